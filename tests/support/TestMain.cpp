@@ -1,0 +1,27 @@
+// GoogleTest entry point shared by every test executable.
+#include "platform/foundation/Assert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // An assertion in code under test throws, so a test can expect it.
+    platform::throwOnAssertion();
+    // A private data root per test process; nothing touches the user's files.
+    if (!std::getenv("QV_TEST_KEEP_HOME")) {
+        auto root = std::filesystem::temp_directory_path() / ("quillvale-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root);
+        ::setenv("QUILLVALE_HOME", root.c_str(), 1);
+        int rc = RUN_ALL_TESTS();
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+        return rc;
+    }
+    return RUN_ALL_TESTS();
+}
