@@ -1,0 +1,174 @@
+#pragma once
+
+// The game's dynamic value: decoded JSON, archive trees, user-info dictionaries,
+// property lists. Number kinds stay apart (signed, unsigned, floating, bool),
+// because readers of saved games and definitions depend on them. Arrays,
+// dictionaries, strings and data are shared by reference count and copied on
+// write, so passing a large tree around costs nothing.
+
+#include "platform/foundation/Object.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class Value;
+struct Error;
+template <typename T> class Expected;
+
+// Seconds since 1970 (device or server time), kept apart from plain numbers.
+struct Date {
+    double secondsSince1970 = 0;
+    bool operator==(const Date&) const = default;
+};
+
+class Value {
+public:
+    enum class Type : uint8_t { Null, Bool, Int, UInt, Double, String, Data, Date, Array, Dictionary, Object };
+
+    // Creation
+    Value() noexcept = default;
+    Value(std::nullptr_t) noexcept {}
+    Value(bool v) noexcept;
+    Value(int v) noexcept;
+    Value(long v) noexcept;
+    Value(long long v) noexcept;
+    Value(unsigned v) noexcept;
+    Value(unsigned long v) noexcept;
+    Value(unsigned long long v) noexcept;
+    Value(float v) noexcept;
+    Value(double v) noexcept;
+    Value(const char* v);
+    Value(std::string_view v);
+    Value(const std::string& v);
+    Value(std::string&& v);
+    Value(Date v) noexcept;
+    // An object held by reference (user-info dictionaries carry models, nodes, ...).
+    Value(Ref<Object> object) noexcept;
+    template <typename T, typename = std::enable_if_t<std::is_base_of_v<Object, T>>>
+    Value(const Ref<T>& object) noexcept : Value(Ref<Object>(object))
+    {
+    }
+    static Value data(std::vector<uint8_t> bytes);
+    static Value data(const void* bytes, size_t length);
+    static Value array(std::vector<Value> items = {});
+    // Keys keep their insertion order; a repeated key replaces the earlier value.
+    static Value dictionary(std::initializer_list<std::pair<std::string_view, Value>> entries = {});
+
+    Value(const Value& other) noexcept;
+    Value(Value&& other) noexcept;
+    Value& operator=(const Value& other) noexcept;
+    Value& operator=(Value&& other) noexcept;
+    ~Value();
+
+    // Kind
+    Type type() const noexcept { return m_type; }
+    bool isNull() const noexcept { return m_type == Type::Null; }
+    bool isBool() const noexcept { return m_type == Type::Bool; }
+    bool isNumber() const noexcept; // Bool, Int, UInt or Double
+    bool isInteger() const noexcept { return m_type == Type::Int || m_type == Type::UInt; }
+    bool isDouble() const noexcept { return m_type == Type::Double; }
+    bool isString() const noexcept { return m_type == Type::String; }
+    bool isData() const noexcept { return m_type == Type::Data; }
+    bool isDate() const noexcept { return m_type == Type::Date; }
+    bool isArray() const noexcept { return m_type == Type::Array; }
+    bool isDictionary() const noexcept { return m_type == Type::Dictionary; }
+    bool isObject() const noexcept { return m_type == Type::Object; }
+    static const char* typeName(Type type);
+
+    // Number readings with the platform's conversions: null or a non-number reads
+    // as 0 / false; a string is parsed like the platform's text-to-number readers
+    // (leading blanks, optional sign, digits; "12abc" is 12); doubles convert to
+    // integers by truncation toward zero with saturation at the type's range;
+    // integers out of a narrower type's range wrap as a C cast does.
+    bool boolValue() const noexcept;
+    int32_t intValue() const noexcept;
+    int64_t longLongValue() const noexcept;
+    uint32_t unsignedIntValue() const noexcept;
+    uint64_t unsignedLongLongValue() const noexcept;
+    float floatValue() const noexcept;
+    double doubleValue() const noexcept;
+
+    // Text: the string itself; empty for every other kind.
+    const std::string& stringValue() const noexcept;
+    // Data: the bytes; empty for every other kind.
+    const std::vector<uint8_t>& dataValue() const noexcept;
+    Date dateValue() const noexcept;
+    // Object: the held object; empty for every other kind.
+    const Ref<Object>& objectValue() const noexcept;
+    template <typename T> Ref<T> objectAs() const { return dynamicRefCast<T>(objectValue()); }
+
+    // Arrays: reading out of range gives null. Mutating an array shared with
+    // another Value first copies it. A null Value becomes an empty array on append.
+    size_t size() const noexcept; // items of an array, entries of a dictionary, else 0
+    bool empty() const noexcept { return size() == 0; }
+    const Value& at(size_t index) const noexcept;
+    const Value& operator[](size_t index) const noexcept { return at(index); }
+    const std::vector<Value>& arrayItems() const noexcept; // empty for non-arrays
+    std::vector<Value>& mutableArrayItems();              // converts null to an empty array
+    void append(Value item);
+
+    // Dictionaries: reading a missing key gives null. A null Value becomes an
+    // empty dictionary on set.
+    struct Entry {
+        std::string key;
+        Value value;
+    };
+    const Value& get(std::string_view key) const noexcept;
+    const Value& operator[](std::string_view key) const noexcept { return get(key); }
+    const Value& operator[](const char* key) const noexcept { return get(key); }
+    const Value* find(std::string_view key) const noexcept;
+    bool contains(std::string_view key) const noexcept { return find(key) != nullptr; }
+    void set(std::string_view key, Value value);
+    bool remove(std::string_view key);
+    // Dotted path through nested dictionaries ("a.b.c"); null when any step is missing.
+    const Value& valueForKeyPath(std::string_view path) const noexcept;
+    const std::vector<Entry>& dictionaryEntries() const noexcept; // insertion order; empty for non-dictionaries
+    std::vector<std::string> keys() const;
+
+    // Deep equality. Numbers compare by value across kinds (1, 1u and 1.0 are equal);
+    // objects by identity.
+    bool operator==(const Value& other) const noexcept;
+
+    // A short readable form for logs ("%@"): JSON-like, objects by description.
+    std::string description() const;
+
+    // Internal storage; public so the JSON reader and writer can use it directly.
+    struct Storage;
+
+private:
+    void releaseStorage() noexcept;
+    Storage* mutableStorage(); // copies shared storage before a write
+
+    Type m_type = Type::Null;
+    union {
+        bool m_bool;
+        int64_t m_int;
+        uint64_t m_uint;
+        double m_double;
+        Storage* m_storage; // String, Data, Date, Array, Dictionary, Object
+    };
+};
+
+std::string describeForFormat(const Value& value);
+
+// JSON. The reader accepts one document (RFC 8259); a damaged document gives an
+// Error ("JSONErrorDomain"), never a crash. Integers that fit int64 read as Int,
+// larger non-negative ones as UInt, everything with a fraction or exponent as Double.
+Expected<Value> parseJSON(std::string_view text);
+
+struct JSONWriteOptions {
+    bool pretty = false;   // two-space indentation, one entry per line
+    bool sortKeys = false; // otherwise insertion order
+};
+// Doubles print in the shortest form that reads back to the same value; NaN and
+// infinities (which JSON cannot hold) print as null; data prints as Base64 text,
+// dates as seconds since 1970, objects as their description text.
+std::string toJSON(const Value& value, const JSONWriteOptions& options = {});
+
+} // namespace platform
