@@ -1,0 +1,47 @@
+#pragma once
+
+// One custom timer of a scheduler target: calls the target's selector with the
+// time accumulated since the last call, at its interval, optionally after a
+// delay and for a limited number of repeats. It holds no reference to its
+// target (the scheduler's record for the target does).
+
+#include "engine/CCSelector.h"
+#include "engine/ccTypes.h"
+
+#include <cstdint>
+#include <string>
+
+// Repeat count meaning "without end".
+inline constexpr uint32_t kCCRepeatForever = 0xFFFFFFFE;
+
+class CCTimer : public platform::Object {
+public:
+    // Creation (interval 0 means every tick)
+    CCTimer(platform::Object* target, SEL_SCHEDULE selector, ccTime interval = 0, uint32_t repeat = kCCRepeatForever,
+            ccTime delay = 0);
+    static Ref<CCTimer> timerWithTarget_selector(platform::Object* target, SEL_SCHEDULE selector);
+    static Ref<CCTimer> timerWithTarget_selector_interval(platform::Object* target, SEL_SCHEDULE selector,
+                                                          ccTime interval);
+
+    // One tick of the timer; may unschedule itself from the shared scheduler when its repeats are spent.
+    void update(ccTime dt);
+
+    ccTime interval() const { return interval_; }
+    void setInterval(ccTime interval) { interval_ = interval; }
+    platform::Object* target() const { return target_; }
+    SEL_SCHEDULE selector() const { return selector_; }
+    uint32_t repeat() const { return repeat_; }
+    ccTime delay() const { return delay_; }
+    std::string description() const override;
+
+private:
+    platform::Object* target_;
+    ccTime elapsed_ = -1; // -1: has not seen a tick yet
+    bool runForever_;
+    bool useDelay_;
+    uint32_t nTimesExecuted_ = 0;
+    uint32_t repeat_;
+    ccTime delay_;
+    ccTime interval_;
+    SEL_SCHEDULE selector_;
+};
