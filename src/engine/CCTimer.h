@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+class CCScheduler;
+
 // Repeat count meaning "without end".
 inline constexpr uint32_t kCCRepeatForever = 0xFFFFFFFE;
 
@@ -35,6 +37,11 @@ public:
     std::string description() const override;
 
 private:
+    friend class CCScheduler;
+
+    // The scheduler holding the timer, while it does (it clears this on removal,
+    // so a timer that was replaced during its own call never removes its successor).
+    CCScheduler* scheduler_ = nullptr;
     platform::Object* target_;
     ccTime elapsed_ = -1; // -1: has not seen a tick yet
     bool runForever_;
