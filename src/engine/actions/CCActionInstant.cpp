@@ -1,0 +1,26 @@
+#include "engine/actions/CCActionInstant.h"
+
+void CCActionInstant::init()
+{
+    CCFiniteTimeAction::init();
+    duration_ = 0;
+}
+
+Ref<CCAction> CCActionInstant::copyWithZone() const
+{
+    return makeRef<CCActionInstant>();
+}
+
+void CCActionInstant::step(ccTime)
+{
+    update(1);
+}
+
+void CCActionInstant::update(ccTime)
+{
+}
+
+Ref<CCFiniteTimeAction> CCActionInstant::reverse() const
+{
+    return staticRefCast<CCFiniteTimeAction>(copyWithZone());
+}

@@ -1,0 +1,45 @@
+#include "engine/actions/CCCallFunc.h"
+
+#include "engine/ccMacros.h"
+#include "platform/foundation/Format.h"
+
+#include <cstdint>
+
+Ref<CCCallFunc> CCCallFunc::actionWithTarget_selector(platform::Object* target, CCSelector<> selector)
+{
+    Ref<CCCallFunc> action = makeRef<CCCallFunc>();
+    action->initWithTarget_selector(target, selector);
+    return action;
+}
+
+void CCCallFunc::initWithTarget_selector(platform::Object* target, CCSelector<> selector)
+{
+    targetCallback_ = Ref<platform::Object>(target);
+    selector_ = selector;
+}
+
+Ref<CCAction> CCCallFunc::copyWithZone() const
+{
+    return actionWithTarget_selector(targetCallback_.get(), selector_);
+}
+
+std::string CCCallFunc::description() const
+{
+    return platform::stringWithFormat("<%@ = %08X | Tag = %i | target = %@ | selector = %@>", ccClassName(*this),
+                                      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)), tag_,
+                                      targetCallback_ ? ccClassName(*targetCallback_) : std::string("(null)"),
+                                      selectorName());
+}
+
+void CCCallFunc::startWithTarget(CCNode* target)
+{
+    CCActionInstant::startWithTarget(target);
+    execute();
+}
+
+void CCCallFunc::execute()
+{
+    // The call may replace the callback object or drop the last other reference to it.
+    if (Ref<platform::Object> callee = targetCallback_; callee && selector_)
+        selector_.invoke(*callee);
+}

@@ -1,0 +1,31 @@
+#include "engine/actions/CCFadeIn.h"
+
+#include "engine/CCNode.h"
+#include "engine/CCRGBAProtocol.h"
+#include "engine/actions/CCFadeOut.h"
+#include "engine/actions/ccActionByte.h"
+#include "platform/foundation/Assert.h"
+
+Ref<CCFadeIn> CCFadeIn::actionWithDuration(ccTime duration)
+{
+    Ref<CCFadeIn> action = makeRef<CCFadeIn>();
+    action->initWithDuration(duration);
+    return action;
+}
+
+void CCFadeIn::startWithTarget(CCNode* target)
+{
+    CCActionInterval::startWithTarget(target);
+    rgba_ = dynamic_cast<CCRGBAProtocol*>(target);
+    QV_ASSERT(rgba_, "CCFadeIn: the target must have a colour and opacity");
+}
+
+void CCFadeIn::update(ccTime t)
+{
+    rgba_->setOpacity(ccActionByte(t * 255));
+}
+
+Ref<CCFiniteTimeAction> CCFadeIn::reverse() const
+{
+    return CCFadeOut::actionWithDuration(duration_);
+}

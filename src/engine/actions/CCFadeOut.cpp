@@ -1,0 +1,31 @@
+#include "engine/actions/CCFadeOut.h"
+
+#include "engine/CCNode.h"
+#include "engine/CCRGBAProtocol.h"
+#include "engine/actions/CCFadeIn.h"
+#include "engine/actions/ccActionByte.h"
+#include "platform/foundation/Assert.h"
+
+Ref<CCFadeOut> CCFadeOut::actionWithDuration(ccTime duration)
+{
+    Ref<CCFadeOut> action = makeRef<CCFadeOut>();
+    action->initWithDuration(duration);
+    return action;
+}
+
+void CCFadeOut::startWithTarget(CCNode* target)
+{
+    CCActionInterval::startWithTarget(target);
+    rgba_ = dynamic_cast<CCRGBAProtocol*>(target);
+    QV_ASSERT(rgba_, "CCFadeOut: the target must have a colour and opacity");
+}
+
+void CCFadeOut::update(ccTime t)
+{
+    rgba_->setOpacity(ccActionByte((1 - t) * 255));
+}
+
+Ref<CCFiniteTimeAction> CCFadeOut::reverse() const
+{
+    return CCFadeIn::actionWithDuration(duration_);
+}

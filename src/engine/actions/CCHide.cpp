@@ -1,0 +1,15 @@
+#include "engine/actions/CCHide.h"
+
+#include "engine/CCNode.h"
+#include "engine/actions/CCShow.h"
+
+void CCHide::startWithTarget(CCNode* target)
+{
+    CCActionInstant::startWithTarget(target);
+    target->setVisible(false);
+}
+
+Ref<CCFiniteTimeAction> CCHide::reverse() const
+{
+    return CCShow::action();
+}

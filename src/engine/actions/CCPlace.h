@@ -1,0 +1,18 @@
+#pragma once
+
+// Puts the node at a position.
+
+#include "engine/CCGeometry.h"
+#include "engine/actions/CCActionInstant.h"
+
+class CCPlace : public CCActionInstant {
+public:
+    static Ref<CCPlace> actionWithPosition(CGPoint position);
+    void initWithPosition(CGPoint position) { position_ = position; }
+    Ref<CCAction> copyWithZone() const override { return actionWithPosition(position_); }
+    void startWithTarget(CCNode* target) override;
+    Ref<CCFiniteTimeAction> reverse() const override { return actionWithPosition(position_); }
+
+private:
+    CGPoint position_;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+// Scales the node to the given factors.
+
+#include "engine/actions/CCActionInterval.h"
+
+class CCScaleTo : public CCActionInterval {
+public:
+    static Ref<CCScaleTo> actionWithDuration_scale(ccTime duration, float scale);
+    static Ref<CCScaleTo> actionWithDuration_scaleX_scaleY(ccTime duration, float scaleX, float scaleY);
+    void initWithDuration_scale(ccTime duration, float scale);
+    void initWithDuration_scaleX_scaleY(ccTime duration, float scaleX, float scaleY);
+    Ref<CCAction> copyWithZone() const override;
+
+    void startWithTarget(CCNode* target) override;
+    void update(ccTime t) override;
+
+protected:
+    float startScaleX_ = 0;
+    float startScaleY_ = 0;
+    float endScaleX_ = 0;
+    float endScaleY_ = 0;
+    float deltaX_ = 0;
+    float deltaY_ = 0;
+};

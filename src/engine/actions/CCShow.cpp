@@ -1,0 +1,15 @@
+#include "engine/actions/CCShow.h"
+
+#include "engine/CCNode.h"
+#include "engine/actions/CCHide.h"
+
+void CCShow::startWithTarget(CCNode* target)
+{
+    CCActionInstant::startWithTarget(target);
+    target->setVisible(true);
+}
+
+Ref<CCFiniteTimeAction> CCShow::reverse() const
+{
+    return CCHide::action();
+}
