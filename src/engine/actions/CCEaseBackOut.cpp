@@ -1,0 +1,26 @@
+#include "engine/actions/CCEaseBackOut.h"
+
+#include "engine/actions/CCEaseBackIn.h"
+
+Ref<CCEaseBackOut> CCEaseBackOut::actionWithAction(const Ref<CCActionInterval>& action)
+{
+    Ref<CCEaseBackOut> ease = makeRef<CCEaseBackOut>();
+    ease->initWithAction(action);
+    return ease;
+}
+
+Ref<CCAction> CCEaseBackOut::copyWithZone() const
+{
+    return actionWithAction(ccCopyAction(*other));
+}
+
+void CCEaseBackOut::update(ccTime t)
+{
+    float v = t - 1;
+    other->update(v * v * (v * 2.70158f + 1.70158f) + 1);
+}
+
+Ref<CCFiniteTimeAction> CCEaseBackOut::reverse() const
+{
+    return CCEaseBackIn::actionWithAction(ccReverseAction(*other));
+}

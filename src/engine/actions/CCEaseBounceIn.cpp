@@ -1,0 +1,25 @@
+#include "engine/actions/CCEaseBounceIn.h"
+
+#include "engine/actions/CCEaseBounceOut.h"
+
+Ref<CCEaseBounceIn> CCEaseBounceIn::actionWithAction(const Ref<CCActionInterval>& action)
+{
+    Ref<CCEaseBounceIn> ease = makeRef<CCEaseBounceIn>();
+    ease->initWithAction(action);
+    return ease;
+}
+
+Ref<CCAction> CCEaseBounceIn::copyWithZone() const
+{
+    return actionWithAction(ccCopyAction(*other));
+}
+
+void CCEaseBounceIn::update(ccTime t)
+{
+    other->update(1 - bounceTime(1 - t));
+}
+
+Ref<CCFiniteTimeAction> CCEaseBounceIn::reverse() const
+{
+    return CCEaseBounceOut::actionWithAction(ccReverseAction(*other));
+}

@@ -1,0 +1,25 @@
+#include "engine/actions/CCEaseBounceOut.h"
+
+#include "engine/actions/CCEaseBounceIn.h"
+
+Ref<CCEaseBounceOut> CCEaseBounceOut::actionWithAction(const Ref<CCActionInterval>& action)
+{
+    Ref<CCEaseBounceOut> ease = makeRef<CCEaseBounceOut>();
+    ease->initWithAction(action);
+    return ease;
+}
+
+Ref<CCAction> CCEaseBounceOut::copyWithZone() const
+{
+    return actionWithAction(ccCopyAction(*other));
+}
+
+void CCEaseBounceOut::update(ccTime t)
+{
+    other->update(bounceTime(t));
+}
+
+Ref<CCFiniteTimeAction> CCEaseBounceOut::reverse() const
+{
+    return CCEaseBounceIn::actionWithAction(ccReverseAction(*other));
+}

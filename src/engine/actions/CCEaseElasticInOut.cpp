@@ -1,0 +1,43 @@
+#include "engine/actions/CCEaseElasticInOut.h"
+
+#include <cmath>
+
+Ref<CCEaseElasticInOut> CCEaseElasticInOut::actionWithAction(const Ref<CCActionInterval>& action)
+{
+    return actionWithAction_period(action, 0.3f);
+}
+
+Ref<CCEaseElasticInOut> CCEaseElasticInOut::actionWithAction_period(const Ref<CCActionInterval>& action, float period)
+{
+    Ref<CCEaseElasticInOut> ease = makeRef<CCEaseElasticInOut>();
+    ease->initWithAction_period(action, period);
+    return ease;
+}
+
+Ref<CCAction> CCEaseElasticInOut::copyWithZone() const
+{
+    return actionWithAction_period(ccCopyAction(*other), period_);
+}
+
+void CCEaseElasticInOut::update(ccTime t)
+{
+    if (t == 0 || t == 1) {
+        other->update(t);
+        return;
+    }
+    if (period_ == 0)
+        period_ = 0.3f * 1.5f; // stored: 0.45000002
+    float p = period_;
+    float v = t * 2 - 1;
+    float s = p * 0.25f;
+    float a = (v - s) * 3.1415927f * 2 / p;
+    if (v < 0)
+        other->update(std::exp2(10 * v) * -0.5f * std::sin(a));
+    else
+        other->update(std::exp2(-10 * v) * std::sin(a) * 0.5f + 1);
+}
+
+Ref<CCFiniteTimeAction> CCEaseElasticInOut::reverse() const
+{
+    return CCEaseElasticInOut::actionWithAction_period(ccReverseAction(*other), period_);
+}

@@ -1,0 +1,25 @@
+#include "engine/actions/CCEaseIn.h"
+
+#include <cmath>
+
+Ref<CCEaseIn> CCEaseIn::actionWithAction_rate(const Ref<CCActionInterval>& action, float rate)
+{
+    Ref<CCEaseIn> ease = makeRef<CCEaseIn>();
+    ease->initWithAction_rate(action, rate);
+    return ease;
+}
+
+Ref<CCAction> CCEaseIn::copyWithZone() const
+{
+    return actionWithAction_rate(ccCopyAction(*other), rate_);
+}
+
+void CCEaseIn::update(ccTime t)
+{
+    other->update(std::pow(t, rate_));
+}
+
+Ref<CCFiniteTimeAction> CCEaseIn::reverse() const
+{
+    return actionWithAction_rate(ccReverseAction(*other), 1 / rate_);
+}

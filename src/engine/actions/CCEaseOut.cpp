@@ -1,0 +1,25 @@
+#include "engine/actions/CCEaseOut.h"
+
+#include <cmath>
+
+Ref<CCEaseOut> CCEaseOut::actionWithAction_rate(const Ref<CCActionInterval>& action, float rate)
+{
+    Ref<CCEaseOut> ease = makeRef<CCEaseOut>();
+    ease->initWithAction_rate(action, rate);
+    return ease;
+}
+
+Ref<CCAction> CCEaseOut::copyWithZone() const
+{
+    return actionWithAction_rate(ccCopyAction(*other), rate_);
+}
+
+void CCEaseOut::update(ccTime t)
+{
+    other->update(std::pow(t, 1 / rate_));
+}
+
+Ref<CCFiniteTimeAction> CCEaseOut::reverse() const
+{
+    return actionWithAction_rate(ccReverseAction(*other), 1 / rate_);
+}

@@ -1,0 +1,24 @@
+#include "engine/actions/CCEaseRateAction.h"
+
+Ref<CCEaseRateAction> CCEaseRateAction::actionWithAction_rate(const Ref<CCActionInterval>& action, float rate)
+{
+    Ref<CCEaseRateAction> ease = makeRef<CCEaseRateAction>();
+    ease->initWithAction_rate(action, rate);
+    return ease;
+}
+
+void CCEaseRateAction::initWithAction_rate(const Ref<CCActionInterval>& action, float rate)
+{
+    initWithAction(action);
+    rate_ = rate;
+}
+
+Ref<CCAction> CCEaseRateAction::copyWithZone() const
+{
+    return actionWithAction_rate(ccCopyAction(*other), rate_);
+}
+
+Ref<CCFiniteTimeAction> CCEaseRateAction::reverse() const
+{
+    return actionWithAction_rate(ccReverseAction(*other), 1 / rate_);
+}

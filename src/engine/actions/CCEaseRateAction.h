@@ -1,0 +1,20 @@
+#pragma once
+
+// An easing curve shaped by a rate (the power the progress is raised to).
+
+#include "engine/actions/CCActionEase.h"
+
+class CCEaseRateAction : public CCActionEase {
+public:
+    static Ref<CCEaseRateAction> actionWithAction_rate(const Ref<CCActionInterval>& action, float rate);
+    void initWithAction_rate(const Ref<CCActionInterval>& action, float rate);
+    Ref<CCAction> copyWithZone() const override;
+    // The same curve with rate 1 / rate around the reversed inner action.
+    Ref<CCFiniteTimeAction> reverse() const override;
+
+    float rate() const { return rate_; }
+    void setRate(float rate) { rate_ = rate; }
+
+protected:
+    float rate_ = 1;
+};

@@ -1,0 +1,27 @@
+#include "engine/actions/CCEaseSineIn.h"
+
+#include "engine/actions/CCEaseSineOut.h"
+
+#include <cmath>
+
+Ref<CCEaseSineIn> CCEaseSineIn::actionWithAction(const Ref<CCActionInterval>& action)
+{
+    Ref<CCEaseSineIn> ease = makeRef<CCEaseSineIn>();
+    ease->initWithAction(action);
+    return ease;
+}
+
+Ref<CCAction> CCEaseSineIn::copyWithZone() const
+{
+    return actionWithAction(ccCopyAction(*other));
+}
+
+void CCEaseSineIn::update(ccTime t)
+{
+    other->update(1 - std::cos(t * 1.5707964f));
+}
+
+Ref<CCFiniteTimeAction> CCEaseSineIn::reverse() const
+{
+    return CCEaseSineOut::actionWithAction(ccReverseAction(*other));
+}
