@@ -119,10 +119,14 @@ void CCActionManager::removeAllActionsFromTarget(CCNode* target)
         element->currentActionSalvaged = true;
     }
     ccArrayRemoveAllObjects(element->actions);
-    if (currentTarget == element)
+    if (currentTarget == element) {
         currentTargetSalvaged = true;
-    else
+        // As if removed one by one: the step loop goes on at index 0, so actions
+        // added by the same call-back are still stepped in this frame.
+        element->actionIndex = UINT32_MAX;
+    } else {
         deleteHashElement(element);
+    }
 }
 
 void CCActionManager::removeAction(CCAction* action)
