@@ -1,0 +1,116 @@
+// Cost of stepping running actions: one scheduler tick with 10,000 nodes each
+// running an action (plain moves and turns, eased moves, scripted sequences),
+// and the cost of actions that start and finish every frame.
+#include "engine/CCNode.h"
+#include "engine/CCScheduler.h"
+#include "engine/actions/CCActionManager.h"
+#include "engine/actions/CCEaseInOut.h"
+#include "engine/actions/CCMoveBy.h"
+#include "engine/actions/CCRepeatForever.h"
+#include "engine/actions/CCRotateBy.h"
+#include "engine/actions/CCScaleTo.h"
+#include "engine/actions/CCSequence.h"
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kNodes = 10000;
+constexpr float kFrame = 1.0f / 60;
+
+using MakeAction = std::function<Ref<CCActionInterval>(int index)>;
+
+class Stage {
+public:
+    Stage()
+    {
+        CCActionManager::purgeSharedManager();
+        CCScheduler::purgeSharedScheduler();
+        nodes.reserve(kNodes);
+        for (int i = 0; i < kNodes; ++i) {
+            nodes.push_back(makeRef<CCNode>());
+            nodes.back()->onEnter();
+        }
+    }
+    ~Stage()
+    {
+        CCActionManager::purgeSharedManager();
+        CCScheduler::purgeSharedScheduler();
+    }
+    // Every node loops its action forever, so each frame steps exactly kNodes actions.
+    void runForever(const MakeAction& make)
+    {
+        for (int i = 0; i < kNodes; ++i)
+            nodes[i]->runAction(CCRepeatForever::actionWithAction(make(i)));
+    }
+
+    std::vector<Ref<CCNode>> nodes;
+};
+
+void stepFrames(benchmark::State& state, const MakeAction& make)
+{
+    Stage stage;
+    stage.runForever(make);
+    CCScheduler* scheduler = CCScheduler::sharedScheduler();
+    scheduler->tick(kFrame); // the first frame only starts the clocks
+    for (auto _ : state)
+        scheduler->tick(kFrame);
+    state.SetItemsProcessed(state.iterations() * kNodes); // the time column is the cost of one frame
+}
+
+void BM_MoveBy(benchmark::State& state)
+{
+    stepFrames(state, [](int i) { return CCMoveBy::actionWithDuration_position(1 + i % 7 * 0.1f, ccp(10, 5)); });
+}
+
+void BM_RotateBy(benchmark::State& state)
+{
+    stepFrames(state, [](int i) { return CCRotateBy::actionWithDuration_angle(0.5f + i % 5 * 0.1f, 90); });
+}
+
+void BM_EasedMove(benchmark::State& state)
+{
+    stepFrames(state, [](int i) {
+        return CCEaseInOut::actionWithAction_rate(CCMoveBy::actionWithDuration_position(1 + i % 7 * 0.1f, ccp(10, 5)),
+                                                  2);
+    });
+}
+
+// Move, scale and turn one after the other: each frame walks a chain of pairs.
+void BM_Sequence(benchmark::State& state)
+{
+    stepFrames(state, [](int i) {
+        float d = 0.2f + i % 3 * 0.05f;
+        return CCSequence::actionOne_two(
+            CCSequence::actionOne_two(CCMoveBy::actionWithDuration_position(d, ccp(4, 0)),
+                                      CCScaleTo::actionWithDuration_scale(d, 1.5f)),
+            CCRotateBy::actionWithDuration_angle(d, 45));
+    });
+}
+
+// Actions that last one frame: every iteration adds 10,000, steps them and drops them.
+void BM_StartAndFinish(benchmark::State& state)
+{
+    Stage stage;
+    CCScheduler* scheduler = CCScheduler::sharedScheduler();
+    for (auto _ : state) {
+        for (const Ref<CCNode>& node : stage.nodes)
+            node->runAction(CCMoveBy::actionWithDuration_position(kFrame, ccp(1, 0)));
+        scheduler->tick(kFrame); // progress 0
+        scheduler->tick(kFrame); // progress 1: stopped and removed
+    }
+    state.SetItemsProcessed(state.iterations() * kNodes);
+}
+
+} // namespace
+
+BENCHMARK(BM_MoveBy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RotateBy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EasedMove)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sequence)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartAndFinish)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
