@@ -1,0 +1,103 @@
+#include "engine/actions/CCFollow.h"
+
+#include "engine/CCNode.h"
+#include "platform/foundation/Assert.h"
+
+namespace {
+
+CCFollow::WindowSizeProvider& windowSizeProvider()
+{
+    static CCFollow::WindowSizeProvider provider;
+    return provider;
+}
+
+} // namespace
+
+void CCFollow::setWindowSizeProvider(WindowSizeProvider provider)
+{
+    windowSizeProvider() = std::move(provider);
+}
+
+Ref<CCFollow> CCFollow::actionWithTarget(CCNode* followedNode)
+{
+    Ref<CCFollow> follow = makeRef<CCFollow>();
+    follow->initWithTarget(followedNode);
+    return follow;
+}
+
+Ref<CCFollow> CCFollow::actionWithTarget_worldBoundary(CCNode* followedNode, const CGRect& rect)
+{
+    Ref<CCFollow> follow = makeRef<CCFollow>();
+    follow->initWithTarget_worldBoundary(followedNode, rect);
+    return follow;
+}
+
+void CCFollow::initWithTarget(CCNode* followedNode)
+{
+    QV_ASSERT(followedNode, "CCFollow: the followed node must be non-nil");
+    const WindowSizeProvider& provider = windowSizeProvider();
+    QV_ASSERT(provider, "CCFollow: no window size provider is installed");
+    followedNode_ = Ref<CCNode>(followedNode);
+    boundarySet_ = false;
+    boundaryFullyCovered = false;
+    CGSize window = provider();
+    fullScreenSize = ccp(window.width, window.height);
+    halfScreenSize = ccpMult(fullScreenSize, 0.5f);
+}
+
+void CCFollow::initWithTarget_worldBoundary(CCNode* followedNode, const CGRect& rect)
+{
+    initWithTarget(followedNode);
+    boundarySet_ = true;
+    leftBoundary = -((rect.origin.x + rect.size.width) - fullScreenSize.x);
+    rightBoundary = -rect.origin.x;
+    topBoundary = -rect.origin.y;
+    bottomBoundary = -((rect.origin.y + rect.size.height) - fullScreenSize.y);
+    // A world narrower (or lower) than the screen stays centred on that axis.
+    if (rightBoundary < leftBoundary)
+        rightBoundary = leftBoundary = (leftBoundary + rightBoundary) / 2;
+    if (topBoundary < bottomBoundary)
+        topBoundary = bottomBoundary = (topBoundary + bottomBoundary) / 2;
+    if (topBoundary == bottomBoundary && leftBoundary == rightBoundary)
+        boundaryFullyCovered = true;
+}
+
+Ref<CCAction> CCFollow::copyWithZone() const
+{
+    Ref<CCFollow> copy = makeRef<CCFollow>();
+    copy->setTag(tag_);
+    copy->followedNode_ = followedNode_;
+    copy->boundarySet_ = boundarySet_;
+    copy->boundaryFullyCovered = boundaryFullyCovered;
+    copy->halfScreenSize = halfScreenSize;
+    copy->fullScreenSize = fullScreenSize;
+    copy->leftBoundary = leftBoundary;
+    copy->rightBoundary = rightBoundary;
+    copy->topBoundary = topBoundary;
+    copy->bottomBoundary = bottomBoundary;
+    return copy;
+}
+
+void CCFollow::step(ccTime)
+{
+    CGPoint centred = ccpSub(halfScreenSize, followedNode_->position());
+    if (!boundarySet_) {
+        target_->setPosition(centred);
+        return;
+    }
+    if (boundaryFullyCovered)
+        return;
+    target_->setPosition(ccp(clampf(centred.x, leftBoundary, rightBoundary),
+                             clampf(centred.y, bottomBoundary, topBoundary)));
+}
+
+bool CCFollow::isDone() const
+{
+    return !followedNode_->isRunning();
+}
+
+void CCFollow::stop()
+{
+    target_ = nullptr;
+    CCAction::stop();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// Keeps a node in view: every frame it moves its target (the layer holding the
+// node) so that the followed node sits in the middle of the screen, optionally
+// without showing anything outside a world rectangle. It ends when the followed
+// node leaves the running scene.
+
+#include "engine/CCGeometry.h"
+#include "engine/actions/CCAction.h"
+
+#include <functional>
+
+class CCFollow : public CCAction {
+public:
+    // The window size in points (the director's); installed by the director at start-up.
+    using WindowSizeProvider = std::function<CGSize()>;
+    static void setWindowSizeProvider(WindowSizeProvider provider);
+
+    // Creation
+    static Ref<CCFollow> actionWithTarget(CCNode* followedNode);
+    static Ref<CCFollow> actionWithTarget_worldBoundary(CCNode* followedNode, const CGRect& rect);
+    void initWithTarget(CCNode* followedNode);
+    void initWithTarget_worldBoundary(CCNode* followedNode, const CGRect& rect);
+    // Follows the same node within the same boundary.
+    Ref<CCAction> copyWithZone() const override;
+
+    // Running
+    void step(ccTime dt) override;
+    bool isDone() const override;
+    void stop() override;
+
+    bool boundarySet() const { return boundarySet_; }
+    void setBoundarySet(bool set) { boundarySet_ = set; }
+
+private:
+    Ref<CCNode> followedNode_;
+    bool boundarySet_ = false;
+    bool boundaryFullyCovered = false;
+    CGPoint halfScreenSize;
+    CGPoint fullScreenSize;
+    float leftBoundary = 0;
+    float rightBoundary = 0;
+    float topBoundary = 0;
+    float bottomBoundary = 0;
+};
