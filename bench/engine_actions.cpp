@@ -74,8 +74,8 @@ void BM_RotateBy(benchmark::State& state)
 void BM_EasedMove(benchmark::State& state)
 {
     stepFrames(state, [](int i) {
-        return CCEaseInOut::actionWithAction_rate(CCMoveBy::actionWithDuration_position(1 + i % 7 * 0.1f, ccp(10, 5)),
-                                                  2);
+        return CCEaseInOut::actionWithAction_rate(
+            CCMoveBy::actionWithDuration_position(1 + i % 7 * 0.1f, ccp(10, 5)), 2);
     });
 }
 
@@ -84,9 +84,8 @@ void BM_Sequence(benchmark::State& state)
 {
     stepFrames(state, [](int i) {
         float d = 0.2f + i % 3 * 0.05f;
-        return CCSequence::actionOne_two(
-            CCSequence::actionOne_two(CCMoveBy::actionWithDuration_position(d, ccp(4, 0)),
-                                      CCScaleTo::actionWithDuration_scale(d, 1.5f)),
+        return CCSequence::actionOne_two(CCSequence::actionOne_two(CCMoveBy::actionWithDuration_position(d, ccp(4, 0)),
+                                             CCScaleTo::actionWithDuration_scale(d, 1.5f)),
             CCRotateBy::actionWithDuration_angle(d, 45));
     });
 }

@@ -22,8 +22,8 @@ Ref<CCAction> CCAction::copyWithZone() const
 
 std::string CCAction::description() const
 {
-    return platform::stringWithFormat("<%@ = %08X | Tag = %i>", ccClassName(*this),
-                                      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)), tag_);
+    return platform::stringWithFormat(
+        "<%@ = %08X | Tag = %i>", ccClassName(*this), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)), tag_);
 }
 
 void CCAction::startWithTarget(CCNode* target)

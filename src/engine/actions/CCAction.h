@@ -44,7 +44,7 @@ public:
 
 protected:
     CCNode* originalTarget_ = nullptr; // the node it was started on; found by the manager through it
-    CCNode* target_ = nullptr;         // the node it acts on; cleared by stop
+    CCNode* target_ = nullptr; // the node it acts on; cleared by stop
     int32_t tag_ = kCCActionTagInvalid;
 };
 

@@ -113,8 +113,8 @@ void CCActionManager::removeAllActionsFromTarget(CCNode* target)
     HashElement* element = find(target);
     if (!element)
         return;
-    if (element->currentAction && !element->currentActionSalvaged &&
-        ccArrayContainsObject(element->actions, element->currentAction)) {
+    if (element->currentAction && !element->currentActionSalvaged
+        && ccArrayContainsObject(element->actions, element->currentAction)) {
         element->currentAction->retain();
         element->currentActionSalvaged = true;
     }
@@ -191,7 +191,7 @@ void CCActionManager::resumeTarget(CCNode* target)
 void CCActionManager::removeActionAtIndex_hashElement(uint32_t index, HashElement* element)
 {
     // Held until the bookkeeping below is done: releasing it may run arbitrary destructors.
-    Ref<CCAction> removed{*actionAt(element->actions, index)};
+    Ref<CCAction> removed { *actionAt(element->actions, index) };
     if (removed.get() == element->currentAction && !element->currentActionSalvaged) {
         removed->retain();
         element->currentActionSalvaged = true;
@@ -220,7 +220,7 @@ void CCActionManager::deleteHashElement(HashElement* element)
 
 void CCActionManager::update(ccTime dt)
 {
-    Ref<CCActionManager> protect{*this}; // game code run by an action may purge the shared manager
+    Ref<CCActionManager> protect { *this }; // game code run by an action may purge the shared manager
     for (HashElement* element = targetsHead; element;) {
         currentTarget = element;
         currentTargetSalvaged = false;
@@ -248,7 +248,7 @@ void CCActionManager::stepTarget(HashElement* element, ccTime dt)
             action->release();
         } else if (action->isDone()) {
             // No longer "current": if its stop removes it, the reference here keeps it alive.
-            Ref<CCAction> finished{*action};
+            Ref<CCAction> finished { *action };
             element->currentAction = nullptr;
             finished->stop();
             removeAction(finished.get());

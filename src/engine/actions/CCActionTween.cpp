@@ -18,8 +18,8 @@ void CCActionTween::setKeyValueSetter(KeyValueSetter setter)
     keyValueSetter() = std::move(setter);
 }
 
-Ref<CCActionTween> CCActionTween::actionWithDuration_key_from_to(ccTime duration, const std::string& key, float from,
-                                                                 float to)
+Ref<CCActionTween> CCActionTween::actionWithDuration_key_from_to(
+    ccTime duration, const std::string& key, float from, float to)
 {
     Ref<CCActionTween> tween = makeRef<CCActionTween>();
     tween->initWithDuration_key_from_to(duration, key, from, to);

@@ -18,8 +18,8 @@ public:
     // Installed at start-up by the class runtime; tests may install their own.
     static void setKeyValueSetter(KeyValueSetter setter);
 
-    static Ref<CCActionTween> actionWithDuration_key_from_to(ccTime duration, const std::string& key, float from,
-                                                             float to);
+    static Ref<CCActionTween> actionWithDuration_key_from_to(
+        ccTime duration, const std::string& key, float from, float to);
     void initWithDuration_key_from_to(ccTime duration, const std::string& key, float from, float to);
     // Carries the key and both values.
     Ref<CCAction> copyWithZone() const override;

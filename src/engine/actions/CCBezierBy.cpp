@@ -9,8 +9,8 @@ namespace {
 // The cubic Bezier polynomial of one axis at t.
 float bezierAt(float a, float b, float c, float d, ccTime t)
 {
-    return std::pow(1 - t, 3.0f) * a + 3 * t * std::pow(1 - t, 2.0f) * b + 3 * std::pow(t, 2.0f) * (1 - t) * c +
-           std::pow(t, 3.0f) * d;
+    return std::pow(1 - t, 3.0f) * a + 3 * t * std::pow(1 - t, 2.0f) * b + 3 * std::pow(t, 2.0f) * (1 - t) * c
+        + std::pow(t, 3.0f) * d;
 }
 
 } // namespace

@@ -16,7 +16,7 @@ void CCCallBlock::startWithTarget(CCNode* target)
 void CCCallBlock::execute()
 {
     // The closure lives in this action: keep both alive while it runs.
-    Ref<CCCallBlock> protect{*this};
+    Ref<CCCallBlock> protect { *this };
     if (block_)
         block_();
 }

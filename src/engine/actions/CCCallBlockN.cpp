@@ -16,7 +16,7 @@ void CCCallBlockN::startWithTarget(CCNode* target)
 void CCCallBlockN::execute()
 {
     // The closure lives in this action: keep both alive while it runs.
-    Ref<CCCallBlockN> protect{*this};
+    Ref<CCCallBlockN> protect { *this };
     if (block_)
         block_(target_);
 }

@@ -26,9 +26,8 @@ Ref<CCAction> CCCallFunc::copyWithZone() const
 std::string CCCallFunc::description() const
 {
     return platform::stringWithFormat("<%@ = %08X | Tag = %i | target = %@ | selector = %@>", ccClassName(*this),
-                                      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)), tag_,
-                                      targetCallback_ ? ccClassName(*targetCallback_) : std::string("(null)"),
-                                      selectorName());
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)), tag_,
+        targetCallback_ ? ccClassName(*targetCallback_) : std::string("(null)"), selectorName());
 }
 
 void CCCallFunc::startWithTarget(CCNode* target)

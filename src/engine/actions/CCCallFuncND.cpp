@@ -9,8 +9,7 @@ void invokeSelector(platform::Object& target, CCCallFuncND::Selector selector, C
 
 } // namespace
 
-Ref<CCCallFuncND> CCCallFuncND::actionWithTarget_selector_data(platform::Object* target, Selector selector,
-                                                               void* data)
+Ref<CCCallFuncND> CCCallFuncND::actionWithTarget_selector_data(platform::Object* target, Selector selector, void* data)
 {
     Ref<CCCallFuncND> action = makeRef<CCCallFuncND>();
     action->initWithTarget_selector_data(target, selector, data);

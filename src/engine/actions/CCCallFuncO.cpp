@@ -1,15 +1,14 @@
 #include "engine/actions/CCCallFuncO.h"
 
-Ref<CCCallFuncO> CCCallFuncO::actionWithTarget_selector_object(platform::Object* target, Selector selector,
-                                                               platform::Object* object)
+Ref<CCCallFuncO> CCCallFuncO::actionWithTarget_selector_object(
+    platform::Object* target, Selector selector, platform::Object* object)
 {
     Ref<CCCallFuncO> action = makeRef<CCCallFuncO>();
     action->initWithTarget_selector_object(target, selector, object);
     return action;
 }
 
-void CCCallFuncO::initWithTarget_selector_object(platform::Object* target, Selector selector,
-                                                 platform::Object* object)
+void CCCallFuncO::initWithTarget_selector_object(platform::Object* target, Selector selector, platform::Object* object)
 {
     targetCallback_ = Ref<platform::Object>(target);
     selector_ = selector;

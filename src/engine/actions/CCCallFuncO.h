@@ -12,8 +12,8 @@ class CCCallFuncO : public CCCallFunc {
 public:
     using Selector = CCSelector<platform::Object*>;
 
-    static Ref<CCCallFuncO> actionWithTarget_selector_object(platform::Object* target, Selector selector,
-                                                             platform::Object* object);
+    static Ref<CCCallFuncO> actionWithTarget_selector_object(
+        platform::Object* target, Selector selector, platform::Object* object);
     void initWithTarget_selector_object(platform::Object* target, Selector selector, platform::Object* object);
     Ref<CCAction> copyWithZone() const override;
     void execute() override;

@@ -87,8 +87,8 @@ void CCFollow::step(ccTime)
     }
     if (boundaryFullyCovered)
         return;
-    target_->setPosition(ccp(clampf(centred.x, leftBoundary, rightBoundary),
-                             clampf(centred.y, bottomBoundary, topBoundary)));
+    target_->setPosition(
+        ccp(clampf(centred.x, leftBoundary, rightBoundary), clampf(centred.y, bottomBoundary, topBoundary)));
 }
 
 bool CCFollow::isDone() const

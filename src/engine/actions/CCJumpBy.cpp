@@ -4,16 +4,15 @@
 
 #include <cmath>
 
-Ref<CCJumpBy> CCJumpBy::actionWithDuration_position_height_jumps(ccTime duration, CGPoint position, float height,
-                                                                 uint32_t jumps)
+Ref<CCJumpBy> CCJumpBy::actionWithDuration_position_height_jumps(
+    ccTime duration, CGPoint position, float height, uint32_t jumps)
 {
     Ref<CCJumpBy> action = makeRef<CCJumpBy>();
     action->initWithDuration_position_height_jumps(duration, position, height, jumps);
     return action;
 }
 
-void CCJumpBy::initWithDuration_position_height_jumps(ccTime duration, CGPoint position, float height,
-                                                      uint32_t jumps)
+void CCJumpBy::initWithDuration_position_height_jumps(ccTime duration, CGPoint position, float height, uint32_t jumps)
 {
     initWithDuration(duration);
     delta_ = position;

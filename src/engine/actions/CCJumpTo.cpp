@@ -1,15 +1,14 @@
 #include "engine/actions/CCJumpTo.h"
 
-Ref<CCJumpTo> CCJumpTo::actionWithDuration_position_height_jumps(ccTime duration, CGPoint position, float height,
-                                                                 uint32_t jumps)
+Ref<CCJumpTo> CCJumpTo::actionWithDuration_position_height_jumps(
+    ccTime duration, CGPoint position, float height, uint32_t jumps)
 {
     Ref<CCJumpTo> action = makeRef<CCJumpTo>();
     action->initWithDuration_position_height_jumps(duration, position, height, jumps);
     return action;
 }
 
-void CCJumpTo::initWithDuration_position_height_jumps(ccTime duration, CGPoint position, float height,
-                                                      uint32_t jumps)
+void CCJumpTo::initWithDuration_position_height_jumps(ccTime duration, CGPoint position, float height, uint32_t jumps)
 {
     CCJumpBy::initWithDuration_position_height_jumps(duration, position, height, jumps);
     destination_ = position;

@@ -7,8 +7,8 @@
 
 class CCJumpTo : public CCJumpBy {
 public:
-    static Ref<CCJumpTo> actionWithDuration_position_height_jumps(ccTime duration, CGPoint position, float height,
-                                                                 uint32_t jumps);
+    static Ref<CCJumpTo> actionWithDuration_position_height_jumps(
+        ccTime duration, CGPoint position, float height, uint32_t jumps);
     void initWithDuration_position_height_jumps(ccTime duration, CGPoint position, float height, uint32_t jumps);
     Ref<CCAction> copyWithZone() const override;
 

@@ -23,9 +23,9 @@ public:
     void setInnerAction(const Ref<CCFiniteTimeAction>& action) { innerAction_ = action; }
 
 private:
-    uint32_t times_ = 0;   // rounds still to be played by updates (an instant action's first round is its start)
-    uint32_t total_ = 0;   // rounds completed
-    float nextDt_ = 0;     // progress at which the current round ends
+    uint32_t times_ = 0; // rounds the updates play (an instant action's first round is played by the start)
+    uint32_t total_ = 0; // rounds completed
+    float nextDt_ = 0; // progress at which the current round ends
     bool isActionInstant_ = false;
     Ref<CCFiniteTimeAction> innerAction_;
     uint32_t requested_ = 0; // the count the repeat was built with (copies and reverses use it)

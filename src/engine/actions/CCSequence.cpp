@@ -44,7 +44,7 @@ void CCSequence::initOne_two(const Ref<CCFiniteTimeAction>& one, const Ref<CCFin
 {
     QV_ASSERT(one && two, "Sequence: arguments must be non-nil");
     QV_ASSERT(one != actions_[0] && one != actions_[1] && two != actions_[0] && two != actions_[1],
-              "Sequence: re-init using the same parameters is not supported");
+        "Sequence: re-init using the same parameters is not supported");
     initWithDuration(one->duration() + two->duration());
     actions_[0] = one;
     actions_[1] = two;

@@ -16,7 +16,7 @@ public:
     // The list ends at its first none: CCSequence::actions(move, callback, nullptr).
     template <typename... Actions> static Ref<CCFiniteTimeAction> actions(const Actions&... list)
     {
-        return actionsWithList({Ref<CCFiniteTimeAction>(list)...});
+        return actionsWithList({ Ref<CCFiniteTimeAction>(list)... });
     }
     static Ref<CCFiniteTimeAction> actionsWithList(std::initializer_list<Ref<CCFiniteTimeAction>> list);
     static Ref<CCFiniteTimeAction> actionsWithArray(const std::vector<Ref<CCFiniteTimeAction>>& array);

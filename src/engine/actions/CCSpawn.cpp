@@ -37,7 +37,7 @@ void CCSpawn::initOne_two(const Ref<CCFiniteTimeAction>& one, const Ref<CCFinite
 {
     QV_ASSERT(one && two, "Spawn: arguments must be non-nil");
     QV_ASSERT(one != one_ && one != two_ && two != one_ && two != two_,
-              "Spawn: reinit using same parameters is not supported");
+        "Spawn: reinit using same parameters is not supported");
     ccTime d1 = one->duration();
     ccTime d2 = two->duration();
     initWithDuration(std::max(d1, d2));

@@ -13,7 +13,7 @@ public:
     // Creation; lists fold into pairs as sequences do.
     template <typename... Actions> static Ref<CCFiniteTimeAction> actions(const Actions&... list)
     {
-        return actionsWithList({Ref<CCFiniteTimeAction>(list)...});
+        return actionsWithList({ Ref<CCFiniteTimeAction>(list)... });
     }
     static Ref<CCFiniteTimeAction> actionsWithList(std::initializer_list<Ref<CCFiniteTimeAction>> list);
     static Ref<CCFiniteTimeAction> actionsWithArray(const std::vector<Ref<CCFiniteTimeAction>>& array);

@@ -5,16 +5,15 @@
 #include "engine/actions/ccActionByte.h"
 #include "platform/foundation/Assert.h"
 
-Ref<CCTintBy> CCTintBy::actionWithDuration_red_green_blue(ccTime duration, int16_t deltaRed, int16_t deltaGreen,
-                                                          int16_t deltaBlue)
+Ref<CCTintBy> CCTintBy::actionWithDuration_red_green_blue(
+    ccTime duration, int16_t deltaRed, int16_t deltaGreen, int16_t deltaBlue)
 {
     Ref<CCTintBy> action = makeRef<CCTintBy>();
     action->initWithDuration_red_green_blue(duration, deltaRed, deltaGreen, deltaBlue);
     return action;
 }
 
-void CCTintBy::initWithDuration_red_green_blue(ccTime duration, int16_t deltaRed, int16_t deltaGreen,
-                                               int16_t deltaBlue)
+void CCTintBy::initWithDuration_red_green_blue(ccTime duration, int16_t deltaRed, int16_t deltaGreen, int16_t deltaBlue)
 {
     initWithDuration(duration);
     deltaR_ = deltaRed;
@@ -40,12 +39,12 @@ void CCTintBy::startWithTarget(CCNode* target)
 
 void CCTintBy::update(ccTime t)
 {
-    rgba_->setColor(ccc3(ccActionByte(fromR_ + deltaR_ * t), ccActionByte(fromG_ + deltaG_ * t),
-                         ccActionByte(fromB_ + deltaB_ * t)));
+    rgba_->setColor(ccc3(
+        ccActionByte(fromR_ + deltaR_ * t), ccActionByte(fromG_ + deltaG_ * t), ccActionByte(fromB_ + deltaB_ * t)));
 }
 
 Ref<CCFiniteTimeAction> CCTintBy::reverse() const
 {
-    return actionWithDuration_red_green_blue(duration_, static_cast<int16_t>(-deltaR_),
-                                             static_cast<int16_t>(-deltaG_), static_cast<int16_t>(-deltaB_));
+    return actionWithDuration_red_green_blue(
+        duration_, static_cast<int16_t>(-deltaR_), static_cast<int16_t>(-deltaG_), static_cast<int16_t>(-deltaB_));
 }

@@ -9,8 +9,8 @@ class CCRGBAProtocol;
 
 class CCTintBy : public CCActionInterval {
 public:
-    static Ref<CCTintBy> actionWithDuration_red_green_blue(ccTime duration, int16_t deltaRed, int16_t deltaGreen,
-                                                           int16_t deltaBlue);
+    static Ref<CCTintBy> actionWithDuration_red_green_blue(
+        ccTime duration, int16_t deltaRed, int16_t deltaGreen, int16_t deltaBlue);
     void initWithDuration_red_green_blue(ccTime duration, int16_t deltaRed, int16_t deltaGreen, int16_t deltaBlue);
     Ref<CCAction> copyWithZone() const override;
 

@@ -34,5 +34,5 @@ void CCTintTo::startWithTarget(CCNode* target)
 void CCTintTo::update(ccTime t)
 {
     rgba_->setColor(ccc3(ccActionByte(from_.r + (to_.r - from_.r) * t), ccActionByte(from_.g + (to_.g - from_.g) * t),
-                         ccActionByte(from_.b + (to_.b - from_.b) * t)));
+        ccActionByte(from_.b + (to_.b - from_.b) * t)));
 }

@@ -67,29 +67,33 @@ TEST_F(Engine_ActionEase, CurvesPassTheirValuesAtFixedPoints)
         Wrap wrap;
         std::vector<Point> points;
     } curves[] = {
-        {"in 1", withRate<CCEaseIn>(1), {{0.3f, 0.3f}, {1, 1}}},
-        {"in 0.5", withRate<CCEaseIn>(0.5f), {{0.25f, 0.5f}, {0.81f, 0.9f, 1e-6f}}},
-        {"out 2", withRate<CCEaseOut>(2), {{0.25f, 0.5f}, {1, 1}}},
-        {"in-out 2", withRate<CCEaseInOut>(2), {{0, 0}, {0.25f, 0.125f}, {0.5f, 0.5f}, {0.75f, 0.875f}, {1, 1}}},
-        {"in-out 3", withRate<CCEaseInOut>(3), {{0.25f, 0.0625f}, {0.5f, 0.5f}, {0.75f, 0.9375f}, {1, 1}}},
-        {"in-out 2.5", withRate<CCEaseInOut>(2.5f), {{0.5f, 0.5f}, {0.75f, 1 - 0.5f * std::pow(0.5f, 2.5f), 1e-6f}, {1, 1}}},
-        {"exponential in", plain<CCEaseExponentialIn>(), {{0, 0}, {0.5f, 0.03125f - 0.001f, 1e-7f}, {1, 0.999f}}},
-        {"exponential out", plain<CCEaseExponentialOut>(), {{0, 0}, {0.5f, 0.96875f}, {1, 1}}},
-        {"exponential in-out", plain<CCEaseExponentialInOut>(),
-         {{0, 0.00048828125f}, {0.5f, 0.5f}, {1, 1 - 0.00048828125f}}},
-        {"sine in", plain<CCEaseSineIn>(), {{0, 0}, {0.5f, 0.29289322f, 1e-6f}, {1, 1, 1e-6f}}},
-        {"sine out", plain<CCEaseSineOut>(), {{0, 0}, {0.5f, 0.70710678f, 1e-6f}, {1, 1, 1e-6f}}},
-        {"sine in-out", plain<CCEaseSineInOut>(), {{0, 0}, {0.5f, 0.5f, 1e-6f}, {1, 1}}},
-        {"back in", plain<CCEaseBackIn>(), {{0, 0}, {0.4f, -0.09935168f, 1e-6f}, {1, 1, 1e-6f}}},
-        {"back out", plain<CCEaseBackOut>(), {{0, 0, 1e-6f}, {0.6f, 1.09935168f, 1e-6f}, {1, 1}}},
-        {"back in-out", plain<CCEaseBackInOut>(), {{0, 0}, {0.5f, 0.5f, 1e-6f}, {1, 1}}},
-        {"bounce out", plain<CCEaseBounceOut>(),
-         {{0, 0}, {landing1, 1, 1e-6f}, {0.54545456f, 0.75f}, {landing2, 1, 1e-6f}, {landing3, 1, 1e-6f}, {1, 1, 1e-6f}}},
-        {"bounce in", plain<CCEaseBounceIn>(), {{0, 0, 1e-6f}, {1 - 0.54545456f, 0.25f, 1e-6f}, {1, 1}}},
-        {"bounce in-out", plain<CCEaseBounceInOut>(), {{0, 0, 1e-6f}, {0.5f, 0.5f}, {1, 1, 1e-6f}}},
-        {"elastic out", plain<CCEaseElasticOut>(), {{0, 0}, {0.15f, 1 + std::exp2(-1.5f), 1e-6f}, {1, 1}}},
-        {"elastic in", plain<CCEaseElasticIn>(), {{0, 0}, {0.85f, -std::exp2(-1.5f), 1e-6f}, {1, 1}}},
-        {"elastic in-out", plain<CCEaseElasticInOut>(), {{0, 0}, {0.5f, 0.5f, 1e-6f}, {1, 1}}},
+        { "in 1", withRate<CCEaseIn>(1), { { 0.3f, 0.3f }, { 1, 1 } } },
+        { "in 0.5", withRate<CCEaseIn>(0.5f), { { 0.25f, 0.5f }, { 0.81f, 0.9f, 1e-6f } } },
+        { "out 2", withRate<CCEaseOut>(2), { { 0.25f, 0.5f }, { 1, 1 } } },
+        { "in-out 2", withRate<CCEaseInOut>(2),
+            { { 0, 0 }, { 0.25f, 0.125f }, { 0.5f, 0.5f }, { 0.75f, 0.875f }, { 1, 1 } } },
+        { "in-out 3", withRate<CCEaseInOut>(3), { { 0.25f, 0.0625f }, { 0.5f, 0.5f }, { 0.75f, 0.9375f }, { 1, 1 } } },
+        { "in-out 2.5", withRate<CCEaseInOut>(2.5f),
+            { { 0.5f, 0.5f }, { 0.75f, 1 - 0.5f * std::pow(0.5f, 2.5f), 1e-6f }, { 1, 1 } } },
+        { "exponential in", plain<CCEaseExponentialIn>(),
+            { { 0, 0 }, { 0.5f, 0.03125f - 0.001f, 1e-7f }, { 1, 0.999f } } },
+        { "exponential out", plain<CCEaseExponentialOut>(), { { 0, 0 }, { 0.5f, 0.96875f }, { 1, 1 } } },
+        { "exponential in-out", plain<CCEaseExponentialInOut>(),
+            { { 0, 0.00048828125f }, { 0.5f, 0.5f }, { 1, 1 - 0.00048828125f } } },
+        { "sine in", plain<CCEaseSineIn>(), { { 0, 0 }, { 0.5f, 0.29289322f, 1e-6f }, { 1, 1, 1e-6f } } },
+        { "sine out", plain<CCEaseSineOut>(), { { 0, 0 }, { 0.5f, 0.70710678f, 1e-6f }, { 1, 1, 1e-6f } } },
+        { "sine in-out", plain<CCEaseSineInOut>(), { { 0, 0 }, { 0.5f, 0.5f, 1e-6f }, { 1, 1 } } },
+        { "back in", plain<CCEaseBackIn>(), { { 0, 0 }, { 0.4f, -0.09935168f, 1e-6f }, { 1, 1, 1e-6f } } },
+        { "back out", plain<CCEaseBackOut>(), { { 0, 0, 1e-6f }, { 0.6f, 1.09935168f, 1e-6f }, { 1, 1 } } },
+        { "back in-out", plain<CCEaseBackInOut>(), { { 0, 0 }, { 0.5f, 0.5f, 1e-6f }, { 1, 1 } } },
+        { "bounce out", plain<CCEaseBounceOut>(),
+            { { 0, 0 }, { landing1, 1, 1e-6f }, { 0.54545456f, 0.75f }, { landing2, 1, 1e-6f }, { landing3, 1, 1e-6f },
+                { 1, 1, 1e-6f } } },
+        { "bounce in", plain<CCEaseBounceIn>(), { { 0, 0, 1e-6f }, { 1 - 0.54545456f, 0.25f, 1e-6f }, { 1, 1 } } },
+        { "bounce in-out", plain<CCEaseBounceInOut>(), { { 0, 0, 1e-6f }, { 0.5f, 0.5f }, { 1, 1, 1e-6f } } },
+        { "elastic out", plain<CCEaseElasticOut>(), { { 0, 0 }, { 0.15f, 1 + std::exp2(-1.5f), 1e-6f }, { 1, 1 } } },
+        { "elastic in", plain<CCEaseElasticIn>(), { { 0, 0 }, { 0.85f, -std::exp2(-1.5f), 1e-6f }, { 1, 1 } } },
+        { "elastic in-out", plain<CCEaseElasticInOut>(), { { 0, 0 }, { 0.5f, 0.5f, 1e-6f }, { 1, 1 } } },
     };
     for (const Curve& curve : curves) {
         for (const Point& p : curve.points) {
@@ -134,10 +138,9 @@ TEST_F(Engine_ActionEase, EasedMoveRunsOverTheInnerDurationAndEndsOnTheCurvesEnd
         const char* name;
         Wrap wrap;
         float endX;
-    } cases[] = {{"in", withRate<CCEaseIn>(0.5f), 100},
-                 {"exponential out", plain<CCEaseExponentialOut>(), 100},
-                 {"exponential in stops short", plain<CCEaseExponentialIn>(), 99.9f},
-                 {"bounce in-out", plain<CCEaseBounceInOut>(), 100}};
+    } cases[] = { { "in", withRate<CCEaseIn>(0.5f), 100 }, { "exponential out", plain<CCEaseExponentialOut>(), 100 },
+        { "exponential in stops short", plain<CCEaseExponentialIn>(), 99.9f },
+        { "bounce in-out", plain<CCEaseBounceInOut>(), 100 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Ref<CCNode> node = runningNode();

@@ -87,7 +87,7 @@ TEST_F(Engine_ActionInstant, CallActionKeepsItsObjectAliveAndDescribesTheCall)
     std::string text = call->description();
     EXPECT_EQ(text.rfind("<CCCallFunc = ", 0), 0u) << text;
     EXPECT_NE(text.find("| Tag = 3 | target = (anonymous namespace)::Listener | selector = Listener::opened>"),
-              std::string::npos)
+        std::string::npos)
         << text;
     call = nullptr;
     EXPECT_TRUE(watched.expired());

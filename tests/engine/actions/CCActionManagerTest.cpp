@@ -17,7 +17,7 @@ TEST_F(Engine_ActionManager, StepsActionsInsideTheSchedulerTick)
     node->runAction(recorder);
     EXPECT_TRUE(recorder->values.empty()); // started at once, first stepped by the next frame
     tick(0.25f, 3);
-    EXPECT_EQ(recorder->values, (std::vector<float>{0, 0.25f, 0.5f}));
+    EXPECT_EQ(recorder->values, (std::vector<float> { 0, 0.25f, 0.5f }));
 }
 
 TEST_F(Engine_ActionManager, FinishedActionIsStoppedOnceAndTheNextOneStillStepsThatFrame)
@@ -98,13 +98,13 @@ TEST_F(Engine_ActionManager, ActionAddedDuringAFrameIsSteppedInThatFrameFromProg
     stepped->runAction(CCCallBlock::actionWithBlock([&] {}));
     later->runAction(Recorder::withDuration(5)); // gives `later` a record behind `stepped`
     stepped->runAction(CCSequence::actions(Recorder::withDuration(0.1f), CCCallBlock::actionWithBlock([&] {
-                                               stepped->runAction(toSelf);
-                                               later->runAction(toLater);
-                                           }),
-                                           nullptr));
+        stepped->runAction(toSelf);
+        later->runAction(toLater);
+    }),
+        nullptr));
     tick(0.1f, 2);
-    EXPECT_EQ(toSelf->values, std::vector<float>{0});
-    EXPECT_EQ(toLater->values, std::vector<float>{0});
+    EXPECT_EQ(toSelf->values, std::vector<float> { 0 });
+    EXPECT_EQ(toLater->values, std::vector<float> { 0 });
 }
 
 TEST_F(Engine_ActionManager, StepThatStopsAllActionsOfItsTargetFinishesOnALiveAction)
@@ -113,11 +113,11 @@ TEST_F(Engine_ActionManager, StepThatStopsAllActionsOfItsTargetFinishesOnALiveAc
     Ref<Recorder> sibling = Recorder::withDuration(1);
     Ref<Recorder> afterStop = Recorder::withDuration(1);
     // The sequence is held only by the manager when its call-back removes it.
-    node->runAction(CCSequence::actions(CCCallBlockN::actionWithBlock([](CCNode* target) { target->stopAllActions(); }),
-                                        afterStop, nullptr));
+    node->runAction(CCSequence::actions(
+        CCCallBlockN::actionWithBlock([](CCNode* target) { target->stopAllActions(); }), afterStop, nullptr));
     node->runAction(sibling);
     tick(0.1f);
-    EXPECT_EQ(afterStop->values, std::vector<float>{0}); // the sequence went on after the removal
+    EXPECT_EQ(afterStop->values, std::vector<float> { 0 }); // the sequence went on after the removal
     EXPECT_TRUE(sibling->values.empty());
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
     tick(0.1f);
@@ -129,12 +129,12 @@ TEST_F(Engine_ActionManager, RecordEmptiedDuringItsTurnSurvivesWhenRefilled)
     Ref<CCNode> node = runningNode();
     Ref<Recorder> replacement = Recorder::withDuration(1);
     node->runAction(CCSequence::actions(CCCallBlockN::actionWithBlock([&](CCNode* target) {
-                                            target->stopAllActions();
-                                            target->runAction(replacement);
-                                        }),
-                                        Recorder::withDuration(1), nullptr));
+        target->stopAllActions();
+        target->runAction(replacement);
+    }),
+        Recorder::withDuration(1), nullptr));
     tick(0.25f, 3);
-    EXPECT_EQ(replacement->values, (std::vector<float>{0, 0.25f, 0.5f}));
+    EXPECT_EQ(replacement->values, (std::vector<float> { 0, 0.25f, 0.5f }));
     EXPECT_EQ(node->numberOfRunningActions(), 1u);
 }
 
@@ -152,8 +152,8 @@ TEST_F(Engine_ActionManager, ActionRemovingItsOwnTargetFromTheTreeSurvivesAndRel
             nullptr));
     }
     tick(0.1f);
-    EXPECT_EQ(after->values, std::vector<float>{0}); // ran on a live node after the removal
-    EXPECT_TRUE(watched.expired());                  // and the node went once the frame let go of it
+    EXPECT_EQ(after->values, std::vector<float> { 0 }); // ran on a live node after the removal
+    EXPECT_TRUE(watched.expired()); // and the node went once the frame let go of it
     EXPECT_EQ(parent->children()->count(), 0u);
 }
 
@@ -162,8 +162,7 @@ TEST_F(Engine_ActionManager, PurgingTheManagerFromAStepIsSafe)
     Ref<CCNode> node = runningNode();
     Ref<Recorder> sibling = Recorder::withDuration(1);
     node->runAction(CCSequence::actions(Recorder::withDuration(0.1f),
-                                        CCCallBlock::actionWithBlock([] { CCActionManager::purgeSharedManager(); }),
-                                        nullptr));
+        CCCallBlock::actionWithBlock([] { CCActionManager::purgeSharedManager(); }), nullptr));
     node->runAction(sibling);
     tick(0.1f, 2);
     EXPECT_EQ(sibling->values.size(), 2u); // the frame went on with the old manager

@@ -41,18 +41,18 @@ TEST_F(Engine_ActionTween, WritesTheNamedPropertyEndingExactlyOnTo)
     Ref<CCActionTween> tween = CCActionTween::actionWithDuration_key_from_to(2, "glow", 0, 100);
     node->runAction(tween);
     tick(0.5f, 5);
-    EXPECT_EQ(node->writes["glow"], (std::vector<float>{0, 25, 50, 75, 100}));
+    EXPECT_EQ(node->writes["glow"], (std::vector<float> { 0, 25, 50, 75, 100 }));
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 
     // The reverse runs back, a copy runs the same way again.
     node->writes.clear();
     node->runAction(tween->reverse());
     tick(1, 3);
-    EXPECT_EQ(node->writes["glow"], (std::vector<float>{100, 50, 0}));
+    EXPECT_EQ(node->writes["glow"], (std::vector<float> { 100, 50, 0 }));
     node->writes.clear();
     node->runAction(ccCopyAction(*tween));
     tick(1, 3);
-    EXPECT_EQ(node->writes["glow"], (std::vector<float>{0, 50, 100}));
+    EXPECT_EQ(node->writes["glow"], (std::vector<float> { 0, 50, 100 }));
 }
 
 TEST_F(Engine_ActionTween, EqualEndsWriteTheSameValueAndUnknownKeysAreLeftToTheSetter)
@@ -61,6 +61,6 @@ TEST_F(Engine_ActionTween, EqualEndsWriteTheSameValueAndUnknownKeysAreLeftToTheS
     node->runAction(CCActionTween::actionWithDuration_key_from_to(1, "glow", 7.5f, 7.5f));
     node->runAction(CCActionTween::actionWithDuration_key_from_to(1, "unknown", 0, 1));
     tick(0.5f, 3);
-    EXPECT_EQ(node->writes["glow"], (std::vector<float>{7.5f, 7.5f, 7.5f}));
+    EXPECT_EQ(node->writes["glow"], (std::vector<float> { 7.5f, 7.5f, 7.5f }));
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }

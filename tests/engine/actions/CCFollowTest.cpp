@@ -44,10 +44,10 @@ TEST_F(Engine_Follow, WorldBoundaryLimitsTheScroll)
         CGPoint hero;
         CGPoint layer;
     } cases[] = {
-        {"inside a wide world", CGRectMake(0, 0, 2000, 1000), ccp(1000, 500), ccp(-760, -340)},
-        {"at the world's left edge", CGRectMake(0, 0, 2000, 1000), ccp(10, 500), ccp(0, -340)},
-        {"world narrower than the screen stays centred", CGRectMake(0, 0, 400, 1000), ccp(380, 500), ccp(40, -340)},
-        {"world the size of the screen never moves", CGRectMake(0, 0, 480, 320), ccp(400, 300), ccp(7, 7)},
+        { "inside a wide world", CGRectMake(0, 0, 2000, 1000), ccp(1000, 500), ccp(-760, -340) },
+        { "at the world's left edge", CGRectMake(0, 0, 2000, 1000), ccp(10, 500), ccp(0, -340) },
+        { "world narrower than the screen stays centred", CGRectMake(0, 0, 400, 1000), ccp(380, 500), ccp(40, -340) },
+        { "world the size of the screen never moves", CGRectMake(0, 0, 480, 320), ccp(400, 300), ccp(7, 7) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -49,7 +49,7 @@ TEST_F(Engine_IntervalActions, RotateToTurnsTheShortWay)
 {
     struct Case {
         float from, to, endRotation;
-    } cases[] = {{350, 10, 370}, {-350, 10, -350}, {10, 350, -10}, {720, 90, 90}};
+    } cases[] = { { 350, 10, 370 }, { -350, 10, -350 }, { 10, 350, -10 }, { 720, 90, 90 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
         Ref<CCNode> node = makeRef<CCNode>();
@@ -82,7 +82,7 @@ TEST_F(Engine_IntervalActions, SkewByCopiedAfterARunKeepsItsChange)
 
 TEST_F(Engine_IntervalActions, JumpByHopsAboveTheLine)
 {
-    const float heightAt[][2] = {{0, 0}, {0.25f, 50}, {0.5f, 0}, {0.75f, 50}, {1, 0}};
+    const float heightAt[][2] = { { 0, 0 }, { 0.25f, 50 }, { 0.5f, 0 }, { 0.75f, 50 }, { 1, 0 } };
     for (const auto& [t, height] : heightAt) {
         SCOPED_TRACE(t);
         Ref<CCNode> node = makeRef<CCNode>();
@@ -108,8 +108,8 @@ TEST_F(Engine_IntervalActions, RepeatedJumpToLandsOnItsDestinationEveryRound)
 
 TEST_F(Engine_IntervalActions, BezierWithControlPointsOnTheEndFollowsTheStraightLine)
 {
-    ccBezierConfig config{{60, 30}, {60, 30}, {60, 30}};
-    for (float t : {0.0f, 0.2f, 0.5f, 0.9f, 1.0f}) {
+    ccBezierConfig config { { 60, 30 }, { 60, 30 }, { 60, 30 } };
+    for (float t : { 0.0f, 0.2f, 0.5f, 0.9f, 1.0f }) {
         SCOPED_TRACE(t);
         Ref<CCNode> node = makeRef<CCNode>();
         node->setPosition(ccp(10, 10));
@@ -137,7 +137,7 @@ TEST_F(Engine_IntervalActions, BlinkShowsTheSecondHalfOfEverySlice)
     Ref<CCNode> node = makeRef<CCNode>();
     Ref<CCBlink> blink = CCBlink::actionWithDuration_blinks(3, 3);
     blink->startWithTarget(node.get());
-    const float visibleAt[][2] = {{0.1f, 0}, {0.25f, 1}, {0.4f, 0}, {0.6f, 1}, {0.7f, 0}, {0.95f, 1}};
+    const float visibleAt[][2] = { { 0.1f, 0 }, { 0.25f, 1 }, { 0.4f, 0 }, { 0.6f, 1 }, { 0.7f, 0 }, { 0.95f, 1 } };
     for (const auto& [t, visible] : visibleAt) {
         blink->update(t);
         EXPECT_EQ(node->visible(), visible != 0) << t;
@@ -146,7 +146,7 @@ TEST_F(Engine_IntervalActions, BlinkShowsTheSecondHalfOfEverySlice)
 
 TEST_F(Engine_IntervalActions, FadesTruncateAndSaturate)
 {
-    const float opacityAt[][2] = {{0, 0}, {0.5f, 127}, {0.999f, 254}, {1, 255}, {1.2f, 255}, {-0.1f, 0}};
+    const float opacityAt[][2] = { { 0, 0 }, { 0.5f, 127 }, { 0.999f, 254 }, { 1, 255 }, { 1.2f, 255 }, { -0.1f, 0 } };
     for (const auto& [t, opacity] : opacityAt) {
         Ref<ColorNode> node = makeRef<ColorNode>();
         applyAt(*CCFadeIn::actionWithDuration(1), *node, t);

@@ -22,13 +22,13 @@ TEST_F(Engine_Repeat, RepeatFinishesOnTimeExactlyAtTheEnd)
         ccTime roundSeconds;
         ccTime dt;
     };
-    const Case cases[] = {{1, 1, 0.25f}, {2, 1, 0.25f}, {3, 1, 1.0f / 60}, {3, 0.1f, 1.0f / 30}, {7, 0.3f, 0.05f},
-                          {10, 0.1f, 1.0f / 60}, {5, 1, 2.5f}};
+    const Case cases[] = { { 1, 1, 0.25f }, { 2, 1, 0.25f }, { 3, 1, 1.0f / 60 }, { 3, 0.1f, 1.0f / 30 },
+        { 7, 0.3f, 0.05f }, { 10, 0.1f, 1.0f / 60 }, { 5, 1, 2.5f } };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.times << " x " << c.roundSeconds << " s at dt " << c.dt);
         Ref<CCNode> node = runningNode();
-        Ref<CCRepeat> repeat =
-            CCRepeat::actionWithAction_times(CCMoveBy::actionWithDuration_position(c.roundSeconds, ccp(10, -3)), c.times);
+        Ref<CCRepeat> repeat = CCRepeat::actionWithAction_times(
+            CCMoveBy::actionWithDuration_position(c.roundSeconds, ccp(10, -3)), c.times);
         node->runAction(repeat);
         // The first frame only starts the clock; done on the frame whose time reaches the duration.
         int frames = 1;
@@ -53,7 +53,7 @@ TEST_F(Engine_Repeat, RepeatOfAFadeEndsAtTheFadesEnd)
 
 TEST_F(Engine_Repeat, InstantActionIsPerformedTheGivenNumberOfTimes)
 {
-    for (uint32_t times : {0u, 1u, 3u}) {
+    for (uint32_t times : { 0u, 1u, 3u }) {
         SCOPED_TRACE(times);
         Ref<CCNode> node = runningNode();
         int calls = 0;
@@ -84,7 +84,8 @@ TEST_F(Engine_Repeat, ZeroRoundsOfATimedActionChangeNothing)
 TEST_F(Engine_Repeat, RepeatForeverCarriesTheOvershootIntoTheNextRound)
 {
     Ref<CCNode> node = runningNode();
-    Ref<CCRepeatForever> loop = CCRepeatForever::actionWithAction(CCMoveBy::actionWithDuration_position(1, ccp(100, 0)));
+    Ref<CCRepeatForever> loop
+        = CCRepeatForever::actionWithAction(CCMoveBy::actionWithDuration_position(1, ccp(100, 0)));
     node->runAction(loop);
     tick(0.4f, 4); // 0, 0.4, 0.8, then 1.2: the second round already 0.2 s in
     EXPECT_FLOAT_EQ(loop->innerAction()->elapsed(), 0.2f);
@@ -111,5 +112,5 @@ TEST_F(Engine_Repeat, ReverseTimePlaysTheActionBackwards)
     Ref<CCNode> node = runningNode();
     node->runAction(CCReverseTime::actionWithAction(inner));
     tick(0.25f, 5);
-    EXPECT_EQ(inner->values, (std::vector<float>{1, 0.75f, 0.5f, 0.25f, 0}));
+    EXPECT_EQ(inner->values, (std::vector<float> { 1, 0.75f, 0.5f, 0.25f, 0 }));
 }

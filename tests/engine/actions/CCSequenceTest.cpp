@@ -16,7 +16,7 @@ TEST_F(Engine_Sequence, TimedActionOfZeroDurationFinishesOnItsSecondStep)
     EXPECT_EQ(recorder->duration(), kCCActionMinimumDuration);
     node->runAction(recorder);
     tick(0.016f, 2);
-    EXPECT_EQ(recorder->values, (std::vector<float>{0, 1}));
+    EXPECT_EQ(recorder->values, (std::vector<float> { 0, 1 }));
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }
 
@@ -30,32 +30,32 @@ TEST_F(Engine_Sequence, ScriptsEndExactlyAtTheirEndStates)
         Ref<CCFiniteTimeAction> (*build)();
     };
     const Case cases[] = {
-        {"two moves", 0.3f, {30, 40},
-         [] {
-             return CCSequence::actions(CCMoveBy::actionWithDuration_position(0.5f, ccp(10, 0)),
-                                        CCMoveTo::actionWithDuration_position(0.7f, ccp(30, 40)), nullptr);
-         }},
-        {"frame skipping whole parts", 2.0f, {17, 3},
-         [] {
-             return CCSequence::actions(CCMoveBy::actionWithDuration_position(0.25f, ccp(10, 0)),
-                                        CCMoveBy::actionWithDuration_position(0.25f, ccp(7, 3)),
-                                        CCMoveBy::actionWithDuration_position(1, ccp(0, 0)), nullptr);
-         }},
-        {"place, then move", 1.0f / 60, {-5, 12},
-         [] {
-             return CCSequence::actions(CCPlace::actionWithPosition(ccp(100, 100)),
-                                        CCMoveTo::actionWithDuration_position(1, ccp(-5, 12)), nullptr);
-         }},
-        {"move, then place", 0.4f, {1, 2},
-         [] {
-             return CCSequence::actions(CCMoveTo::actionWithDuration_position(1, ccp(50, 50)),
-                                        CCPlace::actionWithPosition(ccp(1, 2)), nullptr);
-         }},
-        {"spawn with a longer part", 0.15f, {30, 10},
-         [] {
-             return CCSpawn::actions(CCMoveBy::actionWithDuration_position(1, ccp(30, 10)),
-                                     Recorder::withDuration(2), nullptr);
-         }},
+        { "two moves", 0.3f, { 30, 40 },
+            [] {
+                return CCSequence::actions(CCMoveBy::actionWithDuration_position(0.5f, ccp(10, 0)),
+                    CCMoveTo::actionWithDuration_position(0.7f, ccp(30, 40)), nullptr);
+            } },
+        { "frame skipping whole parts", 2.0f, { 17, 3 },
+            [] {
+                return CCSequence::actions(CCMoveBy::actionWithDuration_position(0.25f, ccp(10, 0)),
+                    CCMoveBy::actionWithDuration_position(0.25f, ccp(7, 3)),
+                    CCMoveBy::actionWithDuration_position(1, ccp(0, 0)), nullptr);
+            } },
+        { "place, then move", 1.0f / 60, { -5, 12 },
+            [] {
+                return CCSequence::actions(CCPlace::actionWithPosition(ccp(100, 100)),
+                    CCMoveTo::actionWithDuration_position(1, ccp(-5, 12)), nullptr);
+            } },
+        { "move, then place", 0.4f, { 1, 2 },
+            [] {
+                return CCSequence::actions(CCMoveTo::actionWithDuration_position(1, ccp(50, 50)),
+                    CCPlace::actionWithPosition(ccp(1, 2)), nullptr);
+            } },
+        { "spawn with a longer part", 0.15f, { 30, 10 },
+            [] {
+                return CCSpawn::actions(
+                    CCMoveBy::actionWithDuration_position(1, ccp(30, 10)), Recorder::withDuration(2), nullptr);
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,8 +82,8 @@ TEST_F(Engine_Sequence, CallBackFirstRunsInTheFrameTheMoveStarts)
     node->runAction(CCSequence::actions(CCCallBlock::actionWithBlock([&] { trace.push_back("call"); }), move, nullptr));
     EXPECT_TRUE(trace.empty());
     tick(0.5f);
-    EXPECT_EQ(trace, std::vector<std::string>{"call"});
-    EXPECT_EQ(move->values, std::vector<float>{0});
+    EXPECT_EQ(trace, std::vector<std::string> { "call" });
+    EXPECT_EQ(move->values, std::vector<float> { 0 });
 }
 
 TEST_F(Engine_Sequence, CallBackLastRunsAfterTheMoveEnded)
@@ -95,7 +95,7 @@ TEST_F(Engine_Sequence, CallBackLastRunsAfterTheMoveEnded)
     tick(0.6f, 2);
     EXPECT_EQ(calls, 0);
     tick(0.6f);
-    EXPECT_EQ(move->values, (std::vector<float>{0, 0.6f, 1}));
+    EXPECT_EQ(move->values, (std::vector<float> { 0, 0.6f, 1 }));
     EXPECT_EQ(calls, 1);
 }
 
@@ -106,7 +106,7 @@ TEST_F(Engine_Sequence, ListsFoldIntoPairs)
     Ref<Recorder> c = Recorder::withDuration(3);
     EXPECT_EQ(CCSequence::actions(a, nullptr), a);
     EXPECT_EQ(CCSequence::actions(nullptr, a), nullptr);
-    Ref<CCFiniteTimeAction> three = CCSequence::actionsWithArray({a, b, c});
+    Ref<CCFiniteTimeAction> three = CCSequence::actionsWithArray({ a, b, c });
     ASSERT_TRUE(dynamic_cast<CCSequence*>(three.get()));
     EXPECT_FLOAT_EQ(three->duration(), 6);
 }
@@ -115,7 +115,7 @@ TEST_F(Engine_Sequence, ReversePlaysTheReversedPartsInOppositeOrder)
 {
     Ref<CCNode> node = runningNode();
     Ref<CCFiniteTimeAction> there = CCSequence::actions(CCMoveBy::actionWithDuration_position(1, ccp(10, 0)),
-                                                        CCMoveBy::actionWithDuration_position(1, ccp(0, 5)), nullptr);
+        CCMoveBy::actionWithDuration_position(1, ccp(0, 5)), nullptr);
     std::vector<CGPoint> path;
     node->runAction(CCSequence::actions(there, there->reverse(), nullptr));
     for (int i = 0; i < 9; ++i) {
@@ -132,7 +132,7 @@ TEST_F(Engine_Sequence, CopyStartsFreshAndLeavesTheOriginalAlone)
 {
     Ref<CCNode> node = runningNode();
     Ref<CCFiniteTimeAction> original = CCSequence::actions(CCMoveBy::actionWithDuration_position(1, ccp(10, 0)),
-                                                           CCMoveBy::actionWithDuration_position(1, ccp(10, 0)), nullptr);
+        CCMoveBy::actionWithDuration_position(1, ccp(10, 0)), nullptr);
     node->runAction(original);
     tick(1, 2);
     node->runAction(ccCopyAction(*original));
