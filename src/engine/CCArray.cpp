@@ -8,11 +8,13 @@
 
 using platform::Object;
 
-CCArray::CCArray() : CCArray(2)
+CCArray::CCArray()
+    : CCArray(2)
 {
 }
 
-CCArray::CCArray(uint32_t capacity) : data(ccArrayNew(capacity))
+CCArray::CCArray(uint32_t capacity)
+    : data(ccArrayNew(capacity))
 {
 }
 

@@ -15,8 +15,8 @@ public:
     using Object = platform::Object;
 
     // Creation
-    CCArray();                                   // capacity 2
-    explicit CCArray(uint32_t capacity);         // 0 becomes 1
+    CCArray(); // capacity 2
+    explicit CCArray(uint32_t capacity); // 0 becomes 1
     ~CCArray() override;
     static Ref<CCArray> array() { return makeRef<CCArray>(); }
     static Ref<CCArray> arrayWithCapacity(uint32_t capacity) { return makeRef<CCArray>(capacity); }
@@ -28,11 +28,11 @@ public:
     // Queries
     uint32_t count() const { return data->count; }
     uint32_t capacity() const { return data->capacity; }
-    uint32_t indexOfObject(const Object* object) const;   // CCArrayNotFound when absent
+    uint32_t indexOfObject(const Object* object) const; // CCArrayNotFound when absent
     bool containsObject(const Object* object) const;
     Object* objectAtIndex(uint32_t index) const;
-    Object* lastObject() const;                             // null when empty
-    Object* randomObject() const;                           // null when empty
+    Object* lastObject() const; // null when empty
+    Object* randomObject() const; // null when empty
     std::vector<Ref<Object>> getNSArray() const;
     std::string description() const override;
 

@@ -21,7 +21,7 @@ void CGAffineToGL(const CGAffineTransform& t, float m[16])
 
 void GLToCGAffine(const float m[16], CGAffineTransform* t)
 {
-    *t = {m[0], m[1], m[4], m[5], m[12], m[13]};
+    *t = { m[0], m[1], m[4], m[5], m[12], m[13] };
 }
 
 void gluPerspective(float fovy, float aspect, float zNear, float zFar)
@@ -52,12 +52,12 @@ void cross(const float a[3], const float b[3], float out[3])
 
 } // namespace
 
-void gluLookAt(float eyeX, float eyeY, float eyeZ, float centerX, float centerY, float centerZ, float upX, float upY,
-               float upZ)
+void gluLookAt(
+    float eyeX, float eyeY, float eyeZ, float centerX, float centerY, float centerZ, float upX, float upY, float upZ)
 {
-    float forward[3] = {eyeX - centerX, eyeY - centerY, eyeZ - centerZ};
+    float forward[3] = { eyeX - centerX, eyeY - centerY, eyeZ - centerZ };
     normalizeUnlessZero(forward);
-    float up[3] = {upX, upY, upZ};
+    float up[3] = { upX, upY, upZ };
     float side[3];
     cross(up, forward, side);
     cross(forward, side, up);
@@ -65,12 +65,14 @@ void gluLookAt(float eyeX, float eyeY, float eyeZ, float centerX, float centerY,
     normalizeUnlessZero(up);
 
     // Rows side, up, forward, written column-major.
+    // clang-format off
     const float m[16] = {
-        side[0], up[0], forward[0], 0, //
-        side[1], up[1], forward[1], 0, //
-        side[2], up[2], forward[2], 0, //
+        side[0], up[0], forward[0], 0,
+        side[1], up[1], forward[1], 0,
+        side[2], up[2], forward[2], 0,
         0,       0,     0,          1,
     };
+    // clang-format on
     glMultMatrixf(m);
     glTranslatef(-eyeX, -eyeY, -eyeZ);
 }

@@ -12,5 +12,5 @@ void GLToCGAffine(const float m[16], CGAffineTransform* t);
 
 // Multiply the current GL matrix as the GL utility library's functions of the same names do.
 void gluPerspective(float fovy, float aspect, float zNear, float zFar);
-void gluLookAt(float eyeX, float eyeY, float eyeZ, float centerX, float centerY, float centerZ, float upX, float upY,
-               float upZ);
+void gluLookAt(
+    float eyeX, float eyeY, float eyeZ, float centerX, float centerY, float centerZ, float upX, float upY, float upZ);

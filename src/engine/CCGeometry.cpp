@@ -35,19 +35,19 @@ bool CGRectIntersectsRect(const CGRect& a, const CGRect& b)
 
 CGAffineTransform CGAffineTransformMakeTranslation(float tx, float ty)
 {
-    return {1, 0, 0, 1, tx, ty};
+    return { 1, 0, 0, 1, tx, ty };
 }
 
 CGAffineTransform CGAffineTransformMakeScale(float sx, float sy)
 {
-    return {sx, 0, 0, sy, 0, 0};
+    return { sx, 0, 0, sy, 0, 0 };
 }
 
 CGAffineTransform CGAffineTransformMakeRotation(float angle)
 {
     float c = std::cos(angle);
     float s = std::sin(angle);
-    return {c, s, -s, c, 0, 0};
+    return { c, s, -s, c, 0, 0 };
 }
 
 CGAffineTransform CGAffineTransformTranslate(const CGAffineTransform& t, float tx, float ty)
@@ -67,12 +67,8 @@ CGAffineTransform CGAffineTransformRotate(const CGAffineTransform& t, float angl
 
 CGAffineTransform CGAffineTransformConcat(const CGAffineTransform& t1, const CGAffineTransform& t2)
 {
-    return {t1.a * t2.a + t1.b * t2.c,
-            t1.a * t2.b + t1.b * t2.d,
-            t1.c * t2.a + t1.d * t2.c,
-            t1.c * t2.b + t1.d * t2.d,
-            t1.tx * t2.a + t1.ty * t2.c + t2.tx,
-            t1.tx * t2.b + t1.ty * t2.d + t2.ty};
+    return { t1.a * t2.a + t1.b * t2.c, t1.a * t2.b + t1.b * t2.d, t1.c * t2.a + t1.d * t2.c, t1.c * t2.b + t1.d * t2.d,
+        t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty };
 }
 
 CGAffineTransform CGAffineTransformInvert(const CGAffineTransform& t)
@@ -81,7 +77,7 @@ CGAffineTransform CGAffineTransformInvert(const CGAffineTransform& t)
     if (det == 0)
         return t;
     float k = 1 / det;
-    return {k * t.d, -k * t.b, -k * t.c, k * t.a, k * (t.c * t.ty - t.d * t.tx), k * (t.b * t.tx - t.a * t.ty)};
+    return { k * t.d, -k * t.b, -k * t.c, k * t.a, k * (t.c * t.ty - t.d * t.tx), k * (t.b * t.tx - t.a * t.ty) };
 }
 
 bool CGAffineTransformIsIdentity(const CGAffineTransform& t)
@@ -91,12 +87,12 @@ bool CGAffineTransformIsIdentity(const CGAffineTransform& t)
 
 CGPoint CGPointApplyAffineTransform(CGPoint p, const CGAffineTransform& t)
 {
-    return {t.a * p.x + t.c * p.y + t.tx, t.b * p.x + t.d * p.y + t.ty};
+    return { t.a * p.x + t.c * p.y + t.tx, t.b * p.x + t.d * p.y + t.ty };
 }
 
 CGSize CGSizeApplyAffineTransform(CGSize s, const CGAffineTransform& t)
 {
-    return {t.a * s.width + t.c * s.height, t.b * s.width + t.d * s.height};
+    return { t.a * s.width + t.c * s.height, t.b * s.width + t.d * s.height };
 }
 
 CGRect CGRectApplyAffineTransform(const CGRect& r, const CGAffineTransform& t)
@@ -104,10 +100,10 @@ CGRect CGRectApplyAffineTransform(const CGRect& r, const CGAffineTransform& t)
     float left = CGRectGetMinX(r), right = CGRectGetMaxX(r);
     float bottom = CGRectGetMinY(r), top = CGRectGetMaxY(r);
     const CGPoint corners[4] = {
-        CGPointApplyAffineTransform({left, bottom}, t),
-        CGPointApplyAffineTransform({right, bottom}, t),
-        CGPointApplyAffineTransform({left, top}, t),
-        CGPointApplyAffineTransform({right, top}, t),
+        CGPointApplyAffineTransform({ left, bottom }, t),
+        CGPointApplyAffineTransform({ right, bottom }, t),
+        CGPointApplyAffineTransform({ left, top }, t),
+        CGPointApplyAffineTransform({ right, top }, t),
     };
     float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
     for (const CGPoint& p : corners) {
@@ -116,7 +112,7 @@ CGRect CGRectApplyAffineTransform(const CGRect& r, const CGAffineTransform& t)
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
-    return {{minX, minY}, {maxX - minX, maxY - minY}};
+    return { { minX, minY }, { maxX - minX, maxY - minY } };
 }
 
 float ccpLength(CGPoint v)
@@ -139,7 +135,7 @@ CGPoint ccpNormalize(CGPoint v)
 
 CGPoint ccpForAngle(float angle)
 {
-    return {std::cos(angle), std::sin(angle)};
+    return { std::cos(angle), std::sin(angle) };
 }
 
 float ccpToAngle(CGPoint v)
@@ -166,7 +162,7 @@ CGPoint ccpRotateByAngle(CGPoint v, CGPoint pivot, float angle)
 {
     CGPoint r = ccpSub(v, pivot);
     float c = std::cos(angle), s = std::sin(angle);
-    return ccpAdd(pivot, {r.x * c - r.y * s, r.x * s + r.y * c});
+    return ccpAdd(pivot, { r.x * c - r.y * s, r.x * s + r.y * c });
 }
 
 bool ccpLineIntersect(CGPoint p1, CGPoint p2, CGPoint p3, CGPoint p4, float* S, float* T)
@@ -195,5 +191,5 @@ float clampf(float value, float bound1, float bound2)
 
 CGPoint ccpClamp(CGPoint p, CGPoint minInclusive, CGPoint maxInclusive)
 {
-    return {clampf(p.x, minInclusive.x, maxInclusive.x), clampf(p.y, minInclusive.y, maxInclusive.y)};
+    return { clampf(p.x, minInclusive.x, maxInclusive.x), clampf(p.y, minInclusive.y, maxInclusive.y) };
 }

@@ -31,18 +31,27 @@ struct CGAffineTransform {
     bool operator==(const CGAffineTransform&) const = default;
 };
 
-inline constexpr CGPoint CGPointZero{0, 0};
-inline constexpr CGSize CGSizeZero{0, 0};
-inline constexpr CGRect CGRectZero{};
-inline constexpr CGAffineTransform CGAffineTransformIdentity{};
+inline constexpr CGPoint CGPointZero { 0, 0 };
+inline constexpr CGSize CGSizeZero { 0, 0 };
+inline constexpr CGRect CGRectZero {};
+inline constexpr CGAffineTransform CGAffineTransformIdentity {};
 
 // Creation
-inline constexpr CGPoint CGPointMake(float x, float y) { return {x, y}; }
-inline constexpr CGSize CGSizeMake(float w, float h) { return {w, h}; }
-inline constexpr CGRect CGRectMake(float x, float y, float w, float h) { return {{x, y}, {w, h}}; }
+inline constexpr CGPoint CGPointMake(float x, float y)
+{
+    return { x, y };
+}
+inline constexpr CGSize CGSizeMake(float w, float h)
+{
+    return { w, h };
+}
+inline constexpr CGRect CGRectMake(float x, float y, float w, float h)
+{
+    return { { x, y }, { w, h } };
+}
 inline constexpr CGAffineTransform CGAffineTransformMake(float a, float b, float c, float d, float tx, float ty)
 {
-    return {a, b, c, d, tx, ty};
+    return { a, b, c, d, tx, ty };
 }
 
 // Rectangles (sizes may be negative: min and max look at both ends)
@@ -72,21 +81,63 @@ CGSize CGSizeApplyAffineTransform(CGSize s, const CGAffineTransform& t);
 CGRect CGRectApplyAffineTransform(const CGRect& r, const CGAffineTransform& t);
 
 // Point maths (angles in radians)
-inline constexpr CGPoint ccp(float x, float y) { return {x, y}; }
-inline constexpr CGPoint ccpNeg(CGPoint v) { return {-v.x, -v.y}; }
-inline constexpr CGPoint ccpAdd(CGPoint a, CGPoint b) { return {a.x + b.x, a.y + b.y}; }
-inline constexpr CGPoint ccpSub(CGPoint a, CGPoint b) { return {a.x - b.x, a.y - b.y}; }
-inline constexpr CGPoint ccpMult(CGPoint v, float s) { return {v.x * s, v.y * s}; }
-inline constexpr CGPoint ccpMidpoint(CGPoint a, CGPoint b) { return ccpMult(ccpAdd(a, b), 0.5f); }
-inline constexpr float ccpDot(CGPoint a, CGPoint b) { return a.x * b.x + a.y * b.y; }
-inline constexpr float ccpCross(CGPoint a, CGPoint b) { return a.x * b.y - a.y * b.x; }
-inline constexpr CGPoint ccpPerp(CGPoint v) { return {-v.y, v.x}; }
-inline constexpr CGPoint ccpRPerp(CGPoint v) { return {v.y, -v.x}; }
-inline constexpr CGPoint ccpCompMult(CGPoint a, CGPoint b) { return {a.x * b.x, a.y * b.y}; }
-inline constexpr float ccpLengthSQ(CGPoint v) { return ccpDot(v, v); }
+inline constexpr CGPoint ccp(float x, float y)
+{
+    return { x, y };
+}
+inline constexpr CGPoint ccpNeg(CGPoint v)
+{
+    return { -v.x, -v.y };
+}
+inline constexpr CGPoint ccpAdd(CGPoint a, CGPoint b)
+{
+    return { a.x + b.x, a.y + b.y };
+}
+inline constexpr CGPoint ccpSub(CGPoint a, CGPoint b)
+{
+    return { a.x - b.x, a.y - b.y };
+}
+inline constexpr CGPoint ccpMult(CGPoint v, float s)
+{
+    return { v.x * s, v.y * s };
+}
+inline constexpr CGPoint ccpMidpoint(CGPoint a, CGPoint b)
+{
+    return ccpMult(ccpAdd(a, b), 0.5f);
+}
+inline constexpr float ccpDot(CGPoint a, CGPoint b)
+{
+    return a.x * b.x + a.y * b.y;
+}
+inline constexpr float ccpCross(CGPoint a, CGPoint b)
+{
+    return a.x * b.y - a.y * b.x;
+}
+inline constexpr CGPoint ccpPerp(CGPoint v)
+{
+    return { -v.y, v.x };
+}
+inline constexpr CGPoint ccpRPerp(CGPoint v)
+{
+    return { v.y, -v.x };
+}
+inline constexpr CGPoint ccpCompMult(CGPoint a, CGPoint b)
+{
+    return { a.x * b.x, a.y * b.y };
+}
+inline constexpr float ccpLengthSQ(CGPoint v)
+{
+    return ccpDot(v, v);
+}
 // Rotates a by the angle of b and scales by b's length (complex multiplication).
-inline constexpr CGPoint ccpRotate(CGPoint a, CGPoint b) { return {a.x * b.x - a.y * b.y, a.x * b.y + a.y * b.x}; }
-inline constexpr CGPoint ccpUnrotate(CGPoint a, CGPoint b) { return {a.x * b.x + a.y * b.y, a.y * b.x - a.x * b.y}; }
+inline constexpr CGPoint ccpRotate(CGPoint a, CGPoint b)
+{
+    return { a.x * b.x - a.y * b.y, a.x * b.y + a.y * b.x };
+}
+inline constexpr CGPoint ccpUnrotate(CGPoint a, CGPoint b)
+{
+    return { a.x * b.x + a.y * b.y, a.y * b.x - a.x * b.y };
+}
 float ccpLength(CGPoint v);
 float ccpDistance(CGPoint a, CGPoint b);
 // The zero vector normalises to the zero vector (there is no direction to keep).

@@ -61,8 +61,8 @@ CCNode::~CCNode()
 
 std::string CCNode::description() const
 {
-    return platform::stringWithFormat("<%@ = %08X | Tag = %i | flags = %u>", ccClassName(*this), uintptr_t(this),
-                                      tag_, flags_);
+    return platform::stringWithFormat(
+        "<%@ = %08X | Tag = %i | flags = %u>", ccClassName(*this), uintptr_t(this), tag_, flags_);
 }
 
 std::string CCNode::recursiveDescriptionWithLevel(uint32_t level) const
@@ -156,7 +156,7 @@ void CCNode::setAnchorPoint(CGPoint point)
     if (point == anchorPoint_)
         return;
     anchorPoint_ = point;
-    anchorPointInPixels_ = {point.x * contentSizeInPixels_.width, point.y * contentSizeInPixels_.height};
+    anchorPointInPixels_ = { point.x * contentSizeInPixels_.width, point.y * contentSizeInPixels_.height };
     markTransformsDirty();
 }
 
@@ -166,8 +166,9 @@ void CCNode::setContentSize(CGSize size)
         return;
     contentSize_ = size;
     float factor = CC_CONTENT_SCALE_FACTOR();
-    contentSizeInPixels_ = factor == 1 ? size : CGSize{size.width * factor, size.height * factor};
-    anchorPointInPixels_ = {anchorPoint_.x * contentSizeInPixels_.width, anchorPoint_.y * contentSizeInPixels_.height};
+    contentSizeInPixels_ = factor == 1 ? size : CGSize { size.width * factor, size.height * factor };
+    anchorPointInPixels_
+        = { anchorPoint_.x * contentSizeInPixels_.width, anchorPoint_.y * contentSizeInPixels_.height };
     markTransformsDirty();
 }
 
@@ -177,8 +178,9 @@ void CCNode::setContentSizeInPixels(CGSize size)
         return;
     contentSizeInPixels_ = size;
     float factor = CC_CONTENT_SCALE_FACTOR();
-    contentSize_ = factor == 1 ? size : CGSize{size.width / factor, size.height / factor};
-    anchorPointInPixels_ = {anchorPoint_.x * contentSizeInPixels_.width, anchorPoint_.y * contentSizeInPixels_.height};
+    contentSize_ = factor == 1 ? size : CGSize { size.width / factor, size.height / factor };
+    anchorPointInPixels_
+        = { anchorPoint_.x * contentSizeInPixels_.width, anchorPoint_.y * contentSizeInPixels_.height };
     markTransformsDirty();
 }
 
@@ -200,7 +202,7 @@ void CCNode::setVertexZ(float z)
 
 CGRect CCNode::boundingBoxInPixels()
 {
-    CGRect rect{CGPointZero, contentSizeInPixels_};
+    CGRect rect { CGPointZero, contentSizeInPixels_ };
     return CGRectApplyAffineTransform(rect, nodeToParentTransform());
 }
 
@@ -210,7 +212,8 @@ CGRect CCNode::boundingBox()
     float factor = CC_CONTENT_SCALE_FACTOR();
     if (factor == 1)
         return rect;
-    return {{rect.origin.x / factor, rect.origin.y / factor}, {rect.size.width / factor, rect.size.height / factor}};
+    return { { rect.origin.x / factor, rect.origin.y / factor },
+        { rect.size.width / factor, rect.size.height / factor } };
 }
 
 void CCNode::setGrid(const Ref<CCGridBase>& grid)
@@ -269,7 +272,7 @@ void CCNode::removeChild_cleanup(const Ref<CCNode>& child, bool cleanup)
 void CCNode::detachChild_cleanup(CCNode* child, bool cleanup)
 {
     // The array may hold the child's last reference, and onExit/cleanup call out.
-    Ref<CCNode> protect{*child};
+    Ref<CCNode> protect { *child };
     if (isRunning_)
         child->onExit();
     if (cleanup)
@@ -287,7 +290,7 @@ void CCNode::removeChildByTag_cleanup(int32_t tag, bool cleanup)
 
 void CCNode::removeFromParentAndCleanup(bool cleanup)
 {
-    Ref<CCNode> protect{*this}; // the parent may own our last reference
+    Ref<CCNode> protect { *this }; // the parent may own our last reference
     if (parent_)
         parent_->removeChild_cleanup(protect, cleanup);
 }
@@ -325,7 +328,7 @@ CCNode* CCNode::getChildByTag_traverse(int32_t tag, bool traverse) const
     if (!traverse)
         return getChildByTag(tag);
     QV_ASSERT(tag != kCCNodeTagInvalid, "Invalid tag");
-    std::deque<const CCNode*> queue{this};
+    std::deque<const CCNode*> queue { this };
     while (!queue.empty()) {
         const CCNode* node = queue.front();
         queue.pop_front();
@@ -444,7 +447,7 @@ void CCNode::onExit()
 
 void CCNode::cleanup()
 {
-    Ref<CCNode> protect{*this}; // the scheduler and action manager may hold our last references
+    Ref<CCNode> protect { *this }; // the scheduler and action manager may hold our last references
     stopAllActions();
     unscheduleAllSelectors();
     forEachChild(this, children_.get(), [](CCNode& child) { child.cleanup(); });
@@ -526,8 +529,8 @@ void CCNode::schedule_interval_repeat_delay(SEL_SCHEDULE selector, ccTime interv
 {
     QV_ASSERT(selector, "Argument must be non-nil");
     QV_ASSERT(interval >= 0, "Arguemnt must be positive");
-    CCScheduler::sharedScheduler()->scheduleSelector_forTarget_interval_paused_repeat_delay(selector, this, interval,
-                                                                                           !isRunning_, repeat, delay);
+    CCScheduler::sharedScheduler()->scheduleSelector_forTarget_interval_paused_repeat_delay(
+        selector, this, interval, !isRunning_, repeat, delay);
 }
 
 void CCNode::scheduleOnce_delay(SEL_SCHEDULE selector, ccTime delay)
@@ -647,11 +650,11 @@ CGRect convertRect(const CGRect& rect, const CGAffineTransform& t)
     float factor = CC_CONTENT_SCALE_FACTOR();
     if (factor == 1)
         return CGRectApplyAffineTransform(rect, t);
-    CGRect pixels{{rect.origin.x * factor, rect.origin.y * factor},
-                  {rect.size.width * factor, rect.size.height * factor}};
+    CGRect pixels { { rect.origin.x * factor, rect.origin.y * factor },
+        { rect.size.width * factor, rect.size.height * factor } };
     CGRect mapped = CGRectApplyAffineTransform(pixels, t);
-    return {{mapped.origin.x / factor, mapped.origin.y / factor},
-            {mapped.size.width / factor, mapped.size.height / factor}};
+    return { { mapped.origin.x / factor, mapped.origin.y / factor },
+        { mapped.size.width / factor, mapped.size.height / factor } };
 }
 
 } // namespace

@@ -103,7 +103,7 @@ public:
 
     // Drawing (needs a current GL context)
     virtual void visit();
-    virtual void draw() {}
+    virtual void draw() { }
     virtual void transform();
     void transformAncestors();
 
@@ -125,7 +125,7 @@ public:
     uint32_t numberOfRunningActions();
 
     // Scheduling (through the shared scheduler)
-    virtual void update(ccTime) {}
+    virtual void update(ccTime) { }
     void scheduleUpdate() { scheduleUpdateWithPriority(0); }
     void scheduleUpdateWithPriority(int32_t priority);
     void unscheduleUpdate();
@@ -173,7 +173,7 @@ public:
     virtual void setNeedsUpdate();
     // Multiplies the current GL matrix by the global transform.
     void applyTransform();
-    virtual void transformAndDraw() {}
+    virtual void transformAndDraw() { }
     bool isDrawable() const { return isDrawable_; }
 
 protected:

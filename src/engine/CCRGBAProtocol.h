@@ -13,6 +13,6 @@ public:
     virtual void setOpacity(uint8_t opacity) = 0;
     virtual uint8_t opacity() const = 0;
     // Whether opacity is premultiplied into the drawn colour.
-    virtual void setOpacityModifyRGB(bool) {}
+    virtual void setOpacityModifyRGB(bool) { }
     virtual bool doesOpacityModifyRGB() const { return false; }
 };

@@ -111,7 +111,7 @@ CCScheduler::~CCScheduler()
 void CCScheduler::tick(ccTime dt)
 {
     // A callback may purge the shared scheduler; finish this tick on a live one.
-    Ref<CCScheduler> protect{*this};
+    Ref<CCScheduler> protect { *this };
     updateHashLocked = true;
     if (timeScale_ != 1.0f)
         dt *= timeScale_;
@@ -173,15 +173,14 @@ void CCScheduler::sweepMarkedUpdates(ListEntry* list)
     }
 }
 
-void CCScheduler::scheduleSelector_forTarget_interval_paused(SEL_SCHEDULE selector, Object* target, ccTime interval,
-                                                             bool paused)
+void CCScheduler::scheduleSelector_forTarget_interval_paused(
+    SEL_SCHEDULE selector, Object* target, ccTime interval, bool paused)
 {
     scheduleSelector_forTarget_interval_paused_repeat_delay(selector, target, interval, paused, kCCRepeatForever, 0);
 }
 
-void CCScheduler::scheduleSelector_forTarget_interval_paused_repeat_delay(SEL_SCHEDULE selector, Object* target,
-                                                                          ccTime interval, bool paused,
-                                                                          uint32_t repeat, ccTime delay)
+void CCScheduler::scheduleSelector_forTarget_interval_paused_repeat_delay(
+    SEL_SCHEDULE selector, Object* target, ccTime interval, bool paused, uint32_t repeat, ccTime delay)
 {
     QV_ASSERT(selector, "Argument selector must be non-nil");
     QV_ASSERT(target, "Argument target must be non-nil");
@@ -198,7 +197,7 @@ void CCScheduler::scheduleSelector_forTarget_interval_paused_repeat_delay(SEL_SC
     } else {
         element = found->second;
         QV_ASSERT(element->paused == paused,
-                  "CCScheduler. Trying to schedule a selector with a pause value different than the target");
+            "CCScheduler. Trying to schedule a selector with a pause value different than the target");
         for (uint32_t i = 0; i < element->timers->count; ++i) {
             auto* timer = static_cast<CCTimer*>(element->timers->items[i]);
             if (timer->selector() == selector) {
@@ -271,8 +270,8 @@ void CCScheduler::removeHashElement(HashSelectorEntry* element)
     delete element; // drops the reference to the target last
 }
 
-void CCScheduler::scheduleUpdateForTarget_selector_priority_paused(Object* target, SEL_SCHEDULE update,
-                                                                   int32_t priority, bool paused)
+void CCScheduler::scheduleUpdateForTarget_selector_priority_paused(
+    Object* target, SEL_SCHEDULE update, int32_t priority, bool paused)
 {
     QV_ASSERT(target, "Argument target must be non-nil");
     auto found = hashForUpdates.find(target);
@@ -287,8 +286,8 @@ void CCScheduler::scheduleUpdateForTarget_selector_priority_paused(Object* targe
         priorityIn_target_priority_paused(priority < 0 ? &updatesNeg : &updatesPos, target, update, priority, paused);
 }
 
-CCScheduler::ListEntry* CCScheduler::makeEntry(ListEntry** list, Object* target, SEL_SCHEDULE update,
-                                               int32_t priority, bool paused)
+CCScheduler::ListEntry* CCScheduler::makeEntry(
+    ListEntry** list, Object* target, SEL_SCHEDULE update, int32_t priority, bool paused)
 {
     auto* entry = new ListEntry;
     entry->update = update;
@@ -303,8 +302,8 @@ CCScheduler::ListEntry* CCScheduler::makeEntry(ListEntry** list, Object* target,
     return entry;
 }
 
-void CCScheduler::priorityIn_target_priority_paused(ListEntry** list, Object* target, SEL_SCHEDULE update,
-                                                    int32_t priority, bool paused)
+void CCScheduler::priorityIn_target_priority_paused(
+    ListEntry** list, Object* target, SEL_SCHEDULE update, int32_t priority, bool paused)
 {
     ListEntry* entry = makeEntry(list, target, update, priority, paused);
     for (ListEntry* other = *list; other; other = other->next) {
@@ -374,7 +373,7 @@ void CCScheduler::unscheduleAllSelectors()
         unscheduleAllSelectorsForTarget(element->target.get());
         element = next;
     }
-    for (ListEntry** list : {&updates0, &updatesNeg, &updatesPos}) {
+    for (ListEntry** list : { &updates0, &updatesNeg, &updatesPos }) {
         for (ListEntry* entry = *list; entry;) {
             ListEntry* next = entry->next;
             unscheduleUpdateForTarget(entry->target);

@@ -37,11 +37,10 @@ public:
     void setTimeScale(float scale) { timeScale_ = scale; }
 
     // Custom timers
-    void scheduleSelector_forTarget_interval_paused(SEL_SCHEDULE selector, Object* target, ccTime interval,
-                                                    bool paused);
-    void scheduleSelector_forTarget_interval_paused_repeat_delay(SEL_SCHEDULE selector, Object* target,
-                                                                 ccTime interval, bool paused, uint32_t repeat,
-                                                                 ccTime delay);
+    void scheduleSelector_forTarget_interval_paused(
+        SEL_SCHEDULE selector, Object* target, ccTime interval, bool paused);
+    void scheduleSelector_forTarget_interval_paused_repeat_delay(
+        SEL_SCHEDULE selector, Object* target, ccTime interval, bool paused, uint32_t repeat, ccTime delay);
     void unscheduleSelector_forTarget(SEL_SCHEDULE selector, Object* target);
 
     // Per-frame updates: calls `target->update(dt)` every tick.
@@ -49,8 +48,8 @@ public:
     {
         scheduleUpdateForTarget_selector_priority_paused(target, SEL_SCHEDULE(&T::update, "update:"), priority, paused);
     }
-    void scheduleUpdateForTarget_selector_priority_paused(Object* target, SEL_SCHEDULE update, int32_t priority,
-                                                          bool paused);
+    void scheduleUpdateForTarget_selector_priority_paused(
+        Object* target, SEL_SCHEDULE update, int32_t priority, bool paused);
     void unscheduleUpdateForTarget(const Object* target);
 
     // Removal and pausing by target
@@ -66,8 +65,8 @@ private:
     struct HashUpdateEntry;
     struct HashSelectorEntry;
 
-    void priorityIn_target_priority_paused(ListEntry** list, Object* target, SEL_SCHEDULE update, int32_t priority,
-                                           bool paused);
+    void priorityIn_target_priority_paused(
+        ListEntry** list, Object* target, SEL_SCHEDULE update, int32_t priority, bool paused);
     void appendIn_target_paused(ListEntry** list, Object* target, SEL_SCHEDULE update, bool paused);
     ListEntry* makeEntry(ListEntry** list, Object* target, SEL_SCHEDULE update, int32_t priority, bool paused);
     void removeUpdateFromHash(ListEntry* entry);

@@ -16,10 +16,11 @@ template <typename... Args> struct CCSelector {
     const char* name = "";
 
     CCSelector() = default;
-    CCSelector(std::nullptr_t) {}
+    CCSelector(std::nullptr_t) { }
     template <typename T>
     CCSelector(void (T::*member)(Args...), const char* selectorName = "")
-        : method(static_cast<Method>(member)), name(selectorName)
+        : method(static_cast<Method>(member))
+        , name(selectorName)
     {
         static_assert(std::is_base_of_v<platform::Object, T>, "selectors name operations of engine objects");
     }

@@ -20,8 +20,8 @@ Ref<CCTimer> CCTimer::timerWithTarget_selector(platform::Object* target, SEL_SCH
     return makeRef<CCTimer>(target, selector);
 }
 
-Ref<CCTimer> CCTimer::timerWithTarget_selector_interval(platform::Object* target, SEL_SCHEDULE selector,
-                                                        ccTime interval)
+Ref<CCTimer> CCTimer::timerWithTarget_selector_interval(
+    platform::Object* target, SEL_SCHEDULE selector, ccTime interval)
 {
     return makeRef<CCTimer>(target, selector, interval);
 }
@@ -63,5 +63,5 @@ void CCTimer::update(ccTime dt)
 std::string CCTimer::description() const
 {
     return platform::stringWithFormat("<%@ = %08X | target:%@ selector:(%s)>", ccClassName(*this), uintptr_t(this),
-                                      target_ ? ccClassName(*target_) : std::string("(null)"), selector_.name);
+        target_ ? ccClassName(*target_) : std::string("(null)"), selector_.name);
 }

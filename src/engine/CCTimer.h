@@ -20,10 +20,10 @@ class CCTimer : public platform::Object {
 public:
     // Creation (interval 0 means every tick)
     CCTimer(platform::Object* target, SEL_SCHEDULE selector, ccTime interval = 0, uint32_t repeat = kCCRepeatForever,
-            ccTime delay = 0);
+        ccTime delay = 0);
     static Ref<CCTimer> timerWithTarget_selector(platform::Object* target, SEL_SCHEDULE selector);
-    static Ref<CCTimer> timerWithTarget_selector_interval(platform::Object* target, SEL_SCHEDULE selector,
-                                                          ccTime interval);
+    static Ref<CCTimer> timerWithTarget_selector_interval(
+        platform::Object* target, SEL_SCHEDULE selector, ccTime interval);
 
     // One tick of the timer; may unschedule itself from the shared scheduler when its repeats are spent.
     void update(ccTime dt);

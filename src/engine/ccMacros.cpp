@@ -2,8 +2,8 @@
 
 #include "platform/foundation/Object.h"
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <typeinfo>
 
 float __ccContentScaleFactor = 1.0f;

@@ -12,11 +12,20 @@ class Object;
 // Points-to-pixels factor (1 or 2). The director sets it before the scene is
 // built; nodes, cameras and renderers read it.
 extern float __ccContentScaleFactor;
-inline float CC_CONTENT_SCALE_FACTOR() { return __ccContentScaleFactor; }
+inline float CC_CONTENT_SCALE_FACTOR()
+{
+    return __ccContentScaleFactor;
+}
 
 inline constexpr float CC_DEGREES_TO_RADIANS_FACTOR = 0.017453292f;
-inline constexpr float CC_DEGREES_TO_RADIANS(float degrees) { return degrees * CC_DEGREES_TO_RADIANS_FACTOR; }
-inline constexpr float CC_RADIANS_TO_DEGREES(float radians) { return radians * 57.29577951f; }
+inline constexpr float CC_DEGREES_TO_RADIANS(float degrees)
+{
+    return degrees * CC_DEGREES_TO_RADIANS_FACTOR;
+}
+inline constexpr float CC_RADIANS_TO_DEGREES(float radians)
+{
+    return radians * 57.29577951f;
+}
 
 // The name of an object's dynamic class, for descriptions ("CCNode", "CCSprite").
 std::string ccClassName(const platform::Object& object);

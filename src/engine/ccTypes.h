@@ -12,21 +12,30 @@ struct ccColor3B {
     uint8_t r = 0, g = 0, b = 0;
     bool operator==(const ccColor3B&) const = default;
 };
-inline constexpr ccColor3B ccc3(uint8_t r, uint8_t g, uint8_t b) { return {r, g, b}; }
-inline constexpr ccColor3B ccWHITE{255, 255, 255};
-inline constexpr ccColor3B ccBLACK{0, 0, 0};
+inline constexpr ccColor3B ccc3(uint8_t r, uint8_t g, uint8_t b)
+{
+    return { r, g, b };
+}
+inline constexpr ccColor3B ccWHITE { 255, 255, 255 };
+inline constexpr ccColor3B ccBLACK { 0, 0, 0 };
 
 struct ccColor4B {
     uint8_t r = 0, g = 0, b = 0, a = 0;
     bool operator==(const ccColor4B&) const = default;
 };
-inline constexpr ccColor4B ccc4(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { return {r, g, b, a}; }
+inline constexpr ccColor4B ccc4(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    return { r, g, b, a };
+}
 
 struct ccColor4F {
     float r = 0, g = 0, b = 0, a = 0;
     bool operator==(const ccColor4F&) const = default;
 };
-inline constexpr ccColor4F ccc4FFromccc4B(ccColor4B c) { return {c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f}; }
+inline constexpr ccColor4F ccc4FFromccc4B(ccColor4B c)
+{
+    return { c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f };
+}
 
 struct ccVertex2F {
     float x = 0, y = 0;

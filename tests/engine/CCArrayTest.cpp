@@ -10,7 +10,10 @@ namespace {
 
 class Item : public platform::Object {
 public:
-    explicit Item(int id = 0) : id(id) {}
+    explicit Item(int id = 0)
+        : id(id)
+    {
+    }
     void touch() { ++touched; }
     void touchWith(platform::Object* other) { touchedWith = other; }
     int id;
@@ -106,21 +109,21 @@ TEST(Engine_CCArray, RemovalKeepsOrderExceptFastRemoval)
         const char* expected;
     };
     const Case cases[] = {
-        {"removeObjectAtIndex", [](CCArray& a, auto&) { a.removeObjectAtIndex(1); }, "0 2 3"},
-        {"fastRemoveObjectAtIndex", [](CCArray& a, auto&) { a.fastRemoveObjectAtIndex(1); }, "0 3 2"},
-        {"fastRemoveObject", [](CCArray& a, auto& m) { a.fastRemoveObject(m[0].get()); }, "3 1 2"},
-        {"removeObject absent", [](CCArray& a, auto&) { a.removeObject(makeRef<Item>(9).get()); }, "0 1 2 3"},
-        {"removeLastObject", [](CCArray& a, auto&) { a.removeLastObject(); }, "0 1 2"},
-        {"removeObjectsInArray",
-         [](CCArray& a, auto& m) {
-             Ref<CCArray> minus = arrayOf({m[3], m[1]});
-             a.removeObjectsInArray(*minus);
-         },
-         "0 2"},
-        {"insertObject_atIndex", [](CCArray& a, auto& m) { a.insertObject_atIndex(m[3].get(), 1); }, "0 3 1 2 3"},
-        {"reverseObjects", [](CCArray& a, auto&) { a.reverseObjects(); }, "3 2 1 0"},
-        {"exchangeObjectAtIndex", [](CCArray& a, auto&) { a.exchangeObjectAtIndex_withObjectAtIndex(0, 3); },
-         "3 1 2 0"},
+        { "removeObjectAtIndex", [](CCArray& a, auto&) { a.removeObjectAtIndex(1); }, "0 2 3" },
+        { "fastRemoveObjectAtIndex", [](CCArray& a, auto&) { a.fastRemoveObjectAtIndex(1); }, "0 3 2" },
+        { "fastRemoveObject", [](CCArray& a, auto& m) { a.fastRemoveObject(m[0].get()); }, "3 1 2" },
+        { "removeObject absent", [](CCArray& a, auto&) { a.removeObject(makeRef<Item>(9).get()); }, "0 1 2 3" },
+        { "removeLastObject", [](CCArray& a, auto&) { a.removeLastObject(); }, "0 1 2" },
+        { "removeObjectsInArray",
+            [](CCArray& a, auto& m) {
+                Ref<CCArray> minus = arrayOf({ m[3], m[1] });
+                a.removeObjectsInArray(*minus);
+            },
+            "0 2" },
+        { "insertObject_atIndex", [](CCArray& a, auto& m) { a.insertObject_atIndex(m[3].get(), 1); }, "0 3 1 2 3" },
+        { "reverseObjects", [](CCArray& a, auto&) { a.reverseObjects(); }, "3 2 1 0" },
+        { "exchangeObjectAtIndex", [](CCArray& a, auto&) { a.exchangeObjectAtIndex_withObjectAtIndex(0, 3); },
+            "3 1 2 0" },
     };
     for (const Case& c : cases) {
         Ref<CCArray> array = arrayOf(made);
@@ -132,7 +135,7 @@ TEST(Engine_CCArray, RemovalKeepsOrderExceptFastRemoval)
 TEST(Engine_CCArray, RepeatedObjectIsFoundAndRemovedByFirstOccurrence)
 {
     auto made = items(5);
-    Ref<CCArray> array = arrayOf({made[0], made[1], made[2], made[1], made[3]});
+    Ref<CCArray> array = arrayOf({ made[0], made[1], made[2], made[1], made[3] });
     EXPECT_EQ(array->indexOfObject(made[1].get()), 1u);
     array->exchangeObject_withObject(made[1].get(), made[3].get());
     EXPECT_EQ(order(*array), "0 3 2 1 1");

@@ -33,7 +33,8 @@ TEST(Engine_CCGeometry, ClampTakesItsBoundsInEitherOrder)
     struct Case {
         float value, bound1, bound2, expected;
     };
-    for (Case c : {Case{5, 10, 0, 5}, Case{-1, 10, 0, 0}, Case{11, 10, 0, 10}, Case{11, 0, 10, 10}, Case{3, 3, 3, 3}})
+    for (Case c : { Case { 5, 10, 0, 5 }, Case { -1, 10, 0, 0 }, Case { 11, 10, 0, 10 }, Case { 11, 0, 10, 10 },
+             Case { 3, 3, 3, 3 } })
         EXPECT_EQ(clampf(c.value, c.bound1, c.bound2), c.expected) << c.value << " in " << c.bound1 << ".." << c.bound2;
 }
 
@@ -78,8 +79,8 @@ TEST(Engine_CCGeometry, AffineTransformsConcatenateInOrderAndInvert)
 
     CGAffineTransform turned = CGAffineTransformRotate(scaleThenMove, 0.7f);
     CGPoint p = ccp(-3.5f, 8);
-    expectNear(CGPointApplyAffineTransform(CGPointApplyAffineTransform(p, turned), CGAffineTransformInvert(turned)),
-               p, 1e-4f);
+    expectNear(
+        CGPointApplyAffineTransform(CGPointApplyAffineTransform(p, turned), CGAffineTransformInvert(turned)), p, 1e-4f);
 
     CGRect box = CGRectApplyAffineTransform(CGRectMake(0, 0, 2, 1), CGAffineTransformMakeRotation(kPi / 2));
     EXPECT_NEAR(box.origin.x, -1, 1e-6f);
@@ -94,7 +95,7 @@ TEST(Engine_CCGeometry, AffineToGLFillsTheColumnMajorMatrix)
     for (float& v : m)
         v = 99;
     CGAffineToGL(CGAffineTransformMake(1, 2, 3, 4, 5, 6), m);
-    const float expected[16] = {1, 2, 0, 0, 3, 4, 0, 0, 0, 0, 1, 0, 5, 6, 0, 1};
+    const float expected[16] = { 1, 2, 0, 0, 3, 4, 0, 0, 0, 0, 1, 0, 5, 6, 0, 1 };
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(m[i], expected[i]) << "element " << i;
 }

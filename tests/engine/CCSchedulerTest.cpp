@@ -16,7 +16,11 @@ namespace {
 class Target : public platform::Object {
 public:
     using Hook = std::function<void(Target&, ccTime)>;
-    Target(std::string name, std::string& trace) : name(std::move(name)), trace(trace) {}
+    Target(std::string name, std::string& trace)
+        : name(std::move(name))
+        , trace(trace)
+    {
+    }
 
     void update(ccTime dt) { call("", dt, onUpdate); }
     void tickA(ccTime dt) { call(".A", dt, onA); }
@@ -65,7 +69,8 @@ TEST_F(Engine_CCScheduler, UpdatesRunByPriorityThenTimers)
 {
     Ref<Target> timed = target("timer");
     scheduler().scheduleSelector_forTarget_interval_paused(kA, timed.get(), 0, false);
-    const std::pair<const char*, int> registrations[] = {{"n5", -5}, {"n10", -10}, {"z1", 0}, {"z2", 0}, {"p3", 3}};
+    const std::pair<const char*, int> registrations[]
+        = { { "n5", -5 }, { "n10", -10 }, { "z1", 0 }, { "z2", 0 }, { "p3", 3 } };
     std::vector<Ref<Target>> targets;
     for (auto [name, priority] : registrations) {
         targets.push_back(target(name));
@@ -88,11 +93,11 @@ TEST_F(Engine_CCScheduler, TimersFireByIntervalRepeatAndDelay)
         bool stillScheduled;
     };
     const Case cases[] = {
-        {"every tick", 0, kCCRepeatForever, 0, 0.1f, 4, "2:0.10 3:0.10 4:0.10", true},
-        {"interval 0.5 in 0.2 steps", 0.5f, kCCRepeatForever, 0, 0.2f, 8, "4:0.60 7:0.60", true},
-        {"repeat 2", 1, 2, 0, 0.5f, 10, "3:1.00 5:1.00 7:1.00", false},
-        {"once after a delay", 0, 0, 0.5f, 0.2f, 8, "4:0.60", false},
-        {"forever after a delay", 0.5f, kCCRepeatForever, 0.3f, 0.2f, 9, "3:0.40 5:0.50 8:0.60", true},
+        { "every tick", 0, kCCRepeatForever, 0, 0.1f, 4, "2:0.10 3:0.10 4:0.10", true },
+        { "interval 0.5 in 0.2 steps", 0.5f, kCCRepeatForever, 0, 0.2f, 8, "4:0.60 7:0.60", true },
+        { "repeat 2", 1, 2, 0, 0.5f, 10, "3:1.00 5:1.00 7:1.00", false },
+        { "once after a delay", 0, 0, 0.5f, 0.2f, 8, "4:0.60", false },
+        { "forever after a delay", 0.5f, kCCRepeatForever, 0.3f, 0.2f, 9, "3:0.40 5:0.50 8:0.60", true },
     };
     for (const Case& c : cases) {
         CCScheduler::purgeSharedScheduler();
@@ -104,8 +109,8 @@ TEST_F(Engine_CCScheduler, TimersFireByIntervalRepeatAndDelay)
             std::snprintf(text, sizeof text, "%s%d:%.2f", calls.empty() ? "" : " ", tickNumber, elapsed);
             calls += text;
         };
-        scheduler().scheduleSelector_forTarget_interval_paused_repeat_delay(kA, timed.get(), c.interval, false,
-                                                                            c.repeat, c.delay);
+        scheduler().scheduleSelector_forTarget_interval_paused_repeat_delay(
+            kA, timed.get(), c.interval, false, c.repeat, c.delay);
         for (tickNumber = 1; tickNumber <= c.ticks; ++tickNumber)
             scheduler().tick(c.dt);
         EXPECT_EQ(calls, c.expected) << c.name;
@@ -259,7 +264,7 @@ TEST_F(Engine_CCScheduler, PauseStateIsReadFromTheTimersRecordOnly)
     scheduler().scheduleSelector_forTarget_interval_paused(kA, t.get(), 0, true);
     EXPECT_TRUE(scheduler().isTargetPaused(t.get()));
     EXPECT_THROW(scheduler().scheduleSelector_forTarget_interval_paused(kB, t.get(), 0, false),
-                 platform::AssertionFailedException);
+        platform::AssertionFailedException);
 }
 
 TEST_F(Engine_CCScheduler, TimeScaleScalesEveryDeltaAndOneLeavesItExact)
@@ -304,9 +309,9 @@ TEST_F(Engine_CCScheduler, MisuseIsAnAssertion)
     scheduler();
     EXPECT_THROW(makeRef<CCScheduler>(), platform::AssertionFailedException);
     EXPECT_THROW(scheduler().scheduleSelector_forTarget_interval_paused(nullptr, t.get(), 0, false),
-                 platform::AssertionFailedException);
+        platform::AssertionFailedException);
     EXPECT_THROW(scheduler().scheduleSelector_forTarget_interval_paused(kA, nullptr, 0, false),
-                 platform::AssertionFailedException);
+        platform::AssertionFailedException);
     EXPECT_THROW(scheduler().unscheduleSelector_forTarget(kA, nullptr), platform::AssertionFailedException);
     EXPECT_NO_THROW(scheduler().unscheduleSelector_forTarget(nullptr, nullptr));
     EXPECT_THROW(scheduler().pauseTarget(nullptr), platform::AssertionFailedException);
