@@ -1,7 +1,8 @@
 // JSON reading and writing on a 20 MB definitions-like document:
 //   parseJSON into Value        vs  simdjson's DOM parse alone of the same bytes
 //   toJSON of that Value        vs  RapidJSON's Writer<StringBuffer> of the same data
-// Prints MB/s per run, then the two ratios.
+// Prints MB/s per run (and page faults per iteration, which dominate on
+// machines where fresh memory is expensive), then the two ratios.
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
