@@ -1,5 +1,6 @@
 // GoogleTest entry point shared by every test executable.
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@ int main(int argc, char** argv)
         std::filesystem::create_directories(root);
         ::setenv("QUILLVALE_HOME", root.c_str(), 1);
         int rc = RUN_ALL_TESTS();
+        // Pending defaults would otherwise be written at exit, after the root is gone.
+        platform::UserDefaults::resetStandardUserDefaults();
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
         return rc;

@@ -1,5 +1,7 @@
 #include "platform/foundation/Object.h"
 
+#include "platform/foundation/Class.h"
+
 #include <cstdio>
 #include <thread>
 #include <typeinfo>
@@ -85,8 +87,10 @@ detail::WeakControl* Object::weakControl() const
 std::string Object::description() const
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "<%p>", static_cast<const void*>(this));
-    return buffer;
+    std::snprintf(buffer, sizeof buffer, "%p", static_cast<const void*>(this));
+    if (const Class* cls = objectClass())
+        return "<" + cls->name() + " " + buffer + ">";
+    return std::string("<") + buffer + ">";
 }
 
 } // namespace platform

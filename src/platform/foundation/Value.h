@@ -5,6 +5,10 @@
 // because readers of saved games and definitions depend on them. Arrays,
 // dictionaries, strings and data are shared by reference count and copied on
 // write, so passing a large tree around costs nothing.
+//
+// Threads: copies of one Value may be read and dropped on several threads at
+// once (the count is atomic); a write goes through one Value object, which
+// must not be used by another thread meanwhile.
 
 #include "platform/foundation/Object.h"
 
@@ -12,6 +16,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -20,6 +25,9 @@ namespace platform {
 class Value;
 struct Error;
 template <typename T> class Expected;
+namespace detail {
+struct ValueAccess;
+}
 
 // Seconds since 1970 (device or server time), kept apart from plain numbers.
 struct Date {
@@ -33,7 +41,7 @@ public:
 
     // Creation
     Value() noexcept = default;
-    Value(std::nullptr_t) noexcept {}
+    Value(std::nullptr_t) noexcept { }
     Value(bool v) noexcept;
     Value(int v) noexcept;
     Value(long v) noexcept;
@@ -51,7 +59,8 @@ public:
     // An object held by reference (user-info dictionaries carry models, nodes, ...).
     Value(Ref<Object> object) noexcept;
     template <typename T, typename = std::enable_if_t<std::is_base_of_v<Object, T>>>
-    Value(const Ref<T>& object) noexcept : Value(Ref<Object>(object))
+    Value(const Ref<T>& object) noexcept
+        : Value(Ref<Object>(object))
     {
     }
     static Value data(std::vector<uint8_t> bytes);
@@ -81,11 +90,18 @@ public:
     bool isObject() const noexcept { return m_type == Type::Object; }
     static const char* typeName(Type type);
 
-    // Number readings with the platform's conversions: null or a non-number reads
-    // as 0 / false; a string is parsed like the platform's text-to-number readers
-    // (leading blanks, optional sign, digits; "12abc" is 12); doubles convert to
-    // integers by truncation toward zero with saturation at the type's range;
-    // integers out of a narrower type's range wrap as a C cast does.
+    // Number readings with the platform's conversions:
+    // - null, data, dates, arrays, dictionaries and objects read as 0 / false;
+    // - integers out of a narrower type's range wrap as a C cast does;
+    // - doubles convert to integers by truncation toward zero, saturating at the
+    //   type's range (NaN reads 0, and true as a bool);
+    // - text is parsed like the platform's text readers: leading blanks, an
+    //   optional sign, then digits ("12abc" is 12, "abc" is 0). Integer readings
+    //   stop at the first non-digit and saturate at the type's range (a negative
+    //   text read as unsigned wraps, as strtoul does); the double reading also
+    //   takes a fraction and an exponent ("-4.2e1x" is -42). boolValue is true
+    //   when the first character after blanks, an optional sign and leading
+    //   zeros is Y, y, T, t or a digit 1-9 ("YES", "true", "1", "007").
     bool boolValue() const noexcept;
     int32_t intValue() const noexcept;
     int64_t longLongValue() const noexcept;
@@ -109,16 +125,20 @@ public:
     bool empty() const noexcept { return size() == 0; }
     const Value& at(size_t index) const noexcept;
     const Value& operator[](size_t index) const noexcept { return at(index); }
+    // Any integer index, so that v[0] is not taken for a null key; a negative
+    // index reads null like any other out-of-range one.
+    template <typename I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int> = 0>
+    const Value& operator[](I index) const noexcept
+    {
+        return at(static_cast<size_t>(index));
+    }
     const std::vector<Value>& arrayItems() const noexcept; // empty for non-arrays
-    std::vector<Value>& mutableArrayItems();              // converts null to an empty array
+    std::vector<Value>& mutableArrayItems(); // converts null to an empty array
     void append(Value item);
 
     // Dictionaries: reading a missing key gives null. A null Value becomes an
     // empty dictionary on set.
-    struct Entry {
-        std::string key;
-        Value value;
-    };
+    struct Entry;
     const Value& get(std::string_view key) const noexcept;
     const Value& operator[](std::string_view key) const noexcept { return get(key); }
     const Value& operator[](const char* key) const noexcept { return get(key); }
@@ -131,7 +151,8 @@ public:
     const std::vector<Entry>& dictionaryEntries() const noexcept; // insertion order; empty for non-dictionaries
     std::vector<std::string> keys() const;
 
-    // Deep equality. Numbers compare by value across kinds (1, 1u and 1.0 are equal);
+    // Deep equality. Numbers (bools included) compare by value across kinds
+    // (true, 1, 1u and 1.0 are equal); dictionaries regardless of key order;
     // objects by identity.
     bool operator==(const Value& other) const noexcept;
 
@@ -142,17 +163,85 @@ public:
     struct Storage;
 
 private:
+    friend struct detail::ValueAccess;
+
+    bool hasStorage() const noexcept { return m_type >= Type::String && m_type != Type::Date; }
     void releaseStorage() noexcept;
     Storage* mutableStorage(); // copies shared storage before a write
 
     Type m_type = Type::Null;
     union {
         bool m_bool;
-        int64_t m_int;
+        int64_t m_int = 0;
         uint64_t m_uint;
-        double m_double;
-        Storage* m_storage; // String, Data, Date, Array, Dictionary, Object
+        double m_double; // Double, Date
+        Storage* m_storage; // String, Data, Array, Dictionary, Object
     };
+};
+
+// The hot paths of building and dropping trees, inline.
+inline Value::Value(bool v) noexcept
+    : m_type(Type::Bool)
+{
+    m_bool = v;
+}
+inline Value::Value(int v) noexcept
+    : m_type(Type::Int)
+{
+    m_int = v;
+}
+inline Value::Value(long v) noexcept
+    : m_type(Type::Int)
+{
+    m_int = v;
+}
+inline Value::Value(long long v) noexcept
+    : m_type(Type::Int)
+{
+    m_int = v;
+}
+inline Value::Value(unsigned v) noexcept
+    : m_type(Type::UInt)
+{
+    m_uint = v;
+}
+inline Value::Value(unsigned long v) noexcept
+    : m_type(Type::UInt)
+{
+    m_uint = v;
+}
+inline Value::Value(unsigned long long v) noexcept
+    : m_type(Type::UInt)
+{
+    m_uint = v;
+}
+inline Value::Value(float v) noexcept
+    : m_type(Type::Double)
+{
+    m_double = v;
+}
+inline Value::Value(double v) noexcept
+    : m_type(Type::Double)
+{
+    m_double = v;
+}
+inline Value::Value(Value&& other) noexcept
+    : m_type(other.m_type)
+{
+    m_uint = other.m_uint;
+    other.m_type = Type::Null;
+    other.m_uint = 0;
+}
+inline Value::~Value()
+{
+    if (hasStorage())
+        releaseStorage();
+}
+
+// One key and its value, in a dictionary's insertion order.
+struct Value::Entry {
+    std::string key;
+    Value value;
 };
 
 std::string describeForFormat(const Value& value);
@@ -163,7 +252,7 @@ std::string describeForFormat(const Value& value);
 Expected<Value> parseJSON(std::string_view text);
 
 struct JSONWriteOptions {
-    bool pretty = false;   // two-space indentation, one entry per line
+    bool pretty = false; // two-space indentation, one entry per line
     bool sortKeys = false; // otherwise insertion order
 };
 // Doubles print in the shortest form that reads back to the same value; NaN and

@@ -1,0 +1,264 @@
+// JSON reading and writing on a 20 MB definitions-like document:
+//   parseJSON into Value        vs  simdjson's DOM parse alone of the same bytes
+//   toJSON of that Value        vs  RapidJSON's Writer<StringBuffer> of the same data
+// Prints MB/s per run (and page faults per iteration, which dominate on
+// machines where fresh memory is expensive), then the two ratios.
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Value.h"
+
+#include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <simdjson.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+// A small deterministic generator (64-bit LCG), so every run sees the same bytes.
+class Random {
+public:
+    uint32_t next()
+    {
+        m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t(m_state >> 33);
+    }
+    uint32_t below(uint32_t n) { return next() % n; }
+
+private:
+    uint64_t m_state = 0x5eed;
+};
+
+const char* const kWords[] = { "hut", "pet", "garden", "fountain", "bakery", "lantern", "river", "stone", "meadow",
+    "cosy", "golden", "tiny", "ancient", "bright", "café", "naïve", "über", "森", "ribbon", "quill" };
+const char* const kKeys[] = { "id", "name", "title", "description", "cost", "coins", "gems", "level", "xp",
+    "build_time", "width", "height", "scale", "anchor_x", "anchor_y", "frames", "tags", "unlocks", "sprite", "sound",
+    "category", "sort_order", "happiness", "rarity", "drops", "chance", "speed", "radius", "def_type", "requires" };
+
+void appendText(std::string& out, Random& random, int words)
+{
+    out += '"';
+    for (int i = 0; i < words; ++i) {
+        if (i)
+            out += ' ';
+        out += kWords[random.below(std::size(kWords))];
+    }
+    if (random.below(20) == 0)
+        out += " \\\"quoted\\\"\\n";
+    out += '"';
+}
+
+void appendFloat(std::string& out, Random& random)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.*f", int(random.below(5)) + 1, random.below(1000000) / 997.0);
+    out += buffer;
+}
+
+void appendField(std::string& out, Random& random)
+{
+    switch (random.below(6)) {
+    case 0:
+    case 1:
+        appendText(out, random, 1 + int(random.below(8)));
+        break;
+    case 2:
+        out += std::to_string(int64_t(random.next()) - (random.below(4) == 0 ? 0 : 1000000));
+        break;
+    case 3:
+        appendFloat(out, random);
+        break;
+    case 4: {
+        out += '[';
+        int count = int(random.below(8));
+        for (int i = 0; i < count; ++i) {
+            if (i)
+                out += ',';
+            if (random.below(2))
+                out += std::to_string(random.below(100000));
+            else
+                appendFloat(out, random);
+        }
+        out += ']';
+        break;
+    }
+    default: {
+        out += '[';
+        int count = 1 + int(random.below(4));
+        for (int i = 0; i < count; ++i) {
+            if (i)
+                out += ',';
+            if (random.below(3))
+                appendText(out, random, 1);
+            else {
+                out += '[';
+                out += std::to_string(random.below(50));
+                out += ',';
+                out += std::to_string(random.below(50));
+                out += ']';
+            }
+        }
+        out += ']';
+        break;
+    }
+    }
+}
+
+std::string makeDocument(size_t targetBytes)
+{
+    Random random;
+    std::string out = "[";
+    out.reserve(targetBytes + 4096);
+    for (size_t record = 0; out.size() < targetBytes; ++record) {
+        if (record)
+            out += ",\n";
+        out += "{\"id\":\"def_";
+        out += std::to_string(record);
+        out += '"';
+        // 10 to 30 fields: "id" and a run of the other keys, each once.
+        int fields = 10 + int(random.below(21));
+        uint32_t firstKey = random.below(std::size(kKeys) - 1);
+        for (int i = 1; i < fields; ++i) {
+            out += ",\"";
+            out += kKeys[1 + (firstKey + i) % (std::size(kKeys) - 1)];
+            out += "\":";
+            appendField(out, random);
+        }
+        out += '}';
+    }
+    out += ']';
+    return out;
+}
+
+// Fresh pages are expensive on some machines (virtualised page faults); the
+// count per iteration shows when the allocator hands memory back and forth.
+long pageFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+const std::string& document()
+{
+    static const std::string text = makeDocument(20u << 20);
+    return text;
+}
+
+const platform::Value& documentValue()
+{
+    static const platform::Value value = *platform::parseJSON(document());
+    return value;
+}
+
+void ParseIntoValue(benchmark::State& state)
+{
+    const std::string& text = document();
+    long faultsBefore = pageFaults();
+    for (auto _ : state) {
+        auto result = platform::parseJSON(text);
+        if (!result)
+            state.SkipWithError(result.error().localizedDescription().c_str());
+        benchmark::DoNotOptimize(result);
+        // Freeing the tree is not part of reading it.
+        state.PauseTiming();
+        result = platform::Value();
+        state.ResumeTiming();
+    }
+    state.counters["faults/iter"] = double(pageFaults() - faultsBefore) / double(state.iterations());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void SimdjsonDOMParseAlone(benchmark::State& state)
+{
+    const std::string& text = document();
+    simdjson::dom::parser parser;
+    long faultsBefore = pageFaults();
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(text.data(), text.size(), true).get(root))
+            state.SkipWithError("simdjson failed");
+        benchmark::DoNotOptimize(root);
+    }
+    state.counters["faults/iter"] = double(pageFaults() - faultsBefore) / double(state.iterations());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void WriteValue(benchmark::State& state)
+{
+    const platform::Value& value = documentValue();
+    size_t bytes = 0;
+    long faultsBefore = pageFaults();
+    for (auto _ : state) {
+        std::string out = platform::toJSON(value);
+        bytes = out.size();
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["faults/iter"] = double(pageFaults() - faultsBefore) / double(state.iterations());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+void RapidJSONWriter(benchmark::State& state)
+{
+    rapidjson::Document doc;
+    doc.Parse(document().c_str());
+    if (doc.HasParseError()) {
+        state.SkipWithError("RapidJSON failed to parse");
+        return;
+    }
+    size_t bytes = 0;
+    long faultsBefore = pageFaults();
+    for (auto _ : state) {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        doc.Accept(writer);
+        bytes = buffer.GetSize();
+        benchmark::DoNotOptimize(buffer.GetString());
+    }
+    state.counters["faults/iter"] = double(pageFaults() - faultsBefore) / double(state.iterations());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+BENCHMARK(ParseIntoValue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(SimdjsonDOMParseAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(WriteValue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(RapidJSONWriter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Keeps each benchmark's time per iteration so the ratios can be printed.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    std::printf("document: %.1f MB\n", double(document().size()) / (1 << 20));
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char* ours, const char* theirs) {
+        auto a = reporter.times.find(ours);
+        auto b = reporter.times.find(theirs);
+        if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
+            std::printf("%-40s %.2fx (time %s / %s)\n", (std::string(ours) + " / " + theirs).c_str(),
+                a->second / b->second, ours, theirs);
+    };
+    ratio("ParseIntoValue", "SimdjsonDOMParseAlone");
+    ratio("WriteValue", "RapidJSONWriter");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// Inflates a zlib or gzip stream that arrives in chunks (HTTP responses).
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Object.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct z_stream_s;
+
+class LZipDecompressor : public platform::Object {
+public:
+    // None when zlib cannot set up the stream.
+    static Ref<LZipDecompressor> decompressor();
+
+    LZipDecompressor();
+    ~LZipDecompressor() override;
+
+    // The bytes this chunk inflates to (possibly none at all while zlib waits for
+    // more input), or none with an "LZipErrorDomain" error. A length of 0 returns
+    // none and leaves `error` alone. Input after the end of the stream is ignored.
+    std::optional<std::vector<uint8_t>> inflateBytes_length_error(
+        const void* bytes, size_t length, platform::Error* error);
+
+    // Optional cap on the whole stream's inflated size (0: none). Output beyond it
+    // fails with code -5, so a hostile stream cannot exhaust memory.
+    void setOutputLimit(uint64_t bytes) { m_outputLimit = bytes; }
+    uint64_t outputLimit() const { return m_outputLimit; }
+
+    // Whether the end of the stream has been reached.
+    bool finished() const { return m_finished; }
+
+private:
+    std::unique_ptr<z_stream_s> m_stream;
+    bool m_open = false;
+    bool m_finished = false;
+    uint64_t m_outputLimit = 0;
+};

@@ -1,0 +1,88 @@
+#pragma once
+
+// The one source of time. Two readings, kept apart:
+//   now()       monotonic seconds (timers, frames, elapsed time); its origin means nothing
+//   wallTime()  device time, seconds since 1970 (saved models, dates shown to the player)
+// The game runs on the real clock; tests put a ManualClock in its place so that run loops
+// move through virtual time without sleeping.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+class ManualClock;
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+
+    virtual double now() const = 0;
+    virtual double wallTime() const = 0;
+    // Non-null when time only moves when told to (run loops then jump from timer to timer).
+    virtual ManualClock* asManual() { return nullptr; }
+
+    // The process-wide clock: the real one unless a test installed another.
+    static Clock& shared();
+    // The caller keeps `clock` alive until resetShared() (or use ScopedOverride).
+    static void setShared(Clock& clock);
+    static void resetShared();
+
+    // Installs a clock as the shared one for the lifetime of the scope.
+    class ScopedOverride {
+    public:
+        explicit ScopedOverride(Clock& clock);
+        ~ScopedOverride();
+        ScopedOverride(const ScopedOverride&) = delete;
+        ScopedOverride& operator=(const ScopedOverride&) = delete;
+
+    private:
+        Clock* m_previous;
+    };
+};
+
+// steady_clock for now(), system_clock for wallTime().
+class RealClock final : public Clock {
+public:
+    static RealClock& instance();
+    double now() const override;
+    double wallTime() const override;
+};
+
+// Time that moves only through advance()/advanceTo() (tests and the self-check).
+// Reads are safe from any thread; wall time moves together with the monotonic time.
+class ManualClock final : public Clock {
+public:
+    static constexpr double kDefaultWallTime = 1700000000.0; // 2023-11-14 22:13:20 UTC
+
+    explicit ManualClock(double start = 0.0, double wallTime = kDefaultWallTime);
+
+    double now() const override { return m_now.load(std::memory_order_acquire); }
+    double wallTime() const override { return m_wallOffset.load(std::memory_order_acquire) + now(); }
+    ManualClock* asManual() override { return this; }
+
+    void advance(double seconds);
+    // Moves forward to `time`; never backwards (a time in the past changes nothing).
+    void advanceTo(double time);
+    // Sets device time without touching the monotonic reading (as a user changing the date would).
+    void setWallTime(double secondsSince1970);
+
+    // Run loops that wait for someone else to move this clock listen here.
+    // The callback runs on the advancing thread, under this clock's listener lock.
+    uint64_t addAdvanceListener(std::function<void()> callback);
+    void removeAdvanceListener(uint64_t token);
+
+private:
+    void notifyAdvance();
+
+    std::atomic<double> m_now;
+    std::atomic<double> m_wallOffset;
+    std::mutex m_listenersMutex;
+    std::vector<std::pair<uint64_t, std::function<void()>>> m_listeners;
+    uint64_t m_nextToken = 1;
+};
+
+} // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+
+// Whole-file reads and crash-safe writes. A write goes to a temporary file in the
+// same folder, is flushed to disk and then renamed over the target, so a reader
+// (or the next run after a crash) sees either the old file or the new one, never
+// a torn one. Failures come back as Errors in "FileErrorDomain" with the errno as
+// code and "NSFilePath" and "NSLocalizedDescription" in the user info.
+
+#include "platform/foundation/Error.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+inline constexpr const char* FileErrorDomain = "FileErrorDomain";
+
+enum class FileMode {
+    Default,   // readable by all, as the process's umask allows (0666 & ~umask)
+    OwnerOnly, // 0600: secrets, user settings
+};
+
+Expected<void> writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                                   FileMode mode = FileMode::Default);
+Expected<void> writeFileAtomically(const std::filesystem::path& path, std::string_view text,
+                                   FileMode mode = FileMode::Default);
+
+// The whole file. A missing file is an error with code ENOENT or ENOTDIR (isFileNotFound).
+Expected<std::vector<uint8_t>> readFile(const std::filesystem::path& path);
+Expected<std::string> readTextFile(const std::filesystem::path& path);
+
+// Makes the folder and its parents; an existing folder is success.
+Expected<void> createDirectories(const std::filesystem::path& path);
+
+// The error of a failed file operation ("could not <operation> <path>: <reason>").
+Error fileError(int errnoValue, const std::filesystem::path& path, std::string_view operation);
+bool isFileNotFound(const Error& error);
+
+} // namespace platform

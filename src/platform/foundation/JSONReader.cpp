@@ -1,0 +1,208 @@
+// parseJSON: simdjson validates the whole document and lays it out on its tape
+// (numbers already converted), then one walk builds the Value tree. simdjson
+// refuses documents nested deeper than its depth limit, which also bounds the
+// recursion of the walk.
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueStorage.h"
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+using detail::ValueAccess;
+namespace dom = simdjson::dom;
+
+constexpr int64_t kJSONReadCorruptError = 3840;
+
+// simdjson's parser keeps buffers of several times the largest document it
+// read; making them anew costs more than the parse itself (fresh pages). A
+// small pool keeps two parsers (of documents up to 32 MB) for reuse, without
+// tying one to every thread.
+class ParserPool {
+public:
+    static ParserPool& shared()
+    {
+        static ParserPool* pool = new ParserPool; // lives for the whole run
+        return *pool;
+    }
+
+    std::unique_ptr<dom::parser> take()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_idle.empty())
+            return std::make_unique<dom::parser>();
+        std::unique_ptr<dom::parser> parser = std::move(m_idle.back());
+        m_idle.pop_back();
+        return parser;
+    }
+
+    void give(std::unique_ptr<dom::parser> parser)
+    {
+        // A parser grown for a huge document gives its memory back.
+        if (parser->capacity() > kMaxKeptCapacity)
+            return;
+        std::lock_guard lock(m_mutex);
+        if (m_idle.size() < kMaxIdle)
+            m_idle.push_back(std::move(parser));
+    }
+
+private:
+    static constexpr size_t kMaxIdle = 2;
+    static constexpr size_t kMaxKeptCapacity = size_t(32) << 20;
+
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<dom::parser>> m_idle;
+};
+
+// Walks simdjson's tape once and builds the tree; nodes come from the thread's
+// document arena. Recursion is bounded by simdjson's depth limit.
+class TreeBuilder {
+public:
+    Value build(dom::element element)
+    {
+        switch (element.type()) {
+        case dom::element_type::ARRAY:
+            return buildArray(element.get_array().value_unsafe());
+        case dom::element_type::OBJECT:
+            return buildDictionary(element.get_object().value_unsafe());
+        case dom::element_type::STRING:
+            return ValueAccess::adopt(Value::Type::String,
+                detail::makeInArena<detail::StringStorage>(m_arena, element.get_string().value_unsafe()));
+        case dom::element_type::INT64:
+            return Value(static_cast<long long>(element.get_int64().value_unsafe()));
+        case dom::element_type::UINT64:
+            return Value(static_cast<unsigned long long>(element.get_uint64().value_unsafe()));
+        case dom::element_type::DOUBLE:
+            return Value(element.get_double().value_unsafe());
+        case dom::element_type::BOOL:
+            return Value(element.get_bool().value_unsafe());
+        case dom::element_type::NULL_VALUE:
+            return Value();
+        }
+        return Value();
+    }
+
+private:
+    Value buildArray(dom::array array)
+    {
+        auto* storage = detail::makeInArena<detail::ArrayStorage>(m_arena);
+        Value result = ValueAccess::adopt(Value::Type::Array, storage);
+        storage->items.reserve(array.size());
+        for (dom::element item : array)
+            storage->items.push_back(build(item));
+        return result;
+    }
+
+    Value buildDictionary(dom::object object)
+    {
+        auto* storage = detail::makeInArena<detail::DictionaryStorage>(m_arena);
+        Value result = ValueAccess::adopt(Value::Type::Dictionary, storage);
+        storage->entries.reserve(object.size());
+        for (dom::key_value_pair field : object)
+            storage->entries.push_back(Value::Entry { std::string(field.key), build(field.value) });
+        storage->finishBulkAppend();
+        return result;
+    }
+
+    detail::DocumentArena& m_arena = detail::DocumentArena::forThisThread();
+};
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// True when the integer digits (no sign, no leading zeros) exceed `limit`.
+bool exceeds(std::string_view digits, std::string_view limit)
+{
+    return digits.size() != limit.size() ? digits.size() > limit.size() : digits > limit;
+}
+
+// simdjson refuses integers beyond 64 bits; we read them as doubles. Returns
+// the text with ".0" after each such integer, or nothing when there is none.
+std::optional<std::string> widenHugeIntegers(std::string_view text)
+{
+    std::string result;
+    bool changed = false;
+    size_t copied = 0;
+    for (size_t i = 0; i < text.size();) {
+        char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                i += text[i] == '\\';
+            ++i;
+            continue;
+        }
+        if (c != '-' && !isDigit(c)) {
+            ++i;
+            continue;
+        }
+        bool negative = c == '-';
+        size_t start = i + negative;
+        size_t end = start;
+        while (end < text.size() && isDigit(text[end]))
+            ++end;
+        bool integral = end == text.size() || (text[end] != '.' && text[end] != 'e' && text[end] != 'E');
+        std::string_view digits = text.substr(start, end - start);
+        if (integral && exceeds(digits, negative ? "9223372036854775808" : "18446744073709551615")) {
+            result.append(text.substr(copied, end - copied));
+            result.append(".0");
+            copied = end;
+            changed = true;
+        }
+        i = std::max(end, i + 1);
+        while (i < text.size()
+            && (isDigit(text[i]) || text[i] == '.' || text[i] == 'e' || text[i] == 'E' || text[i] == '+'
+                || text[i] == '-'))
+            ++i;
+    }
+    if (!changed)
+        return std::nullopt;
+    result.append(text.substr(copied));
+    return result;
+}
+
+Error jsonError(simdjson::error_code code)
+{
+    std::string message = std::string("The JSON text is damaged: ") + simdjson::error_message(code);
+    return Error(
+        "JSONErrorDomain", kJSONReadCorruptError, Value::dictionary({ { "NSLocalizedDescription", message } }));
+}
+
+} // namespace
+
+Expected<Value> parseJSON(std::string_view text)
+{
+    std::unique_ptr<dom::parser> parser = ParserPool::shared().take();
+    struct GiveBack {
+        std::unique_ptr<dom::parser>& parser;
+        ~GiveBack() { ParserPool::shared().give(std::move(parser)); }
+    } giveBack { parser };
+
+    // A byte-order mark is allowed before the text (some editors write one).
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+
+    dom::element root;
+    // The text has no padding of its own; simdjson copies it into its buffer.
+    auto error = parser->parse(text.data(), text.size(), true).get(root);
+    if (error == simdjson::NUMBER_ERROR) {
+        if (std::optional<std::string> widened = widenHugeIntegers(text))
+            error = parser->parse(*widened).get(root);
+    }
+    if (error)
+        return jsonError(error);
+    return TreeBuilder().build(root);
+}
+
+} // namespace platform

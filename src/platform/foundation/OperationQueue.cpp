@@ -1,0 +1,172 @@
+#include "platform/foundation/OperationQueue.h"
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <pthread.h>
+
+namespace platform {
+namespace {
+
+thread_local OperationQueue* t_currentQueue = nullptr;
+
+} // namespace
+
+OperationQueue::OperationQueue(std::string name, int maxConcurrentOperationCount)
+    : m_name(std::move(name))
+    , m_maxConcurrent(std::max(1, maxConcurrentOperationCount))
+{
+}
+
+OperationQueue::~OperationQueue()
+{
+    // It would wait for the very operation that is destroying it.
+    QV_ASSERT(t_currentQueue != this, "queue \"%s\" destroyed from one of its own operations", m_name);
+    std::vector<std::thread> workers;
+    {
+        std::unique_lock lock(m_mutex);
+        m_allFinished.wait(lock, [this] { return m_pending.empty() && m_running == 0; });
+        m_shuttingDown = true;
+        workers.swap(m_workers);
+    }
+    m_workAvailable.notify_all();
+    for (auto& worker : workers)
+        worker.join();
+}
+
+Ref<OperationQueue> OperationQueue::serialQueue(std::string name)
+{
+    return makeRef<OperationQueue>(std::move(name), 1);
+}
+
+OperationQueue& OperationQueue::backgroundQueue()
+{
+    // Never destroyed: work may still be queued while the process exits.
+    static OperationQueue* queue = makeRef<OperationQueue>("background", 4).leakRef();
+    return *queue;
+}
+
+OperationQueue* OperationQueue::currentQueue()
+{
+    return t_currentQueue;
+}
+
+const std::string& OperationQueue::name() const
+{
+    // Names are set during set-up, before operations run; the reference is not guarded.
+    return m_name;
+}
+
+void OperationQueue::setName(std::string name)
+{
+    std::lock_guard lock(m_mutex);
+    m_name = std::move(name);
+}
+
+int OperationQueue::maxConcurrentOperationCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_maxConcurrent;
+}
+
+void OperationQueue::setMaxConcurrentOperationCount(int count)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_maxConcurrent = std::max(1, count);
+        startWorkersIfNeededLocked();
+    }
+    m_workAvailable.notify_all();
+}
+
+void OperationQueue::addOperation(std::function<void()> block)
+{
+    QV_ASSERT(block, "no operation to add");
+    {
+        std::lock_guard lock(m_mutex);
+        QV_ASSERT(!m_shuttingDown, "operation added to a queue that is going away");
+        m_pending.push_back(std::move(block));
+        startWorkersIfNeededLocked();
+    }
+    m_workAvailable.notify_one();
+}
+
+void OperationQueue::startWorkersIfNeededLocked()
+{
+    // One worker per operation that may run now, up to the maximum; idle ones are reused.
+    while (m_workers.size() < static_cast<size_t>(m_maxConcurrent) && m_pending.size() > m_idleWorkers) {
+        ++m_idleWorkers; // counts as idle until it takes its first operation
+        m_workers.emplace_back([this] { workerMain(); });
+    }
+}
+
+void OperationQueue::workerMain()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        std::string threadName = m_name.empty() ? "queue" : m_name;
+        ::pthread_setname_np(::pthread_self(), threadName.substr(0, 15).c_str());
+    }
+    t_currentQueue = this;
+    std::unique_lock lock(m_mutex);
+    while (true) {
+        m_workAvailable.wait(lock, [this] {
+            return m_shuttingDown || (!m_pending.empty() && m_running < static_cast<size_t>(m_maxConcurrent));
+        });
+        if (m_shuttingDown)
+            break;
+        std::function<void()> operation = std::move(m_pending.front());
+        m_pending.pop_front();
+        --m_idleWorkers;
+        ++m_running;
+        lock.unlock();
+        {
+            RunLoop::ReleaseScope releaseScope;
+            operation();
+            operation = nullptr; // its captures go before the queue counts it finished
+        }
+        lock.lock();
+        --m_running;
+        ++m_idleWorkers;
+        if (m_pending.empty() && m_running == 0)
+            m_allFinished.notify_all();
+        else if (!m_pending.empty())
+            m_workAvailable.notify_one();
+    }
+    t_currentQueue = nullptr;
+}
+
+size_t OperationQueue::operationCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pending.size() + m_running;
+}
+
+void OperationQueue::cancelAllOperations()
+{
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        dropped.swap(m_pending);
+        if (m_running == 0)
+            m_allFinished.notify_all();
+    }
+    // Destroyed outside the lock: captures may add operations or wait on this queue.
+}
+
+void OperationQueue::waitUntilAllOperationsAreFinished()
+{
+    QV_ASSERT(t_currentQueue != this, "queue \"%s\" waits for itself from one of its own operations", m_name);
+    std::unique_lock lock(m_mutex);
+    m_allFinished.wait(lock, [this] { return m_pending.empty() && m_running == 0; });
+}
+
+std::string OperationQueue::description() const
+{
+    std::lock_guard lock(m_mutex);
+    return stringWithFormat("<OperationQueue %p \"%s\" max=%d running=%zu pending=%zu>", static_cast<const void*>(this),
+        m_name, m_maxConcurrent, m_running, m_pending.size());
+}
+
+} // namespace platform

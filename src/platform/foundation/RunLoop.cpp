@@ -1,0 +1,561 @@
+#include "platform/foundation/RunLoop.h"
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/MainThread.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <memory>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// Fire dates computed on a grid and deadlines computed from a start time may differ in
+// the last bit; both count as "now".
+constexpr double kDueTolerance = 1e-9;
+
+int currentThreadId()
+{
+    return static_cast<int>(::gettid());
+}
+
+// The release scopes open on this thread, innermost last, and what was handed to
+// releaseLater() while none was open (released when the next outermost scope closes).
+thread_local std::vector<std::vector<Ref<Object>>*> t_releaseScopes;
+thread_local std::vector<Ref<Object>> t_orphanReleases;
+
+// The loop of a thread other than the main one.
+thread_local Ref<RunLoop> t_currentLoop;
+
+void releaseAll(std::vector<Ref<Object>>& objects)
+{
+    // Destructors may hand more objects to releaseLater(); those land in the enclosing
+    // scope (or the orphans), never in the vector being cleared.
+    std::vector<Ref<Object>> batch = std::move(objects);
+    objects.clear();
+    batch.clear();
+}
+
+} // namespace
+
+// Marks the loop as running on the caller's thread for the duration of a run call.
+class RunLoop::RunScope {
+public:
+    explicit RunScope(RunLoop& loop)
+        : m_protect(loop)
+    {
+        loop.bindToCurrentThread();
+    }
+
+private:
+    Ref<RunLoop> m_protect; // a block may drop the last other reference to the loop
+};
+
+RunLoop::RunLoop()
+    : m_clock(nullptr)
+{
+}
+
+RunLoop::RunLoop(Clock& clock)
+    : m_clock(&clock)
+{
+}
+
+RunLoop::~RunLoop()
+{
+    std::vector<Ref<Timer>> timers;
+    std::vector<Ref<RunLoopSource>> sources;
+    {
+        std::lock_guard lock(m_mutex);
+        timers.swap(m_timers);
+        sources.swap(m_sources);
+    }
+    for (auto& timer : timers)
+        timer->invalidate();
+    for (auto& source : sources)
+        source->detach();
+}
+
+RunLoop& RunLoop::main()
+{
+    // Lives for the whole process: other threads may post to it during shutdown.
+    static RunLoop* loop = [] {
+        Ref<RunLoop> made = makeRef<RunLoop>();
+        made->m_ownerThread.store(static_cast<int>(::getpid()), std::memory_order_release);
+        return made.leakRef();
+    }();
+    return *loop;
+}
+
+RunLoop& RunLoop::current()
+{
+    if (isMainThread())
+        return main();
+    if (!t_currentLoop) {
+        t_currentLoop = makeRef<RunLoop>();
+        t_currentLoop->setDrivesVirtualTime(false);
+        t_currentLoop->bindToCurrentThread();
+    }
+    return *t_currentLoop;
+}
+
+void RunLoop::adoptAsCurrent(Ref<RunLoop> loop)
+{
+    QV_ASSERT(!isMainThread(), "the main thread's run loop is RunLoop::main()");
+    t_currentLoop = std::move(loop);
+    if (t_currentLoop)
+        t_currentLoop->bindToCurrentThread();
+}
+
+bool RunLoop::isMain() const
+{
+    return this == &main();
+}
+
+bool RunLoop::isCurrentThread() const
+{
+    return m_ownerThread.load(std::memory_order_acquire) == currentThreadId();
+}
+
+void RunLoop::bindToCurrentThread()
+{
+    int self = currentThreadId();
+    int owner = 0;
+    if (m_ownerThread.compare_exchange_strong(owner, self, std::memory_order_acq_rel))
+        return;
+    QV_ASSERT(owner == self, "a run loop runs on one thread only (bound to thread %d, run from %d)", owner, self);
+}
+
+Clock& RunLoop::clock() const
+{
+    return m_clock ? *m_clock : Clock::shared();
+}
+
+double RunLoop::now() const
+{
+    return clock().now();
+}
+
+// Timers
+
+Ref<Timer> RunLoop::scheduleRepeating(double interval, std::function<void()> block)
+{
+    return addTimer(interval, interval, true, std::move(block), {});
+}
+
+Ref<Timer> RunLoop::scheduleOnce(double delay, std::function<void()> block)
+{
+    return addTimer(delay, 0, false, std::move(block), {});
+}
+
+Ref<Timer> RunLoop::performAfterDelay(double delay, std::function<void()> block)
+{
+    return scheduleOnce(delay, std::move(block));
+}
+
+Ref<Timer> RunLoop::addTimer(
+    double delay, double interval, bool repeats, std::function<void()> block, TargetAction<Timer&> action)
+{
+    QV_ASSERT(!repeats || (interval >= 0 && std::isfinite(interval)), "bad timer interval %f", interval);
+    // A date in the past means "as soon as possible", as it does for the platform's timers.
+    if (!(delay > 0))
+        delay = 0;
+    Ref<Timer> timer = makeRef<Timer>(now() + delay, interval, repeats, std::move(block), std::move(action));
+    {
+        std::lock_guard lock(m_mutex);
+        timer->m_sequence = m_nextTimerSequence++;
+        m_timers.push_back(timer);
+    }
+    // A sleeping loop recomputes its wake-up date.
+    m_condition.notify_all();
+    return timer;
+}
+
+void RunLoop::invalidateTimersMatching(const TargetAction<Timer&>& action)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto& timer : m_timers) {
+        if (timer->matches(action))
+            timer->invalidate();
+    }
+}
+
+void RunLoop::invalidateTimersForTarget(const Object& target)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto& timer : m_timers) {
+        if (timer->hasTarget(target))
+            timer->invalidate();
+    }
+}
+
+size_t RunLoop::timerCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return std::count_if(m_timers.begin(), m_timers.end(), [](const Ref<Timer>& t) { return t->isValid(); });
+}
+
+// Performs
+
+void RunLoop::perform(std::function<void()> block)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_posted.push_back(std::move(block));
+        m_wakePending = true;
+    }
+    m_condition.notify_all();
+}
+
+void RunLoop::performWhenIdle(std::function<void()> block)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_idleBlocks.push_back(std::move(block));
+    }
+    // A sleeping loop recomputes: pending idle work keeps it from sleeping.
+    m_condition.notify_all();
+}
+
+void RunLoop::performAndWait(std::function<void()> block)
+{
+    if (isCurrentThread()) {
+        block();
+        return;
+    }
+    // Shared, so that a block dropped unrun (a reset loop) breaks the promise instead of
+    // leaving the caller waiting on a destroyed one.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    perform([done, block = std::move(block)] {
+        try {
+            block();
+            done->set_value();
+        } catch (...) {
+            done->set_exception(std::current_exception());
+        }
+    });
+    finished.get();
+}
+
+void RunLoop::performOnMainThread(std::function<void()> block, bool waitUntilDone)
+{
+    if (waitUntilDone)
+        main().performAndWait(std::move(block));
+    else
+        main().perform(std::move(block));
+}
+
+// Sources
+
+void RunLoop::addSource(Ref<RunLoopSource> source)
+{
+    QV_ASSERT(source, "no source to add");
+    // Attached outside our lock: a source's wake-up takes its lock, then ours.
+    source->attach(this);
+    {
+        std::lock_guard lock(m_mutex);
+        m_sources.push_back(source);
+    }
+    wake();
+}
+
+void RunLoop::removeSource(RunLoopSource& source)
+{
+    Ref<RunLoopSource> removed;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = std::find_if(
+            m_sources.begin(), m_sources.end(), [&](const Ref<RunLoopSource>& s) { return s.get() == &source; });
+        if (it == m_sources.end())
+            return;
+        removed = std::move(*it);
+        m_sources.erase(it);
+    }
+    removed->detach();
+}
+
+// Running
+
+bool RunLoop::runOnce(double timeout)
+{
+    RunScope scope(*this);
+    if (timeout > 0)
+        waitUntilReady(now() + timeout);
+    return pass();
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& predicate, double deadline)
+{
+    RunScope scope(*this);
+    while (true) {
+        if (predicate && predicate())
+            return true;
+        waitUntilReady(deadline);
+        pass();
+        if (takeStopRequest() || now() >= deadline - kDueTolerance)
+            return predicate && predicate();
+    }
+}
+
+void RunLoop::runUntilDate(double date)
+{
+    runUntil({}, date);
+}
+
+void RunLoop::runFor(double seconds)
+{
+    runUntilDate(now() + seconds);
+}
+
+void RunLoop::run()
+{
+    runUntil({}, kForever);
+}
+
+void RunLoop::stop()
+{
+    m_stopRequested.store(true, std::memory_order_release);
+    wake();
+}
+
+bool RunLoop::takeStopRequest()
+{
+    return m_stopRequested.exchange(false, std::memory_order_acq_rel);
+}
+
+void RunLoop::wake()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_wakePending = true;
+    }
+    m_condition.notify_all();
+}
+
+bool RunLoop::pass()
+{
+    ReleaseScope releaseScope;
+    const double passTime = now();
+    std::vector<std::function<void()>> posted;
+    std::vector<std::pair<Ref<Timer>, double>> due;
+    std::vector<Ref<RunLoopSource>> sources;
+    std::vector<Ref<Timer>> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        m_wakePending = false;
+        posted.swap(m_posted);
+        for (auto it = m_timers.begin(); it != m_timers.end();) {
+            if (!(*it)->isValid()) {
+                dropped.push_back(std::move(*it));
+                it = m_timers.erase(it);
+                continue;
+            }
+            double date = (*it)->fireDate();
+            if (date <= passTime + kDueTolerance)
+                due.emplace_back(*it, date);
+            ++it;
+        }
+        std::erase_if(m_sources, [](const Ref<RunLoopSource>& s) { return !s->isValid(); });
+        sources = m_sources;
+    }
+    for (auto& timer : dropped)
+        timer->dropCallback();
+    dropped.clear();
+
+    bool didWork = !posted.empty();
+    for (auto& block : posted)
+        block();
+    posted.clear();
+
+    std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second || (a.second == b.second && a.first->m_sequence < b.first->m_sequence);
+    });
+    for (auto& [timer, date] : due) {
+        // Invalidated by an earlier callback, or already fired by a nested pass.
+        if (!timer->isValid() || timer->fireDate() != date)
+            continue;
+        fireTimer(*timer, passTime);
+        didWork = true;
+    }
+
+    for (auto& source : sources) {
+        if (source->takeIfReady(now())) {
+            source->fire();
+            didWork = true;
+        }
+    }
+
+    if (runIdleBlocksIfIdle(now()))
+        didWork = true;
+    return didWork;
+}
+
+void RunLoop::fireTimer(Timer& timer, double passTime)
+{
+    Ref<Timer> protect { timer };
+    if (timer.repeats())
+        timer.rearm(passTime);
+    timer.fire();
+    if (!timer.repeats())
+        timer.invalidate();
+    if (!timer.isValid())
+        timer.dropCallback();
+}
+
+bool RunLoop::runIdleBlocksIfIdle(double time)
+{
+    std::vector<std::function<void()>> idle;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_idleBlocks.empty() || nextEventDateLocked(false) <= time + kDueTolerance)
+            return false;
+        idle.swap(m_idleBlocks);
+    }
+    for (auto& block : idle)
+        block();
+    return true;
+}
+
+double RunLoop::nextEventDateLocked(bool countIdleBlocks) const
+{
+    constexpr double kNow = -std::numeric_limits<double>::infinity();
+    if (m_wakePending || !m_posted.empty() || m_stopRequested.load(std::memory_order_acquire))
+        return kNow;
+    if (countIdleBlocks && !m_idleBlocks.empty())
+        return kNow;
+    double next = kForever;
+    for (const auto& timer : m_timers) {
+        if (timer->isValid())
+            next = std::min(next, timer->fireDate());
+    }
+    for (const auto& source : m_sources) {
+        if (!source->isValid())
+            continue;
+        if (source->isSignalled())
+            return kNow;
+        next = std::min(next, source->fireDate());
+    }
+    return next;
+}
+
+void RunLoop::waitUntilReady(double limit)
+{
+    Clock& clock = this->clock();
+    ManualClock* manual = clock.asManual();
+
+    if (manual && drivesVirtualTime()) {
+        double target;
+        {
+            std::lock_guard lock(m_mutex);
+            target = std::min(nextEventDateLocked(true), limit);
+        }
+        // A timer a rounding error before the deadline lands on the deadline itself, so a
+        // run ends exactly where it was asked to.
+        if (limit - target <= kDueTolerance)
+            target = limit;
+        if (target <= manual->now())
+            return;
+        if (std::isfinite(target)) {
+            // Virtual time: nothing can happen before `target` except a post from another
+            // thread, and a post carries no time, so jump.
+            manual->advanceTo(target);
+            return;
+        }
+        // Nothing scheduled at all: only another thread can give us work.
+    }
+
+    // Somebody else moves a manual clock; hear about it. Taking our lock before notifying
+    // means a waiter that just read the old time is already waiting, so no wake-up is lost.
+    uint64_t listener = 0;
+    if (manual) {
+        listener = manual->addAdvanceListener([this] {
+            {
+                std::lock_guard lock(m_mutex);
+            }
+            m_condition.notify_all();
+        });
+    }
+    {
+        // Long sleeps are cut into slices so that a far-off date cannot overflow the wait.
+        constexpr double kLongestWait = 3600.0;
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            double time = clock.now();
+            double target = std::min(nextEventDateLocked(true), limit);
+            if (target <= time + kDueTolerance)
+                break;
+            if (manual || !std::isfinite(target))
+                m_condition.wait(lock);
+            else
+                m_condition.wait_for(lock, std::chrono::duration<double>(std::min(target - time, kLongestWait)));
+        }
+    }
+    if (manual)
+        manual->removeAdvanceListener(listener);
+}
+
+// Deferred release
+
+void RunLoop::releaseLater(Ref<Object> object)
+{
+    if (!object)
+        return;
+    if (t_releaseScopes.empty())
+        t_orphanReleases.push_back(std::move(object));
+    else
+        t_releaseScopes.back()->push_back(std::move(object));
+}
+
+RunLoop::ReleaseScope::ReleaseScope()
+{
+    t_releaseScopes.push_back(&m_objects);
+}
+
+RunLoop::ReleaseScope::~ReleaseScope()
+{
+    t_releaseScopes.pop_back();
+    releaseAll(m_objects);
+    if (t_releaseScopes.empty()) {
+        while (!t_orphanReleases.empty())
+            releaseAll(t_orphanReleases);
+    }
+}
+
+// Tests
+
+void RunLoop::reset()
+{
+    std::vector<Ref<Timer>> timers;
+    std::vector<Ref<RunLoopSource>> sources;
+    std::vector<std::function<void()>> posted;
+    std::vector<std::function<void()>> idle;
+    {
+        std::lock_guard lock(m_mutex);
+        timers.swap(m_timers);
+        sources.swap(m_sources);
+        posted.swap(m_posted);
+        idle.swap(m_idleBlocks);
+        m_wakePending = false;
+        m_stopRequested.store(false, std::memory_order_release);
+    }
+    for (auto& timer : timers)
+        timer->invalidate();
+    for (auto& source : sources)
+        source->detach();
+    // Blocks and timers are destroyed here, outside the lock: their captures may post.
+}
+
+std::string RunLoop::description() const
+{
+    std::lock_guard lock(m_mutex);
+    return stringWithFormat("<RunLoop %p%s timers=%zu sources=%zu posted=%zu>", static_cast<const void*>(this),
+        this == &main() ? " main" : "", m_timers.size(), m_sources.size(), m_posted.size());
+}
+
+} // namespace platform

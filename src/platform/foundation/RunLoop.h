@@ -1,0 +1,174 @@
+#pragma once
+
+// A thread's event loop: timers, performed blocks, sources, deferred releases.
+//
+// The main thread runs RunLoop::main(). A loop reads the time from its clock; with a
+// ManualClock it works in virtual time: when it has nothing to do before its next
+// timer it moves the clock straight there instead of sleeping, so runFor(2.0) ends
+// exactly two virtual seconds later. With the real clock it sleeps on a condition
+// variable until the next timer, a post from another thread or a source signal.
+//
+// One pass: the blocks posted before the pass, then the timers due, then the sources
+// that are signalled or due, then (when nothing else is ready) the idle blocks, and
+// finally the objects given to releaseLater() during the pass are released. Work
+// added during a pass runs in a later pass; a timer fires at most once per pass.
+
+#include "platform/foundation/Object.h"
+#include "platform/foundation/RunLoopSource.h"
+#include "platform/foundation/TargetAction.h"
+#include "platform/foundation/Timer.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+class Clock;
+class Thread;
+
+class RunLoop : public Object {
+public:
+    static constexpr double kForever = std::numeric_limits<double>::infinity();
+
+    // Creation. The default loop follows Clock::shared() (read at each use).
+    RunLoop();
+    explicit RunLoop(Clock& clock);
+    ~RunLoop() override;
+
+    // The main thread's loop (made on first use, from any thread) and the calling
+    // thread's loop (the main loop on the main thread; made on first use elsewhere).
+    static RunLoop& main();
+    static RunLoop& current();
+    bool isMain() const;
+    // True when the caller is on the thread that runs this loop.
+    bool isCurrentThread() const;
+
+    Clock& clock() const;
+    double now() const;
+
+    // Timers. A repeating timer keeps to its grid (start + n * interval) while the loop
+    // keeps up; one that fell a whole interval behind fires once and re-arms from now.
+    // A zero-interval repeat fires once per pass (in virtual time it holds the clock
+    // still, so end such a run with runOnce() or a predicate).
+    Ref<Timer> scheduleRepeating(double interval, std::function<void()> block);
+    Ref<Timer> scheduleOnce(double delay, std::function<void()> block);
+    // Target forms: `method` is void() or void(Timer&) of the target (or a base); the
+    // target is not kept alive, and the timer is dropped at its first firing after the
+    // target went away.
+    template <typename T, typename C, typename M> Ref<Timer> scheduleRepeating(double interval, T& target, M C::*method)
+    {
+        return addTimer(interval, interval, true, {}, TargetAction<Timer&>(target, method));
+    }
+    template <typename T, typename C, typename M> Ref<Timer> scheduleOnce(double delay, T& target, M C::*method)
+    {
+        return addTimer(delay, 0, false, {}, TargetAction<Timer&>(target, method));
+    }
+    // Invalidates the timers made for exactly this (target, member function) pair.
+    template <typename T, typename C, typename M> void invalidateTimers(T& target, M C::*method)
+    {
+        invalidateTimersMatching(TargetAction<Timer&>(target, method));
+    }
+    // Invalidates every timer whose target is `target`.
+    void invalidateTimersForTarget(const Object& target);
+    size_t timerCount() const; // valid timers
+
+    // Performs. perform() and post() are the same and safe from any thread: the block
+    // runs in the loop's next pass.
+    void perform(std::function<void()> block);
+    void post(std::function<void()> block) { perform(std::move(block)); }
+    Ref<Timer> performAfterDelay(double delay, std::function<void()> block);
+    // Runs at the end of the first pass that finds nothing else ready (before the loop sleeps).
+    void performWhenIdle(std::function<void()> block);
+    // Runs the block on this loop's thread and waits for it; at once when already there.
+    // An exception thrown by the block is rethrown to the waiting caller.
+    void performAndWait(std::function<void()> block);
+    static void performOnMainThread(std::function<void()> block, bool waitUntilDone = false);
+
+    // Sources
+    void addSource(Ref<RunLoopSource> source);
+    void removeSource(RunLoopSource& source);
+
+    // Running. Every run call does at least one pass unless its predicate already holds.
+    // runOnce: waits up to `timeout` for something to be ready, then does one pass;
+    // returns whether any work ran.
+    bool runOnce(double timeout = 0);
+    // Until the predicate holds (returns true), stop() or the deadline (returns false).
+    bool runUntil(const std::function<bool()>& predicate, double deadline = kForever);
+    void runUntilDate(double date);
+    void runFor(double seconds);
+    // Until stop().
+    void run();
+    // Any thread: the innermost run call returns after its current pass. A stop asked
+    // while the loop is not running ends its next run call after one pass.
+    void stop();
+    // Any thread: ends the current wait and makes the loop do a pass.
+    void wake();
+
+    // Virtual time: whether this loop moves a manual clock forward when it has nothing
+    // to do. True for the main loop and loops made by hand; false for the loops of other
+    // threads, which wait for the driving loop (or a test) to move the clock.
+    void setDrivesVirtualTime(bool drives) { m_drivesVirtualTime.store(drives, std::memory_order_release); }
+    bool drivesVirtualTime() const { return m_drivesVirtualTime.load(std::memory_order_acquire); }
+
+    // Holds a reference until the current pass of the calling thread's run loop ends
+    // (or the innermost ReleaseScope closes). Outside any pass the object is held until
+    // the end of the thread's next pass.
+    static void releaseLater(Ref<Object> object);
+    // A scope that releases what releaseLater() collected inside it; each pass opens
+    // one, and so does each operation of an OperationQueue.
+    class ReleaseScope {
+    public:
+        ReleaseScope();
+        ~ReleaseScope();
+        ReleaseScope(const ReleaseScope&) = delete;
+        ReleaseScope& operator=(const ReleaseScope&) = delete;
+
+    private:
+        std::vector<Ref<Object>> m_objects;
+    };
+
+    // Tests: drops every timer (invalidated), source, pending block and stop request.
+    void reset();
+
+    std::string description() const override;
+
+private:
+    friend class Thread;
+    class RunScope;
+
+    Ref<Timer> addTimer(
+        double delay, double interval, bool repeats, std::function<void()> block, TargetAction<Timer&> action);
+    void invalidateTimersMatching(const TargetAction<Timer&>& action);
+    void bindToCurrentThread();
+    static void adoptAsCurrent(Ref<RunLoop> loop);
+
+    bool pass();
+    void fireTimer(Timer& timer, double now);
+    bool runIdleBlocksIfIdle(double now);
+    // Waits until something is ready or `limit` (a date of the clock) passes.
+    void waitUntilReady(double limit);
+    // -infinity when something is ready now, else the date of the next timer or source.
+    // Pending idle blocks count as ready only for deciding whether to sleep.
+    double nextEventDateLocked(bool countIdleBlocks) const;
+    bool takeStopRequest();
+
+    Clock* m_clock; // null: Clock::shared()
+    std::atomic<bool> m_drivesVirtualTime { true };
+    std::atomic<int> m_ownerThread { 0 }; // OS thread id; 0 until first run
+    std::atomic<bool> m_stopRequested { false };
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_condition;
+    bool m_wakePending = false;
+    std::vector<std::function<void()>> m_posted;
+    std::vector<std::function<void()>> m_idleBlocks;
+    std::vector<Ref<Timer>> m_timers;
+    std::vector<Ref<RunLoopSource>> m_sources;
+    uint64_t m_nextTimerSequence = 0;
+};
+
+} // namespace platform

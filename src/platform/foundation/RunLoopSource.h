@@ -1,0 +1,57 @@
+#pragma once
+
+// An event source attached to a run loop (the display link is one). The loop fires
+// it in its next pass after signal() (from any thread), or in the first pass at or
+// after its fire date. Subclasses override fire(); plain sources call their handler.
+
+#include "platform/foundation/Object.h"
+
+#include <atomic>
+#include <functional>
+#include <limits>
+#include <mutex>
+
+namespace platform {
+
+class RunLoop;
+
+class RunLoopSource : public Object {
+public:
+    static constexpr double kNever = std::numeric_limits<double>::infinity();
+
+    explicit RunLoopSource(std::function<void()> handler = {});
+    ~RunLoopSource() override;
+
+    // Any thread: marks the source and wakes its loop.
+    void signal();
+    bool isSignalled() const { return m_signalled.load(std::memory_order_acquire); }
+    // Any thread: fire (once) when the loop's clock reaches `date`; kNever clears it.
+    // A source that fires at a steady rate sets its next date from fire().
+    void setFireDate(double date);
+    double fireDate() const { return m_fireDate.load(std::memory_order_acquire); }
+
+    // Removed sources are not fired again, even if already signalled.
+    void invalidate();
+    bool isValid() const { return m_valid.load(std::memory_order_acquire); }
+
+protected:
+    virtual void fire();
+
+private:
+    friend class RunLoop;
+
+    void attach(RunLoop* loop);
+    void detach();
+    void wakeLoop();
+    // Called by the loop: true (and the marks cleared) when due at `now`.
+    bool takeIfReady(double now);
+
+    std::function<void()> m_handler;
+    std::atomic<bool> m_signalled { false };
+    std::atomic<bool> m_valid { true };
+    std::atomic<double> m_fireDate { kNever };
+    std::mutex m_loopMutex; // guards m_loop against the loop going away during a wake-up
+    RunLoop* m_loop = nullptr;
+};
+
+} // namespace platform

@@ -1,0 +1,980 @@
+#include "platform/foundation/Value.h"
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/ValueStorage.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
+namespace platform {
+
+using detail::ArrayStorage;
+using detail::DataStorage;
+using detail::DictionaryStorage;
+using detail::ObjectStorage;
+using detail::StringStorage;
+
+namespace {
+
+const Value& nullValue() noexcept
+{
+    static const Value value {};
+    return value;
+}
+
+bool usesStorage(Value::Type type) noexcept
+{
+    switch (type) {
+    case Value::Type::String:
+    case Value::Type::Data:
+    case Value::Type::Array:
+    case Value::Type::Dictionary:
+    case Value::Type::Object:
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T> void destroy(Value::Storage* storage) noexcept
+{
+    T* node = static_cast<T*>(storage);
+    if (!node->inArena) {
+        delete node;
+        return;
+    }
+    node->~T();
+    detail::DocumentArena::release(node, sizeof(T));
+}
+
+void destroyStorage(Value::Type type, Value::Storage* storage) noexcept
+{
+    switch (type) {
+    case Value::Type::String:
+        destroy<StringStorage>(storage);
+        break;
+    case Value::Type::Data:
+        destroy<DataStorage>(storage);
+        break;
+    case Value::Type::Array:
+        destroy<ArrayStorage>(storage);
+        break;
+    case Value::Type::Dictionary:
+        destroy<DictionaryStorage>(storage);
+        break;
+    case Value::Type::Object:
+        destroy<ObjectStorage>(storage);
+        break;
+    default:
+        break;
+    }
+}
+
+Value::Storage* cloneStorage(Value::Type type, const Value::Storage* storage)
+{
+    switch (type) {
+    case Value::Type::String: {
+        auto* copy = new StringStorage;
+        copy->text = static_cast<const StringStorage*>(storage)->text;
+        return copy;
+    }
+    case Value::Type::Data: {
+        auto* copy = new DataStorage;
+        copy->bytes = static_cast<const DataStorage*>(storage)->bytes;
+        return copy;
+    }
+    case Value::Type::Array: {
+        auto* copy = new ArrayStorage;
+        copy->items = static_cast<const ArrayStorage*>(storage)->items;
+        return copy;
+    }
+    case Value::Type::Dictionary: {
+        return new DictionaryStorage(*static_cast<const DictionaryStorage*>(storage));
+    }
+    case Value::Type::Object: {
+        auto* copy = new ObjectStorage;
+        copy->object = static_cast<const ObjectStorage*>(storage)->object;
+        return copy;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+// ---- Text readings -------------------------------------------------------
+
+bool isBlank(char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool isDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+struct LeadingInteger {
+    bool negative = false;
+    uint64_t magnitude = 0; // saturated at UINT64_MAX
+};
+
+// Leading blanks, an optional sign, then digits; anything after is ignored.
+LeadingInteger parseLeadingInteger(std::string_view text) noexcept
+{
+    LeadingInteger result;
+    size_t i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        result.negative = text[i++] == '-';
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        uint64_t digit = uint64_t(text[i] - '0');
+        if (result.magnitude > (std::numeric_limits<uint64_t>::max() - digit) / 10) {
+            result.magnitude = std::numeric_limits<uint64_t>::max();
+            break;
+        }
+        result.magnitude = result.magnitude * 10 + digit;
+    }
+    return result;
+}
+
+template <typename I> I saturate(const LeadingInteger& n) noexcept
+{
+    using Limits = std::numeric_limits<I>;
+    if (!n.negative)
+        return n.magnitude > uint64_t(Limits::max()) ? Limits::max() : I(n.magnitude);
+    if constexpr (std::is_signed_v<I>) {
+        uint64_t limit = uint64_t(Limits::max()) + 1;
+        return n.magnitude >= limit ? Limits::min() : I(-int64_t(n.magnitude));
+    } else {
+        // A negative text read as unsigned wraps, as strtoul does.
+        int64_t s = saturate<int64_t>(n);
+        return I(uint64_t(s));
+    }
+}
+
+// Leading blanks, then [sign] digits [. digits] [e [sign] digits]; "" reads 0.
+double parseLeadingDouble(std::string_view text) noexcept
+{
+    size_t i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    size_t start = i;
+    long significantIntegerDigits = 0;
+    bool seenNonZero = false;
+    long leadingFractionZeros = 0;
+    size_t digits = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i, ++digits) {
+        seenNonZero |= text[i] != '0';
+        significantIntegerDigits += seenNonZero;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        for (; i < text.size() && isDigit(text[i]); ++i, ++digits) {
+            if (!seenNonZero && text[i] == '0')
+                ++leadingFractionZeros;
+            seenNonZero |= text[i] != '0';
+        }
+    }
+    if (digits == 0)
+        return 0;
+    long exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        bool negativeExponent = false;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            negativeExponent = text[j++] == '-';
+        if (j < text.size() && isDigit(text[j])) {
+            for (; j < text.size() && isDigit(text[j]); ++j)
+                exponent = std::min(exponent * 10 + (text[j] - '0'), 100000L);
+            if (negativeExponent)
+                exponent = -exponent;
+            i = j;
+        }
+    }
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data() + start, text.data() + i, value);
+    (void)end;
+    if (error == std::errc::result_out_of_range) {
+        if (!seenNonZero)
+            value = 0;
+        else {
+            long magnitude
+                = exponent + (significantIntegerDigits > 0 ? significantIntegerDigits : -leadingFractionZeros);
+            value = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        }
+    } else if (error != std::errc()) {
+        value = 0;
+    }
+    return negative ? -value : value;
+}
+
+// True when the first non-blank, after an optional sign and leading zeros, is
+// Y, y, T, t or a digit 1-9.
+bool parseTextBool(std::string_view text) noexcept
+{
+    size_t i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    while (i < text.size() && text[i] == '0')
+        ++i;
+    if (i == text.size())
+        return false;
+    char c = text[i];
+    return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+}
+
+// Truncation toward zero, saturating at the type's range; NaN reads 0.
+template <typename I> I saturateDouble(double d) noexcept
+{
+    using Limits = std::numeric_limits<I>;
+    if (std::isnan(d))
+        return 0;
+    // The first whole number past the type's maximum (a power of two, so exact).
+    constexpr double upper = std::is_signed_v<I> ? -double(Limits::min()) : 2.0 * double(I(1) << (sizeof(I) * 8 - 1));
+    if (d >= upper)
+        return Limits::max();
+    if constexpr (std::is_signed_v<I>) {
+        if (d < double(Limits::min()))
+            return Limits::min();
+    } else {
+        if (d <= -1.0)
+            return 0;
+    }
+    return I(d);
+}
+
+} // namespace
+
+// ---- Creation ---------------------------------------------------------------
+
+Value::Value(const char* v)
+{
+    if (v)
+        *this = Value(std::string_view(v));
+}
+Value::Value(std::string_view v)
+    : m_type(Type::String)
+{
+    m_storage = new StringStorage(v);
+}
+Value::Value(const std::string& v)
+    : Value(std::string_view(v))
+{
+}
+Value::Value(std::string&& v)
+    : m_type(Type::String)
+{
+    auto* storage = new StringStorage;
+    storage->text = std::move(v);
+    m_storage = storage;
+}
+Value::Value(Date v) noexcept
+    : m_type(Type::Date)
+{
+    m_double = v.secondsSince1970;
+}
+Value::Value(Ref<Object> object) noexcept
+{
+    if (!object)
+        return;
+    auto* storage = new ObjectStorage;
+    storage->object = std::move(object);
+    m_type = Type::Object;
+    m_storage = storage;
+}
+
+Value Value::data(std::vector<uint8_t> bytes)
+{
+    auto* storage = new DataStorage;
+    storage->bytes = std::move(bytes);
+    return detail::ValueAccess::adopt(Type::Data, storage);
+}
+
+Value Value::data(const void* bytes, size_t length)
+{
+    auto* begin = static_cast<const uint8_t*>(bytes);
+    return data(std::vector<uint8_t>(begin, begin + length));
+}
+
+Value Value::array(std::vector<Value> items)
+{
+    auto* storage = new ArrayStorage;
+    storage->items = std::move(items);
+    return detail::ValueAccess::adopt(Type::Array, storage);
+}
+
+Value Value::dictionary(std::initializer_list<std::pair<std::string_view, Value>> entries)
+{
+    auto* storage = new DictionaryStorage;
+    Value result = detail::ValueAccess::adopt(Type::Dictionary, storage);
+    storage->entries.reserve(entries.size());
+    for (const auto& [key, value] : entries)
+        storage->setValue(key, Value(value));
+    return result;
+}
+
+Value::Value(const Value& other) noexcept
+    : m_type(other.m_type)
+{
+    m_uint = other.m_uint;
+    if (usesStorage(m_type))
+        m_storage->refCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+Value& Value::operator=(const Value& other) noexcept
+{
+    if (this != &other) {
+        Value copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept
+{
+    if (this != &other) {
+        // Take the other's payload first: it may live inside our own storage
+        // (v = std::move(v.mutableArrayItems()[0])).
+        Type type = other.m_type;
+        uint64_t payload = other.m_uint;
+        other.m_type = Type::Null;
+        other.m_uint = 0;
+        releaseStorage();
+        m_type = type;
+        m_uint = payload;
+    }
+    return *this;
+}
+
+void Value::releaseStorage() noexcept
+{
+    if (usesStorage(m_type) && m_storage->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        destroyStorage(m_type, m_storage);
+    m_type = Type::Null;
+    m_uint = 0;
+}
+
+Value::Storage* Value::mutableStorage()
+{
+    // The acquire pairs with the release of other owners dropping their count,
+    // so their last reads happen before this write.
+    if (m_storage->refCount.load(std::memory_order_acquire) != 1) {
+        Storage* copy = cloneStorage(m_type, m_storage);
+        if (m_storage->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            destroyStorage(m_type, m_storage);
+        m_storage = copy;
+    }
+    return m_storage;
+}
+
+// ---- Kind -------------------------------------------------------------------
+
+bool Value::isNumber() const noexcept
+{
+    return m_type == Type::Bool || m_type == Type::Int || m_type == Type::UInt || m_type == Type::Double;
+}
+
+const char* Value::typeName(Type type)
+{
+    switch (type) {
+    case Type::Null:
+        return "null";
+    case Type::Bool:
+        return "bool";
+    case Type::Int:
+        return "int";
+    case Type::UInt:
+        return "uint";
+    case Type::Double:
+        return "double";
+    case Type::String:
+        return "string";
+    case Type::Data:
+        return "data";
+    case Type::Date:
+        return "date";
+    case Type::Array:
+        return "array";
+    case Type::Dictionary:
+        return "dictionary";
+    case Type::Object:
+        return "object";
+    }
+    return "unknown";
+}
+
+// ---- Number readings ---------------------------------------------------------
+
+bool Value::boolValue() const noexcept
+{
+    switch (m_type) {
+    case Type::Bool:
+        return m_bool;
+    case Type::Int:
+    case Type::UInt:
+        return m_uint != 0;
+    case Type::Double:
+        return m_double != 0;
+    case Type::String:
+        return parseTextBool(stringValue());
+    default:
+        return false;
+    }
+}
+
+int32_t Value::intValue() const noexcept
+{
+    switch (m_type) {
+    case Type::Double:
+        return saturateDouble<int32_t>(m_double);
+    case Type::String:
+        return saturate<int32_t>(parseLeadingInteger(stringValue()));
+    default:
+        return int32_t(longLongValue());
+    }
+}
+
+int64_t Value::longLongValue() const noexcept
+{
+    switch (m_type) {
+    case Type::Bool:
+        return m_bool ? 1 : 0;
+    case Type::Int:
+        return m_int;
+    case Type::UInt:
+        return int64_t(m_uint);
+    case Type::Double:
+        return saturateDouble<int64_t>(m_double);
+    case Type::String:
+        return saturate<int64_t>(parseLeadingInteger(stringValue()));
+    default:
+        return 0;
+    }
+}
+
+uint32_t Value::unsignedIntValue() const noexcept
+{
+    switch (m_type) {
+    case Type::Double:
+        return saturateDouble<uint32_t>(m_double);
+    case Type::String:
+        return saturate<uint32_t>(parseLeadingInteger(stringValue()));
+    default:
+        return uint32_t(unsignedLongLongValue());
+    }
+}
+
+uint64_t Value::unsignedLongLongValue() const noexcept
+{
+    switch (m_type) {
+    case Type::Bool:
+        return m_bool ? 1 : 0;
+    case Type::Int:
+        return uint64_t(m_int);
+    case Type::UInt:
+        return m_uint;
+    case Type::Double:
+        return saturateDouble<uint64_t>(m_double);
+    case Type::String:
+        return saturate<uint64_t>(parseLeadingInteger(stringValue()));
+    default:
+        return 0;
+    }
+}
+
+float Value::floatValue() const noexcept
+{
+    return float(doubleValue());
+}
+
+double Value::doubleValue() const noexcept
+{
+    switch (m_type) {
+    case Type::Bool:
+        return m_bool ? 1 : 0;
+    case Type::Int:
+        return double(m_int);
+    case Type::UInt:
+        return double(m_uint);
+    case Type::Double:
+        return m_double;
+    case Type::String:
+        return parseLeadingDouble(stringValue());
+    default:
+        return 0;
+    }
+}
+
+// ---- Other readings -------------------------------------------------------------
+
+const std::string& Value::stringValue() const noexcept
+{
+    static const std::string empty;
+    return m_type == Type::String ? static_cast<const StringStorage*>(m_storage)->text : empty;
+}
+
+const std::vector<uint8_t>& Value::dataValue() const noexcept
+{
+    static const std::vector<uint8_t> empty;
+    return m_type == Type::Data ? static_cast<const DataStorage*>(m_storage)->bytes : empty;
+}
+
+Date Value::dateValue() const noexcept
+{
+    return m_type == Type::Date ? Date { m_double } : Date {};
+}
+
+const Ref<Object>& Value::objectValue() const noexcept
+{
+    static const Ref<Object> none;
+    return m_type == Type::Object ? static_cast<const ObjectStorage*>(m_storage)->object : none;
+}
+
+// ---- Arrays ---------------------------------------------------------------------
+
+size_t Value::size() const noexcept
+{
+    if (m_type == Type::Array)
+        return static_cast<const ArrayStorage*>(m_storage)->items.size();
+    if (m_type == Type::Dictionary)
+        return static_cast<const DictionaryStorage*>(m_storage)->entries.size();
+    return 0;
+}
+
+const Value& Value::at(size_t index) const noexcept
+{
+    const auto& items = arrayItems();
+    return index < items.size() ? items[index] : nullValue();
+}
+
+const std::vector<Value>& Value::arrayItems() const noexcept
+{
+    static const std::vector<Value> empty;
+    return m_type == Type::Array ? static_cast<const ArrayStorage*>(m_storage)->items : empty;
+}
+
+std::vector<Value>& Value::mutableArrayItems()
+{
+    if (m_type == Type::Null)
+        *this = array();
+    QV_ASSERT(m_type == Type::Array, "mutating a %s value as an array", typeName(m_type));
+    return static_cast<ArrayStorage*>(mutableStorage())->items;
+}
+
+void Value::append(Value item)
+{
+    mutableArrayItems().push_back(std::move(item));
+}
+
+// ---- Dictionaries -------------------------------------------------------------------
+
+const Value& Value::get(std::string_view key) const noexcept
+{
+    const Value* found = find(key);
+    return found ? *found : nullValue();
+}
+
+const Value* Value::find(std::string_view key) const noexcept
+{
+    if (m_type != Type::Dictionary)
+        return nullptr;
+    auto* storage = static_cast<const DictionaryStorage*>(m_storage);
+    ptrdiff_t index = storage->indexOf(key);
+    return index < 0 ? nullptr : &storage->entries[size_t(index)].value;
+}
+
+void Value::set(std::string_view key, Value value)
+{
+    if (m_type == Type::Null)
+        *this = dictionary();
+    QV_ASSERT(m_type == Type::Dictionary, "setting key \"%s\" on a %s value", std::string(key), typeName(m_type));
+    static_cast<DictionaryStorage*>(mutableStorage())->setValue(key, std::move(value));
+}
+
+bool Value::remove(std::string_view key)
+{
+    if (!contains(key))
+        return false;
+    return static_cast<DictionaryStorage*>(mutableStorage())->removeKey(key);
+}
+
+const Value& Value::valueForKeyPath(std::string_view path) const noexcept
+{
+    const Value* current = this;
+    while (true) {
+        size_t dot = path.find('.');
+        current = current->find(path.substr(0, dot));
+        if (!current)
+            return nullValue();
+        if (dot == std::string_view::npos)
+            return *current;
+        path.remove_prefix(dot + 1);
+    }
+}
+
+const std::vector<Value::Entry>& Value::dictionaryEntries() const noexcept
+{
+    static const std::vector<Entry> empty;
+    return m_type == Type::Dictionary ? static_cast<const DictionaryStorage*>(m_storage)->entries : empty;
+}
+
+std::vector<std::string> Value::keys() const
+{
+    std::vector<std::string> result;
+    result.reserve(size());
+    for (const Entry& entry : dictionaryEntries())
+        result.push_back(entry.key);
+    return result;
+}
+
+// ---- Equality and description ----------------------------------------------------------
+
+namespace {
+
+bool numbersEqual(const Value& a, const Value& b) noexcept
+{
+    using Type = Value::Type;
+    auto integral = [](const Value& v) { return v.type() != Type::Double; };
+    if (integral(a) && integral(b)) {
+        bool aNegative = a.type() == Type::Int && a.longLongValue() < 0;
+        bool bNegative = b.type() == Type::Int && b.longLongValue() < 0;
+        return aNegative == bNegative && a.unsignedLongLongValue() == b.unsignedLongLongValue();
+    }
+    if (!integral(a) && !integral(b))
+        return a.doubleValue() == b.doubleValue();
+    const Value& d = integral(a) ? b : a;
+    const Value& i = integral(a) ? a : b;
+    double x = d.doubleValue();
+    if (x != std::trunc(x))
+        return false;
+    if (i.type() == Type::Int)
+        return x >= -0x1p63 && x < 0x1p63 && int64_t(x) == i.longLongValue();
+    return x >= 0 && x < 0x1p64 && uint64_t(x) == i.unsignedLongLongValue();
+}
+
+} // namespace
+
+bool Value::operator==(const Value& other) const noexcept
+{
+    if (isNumber() && other.isNumber())
+        return numbersEqual(*this, other);
+    if (m_type != other.m_type)
+        return false;
+    if (usesStorage(m_type) && m_storage == other.m_storage)
+        return true;
+    switch (m_type) {
+    case Type::Null:
+        return true;
+    case Type::Date:
+        return m_double == other.m_double;
+    case Type::String:
+        return stringValue() == other.stringValue();
+    case Type::Data:
+        return dataValue() == other.dataValue();
+    case Type::Array:
+        return arrayItems() == other.arrayItems();
+    case Type::Dictionary: {
+        if (size() != other.size())
+            return false;
+        // Order does not matter for equality, only keys and values.
+        for (const Entry& entry : dictionaryEntries()) {
+            const Value* theirs = other.find(entry.key);
+            if (!theirs || !(*theirs == entry.value))
+                return false;
+        }
+        return true;
+    }
+    case Type::Object:
+        return objectValue() == other.objectValue();
+    default:
+        return false;
+    }
+}
+
+std::string Value::description() const
+{
+    return toJSON(*this);
+}
+
+std::string describeForFormat(const Value& value)
+{
+    return value.isString() ? value.stringValue() : value.description();
+}
+
+// ---- Dictionary storage -------------------------------------------------------------
+
+namespace detail {
+
+// ---- Document arena ------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kChunkSize = size_t(64) << 10;
+// A fresh chunk is charged with this many references up front, so the owning
+// thread counts its allocations without atomics; retiring the chunk returns
+// the unused part of the charge.
+constexpr int64_t kPrecharge = int64_t(1) << 40;
+
+struct alignas(16) Chunk {
+    std::atomic<int64_t> live { kPrecharge };
+};
+
+Chunk* chunkOf(void* node) noexcept
+{
+    return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(node) & ~(kChunkSize - 1));
+}
+
+void dropReferences(Chunk* chunk, int64_t count) noexcept
+{
+    if (chunk->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+        chunk->~Chunk();
+        ASAN_UNPOISON_MEMORY_REGION(chunk, kChunkSize);
+        std::free(chunk);
+    }
+}
+
+} // namespace
+
+DocumentArena& DocumentArena::forThisThread()
+{
+    thread_local DocumentArena arena;
+    return arena;
+}
+
+void DocumentArena::retire() noexcept
+{
+    if (m_chunk)
+        dropReferences(static_cast<Chunk*>(m_chunk), kPrecharge - m_allocated);
+    m_chunk = nullptr;
+    m_next = m_end = nullptr;
+}
+
+void DocumentArena::openChunk()
+{
+    retire();
+    void* memory = std::aligned_alloc(kChunkSize, kChunkSize);
+    if (!memory)
+        throw std::bad_alloc();
+    m_chunk = new (memory) Chunk;
+    m_next = static_cast<char*>(memory) + sizeof(Chunk);
+    m_end = static_cast<char*>(memory) + kChunkSize;
+    m_allocated = 0;
+    ASAN_POISON_MEMORY_REGION(m_next, size_t(m_end - m_next));
+}
+
+void DocumentArena::unpoison(void* node, size_t size) noexcept
+{
+    ASAN_UNPOISON_MEMORY_REGION(node, size);
+}
+
+void DocumentArena::release(void* node, size_t size) noexcept
+{
+    // Poisoned, so a use after free still shows under AddressSanitizer.
+    ASAN_POISON_MEMORY_REGION(node, (size + 7) & ~size_t(7));
+    dropReferences(chunkOf(node), 1);
+}
+
+uint32_t hashKey(std::string_view key) noexcept
+{
+    // FNV-1a over 64 bits, folded: keys are short, so a simple byte loop wins.
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : key)
+        h = (h ^ c) * 0x100000001b3ull;
+    return uint32_t(h ^ (h >> 32));
+}
+
+namespace {
+
+size_t indexCapacityFor(size_t entries)
+{
+    size_t capacity = 32;
+    while (capacity < entries * 2)
+        capacity *= 2;
+    return capacity;
+}
+
+} // namespace
+
+const DictionaryStorage::Index* DictionaryStorage::indexForLookup() const noexcept
+{
+    if (Index* existing = index.load(std::memory_order_acquire))
+        return existing;
+    Index* built;
+    try {
+        built = new Index(indexCapacityFor(entries.size()), Slot { 0, 0 });
+    } catch (...) {
+        return nullptr; // out of memory: the caller scans instead
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        insertIntoIndex(*built, entries, hashKey(entries[i].key), uint32_t(i + 1));
+    Index* expected = nullptr;
+    if (index.compare_exchange_strong(expected, built, std::memory_order_acq_rel, std::memory_order_acquire))
+        return built;
+    delete built; // another reader published the same index first
+    return expected;
+}
+
+void DictionaryStorage::dropIndex() noexcept
+{
+    delete index.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+ptrdiff_t DictionaryStorage::indexOf(std::string_view key) const noexcept
+{
+    const Index* slots = entries.size() < kIndexThreshold ? nullptr : indexForLookup();
+    if (!slots) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].key == key)
+                return ptrdiff_t(i);
+        }
+        return -1;
+    }
+    uint32_t hash = hashKey(key);
+    size_t mask = slots->size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = (*slots)[i];
+        if (slot.position == 0)
+            return -1;
+        if (slot.hash == hash && entries[slot.position - 1].key == key)
+            return ptrdiff_t(slot.position - 1);
+    }
+}
+
+// Returns false (and leaves the slot out) when the key is already indexed.
+bool DictionaryStorage::insertIntoIndex(
+    Index& slots, const std::vector<Value::Entry>& entries, uint32_t hash, uint32_t position) noexcept
+{
+    size_t mask = slots.size() - 1;
+    size_t i = hash & mask;
+    for (; slots[i].position != 0; i = (i + 1) & mask) {
+        const Slot& slot = slots[i];
+        if (slot.hash == hash && entries[slot.position - 1].key == entries[position - 1].key)
+            return false;
+    }
+    slots[i] = Slot { hash, position };
+    return true;
+}
+
+void DictionaryStorage::appendNew(std::string&& key, Value&& value)
+{
+    entries.push_back(Value::Entry { std::move(key), std::move(value) });
+    Index* slots = index.load(std::memory_order_relaxed);
+    if (!slots)
+        return;
+    if (slots->size() < entries.size() * 2)
+        dropIndex(); // the next lookup builds a bigger one
+    else
+        insertIntoIndex(*slots, entries, hashKey(entries.back().key), uint32_t(entries.size()));
+}
+
+void DictionaryStorage::setValue(std::string_view key, Value&& value)
+{
+    ptrdiff_t found = indexOf(key);
+    if (found >= 0)
+        entries[size_t(found)].value = std::move(value);
+    else
+        appendNew(std::string(key), std::move(value));
+}
+
+bool DictionaryStorage::removeKey(std::string_view key)
+{
+    ptrdiff_t found = indexOf(key);
+    if (found < 0)
+        return false;
+    entries.erase(entries.begin() + found);
+    if (Index* slots = index.load(std::memory_order_relaxed)) {
+        if (entries.size() < kIndexThreshold)
+            dropIndex();
+        else
+            removeFromIndex(*slots, hashKey(key), uint32_t(found + 1), entries.size());
+    }
+    return true;
+}
+
+void DictionaryStorage::removeFromIndex(Index& slots, uint32_t hash, uint32_t position, size_t remaining) noexcept
+{
+    size_t mask = slots.size() - 1;
+    size_t hole = hash & mask;
+    while (slots[hole].position != position)
+        hole = (hole + 1) & mask;
+    // Backward-shift deletion keeps every probe chain unbroken without tombstones.
+    for (size_t j = (hole + 1) & mask; slots[j].position != 0; j = (j + 1) & mask) {
+        size_t home = slots[j].hash & mask;
+        bool reachable = hole <= j ? (home <= hole || home > j) : (home <= hole && home > j);
+        if (reachable) {
+            slots[hole] = slots[j];
+            hole = j;
+        }
+    }
+    slots[hole] = Slot { 0, 0 };
+    if (position > remaining)
+        return; // it was the last entry: nothing moved
+    // Entries after the removed one moved down by one.
+    for (Slot& slot : slots) {
+        if (slot.position > position)
+            --slot.position;
+    }
+}
+
+bool DictionaryStorage::hasRepeatedKeys() const
+{
+    if (entries.size() > 64) {
+        Index slots(indexCapacityFor(entries.size()), Slot { 0, 0 });
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!insertIntoIndex(slots, entries, hashKey(entries[i].key), uint32_t(i + 1)))
+                return true;
+        }
+        return false;
+    }
+    // Few keys: a 256-bit filter of cheap fingerprints; only a key whose bit
+    // is already set is compared with the keys before it.
+    uint64_t seen[4] = { 0, 0, 0, 0 };
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string& key = entries[i].key;
+        size_t fingerprint = key.empty()
+            ? 0
+            : (key.size() * 37 + uint8_t(key.front()) * 7 + uint8_t(key.back()) * 3 + uint8_t(key[key.size() / 2]));
+        uint64_t bit = uint64_t(1) << (fingerprint & 63);
+        uint64_t& word = seen[(fingerprint >> 6) & 3];
+        if (word & bit) {
+            for (size_t j = 0; j < i; ++j) {
+                if (entries[j].key == key)
+                    return true;
+            }
+        }
+        word |= bit;
+    }
+    return false;
+}
+
+void DictionaryStorage::finishBulkAppend()
+{
+    if (entries.size() < 2 || !hasRepeatedKeys())
+        return;
+    std::vector<Value::Entry> all = std::move(entries);
+    entries.clear();
+    dropIndex();
+    for (Value::Entry& entry : all)
+        setValue(entry.key, std::move(entry.value));
+}
+
+} // namespace detail
+
+} // namespace platform

@@ -1,0 +1,165 @@
+#pragma once
+
+// Value's shared storage, for Value.cpp and the JSON reader and writer only.
+// The count is atomic because a Value may be copied to, read on and dropped by
+// another thread; writes happen only through a Value that holds the sole count.
+
+#include "platform/foundation/Value.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+struct Value::Storage {
+    std::atomic<uint32_t> refCount { 1 };
+    bool inArena = false; // made by makeInArena, freed through the arena
+};
+
+namespace detail {
+
+// Storage for the nodes of a document being read. A reader makes thousands of
+// small nodes at once, which then mostly live and die together, so they are
+// cut from 64 KB chunks of the reading thread instead of one malloc each. A
+// chunk counts its live nodes and goes back to the system when the last one is
+// freed, on whichever thread. Nodes made later (copies on write, set, append)
+// use the ordinary heap, so a long-lived edit never pins a chunk.
+class DocumentArena {
+public:
+    // The calling thread's arena: fetch it once per document, then allocate.
+    static DocumentArena& forThisThread();
+
+    void* allocate(size_t size)
+    {
+        size = (size + 7) & ~size_t(7);
+        if (size_t(m_end - m_next) < size) [[unlikely]]
+            openChunk();
+        void* node = m_next;
+        m_next += size;
+        ++m_allocated;
+#if defined(__SANITIZE_ADDRESS__)
+        unpoison(node, size);
+#endif
+        return node;
+    }
+    static void release(void* node, size_t size) noexcept;
+
+    DocumentArena() = default;
+    DocumentArena(const DocumentArena&) = delete;
+    DocumentArena& operator=(const DocumentArena&) = delete;
+    ~DocumentArena()
+    {
+        retire();
+    }
+
+private:
+    void openChunk();
+    void retire() noexcept;
+    static void unpoison(void* node, size_t size) noexcept;
+
+    void* m_chunk = nullptr;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+    int64_t m_allocated = 0;
+};
+
+template <typename T, typename... Args> T* makeInArena(DocumentArena& arena, Args&&... args)
+{
+    T* node = new (arena.allocate(sizeof(T))) T(std::forward<Args>(args)...);
+    node->inArena = true;
+    return node;
+}
+
+struct StringStorage : Value::Storage {
+    StringStorage() = default;
+    explicit StringStorage(std::string_view value)
+        : text(value)
+    {
+    }
+    std::string text;
+};
+
+struct DataStorage : Value::Storage {
+    std::vector<uint8_t> bytes;
+};
+
+struct ArrayStorage : Value::Storage {
+    std::vector<Value> items;
+};
+
+struct ObjectStorage : Value::Storage {
+    Ref<Object> object;
+};
+
+// Entries in insertion order. Small dictionaries are scanned. A big one gets
+// an open-addressing index of (hash, position + 1) slots on its first lookup,
+// so a tree that is only walked never pays for one. The index is built by a
+// reader (several threads may read one shared dictionary) and published with
+// a compare-and-swap; writers hold the only reference and keep it up to date.
+struct DictionaryStorage : Value::Storage {
+    static constexpr size_t kIndexThreshold = 12;
+
+    struct Slot {
+        uint32_t hash;
+        uint32_t position; // 0 = empty, else entry index + 1
+    };
+    using Index = std::vector<Slot>; // a power of two in size, at most half full
+
+    DictionaryStorage() = default;
+    DictionaryStorage(const DictionaryStorage& other)
+        : Value::Storage()
+        , entries(other.entries)
+    {
+    }
+    ~DictionaryStorage() { delete index.load(std::memory_order_acquire); }
+
+    std::vector<Value::Entry> entries;
+    mutable std::atomic<Index*> index { nullptr };
+
+    // Entry index of the key, or -1.
+    ptrdiff_t indexOf(std::string_view key) const noexcept;
+    // Appends without looking for the key (the caller knows it is new).
+    void appendNew(std::string&& key, Value&& value);
+    // Replaces the value of an existing key or appends a new entry.
+    void setValue(std::string_view key, Value&& value);
+    bool removeKey(std::string_view key);
+    // After entries were appended blindly (the JSON reader): a repeated key keeps
+    // its first position and takes its last value.
+    void finishBulkAppend();
+
+private:
+    const Index* indexForLookup() const noexcept;
+    void dropIndex() noexcept;
+    static bool insertIntoIndex(
+        Index& slots, const std::vector<Value::Entry>& entries, uint32_t hash, uint32_t position) noexcept;
+    static void removeFromIndex(Index& slots, uint32_t hash, uint32_t position, size_t remaining) noexcept;
+    bool hasRepeatedKeys() const;
+};
+
+uint32_t hashKey(std::string_view key) noexcept;
+
+// Builders for the JSON reader: each returns a Value that adopts fresh storage.
+struct ValueAccess {
+    static Value adopt(Value::Type type, Value::Storage* storage) noexcept
+    {
+        Value v;
+        v.m_type = type;
+        v.m_storage = storage;
+        return v;
+    }
+    static Value::Storage* storage(const Value& v) noexcept { return v.m_storage; }
+    // The raw fields, for the writer's inner loop (the caller checked the type).
+    static bool rawBool(const Value& v) noexcept { return v.m_bool; }
+    static int64_t rawInt(const Value& v) noexcept { return v.m_int; }
+    static uint64_t rawUInt(const Value& v) noexcept { return v.m_uint; }
+    static double rawDouble(const Value& v) noexcept { return v.m_double; }
+};
+
+} // namespace detail
+} // namespace platform

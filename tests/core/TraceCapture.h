@@ -1,0 +1,36 @@
+#pragma once
+
+// Collects the trace lines written while it exists, from any thread.
+
+#include "core/LTrace.h"
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class TraceCapture {
+public:
+    TraceCapture()
+    {
+        m_previous = LTraceSetSink([this](std::string_view line) {
+            std::lock_guard guard(m_lock);
+            m_lines.emplace_back(line);
+        });
+    }
+    ~TraceCapture() { LTraceSetSink(std::move(m_previous)); }
+    TraceCapture(const TraceCapture&) = delete;
+    TraceCapture& operator=(const TraceCapture&) = delete;
+
+    std::vector<std::string> lines() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_lines;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_lines;
+    LTraceSink m_previous;
+};

@@ -1,0 +1,74 @@
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Assert.h"
+
+#include <gtest/gtest.h>
+
+using platform::Clock;
+using platform::ManualClock;
+using platform::RealClock;
+
+TEST(Foundation_Clock, ManualClockMovesOnlyForwardAndCarriesWallTime)
+{
+    ManualClock clock(10.0, 1'000'000.0);
+    EXPECT_EQ(clock.now(), 10.0);
+    EXPECT_EQ(clock.wallTime(), 1'000'000.0);
+
+    clock.advance(0.25);
+    EXPECT_EQ(clock.now(), 10.25);
+    EXPECT_EQ(clock.wallTime(), 1'000'000.25);
+
+    clock.advanceTo(9.0); // the past: nothing happens
+    EXPECT_EQ(clock.now(), 10.25);
+    clock.advanceTo(12.0);
+    EXPECT_EQ(clock.now(), 12.0);
+
+    // A changed device date leaves the monotonic reading alone.
+    clock.setWallTime(5'000.0);
+    EXPECT_EQ(clock.now(), 12.0);
+    EXPECT_EQ(clock.wallTime(), 5'000.0);
+    clock.advance(1.0);
+    EXPECT_EQ(clock.wallTime(), 5'001.0);
+
+    EXPECT_THROW(clock.advance(-1.0), platform::AssertionFailedException);
+}
+
+TEST(Foundation_Clock, AdvanceListenersHearEveryMoveUntilRemoved)
+{
+    ManualClock clock;
+    int heard = 0;
+    uint64_t token = clock.addAdvanceListener([&] { ++heard; });
+    clock.advance(1.0);
+    clock.advanceTo(0.5); // not a move
+    clock.advanceTo(3.0);
+    EXPECT_EQ(heard, 2);
+    clock.removeAdvanceListener(token);
+    clock.advance(1.0);
+    EXPECT_EQ(heard, 2);
+}
+
+TEST(Foundation_Clock, SharedClockIsRealUnlessOverridden)
+{
+    EXPECT_EQ(&Clock::shared(), &RealClock::instance());
+    ManualClock manual(42.0);
+    {
+        Clock::ScopedOverride scope(manual);
+        EXPECT_EQ(&Clock::shared(), &manual);
+        EXPECT_EQ(Clock::shared().now(), 42.0);
+    }
+    EXPECT_EQ(&Clock::shared(), &RealClock::instance());
+
+    Clock::setShared(manual);
+    EXPECT_EQ(&Clock::shared(), &manual);
+    Clock::resetShared();
+    EXPECT_EQ(&Clock::shared(), &RealClock::instance());
+}
+
+TEST(Foundation_Clock, RealClockIsMonotonicAndWallTimeIsSinceNineteenSeventy)
+{
+    RealClock& clock = RealClock::instance();
+    double first = clock.now();
+    double second = clock.now();
+    EXPECT_LE(first, second);
+    EXPECT_EQ(clock.asManual(), nullptr);
+    EXPECT_GT(clock.wallTime(), 1'600'000'000.0); // after September 2020
+}

@@ -1,0 +1,123 @@
+#include "platform/foundation/FileUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Foundation_FileUtil : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = fs::temp_directory_path() /
+            ("quillvale-fileutil-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    std::vector<std::string> listing() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static mode_t permissions(const fs::path& path)
+    {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return info.st_mode & 07777;
+    }
+
+    fs::path m_folder;
+};
+
+} // namespace
+
+TEST_F(Foundation_FileUtil, AtomicWriteReplacesTheFileAndLeavesNoTemporaryBehind)
+{
+    const fs::path target = m_folder / "save.json";
+    ASSERT_TRUE(platform::writeFileAtomically(target, std::string_view("first version, rather long")));
+    ASSERT_TRUE(platform::writeFileAtomically(target, std::string_view("second")));
+
+    platform::Expected<std::string> text = platform::readTextFile(target);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "second");
+    EXPECT_EQ(listing(), std::vector<std::string>{"save.json"});
+
+    const std::vector<uint8_t> bytes = {0, 1, 2, 0xff, 0};
+    ASSERT_TRUE(platform::writeFileAtomically(target, std::span<const uint8_t>(bytes)));
+    platform::Expected<std::vector<uint8_t>> read = platform::readFile(target);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, bytes);
+}
+
+TEST_F(Foundation_FileUtil, ModeIsOwnerOnlyOrWhatTheUmaskAllows)
+{
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+
+    const fs::path secret = m_folder / "secret";
+    const fs::path open = m_folder / "open";
+    ASSERT_TRUE(platform::writeFileAtomically(secret, std::string_view("s"), platform::FileMode::OwnerOnly));
+    ASSERT_TRUE(platform::writeFileAtomically(open, std::string_view("o")));
+    EXPECT_EQ(permissions(secret), 0600u);
+    EXPECT_EQ(permissions(open), 0666u & ~mask);
+
+    // Replacing a world-readable file with an owner-only one tightens it.
+    ASSERT_TRUE(platform::writeFileAtomically(open, std::string_view("o2"), platform::FileMode::OwnerOnly));
+    EXPECT_EQ(permissions(open), 0600u);
+}
+
+TEST_F(Foundation_FileUtil, FailuresAreClearErrorsAndCleanUp)
+{
+    // A folder standing where the file should go: the rename fails, the temporary goes.
+    fs::create_directories(m_folder / "taken");
+    platform::Expected<void> blocked = platform::writeFileAtomically(m_folder / "taken", std::string_view("x"));
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error().domain, "FileErrorDomain");
+    EXPECT_NE(blocked.error().code, 0);
+    EXPECT_EQ(blocked.error().userInfo["NSFilePath"].stringValue(), (m_folder / "taken").string());
+    EXPECT_EQ(listing(), std::vector<std::string>{"taken"});
+
+    platform::Expected<void> noFolder =
+        platform::writeFileAtomically(m_folder / "missing" / "f", std::string_view("x"));
+    ASSERT_FALSE(noFolder);
+    EXPECT_EQ(noFolder.error().code, ENOENT);
+
+    platform::Expected<std::vector<uint8_t>> missing = platform::readFile(m_folder / "nothing-here");
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(platform::isFileNotFound(missing.error()));
+    EXPECT_NE(missing.error().localizedDescription().find("nothing-here"), std::string::npos)
+        << missing.error().localizedDescription();
+
+    platform::Expected<std::vector<uint8_t>> folder = platform::readFile(m_folder);
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error().code, EISDIR);
+    EXPECT_FALSE(platform::isFileNotFound(folder.error()));
+}
+
+TEST_F(Foundation_FileUtil, CreateDirectoriesMakesParentsAndRefusesAFile)
+{
+    EXPECT_TRUE(platform::createDirectories(m_folder / "a" / "b" / "c"));
+    EXPECT_TRUE(fs::is_directory(m_folder / "a" / "b" / "c"));
+    EXPECT_TRUE(platform::createDirectories(m_folder / "a")); // already there
+
+    ASSERT_TRUE(platform::writeFileAtomically(m_folder / "file", std::string_view("x")));
+    platform::Expected<void> overFile = platform::createDirectories(m_folder / "file" / "sub");
+    ASSERT_FALSE(overFile);
+    EXPECT_EQ(overFile.error().domain, "FileErrorDomain");
+}

@@ -1,0 +1,307 @@
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Value.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+using platform::Date;
+using platform::JSONWriteOptions;
+using platform::parseJSON;
+using platform::toJSON;
+using platform::Value;
+
+namespace {
+
+class Token : public platform::Object {
+public:
+    std::string description() const override { return "Token \"7\""; }
+};
+
+Value parseOrFail(std::string_view text)
+{
+    auto result = parseJSON(text);
+    EXPECT_TRUE(result.hasValue()) << text << ": " << (result ? "" : result.error().description());
+    return result ? *result : Value();
+}
+
+std::string nested(size_t depth)
+{
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+} // namespace
+
+TEST(Foundation_JSON, NumbersKeepTheirKind)
+{
+    struct Case {
+        const char* text;
+        Value::Type type;
+        const char* written;
+    };
+    const Case cases[] = {
+        { "0", Value::Type::Int, "0" },
+        { "-0", Value::Type::Int, "0" },
+        { "42", Value::Type::Int, "42" },
+        { "-9223372036854775808", Value::Type::Int, "-9223372036854775808" },
+        { "9223372036854775807", Value::Type::Int, "9223372036854775807" },
+        { "9223372036854775808", Value::Type::UInt, "9223372036854775808" },
+        { "18446744073709551615", Value::Type::UInt, "18446744073709551615" },
+        // Beyond 64 bits: read as the nearest double.
+        { "18446744073709551616", Value::Type::Double, "18446744073709551616.0" },
+        { "-9223372036854775809", Value::Type::Double, "-9223372036854775808.0" },
+        { "123456789012345678901234567890", Value::Type::Double, "1.2345678901234568e+29" },
+        { "1.0", Value::Type::Double, "1.0" },
+        { "-2.50", Value::Type::Double, "-2.5" },
+        { "1e2", Value::Type::Double, "100.0" },
+        { "0.1", Value::Type::Double, "0.1" },
+        { "1.7976931348623157e308", Value::Type::Double, "1.7976931348623157e+308" },
+        { "5e-324", Value::Type::Double, "5e-324" },
+        { "1.5e9", Value::Type::Double, "1500000000.0" },
+        { "0.000001", Value::Type::Double, "0.000001" },
+        { "1e-7", Value::Type::Double, "1e-07" },
+        { "1e20", Value::Type::Double, "100000000000000000000.0" },
+        { "0.30000000000000004", Value::Type::Double, "0.30000000000000004" },
+    };
+    for (const Case& c : cases) {
+        Value v = parseOrFail(c.text);
+        EXPECT_EQ(v.type(), c.type) << c.text;
+        std::string written = toJSON(v);
+        EXPECT_EQ(written, c.written) << c.text;
+        Value again = parseOrFail(written);
+        EXPECT_EQ(again.type(), c.type) << written;
+        EXPECT_TRUE(again == v) << written;
+    }
+}
+
+// The writer has a fast path for short decimals; it must print exactly what
+// the shortest round-trip conversion prints, and read back bit for bit.
+TEST(Foundation_JSON, DoublesPrintTheShortestTextThatReadsBack)
+{
+    auto reference = [](double d) {
+        char buffer[64];
+        double magnitude = std::fabs(d);
+        char* end = magnitude >= 1e-6 && magnitude < 1e21
+            ? std::to_chars(buffer, buffer + 64, d, std::chars_format::fixed).ptr
+            : std::to_chars(buffer, buffer + 64, d).ptr;
+        std::string text(buffer, end);
+        if (text.find_first_of(".e") == std::string::npos)
+            text += ".0";
+        return text;
+    };
+    std::vector<double> values = { 0.1, 1.0 / 3, 2.0 / 3, 1e15 - 1, 999999999999999.9, 1e15, 1e-6, 9.999999e-7,
+        123456789012345.6, 0.000001234, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 4503599627370496.5,
+        9007199254740993.0, 0.3, 100.25 };
+    uint64_t state = 12345;
+    auto next = [&] { return state = state * 6364136223846793005ull + 1442695040888963407ull; };
+    for (int i = 0; i < 20000; ++i) {
+        uint64_t bits = next();
+        double fromBits;
+        std::memcpy(&fromBits, &bits, sizeof fromBits);
+        if (std::isfinite(fromBits))
+            values.push_back(fromBits);
+        int places = int(next() % 12);
+        double decimal = double(int64_t(next() % 2000000000) - 1000000000) / std::pow(10.0, places);
+        values.push_back(decimal);
+        values.push_back(decimal * 1e-5);
+    }
+    for (double d : values) {
+        std::string written = toJSON(Value(d));
+        ASSERT_EQ(written, reference(d)) << std::hexfloat << d;
+        double back = parseOrFail(written).doubleValue();
+        ASSERT_EQ(std::memcmp(&back, &d, sizeof d), 0) << written;
+    }
+}
+
+TEST(Foundation_JSON, DocumentsRoundTrip)
+{
+    struct Case {
+        const char* text;
+        const char* written;
+    };
+    const Case cases[] = {
+        { "null", "null" },
+        { " true ", "true" },
+        { "\"plain\"", "\"plain\"" },
+        { "[]", "[]" },
+        { "{}", "{}" },
+        { "[1, [2, [3, {\"a\": [ ]}]], {}]", "[1,[2,[3,{\"a\":[]}]],{}]" },
+        { "{\"z\":1,\"a\":{\"y\":null,\"b\":[true,false]}}", "{\"z\":1,\"a\":{\"y\":null,\"b\":[true,false]}}" },
+        { "\"\\\" \\\\ \\/ \\b \\f \\n \\r \\t \\u0001 \\u001f\"",
+            "\"\\\" \\\\ / \\b \\f \\n \\r \\t \\u0001 \\u001f\"" },
+        { "\"\\u00e9\\u4e2d\\ud83d\\ude00 caf\xc3\xa9\"", "\"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80 caf\xc3\xa9\"" },
+        { "\"nul\\u0000byte\"", "\"nul\\u0000byte\"" },
+        { "\"\xEF\xBB\xBF\"", "\"\xEF\xBB\xBF\"" },
+        { "\xEF\xBB\xBF{\"bom\":1}", "{\"bom\":1}" },
+        // A repeated key keeps its first place and takes its last value.
+        { "{\"a\":1,\"b\":2,\"a\":3}", "{\"a\":3,\"b\":2}" },
+    };
+    for (const Case& c : cases) {
+        Value v = parseOrFail(c.text);
+        EXPECT_EQ(toJSON(v), c.written) << c.text;
+        EXPECT_TRUE(parseOrFail(toJSON(v)) == v) << c.text;
+    }
+    EXPECT_EQ(parseOrFail("\"nul\\u0000byte\"").stringValue(), std::string("nul\0byte", 8));
+}
+
+TEST(Foundation_JSON, BigObjectsKeepOrderAndResolveRepeatedKeys)
+{
+    std::string text = "{";
+    for (int i = 0; i < 500; ++i)
+        text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    text += "\"k7\":\"again\"}";
+    Value v = parseOrFail(text);
+    ASSERT_EQ(v.size(), 500u);
+    EXPECT_EQ(v.dictionaryEntries()[7].key, "k7");
+    EXPECT_EQ(v["k7"].stringValue(), "again");
+    EXPECT_EQ(v["k499"].intValue(), 499);
+    EXPECT_EQ(v.dictionaryEntries().back().key, "k499");
+}
+
+TEST(Foundation_JSON, LargeDocumentsParse)
+{
+    // Past the size a thread keeps its parser for.
+    std::string text = "[";
+    for (int i = 0; i < 60000; ++i)
+        text += "{\"id\":" + std::to_string(i) + ",\"name\":\"record number " + std::to_string(i) + "\"},";
+    text.back() = ']';
+    ASSERT_GT(text.size(), size_t(2) << 20);
+    Value v = parseOrFail(text);
+    ASSERT_EQ(v.size(), 60000u);
+    EXPECT_EQ(v[59999]["name"].stringValue(), "record number 59999");
+    EXPECT_EQ(toJSON(v), text);
+    EXPECT_EQ(parseOrFail("[1]").size(), 1u) << "small documents still parse after a big one";
+}
+
+TEST(Foundation_JSON, DamagedDocumentsGiveAnErrorNotACrash)
+{
+    const std::string cases[] = {
+        "",
+        "   ",
+        "[1, 2",
+        "{\"a\": 1",
+        "{\"a\" 1}",
+        "{\"a\": }",
+        "{a: 1}",
+        "[1,]",
+        "[1] [2]",
+        "{} x",
+        "\"unterminated",
+        "\"bad escape \\x\"",
+        "\"short \\u12\"",
+        "\"lone surrogate \\ud800\"",
+        "\"raw\ncontrol\"",
+        "\"bad utf8 \xC3\x28\"",
+        "01",
+        "1.",
+        "-",
+        "1e400",
+        "NaN",
+        "tru",
+        "nul",
+        std::string("[1,\0 2]", 7),
+        nested(10000),
+        std::string(10000, '[') + "1",
+        "{\"a\":" + std::string(5000, '{'),
+    };
+    for (const std::string& text : cases) {
+        auto result = parseJSON(text);
+        ASSERT_FALSE(result.hasValue()) << text.substr(0, 40);
+        EXPECT_EQ(result.error().domain, "JSONErrorDomain");
+        EXPECT_NE(result.error().localizedDescription().find("damaged"), std::string::npos)
+            << result.error().localizedDescription();
+    }
+}
+
+TEST(Foundation_JSON, NestingUpToTheLimitParsesAndBeyondIsRefused)
+{
+    Value v = parseOrFail(nested(1000));
+    size_t depth = 0;
+    for (const Value* p = &v; p->isArray(); p = &p->at(0))
+        ++depth;
+    EXPECT_EQ(depth, 1000u);
+    EXPECT_EQ(toJSON(v), nested(1000));
+
+    auto deep = parseJSON(nested(1025));
+    ASSERT_FALSE(deep.hasValue());
+    EXPECT_NE(deep.error().localizedDescription().find("deep"), std::string::npos)
+        << deep.error().localizedDescription();
+}
+
+TEST(Foundation_JSON, WriterEscapesTextAndRepairsBrokenUTF8)
+{
+    struct Case {
+        std::string text;
+        std::string written;
+    };
+    const Case cases[] = {
+        { "plain text that is longer than eight bytes", "\"plain text that is longer than eight bytes\"" },
+        { "q\"b\\s/", "\"q\\\"b\\\\s/\"" },
+        { std::string("\x01\x1f\x7f\0", 4), "\"\\u0001\\u001f\x7f\\u0000\"" },
+        { "tab\there, newline\n", "\"tab\\there, newline\\n\"" },
+        { "ok \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf",
+            "\"ok \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf\"" },
+        // Each broken sequence becomes one U+FFFD.
+        { "a\xC3(b", "\"a\xEF\xBF\xBD(b\"" },
+        { "\xE2\x82", "\"\xEF\xBF\xBD\"" },
+        { "\xF0\x9F\x98", "\"\xEF\xBF\xBD\"" },
+        { "\x80\xBF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\"" },
+        { "\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\"" },
+        { "\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"" }, // encoded surrogate
+        { "\xF5\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\"" },
+        { "long run of clean text then \xFF at the end", "\"long run of clean text then \xEF\xBF\xBD at the end\"" },
+    };
+    for (const Case& c : cases) {
+        std::string written = toJSON(Value(c.text));
+        EXPECT_EQ(written, c.written);
+        EXPECT_TRUE(parseJSON(written).hasValue()) << written;
+    }
+}
+
+TEST(Foundation_JSON, WriterSpellsEveryKind)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Value v = Value::array({
+        Value(nan),
+        Value(inf),
+        Value(-inf),
+        Value(-0.0),
+        Value(1e21),
+        Value(1.5f),
+        Value(Date { 1700000000 }),
+        Value(Date { 0.25 }),
+        Value::data({}),
+        Value::data({ 'M' }),
+        Value::data({ 'M', 'a' }),
+        Value::data({ 'M', 'a', 'n', 0xFF }),
+        Value(makeRef<Token>()),
+    });
+    EXPECT_EQ(toJSON(v),
+        "[null,null,null,-0.0,1e+21,1.5,1700000000.0,0.25,\"\",\"TQ==\",\"TWE=\",\"TWFu/w==\","
+        "\"Token \\\"7\\\"\"]");
+}
+
+TEST(Foundation_JSON, PrettyAndSortedOutput)
+{
+    Value v = Value::dictionary({ { "b", Value::array({ 1, Value::dictionary() }) },
+        { "a", Value::dictionary({ { "z", 1 }, { "y", Value::array() } }) } });
+    EXPECT_EQ(toJSON(v, JSONWriteOptions { .pretty = true }),
+        "{\n"
+        "  \"b\": [\n"
+        "    1,\n"
+        "    {}\n"
+        "  ],\n"
+        "  \"a\": {\n"
+        "    \"z\": 1,\n"
+        "    \"y\": []\n"
+        "  }\n"
+        "}");
+    EXPECT_EQ(toJSON(v, JSONWriteOptions { .sortKeys = true }), "{\"a\":{\"y\":[],\"z\":1},\"b\":[1,{}]}");
+    EXPECT_EQ(v.keys(), (std::vector<std::string> { "b", "a" })) << "sorting the output leaves the value alone";
+}

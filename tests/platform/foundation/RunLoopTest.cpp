@@ -1,0 +1,334 @@
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+using platform::ManualClock;
+using platform::RunLoop;
+using platform::RunLoopSource;
+using platform::Timer;
+
+namespace {
+
+// Logs its own destruction so a test can compare a whole trace.
+class TraceObject : public platform::Object {
+public:
+    TraceObject(std::string name, std::string& trace)
+        : m_name(std::move(name))
+        , m_trace(trace)
+    {
+    }
+    ~TraceObject() override { m_trace += "destroy(" + m_name + ") "; }
+
+private:
+    std::string m_name;
+    std::string& m_trace;
+};
+
+// A timer target: "<name>.tick@<time> " per call.
+class Ticker : public platform::Object {
+public:
+    Ticker(std::string name, std::string& trace, ManualClock& clock)
+        : m_name(std::move(name))
+        , m_trace(trace)
+        , m_clock(clock)
+    {
+    }
+    void tick(Timer&) { m_trace += m_name + ".tick@" + std::to_string(m_clock.now()).substr(0, 4) + " "; }
+    void tock() { m_trace += m_name + ".tock "; }
+
+private:
+    std::string m_name;
+    std::string& m_trace;
+    ManualClock& m_clock;
+};
+
+struct RepeatCase {
+    double start;
+    double interval;
+    double duration;
+    int expectedCalls;
+};
+
+class Foundation_RunLoopRepeat : public testing::TestWithParam<RepeatCase> { };
+
+} // namespace
+
+TEST(Foundation_RunLoop, RepeatingTimerFiresEightTimesInTwoSeconds)
+{
+    ManualClock clock;
+    RunLoop loop(clock);
+    std::vector<double> fired;
+    auto timer = loop.scheduleRepeating(0.25, [&] { fired.push_back(clock.now()); });
+    loop.runFor(2.0); // advances the clock; never sleeps
+    EXPECT_EQ(fired, (std::vector<double> { 0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0 }));
+    EXPECT_EQ(clock.now(), 2.0);
+    EXPECT_TRUE(timer->isValid());
+    EXPECT_EQ(timer->fireDate(), 2.25);
+}
+
+// The run ends exactly at its deadline, and a grid of awkward intervals neither drifts
+// nor loses the call that falls on the deadline.
+TEST_P(Foundation_RunLoopRepeat, RunForEndsExactlyAtTheDeadline)
+{
+    const RepeatCase& c = GetParam();
+    ManualClock clock(c.start);
+    RunLoop loop(clock);
+    int calls = 0;
+    auto timer = loop.scheduleRepeating(c.interval, [&] { ++calls; });
+    loop.runFor(c.duration);
+    EXPECT_EQ(calls, c.expectedCalls);
+    EXPECT_EQ(clock.now(), c.start + c.duration);
+}
+
+INSTANTIATE_TEST_SUITE_P(Intervals, Foundation_RunLoopRepeat,
+    testing::Values(RepeatCase { 0.0, 0.25, 2.0, 8 }, RepeatCase { 100.0, 0.25, 2.0, 8 },
+        RepeatCase { 0.0, 0.1, 1.0, 10 }, RepeatCase { 0.3, 0.1, 0.7, 7 }, RepeatCase { 0.0, 1.0 / 60.0, 1.0, 60 },
+        RepeatCase { 0.0, 0.3, 1.0, 3 }, RepeatCase { 5.0, 3.0, 2.0, 0 }));
+
+TEST(Foundation_RunLoop, OneShotTimerFiresOnceAndBecomesInvalid)
+{
+    ManualClock clock;
+    RunLoop loop(clock);
+    std::vector<double> fired;
+    auto once = loop.scheduleOnce(0.5, [&] { fired.push_back(clock.now()); });
+    auto delayed = loop.performAfterDelay(0.1, [&] { fired.push_back(clock.now()); });
+    auto cancelled = loop.scheduleOnce(0.2, [&] { fired.push_back(-1); });
+    cancelled->invalidate();
+    loop.runFor(2.0);
+    EXPECT_EQ(fired, (std::vector<double> { 0.1, 0.5 }));
+    EXPECT_FALSE(once->isValid());
+    EXPECT_EQ(loop.timerCount(), 0u);
+}
+
+TEST(Foundation_RunLoop, TimerInvalidatingItselfAndAnotherWhileFiring)
+{
+    ManualClock clock;
+    RunLoop loop(clock);
+    std::string trace;
+    Ref<Timer> a, b;
+    int aCalls = 0;
+    a = loop.scheduleRepeating(0.5, [&] {
+        trace += "a ";
+        if (++aCalls == 2) {
+            a->invalidate();
+            b->invalidate(); // due in the same pass, after a: must not run
+        }
+    });
+    b = loop.scheduleRepeating(0.5, [&] { trace += "b "; });
+    loop.runFor(3.0);
+    EXPECT_EQ(trace, "a b a ");
+    EXPECT_FALSE(a->isValid());
+    EXPECT_FALSE(b->isValid());
+    EXPECT_EQ(loop.timerCount(), 0u);
+}
+
+TEST(Foundation_RunLoop, TargetTimersCompareByTargetAndMethod)
+{
+    ManualClock clock;
+    RunLoop loop(clock);
+    std::string trace;
+    Ref<Ticker> ticker = makeRef<Ticker>("t", trace, clock);
+    Ref<Ticker> other = makeRef<Ticker>("o", trace, clock);
+    loop.scheduleRepeating(0.5, *ticker, &Ticker::tick);
+    loop.scheduleRepeating(0.5, *ticker, &Ticker::tock);
+    loop.scheduleRepeating(0.5, *other, &Ticker::tick);
+    loop.runFor(0.5);
+    EXPECT_EQ(trace, "t.tick@0.50 t.tock o.tick@0.50 ");
+
+    // Only the (ticker, tick) pair goes; the same method on another target stays.
+    trace.clear();
+    loop.invalidateTimers(*ticker, &Ticker::tick);
+    loop.runFor(0.5);
+    EXPECT_EQ(trace, "t.tock o.tick@1.00 ");
+
+    trace.clear();
+    loop.invalidateTimersForTarget(*other);
+    loop.runFor(0.5);
+    EXPECT_EQ(trace, "t.tock ");
+    EXPECT_EQ(loop.timerCount(), 1u);
+}
+
+TEST(Foundation_RunLoop, TargetTimerIsDroppedWhenTargetGoesAway)
+{
+    ManualClock clock;
+    RunLoop loop(clock);
+    std::string trace;
+    Ref<Ticker> ticker = makeRef<Ticker>("t", trace, clock);
+    Ref<Timer> timer = loop.scheduleRepeating(0.25, *ticker, &Ticker::tick);
+    loop.runFor(0.5);
+    EXPECT_EQ(trace, "t.tick@0.25 t.tick@0.50 ");
+    EXPECT_EQ(ticker->retainCount(), 1u); // the timer does not keep its target
+
+    ticker = nullptr;
+    loop.runFor(1.0); // would touch freed memory if the timer still called it
+    EXPECT_EQ(trace, "t.tick@0.25 t.tick@0.50 ");
+    EXPECT_FALSE(timer->isValid());
+    EXPECT_EQ(loop.timerCount(), 0u);
+}
+
+TEST(Foundation_RunLoop, LateRepeatingTimerFiresOnceThenRearmsFromNow)
+{
+    ManualClock clock;
+    RunLoop loop(clock);
+    int calls = 0;
+    auto timer = loop.scheduleRepeating(0.25, [&] { ++calls; });
+    clock.advance(1.0); // the loop stalled for four intervals
+    loop.runOnce();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(timer->fireDate(), 1.25);
+    loop.runFor(0.5);
+    EXPECT_EQ(calls, 3);
+}
+
+TEST(Foundation_RunLoop, ZeroIntervalRepeatRunsOncePerPass)
+{
+    ManualClock clock;
+    RunLoop loop(clock);
+    int calls = 0;
+    auto timer = loop.scheduleRepeating(0.0, [&] { ++calls; });
+    for (int pass = 1; pass <= 3; ++pass) {
+        loop.runOnce();
+        EXPECT_EQ(calls, pass);
+    }
+    timer->invalidate();
+    EXPECT_EQ(clock.now(), 0.0);
+}
+
+TEST(Foundation_RunLoop, WorkAddedDuringAPassRunsInTheNextPass)
+{
+    ManualClock clock;
+    RunLoop loop(clock);
+    std::string trace;
+    loop.perform([&] {
+        trace += "a ";
+        loop.perform([&] { trace += "b "; });
+        loop.scheduleOnce(0, [&] { trace += "timer "; });
+        loop.performWhenIdle([&] { trace += "idle "; });
+    });
+    EXPECT_TRUE(loop.runOnce());
+    EXPECT_EQ(trace, "a ");
+    EXPECT_TRUE(loop.runOnce());
+    // Posted blocks, then timers; idle blocks once nothing else is ready.
+    EXPECT_EQ(trace, "a b timer idle ");
+    EXPECT_FALSE(loop.runOnce());
+    EXPECT_EQ(clock.now(), 0.0);
+}
+
+TEST(Foundation_RunLoop, PostsFromEightThreadsArriveExactlyOnceInOrder)
+{
+    constexpr int kThreads = 8;
+    constexpr int kPostsPerThread = 500;
+    ManualClock clock;
+    RunLoop loop(clock);
+    std::vector<std::vector<int>> received(kThreads); // touched only on the loop's thread
+    int total = 0;
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t) {
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < kPostsPerThread; ++i)
+                loop.post([&, t, i] {
+                    received[t].push_back(i);
+                    ++total;
+                });
+        });
+    }
+    // No timers: the loop sleeps until posts wake it (virtual time does not move).
+    EXPECT_TRUE(loop.runUntil([&] { return total == kThreads * kPostsPerThread; }));
+    for (auto& poster : posters)
+        poster.join();
+    loop.runOnce();
+    EXPECT_EQ(total, kThreads * kPostsPerThread);
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(received[t].size(), size_t(kPostsPerThread));
+        for (int i = 0; i < kPostsPerThread; ++i)
+            ASSERT_EQ(received[t][i], i);
+    }
+    EXPECT_EQ(clock.now(), 0.0);
+}
+
+TEST(Foundation_RunLoop, ReleaseLaterKeepsObjectAliveUntilThePassEnds)
+{
+    ManualClock clock;
+    RunLoop loop(clock);
+    std::string trace;
+    Weak<TraceObject> watched;
+    loop.perform([&] {
+        Ref<TraceObject> made = makeRef<TraceObject>("x", trace);
+        watched = made;
+        RunLoop::releaseLater(made); // a convenience constructor hands it out like this
+    });
+    loop.perform([&] { trace += watched.lock() ? "alive " : "gone "; }); // same pass
+    loop.runOnce();
+    trace += "after-pass ";
+    EXPECT_EQ(trace, "alive destroy(x) after-pass ");
+
+    // Outside any pass, the next pass of the thread releases it.
+    trace.clear();
+    RunLoop::releaseLater(makeRef<TraceObject>("y", trace));
+    EXPECT_EQ(trace, "");
+    loop.runOnce();
+    EXPECT_EQ(trace, "destroy(y) ");
+}
+
+TEST(Foundation_RunLoop, SourceFiresWhenSignalledOrWhenDue)
+{
+    ManualClock clock;
+    RunLoop loop(clock);
+    std::vector<double> fired;
+    auto source = makeRef<RunLoopSource>([&] { fired.push_back(clock.now()); });
+    loop.addSource(source);
+
+    std::thread signaller([&] { source->signal(); });
+    EXPECT_TRUE(loop.runUntil([&] { return fired.size() == 1; })); // woken by the signal
+    signaller.join();
+    EXPECT_EQ(fired, (std::vector<double> { 0.0 }));
+
+    // A due date moves virtual time to it, fires once, and is cleared.
+    source->setFireDate(0.75);
+    loop.runFor(2.0);
+    EXPECT_EQ(fired, (std::vector<double> { 0.0, 0.75 }));
+    EXPECT_EQ(source->fireDate(), RunLoopSource::kNever);
+
+    loop.removeSource(*source);
+    source->signal();
+    loop.runOnce();
+    EXPECT_EQ(fired.size(), 2u);
+}
+
+TEST(Foundation_RunLoop, StopEndsTheRunAfterTheCurrentPass)
+{
+    ManualClock clock;
+    RunLoop loop(clock);
+    int calls = 0;
+    auto timer = loop.scheduleRepeating(0.5, [&] {
+        if (++calls == 3)
+            loop.stop();
+    });
+    loop.run();
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(clock.now(), 1.5);
+
+    // A stop asked while the loop is not running ends the next run after one pass.
+    loop.stop();
+    loop.run();
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(clock.now(), 1.5);
+}
+
+TEST(Foundation_RunLoop, ResetDropsTimersAndPendingWork)
+{
+    ManualClock clock;
+    RunLoop loop(clock);
+    int calls = 0;
+    auto timer = loop.scheduleRepeating(0.1, [&] { ++calls; });
+    loop.perform([&] { ++calls; });
+    loop.reset();
+    EXPECT_FALSE(timer->isValid());
+    loop.runFor(1.0);
+    EXPECT_EQ(calls, 0);
+}

@@ -1,0 +1,440 @@
+#include "platform/foundation/Value.h"
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Format.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+using platform::Date;
+using platform::Value;
+
+namespace {
+
+class Token : public platform::Object {
+public:
+    std::string description() const override { return "Token"; }
+};
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+} // namespace
+
+TEST(Foundation_Value, EveryKindKnowsItsType)
+{
+    struct Case {
+        Value value;
+        Value::Type type;
+        bool number;
+    };
+    const Case cases[] = {
+        { Value(), Value::Type::Null, false },
+        { Value(nullptr), Value::Type::Null, false },
+        { Value(static_cast<const char*>(nullptr)), Value::Type::Null, false },
+        { Value(true), Value::Type::Bool, true },
+        { Value(-3), Value::Type::Int, true },
+        { Value(int64_t { 1 } << 40), Value::Type::Int, true },
+        { Value(3u), Value::Type::UInt, true },
+        { Value(uint64_t { 1 } << 63), Value::Type::UInt, true },
+        { Value(1.5f), Value::Type::Double, true },
+        { Value(2.0), Value::Type::Double, true },
+        { Value("text"), Value::Type::String, false },
+        { Value(std::string("text")), Value::Type::String, false },
+        { Value::data({ 1, 2 }), Value::Type::Data, false },
+        { Value(Date { 5 }), Value::Type::Date, false },
+        { Value::array(), Value::Type::Array, false },
+        { Value::dictionary(), Value::Type::Dictionary, false },
+        { Value(makeRef<Token>()), Value::Type::Object, false },
+        { Value(Ref<Token>()), Value::Type::Null, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Value::typeName(c.type));
+        EXPECT_EQ(c.value.type(), c.type);
+        EXPECT_EQ(c.value.isNumber(), c.number);
+    }
+}
+
+TEST(Foundation_Value, NumberReadingsConvertLikeThePlatform)
+{
+    struct Case {
+        Value value;
+        bool b;
+        int32_t i;
+        int64_t ll;
+        uint32_t u;
+        uint64_t ull;
+        double d;
+    };
+    const int64_t big = int64_t { 1 } << 40;
+    const Case cases[] = {
+        { Value(), false, 0, 0, 0, 0, 0 },
+        { Value(true), true, 1, 1, 1, 1, 1 },
+        { Value(false), false, 0, 0, 0, 0, 0 },
+        { Value(-7), true, -7, -7, uint32_t(-7), uint64_t(-7), -7 },
+        // Integers too wide for the reading wrap as a C cast does.
+        { Value(big + 5), true, 5, big + 5, 5, uint64_t(big + 5), double(big + 5) },
+        { Value(uint64_t { 0xFFFFFFFFFFFFFFFF }), true, -1, -1, 0xFFFFFFFF, 0xFFFFFFFFFFFFFFFF,
+            18446744073709551616.0 },
+        // Doubles truncate toward zero and saturate at the reading's range.
+        { Value(2.9), true, 2, 2, 2, 2, 2.9 },
+        { Value(-2.9), true, -2, -2, 0, 0, -2.9 },
+        { Value(0.25), true, 0, 0, 0, 0, 0.25 },
+        { Value(3e9), true, INT32_MAX, 3000000000, 3000000000u, 3000000000u, 3e9 },
+        { Value(-3e9), true, INT32_MIN, -3000000000, 0, 0, -3e9 },
+        { Value(1e30), true, INT32_MAX, INT64_MAX, UINT32_MAX, UINT64_MAX, 1e30 },
+        { Value(-1e30), true, INT32_MIN, INT64_MIN, 0, 0, -1e30 },
+        { Value(kInf), true, INT32_MAX, INT64_MAX, UINT32_MAX, UINT64_MAX, kInf },
+        // Text parses its leading number.
+        { Value("12abc"), true, 12, 12, 12, 12, 12 },
+        { Value("  -42.7e1x"), true, -42, -42, uint32_t(-42), uint64_t(-42), -427 },
+        { Value("+3.5"), true, 3, 3, 3, 3, 3.5 },
+        { Value(".5"), false, 0, 0, 0, 0, 0.5 },
+        { Value("abc"), false, 0, 0, 0, 0, 0 },
+        { Value(""), false, 0, 0, 0, 0, 0 },
+        { Value("99999999999"), true, INT32_MAX, 99999999999, UINT32_MAX, 99999999999, 99999999999 },
+        { Value("-99999999999999999999"), true, INT32_MIN, INT64_MIN, 0u, 0x8000000000000000u, -1e20 },
+        { Value("18446744073709551615"), true, INT32_MAX, INT64_MAX, UINT32_MAX, UINT64_MAX, 18446744073709551615.0 },
+        { Value("1e999"), true, 1, 1, 1, 1, kInf },
+        { Value("-1e999"), true, -1, -1, UINT32_MAX, UINT64_MAX, -kInf },
+        { Value("1e-999"), true, 1, 1, 1, 1, 0 },
+        { Value("0." + std::string(400, '0') + "1"), false, 0, 0, 0, 0, 0 },
+        { Value("1" + std::string(400, '0')), true, INT32_MAX, INT64_MAX, UINT32_MAX, UINT64_MAX, kInf },
+        // Other kinds read as zero.
+        { Value(Date { 100 }), false, 0, 0, 0, 0, 0 },
+        { Value::array({ 1 }), false, 0, 0, 0, 0, 0 },
+        { Value::data({ 1 }), false, 0, 0, 0, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.description());
+        EXPECT_EQ(c.value.boolValue(), c.b);
+        EXPECT_EQ(c.value.intValue(), c.i);
+        EXPECT_EQ(c.value.longLongValue(), c.ll);
+        EXPECT_EQ(c.value.unsignedIntValue(), c.u);
+        EXPECT_EQ(c.value.unsignedLongLongValue(), c.ull);
+        EXPECT_EQ(c.value.doubleValue(), c.d);
+        EXPECT_EQ(c.value.floatValue(), float(c.d));
+    }
+}
+
+TEST(Foundation_Value, NaNReadsAsZeroIntegerButTrueBool)
+{
+    Value nan(kNaN);
+    EXPECT_EQ(nan.intValue(), 0);
+    EXPECT_EQ(nan.longLongValue(), 0);
+    EXPECT_EQ(nan.unsignedLongLongValue(), 0u);
+    EXPECT_TRUE(std::isnan(nan.doubleValue()));
+    EXPECT_TRUE(nan.boolValue());
+}
+
+TEST(Foundation_Value, TextBoolValueLooksAtTheFirstSignificantCharacter)
+{
+    struct Case {
+        const char* text;
+        bool expected;
+    };
+    const Case cases[] = {
+        { "YES", true },
+        { "yes", true },
+        { "true", true },
+        { "T", true },
+        { "1", true },
+        { "9", true },
+        { "  +007", true },
+        { "-1", true },
+        { "0001", true },
+        { "NO", false },
+        { "no", false },
+        { "false", false },
+        { "0", false },
+        { "000", false },
+        { "0.9", false },
+        { "", false },
+        { "   ", false },
+        { "x", false },
+        { "\tY", true },
+        { "-", false },
+        { "+t", true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Value(c.text).boolValue(), c.expected) << '"' << c.text << '"';
+}
+
+TEST(Foundation_Value, OtherReadingsGiveEmptyForTheWrongKind)
+{
+    Value number(5);
+    EXPECT_EQ(number.stringValue(), "");
+    EXPECT_TRUE(number.dataValue().empty());
+    EXPECT_EQ(number.dateValue(), Date {});
+    EXPECT_FALSE(number.objectValue());
+    EXPECT_TRUE(number.arrayItems().empty());
+    EXPECT_TRUE(number.dictionaryEntries().empty());
+    EXPECT_TRUE(number.at(0).isNull());
+    EXPECT_TRUE(number["key"].isNull());
+    EXPECT_EQ(number.size(), 0u);
+
+    Ref<Token> token = makeRef<Token>();
+    Value held(token);
+    EXPECT_EQ(held.objectValue().get(), token.get());
+    EXPECT_EQ(held.objectAs<Token>().get(), token.get());
+    EXPECT_EQ(token->retainCount(), 2u);
+    held = Value();
+    EXPECT_EQ(token->retainCount(), 1u);
+    EXPECT_EQ(Value(Date { 12.5 }).dateValue().secondsSince1970, 12.5);
+    EXPECT_EQ(Value::data("ab", 2).dataValue(), (std::vector<uint8_t> { 'a', 'b' }));
+}
+
+TEST(Foundation_Value, CopiesShareStorageUntilOneIsWritten)
+{
+    Value original = Value::array({ 1, "two", Value::dictionary({ { "k", 3 } }) });
+    Value copy = original;
+    EXPECT_EQ(&copy.arrayItems(), &original.arrayItems()) << "a copy must not duplicate the items";
+
+    copy.append(4);
+    EXPECT_NE(&copy.arrayItems(), &original.arrayItems());
+    EXPECT_EQ(original.size(), 3u);
+    EXPECT_EQ(copy.size(), 4u);
+
+    // Nested containers are shared too, and a write through a copy of the
+    // nested value leaves both outer arrays' views of it untouched.
+    Value inner = copy[2];
+    EXPECT_EQ(&inner.dictionaryEntries(), &original[2].dictionaryEntries());
+    inner.set("k", 30);
+    EXPECT_EQ(original[2]["k"].intValue(), 3);
+    EXPECT_EQ(copy[2]["k"].intValue(), 3);
+    EXPECT_EQ(inner["k"].intValue(), 30);
+
+    Value text("shared text that is too long for a small buffer");
+    Value textCopy = text;
+    EXPECT_EQ(text.stringValue().data(), textCopy.stringValue().data());
+
+    // The sole owner writes in place.
+    Value solo = Value::array({ 1 });
+    const auto* before = &solo.arrayItems();
+    solo.mutableArrayItems().push_back(2);
+    EXPECT_EQ(&solo.arrayItems(), before);
+
+    Value moved = std::move(copy);
+    EXPECT_TRUE(copy.isNull());
+    EXPECT_EQ(moved.size(), 4u);
+
+    // Assigning a value its own child must not free the child first.
+    moved = std::move(moved.mutableArrayItems()[2]);
+    EXPECT_EQ(moved["k"].intValue(), 3);
+    moved = moved["k"];
+    EXPECT_EQ(moved.intValue(), 3);
+}
+
+TEST(Foundation_Value, NullBecomesAContainerOnFirstWrite)
+{
+    Value list;
+    list.append("a");
+    EXPECT_TRUE(list.isArray());
+    EXPECT_EQ(list.size(), 1u);
+
+    Value map;
+    map.set("k", 1);
+    EXPECT_TRUE(map.isDictionary());
+    EXPECT_EQ(map["k"].intValue(), 1);
+
+    Value number(1);
+    EXPECT_THROW(number.append(2), platform::AssertionFailedException);
+    EXPECT_THROW(number.set("k", 2), platform::AssertionFailedException);
+    EXPECT_THROW(map.append(2), platform::AssertionFailedException);
+}
+
+TEST(Foundation_Value, DictionaryKeepsInsertionOrderAndReplacesInPlace)
+{
+    Value d = Value::dictionary({ { "b", 1 }, { "a", 2 }, { "b", 3 } });
+    EXPECT_EQ(d.keys(), (std::vector<std::string> { "b", "a" }));
+    EXPECT_EQ(d["b"].intValue(), 3);
+
+    d.set("c", 4);
+    d.set("a", 5);
+    EXPECT_EQ(d.keys(), (std::vector<std::string> { "b", "a", "c" }));
+    EXPECT_EQ(d["a"].intValue(), 5);
+
+    EXPECT_TRUE(d.remove("b"));
+    EXPECT_FALSE(d.remove("b"));
+    EXPECT_EQ(d.keys(), (std::vector<std::string> { "a", "c" }));
+    EXPECT_FALSE(d.contains("b"));
+    EXPECT_EQ(d.find("c")->intValue(), 4);
+    EXPECT_EQ(d.find("zz"), nullptr);
+    EXPECT_TRUE(d["zz"].isNull());
+}
+
+TEST(Foundation_Value, BigDictionaryFindsEveryKeyAfterGrowthAndRemoval)
+{
+    constexpr int kCount = 10000;
+    Value manifest;
+    for (int i = 0; i < kCount; ++i)
+        manifest.set("file-" + std::to_string(i) + ".png", i);
+    ASSERT_EQ(manifest.size(), size_t(kCount));
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(manifest["file-" + std::to_string(i) + ".png"].intValue(), i);
+    EXPECT_FALSE(manifest.contains("file-10000.png"));
+
+    // Removing shifts positions; every remaining key must still be found,
+    // in order, and replacing must not add entries.
+    for (int i = 0; i < kCount; i += 50)
+        ASSERT_TRUE(manifest.remove("file-" + std::to_string(i) + ".png"));
+    for (int i = 1; i < kCount; i += 50)
+        manifest.set("file-" + std::to_string(i) + ".png", -i);
+    EXPECT_EQ(manifest.size(), size_t(kCount - kCount / 50));
+    for (int i = 0; i < kCount; ++i) {
+        const Value* found = manifest.find("file-" + std::to_string(i) + ".png");
+        if (i % 50 == 0)
+            ASSERT_EQ(found, nullptr) << i;
+        else
+            ASSERT_TRUE(found && found->intValue() == (i % 50 == 1 ? -i : i)) << i;
+    }
+    EXPECT_EQ(manifest.dictionaryEntries().front().key, "file-1.png");
+    EXPECT_EQ(manifest.dictionaryEntries().back().key, "file-9999.png");
+
+    // Shrinking below the indexed size keeps lookups working.
+    Value small = manifest;
+    for (int i = kCount - 1; small.size() > 2; --i)
+        small.remove("file-" + std::to_string(i) + ".png");
+    EXPECT_EQ(small.keys(), (std::vector<std::string> { "file-1.png", "file-2.png" }));
+    EXPECT_EQ(small["file-2.png"].intValue(), 2);
+    EXPECT_FALSE(small.contains("file-3.png"));
+    EXPECT_EQ(manifest["file-5.png"].intValue(), 5) << "the original is untouched";
+}
+
+TEST(Foundation_Value, IndexingOutOfRangeReadsNull)
+{
+    Value list = Value::array({ "a", "b" });
+    EXPECT_EQ(list[0].stringValue(), "a");
+    EXPECT_EQ(list[size_t(1)].stringValue(), "b");
+    EXPECT_EQ(list[1u].stringValue(), "b");
+    EXPECT_TRUE(list[2].isNull());
+    EXPECT_TRUE(list[-1].isNull());
+    EXPECT_TRUE(Value("text")[0].isNull());
+}
+
+TEST(Foundation_Value, KeyPathWalksNestedDictionaries)
+{
+    Value root
+        = Value::dictionary({ { "a", Value::dictionary({ { "b", Value::dictionary({ { "c", 7 } }) }, { "n", 1 } }) } });
+    EXPECT_EQ(root.valueForKeyPath("a.b.c").intValue(), 7);
+    EXPECT_TRUE(root.valueForKeyPath("a.b").isDictionary());
+    EXPECT_TRUE(root.valueForKeyPath("a.n.c").isNull());
+    EXPECT_TRUE(root.valueForKeyPath("a.x.c").isNull());
+    EXPECT_TRUE(root.valueForKeyPath("").isNull());
+    EXPECT_TRUE(root.valueForKeyPath("a.").isNull());
+}
+
+TEST(Foundation_Value, EqualityComparesNumbersByValueAndContainersDeeply)
+{
+    Ref<Token> token = makeRef<Token>();
+    struct Case {
+        Value a;
+        Value b;
+        bool equal;
+    };
+    const Case cases[] = {
+        { Value(1), Value(1u), true },
+        { Value(1), Value(1.0), true },
+        { Value(true), Value(1), true },
+        { Value(-1), Value(uint64_t(-1)), false },
+        { Value(uint64_t(-1)), Value(18446744073709551615.0), false },
+        { Value(INT64_MAX), Value(9223372036854775808.0), false },
+        { Value(1), Value(1.5), false },
+        { Value(1), Value("1"), false },
+        { Value(), Value(), true },
+        { Value(), Value(0), false },
+        { Value("a"), Value("a"), true },
+        { Value(Date { 1 }), Value(Date { 1 }), true },
+        { Value(Date { 1 }), Value(1.0), false },
+        { Value::data({ 1 }), Value::data({ 1 }), true },
+        { Value::array({ 1, "x" }), Value::array({ 1.0, "x" }), true },
+        { Value::array({ 1 }), Value::array({ 1, 2 }), false },
+        { Value::dictionary({ { "a", 1 }, { "b", 2 } }), Value::dictionary({ { "b", 2 }, { "a", 1 } }), true },
+        { Value::dictionary({ { "a", 1 } }), Value::dictionary({ { "a", 2 } }), false },
+        { Value::dictionary({ { "a", 1 } }), Value::dictionary({ { "b", 1 } }), false },
+        { Value(token), Value(token), true },
+        { Value(token), Value(makeRef<Token>()), false },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a == c.b, c.equal) << c.a.description() << " vs " << c.b.description();
+        EXPECT_EQ(c.b == c.a, c.equal) << c.b.description() << " vs " << c.a.description();
+    }
+}
+
+TEST(Foundation_Value, FormatPrintsTextRawAndOtherKindsAsJSON)
+{
+    Value v = Value::dictionary({ { "name", "Ada" }, { "pets", Value::array({ 1, 2.5, true, nullptr }) } });
+    EXPECT_EQ(platform::stringWithFormat("%@ %@ %@", Value("raw text"), Value(3), v),
+        "raw text 3 {\"name\":\"Ada\",\"pets\":[1,2.5,true,null]}");
+    EXPECT_EQ(Value("quoted").description(), "\"quoted\"");
+    EXPECT_EQ(Value(makeRef<Token>()).description(), "\"Token\"");
+}
+
+// Copies travel to other threads and are read there while the owner drops its
+// own; the atomic counts must keep every node alive exactly as long as needed
+// (AddressSanitizer and ThreadSanitizer builds catch a mistake here). Parsed
+// trees live in the reading thread's arena, so they are covered too.
+TEST(Foundation_Value, CopiesAreReadOnOtherThreadsWhileTheOwnerLetsGo)
+{
+    std::string text = "[";
+    for (int i = 0; i < 200; ++i)
+        text += std::string(i ? "," : "") + "{\"id\":" + std::to_string(i) + ",\"name\":\"item " + std::to_string(i)
+            + "\"}";
+    text += "]";
+    constexpr long kExpectedSum = 199 * 200 / 2 + 10 * 6 + 90 * 7 + 100 * 8;
+
+    for (int round = 0; round < 20; ++round) {
+        Value owner;
+        if (round % 2) {
+            owner = *platform::parseJSON(text);
+        } else {
+            for (int i = 0; i < 200; ++i)
+                owner.append(Value::dictionary({ { "id", i }, { "name", "item " + std::to_string(i) } }));
+        }
+
+        std::atomic<int> ready { 0 };
+        std::atomic<long> total { 0 };
+        std::vector<std::thread> readers;
+        for (int t = 0; t < 4; ++t) {
+            readers.emplace_back([copy = owner, &ready, &total]() mutable {
+                ++ready;
+                while (ready.load() < 5) { }
+                long sum = 0;
+                for (int pass = 0; pass < 5; ++pass) {
+                    Value local = copy;
+                    for (const Value& item : local.arrayItems())
+                        sum += item["id"].intValue() + long(item["name"].stringValue().size());
+                }
+                copy = Value();
+                total += sum;
+            });
+        }
+        ++ready;
+        while (ready.load() < 5) { }
+        owner = Value();
+        for (auto& reader : readers)
+            reader.join();
+        EXPECT_EQ(total.load(), 4 * 5 * kExpectedSum);
+    }
+}
+
+TEST(Foundation_Value, ParsedTreeOutlivesTheThreadThatReadIt)
+{
+    Value kept;
+    std::thread reader([&] { kept = *platform::parseJSON(R"({"pets":[{"name":"Biscuit","age":3}],"coins":120})"); });
+    reader.join();
+    EXPECT_EQ(kept.valueForKeyPath("coins").intValue(), 120);
+    EXPECT_EQ(kept["pets"][0]["name"].stringValue(), "Biscuit");
+    Value edited = kept;
+    edited.set("coins", 5);
+    EXPECT_EQ(kept["coins"].intValue(), 120);
+    kept = Value();
+    EXPECT_EQ(edited["pets"][0]["age"].intValue(), 3);
+}

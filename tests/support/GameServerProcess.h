@@ -1,0 +1,53 @@
+#pragma once
+
+// Runs the real local game server (quillvale-server) for a test: starts it on
+// a free loopback port with test control, waits for its readiness line, and
+// stops it at the end. The program is the one given, else $QV_GAMESERVER_BIN,
+// else the build's own (QV_GAMESERVER_BIN compile definition).
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class GameServerProcess {
+public:
+    struct Options {
+        std::string binary; // empty: $QV_GAMESERVER_BIN, then the built one
+        std::string contentFolder; // empty: a fresh empty folder, removed at the end
+        std::vector<std::string> extraArguments;
+        std::vector<std::string> environment; // "NAME=value" added to the inherited one
+        std::string logFile; // the server's standard error; empty: inherited
+        bool testControl = true;
+    };
+
+    GameServerProcess();
+    explicit GameServerProcess(Options options);
+    ~GameServerProcess();
+    GameServerProcess(const GameServerProcess&) = delete;
+    GameServerProcess& operator=(const GameServerProcess&) = delete;
+
+    // Starts the server and waits for "listening http://127.0.0.1:<port>/".
+    // False (see error()) when it could not start or exited first.
+    bool start();
+    // SIGTERM, then waits; SIGKILL after the grace period. True when the server
+    // ended by itself within it, with exit status 0.
+    bool stop(double graceSeconds = 10);
+
+    bool running() const { return m_pid > 0; }
+    int port() const { return m_port; }
+    const std::string& baseURL() const { return m_baseURL; } // "http://127.0.0.1:<port>/"
+    const std::string& contentFolder() const { return m_options.contentFolder; }
+    const std::string& error() const { return m_error; }
+
+    // The program used when none is given.
+    static std::string defaultBinary();
+
+private:
+    Options m_options;
+    bool m_ownsContentFolder = false;
+    pid_t m_pid = -1;
+    int m_stdout = -1;
+    int m_port = 0;
+    std::string m_baseURL;
+    std::string m_error;
+};

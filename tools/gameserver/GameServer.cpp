@@ -1,0 +1,109 @@
+#include "gameserver/GameServer.h"
+
+#include "gameserver/GameHttpServer.h"
+#include "gameserver/RequestPipeline.h"
+#include "gameserver/ResourceFiles.h"
+#include "gameserver/ServerLog.h"
+#include "gameserver/ServerStore.h"
+#include "gameserver/TestControl.h"
+#include "gameserver/endpoints/CheckTimeEndpoint.h"
+#include "gameserver/endpoints/EchoEndpoint.h"
+#include "gameserver/endpoints/ReportEndpoint.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+namespace gameserver {
+
+namespace {
+
+constexpr const char* kHost = "127.0.0.1";
+
+platform::Error startError(std::string message)
+{
+    return platform::Error(
+        "GameServer", 1, platform::Value::dictionary({ { "NSLocalizedDescription", std::move(message) } }));
+}
+
+} // namespace
+
+GameServer::GameServer(GameServerOptions options)
+    : m_options(std::move(options))
+    , m_signer(m_options.signingKey)
+{
+    m_flags.setMinReleaseCode(m_options.minReleaseCode);
+}
+
+GameServer::~GameServer()
+{
+    stop();
+}
+
+void GameServer::registerEndpoints()
+{
+    m_endpoints.add("util/checkTime", makeRef<CheckTimeEndpoint>(m_flags));
+    m_endpoints.add("util/report", makeRef<ReportEndpoint>(*m_store, m_flags));
+    if (m_options.testControl)
+        m_endpoints.add("test/echo", makeRef<EchoEndpoint>());
+}
+
+platform::Expected<int> GameServer::start()
+{
+    QV_ASSERT(!m_http, "the server is already started");
+    m_store = makeRef<ServerStore>();
+    if (platform::Expected<void> opened = m_store->open(m_options.databasePath); !opened)
+        return opened.error();
+    m_resources = makeRef<ResourceFiles>(m_options.contentFolder);
+    registerEndpoints();
+
+    m_http = std::make_unique<GameHttpServer>();
+    if (m_options.testControl)
+        m_control = makeRef<TestControl>(m_flags, m_rules, m_recorder, m_http->connections(), *m_store);
+    m_pipeline = std::make_unique<RequestPipeline>(RequestPipeline::Services {
+        m_endpoints, m_signer, m_flags, m_rules, m_recorder, *m_resources, m_control.get() });
+
+    // One handler for every path and method: the pipeline routes by itself, so
+    // unknown paths and wrong methods get the protocol's fault bodies.
+    auto serve = [this](const httplib::Request& request, httplib::Response& response) {
+        m_pipeline->serve(request, response);
+    };
+    // "." would not match a line break that a decoded path may hold.
+    const std::string everyPath = "[\\s\\S]*";
+    m_http->Get(everyPath, serve);
+    m_http->Post(everyPath, serve);
+    m_http->Put(everyPath, serve);
+    m_http->Patch(everyPath, serve);
+    m_http->Delete(everyPath, serve);
+    m_http->Options(everyPath, serve);
+
+    bool bound = m_options.port == 0 ? (m_port = m_http->bind_to_any_port(kHost)) > 0
+                                     : m_http->bind_to_port(kHost, m_port = m_options.port);
+    if (!bound) {
+        m_http.reset();
+        return startError("cannot listen on 127.0.0.1:" + std::to_string(m_options.port));
+    }
+    auto listenerEnded = std::make_shared<std::atomic<bool>>(false);
+    m_listener = std::thread([http = m_http.get(), listenerEnded] {
+        http->listen_after_bind();
+        listenerEnded->store(true);
+    });
+    // Stopping before the library marks itself running would be lost, and
+    // the listener would wait in accept() for ever.
+    while (!m_http->is_running() && !listenerEnded->load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ServerLog::shared().setVerbose(m_options.verbose);
+    return m_port;
+}
+
+void GameServer::stop()
+{
+    if (!m_http)
+        return;
+    m_http->shutdown();
+    if (m_listener.joinable())
+        m_listener.join();
+    m_http.reset();
+}
+
+} // namespace gameserver

@@ -1,0 +1,305 @@
+#include "gameserver/RequestPipeline.h"
+
+#include "gameserver/FaultRuleBook.h"
+#include "gameserver/RequestRecorder.h"
+#include "gameserver/ResourceFiles.h"
+#include "gameserver/ServerLog.h"
+#include "gameserver/TestControl.h"
+
+#include "core/LZip.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <charconv>
+
+namespace gameserver {
+
+namespace {
+
+constexpr std::string_view kControlPrefix = "/__control/";
+constexpr std::string_view kResourcePrefix = "/res/";
+constexpr std::string_view kSignedSuffix = ".signed";
+
+ServerReply faultReply(std::string_view errorCode, std::string message, int status = 0)
+{
+    ServerFault fault = ServerFault::named(errorCode, std::move(message));
+    if (status)
+        fault.status = status;
+    return ServerReply::fault(fault);
+}
+
+bool isMessageId(std::string_view text)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value <= 0xFFFFFFFFu;
+}
+
+bool containsToken(std::string value, std::string_view token)
+{
+    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
+    return value.find(token) != std::string::npos;
+}
+
+} // namespace
+
+struct RequestPipeline::Exchange {
+    Exchange(HttpConnection& connection_, const httplib::Request& request)
+        : connection(connection_)
+        , method(request.method)
+        , path(request.path)
+        , headers(connection_.request().headers)
+        , rawBody(request.body)
+        , body(request.body)
+        , peer(request.remote_addr + ":" + std::to_string(request.remote_port))
+    {
+    }
+
+    HttpConnection& connection;
+    std::string method;
+    std::string path;
+    std::string routeName; // "util/checkTime", "res/manifest.json"
+    bool signedForm = false;
+    bool resource = false;
+    const HeaderList& headers;
+    const std::string& rawBody;
+    std::string body; // inflated, once read
+    std::string peer;
+    ServerFlags::Snapshot flags;
+    std::optional<RuleAction> rule;
+    bool dropBeforeHeaders = false;
+    ReplySigning signing;
+
+    std::optional<std::string> header(std::string_view name) const { return headerValue(headers, name); }
+};
+
+void RequestPipeline::serve(const httplib::Request& request, httplib::Response& response)
+{
+    HttpConnection* connection = HttpConnection::current();
+    QV_ASSERT(connection, "requests are served on their connection's thread");
+
+    if (request.path.starts_with(kControlPrefix) && m_services.control) {
+        ServerReply reply = m_services.control->handle(
+            request.method, request.path.substr(kControlPrefix.size()), request.body, request.get_param_value("since"));
+        ReplyWriter(m_services.signer, m_services.flags.snapshot()).write(reply, {}, {}, *connection, response);
+        return;
+    }
+
+    Exchange exchange(*connection, request);
+    exchange.flags = m_services.flags.snapshot();
+    ServerReply reply;
+    if (request.path.starts_with(kResourcePrefix)) {
+        exchange.resource = true;
+        exchange.routeName = request.path.substr(1);
+        reply = resourceReply(exchange);
+    } else {
+        exchange.routeName = ruleNameForPath(request.path);
+        exchange.signedForm = request.path.ends_with(kSignedSuffix);
+        reply = gameReply(exchange);
+    }
+    finish(exchange, std::move(reply), response);
+}
+
+bool RequestPipeline::takeRule(Exchange& exchange, ServerReply& replacement)
+{
+    exchange.rule = m_services.rules.take(exchange.routeName);
+    if (!exchange.rule)
+        return false;
+    if (exchange.rule->delivery.drop == ReplyDelivery::Drop::BeforeHeaders) {
+        exchange.dropBeforeHeaders = true;
+        return true;
+    }
+    if (!exchange.rule->replacesReply())
+        return false;
+    replacement = exchange.rule->replacementReply();
+    replacement.mayGzip = !exchange.resource;
+    return true;
+}
+
+ServerReply RequestPipeline::gameReply(Exchange& exchange)
+{
+    GameEndpoint* endpoint = m_services.endpoints.find(exchange.routeName);
+    if (!endpoint)
+        return faultReply("UNKNOWN_ERROR", "unknown path", 404);
+    if (exchange.method != "POST")
+        return faultReply("VALIDATION_ERROR", "game requests are POST", 405);
+
+    // A signed request's reply is signed, faults included, whenever there is
+    // an id to echo.
+    std::optional<std::string> messageId = exchange.header("X-Lorvex-MessageId");
+    if (exchange.signedForm && messageId) {
+        exchange.signing.enabled = true;
+        exchange.signing.messageId = *messageId;
+        exchange.signing.sessionKey = exchange.header("X-Lorvex-Session").value_or(std::string());
+    }
+
+    ServerReply replacement;
+    if (takeRule(exchange, replacement))
+        return replacement;
+    if (endpoint->traits().gameEnvelope) {
+        if (std::optional<ServerFault> fault = checkEnvelope(exchange, *endpoint, exchange.flags))
+            return ServerReply::fault(*fault);
+    }
+    GameRequest request;
+    if (std::optional<ServerFault> fault = readBody(exchange, *endpoint, request))
+        return ServerReply::fault(*fault);
+    request.routeName = exchange.routeName;
+    request.signedForm = exchange.signedForm;
+    request.headers = &exchange.headers;
+    request.sessionKey = exchange.header("X-Lorvex-Session");
+    request.peer = exchange.peer;
+    return endpoint->handle(request);
+}
+
+std::optional<ServerFault> RequestPipeline::checkEnvelope(
+    const Exchange& exchange, const GameEndpoint& endpoint, const ServerFlags::Snapshot& flags) const
+{
+    if (exchange.header("X-Lorvex-App") != std::optional<std::string>(kApplicationCode))
+        return ServerFault::validationError("X-Lorvex-App must be QVL");
+    if (flags.maintenance)
+        return ServerFault::named("SERVER_MAINTENANCE", "the server is down for maintenance");
+    if (flags.minReleaseCode > 0) {
+        std::string text = exchange.header("X-Lorvex-ReleaseCode").value_or(std::string());
+        int64_t releaseCode = 0;
+        std::from_chars(text.data(), text.data() + text.size(), releaseCode);
+        if (releaseCode < flags.minReleaseCode) {
+            ServerFault fault = ServerFault::named("UPGRADE_REQUIRED", "this client is too old");
+            fault.url = flags.upgradeUrl;
+            return fault;
+        }
+    }
+    if (std::optional<ServerFault> fault = checkSignature(exchange, endpoint))
+        return fault;
+    // Sessions come with logins: until the server hands them out, a signed
+    // request is checked against the session key it names (or none) only.
+    return std::nullopt;
+}
+
+std::optional<ServerFault> RequestPipeline::checkSignature(const Exchange& exchange, const GameEndpoint& endpoint) const
+{
+    using Signing = GameEndpoint::Traits::Signing;
+    Signing signing = endpoint.traits().signing;
+    if (signing == Signing::Signed && !exchange.signedForm)
+        return ServerFault::validationError("this path is signed: send it to its .signed form");
+    if (signing == Signing::Unsigned && exchange.signedForm)
+        return ServerFault::validationError("this path is not signed");
+    if (!exchange.signedForm)
+        return std::nullopt;
+    if (exchange.header("X-Lorvex-SigMethod") != std::optional<std::string>("header")
+        || exchange.header("X-Lorvex-SigResponseMethod") != std::optional<std::string>("header"))
+        return ServerFault::validationError("signatures travel in headers");
+    std::optional<std::string> messageId = exchange.header("X-Lorvex-MessageId");
+    if (!messageId || !isMessageId(*messageId))
+        return ServerFault::validationError("X-Lorvex-MessageId must be a decimal number below 2^32");
+    std::optional<std::string> signature = exchange.header("X-Lorvex-Signature");
+    std::string sessionKey = exchange.header("X-Lorvex-Session").value_or(std::string());
+    // Over the bytes as received: re-serialising would change what was signed.
+    if (!signature || !m_services.signer.verify(sessionKey, *messageId, exchange.rawBody, *signature))
+        return ServerFault::validationError("the signature does not match");
+    return std::nullopt;
+}
+
+std::optional<ServerFault> RequestPipeline::readBody(
+    Exchange& exchange, const GameEndpoint& endpoint, GameRequest& request) const
+{
+    const GameEndpoint::Traits& traits = endpoint.traits();
+    std::string encoding = exchange.connection.request().contentEncoding;
+    if (containsToken(encoding, "gzip")) {
+        platform::Error error;
+        std::optional<std::vector<uint8_t>> inflated
+            = NSData::inflate(platform::bytesOf(exchange.rawBody), &error, traits.maxBodyBytes);
+        if (!inflated) {
+            ServerFault fault = ServerFault::validationError("the body does not inflate within the size limit");
+            fault.status = error.code == -5 ? traits.oversizeStatus : fault.status;
+            return fault;
+        }
+        exchange.body.assign(inflated->begin(), inflated->end());
+    } else if (!encoding.empty() && !containsToken(encoding, "identity")) {
+        return ServerFault::validationError("unsupported Content-Encoding");
+    }
+    if (exchange.body.size() > traits.maxBodyBytes) {
+        ServerFault fault = ServerFault::validationError("the body is too large");
+        fault.status = traits.oversizeStatus;
+        return fault;
+    }
+    if (traits.jsonObjectBody) {
+        platform::Expected<platform::Value> parsed = platform::parseJSON(exchange.body);
+        if (!parsed || !parsed->isDictionary())
+            return ServerFault::validationError("the body must be a JSON object");
+        request.body = std::move(*parsed);
+    }
+    request.rawBody = exchange.body;
+    return std::nullopt;
+}
+
+ServerReply RequestPipeline::resourceReply(Exchange& exchange)
+{
+    std::string name = exchange.routeName.substr(kResourcePrefix.size() - 1);
+    if (exchange.method != "GET" && exchange.method != "HEAD")
+        return faultReply("VALIDATION_ERROR", "resources are fetched with GET", 405);
+    // Counted as written, so that cut-off and trickled downloads count what
+    // really went out.
+    RequestRecorder& recorder = m_services.recorder;
+    exchange.connection.setReplyFinishedHandler(
+        [&recorder, name](uint64_t bytes) { recorder.addResourceBytes(name, bytes); });
+    ServerReply replacement;
+    if (takeRule(exchange, replacement))
+        return replacement;
+
+    platform::Expected<std::string> bytes = m_services.resources.read(name);
+    if (!bytes) {
+        exchange.connection.setReplyFinishedHandler(nullptr);
+        int64_t code = bytes.error().code;
+        if (code == ResourceFiles::InvalidName)
+            return faultReply("VALIDATION_ERROR", "resource names stay inside the content folder");
+        if (code == ResourceFiles::NotFound)
+            return faultReply("UNKNOWN_ERROR", "no such resource", 404);
+        return faultReply("UNKNOWN_ERROR", "resource unreadable", 500);
+    }
+    ServerReply reply;
+    reply.body = std::move(*bytes);
+    reply.contentType = ResourceFiles::contentTypeFor(name);
+    reply.mayGzip = false;
+    return reply;
+}
+
+void RequestPipeline::finish(Exchange& exchange, ServerReply reply, httplib::Response& response)
+{
+    RequestRecord record;
+    record.method = exchange.method;
+    record.path = exchange.path;
+    record.headers = exchange.headers;
+    record.body = exchange.body;
+    int status = reply.status;
+    WrittenReply written;
+    if (exchange.dropBeforeHeaders) {
+        exchange.connection.dropNow();
+        written.dropped = true;
+    } else {
+        ReplyDelivery delivery = exchange.rule ? exchange.rule->delivery : ReplyDelivery {};
+        written = ReplyWriter(m_services.signer, exchange.flags)
+                      .write(std::move(reply), exchange.signing, delivery, exchange.connection, response);
+    }
+    record.status = written.dropped ? 0 : status;
+    record.outcome = written.dropped ? "dropped-before-headers" : "replied";
+    record.replyHeaders = written.headers;
+    record.replyBodyBytes = written.body.size();
+    if (!exchange.resource)
+        record.replyBody = std::move(written.body);
+
+    ServerLog& log = ServerLog::shared();
+    log.info("%@ %@ -> %@", ServerLog::printable(record.method), ServerLog::printable(record.path),
+        written.dropped ? std::string("dropped") : std::to_string(status));
+    if (log.verbose())
+        log.info("request headers:\n%@", ServerLog::redactedHeaders(record.headers));
+    // Records hold whole bodies: kept only where a test reads them.
+    if (m_services.control)
+        m_services.recorder.record(std::move(record));
+    else
+        m_services.recorder.count(record.path);
+}
+
+} // namespace gameserver

@@ -1,0 +1,62 @@
+#pragma once
+
+// Every request to the server passes here, in this order: route, test rule,
+// application header, maintenance, release code, signature, session, body,
+// endpoint, reply. Resource downloads under "/res/" take the route, rule and
+// reply steps only; test control under "/__control/" bypasses it all.
+
+#include "gameserver/EndpointTable.h"
+#include "gameserver/FaultRule.h"
+#include "gameserver/ReplyWriter.h"
+
+#include <functional>
+
+namespace httplib {
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace gameserver {
+
+class FaultRuleBook;
+class RequestRecorder;
+class ResourceFiles;
+class TestControl;
+
+class RequestPipeline {
+public:
+    static constexpr const char* kApplicationCode = "QVL";
+
+    struct Services {
+        const EndpointTable& endpoints;
+        const MessageSigner& signer;
+        ServerFlags& flags;
+        FaultRuleBook& rules;
+        RequestRecorder& recorder;
+        ResourceFiles& resources;
+        TestControl* control; // none without test control
+    };
+
+    explicit RequestPipeline(Services services)
+        : m_services(services)
+    {
+    }
+
+    void serve(const httplib::Request& request, httplib::Response& response);
+
+private:
+    struct Exchange;
+
+    ServerReply gameReply(Exchange& exchange);
+    ServerReply resourceReply(Exchange& exchange);
+    std::optional<ServerFault> checkEnvelope(
+        const Exchange& exchange, const GameEndpoint& endpoint, const ServerFlags::Snapshot& flags) const;
+    std::optional<ServerFault> checkSignature(const Exchange& exchange, const GameEndpoint& endpoint) const;
+    std::optional<ServerFault> readBody(Exchange& exchange, const GameEndpoint& endpoint, GameRequest& request) const;
+    bool takeRule(Exchange& exchange, ServerReply& replacement);
+    void finish(Exchange& exchange, ServerReply reply, httplib::Response& response);
+
+    Services m_services;
+};
+
+} // namespace gameserver

@@ -1,0 +1,153 @@
+#include "gameserver/TestControl.h"
+
+#include "gameserver/ConnectionRegistry.h"
+#include "gameserver/FaultRuleBook.h"
+#include "gameserver/RequestRecorder.h"
+#include "gameserver/ServerFlags.h"
+#include "gameserver/ServerStore.h"
+
+#include <charconv>
+
+namespace gameserver {
+
+namespace {
+
+constexpr size_t kReportsShown = 1000;
+
+ServerReply badRequest(std::string message)
+{
+    return ServerReply::fault(ServerFault::validationError(std::move(message)));
+}
+
+ServerReply wrongMethod()
+{
+    ServerFault fault = ServerFault::validationError("method not allowed here");
+    fault.status = 405;
+    return ServerReply::fault(fault);
+}
+
+platform::Expected<platform::Value> jsonObject(const std::string& body)
+{
+    platform::Expected<platform::Value> parsed = platform::parseJSON(body);
+    if (parsed && !parsed->isDictionary())
+        return platform::Error("GameServerTestControl", 1,
+            platform::Value::dictionary({ { "NSLocalizedDescription", "a JSON object is expected" } }));
+    return parsed;
+}
+
+} // namespace
+
+TestControl::TestControl(ServerFlags& flags, FaultRuleBook& rules, RequestRecorder& recorder,
+    ConnectionRegistry& connections, ServerStore& store)
+    : m_flags(flags)
+    , m_rules(rules)
+    , m_recorder(recorder)
+    , m_connections(connections)
+    , m_store(&store)
+{
+}
+
+ServerReply TestControl::handle(
+    const std::string& method, const std::string& path, const std::string& body, const std::string& since)
+{
+    if (path == "requests")
+        return requests(method, since);
+    if (path == "stats")
+        return stats(method);
+    if (path == "rules")
+        return rules(method, body);
+    if (path == "flags")
+        return flags(method, body);
+    if (path == "clock")
+        return clock(method, body);
+    if (path == "reports") {
+        if (method != "GET")
+            return wrongMethod();
+        return ServerReply::json(platform::Value::dictionary({ { "reports", m_store->reports(kReportsShown) } }));
+    }
+    ServerFault fault = ServerFault::named("UNKNOWN_ERROR", "unknown test control path");
+    fault.status = 404;
+    return ServerReply::fault(fault);
+}
+
+ServerReply TestControl::requests(const std::string& method, const std::string& since)
+{
+    if (method == "DELETE") {
+        m_recorder.clearRequests();
+        return ServerReply::json(platform::Value::dictionary());
+    }
+    if (method != "GET")
+        return wrongMethod();
+    uint64_t after = 0;
+    std::from_chars(since.data(), since.data() + since.size(), after);
+    return ServerReply::json(m_recorder.requests(after));
+}
+
+ServerReply TestControl::stats(const std::string& method)
+{
+    if (method == "DELETE") {
+        m_recorder.clearCounters();
+        m_connections.resetAcceptedCount();
+        return ServerReply::json(platform::Value::dictionary());
+    }
+    if (method != "GET")
+        return wrongMethod();
+    platform::Value counters = m_recorder.counters();
+    counters.set("connectionsAccepted", m_connections.acceptedCount());
+    return ServerReply::json(counters);
+}
+
+ServerReply TestControl::rules(const std::string& method, const std::string& body)
+{
+    if (method == "GET")
+        return ServerReply::json(platform::Value::dictionary({ { "rules", m_rules.description() } }));
+    if (method == "DELETE") {
+        m_rules.clear();
+        return ServerReply::json(platform::Value::dictionary());
+    }
+    if (method != "POST")
+        return wrongMethod();
+    platform::Expected<platform::Value> parsed = jsonObject(body);
+    if (!parsed)
+        return badRequest(parsed.error().localizedDescription());
+    platform::Expected<FaultRule> rule = FaultRule::fromJSON(*parsed);
+    if (!rule)
+        return badRequest(rule.error().localizedDescription());
+    uint64_t identifier = m_rules.add(std::move(*rule));
+    return ServerReply::json(platform::Value::dictionary({ { "ruleId", identifier } }));
+}
+
+ServerReply TestControl::flags(const std::string& method, const std::string& body)
+{
+    if (method == "POST") {
+        platform::Expected<platform::Value> parsed = jsonObject(body);
+        if (!parsed)
+            return badRequest(parsed.error().localizedDescription());
+        if (std::string problem = m_flags.update(*parsed); !problem.empty())
+            return badRequest(problem);
+    } else if (method != "GET") {
+        return wrongMethod();
+    }
+    return ServerReply::json(m_flags.description());
+}
+
+ServerReply TestControl::clock(const std::string& method, const std::string& body)
+{
+    if (method == "POST") {
+        platform::Expected<platform::Value> parsed = jsonObject(body);
+        if (!parsed)
+            return badRequest(parsed.error().localizedDescription());
+        const platform::Value& offset = (*parsed)["offsetSeconds"];
+        if (!offset.isInteger())
+            return badRequest("\"offsetSeconds\" must be a whole number");
+        m_flags.setClockOffset(offset.longLongValue());
+    } else if (method != "GET") {
+        return wrongMethod();
+    }
+    return ServerReply::json(platform::Value::dictionary({
+        { "offsetSeconds", m_flags.snapshot().clockOffsetSeconds },
+        { "serverTime", m_flags.serverTime() },
+    }));
+}
+
+} // namespace gameserver

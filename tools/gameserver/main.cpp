@@ -1,0 +1,52 @@
+// quillvale-server: the local game server for tests and local play.
+
+#include "gameserver/GameServer.h"
+#include "gameserver/ServerLog.h"
+
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+
+using namespace gameserver;
+
+int main(int argc, char** argv)
+{
+    platform::Expected<GameServerOptions> options
+        = GameServerOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options) {
+        std::fprintf(stderr, "quillvale-server: %s (see --help)\n", options.error().localizedDescription().c_str());
+        return 2;
+    }
+    if (options->showHelp) {
+        std::fputs(GameServerOptions::usage().c_str(), stdout);
+        return 0;
+    }
+    if (platform::Expected<void> key = options->resolveSigningKey(); !key) {
+        std::fprintf(stderr, "quillvale-server: %s\n", key.error().localizedDescription().c_str());
+        return 2;
+    }
+
+    // Every thread starts with these blocked; the main thread waits for them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    Ref<GameServer> server = makeRef<GameServer>(*options);
+    platform::Expected<int> port = server->start();
+    if (!port) {
+        std::fprintf(stderr, "quillvale-server: %s\n", port.error().localizedDescription().c_str());
+        return 1;
+    }
+    std::printf("listening http://127.0.0.1:%d/\n", *port);
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    ServerLog::shared().info("stopping (signal %@)", received);
+    server->stop();
+    return 0;
+}
