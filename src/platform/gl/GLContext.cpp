@@ -1,0 +1,357 @@
+#include "platform/gl/GLContext.h"
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/Format.h"
+#include "platform/gl/GL.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+// One EGL display per kind for the whole process. It is never terminated: that
+// would pull it from under every other context on it, and unloading the driver
+// would hide its own allocations from the leak checker's suppressions.
+std::mutex s_displayMutex;
+EGLDisplay s_displays[3] = { EGL_NO_DISPLAY, EGL_NO_DISPLAY, EGL_NO_DISPLAY };
+
+thread_local GLContext* t_currentContext = nullptr;
+
+Error glError(GLContextError code, const std::string& message, Value extra = {})
+{
+    Value info = Value::dictionary({ { "NSLocalizedDescription", Value(message) } });
+    if (!extra.isNull()) {
+        for (const Value::Entry& entry : extra.dictionaryEntries())
+            info.set(entry.key, entry.value);
+    }
+    return Error(GLContextErrorDomain, code, std::move(info));
+}
+
+std::string eglErrorText(const char* step)
+{
+    return stringWithFormat("%s failed (EGL error 0x%04X)", step, unsigned(eglGetError()));
+}
+
+bool hasToken(const char* list, const char* token)
+{
+    if (!list)
+        return false;
+    size_t length = std::strlen(token);
+    for (const char* p = std::strstr(list, token); p; p = std::strstr(p + 1, token)) {
+        bool starts = p == list || p[-1] == ' ';
+        bool ends = p[length] == ' ' || p[length] == '\0';
+        if (starts && ends)
+            return true;
+    }
+    return false;
+}
+
+EGLDisplay openDisplay(GLContext::DisplayKind kind)
+{
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    auto getPlatformDisplay
+        = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    switch (kind) {
+    case GLContext::DisplayKind::Surfaceless:
+        if (!getPlatformDisplay || !hasToken(clientExtensions, "EGL_MESA_platform_surfaceless"))
+            return EGL_NO_DISPLAY;
+        return getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    case GLContext::DisplayKind::DevicePbuffer: {
+        auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
+        if (!getPlatformDisplay || !queryDevices || !hasToken(clientExtensions, "EGL_EXT_platform_device"))
+            return EGL_NO_DISPLAY;
+        EGLDeviceEXT device;
+        EGLint count = 0;
+        if (!queryDevices(1, &device, &count) || count < 1)
+            return EGL_NO_DISPLAY;
+        return getPlatformDisplay(EGL_PLATFORM_DEVICE_EXT, device, nullptr);
+    }
+    case GLContext::DisplayKind::DefaultPbuffer:
+        return eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    }
+    return EGL_NO_DISPLAY;
+}
+
+EGLDisplay acquireDisplay(GLContext::DisplayKind kind)
+{
+    std::lock_guard lock(s_displayMutex);
+    EGLDisplay& shared = s_displays[int(kind)];
+    if (shared == EGL_NO_DISPLAY) {
+        EGLDisplay display = openDisplay(kind);
+        EGLint major = 0, minor = 0;
+        if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
+            return EGL_NO_DISPLAY;
+        shared = display;
+    }
+    return shared;
+}
+
+// The display kind named by $QUILLVALE_GL_DISPLAY, if any.
+std::optional<GLContext::DisplayKind> requestedKind()
+{
+    const char* name = std::getenv("QUILLVALE_GL_DISPLAY");
+    if (!name || !*name)
+        return std::nullopt;
+    for (auto kind : { GLContext::DisplayKind::Surfaceless, GLContext::DisplayKind::DevicePbuffer,
+             GLContext::DisplayKind::DefaultPbuffer }) {
+        if (std::strcmp(name, describeDisplayKind(kind)) == 0)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+struct GLContext::Native {
+    GLContext::DisplayKind kind;
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    EGLSurface surface = EGL_NO_SURFACE;
+    PFNGLGENFRAMEBUFFERSOESPROC genFramebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFEROESPROC bindFramebuffer = nullptr;
+    PFNGLDELETEFRAMEBUFFERSOESPROC deleteFramebuffers = nullptr;
+    PFNGLGENRENDERBUFFERSOESPROC genRenderbuffers = nullptr;
+    PFNGLBINDRENDERBUFFEROESPROC bindRenderbuffer = nullptr;
+    PFNGLDELETERENDERBUFFERSOESPROC deleteRenderbuffers = nullptr;
+    PFNGLRENDERBUFFERSTORAGEOESPROC renderbufferStorage = nullptr;
+    PFNGLFRAMEBUFFERRENDERBUFFEROESPROC framebufferRenderbuffer = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSOESPROC checkFramebufferStatus = nullptr;
+
+    ~Native()
+    {
+        if (display == EGL_NO_DISPLAY)
+            return;
+        if (context != EGL_NO_CONTEXT)
+            eglDestroyContext(display, context);
+        if (surface != EGL_NO_SURFACE)
+            eglDestroySurface(display, surface);
+    }
+
+    bool loadFramebufferFunctions()
+    {
+        genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSOESPROC>(glProcAddress("glGenFramebuffersOES"));
+        bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(glProcAddress("glBindFramebufferOES"));
+        deleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSOESPROC>(glProcAddress("glDeleteFramebuffersOES"));
+        genRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSOESPROC>(glProcAddress("glGenRenderbuffersOES"));
+        bindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFEROESPROC>(glProcAddress("glBindRenderbufferOES"));
+        deleteRenderbuffers
+            = reinterpret_cast<PFNGLDELETERENDERBUFFERSOESPROC>(glProcAddress("glDeleteRenderbuffersOES"));
+        renderbufferStorage
+            = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEOESPROC>(glProcAddress("glRenderbufferStorageOES"));
+        framebufferRenderbuffer
+            = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFEROESPROC>(glProcAddress("glFramebufferRenderbufferOES"));
+        checkFramebufferStatus
+            = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSOESPROC>(glProcAddress("glCheckFramebufferStatusOES"));
+        return genFramebuffers && bindFramebuffer && deleteFramebuffers && genRenderbuffers && bindRenderbuffer
+            && deleteRenderbuffers && renderbufferStorage && framebufferRenderbuffer && checkFramebufferStatus;
+    }
+};
+
+const char* describeDisplayKind(GLContext::DisplayKind kind)
+{
+    switch (kind) {
+    case GLContext::DisplayKind::Surfaceless:
+        return "surfaceless";
+    case GLContext::DisplayKind::DevicePbuffer:
+        return "device";
+    case GLContext::DisplayKind::DefaultPbuffer:
+        return "default";
+    }
+    return "unknown";
+}
+
+Expected<Ref<GLContext>> GLContext::createHeadless(uint32_t width, uint32_t height)
+{
+    if (auto kind = requestedKind())
+        return createHeadless(width, height, *kind);
+    Error first;
+    for (auto kind : { DisplayKind::Surfaceless, DisplayKind::DevicePbuffer, DisplayKind::DefaultPbuffer }) {
+        Expected<Ref<GLContext>> context = createHeadless(width, height, kind);
+        // Only a missing display or config moves on; a framebuffer fault would repeat on every display.
+        if (context
+            || (context.error().code != GLContextErrorNoDisplay && context.error().code != GLContextErrorNoConfig))
+            return context;
+        if (first.domain.empty())
+            first = context.error();
+    }
+    return first;
+}
+
+Expected<Ref<GLContext>> GLContext::createHeadless(uint32_t width, uint32_t height, DisplayKind kind)
+{
+    auto native = std::make_unique<Native>();
+    native->kind = kind;
+    native->display = acquireDisplay(kind);
+    if (native->display == EGL_NO_DISPLAY)
+        return glError(GLContextErrorNoDisplay, stringWithFormat("no EGL %s display", describeDisplayKind(kind)));
+
+    bool pbuffer = kind != DisplayKind::Surfaceless;
+    if (!pbuffer && !hasToken(eglQueryString(native->display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context"))
+        return glError(
+            GLContextErrorNoConfig, "the surfaceless display cannot make a context current without a surface");
+    eglBindAPI(EGL_OPENGL_ES_API);
+    // clang-format off
+    const EGLint configAttributes[] = {
+        EGL_SURFACE_TYPE, pbuffer ? EGL_PBUFFER_BIT : 0,
+        EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
+        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+        EGL_NONE,
+    };
+    // clang-format on
+    EGLConfig config;
+    EGLint configs = 0;
+    if (!eglChooseConfig(native->display, configAttributes, &config, 1, &configs) || configs < 1)
+        return glError(GLContextErrorNoConfig, "no EGL config for OpenGL ES 1 with RGBA8");
+
+    const EGLint contextAttributes[] = { EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE };
+    native->context = eglCreateContext(native->display, config, EGL_NO_CONTEXT, contextAttributes);
+    if (native->context == EGL_NO_CONTEXT)
+        return glError(GLContextErrorContextFailed, eglErrorText("eglCreateContext"));
+    if (pbuffer) {
+        // The frame goes to our framebuffer object; the pbuffer only gives the context a surface.
+        const EGLint surfaceAttributes[] = { EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE };
+        native->surface = eglCreatePbufferSurface(native->display, config, surfaceAttributes);
+        if (native->surface == EGL_NO_SURFACE)
+            return glError(GLContextErrorContextFailed, eglErrorText("eglCreatePbufferSurface"));
+    }
+
+    Ref<GLContext> previous { t_currentContext };
+    Ref<GLContext> context = makeRef<GLContext>(std::move(native), width, height, kind);
+    Expected<void> ready = context->makeCurrent();
+    if (ready)
+        ready = context->createFramebuffer();
+    if (!ready) {
+        // A failed creation leaves the thread with the context it had.
+        context = nullptr;
+        if (previous)
+            (void)previous->makeCurrent();
+        return ready.error();
+    }
+    context->m_capabilities = GLCapabilities::probe();
+    return context;
+}
+
+GLContext::GLContext(std::unique_ptr<Native> native, uint32_t width, uint32_t height, DisplayKind kind)
+    : m_native(std::move(native))
+    , m_width(width)
+    , m_height(height)
+    , m_kind(kind)
+    , m_owner(std::this_thread::get_id())
+{
+}
+
+GLContext::~GLContext()
+{
+    // Deleting the context frees its framebuffer and renderbuffers with it.
+    if (t_currentContext == this) {
+        eglMakeCurrent(m_native->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        t_currentContext = nullptr;
+    }
+}
+
+GLContext* GLContext::current()
+{
+    return t_currentContext;
+}
+
+Expected<void> GLContext::makeCurrent()
+{
+    QV_ASSERT(std::this_thread::get_id() == m_owner, "a GL context is used only on the thread that made it");
+    if (t_currentContext == this)
+        return {};
+    if (!eglMakeCurrent(m_native->display, m_native->surface, m_native->surface, m_native->context))
+        return glError(GLContextErrorMakeCurrentFailed, eglErrorText("eglMakeCurrent"));
+    t_currentContext = this;
+    if (m_framebuffer)
+        bindFramebuffer();
+    return {};
+}
+
+void GLContext::bindFramebuffer()
+{
+    m_native->bindFramebuffer(GL_FRAMEBUFFER_OES, m_framebuffer);
+    glViewport(0, 0, GLsizei(m_width), GLsizei(m_height));
+}
+
+Expected<void> GLContext::createFramebuffer()
+{
+    Native& gl = *m_native;
+    if (!gl.loadFramebufferFunctions())
+        return glError(GLContextErrorFramebufferIncomplete, "the driver has no OES_framebuffer_object");
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    GLenum colorFormat = hasToken(extensions, "GL_OES_rgb8_rgba8") ? GL_RGBA8_OES : GL_RGBA4_OES;
+    GLenum depthFormat = hasToken(extensions, "GL_OES_depth24") ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16_OES;
+
+    gl.genFramebuffers(1, &m_framebuffer);
+    gl.bindFramebuffer(GL_FRAMEBUFFER_OES, m_framebuffer);
+    gl.genRenderbuffers(1, &m_colorRenderbuffer);
+    gl.bindRenderbuffer(GL_RENDERBUFFER_OES, m_colorRenderbuffer);
+    gl.renderbufferStorage(GL_RENDERBUFFER_OES, colorFormat, GLsizei(m_width), GLsizei(m_height));
+    gl.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, m_colorRenderbuffer);
+    gl.genRenderbuffers(1, &m_depthRenderbuffer);
+    gl.bindRenderbuffer(GL_RENDERBUFFER_OES, m_depthRenderbuffer);
+    gl.renderbufferStorage(GL_RENDERBUFFER_OES, depthFormat, GLsizei(m_width), GLsizei(m_height));
+    gl.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES, m_depthRenderbuffer);
+    while (glGetError() != GL_NO_ERROR) {
+        // A refused size shows up as an incomplete framebuffer below.
+    }
+    if (Expected<void> complete = checkFramebuffer(); !complete)
+        return complete;
+    glViewport(0, 0, GLsizei(m_width), GLsizei(m_height));
+    return {};
+}
+
+Expected<void> GLContext::checkFramebuffer()
+{
+    GLenum status = m_native->checkFramebufferStatus(GL_FRAMEBUFFER_OES);
+    if (status == GL_FRAMEBUFFER_COMPLETE_OES)
+        return {};
+    return glError(GLContextErrorFramebufferIncomplete,
+        stringWithFormat("framebuffer %u x %u is incomplete (status 0x%04X)", m_width, m_height, unsigned(status)),
+        Value::dictionary({ { "status", Value(uint32_t(status)) } }));
+}
+
+Expected<GLImage> GLContext::readPixels()
+{
+    if (Expected<void> current = makeCurrent(); !current)
+        return current.error();
+    m_native->bindFramebuffer(GL_FRAMEBUFFER_OES, m_framebuffer);
+    if (Expected<void> complete = checkFramebuffer(); !complete)
+        return complete.error();
+    GLImage image;
+    image.width = m_width;
+    image.height = m_height;
+    size_t rowBytes = size_t(m_width) * 4;
+    std::vector<uint8_t> bottomUp(rowBytes * m_height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, GLsizei(m_width), GLsizei(m_height), GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    if (GLenum error = glGetError(); error != GL_NO_ERROR)
+        return glError(GLContextErrorReadFailed, stringWithFormat("glReadPixels failed (GL error 0x%04X)", error));
+    // GL rows start at the bottom; images start at the top.
+    image.rgba.resize(bottomUp.size());
+    for (uint32_t row = 0; row < m_height; ++row)
+        std::memcpy(&image.rgba[row * rowBytes], &bottomUp[(m_height - 1 - row) * rowBytes], rowBytes);
+    return image;
+}
+
+Expected<void> GLContext::writePNG(const std::string& path)
+{
+    Expected<GLImage> image = readPixels();
+    if (!image)
+        return image.error();
+    return image->writePNG(path);
+}
+
+std::string GLContext::description() const
+{
+    return stringWithFormat(
+        "<GLContext %p %u x %u %s>", static_cast<const void*>(this), m_width, m_height, describeDisplayKind(m_kind));
+}
+
+} // namespace platform

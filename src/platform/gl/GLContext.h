@@ -1,0 +1,84 @@
+#pragma once
+
+// An OpenGL ES 1.1 context on Mesa through EGL, headless: a surfaceless display
+// (or a device or default display with a pbuffer when surfaceless is missing)
+// drawing into a framebuffer object of the requested size with colour and depth.
+// A context belongs to the thread that made it and is current there after
+// creation; a thread has at most one current context.
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Object.h"
+#include "platform/gl/GLCapabilities.h"
+#include "platform/gl/GLImage.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace platform {
+
+inline constexpr const char* GLContextErrorDomain = "GLContextErrorDomain";
+enum GLContextError : int64_t {
+    GLContextErrorNoDisplay = 1,
+    GLContextErrorNoConfig = 2,
+    GLContextErrorContextFailed = 3,
+    GLContextErrorMakeCurrentFailed = 4,
+    GLContextErrorFramebufferIncomplete = 5, // userInfo "status": the GL status code
+    GLContextErrorReadFailed = 6,
+};
+
+class GLContext : public Object {
+public:
+    // The display kinds tried in order; $QUILLVALE_GL_DISPLAY ("surfaceless", "device"
+    // or "default") selects one.
+    enum class DisplayKind { Surfaceless, DevicePbuffer, DefaultPbuffer };
+
+    // Creation (makes the new context current on this thread)
+    static Expected<Ref<GLContext>> createHeadless(uint32_t width, uint32_t height);
+    static Expected<Ref<GLContext>> createHeadless(uint32_t width, uint32_t height, DisplayKind kind);
+    ~GLContext() override;
+
+    // Current context
+    // The calling thread's current context, or null.
+    static GLContext* current();
+    // Only on the thread that made the context; binds its framebuffer too.
+    Expected<void> makeCurrent();
+    bool isCurrent() const { return current() == this; }
+
+    // Surface
+    uint32_t width() const { return m_width; }
+    uint32_t height() const { return m_height; }
+    DisplayKind displayKind() const { return m_kind; }
+    // The framebuffer object the frame is drawn into (bound by makeCurrent).
+    uint32_t framebuffer() const { return m_framebuffer; }
+    void bindFramebuffer();
+    const GLCapabilities& capabilities() const { return m_capabilities; }
+
+    // Read-back (makes the context current); an incomplete framebuffer is an error.
+    Expected<GLImage> readPixels();
+    Expected<void> writePNG(const std::string& path);
+
+    std::string description() const override;
+
+    struct Native;
+    GLContext(std::unique_ptr<Native> native, uint32_t width, uint32_t height, DisplayKind kind);
+
+private:
+    Expected<void> createFramebuffer();
+    Expected<void> checkFramebuffer();
+
+    std::unique_ptr<Native> m_native;
+    uint32_t m_width;
+    uint32_t m_height;
+    DisplayKind m_kind;
+    std::thread::id m_owner;
+    uint32_t m_framebuffer = 0;
+    uint32_t m_colorRenderbuffer = 0;
+    uint32_t m_depthRenderbuffer = 0;
+    GLCapabilities m_capabilities;
+};
+
+const char* describeDisplayKind(GLContext::DisplayKind kind);
+
+} // namespace platform
