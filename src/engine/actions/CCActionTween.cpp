@@ -1,22 +1,7 @@
 #include "engine/actions/CCActionTween.h"
 
 #include "engine/CCNode.h"
-#include "platform/foundation/Assert.h"
-
-namespace {
-
-CCActionTween::KeyValueSetter& keyValueSetter()
-{
-    static CCActionTween::KeyValueSetter setter;
-    return setter;
-}
-
-} // namespace
-
-void CCActionTween::setKeyValueSetter(KeyValueSetter setter)
-{
-    keyValueSetter() = std::move(setter);
-}
+#include "platform/foundation/Class.h"
 
 Ref<CCActionTween> CCActionTween::actionWithDuration_key_from_to(
     ccTime duration, const std::string& key, float from, float to)
@@ -47,9 +32,7 @@ void CCActionTween::startWithTarget(CCNode* target)
 
 void CCActionTween::update(ccTime t)
 {
-    const KeyValueSetter& setter = keyValueSetter();
-    QV_ASSERT(setter, "CCActionTween: no key-value setter is installed");
-    setter(*target_, key_, to_ - delta_ * (1 - t));
+    platform::setValueForKey(*target_, key_, platform::Value(to_ - delta_ * (1 - t)));
 }
 
 Ref<CCFiniteTimeAction> CCActionTween::reverse() const

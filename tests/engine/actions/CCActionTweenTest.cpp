@@ -1,37 +1,30 @@
 #include "engine/actions/CCActionTween.h"
 
 #include "ActionTestSupport.h"
+#include "platform/foundation/Class.h"
 
 #include <map>
 #include <string>
 
 namespace {
 
-// A node with named float properties, set the way the class runtime sets them.
+// A node with a float property declared to the class runtime, recording every write.
 class TweenedNode : public CCNode {
+    QV_DECLARE_CLASS(TweenedNode)
+
 public:
+    float glow() const { return writes.count("glow") ? writes.at("glow").back() : 0; }
+    void setGlow(float value) { writes["glow"].push_back(value); }
+
     std::map<std::string, std::vector<float>> writes;
 };
 
-class Engine_ActionTween : public ActionTest {
-protected:
-    void SetUp() override
-    {
-        ActionTest::SetUp();
-        CCActionTween::setKeyValueSetter([](platform::Object& target, const std::string& key, float value) {
-            auto* node = dynamic_cast<TweenedNode*>(&target);
-            if (!node || key == "unknown")
-                return false;
-            node->writes[key].push_back(value);
-            return true;
-        });
-    }
-    void TearDown() override
-    {
-        CCActionTween::setKeyValueSetter(nullptr);
-        ActionTest::TearDown();
-    }
-};
+QV_DEFINE_CLASS(TweenedNode, platform::Object, builder)
+{
+    builder.property("glow", &TweenedNode::glow, &TweenedNode::setGlow);
+}
+
+using Engine_ActionTween = ActionTest;
 
 } // namespace
 
@@ -55,12 +48,13 @@ TEST_F(Engine_ActionTween, WritesTheNamedPropertyEndingExactlyOnTo)
     EXPECT_EQ(node->writes["glow"], (std::vector<float> { 0, 50, 100 }));
 }
 
-TEST_F(Engine_ActionTween, EqualEndsWriteTheSameValueAndUnknownKeysAreLeftToTheSetter)
+TEST_F(Engine_ActionTween, EqualEndsWriteTheSameValueAndUnknownKeysWriteNothing)
 {
     Ref<TweenedNode> node = runningNode<TweenedNode>();
     node->runAction(CCActionTween::actionWithDuration_key_from_to(1, "glow", 7.5f, 7.5f));
     node->runAction(CCActionTween::actionWithDuration_key_from_to(1, "unknown", 0, 1));
     tick(0.5f, 3);
     EXPECT_EQ(node->writes["glow"], (std::vector<float> { 7.5f, 7.5f, 7.5f }));
+    EXPECT_EQ(node->writes.count("unknown"), 0u);
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }
