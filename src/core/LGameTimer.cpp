@@ -1,0 +1,117 @@
+#include "core/LGameTimer.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+struct SharedState {
+    std::mutex mutex;
+    Ref<LGameTimer> instance;
+};
+
+SharedState& sharedState()
+{
+    static SharedState* state = new SharedState;
+    return *state;
+}
+
+constexpr size_t kInitialCapacity = 128;
+
+} // namespace
+
+Ref<LGameTimer> LGameTimer::sharedTimer()
+{
+    std::lock_guard lock(sharedState().mutex);
+    if (!sharedState().instance) {
+        sharedState().instance = makeRef<LGameTimer>(Passkey());
+        sharedState().instance->m_entries.reserve(kInitialCapacity);
+    }
+    return sharedState().instance;
+}
+
+void LGameTimer::resetSharedTimer()
+{
+    Ref<LGameTimer> dropped;
+    {
+        std::lock_guard lock(sharedState().mutex);
+        dropped = std::move(sharedState().instance);
+    }
+    if (dropped)
+        dropped->stopTimer();
+}
+
+LGameTimer::~LGameTimer()
+{
+    if (m_timer)
+        m_timer->invalidate();
+}
+
+void LGameTimer::startTimer()
+{
+    QV_ASSERT_MAIN_THREAD();
+    // A timer the run loop dropped (its reset) no longer runs, so it does not count.
+    if (isRunning())
+        return;
+    m_timer = platform::RunLoop::main().scheduleRepeating(kTickInterval, *this, &LGameTimer::timerFired);
+    m_lastTick = platform::Clock::shared().now();
+}
+
+void LGameTimer::stopTimer()
+{
+    QV_ASSERT_MAIN_THREAD();
+    if (m_timer)
+        m_timer->invalidate();
+    m_timer = nullptr;
+}
+
+bool LGameTimer::isRunning() const
+{
+    return m_timer && m_timer->isValid();
+}
+
+void LGameTimer::addEntry(
+    platform::Object& target, platform::TargetAction<float> action, double interval, TimerBlock block, bool oneShot)
+{
+    QV_ASSERT_MAIN_THREAD();
+    for (const Ref<LGameTimerListenerEntry>& entry : m_entries) {
+        if (entry->hasTarget(target) && entry->interval() == interval)
+            return;
+    }
+    m_entries.push_back(
+        makeRef<LGameTimerListenerEntry>(target, std::move(action), interval, std::move(block), oneShot));
+}
+
+void LGameTimer::removeTimerListener(const platform::Object& target)
+{
+    QV_ASSERT_MAIN_THREAD();
+    for (const Ref<LGameTimerListenerEntry>& entry : m_entries) {
+        if (entry->hasTarget(target)) {
+            entry->clearTarget();
+            return;
+        }
+    }
+}
+
+void LGameTimer::clearInvalidTimers()
+{
+    std::erase_if(m_entries, [](const Ref<LGameTimerListenerEntry>& entry) { return entry->isDead(); });
+}
+
+void LGameTimer::timerFired(platform::Timer&)
+{
+    QV_ASSERT_MAIN_THREAD();
+    Ref<LGameTimer> protect { *this };
+    clearInvalidTimers();
+    double now = platform::Clock::shared().now();
+    double delta = now - m_lastTick;
+    m_lastTick = now;
+    // Listeners may add and remove entries during their calls.
+    std::vector<Ref<LGameTimerListenerEntry>> pass = m_entries;
+    for (const Ref<LGameTimerListenerEntry>& entry : pass)
+        entry->tick(delta);
+}

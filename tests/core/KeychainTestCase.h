@@ -1,0 +1,104 @@
+#pragma once
+
+// A fixture for the keychain services: each case runs under a data root of its
+// own (with the shared keychain folder inside it), records the keychain errors
+// reported to the process-wide delegate, and can "restart" the game: forget every
+// singleton and read again what is on disk.
+
+#include "core/LKeychainItemErrorDelegate.h"
+#include "core/LKeychainItemWrapper.h"
+#include "core/LSharedKeychain.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Sets an environment variable for the scope and puts back what was there.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string* value)
+        : m_name(name)
+    {
+        if (const char* previous = std::getenv(name))
+            m_previous = previous;
+        set(value);
+    }
+    ~ScopedEnvironment() { set(m_previous ? &*m_previous : nullptr); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+    void set(const std::string* value)
+    {
+        if (value)
+            ::setenv(m_name, value->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+        platform::Paths::reset();
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_previous;
+};
+
+class KeychainErrorRecorder : public platform::Object, public LKeychainItemErrorDelegate {
+public:
+    void keychainItem_didEncounterError(LKeychainItemWrapper& item, const platform::Error& error) override
+    {
+        errors.push_back(error);
+        items.push_back(item.identifier());
+    }
+    std::vector<platform::Error> errors;
+    std::vector<std::string> items;
+};
+
+class KeychainTestCase : public ::testing::Test {
+protected:
+    KeychainTestCase()
+        : m_root(std::filesystem::path(std::getenv("QUILLVALE_HOME") ? std::getenv("QUILLVALE_HOME") : "/tmp")
+            / ("keychain-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+        , m_rootText(m_root.string())
+        , m_home("QUILLVALE_HOME", &m_rootText)
+        , m_shared("QUILLVALE_SHARED_KEYCHAIN", nullptr)
+        , m_recorder(makeRef<KeychainErrorRecorder>())
+    {
+        std::filesystem::remove_all(m_root);
+        platform::Keychain::reset();
+        restart();
+        LKeychainItemWrapper::setErrorDelegate(m_recorder);
+    }
+    ~KeychainTestCase() override
+    {
+        LKeychainItemWrapper::setErrorDelegate(nullptr);
+        platform::Keychain::reset();
+        restart();
+        std::filesystem::remove_all(m_root);
+    }
+
+    // As a new run of the game: no singleton is left, settings are read from disk again.
+    static void restart()
+    {
+        LSharedKeychain::resetSharedKeychain();
+        platform::UserDefaults::resetStandardUserDefaults();
+    }
+
+    static platform::Value mirrored(const std::string& key)
+    {
+        return platform::UserDefaults::standardUserDefaults()->objectForKey(key);
+    }
+
+    std::vector<platform::Error>& errors() { return m_recorder->errors; }
+
+    std::filesystem::path m_root;
+    std::string m_rootText;
+    ScopedEnvironment m_home;
+    ScopedEnvironment m_shared;
+    Ref<KeychainErrorRecorder> m_recorder;
+};
