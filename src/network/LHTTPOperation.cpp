@@ -1,0 +1,813 @@
+#include "network/LHTTPOperation.h"
+
+#include "core/LLogMacro.h"
+#include "core/LZip.h"
+#include "core/LZipDecompressor.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
+#include "platform/net/HttpTransfer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <future>
+#include <random>
+#include <strings.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kReferenceDateOffset = 978307200.0; // 1 January 2001 in seconds since 1970
+// Raw bytes may pass the inflated limit by this much (gzip framing of incompressible data).
+constexpr uint64_t kRawLengthSlack = uint64_t(1) << 20;
+
+double referenceTimeNow()
+{
+    return platform::Clock::shared().wallTime() - kReferenceDateOffset;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string lowercased(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+const char* descriptionForCode(int code)
+{
+    static const char* const kTexts[] = { "Unknown error", "Request was cancelled", "Failed to create the request",
+        "Failed to create the stream", "Failed to open the stream", "Stream error" };
+    return code >= 0 && code <= 5 ? kTexts[code] : nullptr;
+}
+
+// A name no other download shares.
+std::string uniqueName()
+{
+    thread_local std::mt19937_64 generator { std::random_device {}() };
+    uint64_t high = generator();
+    uint64_t low = generator();
+    return platform::stringWithFormat("%016llx%016llx.download", (unsigned long long)high, (unsigned long long)low);
+}
+
+// Reads "name=<integer>" out of a "Keep-Alive" header value.
+std::optional<long long> keepAliveParameter(std::string_view header, std::string_view name)
+{
+    std::string lower = lowercased(std::string(header));
+    size_t at = lower.find(name);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const char* begin = lower.data() + at + name.size();
+    const char* end = lower.data() + lower.size();
+    while (begin < end && *begin == ' ')
+        ++begin;
+    long long value = 0;
+    auto [next, error] = std::from_chars(begin, end, value);
+    (void)next;
+    if (error != std::errc())
+        return std::nullopt;
+    return value;
+}
+
+// The pool of kept-alive connections, shared by every operation.
+struct ConnectionPool {
+    struct Entry {
+        uint64_t id = 0;
+        std::string scheme;
+        std::string host;
+        std::optional<std::string> port;
+        uint64_t request = 0; // 0: idle
+        std::optional<double> expires; // monotonic clock seconds
+    };
+
+    std::recursive_mutex lock;
+    std::vector<Entry> entries;
+    uint64_t nextEntryId = 1;
+    uint64_t nextTransferNumber = 1;
+
+    static ConnectionPool& shared()
+    {
+        // Lives for the whole process (the network thread may touch it during shutdown).
+        static ConnectionPool* pool = new ConnectionPool;
+        return *pool;
+    }
+
+    Entry* find(uint64_t id)
+    {
+        auto it = std::find_if(entries.begin(), entries.end(), [id](const Entry& entry) { return entry.id == id; });
+        return it == entries.end() ? nullptr : &*it;
+    }
+
+    void erase(uint64_t id)
+    {
+        std::erase_if(entries, [id](const Entry& entry) { return entry.id == id; });
+    }
+
+    static platform::Value describe(const Entry& entry)
+    {
+        platform::Value value
+            = platform::Value::dictionary({ { "id", entry.id }, { "scheme", entry.scheme }, { "host", entry.host } });
+        if (entry.port)
+            value.set("port", *entry.port);
+        if (entry.request)
+            value.set("request", entry.request);
+        if (entry.expires)
+            value.set("expires", *entry.expires);
+        return value;
+    }
+};
+
+platform::Value errorAsValue(const platform::Error& error)
+{
+    return platform::Value::dictionary({ { "domain", error.domain }, { "code", error.code },
+        { "userInfo", error.userInfo }, { "NSLocalizedDescription", error.localizedDescription() } });
+}
+
+platform::Error limitError(uint64_t limit)
+{
+    return platform::Error(LHTTPResponseLimitErrorDomain, 1,
+        platform::Value::dictionary({ { "NSLocalizedDescription",
+            platform::stringWithFormat("the reply passed its limit of %llu bytes", (unsigned long long)limit) } }));
+}
+
+} // namespace
+
+// Creation
+
+LHTTPOperation::LHTTPOperation()
+    : m_headers(platform::Value::dictionary())
+{
+}
+
+LHTTPOperation::~LHTTPOperation()
+{
+    discardTemporaryFile();
+}
+
+Ref<platform::OperationQueue> LHTTPOperation::dispatchQueue() const
+{
+    return m_dispatchToQueue ? m_dispatchQueue.lock() : nullptr;
+}
+
+void LHTTPOperation::setDispatchQueue(platform::OperationQueue* queue)
+{
+    m_dispatchQueue = queue;
+    m_dispatchToQueue = queue != nullptr;
+}
+
+void LHTTPOperation::setRunThread(Ref<platform::Thread> thread)
+{
+    m_runThread = std::move(thread);
+}
+
+platform::RunLoop& LHTTPOperation::effectiveRunLoop() const
+{
+    return m_runThread ? m_runThread->runLoop() : platform::RunLoop::main();
+}
+
+void LHTTPOperation::setFinishedBlock(FinishedBlock block)
+{
+    m_finishedBlock = std::move(block);
+}
+
+void LHTTPOperation::setProgressBlock(ProgressBlock block)
+{
+    m_progressBlock = std::move(block);
+}
+
+void LHTTPOperation::setFailedBlock(FailedBlock block)
+{
+    m_failedBlock = std::move(block);
+}
+
+void LHTTPOperation::setCompletionBlock(CompletionBlock block)
+{
+    m_completionBlock = std::move(block);
+}
+
+void LHTTPOperation::setHeaders(platform::Value headers)
+{
+    m_headers = headers.isDictionary() ? std::move(headers) : platform::Value::dictionary();
+}
+
+void LHTTPOperation::setValue_forHTTPHeaderField(std::string_view value, std::string_view name)
+{
+    for (const std::string& key : m_headers.keys()) {
+        if (equalsIgnoringCase(key, name))
+            m_headers.remove(key);
+    }
+    if (!value.empty())
+        m_headers.set(name, platform::Value(value));
+}
+
+uint64_t LHTTPOperation::effectiveMaximumResponseLength() const
+{
+    if (m_maximumResponseLength)
+        return m_maximumResponseLength;
+    return m_destinationPath.empty() ? kDefaultMemoryResponseLimit : kDefaultFileResponseLimit;
+}
+
+// Running
+
+int LHTTPOperation::state() const
+{
+    std::lock_guard lock(m_stateLock);
+    return m_state;
+}
+
+void LHTTPOperation::setState(int newState)
+{
+    std::lock_guard lock(m_stateLock);
+    QV_ASSERT(newState > m_state, "newState > self.state");
+    m_state = newState;
+}
+
+void LHTTPOperation::start()
+{
+    {
+        std::lock_guard lock(m_stateLock);
+        QV_ASSERT(m_state == kOperationStateInited, "self.state == kOperationStateInited");
+    }
+    setState(kOperationStateExecuting);
+    Ref<LHTTPOperation> protect(*this);
+    effectiveRunLoop().perform([protect] { protect->internalStart(); });
+}
+
+void LHTTPOperation::cancel()
+{
+    int current = state();
+    if (current == kOperationStateFinished)
+        return;
+    if (current == kOperationStateInited) {
+        // start() then ends the operation with code 1, keeping the activity count balanced.
+        m_cancelled.store(true, std::memory_order_release);
+        return;
+    }
+    platform::RunLoop& loop = effectiveRunLoop();
+    if (loop.isCurrentThread()) {
+        internalCancel();
+        return;
+    }
+    Ref<LHTTPOperation> protect(*this);
+    loop.perform([protect] { protect->internalCancel(); });
+}
+
+void LHTTPOperation::internalStart()
+{
+    QV_ASSERT(state() == kOperationStateExecuting, "self.state == kOperationStateExecuting");
+    m_startTime = referenceTimeNow();
+    LNetworkActivityStarted();
+    if (isCancelled()) {
+        signalFailure_withError(LHTTPErrorCancelled, std::nullopt);
+        return;
+    }
+    Ref<platform::HttpTransfer> transfer = platform::HttpTransfer::create();
+    if (!transfer) {
+        signalFailure_withError(LHTTPErrorCreateStream, std::nullopt);
+        return;
+    }
+    if (std::optional<platform::Error> compressionError = buildTransfer(*transfer)) {
+        signalFailure_withError(LHTTPErrorCompression, compressionError);
+        return;
+    }
+    expirePersistentConnections();
+    joinConnectionPool(*transfer);
+
+    Ref<LHTTPOperation> protect(*this);
+    transfer->setResponseHeadHandler(
+        [protect](const platform::HttpResponseHead& head) { return protect->handleResponseHead(head); });
+    transfer->setDataHandler(
+        [protect](const uint8_t* bytes, size_t length) { return protect->handleBytes(bytes, length); });
+    transfer->setCompletionHandler(
+        [protect](const std::optional<platform::Error>& error) { protect->handleComplete(error); });
+    m_transfer = transfer;
+
+    std::optional<platform::HttpTransferStartFailure> failure = transfer->start();
+    if (!failure)
+        return;
+    m_transfer = nullptr;
+    transfer->setResponseHeadHandler(nullptr);
+    transfer->setDataHandler(nullptr);
+    transfer->setCompletionHandler(nullptr);
+    releaseConnection(false);
+    using Stage = platform::HttpTransferStartFailure::Stage;
+    switch (failure->stage) {
+    case Stage::Request:
+        signalFailure_withError(LHTTPErrorCreateRequest, std::nullopt);
+        break;
+    case Stage::Transfer:
+        signalFailure_withError(LHTTPErrorCreateStream, std::nullopt);
+        break;
+    case Stage::Open:
+        signalFailure_withError(LHTTPErrorOpenStream, failure->error);
+        break;
+    }
+}
+
+std::optional<platform::Error> LHTTPOperation::buildTransfer(platform::HttpTransfer& transfer)
+{
+    platform::HttpHeaderList headers;
+    for (const platform::Value::Entry& entry : m_headers.dictionaryEntries()) {
+        if (m_allowCompressedResponse && equalsIgnoringCase(entry.key, "Accept-Encoding"))
+            continue;
+        bool contentEncoding = equalsIgnoringCase(entry.key, "Content-Encoding");
+        if (m_shouldCompressRequestBody && m_requestData && contentEncoding)
+            continue;
+        std::string value = entry.value.isString() ? entry.value.stringValue() : entry.value.description();
+        headers.emplace_back(entry.key, std::move(value));
+    }
+    std::optional<std::vector<uint8_t>> body = m_requestData;
+    if (body && m_shouldCompressRequestBody) {
+        platform::Error error;
+        std::optional<std::vector<uint8_t>> packed = NSData::deflate(*body, &error);
+        if (!packed)
+            return error;
+        body = std::move(packed);
+        headers.emplace_back("Content-Encoding", "gzip");
+    }
+    // Written last, so it replaces whatever the caller set under that name.
+    if (m_allowCompressedResponse)
+        headers.emplace_back("Accept-Encoding", "gzip");
+
+    transfer.setUrl(m_url);
+    transfer.setMethod(m_method);
+    transfer.setHeaders(std::move(headers));
+    transfer.setBody(std::move(body));
+    transfer.setMaximumIdleConnectionAge(std::max(1L, std::lround(std::ceil(m_connectionTimeout))));
+    return std::nullopt;
+}
+
+void LHTTPOperation::joinConnectionPool(platform::HttpTransfer& transfer)
+{
+    std::optional<platform::HttpURLParts> parts = platform::HttpTransfer::parseURL(m_url);
+    if (!m_shouldAttemptPersistentConnection || !parts) {
+        transfer.setUseFreshConnection(true);
+        transfer.setKeepConnection(false);
+        return;
+    }
+    ConnectionPool& pool = ConnectionPool::shared();
+    std::lock_guard lock(pool.lock);
+    ConnectionPool::Entry* match = nullptr;
+    for (ConnectionPool::Entry& entry : pool.entries) {
+        if (!entry.request && entry.scheme == parts->scheme && entry.host == parts->host && entry.port == parts->port)
+            match = &entry; // the last one in pool order
+    }
+    // Without an idle entry of our own, the library must not hand us a connection that
+    // the pool has already given up.
+    transfer.setUseFreshConnection(match == nullptr);
+    transfer.setKeepConnection(true);
+    if (!match) {
+        pool.entries.push_back({ pool.nextEntryId++, parts->scheme, parts->host, parts->port, 0, std::nullopt });
+        match = &pool.entries.back();
+    }
+    if (m_requestId == 0)
+        m_requestId = pool.nextTransferNumber++;
+    match->request = m_requestId;
+    match->expires.reset();
+    m_poolEntryId = match->id;
+    m_holdsPoolEntry = true;
+}
+
+void LHTTPOperation::releaseConnection(bool keepIdle)
+{
+    if (!m_holdsPoolEntry)
+        return;
+    m_holdsPoolEntry = false;
+    ConnectionPool& pool = ConnectionPool::shared();
+    std::lock_guard lock(pool.lock);
+    ConnectionPool::Entry* entry = pool.find(m_poolEntryId);
+    if (entry && keepIdle) {
+        entry->request = 0;
+        entry->expires = platform::Clock::shared().now() + m_connectionTimeout;
+    } else if (entry) {
+        // The connection closes with this transfer; an entry for it would name a dead socket.
+        pool.erase(m_poolEntryId);
+        m_poolEntryId = 0;
+    }
+}
+
+void LHTTPOperation::expirePersistentConnections()
+{
+    ConnectionPool& pool = ConnectionPool::shared();
+    std::lock_guard lock(pool.lock);
+    double now = platform::Clock::shared().now();
+    // The library closes the idle sockets themselves once they are past their age.
+    std::erase_if(pool.entries, [now](const ConnectionPool::Entry& entry) {
+        return !entry.request && (!entry.expires || *entry.expires <= now);
+    });
+}
+
+platform::Value LHTTPOperation::persistentConnections()
+{
+    ConnectionPool& pool = ConnectionPool::shared();
+    std::lock_guard lock(pool.lock);
+    platform::Value list = platform::Value::array();
+    for (const ConnectionPool::Entry& entry : pool.entries)
+        list.append(ConnectionPool::describe(entry));
+    return list;
+}
+
+platform::Value LHTTPOperation::connection() const
+{
+    if (!m_poolEntryId)
+        return {};
+    ConnectionPool& pool = ConnectionPool::shared();
+    std::lock_guard lock(pool.lock);
+    ConnectionPool::Entry* entry = pool.find(m_poolEntryId);
+    return entry ? ConnectionPool::describe(*entry) : platform::Value();
+}
+
+// The reply, on the run thread
+
+bool LHTTPOperation::handleResponseHead(const platform::HttpResponseHead& head)
+{
+    if (isCancelled())
+        return false;
+    // A redirect's reply is followed by the next one: only the last one counts.
+    m_responseHeaders = platform::Value::dictionary();
+    for (const auto& [name, value] : head.headers) {
+        std::string joined = value;
+        for (const std::string& key : m_responseHeaders.keys()) {
+            if (equalsIgnoringCase(key, name)) {
+                joined = m_responseHeaders[key].stringValue() + ", " + value;
+                m_responseHeaders.remove(key);
+                break;
+            }
+        }
+        m_responseHeaders.set(name, platform::Value(std::move(joined)));
+    }
+    m_responseStatusCode = head.statusCode;
+    m_responseStatusLine = head.statusLine;
+    m_responseMinorVersion = head.majorVersion == 1 ? head.minorVersion : 1;
+    m_responseContentLength = kUnknownContentLength;
+    if (std::optional<std::string> length = head.value("Content-Length")) {
+        uint64_t parsed = 0;
+        auto [next, error] = std::from_chars(length->data(), length->data() + length->size(), parsed);
+        if (error == std::errc() && next == length->data() + length->size())
+            m_responseContentLength = uint32_t(std::min<uint64_t>(parsed, kUnknownContentLength));
+    }
+    m_responseCompressed = lowercased(head.value("Content-Encoding").value_or("")).find("gzip") != std::string::npos;
+    m_headersRead = true;
+    m_responseData.clear();
+    m_responseBytesReceived = 0;
+    m_rawLength = 0;
+    m_inflatedLength = 0;
+    m_decompressor = nullptr;
+    discardTemporaryFile();
+
+    decideConnectionReuse();
+    if (m_transfer && m_shouldAttemptPersistentConnection)
+        m_transfer->setKeepConnection(m_connectionCanBeReused);
+
+    uint64_t limit = effectiveMaximumResponseLength();
+    if (!m_responseCompressed && m_responseContentLength != kUnknownContentLength && m_responseContentLength > limit) {
+        m_pendingFailureCode = LHTTPErrorCompression;
+        m_pendingFailure = limitError(limit);
+        return false;
+    }
+    return true;
+}
+
+void LHTTPOperation::decideConnectionReuse()
+{
+    m_connectionCanBeReused = false;
+    if (!m_shouldAttemptPersistentConnection)
+        return;
+    std::string connection = lowercased(responseHeaderValue("Connection"));
+    bool keep = (m_responseMinorVersion != 0 || connection == "keep-alive") && connection != "close";
+    if (!keep)
+        return;
+    std::string keepAlive = responseHeaderValue("Keep-Alive");
+    if (keepAlive.empty()) {
+        m_connectionCanBeReused = true;
+        return;
+    }
+    // Only a peer that allows six or more requests per connection is worth keeping.
+    std::optional<long long> timeout = keepAliveParameter(keepAlive, "timeout=");
+    std::optional<long long> maximum = keepAliveParameter(keepAlive, "max=");
+    if (maximum.value_or(0) > 5) {
+        m_connectionCanBeReused = true;
+        if (timeout && *timeout > 0)
+            m_connectionTimeout = double(*timeout);
+    }
+}
+
+bool LHTTPOperation::handleBytes(const uint8_t* bytes, size_t length)
+{
+    if (isCancelled() || m_pendingFailureCode)
+        return false;
+    if (length == 0)
+        return true;
+    m_responseBytesReceived += uint32_t(length);
+    m_rawLength += length;
+    uint64_t limit = effectiveMaximumResponseLength();
+    if (m_rawLength > limit + (m_responseCompressed ? kRawLengthSlack : 0)) {
+        m_pendingFailureCode = LHTTPErrorCompression;
+        m_pendingFailure = limitError(limit);
+        return false;
+    }
+    if (m_responseCompressed) {
+        if (!m_decompressor) {
+            m_decompressor = LZipDecompressor::decompressor();
+            if (m_decompressor)
+                m_decompressor->setOutputLimit(limit);
+        }
+        platform::Error error = LZipErrorWithCode(-2);
+        std::optional<std::vector<uint8_t>> inflated
+            = m_decompressor ? m_decompressor->inflateBytes_length_error(bytes, length, &error) : std::nullopt;
+        if (!inflated) {
+            m_pendingFailureCode = LHTTPErrorCompression;
+            m_pendingFailure = error;
+            return false;
+        }
+        if (!appendBody(inflated->data(), inflated->size()))
+            return false;
+    } else if (!appendBody(bytes, length)) {
+        return false;
+    }
+    if (m_progressBlock) {
+        uint32_t received = m_responseBytesReceived;
+        uint32_t expected = m_responseContentLength;
+        dispatchSync([this, received, expected] {
+            if (m_progressBlock)
+                m_progressBlock(received, expected);
+        });
+    }
+    return !isCancelled();
+}
+
+bool LHTTPOperation::appendBody(const uint8_t* bytes, size_t length)
+{
+    if (length == 0)
+        return true;
+    m_inflatedLength += length;
+    uint64_t limit = effectiveMaximumResponseLength();
+    if (m_inflatedLength > limit) {
+        m_pendingFailureCode = LHTTPErrorCompression;
+        m_pendingFailure = limitError(limit);
+        return false;
+    }
+    if (m_destinationPath.empty()) {
+        m_responseData.insert(m_responseData.end(), bytes, bytes + length);
+        return true;
+    }
+    if (!m_temporaryFile) {
+        m_temporaryPath = platform::Paths::join(platform::Paths::temporaryDirectory(), uniqueName());
+        m_temporaryFile = std::fopen(m_temporaryPath.c_str(), "wb");
+        if (!m_temporaryFile) {
+            m_pendingFailureCode = LHTTPErrorReplaceFile;
+            m_pendingFailure = platform::fileError(errno, m_temporaryPath, "create");
+            m_temporaryPath.clear();
+            return false;
+        }
+    }
+    if (std::fwrite(bytes, 1, length, m_temporaryFile) != length) {
+        // A short write would otherwise become a damaged file reported as a success.
+        m_pendingFailureCode = LHTTPErrorReplaceFile;
+        m_pendingFailure = platform::fileError(errno ? errno : EIO, m_temporaryPath, "write");
+        return false;
+    }
+    return true;
+}
+
+void LHTTPOperation::handleComplete(const std::optional<platform::Error>& transferError)
+{
+    m_transfer = nullptr;
+    if (isCancelled() || state() == kOperationStateFinished)
+        return;
+    if (m_pendingFailureCode) {
+        releaseConnection(false);
+        discardTemporaryFile();
+        signalFailure_withError(m_pendingFailureCode, m_pendingFailure);
+        return;
+    }
+    if (transferError) {
+        releaseConnection(false);
+        discardTemporaryFile();
+        signalFailure_withError(LHTTPErrorStream, transferError);
+        return;
+    }
+    if (m_decompressor && !m_decompressor->finished()) {
+        // The whole reply arrived but the gzip stream inside it did not end: a cut reply.
+        releaseConnection(false);
+        discardTemporaryFile();
+        signalFailure_withError(LHTTPErrorCompression, LZipErrorWithCode(-3));
+        return;
+    }
+    if (!m_destinationPath.empty()) {
+        if (std::optional<platform::Error> error = moveDownloadIntoPlace()) {
+            releaseConnection(m_connectionCanBeReused);
+            signalFailure_withError(LHTTPErrorReplaceFile, error);
+            return;
+        }
+    }
+    m_endTime = referenceTimeNow();
+    if (m_finishedBlock) {
+        dispatchSync([this] {
+            if (m_finishedBlock)
+                m_finishedBlock();
+        });
+    }
+    releaseConnection(m_connectionCanBeReused);
+    finishOperation();
+}
+
+std::optional<platform::Error> LHTTPOperation::moveDownloadIntoPlace()
+{
+    if (!m_temporaryFile) {
+        // An empty reply still replaces the destination, with an empty file.
+        m_temporaryPath = platform::Paths::join(platform::Paths::temporaryDirectory(), uniqueName());
+        m_temporaryFile = std::fopen(m_temporaryPath.c_str(), "wb");
+        if (!m_temporaryFile) {
+            platform::Error error = platform::fileError(errno, m_temporaryPath, "create");
+            m_temporaryPath.clear();
+            return error;
+        }
+    }
+    std::FILE* file = std::exchange(m_temporaryFile, nullptr);
+    bool written = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+    int writeErrno = errno;
+    if (std::fclose(file) != 0 || !written) {
+        platform::Error error = platform::fileError(written ? errno : writeErrno, m_temporaryPath, "write");
+        discardTemporaryFile();
+        return error;
+    }
+    std::string temporary = std::exchange(m_temporaryPath, std::string());
+    // A rename replaces the old file in one step: a reader sees the old file or the new one.
+    if (::rename(temporary.c_str(), m_destinationPath.c_str()) == 0)
+        return std::nullopt;
+    int renameErrno = errno;
+    std::error_code ignored;
+    if (renameErrno != EXDEV) {
+        std::filesystem::remove(temporary, ignored);
+        return platform::fileError(renameErrno, m_destinationPath, "replace");
+    }
+    // The temporary folder is on another file system: copy next to the destination first.
+    std::filesystem::path destination(m_destinationPath);
+    std::filesystem::path staged = destination.parent_path() / ("." + uniqueName());
+    std::error_code copyError;
+    std::filesystem::copy_file(temporary, staged, copyError);
+    std::filesystem::remove(temporary, ignored);
+    if (copyError) {
+        std::filesystem::remove(staged, ignored);
+        return platform::fileError(copyError.value(), m_destinationPath, "copy to");
+    }
+    if (::rename(staged.c_str(), m_destinationPath.c_str()) != 0) {
+        int error = errno;
+        std::filesystem::remove(staged, ignored);
+        return platform::fileError(error, m_destinationPath, "replace");
+    }
+    return std::nullopt;
+}
+
+void LHTTPOperation::discardTemporaryFile()
+{
+    if (m_temporaryFile) {
+        std::fclose(m_temporaryFile);
+        m_temporaryFile = nullptr;
+    }
+    if (!m_temporaryPath.empty()) {
+        ::unlink(m_temporaryPath.c_str());
+        m_temporaryPath.clear();
+    }
+}
+
+void LHTTPOperation::internalCancel()
+{
+    if (isCancelled() || state() != kOperationStateExecuting)
+        return;
+    if (m_transfer) {
+        m_transfer->cancel();
+        m_transfer = nullptr;
+    }
+    discardTemporaryFile();
+    m_cancelled.store(true, std::memory_order_release);
+    releaseConnection(false);
+    signalFailure_withError(LHTTPErrorCancelled, std::nullopt);
+}
+
+void LHTTPOperation::signalFailure_withError(int code, std::optional<platform::Error> underlying)
+{
+    m_endTime = referenceTimeNow();
+    if (m_failedBlock) {
+        platform::Value userInfo = platform::Value::dictionary();
+        if (const char* text = descriptionForCode(code)) {
+            userInfo.set("NSLocalizedDescription", text);
+            userInfo.set(LHTTPErrorURLKey, m_url);
+        }
+        if (underlying)
+            userInfo.set(LHTTPUnderlyingErrorKey, errorAsValue(*underlying));
+        platform::Error error(LHTTPErrorDomain, code, std::move(userInfo));
+        LLOG_DEBUG("LHTTPOperation", "%@ failed: %@", m_url, error);
+        dispatchSync([this, &error] {
+            if (m_failedBlock)
+                m_failedBlock(error);
+        });
+    }
+    finishOperation();
+}
+
+void LHTTPOperation::finishOperation()
+{
+    // The blocks may hold objects of the dispatch queue's thread: let them go there.
+    struct Blocks {
+        FinishedBlock finished;
+        ProgressBlock progress;
+        FailedBlock failed;
+    };
+    auto blocks = std::make_shared<Blocks>(
+        Blocks { std::move(m_finishedBlock), std::move(m_progressBlock), std::move(m_failedBlock) });
+    m_finishedBlock = nullptr;
+    m_progressBlock = nullptr;
+    m_failedBlock = nullptr;
+    if (Ref<platform::OperationQueue> queue = dispatchQueue())
+        queue->addOperation([blocks]() mutable { blocks.reset(); });
+    else if (!m_dispatchToQueue && !platform::isMainThread())
+        platform::RunLoop::main().perform([blocks]() mutable { blocks.reset(); });
+    blocks.reset();
+
+    LNetworkActivityStopped();
+    setState(kOperationStateFinished);
+    CompletionBlock completion = std::move(m_completionBlock);
+    m_completionBlock = nullptr;
+    if (completion)
+        completion();
+}
+
+void LHTTPOperation::dispatchSync(const std::function<void()>& block)
+{
+    auto guarded = [&block] {
+        try {
+            block();
+        } catch (const std::exception& exception) {
+            LLOG_ERROR("LHTTPOperation", "a block of an HTTP operation threw: %s", exception.what());
+        }
+    };
+    if (!m_dispatchToQueue) {
+        if (platform::isMainThread()) {
+            guarded();
+            return;
+        }
+        try {
+            platform::RunLoop::performOnMainThread(guarded, true);
+        } catch (const std::exception& exception) {
+            // The main loop was reset with the block still waiting (tests).
+            LLOG_ERROR("LHTTPOperation", "a block of %@ did not run: %s", m_url, exception.what());
+        }
+        return;
+    }
+    Ref<platform::OperationQueue> queue = m_dispatchQueue.lock();
+    if (!queue) {
+        LLOG_ERROR("LHTTPOperation", "the dispatch queue of %@ is gone; its block is dropped", m_url);
+        return;
+    }
+    if (platform::OperationQueue::currentQueue() == queue.get()) {
+        guarded();
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    queue->addOperation([done, &guarded] {
+        guarded();
+        done->set_value();
+    });
+    try {
+        finished.get();
+    } catch (const std::exception& exception) {
+        LLOG_ERROR("LHTTPOperation", "a block of %@ did not run: %s", m_url, exception.what());
+    }
+}
+
+// Reading
+
+std::string LHTTPOperation::responseHeaderValue(std::string_view name) const
+{
+    for (const platform::Value::Entry& entry : m_responseHeaders.dictionaryEntries()) {
+        if (equalsIgnoringCase(entry.key, name))
+            return entry.value.stringValue();
+    }
+    return {};
+}
+
+platform::Value LHTTPOperation::errorDetails() const
+{
+    return platform::Value::dictionary(
+        { { "NSLocalizedDescription", m_responseStatusLine }, { LHTTPErrorURLKey, m_url } });
+}
+
+std::string LHTTPOperation::description() const
+{
+    return platform::stringWithFormat("<LHTTPOperation %p %@ %@>", static_cast<const void*>(this), m_method, m_url);
+}

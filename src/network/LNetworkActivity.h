@@ -1,0 +1,19 @@
+#pragma once
+
+// The count of running HTTP transfers, and with it the network activity
+// indicator: shown while the count is above 0. Any thread.
+
+#include <functional>
+
+// The count goes up by one; the indicator is shown when it was 0.
+void LNetworkActivityStarted();
+// The count goes down by one; the indicator is hidden when it reaches 0. A stop
+// without a matching start is an assertion ("Unmatched number of network start
+// and stop requests") and the count stays at 0.
+void LNetworkActivityStopped();
+
+int LNetworkActivityCount();
+bool LNetworkActivityIndicatorVisible();
+// The interface layer shows and hides the indicator here. Called under the
+// count's lock, on the thread that changed the count.
+void LNetworkActivitySetIndicatorHandler(std::function<void(bool visible)> handler);

@@ -1,0 +1,384 @@
+#include "platform/net/HttpTransfer.h"
+
+#include "platform/net/HttpTransferDriver.h"
+#include "platform/net/HttpTransferSettings.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Format.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <strings.h>
+
+namespace platform {
+
+namespace {
+
+constexpr long kMaximumRedirects = 16;
+// Where Debian's OpenSSL keeps the system store; named explicitly so that an extra
+// CA file adds to it instead of replacing it.
+constexpr const char* kSystemCertificateFolder = "/etc/ssl/certs";
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// "HTTP/1.1 200 OK", "HTTP/2 200": the version and the code; false when it is no status line.
+bool parseStatusLine(std::string_view line, HttpResponseHead& head)
+{
+    if (!line.starts_with("HTTP/"))
+        return false;
+    std::string_view rest = line.substr(5);
+    const char* end = rest.data() + rest.size();
+    auto [afterMajor, majorError] = std::from_chars(rest.data(), end, head.majorVersion);
+    if (majorError != std::errc())
+        return false;
+    head.minorVersion = 0;
+    const char* cursor = afterMajor;
+    if (cursor < end && *cursor == '.') {
+        auto [afterMinor, minorError] = std::from_chars(cursor + 1, end, head.minorVersion);
+        if (minorError != std::errc())
+            return false;
+        cursor = afterMinor;
+    }
+    while (cursor < end && *cursor == ' ')
+        ++cursor;
+    auto [afterCode, codeError] = std::from_chars(cursor, end, head.statusCode);
+    (void)afterCode;
+    return codeError == std::errc();
+}
+
+void initialiseLibrary()
+{
+    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)ready;
+}
+
+} // namespace
+
+std::optional<std::string> HttpResponseHead::value(std::string_view name) const
+{
+    for (const auto& [key, text] : headers) {
+        if (equalsIgnoringCase(key, name))
+            return text;
+    }
+    return std::nullopt;
+}
+
+std::optional<HttpURLParts> HttpTransfer::parseURL(const std::string& url)
+{
+    initialiseLibrary();
+    CURLU* handle = curl_url();
+    if (!handle)
+        return std::nullopt;
+    std::optional<HttpURLParts> parts;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_set(handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK
+        && curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
+        && curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        parts = HttpURLParts { scheme, host, std::nullopt };
+        std::transform(parts->scheme.begin(), parts->scheme.end(), parts->scheme.begin(),
+            [](unsigned char c) { return char(std::tolower(c)); });
+        if (curl_url_get(handle, CURLUPART_PORT, &port, 0) == CURLUE_OK)
+            parts->port = std::string(port);
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(handle);
+    return parts;
+}
+
+bool HttpTransfer::isAbsoluteURL(const std::string& url)
+{
+    initialiseLibrary();
+    CURLU* handle = curl_url();
+    if (!handle)
+        return false;
+    // Any scheme parses here; the transfer itself refuses all but http and https.
+    bool parsed = curl_url_set(handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+    curl_url_cleanup(handle);
+    return parsed;
+}
+
+Ref<HttpTransfer> HttpTransfer::create()
+{
+    initialiseLibrary();
+    Ref<HttpTransfer> transfer = makeRef<HttpTransfer>();
+    transfer->m_easy = curl_easy_init();
+    if (!transfer->m_easy)
+        return nullptr;
+    return transfer;
+}
+
+HttpTransfer::HttpTransfer()
+    : m_connectTimeout(HttpTransferSettings::connectTimeout())
+    , m_stallTimeout(HttpTransferSettings::stallTimeout())
+    , m_caFile(HttpTransferSettings::caFile())
+    , m_noProxy(HttpTransferSettings::noProxy())
+{
+}
+
+HttpTransfer::~HttpTransfer()
+{
+    if (m_easy)
+        curl_easy_cleanup(static_cast<CURL*>(m_easy));
+    curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
+}
+
+void HttpTransfer::setKeepConnection(bool keep)
+{
+    m_keepConnection = keep;
+    // Read by the library when the transfer ends, so the reply's own headers can decide.
+    if (m_easy)
+        curl_easy_setopt(static_cast<CURL*>(m_easy), CURLOPT_FORBID_REUSE, keep ? 0L : 1L);
+}
+
+std::optional<Error> HttpTransfer::configure()
+{
+    CURL* easy = static_cast<CURL*>(m_easy);
+    CURLcode status = CURLE_OK;
+    auto set = [&](CURLoption option, auto value) {
+        if (status == CURLE_OK)
+            status = curl_easy_setopt(easy, option, value);
+    };
+    set(CURLOPT_ERRORBUFFER, m_errorText);
+    set(CURLOPT_URL, m_url.c_str());
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, kMaximumRedirects);
+    set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_NOPROXY, m_noProxy.c_str());
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!m_caFile.empty()) {
+        set(CURLOPT_CAINFO, m_caFile.c_str());
+        std::error_code ignored;
+        if (std::filesystem::is_directory(kSystemCertificateFolder, ignored))
+            set(CURLOPT_CAPATH, kSystemCertificateFolder);
+    }
+    // The stall time-out is the driver's: the library's low-speed check averages over
+    // several seconds and would let a stall run that much longer.
+    set(CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, std::lround(m_connectTimeout * 1000)));
+    set(CURLOPT_XFERINFOFUNCTION, &HttpTransfer::progressCallback);
+    set(CURLOPT_XFERINFODATA, this);
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_FRESH_CONNECT, m_freshConnection ? 1L : 0L);
+    set(CURLOPT_FORBID_REUSE, m_keepConnection ? 0L : 1L);
+    set(CURLOPT_MAXAGE_CONN, std::max(1L, m_maximumIdleAge));
+    set(CURLOPT_HEADERFUNCTION, &HttpTransfer::headerCallback);
+    set(CURLOPT_HEADERDATA, this);
+    set(CURLOPT_WRITEFUNCTION, &HttpTransfer::writeCallback);
+    set(CURLOPT_WRITEDATA, this);
+
+    if (m_body) {
+        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body->size()));
+        set(CURLOPT_POSTFIELDS, m_body->empty() ? "" : reinterpret_cast<const char*>(m_body->data()));
+        if (m_method != "POST")
+            set(CURLOPT_CUSTOMREQUEST, m_method.c_str());
+    } else if (m_method == "GET") {
+        set(CURLOPT_HTTPGET, 1L);
+    } else if (m_method == "HEAD") {
+        set(CURLOPT_NOBODY, 1L);
+    } else if (m_method == "POST") {
+        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
+        set(CURLOPT_POSTFIELDS, "");
+    } else {
+        set(CURLOPT_CUSTOMREQUEST, m_method.c_str());
+    }
+
+    // Exactly the caller's headers: no "Expect: 100-continue", and no form content
+    // type the library would otherwise add to a body.
+    curl_slist* list = nullptr;
+    bool hasContentType = false;
+    bool hasExpect = false;
+    for (const auto& [name, value] : m_headers) {
+        hasContentType = hasContentType || equalsIgnoringCase(name, "Content-Type");
+        hasExpect = hasExpect || equalsIgnoringCase(name, "Expect");
+        list = curl_slist_append(list, (name + ": " + value).c_str());
+    }
+    if (!hasExpect)
+        list = curl_slist_append(list, "Expect:");
+    if (!hasContentType)
+        list = curl_slist_append(list, "Content-Type:");
+    curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
+    m_headerList = list;
+    set(CURLOPT_HTTPHEADER, list);
+
+    if (status == CURLE_OK)
+        return std::nullopt;
+    return Error(HttpTransferErrorDomain, status,
+        Value::dictionary({ { "NSLocalizedDescription", Value(curl_easy_strerror(status)) } }));
+}
+
+std::optional<HttpTransferStartFailure> HttpTransfer::start()
+{
+    using Stage = HttpTransferStartFailure::Stage;
+    QV_ASSERT(!m_running && !m_driver, "a transfer starts once");
+    if (!isAbsoluteURL(m_url)) {
+        return HttpTransferStartFailure { Stage::Request,
+            Error(HttpTransferErrorDomain, CURLE_URL_MALFORMAT,
+                Value::dictionary({ { "NSLocalizedDescription", Value("not an absolute URL: " + m_url) } })) };
+    }
+    if (std::optional<Error> error = configure())
+        return HttpTransferStartFailure { Stage::Transfer, *error };
+    HttpTransferDriver& driver = HttpTransferDriver::current();
+    int status = driver.add(*this);
+    if (status != CURLM_OK) {
+        return HttpTransferStartFailure { Stage::Open,
+            Error(HttpTransferErrorDomain, status,
+                Value::dictionary(
+                    { { "NSLocalizedDescription", Value(curl_multi_strerror(static_cast<CURLMcode>(status))) } })) };
+    }
+    m_driver = &driver;
+    m_running = true;
+    noteActivity();
+    return std::nullopt;
+}
+
+void HttpTransfer::cancel()
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    if (m_running && m_driver)
+        m_driver->remove(*this);
+}
+
+void HttpTransfer::dropHandlers()
+{
+    m_headHandler = nullptr;
+    m_dataHandler = nullptr;
+    m_completionHandler = nullptr;
+}
+
+void HttpTransfer::didComplete(int curlCode)
+{
+    m_running = false;
+    m_driver = nullptr;
+    CURL* easy = static_cast<CURL*>(m_easy);
+    curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &m_newConnections);
+    char* effective = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        m_effectiveUrl = effective;
+    CompletionHandler completion = std::move(m_completionHandler);
+    dropHandlers();
+    if (m_cancelled || !completion)
+        return;
+    if (curlCode == CURLE_OK) {
+        completion(std::nullopt);
+        return;
+    }
+    std::string detail
+        = m_errorText[0] ? std::string(m_errorText) : std::string(curl_easy_strerror(CURLcode(curlCode)));
+    completion(Error(HttpTransferErrorDomain, curlCode,
+        Value::dictionary({ { "NSLocalizedDescription", Value(std::move(detail)) } })));
+}
+
+size_t HttpTransfer::headerCallback(char* data, size_t size, size_t count, void* self)
+{
+    size_t length = size * count;
+    auto* transfer = static_cast<HttpTransfer*>(self);
+    return transfer->takeHeaderLine(std::string_view(data, length)) ? length : 0;
+}
+
+size_t HttpTransfer::writeCallback(char* data, size_t size, size_t count, void* self)
+{
+    size_t length = size * count;
+    auto* transfer = static_cast<HttpTransfer*>(self);
+    if (transfer->m_cancelled)
+        return 0;
+    if (transfer->m_dataHandler && !transfer->m_dataHandler(reinterpret_cast<const uint8_t*>(data), length))
+        return 0;
+    // After the handler: time spent waiting for it is not the peer's stall.
+    transfer->noteActivity();
+    return length;
+}
+
+int HttpTransfer::progressCallback(void* self, int64_t, int64_t, int64_t, int64_t uploaded)
+{
+    auto* transfer = static_cast<HttpTransfer*>(self);
+    if (uploaded != transfer->m_uploaded) {
+        transfer->m_uploaded = uploaded;
+        transfer->noteActivity();
+    }
+    return 0;
+}
+
+void HttpTransfer::noteActivity()
+{
+    m_lastActivity = RealClock::instance().now();
+}
+
+bool HttpTransfer::hasStalled(double now) const
+{
+    return m_stallTimeout > 0 && now - m_lastActivity >= m_stallTimeout;
+}
+
+void HttpTransfer::failAsStalled()
+{
+    std::snprintf(m_errorText, sizeof m_errorText, "no data received for %g seconds", m_stallTimeout);
+    didComplete(CURLE_OPERATION_TIMEDOUT);
+}
+
+bool HttpTransfer::takeHeaderLine(std::string_view line)
+{
+    if (m_cancelled)
+        return false;
+    noteActivity();
+    std::string_view text = line;
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    HttpResponseHead next;
+    if (parseStatusLine(text, next)) {
+        next.statusLine = std::string(text);
+        m_head = std::move(next);
+        m_inHead = true;
+        return true;
+    }
+    if (!m_inHead)
+        return true; // trailers after a chunked body
+    if (text.empty()) {
+        m_inHead = false;
+        if (m_head.statusCode >= 100 && m_head.statusCode < 200)
+            return true; // interim reply; the real one follows
+        return !m_headHandler || m_headHandler(m_head);
+    }
+    if ((text.front() == ' ' || text.front() == '\t') && !m_head.headers.empty()) {
+        m_head.headers.back().second += " " + std::string(trimmed(text));
+        return true;
+    }
+    size_t colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return true;
+    m_head.headers.emplace_back(
+        std::string(trimmed(text.substr(0, colon))), std::string(trimmed(text.substr(colon + 1))));
+    return true;
+}
+
+std::string HttpTransfer::description() const
+{
+    return stringWithFormat("<HttpTransfer %p %@ %@>", static_cast<const void*>(this), m_method, m_url);
+}
+
+} // namespace platform

@@ -1,0 +1,261 @@
+// The libcurl transfer layer: transfers driven inside a thread's run loop,
+// against the local game server and a TLS peer.
+
+#include "platform/net/HttpTransfer.h"
+#include "platform/net/HttpTransferDriver.h"
+
+#include "TlsTestServer.h"
+#include "support/GameServerProcess.h"
+
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using platform::HttpResponseHead;
+using platform::HttpTransfer;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What one transfer's handlers saw.
+struct Result {
+    std::vector<HttpResponseHead> heads;
+    std::string body;
+    std::optional<platform::Error> error;
+    int completions = 0;
+    bool handlersOnDrivingThread = true;
+};
+
+// Fills `result` from the transfer's handlers; `drivingThread` is where they must run.
+void record(HttpTransfer& transfer, Result& result, std::thread::id drivingThread)
+{
+    transfer.setResponseHeadHandler([&result, drivingThread](const HttpResponseHead& head) {
+        result.handlersOnDrivingThread &= std::this_thread::get_id() == drivingThread;
+        result.heads.push_back(head);
+        return true;
+    });
+    transfer.setDataHandler([&result, drivingThread](const uint8_t* bytes, size_t length) {
+        result.handlersOnDrivingThread &= std::this_thread::get_id() == drivingThread;
+        result.body.append(reinterpret_cast<const char*>(bytes), length);
+        return true;
+    });
+    transfer.setCompletionHandler([&result, drivingThread](const std::optional<platform::Error>& error) {
+        result.handlersOnDrivingThread &= std::this_thread::get_id() == drivingThread;
+        result.error = error;
+        ++result.completions;
+    });
+}
+
+bool runMainLoopUntil(const std::function<bool()>& condition, double seconds = 30)
+{
+    platform::RunLoop& loop = platform::RunLoop::main();
+    return loop.runUntil(condition, loop.now() + seconds);
+}
+
+// One transfer on the main thread's run loop, to its end.
+Result fetchOnMainLoop(const std::string& url, const std::string& method = "GET", const std::string& body = {},
+    platform::HttpHeaderList headers = {})
+{
+    Result result;
+    Ref<HttpTransfer> transfer = HttpTransfer::create();
+    transfer->setUrl(url);
+    transfer->setMethod(method);
+    transfer->setHeaders(std::move(headers));
+    if (method == "POST")
+        transfer->setBody(std::vector<uint8_t>(body.begin(), body.end()));
+    record(*transfer, result, std::this_thread::get_id());
+    EXPECT_FALSE(transfer->start());
+    EXPECT_TRUE(runMainLoopUntil([&] { return result.completions > 0; })) << url;
+    return result;
+}
+
+std::string noisyBytes(size_t length, uint32_t seed)
+{
+    std::string bytes(length, '\0');
+    for (char& byte : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = char(seed >> 24);
+    }
+    return bytes;
+}
+
+} // namespace
+
+class Platform_HttpTransfer : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_server.start()) << m_server.error(); }
+
+    void putResource(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(fs::path(m_server.contentFolder()) / name, std::ios::binary)
+            .write(bytes.data(), std::streamsize(bytes.size()));
+    }
+
+    std::string url(const std::string& path) const { return m_server.baseURL() + path; }
+
+    void addRule(const std::string& rule)
+    {
+        Result result = fetchOnMainLoop(url("__control/rules"), "POST", rule);
+        ASSERT_FALSE(result.error) << result.error->description();
+        ASSERT_EQ(result.heads.back().statusCode, 200u) << result.body;
+    }
+
+    GameServerProcess m_server;
+};
+
+// Trickled replies take about half a second each: driven by one thread, their
+// bytes still arrive interleaved, and each arrives whole.
+TEST_F(Platform_HttpTransfer, OneThreadDrivesManyTransfersAtOnce)
+{
+    constexpr int kCount = 4;
+    for (int i = 0; i < kCount; ++i) {
+        putResource("slow" + std::to_string(i) + ".bin", noisyBytes(4096, uint32_t(i + 1)));
+        addRule(R"({"match": {"path": "res/slow)" + std::to_string(i) + R"(.bin"}, "action": {"rate": 8192}})");
+    }
+    Ref<platform::Thread> network = makeRef<platform::Thread>("Network");
+    network->start();
+    std::thread::id networkId;
+    network->performAndWait([&] { networkId = std::this_thread::get_id(); });
+
+    Result results[kCount];
+    std::vector<int> arrivals; // which transfer each chunk belonged to, in order (network thread)
+    std::atomic<int> ended { 0 };
+    std::vector<Ref<HttpTransfer>> transfers;
+    network->performAndWait([&] {
+        for (int i = 0; i < kCount; ++i) {
+            Ref<HttpTransfer> transfer = HttpTransfer::create();
+            transfer->setUrl(url("res/slow" + std::to_string(i) + ".bin"));
+            record(*transfer, results[i], networkId);
+            transfer->setDataHandler([&, i](const uint8_t* bytes, size_t length) {
+                arrivals.push_back(i);
+                results[i].body.append(reinterpret_cast<const char*>(bytes), length);
+                return true;
+            });
+            transfer->setCompletionHandler([&, i](const std::optional<platform::Error>& error) {
+                results[i].error = error;
+                ++results[i].completions;
+                platform::RunLoop::main().perform([&] { ++ended; });
+            });
+            ASSERT_FALSE(transfer->start());
+            transfers.push_back(transfer);
+        }
+    });
+    ASSERT_TRUE(runMainLoopUntil([&] { return ended == kCount; }));
+
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_FALSE(results[i].error) << i;
+        EXPECT_EQ(results[i].completions, 1);
+        EXPECT_TRUE(results[i].handlersOnDrivingThread);
+        EXPECT_EQ(results[i].body, noisyBytes(4096, uint32_t(i + 1))) << i;
+    }
+    // Interleaved: bytes of another transfer arrived between the first and the last chunk of one.
+    auto first = std::find(arrivals.begin(), arrivals.end(), 0);
+    auto last = std::find(arrivals.rbegin(), arrivals.rend(), 0).base();
+    EXPECT_TRUE(std::any_of(first, last, [](int owner) { return owner != 0; }));
+    network->performAndWait([&] { EXPECT_EQ(platform::HttpTransferDriver::current().activeTransferCount(), 0u); });
+}
+
+// What goes out is what the caller gave: no "Expect", no form content type.
+TEST_F(Platform_HttpTransfer, SendsTheGivenHeadersAndBodyAsTheyAre)
+{
+    Result sent = fetchOnMainLoop(url("util/report"), "POST", "plain line", { { "X-Quillvale-Test", "yes" } });
+    ASSERT_FALSE(sent.error) << sent.error->description();
+
+    Result records = fetchOnMainLoop(url("__control/requests"));
+    platform::Expected<platform::Value> parsed = platform::parseJSON(records.body);
+    ASSERT_TRUE(parsed);
+    const platform::Value& list = (*parsed)["requests"];
+    ASSERT_FALSE(list.empty());
+    const platform::Value& request = list[list.size() - 1];
+    EXPECT_EQ(request["path"].stringValue(), "/util/report");
+    EXPECT_EQ(request["body"].stringValue(), "plain line");
+    EXPECT_EQ(request["headers"]["X-Quillvale-Test"].stringValue(), "yes");
+    EXPECT_FALSE(request["headers"].contains("Expect"));
+    EXPECT_FALSE(request["headers"].contains("Content-Type"));
+    EXPECT_FALSE(request["headers"].contains("Accept-Encoding")) << "the library never asks for an encoding";
+}
+
+TEST_F(Platform_HttpTransfer, CancelledTransferCallsNoHandlerAgain)
+{
+    putResource("long.bin", noisyBytes(64 * 1024, 7));
+    addRule(R"({"match": {"path": "res/long.bin"}, "action": {"rate": 16384}})");
+    Result result;
+    int chunks = 0;
+    Ref<HttpTransfer> transfer = HttpTransfer::create();
+    transfer->setUrl(url("res/long.bin"));
+    record(*transfer, result, std::this_thread::get_id());
+    transfer->setDataHandler([&](const uint8_t*, size_t) {
+        ++chunks;
+        transfer->cancel(); // from inside the library's own callback
+        return true;
+    });
+    ASSERT_FALSE(transfer->start());
+    ASSERT_TRUE(runMainLoopUntil([&] { return chunks > 0; }));
+    // Long enough for the rest of the reply to arrive, were it still read.
+    platform::RunLoop::main().runFor(0.5);
+
+    EXPECT_EQ(chunks, 1);
+    EXPECT_EQ(result.completions, 0);
+    EXPECT_FALSE(transfer->isRunning());
+    EXPECT_EQ(platform::HttpTransferDriver::current().activeTransferCount(), 0u);
+}
+
+TEST(Platform_HttpTransferURL, ConnectionPartsOfAUrl)
+{
+    std::optional<platform::HttpURLParts> parts = HttpTransfer::parseURL("HTTP://Example.org:8080/res/a.json");
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->scheme, "http");
+    EXPECT_EQ(parts->port, "8080");
+    EXPECT_FALSE(HttpTransfer::parseURL("https://example.org/")->port);
+    EXPECT_FALSE(HttpTransfer::parseURL("user/login"));
+    EXPECT_TRUE(HttpTransfer::isAbsoluteURL("file:///etc/passwd"));
+}
+
+struct TlsCase {
+    const char* name;
+    const char* certificateName; // the name the server's certificate is made for
+    bool trustCertificate; // given through QUILLVALE_CA_FILE
+    bool succeeds;
+};
+
+class Platform_HttpTransferTls : public ::testing::TestWithParam<TlsCase> { };
+
+// Peers are verified: the extra CA file makes a test certificate trusted, and a
+// certificate for another name is refused even then.
+TEST_P(Platform_HttpTransferTls, VerifiesThePeer)
+{
+    if (!TlsTestServer::available())
+        GTEST_SKIP() << "the openssl program is not installed (scripts/setup installs it)";
+    const TlsCase& param = GetParam();
+    TlsTestServer server(fs::path(platform::Paths::temporaryDirectory()) / "tls", param.certificateName);
+    ASSERT_TRUE(server.start());
+    if (param.trustCertificate)
+        ::setenv("QUILLVALE_CA_FILE", server.certificate().c_str(), 1);
+
+    Result result = fetchOnMainLoop(server.url());
+    ::unsetenv("QUILLVALE_CA_FILE");
+
+    if (param.succeeds) {
+        ASSERT_FALSE(result.error) << result.error->description();
+        EXPECT_EQ(result.heads.back().statusCode, 200u);
+    } else {
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->domain, platform::HttpTransferErrorDomain);
+        EXPECT_EQ(result.error->code, 60) << result.error->description(); // the peer failed verification
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Platform_HttpTransfer, Platform_HttpTransferTls,
+    ::testing::Values(TlsCase { "TrustedCertificate", "127.0.0.1", true, true },
+        TlsCase { "UnknownIssuer", "127.0.0.1", false, false },
+        TlsCase { "CertificateForAnotherName", "other.example", true, false }),
+    [](const ::testing::TestParamInfo<TlsCase>& info) { return std::string(info.param.name); });

@@ -1,0 +1,222 @@
+#include "platform/net/SyncRequest.h"
+
+#include "../../core/LoopbackHttpClient.h"
+#include "support/GameServerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using platform::SyncRequest;
+
+namespace {
+
+platform::Value controlGet(const GameServerProcess& server, const std::string& path)
+{
+    return loopback_http::control(server.port(), path);
+}
+
+void controlPost(const GameServerProcess& server, const std::string& path, const std::string& body)
+{
+    ASSERT_TRUE(loopback_http::control(server.port(), path, body).isDictionary()) << path;
+}
+
+// A loopback port that takes connections (the kernel completes them) and never answers.
+class SilentListener {
+public:
+    SilentListener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(m_fd, 8) == 0
+            && ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(m_fd); }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// A loopback port with nobody listening.
+int closedPort()
+{
+    SilentListener listener;
+    return listener.port(); // closed again when the listener goes away
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+SyncRequest::Options quickOptions()
+{
+    SyncRequest::Options options;
+    options.connectTimeoutSeconds = 1;
+    options.stallTimeoutSeconds = 1;
+    options.totalTimeoutSeconds = 5;
+    return options;
+}
+
+class PlatformNet_SyncRequestServer : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_server.start()) << m_server.error(); }
+    GameServerProcess m_server;
+};
+
+} // namespace
+
+TEST_F(PlatformNet_SyncRequestServer, PostsThePlainTextBodyWithOnlyTheGivenHeaders)
+{
+    const std::string body = "Exception Type:  SIGSEGV\n\nUser ID:         42\n";
+    auto reply = SyncRequest::post(
+        m_server.baseURL() + "util/report", body, { { "Content-Type", "text/plain" } }, quickOptions());
+    ASSERT_TRUE(reply) << reply.error().description();
+    EXPECT_EQ(reply->statusCode, 200);
+
+    platform::Value reports = controlGet(m_server, "reports")["reports"];
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0]["body"].stringValue(), body);
+
+    platform::Value requests = controlGet(m_server, "requests")["requests"];
+    ASSERT_EQ(requests.size(), 1u) << requests.description();
+    const platform::Value& headers = requests[0]["headers"];
+    EXPECT_EQ(requests[0]["method"].stringValue(), "POST");
+    bool plainText = false;
+    for (const auto& entry : headers.dictionaryEntries()) {
+        std::string name = entry.key;
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_NE(name.rfind("x-lorvex", 0), 0u) << entry.key;
+        EXPECT_NE(name, "expect");
+        if (name == "content-type")
+            plainText = entry.value.stringValue() == "text/plain";
+    }
+    EXPECT_TRUE(plainText) << headers.description();
+}
+
+TEST_F(PlatformNet_SyncRequestServer, AnErrorStatusIsAResponseNotAFailure)
+{
+    controlPost(m_server, "rules", R"({"match": {"path": "util/report"}, "action": {"status": 503}})");
+    // An empty body (a view without storage) is sent as empty, not read from elsewhere.
+    auto reply = SyncRequest::post(m_server.baseURL() + "util/report", std::string_view(), {}, quickOptions());
+    ASSERT_TRUE(reply) << reply.error().description();
+    EXPECT_EQ(reply->statusCode, 503);
+    platform::Value requests = controlGet(m_server, "requests")["requests"];
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]["body"].stringValue(), "");
+}
+
+TEST_F(PlatformNet_SyncRequestServer, StalledServerEndsAtTheStallTimeOut)
+{
+    controlPost(m_server, "rules",
+        R"({"match": {"path": "util/report"}, "action": {"stall": {"seconds": 120, "when": "before-headers"}}})");
+    auto start = std::chrono::steady_clock::now();
+    auto reply = SyncRequest::post(m_server.baseURL() + "util/report", "x", {}, quickOptions());
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().domain, platform::SyncRequestErrorDomain);
+    EXPECT_EQ(reply.error().code, 28); // timed out
+    EXPECT_LT(secondsSince(start), 60.0); // loosely: it ended long before the stall did
+}
+
+TEST_F(PlatformNet_SyncRequestServer, RedirectToAnotherSchemeIsNotFollowed)
+{
+    controlPost(m_server, "rules",
+        R"({"match": {"path": "util/report"}, "action": {"status": 302, "headers": {"Location": "file:///etc/passwd"}}})");
+    auto reply = SyncRequest::post(m_server.baseURL() + "util/report", "x", {}, quickOptions());
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().code, 1); // unsupported protocol
+}
+
+TEST_F(PlatformNet_SyncRequestServer, ReplyAboveTheLimitIsRefused)
+{
+    controlPost(m_server, "rules",
+        R"({"match": {"path": "util/report"}, "action": {"body": "0123456789012345678901234567890123456789"}})");
+    SyncRequest::Options options = quickOptions();
+    options.maxReplyBytes = 16;
+    auto reply = SyncRequest::post(m_server.baseURL() + "util/report", "x", {}, options);
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().code, 23); // write error: we stopped reading
+}
+
+TEST(PlatformNet_SyncRequest, SilentPeerEndsAtTheStallTimeOut)
+{
+    SilentListener listener;
+    ASSERT_GT(listener.port(), 0);
+    auto start = std::chrono::steady_clock::now();
+    auto reply = SyncRequest::post(
+        "http://127.0.0.1:" + std::to_string(listener.port()) + "/util/report", "x", {}, quickOptions());
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().code, 28);
+    EXPECT_LT(secondsSince(start), 60.0);
+}
+
+TEST(PlatformNet_SyncRequest, NobodyListeningFailsAsACouldNotConnect)
+{
+    int port = closedPort();
+    auto reply
+        = SyncRequest::post("http://127.0.0.1:" + std::to_string(port) + "/util/report", "x", {}, quickOptions());
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().code, 7);
+    EXPECT_NE(reply.error().localizedDescription().find("util/report"), std::string::npos);
+}
+
+TEST(PlatformNet_SyncRequest, OnlyHttpAndHttpsAreFetched)
+{
+    struct Case {
+        const char* url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        { "http://127.0.0.1:1/", true },
+        { "HTTPS://example.invalid/", true },
+        { "file:///etc/passwd", false },
+        { "ftp://127.0.0.1/", false },
+        { "gopher://127.0.0.1/", false },
+        { "127.0.0.1:8080/util/report", false },
+        { "", false },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SyncRequest::hasAllowedScheme(c.url), c.allowed) << c.url;
+        if (!c.allowed) {
+            auto reply = SyncRequest::post(c.url, "x", {}, quickOptions());
+            ASSERT_FALSE(reply) << c.url;
+            EXPECT_EQ(reply.error().code, 1) << c.url;
+        }
+    }
+}
+
+TEST(PlatformNet_SyncRequest, TimeOutsComeFromTheSettings)
+{
+    struct Case {
+        const char* connect;
+        const char* stall;
+        double expectedConnect;
+        double expectedStall;
+    };
+    const Case cases[] = {
+        { nullptr, nullptr, 10, 30 },
+        { "2.5", "4", 2.5, 4 },
+        { "0", "-3", 10, 30 },
+        { "soon", "7s", 10, 30 },
+    };
+    for (const Case& c : cases) {
+        c.connect ? ::setenv("QUILLVALE_CONNECT_TIMEOUT", c.connect, 1) : ::unsetenv("QUILLVALE_CONNECT_TIMEOUT");
+        c.stall ? ::setenv("QUILLVALE_STALL_TIMEOUT", c.stall, 1) : ::unsetenv("QUILLVALE_STALL_TIMEOUT");
+        SyncRequest::Options options = SyncRequest::defaultOptions();
+        EXPECT_EQ(options.connectTimeoutSeconds, c.expectedConnect) << (c.connect ? c.connect : "unset");
+        EXPECT_EQ(options.stallTimeoutSeconds, c.expectedStall) << (c.stall ? c.stall : "unset");
+    }
+    ::unsetenv("QUILLVALE_CONNECT_TIMEOUT");
+    ::unsetenv("QUILLVALE_STALL_TIMEOUT");
+}
