@@ -2,6 +2,8 @@
 
 // Process-wide engine settings and small helpers shared by every engine class.
 
+#include "engine/CCGeometry.h"
+
 #include <functional>
 #include <string>
 
@@ -15,6 +17,18 @@ extern float __ccContentScaleFactor;
 inline float CC_CONTENT_SCALE_FACTOR()
 {
     return __ccContentScaleFactor;
+}
+
+// Rectangles between points and pixels (all four values scaled).
+inline CGRect CC_RECT_POINTS_TO_PIXELS(const CGRect& r)
+{
+    float f = __ccContentScaleFactor;
+    return CGRectMake(r.origin.x * f, r.origin.y * f, r.size.width * f, r.size.height * f);
+}
+inline CGRect CC_RECT_PIXELS_TO_POINTS(const CGRect& r)
+{
+    float f = __ccContentScaleFactor;
+    return CGRectMake(r.origin.x / f, r.origin.y / f, r.size.width / f, r.size.height / f);
 }
 
 inline constexpr float CC_DEGREES_TO_RADIANS_FACTOR = 0.017453292f;

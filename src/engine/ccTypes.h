@@ -53,3 +53,21 @@ struct ccBlendFunc {
     uint32_t dst = 0;
     bool operator==(const ccBlendFunc&) const = default;
 };
+
+// One corner of a textured, coloured quad as the GL arrays read it: 24 bytes,
+// colour at byte 12 and texture coordinates at byte 16.
+struct ccV3F_C4B_T2F {
+    ccVertex3F vertices;
+    ccColor4B colors;
+    ccTex2F texCoords;
+};
+static_assert(sizeof(ccV3F_C4B_T2F) == 24, "GL arrays read corners with a stride of 24 bytes");
+
+// A quad's four corners in the order a triangle strip draws them.
+struct ccV3F_C4B_T2F_Quad {
+    ccV3F_C4B_T2F tl;
+    ccV3F_C4B_T2F bl;
+    ccV3F_C4B_T2F tr;
+    ccV3F_C4B_T2F br;
+};
+static_assert(sizeof(ccV3F_C4B_T2F_Quad) == 96, "quads are packed back to back in GL buffers");

@@ -1,0 +1,42 @@
+#include "engine/CCAnimation.h"
+
+#include "engine/ccMacros.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/Format.h"
+
+Ref<CCAnimation> CCAnimation::animationWithFrames(const Frames& frames)
+{
+    Ref<CCAnimation> animation = makeRef<CCAnimation>();
+    animation->initWithFrames(frames);
+    return animation;
+}
+
+Ref<CCAnimation> CCAnimation::animationWithFrames_delay(const Frames& frames, float delay)
+{
+    Ref<CCAnimation> animation = makeRef<CCAnimation>();
+    animation->initWithFrames_delay(frames, delay);
+    return animation;
+}
+
+void CCAnimation::initWithFrames_delay(const Frames& frames, float delay)
+{
+    delay_ = delay;
+    frames_ = frames;
+}
+
+std::string CCAnimation::description() const
+{
+    return platform::stringWithFormat(
+        "<%@ = %08X | frames=%d, delay:%f>", ccClassName(*this), uintptr_t(this), uint32_t(frames_.size()), delay_);
+}
+
+void CCAnimation::addFrame(const Ref<CCSpriteFrame>& frame)
+{
+    QV_ASSERT(frame, "CCAnimation: frame must be non-nil");
+    frames_.push_back(frame);
+}
+
+void CCAnimation::addFrameWithTexture_rect(const Ref<CCTexture2D>& texture, const CGRect& rect)
+{
+    frames_.push_back(CCSpriteFrame::frameWithTexture_rect(texture, rect));
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+// One GL texture name together with the size of the picture it holds, the size
+// of the GL allocation and its pixel format. The picture sits in the corner of
+// the allocation; maxS and maxT are the fraction of it the picture covers.
+// Needs a current GL context to be made and to be destroyed.
+
+#include "engine/CCGeometry.h"
+#include "platform/foundation/Object.h"
+
+#include <cstdint>
+#include <string>
+
+// Pixel formats of textures.
+enum TexturePixelFormat : int32_t {
+    kTexturePixelFormat_Automatic = 0,
+    kTexturePixelFormat_RGBA8888 = 1,
+    kTexturePixelFormat_RGB565 = 2,
+    kTexturePixelFormat_RGB888 = 3,
+    kTexturePixelFormat_A8 = 4,
+    kTexturePixelFormat_I8 = 5,
+    kTexturePixelFormat_AI88 = 6,
+    kTexturePixelFormat_RGBA4444 = 7,
+    kTexturePixelFormat_RGB5A1 = 8,
+    kTexturePixelFormat_PVRTC4 = 9,
+    kTexturePixelFormat_PVRTC2 = 10,
+};
+
+// GL filters and wrap modes of a texture.
+struct ccTexParams {
+    uint32_t minFilter = 0;
+    uint32_t magFilter = 0;
+    uint32_t wrapS = 0;
+    uint32_t wrapT = 0;
+};
+
+class CCTexture2D : public platform::Object {
+public:
+    // Creation
+    CCTexture2D() = default;
+    ~CCTexture2D() override;
+    // Uploads tightly packed rows; the first row in memory is drawn as the top of the
+    // picture. Only RGBA8888, RGB565, A8, AI88, RGBA4444 and RGB5A1 can be uploaded.
+    void initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(
+        const void* data, TexturePixelFormat format, uint32_t pixelsWide, uint32_t pixelsHigh, CGSize contentSize);
+    std::string description() const override;
+
+    // Accessors
+    uint32_t name() const { return name_; }
+    TexturePixelFormat pixelFormat() const { return format_; }
+    uint32_t pixelsWide() const { return width_; }
+    uint32_t pixelsHigh() const { return height_; }
+    float maxS() const { return maxS_; }
+    void setMaxS(float maxS) { maxS_ = maxS; }
+    float maxT() const { return maxT_; }
+    void setMaxT(float maxT) { maxT_ = maxT; }
+    bool hasPremultipliedAlpha() const { return hasPremultipliedAlpha_; }
+    bool shouldDeleteOpenGLTexture() const { return shouldDeleteOpenGLTexture_; }
+    // Off when the GL name belongs to someone else (destruction then leaves it alone).
+    void setShouldDeleteOpenGLTexture(bool flag) { shouldDeleteOpenGLTexture_ = flag; }
+    int32_t resolutionType() const { return resolutionType_; }
+    void setResolutionType(int32_t type) { resolutionType_ = type; }
+    CGSize contentSizeInPixels() const { return size_; }
+    CGSize contentSize() const; // points
+
+    // GL filter parameters (bind the texture)
+    void setTexParameters(const ccTexParams& params);
+    void setAntiAliasTexParameters();
+    void setAliasTexParameters();
+
+    // Pixel formats
+    // The format new textures made from images with alpha get (initially RGBA8888).
+    static TexturePixelFormat defaultAlphaPixelFormat();
+    static void setDefaultAlphaPixelFormat(TexturePixelFormat format);
+    uint32_t bitsPerPixelForFormat() const;
+
+private:
+    uint32_t name_ = 0;
+    CGSize size_;
+    uint32_t width_ = 0;
+    uint32_t height_ = 0;
+    TexturePixelFormat format_ = kTexturePixelFormat_Automatic;
+    float maxS_ = 0;
+    float maxT_ = 0;
+    bool hasPremultipliedAlpha_ = false;
+    bool shouldDeleteOpenGLTexture_ = false;
+    int32_t resolutionType_ = 0;
+};
