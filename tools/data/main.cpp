@@ -1,14 +1,20 @@
 // qv-data: runs the game's own data services on files, so their output can be
 // compared with standard tools (gzip, md5sum, openssl).
 
+#include "DemoArchiveClasses.h"
+#include "core/KeyValueLoading.h"
+#include "core/LTrace.h"
 #include "core/LZip.h"
 #include "core/LZipCompressor.h"
 #include "core/LZipDecompressor.h"
 #include "platform/crypto/Digest.h"
+#include "platform/foundation/Class.h"
+#include "platform/foundation/FileUtil.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -172,6 +178,100 @@ int hmacFile(const Arguments& args)
     return 0;
 }
 
+// ---- load: key-value loading of a JSON file into a registered class ---------------------
+
+// A loaded value as plain JSON-like data: objects by their declared properties
+// (or their description when they declare none), dates as UTC text.
+platform::Value plainValue(const platform::Value& value)
+{
+    if (value.isDate()) {
+        std::time_t seconds = static_cast<std::time_t>(value.dateValue().secondsSince1970);
+        std::tm parts{};
+        char text[40];
+        ::gmtime_r(&seconds, &parts);
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S +0000", &parts);
+        return platform::Value(text);
+    }
+    if (value.isArray()) {
+        std::vector<platform::Value> items;
+        for (const platform::Value& item : value.arrayItems())
+            items.push_back(plainValue(item));
+        return platform::Value::array(std::move(items));
+    }
+    if (value.isDictionary()) {
+        platform::Value plain = platform::Value::dictionary();
+        for (const platform::Value::Entry& entry : value.dictionaryEntries())
+            plain.set(entry.key, plainValue(entry.value));
+        return plain;
+    }
+    if (!value.isObject())
+        return value;
+    const platform::Object& object = *value.objectValue();
+    const platform::Class& cls = platform::classOf(object);
+    std::vector<const platform::Property*> properties = cls.allProperties();
+    if (properties.empty())
+        return platform::Value(object.description());
+    platform::Value plain = platform::Value::dictionary({{"class", cls.name()}});
+    for (const platform::Property* property : properties) {
+        if (property->getter)
+            plain.set(property->name, plainValue(property->getter(object)));
+    }
+    return plain;
+}
+
+void printObject(const platform::Value& loaded)
+{
+    if (!loaded.isObject()) {
+        std::cout << platform::toJSON(plainValue(loaded)) << "\n";
+        return;
+    }
+    const platform::Object& object = *loaded.objectValue();
+    const platform::Class& cls = platform::classOf(object);
+    std::cout << cls.name() << "\n";
+    for (const platform::Property* property : cls.allProperties()) {
+        if (property->getter)
+            std::cout << "  " << property->name << " = " << platform::toJSON(plainValue(property->getter(object)))
+                      << "\n";
+    }
+}
+
+// Loads FILE (one archive dictionary, or an array of them) as objects of CLASS,
+// prints their properties and then every line the loading logged.
+int loadFile(const Arguments& args)
+{
+    registerDemoArchiveClasses();
+    const platform::Class* cls = platform::Class::named(args[0]);
+    if (!cls)
+        return fail("no class named " + args[0] + " (try DemoStoreItem or DemoPrice)");
+    platform::Expected<std::string> text = platform::readTextFile(args[1]);
+    if (!text)
+        return fail(text.error().localizedDescription());
+    platform::Expected<platform::Value> archive = platform::parseJSON(*text);
+    if (!archive)
+        return fail(args[1] + ": " + archive.error().localizedDescription());
+
+    std::vector<std::string> logLines;
+    LTraceSink previous = LTraceSetSink([&](std::string_view line) { logLines.emplace_back(line); });
+    std::vector<platform::Value> infos = archive->isArray() ? archive->arrayItems() : std::vector{*archive};
+    std::vector<std::optional<platform::Value>> loaded;
+    for (const platform::Value& info : infos)
+        loaded.push_back(NSObject::objectWithArchiveInfo(*cls, info));
+    LTraceSetSink(std::move(previous));
+
+    bool refused = false;
+    for (const std::optional<platform::Value>& value : loaded) {
+        if (value)
+            printObject(*value);
+        else
+            std::cout << "(refused)\n";
+        refused = refused || !value;
+    }
+    std::cout << "log (" << logLines.size() << (logLines.size() == 1 ? " line" : " lines") << ")\n";
+    for (const std::string& line : logLines)
+        std::cout << "  " << line << "\n";
+    return refused ? 1 : 0;
+}
+
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> list = {
@@ -182,6 +282,8 @@ const std::vector<Command>& commands()
         { "sha1", "sha1 FILE", "print the SHA-1 of FILE in hexadecimal", 1,
             [](const Arguments& a) { return digestFile(platform::Digest::Algorithm::SHA1, a[0]); } },
         { "hmac", "hmac KEY FILE", "print the HMAC-SHA1 of FILE keyed with the text KEY, in hexadecimal", 2, hmacFile },
+        { "load", "load CLASS FILE", "load the JSON archive FILE as objects of CLASS; print them and the log lines", 2,
+            loadFile },
     };
     return list;
 }

@@ -1,0 +1,209 @@
+#include "core/LPersistableObjectArchiver.h"
+
+#include "core/LPersistableObject.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/Class.h"
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+// The class name a value would have on the platform, for error texts.
+std::string valueClassName(const platform::Value& value)
+{
+    switch (value.type()) {
+    case platform::Value::Type::Null:
+        return "NSNull";
+    case platform::Value::Type::Data:
+        return "NSData";
+    case platform::Value::Type::Date:
+        return "NSDate";
+    case platform::Value::Type::Object:
+        return platform::classOf(*value.objectValue()).name();
+    default:
+        return platform::Value::typeName(value.type());
+    }
+}
+
+// A value the persisting class should never have handed over: our own bug.
+[[noreturn]] void unsupported(const std::string& className)
+{
+    platform::assertionFailed(
+        __FILE__, __LINE__, "archivable value", platform::stringWithFormat("Unsupported value type: %@", className));
+}
+
+// Archivers are reused per nesting level on each thread: a saved game persists
+// thousands of objects, and an object's archiver is done before the next object
+// at its level starts. One that someone kept is left to them.
+class ArchiverLevel {
+public:
+    ArchiverLevel()
+    {
+        if (s_pool.size() <= s_level)
+            s_pool.resize(s_level + 1);
+        Ref<LPersistableObjectArchiver>& slot = s_pool[s_level];
+        if (!slot || slot->retainCount() != 1)
+            slot = makeRef<LPersistableObjectArchiver>();
+        m_archiver = slot;
+        ++s_level;
+    }
+    ~ArchiverLevel() { --s_level; }
+    ArchiverLevel(const ArchiverLevel&) = delete;
+    ArchiverLevel& operator=(const ArchiverLevel&) = delete;
+
+    LPersistableObjectArchiver& archiver() { return *m_archiver; }
+
+private:
+    static thread_local std::vector<Ref<LPersistableObjectArchiver>> s_pool;
+    static thread_local size_t s_level;
+    Ref<LPersistableObjectArchiver> m_archiver;
+};
+
+thread_local std::vector<Ref<LPersistableObjectArchiver>> ArchiverLevel::s_pool;
+thread_local size_t ArchiverLevel::s_level = 0;
+
+} // namespace
+
+platform::Value LPersistableObjectArchiver::archiveObject(const Ref<platform::Object>& object)
+{
+    auto* persistable = dynamic_cast<LPersistableObject*>(object.get());
+    if (!persistable)
+        unsupported(platform::classOf(*object).name());
+    ArchiverLevel level;
+    LPersistableObjectArchiver& archiver = level.archiver();
+    archiver.m_dict = platform::Value();
+    persistable->persist(archiver);
+    // Taken, not shared, so adding the markers does not copy it.
+    platform::Value dictionary = std::move(archiver.m_dict);
+    const LPersistableClass& cls = persistable->persistableClass();
+    dictionary.set("__class__", cls.classNameToPersist);
+    if (cls.versionToPersist != 0)
+        dictionary.set("__version__", cls.versionToPersist);
+    return dictionary;
+}
+
+// Containers without objects inside come back shared, not copied: the tree is
+// the same either way and most of a saved game is plain values.
+platform::Value LPersistableObjectArchiver::archiveArray(const platform::Value& array, bool& changed)
+{
+    const std::vector<platform::Value>& items = array.arrayItems();
+    std::optional<std::vector<platform::Value>> archived;
+    for (size_t i = 0; i < items.size(); ++i) {
+        bool itemChanged = false;
+        platform::Value item = archive(items[i], itemChanged);
+        if (itemChanged && !archived) {
+            archived.emplace();
+            archived->reserve(items.size());
+            archived->assign(items.begin(), items.begin() + ptrdiff_t(i));
+        }
+        if (archived)
+            archived->push_back(std::move(item));
+    }
+    if (!archived)
+        return array;
+    changed = true;
+    return platform::Value::array(std::move(*archived));
+}
+
+platform::Value LPersistableObjectArchiver::archiveDictionary(const platform::Value& dictionary, bool& changed)
+{
+    const std::vector<platform::Value::Entry>& entries = dictionary.dictionaryEntries();
+    std::optional<platform::Value> archived;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        bool entryChanged = false;
+        platform::Value value = archive(entries[i].value, entryChanged);
+        if (entryChanged && !archived) {
+            archived = platform::Value::dictionary();
+            for (size_t j = 0; j < i; ++j)
+                archived->set(entries[j].key, entries[j].value);
+        }
+        if (archived)
+            archived->set(entries[i].key, std::move(value));
+    }
+    if (!archived)
+        return dictionary;
+    changed = true;
+    return std::move(*archived);
+}
+
+platform::Value LPersistableObjectArchiver::archive(const platform::Value& value, bool& changed)
+{
+    switch (value.type()) {
+    case platform::Value::Type::Bool:
+    case platform::Value::Type::Int:
+    case platform::Value::Type::UInt:
+    case platform::Value::Type::Double:
+    case platform::Value::Type::String:
+        return value;
+    case platform::Value::Type::Array:
+        return archiveArray(value, changed);
+    case platform::Value::Type::Dictionary:
+        return archiveDictionary(value, changed);
+    case platform::Value::Type::Object:
+        changed = true;
+        return archiveObject(value.objectValue());
+    default:
+        unsupported(valueClassName(value));
+    }
+}
+
+platform::Value LPersistableObjectArchiver::persist(const platform::Value& root)
+{
+    return makeRef<LPersistableObjectArchiver>()->persistRootObject(root);
+}
+
+platform::Value LPersistableObjectArchiver::persistRootObject(const platform::Value& root)
+{
+    if (root.isNull())
+        unsupported("(null)");
+    bool changed = false;
+    m_dict = archive(root, changed);
+    return m_dict;
+}
+
+void LPersistableObjectArchiver::setObject_forKey(const platform::Value& value, std::string_view key)
+{
+    setObject_forKey_required(value, key, true);
+}
+
+void LPersistableObjectArchiver::setObject_forKey_required(
+    const platform::Value& value, std::string_view key, bool required)
+{
+    if (value.isNull()) {
+        if (required)
+            unsupported("(null)");
+        return;
+    }
+    storeArchived(value, key);
+}
+
+void LPersistableObjectArchiver::setArray_forKey(const platform::Value& value, std::string_view key)
+{
+    setObject_forKey(value, key);
+}
+
+void LPersistableObjectArchiver::setDictionary_forKey(const platform::Value& value, std::string_view key)
+{
+    setObject_forKey(value, key);
+}
+
+void LPersistableObjectArchiver::setNumber_forKey(const platform::Value& number, std::string_view key)
+{
+    QV_ASSERT(number.isNumber(), "setNumber_forKey \"%s\" needs a number, not %s", key,
+        platform::Value::typeName(number.type()));
+    m_dict.set(key, number);
+}
+
+void LPersistableObjectArchiver::setString_forKey(const platform::Value& text, std::string_view key)
+{
+    QV_ASSERT(
+        text.isString(), "setString_forKey \"%s\" needs a text, not %s", key, platform::Value::typeName(text.type()));
+    m_dict.set(key, text);
+}
+
+void LPersistableObjectArchiver::storeArchived(const platform::Value& value, std::string_view key)
+{
+    bool changed = false;
+    m_dict.set(key, archive(value, changed));
+}

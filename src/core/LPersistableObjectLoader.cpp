@@ -1,0 +1,329 @@
+#include "core/LPersistableObjectLoader.h"
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/Class.h"
+#include "platform/foundation/Format.h"
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Filled at start-up and read by every load afterwards (saves may load on
+// another thread than the one that registered).
+class LoadableClasses {
+public:
+    static LoadableClasses& shared()
+    {
+        static LoadableClasses* classes = new LoadableClasses;
+        return *classes;
+    }
+
+    void add(const LPersistableClass& cls)
+    {
+        std::unique_lock lock(m_mutex);
+        // Replaced records stay alive: a load may still be using them.
+        m_records.push_back(cls);
+        m_byName.insert_or_assign(cls.classNameToPersist, &m_records.back());
+    }
+
+    const LPersistableClass* named(std::string_view name) const
+    {
+        std::shared_lock lock(m_mutex);
+        auto found = m_byName.find(name);
+        return found == m_byName.end() ? nullptr : found->second;
+    }
+
+private:
+    mutable std::shared_mutex m_mutex;
+    std::deque<LPersistableClass> m_records;
+    std::map<std::string, const LPersistableClass*, std::less<>> m_byName;
+};
+
+std::string valueClassName(const platform::Value& value)
+{
+    switch (value.type()) {
+    case platform::Value::Type::Null:
+        return "NSNull";
+    case platform::Value::Type::Bool:
+    case platform::Value::Type::Int:
+    case platform::Value::Type::UInt:
+    case platform::Value::Type::Double:
+        return "NSNumber";
+    case platform::Value::Type::String:
+        return "NSString";
+    case platform::Value::Type::Data:
+        return "NSData";
+    case platform::Value::Type::Date:
+        return "NSDate";
+    case platform::Value::Type::Array:
+        return "NSArray";
+    case platform::Value::Type::Dictionary:
+        return "NSDictionary";
+    case platform::Value::Type::Object:
+        if (auto* persistable = dynamic_cast<const LPersistableObject*>(value.objectValue().get()))
+            return persistable->persistableClass().classNameToPersist;
+        return platform::classOf(*value.objectValue()).name();
+    }
+    return "unknown";
+}
+
+} // namespace
+
+// ---- Registry ---------------------------------------------------------------------------
+
+void LPersistableObjectLoader::registerLoadableClass(const LPersistableClass& cls)
+{
+    QV_ASSERT(!cls.classNameToPersist.empty(), "a loadable class needs a persisted name");
+    QV_ASSERT(cls.makeUsingLoader, "loadable class %@ cannot make objects", cls.classNameToPersist);
+    QV_ASSERT(cls.patchers.size() >= cls.versionToPersist, "%@ is at version %u but has only %u patch entries",
+        cls.classNameToPersist, cls.versionToPersist, cls.patchers.size());
+    LoadableClasses::shared().add(cls);
+}
+
+const LPersistableClass* LPersistableObjectLoader::classForName(std::string_view name)
+{
+    return LoadableClasses::shared().named(name);
+}
+
+// ---- Loading ----------------------------------------------------------------------------
+
+Ref<LPersistableObjectLoader> LPersistableObjectLoader::initWithDictionary(platform::Value dictionary)
+{
+    return makeRef<LPersistableObjectLoader>(std::move(dictionary));
+}
+
+LPersistableObjectLoader::LPersistableObjectLoader(platform::Value dictionary)
+    : m_dictionary(std::move(dictionary))
+{
+}
+
+LPersistableObjectLoader::Session& LPersistableObjectLoader::session()
+{
+    if (!m_session)
+        m_session = std::make_shared<Session>();
+    return *m_session;
+}
+
+const std::optional<platform::Error>& LPersistableObjectLoader::error() const
+{
+    static const std::optional<platform::Error> none;
+    return m_session ? m_session->error : none;
+}
+
+platform::Expected<platform::Value> LPersistableObjectLoader::load(const platform::Value& value)
+{
+    if (value.isNull())
+        return platform::Value();
+    Ref<LPersistableObjectLoader> loader = makeRef<LPersistableObjectLoader>();
+    bool changed = false;
+    platform::Value rebuilt = loader->rebuild(value, changed);
+    return loader->result(std::move(rebuilt));
+}
+
+platform::Expected<platform::Value> LPersistableObjectLoader::loadRootObject(platform::Value dictionary)
+{
+    m_dictionary = std::move(dictionary);
+    if (m_dictionary.isNull())
+        return platform::Value();
+    bool changed = false;
+    return result(rebuild(m_dictionary, changed));
+}
+
+platform::Expected<platform::Value> LPersistableObjectLoader::result(platform::Value value) const
+{
+    if (failed())
+        return *m_session->error;
+    return value;
+}
+
+platform::Value LPersistableObjectLoader::rebuild(const platform::Value& value, bool& changed)
+{
+    // After the first damage the tree is refused as a whole: stop walking it.
+    if (failed())
+        return platform::Value();
+    switch (value.type()) {
+    case platform::Value::Type::Bool:
+    case platform::Value::Type::Int:
+    case platform::Value::Type::UInt:
+    case platform::Value::Type::Double:
+    case platform::Value::Type::String:
+        return value;
+    case platform::Value::Type::Array:
+        return rebuildArray(value, changed);
+    case platform::Value::Type::Dictionary:
+        if (const platform::Value* name = value.find("__class__"); name && name->isString()) {
+            if (const LPersistableClass* cls = classForName(name->stringValue())) {
+                changed = true;
+                return rebuildObject(*cls, value);
+            }
+        }
+        return rebuildDictionary(value, changed);
+    default:
+        fail(LPersistableObjectError::UnsupportedValueType,
+            platform::stringWithFormat("Unsupported value type: %@", valueClassName(value)));
+        return platform::Value();
+    }
+}
+
+// Containers without persisted objects inside come back shared, not copied.
+platform::Value LPersistableObjectLoader::rebuildArray(const platform::Value& array, bool& changed)
+{
+    const std::vector<platform::Value>& items = array.arrayItems();
+    std::optional<std::vector<platform::Value>> rebuilt;
+    for (size_t i = 0; i < items.size(); ++i) {
+        bool itemChanged = false;
+        platform::Value item = rebuild(items[i], itemChanged);
+        if (itemChanged && !rebuilt) {
+            rebuilt.emplace();
+            rebuilt->reserve(items.size());
+            rebuilt->assign(items.begin(), items.begin() + ptrdiff_t(i));
+        }
+        if (rebuilt)
+            rebuilt->push_back(std::move(item));
+    }
+    if (!rebuilt)
+        return array;
+    changed = true;
+    return platform::Value::array(std::move(*rebuilt));
+}
+
+platform::Value LPersistableObjectLoader::rebuildDictionary(const platform::Value& dictionary, bool& changed)
+{
+    const std::vector<platform::Value::Entry>& entries = dictionary.dictionaryEntries();
+    std::optional<platform::Value> rebuilt;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        bool entryChanged = false;
+        platform::Value value = rebuild(entries[i].value, entryChanged);
+        if (entryChanged && !rebuilt) {
+            rebuilt = platform::Value::dictionary();
+            for (size_t j = 0; j < i; ++j)
+                rebuilt->set(entries[j].key, entries[j].value);
+        }
+        if (rebuilt)
+            rebuilt->set(entries[i].key, std::move(value));
+    }
+    if (!rebuilt)
+        return dictionary;
+    changed = true;
+    return std::move(*rebuilt);
+}
+
+platform::Value LPersistableObjectLoader::rebuildObject(const LPersistableClass& cls, const platform::Value& dictionary)
+{
+    // A stored version at or above the current one is read as it is.
+    uint32_t storedVersion = dictionary.get("__version__").unsignedIntValue();
+    platform::Value patched = dictionary;
+    for (uint32_t version = storedVersion; version < cls.versionToPersist; ++version) {
+        const LPersistablePatcher& patcher = cls.patchers[version];
+        if (!patcher)
+            continue;
+        patched = patcher(std::move(patched));
+        QV_ASSERT(patched.isDictionary(), "patch %u of %@ returned %s, not a dictionary", version,
+            cls.classNameToPersist, platform::Value::typeName(patched.type()));
+    }
+    Ref<LPersistableObjectLoader> loader = makeRef<LPersistableObjectLoader>(std::move(patched));
+    session();
+    loader->m_session = m_session;
+    return platform::Value(cls.makeUsingLoader(*loader));
+}
+
+// ---- Reading fields ---------------------------------------------------------------------
+
+void LPersistableObjectLoader::fail(LPersistableObjectError code, std::string message, std::string_view key)
+{
+    if (failed())
+        return;
+    platform::Value userInfo = platform::Value::dictionary({ { "NSLocalizedDescription", std::move(message) } });
+    if (!key.empty())
+        userInfo.set("LPersistableObjectKey", key);
+    session().error = platform::Error(LPersistableObjectErrorDomain, int64_t(code), std::move(userInfo));
+}
+
+void LPersistableObjectLoader::failWrongKind(
+    std::string_view key, const platform::Value& entry, std::string_view expected)
+{
+    fail(LPersistableObjectError::WrongKind,
+        platform::stringWithFormat("Entry \"%@\" is %@, not %@", key, valueClassName(entry), expected), key);
+}
+
+platform::Value LPersistableObjectLoader::rebuildEntry(std::string_view key, const platform::Value& entry)
+{
+    bool changed = false;
+    platform::Value rebuilt = rebuild(entry, changed);
+    if (failed() && !m_session->error->userInfo.contains("LPersistableObjectKey"))
+        m_session->error->userInfo.set("LPersistableObjectKey", key);
+    return rebuilt;
+}
+
+platform::Value LPersistableObjectLoader::objectForKey(std::string_view key)
+{
+    const platform::Value* entry = m_dictionary.find(key);
+    return entry ? rebuildEntry(key, *entry) : platform::Value();
+}
+
+Ref<platform::Object> LPersistableObjectLoader::rebuiltObjectForKey(std::string_view key)
+{
+    const platform::Value* entry = m_dictionary.find(key);
+    if (!entry)
+        return {};
+    platform::Value rebuilt = rebuildEntry(key, *entry);
+    if (!rebuilt.isNull() && !rebuilt.isObject()) {
+        failWrongKind(key, rebuilt, "a persisted object");
+        return {};
+    }
+    return rebuilt.objectValue();
+}
+
+platform::Value LPersistableObjectLoader::arrayForKey(std::string_view key)
+{
+    const platform::Value* entry = m_dictionary.find(key);
+    if (!entry)
+        return platform::Value();
+    if (!entry->isArray()) {
+        failWrongKind(key, *entry, "an array");
+        return platform::Value();
+    }
+    return rebuildEntry(key, *entry);
+}
+
+platform::Value LPersistableObjectLoader::dictionaryForKey(std::string_view key)
+{
+    const platform::Value* entry = m_dictionary.find(key);
+    if (!entry)
+        return platform::Value();
+    platform::Value rebuilt = rebuildEntry(key, *entry);
+    if (!rebuilt.isDictionary()) {
+        failWrongKind(key, rebuilt.isNull() ? *entry : rebuilt, "a dictionary");
+        return platform::Value();
+    }
+    return rebuilt;
+}
+
+platform::Value LPersistableObjectLoader::numberForKey(std::string_view key)
+{
+    const platform::Value* entry = m_dictionary.find(key);
+    if (!entry)
+        return platform::Value();
+    if (!entry->isNumber()) {
+        failWrongKind(key, *entry, "a number");
+        return platform::Value();
+    }
+    return *entry;
+}
+
+platform::Value LPersistableObjectLoader::stringForKey(std::string_view key)
+{
+    const platform::Value* entry = m_dictionary.find(key);
+    if (!entry)
+        return platform::Value();
+    if (!entry->isString()) {
+        failWrongKind(key, *entry, "a text");
+        return platform::Value();
+    }
+    return *entry;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+// Turns an archive tree back into objects. A dictionary whose "__class__" names
+// a registered class becomes a new object of that class, after the class's patch
+// functions brought a dictionary of an older "__version__" up to date; any other
+// dictionary (an unregistered class too) stays a dictionary, arrays stay arrays.
+//
+// The tree comes from a save file or the server, so it may be damaged: a value
+// that has no place in a tree (a null, data, a date) or an entry of the wrong kind
+// for the getter reading it is refused with an Error ("Unsupported value type:
+// NSNull"). The first such error stops the rest of the load (later reads give
+// none) and is what load() and loadRootObject() report, so the caller can set
+// the damaged file aside.
+
+#include "core/LPersistableObject.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+inline constexpr const char* LPersistableObjectErrorDomain = "LPersistableObjectErrorDomain";
+
+enum class LPersistableObjectError : int64_t {
+    UnsupportedValueType = 1, // a value that has no place in an archive tree
+    WrongKind = 2, // an entry of another kind than its getter reads
+};
+
+class LPersistableObjectLoader : public platform::Object {
+public:
+    // The registry of loadable classes, by persisted name. A later class of the
+    // same name replaces the earlier one; nothing is ever removed.
+    static void registerLoadableClass(const LPersistableClass& cls);
+    template <typename T> static void registerLoadableClass() { registerLoadableClass(LPersistableClass::of<T>()); }
+    static const LPersistableClass* classForName(std::string_view name);
+
+    // The rebuilt value of a tree; none for none.
+    static platform::Expected<platform::Value> load(const platform::Value& value);
+
+    // A loader over one object's dictionary (what initUsingLoader reads).
+    static Ref<LPersistableObjectLoader> initWithDictionary(platform::Value dictionary);
+    // Use initWithDictionary(); public for makeRef.
+    LPersistableObjectLoader() = default;
+    explicit LPersistableObjectLoader(platform::Value dictionary);
+    // Makes the dictionary this loader's own and rebuilds it.
+    platform::Expected<platform::Value> loadRootObject(platform::Value dictionary);
+
+    // Reading fields. The converting getters rebuild the entry as load() does
+    // (persisted objects inside become new objects on every call); the plain ones
+    // give the entry as stored. None when the key is absent, and when the entry is
+    // damaged (see error()). Hold the result in a local before walking it: a
+    // range-for over `arrayForKey(k).arrayItems()` outlives the temporary.
+    platform::Value objectForKey(std::string_view key);
+    // The entry rebuilt as an object of class T.
+    template <typename T> Ref<T> objectForKey(std::string_view key);
+    platform::Value arrayForKey(std::string_view key);
+    platform::Value dictionaryForKey(std::string_view key);
+    platform::Value numberForKey(std::string_view key);
+    platform::Value stringForKey(std::string_view key);
+
+    const platform::Value& dictionary() const { return m_dictionary; }
+    // The first damage met by this loader or by the loaders of the objects inside it.
+    const std::optional<platform::Error>& error() const;
+
+private:
+    // Shared by the loaders of one load, so that damage deep inside reaches the top.
+    struct Session {
+        std::optional<platform::Error> error;
+    };
+
+    Session& session();
+    bool failed() const { return m_session && m_session->error; }
+    platform::Value rebuild(const platform::Value& value, bool& changed);
+    platform::Value rebuildArray(const platform::Value& array, bool& changed);
+    platform::Value rebuildDictionary(const platform::Value& dictionary, bool& changed);
+    platform::Value rebuildObject(const LPersistableClass& cls, const platform::Value& dictionary);
+    platform::Value rebuildEntry(std::string_view key, const platform::Value& entry);
+    void fail(LPersistableObjectError code, std::string message, std::string_view key = {});
+    void failWrongKind(std::string_view key, const platform::Value& entry, std::string_view expected);
+    platform::Expected<platform::Value> result(platform::Value value) const;
+    Ref<platform::Object> rebuiltObjectForKey(std::string_view key);
+
+    platform::Value m_dictionary;
+    std::shared_ptr<Session> m_session; // made when first needed
+};
+
+template <typename T> Ref<T> LPersistableObjectLoader::objectForKey(std::string_view key)
+{
+    Ref<platform::Object> object = rebuiltObjectForKey(key);
+    Ref<T> typed = dynamicRefCast<T>(object);
+    if (object && !typed) {
+        if constexpr (requires { T::classNameToPersist(); })
+            failWrongKind(key, platform::Value(object), T::classNameToPersist());
+        else
+            failWrongKind(key, platform::Value(object), "an object of the expected class");
+    }
+    return typed;
+}

@@ -1,0 +1,6 @@
+#include "core/expression/LXBooleanConstantNode.h"
+
+LXBooleanConstantNode::LXBooleanConstantNode(bool value)
+    : LXBooleanNode(value)
+{
+}

@@ -1,0 +1,163 @@
+#include "core/expression/LXVariableNode.h"
+
+#include "core/expression/LXExpression.h"
+
+#include <charconv>
+
+using platform::Value;
+
+namespace {
+
+// A reading the object's class declares as a property, e.g. an amount's "intValue".
+std::optional<Value> declaredReading(const Value& object, std::string_view property)
+{
+    const Ref<platform::Object>& held = object.objectValue();
+    if (!held)
+        return std::nullopt;
+    return platform::valueForKey(*held, property);
+}
+
+LXExpressionNode* heldNode(const Value& object)
+{
+    return dynamic_cast<LXExpressionNode*>(object.objectValue().get());
+}
+
+// A number's decimal form, as a number object prints itself.
+std::string numberText(const Value& number)
+{
+    switch (number.type()) {
+    case Value::Type::Bool:
+        return number.boolValue() ? "1" : "0";
+    case Value::Type::Int:
+        return std::to_string(number.longLongValue());
+    case Value::Type::UInt:
+        return std::to_string(number.unsignedLongLongValue());
+    default: {
+        char buffer[64];
+        auto result = std::to_chars(buffer, buffer + sizeof buffer, number.doubleValue());
+        return std::string(buffer, result.ptr);
+    }
+    }
+}
+
+[[noreturn]] void unreadable(const char* reason)
+{
+    throw LXEvaluationFailure(reason);
+}
+
+} // namespace
+
+LXVariableNode::LXVariableNode(std::string name, LXExpression* expression)
+    : m_name(std::move(name))
+    , m_expression(expression)
+{
+}
+
+LXExpression& LXVariableNode::owningExpression() const
+{
+    if (!m_expression)
+        fail("the variable's expression is gone");
+    return *m_expression;
+}
+
+Value LXVariableNode::value()
+{
+    return owningExpression().valueForVariable(m_name);
+}
+
+void LXVariableNode::setValue(const Value& value)
+{
+    owningExpression().setValue_forVariable(value, m_name);
+}
+
+bool LXVariableNode::booleanReading(const Value& object)
+{
+    switch (object.type()) {
+    case Value::Type::Null:
+    case Value::Type::Bool:
+    case Value::Type::Int:
+    case Value::Type::UInt:
+    case Value::Type::Double:
+    case Value::Type::String:
+        return object.boolValue();
+    case Value::Type::Object:
+        if (LXExpressionNode* node = heldNode(object))
+            return node->boolValue();
+        if (auto reading = declaredReading(object, "boolValue"))
+            return reading->boolValue();
+        break;
+    default:
+        break;
+    }
+    unreadable("the object has no boolean");
+}
+
+int32_t LXVariableNode::integerReading(const Value& object)
+{
+    switch (object.type()) {
+    case Value::Type::Null:
+    case Value::Type::Bool:
+    case Value::Type::Int:
+    case Value::Type::UInt:
+    case Value::Type::Double:
+    case Value::Type::String:
+        return object.intValue();
+    case Value::Type::Object:
+        if (LXExpressionNode* node = heldNode(object))
+            return node->integerValue();
+        if (auto reading = declaredReading(object, "intValue"))
+            return reading->intValue();
+        if (auto reading = declaredReading(object, "integerValue"))
+            return reading->intValue();
+        break;
+    default:
+        break;
+    }
+    unreadable("the object has no integer");
+}
+
+float LXVariableNode::floatReading(const Value& object)
+{
+    switch (object.type()) {
+    case Value::Type::Null:
+    case Value::Type::Bool:
+    case Value::Type::Int:
+    case Value::Type::UInt:
+    case Value::Type::Double:
+    case Value::Type::String:
+        return object.floatValue();
+    case Value::Type::Object:
+        if (LXExpressionNode* node = heldNode(object))
+            return node->floatValue();
+        if (auto reading = declaredReading(object, "floatValue"))
+            return reading->floatValue();
+        break;
+    default:
+        break;
+    }
+    unreadable("the object has no float");
+}
+
+std::optional<std::string> LXVariableNode::textReading(const Value& object)
+{
+    switch (object.type()) {
+    case Value::Type::Null:
+        return std::nullopt;
+    case Value::Type::String:
+        return object.stringValue();
+    case Value::Type::Bool:
+    case Value::Type::Int:
+    case Value::Type::UInt:
+    case Value::Type::Double:
+        return numberText(object);
+    case Value::Type::Object:
+        if (LXExpressionNode* node = heldNode(object))
+            return node->stringValue();
+        if (auto reading = declaredReading(object, "stringValue"); reading && reading->isString())
+            return reading->stringValue();
+        break;
+    default:
+        break;
+    }
+    unreadable("the object has no text");
+}

@@ -1,0 +1,358 @@
+#include "core/LPersistableObject.h"
+#include "core/LPersistableObjectArchiver.h"
+#include "core/LPersistableObjectLoader.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Value.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using platform::Value;
+
+namespace {
+
+Value json(std::string_view text)
+{
+    platform::Expected<Value> parsed = platform::parseJSON(text);
+    EXPECT_TRUE(parsed.hasValue()) << text;
+    return parsed.valueOr(Value());
+}
+
+// A patch entry that records its index in the dictionary's "patches" list.
+LPersistablePatcher recordingPatch(int index)
+{
+    return [index](Value dictionary) {
+        Value applied = dictionary.get("patches");
+        applied.append(index);
+        dictionary.set("patches", applied);
+        return dictionary;
+    };
+}
+
+std::vector<int> appliedPatches(LPersistableObjectLoader& loader)
+{
+    std::vector<int> applied;
+    const Value patchesArray = loader.arrayForKey("patches");
+    for (const Value& index : patchesArray.arrayItems())
+        applied.push_back(index.intValue());
+    return applied;
+}
+
+// A small saved game: a town (version 3) with buildings, pets by name and a
+// mayor; a player (version 2, one empty patch entry).
+class PtBuilding : public platform::Object, public LPersistableObject {
+    QV_PERSISTABLE_CLASS(PtBuilding)
+public:
+    static std::string classNameToPersist() { return "PtBuilding"; }
+    static LPersistablePatchTable patchers() { return {}; }
+
+    std::string kind;
+    int64_t level = 0;
+
+    void persist(LPersistableObjectArchiver& archiver) override
+    {
+        archiver.setString_forKey(kind, "kind");
+        archiver.setNumber_forKey(level, "level");
+        archiver.setString_forKey("stale", "__class__"); // replaced by the marker
+    }
+    void initUsingLoader(LPersistableObjectLoader& loader) override
+    {
+        kind = loader.stringForKey("kind").stringValue();
+        level = loader.numberForKey("level").longLongValue();
+    }
+};
+
+class PtPet : public platform::Object, public LPersistableObject {
+    QV_PERSISTABLE_CLASS(PtPet)
+public:
+    static std::string classNameToPersist() { return "PtPet"; }
+    static uint32_t versionToPersist() { return 0; }
+    static LPersistablePatchTable patchers() { return {}; }
+
+    std::string name;
+    Ref<PtBuilding> home;
+
+    void persist(LPersistableObjectArchiver& archiver) override
+    {
+        archiver.setString_forKey(name, "name");
+        archiver.setObject_forKey_required(home, "home", false);
+    }
+    void initUsingLoader(LPersistableObjectLoader& loader) override
+    {
+        name = loader.stringForKey("name").stringValue();
+        home = loader.objectForKey<PtBuilding>("home");
+    }
+};
+
+class PtTown : public platform::Object, public LPersistableObject {
+    QV_PERSISTABLE_CLASS(PtTown)
+public:
+    static std::string classNameToPersist() { return "QVTown"; }
+    static uint32_t versionToPersist() { return 3; }
+    static LPersistablePatchTable patchers() { return { recordingPatch(0), recordingPatch(1), recordingPatch(2) }; }
+
+    std::string name;
+    std::vector<Ref<PtBuilding>> buildings;
+    Value pets; // name -> PtPet
+    Ref<PtPet> mayor;
+    Value extras; // plain values
+    std::vector<int> patches;
+
+    void persist(LPersistableObjectArchiver& archiver) override
+    {
+        archiver.setString_forKey(name, "name");
+        archiver.setArray_forKey(buildings, "buildings");
+        archiver.setDictionary_forKey(pets, "pets");
+        archiver.setObject_forKey_required(mayor, "mayor", false);
+        archiver.setObject_forKey_required(extras, "extras", false);
+    }
+    void initUsingLoader(LPersistableObjectLoader& loader) override
+    {
+        name = loader.stringForKey("name").stringValue();
+        const Value buildingsArray = loader.arrayForKey("buildings");
+        for (const Value& building : buildingsArray.arrayItems())
+            buildings.push_back(building.objectAs<PtBuilding>());
+        pets = loader.dictionaryForKey("pets");
+        mayor = loader.objectForKey<PtPet>("mayor");
+        extras = loader.objectForKey("extras");
+        patches = appliedPatches(loader);
+    }
+};
+
+class PtPlayer : public platform::Object, public LPersistableObject {
+    QV_PERSISTABLE_CLASS(PtPlayer)
+public:
+    static std::string classNameToPersist() { return "PtPlayer"; }
+    static uint32_t versionToPersist() { return 2; }
+    static LPersistablePatchTable patchers() { return { nullptr, recordingPatch(1) }; }
+
+    std::vector<int> patches;
+
+    void persist(LPersistableObjectArchiver&) override { }
+    void initUsingLoader(LPersistableObjectLoader& loader) override { patches = appliedPatches(loader); }
+};
+
+// Persists fine but is never registered for loading.
+class PtUnregistered : public platform::Object, public LPersistableObject {
+    QV_PERSISTABLE_CLASS(PtUnregistered)
+public:
+    static std::string classNameToPersist() { return "PtUnregistered"; }
+    static LPersistablePatchTable patchers() { return {}; }
+
+    Ref<PtPet> pet;
+
+    void persist(LPersistableObjectArchiver& archiver) override { archiver.setObject_forKey(pet, "pet"); }
+    void initUsingLoader(LPersistableObjectLoader&) override { }
+};
+
+class PtNotPersistable : public platform::Object { };
+
+class Core_Persistence : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LPersistableObjectLoader::registerLoadableClass<PtBuilding>();
+        LPersistableObjectLoader::registerLoadableClass<PtPet>();
+        LPersistableObjectLoader::registerLoadableClass<PtTown>();
+        LPersistableObjectLoader::registerLoadableClass<PtPlayer>();
+    }
+
+    static Ref<PtBuilding> building(std::string kind, int64_t level)
+    {
+        Ref<PtBuilding> b = makeRef<PtBuilding>();
+        b->kind = std::move(kind);
+        b->level = level;
+        return b;
+    }
+    static Ref<PtPet> pet(std::string name, Ref<PtBuilding> home = {})
+    {
+        Ref<PtPet> p = makeRef<PtPet>();
+        p->name = std::move(name);
+        p->home = std::move(home);
+        return p;
+    }
+    static Ref<PtTown> sampleTown()
+    {
+        Ref<PtTown> town = makeRef<PtTown>();
+        town->name = "Quillvale";
+        town->buildings = { building("cottage", 2), building("bakery", 5) };
+        town->pets = Value::dictionary({ { "biscuit", pet("Biscuit", town->buildings[0]) }, { "pip", pet("Pip") } });
+        town->mayor = pet("Mayor Whiskers");
+        town->extras = json(R"({"coins": 1250, "ratio": 0.5, "tutorial": true, "ids": [1, "two", [3]]})");
+        return town;
+    }
+};
+
+} // namespace
+
+TEST_F(Core_Persistence, ObjectsBecomeDictionariesWithClassAndVersionMarkers)
+{
+    Value tree = LPersistableObjectArchiver::persist(Value(sampleTown()));
+
+    EXPECT_EQ(tree.get("__class__"), Value("QVTown"));
+    EXPECT_EQ(tree.get("__version__"), Value(3u));
+    EXPECT_TRUE(tree.get("__version__").type() == Value::Type::UInt);
+    EXPECT_EQ(tree.get("buildings"), json(R"([{"kind": "cottage", "level": 2, "__class__": "PtBuilding"},
+                       {"kind": "bakery", "level": 5, "__class__": "PtBuilding"}])"));
+    EXPECT_EQ(tree.valueForKeyPath("pets.biscuit"),
+        json(R"({"name": "Biscuit", "home": {"kind": "cottage", "level": 2, "__class__": "PtBuilding"},
+                       "__class__": "PtPet"})"));
+    EXPECT_FALSE(tree.valueForKeyPath("pets.pip").contains("home")) << "not required, so absent";
+    EXPECT_FALSE(tree.get("mayor").contains("__version__")) << "version 0 writes no marker";
+    EXPECT_EQ(tree.get("extras"), sampleTown()->extras);
+}
+
+TEST_F(Core_Persistence, TreeThroughJSONLoadsBackIntoEqualObjects)
+{
+    Ref<PtTown> original = sampleTown();
+    Value tree = LPersistableObjectArchiver::persist(Value(original));
+    platform::Expected<Value> loaded = LPersistableObjectLoader::load(json(platform::toJSON(tree)));
+
+    ASSERT_TRUE(loaded.hasValue()) << loaded.error().description();
+    Ref<PtTown> town = loaded->objectAs<PtTown>();
+    ASSERT_TRUE(town);
+    EXPECT_EQ(town->name, "Quillvale");
+    ASSERT_EQ(town->buildings.size(), 2u);
+    EXPECT_EQ(town->buildings[1]->kind, "bakery");
+    EXPECT_EQ(town->buildings[1]->level, 5);
+    Ref<PtPet> biscuit = town->pets.get("biscuit").objectAs<PtPet>();
+    ASSERT_TRUE(biscuit && biscuit->home);
+    EXPECT_EQ(biscuit->home->kind, "cottage");
+    EXPECT_FALSE(town->pets.get("pip").objectAs<PtPet>()->home);
+    ASSERT_TRUE(town->mayor);
+    EXPECT_EQ(town->mayor->name, "Mayor Whiskers");
+    EXPECT_EQ(town->extras, original->extras);
+    EXPECT_EQ(town->patches, std::vector<int> {}) << "written at the current version";
+
+    EXPECT_EQ(LPersistableObjectArchiver::persist(Value(town)), tree);
+}
+
+TEST_F(Core_Persistence, OlderVersionsRunTheirPatchEntriesInRisingOrder)
+{
+    struct Case {
+        const char* tree;
+        std::vector<int> patches;
+    };
+    const Case cases[] = {
+        { R"({"__class__": "QVTown"})", { 0, 1, 2 } },
+        { R"({"__class__": "QVTown", "__version__": 0})", { 0, 1, 2 } },
+        { R"({"__class__": "QVTown", "__version__": 1})", { 1, 2 } },
+        { R"({"__class__": "QVTown", "__version__": 2, "patches": [9]})", { 9, 2 } },
+        { R"({"__class__": "QVTown", "__version__": 3})", {} },
+        { R"({"__class__": "QVTown", "__version__": 5})", {} },
+        { R"({"__class__": "PtPlayer"})", { 1 } },
+        { R"({"__class__": "PtPlayer", "__version__": 1})", { 1 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tree);
+        platform::Expected<Value> loaded = LPersistableObjectLoader::load(json(c.tree));
+        ASSERT_TRUE(loaded.hasValue()) << loaded.error().description();
+        if (Ref<PtTown> town = loaded->objectAs<PtTown>())
+            EXPECT_EQ(town->patches, c.patches);
+        else if (Ref<PtPlayer> player = loaded->objectAs<PtPlayer>())
+            EXPECT_EQ(player->patches, c.patches);
+        else
+            ADD_FAILURE() << "not rebuilt as an object";
+    }
+}
+
+TEST_F(Core_Persistence, UnregisteredClassComesBackAsDictionaryWithObjectsInside)
+{
+    Ref<PtUnregistered> stranger = makeRef<PtUnregistered>();
+    stranger->pet = pet("Biscuit");
+    Value tree = LPersistableObjectArchiver::persist(Value::array({ Value(stranger), Value("end") }));
+
+    platform::Expected<Value> loaded = LPersistableObjectLoader::load(tree);
+    ASSERT_TRUE(loaded.hasValue()) << loaded.error().description();
+    const Value& first = loaded->at(0);
+    ASSERT_TRUE(first.isDictionary());
+    EXPECT_EQ(first.get("__class__"), Value("PtUnregistered"));
+    Ref<PtPet> inner = first.get("pet").objectAs<PtPet>();
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->name, "Biscuit");
+    EXPECT_EQ(loaded->at(1), Value("end"));
+}
+
+TEST_F(Core_Persistence, OptionalFieldLeftOutReadsAsNone)
+{
+    Value tree = LPersistableObjectArchiver::persist(Value(pet("Pip")));
+    ASSERT_FALSE(tree.contains("home"));
+
+    Ref<LPersistableObjectLoader> loader = LPersistableObjectLoader::initWithDictionary(tree);
+    EXPECT_TRUE(loader->objectForKey("home").isNull());
+    EXPECT_FALSE(loader->objectForKey<PtBuilding>("home"));
+    EXPECT_FALSE(loader->error());
+    EXPECT_TRUE(LPersistableObjectLoader::load(Value())->isNull());
+}
+
+TEST_F(Core_Persistence, ValuesOutsideTheFormatAreProgrammingErrorsWhenWriting)
+{
+    struct Case {
+        const char* name;
+        Value value;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "missing value", Value(), "Unsupported value type: (null)" },
+        { "date", Value(platform::Date { 1e9 }), "Unsupported value type: NSDate" },
+        { "data", Value::data({ 1, 2 }), "Unsupported value type: NSData" },
+        { "null inside", json("[1, null]"), "Unsupported value type: NSNull" },
+        { "plain object", Value(makeRef<PtNotPersistable>()), "Unsupported value type: NSObject" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<LPersistableObjectArchiver> archiver = makeRef<LPersistableObjectArchiver>();
+        try {
+            archiver->setObject_forKey(c.value, "field");
+            ADD_FAILURE() << "no assertion";
+        } catch (const platform::AssertionFailedException& e) {
+            EXPECT_EQ(e.failure().message, c.message);
+        }
+    }
+}
+
+TEST_F(Core_Persistence, DamagedTreesAreRefusedWithAnError)
+{
+    using Code = LPersistableObjectError;
+    struct Case {
+        const char* name;
+        Value tree;
+        Code code;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "null in an array", json(R"({"__class__": "QVTown", "buildings": [null]})"), Code::UnsupportedValueType,
+            "Unsupported value type: NSNull" },
+        { "null where an array belongs", json(R"({"__class__": "QVTown", "buildings": null})"), Code::WrongKind,
+            "Entry \"buildings\" is NSNull, not an array" },
+        { "text where an array belongs", json(R"({"__class__": "QVTown", "buildings": "cottage"})"), Code::WrongKind,
+            "Entry \"buildings\" is NSString, not an array" },
+        { "text where an object belongs", json(R"({"__class__": "QVTown", "mayor": "Whiskers"})"), Code::WrongKind,
+            "Entry \"mayor\" is NSString, not a persisted object" },
+        { "object of another class", json(R"({"__class__": "QVTown", "mayor": {"__class__": "PtBuilding"}})"),
+            Code::WrongKind, "Entry \"mayor\" is PtBuilding, not PtPet" },
+        { "object where a dictionary belongs", json(R"({"__class__": "QVTown", "pets": {"__class__": "PtPet"}})"),
+            Code::WrongKind, "Entry \"pets\" is PtPet, not a dictionary" },
+        { "dictionary where a number belongs",
+            json(R"({"__class__": "QVTown", "buildings": [{"__class__": "PtBuilding", "level": {"n": 1}}]})"),
+            Code::WrongKind, "Entry \"level\" is NSDictionary, not a number" },
+        { "number where a text belongs", json(R"({"__class__": "QVTown", "name": 12})"), Code::WrongKind,
+            "Entry \"name\" is NSNumber, not a text" },
+        { "null deep in plain values", json(R"({"__class__": "QVTown", "extras": {"a": [1, {"b": null}]}})"),
+            Code::UnsupportedValueType, "Unsupported value type: NSNull" },
+        { "date in the tree", Value::array({ Value(platform::Date { 5 }) }), Code::UnsupportedValueType,
+            "Unsupported value type: NSDate" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Expected<Value> loaded = LPersistableObjectLoader::load(c.tree);
+        ASSERT_FALSE(loaded.hasValue());
+        EXPECT_EQ(loaded.error().domain, LPersistableObjectErrorDomain);
+        EXPECT_EQ(loaded.error().code, int64_t(c.code));
+        EXPECT_EQ(loaded.error().localizedDescription(), c.message);
+    }
+}
