@@ -1,0 +1,344 @@
+// Small signed JSON round trips ("util/checkTime.signed") against the local game
+// server: how many the dispatcher completes per second, one at a time and sixteen
+// at once, and what the dispatcher adds per request over a plain libcurl easy
+// request to the same endpoint with the same headers and body (both on a fresh
+// connection, as game-server requests are). A bare HTTP operation shows which part
+// of that is the transfer layer's.
+//
+// The server is started here: $QV_GAMESERVER_BIN, else the build's own
+// quillvale-server, on a free loopback port, with its log sent to /dev/null.
+
+#include "network/LHTTPOperation.h"
+#include "network/LNetworkJSONRequest.h"
+#include "network/LNetworkManager.h"
+#include "network/LNetworkServer.h"
+#include "network/LNetworkSettings.h"
+
+#include "platform/crypto/Digest.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kPath = "util/checkTime";
+constexpr const char* kSignatureType = "qvl1";
+
+// The local server, for the whole run.
+class LocalServer {
+public:
+    bool start()
+    {
+        const char* fromEnvironment = std::getenv("QV_GAMESERVER_BIN");
+#ifdef QV_GAMESERVER_BIN
+        std::string binary = fromEnvironment && *fromEnvironment ? fromEnvironment : QV_GAMESERVER_BIN;
+#else
+        std::string binary = fromEnvironment && *fromEnvironment ? fromEnvironment : "quillvale-server";
+#endif
+        char folder[] = "/tmp/quillvale-bench-content-XXXXXX";
+        if (!::mkdtemp(folder))
+            return fail("mkdtemp");
+        m_contentFolder = folder;
+        std::vector<std::string> arguments { binary, "--port", "0", "--content", m_contentFolder };
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+
+        int pipeEnds[2];
+        if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+            return fail("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        int rc = ::posix_spawnp(&m_pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeEnds[1]);
+        m_stdout = pipeEnds[0];
+        if (rc != 0) {
+            m_pid = -1;
+            errno = rc;
+            return fail(("cannot run " + binary).c_str());
+        }
+        // "listening http://127.0.0.1:<port>/", one line.
+        std::string line;
+        while (line.find('\n') == std::string::npos) {
+            pollfd entry { m_stdout, POLLIN, 0 };
+            char buffer[256];
+            ssize_t count = ::poll(&entry, 1, 30000) > 0 ? ::read(m_stdout, buffer, sizeof buffer) : -1;
+            if (count <= 0)
+                return fail("no readiness line from the server");
+            line.append(buffer, size_t(count));
+        }
+        line.resize(line.find('\n'));
+        constexpr std::string_view kPrefix = "listening ";
+        if (!line.starts_with(kPrefix))
+            return fail(("unexpected first line: " + line).c_str());
+        m_baseURL = line.substr(kPrefix.size());
+        return true;
+    }
+
+    ~LocalServer()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_stdout >= 0)
+            ::close(m_stdout);
+        if (!m_contentFolder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_contentFolder, ignored);
+        }
+    }
+
+    const std::string& baseURL() const
+    {
+        return m_baseURL;
+    }
+
+private:
+    bool fail(const char* what)
+    {
+        std::fprintf(stderr, "network_requests: %s (%s)\n", what, std::strerror(errno));
+        return false;
+    }
+
+    pid_t m_pid = -1;
+    int m_stdout = -1;
+    std::string m_contentFolder;
+    std::string m_baseURL;
+};
+
+// Signs requests and checks replies as the game's request API does (no session).
+class SigningDelegate final : public platform::Object, public LNetworkManagerDelegate {
+public:
+    bool networkManager_willAddRequest(LNetworkManager&, LNetworkRequest& request) override
+    {
+        if (request.signingEnabled())
+            request.signWithSecretKey_sessionKey_messageId_type(
+                m_key, "", std::to_string(m_messageId++), kSignatureType);
+        return true;
+    }
+    std::optional<platform::Error> networkManager_validateRequest(LNetworkManager&, LNetworkRequest& request) override
+    {
+        if (!request.signingEnabled())
+            return std::nullopt;
+        platform::Error error;
+        if (request.verifySignature_sessionKey_type_error(m_key, "", kSignatureType, &error))
+            return std::nullopt;
+        return error;
+    }
+
+    uint32_t nextMessageId() { return m_messageId++; }
+    const LNetworkSigningKey& key() const { return m_key; }
+
+private:
+    LNetworkSigningKey m_key = LNetworkSettings::signingKey();
+    uint32_t m_messageId = 1000;
+};
+
+LocalServer* g_server = nullptr;
+SigningDelegate* g_delegate = nullptr;
+int g_failures = 0;
+
+// Seconds per request of the last run of each kind.
+double g_dispatcherSeconds = 0;
+double g_curlSeconds = 0;
+double g_operationSeconds = 0;
+
+// Queues `count` signed requests and turns the main loop until all have answered.
+void roundTrips(int count)
+{
+    int answered = 0;
+    for (int i = 0; i < count; ++i) {
+        Ref<LNetworkJSONRequest> request
+            = makeRef<LNetworkJSONRequest>([&answered](const platform::Value&) { ++answered; },
+                [&answered](const platform::Error&) {
+                    ++answered;
+                    ++g_failures;
+                });
+        request->http().setUrl(LNetworkManager::sharedManager().buildURL(kPath));
+        request->setRequestObject(platform::Value::dictionary());
+        request->setSigningEnabled(true);
+        LNetworkManager::sharedManager().addRequest(*request);
+    }
+    platform::RunLoop& loop = platform::RunLoop::main();
+    loop.runUntil([&answered, count] { return answered == count; }, loop.now() + 60);
+}
+
+void DispatcherSignedRoundTrip(benchmark::State& state)
+{
+    int concurrency = int(state.range(0));
+    double start = platform::Clock::shared().now();
+    for (auto _ : state)
+        roundTrips(concurrency);
+    double elapsed = platform::Clock::shared().now() - start;
+    int64_t requests = int64_t(state.iterations()) * concurrency;
+    state.SetItemsProcessed(requests);
+    if (concurrency == 1 && requests > 0)
+        g_dispatcherSeconds = elapsed / double(requests);
+}
+BENCHMARK(DispatcherSignedRoundTrip)->Arg(1)->Arg(16)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The same exchange as a bare HTTP operation on the network thread (no queue, no
+// request object, no JSON): what the transfer layer itself costs.
+void HTTPOperationSignedRoundTrip(benchmark::State& state)
+{
+    LNetworkManager& manager = LNetworkManager::sharedManager();
+    Ref<platform::Thread> network = manager.networkThread();
+    std::string url = manager.buildURL(kPath) + ".signed";
+    platform::RunLoop& loop = platform::RunLoop::main();
+    double start = platform::Clock::shared().now();
+    for (auto _ : state) {
+        std::string messageId = std::to_string(g_delegate->nextMessageId());
+        Ref<LHTTPOperation> http = makeRef<LHTTPOperation>();
+        http->setUrl(url);
+        http->setMethod("POST");
+        http->setRequestData(std::vector<uint8_t> { '{', '}' });
+        http->setHeaders(manager.mergeHeaders(platform::Value::dictionary({
+            { "Content-Type", "application/json" },
+            { "Accept", "application/json" },
+            { "X-Lorvex-SigMethod", "header" },
+            { "X-Lorvex-SigResponseMethod", "header" },
+            { "X-Lorvex-MessageId", messageId },
+            { "X-Lorvex-Signature",
+                LNetworkRequest::signature_secretKey_sessionKey_messageId_type(
+                    platform::bytesOf("{}"), g_delegate->key(), "", messageId, kSignatureType) },
+        })));
+        http->setRunThread(network);
+        bool ended = false;
+        http->setFinishedBlock([&ended, &http] {
+            ended = true;
+            if (http->responseStatusCode() != 200)
+                ++g_failures;
+        });
+        http->setFailedBlock([&ended](const platform::Error&) {
+            ended = true;
+            ++g_failures;
+        });
+        http->start();
+        loop.runUntil([&ended] { return ended; }, loop.now() + 60);
+    }
+    double elapsed = platform::Clock::shared().now() - start;
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    if (state.iterations() > 0)
+        g_operationSeconds = elapsed / double(state.iterations());
+}
+BENCHMARK(HTTPOperationSignedRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+size_t collect(char* data, size_t size, size_t count, void* sink)
+{
+    static_cast<std::string*>(sink)->append(data, size * count);
+    return size * count;
+}
+
+// The same exchange with libcurl alone: the same headers, the signed body, a fresh
+// connection; the reply is read into memory and not checked.
+void CurlEasySignedRoundTrip(benchmark::State& state)
+{
+    std::string url = g_server->baseURL() + kPath + ".signed";
+    CURL* easy = curl_easy_init();
+    std::string reply;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "{}");
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+    std::string userAgent = "User-Agent: " + LNetworkManager::buildUserAgent().value_or("");
+    double start = platform::Clock::shared().now();
+    for (auto _ : state) {
+        std::string messageId = std::to_string(g_delegate->nextMessageId());
+        std::string signature = LNetworkRequest::signature_secretKey_sessionKey_messageId_type(
+            platform::bytesOf("{}"), g_delegate->key(), "", messageId, kSignatureType);
+        curl_slist* headers = nullptr;
+        for (std::string header : { std::string("Content-Type: application/json"),
+                 std::string("Accept: application/json"), std::string("Accept-Encoding: gzip"), userAgent,
+                 std::string("X-Lorvex-App: QVL"), std::string("X-Lorvex-Version: 29"),
+                 std::string("X-Lorvex-Build: 29"), std::string("X-Lorvex-ReleaseCode: 40"),
+                 std::string("X-Lorvex-SigMethod: header"), std::string("X-Lorvex-SigResponseMethod: header"),
+                 "X-Lorvex-MessageId: " + messageId, "X-Lorvex-Signature: " + signature })
+            headers = curl_slist_append(headers, header.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        reply.clear();
+        long status = 0;
+        if (curl_easy_perform(easy) != CURLE_OK || curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK
+            || status != 200)
+            ++g_failures;
+        curl_slist_free_all(headers);
+    }
+    double elapsed = platform::Clock::shared().now() - start;
+    curl_easy_cleanup(easy);
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    if (state.iterations() > 0)
+        g_curlSeconds = elapsed / double(state.iterations());
+}
+BENCHMARK(CurlEasySignedRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    LocalServer server;
+    if (!server.start())
+        return 1;
+    g_server = &server;
+
+    LNetworkManager& manager = LNetworkManager::sharedManager();
+    manager.addServer(*LNetworkServer::serverWithName_andBaseURL("Production", server.baseURL()));
+    manager.useServer("Production");
+    manager.setHeaderValue_forName("QVL", "X-Lorvex-App");
+    manager.setHeaderValue_forName("29", "X-Lorvex-Version");
+    manager.setHeaderValue_forName("29", "X-Lorvex-Build");
+    manager.setHeaderValue_forName("40", "X-Lorvex-ReleaseCode");
+    Ref<SigningDelegate> delegate = makeRef<SigningDelegate>();
+    g_delegate = delegate.get();
+    manager.setDelegate(delegate.get());
+    roundTrips(4); // the network thread, the queue's workers, the first connections
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    if (g_dispatcherSeconds > 0 && g_curlSeconds > 0) {
+        std::printf("\nsigned round trip, one at a time: dispatcher %.1f us (%.0f requests/s), "
+                    "plain libcurl easy %.1f us (%.0f requests/s)\n",
+            g_dispatcherSeconds * 1e6, 1.0 / g_dispatcherSeconds, g_curlSeconds * 1e6, 1.0 / g_curlSeconds);
+        std::printf("dispatcher overhead per request: %.1f us; ratio dispatcher / libcurl: %.2f\n",
+            (g_dispatcherSeconds - g_curlSeconds) * 1e6, g_dispatcherSeconds / g_curlSeconds);
+        if (g_operationSeconds > 0)
+            std::printf("of which the bare HTTP operation (network thread, blocks on the main thread): %.1f us "
+                        "over libcurl; the queue, request and JSON steps: %.1f us\n",
+                (g_operationSeconds - g_curlSeconds) * 1e6, (g_dispatcherSeconds - g_operationSeconds) * 1e6);
+    }
+    if (g_failures)
+        std::printf("failed requests: %d\n", g_failures);
+    manager.setDelegate(nullptr);
+    curl_global_cleanup();
+    return g_failures ? 1 : 0;
+}

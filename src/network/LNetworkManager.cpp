@@ -1,0 +1,464 @@
+#include "network/LNetworkManager.h"
+
+#include "network/LHTTPOperation.h"
+#include "network/LNetworkRequest.h"
+#include "network/LNetworkServer.h"
+
+#include "core/LLogMacro.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
+
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <sys/utsname.h>
+
+namespace {
+
+constexpr const char* kLogGroup = "LNetworkManager";
+constexpr const char* kRedacted = "<redacted>";
+
+std::atomic<bool> s_managerCreated { false };
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+bool hasKeyIgnoringCase(const platform::Value& dictionary, std::string_view key)
+{
+    for (const platform::Value::Entry& entry : dictionary.dictionaryEntries()) {
+        if (equalsIgnoringCase(entry.key, key))
+            return true;
+    }
+    return false;
+}
+
+// One parsed URL reference (RFC 3986, 4.1); absent parts are absent, not empty.
+struct URLReference {
+    std::optional<std::string> scheme;
+    std::optional<std::string> authority;
+    std::string path;
+    std::optional<std::string> query;
+    std::optional<std::string> fragment;
+};
+
+bool isSchemeText(std::string_view text)
+{
+    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text.front())))
+        return false;
+    for (char c : text) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return true;
+}
+
+URLReference parseReference(std::string_view text)
+{
+    URLReference reference;
+    if (size_t hash = text.find('#'); hash != std::string_view::npos) {
+        reference.fragment = std::string(text.substr(hash + 1));
+        text = text.substr(0, hash);
+    }
+    if (size_t question = text.find('?'); question != std::string_view::npos) {
+        reference.query = std::string(text.substr(question + 1));
+        text = text.substr(0, question);
+    }
+    if (size_t colon = text.find(':'); colon != std::string_view::npos && isSchemeText(text.substr(0, colon))) {
+        reference.scheme = std::string(text.substr(0, colon));
+        text = text.substr(colon + 1);
+    }
+    if (text.starts_with("//")) {
+        text.remove_prefix(2);
+        size_t slash = text.find('/');
+        reference.authority = std::string(text.substr(0, slash));
+        text = slash == std::string_view::npos ? std::string_view() : text.substr(slash);
+    }
+    reference.path = std::string(text);
+    return reference;
+}
+
+// RFC 3986, 5.2.4.
+std::string removeDotSegments(std::string_view input)
+{
+    std::string output;
+    while (!input.empty()) {
+        if (input.starts_with("../")) {
+            input.remove_prefix(3);
+        } else if (input.starts_with("./")) {
+            input.remove_prefix(2);
+        } else if (input.starts_with("/./")) {
+            input.remove_prefix(2);
+        } else if (input == "/.") {
+            input = "/";
+        } else if (input.starts_with("/../") || input == "/..") {
+            input = input.size() == 3 ? std::string_view("/") : input.substr(3);
+            size_t last = output.rfind('/');
+            output.erase(last == std::string::npos ? 0 : last);
+        } else if (input == "." || input == "..") {
+            input = {};
+        } else {
+            size_t next = input.find('/', input.front() == '/' ? 1 : 0);
+            output.append(input.substr(0, next));
+            input = next == std::string_view::npos ? std::string_view() : input.substr(next);
+        }
+    }
+    return output;
+}
+
+std::string composeURL(const URLReference& url)
+{
+    std::string text;
+    if (url.scheme)
+        text += *url.scheme + ":";
+    if (url.authority)
+        text += "//" + *url.authority;
+    text += url.path;
+    if (url.query)
+        text += "?" + *url.query;
+    if (url.fragment)
+        text += "#" + *url.fragment;
+    return text;
+}
+
+// Lets a queue worker wait for the end of a transfer that the network thread drives.
+class TransferEnd {
+public:
+    void signal()
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        m_condition.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_condition.wait(lock, [this] { return m_ended; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    bool m_ended = false;
+};
+
+std::string localeIdentifier()
+{
+    for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
+        const char* value = std::getenv(name);
+        if (!value || !*value)
+            continue;
+        std::string text(value);
+        text = text.substr(0, text.find_first_of(".@"));
+        if (text == "C" || text == "POSIX")
+            break;
+        return text;
+    }
+    return "en_US";
+}
+
+} // namespace
+
+LNetworkManager& LNetworkManager::sharedManager()
+{
+    // Never released: transfers and their callbacks may run until the process ends.
+    static LNetworkManager* manager = makeRef<LNetworkManager>().leakRef();
+    return *manager;
+}
+
+LNetworkManager::LNetworkManager()
+    : m_networkQueue(makeRef<platform::OperationQueue>("NetworkQueue", kMaxConcurrentOperationCount))
+{
+    QV_ASSERT(!s_managerCreated.exchange(true), "LNetworkManager is created once, by sharedManager()");
+    reset();
+}
+
+void LNetworkManager::reset()
+{
+    platform::Value headers = platform::Value::dictionary();
+    if (std::optional<std::string> userAgent = buildUserAgent())
+        headers.set("User-Agent", *userAgent);
+    std::lock_guard lock(m_lock);
+    m_delegateOwner.clear();
+    m_delegate = nullptr;
+    m_servers.clear();
+    m_server = nullptr;
+    m_headers = std::move(headers);
+}
+
+LNetworkManager::~LNetworkManager() = default;
+
+void LNetworkManager::setDelegateObject(platform::Object* owner, LNetworkManagerDelegate* delegate)
+{
+    std::lock_guard lock(m_lock);
+    m_delegateOwner = Weak<platform::Object>(owner);
+    m_delegate = delegate;
+}
+
+LNetworkManagerDelegate* LNetworkManager::delegate() const
+{
+    std::lock_guard lock(m_lock);
+    return m_delegate;
+}
+
+LNetworkManager::DelegateRef LNetworkManager::lockedDelegate() const
+{
+    std::lock_guard lock(m_lock);
+    DelegateRef result;
+    result.owner = m_delegateOwner.lock();
+    if (result.owner)
+        result.delegate = m_delegate;
+    return result;
+}
+
+void LNetworkManager::addServer(LNetworkServer& server)
+{
+    std::lock_guard lock(m_lock);
+    m_servers[server.name()] = Ref<LNetworkServer>(server);
+}
+
+bool LNetworkManager::useServer(std::string_view name)
+{
+    std::lock_guard lock(m_lock);
+    auto found = m_servers.find(std::string(name));
+    if (found == m_servers.end())
+        return false;
+    m_server = found->second;
+    return true;
+}
+
+Ref<LNetworkServer> LNetworkManager::server() const
+{
+    std::lock_guard lock(m_lock);
+    return m_server;
+}
+
+std::map<std::string, Ref<LNetworkServer>> LNetworkManager::servers() const
+{
+    std::lock_guard lock(m_lock);
+    return m_servers;
+}
+
+std::string LNetworkManager::buildURL(std::string_view path) const
+{
+    Ref<LNetworkServer> selected = server();
+    if (!selected || selected->baseURL().empty())
+        return std::string(path);
+    return resolveURL(selected->baseURL(), path);
+}
+
+std::string LNetworkManager::resolveURL(std::string_view baseURL, std::string_view reference)
+{
+    URLReference base = parseReference(baseURL);
+    URLReference relative = parseReference(reference);
+    URLReference target;
+    target.fragment = relative.fragment;
+    if (relative.scheme) {
+        target = relative;
+        target.path = removeDotSegments(relative.path);
+        return composeURL(target);
+    }
+    target.scheme = base.scheme;
+    if (relative.authority) {
+        target.authority = relative.authority;
+        target.path = removeDotSegments(relative.path);
+        target.query = relative.query;
+        return composeURL(target);
+    }
+    target.authority = base.authority;
+    if (relative.path.empty()) {
+        target.path = base.path;
+        target.query = relative.query ? relative.query : base.query;
+    } else if (relative.path.front() == '/') {
+        target.path = removeDotSegments(relative.path);
+        target.query = relative.query;
+    } else {
+        std::string merged = base.authority && base.path.empty()
+            ? "/" + relative.path
+            : base.path.substr(0, base.path.rfind('/') + 1) + relative.path;
+        target.path = removeDotSegments(merged);
+        target.query = relative.query;
+    }
+    return composeURL(target);
+}
+
+platform::Value LNetworkManager::headers() const
+{
+    std::lock_guard lock(m_lock);
+    return m_headers;
+}
+
+void LNetworkManager::setHeaderValue_forName(std::string_view value, std::string_view name)
+{
+    std::lock_guard lock(m_lock);
+    platform::Value headers = platform::Value::dictionary();
+    for (const platform::Value::Entry& entry : m_headers.dictionaryEntries()) {
+        if (!equalsIgnoringCase(entry.key, name))
+            headers.set(entry.key, entry.value);
+    }
+    headers.set(name, platform::Value(value));
+    m_headers = std::move(headers);
+}
+
+platform::Value LNetworkManager::mergeHeaders(const platform::Value& requestHeaders) const
+{
+    platform::Value common = headers();
+    if (requestHeaders.empty())
+        return common;
+    if (common.empty())
+        return requestHeaders;
+    platform::Value merged = platform::Value::dictionary();
+    for (const platform::Value::Entry& entry : common.dictionaryEntries()) {
+        if (!hasKeyIgnoringCase(requestHeaders, entry.key))
+            merged.set(entry.key, entry.value);
+    }
+    for (const platform::Value::Entry& entry : requestHeaders.dictionaryEntries())
+        merged.set(entry.key, entry.value);
+    return merged;
+}
+
+platform::Value LNetworkManager::redactedHeaders(const platform::Value& headers)
+{
+    platform::Value shown = platform::Value::dictionary();
+    for (const platform::Value::Entry& entry : headers.dictionaryEntries()) {
+        bool secret = equalsIgnoringCase(entry.key, "X-Lorvex-Session")
+            || equalsIgnoringCase(entry.key, LNetworkRequest::kSignatureHeader);
+        shown.set(entry.key, secret ? platform::Value(kRedacted) : entry.value);
+    }
+    return shown;
+}
+
+Ref<platform::Thread> LNetworkManager::networkThread()
+{
+    std::call_once(m_networkThreadOnce, [this] {
+        // Its run loop drives every transfer; it turns until the process ends.
+        m_networkThread = makeRef<platform::Thread>("Network");
+        m_networkThread->start();
+    });
+    return m_networkThread;
+}
+
+void LNetworkManager::addHTTPOperation(Ref<LHTTPOperation> http, std::function<void()> afterwards)
+{
+    QV_ASSERT(http, "no HTTP operation to add");
+    http->setRunThread(networkThread());
+    auto end = std::make_shared<TransferEnd>();
+    http->setCompletionBlock([end] { end->signal(); });
+    // The worker stays taken while the transfer runs, so the queue's bound of four
+    // counts running transfers too. Only workers wait here, never the main thread.
+    m_networkQueue->addOperation([http = std::move(http), end, afterwards = std::move(afterwards)] {
+        http->start();
+        end->wait();
+        if (afterwards)
+            afterwards();
+    });
+}
+
+void LNetworkManager::addRequest(LNetworkRequest& request)
+{
+    Ref<LNetworkRequest> protect { request };
+    LHTTPOperation& http = request.http();
+    QV_ASSERT(!http.url().empty(), "Request URL must be set");
+    QV_ASSERT(!http.method().empty(), "Request HTTP method must be set");
+
+    DelegateRef hooks = lockedDelegate();
+    if (hooks.delegate && !hooks.delegate->networkManager_willAddRequest(*this, request)) {
+        requestFailed_withError(request, platform::Error(LNetworkErrorDomain, LNetworkErrorRequestRefused));
+        return;
+    }
+    http.setHeaders(mergeHeaders(http.headers()));
+    LLOG_DEBUG(kLogGroup, "Queued %@ %@ with headers %@", http.method(), http.url(), redactedHeaders(http.headers()));
+
+    // The request's own operation runs once its transfer has ended, on the worker that
+    // waited for the transfer: a hand-over to another worker would only add a wake-up.
+    addHTTPOperation(Ref<LHTTPOperation>(http), [protect] { protect->start(); });
+}
+
+bool LNetworkManager::validateResponse_error(LNetworkRequest& request, platform::Error* error)
+{
+    Ref<LNetworkRequest> protect { request };
+    std::optional<platform::Error> verdict;
+    if (DelegateRef hooks = lockedDelegate(); hooks.delegate)
+        verdict = hooks.delegate->networkManager_validateRequest(*this, request);
+    if (!verdict && request.http().responseStatusCode() >= 300)
+        verdict = platform::Error(LNetworkErrorDomain, LNetworkErrorBadStatus, request.http().errorDetails());
+    if (!verdict)
+        return true;
+    if (error)
+        *error = *verdict;
+    // Reported whether or not the delegate listens: the request's owner must hear of
+    // the failure, since the finished block will not run.
+    requestFailed_withError(request, *verdict);
+    return false;
+}
+
+void LNetworkManager::finishRequest(LNetworkRequest& request)
+{
+    if (DelegateRef hooks = lockedDelegate(); hooks.delegate)
+        hooks.delegate->networkManager_finishedRequest(*this, request);
+}
+
+void LNetworkManager::requestFailed_withError(LNetworkRequest& request, const platform::Error& error)
+{
+    Ref<LNetworkRequest> protect { request };
+    if (DelegateRef hooks = lockedDelegate(); hooks.delegate)
+        hooks.delegate->networkRequest_didFailWithError(request, error);
+    if (const LNetworkRequest::FailedBlock& block = request.failedBlock())
+        platform::RunLoop::performOnMainThread([block, error] { block(error); });
+}
+
+LNetworkManager::UserAgentInfo LNetworkManager::currentUserAgentInfo()
+{
+    UserAgentInfo info;
+    // The application's bundle facts.
+    info.displayName = "Quillvale";
+    info.bundleName = "Quillvale";
+    info.shortVersion = "1.0";
+    info.bundleVersion = "29";
+    utsname system {};
+    if (::uname(&system) == 0) {
+        info.model = system.machine;
+        info.systemName = system.sysname;
+        // "6.1.0-18-amd64" is shown as "6.1".
+        std::string release = system.release;
+        size_t firstDot = release.find('.');
+        size_t end
+            = firstDot == std::string::npos ? std::string::npos : release.find_first_not_of("0123456789", firstDot + 1);
+        info.systemVersion = release.substr(0, end);
+    }
+    info.localeIdentifier = localeIdentifier();
+    return info;
+}
+
+std::optional<std::string> LNetworkManager::buildUserAgent(const UserAgentInfo& info)
+{
+    const std::string& name = info.displayName.empty() ? info.bundleName : info.displayName;
+    if (name.empty())
+        return std::nullopt;
+    std::string version;
+    if (!info.shortVersion.empty() && !info.bundleVersion.empty() && info.shortVersion != info.bundleVersion)
+        version = platform::stringWithFormat("%@ rv:%@", info.shortVersion, info.bundleVersion);
+    else
+        version = info.shortVersion.empty() ? info.bundleVersion : info.shortVersion;
+    return platform::stringWithFormat(
+        "%@/%@ (%@; %@ %@; %@)", name, version, info.model, info.systemName, info.systemVersion, info.localeIdentifier);
+}
+
+std::string LNetworkManager::description() const
+{
+    Ref<LNetworkServer> selected = server();
+    return platform::stringWithFormat(
+        "Network Manager: %@", selected ? selected->description() : std::string("<no server>"));
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+// The one request dispatcher. It knows the named servers and the selected one, the
+// headers every request carries, the "Network" thread whose run loop drives every
+// transfer, and one operation queue that runs at most four operations at once.
+//
+// The life of a request (LNetworkRequest):
+//   addRequest (caller's thread; the main thread in the game): the delegate's will-add
+//     hook may refuse it ("LNetworkErrorDomain" 2) or add headers and sign it; the
+//     common headers are merged in; the transfer is queued.
+//   The transfer runs on the network thread; its outcome comes back synchronously on
+//     the main thread: a failure goes to requestFailed_withError, a success to
+//     validateResponse_error (the delegate's check, then the status code:
+//     "LNetworkErrorDomain" 1 at 300 or more). A rejected reply cancels the request.
+//   Once the transfer has ended, the request's own operation runs on a worker (JSON is
+//     parsed there) and schedules its finished or failed block on the main thread.
+// Exactly one of the two blocks runs, always on the main thread, unless the request's
+// owner cancelled it and its transfer succeeded.
+
+#include "network/LNetworkManagerDelegate.h"
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+class LHTTPOperation;
+class LNetworkRequest;
+class LNetworkServer;
+
+namespace platform {
+class OperationQueue;
+class Thread;
+} // namespace platform
+
+inline constexpr const char* LNetworkErrorDomain = "LNetworkErrorDomain";
+
+enum LNetworkErrorCode : int {
+    LNetworkErrorBadStatus = 1, // the reply's status was 300 or more; user info: status line, URL
+    LNetworkErrorRequestRefused = 2, // the delegate's will-add hook refused the request
+};
+
+class LNetworkManager final : public platform::Object {
+public:
+    static constexpr int kMaxConcurrentOperationCount = 4;
+
+    // The one dispatcher, made on first use and never released.
+    static LNetworkManager& sharedManager();
+    // Only sharedManager() creates one; a second is an assertion.
+    LNetworkManager();
+    ~LNetworkManager() override;
+
+    // The delegate (not kept alive): any platform::Object that is also an
+    // LNetworkManagerDelegate. Hooks are called only while it lives.
+    template <typename T> void setDelegate(T* delegate)
+    {
+        static_assert(std::is_base_of_v<platform::Object, T>, "the delegate is a platform::Object");
+        static_assert(std::is_base_of_v<LNetworkManagerDelegate, T>, "the delegate is an LNetworkManagerDelegate");
+        setDelegateObject(delegate, delegate);
+    }
+    void setDelegate(std::nullptr_t) { setDelegateObject(nullptr, nullptr); }
+    // Identity only; may be gone.
+    LNetworkManagerDelegate* delegate() const;
+
+    // Servers
+    // Keeps the server under its name, replacing one of the same name.
+    void addServer(LNetworkServer& server);
+    // Selects the named server; false (selection unchanged) when there is none.
+    bool useServer(std::string_view name);
+    Ref<LNetworkServer> server() const;
+    std::map<std::string, Ref<LNetworkServer>> servers() const;
+    // The path resolved against the selected server's base URL; the path alone when no
+    // server is selected (the transfer then fails).
+    std::string buildURL(std::string_view path) const;
+    // Relative resolution of a URL reference against a base URL (RFC 3986, 5.2).
+    static std::string resolveURL(std::string_view baseURL, std::string_view reference);
+
+    // Headers common to all requests ("User-Agent", the application's headers)
+    platform::Value headers() const;
+    // Replaces a value under the same name in any letter case.
+    void setHeaderValue_forName(std::string_view value, std::string_view name);
+    // The common headers overlaid by the request's own (which win, in any letter case).
+    platform::Value mergeHeaders(const platform::Value& requestHeaders) const;
+    // Headers as they may appear in a log line: session keys and signatures cut.
+    static platform::Value redactedHeaders(const platform::Value& headers);
+
+    // The queue of four and the network thread
+    platform::OperationQueue& networkQueue() const { return *m_networkQueue; }
+    // Made and started on the first call.
+    Ref<platform::Thread> networkThread();
+    // Queues a bare HTTP operation (driven by the network thread) as an operation of the
+    // queue that lasts until the transfer has ended; then `afterwards` runs on that
+    // worker. The dispatcher uses the operation's completion block; the operation's
+    // dispatch queue must not be this queue (its workers may all be waiting here).
+    void addHTTPOperation(Ref<LHTTPOperation> http, std::function<void()> afterwards = {});
+
+    // Requests
+    void addRequest(LNetworkRequest& request);
+    // After a successful transfer (main thread): true when the reply is accepted;
+    // otherwise the error (also in `error` when given) has been reported.
+    bool validateResponse_error(LNetworkRequest& request, platform::Error* error);
+    // The delegate's finished hook.
+    void finishRequest(LNetworkRequest& request);
+    // The delegate's failed hook, then the request's failed block (asynchronously, on
+    // the main thread).
+    void requestFailed_withError(LNetworkRequest& request, const platform::Error& error);
+
+    // The user agent: "name/version (model; system version; locale)"
+    struct UserAgentInfo {
+        std::string displayName; // the application's display name, else
+        std::string bundleName; // its bundle name; neither: no user agent
+        std::string shortVersion;
+        std::string bundleVersion;
+        std::string model;
+        std::string systemName;
+        std::string systemVersion;
+        std::string localeIdentifier;
+    };
+    static UserAgentInfo currentUserAgentInfo();
+    static std::optional<std::string> buildUserAgent(const UserAgentInfo& info);
+    static std::optional<std::string> buildUserAgent() { return buildUserAgent(currentUserAgentInfo()); }
+
+    // "Network Manager: <server description or <no server>>"
+    std::string description() const override;
+
+    // Back to a new dispatcher's state: no servers, none selected, no delegate, only the
+    // "User-Agent" header. The thread and the queue stay. Tests start from it.
+    void reset();
+
+private:
+    struct DelegateRef {
+        Ref<platform::Object> owner;
+        LNetworkManagerDelegate* delegate = nullptr;
+    };
+
+    void setDelegateObject(platform::Object* owner, LNetworkManagerDelegate* delegate);
+    DelegateRef lockedDelegate() const;
+
+    mutable std::mutex m_lock; // the tables and the delegate
+    Weak<platform::Object> m_delegateOwner;
+    LNetworkManagerDelegate* m_delegate = nullptr;
+    std::map<std::string, Ref<LNetworkServer>> m_servers;
+    Ref<LNetworkServer> m_server;
+    platform::Value m_headers;
+
+    Ref<platform::OperationQueue> m_networkQueue;
+    std::once_flag m_networkThreadOnce;
+    Ref<platform::Thread> m_networkThread;
+};

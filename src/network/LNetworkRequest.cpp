@@ -1,0 +1,253 @@
+#include "network/LNetworkRequest.h"
+
+#include "network/LHTTPOperation.h"
+#include "network/LNetworkManager.h"
+
+#include "core/Base64.h"
+#include "platform/crypto/Digest.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
+
+#include <cctype>
+
+namespace {
+
+// Seconds from 1970 to 1 January 2001, the reference date of request times.
+constexpr double kReferenceDateOffset = 978307200.0;
+
+double timeSinceReferenceDate()
+{
+    return platform::Clock::shared().wallTime() - kReferenceDateOffset;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::string> headerValue(const platform::Value& headers, std::string_view name)
+{
+    for (const platform::Value::Entry& entry : headers.dictionaryEntries()) {
+        if (equalsIgnoringCase(entry.key, name))
+            return entry.value.stringValue();
+    }
+    return std::nullopt;
+}
+
+// No early exit on the first differing byte, so a forger cannot time how much of a
+// signature was right. The length is public (33 characters for every signature).
+bool constantTimeEquals(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    // Through a volatile read, so the compiler cannot turn the loop into a comparison.
+    volatile unsigned char result = difference;
+    return result == 0;
+}
+
+// Where the path of a URL begins and ends: after "scheme://authority" (or at the
+// start of a relative URL), before any query or fragment.
+std::pair<size_t, size_t> pathRange(std::string_view url)
+{
+    size_t end = url.find_first_of("?#");
+    if (end == std::string_view::npos)
+        end = url.size();
+    size_t begin = 0;
+    size_t schemeEnd = url.find("://");
+    if (schemeEnd != std::string_view::npos && schemeEnd < end) {
+        size_t authorityEnd = url.find('/', schemeEnd + 3);
+        begin = authorityEnd == std::string_view::npos || authorityEnd > end ? end : authorityEnd;
+    }
+    return { begin, end };
+}
+
+} // namespace
+
+LNetworkRequest::LNetworkRequest()
+    : m_http(makeRef<LHTTPOperation>())
+{
+    // The queue keeps the request alive while its transfer runs; the callbacks only
+    // observe it, so a request that is never queued does not keep itself alive.
+    Weak<LNetworkRequest> weakSelf(this);
+    m_http->setFinishedBlock([weakSelf] {
+        if (Ref<LNetworkRequest> request = weakSelf.lock())
+            request->httpFinished();
+    });
+    m_http->setFailedBlock([weakSelf](const platform::Error& error) {
+        if (Ref<LNetworkRequest> request = weakSelf.lock())
+            request->httpFailed(error);
+    });
+}
+
+LNetworkRequest::LNetworkRequest(FinishedBlock finished, FailedBlock failed)
+    : LNetworkRequest()
+{
+    m_finishedBlock = std::move(finished);
+    m_failedBlock = std::move(failed);
+}
+
+LNetworkRequest::~LNetworkRequest() = default;
+
+const Ref<platform::Thread>& LNetworkRequest::thread() const
+{
+    return m_http->runThread();
+}
+
+void LNetworkRequest::setThread(Ref<platform::Thread> thread)
+{
+    m_http->setRunThread(std::move(thread));
+}
+
+void LNetworkRequest::httpFinished()
+{
+    const std::vector<uint8_t>& body = m_http->responseData();
+    if (body.empty() || !m_http->destinationPath().empty())
+        m_data.reset();
+    else
+        m_data = body;
+    m_path = m_http->destinationPath();
+    if (!LNetworkManager::sharedManager().validateResponse_error(*this, nullptr))
+        cancel();
+}
+
+void LNetworkRequest::httpFailed(const platform::Error& error)
+{
+    cancel();
+    LNetworkManager::sharedManager().requestFailed_withError(*this, error);
+}
+
+void LNetworkRequest::start()
+{
+    Ref<LNetworkRequest> protect { *this };
+    m_startTime.store(timeSinceReferenceDate(), std::memory_order_release);
+    if (!isCancelled()) {
+        setState(kRequestStateExecuting);
+        main();
+    }
+    m_endTime.store(timeSinceReferenceDate(), std::memory_order_release);
+    LNetworkManager::sharedManager().finishRequest(*this);
+    setState(kRequestStateFinished);
+}
+
+void LNetworkRequest::main()
+{
+    QV_ASSERT(false, "%s does not implement main", className());
+}
+
+int LNetworkRequest::state() const
+{
+    std::lock_guard lock(m_stateLock);
+    return m_state;
+}
+
+void LNetworkRequest::setState(int newState)
+{
+    std::lock_guard lock(m_stateLock);
+    QV_ASSERT(newState > m_state, "newState > self.state");
+    m_state = newState;
+}
+
+platform::Value LNetworkRequest::requestInfo() const
+{
+    return platform::Value::dictionary({
+        { "requestDidFail", platform::Value(isCancelled()) },
+        { "requestTime", platform::Value(static_cast<float>(endTime() - startTime())) },
+        { "requestHTTPTime", platform::Value(static_cast<float>(m_http->totalTime())) },
+    });
+}
+
+void LNetworkRequest::scheduleFinishedBlock(platform::Value response) const
+{
+    if (!m_finishedBlock)
+        return;
+    platform::RunLoop::performOnMainThread(
+        [block = m_finishedBlock, response = std::move(response)] { block(response); });
+}
+
+void LNetworkRequest::scheduleFailedBlock(platform::Error error) const
+{
+    if (!m_failedBlock)
+        return;
+    platform::RunLoop::performOnMainThread([block = m_failedBlock, error = std::move(error)] { block(error); });
+}
+
+bool LNetworkRequest::signingEnabled() const
+{
+    std::string_view url = m_http->url();
+    auto [begin, end] = pathRange(url);
+    return url.substr(begin, end - begin).ends_with(kSignedPathSuffix);
+}
+
+void LNetworkRequest::setSigningEnabled(bool enabled)
+{
+    if (enabled == signingEnabled())
+        return;
+    std::string url = m_http->url();
+    auto [begin, end] = pathRange(url);
+    if (enabled)
+        url.insert(end, kSignedPathSuffix);
+    else
+        url.erase(end - kSignedPathSuffix.size(), kSignedPathSuffix.size());
+    m_http->setUrl(std::move(url));
+}
+
+std::string LNetworkRequest::signature_secretKey_sessionKey_messageId_type(std::span<const uint8_t> data,
+    std::span<const uint8_t> key, std::string_view sessionKey, std::string_view messageId, std::string_view type)
+{
+    std::string message;
+    message.reserve(sessionKey.size() + messageId.size() + data.size());
+    message.append(sessionKey).append(messageId).append(reinterpret_cast<const char*>(data.data()), data.size());
+    platform::SHA1Digest mac = platform::hmacSHA1Digest(key, platform::bytesOf(message));
+    return std::string(type) + "&" + NSData::encodeBase64(mac);
+}
+
+void LNetworkRequest::signWithSecretKey_sessionKey_messageId_type(
+    std::span<const uint8_t> key, std::string_view sessionKey, std::string_view messageId, std::string_view type)
+{
+    QV_ASSERT(signingEnabled(), "Request does not support signing: %@", m_http->url());
+    static const std::vector<uint8_t> kNoBody;
+    const std::vector<uint8_t>& body = m_http->requestData() ? *m_http->requestData() : kNoBody;
+    m_http->setValue_forHTTPHeaderField("header", kSigMethodHeader);
+    m_http->setValue_forHTTPHeaderField("header", kSigResponseMethodHeader);
+    m_http->setValue_forHTTPHeaderField(messageId, kMessageIdHeader);
+    m_http->setValue_forHTTPHeaderField(
+        signature_secretKey_sessionKey_messageId_type(body, key, sessionKey, messageId, type), kSignatureHeader);
+}
+
+bool LNetworkRequest::verifySignature_sessionKey_type_error(
+    std::span<const uint8_t> key, std::string_view sessionKey, std::string_view type, platform::Error* error) const
+{
+    QV_ASSERT(signingEnabled(), "Request does not support signing: %@", m_http->url());
+    auto fail = [error](int code) {
+        if (error)
+            *error = platform::Error(LNetworkRequestSigningErrorDomain, code);
+        return false;
+    };
+    std::optional<std::string> messageId = headerValue(m_http->headers(), kMessageIdHeader);
+    std::string echoed = m_http->responseHeaderValue(kEchoedMessageIdHeader);
+    if (!messageId || messageId->empty() || echoed != *messageId)
+        return fail(LNetworkRequestSigningErrorMessageId);
+    std::string expected
+        = signature_secretKey_sessionKey_messageId_type(m_http->responseData(), key, sessionKey, *messageId, type);
+    if (!constantTimeEquals(expected, m_http->responseHeaderValue(kSignatureHeader)))
+        return fail(LNetworkRequestSigningErrorSignature);
+    return true;
+}
+
+std::string LNetworkRequest::description() const
+{
+    const std::string& url = m_http->url();
+    return platform::stringWithFormat("%s (%@)", className(), url.empty() ? std::string("<no url>") : url);
+}

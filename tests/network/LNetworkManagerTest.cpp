@@ -1,0 +1,181 @@
+// The dispatcher's tables: servers and the selection, URL building, common headers
+// and their merging, the user agent.
+
+#include "network/LNetworkManager.h"
+#include "network/LNetworkJSONRequest.h"
+#include "network/LNetworkServer.h"
+
+#include "network/LHTTPOperation.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/Thread.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Network_Dispatcher : public ::testing::Test {
+protected:
+    void SetUp() override { manager().reset(); }
+    void TearDown() override { manager().reset(); }
+    static LNetworkManager& manager() { return LNetworkManager::sharedManager(); }
+};
+
+} // namespace
+
+TEST_F(Network_Dispatcher, ServerAddedUnderAnExistingNameReplacesIt)
+{
+    manager().addServer(*LNetworkServer::serverWithName_andBaseURL("Production", "http://old.example.org/"));
+    manager().addServer(*LNetworkServer::serverWithName_andBaseURL("Production", "http://new.example.org/"));
+    manager().addServer(*LNetworkServer::serverWithName_andBaseURL("QA", "http://qa.example.org/"));
+
+    EXPECT_EQ(manager().servers().size(), 2u);
+    ASSERT_TRUE(manager().useServer("Production"));
+    EXPECT_EQ(manager().server()->baseURL(), "http://new.example.org/");
+    EXPECT_EQ(manager().description(), "Network Manager: Production (http://new.example.org/)");
+}
+
+TEST_F(Network_Dispatcher, SelectingAnUnknownServerAnswersFalseAndKeepsTheSelection)
+{
+    EXPECT_EQ(manager().description(), "Network Manager: <no server>");
+    EXPECT_FALSE(manager().useServer("Production"));
+    EXPECT_FALSE(manager().server());
+
+    manager().addServer(*LNetworkServer::serverWithName_andBaseURL("Production", "http://127.0.0.1:8080/"));
+    ASSERT_TRUE(manager().useServer("Production"));
+    EXPECT_FALSE(manager().useServer("production"));
+    EXPECT_EQ(manager().server()->name(), "Production");
+}
+
+TEST_F(Network_Dispatcher, PathsResolveAgainstTheSelectedServerOrStandAlone)
+{
+    EXPECT_EQ(manager().buildURL("user/login"), "user/login");
+    manager().addServer(*LNetworkServer::serverWithName_andBaseURL("Production", "http://127.0.0.1:8080/"));
+    manager().useServer("Production");
+    EXPECT_EQ(manager().buildURL("user/login"), "http://127.0.0.1:8080/user/login");
+    EXPECT_EQ(manager().buildURL("place/search.signed"), "http://127.0.0.1:8080/place/search.signed");
+}
+
+TEST_F(Network_Dispatcher, RelativeResolutionFollowsTheURLRules)
+{
+    const struct {
+        const char* base;
+        const char* reference;
+        const char* expected;
+    } cases[] = {
+        { "http://h:8080/", "util/checkTime", "http://h:8080/util/checkTime" },
+        { "http://h/api/", "data/get", "http://h/api/data/get" },
+        // Without the trailing slash the last segment is replaced: why the settings add one.
+        { "http://h/api", "data/get", "http://h/data/get" },
+        { "http://h", "user/login", "http://h/user/login" },
+        { "http://h/api/", "/res/manifest.json", "http://h/res/manifest.json" },
+        { "http://h/api/", "../x", "http://h/x" },
+        { "http://h/a/b/", "./c/../d?q=1#f", "http://h/a/b/d?q=1#f" },
+        { "http://h/api/", "https://other.example.org/x", "https://other.example.org/x" },
+        { "https://h/api/", "//cdn.example.org/y", "https://cdn.example.org/y" },
+        { "http://h/api/?old", "?new", "http://h/api/?new" },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(std::string(entry.base) + " + " + entry.reference);
+        EXPECT_EQ(LNetworkManager::resolveURL(entry.base, entry.reference), entry.expected);
+    }
+}
+
+TEST_F(Network_Dispatcher, RequestHeadersWinOverCommonHeadersInAnyLetterCase)
+{
+    platform::Value common = manager().headers();
+    EXPECT_EQ(manager().mergeHeaders(platform::Value::dictionary()), common);
+
+    manager().setHeaderValue_forName("QVL", "X-Lorvex-App");
+    manager().setHeaderValue_forName("text/plain", "Accept");
+    manager().setHeaderValue_forName("application/xml", "accept"); // replaces, whatever the case
+    platform::Value merged = manager().mergeHeaders(platform::Value::dictionary({
+        { "ACCEPT", "application/json" },
+        { "X-Lorvex-Session", "S3ss10nK3y" },
+    }));
+    EXPECT_EQ(merged["X-Lorvex-App"].stringValue(), "QVL");
+    EXPECT_EQ(merged["ACCEPT"].stringValue(), "application/json");
+    EXPECT_FALSE(merged.contains("accept"));
+    EXPECT_FALSE(merged.contains("Accept"));
+    EXPECT_EQ(merged["X-Lorvex-Session"].stringValue(), "S3ss10nK3y");
+    EXPECT_EQ(merged["User-Agent"], common["User-Agent"]);
+}
+
+TEST_F(Network_Dispatcher, LoggedHeadersCarryNoSessionKeyOrSignature)
+{
+    platform::Value shown = LNetworkManager::redactedHeaders(platform::Value::dictionary({
+        { "x-lorvex-session", "S3ss10nK3y" },
+        { "X-Lorvex-Signature", "qvl1&fYQQYicCdK9y8Iz+b4lxpo9QS9Q=" },
+        { "X-Lorvex-MessageId", "3735928559" },
+    }));
+    EXPECT_EQ(shown["x-lorvex-session"].stringValue(), "<redacted>");
+    EXPECT_EQ(shown["X-Lorvex-Signature"].stringValue(), "<redacted>");
+    EXPECT_EQ(shown["X-Lorvex-MessageId"].stringValue(), "3735928559");
+}
+
+TEST_F(Network_Dispatcher, UserAgentJoinsNameVersionDeviceAndLocale)
+{
+    LNetworkManager::UserAgentInfo info { "Quillvale", "QuillvaleBundle", "1.2", "29", "x86_64", "Linux", "6.1",
+        "en_US" };
+    const struct {
+        const char* shortVersion;
+        const char* bundleVersion;
+        const char* version;
+    } versions[] = {
+        { "1.2", "29", "1.2 rv:29" },
+        { "1.2", "1.2", "1.2" },
+        { "1.2", "", "1.2" },
+        { "", "29", "29" },
+    };
+    for (const auto& entry : versions) {
+        info.shortVersion = entry.shortVersion;
+        info.bundleVersion = entry.bundleVersion;
+        EXPECT_EQ(LNetworkManager::buildUserAgent(info),
+            std::string("Quillvale/") + entry.version + " (x86_64; Linux 6.1; en_US)");
+    }
+    info.displayName.clear();
+    EXPECT_EQ(LNetworkManager::buildUserAgent(info).value_or("").substr(0, 16), "QuillvaleBundle/");
+    info.bundleName.clear();
+    EXPECT_FALSE(LNetworkManager::buildUserAgent(info));
+
+    // The dispatcher starts with its own user agent as the one common header.
+    EXPECT_EQ(manager().headers()["User-Agent"].stringValue(), LNetworkManager::buildUserAgent().value_or(""));
+}
+
+TEST_F(Network_Dispatcher, JSONRequestPostsItsBodyAsCompactJSONWrittenWhenSet)
+{
+    Ref<LNetworkJSONRequest> request = makeRef<LNetworkJSONRequest>();
+    EXPECT_EQ(request->http().method(), "POST");
+    EXPECT_EQ(request->http().headers()["Content-Type"].stringValue(), "application/json");
+    EXPECT_EQ(request->http().headers()["Accept"].stringValue(), "application/json");
+
+    request->setRequestObject(platform::Value::dictionary({ { "key", platform::Value::array({ "qv.savegame.42" }) } }));
+    const std::optional<std::vector<uint8_t>>& body = request->http().requestData();
+    ASSERT_TRUE(body);
+    EXPECT_EQ(std::string(body->begin(), body->end()), R"({"key":["qv.savegame.42"]})");
+
+    request->http().setUrl("http://127.0.0.1:8080/user/login");
+    request->setRequestObject(platform::Value::dictionary({ { "id", "device-identity" }, { "type", "CGU" } }));
+    EXPECT_EQ(request->description(),
+        "LNetworkJSONRequest (http://127.0.0.1:8080/user/login)\n{\"id\":\"<redacted>\",\"type\":\"CGU\"}");
+}
+
+TEST_F(Network_Dispatcher, RequestStateOnlyMovesForward)
+{
+    Ref<LNetworkJSONRequest> request = makeRef<LNetworkJSONRequest>();
+    EXPECT_EQ(request->state(), LNetworkRequest::kRequestStateInited);
+    request->setState(LNetworkRequest::kRequestStateExecuting);
+    EXPECT_TRUE(request->isExecuting());
+    EXPECT_THROW(request->setState(LNetworkRequest::kRequestStateExecuting), platform::AssertionFailedException);
+    request->setState(LNetworkRequest::kRequestStateFinished);
+    EXPECT_TRUE(request->isFinished());
+    EXPECT_THROW(request->setState(LNetworkRequest::kRequestStateInited), platform::AssertionFailedException);
+}
+
+TEST_F(Network_Dispatcher, NetworkThreadIsMadeOnceAndNamedNetwork)
+{
+    Ref<platform::Thread> thread = manager().networkThread();
+    EXPECT_EQ(thread->name(), "Network");
+    EXPECT_TRUE(thread->isExecuting());
+    EXPECT_EQ(manager().networkThread(), thread);
+    EXPECT_EQ(manager().networkQueue().maxConcurrentOperationCount(), 4);
+}

@@ -1,0 +1,223 @@
+// The life of a request against the local server: the envelope on the wire, every
+// outcome (finished block, failed block with and without the delegate's failed hook),
+// refusal, transfer failures and cancellation, and the threads everything runs on.
+
+#include "NetworkServerFixture.h"
+
+#include "platform/foundation/Timer.h"
+
+#include <cstdlib>
+
+using namespace network_test;
+
+namespace {
+
+class Network_Request : public NetworkServerFixture {
+protected:
+    platform::Value requestsPerPath() { return control("GET", "stats")["requestsPerPath"]; }
+};
+
+// A target for the target-and-action form of a request.
+class ReplyTarget final : public platform::Object {
+public:
+    void succeeded(const platform::Value& response)
+    {
+        onMainThread = platform::isMainThread();
+        reply = response;
+        ++calls;
+    }
+    void failed(const platform::Error&) { ++calls; }
+
+    platform::Value reply;
+    bool onMainThread = false;
+    int calls = 0;
+};
+
+} // namespace
+
+TEST_F(Network_Request, UnsignedRoundTripCarriesTheEnvelopeAndRunsEachStepOnItsThread)
+{
+    // The request's own "Accept" wins over a common header of the same name.
+    manager().setHeaderValue_forName("text/plain", "Accept");
+    Outcome outcome;
+    platform::Value body = platform::Value::dictionary({ { "player", 42 }, { "name", "Ada" } });
+    Ref<LNetworkJSONRequest> request = send("test/echo", body, false, outcome);
+    ASSERT_TRUE(runUntil([&] { return outcome.done(); }));
+
+    ASSERT_EQ(outcome.finishedCalls, 1) << outcome.error.description();
+    EXPECT_EQ(outcome.response["echo"], body);
+    EXPECT_EQ(request->responseObject(), outcome.response);
+    EXPECT_FALSE(outcome.response["signed"].boolValue());
+    const platform::Value& headers = outcome.response["headers"];
+    EXPECT_EQ(headers["Content-Type"].stringValue(), "application/json");
+    EXPECT_EQ(headers["Accept"].stringValue(), "application/json");
+    EXPECT_EQ(headers["Accept-Encoding"].stringValue(), "gzip");
+    EXPECT_EQ(headers["X-Lorvex-App"].stringValue(), "QVL");
+    EXPECT_EQ(headers["X-Lorvex-ReleaseCode"].stringValue(), "40");
+    EXPECT_EQ(headers["User-Agent"].stringValue(), LNetworkManager::buildUserAgent().value_or(""));
+    EXPECT_FALSE(headers.contains("X-Lorvex-Signature"));
+    EXPECT_FALSE(headers.contains("X-Lorvex-MessageId"));
+
+    // Blocks on the main thread; will-add and validate there too; the request's own
+    // operation (and the finished hook) on a worker of the queue.
+    EXPECT_TRUE(outcome.blocksOnMainThread);
+    EXPECT_TRUE(m_api->mainThreadHooksOnMainThread);
+    ASSERT_TRUE(runUntil([&] { return m_api->finishedHooks == 1; }));
+    EXPECT_TRUE(m_api->finishedHooksOffMainThread);
+    EXPECT_GE(request->endTime(), request->startTime());
+    platform::Value info = request->requestInfo();
+    EXPECT_FALSE(info["requestDidFail"].boolValue());
+    EXPECT_GT(info["requestHTTPTime"].doubleValue(), 0.0);
+}
+
+TEST_F(Network_Request, EachKindOfReplyEndsInExactlyOneBlock)
+{
+    const struct {
+        const char* name;
+        const char* action;
+        bool requireResponse;
+        const char* errorDomain; // null: the finished block
+        int errorCode;
+        bool failedHook;
+        std::optional<int32_t> faultCode;
+    } cases[] = {
+        { "empty body", R"({"status": 200, "body": ""})", false, nullptr, 0, false, std::nullopt },
+        { "empty body, required", R"({"status": 200, "body": ""})", true, "Invalid Response Body", 0, false,
+            std::nullopt },
+        { "not JSON", R"({"status": 200, "body": "not json"})", false, "JSONErrorDomain", -1, false, std::nullopt },
+        { "error status, empty body", R"({"status": 500, "body": ""})", false, LNetworkErrorDomain, 1, true,
+            std::nullopt },
+        { "error status, HTML", R"({"status": 502, "body": "<html>bad gateway</html>", "contentType": "text/html"})",
+            false, LNetworkErrorDomain, 1, true, 0 },
+        { "fault", R"({"fault": {"errorCode": "END_SESSION"}})", false, LNetworkErrorDomain, 1, true, 3 },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        addRule(std::string(R"({"match": {"path": "test/echo"}, "action": )") + entry.action + "}");
+        m_api->failures.clear();
+        Outcome outcome;
+        send("test/echo", platform::Value::dictionary(), false, outcome, entry.requireResponse);
+        ASSERT_TRUE(runUntil([&] { return outcome.done(); }));
+        drainMainLoop(); // a second block would have been posted by now
+
+        EXPECT_EQ(outcome.finishedCalls + outcome.failedCalls, 1);
+        if (!entry.errorDomain) {
+            EXPECT_EQ(outcome.finishedCalls, 1);
+            EXPECT_TRUE(outcome.response.isNull());
+        } else {
+            EXPECT_EQ(outcome.error.domain, entry.errorDomain);
+            if (entry.errorCode >= 0) {
+                EXPECT_EQ(outcome.error.code, entry.errorCode);
+            }
+        }
+        ASSERT_EQ(m_api->failures.size(), entry.failedHook ? 1u : 0u);
+        if (entry.failedHook) {
+            EXPECT_EQ(m_api->failures[0].faultCode, entry.faultCode);
+        }
+        EXPECT_TRUE(outcome.blocksOnMainThread);
+    }
+}
+
+TEST_F(Network_Request, RefusedRequestFailsWithCodeTwoAndNeverReachesTheServer)
+{
+    m_api->refuseRequests = true;
+    Outcome outcome;
+    send("test/echo", platform::Value::dictionary(), false, outcome);
+    EXPECT_FALSE(outcome.done()); // asynchronously, even when refused at once
+    ASSERT_TRUE(runUntil([&] { return outcome.done(); }));
+
+    EXPECT_EQ(outcome.error.domain, LNetworkErrorDomain);
+    EXPECT_EQ(outcome.error.code, LNetworkErrorRequestRefused);
+    EXPECT_TRUE(outcome.error.userInfo.isNull());
+    ASSERT_EQ(m_api->failures.size(), 1u);
+    EXPECT_FALSE(requestsPerPath().contains("test/echo"));
+    EXPECT_EQ(m_api->finishedHooks, 0);
+}
+
+TEST_F(Network_Request, TransferFailureReachesTheFailedHookThenTheFailedBlock)
+{
+    m_server.stop();
+    Outcome outcome;
+    Ref<LNetworkJSONRequest> request = send("test/echo", platform::Value::dictionary(), false, outcome);
+    ASSERT_TRUE(runUntil([&] { return outcome.done(); }));
+
+    EXPECT_EQ(outcome.failedCalls, 1);
+    EXPECT_EQ(outcome.error.domain, LHTTPErrorDomain);
+    ASSERT_EQ(m_api->failures.size(), 1u);
+    EXPECT_EQ(m_api->failures[0].error.domain, LHTTPErrorDomain);
+    EXPECT_FALSE(m_api->failures[0].faultCode);
+    EXPECT_TRUE(m_api->failures[0].onMainThread);
+    EXPECT_FALSE(request->data());
+    ASSERT_TRUE(runUntil([&] { return m_api->finishedHooks == 1; }));
+    EXPECT_TRUE(request->requestInfo()["requestDidFail"].boolValue());
+}
+
+TEST_F(Network_Request, WithNoServerSelectedTheBarePathFailsAtTheTransfer)
+{
+    manager().reset();
+    manager().setDelegate(m_api.get());
+    Outcome outcome;
+    Ref<LNetworkJSONRequest> request = send("util/checkTime", platform::Value::dictionary(), true, outcome);
+    EXPECT_EQ(request->http().url(), "util/checkTime.signed");
+    ASSERT_TRUE(runUntil([&] { return outcome.done(); }));
+
+    EXPECT_EQ(outcome.error.domain, LHTTPErrorDomain);
+    EXPECT_EQ(m_api->failures.size(), 1u);
+}
+
+TEST_F(Network_Request, OwnerCancellationSilencesASuccessButNotATransferFailure)
+{
+    Outcome succeeded;
+    Ref<LNetworkJSONRequest> request = send("test/echo", platform::Value::dictionary(), false, succeeded);
+    // The transfer's outcome comes through the main loop, which has not turned yet.
+    request->cancel();
+    ASSERT_TRUE(runUntil([&] { return m_api->finishedHooks == 1; }));
+    drainMainLoop();
+    EXPECT_FALSE(succeeded.done());
+
+    m_server.stop();
+    Outcome failed;
+    Ref<LNetworkJSONRequest> doomed = send("test/echo", platform::Value::dictionary(), false, failed);
+    doomed->cancel();
+    ASSERT_TRUE(runUntil([&] { return failed.done(); }));
+    EXPECT_EQ(failed.error.domain, LHTTPErrorDomain);
+}
+
+TEST_F(Network_Request, MainLoopKeepsTurningWhileTheServerStalls)
+{
+    const char* previous = std::getenv("QUILLVALE_STALL_TIMEOUT");
+    std::string saved = previous ? previous : "";
+    ::setenv("QUILLVALE_STALL_TIMEOUT", "1", 1);
+    addRule(R"({"match": {"path": "test/echo"}, "action": {"stall": {"seconds": 20, "when": "before-headers"}}})");
+    int ticks = 0;
+    Ref<platform::Timer> timer = platform::RunLoop::main().scheduleRepeating(0.01, [&ticks] { ++ticks; });
+    Outcome outcome;
+    send("test/echo", platform::Value::dictionary(), false, outcome);
+    bool done = runUntil([&] { return outcome.done(); });
+    timer->invalidate();
+    if (previous)
+        ::setenv("QUILLVALE_STALL_TIMEOUT", saved.c_str(), 1);
+    else
+        ::unsetenv("QUILLVALE_STALL_TIMEOUT");
+    ASSERT_TRUE(done);
+
+    EXPECT_EQ(outcome.error.domain, LHTTPErrorDomain);
+    EXPECT_EQ(outcome.error.code, LHTTPErrorStream);
+    // The stall lasted at least the one-second time-out; the loop turned all along.
+    EXPECT_GT(ticks, 10);
+}
+
+TEST_F(Network_Request, TargetAndActionFormCallsTheTargetOnTheMainThread)
+{
+    Ref<ReplyTarget> target = makeRef<ReplyTarget>();
+    Ref<LNetworkJSONRequest> request
+        = makeRef<LNetworkJSONRequest>(*target, &ReplyTarget::succeeded, &ReplyTarget::failed);
+    request->http().setUrl(manager().buildURL("test/echo"));
+    request->setRequestObject(platform::Value::dictionary({ { "n", 5 } }));
+    manager().addRequest(*request);
+    ASSERT_TRUE(runUntil([&] { return target->calls > 0; }));
+
+    EXPECT_EQ(target->calls, 1);
+    EXPECT_TRUE(target->onMainThread);
+    EXPECT_EQ(target->reply["echo"]["n"].intValue(), 5);
+}
