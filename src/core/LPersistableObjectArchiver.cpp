@@ -1,5 +1,7 @@
 #include "core/LPersistableObjectArchiver.h"
 
+#include "core/ValueContainerMap.h"
+
 #include "core/LPersistableObject.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Class.h"
@@ -83,50 +85,6 @@ platform::Value LPersistableObjectArchiver::archiveObject(const Ref<platform::Ob
     return dictionary;
 }
 
-// Containers without objects inside come back shared, not copied: the tree is
-// the same either way and most of a saved game is plain values.
-platform::Value LPersistableObjectArchiver::archiveArray(const platform::Value& array, bool& changed)
-{
-    const std::vector<platform::Value>& items = array.arrayItems();
-    std::optional<std::vector<platform::Value>> archived;
-    for (size_t i = 0; i < items.size(); ++i) {
-        bool itemChanged = false;
-        platform::Value item = archive(items[i], itemChanged);
-        if (itemChanged && !archived) {
-            archived.emplace();
-            archived->reserve(items.size());
-            archived->assign(items.begin(), items.begin() + ptrdiff_t(i));
-        }
-        if (archived)
-            archived->push_back(std::move(item));
-    }
-    if (!archived)
-        return array;
-    changed = true;
-    return platform::Value::array(std::move(*archived));
-}
-
-platform::Value LPersistableObjectArchiver::archiveDictionary(const platform::Value& dictionary, bool& changed)
-{
-    const std::vector<platform::Value::Entry>& entries = dictionary.dictionaryEntries();
-    std::optional<platform::Value> archived;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        bool entryChanged = false;
-        platform::Value value = archive(entries[i].value, entryChanged);
-        if (entryChanged && !archived) {
-            archived = platform::Value::dictionary();
-            for (size_t j = 0; j < i; ++j)
-                archived->set(entries[j].key, entries[j].value);
-        }
-        if (archived)
-            archived->set(entries[i].key, std::move(value));
-    }
-    if (!archived)
-        return dictionary;
-    changed = true;
-    return std::move(*archived);
-}
-
 platform::Value LPersistableObjectArchiver::archive(const platform::Value& value, bool& changed)
 {
     switch (value.type()) {
@@ -137,9 +95,9 @@ platform::Value LPersistableObjectArchiver::archive(const platform::Value& value
     case platform::Value::Type::String:
         return value;
     case platform::Value::Type::Array:
-        return archiveArray(value, changed);
+        return ValueContainerMap::mapArray(value, changed, archive);
     case platform::Value::Type::Dictionary:
-        return archiveDictionary(value, changed);
+        return ValueContainerMap::mapDictionary(value, changed, archive);
     case platform::Value::Type::Object:
         changed = true;
         return archiveObject(value.objectValue());

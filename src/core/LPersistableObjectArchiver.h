@@ -43,8 +43,6 @@ private:
     void storeArchived(const platform::Value& value, std::string_view key);
     // The archive tree of a value; `changed` is set when it differs from the value.
     static platform::Value archive(const platform::Value& value, bool& changed);
-    static platform::Value archiveArray(const platform::Value& array, bool& changed);
-    static platform::Value archiveDictionary(const platform::Value& dictionary, bool& changed);
     static platform::Value archiveObject(const Ref<platform::Object>& object);
 
     platform::Value m_dict;

@@ -1,5 +1,6 @@
 #include "core/LPersistableObjectLoader.h"
 
+#include "core/ValueContainerMap.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Format.h"
@@ -154,7 +155,7 @@ platform::Value LPersistableObjectLoader::rebuild(const platform::Value& value, 
     case platform::Value::Type::String:
         return value;
     case platform::Value::Type::Array:
-        return rebuildArray(value, changed);
+        return ValueContainerMap::mapArray(value, changed, [this](const platform::Value& item, bool& c) { return rebuild(item, c); });
     case platform::Value::Type::Dictionary:
         if (const platform::Value* name = value.find("__class__"); name && name->isString()) {
             if (const LPersistableClass* cls = classForName(name->stringValue())) {
@@ -162,55 +163,12 @@ platform::Value LPersistableObjectLoader::rebuild(const platform::Value& value, 
                 return rebuildObject(*cls, value);
             }
         }
-        return rebuildDictionary(value, changed);
+        return ValueContainerMap::mapDictionary(value, changed, [this](const platform::Value& item, bool& c) { return rebuild(item, c); });
     default:
         fail(LPersistableObjectError::UnsupportedValueType,
             platform::stringWithFormat("Unsupported value type: %@", valueClassName(value)));
         return platform::Value();
     }
-}
-
-// Containers without persisted objects inside come back shared, not copied.
-platform::Value LPersistableObjectLoader::rebuildArray(const platform::Value& array, bool& changed)
-{
-    const std::vector<platform::Value>& items = array.arrayItems();
-    std::optional<std::vector<platform::Value>> rebuilt;
-    for (size_t i = 0; i < items.size(); ++i) {
-        bool itemChanged = false;
-        platform::Value item = rebuild(items[i], itemChanged);
-        if (itemChanged && !rebuilt) {
-            rebuilt.emplace();
-            rebuilt->reserve(items.size());
-            rebuilt->assign(items.begin(), items.begin() + ptrdiff_t(i));
-        }
-        if (rebuilt)
-            rebuilt->push_back(std::move(item));
-    }
-    if (!rebuilt)
-        return array;
-    changed = true;
-    return platform::Value::array(std::move(*rebuilt));
-}
-
-platform::Value LPersistableObjectLoader::rebuildDictionary(const platform::Value& dictionary, bool& changed)
-{
-    const std::vector<platform::Value::Entry>& entries = dictionary.dictionaryEntries();
-    std::optional<platform::Value> rebuilt;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        bool entryChanged = false;
-        platform::Value value = rebuild(entries[i].value, entryChanged);
-        if (entryChanged && !rebuilt) {
-            rebuilt = platform::Value::dictionary();
-            for (size_t j = 0; j < i; ++j)
-                rebuilt->set(entries[j].key, entries[j].value);
-        }
-        if (rebuilt)
-            rebuilt->set(entries[i].key, std::move(value));
-    }
-    if (!rebuilt)
-        return dictionary;
-    changed = true;
-    return std::move(*rebuilt);
 }
 
 platform::Value LPersistableObjectLoader::rebuildObject(const LPersistableClass& cls, const platform::Value& dictionary)

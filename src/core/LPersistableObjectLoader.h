@@ -74,8 +74,6 @@ private:
     Session& session();
     bool failed() const { return m_session && m_session->error; }
     platform::Value rebuild(const platform::Value& value, bool& changed);
-    platform::Value rebuildArray(const platform::Value& array, bool& changed);
-    platform::Value rebuildDictionary(const platform::Value& dictionary, bool& changed);
     platform::Value rebuildObject(const LPersistableClass& cls, const platform::Value& dictionary);
     platform::Value rebuildEntry(std::string_view key, const platform::Value& entry);
     void fail(LPersistableObjectError code, std::string message, std::string_view key = {});
