@@ -1,6 +1,7 @@
 #include "engine/CCNode.h"
 
 #include "engine/CCArray.h"
+#include "engine/CCCamera.h"
 #include "engine/CCGLHelpers.h"
 #include "engine/CCGridBase.h"
 #include "engine/CCScheduler.h"
@@ -221,6 +222,13 @@ void CCNode::setGrid(const Ref<CCGridBase>& grid)
     grid_ = grid;
 }
 
+CCCamera* CCNode::camera()
+{
+    if (!camera_)
+        camera_ = makeRef<CCCamera>();
+    return camera_.get();
+}
+
 // Children
 
 void CCNode::addChild(const Ref<CCNode>& child)
@@ -414,6 +422,15 @@ void CCNode::transform()
     glMultMatrixf(transformGL_);
     if (vertexZ_ != 0)
         glTranslatef(0, 0, vertexZ_);
+    // An active grid applies the camera itself when it draws its texture.
+    if (camera_ && !(grid_ && grid_->active())) {
+        bool translate = anchorPointInPixels_.x != 0 || anchorPointInPixels_.y != 0;
+        if (translate)
+            glTranslatef(anchorPointInPixels_.x, anchorPointInPixels_.y, 0);
+        camera_->locate();
+        if (translate)
+            glTranslatef(-anchorPointInPixels_.x, -anchorPointInPixels_.y, 0);
+    }
 }
 
 void CCNode::transformAncestors()

@@ -22,6 +22,7 @@
 
 class CCAction;
 class CCArray;
+class CCCamera;
 class CCGridBase;
 
 // The tag of a node or action that has none.
@@ -81,6 +82,8 @@ public:
     void setParent(CCNode* parent) { parent_ = parent; }
     CCGridBase* grid() const { return grid_.get(); }
     void setGrid(const Ref<CCGridBase>& grid);
+    // Created on the first request and kept for the node's life.
+    CCCamera* camera();
     int32_t zOrder() const { return zOrder_; }
     uint32_t orderOfArrival() const { return orderOfArrival_; }
     void setOrderOfArrival(uint32_t order) { orderOfArrival_ = order; }
@@ -205,6 +208,7 @@ private:
     CGAffineTransform inverse_;
     float transformGL_[16];
     float vertexZ_ = 0;
+    Ref<CCCamera> camera_;
     Ref<CCGridBase> grid_;
     int32_t zOrder_ = 0;
     Ref<CCArray> children_;
