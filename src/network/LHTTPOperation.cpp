@@ -656,7 +656,7 @@ std::optional<platform::Error> LHTTPOperation::moveDownloadIntoPlace()
     }
     // The temporary folder is on another file system: copy next to the destination first.
     std::filesystem::path destination(m_destinationPath);
-    std::filesystem::path staged = destination.parent_path() / ("." + uniqueName());
+    std::filesystem::path staged = destination.parent_path() / std::string(1, '.').append(uniqueName());
     std::error_code copyError;
     std::filesystem::copy_file(temporary, staged, copyError);
     std::filesystem::remove(temporary, ignored);

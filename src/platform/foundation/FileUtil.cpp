@@ -55,8 +55,9 @@ int openTemporaryBeside(const fs::path& target, mode_t permissions, fs::path& te
     static std::atomic<uint32_t> counter{0};
     fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-            std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
+        std::string name(1, '.');
+        name.append(target.filename().string()).append(".tmp-").append(std::to_string(::getpid())).append("-");
+        name.append(std::to_string(counter.fetch_add(1, std::memory_order_relaxed)));
         tempPath = folder / name;
         int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
         if (fd >= 0 || errno != EEXIST)

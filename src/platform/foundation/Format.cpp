@@ -114,11 +114,12 @@ void appendPadded(std::string& out, std::string_view text, const Spec& spec)
 
 template <typename V> void appendPrintf(std::string& out, const Spec& spec, const char* length, V value)
 {
-    std::string f = "%" + spec.flags;
+    std::string f(1, '%');
+    f += spec.flags;
     if (spec.width >= 0)
         f += std::to_string(spec.width);
     if (spec.precision >= 0)
-        f += "." + std::to_string(spec.precision);
+        f.append(1, '.').append(std::to_string(spec.precision));
     f += length;
     f += spec.conversion;
     char small[128];

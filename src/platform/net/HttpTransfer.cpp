@@ -365,7 +365,7 @@ bool HttpTransfer::takeHeaderLine(std::string_view line)
         return !m_headHandler || m_headHandler(m_head);
     }
     if ((text.front() == ' ' || text.front() == '\t') && !m_head.headers.empty()) {
-        m_head.headers.back().second += " " + std::string(trimmed(text));
+        m_head.headers.back().second.append(1, ' ').append(trimmed(text));
         return true;
     }
     size_t colon = text.find(':');
