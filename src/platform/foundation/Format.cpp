@@ -92,19 +92,19 @@ const void* FormatArg::asPointer() const
 
 namespace {
 
-struct Spec {
+struct Directive {
     std::string flags;
     int width = -1;
     int precision = -1;
     char conversion = 0;
 };
 
-void appendPadded(std::string& out, std::string_view text, const Spec& spec)
+void appendPadded(std::string& out, std::string_view text, const Directive& directive)
 {
-    if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < text.size())
-        text = text.substr(0, static_cast<size_t>(spec.precision));
-    size_t pad = spec.width > 0 && static_cast<size_t>(spec.width) > text.size() ? spec.width - text.size() : 0;
-    bool left = spec.flags.find('-') != std::string::npos;
+    if (directive.precision >= 0 && static_cast<size_t>(directive.precision) < text.size())
+        text = text.substr(0, static_cast<size_t>(directive.precision));
+    size_t pad = directive.width > 0 && static_cast<size_t>(directive.width) > text.size() ? directive.width - text.size() : 0;
+    bool left = directive.flags.find('-') != std::string::npos;
     if (!left)
         out.append(pad, ' ');
     out.append(text);
@@ -112,16 +112,16 @@ void appendPadded(std::string& out, std::string_view text, const Spec& spec)
         out.append(pad, ' ');
 }
 
-template <typename V> void appendPrintf(std::string& out, const Spec& spec, const char* length, V value)
+template <typename V> void appendPrintf(std::string& out, const Directive& directive, const char* length, V value)
 {
     std::string f(1, '%');
-    f += spec.flags;
-    if (spec.width >= 0)
-        f += std::to_string(spec.width);
-    if (spec.precision >= 0)
-        f.append(1, '.').append(std::to_string(spec.precision));
+    f += directive.flags;
+    if (directive.width >= 0)
+        f += std::to_string(directive.width);
+    if (directive.precision >= 0)
+        f.append(1, '.').append(std::to_string(directive.precision));
     f += length;
-    f += spec.conversion;
+    f += directive.conversion;
     char small[128];
     int n = std::snprintf(small, sizeof small, f.c_str(), value);
     if (n < 0)
@@ -154,19 +154,19 @@ void appendUnichar(std::string& out, uint32_t c)
     }
 }
 
-void appendConversion(std::string& out, const Spec& spec, const FormatArg& arg)
+void appendConversion(std::string& out, const Directive& directive, const FormatArg& arg)
 {
     using Kind = FormatArg::Kind;
-    switch (spec.conversion) {
+    switch (directive.conversion) {
     case 'd':
     case 'i':
-        appendPrintf(out, spec, "ll", static_cast<long long>(arg.asInt()));
+        appendPrintf(out, directive, "ll", static_cast<long long>(arg.asInt()));
         return;
     case 'u':
     case 'x':
     case 'X':
     case 'o':
-        appendPrintf(out, spec, "ll", static_cast<unsigned long long>(arg.asUInt()));
+        appendPrintf(out, directive, "ll", static_cast<unsigned long long>(arg.asUInt()));
         return;
     case 'f':
     case 'F':
@@ -176,26 +176,26 @@ void appendConversion(std::string& out, const Spec& spec, const FormatArg& arg)
     case 'G':
     case 'a':
     case 'A':
-        appendPrintf(out, spec, "", arg.asDouble());
+        appendPrintf(out, directive, "", arg.asDouble());
         return;
     case 'c':
     case 'C': {
         std::string ch;
         appendUnichar(ch, static_cast<uint32_t>(arg.asUInt()));
-        appendPadded(out, ch, spec);
+        appendPadded(out, ch, directive);
         return;
     }
     case 'p':
-        appendPrintf(out, spec, "", arg.asPointer());
+        appendPrintf(out, directive, "", arg.asPointer());
         return;
     case 's':
     case '@':
-        if (spec.conversion == 's' && arg.kind() != Kind::CString && arg.kind() != Kind::String &&
+        if (directive.conversion == 's' && arg.kind() != Kind::CString && arg.kind() != Kind::String &&
             arg.kind() != Kind::Description) {
-            appendPadded(out, "(bad argument)", spec);
+            appendPadded(out, "(bad argument)", directive);
             return;
         }
-        appendPadded(out, arg.asDescription(), spec);
+        appendPadded(out, arg.asDescription(), directive);
         return;
     default:
         out += "(bad format)";
@@ -224,29 +224,29 @@ std::string stringWithFormatArgs(std::string_view format, std::span<const Format
             ++i;
             continue;
         }
-        Spec spec;
+        Directive directive;
         while (i < format.size() && std::strchr("-+ #0'", format[i]))
-            spec.flags += format[i++] == '\'' ? "" : std::string(1, format[i - 1]);
+            directive.flags += format[i++] == '\'' ? "" : std::string(1, format[i - 1]);
         if (i < format.size() && format[i] == '*') {
             ++i;
-            spec.width = takeInt();
-            if (spec.width < 0) {
-                spec.flags += '-';
-                spec.width = -spec.width;
+            directive.width = takeInt();
+            if (directive.width < 0) {
+                directive.flags += '-';
+                directive.width = -directive.width;
             }
         } else {
-            for (spec.width = -1; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
-                spec.width = (spec.width < 0 ? 0 : spec.width * 10) + (format[i] - '0');
+            for (directive.width = -1; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
+                directive.width = (directive.width < 0 ? 0 : directive.width * 10) + (format[i] - '0');
         }
         if (i < format.size() && format[i] == '.') {
             ++i;
-            spec.precision = 0;
+            directive.precision = 0;
             if (i < format.size() && format[i] == '*') {
                 ++i;
-                spec.precision = takeInt();
+                directive.precision = takeInt();
             } else {
                 for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
-                    spec.precision = spec.precision * 10 + (format[i] - '0');
+                    directive.precision = directive.precision * 10 + (format[i] - '0');
             }
         }
         // Length modifiers are irrelevant: arguments carry their own type.
@@ -254,12 +254,12 @@ std::string stringWithFormatArgs(std::string_view format, std::span<const Format
             ++i;
         if (i >= format.size())
             break;
-        spec.conversion = format[i++];
+        directive.conversion = format[i++];
         if (next >= args.size()) {
             out += "(missing argument)";
             continue;
         }
-        appendConversion(out, spec, args[next++]);
+        appendConversion(out, directive, args[next++]);
     }
     return out;
 }
