@@ -1,6 +1,8 @@
 // `qv-data load`: a JSON archive file loaded into the probe's demo store item,
 // as a person would try it on the command line.
 
+#include "support/ShellCommand.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -23,16 +25,7 @@ const char* const kProbe = "";
 // Runs the probe with TZ=UTC; its standard output, and its exit status through `status`.
 std::string runProbe(const std::string& arguments, int& status)
 {
-    std::string output;
-    FILE* pipe = ::popen(("TZ=UTC0 '" + std::string(kProbe) + "' " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return output;
-    std::array<char, 4096> buffer;
-    size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        output.append(buffer.data(), got);
-    status = ::pclose(pipe);
-    return output;
+    return testsupport::runShellCommand("TZ=UTC0 " + testsupport::shellQuoted(kProbe) + " " + arguments + " 2>&1", &status);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The qv-data probe against the system's own tools: what it writes, they read,
 // and what they write, it reads.
 
+#include "support/ShellCommand.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -24,27 +26,12 @@ const char* const kProbe = "";
 
 std::string quoted(const fs::path& path)
 {
-    std::string text = "'";
-    for (char c : path.string())
-        text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return text + "'";
+    return testsupport::shellQuoted(path.string());
 }
 
-// Runs a shell command; its standard output, and its exit status through `status`.
 std::string run(const std::string& command, int* status = nullptr)
 {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    std::array<char, 4096> buffer;
-    size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        output.append(buffer.data(), got);
-    int rc = ::pclose(pipe);
-    if (status)
-        *status = rc;
-    return output;
+    return testsupport::runShellCommand(command, status);
 }
 
 bool haveTool(const char* name)

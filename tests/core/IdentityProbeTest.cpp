@@ -1,6 +1,8 @@
 // The qv-identity probe as a person runs it: separate processes against one data
 // root, the way the game starts again and again on one device.
 
+#include "support/ShellCommand.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -22,10 +24,7 @@ const char* const kProbe = "";
 
 std::string quoted(const std::string& text)
 {
-    std::string result = "'";
-    for (char c : text)
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
+    return testsupport::shellQuoted(text);
 }
 
 class Core_IdentityProbe : public ::testing::Test {
@@ -45,15 +44,9 @@ protected:
     {
         std::string command = "env -u QUILLVALE_SHARED_KEYCHAIN QUILLVALE_HOME=" + quoted(m_root.string()) + " "
             + environment + " " + quoted(kProbe) + " 2>/dev/null";
-        std::string output;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe)
-            return output;
-        std::array<char, 4096> buffer;
-        size_t got;
-        while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            output.append(buffer.data(), got);
-        EXPECT_EQ(::pclose(pipe), 0) << command;
+        int status = -1;
+        std::string output = testsupport::runShellCommand(command, &status);
+        EXPECT_EQ(status, 0) << command;
         return output;
     }
 
