@@ -305,10 +305,42 @@ void CCTouchDispatcher::touchesEnded_withEvent(const CCTouchSet& touches, platfo
 {
     if (m_dispatchEvents)
         touches_withEvent_withTouchType(touches, event, CCTOUCHENDED);
+    else
+        releaseClaims(touches, event);
 }
 
 void CCTouchDispatcher::touchesCancelled_withEvent(const CCTouchSet& touches, platform::Object* event)
 {
     if (m_dispatchEvents)
         touches_withEvent_withTouchType(touches, event, CCTOUCHCANCELLED);
+    else
+        releaseClaims(touches, event);
+}
+
+void CCTouchDispatcher::releaseClaims(const CCTouchSet& touches, platform::Object* event)
+{
+    // Only the claiming handlers hear of it, as a cancellation: the touch did not end
+    // where they could see it.
+    bool claimedAny = false;
+    for (const Ref<CCTargetedTouchHandler>& handler : m_targetedHandlers) {
+        for (const Ref<CCTouch>& touch : touches)
+            claimedAny = claimedAny || handler->claimedTouches().containsTouch(*touch);
+    }
+    if (!claimedAny)
+        return;
+    Ref<CCTouchDispatcher> protect { *this };
+    m_locked = true;
+    std::vector<Ref<CCTargetedTouchHandler>> handlers = m_targetedHandlers;
+    for (const Ref<CCTouch>& touch : std::vector<Ref<CCTouch>>(touches.allTouches())) {
+        for (const Ref<CCTargetedTouchHandler>& handler : handlers) {
+            if (!handler->claimedTouches().containsTouch(*touch))
+                continue;
+            handler->claimedTouches().removeTouch(*touch);
+            Ref<platform::Object> alive = handler->delegate();
+            if (alive && (handler->enabledSelectors() & kCCTouchSelectorCancelledBit))
+                handler->targetedDelegate().ccTouchCancelled_withEvent(*touch, event);
+        }
+    }
+    m_locked = false;
+    applyQueuedChanges();
 }

@@ -10,6 +10,7 @@
 
 #include "engine/CCStandardTouchHandler.h"
 #include "engine/CCTargetedTouchHandler.h"
+#include "engine/EAGLTouchDelegate.h"
 #include "platform/foundation/Object.h"
 
 #include <vector>
@@ -24,7 +25,7 @@ enum CCTouchType : unsigned int {
     ccTouchMax = 4,
 };
 
-class CCTouchDispatcher : public platform::Object {
+class CCTouchDispatcher : public platform::Object, public EAGLTouchDelegate {
 public:
     // The shared instance, made on first use; a second instance is a programming error.
     static CCTouchDispatcher& sharedDispatcher();
@@ -41,12 +42,15 @@ public:
     Ref<CCTouchHandler> findHandler(const platform::Object* delegate) const;
     void setPriority_forDelegate(int priority, const platform::Object* delegate);
 
-    // Dispatch, as the GL view calls it.
+    // Dispatch, as the GL view calls it. While dispatching is off nothing is called,
+    // except that a claimed touch that ends or is cancelled is released, and its
+    // handler told of it as a cancellation: a handler must not wait for ever for the
+    // end of a touch it will never see (a menu would refuse every later touch).
     void touches_withEvent_withTouchType(const CCTouchSet& touches, platform::Object* event, unsigned int idx);
-    void touchesBegan_withEvent(const CCTouchSet& touches, platform::Object* event);
-    void touchesMoved_withEvent(const CCTouchSet& touches, platform::Object* event);
-    void touchesEnded_withEvent(const CCTouchSet& touches, platform::Object* event);
-    void touchesCancelled_withEvent(const CCTouchSet& touches, platform::Object* event);
+    void touchesBegan_withEvent(const CCTouchSet& touches, platform::Object* event) override;
+    void touchesMoved_withEvent(const CCTouchSet& touches, platform::Object* event) override;
+    void touchesEnded_withEvent(const CCTouchSet& touches, platform::Object* event) override;
+    void touchesCancelled_withEvent(const CCTouchSet& touches, platform::Object* event) override;
     bool dispatchEvents() const { return m_dispatchEvents; }
     void setDispatchEvents(bool dispatch) { m_dispatchEvents = dispatch; }
 
@@ -66,6 +70,7 @@ private:
     void dispatchTargeted(const CCTouchSet& touches, CCTouchSet* remaining, platform::Object* event, unsigned int idx);
     void dispatchStandard(const CCTouchSet& remaining, platform::Object* event, unsigned int idx);
     void applyQueuedChanges();
+    void releaseClaims(const CCTouchSet& touches, platform::Object* event);
 
     std::vector<Ref<CCTargetedTouchHandler>> m_targetedHandlers;
     std::vector<Ref<CCStandardTouchHandler>> m_standardHandlers;

@@ -31,6 +31,11 @@ public:
 
     std::function<void()> onCallback;
 
+    const CCTouchSet& claimedTouchesOf(CCTouchDispatcher& dispatcher)
+    {
+        return staticRefCast<CCTargetedTouchHandler>(dispatcher.findHandler(this))->claimedTouches();
+    }
+
 private:
     void record(const char* kind)
     {
@@ -232,19 +237,31 @@ TEST_F(Engine_CCTouchDispatcher, DelegateThatWentAwayIsNeverCalled)
     EXPECT_TRUE(dispatcher().standardHandlers().empty());
 }
 
-TEST_F(Engine_CCTouchDispatcher, DisabledDispatchDropsSetsAndKeepsClaims)
+TEST_F(Engine_CCTouchDispatcher, DisabledDispatchDropsSetsButReleasesClaimsOfEndedTouches)
 {
     Ref<TargetedProbe> menu = targeted("menu", 0);
+    Ref<TargetedProbe> other = targeted("other", 1, false, false);
+    Ref<StandardProbe> layer = standard("layer", 0);
     Ref<CCTouch> finger = touchAt(1);
     dispatcher().touchesBegan_withEvent(CCTouchSet{finger}, nullptr);
+    trace.clear();
 
+    // Moves are dropped and the claim stays.
     dispatcher().setDispatchEvents(false);
+    dispatcher().touchesMoved_withEvent(CCTouchSet{finger}, nullptr);
+    dispatcher().touchesBegan_withEvent(CCTouchSet{touchAt(2)}, nullptr);
+    EXPECT_TRUE(trace.empty());
+    EXPECT_TRUE(menu->claimedTouchesOf(dispatcher()).containsTouch(*finger));
+
+    // The end releases the claim; only the claiming handler hears of it, as a cancellation.
     dispatcher().touchesEnded_withEvent(CCTouchSet{finger}, nullptr);
-    EXPECT_EQ(trace, (Trace{"menu:began"}));
+    EXPECT_EQ(trace, (Trace{"menu:cancelled"}));
+    EXPECT_FALSE(menu->claimedTouchesOf(dispatcher()).containsTouch(*finger));
 
     dispatcher().setDispatchEvents(true);
+    trace.clear();
     dispatcher().touchesEnded_withEvent(CCTouchSet{finger}, nullptr);
-    EXPECT_EQ(trace, (Trace{"menu:began", "menu:ended"}));
+    EXPECT_EQ(trace, (Trace{"layer:ended(1)"}));
 }
 
 TEST_F(Engine_CCTouchDispatcher, SetPriorityReordersHandlers)

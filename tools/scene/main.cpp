@@ -2,10 +2,13 @@
 // virtual time (1/60 s each: one scheduler tick, then a visit) and writes the
 // last frame as "qv-scene.png" and the node positions of every frame as
 // "qv-scene-trace.txt" into the output folder (the working folder by default).
+// With a touch script it runs the scripted-touch scene instead (see TouchScript.h).
 //
 //   qv-scene [--frames N] [--output DIR]
+//   qv-scene --touch-script FILE [--output DIR]
 
 #include "ColorQuadNode.h"
+#include "TouchScript.h"
 
 #include "engine/CCScheduler.h"
 #include "engine/actions/CCActionManager.h"
@@ -147,6 +150,7 @@ void writeTraceLines(FILE* trace, int frame, float time, const Scene& scene)
 struct Options {
     int frames = 120;
     std::filesystem::path output = ".";
+    std::filesystem::path touchScript;
 };
 
 bool parse(int argc, char** argv, Options& options)
@@ -158,6 +162,8 @@ bool parse(int argc, char** argv, Options& options)
                 return false;
         } else if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc) {
             options.output = argv[++i];
+        } else if (std::strcmp(argv[i], "--touch-script") == 0 && i + 1 < argc) {
+            options.touchScript = argv[++i];
         } else {
             return false;
         }
@@ -171,8 +177,17 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: qv-scene [--frames N (1..100000)] [--output DIR]\n");
+        std::fprintf(stderr, "usage: qv-scene [--frames N (1..100000)] [--output DIR]\n"
+                             "       qv-scene --touch-script FILE [--output DIR]\n");
         return 2;
+    }
+    if (!options.touchScript.empty()) {
+        platform::Expected<TouchScript> script = TouchScript::load(options.touchScript);
+        if (!script) {
+            std::fprintf(stderr, "qv-scene: %s\n", script.error().description().c_str());
+            return 2;
+        }
+        return script->run(options.output);
     }
 
     __ccContentScaleFactor = 2;

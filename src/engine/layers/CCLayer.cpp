@@ -1,0 +1,69 @@
+#include "engine/layers/CCLayer.h"
+
+#include "engine/CCDirector.h"
+#include "engine/CCTouchDispatcher.h"
+#include "platform/foundation/Assert.h"
+
+CCLayer::CCLayer()
+{
+    setIsRelativeAnchorPoint(false);
+    setAnchorPoint(ccp(0.5f, 0.5f));
+    CCDirector* director = CCDirector::currentDirector();
+    setContentSize(director ? director->winSize() : CGSizeZero);
+}
+
+void CCLayer::registerWithTouchDispatcher()
+{
+    CCTouchDispatcher::sharedDispatcher().addStandardDelegate_priority(this, 0);
+}
+
+void CCLayer::setIsTouchEnabled(bool enabled)
+{
+    if (enabled == isTouchEnabled_)
+        return;
+    isTouchEnabled_ = enabled;
+    if (!isRunning())
+        return;
+    if (enabled)
+        registerWithTouchDispatcher();
+    else
+        CCTouchDispatcher::sharedDispatcher().removeDelegate(this);
+}
+
+bool CCLayer::ccTouchBegan_withEvent(CCTouch&, platform::Object*)
+{
+    QV_ASSERT(false, "Layer#ccTouchBegan override me");
+    return true;
+}
+
+void CCLayer::setIsAccelerometerEnabled(bool enabled)
+{
+    if (enabled == isAccelerometerEnabled_)
+        return;
+    isAccelerometerEnabled_ = enabled;
+    if (isRunning())
+        CCAccelerometer::sharedAccelerometer().setDelegate(enabled ? this : nullptr);
+}
+
+void CCLayer::onEnter()
+{
+    if (isTouchEnabled_)
+        registerWithTouchDispatcher();
+    CCNode::onEnter();
+}
+
+void CCLayer::onEnterTransitionDidFinish()
+{
+    if (isAccelerometerEnabled_)
+        CCAccelerometer::sharedAccelerometer().setDelegate(this);
+    CCNode::onEnterTransitionDidFinish();
+}
+
+void CCLayer::onExit()
+{
+    if (isTouchEnabled_)
+        CCTouchDispatcher::sharedDispatcher().removeDelegate(this);
+    if (isAccelerometerEnabled_)
+        CCAccelerometer::sharedAccelerometer().setDelegate(nullptr);
+    CCNode::onExit();
+}

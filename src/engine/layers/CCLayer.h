@@ -1,0 +1,38 @@
+#pragma once
+
+// A window-sized node that can take touches (as a standard touch delegate of
+// priority 0 unless a subclass registers otherwise) and accelerometer updates, each
+// only while it runs and has them switched on.
+
+#include "engine/CCNode.h"
+#include "engine/CCTouchDelegateProtocol.h"
+#include "engine/layers/CCAccelerometer.h"
+
+class CCLayer : public CCNode,
+                public CCStandardTouchDelegate,
+                public CCTargetedTouchDelegate,
+                public CCAccelerometerDelegate {
+public:
+    CCLayer();
+    static Ref<CCLayer> node() { return makeRef<CCLayer>(); }
+
+    // Touches
+    virtual void registerWithTouchDispatcher();
+    bool isTouchEnabled() const { return isTouchEnabled_; }
+    virtual void setIsTouchEnabled(bool enabled);
+    // Layers registered as targeted delegates must override this.
+    bool ccTouchBegan_withEvent(CCTouch& touch, platform::Object* event) override;
+
+    // Accelerometer
+    bool isAccelerometerEnabled() const { return isAccelerometerEnabled_; }
+    virtual void setIsAccelerometerEnabled(bool enabled);
+
+    // Running state
+    void onEnter() override;
+    void onEnterTransitionDidFinish() override;
+    void onExit() override;
+
+private:
+    bool isTouchEnabled_ = false;
+    bool isAccelerometerEnabled_ = false;
+};

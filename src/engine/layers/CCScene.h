@@ -1,0 +1,13 @@
+#pragma once
+
+// The root of what the director shows: a window-sized node.
+
+#include "engine/CCNode.h"
+
+class CCScene : public CCNode {
+public:
+    CCScene();
+    static Ref<CCScene> node() { return makeRef<CCScene>(); }
+    // Scene transitions answer true; the director then leaves the switch-over to them.
+    virtual bool isTransitionScene() const { return false; }
+};

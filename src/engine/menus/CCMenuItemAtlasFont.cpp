@@ -1,0 +1,39 @@
+#include "engine/menus/CCMenuItemAtlasFont.h"
+
+#include "engine/CCRenderingServices.h"
+#include "platform/foundation/Assert.h"
+
+Ref<CCMenuItemAtlasFont> CCMenuItemAtlasFont::itemFromString_charMapFile_itemWidth_itemHeight_startCharMap(
+    const std::string& value, const std::string& charMapFile, uint32_t itemWidth, uint32_t itemHeight,
+    uint32_t startCharMap)
+{
+    return itemFromString_charMapFile_itemWidth_itemHeight_startCharMap_block(
+        value, charMapFile, itemWidth, itemHeight, startCharMap, {});
+}
+
+Ref<CCMenuItemAtlasFont> CCMenuItemAtlasFont::itemFromString_charMapFile_itemWidth_itemHeight_startCharMap_target_selector(
+    const std::string& value, const std::string& charMapFile, uint32_t itemWidth, uint32_t itemHeight,
+    uint32_t startCharMap, platform::Object* target, CCSelector<platform::Object*> selector)
+{
+    return itemFromString_charMapFile_itemWidth_itemHeight_startCharMap_block(
+        value, charMapFile, itemWidth, itemHeight, startCharMap, blockWithTarget_selector(target, selector));
+}
+
+Ref<CCMenuItemAtlasFont> CCMenuItemAtlasFont::itemFromString_charMapFile_itemWidth_itemHeight_startCharMap_block(
+    const std::string& value, const std::string& charMapFile, uint32_t itemWidth, uint32_t itemHeight,
+    uint32_t startCharMap, Block block)
+{
+    Ref<CCMenuItemAtlasFont> item = makeRef<CCMenuItemAtlasFont>();
+    item->initFromString_charMapFile_itemWidth_itemHeight_startCharMap_block(
+        value, charMapFile, itemWidth, itemHeight, startCharMap, std::move(block));
+    return item;
+}
+
+void CCMenuItemAtlasFont::initFromString_charMapFile_itemWidth_itemHeight_startCharMap_block(const std::string& value,
+    const std::string& charMapFile, uint32_t itemWidth, uint32_t itemHeight, uint32_t startCharMap, Block block)
+{
+    QV_ASSERT(!value.empty(), "value length must be greater than 0");
+    const auto& make = CCRenderingServices::shared().labelAtlas;
+    QV_ASSERT(make, "atlas-font menu items need the rendering side's labels (CCRenderingServices::labelAtlas)");
+    initWithLabel_block(make(value, charMapFile, itemWidth, itemHeight, startCharMap), std::move(block));
+}

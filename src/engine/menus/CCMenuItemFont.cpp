@@ -1,0 +1,86 @@
+#include "engine/menus/CCMenuItemFont.h"
+
+#include "engine/CCRenderingServices.h"
+#include "platform/foundation/Assert.h"
+
+namespace {
+
+uint32_t s_fontSize = 32;
+std::string& defaultFontName()
+{
+    static std::string name = "Marker Felt";
+    return name;
+}
+
+Ref<CCNode> makeLabel(const std::string& text, const std::string& font, uint32_t size)
+{
+    const auto& make = CCRenderingServices::shared().labelTTF;
+    QV_ASSERT(make, "font menu items need the rendering side's labels (CCRenderingServices::labelTTF)");
+    return make(text, font, float(size));
+}
+
+} // namespace
+
+Ref<CCMenuItemFont> CCMenuItemFont::itemFromString(const std::string& value)
+{
+    return itemFromString_block(value, {});
+}
+
+Ref<CCMenuItemFont> CCMenuItemFont::itemFromString_target_selector(
+    const std::string& value, platform::Object* target, CCSelector<platform::Object*> selector)
+{
+    return itemFromString_block(value, blockWithTarget_selector(target, selector));
+}
+
+Ref<CCMenuItemFont> CCMenuItemFont::itemFromString_block(const std::string& value, Block block)
+{
+    Ref<CCMenuItemFont> item = makeRef<CCMenuItemFont>();
+    item->initFromString_block(value, std::move(block));
+    return item;
+}
+
+void CCMenuItemFont::initFromString_block(const std::string& value, Block block)
+{
+    QV_ASSERT(!value.empty(), "Value length must be greater than 0");
+    fontName_ = defaultFontName();
+    fontSize_ = s_fontSize;
+    initWithLabel_block(makeLabel(value, fontName_, fontSize_), std::move(block));
+}
+
+void CCMenuItemFont::setFontSize(uint32_t size)
+{
+    s_fontSize = size;
+}
+
+uint32_t CCMenuItemFont::fontSize()
+{
+    return s_fontSize;
+}
+
+void CCMenuItemFont::setFontName(const std::string& name)
+{
+    defaultFontName() = name;
+}
+
+const std::string& CCMenuItemFont::fontName()
+{
+    return defaultFontName();
+}
+
+void CCMenuItemFont::setFontSizeObj(uint32_t size)
+{
+    fontSize_ = size;
+    recreateLabel();
+}
+
+void CCMenuItemFont::setFontNameObj(const std::string& name)
+{
+    fontName_ = name;
+    recreateLabel();
+}
+
+void CCMenuItemFont::recreateLabel()
+{
+    auto* text = dynamic_cast<CCLabelProtocol*>(label());
+    setLabel(makeLabel(text ? text->string() : std::string(), fontName_, fontSize_));
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// A menu item showing a label (a CCLabelProtocol and CCRGBAProtocol node) that zooms
+// to 1.2 times its size while selected and greys out while disabled.
+
+#include "engine/CCLabelProtocol.h"
+#include "engine/CCRGBAProtocol.h"
+#include "engine/menus/CCMenuItem.h"
+
+#include <string>
+
+inline constexpr int32_t kCCZoomActionTag = int32_t(0xc0c05002);
+
+class CCMenuItemLabel : public CCMenuItem, public CCRGBAProtocol {
+public:
+    CCMenuItemLabel() = default;
+    static Ref<CCMenuItemLabel> itemWithLabel(const Ref<CCNode>& label);
+    static Ref<CCMenuItemLabel> itemWithLabel_target_selector(
+        const Ref<CCNode>& label, platform::Object* target, CCSelector<platform::Object*> selector);
+    static Ref<CCMenuItemLabel> itemWithLabel_block(const Ref<CCNode>& label, Block block);
+    void initWithLabel_block(const Ref<CCNode>& label, Block block);
+
+    // Label
+    CCNode* label() const { return label_.get(); }
+    void setLabel(const Ref<CCNode>& label);
+    void setString(const std::string& text);
+
+    // States
+    void selected() override;
+    void unselected() override;
+    void activate() override;
+    void setIsEnabled(bool enabled) override;
+    ccColor3B disabledColor() const { return disabledColor_; }
+    void setDisabledColor(ccColor3B color) { disabledColor_ = color; }
+    float originalScale() const { return originalScale_; }
+
+    // Colour and opacity of the label
+    void setColor(ccColor3B color) override;
+    ccColor3B color() const override;
+    void setOpacity(uint8_t opacity) override;
+    uint8_t opacity() const override;
+
+private:
+    CCRGBAProtocol* labelColor() const;
+
+    Ref<CCNode> label_;
+    ccColor3B colorBackup = ccWHITE;
+    ccColor3B disabledColor_ = ccc3(126, 126, 126);
+    float originalScale_ = 1.0f;
+};

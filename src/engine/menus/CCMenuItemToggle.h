@@ -1,0 +1,43 @@
+#pragma once
+
+// A menu item that shows one of its sub-items and moves to the next on each activation.
+
+#include "engine/CCRGBAProtocol.h"
+#include "engine/menus/CCMenuItem.h"
+
+#include <vector>
+
+inline constexpr int32_t kCCCurrentItemTag = int32_t(0xc0c05001);
+
+class CCMenuItemToggle : public CCMenuItem, public CCRGBAProtocol {
+public:
+    static constexpr uint32_t kNoIndex = 0xFFFFFFFF;
+
+    CCMenuItemToggle() = default;
+    static Ref<CCMenuItemToggle> itemWithTarget_selector_items(
+        platform::Object* target, CCSelector<platform::Object*> selector, std::vector<Ref<CCMenuItem>> items);
+    static Ref<CCMenuItemToggle> itemWithBlock_items(Block block, std::vector<Ref<CCMenuItem>> items);
+    void initWithBlock_items(Block block, std::vector<Ref<CCMenuItem>> items);
+
+    uint32_t selectedIndex() const { return selectedIndex_; }
+    void setSelectedIndex(uint32_t index);
+    CCMenuItem* selectedItem() const;
+    const std::vector<Ref<CCMenuItem>>& subItems() const { return subItems_; }
+    void setSubItems(std::vector<Ref<CCMenuItem>> items) { subItems_ = std::move(items); }
+
+    void selected() override;
+    void unselected() override;
+    void activate() override;
+    void setIsEnabled(bool enabled) override;
+
+    void setColor(ccColor3B color) override;
+    ccColor3B color() const override { return color_; }
+    void setOpacity(uint8_t opacity) override;
+    uint8_t opacity() const override { return opacity_; }
+
+private:
+    std::vector<Ref<CCMenuItem>> subItems_;
+    uint32_t selectedIndex_ = kNoIndex;
+    uint8_t opacity_ = 255;
+    ccColor3B color_ = ccWHITE;
+};

@@ -1,0 +1,84 @@
+#pragma once
+
+// Shared by the director, layer and menu tests: a display-link director on the main
+// run loop in virtual time, with a headless GL view of the game's default screen
+// (320 x 480 points, landscape, scale 2 unless a test asks otherwise), and a clean
+// slate of every engine singleton before and after each test.
+
+#include "engine/CCDirectorDisplayLink.h"
+#include "engine/CCRenderingServices.h"
+#include "engine/CCScheduler.h"
+#include "engine/CCTouch.h"
+#include "engine/CCTouchDispatcher.h"
+#include "engine/CCTouchSet.h"
+#include "engine/EAGLView.h"
+#include "engine/ES1Renderer.h"
+#include "engine/actions/CCActionManager.h"
+#include "engine/ccMacros.h"
+#include "engine/layers/CCScene.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/gl/GL.h"
+
+#include <gtest/gtest.h>
+
+class DirectorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::RunLoop::main().reset();
+        resetEngine();
+    }
+    void TearDown() override
+    {
+        if (CCDirector* director = CCDirector::currentDirector())
+            director->end();
+        CCDirector::setSharedDirector(nullptr);
+        resetEngine();
+        ES1Renderer::purgeThreadContext();
+        platform::RunLoop::main().reset();
+    }
+    static void resetEngine()
+    {
+        CCTouchDispatcher::purgeSharedDispatcher();
+        CCActionManager::purgeSharedManager();
+        CCScheduler::purgeSharedScheduler();
+        CCRenderingServices::reset();
+        __ccContentScaleFactor = 1;
+    }
+
+    // A display-link director; with a view it is landscape at the given scale.
+    CCDirectorDisplayLink& makeDirector(bool withView = true, float scale = 2,
+        int32_t orientation = kCCDeviceOrientationLandscapeLeft)
+    {
+        Ref<CCDirectorDisplayLink> director = makeRef<CCDirectorDisplayLink>();
+        CCDirector::setSharedDirector(director);
+        director->setDeviceOrientation(orientation);
+        director->setProjection(kCCDirectorProjection2D);
+        if (withView) {
+            auto view = EAGLView::makeView(CGRectMake(0, 0, 320, 480), kEAGLColorFormatRGBA8, GL_DEPTH_COMPONENT16_OES,
+                false, false, 0);
+            EXPECT_TRUE(view) << view.error().description();
+            director->setOpenGLView(*view);
+            director->setContentScaleFactor(scale);
+        }
+        return *director;
+    }
+
+    // Advances virtual time by whole refreshes of the display (1/60 s each).
+    void runRefreshes(int refreshes) { platform::RunLoop::main().runFor(refreshes / 60.0 + 1e-6); }
+
+    // A finger on the window at a point of the landscape screen (points, y up).
+    static Ref<CCTouch> touchAtGL(CGPoint glPoint)
+    {
+        CCDirector* director = CCDirector::currentDirector();
+        return CCTouch::touchWithLocation_timestamp(director->convertToUI(glPoint), 0);
+    }
+    static void moveTouchToGL(CCTouch& touch, CGPoint glPoint)
+    {
+        touch.moveToLocation_timestamp(CCDirector::currentDirector()->convertToUI(glPoint), 0);
+    }
+
+    platform::ManualClock clock;
+    platform::Clock::ScopedOverride clockOverride { clock };
+};

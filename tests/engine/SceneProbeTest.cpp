@@ -1,0 +1,98 @@
+#include "support/ShellCommand.h"
+
+#include "platform/gl/GLImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::filesystem::path home()
+{
+    return std::getenv("QUILLVALE_HOME");
+}
+
+std::string runScript(const std::string& script, int* status)
+{
+    std::filesystem::path path = home() / "touches.txt";
+    std::ofstream(path) << script;
+    return testsupport::runShellCommand(testsupport::shellQuoted(QV_SCENE_PROBE) + " --touch-script "
+            + testsupport::shellQuoted(path.string()) + " --output " + testsupport::shellQuoted(home().string())
+            + " 2>&1",
+        status);
+}
+
+::testing::AssertionResult near(platform::GLPixel p, int r, int g, int b, int tolerance)
+{
+    // The game's view is RGB565: channels come back in steps of 8 (green 4).
+    if (std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ") is not near ("
+                                         << r << ", " << g << ", " << b << ")";
+}
+
+} // namespace
+
+TEST(Engine_SceneProbe, ScriptedTouchesActivateTheButtonsTheyEndOn)
+{
+    int status = -1;
+    std::string output = runScript("# tap red; slide off green; press and release blue\n"
+                                   "10 down 140 100\n"
+                                   "12 up 141 101\n"
+                                   "30 down 240 100\n"
+                                   "32 move 240 200\n"
+                                   "34 up 240 200\n"
+                                   "40 down 340 100\n"
+                                   "44 up 340 100\n"
+                                   "60 end\n",
+        &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("frame 12: activated red\nframe 44: activated blue\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("green"), std::string::npos) << output;
+    EXPECT_NE(output.find("60 frames at 60 fps"), std::string::npos) << output;
+}
+
+TEST(Engine_SceneProbe, FramesShowTheGradientThePanelCornersAndThePressedButton)
+{
+    int status = -1;
+    std::string output = runScript("5 png idle.png\n6 down 340 100\n7 png pressed.png\n", &status);
+    ASSERT_EQ(status, 0) << output;
+    auto idle = platform::readPNG((home() / "idle.png").string());
+    auto pressed = platform::readPNG((home() / "pressed.png").string());
+    ASSERT_TRUE(idle && pressed);
+    ASSERT_EQ(idle->width, 960u);
+    ASSERT_EQ(idle->height, 640u);
+
+    // Gradient: night blue at the top, amber at the bottom, halfway between in the middle.
+    EXPECT_TRUE(near(idle->pixelAt(900, 0), 30, 30, 120, 10));
+    EXPECT_TRUE(near(idle->pixelAt(900, 639), 200, 120, 40, 10));
+    EXPECT_TRUE(near(idle->pixelAt(900, 320), 115, 75, 80, 10));
+    for (uint32_t y = 8; y < 640; y += 8)
+        EXPECT_GE(idle->pixelAt(900, y).r, idle->pixelAt(900, y - 8).r) << "row " << y;
+
+    // The panel (20, 20) to (220, 140) points: pixels 40..439 across, rows 360..599.
+    for (auto [x, y] : { std::pair { 40u, 360u }, { 439u, 360u }, { 40u, 599u }, { 439u, 599u } })
+        EXPECT_TRUE(near(idle->pixelAt(x, y), 240, 240, 240, 10)) << "corner " << x << "," << y;
+    for (auto [x, y] : { std::pair { 39u, 360u }, { 440u, 599u }, { 40u, 359u }, { 439u, 600u } })
+        EXPECT_LT(idle->pixelAt(x, y).b, 200) << "outside " << x << "," << y;
+
+    // The blue button shows its white selected image while the finger is down.
+    EXPECT_TRUE(near(idle->pixelAt(680, 200), 40, 80, 230, 10));
+    EXPECT_TRUE(near(pressed->pixelAt(680, 200), 255, 255, 255, 8));
+}
+
+TEST(Engine_SceneProbe, RefusesScriptsThatAreMalformedOrWriteOutsideTheOutputFolder)
+{
+    for (const char* script : { "5 png ../escape.png\n", "5 png sub/x.png\n", "5 tap 1 2\n", "9 end\n5 end\n",
+             "5 down 900 10\n" }) {
+        int status = -1;
+        std::string output = runScript(script, &status);
+        EXPECT_EQ(WEXITSTATUS(status), 2) << script << output;
+        EXPECT_NE(output.find("line "), std::string::npos) << output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(home().parent_path() / "escape.png"));
+}
