@@ -1,13 +1,31 @@
 #include "engine/CCTexture2D.h"
 
+#include "engine/CCConfiguration.h"
+#include "engine/CCFileUtils.h"
+#include "engine/CCTexturePVR.h"
 #include "engine/ccMacros.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
 #include "platform/gl/GL.h"
+#include "platform/graphics/Image.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
 
 namespace {
 
-TexturePixelFormat s_defaultAlphaPixelFormat = kTexturePixelFormat_RGBA8888;
+std::atomic<TexturePixelFormat> s_defaultAlphaPixelFormat { kTexturePixelFormat_RGBA8888 };
+std::atomic<bool> s_PVRHaveAlphaPremultiplied { false };
+
+constexpr GLenum kGLCompressedRGBPVRTC4 = 0x8C00; // GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG
+constexpr GLenum kGLCompressedRGBPVRTC2 = 0x8C01;
+constexpr GLenum kGLCompressedRGBAPVRTC4 = 0x8C02;
+constexpr GLenum kGLCompressedRGBAPVRTC2 = 0x8C03;
 
 struct GLUpload {
     GLenum format; // doubles as internal format
@@ -46,42 +64,91 @@ bool isPowerOfTwo(uint32_t value)
     return value != 0 && (value & (value - 1)) == 0;
 }
 
+void drainGLErrors()
+{
+    while (glGetError() != GL_NO_ERROR) {
+        // Earlier faults are not ours to report; an upload's own error must not hide behind them.
+    }
+}
+
+bool hasTransparency(const platform::Image& image)
+{
+    const std::vector<uint8_t>& pixels = image.pixels();
+    for (size_t i = 3; i < pixels.size(); i += 4) {
+        if (pixels[i] != 255)
+            return true;
+    }
+    return false;
+}
+
+// Text dimensions come from callers' layout; a negative, huge or NaN size makes no texture.
+bool textureSide(float points, uint32_t limit, uint32_t* side)
+{
+    if (!(points > 0) || points > float(limit))
+        return false;
+    *side = ccNextPOT(uint32_t(std::ceil(points)));
+    return *side != 0 && *side <= limit;
+}
+
 } // namespace
 
 // Creation
 
 CCTexture2D::~CCTexture2D()
 {
+    deleteName();
+}
+
+void CCTexture2D::deleteName()
+{
     if (name_ != 0 && shouldDeleteOpenGLTexture_) {
         GLuint name = name_;
         glDeleteTextures(1, &name);
     }
+    name_ = 0;
 }
 
-void CCTexture2D::initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(
+bool CCTexture2D::initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(
     const void* data, TexturePixelFormat format, uint32_t pixelsWide, uint32_t pixelsHigh, CGSize contentSize)
 {
     GLUpload upload {};
     bool uploadable = uploadFor(format, &upload);
     QV_ASSERT(uploadable, ""); // callers only pass formats they made the pixels in
+    deleteName();
+    drainGLErrors();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     GLuint name = 0;
     glGenTextures(1, &name);
     name_ = name;
     width_ = pixelsWide;
     height_ = pixelsHigh;
+    shouldDeleteOpenGLTexture_ = true;
     glBindTexture(GL_TEXTURE_2D, name_);
     setAntiAliasTexParameters();
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(upload.format), GLsizei(pixelsWide), GLsizei(pixelsHigh), 0, upload.format,
         upload.type, data);
+    if (glGetError() != GL_NO_ERROR) {
+        deleteName(); // a size the driver refuses: no half-made texture
+        return false;
+    }
 
     size_ = contentSize;
     format_ = format;
     maxS_ = contentSize.width / float(pixelsWide);
     maxT_ = contentSize.height / float(pixelsHigh);
     hasPremultipliedAlpha_ = false;
-    shouldDeleteOpenGLTexture_ = true;
     resolutionType_ = 0;
+    return true;
+}
+
+void CCTexture2D::releaseData(void* data)
+{
+    std::free(data);
+}
+
+void* CCTexture2D::keepData_length(void* data, uint32_t)
+{
+    return data;
 }
 
 std::string CCTexture2D::description() const
@@ -94,6 +161,234 @@ CGSize CCTexture2D::contentSize() const
 {
     float factor = CC_CONTENT_SCALE_FACTOR();
     return { size_.width / factor, size_.height / factor };
+}
+
+// From an image
+
+bool CCTexture2D::initWithImage(const platform::Image& image)
+{
+    return initWithImage_resolutionType(image, 0);
+}
+
+bool CCTexture2D::initWithImage_resolutionType(const platform::Image& image, int32_t resolutionType)
+{
+    Ref<CCConfiguration> configuration = CCConfiguration::sharedConfiguration();
+    uint32_t imageWidth = image.pixelWidth();
+    uint32_t imageHeight = image.pixelHeight();
+    uint32_t width = configuration->supportsNPOT() ? imageWidth : ccNextPOT(imageWidth);
+    uint32_t height = configuration->supportsNPOT() ? imageHeight : ccNextPOT(imageHeight);
+    uint32_t maxSize = uint32_t(std::max(configuration->maxTextureSize(), 0));
+    if (width == 0 || height == 0 || width > maxSize || height > maxSize)
+        return false;
+
+    bool hasAlpha = hasTransparency(image);
+    TexturePixelFormat format = defaultAlphaPixelFormat();
+    bool premultiplied = false;
+    switch (format) {
+    case kTexturePixelFormat_RGBA8888:
+    case kTexturePixelFormat_RGBA4444:
+    case kTexturePixelFormat_RGB5A1:
+        premultiplied = hasAlpha;
+        break;
+    case kTexturePixelFormat_RGB565:
+    case kTexturePixelFormat_A8:
+        break;
+    default:
+        QV_ASSERT(false, "Invalid pixel format");
+    }
+
+    try {
+        // The picture goes into the first rows and columns; the rest stays transparent black.
+        std::vector<uint8_t> canvas(size_t(width) * height * 4);
+        size_t rowBytes = size_t(imageWidth) * 4;
+        for (uint32_t row = 0; row < imageHeight; ++row)
+            std::memcpy(&canvas[row * size_t(width) * 4], &image.pixels()[row * rowBytes], rowBytes);
+        // An opaque drawing surface composites over black, which is premultiplying too.
+        if (premultiplied || format == kTexturePixelFormat_RGB565)
+            ccPremultiplyRGBA8888(canvas);
+
+        CGSize contentSize = CGSizeMake(float(imageWidth), float(imageHeight));
+        bool made = false;
+        if (format == kTexturePixelFormat_RGBA8888) {
+            made = initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(
+                canvas.data(), format, width, height, contentSize);
+        } else if (format == kTexturePixelFormat_A8) {
+            std::vector<uint8_t> alpha(size_t(width) * height);
+            for (size_t i = 0; i < alpha.size(); ++i)
+                alpha[i] = canvas[i * 4 + 3];
+            made = initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(
+                alpha.data(), format, width, height, contentSize);
+        } else {
+            std::vector<uint16_t> packed = format == kTexturePixelFormat_RGB565 ? ccConvertRGBA8888ToRGB565(canvas)
+                : format == kTexturePixelFormat_RGBA4444                        ? ccConvertRGBA8888ToRGBA4444(canvas)
+                                                                                : ccConvertRGBA8888ToRGB5A1(canvas);
+            made = initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(
+                packed.data(), format, width, height, contentSize);
+        }
+        if (!made)
+            return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    hasPremultipliedAlpha_ = premultiplied;
+    resolutionType_ = resolutionType;
+    return true;
+}
+
+// From text
+
+bool CCTexture2D::initWithString_dimensions_alignment_lineBreakMode_font(const std::string& string, CGSize dimensions,
+    CCTextAlignment alignment, CCLineBreakMode lineBreakMode, const CCTextFont* font)
+{
+    QV_ASSERT(font, "Invalid font");
+    uint32_t limit = uint32_t(std::max(CCConfiguration::sharedConfiguration()->maxTextureSize(), 0));
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!textureSide(dimensions.width, limit, &width) || !textureSide(dimensions.height, limit, &height))
+        return false;
+    std::vector<uint8_t> coverage;
+    try {
+        coverage.assign(size_t(width) * height, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    CCTextBitmap bitmap { coverage.data(), width, height, width };
+    CGRect rect = CGRectMake(0, 0, dimensions.width, dimensions.height);
+    if (!font->drawString_inRect_lineBreakMode_alignment(string, rect, lineBreakMode, alignment, bitmap))
+        return false;
+    return initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(
+        coverage.data(), kTexturePixelFormat_A8, width, height, dimensions);
+}
+
+bool CCTexture2D::initWithString_fontName_fontSize(
+    const std::string& string, const std::string& fontName, float fontSize)
+{
+    Ref<CCTextFont> font = CCTextFont::fontWithName_size(fontName, fontSize);
+    if (!font)
+        return false;
+    return initWithString_dimensions_alignment_lineBreakMode_font(
+        string, font->sizeOfString(string), CCTextAlignmentCenter, CCLineBreakModeWordWrap, font.get());
+}
+
+bool CCTexture2D::initWithString_dimensions_alignment_fontName_fontSize(const std::string& string, CGSize dimensions,
+    CCTextAlignment alignment, const std::string& fontName, float fontSize)
+{
+    return initWithString_dimensions_alignment_lineBreakMode_fontName_fontSize(
+        string, dimensions, alignment, CCLineBreakModeWordWrap, fontName, fontSize);
+}
+
+bool CCTexture2D::initWithString_dimensions_alignment_lineBreakMode_fontName_fontSize(const std::string& string,
+    CGSize dimensions, CCTextAlignment alignment, CCLineBreakMode lineBreakMode, const std::string& fontName,
+    float fontSize)
+{
+    Ref<CCTextFont> font = CCTextFont::fontWithName_size(fontName, fontSize);
+    if (!font)
+        return false;
+    return initWithString_dimensions_alignment_lineBreakMode_font(
+        string, dimensions, alignment, lineBreakMode, font.get());
+}
+
+// PVR
+
+bool CCTexture2D::initWithPVRTCData_level_bpp_hasAlpha_length_pixelFormat(
+    const void* data, int32_t level, int32_t bpp, bool hasAlpha, int32_t length, TexturePixelFormat pixelFormat)
+{
+    Ref<CCConfiguration> configuration = CCConfiguration::sharedConfiguration();
+    if (!configuration->supportsPVRTC())
+        return false;
+    if (length <= 0 || length > configuration->maxTextureSize() || (bpp != 2 && bpp != 4))
+        return false;
+    deleteName();
+    drainGLErrors();
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    name_ = name;
+    width_ = height_ = uint32_t(length);
+    shouldDeleteOpenGLTexture_ = true;
+    glBindTexture(GL_TEXTURE_2D, name_);
+    setAntiAliasTexParameters();
+    GLsizei size = std::max<GLsizei>(GLsizei(int64_t(bpp) * length * length / 8), 32);
+    GLenum internalFormat = bpp == 4 ? (hasAlpha ? kGLCompressedRGBAPVRTC4 : kGLCompressedRGBPVRTC4)
+                                     : (hasAlpha ? kGLCompressedRGBAPVRTC2 : kGLCompressedRGBPVRTC2);
+    glCompressedTexImage2D(GL_TEXTURE_2D, level, internalFormat, length, length, 0, size, data);
+    if (glGetError() != GL_NO_ERROR) {
+        deleteName();
+        return false;
+    }
+    size_ = CGSizeMake(float(length), float(length));
+    maxS_ = maxT_ = 1;
+    hasPremultipliedAlpha_ = PVRImagesHavePremultipliedAlpha();
+    format_ = pixelFormat;
+    return true;
+}
+
+bool CCTexture2D::initWithPVRFile(const std::string& path)
+{
+    int resolutionType = 0;
+    std::string fullPath = CCFileUtils::fullPathFromRelativePath_resolutionType(path, &resolutionType);
+    if (fullPath.empty())
+        return false;
+    return initWithPVRFileAtPath_resolutionType(fullPath, resolutionType);
+}
+
+bool CCTexture2D::initWithPVRFileAtPath_resolutionType(const std::string& fullPath, int32_t resolutionType)
+{
+    Ref<CCTexturePVR> pvr = CCTexturePVR::pvrTextureWithContentsOfFile(fullPath);
+    if (!pvr)
+        return false;
+    deleteName();
+    pvr->setRetainName(true);
+    name_ = pvr->name();
+    width_ = pvr->width();
+    height_ = pvr->height();
+    size_ = CGSizeMake(float(width_), float(height_));
+    maxS_ = maxT_ = 1;
+    hasPremultipliedAlpha_ = PVRImagesHavePremultipliedAlpha();
+    format_ = pvr->format();
+    shouldDeleteOpenGLTexture_ = true;
+    pvr = nullptr;
+    setAntiAliasTexParameters();
+    resolutionType_ = resolutionType;
+    return true;
+}
+
+void CCTexture2D::PVRImagesHavePremultipliedAlpha(bool flag)
+{
+    s_PVRHaveAlphaPremultiplied = flag;
+}
+
+bool CCTexture2D::PVRImagesHavePremultipliedAlpha()
+{
+    return s_PVRHaveAlphaPremultiplied;
+}
+
+// Drawing
+
+void CCTexture2D::drawQuad(const float vertices[8]) const
+{
+    const GLfloat coordinates[] = { 0, maxT_, maxS_, maxT_, 0, 0, maxS_, 0 };
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, coordinates);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glEnableClientState(GL_COLOR_ARRAY);
+}
+
+void CCTexture2D::drawAtPoint(CGPoint point) const
+{
+    float width = float(width_) * maxS_;
+    float height = float(height_) * maxT_;
+    const float vertices[]
+        = { point.x, point.y, point.x + width, point.y, point.x, point.y + height, point.x + width, point.y + height };
+    drawQuad(vertices);
+}
+
+void CCTexture2D::drawInRect(CGRect rect) const
+{
+    float x = rect.origin.x, y = rect.origin.y, w = rect.size.width, h = rect.size.height;
+    const float vertices[] = { x, y, x + w, y, x, y + h, x + w, y + h };
+    drawQuad(vertices);
 }
 
 // GL filter parameters
@@ -120,6 +415,16 @@ void CCTexture2D::setAliasTexParameters()
     setTexParameters({ GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE });
 }
 
+void CCTexture2D::generateMipmap()
+{
+    QV_ASSERT(isPowerOfTwo(width_) && isPowerOfTwo(height_), "Mimpap texture only works in POT textures");
+    using GenerateMipmap = void (*)(GLenum);
+    static auto generate = reinterpret_cast<GenerateMipmap>(platform::glProcAddress("glGenerateMipmapOES"));
+    glBindTexture(GL_TEXTURE_2D, name_);
+    if (generate)
+        generate(GL_TEXTURE_2D);
+}
+
 // Pixel formats
 
 TexturePixelFormat CCTexture2D::defaultAlphaPixelFormat()
@@ -134,7 +439,12 @@ void CCTexture2D::setDefaultAlphaPixelFormat(TexturePixelFormat format)
 
 uint32_t CCTexture2D::bitsPerPixelForFormat() const
 {
-    switch (format_) {
+    return bitsPerPixelForFormat(format_);
+}
+
+uint32_t CCTexture2D::bitsPerPixelForFormat(TexturePixelFormat format)
+{
+    switch (format) {
     case kTexturePixelFormat_RGBA8888:
         return 32;
     case kTexturePixelFormat_RGB888:
@@ -152,7 +462,7 @@ uint32_t CCTexture2D::bitsPerPixelForFormat() const
     case kTexturePixelFormat_PVRTC2:
         return 2;
     default:
-        QV_ASSERT(false, "bitsPerPixelForFormat: %ld, unrecognised pixel format", long(format_));
+        QV_ASSERT(false, "bitsPerPixelForFormat: %ld, unrecognised pixel format", long(format));
         return 0;
     }
 }

@@ -3,13 +3,20 @@
 // One GL texture name together with the size of the picture it holds, the size
 // of the GL allocation and its pixel format. The picture sits in the corner of
 // the allocation; maxS and maxT are the fraction of it the picture covers.
-// Needs a current GL context to be made and to be destroyed.
+// Needs a current GL context to be made and to be destroyed. The initialisers
+// return false (and leave no GL name behind) when the texture cannot be made.
 
 #include "engine/CCGeometry.h"
+#include "engine/CCTextFont.h"
+#include "engine/CCTexturePixels.h"
 #include "platform/foundation/Object.h"
 
 #include <cstdint>
 #include <string>
+
+namespace platform {
+class Image;
+}
 
 // Pixel formats of textures.
 enum TexturePixelFormat : int32_t {
@@ -41,9 +48,44 @@ public:
     ~CCTexture2D() override;
     // Uploads tightly packed rows; the first row in memory is drawn as the top of the
     // picture. Only RGBA8888, RGB565, A8, AI88, RGBA4444 and RGB5A1 can be uploaded.
-    void initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(
+    bool initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(
         const void* data, TexturePixelFormat format, uint32_t pixelsWide, uint32_t pixelsHigh, CGSize contentSize);
+    // Frees a pixel buffer the texture code allocated; keepData_length hands `data` back.
+    static void releaseData(void* data);
+    static void* keepData_length(void* data, uint32_t length);
     std::string description() const override;
+
+    // From a decoded image, in the default alpha pixel format (RGB565 and A8 drop
+    // colour or keep alpha only). The picture sits in the top-left corner of an
+    // allocation rounded to powers of two where the device needs them; false when
+    // that exceeds the maximum texture size.
+    bool initWithImage(const platform::Image& image);
+    bool initWithImage_resolutionType(const platform::Image& image, int32_t resolutionType);
+
+    // From text, as an A8 texture of power-of-two sides (false when no font is found).
+    bool initWithString_dimensions_alignment_lineBreakMode_font(const std::string& string, CGSize dimensions,
+        CCTextAlignment alignment, CCLineBreakMode lineBreakMode, const CCTextFont* font);
+    bool initWithString_fontName_fontSize(const std::string& string, const std::string& fontName, float fontSize);
+    bool initWithString_dimensions_alignment_fontName_fontSize(const std::string& string, CGSize dimensions,
+        CCTextAlignment alignment, const std::string& fontName, float fontSize);
+    bool initWithString_dimensions_alignment_lineBreakMode_fontName_fontSize(const std::string& string,
+        CGSize dimensions, CCTextAlignment alignment, CCLineBreakMode lineBreakMode, const std::string& fontName,
+        float fontSize);
+
+    // PVR: one square level of raw PVRTC data (only where the device decodes PVRTC),
+    // or a PVR file, plain, gzip or CCZ.
+    bool initWithPVRTCData_level_bpp_hasAlpha_length_pixelFormat(
+        const void* data, int32_t level, int32_t bpp, bool hasAlpha, int32_t length, TexturePixelFormat pixelFormat);
+    bool initWithPVRFile(const std::string& path);
+    // The same for a path already resolved (tools loading files from anywhere).
+    bool initWithPVRFileAtPath_resolutionType(const std::string& fullPath, int32_t resolutionType);
+    // Whether PVR pictures carry premultiplied colours (initially false).
+    static void PVRImagesHavePremultipliedAlpha(bool flag);
+    static bool PVRImagesHavePremultipliedAlpha();
+
+    // Immediate drawing (client arrays; the colour array is switched off meanwhile)
+    void drawAtPoint(CGPoint point) const;
+    void drawInRect(CGRect rect) const;
 
     // Accessors
     uint32_t name() const { return name_; }
@@ -67,14 +109,19 @@ public:
     void setTexParameters(const ccTexParams& params);
     void setAntiAliasTexParameters();
     void setAliasTexParameters();
+    void generateMipmap();
 
     // Pixel formats
     // The format new textures made from images with alpha get (initially RGBA8888).
     static TexturePixelFormat defaultAlphaPixelFormat();
     static void setDefaultAlphaPixelFormat(TexturePixelFormat format);
     uint32_t bitsPerPixelForFormat() const;
+    static uint32_t bitsPerPixelForFormat(TexturePixelFormat format);
 
 private:
+    void deleteName();
+    void drawQuad(const float vertices[8]) const;
+
     uint32_t name_ = 0;
     CGSize size_;
     uint32_t width_ = 0;

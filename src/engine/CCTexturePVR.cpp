@@ -1,10 +1,10 @@
 #include "engine/CCTexturePVR.h"
 
 #include "core/LLogMacro.h"
+#include "engine/CCConfiguration.h"
 #include "engine/ZipUtils.h"
 #include "engine/ccFileLoading.h"
 #include "platform/gl/GL.h"
-#include "platform/gl/GLCapabilities.h"
 
 #include <algorithm>
 #include <cctype>
@@ -155,8 +155,8 @@ bool CCTexturePVR::unpackPVRData_PVRLen(const uint8_t* data, uint32_t length)
     uint32_t dataLength = littleEndian32(data + 20);
     uint32_t alphaMask = littleEndian32(data + 40);
 
-    platform::GLCapabilities capabilities = platform::GLCapabilities::current();
-    if (!capabilities.supportsNPOT && (!isPowerOfTwo(width) || !isPowerOfTwo(height))) {
+    Ref<CCConfiguration> configuration = CCConfiguration::sharedConfiguration();
+    if (!configuration->supportsNPOT() && (!isPowerOfTwo(width) || !isPowerOfTwo(height))) {
         LLOG_ERROR("Textures", "TexturePVR: %ux%u is not a power of two", width, height);
         return false;
     }
@@ -172,7 +172,7 @@ bool CCTexturePVR::unpackPVRData_PVRLen(const uint8_t* data, uint32_t length)
             length - kPVRHeaderLength);
         return false;
     }
-    if (pixelType == kPVRTypeBGRA8888 && !capabilities.supportsBGRA8888) {
+    if (pixelType == kPVRTypeBGRA8888 && !configuration->supportsBGRA8888()) {
         LLOG_ERROR("Textures", "TexturePVR: BGRA8888 textures are not supported on this device");
         return false;
     }
@@ -248,7 +248,7 @@ bool CCTexturePVR::createGLTexture()
     if (numberOfMipmaps_ == 0 || tableFormatIndex_ >= kPVRFormatCount)
         return true;
     const PVRPixelFormat& row = kPVRFormats[tableFormatIndex_];
-    bool supportsPVRTC = platform::GLCapabilities::current().supportsPVRTC;
+    bool supportsPVRTC = CCConfiguration::sharedConfiguration()->supportsPVRTC();
     uint32_t w = width_;
     uint32_t h = height_;
     for (int32_t level = 0; level < numberOfMipmaps_; ++level) {

@@ -39,6 +39,15 @@ long bytesLeft(std::FILE* file)
     return end - here;
 }
 
+// Whether the bytes left could hold the image's pixels as run-length packets (each
+// packet byte plus one pixel gives at most 128 pixels).
+bool runLengthDataCanHold(std::FILE* file, const tImageTGA& image)
+{
+    long left = bytesLeft(file);
+    uint64_t pixels = uint64_t(image.width) * uint64_t(image.height);
+    return left >= 0 && pixels <= uint64_t(left) / (1 + bytesPerPixel(image)) * 128 + 128;
+}
+
 } // namespace
 
 bool tgaLoadHeader(std::FILE* file, tImageTGA* image)
@@ -145,6 +154,10 @@ tImageTGA* tgaLoad(const char* path)
         } else if (imageLength(*image) > kCCMaxLoadedLength) {
             LLOG_ERROR("Textures", "%s: TGA of %dx%d is too large", path, image->width, image->height);
             image->status = TGA_ERROR_MEMORY;
+        } else if (rle && !runLengthDataCanHold(file, *image)) {
+            // A packet repeats one pixel at most 128 times: a tiny file cannot claim a huge image.
+            LLOG_ERROR("Textures", "%s: TGA run-length data is too short for %dx%d", path, image->width, image->height);
+            image->status = TGA_ERROR_READING_FILE;
         }
     }
     if (image->status == TGA_OK) {

@@ -15,6 +15,8 @@ constexpr size_t kGZipFirstChunk = 512 * 1024;
 constexpr size_t kInflateDefaultHint = 256 * 1024;
 constexpr size_t kCCZHeaderLength = 16;
 
+constexpr uint64_t kDeflateMaxRatio = 1032;
+
 uint32_t bigEndian32(const uint8_t* bytes)
 {
     return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
@@ -106,6 +108,14 @@ int64_t ccInflateCCZFile(const char* path, ccBuffer* out)
     }
     if (length > kCCMaxLoadedLength) {
         LLOG_ERROR("Textures", "%s: CCZ claims %u bytes, more than %zu", path, length, kCCMaxLoadedLength);
+        return -1;
+    }
+    // Deflate never packs more than 1032 bytes into one, so a longer claim is a lie
+    // and must not make us allocate for it.
+    uint64_t bodyLength = uint64_t(fileLength) - kCCZHeaderLength;
+    if (uint64_t(length) > bodyLength * kDeflateMaxRatio + 64) {
+        LLOG_ERROR("Textures", "%s: CCZ claims %u bytes from a %llu-byte body", path, length,
+            static_cast<unsigned long long>(bodyLength));
         return -1;
     }
     // One spare byte so that an empty body still gets a buffer.

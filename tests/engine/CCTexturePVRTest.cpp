@@ -1,5 +1,7 @@
 #include "engine/CCTexturePVR.h"
 
+#include "engine/CCConfiguration.h"
+
 #include "SpriteTestSupport.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
@@ -118,6 +120,7 @@ protected:
     void TearDown() override
     {
         platform::GLCapabilities::unpin();
+        CCConfiguration::purgeSharedConfiguration();
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 
@@ -127,6 +130,7 @@ protected:
         capabilities.supportsNPOT = npot;
         capabilities.supportsPVRTC = pvrtc;
         platform::GLCapabilities::pin(capabilities);
+        CCConfiguration::purgeSharedConfiguration(); // the configuration reads them once
     }
 
     static Ref<CCTexturePVR> loadFile(const std::string& name, const std::vector<uint8_t>& bytes)
@@ -208,6 +212,7 @@ TEST_F(Engine_CCTexturePVR, BGRAFilesLoadWhereTheDeviceHasBGRA)
             continue;
         capabilities.supportsBGRA8888 = supported;
         platform::GLCapabilities::pin(capabilities);
+        CCConfiguration::purgeSharedConfiguration();
         Ref<CCTexturePVR> texture = loadFile("bgra.pvr", file);
         EXPECT_EQ(bool(texture), supported);
         if (texture) {

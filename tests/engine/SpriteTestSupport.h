@@ -3,6 +3,7 @@
 // Shared by the sprite, texture and animate tests: one headless GL context per
 // test suite (textures need a current one) and small textures of known pixels.
 
+#include "engine/CCConfiguration.h"
 #include "engine/CCTexture2D.h"
 #include "platform/gl/GLContext.h"
 
@@ -19,8 +20,13 @@ public:
         auto created = platform::GLContext::createHeadless(16, 16);
         ASSERT_TRUE(created) << created.error().description();
         context() = *created;
+        CCConfiguration::purgeSharedConfiguration(); // read again from this context
     }
-    static void close() { context() = nullptr; }
+    static void close()
+    {
+        CCConfiguration::purgeSharedConfiguration();
+        context() = nullptr;
+    }
     static Ref<platform::GLContext>& context()
     {
         static Ref<platform::GLContext> s_context;

@@ -111,6 +111,8 @@ TEST(Engine_TGA, DamagedOrUnsupportedFilesGiveAStatus)
             TGA_ERROR_MEMORY },
         { "run-length data cut short", tgaFile({ .type = 10, .width = 2, .height = 2 }, { 0x81, 1, 2, 3 }),
             TGA_ERROR_READING_FILE },
+        { "run-length image far beyond what its packets can hold",
+            tgaFile({ .type = 10, .width = 3000, .height = 3000 }, { 0xFF, 1, 2, 3 }), TGA_ERROR_READING_FILE },
         { "run-length pixel cut short", tgaFile({ .type = 10, .width = 2, .height = 2 }, { 0x03, 1, 2, 3, 4 }),
             TGA_ERROR_READING_FILE },
         { "indexed colour", tgaFile({ .type = 1, .width = 2, .height = 2 }, fourPixels), TGA_ERROR_INDEXED_COLOR },

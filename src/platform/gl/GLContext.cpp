@@ -113,6 +113,7 @@ struct GLContext::Native {
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
     EGLSurface surface = EGL_NO_SURFACE;
+    EGLConfig config = nullptr;
     PFNGLGENFRAMEBUFFERSOESPROC genFramebuffers = nullptr;
     PFNGLBINDFRAMEBUFFEROESPROC bindFramebuffer = nullptr;
     PFNGLDELETEFRAMEBUFFERSOESPROC deleteFramebuffers = nullptr;
@@ -152,6 +153,29 @@ struct GLContext::Native {
             && deleteRenderbuffers && renderbufferStorage && framebufferRenderbuffer && checkFramebufferStatus;
     }
 };
+
+namespace {
+
+// The EGL context (in the share group of `share` unless that is EGL_NO_CONTEXT) and,
+// on displays that need one, the pbuffer that gives it a surface.
+Expected<void> createNativeContext(GLContext::Native& native, EGLContext share)
+{
+    const EGLint contextAttributes[] = { EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE };
+    eglBindAPI(EGL_OPENGL_ES_API);
+    native.context = eglCreateContext(native.display, native.config, share, contextAttributes);
+    if (native.context == EGL_NO_CONTEXT)
+        return glError(GLContextErrorContextFailed, eglErrorText("eglCreateContext"));
+    if (native.kind != GLContext::DisplayKind::Surfaceless) {
+        // The frame goes to our framebuffer object; the pbuffer only gives the context a surface.
+        const EGLint surfaceAttributes[] = { EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE };
+        native.surface = eglCreatePbufferSurface(native.display, native.config, surfaceAttributes);
+        if (native.surface == EGL_NO_SURFACE)
+            return glError(GLContextErrorContextFailed, eglErrorText("eglCreatePbufferSurface"));
+    }
+    return {};
+}
+
+} // namespace
 
 const char* describeDisplayKind(GLContext::DisplayKind kind)
 {
@@ -208,18 +232,9 @@ Expected<Ref<GLContext>> GLContext::createHeadless(uint32_t width, uint32_t heig
     EGLint configs = 0;
     if (!eglChooseConfig(native->display, configAttributes, &config, 1, &configs) || configs < 1)
         return glError(GLContextErrorNoConfig, "no EGL config for OpenGL ES 1 with RGBA8");
-
-    const EGLint contextAttributes[] = { EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE };
-    native->context = eglCreateContext(native->display, config, EGL_NO_CONTEXT, contextAttributes);
-    if (native->context == EGL_NO_CONTEXT)
-        return glError(GLContextErrorContextFailed, eglErrorText("eglCreateContext"));
-    if (pbuffer) {
-        // The frame goes to our framebuffer object; the pbuffer only gives the context a surface.
-        const EGLint surfaceAttributes[] = { EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE };
-        native->surface = eglCreatePbufferSurface(native->display, config, surfaceAttributes);
-        if (native->surface == EGL_NO_SURFACE)
-            return glError(GLContextErrorContextFailed, eglErrorText("eglCreatePbufferSurface"));
-    }
+    native->config = config;
+    if (Expected<void> made = createNativeContext(*native, EGL_NO_CONTEXT); !made)
+        return made.error();
 
     Ref<GLContext> previous { t_currentContext };
     Ref<GLContext> context = makeRef<GLContext>(std::move(native), width, height, kind);
@@ -235,6 +250,40 @@ Expected<Ref<GLContext>> GLContext::createHeadless(uint32_t width, uint32_t heig
     }
     context->m_capabilities = GLCapabilities::probe();
     return context;
+}
+
+Expected<Ref<GLContext>> GLContext::createSharing(GLContext& share)
+{
+    auto native = std::make_unique<Native>();
+    native->kind = share.m_kind;
+    native->display = share.m_native->display;
+    native->config = share.m_native->config;
+    if (Expected<void> made = createNativeContext(*native, share.m_native->context); !made)
+        return made.error();
+
+    Ref<GLContext> previous { t_currentContext };
+    Ref<GLContext> context = makeRef<GLContext>(std::move(native), 0, 0, share.m_kind);
+    if (Expected<void> ready = context->makeCurrent(); !ready) {
+        context = nullptr;
+        if (previous)
+            (void)previous->makeCurrent();
+        return ready.error();
+    }
+    context->m_sharing = true;
+    share.m_sharing = true;
+    context->m_capabilities = GLCapabilities::probe();
+    return context;
+}
+
+void GLContext::clearCurrent()
+{
+    GLContext* context = t_currentContext;
+    if (!context)
+        return;
+    // Finish first: another context may use what this one just made.
+    glFinish();
+    eglMakeCurrent(context->m_native->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    t_currentContext = nullptr;
 }
 
 GLContext::GLContext(std::unique_ptr<Native> native, uint32_t width, uint32_t height, DisplayKind kind)

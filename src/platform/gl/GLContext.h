@@ -37,6 +37,10 @@ public:
     // Creation (makes the new context current on this thread)
     static Expected<Ref<GLContext>> createHeadless(uint32_t width, uint32_t height);
     static Expected<Ref<GLContext>> createHeadless(uint32_t width, uint32_t height, DisplayKind kind);
+    // A context sharing textures (and other GL objects but framebuffers) with `share`,
+    // for a loader thread: no framebuffer or size of its own, on the same display.
+    // Current on the calling thread after creation, like every new context.
+    static Expected<Ref<GLContext>> createSharing(GLContext& share);
     ~GLContext() override;
 
     // Current context
@@ -45,6 +49,13 @@ public:
     // Only on the thread that made the context; binds its framebuffer too.
     Expected<void> makeCurrent();
     bool isCurrent() const { return current() == this; }
+    // Leaves the calling thread without a current context.
+    static void clearCurrent();
+    // Hands the context to the calling thread. The caller guarantees it is current on
+    // no other thread (a loader context passes between threads under a lock).
+    void adoptOnCurrentThread() { m_owner = std::this_thread::get_id(); }
+    // Whether the context shares textures with another (made by createSharing, or shared by one).
+    bool isSharing() const { return m_sharing; }
 
     // Surface
     uint32_t width() const { return m_width; }
@@ -73,6 +84,7 @@ private:
     uint32_t m_height;
     DisplayKind m_kind;
     std::thread::id m_owner;
+    bool m_sharing = false;
     uint32_t m_framebuffer = 0;
     uint32_t m_colorRenderbuffer = 0;
     uint32_t m_depthRenderbuffer = 0;
