@@ -1,0 +1,56 @@
+#include "world/collision/LGWorldCollisionResult.h"
+
+#include "world/collision/InsidePolygon.h"
+
+Ref<LGWorldCollisionResult> LGWorldCollisionResult::resultWithPoint_gridPoint_objects(
+    CGPoint worldPoint, CGPoint gridPoint, Objects objects)
+{
+    Ref<LGWorldCollisionResult> result = makeRef<LGWorldCollisionResult>();
+    result->initWithPoint_gridPoint_objects(worldPoint, gridPoint, std::move(objects));
+    return result;
+}
+
+void LGWorldCollisionResult::initWithPoint_gridPoint_objects(CGPoint worldPoint, CGPoint gridPoint, Objects objects)
+{
+    worldPoint_ = worldPoint;
+    gridPoint_ = gridPoint;
+    objects_ = std::move(objects);
+}
+
+Ref<LGCollisionObject> LGWorldCollisionResult::bestIntersectingObject() const
+{
+    if (objects_.empty())
+        return nullptr;
+    for (const Ref<LGCollisionObject>& object : objects_) {
+        std::span<const CGPoint> outline = object->hitTestOutline();
+        if (outline.empty())
+            continue;
+        // Into the outline's space; a mirrored node (scale -1) mirrors the point
+        // about the centre of the bounds.
+        const CGRect bounds = object->worldBounds();
+        const CGPoint scale = object->hitTestScale();
+        const CGPoint local {
+            scale.x * (worldPoint_.x - bounds.origin.x) + (1 - scale.x) * bounds.size.width / 2,
+            scale.y * (worldPoint_.y - bounds.origin.y) + (1 - scale.y) * bounds.size.height / 2,
+        };
+        if (InsidePolygon(outline.data(), int32_t(outline.size()), local))
+            return object;
+    }
+    return firstGridIntersectingObject();
+}
+
+Ref<LGCollisionObject> LGWorldCollisionResult::firstIntersectingObject() const
+{
+    return objects_.empty() ? nullptr : objects_.front();
+}
+
+Ref<LGCollisionObject> LGWorldCollisionResult::firstGridIntersectingObject() const
+{
+    for (const Ref<LGCollisionObject>& object : objects_) {
+        const CGRect cells = object->gridBounds();
+        if (gridPoint_.x >= cells.origin.x && gridPoint_.x < cells.origin.x + cells.size.width
+            && gridPoint_.y >= cells.origin.y && gridPoint_.y < cells.origin.y + cells.size.height)
+            return object;
+    }
+    return nullptr;
+}

@@ -1,0 +1,74 @@
+#include "world/grid/LGLayerCoordinateConverter.h"
+
+#include "engine/CCDirector.h"
+#include "engine/EAGLView.h"
+
+Ref<LGLayerCoordinateConverter> LGLayerCoordinateConverter::converterWithContentLayer(CCNode* layer)
+{
+    Ref<LGLayerCoordinateConverter> converter = makeRef<LGLayerCoordinateConverter>();
+    converter->initWithContentLayer(layer);
+    return converter;
+}
+
+void LGLayerCoordinateConverter::initWithContentLayer(CCNode* layer)
+{
+    contentLayer_ = layer;
+}
+
+// The GL view sits in its window at its frame's origin, untransformed.
+CGPoint LGLayerCoordinateConverter::worldPointForWindowPoint(CGPoint point)
+{
+    CCDirector* director = CCDirector::currentDirector();
+    Ref<CCNode> layer = contentLayer_.lock();
+    EAGLView* view = director ? director->openGLView() : nullptr;
+    if (!view || !layer)
+        return CGPointZero;
+    const CGPoint inView = ccpSub(point, view->frame().origin);
+    return layer->convertToNodeSpace(director->convertToGL(inView));
+}
+
+CGPoint LGLayerCoordinateConverter::windowPointForWorldPoint(CGPoint point)
+{
+    CCDirector* director = CCDirector::currentDirector();
+    Ref<CCNode> layer = contentLayer_.lock();
+    EAGLView* view = director ? director->openGLView() : nullptr;
+    if (!view || !layer)
+        return CGPointZero;
+    const CGPoint inView = director->convertToUI(layer->convertToWorldSpace(point));
+    return ccpAdd(inView, view->frame().origin);
+}
+
+// There is no platform view tree to convert through yet, so every view is missing.
+CGPoint LGLayerCoordinateConverter::worldPointForPoint_inView(CGPoint, platform::View*)
+{
+    return CGPointZero;
+}
+
+CGPoint LGLayerCoordinateConverter::pointInView_forWorldPoint(platform::View*, CGPoint)
+{
+    return CGPointZero;
+}
+
+CGPoint LGLayerCoordinateConverter::pointInNode_forWorldPoint(CCNode* node, CGPoint point)
+{
+    Ref<CCNode> layer = contentLayer_.lock();
+    if (!layer || !node)
+        return CGPointZero;
+    return node->convertToNodeSpace(layer->convertToWorldSpace(point));
+}
+
+CGPoint LGLayerCoordinateConverter::worldPointForPoint_inNode(CGPoint point, CCNode* node)
+{
+    Ref<CCNode> layer = contentLayer_.lock();
+    if (!layer || !node)
+        return CGPointZero;
+    return layer->convertToNodeSpace(node->convertToWorldSpace(point));
+}
+
+CGRect LGLayerCoordinateConverter::worldRectForRect_inNode(const CGRect& rect, CCNode* node)
+{
+    Ref<CCNode> layer = contentLayer_.lock();
+    if (!layer || !node)
+        return CGRectZero;
+    return layer->convertRectToNodeSpace(node->convertRectToWorldSpace(rect));
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// One cell of a found path.
+
+#include "engine/CCGeometry.h"
+#include "platform/foundation/Object.h"
+
+class LGPathNode : public platform::Object {
+public:
+    static Ref<LGPathNode> nodeWithLoc(CGPoint loc);
+
+    CGPoint gridLocation() const { return gridLocation_; }
+    void setGridLocation(CGPoint location) { gridLocation_ = location; }
+
+    std::string description() const override;
+
+private:
+    CGPoint gridLocation_;
+};
