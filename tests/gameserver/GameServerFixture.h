@@ -45,7 +45,12 @@ protected:
     {
     }
 
-    void SetUp() override { ASSERT_TRUE(m_server.start()) << m_server.error(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.start()) << m_server.error();
+        // Signed paths act for a session's user: the session the tests sign with.
+        control("POST", "sessions", std::string(R"({"key": ")") + kSessionKey + R"(", "userId": 42})");
+    }
 
     std::unique_ptr<httplib::Client> client() const
     {

@@ -28,11 +28,17 @@ TEST_F(GameServer_Protocol, CheckTimeReplyIsSignedOverItsBodyWithTheRequestsSess
         SCOPED_TRACE("session '" + session + "'");
         httplib::Result result = post("/util/checkTime.signed", "{}", signedHeaders("{}", session));
         ASSERT_TRUE(result);
-        EXPECT_EQ(result->status, 200) << result->body;
         EXPECT_EQ(headerOf(*result, "X-Lorvex-Messageid"), kMessageId);
         EXPECT_EQ(
             headerOf(*result, "X-Lorvex-Signature"), signatureFor(kDevelopmentKey, session, kMessageId, result->body));
         platform::Value reply = parse(result->body);
+        if (session.empty()) {
+            // The fault of a request without a session is signed all the same.
+            EXPECT_EQ(result->status, 401) << result->body;
+            EXPECT_EQ(reply["errorCode"].stringValue(), "NO_SESSION");
+            continue;
+        }
+        EXPECT_EQ(result->status, 200) << result->body;
         ASSERT_TRUE(reply["serverTime"].isInteger()) << result->body;
         double now = platform::Clock::shared().wallTime();
         EXPECT_LT(std::fabs(double(reply["serverTime"].longLongValue()) - now), 60.0);

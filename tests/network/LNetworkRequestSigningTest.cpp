@@ -100,12 +100,17 @@ TEST(Network_SigningText, SigningAddsFourHeadersOverTheBodyAsSent)
 
 TEST_F(Network_Signing, SignedRoundTripsOfCheckTimeAndEcho)
 {
+    // The time is the server's answer to a session; the echo acts for nobody.
+    control("POST", "sessions", R"({"key": "S3ss10nK3y", "userId": 42})");
+    m_api->sessionKey = "S3ss10nK3y";
     Outcome time;
     send("util/checkTime", platform::Value::dictionary(), true, time);
+    ASSERT_TRUE(runUntil([&] { return time.done(); }));
+    m_api->sessionKey.clear();
     Outcome echo;
     platform::Value body = platform::Value::dictionary({ { "key", platform::Value::array({ "qv.savegame.42" }) } });
     send("test/echo", body, true, echo);
-    ASSERT_TRUE(runUntil([&] { return time.done() && echo.done(); }));
+    ASSERT_TRUE(runUntil([&] { return echo.done(); }));
 
     ASSERT_EQ(time.finishedCalls, 1) << time.error.description();
     EXPECT_TRUE(time.response["serverTime"].isInteger());

@@ -90,7 +90,11 @@ std::optional<platform::Error> parseEntry(const platform::Value::Entry& entry, R
     ReplyDelivery& delivery = action.delivery;
     if (entry.key == "fault")
         return parseFault(value, action);
-    if (entry.key == "status") {
+    if (entry.key == "login") {
+        if (!value.isDictionary())
+            return ruleError("\"login\" must be an object of login-answer fields");
+        action.loginOverride = value;
+    } else if (entry.key == "status") {
         if (!value.isInteger() || value.longLongValue() < 100 || value.longLongValue() > 599)
             return ruleError("\"status\" must be an HTTP status");
         action.status = value.intValue();

@@ -21,6 +21,8 @@ struct RuleAction {
     std::optional<int> status;
     std::optional<std::string> body;
     std::string contentType = "application/json";
+    // Changes merged into a login answer ("user/login" only); the endpoint still runs.
+    std::optional<platform::Value> loginOverride;
     // Wrapping: applies to whatever reply the request gets.
     ReplyDelivery delivery;
 

@@ -9,6 +9,7 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,9 @@ struct GameRequest {
     platform::Value body; // the JSON object, for endpoints that take one
     std::optional<std::string> sessionKey;
     std::string peer; // "address:port"
+    int64_t userId = 0; // the session's user, for signed paths
+    // A test rule's changes to a login answer ({"login": {...}}), when one applies.
+    std::optional<platform::Value> loginOverride;
 
     std::optional<std::string> header(std::string_view name) const { return headerValue(*headers, name); }
 };
@@ -34,6 +38,9 @@ public:
         // release and signing checks; plain ones (reports, analytics) pass none.
         bool gameEnvelope = true;
         enum class Signing { Unsigned, Signed, Either } signing = Signing::Unsigned;
+        // A signed request acts for the user of its session ("NO_SESSION" without one);
+        // only test control's own paths act for nobody.
+        bool needsSession = true;
         bool jsonObjectBody = true; // else any text
         size_t maxBodyBytes = size_t(16) * 1024 * 1024;
         int oversizeStatus = 400; // with a "VALIDATION_ERROR" body

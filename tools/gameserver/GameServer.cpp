@@ -7,6 +7,9 @@
 #include "gameserver/ServerStore.h"
 #include "gameserver/TestControl.h"
 #include "gameserver/endpoints/CheckTimeEndpoint.h"
+#include "gameserver/endpoints/DataSetEndpoints.h"
+#include "gameserver/endpoints/MessagingEndpoints.h"
+#include "gameserver/endpoints/UserEndpoints.h"
 #include "gameserver/endpoints/EchoEndpoint.h"
 #include "gameserver/endpoints/ReportEndpoint.h"
 
@@ -44,6 +47,13 @@ void GameServer::registerEndpoints()
 {
     m_endpoints.add("util/checkTime", makeRef<CheckTimeEndpoint>(m_flags));
     m_endpoints.add("util/report", makeRef<ReportEndpoint>(*m_store, m_flags));
+    m_endpoints.add("user/register", makeRef<RegisterEndpoint>(*m_store, m_flags));
+    m_endpoints.add("user/login", makeRef<LoginEndpoint>(*m_store, m_flags, m_options.sessionHours));
+    m_endpoints.add("messaging/retrieve", makeRef<MessagingRetrieveEndpoint>(*m_store, m_flags));
+    m_endpoints.add("messaging/delete", makeRef<MessagingDeleteEndpoint>(*m_store));
+    m_endpoints.add("messaging/send", makeRef<MessagingSendEndpoint>(*m_store, m_flags));
+    m_endpoints.add("data/get", makeRef<DataGetEndpoint>(*m_store));
+    m_endpoints.add("data/set", makeRef<DataSetEndpoint>(*m_store));
     if (m_options.testControl)
         m_endpoints.add("test/echo", makeRef<EchoEndpoint>());
 }
@@ -61,7 +71,7 @@ platform::Expected<int> GameServer::start()
     if (m_options.testControl)
         m_control = makeRef<TestControl>(m_flags, m_rules, m_recorder, m_http->connections(), *m_store);
     m_pipeline = std::make_unique<RequestPipeline>(RequestPipeline::Services {
-        m_endpoints, m_signer, m_flags, m_rules, m_recorder, *m_resources, m_control.get() });
+        m_endpoints, m_signer, m_flags, m_rules, m_recorder, *m_resources, m_control.get(), *m_store });
 
     // One handler for every path and method: the pipeline routes by itself, so
     // unknown paths and wrong methods get the protocol's fault bodies.

@@ -4,6 +4,7 @@
 #include "gameserver/RequestRecorder.h"
 #include "gameserver/ResourceFiles.h"
 #include "gameserver/ServerLog.h"
+#include "gameserver/ServerStore.h"
 #include "gameserver/TestControl.h"
 
 #include "core/LZip.h"
@@ -139,11 +140,15 @@ ServerReply RequestPipeline::gameReply(Exchange& exchange)
     ServerReply replacement;
     if (takeRule(exchange, replacement))
         return replacement;
+    int64_t userId = 0;
     if (endpoint->traits().gameEnvelope) {
-        if (std::optional<ServerFault> fault = checkEnvelope(exchange, *endpoint, exchange.flags))
+        if (std::optional<ServerFault> fault = checkEnvelope(exchange, *endpoint, exchange.flags, userId))
             return ServerReply::fault(*fault);
     }
     GameRequest request;
+    request.userId = userId;
+    if (exchange.rule && exchange.rule->loginOverride)
+        request.loginOverride = exchange.rule->loginOverride;
     if (std::optional<ServerFault> fault = readBody(exchange, *endpoint, request))
         return ServerReply::fault(*fault);
     request.routeName = exchange.routeName;
@@ -155,7 +160,7 @@ ServerReply RequestPipeline::gameReply(Exchange& exchange)
 }
 
 std::optional<ServerFault> RequestPipeline::checkEnvelope(
-    const Exchange& exchange, const GameEndpoint& endpoint, const ServerFlags::Snapshot& flags) const
+    const Exchange& exchange, const GameEndpoint& endpoint, const ServerFlags::Snapshot& flags, int64_t& userId) const
 {
     if (exchange.header("X-Lorvex-App") != std::optional<std::string>(kApplicationCode))
         return ServerFault::validationError("X-Lorvex-App must be QVL");
@@ -173,9 +178,27 @@ std::optional<ServerFault> RequestPipeline::checkEnvelope(
     }
     if (std::optional<ServerFault> fault = checkSignature(exchange, endpoint))
         return fault;
-    // Sessions come with logins: until the server hands them out, a signed
-    // request is checked against the session key it names (or none) only.
+    // Signed paths act for a user: the session names which one.
+    if (exchange.signedForm && endpoint.traits().needsSession)
+        return checkSession(exchange, userId);
     return std::nullopt;
+}
+
+std::optional<ServerFault> RequestPipeline::checkSession(const Exchange& exchange, int64_t& userId) const
+{
+    std::optional<std::string> key = exchange.header("X-Lorvex-Session");
+    if (!key || key->empty())
+        return ServerFault::named("NO_SESSION", "this request needs a session");
+    switch (m_services.store.sessionState(*key, m_services.flags.serverTime(), &userId)) {
+    case ServerStore::SessionState::Valid:
+        return std::nullopt;
+    case ServerStore::SessionState::Ended:
+        return ServerFault::named("END_SESSION", "the session was ended by a newer login");
+    case ServerStore::SessionState::Expired:
+    case ServerStore::SessionState::Unknown:
+        break;
+    }
+    return ServerFault::named("NO_SESSION", "the session is unknown or expired");
 }
 
 std::optional<ServerFault> RequestPipeline::checkSignature(const Exchange& exchange, const GameEndpoint& endpoint) const

@@ -21,6 +21,7 @@ namespace gameserver {
 class FaultRuleBook;
 class RequestRecorder;
 class ResourceFiles;
+class ServerStore;
 class TestControl;
 
 class RequestPipeline {
@@ -35,6 +36,7 @@ public:
         RequestRecorder& recorder;
         ResourceFiles& resources;
         TestControl* control; // none without test control
+        ServerStore& store;
     };
 
     explicit RequestPipeline(Services services)
@@ -49,8 +51,9 @@ private:
 
     ServerReply gameReply(Exchange& exchange);
     ServerReply resourceReply(Exchange& exchange);
-    std::optional<ServerFault> checkEnvelope(
-        const Exchange& exchange, const GameEndpoint& endpoint, const ServerFlags::Snapshot& flags) const;
+    std::optional<ServerFault> checkEnvelope(const Exchange& exchange, const GameEndpoint& endpoint,
+        const ServerFlags::Snapshot& flags, int64_t& userId) const;
+    std::optional<ServerFault> checkSession(const Exchange& exchange, int64_t& userId) const;
     std::optional<ServerFault> checkSignature(const Exchange& exchange, const GameEndpoint& endpoint) const;
     std::optional<ServerFault> readBody(Exchange& exchange, const GameEndpoint& endpoint, GameRequest& request) const;
     bool takeRule(Exchange& exchange, ServerReply& replacement);

@@ -15,6 +15,38 @@ constexpr const char* kErrorDomain = "GameServerStore";
 // Every table of the store. Statements are idempotent so that a database file
 // from an earlier run opens as it is.
 constexpr const char* kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS users ("
+    " user_id INTEGER PRIMARY KEY,"
+    " app TEXT NOT NULL,"
+    " login_type TEXT NOT NULL,"
+    " login_id TEXT NOT NULL,"
+    " created_at INTEGER NOT NULL,"
+    " test_id TEXT,"
+    " group_id TEXT,"
+    " UNIQUE (app, login_type, login_id))",
+    "CREATE TABLE IF NOT EXISTS sessions ("
+    " session_key TEXT PRIMARY KEY,"
+    " user_id INTEGER NOT NULL,"
+    " expires_at INTEGER NOT NULL,"
+    " ended INTEGER NOT NULL DEFAULT 0,"
+    " created_at INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS datasets ("
+    " owner_id INTEGER NOT NULL,"
+    " key TEXT NOT NULL,"
+    " type TEXT NOT NULL,"
+    " value BLOB NOT NULL,"
+    " revision INTEGER NOT NULL,"
+    " deleted INTEGER NOT NULL DEFAULT 0,"
+    " PRIMARY KEY (owner_id, key))",
+    "CREATE TABLE IF NOT EXISTS messages ("
+    " message_id INTEGER PRIMARY KEY,"
+    " from_user_id INTEGER NOT NULL,"
+    " to_user_id INTEGER NOT NULL,"
+    " to_app TEXT NOT NULL,"
+    " type TEXT NOT NULL,"
+    " body BLOB NOT NULL,"
+    " created_at INTEGER NOT NULL,"
+    " deleted INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE IF NOT EXISTS reports ("
     " report_id INTEGER PRIMARY KEY,"
     " arrived_at INTEGER NOT NULL,"
@@ -36,6 +68,26 @@ public:
 
     explicit operator bool() const { return m_statement != nullptr; }
     sqlite3_stmt* get() const { return m_statement; }
+
+    void bind(int index, int64_t value) { sqlite3_bind_int64(m_statement, index, value); }
+    void bind(int index, const std::string& text)
+    {
+        sqlite3_bind_text(m_statement, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    void bindBlob(int index, const std::string& bytes)
+    {
+        sqlite3_bind_blob(m_statement, index, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    bool step() { return sqlite3_step(m_statement) == SQLITE_ROW; }
+    bool run() { return sqlite3_step(m_statement) == SQLITE_DONE; }
+    int64_t integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+    bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+    std::string text(int column) const
+    {
+        const void* bytes = sqlite3_column_blob(m_statement, column);
+        int size = sqlite3_column_bytes(m_statement, column);
+        return bytes ? std::string(static_cast<const char*>(bytes), size_t(size)) : std::string();
+    }
 
 private:
     sqlite3_stmt* m_statement = nullptr;
@@ -86,6 +138,310 @@ platform::Expected<void> ServerStore::createSchema()
             return lastError("cannot create the schema");
     }
     return {};
+}
+
+// Every statement below binds outside input as parameters; none is ever pasted into SQL.
+
+platform::Expected<int64_t> ServerStore::registerUser(
+    const std::string& app, const std::string& loginType, const std::string& loginId, int64_t now)
+{
+    if (std::optional<int64_t> known = findUser(app, loginType, loginId))
+        return *known;
+    std::lock_guard lock(m_lock);
+    Statement insert(m_database,
+        "INSERT INTO users (user_id, app, login_type, login_id, created_at)"
+        " VALUES ((SELECT MAX(1000, IFNULL(MAX(user_id) + 1, 1000)) FROM users), ?, ?, ?, ?)");
+    if (!insert)
+        return lastError("cannot register the user");
+    insert.bind(1, app);
+    insert.bind(2, loginType);
+    insert.bind(3, loginId);
+    insert.bind(4, now);
+    if (!insert.run())
+        return lastError("cannot register the user");
+    return int64_t(sqlite3_last_insert_rowid(m_database));
+}
+
+std::optional<int64_t> ServerStore::findUser(
+    const std::string& app, const std::string& loginType, const std::string& loginId)
+{
+    std::lock_guard lock(m_lock);
+    Statement select(m_database, "SELECT user_id FROM users WHERE app = ? AND login_type = ? AND login_id = ?");
+    if (!select)
+        return std::nullopt;
+    select.bind(1, app);
+    select.bind(2, loginType);
+    select.bind(3, loginId);
+    if (!select.step())
+        return std::nullopt;
+    return select.integer(0);
+}
+
+bool ServerStore::userExists(int64_t userId)
+{
+    std::lock_guard lock(m_lock);
+    Statement select(m_database, "SELECT 1 FROM users WHERE user_id = ?");
+    if (!select)
+        return false;
+    select.bind(1, userId);
+    return select.step();
+}
+
+void ServerStore::setSplit(int64_t userId, const std::string& testId, const std::string& groupId)
+{
+    std::lock_guard lock(m_lock);
+    Statement update(m_database, "UPDATE users SET test_id = ?, group_id = ? WHERE user_id = ?");
+    if (!update)
+        return;
+    update.bind(1, testId);
+    update.bind(2, groupId);
+    update.bind(3, userId);
+    update.run();
+}
+
+std::pair<std::optional<std::string>, std::optional<std::string>> ServerStore::split(int64_t userId)
+{
+    std::lock_guard lock(m_lock);
+    Statement select(m_database, "SELECT test_id, group_id FROM users WHERE user_id = ?");
+    if (!select)
+        return {};
+    select.bind(1, userId);
+    if (!select.step())
+        return {};
+    std::pair<std::optional<std::string>, std::optional<std::string>> result;
+    if (!select.isNull(0))
+        result.first = select.text(0);
+    if (!select.isNull(1))
+        result.second = select.text(1);
+    return result;
+}
+
+platform::Expected<void> ServerStore::createSession(
+    const std::string& key, int64_t userId, int64_t expiresAt, int64_t now)
+{
+    std::lock_guard lock(m_lock);
+    Statement end(m_database, "UPDATE sessions SET ended = 1 WHERE user_id = ?");
+    Statement insert(m_database,
+        "INSERT INTO sessions (session_key, user_id, expires_at, ended, created_at) VALUES (?, ?, ?, 0, ?)");
+    if (!end || !insert)
+        return lastError("cannot store the session");
+    end.bind(1, userId);
+    if (!end.run())
+        return lastError("cannot end earlier sessions");
+    insert.bind(1, key);
+    insert.bind(2, userId);
+    insert.bind(3, expiresAt);
+    insert.bind(4, now);
+    if (!insert.run())
+        return lastError("cannot store the session");
+    return {};
+}
+
+ServerStore::SessionState ServerStore::sessionState(const std::string& key, int64_t now, int64_t* userId)
+{
+    std::lock_guard lock(m_lock);
+    Statement select(m_database, "SELECT user_id, expires_at, ended FROM sessions WHERE session_key = ?");
+    if (!select)
+        return SessionState::Unknown;
+    select.bind(1, key);
+    if (!select.step())
+        return SessionState::Unknown;
+    if (userId)
+        *userId = select.integer(0);
+    if (select.integer(2))
+        return SessionState::Ended;
+    if (select.integer(1) <= now)
+        return SessionState::Expired;
+    return SessionState::Valid;
+}
+
+bool ServerStore::expireSession(const std::string& key, int64_t now)
+{
+    std::lock_guard lock(m_lock);
+    Statement update(m_database, "UPDATE sessions SET expires_at = ? WHERE session_key = ?");
+    if (!update)
+        return false;
+    update.bind(1, now);
+    update.bind(2, key);
+    return update.run() && sqlite3_changes(m_database) > 0;
+}
+
+bool ServerStore::endSession(const std::string& key)
+{
+    std::lock_guard lock(m_lock);
+    Statement update(m_database, "UPDATE sessions SET ended = 1 WHERE session_key = ?");
+    if (!update)
+        return false;
+    update.bind(1, key);
+    return update.run() && sqlite3_changes(m_database) > 0;
+}
+
+std::optional<ServerStore::DataSetEntry> ServerStore::dataSet(int64_t ownerId, const std::string& key)
+{
+    std::lock_guard lock(m_lock);
+    Statement select(m_database, "SELECT type, value, revision, deleted FROM datasets WHERE owner_id = ? AND key = ?");
+    if (!select)
+        return std::nullopt;
+    select.bind(1, ownerId);
+    select.bind(2, key);
+    if (!select.step())
+        return std::nullopt;
+    return DataSetEntry { key, select.text(0), select.text(1), select.integer(2), select.integer(3) != 0 };
+}
+
+std::pair<bool, std::vector<std::pair<std::string, int64_t>>> ServerStore::writeDataSets(
+    int64_t ownerId, const std::vector<DataSetWrite>& writes, bool transaction)
+{
+    std::vector<int64_t> stored;
+    for (const DataSetWrite& write : writes) {
+        std::optional<DataSetEntry> entry = dataSet(ownerId, write.key);
+        stored.push_back(entry ? entry->revision : 0);
+    }
+    bool allMatch = true;
+    for (size_t i = 0; i < writes.size(); ++i)
+        allMatch &= writes[i].revision == stored[i];
+
+    std::lock_guard lock(m_lock);
+    bool allWritten = true;
+    std::vector<std::pair<std::string, int64_t>> revisions;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        const DataSetWrite& write = writes[i];
+        bool accepted = write.revision == stored[i] && (!transaction || allMatch);
+        if (!accepted) {
+            allWritten = false;
+            revisions.emplace_back(write.key, stored[i]);
+            continue;
+        }
+        Statement upsert(m_database,
+            "INSERT INTO datasets (owner_id, key, type, value, revision, deleted) VALUES (?, ?, ?, ?, ?, ?)"
+            " ON CONFLICT (owner_id, key) DO UPDATE SET type = excluded.type, value = excluded.value,"
+            " revision = excluded.revision, deleted = excluded.deleted");
+        if (!upsert) {
+            allWritten = false;
+            revisions.emplace_back(write.key, stored[i]);
+            continue;
+        }
+        upsert.bind(1, ownerId);
+        upsert.bind(2, write.key);
+        upsert.bind(3, write.type);
+        upsert.bindBlob(4, write.value);
+        upsert.bind(5, write.revision + 1);
+        // An empty value deletes the entry but keeps its revision, so revisions never go back.
+        upsert.bind(6, int64_t(write.value.empty() ? 1 : 0));
+        if (!upsert.run()) {
+            allWritten = false;
+            revisions.emplace_back(write.key, stored[i]);
+            continue;
+        }
+        revisions.emplace_back(write.key, write.revision + 1);
+    }
+    return { allWritten, revisions };
+}
+
+platform::Value ServerStore::dataSets()
+{
+    std::lock_guard lock(m_lock);
+    platform::Value list = platform::Value::array();
+    Statement select(m_database, "SELECT owner_id, key, type, value, revision, deleted FROM datasets ORDER BY owner_id, key");
+    if (!select)
+        return list;
+    while (select.step()) {
+        list.append(platform::Value::dictionary({
+            { "ownerId", select.integer(0) },
+            { "key", select.text(1) },
+            { "type", select.text(2) },
+            { "value", recordableBytes(select.text(3)) },
+            { "revision", select.integer(4) },
+            { "deleted", select.integer(5) != 0 },
+        }));
+    }
+    return list;
+}
+
+platform::Expected<int64_t> ServerStore::addMessage(int64_t fromUserId, int64_t toUserId, const std::string& toApp,
+    const std::string& type, const std::string& body, int64_t createdAt)
+{
+    std::lock_guard lock(m_lock);
+    Statement insert(m_database,
+        "INSERT INTO messages (message_id, from_user_id, to_user_id, to_app, type, body, created_at)"
+        " VALUES ((SELECT MAX(5000, IFNULL(MAX(message_id) + 1, 5000)) FROM messages), ?, ?, ?, ?, ?, ?)");
+    if (!insert)
+        return lastError("cannot store the message");
+    insert.bind(1, fromUserId);
+    insert.bind(2, toUserId);
+    insert.bind(3, toApp);
+    insert.bind(4, type);
+    insert.bindBlob(5, body);
+    insert.bind(6, createdAt);
+    if (!insert.run())
+        return lastError("cannot store the message");
+    return int64_t(sqlite3_last_insert_rowid(m_database));
+}
+
+namespace {
+
+platform::Value messageRecord(const Statement& row)
+{
+    return platform::Value::dictionary({
+        { "id", row.integer(0) },
+        { "fromUserId", row.integer(1) },
+        { "toUserId", row.integer(2) },
+        { "messageType", row.text(3) },
+        { "body", recordableBytes(row.text(4)) },
+    });
+}
+
+} // namespace
+
+platform::Value ServerStore::messagesFor(int64_t toUserId, const std::string& toApp, int64_t since, int64_t before)
+{
+    std::lock_guard lock(m_lock);
+    platform::Value list = platform::Value::array();
+    Statement select(m_database,
+        "SELECT message_id, from_user_id, to_user_id, type, body FROM messages"
+        " WHERE to_user_id = ? AND to_app = ? AND deleted = 0 AND created_at >= ? AND created_at < ?"
+        " ORDER BY created_at, message_id");
+    if (!select)
+        return list;
+    select.bind(1, toUserId);
+    select.bind(2, toApp);
+    select.bind(3, since);
+    select.bind(4, before);
+    while (select.step())
+        list.append(messageRecord(select));
+    return list;
+}
+
+void ServerStore::deleteMessages(int64_t toUserId, const std::vector<int64_t>& messageIds)
+{
+    std::lock_guard lock(m_lock);
+    for (int64_t messageId : messageIds) {
+        Statement update(m_database, "UPDATE messages SET deleted = 1 WHERE message_id = ? AND to_user_id = ?");
+        if (!update)
+            return;
+        update.bind(1, messageId);
+        update.bind(2, toUserId);
+        update.run();
+    }
+}
+
+platform::Value ServerStore::messages()
+{
+    std::lock_guard lock(m_lock);
+    platform::Value list = platform::Value::array();
+    Statement select(m_database,
+        "SELECT message_id, from_user_id, to_user_id, type, body, created_at, deleted, to_app FROM messages"
+        " ORDER BY message_id");
+    if (!select)
+        return list;
+    while (select.step()) {
+        platform::Value record = messageRecord(select);
+        record.set("createdAt", select.integer(5));
+        record.set("deleted", select.integer(6) != 0);
+        record.set("toApp", select.text(7));
+        list.append(record);
+    }
+    return list;
 }
 
 platform::Expected<void> ServerStore::addReport(int64_t arrivedAt, const std::string& peer, const std::string& body)

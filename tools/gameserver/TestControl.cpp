@@ -60,6 +60,17 @@ ServerReply TestControl::handle(
         return flags(method, body);
     if (path == "clock")
         return clock(method, body);
+    if (path == "messages")
+        return messages(method, body);
+    if (path == "datasets") {
+        if (method != "GET")
+            return wrongMethod();
+        return ServerReply::json(platform::Value::dictionary({ { "datasets", m_store->dataSets() } }));
+    }
+    if (path == "sessions" || path.starts_with("sessions/"))
+        return sessions(method, path, body);
+    if (path.starts_with("users/"))
+        return users(method, path, body);
     if (path == "reports") {
         if (method != "GET")
             return wrongMethod();
@@ -148,6 +159,88 @@ ServerReply TestControl::clock(const std::string& method, const std::string& bod
         { "offsetSeconds", m_flags.snapshot().clockOffsetSeconds },
         { "serverTime", m_flags.serverTime() },
     }));
+}
+
+} // namespace gameserver
+
+namespace gameserver {
+
+ServerReply TestControl::messages(const std::string& method, const std::string& body)
+{
+    if (method == "GET")
+        return ServerReply::json(platform::Value::dictionary({ { "messages", m_store->messages() } }));
+    if (method != "POST")
+        return wrongMethod();
+    platform::Expected<platform::Value> parsed = jsonObject(body);
+    if (!parsed)
+        return badRequest(parsed.error().localizedDescription());
+    const platform::Value& message = *parsed;
+    if (!message["toUserId"].isInteger() || !message["messageType"].isString() || !message["body"].isString())
+        return badRequest("a message has an integer \"toUserId\" and text \"messageType\" and \"body\"");
+    platform::Expected<int64_t> stored = m_store->addMessage(message["fromUserId"].longLongValue(),
+        message["toUserId"].longLongValue(), message["toApp"].isString() ? message["toApp"].stringValue() : "QVL",
+        message["messageType"].stringValue(), message["body"].stringValue(), m_flags.serverTime());
+    if (!stored)
+        return badRequest(stored.error().localizedDescription());
+    return ServerReply::json(platform::Value::dictionary({ { "id", *stored } }));
+}
+
+ServerReply TestControl::sessions(const std::string& method, const std::string& path, const std::string& body)
+{
+    if (method != "POST")
+        return wrongMethod();
+    if (path == "sessions") {
+        // A session made by a test: {"key": text, "userId": n}, valid for a year (tests move the clock).
+        platform::Expected<platform::Value> parsed = jsonObject(body);
+        if (!parsed)
+            return badRequest(parsed.error().localizedDescription());
+        if (!(*parsed)["key"].isString() || (*parsed)["key"].stringValue().empty() || !(*parsed)["userId"].isInteger())
+            return badRequest("a session has a text \"key\" and an integer \"userId\"");
+        int64_t now = m_flags.serverTime();
+        platform::Expected<void> stored = m_store->createSession(
+            (*parsed)["key"].stringValue(), (*parsed)["userId"].longLongValue(), now + 365 * 86400, now);
+        if (!stored)
+            return badRequest(stored.error().localizedDescription());
+        return ServerReply::json(platform::Value::dictionary());
+    }
+    // "sessions/<key>/expire" or "sessions/<key>/end"
+    std::string rest = path.substr(std::string_view("sessions/").size());
+    size_t slash = rest.rfind('/');
+    if (slash == std::string::npos)
+        return badRequest("sessions/<key>/expire or sessions/<key>/end");
+    std::string key = rest.substr(0, slash);
+    std::string action = rest.substr(slash + 1);
+    bool changed = false;
+    if (action == "expire")
+        changed = m_store->expireSession(key, m_flags.serverTime());
+    else if (action == "end")
+        changed = m_store->endSession(key);
+    else
+        return badRequest("sessions/<key>/expire or sessions/<key>/end");
+    if (!changed)
+        return badRequest("no such session");
+    return ServerReply::json(platform::Value::dictionary());
+}
+
+ServerReply TestControl::users(const std::string& method, const std::string& path, const std::string& body)
+{
+    if (method != "POST")
+        return wrongMethod();
+    // "users/<id>/split"
+    std::string rest = path.substr(std::string_view("users/").size());
+    size_t slash = rest.find('/');
+    int64_t userId = 0;
+    auto [end, error] = std::from_chars(rest.data(), rest.data() + (slash == std::string::npos ? rest.size() : slash), userId);
+    if (error != std::errc() || slash == std::string::npos || rest.substr(slash + 1) != "split")
+        return badRequest("users/<id>/split");
+    (void)end;
+    platform::Expected<platform::Value> parsed = jsonObject(body);
+    if (!parsed)
+        return badRequest(parsed.error().localizedDescription());
+    if (!(*parsed)["testId"].isString() || !(*parsed)["groupId"].isString())
+        return badRequest("\"testId\" and \"groupId\" are texts");
+    m_store->setSplit(userId, (*parsed)["testId"].stringValue(), (*parsed)["groupId"].stringValue());
+    return ServerReply::json(platform::Value::dictionary());
 }
 
 } // namespace gameserver

@@ -6,6 +6,9 @@
 //
 //   GET|DELETE  requests[?since=N]   GET|DELETE stats     GET reports
 //   GET|POST|DELETE rules            GET|POST flags       GET|POST clock
+//   GET|POST messages (inject {"toUserId", "fromUserId", "messageType", "body"})
+//   GET datasets      POST sessions ({"key", "userId"})   POST sessions/<key>/expire|end
+//   POST users/<id>/split ({"testId", "groupId"})
 
 #include "gameserver/ServerReply.h"
 
@@ -36,6 +39,9 @@ private:
     ServerReply rules(const std::string& method, const std::string& body);
     ServerReply flags(const std::string& method, const std::string& body);
     ServerReply clock(const std::string& method, const std::string& body);
+    ServerReply messages(const std::string& method, const std::string& body);
+    ServerReply sessions(const std::string& method, const std::string& path, const std::string& body);
+    ServerReply users(const std::string& method, const std::string& path, const std::string& body);
 
     ServerFlags& m_flags;
     FaultRuleBook& m_rules;

@@ -3,7 +3,7 @@
 namespace gameserver {
 
 EchoEndpoint::EchoEndpoint()
-    : GameEndpoint({ .signing = Traits::Signing::Either })
+    : GameEndpoint({ .signing = Traits::Signing::Either, .needsSession = false })
 {
 }
 

@@ -1,0 +1,412 @@
+#include "network/LUserConnection.h"
+
+#include "network/LHTTPOperation.h"
+#include "network/LNetworkFault.h"
+#include "network/LNetworkManager.h"
+#include "network/LNetworkRequests.h"
+#include "network/QVServerConnectionServices.h"
+
+#include "core/LKeychainItemWrapper.h"
+#include "core/LSynchronizedDate.h"
+#include "core/LTrace.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <charconv>
+
+namespace {
+
+constexpr double kReferenceDateOffset = 978307200;
+constexpr const char* kAccountCreatedKey = "accountCreated";
+
+LUserConnection* s_instance = nullptr;
+Ref<LUserConnection> s_owner; // the instance lives for the process
+
+double referenceTimeNow()
+{
+    return platform::Clock::shared().wallTime() - kReferenceDateOffset;
+}
+
+std::optional<std::string> optionalText(const platform::Value& value)
+{
+    if (value.isString())
+        return value.stringValue();
+    return std::nullopt;
+}
+
+std::string trimmed(const std::string& text)
+{
+    const char* blanks = " \t\r\n";
+    size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+bool hasWebScheme(const std::string& url)
+{
+    auto startsWithIgnoringCase = [&url](std::string_view prefix) {
+        if (url.size() < prefix.size())
+            return false;
+        for (size_t i = 0; i < prefix.size(); ++i) {
+            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i])
+                return false;
+        }
+        return true;
+    };
+    return startsWithIgnoringCase("http://") || startsWithIgnoringCase("https://");
+}
+
+// A login refused because the server does not know this device's account.
+bool isUnknownUserFault(LNetworkRequest* request)
+{
+    if (!request || !request->data())
+        return false;
+    return LNetworkFault::faultFromJSONData(*request->data())->errorCode() == LNetworkFaultUnknownUser;
+}
+
+Ref<LNetworkRequests> requestAPI()
+{
+    Ref<LNetworkRequests> api = LNetworkRequests::instance();
+    QV_ASSERT(api, "the request API is not set up");
+    return api;
+}
+
+} // namespace
+
+Ref<LUserConnection> LUserConnection::instance()
+{
+    QV_ASSERT(s_instance, "LUserConnection instance not allocated!");
+    return Ref<LUserConnection>(*s_instance);
+}
+
+Ref<LUserConnection> LUserConnection::existingInstance()
+{
+    return s_instance ? Ref<LUserConnection>(*s_instance) : Ref<LUserConnection>();
+}
+
+void LUserConnection::releaseInstance()
+{
+    if (s_instance)
+        s_instance->cancelRequest();
+    s_instance = nullptr;
+    s_owner = nullptr;
+}
+
+LUserConnection::LUserConnection() = default;
+
+LUserConnection::~LUserConnection()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void LUserConnection::init()
+{
+    QV_ASSERT(!s_instance, "LUserConnection instance already allocated!");
+    s_instance = this;
+    s_owner = Ref<LUserConnection>(*this);
+    loadUserCredsFromKeychain();
+}
+
+std::string LUserConnection::userCredentialsIdentifier()
+{
+    return std::string(platform::Keychain::kBundleIdentifier) + ".userCredentials";
+}
+
+void LUserConnection::loadUserCredsFromKeychain()
+{
+    m_userCredentials
+        = LKeychainItemWrapper::initWithIdentifier_accessGroup_serviceName(userCredentialsIdentifier(), std::nullopt, std::nullopt);
+    m_accountCreated = m_userCredentials->getValue()[kAccountCreatedKey].boolValue();
+}
+
+void LUserConnection::saveUserCredsToKeychain()
+{
+    if (!m_userCredentials)
+        loadUserCredsFromKeychain();
+    m_userCredentials->setValue(platform::Value::dictionary({ { kAccountCreatedKey, m_accountCreated } }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Login
+
+void LUserConnection::loginWithFinishedBlock_failedBlock(FinishedBlock finished, FailedBlock failed)
+{
+    loginWithFinishedBlock_failedBlock_accountCreated(std::move(finished), std::move(failed), false);
+}
+
+void LUserConnection::loginWithFinishedBlock_failedBlock_accountCreated(
+    FinishedBlock finished, FailedBlock failed, bool accountCreated)
+{
+    cancelRequest();
+    m_state = kStateLoggingIn;
+    m_loginAfterAccountCreated = accountCreated;
+    startLoginStep(std::move(finished), std::move(failed));
+}
+
+void LUserConnection::startLoginStep(FinishedBlock finished, FailedBlock failed)
+{
+    std::string id = loginId();
+    int32_t type = loginIdType();
+    uint32_t token = advanceToken();
+    m_lastLoginAttemptTime = referenceTimeNow();
+    Ref<LUserConnection> self { *this };
+
+    if (m_accountCreated) {
+        // The request is reached through a weak reference: the connection holds it.
+        auto sent = std::make_shared<Weak<LNetworkJSONRequest>>();
+        m_currentRequest = LNetworkRequests::requestLoginWithLoginId_loginType_finishedBlock_failedBlock(
+            id, type,
+            [self, token, finished, failed](const platform::Value& answer) {
+                self->loginSucceeded(token, answer, finished, failed);
+            },
+            [self, token, finished, failed, sent](const platform::Error& error) {
+                Ref<LNetworkJSONRequest> request = sent->lock();
+                self->loginFailed(token, request.get(), error, finished, failed);
+            });
+        *sent = m_currentRequest;
+        return;
+    }
+    m_currentRequest = LNetworkRequests::requestCreateUserLoginId_loginType_finishedBlock_failedBlock(
+        id, type,
+        [self, token, finished, failed](const platform::Value& reply) {
+            self->registerSucceeded(token, reply, finished, failed);
+        },
+        [self, token, failed](const platform::Error& error) { self->registerFailed(token, error, failed); });
+}
+
+void LUserConnection::loginSucceeded(
+    uint32_t token, const platform::Value& answer, const FinishedBlock& finished, const FailedBlock& failed)
+{
+    bool current = token == m_requestId;
+    if (!isValidLoginResponse(answer)) {
+        platform::Error error(LUserConnectionInvalidLoginResponseErrorDomain, 0);
+        if (current) {
+            m_lastLoginError = error;
+            releaseRequest();
+            // Failed, not stuck "logging in": a new login or a refresh may follow.
+            m_state = kStateFailed;
+        }
+        if (failed)
+            failed(error);
+        return;
+    }
+    if (current) {
+        releaseRequest();
+        m_lastLoginError.reset();
+        m_lastLoginSuccessTime = referenceTimeNow();
+        m_state = kStateLoggedIn;
+        m_hasLoggedIn = true;
+        userDidLoginWithResponse(answer);
+    }
+    if (finished)
+        finished(answer);
+}
+
+void LUserConnection::loginFailed(uint32_t token, LNetworkRequest* request, const platform::Error& error,
+    const FinishedBlock& finished, const FailedBlock& failed)
+{
+    if (token != m_requestId) {
+        if (failed)
+            failed(platform::Error(LUserConnectionRequestCancelledErrorDomain, 0));
+        return;
+    }
+    m_lastLoginError = error;
+    bool unknownUser = isUnknownUserFault(request);
+    releaseRequest();
+    // Only an account the server no longer knows is made again; any other failure (a
+    // network error, maintenance) must not replace the player's account with a new one.
+    if (unknownUser && !m_loginAfterAccountCreated) {
+        m_accountCreated = false;
+        loginWithFinishedBlock_failedBlock(finished, failed);
+        return;
+    }
+    m_state = kStateFailed;
+    if (failed)
+        failed(error);
+}
+
+void LUserConnection::registerSucceeded(
+    uint32_t token, const platform::Value& reply, FinishedBlock finished, FailedBlock failed)
+{
+    if (token != m_requestId)
+        return;
+    releaseRequest();
+    m_lastLoginError.reset();
+    m_accountCreated = true;
+    userDidRegisterWithResponse(reply);
+    loginWithFinishedBlock_failedBlock_accountCreated(std::move(finished), std::move(failed), true);
+}
+
+void LUserConnection::registerFailed(uint32_t token, const platform::Error& error, const FailedBlock& failed)
+{
+    if (failed)
+        failed(error);
+    if (token != m_requestId)
+        return;
+    releaseRequest();
+    m_lastLoginError = error;
+    m_state = kStateFailed;
+}
+
+bool LUserConnection::isValidLoginResponse(const platform::Value& answer)
+{
+    std::string shown = platform::toJSON(LNetworkRedaction::redactedLoginAnswer(answer));
+    bool valid = true;
+    if (int64FromAnswer(answer["userId"]) == 0) {
+        LServerLog("InvalidLoginResponse: userId is 0 (%@)", shown);
+        valid = false;
+    }
+    const platform::Value& resourceURL = answer["resourceUrl"];
+    const platform::Value& manifestURL = answer["resourceManifestUrl"];
+    // Resources are fetched over the web only: another scheme could reach local files.
+    bool manifestOK = !manifestURL.isString() || manifestURL.stringValue().empty()
+        || hasWebScheme(manifestURL.stringValue());
+    if (!resourceURL.isString() || resourceURL.stringValue().empty() || !hasWebScheme(resourceURL.stringValue())
+        || !manifestOK) {
+        LServerLog("InvalidLoginResponse: baseResourceURL is invalid (%@)", shown);
+        valid = false;
+    }
+    if (!answer["session"].isString() || answer["session"].stringValue().empty()) {
+        LServerLog("InvalidLoginResponse: session is invalid (%@)", shown);
+        valid = false;
+    }
+    return valid;
+}
+
+int64_t LUserConnection::int64FromAnswer(const platform::Value& value)
+{
+    if (value.isInteger())
+        return value.longLongValue();
+    if (value.isString()) {
+        const std::string& text = value.stringValue();
+        int64_t number = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (error == std::errc() && end == text.data() + text.size())
+            return number;
+    }
+    return 0;
+}
+
+void LUserConnection::userDidLoginWithResponse(const platform::Value& answer)
+{
+    saveUserCredsToKeychain();
+    requestAPI()->setSessionKey(answer["session"].stringValue());
+    m_userId = int64FromAnswer(answer["userId"]);
+    m_sessionExpiration = int64FromAnswer(answer["sessionExpireAt"]);
+    LSynchronizedDate::sharedDate().synchronizeWithTimestamp(answer["serverTime"].doubleValue());
+
+    std::optional<std::string> testId = optionalText(answer["testId"]);
+    std::optional<std::string> groupId = optionalText(answer["groupId"]);
+    if (enableDebugABTesting()) {
+        Ref<platform::UserDefaults> defaults = platform::UserDefaults::standardUserDefaults();
+        if (std::string forced = trimmed(defaults->objectForKey("debug_force_test_id").stringValue()); !forced.empty())
+            testId = forced;
+        if (std::string forced = trimmed(defaults->objectForKey("debug_force_group_id").stringValue()); !forced.empty())
+            groupId = forced;
+    }
+    configureBaseResourceURL_manifestURL_testId_groupId(
+        answer["resourceUrl"].stringValue(), answer["resourceManifestUrl"].stringValue(), testId, groupId);
+
+    Ref<QVServerConnectionServices> services = QVServerConnectionServices::shared();
+    services->setKeySuffixForTest_group(testId, groupId);
+    const platform::Value& control = answer["analyticsControl"];
+    services->setFromAnalyticsControl(m_userId, control["enabled"].boolValue(), control["enabledEvents"],
+        control["disabledEvents"], control["realtimeEvents"]);
+
+    LTrace("User logged in; userId = %lld", static_cast<long long>(m_userId));
+
+    Ref<platform::UserDefaults> defaults = platform::UserDefaults::standardUserDefaults();
+    defaults->setObject_forKey(platform::stringWithFormat("%lld", static_cast<long long>(m_userId)), "user_id");
+    defaults->setObject_forKey(
+        platform::stringWithFormat("%@:%@", testId.value_or("(null)"), groupId.value_or("(null)")), "test_group");
+    defaults->synchronize();
+}
+
+void LUserConnection::userDidRegisterWithResponse(const platform::Value&) { }
+
+std::string LUserConnection::loginId()
+{
+    QV_ASSERT(false, "Sub class must implement this");
+    return {};
+}
+
+int32_t LUserConnection::loginIdType()
+{
+    QV_ASSERT(false, "Sub class must implement this");
+    return 0;
+}
+
+void LUserConnection::configureBaseResourceURL_manifestURL_testId_groupId(
+    const std::string&, const std::string&, const std::optional<std::string>&, const std::optional<std::string>&)
+{
+    QV_ASSERT(false, "Sub class must implement");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refresh, reset and the request in flight
+
+void LUserConnection::refreshSessionId()
+{
+    bool renewable = m_state == kStateLoggedIn || m_state == kStateFailed || (m_state == kStateReset && m_hasLoggedIn);
+    if (!renewable)
+        return;
+    requestAPI()->resetSession();
+    m_state = kStateRefreshing;
+    uint32_t token = advanceToken();
+    Ref<LUserConnection> self { *this };
+    m_currentRequest = LNetworkRequests::requestLoginWithLoginId_loginType_finishedBlock_failedBlock(
+        loginId(), loginIdType(),
+        [self, token](const platform::Value& answer) { self->refreshSucceeded(token, answer); },
+        [self, token](const platform::Error& error) { self->refreshFailed(token, error); });
+}
+
+void LUserConnection::refreshSucceeded(uint32_t token, const platform::Value& answer)
+{
+    if (token != m_requestId)
+        return;
+    releaseRequest();
+    m_lastLoginError.reset();
+    const platform::Value& session = answer["session"];
+    if (session.isString() && !session.stringValue().empty()) {
+        requestAPI()->setSessionKey(session.stringValue());
+        m_lastLoginSuccessTime = referenceTimeNow();
+        m_state = kStateLoggedIn;
+        return;
+    }
+    LServerLog("Invalid login response: %@", platform::toJSON(LNetworkRedaction::redactedLoginAnswer(answer)));
+    m_state = kStateFailed;
+}
+
+void LUserConnection::refreshFailed(uint32_t token, const platform::Error& error)
+{
+    if (token != m_requestId)
+        return;
+    releaseRequest();
+    m_lastLoginError = error;
+    m_state = kStateFailed;
+}
+
+void LUserConnection::reset()
+{
+    m_state = kStateReset;
+    if (Ref<LNetworkRequests> api = LNetworkRequests::instance())
+        api->resetSession();
+    m_lastLoginError.reset();
+    cancelRequest();
+}
+
+void LUserConnection::cancelRequest()
+{
+    advanceToken();
+    if (Ref<LNetworkJSONRequest> request = std::move(m_currentRequest))
+        request->cancel();
+}
+
+void LUserConnection::releaseRequest()
+{
+    m_currentRequest = nullptr;
+}

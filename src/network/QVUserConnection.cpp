@@ -1,0 +1,101 @@
+#include "network/QVUserConnection.h"
+
+#include "network/LNetworkRequests.h"
+#include "network/QVServerConnectionServices.h"
+
+#include "core/LCrashReporter.h"
+#include "core/LKeychainWrapper.h"
+#include "core/LSharedKeychain.h"
+#include "core/NSBundleVersion.h"
+#include "core/QVGameUtilities.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex s_lock;
+Ref<QVUserConnection> s_shared;
+
+std::string textOr(const platform::Value& value, const char* fallback)
+{
+    if (value.isString())
+        return value.stringValue();
+    if (value.isNumber())
+        return value.description();
+    return fallback;
+}
+
+} // namespace
+
+Ref<QVUserConnection> QVUserConnection::instance()
+{
+    std::lock_guard lock(s_lock);
+    if (!s_shared) {
+        s_shared = makeRef<QVUserConnection>();
+        s_shared->init();
+    }
+    return s_shared;
+}
+
+void QVUserConnection::resetInstance()
+{
+    std::lock_guard lock(s_lock);
+    releaseInstance();
+    s_shared = nullptr;
+}
+
+std::string QVUserConnection::loginId()
+{
+    return LSharedKeychain::sharedKeychain()->lorvexUUID();
+}
+
+int32_t QVUserConnection::loginIdType()
+{
+    return LLoginIDTypeCGU;
+}
+
+void QVUserConnection::configureBaseResourceURL_manifestURL_testId_groupId(const std::string& resourceURL,
+    const std::string& manifestURL, const std::optional<std::string>& testId, const std::optional<std::string>& groupId)
+{
+    QVServerConnectionServices::shared()->configureWithBaseURL_manifestURL_testId_testGroup(
+        resourceURL, manifestURL, testId, groupId);
+}
+
+void QVUserConnection::loadUserCredsFromKeychain()
+{
+    LUserConnection::loadUserCredsFromKeychain();
+    if (accountCreated())
+        return;
+    platform::Error error;
+    platform::Value legacy
+        = LKeychainWrapper::getDictionaryForKey_andAppName_error(kLegacyCredentialsKey, kLegacyApplicationName, &error);
+    if (const platform::Value* flag = legacy.find("lyAccountCreated"))
+        setAccountCreated(flag->boolValue());
+}
+
+std::string QVUserConnection::crashReportApplicationData(const platform::Value& answer)
+{
+    std::string text;
+    text += platform::stringWithFormat("Code Version:    %@\n", NSBundle::longVersionNumber());
+    text += platform::stringWithFormat("Data Version:    %@\n",
+        textOr(platform::UserDefaults::standardUserDefaults()->objectForKey("build_id"), "(null)"));
+    text += platform::stringWithFormat("Language:        %@\n", QVGameUtilities::language());
+    text += platform::stringWithFormat("User ID:         %@\n", textOr(answer["userId"], "(null)"));
+    text += platform::stringWithFormat(
+        "Test Group:      %@,%@\n", textOr(answer["testId"], "(none)"), textOr(answer["groupId"], "(none)"));
+    return text;
+}
+
+void QVUserConnection::userDidLoginWithResponse(const platform::Value& answer)
+{
+    LUserConnection::userDidLoginWithResponse(answer);
+    LCrashReporter::sharedReporter().setApplicationData(crashReportApplicationData(answer));
+    QVServerConnectionServices::shared()->sendInactiveTimeAnalytic();
+}
+
+void QVUserConnection::userDidRegisterWithResponse(const platform::Value& reply)
+{
+    LUserConnection::userDidRegisterWithResponse(reply);
+    QVServerConnectionServices::shared()->trackRegistration(textOr(reply["userId"], ""));
+}

@@ -1,0 +1,185 @@
+// Accounts, sessions, the inbox and the saved game's data set on the local server:
+// registration keeps one account per device, a session names the caller, and the
+// caller can read, write and delete only what is its own.
+
+#include "GameServerFixture.h"
+
+#include <regex>
+
+using namespace gameserver_test;
+
+namespace {
+
+class GameServer_Accounts : public GameServerFixture {
+protected:
+    static std::string identity(const std::string& id)
+    {
+        return platform::toJSON(platform::Value::dictionary({ { "id", id }, { "type", "CGU" }, { "app", "QVL" },
+            { "deviceType", "IOS" }, { "clientVersion", 40 }, { "clientBuild", 29 } }));
+    }
+
+    platform::Value call(const std::string& path, const std::string& body, int* status = nullptr)
+    {
+        httplib::Result result = post("/" + path, body, gameHeaders());
+        EXPECT_TRUE(result);
+        if (status)
+            *status = result ? result->status : 0;
+        return result ? parse(result->body) : platform::Value();
+    }
+
+    // A registered user and its session.
+    std::pair<int64_t, std::string> logIn(const std::string& id)
+    {
+        int64_t userId = call("user/register", identity(id))["userId"].longLongValue();
+        platform::Value answer = call("user/login", identity(id));
+        EXPECT_EQ(answer["userId"].longLongValue(), userId);
+        return { userId, answer["session"].stringValue() };
+    }
+
+    platform::Value signedCall(const std::string& path, const std::string& body, const std::string& session, int* status)
+    {
+        httplib::Result result = post("/" + path + ".signed", body, signedHeaders(body, session, std::to_string(++m_id)));
+        EXPECT_TRUE(result);
+        *status = result ? result->status : 0;
+        return result ? parse(result->body) : platform::Value();
+    }
+
+    uint64_t m_id = 100;
+};
+
+} // namespace
+
+TEST_F(GameServer_Accounts, RegistrationIsOneAccountPerDeviceAndUnknownDevicesCannotLogIn)
+{
+    int status = 0;
+    platform::Value unknown = call("user/login", identity("DEVICE-A"), &status);
+    EXPECT_EQ(status, 404);
+    EXPECT_EQ(unknown["errorCode"].stringValue(), "UNKNOWN_USER");
+
+    int64_t first = call("user/register", identity("DEVICE-A"))["userId"].longLongValue();
+    EXPECT_EQ(first, 1000);
+    EXPECT_EQ(call("user/register", identity("DEVICE-A"))["userId"].longLongValue(), first);
+    EXPECT_EQ(call("user/register", identity("DEVICE-B"))["userId"].longLongValue(), first + 1);
+
+    platform::Value answer = call("user/login", identity("DEVICE-A"));
+    EXPECT_EQ(answer["userId"].longLongValue(), first);
+    EXPECT_TRUE(std::regex_match(answer["session"].stringValue(), std::regex("[0-9a-f]{32}")));
+    EXPECT_GT(answer["sessionExpireAt"].longLongValue(), answer["serverTime"].longLongValue());
+    EXPECT_EQ(answer["resourceUrl"].stringValue(), m_server.baseURL() + "res/");
+    EXPECT_FALSE(answer.contains("testId"));
+
+    platform::Value wrongApp = parse(identity("DEVICE-A"));
+    wrongApp.set("app", "XYZ");
+    call("user/register", platform::toJSON(wrongApp), &status);
+    EXPECT_EQ(status, 400);
+}
+
+TEST_F(GameServer_Accounts, SessionsNameTheCallerUntilTheyExpireOrANewerLoginEndsThem)
+{
+    auto [userId, session] = logIn("DEVICE-A");
+    int status = 0;
+    signedCall("util/checkTime", "{}", session, &status);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(signedCall("util/checkTime", "{}", "", &status)["errorCode"].stringValue(), "NO_SESSION");
+    EXPECT_EQ(signedCall("util/checkTime", "{}", "0123456789abcdef0123456789abcdef", &status)["errorCode"].stringValue(),
+        "NO_SESSION");
+
+    std::string newer = call("user/login", identity("DEVICE-A"))["session"].stringValue();
+    EXPECT_EQ(signedCall("util/checkTime", "{}", session, &status)["errorCode"].stringValue(), "END_SESSION");
+    EXPECT_EQ(status, 409);
+    control("POST", "sessions/" + newer + "/expire");
+    EXPECT_EQ(signedCall("util/checkTime", "{}", newer, &status)["errorCode"].stringValue(), "NO_SESSION");
+    EXPECT_EQ(status, 401);
+}
+
+TEST_F(GameServer_Accounts, PlayersSendOnlyFriendGiftsAndReadAndDeleteOnlyTheirOwnMessages)
+{
+    auto [sender, senderSession] = logIn("DEVICE-A");
+    auto [recipient, recipientSession] = logIn("DEVICE-B");
+    auto message = [&](const char* type, int64_t to) {
+        platform::Value entry = platform::Value::dictionary({ { "fromAppVersion", 40 }, { "toUserId", to },
+            { "toApp", "QVL" }, { "messageType", type }, { "body", R"({"rwd":"gift"})" }, { "fromUserId", 0 } });
+        return platform::toJSON(platform::Value::dictionary({ { "message", platform::Value::array({ entry }) } }));
+    };
+    int status = 0;
+    for (const char* forged : { "GrantReward", "free_gift" }) {
+        SCOPED_TRACE(forged);
+        EXPECT_EQ(signedCall("messaging/send", message(forged, recipient), senderSession, &status)["errorCode"].stringValue(),
+            "VALIDATION_ERROR");
+    }
+    signedCall("messaging/send", message("GrantFriendGift", 99999), senderSession, &status);
+    EXPECT_EQ(status, 400);
+    signedCall("messaging/send", message("GrantFriendGift", recipient), senderSession, &status);
+    EXPECT_EQ(status, 200);
+
+    control("POST", "clock", R"({"offsetSeconds": 2})");
+    platform::Value inbox = signedCall("messaging/retrieve", R"({"sinceTime":0})", recipientSession, &status);
+    ASSERT_EQ(inbox["message"].size(), 1u) << platform::toJSON(inbox);
+    const platform::Value& received = inbox["message"][0];
+    EXPECT_EQ(received["fromUserId"].longLongValue(), sender) << "the sender comes from the session";
+    EXPECT_EQ(received["messageType"].stringValue(), "GrantFriendGift");
+    EXPECT_TRUE(signedCall("messaging/retrieve", R"({"sinceTime":0})", senderSession, &status)["message"].empty());
+    // The next poll from the returned time does not repeat it.
+    std::string since = platform::toJSON(platform::Value::dictionary({ { "sinceTime", inbox["serverTime"] } }));
+    EXPECT_TRUE(signedCall("messaging/retrieve", since, recipientSession, &status)["message"].empty());
+
+    std::string remove = platform::toJSON(
+        platform::Value::dictionary({ { "messageId", platform::Value::array({ received["id"] }) } }));
+    signedCall("messaging/delete", remove, senderSession, &status);
+    EXPECT_EQ(signedCall("messaging/retrieve", "{}", recipientSession, &status)["message"].size(), 1u)
+        << "only the recipient deletes";
+    signedCall("messaging/delete", remove, recipientSession, &status);
+    signedCall("messaging/delete", remove, recipientSession, &status);
+    EXPECT_EQ(status, 200) << "deleting again confirms again";
+    EXPECT_TRUE(signedCall("messaging/retrieve", "{}", recipientSession, &status)["message"].empty());
+}
+
+TEST_F(GameServer_Accounts, DataSetRevisionsAndOwnership)
+{
+    auto [userId, session] = logIn("DEVICE-A");
+    auto [otherId, otherSession] = logIn("DEVICE-B");
+    std::string key = "qv.savegame." + std::to_string(userId);
+    auto write = [&](const std::string& value, int64_t revision, int64_t owner = 0, std::string entryKey = {}) {
+        platform::Value entry = platform::Value::dictionary({ { "key", entryKey.empty() ? key : entryKey },
+            { "value", value }, { "type", "QVSaveGame" }, { "revision", revision }, { "ownerType", "USER" },
+            { "ownerId", owner ? owner : userId } });
+        platform::Value sub = platform::Value::dictionary(
+            { { "data", platform::Value::array({ entry }) }, { "transaction", false } });
+        return platform::toJSON(platform::Value::dictionary({ { "subRequest", platform::Value::array({ sub }) } }));
+    };
+    int status = 0;
+    std::string get = platform::toJSON(platform::Value::dictionary({ { "key", platform::Value::array({ key }) } }));
+    EXPECT_TRUE(signedCall("data/get", get, session, &status)["data"].empty());
+
+    platform::Value written = signedCall("data/set", write(R"({"a":1})", 0), session, &status);
+    EXPECT_TRUE(written["success"].boolValue()) << platform::toJSON(written);
+    EXPECT_EQ(written["data"][0]["revision"].longLongValue(), 1);
+    platform::Value refused = signedCall("data/set", write(R"({"a":2})", 0), session, &status);
+    EXPECT_EQ(status, 200);
+    EXPECT_FALSE(refused["success"].boolValue());
+    EXPECT_EQ(refused["data"][0]["revision"].longLongValue(), 1);
+
+    platform::Value read = signedCall("data/get", get, session, &status);
+    ASSERT_EQ(read["data"].size(), 1u);
+    EXPECT_EQ(read["data"][0]["value"].stringValue(), R"({"a":1})");
+    EXPECT_EQ(read["data"][0]["revision"].longLongValue(), 1);
+    // A single key as a text reads the same.
+    EXPECT_EQ(signedCall("data/get", platform::toJSON(platform::Value::dictionary({ { "key", key } })), session, &status)["data"].size(), 1u);
+
+    // Another player's key, owner or value that is not JSON: refused, nothing written.
+    signedCall("data/get", get, otherSession, &status);
+    EXPECT_EQ(status, 400);
+    signedCall("data/set", write("{}", 1, otherId), session, &status);
+    EXPECT_EQ(status, 400);
+    signedCall("data/set", write("{}", 0, otherId, "qv.savegame." + std::to_string(otherId)), session, &status);
+    EXPECT_EQ(status, 400);
+    signedCall("data/set", write("not json", 1), session, &status);
+    EXPECT_EQ(status, 400);
+
+    // An empty value deletes, and revisions go on from there.
+    EXPECT_TRUE(signedCall("data/set", write("", 1), session, &status)["success"].boolValue());
+    EXPECT_TRUE(signedCall("data/get", get, session, &status)["data"].empty());
+    platform::Value again = signedCall("data/set", write(R"({"b":1})", 2), session, &status);
+    EXPECT_TRUE(again["success"].boolValue());
+    EXPECT_EQ(again["data"][0]["revision"].longLongValue(), 3);
+}

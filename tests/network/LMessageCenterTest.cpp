@@ -1,0 +1,201 @@
+// The server inbox against the local server: polling, deletion in batches, payloads
+// delivered once after the server confirmed their deletion, and the checks on
+// repeated records and senders.
+
+#include "ServerConnectionFixture.h"
+
+#include "network/LPayloadMessage.h"
+
+#include "core/LGameTimer.h"
+
+using namespace network_test;
+
+namespace {
+
+std::vector<int64_t> s_delivered;
+
+// A grant from the server; what it delivers is recorded.
+class TestGrantMessage final : public LPayloadMessage {
+public:
+    static std::string messageType() { return "GrantReward"; }
+    void deliverPayload() override { s_delivered.push_back(messageID()); }
+};
+
+class Network_MessageCenter : public ServerConnectionFixture {
+protected:
+    void SetUp() override
+    {
+        ServerConnectionFixture::SetUp();
+        s_delivered.clear();
+        ASSERT_EQ(login().finishedCalls, 1);
+        m_userId = QVUserConnection::instance()->userId();
+        m_inbox = LMessageCenter::defaultCenter();
+        m_inbox->registerMessageClass<TestGrantMessage>();
+    }
+
+    int64_t inject(const std::string& type, int64_t fromUserId, const std::string& body = "{}")
+    {
+        platform::Value message = platform::Value::dictionary({ { "toUserId", m_userId }, { "fromUserId", fromUserId },
+            { "messageType", type }, { "body", body } });
+        return control("POST", "messages", platform::toJSON(message))["id"].longLongValue();
+    }
+
+    // Messages are returned once their second has passed on the server's clock.
+    void advanceServerClock(int64_t seconds)
+    {
+        m_clockOffset += seconds;
+        control("POST", "clock", platform::stringWithFormat("{\"offsetSeconds\": %lld}", (long long)m_clockOffset));
+    }
+
+    void poll()
+    {
+        m_inbox->pollForMessages();
+        ASSERT_TRUE(runUntil([this] { return !m_inbox->pollPending(); }));
+    }
+
+    void deleteBatch()
+    {
+        m_inbox->deletePendingMessages();
+        ASSERT_TRUE(runUntil([this] { return !m_inbox->deletePending(); }));
+    }
+
+    // Payload messages queue themselves for deletion shortly after arriving.
+    void waitForPendingDeletions(size_t count)
+    {
+        ASSERT_TRUE(runUntil([&] { return m_inbox->pendingDeletedMessages().size() >= count; }, 5));
+    }
+
+    bool deletedOnServer(int64_t messageId)
+    {
+        platform::Value reply = control("GET", "messages");
+        for (const platform::Value& message : reply["messages"].arrayItems()) {
+            if (message["id"].longLongValue() == messageId)
+                return message["deleted"].boolValue();
+        }
+        return false;
+    }
+
+    int64_t m_userId = 0;
+    int64_t m_clockOffset = 0;
+    Ref<LMessageCenter> m_inbox;
+};
+
+} // namespace
+
+TEST_F(Network_MessageCenter, ThreeQueuedMessagesArePolledAndThePayloadIsDeliveredOnceAfterItsDeletion)
+{
+    int64_t first = inject("Note", 0, R"({"text":"hello"})");
+    int64_t grant = inject("GrantReward", 0, R"({"rewardDef":"gift"})");
+    int64_t last = inject("Note", 0, "{");
+    advanceServerClock(2);
+
+    poll();
+    ASSERT_EQ(m_inbox->incomingMessages().size(), 3u);
+    EXPECT_EQ(m_inbox->incomingMessages()[0]->messageID(), first);
+    EXPECT_EQ(m_inbox->incomingMessages()[0]->bodyDictionary()["text"].stringValue(), "hello");
+    EXPECT_TRUE(m_inbox->incomingMessages()[2]->bodyDictionary().isDictionary());
+    EXPECT_TRUE(m_inbox->incomingMessages()[2]->bodyDictionary().empty());
+    EXPECT_GT(m_inbox->lastServerPollTS(), 0);
+
+    waitForPendingDeletions(1);
+    EXPECT_EQ(m_inbox->incomingMessages().size(), 2u);
+    EXPECT_EQ(m_inbox->incomingMessagesOfType("Note").size(), 2u);
+    EXPECT_TRUE(s_delivered.empty());
+
+    m_inbox->deletePendingMessages();
+    EXPECT_TRUE(m_inbox->deletePending());
+    EXPECT_TRUE(s_delivered.empty()) << "delivered before the server confirmed";
+    ASSERT_TRUE(runUntil([this] { return !m_inbox->deletePending(); }));
+    EXPECT_EQ(s_delivered, (std::vector<int64_t> { grant }));
+    EXPECT_TRUE(deletedOnServer(grant));
+    EXPECT_FALSE(deletedOnServer(last));
+
+    // Later polls and batches never bring it back.
+    advanceServerClock(2);
+    poll();
+    deleteBatch();
+    EXPECT_EQ(m_inbox->incomingMessages().size(), 2u);
+    EXPECT_EQ(s_delivered.size(), 1u);
+}
+
+TEST_F(Network_MessageCenter, ARecordAlreadyHeldIsDropped)
+{
+    int64_t grant = inject("GrantReward", 0);
+    advanceServerClock(2);
+    poll();
+    platform::Value again = platform::Value::array({ m_inbox->incomingMessages()[0]->properties() });
+    m_inbox->addIncomingMessages(again);
+    waitForPendingDeletions(1);
+    m_inbox->addIncomingMessages(again);
+    EXPECT_EQ(m_inbox->incomingMessages().size() + m_inbox->pendingDeletedMessages().size(), 1u);
+    deleteBatch();
+    EXPECT_EQ(s_delivered, (std::vector<int64_t> { grant }));
+}
+
+TEST_F(Network_MessageCenter, GrantsFromPlayersAreDeletedButNeverDelivered)
+{
+    int64_t forged = inject("GrantReward", 77);
+    advanceServerClock(2);
+    poll();
+    waitForPendingDeletions(1);
+    deleteBatch();
+    EXPECT_TRUE(s_delivered.empty());
+    EXPECT_TRUE(deletedOnServer(forged));
+}
+
+TEST_F(Network_MessageCenter, AFailedDeleteKeepsThePayloadUntilALaterConfirmation)
+{
+    int64_t grant = inject("GrantReward", 0);
+    advanceServerClock(2);
+    poll();
+    waitForPendingDeletions(1);
+    addRule(R"({"match": {"path": "messaging/delete"}, "action": {"fault": {"errorCode": "UNKNOWN_ERROR"}}})");
+    deleteBatch();
+    EXPECT_TRUE(s_delivered.empty());
+    EXPECT_EQ(m_inbox->pendingDeletedMessages().size(), 1u);
+
+    // A delete answered after the application went to the background puts them back too.
+    m_inbox->deletePendingMessages();
+    m_inbox->applicationDidEnterBackground();
+    ASSERT_TRUE(runUntil([this] { return !m_inbox->deletePending(); }));
+    EXPECT_TRUE(s_delivered.empty());
+    EXPECT_EQ(m_inbox->pendingDeletedMessages().size(), 1u);
+
+    deleteBatch();
+    EXPECT_EQ(s_delivered, (std::vector<int64_t> { grant }));
+    deleteBatch();
+    EXPECT_EQ(s_delivered.size(), 1u);
+}
+
+TEST_F(Network_MessageCenter, PollingOnTheGameTimerPollsAtTheFirstTick)
+{
+    inject("Note", 0);
+    advanceServerClock(2);
+    m_inbox->setPollingIntervalSeconds(60);
+    m_inbox->setEnablePolling(true);
+    LGameTimer::sharedTimer()->startTimer();
+    EXPECT_TRUE(runUntil([this] { return m_inbox->incomingMessages().size() == 1; }, 10));
+    m_inbox->setEnablePolling(false);
+    EXPECT_EQ(LGameTimer::sharedTimer()->listenerCount(), 1u) << "removed at the next tick";
+    LGameTimer::resetSharedTimer();
+}
+
+TEST(Network_MessageCenterSettings, IntervalsAreClampedAndDeleteOnlyMovesHeldMessages)
+{
+    Ref<LMessageCenter> inbox = makeRef<LMessageCenter>();
+    const struct {
+        uint32_t set;
+        uint32_t polling;
+        uint32_t deleting;
+    } cases[] = { { 10, 15, 10 }, { 0, 15, 1 }, { 15, 15, 15 }, { 600, 600, 600 } };
+    for (const auto& entry : cases) {
+        inbox->setPollingIntervalSeconds(entry.set);
+        inbox->setDeleteIntervalSeconds(entry.set);
+        EXPECT_EQ(inbox->pollingIntervalSeconds(), entry.polling);
+        EXPECT_EQ(inbox->deleteIntervalSeconds(), entry.deleting);
+    }
+    Ref<LMessage> stranger = makeRef<LMessage>();
+    stranger->initWithDict(platform::Value::dictionary({ { "id", 9 } }));
+    inbox->deleteMessage(*stranger);
+    EXPECT_TRUE(inbox->pendingDeletedMessages().empty());
+}

@@ -1,0 +1,187 @@
+#pragma once
+
+// The game's own request API, user connection and inbox against a running local
+// server. The game's higher services are a recorder: what the connection hands to the
+// string table, analytics, resources and the loading screen is kept for the tests.
+
+#include "NetworkServerFixture.h"
+
+#include "network/LMessageCenter.h"
+#include "network/LNetworkFault.h"
+#include "network/LUserConnection.h"
+#include "network/QVNetworkRequests.h"
+#include "network/QVServerConnectionServices.h"
+#include "network/QVUserConnection.h"
+
+#include "core/LKeychainItemWrapper.h"
+#include "core/LSharedKeychain.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace network_test {
+
+class RecordingServices final : public QVServerConnectionServices {
+public:
+    std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> keySuffixes;
+    std::vector<std::string> resourceURLs;
+    std::vector<int64_t> analyticsUserIds;
+    std::vector<std::string> applicationErrors;
+    std::vector<int32_t> faultCodes; // as the loading screen received them
+    std::vector<platform::Error> networkErrors;
+    std::vector<std::string> registrations;
+    int inactiveTimeAnalytics = 0;
+    bool manuallySetLocation = false;
+
+    void setKeySuffixForTest_group(
+        const std::optional<std::string>& testId, const std::optional<std::string>& groupId) override
+    {
+        keySuffixes.emplace_back(testId, groupId);
+    }
+    void setFromAnalyticsControl(
+        int64_t userId, bool, const platform::Value&, const platform::Value&, const platform::Value&) override
+    {
+        analyticsUserIds.push_back(userId);
+    }
+    void configureWithBaseURL_manifestURL_testId_testGroup(const std::string& baseURL, const std::string&,
+        const std::optional<std::string>&, const std::optional<std::string>&) override
+    {
+        resourceURLs.push_back(baseURL);
+    }
+    void sendInactiveTimeAnalytic() override { ++inactiveTimeAnalytics; }
+    void trackRegistration(const std::string& userId) override { registrations.push_back(userId); }
+    bool locationManuallySet() const override { return manuallySetLocation; }
+    void addApplicationError_type(const std::string& text, const std::string& type) override
+    {
+        applicationErrors.push_back(type + ": " + text);
+    }
+    void encounteredNetworkFault(const platform::Value& faultAndRequest) override
+    {
+        faultCodes.push_back(faultAndRequest["fault"].objectAs<LNetworkFault>()->errorCode());
+    }
+    void encounteredNetworkError(const platform::Error& error) override { networkErrors.push_back(error); }
+};
+
+// What one login call ended in.
+struct LoginOutcome {
+    int finishedCalls = 0;
+    int failedCalls = 0;
+    platform::Value answer;
+    platform::Error error;
+    bool done() const { return finishedCalls + failedCalls > 0; }
+};
+
+class ServerConnectionFixture : public NetworkServerFixture {
+protected:
+    void SetUp() override
+    {
+        NetworkServerFixture::SetUp();
+        m_services = makeRef<RecordingServices>();
+        QVServerConnectionServices::setShared(m_services);
+        m_requests = QVNetworkRequests::instance();
+        m_requests->resetSession();
+        manager().setDelegate(m_requests.get());
+        QVUserConnection::resetInstance();
+        LSharedKeychain::resetSharedKeychain();
+        LMessageCenter::defaultCenter()->reset();
+        // A first run on this device, whatever an earlier case in this process did.
+        Ref<LKeychainItemWrapper> credentials = LKeychainItemWrapper::initWithIdentifier_accessGroup_serviceName(
+            LUserConnection::userCredentialsIdentifier(), std::nullopt, std::nullopt);
+        credentials->resetKeychainItem();
+        platform::UserDefaults::standardUserDefaults()->removeObjectForKey(credentials->userDefaultsKey());
+    }
+
+    void TearDown() override
+    {
+        LMessageCenter::defaultCenter()->reset();
+        QVUserConnection::resetInstance();
+        QVServerConnectionServices::setShared(nullptr);
+        NetworkServerFixture::TearDown();
+    }
+
+    // Logs in with the game's connection and waits for its one outcome.
+    LoginOutcome login()
+    {
+        LoginOutcome outcome;
+        QVUserConnection::instance()->loginWithFinishedBlock_failedBlock(
+            [&outcome](const platform::Value& answer) {
+                ++outcome.finishedCalls;
+                outcome.answer = answer;
+            },
+            [&outcome](const platform::Error& error) {
+                ++outcome.failedCalls;
+                outcome.error = error;
+            });
+        EXPECT_TRUE(runUntil([&outcome] { return outcome.done(); }));
+        drainMainLoop();
+        return outcome;
+    }
+
+    // The keychain's credentials as a new process would read them.
+    static platform::Value storedCredentials()
+    {
+        return LKeychainItemWrapper::initWithIdentifier_accessGroup_serviceName(
+            LUserConnection::userCredentialsIdentifier(), std::nullopt, std::nullopt)
+            ->getValue();
+    }
+
+    static void storeCredentials(bool accountCreated)
+    {
+        LKeychainItemWrapper::initWithIdentifier_accessGroup_serviceName(
+            LUserConnection::userCredentialsIdentifier(), std::nullopt, std::nullopt)
+            ->setValue(platform::Value::dictionary({ { "accountCreated", accountCreated } }));
+    }
+
+    // The game paths the server saw, in order ("user/register", "util/checkTime.signed", ...).
+    std::vector<std::string> requestedPaths()
+    {
+        std::vector<std::string> paths;
+        platform::Value reply = control("GET", "requests");
+        for (const platform::Value& record : reply["requests"].arrayItems())
+            paths.push_back(record["path"].stringValue().substr(1));
+        return paths;
+    }
+
+    std::vector<std::string> reportBodies()
+    {
+        std::vector<std::string> bodies;
+        platform::Value reply = control("GET", "reports");
+        for (const platform::Value& report : reply["reports"].arrayItems())
+            bodies.push_back(report["body"].stringValue());
+        return bodies;
+    }
+
+    // Waits until the server holds `count` report lines (they are posted in the background).
+    std::vector<std::string> waitForReports(size_t count)
+    {
+        std::vector<std::string> bodies;
+        runUntil(
+            [&] {
+                bodies = reportBodies();
+                return bodies.size() >= count;
+            },
+            10);
+        return bodies;
+    }
+
+    // A signed request through the game's API; its outcome.
+    Outcome checkTime()
+    {
+        Outcome outcome;
+        LNetworkRequests::requestTimeWithFinishedBlock_failedBlock(
+            [&outcome](const platform::Value& reply) {
+                ++outcome.finishedCalls;
+                outcome.response = reply;
+            },
+            [&outcome](const platform::Error& error) {
+                ++outcome.failedCalls;
+                outcome.error = error;
+            });
+        EXPECT_TRUE(runUntil([&outcome] { return outcome.done(); }));
+        drainMainLoop();
+        return outcome;
+    }
+
+    Ref<RecordingServices> m_services;
+    Ref<QVNetworkRequests> m_requests;
+};
+
+} // namespace network_test
