@@ -1,0 +1,3 @@
+#include "model/definitions/QVBuildingProductDef.h"
+
+QV_DEFINE_DEFINITION(QVBuildingProductDef, QVBuildingTaskDef)

@@ -1,0 +1,110 @@
+#include "model/definitions/QVDefinitions.h"
+
+#include "core/KeyValueLoading.h"
+#include "core/LLogMacro.h"
+#include "core/QVGameUtilities.h"
+#include "model/definitions/LSpeedBoostDef.h"
+#include "model/definitions/QVAttachmentDef.h"
+#include "model/definitions/QVBuildingProductDef.h"
+#include "model/definitions/QVBuildingUpgradeDef.h"
+#include "model/definitions/QVColorDefaultDef.h"
+#include "model/definitions/QVDefinitionsGameUtilitiesProvider.h"
+#include "model/definitions/QVGameplayDefaultDef.h"
+#include "model/definitions/QVLanguageDef.h"
+#include "model/definitions/QVLevelCurveDef.h"
+#include "model/definitions/QVPlayerDefaultDef.h"
+#include "model/definitions/QVTaskDef.h"
+
+#include <algorithm>
+
+namespace {
+
+std::vector<LGameDefinition::ClassEntry>& addedClasses()
+{
+    static std::vector<LGameDefinition::ClassEntry> added;
+    return added;
+}
+
+// Position of a type in the fixed order; unknown types go last, in arrival order.
+size_t orderOf(const std::string& type)
+{
+    const std::vector<std::string>& order = QVDefinitions::definitionTypeOrder();
+    return size_t(std::find(order.begin(), order.end(), type) - order.begin());
+}
+
+// Key-value loading of a field typed by a definition class: the archive names the
+// definition by {"identifier": ...} and it is looked up in the registry.
+void installArchiveLoader()
+{
+    NSObject::overrideObjectWithArchiveInfo(LGameDefinition::runtimeClassName(),
+        [](const platform::Class& cls, const platform::Value& info) -> std::optional<platform::Value> {
+            const platform::Class::Operation* type = cls.classOperation("definitionType");
+            const std::string& identifier = info["identifier"].stringValue();
+            Ref<LGameDefinition> found = type
+                ? LGameDefinition::definition_withType(identifier, (*type)().stringValue())
+                : Ref<LGameDefinition>();
+            if (!found) {
+                // Archives are outside data: a reference to a missing definition is refused, not fatal.
+                LLOG_ERROR("Definitions", "Error: Game Definition '%@:%@' is nil", cls.name(), identifier);
+                return std::nullopt;
+            }
+            return platform::Value(found);
+        });
+}
+
+} // namespace
+
+const std::vector<std::string>& QVDefinitions::definitionTypeOrder()
+{
+    static const std::vector<std::string> order = { "LevelCurveDef", "SkinDef", "RoadSkinDef", "PetDef", "RoadDef",
+        "HousingDef", "BusinessDef", "LandmarkDef", "TownDecorationDef", "PlaceCategory", "L2QVCategoryMapDef",
+        "CheckinDefaultDef", "PlayerDefaultDef", "TutorialDefaultDef", "GameplayDefaultDef", "BuildingUpgradeDef",
+        "BuildingProductDef", "NotificationDef", "NotificationDefaultDef", "StoreCategoryDef", "PetDefaultDef",
+        "StoreDefaultDef", "BuildingDefaultDef", "TownDefaultDef", "TaskDef", "AccessoryDef", "CourierMissionDef",
+        "CourierMissionBucketDef", "CourierMissionDefaultDef", "GiftingDefaultDef", "TravelCategoryDef",
+        "PetControlDef", "ColorDefaultDef", "TrainDef", "TaskModifierDef", "TownExpansionDef", "TownGridDef",
+        "TutorialStepDef", "AttachmentDef", "StoreBadgeDef", "DelightRewardDef", "AnalyticsEventDef", "LanguageDef",
+        "EmoteDef", "ConversationDef", "EmoteChainLinkDef", "PetPersonalityDef", "LRewardDef", "LRewardDefaultDef",
+        "LDirectMessageDef", "SpeedBoostDef", "DreamHouseDef", "DreamBusinessDef", "DreamVacationDef",
+        "DreamDecorationDef", "DreamExpansionDef", "DreamCollectDef", "DreamAcquirePetDef", "DreamDelightPetDef" };
+    return order;
+}
+
+void QVDefinitions::addSetupClasses(std::vector<LGameDefinition::ClassEntry> classes)
+{
+    auto& added = addedClasses();
+    for (LGameDefinition::ClassEntry& entry : classes)
+        added.push_back(std::move(entry));
+}
+
+void QVDefinitions::definitionSetup()
+{
+    std::vector<LGameDefinition::ClassEntry> classes = {
+        LGameDefinition::classEntry<QVLevelCurveDef>(),
+        LGameDefinition::classEntry<QVPlayerDefaultDef>(),
+        LGameDefinition::classEntry<QVGameplayDefaultDef>(),
+        LGameDefinition::classEntry<QVBuildingUpgradeDef>(),
+        LGameDefinition::classEntry<QVBuildingProductDef>(),
+        LGameDefinition::classEntry<QVTaskDef>(),
+        LGameDefinition::classEntry<QVColorDefaultDef>(),
+        LGameDefinition::classEntry<QVAttachmentDef>(),
+        LGameDefinition::classEntry<QVLanguageDef>(),
+        LGameDefinition::classEntry<LSpeedBoostDef>(),
+    };
+    for (const LGameDefinition::ClassEntry& entry : addedClasses())
+        classes.push_back(entry);
+    std::stable_sort(
+        classes.begin(), classes.end(), [](const auto& a, const auto& b) { return orderOf(a.type) < orderOf(b.type); });
+    LGameDefinition::registerClasses(classes);
+
+    installArchiveLoader();
+    registerGameUtilitiesProvider();
+}
+
+void QVDefinitions::registerGameUtilitiesProvider()
+{
+    // The application may have installed its own (a subclass that knows the server); keep it.
+    if (dynamic_cast<QVDefinitionsGameUtilitiesProvider*>(QVGameUtilities::provider().get()))
+        return;
+    QVGameUtilities::setProvider(makeRef<QVDefinitionsGameUtilitiesProvider>());
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// Start-up registration of every definition class the game reads from the
+// definitions file. The model's own classes are listed here; subsystems above the
+// model add theirs with addSetupClasses (before definitionSetup runs, or run it
+// again). Registration follows the game's fixed order of types, whoever adds them.
+
+#include "model/definitions/LGameDefinition.h"
+
+#include <string>
+#include <vector>
+
+class QVDefinitions {
+public:
+    // Registers every known definition class with one registerClasses call in the
+    // fixed order, installs the archive loader for definition references and makes
+    // the string table and language definitions available to the game utilities.
+    // Calling it again is harmless.
+    static void definitionSetup();
+    // Only the last step above: the application calls it at launch, so that the
+    // loading screen's texts come from the string table before definitions load.
+    static void registerGameUtilitiesProvider();
+    // Classes of other subsystems, registered by every later definitionSetup.
+    static void addSetupClasses(std::vector<LGameDefinition::ClassEntry> classes);
+    // The game's 59 "def_type" names in registration order.
+    static const std::vector<std::string>& definitionTypeOrder();
+};

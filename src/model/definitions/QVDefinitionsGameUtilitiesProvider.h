@@ -1,0 +1,14 @@
+#pragma once
+
+// Gives the game utilities (in the core) the shared string table and the language
+// definitions. The application may subclass it to answer isRunningQAServer.
+
+#include "core/QVGameUtilitiesProvider.h"
+
+class QVDefinitionsGameUtilitiesProvider : public QVGameUtilitiesProvider {
+public:
+    std::string stringForKey(std::string_view key) const override;
+    std::string stringForKey_replacements(std::string_view key, const Replacements& replacements) const override;
+    // isFontFriendly of the "LanguageDef" of that code; none when it has no valid definition.
+    std::optional<bool> languageDefIsFontFriendly(std::string_view languageCode) const override;
+};

@@ -1,0 +1,70 @@
+// quillvale-content packs the sample content; qv-defs loads what it wrote.
+
+#include "support/ShellCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#if defined(QV_CONTENT_TOOL) && defined(QV_DEFS_PROBE)
+
+namespace {
+
+std::filesystem::path packDir()
+{
+    const char* home = std::getenv("QUILLVALE_HOME");
+    return std::filesystem::path(home ? home : "/tmp") / "pack";
+}
+
+std::string run(const std::string& command, int* status)
+{
+    return testsupport::runShellCommand(command + " 2>&1", status);
+}
+
+} // namespace
+
+TEST(Definitions_ContentTool, PacksTheSampleContentAndTheProbeLoadsItCleanly)
+{
+    int status = -1;
+    std::string packed = run(std::string(QV_CONTENT_TOOL) + " --out " + testsupport::shellQuoted(packDir()), &status);
+    ASSERT_EQ(status, 0) << packed;
+    EXPECT_NE(packed.find("GameplayResources.json.gz"), std::string::npos) << packed;
+    EXPECT_NE(packed.find("strings_EN.json.gz"), std::string::npos) << packed;
+
+    std::string definitions = testsupport::shellQuoted(packDir() / "GameplayResources.json.gz");
+    std::string strings = testsupport::shellQuoted(packDir() / "strings_EN.json.gz");
+    std::string probe = std::string(QV_DEFS_PROBE) + " " + definitions + " " + strings;
+    std::string report = run(probe
+            + " --def LevelCurveDef default_level_curve --text amount.formatted amount=5 "
+              "suffix=coins",
+        &status);
+    ASSERT_EQ(status, 0) << report;
+    EXPECT_NE(report.find("GameplayDefaultDef                1"), std::string::npos) << report;
+    EXPECT_NE(report.find("PlayerDefaultDef                  1"), std::string::npos) << report;
+    EXPECT_NE(report.find("ColorDefaultDef                   8"), std::string::npos) << report;
+    EXPECT_NE(report.find("validation: 0 findings"), std::string::npos) << report;
+    EXPECT_NE(report.find("definition LevelCurveDef:default_level_curve:"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"xp_required\": 950"), std::string::npos) << report;
+    EXPECT_NE(report.find("text amount.formatted: 5 coins"), std::string::npos) << report;
+
+    std::string missing = run(probe + " --def TaskDef no_such_task", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(missing.find("definition TaskDef:no_such_task: not found"), std::string::npos) << missing;
+}
+
+TEST(Definitions_ContentTool, ProbeRefusesADamagedDefinitionsFile)
+{
+    std::filesystem::create_directories(packDir());
+    std::filesystem::path damaged = packDir() / "damaged.json.gz";
+    int status = -1;
+    run("printf '\\037\\213\\010\\000garbage' > " + testsupport::shellQuoted(damaged), &status);
+    std::string report = run(
+        std::string(QV_DEFS_PROBE) + " " + testsupport::shellQuoted(damaged) + " " + testsupport::shellQuoted(damaged),
+        &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(report.find("is damaged or truncated"), std::string::npos) << report;
+}
+
+#endif

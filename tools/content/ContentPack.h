@@ -1,0 +1,35 @@
+#pragma once
+
+// The sample content pack: reads the sources under a content folder and writes the
+// packed files. Every mistake in the sources (bad JSON, a record without type or
+// identifier, a record or key given twice) is an error naming the file; nothing is
+// written then.
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Value.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class ContentPack {
+public:
+    // Reads definitions/*.json and strings/<LANG>/*.json.
+    static platform::Expected<ContentPack> read(const std::filesystem::path& contentDir);
+
+    // Writes "GameplayResources.json.gz" and "strings_<LANG>.json.gz" into the folder
+    // (created when missing); returns the names written.
+    platform::Expected<std::vector<std::string>> write(const std::filesystem::path& outDir) const;
+
+    const platform::Value& definitions() const { return m_definitions; }
+    size_t stringLanguageCount() const { return m_strings.size(); }
+
+private:
+    struct Language {
+        std::string code;
+        platform::Value strings;
+    };
+
+    platform::Value m_definitions = platform::Value::array();
+    std::vector<Language> m_strings;
+};
