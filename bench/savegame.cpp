@@ -1,0 +1,211 @@
+// The saved game of a big player: a town of 500 buildings (a fifth with a running
+// construction task) and a stable of 50 pets, in the game's own models. What the
+// game does with the save file against the plain JSON work on the same tree:
+//   Save        QVSaveGame::archiveJSON (archive the models, write the JSON text)
+//   JSONWrite   toJSON of the archive tree alone
+//   Load        parse the text and rebuild the models (what deserializeFromDisk does
+//               after reading the file)
+//   JSONParse   parseJSON of the text alone
+//   SaveToDisk  serializeToDisk: Save plus the atomic file replacement (fsync, rename)
+// Prints each, then Save / JSONWrite and Load / JSONParse.
+
+#include "core/LLocalFileManager.h"
+#include "core/LPersistableObjectLoader.h"
+#include "model/definitions/LGameDefinition.h"
+#include "model/definitions/QVDefinitions.h"
+#include "model/definitions/QVTaskDef.h"
+#include "model/saved/QVArrayModel.h"
+#include "model/saved/QVBusinessModel.h"
+#include "model/saved/QVHousingModel.h"
+#include "model/saved/QVPetModel.h"
+#include "model/saved/QVPetStableModel.h"
+#include "model/saved/QVRoadModel.h"
+#include "model/saved/QVSaveGame.h"
+#include "model/saved/QVSaveGameClasses.h"
+#include "model/saved/QVTaskModel.h"
+#include "model/saved/QVTownDecorationModel.h"
+#include "model/saved/QVTownModel.h"
+#include "platform/foundation/Value.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <malloc.h>
+#include <map>
+#include <string>
+
+using platform::Value;
+
+namespace {
+
+constexpr int kBuildings = 500;
+constexpr int kPets = 50;
+
+template <typename Building> Ref<QVPersistableGameModel> makeBuilding(int index, const char* defType, const char* defId)
+{
+    Ref<Building> building = makeRef<Building>();
+    QVKeptRecord& record = building->keptRecord();
+    record.set("town_id", 1000);
+    record.set("building_id", index + 1);
+    record.set("upgrade_level", index % 3);
+    record.set("iso_grid_orientation", index % 4);
+    record.set("iso_location_x", double(index % 30) + 0.5);
+    record.set("iso_location_y", double(index / 30) + 0.25);
+    record.set("sell_price", 25 + index % 7);
+    record.set("building_def_id", defId);
+    record.set("building_def_type", defType);
+    if (index % 5 == 0)
+        record.set("active_task", Value(QVTaskModel::initForTaskDef(QVTaskDef::definition("build_bench"))));
+    return building;
+}
+
+Ref<QVSaveGame> bigSaveGame()
+{
+    Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(42);
+    std::vector<Value> buildings;
+    for (int i = 0; i < kBuildings; ++i) {
+        switch (i % 4) {
+        case 0: buildings.emplace_back(makeBuilding<QVHousingModel>(i, "HousingDef", "house_cottage")); break;
+        case 1: buildings.emplace_back(makeBuilding<QVBusinessModel>(i, "BusinessDef", "biz_bakery")); break;
+        case 2: buildings.emplace_back(makeBuilding<QVTownDecorationModel>(i, "TownDecorationDef", "deco_tree")); break;
+        default: buildings.emplace_back(makeBuilding<QVRoadModel>(i, "RoadDef", "road_dirt")); break;
+        }
+    }
+    game->town()->keptRecord().set("buildings", Value::array(std::move(buildings)));
+    game->town()->keptRecord().set("next_building_id", kBuildings + 1);
+
+    Ref<QVArrayModel> pets = QVArrayModel::initWithObjectClass<QVPetModel>();
+    for (int i = 0; i < kPets; ++i) {
+        Ref<QVPetModel> pet = dynamicRefCast<QVPetModel>(pets->createObject());
+        QVKeptRecord& record = pet->keptRecord();
+        record.set("pet_def_identifier", i % 2 ? "pet_pip" : "pet_mo");
+        record.set("hbid", 1 + (i * 4) % kBuildings);
+        record.set("bbid", 2 + (i * 4) % kBuildings);
+        record.set("mvin", 2);
+        record.set("ldt", 1700000000.0 + i);
+        record.set("lda", 0.75);
+        record.set("dcds", 0.0);
+    }
+    game->stable()->keptRecord().set("pets", Value(pets));
+    return game;
+}
+
+QVSaveGame& saveGame()
+{
+    static Ref<QVSaveGame> game = bigSaveGame();
+    return *game;
+}
+
+const Value& archiveTree()
+{
+    static Value tree = saveGame().archive();
+    return tree;
+}
+
+const std::string& archiveText()
+{
+    static std::string text = platform::toJSON(archiveTree());
+    return text;
+}
+
+void Save(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(saveGame().archiveJSON());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(archiveText().size()));
+}
+BENCHMARK(Save)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void JSONWrite(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::toJSON(archiveTree()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(archiveText().size()));
+}
+BENCHMARK(JSONWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void Load(benchmark::State& state)
+{
+    for (auto _ : state) {
+        platform::Expected<Value> parsed = platform::parseJSON(archiveText());
+        platform::Expected<Value> loaded = LPersistableObjectLoader::load(*parsed);
+        if (!loaded || !loaded->objectAs<QVSaveGame>())
+            state.SkipWithError("the saved game does not load");
+        benchmark::DoNotOptimize(loaded);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(archiveText().size()));
+}
+BENCHMARK(Load)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void JSONParse(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::parseJSON(archiveText()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(archiveText().size()));
+}
+BENCHMARK(JSONParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void SaveToDisk(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(saveGame().serializeToDisk(QVSaveGame::kSaveFileName));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(archiveText().size()));
+}
+BENCHMARK(SaveToDisk)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median)
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+void setUpGame()
+{
+    QVDefinitions::definitionSetup();
+    QVSaveGameClasses::registerAll();
+    platform::Expected<Value> records = platform::parseJSON(R"([
+      {"def_type": "PlayerDefaultDef", "def_identifier": "default", "initial_soft_currency": 500},
+      {"def_type": "TaskDef", "def_identifier": "build_bench", "build_time_seconds": 3600}])");
+    LGameDefinition::loadDefinitions(*records);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    // Kept off the user's own data: the save file goes to a private data root.
+    std::string root = (std::filesystem::temp_directory_path() / "qv-bench-savegame-XXXXXX").string();
+    if (!::mkdtemp(root.data()))
+        return 1;
+    ::setenv("QUILLVALE_HOME", root.c_str(), 1);
+    // Dropped trees keep their memory, so no run pays the kernel for fresh pages.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
+    setUpGame();
+    std::printf("saved game: %d buildings (%d with a task), %d pets, %.2f MB of JSON\n", kBuildings, kBuildings / 5,
+        kPets, double(archiveText().size()) / (1 << 20));
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto time = [&](const char* name) {
+        auto found = reporter.times.find(name);
+        return found == reporter.times.end() ? 0.0 : found->second;
+    };
+    if (time("Save") > 0 && time("JSONWrite") > 0)
+        std::printf("Save / JSONWrite   %.2fx\n", time("Save") / time("JSONWrite"));
+    if (time("Load") > 0 && time("JSONParse") > 0)
+        std::printf("Load / JSONParse   %.2fx\n", time("Load") / time("JSONParse"));
+    benchmark::Shutdown();
+    std::filesystem::remove_all(root);
+    return 0;
+}

@@ -1,0 +1,74 @@
+#include "model/events/QVGrantRewardNotificationData.h"
+
+#include "model/events/QVRewardServices.h"
+#include "platform/foundation/Format.h"
+
+Ref<QVGrantRewardNotificationData> QVGrantRewardNotificationData::createForDef(Ref<platform::Object> rewardDef)
+{
+    Ref<QVGrantRewardNotificationData> data = makeRef<QVGrantRewardNotificationData>();
+    data->m_rewardDef = std::move(rewardDef);
+    return data;
+}
+
+Ref<QVGrantRewardNotificationData> QVGrantRewardNotificationData::createForDef_gridLocation(
+    Ref<platform::Object> rewardDef, platform::Point gridLocation)
+{
+    Ref<QVGrantRewardNotificationData> data = createForDef(std::move(rewardDef));
+    data->m_gridLocation = gridLocation;
+    return data;
+}
+
+void QVGrantRewardNotificationData::generateReward()
+{
+    if (m_generated)
+        return;
+    m_generated = true;
+    QVRewardServices* services = QVRewardServices::shared();
+    if (services && m_rewardDef)
+        m_reward = services->generateNewReward(*m_rewardDef, m_rewardContext);
+}
+
+const Ref<platform::Object>& QVGrantRewardNotificationData::reward()
+{
+    generateReward();
+    return m_reward;
+}
+
+void QVGrantRewardNotificationData::generateBonusReward(platform::Object& bonusRewardDef)
+{
+    generateReward();
+    QVRewardServices* services = QVRewardServices::shared();
+    if (services && m_reward)
+        services->addReward(bonusRewardDef, *m_reward, m_rewardContext, true);
+}
+
+platform::Value QVGrantRewardNotificationData::grantImmediateReward()
+{
+    generateReward();
+    QVRewardServices* services = QVRewardServices::shared();
+    if (!services || !m_reward)
+        return platform::Value::array();
+    return services->grantImmediateReward(*m_reward);
+}
+
+platform::Value QVGrantRewardNotificationData::isoLootObjects()
+{
+    generateReward();
+    QVRewardServices* services = QVRewardServices::shared();
+    if (!services || !m_reward)
+        return platform::Value::array();
+    return services->isoLootObjects(*m_reward);
+}
+
+bool QVGrantRewardNotificationData::hasReward() const
+{
+    QVRewardServices* services = QVRewardServices::shared();
+    return services && m_rewardDef && services->isValidRewardDef(m_rewardDef);
+}
+
+std::string QVGrantRewardNotificationData::description() const
+{
+    return platform::stringWithFormat("<QVGrantRewardNotificationData def=%@ location=(%g, %g) stagger=%d>",
+        m_rewardDef ? m_rewardDef->description() : std::string("none"), m_gridLocation.x, m_gridLocation.y,
+        m_stagger ? 1 : 0);
+}

@@ -1,0 +1,6 @@
+#include "model/saved/QVAppStore.h"
+
+Ref<QVAppStore> QVAppStore::createDefaultAppStore()
+{
+    return makeRef<QVAppStore>();
+}

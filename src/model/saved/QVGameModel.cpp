@@ -1,0 +1,8 @@
+#include "model/saved/QVGameModel.h"
+
+#include "core/NSObjectLNotifications.h"
+
+QVGameModel::QVGameModel()
+{
+    NSObject::setupLNotifications();
+}

@@ -1,0 +1,6 @@
+#include "model/saved/QVPetStableModel.h"
+
+Ref<QVPetStableModel> QVPetStableModel::createDefaultPetStable()
+{
+    return makeRef<QVPetStableModel>();
+}

@@ -1,0 +1,6 @@
+#include "model/saved/QVPlayerInventoryModel.h"
+
+Ref<QVPlayerInventoryModel> QVPlayerInventoryModel::createDefaultInventory()
+{
+    return makeRef<QVPlayerInventoryModel>();
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+// The saved game: the root of everything the player owns, one model under each of
+// the keys "player", "town", "stable", "inventory", "trainStation" and "appStore".
+// It is written to the save file "Quillvale_SaveGame_00.json" in the local files
+// folder and kept on the server as the data-set entry "qv.savegame.<player id>",
+// whose revision (the storage revision) says which server copy this one is based on.
+//
+// Saving never loses data: the file is replaced atomically, and the dirty flag is
+// cleared only once the file is on disk, so a failed write is tried again at the
+// next auto-persist tick.
+
+#include "core/LGameTimerListener.h"
+#include "model/saved/QVPersistableGameModel.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QVPlayerModel;
+class QVTownModel;
+class QVPetStableModel;
+class QVPlayerInventoryModel;
+class QVTrainStationModel;
+class QVAppStore;
+
+class QVSaveGame : public QVPersistableGameModel, public LGameTimerListener {
+    QV_PERSISTABLE_CLASS(QVSaveGame)
+public:
+    static constexpr const char* kSaveFileName = "Quillvale_SaveGame_00.json";
+    using FinishedHandler = std::function<void()>;
+
+    // The saved game in use
+    static Ref<QVSaveGame> localSaveGame();
+    // The game replaced stops auto-persisting: a game no longer in use must not keep
+    // writing over the save file of the one that is.
+    static void setLocalSaveGame(Ref<QVSaveGame> saveGame);
+
+    // Creation and models
+    QVSaveGame() = default;
+    static Ref<QVSaveGame> initWithPlayerId(int64_t playerId);
+    static Ref<QVSaveGame> createDefaultSaveGameForPlayer(int64_t playerId);
+    Ref<QVPersistableGameModel> gameModelForKey(std::string_view key) const;
+    void setGameModel_forKey(Ref<QVPersistableGameModel> model, std::string_view key);
+    const platform::Value& models() const { return m_models; }
+
+    Ref<QVPlayerModel> player() const;
+    Ref<QVTownModel> town() const;
+    Ref<QVPetStableModel> stable() const;
+    Ref<QVPlayerInventoryModel> inventory() const;
+    Ref<QVTrainStationModel> trainStation() const;
+    Ref<QVAppStore> appStore() const;
+    static Ref<QVPlayerModel> localPlayer();
+    static Ref<QVTownModel> localTown();
+    static Ref<QVPetStableModel> localStable();
+    static Ref<QVPlayerInventoryModel> localInventory();
+    static Ref<QVTrainStationModel> localTrainStation();
+    static Ref<QVAppStore> localAppStore();
+    // {"player_level": the local player's level + 1}, for level-only unlock expressions.
+    static platform::Value simplePetsDataSource();
+
+    // Identity and last save
+    int64_t playerId() const { return m_playerId; }
+    void setPlayerId(int64_t playerId) { m_playerId = playerId; }
+    void updatePlayerId(int64_t playerId);
+    double lastSaveTS() const { return m_lastSaveTS; }
+    platform::Date lastSaveDate() const { return { m_lastSaveTS }; }
+    const std::string& lastSaveDevice() const { return m_lastSaveDevice; }
+    const std::string& lastSaveDeviceName() const { return m_lastSaveDeviceName; }
+    void updateLastSaveInfo();
+
+    // Persistence of the record
+    static std::string classNameToPersist() { return "QVSaveGame"; }
+    static LPersistablePatchTable patchers();
+    static platform::Value QVSaveGamePatchToM3(platform::Value record);
+    void initUsingLoader(LPersistableObjectLoader& loader) override;
+    void persist(LPersistableObjectArchiver& archiver) override;
+    void didDeserialize(int pass) override;
+    // The post-load passes: 0 and 1 for a stored game; a new game first grants its
+    // starting pets and reports the new user, then runs pass 1 only.
+    void finalizeSaveGame(bool isNewGame);
+    // The saved game's archive tree and its JSON text.
+    platform::Value archive();
+    std::string archiveJSON();
+
+    // The save file
+    // None when the file is missing; a file that cannot be read, parsed or rebuilt is
+    // moved aside (see setAsideDamagedSaveFile) and also gives none.
+    static Ref<QVSaveGame> deserializeFromDisk(std::string_view fileName);
+    // Writes the file atomically; false (logged) when it could not be written.
+    bool serializeToDisk(std::string_view fileName);
+    // The file save: writes when dirty and clears the flag once the write succeeded.
+    void persist();
+    // Renames a damaged file to "<name>.damaged-<n>" beside it; returns the new name.
+    static std::optional<std::string> setAsideDamagedSaveFile(std::string_view fileName);
+
+    // Automatic saving on the game timer
+    void enableAutoPersist(bool enable);
+    void timerFired(float elapsedSeconds) override;
+
+    // The server
+    static std::string modelKeyForPlayerId(int64_t playerId);
+    std::string modelKey() const { return modelKeyForPlayerId(m_playerId); }
+    static platform::Value getModelRevisionsFromServerResponse(const platform::Value& reply);
+    static void notifyDidFinishHandler(const FinishedHandler& handler);
+    void persistToServer();
+    void persistToServerWithFinishedHandler(FinishedHandler handler);
+    void synchronizeToServer_didFinishHandler(bool force, FinishedHandler handler);
+    // The outcome of a "data/set" reply or failure (the request itself is sent by
+    // synchronizeToServer_didFinishHandler).
+    void handleSynchronizeReply(const platform::Value& reply);
+    void handleSynchronizeFailure(const platform::Error& error);
+
+    std::string description() const override;
+
+private:
+    int64_t m_playerId = 0;
+    platform::Value m_models = platform::Value::dictionary();
+    double m_lastSaveTS = 0;
+    std::string m_lastSaveDevice;
+    std::string m_lastSaveDeviceName;
+    bool m_autoPersist = false;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+// The saved model of an expansion plot of the town, in its least form: it keeps its stored record and
+// writes it back unchanged (see QVRecordKeepingModel); its behaviour lives with the
+// code that owns it.
+
+#include "model/saved/QVPersistableGameModel.h"
+#include "model/saved/QVRecordKeepingModel.h"
+
+class QVTownExpansion : public QVRecordKeepingModel<QVPersistableGameModel> {
+    QV_PERSISTABLE_CLASS(QVTownExpansion)
+public:
+    static std::string classNameToPersist() { return "CityExpansion"; }
+};

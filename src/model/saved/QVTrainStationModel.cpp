@@ -1,0 +1,6 @@
+#include "model/saved/QVTrainStationModel.h"
+
+Ref<QVTrainStationModel> QVTrainStationModel::createDefaultTrainStation()
+{
+    return makeRef<QVTrainStationModel>();
+}

@@ -1,0 +1,54 @@
+// qv-save end to end: a new game from the packed sample content, saved under its own
+// data root, loaded back, and saved again without a byte changing.
+
+#include "support/ShellCommand.h"
+#include "platform/foundation/Paths.h"
+
+#include "ModelTestFixture.h"
+
+#include "model/saved/QVPlayerModel.h"
+#include "model/saved/QVTownModel.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#ifdef QV_SAVE_PROBE
+
+namespace fs = std::filesystem;
+
+class Model_SaveProbe : public ModelTestFixture { };
+
+TEST_F(Model_SaveProbe, SavesANewGameWithARunningTaskAndLoadsItBackByteForByte)
+{
+    fs::path home = fs::path(platform::Paths::dataRoot()) / "probe-home";
+    fs::remove_all(home);
+    int status = -1;
+    std::string output = testsupport::runShellCommand(
+        "QUILLVALE_HOME=" + testsupport::shellQuoted(home.string()) + " " + testsupport::shellQuoted(QV_SAVE_PROBE)
+            + " 2>/dev/null",
+        &status);
+    EXPECT_EQ(status, 0) << output;
+    for (const char* line : { "after 15 s: task 50% done, 15 s left", "after 32 s: task ready (1 expiry event)",
+             "round trip: identical tree", "second save with no change: nothing written, forced rewrite byte-identical",
+             "town          \"<QVTown town_id=1000 buildings=[1]>\"" })
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+
+    // The file is under the probe's data root and is a whole saved game.
+    fs::path file = home / "Documents" / "LocalFiles" / QVSaveGame::kSaveFileName;
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    platform::Expected<platform::Value> tree = platform::parseJSON(text.str());
+    ASSERT_TRUE(tree.hasValue()) << file;
+    Ref<QVSaveGame> game = LPersistableObjectLoader::load(*tree).value().objectAs<QVSaveGame>();
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->playerId(), 42);
+    EXPECT_EQ(game->player()->xp(), 15);
+    const platform::Value& task = game->town()->keptRecord().entries().get("buildings").at(0)
+        .objectAs<QVRecordKeepingModel<QVPersistableGameModel>>()->keptRecord().entries().get("active_task");
+    EXPECT_TRUE(task.isObject()) << "the cottage's task survives the round trip";
+    fs::remove_all(home);
+}
+
+#endif

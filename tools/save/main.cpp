@@ -1,0 +1,189 @@
+// qv-save: the saved-game probe.
+//
+//   qv-save [--content DIR]
+//
+// DIR is a packed content folder (what quillvale-content writes); without one the
+// sample content is packed into a temporary folder first. The probe makes a new game
+// for player 42 from the sample definitions, builds a cottage whose construction task
+// runs on the game timer in virtual time, lets auto-persist write the save file under
+// the data root ($QUILLVALE_HOME), loads the file back and prints the round-tripped
+// models, then saves the loaded game again and checks that not a byte changed.
+// Exits 0 on success, 1 on a failure, 2 on wrong usage.
+
+#include "core/LGameTimer.h"
+#include "core/LLocalFileManager.h"
+#include "core/LSynchronizedDate.h"
+#include "model/definitions/LGameDefinition.h"
+#include "model/definitions/LStringTable.h"
+#include "model/definitions/QVDefinitions.h"
+#include "model/definitions/QVGameplayDefaultDef.h"
+#include "model/definitions/QVTaskDef.h"
+#include "model/saved/QVHousingModel.h"
+#include "model/saved/QVPlayerModel.h"
+#include "model/saved/QVSaveGame.h"
+#include "model/saved/QVSaveGameClasses.h"
+#include "model/saved/QVTaskModel.h"
+#include "model/saved/QVTownModel.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: qv-save [--content DIR]\n");
+    return 2;
+}
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "qv-save: %s\n", message.c_str());
+    return 1;
+}
+
+// Packs the repository's sample content into a new temporary folder.
+std::string packSampleContent()
+{
+#ifdef QV_CONTENT_TOOL
+    std::string folder = (fs::temp_directory_path() / ("qv-save-content-XXXXXX")).string();
+    if (!::mkdtemp(folder.data()))
+        return {};
+    std::string command = std::string("'") + QV_CONTENT_TOOL + "' --out '" + folder + "' > /dev/null";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return folder;
+#else
+    return {};
+#endif
+}
+
+std::string fileText(const fs::path& path)
+{
+    platform::Expected<std::string> text = platform::readTextFile(path);
+    return text ? *text : std::string();
+}
+
+// A cottage of the sample content under construction, in the town's building list.
+Ref<QVTaskModel> buildCottage(QVSaveGame& game)
+{
+    Ref<LGameDefinition> upgrade = LGameDefinition::definition_withType("build_cottage", "BuildingUpgradeDef");
+    if (!upgrade)
+        return {};
+    Ref<QVTaskModel> task = QVTaskModel::initForTaskDef(upgrade);
+    Ref<QVHousingModel> cottage = makeRef<QVHousingModel>();
+    QVKeptRecord& record = cottage->keptRecord();
+    record.set("town_id", 1000);
+    record.set("building_id", 1);
+    record.set("iso_location_x", 12.0);
+    record.set("iso_location_y", 8.0);
+    record.set("building_def_id", "house_cottage");
+    record.set("building_def_type", "HousingDef");
+    record.set("active_task", platform::Value(task));
+    game.town()->keptRecord().set("buildings", platform::Value::array({ platform::Value(cottage) }));
+    game.town()->markDirty();
+    return task;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string contentDir;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--content" && i + 1 < argc)
+            contentDir = argv[++i];
+        else
+            return usage();
+    }
+    bool packed = contentDir.empty();
+    if (packed && (contentDir = packSampleContent()).empty())
+        return fail("could not pack the sample content (give --content DIR)");
+
+    // Virtual time: the run loop jumps from timer to timer.
+    platform::ManualClock clock;
+    platform::Clock::ScopedOverride useClock(clock);
+
+    QVDefinitions::definitionSetup();
+    platform::Expected<LGameDefinition::LoadSummary> loaded
+        = LGameDefinition::loadDefinitionsFromFile((fs::path(contentDir) / "GameplayResources.json.gz").string());
+    if (!loaded)
+        return fail("definitions: " + loaded.error().localizedDescription());
+    platform::Expected<platform::Value> strings
+        = LStringTable::readStringsFile((fs::path(contentDir) / "strings_EN.json.gz").string());
+    if (strings)
+        LStringTable::setSharedStrings(LStringTable::initWithStrings(*strings));
+    QVSaveGameClasses::registerAll();
+    if (packed)
+        fs::remove_all(contentDir);
+
+    // A new game, in use and saving itself.
+    Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(42);
+    QVSaveGame::setLocalSaveGame(game);
+    game->finalizeSaveGame(true);
+    game->enableAutoPersist(true);
+    Ref<QVTaskModel> task = buildCottage(*game);
+    if (!task)
+        return fail("the sample content has no \"build_cottage\" task");
+    int expired = 0;
+    Ref<platform::Object> observer = platform::NotificationCenter::defaultCenter().addObserverForName_object_usingBlock(
+        "qv_task_timer_expired", nullptr, [&expired](platform::Notification&) { ++expired; });
+    game->player()->grantXP(15);
+    game->player()->modifySoftCash(-50);
+    std::printf("new game for player %lld: cottage build time %d s, auto-persist every %d s\n",
+        static_cast<long long>(game->playerId()), task->taskBuildTime(),
+        QVGameplayDefaultDef::getDefault()->secondsToAutoPersist());
+
+    LGameTimer::sharedTimer()->startTimer();
+    platform::RunLoop& loop = platform::RunLoop::main();
+    double half = task->taskBuildTime() / 2.0;
+    loop.runFor(half);
+    std::printf("after %.0f s: task %.0f%% done, %.0f s left, saved game %s\n", half,
+        task->completionPercentage() * 100.0, task->remainingTime(), game->isDirty() ? "dirty" : "saved");
+    loop.runFor(half + 2);
+    std::printf("after %.0f s: task %s (%d expiry event), saved game %s\n", 2 * half + 2,
+        task->readyForCompletion() ? "ready" : "running", expired, game->isDirty() ? "dirty" : "saved");
+    // The ready task is a change of its own: save it now.
+    game->markDirty();
+    game->persist();
+
+    fs::path file = fs::path(LLocalFileManager::getInstance().rootPath()) / QVSaveGame::kSaveFileName;
+    std::string saved = fileText(file);
+    if (saved.empty())
+        return fail("no save file at " + file.string());
+    std::printf("saved %zu bytes to %s\n", saved.size(), file.string().c_str());
+
+    // Loaded back as the next start would.
+    Ref<QVSaveGame> restored = QVSaveGame::deserializeFromDisk(QVSaveGame::kSaveFileName);
+    if (!restored)
+        return fail("the save file does not load");
+    std::printf("loaded: %s\n", restored->description().c_str());
+    for (const platform::Value::Entry& entry : restored->models().dictionaryEntries())
+        std::printf("  %-13s %s\n", entry.key.c_str(), entry.value.description().c_str());
+    std::printf("round-tripped tree:\n%s\n",
+        platform::toJSON(restored->archive(), { .pretty = true, .sortKeys = false }).c_str());
+    bool sameTree = restored->archive() == game->archive();
+    std::printf("round trip: %s\n", sameTree ? "identical tree" : "TREES DIFFER");
+
+    // A second save of the unchanged game: nothing to write, and a forced write
+    // (same virtual time) gives the same bytes.
+    restored->persist();
+    bool untouched = fileText(file) == saved;
+    restored->serializeToDisk(QVSaveGame::kSaveFileName);
+    bool identical = fileText(file) == saved;
+    std::printf("second save with no change: %s, forced rewrite %s\n", untouched ? "nothing written" : "FILE CHANGED",
+        identical ? "byte-identical" : "DIFFERENT BYTES");
+    QVSaveGame::setLocalSaveGame(nullptr);
+    LGameTimer::resetSharedTimer();
+    return sameTree && untouched && identical ? 0 : 1;
+}
