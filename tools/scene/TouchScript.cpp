@@ -40,11 +40,11 @@ bool isPlainPngName(const std::string& name)
         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.'; });
 }
 
-struct ButtonSpec {
+struct ButtonStyle {
     const char* name;
     ccColor4B color;
 };
-constexpr ButtonSpec kButtons[] = {
+constexpr ButtonStyle kButtons[] = {
     { "red", { 220, 40, 40, 255 } },
     { "green", { 40, 200, 60, 255 } },
     { "blue", { 40, 80, 230, 255 } },
@@ -117,10 +117,10 @@ Ref<CCScene> buildScene(uint32_t& frameOfActivation, std::vector<std::string>& r
     scene->addChild_z(panel, -5);
 
     std::vector<Ref<CCMenuItem>> items;
-    for (const ButtonSpec& spec : kButtons) {
-        std::string name = spec.name;
+    for (const ButtonStyle& button : kButtons) {
+        std::string name = button.name;
         items.push_back(CCMenuItemSprite::itemFromNormalSprite_selectedSprite_block(
-            CCLayerColor::layerWithColor_width_height(spec.color, 80, 50),
+            CCLayerColor::layerWithColor_width_height(button.color, 80, 50),
             CCLayerColor::layerWithColor_width_height(ccc4(255, 255, 255, 255), 80, 50),
             [&report, &frameNow, &frameOfActivation, name](platform::Object*) {
                 frameOfActivation = frameNow;
