@@ -13,6 +13,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/SyncRequest.h"
 
 #include <charconv>
 
@@ -43,20 +44,6 @@ std::string trimmed(const std::string& text)
     if (first == std::string::npos)
         return {};
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-bool hasWebScheme(const std::string& url)
-{
-    auto startsWithIgnoringCase = [&url](std::string_view prefix) {
-        if (url.size() < prefix.size())
-            return false;
-        for (size_t i = 0; i < prefix.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i])
-                return false;
-        }
-        return true;
-    };
-    return startsWithIgnoringCase("http://") || startsWithIgnoringCase("https://");
 }
 
 // A login refused because the server does not know this device's account.
@@ -264,8 +251,8 @@ bool LUserConnection::isValidLoginResponse(const platform::Value& answer)
     const platform::Value& manifestURL = answer["resourceManifestUrl"];
     // Resources are fetched over the web only: another scheme could reach local files.
     bool manifestOK = !manifestURL.isString() || manifestURL.stringValue().empty()
-        || hasWebScheme(manifestURL.stringValue());
-    if (!resourceURL.isString() || resourceURL.stringValue().empty() || !hasWebScheme(resourceURL.stringValue())
+        || platform::SyncRequest::hasAllowedScheme(manifestURL.stringValue());
+    if (!resourceURL.isString() || resourceURL.stringValue().empty() || !platform::SyncRequest::hasAllowedScheme(resourceURL.stringValue())
         || !manifestOK) {
         LServerLog("InvalidLoginResponse: baseResourceURL is invalid (%@)", shown);
         valid = false;
