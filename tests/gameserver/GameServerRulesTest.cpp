@@ -206,6 +206,7 @@ TEST_F(GameServer_Rules, MalformedRulesAreRefusedWithTheReason)
     const char* rules[] = {
         R"({"match": {"path": "util/checkTime"}, "action": {"explode": true}})",
         R"({"match": {"path": "util/checkTime"}, "action": {"drop": "sometimes"}})",
+        R"({"match": {"path": "messaging/retrieve"}, "action": {"duplicate": "yes"}})",
         R"({"match": {"path": "util/checkTime"}, "action": {"fault": {"status": 500}}})",
         R"({"match": {"count": 1}, "action": {"status": 500}})",
         R"({"match": {"path": "util/checkTime", "count": -1}, "action": {"status": 500}})",

@@ -14,6 +14,12 @@ namespace {
 
 std::vector<int64_t> s_delivered;
 
+platform::Value parsedJSON(const platform::Value& text)
+{
+    platform::Expected<platform::Value> parsed = platform::parseJSON(text.stringValue());
+    return parsed ? *parsed : platform::Value();
+}
+
 // A grant from the server; what it delivers is recorded.
 class TestGrantMessage final : public LPayloadMessage {
 public:
@@ -130,6 +136,38 @@ TEST_F(Network_MessageCenter, ARecordAlreadyHeldIsDropped)
     EXPECT_EQ(m_inbox->incomingMessages().size() + m_inbox->pendingDeletedMessages().size(), 1u);
     deleteBatch();
     EXPECT_EQ(s_delivered, (std::vector<int64_t> { grant }));
+}
+
+TEST_F(Network_MessageCenter, ARecordTheServerSendsTwiceIsDeletedAndDeliveredOnce)
+{
+    int64_t grant = inject("GrantReward", 0);
+    advanceServerClock(2);
+    addRule(R"({"match": {"path": "messaging/retrieve"}, "action": {"duplicate": true}})");
+    control("DELETE", "requests");
+    poll();
+    waitForPendingDeletions(1);
+    deleteBatch();
+
+    // The poll's reply held the record twice; the delete batch named it once.
+    std::vector<platform::Value> retrieved, deleted;
+    platform::Value records = control("GET", "requests")["requests"];
+    for (const platform::Value& record : records.arrayItems()) {
+        if (record["path"].stringValue() == "/messaging/retrieve.signed")
+            retrieved.push_back(parsedJSON(record["replyBody"]));
+        else if (record["path"].stringValue() == "/messaging/delete.signed")
+            deleted.push_back(parsedJSON(record["body"]));
+    }
+    ASSERT_EQ(retrieved.size(), 1u);
+    ASSERT_EQ(retrieved[0]["message"].size(), 2u);
+    EXPECT_EQ(retrieved[0]["message"][0]["id"].longLongValue(), grant);
+    EXPECT_EQ(retrieved[0]["message"][1]["id"].longLongValue(), grant);
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(deleted[0]["messageId"], platform::Value::array({ grant }));
+
+    EXPECT_EQ(s_delivered, (std::vector<int64_t> { grant }));
+    EXPECT_TRUE(m_inbox->incomingMessages().empty());
+    EXPECT_TRUE(m_inbox->pendingDeletedMessages().empty());
+    EXPECT_TRUE(deletedOnServer(grant));
 }
 
 TEST_F(Network_MessageCenter, GrantsFromPlayersAreDeletedButNeverDelivered)

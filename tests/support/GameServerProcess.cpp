@@ -71,6 +71,8 @@ bool GameServerProcess::start()
     std::vector<std::string> arguments { m_options.binary, "--port", "0", "--content", m_options.contentFolder };
     if (m_options.testControl)
         arguments.push_back("--test-control");
+    // A test that crashes must not leave its server running (and holding the test's output open).
+    arguments.push_back("--exit-with-parent");
     arguments.insert(arguments.end(), m_options.extraArguments.begin(), m_options.extraArguments.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments)

@@ -94,6 +94,10 @@ std::optional<platform::Error> parseEntry(const platform::Value::Entry& entry, R
         if (!value.isDictionary())
             return ruleError("\"login\" must be an object of login-answer fields");
         action.loginOverride = value;
+    } else if (entry.key == "duplicate") {
+        if (!value.isBool())
+            return ruleError("\"duplicate\" must be true or false");
+        action.duplicateRecords = value.boolValue();
     } else if (entry.key == "status") {
         if (!value.isInteger() || value.longLongValue() < 100 || value.longLongValue() > 599)
             return ruleError("\"status\" must be an HTTP status");

@@ -23,6 +23,9 @@ struct RuleAction {
     std::string contentType = "application/json";
     // Changes merged into a login answer ("user/login" only); the endpoint still runs.
     std::optional<platform::Value> loginOverride;
+    // Every message record of the reply sent twice ("messaging/retrieve" only); the
+    // endpoint still runs.
+    bool duplicateRecords = false;
     // Wrapping: applies to whatever reply the request gets.
     ReplyDelivery delivery;
 

@@ -27,6 +27,8 @@ struct GameRequest {
     int64_t userId = 0; // the session's user, for signed paths
     // A test rule's changes to a login answer ({"login": {...}}), when one applies.
     std::optional<platform::Value> loginOverride;
+    // A test rule's {"duplicate": true}: the inbox reply repeats each record.
+    bool duplicateRecords = false;
 
     std::optional<std::string> header(std::string_view name) const { return headerValue(*headers, name); }
 };

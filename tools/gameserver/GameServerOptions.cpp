@@ -45,6 +45,8 @@ std::string GameServerOptions::usage()
            "  --product-prefix TEXT    store product identifier prefix\n"
            "                           (default org.example.quillvale)\n"
            "  --verbose                log request headers (secrets redacted)\n"
+           "  --exit-with-parent       stop when the process that started the server ends\n"
+           "                           (tests: a crashed test leaves no server behind)\n"
            "  --help                   this text\n"
            "\n"
            "Example, for local play:\n"
@@ -77,6 +79,8 @@ platform::Expected<GameServerOptions> GameServerOptions::parse(const std::vector
             options.testControl = true;
         } else if (name == "--verbose") {
             options.verbose = true;
+        } else if (name == "--exit-with-parent") {
+            options.exitWithParent = true;
         } else if (name == "--port" || name == "--content" || name == "--db" || name == "--signing-key-file"
             || name == "--session-hours" || name == "--min-release-code" || name == "--product-prefix") {
             if (!takeValue())

@@ -3,7 +3,7 @@
 // The server's command line and settings:
 //   quillvale-server --port 0 --content DIR [--db FILE] [--signing-key-file FILE]
 //                    [--test-control] [--session-hours 24] [--min-release-code 0]
-//                    [--product-prefix org.example.quillvale] [--verbose]
+//                    [--product-prefix org.example.quillvale] [--verbose] [--exit-with-parent]
 // The signing key comes from --signing-key-file, else QUILLVALE_SIGNING_KEY
 // (40 hexadecimal digits), else the development key.
 
@@ -27,6 +27,7 @@ struct GameServerOptions {
     int64_t minReleaseCode = 0;
     std::string productPrefix = "org.example.quillvale";
     bool verbose = false;
+    bool exitWithParent = false; // stop when the process that started us is gone
     bool showHelp = false;
 
     SigningKey signingKey = MessageSigner::developmentKey();

@@ -149,6 +149,7 @@ ServerReply RequestPipeline::gameReply(Exchange& exchange)
     request.userId = userId;
     if (exchange.rule && exchange.rule->loginOverride)
         request.loginOverride = exchange.rule->loginOverride;
+    request.duplicateRecords = exchange.rule && exchange.rule->duplicateRecords;
     if (std::optional<ServerFault> fault = readBody(exchange, *endpoint, request))
         return ServerReply::fault(*fault);
     request.routeName = exchange.routeName;

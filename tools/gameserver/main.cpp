@@ -5,7 +5,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <chrono>
 #include <pthread.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace gameserver;
 
@@ -43,6 +46,16 @@ int main(int argc, char** argv)
     }
     std::printf("listening http://127.0.0.1:%d/\n", *port);
     std::fflush(stdout);
+
+    if (options->exitWithParent) {
+        // When the parent dies we are re-parented; stop as if it had sent SIGTERM.
+        pid_t parent = ::getppid();
+        std::thread([parent] {
+            while (::getppid() == parent)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::kill(::getpid(), SIGTERM);
+        }).detach();
+    }
 
     int received = 0;
     sigwait(&stopSignals, &received);

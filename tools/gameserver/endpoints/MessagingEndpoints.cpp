@@ -37,6 +37,15 @@ ServerReply MessagingRetrieveEndpoint::handle(const GameRequest& request)
     int64_t now = m_flags.serverTime();
     int64_t from = static_cast<int64_t>(std::ceil(std::clamp(sinceSeconds, -1e15, 1e15)));
     platform::Value messages = m_store->messagesFor(request.userId, kApplicationCode, from, now);
+    if (request.duplicateRecords) {
+        // Each record right after itself, the way a repeated row would arrive.
+        platform::Value twice = platform::Value::array();
+        for (const platform::Value& record : messages.arrayItems()) {
+            twice.append(record);
+            twice.append(record);
+        }
+        messages = std::move(twice);
+    }
     return ServerReply::json(platform::Value::dictionary({ { "message", messages }, { "serverTime", now } }));
 }
 

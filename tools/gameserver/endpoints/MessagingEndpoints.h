@@ -2,7 +2,8 @@
 
 // The inbox paths, all signed and acting for the session's user:
 //   "messaging/retrieve"  the caller's undeleted messages created in [sinceTime,
-//                         now), oldest first, and "serverTime" now
+//                         now), oldest first, and "serverTime" now; a test rule's
+//                         {"duplicate": true} sends each record twice
 //   "messaging/delete"    deletes the given ids addressed to the caller (others are
 //                         ignored; deleting twice confirms again)
 //   "messaging/send"      stores one message per element, from the session's user;
