@@ -3,6 +3,7 @@
 #include "platform/foundation/Assert.h"
 
 #include <chrono>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -57,10 +58,56 @@ double RealClock::wallTime() const
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+struct ManualClock::AdvanceListener::Registry {
+    std::mutex mutex;
+    std::vector<std::pair<uint64_t, std::function<void()>>> listeners;
+    uint64_t nextToken = 1;
+    // Set before the clock's destructor calls the listeners for the last time.
+    std::atomic<bool> clockGone { false };
+};
+
+ManualClock::AdvanceListener& ManualClock::AdvanceListener::operator=(AdvanceListener&& other) noexcept
+{
+    if (this != &other) {
+        remove();
+        m_registry = std::move(other.m_registry);
+        m_token = std::exchange(other.m_token, 0);
+    }
+    return *this;
+}
+
+void ManualClock::AdvanceListener::remove()
+{
+    if (!m_registry)
+        return;
+    {
+        std::lock_guard lock(m_registry->mutex);
+        std::erase_if(m_registry->listeners, [this](const auto& entry) { return entry.first == m_token; });
+    }
+    m_registry.reset();
+}
+
+bool ManualClock::AdvanceListener::isClockGone() const
+{
+    return m_registry && m_registry->clockGone.load(std::memory_order_acquire);
+}
+
 ManualClock::ManualClock(double start, double wallTime)
     : m_now(start)
     , m_wallOffset(wallTime - start)
+    , m_listeners(std::make_shared<AdvanceListener::Registry>())
 {
+}
+
+ManualClock::~ManualClock()
+{
+    // A run loop of another thread may be waiting on this clock: wake it one last time
+    // with the clock marked gone, so it lets go and reads Clock::shared() afresh.
+    std::lock_guard lock(m_listeners->mutex);
+    m_listeners->clockGone.store(true, std::memory_order_release);
+    for (auto& entry : m_listeners->listeners)
+        entry.second();
+    m_listeners->listeners.clear();
 }
 
 void ManualClock::advance(double seconds)
@@ -86,26 +133,28 @@ void ManualClock::setWallTime(double secondsSince1970)
     m_wallOffset.store(secondsSince1970 - now(), std::memory_order_release);
 }
 
-uint64_t ManualClock::addAdvanceListener(std::function<void()> callback)
+ManualClock::AdvanceListener ManualClock::addAdvanceListener(std::function<void()> callback)
 {
-    std::lock_guard lock(m_listenersMutex);
-    uint64_t token = m_nextToken++;
-    m_listeners.emplace_back(token, std::move(callback));
-    return token;
+    AdvanceListener listener;
+    std::lock_guard lock(m_listeners->mutex);
+    listener.m_registry = m_listeners;
+    listener.m_token = m_listeners->nextToken++;
+    m_listeners->listeners.emplace_back(listener.m_token, std::move(callback));
+    return listener;
 }
 
-void ManualClock::removeAdvanceListener(uint64_t token)
+size_t ManualClock::advanceListenerCount() const
 {
-    std::lock_guard lock(m_listenersMutex);
-    std::erase_if(m_listeners, [token](const auto& entry) { return entry.first == token; });
+    std::lock_guard lock(m_listeners->mutex);
+    return m_listeners->listeners.size();
 }
 
 void ManualClock::notifyAdvance()
 {
     // Called under the lock so that a listener cannot be removed (and its run loop
     // destroyed) while it is being called.
-    std::lock_guard lock(m_listenersMutex);
-    for (auto& entry : m_listeners)
+    std::lock_guard lock(m_listeners->mutex);
+    for (auto& entry : m_listeners->listeners)
         entry.second();
 }
 

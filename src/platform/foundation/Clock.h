@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -70,19 +71,44 @@ public:
     // Sets device time without touching the monotonic reading (as a user changing the date would).
     void setWallTime(double secondsSince1970);
 
-    // Run loops that wait for someone else to move this clock listen here.
-    // The callback runs on the advancing thread, under this clock's listener lock.
-    uint64_t addAdvanceListener(std::function<void()> callback);
-    void removeAdvanceListener(uint64_t token);
+    // Run loops that wait for someone else to move this clock listen here. A listener
+    // removes itself when destroyed and may outlive its clock: the clock's destructor
+    // calls every listener one last time and detaches it, so a loop waiting on a test's
+    // clock wakes up, sees isClockGone() and never touches the clock again.
+    class AdvanceListener {
+    public:
+        AdvanceListener() = default;
+        AdvanceListener(AdvanceListener&&) noexcept = default;
+        AdvanceListener& operator=(AdvanceListener&& other) noexcept;
+        ~AdvanceListener() { remove(); }
+
+        void remove();
+        // Safe to ask without the clock (it reads state the listener shares with it).
+        bool isClockGone() const;
+
+    private:
+        friend class ManualClock;
+        struct Registry;
+        std::shared_ptr<Registry> m_registry;
+        uint64_t m_token = 0;
+    };
+
+    ~ManualClock() override;
+    ManualClock(const ManualClock&) = delete;
+    ManualClock& operator=(const ManualClock&) = delete;
+
+    // The callback runs on the advancing (or destroying) thread, under the listener lock.
+    [[nodiscard]] AdvanceListener addAdvanceListener(std::function<void()> callback);
+    // How many are registered now (a test can tell from it that a loop is waiting).
+    size_t advanceListenerCount() const;
 
 private:
     void notifyAdvance();
 
     std::atomic<double> m_now;
     std::atomic<double> m_wallOffset;
-    std::mutex m_listenersMutex;
-    std::vector<std::pair<uint64_t, std::function<void()>>> m_listeners;
-    uint64_t m_nextToken = 1;
+    // Shared with the listeners, so that one can be removed after the clock is gone.
+    std::shared_ptr<AdvanceListener::Registry> m_listeners;
 };
 
 } // namespace platform

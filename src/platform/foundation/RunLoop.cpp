@@ -472,7 +472,10 @@ void RunLoop::waitUntilReady(double limit)
 
     // Somebody else moves a manual clock; hear about it. Taking our lock before notifying
     // means a waiter that just read the old time is already waiting, so no wake-up is lost.
-    uint64_t listener = 0;
+    // The clock may be destroyed while we wait (a test's clock replaced under the network
+    // thread): it then wakes us with isClockGone() set, and we return without reading it
+    // again; the next pass reads Clock::shared() afresh.
+    ManualClock::AdvanceListener listener;
     if (manual) {
         listener = manual->addAdvanceListener([this] {
             {
@@ -486,6 +489,8 @@ void RunLoop::waitUntilReady(double limit)
         constexpr double kLongestWait = 3600.0;
         std::unique_lock lock(m_mutex);
         while (true) {
+            if (listener.isClockGone())
+                break;
             double time = clock.now();
             double target = std::min(nextEventDateLocked(true), limit);
             if (target <= time + kDueTolerance)
@@ -496,8 +501,8 @@ void RunLoop::waitUntilReady(double limit)
                 m_condition.wait_for(lock, std::chrono::duration<double>(std::min(target - time, kLongestWait)));
         }
     }
-    if (manual)
-        manual->removeAdvanceListener(listener);
+    // Removed outside our lock: the clock calls listeners under its lock, which then take ours.
+    listener.remove();
 }
 
 // Deferred release

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using platform::Clock;
 using platform::ManualClock;
 using platform::RealClock;
@@ -36,14 +38,37 @@ TEST(Foundation_Clock, AdvanceListenersHearEveryMoveUntilRemoved)
 {
     ManualClock clock;
     int heard = 0;
-    uint64_t token = clock.addAdvanceListener([&] { ++heard; });
+    ManualClock::AdvanceListener listener = clock.addAdvanceListener([&] { ++heard; });
     clock.advance(1.0);
     clock.advanceTo(0.5); // not a move
     clock.advanceTo(3.0);
     EXPECT_EQ(heard, 2);
-    clock.removeAdvanceListener(token);
+    EXPECT_EQ(clock.advanceListenerCount(), 1u);
+    listener.remove();
     clock.advance(1.0);
     EXPECT_EQ(heard, 2);
+    EXPECT_EQ(clock.advanceListenerCount(), 0u);
+
+    // Going out of scope removes it too.
+    {
+        ManualClock::AdvanceListener scoped = clock.addAdvanceListener([&] { ++heard; });
+        EXPECT_EQ(clock.advanceListenerCount(), 1u);
+    }
+    EXPECT_EQ(clock.advanceListenerCount(), 0u);
+}
+
+TEST(Foundation_Clock, DestroyedClockCallsItsListenersOnceMoreAndDetachesThem)
+{
+    int heard = 0;
+    ManualClock::AdvanceListener listener;
+    {
+        auto clock = std::make_unique<ManualClock>();
+        listener = clock->addAdvanceListener([&] { ++heard; });
+        EXPECT_FALSE(listener.isClockGone());
+    }
+    EXPECT_EQ(heard, 1);
+    EXPECT_TRUE(listener.isClockGone());
+    listener.remove(); // the clock is gone: nothing to touch
 }
 
 TEST(Foundation_Clock, SharedClockIsRealUnlessOverridden)

@@ -1,12 +1,16 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Thread.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+using platform::Clock;
 using platform::ManualClock;
 using platform::RunLoop;
 using platform::RunLoopSource;
@@ -331,4 +335,30 @@ TEST(Foundation_RunLoop, ResetDropsTimersAndPendingWork)
     EXPECT_FALSE(timer->isValid());
     loop.runFor(1.0);
     EXPECT_EQ(calls, 0);
+}
+
+// A loop of another thread (the network thread, say) waiting on a test's manual clock must
+// let go of it when that clock is replaced and destroyed, and go on with the one in its place.
+TEST(Foundation_RunLoop, WaitingLoopOfAnotherThreadOutlivesItsManualClock)
+{
+    ManualClock next(100.0);
+    Clock::ScopedOverride useNext(next);
+    Ref<platform::Thread> worker = makeRef<platform::Thread>("qv-clock-waiter");
+    {
+        auto first = std::make_unique<ManualClock>();
+        Clock::ScopedOverride useFirst(*first);
+        worker->start();
+        // Nothing scheduled: the worker's loop waits for someone to move `first`.
+        while (first->advanceListenerCount() == 0)
+            std::this_thread::yield();
+    }
+
+    std::promise<double> firedAt;
+    worker->performAndWait(
+        [&] { RunLoop::current().scheduleOnce(1.0, [&] { firedAt.set_value(Clock::shared().now()); }); });
+    // The worker now hears `next` move.
+    next.advance(1.0);
+    EXPECT_EQ(firedAt.get_future().get(), 101.0);
+    worker->stop();
+    worker->join();
 }
