@@ -44,8 +44,7 @@ CCDirectorIOS* director()
         Ref<CCScene> scene = CCScene::node();
         for (int i = 0; i < 2000; ++i) {
             Ref<TimedLayer> layer = makeRef<TimedLayer>();
-            layer->initWithColor_width_height(
-                ccc4(uint8_t(i * 37), uint8_t(i * 91), uint8_t(i * 13), 255), 16, 16);
+            layer->initWithColor_width_height(ccc4(uint8_t(i * 37), uint8_t(i * 91), uint8_t(i * 13), 255), 16, 16);
             layer->setPosition(ccp(float(i % 50) * 9.3f, float(i / 50) * 7.6f));
             scene->addChild(layer);
         }

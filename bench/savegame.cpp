@@ -67,10 +67,18 @@ Ref<QVSaveGame> bigSaveGame()
     std::vector<Value> buildings;
     for (int i = 0; i < kBuildings; ++i) {
         switch (i % 4) {
-        case 0: buildings.emplace_back(makeBuilding<QVHousingModel>(i, "HousingDef", "house_cottage")); break;
-        case 1: buildings.emplace_back(makeBuilding<QVBusinessModel>(i, "BusinessDef", "biz_bakery")); break;
-        case 2: buildings.emplace_back(makeBuilding<QVTownDecorationModel>(i, "TownDecorationDef", "deco_tree")); break;
-        default: buildings.emplace_back(makeBuilding<QVRoadModel>(i, "RoadDef", "road_dirt")); break;
+        case 0:
+            buildings.emplace_back(makeBuilding<QVHousingModel>(i, "HousingDef", "house_cottage"));
+            break;
+        case 1:
+            buildings.emplace_back(makeBuilding<QVBusinessModel>(i, "BusinessDef", "biz_bakery"));
+            break;
+        case 2:
+            buildings.emplace_back(makeBuilding<QVTownDecorationModel>(i, "TownDecorationDef", "deco_tree"));
+            break;
+        default:
+            buildings.emplace_back(makeBuilding<QVRoadModel>(i, "RoadDef", "road_dirt"));
+            break;
         }
     }
     game->town()->keptRecord().set("buildings", Value::array(std::move(buildings)));

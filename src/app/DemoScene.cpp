@@ -61,9 +61,9 @@ void DemoScene::build()
             normal, selected, [this, name, normal, color = button.color](platform::Object*) {
                 // A short flash shows the tap landed.
                 normal->stopAllActions();
-                normal->runAction(CCSequence::actionOne_two(
-                    CCTintTo::actionWithDuration_red_green_blue(0.1f, 255, 255, 255),
-                    CCTintTo::actionWithDuration_red_green_blue(0.3f, color.r, color.g, color.b)));
+                normal->runAction(
+                    CCSequence::actionOne_two(CCTintTo::actionWithDuration_red_green_blue(0.1f, 255, 255, 255),
+                        CCTintTo::actionWithDuration_red_green_blue(0.3f, color.r, color.g, color.b)));
                 if (handler_)
                     handler_(name);
             }));

@@ -41,20 +41,22 @@ int HeadlessRun::run()
     director->enableRetinaDisplay(true);
     Ref<DemoScene> scene = DemoScene::sceneWithButtonHandler(
         [this](const std::string& name) { report(platform::stringWithFormat("button %s", name.c_str())); });
-    report(platform::stringWithFormat("quillvale: headless, %u frames at 60 fps of virtual time, window %.0f x %.0f points",
-        m_options.frames, double(director->winSize().width), double(director->winSize().height)));
+    report(platform::stringWithFormat(
+        "quillvale: headless, %u frames at 60 fps of virtual time, window %.0f x %.0f points", m_options.frames,
+        double(director->winSize().width), double(director->winSize().height)));
 
     double start = clock.now();
     uint32_t first = director->totalFrames();
     director->runWithScene(scene);
     loop.runUntil([&] { return director->totalFrames() - first >= m_options.frames; });
-    report(platform::stringWithFormat("quillvale: %u frames in %.3f s of virtual time",
-        director->totalFrames() - first, clock.now() - start));
+    report(platform::stringWithFormat(
+        "quillvale: %u frames in %.3f s of virtual time", director->totalFrames() - first, clock.now() - start));
 
     int status = 0;
     if (!m_options.screenshot.empty()) {
         platform::Expected<platform::GLImage> frame = director->readFrame();
-        platform::Expected<void> written = frame ? frame->writePNG(m_options.screenshot) : platform::Expected<void>(frame.error());
+        platform::Expected<void> written
+            = frame ? frame->writePNG(m_options.screenshot) : platform::Expected<void>(frame.error());
         if (written) {
             report(platform::stringWithFormat(
                 "quillvale: wrote %s (%u x %u)", m_options.screenshot.c_str(), frame->width, frame->height));

@@ -27,7 +27,10 @@ constexpr int kWindowWidth = 960, kWindowHeight = 640; // the landscape screen i
 // the whole window, swapped.
 class WindowPresenter {
 public:
-    explicit WindowPresenter(SDL_Window* window) : m_window(window) { }
+    explicit WindowPresenter(SDL_Window* window)
+        : m_window(window)
+    {
+    }
 
     void present()
     {
@@ -138,7 +141,8 @@ void pinWindowCapabilities()
     GLint maxTextureSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     caps.maxTextureSize = maxTextureSize;
-    caps.supportsNPOT = caps.hasExtension("GL_OES_texture_npot") || caps.hasExtension("GL_APPLE_texture_2D_limited_npot");
+    caps.supportsNPOT
+        = caps.hasExtension("GL_OES_texture_npot") || caps.hasExtension("GL_APPLE_texture_2D_limited_npot");
     caps.supportsVertexArrayObjects = caps.hasExtension("GL_OES_vertex_array_object");
     caps.supportsPVRTC = caps.hasExtension("GL_IMG_texture_compression_pvrtc");
     caps.supportsFramebufferObject = caps.hasExtension("GL_OES_framebuffer_object");
@@ -157,8 +161,8 @@ int WindowRun::run()
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_Window* window = SDL_CreateWindow("Quillvale", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
-        kWindowHeight, SDL_WINDOW_OPENGL);
+    SDL_Window* window = SDL_CreateWindow(
+        "Quillvale", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight, SDL_WINDOW_OPENGL);
     SDL_GLContext glContext = window ? SDL_GL_CreateContext(window) : nullptr;
     if (!glContext) {
         std::fprintf(stderr, "quillvale: no OpenGL ES 1 window: %s\n", SDL_GetError());

@@ -6,6 +6,6 @@
 // letter of the level's name, the group in brackets, then the message.
 class LLogConsoleReporter : public LLogReporter {
 public:
-    void reportWithGroup_level_location_message(std::string_view group, LLogLevel level, const LLogLocation& location,
-                                                std::string_view message) override;
+    void reportWithGroup_level_location_message(
+        std::string_view group, LLogLevel level, const LLogLocation& location, std::string_view message) override;
 };

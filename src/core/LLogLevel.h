@@ -15,7 +15,7 @@ enum class LLogLevel : int32_t { None = 0, Debug = 1, Info = 2, Error = 3 };
 // bad level can never index past it.
 constexpr std::string_view LLogLevelName(LLogLevel level)
 {
-    constexpr std::string_view names[] = {"None", "Debug", "Info", "Error"};
+    constexpr std::string_view names[] = { "None", "Debug", "Info", "Error" };
     auto index = static_cast<uint32_t>(level);
     return index < std::size(names) ? names[index] : std::string_view("?");
 }

@@ -18,7 +18,7 @@ bool LLogMacroEvaluate(std::string_view group, LLogLevel level, LLogMacroState* 
 {
     // Checked before the state is touched: a misaligned atomic cannot be read safely.
     QV_ASSERT(reinterpret_cast<uintptr_t>(state) % alignof(LLogMacroState) == 0,
-              "State pointer %p has an unsupported alignment.", static_cast<const void*>(state));
+        "State pointer %p has an unsupported alignment.", static_cast<const void*>(state));
 
     // The level is read under the chain lock, so a reset that follows a level
     // change cannot slip between the lookup and the caching of its answer.
@@ -27,7 +27,7 @@ bool LLogMacroEvaluate(std::string_view group, LLogLevel level, LLogMacroState* 
     if (bits & LLogMacroState::Evaluated)
         return bits & LLogMacroState::Logs; // another thread passed the statement first
     QV_ASSERT(bits == 0 && state->next == nullptr, "State %08x (%p) has stale list pointer bits.", bits,
-              static_cast<const void*>(state));
+        static_cast<const void*>(state));
 
     const bool logs = LLogger::sharedLogger().shouldLogWithGroup_level(group, level);
     state->next = chainHead;

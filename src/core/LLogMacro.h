@@ -27,7 +27,7 @@ struct LLogMacroState {
     static constexpr uint32_t Logs = 1u << 0;
     static constexpr uint32_t Evaluated = 1u << 1;
 
-    std::atomic<uint32_t> bits{0};
+    std::atomic<uint32_t> bits { 0 };
     LLogMacroState* next = nullptr;
 };
 
@@ -46,11 +46,11 @@ void LLogMacroReset();
         if (qvLogBits_ != ::LLogMacroState::Evaluated) [[unlikely]] {                                                  \
             auto&& qvLogGroup_ = (group);                                                                              \
             const ::LLogLevel qvLogLevel_ = (level);                                                                   \
-            if ((qvLogBits_ & ::LLogMacroState::Logs) ||                                                               \
-                ::LLogMacroEvaluate(qvLogGroup_, qvLogLevel_, &qvLogState_)) {                                         \
-                static constinit const ::LLogLocation qvLogLocation_{__func__, __FILE__, __LINE__};                    \
-                ::LLogger::sharedLogger().reportWithGroup_level_location_format(qvLogGroup_, qvLogLevel_,              \
-                                                                                qvLogLocation_, __VA_ARGS__);          \
+            if ((qvLogBits_ & ::LLogMacroState::Logs)                                                                  \
+                || ::LLogMacroEvaluate(qvLogGroup_, qvLogLevel_, &qvLogState_)) {                                      \
+                static constinit const ::LLogLocation qvLogLocation_ { __func__, __FILE__, __LINE__ };                 \
+                ::LLogger::sharedLogger().reportWithGroup_level_location_format(                                       \
+                    qvLogGroup_, qvLogLevel_, qvLogLocation_, __VA_ARGS__);                                            \
             }                                                                                                          \
         }                                                                                                              \
     } while (0)

@@ -10,6 +10,7 @@
 // log, nor add or remove reporters, from inside its report.
 class LLogReporter : public platform::Object {
 public:
-    virtual void reportWithGroup_level_location_message(std::string_view group, LLogLevel level,
-                                                        const LLogLocation& location, std::string_view message) = 0;
+    virtual void reportWithGroup_level_location_message(
+        std::string_view group, LLogLevel level, const LLogLocation& location, std::string_view message)
+        = 0;
 };

@@ -14,7 +14,7 @@ LLogger& LLogger::sharedLogger()
 
 LLogger::LLogger()
 {
-    static std::atomic<bool> created{false};
+    static std::atomic<bool> created { false };
     QV_ASSERT(!created.exchange(true), "LLogger is created once, by LLogger::sharedLogger()");
     installConsoleReporter();
 }
@@ -67,7 +67,7 @@ bool LLogger::shouldLogWithGroup_level(std::string_view group, LLogLevel level) 
 
 void LLogger::addReporter_withName(LLogReporter& reporter, std::string_view name)
 {
-    Ref<LLogReporter> held{reporter};
+    Ref<LLogReporter> held { reporter };
     std::lock_guard guard(m_reportersLock);
     m_reporters.insert_or_assign(std::string(name), std::move(held));
 }
@@ -91,8 +91,7 @@ Ref<LLogReporter> LLogger::reporterNamed(std::string_view name) const
 }
 
 void LLogger::reportWithGroup_level_location_format_arguments(std::string_view group, LLogLevel level,
-                                                              const LLogLocation& location, std::string_view format,
-                                                              std::span<const platform::FormatArg> arguments)
+    const LLogLocation& location, std::string_view format, std::span<const platform::FormatArg> arguments)
 {
     // Formatted before locking: describing an argument may itself log.
     const std::string message = platform::stringWithFormatArgs(format, arguments);

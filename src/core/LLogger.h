@@ -45,18 +45,17 @@ public:
     // consulted here: the log statement has already decided.
     template <typename... Args>
     void reportWithGroup_level_location_format(std::string_view group, LLogLevel level, const LLogLocation& location,
-                                               std::string_view format, const Args&... args)
+        std::string_view format, const Args&... args)
     {
         if constexpr (sizeof...(Args) == 0) {
             reportWithGroup_level_location_format_arguments(group, level, location, format, {});
         } else {
-            const platform::FormatArg list[] = {platform::FormatArg(args)...};
+            const platform::FormatArg list[] = { platform::FormatArg(args)... };
             reportWithGroup_level_location_format_arguments(group, level, location, format, list);
         }
     }
     void reportWithGroup_level_location_format_arguments(std::string_view group, LLogLevel level,
-                                                         const LLogLocation& location, std::string_view format,
-                                                         std::span<const platform::FormatArg> arguments);
+        const LLogLocation& location, std::string_view format, std::span<const platform::FormatArg> arguments);
 
     // Back to a new logger's state: no group levels, the default level Info and
     // only the console reporter. Tests start from it.
@@ -71,7 +70,7 @@ private:
     // Guards m_groupLevels. Taken inside the call-site chain's lock, never around it.
     mutable std::mutex m_rulesLock;
     std::map<std::string, LLogLevel, std::less<>> m_groupLevels;
-    std::atomic<LLogLevel> m_defaultLevel{LLogLevel::Info};
+    std::atomic<LLogLevel> m_defaultLevel { LLogLevel::Info };
 
     // Held while a message is handed out, so reporters see one message at a time
     // and none is removed while it writes.

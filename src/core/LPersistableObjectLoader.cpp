@@ -155,7 +155,8 @@ platform::Value LPersistableObjectLoader::rebuild(const platform::Value& value, 
     case platform::Value::Type::String:
         return value;
     case platform::Value::Type::Array:
-        return ValueContainerMap::mapArray(value, changed, [this](const platform::Value& item, bool& c) { return rebuild(item, c); });
+        return ValueContainerMap::mapArray(
+            value, changed, [this](const platform::Value& item, bool& c) { return rebuild(item, c); });
     case platform::Value::Type::Dictionary:
         if (const platform::Value* name = value.find("__class__"); name && name->isString()) {
             if (const LPersistableClass* cls = classForName(name->stringValue())) {
@@ -163,7 +164,8 @@ platform::Value LPersistableObjectLoader::rebuild(const platform::Value& value, 
                 return rebuildObject(*cls, value);
             }
         }
-        return ValueContainerMap::mapDictionary(value, changed, [this](const platform::Value& item, bool& c) { return rebuild(item, c); });
+        return ValueContainerMap::mapDictionary(
+            value, changed, [this](const platform::Value& item, bool& c) { return rebuild(item, c); });
     default:
         fail(LPersistableObjectError::UnsupportedValueType,
             platform::stringWithFormat("Unsupported value type: %@", valueClassName(value)));

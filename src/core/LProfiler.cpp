@@ -27,7 +27,7 @@ timeval wallClockTimeval()
         whole += 1;
         micros -= 1000000;
     }
-    timeval value{};
+    timeval value {};
     value.tv_sec = static_cast<time_t>(whole);
     value.tv_usec = static_cast<suseconds_t>(micros);
     return value;
@@ -68,7 +68,7 @@ void LProfiler::mark(const char* label)
 {
     if (!isWorkingThread() || m_count >= MaxEntries)
         return;
-    m_entries[m_count++] = {label, absoluteTime(), m_indent};
+    m_entries[m_count++] = { label, absoluteTime(), m_indent };
 }
 
 void LProfiler::flushAndPrintTimes()
@@ -79,7 +79,7 @@ void LProfiler::flushAndPrintTimes()
     // deeper than the block table: both print, clamped, rather than index out of it.
     auto blockSlot = [](int32_t indent) { return std::clamp(indent, 0, MaxIndentLevels - 1); };
     static const std::string spaces(256, ' ');
-    std::array<double, MaxIndentLevels> blockStart{};
+    std::array<double, MaxIndentLevels> blockStart {};
     const double t0 = m_count > 0 ? m_entries[0].timeStamp : 0;
 
     std::string text = "\n Total Elapsed Block     Label\n";
@@ -90,7 +90,7 @@ void LProfiler::flushAndPrintTimes()
         const double block = total - blockStart[blockSlot(entry.indent)];
         const size_t indentation = static_cast<size_t>(std::clamp(entry.indent + 1, 0, 256));
         text += platform::stringWithFormat("%6.3f %6.3f %6.3f    %s%s\n", total, elapsed, block,
-                                           std::string_view(spaces).substr(0, indentation), entry.label);
+            std::string_view(spaces).substr(0, indentation), entry.label);
         if (i + 1 < m_count && m_entries[i + 1].indent > entry.indent)
             blockStart[blockSlot(m_entries[i + 1].indent)] = total;
     }

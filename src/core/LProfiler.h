@@ -38,10 +38,10 @@ private:
 
     bool isWorkingThread() const;
 
-    std::array<Entry, MaxEntries> m_entries{};
+    std::array<Entry, MaxEntries> m_entries {};
     int32_t m_count = 0;
     int32_t m_indent = 0;
-    std::atomic<std::thread::id> m_workingThread{};
+    std::atomic<std::thread::id> m_workingThread {};
 };
 
 // Reads the wall-clock time into *stored and returns the seconds since the

@@ -26,7 +26,7 @@ template <typename... Args> void LTrace(std::string_view format, const Args&... 
     if constexpr (sizeof...(Args) == 0) {
         LTraceV(format, {});
     } else {
-        const platform::FormatArg list[] = {platform::FormatArg(args)...};
+        const platform::FormatArg list[] = { platform::FormatArg(args)... };
         LTraceV(format, list);
     }
 }
@@ -34,12 +34,13 @@ template <typename... Args> void LTrace(std::string_view format, const Args&... 
 // A line that names the reporting class: "ClassName message".
 void LTraceClassImplV(std::string_view className, std::string_view format, std::span<const platform::FormatArg> args);
 
-template <typename... Args> void LTraceClassImpl(std::string_view className, std::string_view format, const Args&... args)
+template <typename... Args>
+void LTraceClassImpl(std::string_view className, std::string_view format, const Args&... args)
 {
     if constexpr (sizeof...(Args) == 0) {
         LTraceClassImplV(className, format, {});
     } else {
-        const platform::FormatArg list[] = {platform::FormatArg(args)...};
+        const platform::FormatArg list[] = { platform::FormatArg(args)... };
         LTraceClassImplV(className, format, list);
     }
 }

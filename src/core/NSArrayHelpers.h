@@ -48,8 +48,7 @@ std::vector<T> arrayOfObjectsWithOptions_passingTest(const std::vector<T>& array
     return result;
 }
 
-template <typename T, typename Test>
-std::vector<T> arrayOfObjectsPassingTest(const std::vector<T>& array, Test&& test)
+template <typename T, typename Test> std::vector<T> arrayOfObjectsPassingTest(const std::vector<T>& array, Test&& test)
 {
     return arrayOfObjectsWithOptions_passingTest(array, 0, std::forward<Test>(test));
 }

@@ -62,7 +62,8 @@ std::string formatWithStyles(platform::Date date, platform::DateStyle dateStyle,
     return (dateStyle == platform::DateStyle::Long ? longDate : shortDate).get()->stringFromDate(date);
 }
 
-Ref<platform::DateFormatter> patternFormatter(const std::string& pattern, const std::string& locale, const std::string& zone)
+Ref<platform::DateFormatter> patternFormatter(
+    const std::string& pattern, const std::string& locale, const std::string& zone)
 {
     return makeRef<platform::DateFormatter>(pattern, locale, zone);
 }
@@ -76,7 +77,8 @@ int32_t clampToInt32(double value)
     return static_cast<int32_t>(value);
 }
 
-int32_t component(platform::Date date, platform::CalendarUnit unit, std::optional<int32_t> platform::DateComponents::*part)
+int32_t component(
+    platform::Date date, platform::CalendarUnit unit, std::optional<int32_t> platform::DateComponents::*part)
 {
     return (dateComponentsWithUnits(date, unit).*part).value_or(0);
 }
@@ -85,9 +87,8 @@ int32_t component(platform::Date date, platform::CalendarUnit unit, std::optiona
 
 Ref<platform::Calendar> gregorianCalendar()
 {
-    static PerLocale<platform::Calendar> calendar([](const std::string& locale, const std::string& zone) {
-        return makeRef<platform::Calendar>(locale, zone);
-    });
+    static PerLocale<platform::Calendar> calendar(
+        [](const std::string& locale, const std::string& zone) { return makeRef<platform::Calendar>(locale, zone); });
     return calendar.get();
 }
 
@@ -122,9 +123,8 @@ std::string dateTimeString(platform::Date date)
 
 std::string weekdayString(platform::Date date)
 {
-    static PerLocale<platform::DateFormatter> weekday([](const std::string& locale, const std::string& zone) {
-        return patternFormatter("EEEE", locale, zone);
-    });
+    static PerLocale<platform::DateFormatter> weekday(
+        [](const std::string& locale, const std::string& zone) { return patternFormatter("EEEE", locale, zone); });
     return weekday.get()->stringFromDate(date);
 }
 
@@ -206,8 +206,8 @@ platform::Date weekOnly(platform::Date date)
     // The week's own year, not the calendar year: 31 December may open week 1 of the
     // next year, and pairing it with its calendar year would jump back a whole year.
     Ref<platform::Calendar> calendar = gregorianCalendar();
-    platform::DateComponents parts = calendar->components(
-        platform::CalendarUnitYearForWeekOfYear | platform::CalendarUnitWeekOfYear, date);
+    platform::DateComponents parts
+        = calendar->components(platform::CalendarUnitYearForWeekOfYear | platform::CalendarUnitWeekOfYear, date);
     return calendar->dateFromComponents(parts).value_or(date);
 }
 

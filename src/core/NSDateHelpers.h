@@ -16,12 +16,12 @@ namespace NSDate {
 Ref<platform::Calendar> gregorianCalendar();
 
 // Texts
-std::string dateString(platform::Date date);        // short date style ("11/14/23")
-std::string longDateString(platform::Date date);    // long date style ("November 14, 2023")
-std::string timeString(platform::Date date);        // short time style ("10:13 PM")
+std::string dateString(platform::Date date); // short date style ("11/14/23")
+std::string longDateString(platform::Date date); // long date style ("November 14, 2023")
+std::string timeString(platform::Date date); // short time style ("10:13 PM")
 std::string preciseTimeString(platform::Date date); // "yyy-MM-dd HH:mm:ss.SSS" (request log stamps)
-std::string dateTimeString(platform::Date date);    // dateString, a space, timeString
-std::string weekdayString(platform::Date date);     // the weekday's full name ("Tuesday")
+std::string dateTimeString(platform::Date date); // dateString, a space, timeString
+std::string weekdayString(platform::Date date); // the weekday's full name ("Tuesday")
 
 // The time from now (device time) until the date: "1:02:05", "02:05", "5 seconds".
 std::string countDownString(platform::Date date);

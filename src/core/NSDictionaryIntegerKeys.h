@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -27,21 +27,46 @@ template <typename K = std::string> using IntegerValueDictionary = std::unordere
 template <typename K = std::string> using UnsignedIntegerValueDictionary = std::unordered_map<K, uint64_t>;
 
 // Creation. The "new" and plain forms are the same here: the caller owns what it gets.
-template <typename V = platform::Object> IntegerKeyDictionary<V> newIntegerKeyDictionary() { return {}; }
-template <typename V = platform::Object> UnsignedIntegerKeyDictionary<V> newUnsignedIntegerKeyDictionary() { return {}; }
-template <typename K = std::string> IntegerValueDictionary<K> newIntegerValueDictionary() { return {}; }
-template <typename K = std::string> UnsignedIntegerValueDictionary<K> newUnsignedIntegerValueDictionary() { return {}; }
-template <typename V = platform::Object> IntegerKeyDictionary<V> integerKeyDictionary() { return {}; }
-template <typename V = platform::Object> UnsignedIntegerKeyDictionary<V> unsignedIntegerKeyDictionary() { return {}; }
-template <typename K = std::string> IntegerValueDictionary<K> integerValueDictionary() { return {}; }
-template <typename K = std::string> UnsignedIntegerValueDictionary<K> unsignedIntegerValueDictionary() { return {}; }
+template <typename V = platform::Object> IntegerKeyDictionary<V> newIntegerKeyDictionary()
+{
+    return {};
+}
+template <typename V = platform::Object> UnsignedIntegerKeyDictionary<V> newUnsignedIntegerKeyDictionary()
+{
+    return {};
+}
+template <typename K = std::string> IntegerValueDictionary<K> newIntegerValueDictionary()
+{
+    return {};
+}
+template <typename K = std::string> UnsignedIntegerValueDictionary<K> newUnsignedIntegerValueDictionary()
+{
+    return {};
+}
+template <typename V = platform::Object> IntegerKeyDictionary<V> integerKeyDictionary()
+{
+    return {};
+}
+template <typename V = platform::Object> UnsignedIntegerKeyDictionary<V> unsignedIntegerKeyDictionary()
+{
+    return {};
+}
+template <typename K = std::string> IntegerValueDictionary<K> integerValueDictionary()
+{
+    return {};
+}
+template <typename K = std::string> UnsignedIntegerValueDictionary<K> unsignedIntegerValueDictionary()
+{
+    return {};
+}
 
 // Objects under integer keys.
 template <typename V> void setObject_forIntegerKey(IntegerKeyDictionary<V>& dictionary, V& object, int64_t key)
 {
     dictionary.insert_or_assign(key, Ref<V>(object));
 }
-template <typename V> void setObject_forUIntegerKey(UnsignedIntegerKeyDictionary<V>& dictionary, V& object, uint64_t key)
+template <typename V>
+void setObject_forUIntegerKey(UnsignedIntegerKeyDictionary<V>& dictionary, V& object, uint64_t key)
 {
     dictionary.insert_or_assign(key, Ref<V>(object));
 }

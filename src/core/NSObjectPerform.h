@@ -24,10 +24,8 @@ void performSelectorOnMainThread_withObject_withObject_waitUntilDone(
     Ref<C> target(dynamic_cast<C*>(&receiver));
     if (!target)
         return;
-    platform::RunLoop::performOnMainThread(
-        [target, operation, first = std::move(first), second = std::move(second)] {
-            ((*target).*operation)(first, second);
-        },
+    platform::RunLoop::performOnMainThread([target, operation, first = std::move(first),
+                                               second = std::move(second)] { ((*target).*operation)(first, second); },
         wait);
 }
 

@@ -1,9 +1,9 @@
 #include "engine/CCDirector.h"
 
 #include "core/LLogMacro.h"
+#include "engine/CCConfiguration.h"
 #include "engine/CCDirectorDisplayLink.h"
 #include "engine/CCDirectorTimer.h"
-#include "engine/CCConfiguration.h"
 #include "engine/CCLabelProtocol.h"
 #include "engine/CCRenderingServices.h"
 #include "engine/CCScheduler.h"
@@ -94,8 +94,8 @@ CCDirector::~CCDirector() = default;
 void CCDirector::runWithScene(const Ref<CCScene>& scene)
 {
     QV_ASSERT(scene, "Argument must be non-nil");
-    QV_ASSERT(!runningScene_,
-        "You can't run an scene if another Scene is running. Use replaceScene or pushScene instead");
+    QV_ASSERT(
+        !runningScene_, "You can't run an scene if another Scene is running. Use replaceScene or pushScene instead");
     pushScene(scene);
     startAnimation();
 }

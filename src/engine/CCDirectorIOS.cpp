@@ -29,9 +29,9 @@ void CCDirectorIOS::drawScene()
     bool drawing = openGLView_ && openGLView_->renderer();
     if (drawing) {
         EAGLContext::setCurrentContext(openGLView_->context());
-        ES1Renderer::framebufferFunctions().bindFramebuffer(
-            GL_FRAMEBUFFER_OES, openGLView_->multiSampling() ? openGLView_->renderer()->msaaFrameBuffer()
-                                                              : openGLView_->renderer()->defaultFrameBuffer());
+        ES1Renderer::framebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES,
+            openGLView_->multiSampling() ? openGLView_->renderer()->msaaFrameBuffer()
+                                         : openGLView_->renderer()->defaultFrameBuffer());
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     if (nextScene_)
@@ -70,8 +70,8 @@ void CCDirectorIOS::setOpenGLView(const Ref<EAGLView>& view)
     if (view.get() == openGLView_.get())
         return;
     CCDirector::setOpenGLView(view);
-    winSizeInPixels_ = CGSizeMake(winSizeInPoints_.width * __ccContentScaleFactor,
-        winSizeInPoints_.height * __ccContentScaleFactor);
+    winSizeInPixels_
+        = CGSizeMake(winSizeInPoints_.width * __ccContentScaleFactor, winSizeInPoints_.height * __ccContentScaleFactor);
     if (__ccContentScaleFactor != 1)
         updateContentScaleFactor();
     CCTouchDispatcher& dispatcher = CCTouchDispatcher::sharedDispatcher();
@@ -116,8 +116,8 @@ void CCDirectorIOS::reshapeProjection(CGSize)
 {
     // The view's own size wins over the argument.
     winSizeInPoints_ = openGLView_ ? openGLView_->bounds().size : CGSizeZero;
-    winSizeInPixels_ = CGSizeMake(winSizeInPoints_.width * __ccContentScaleFactor,
-        winSizeInPoints_.height * __ccContentScaleFactor);
+    winSizeInPixels_
+        = CGSizeMake(winSizeInPoints_.width * __ccContentScaleFactor, winSizeInPoints_.height * __ccContentScaleFactor);
     setProjection(projection_);
 }
 

@@ -24,7 +24,8 @@ void CCDirectorTimer::startAnimation()
 {
     QV_ASSERT(!animationTimer_, "animationTimer must be nil. Calling startAnimation twice?");
     lastUpdate_ = platform::Clock::shared().now();
-    animationTimer_ = platform::RunLoop::current().scheduleRepeating(animationInterval_, *this, &CCDirectorTimer::mainLoop);
+    animationTimer_
+        = platform::RunLoop::current().scheduleRepeating(animationInterval_, *this, &CCDirectorTimer::mainLoop);
 }
 
 void CCDirectorTimer::stopAnimation()

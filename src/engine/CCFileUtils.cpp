@@ -88,8 +88,7 @@ bool CCFileUtils::isAcceptableResourceName(const std::string& relPath)
         return false;
     fs::path normal = fs::path(relPath).lexically_normal();
     if (normal.is_absolute()) {
-        return isInside(normal, platform::Paths::bundleDirectory())
-            || isInside(normal, platform::Paths::dataRoot());
+        return isInside(normal, platform::Paths::bundleDirectory()) || isInside(normal, platform::Paths::dataRoot());
     }
     return normal.empty() || *normal.begin() != "..";
 }

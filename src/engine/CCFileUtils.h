@@ -13,9 +13,9 @@
 #include <string>
 
 enum : int {
-    kCCResolutioniPhone = 1,            // the ordinary file
+    kCCResolutioniPhone = 1, // the ordinary file
     kCCResolutioniPhoneRetinaDisplay = 2, // the "-hd" variant
-    kCCResolutioniPad = 3,              // the "-ipad" variant
+    kCCResolutioniPad = 3, // the "-ipad" variant
 };
 
 class CCFileUtils {

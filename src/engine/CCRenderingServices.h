@@ -1,9 +1,9 @@
 #pragma once
 
 // What the director and the menu items use of the rendering side (labels, sprites
-// loaded from image files, the caches the director's end purges). The rendering side installs these when it starts; until a service is
-// installed, whoever needs it does without (no frame counter label) or, when it
-// cannot (an image menu item of a file), fails with an assertion naming the service.
+// loaded from image files, the caches the director's end purges). The rendering side installs these when it starts;
+// until a service is installed, whoever needs it does without (no frame counter label) or, when it cannot (an image
+// menu item of a file), fails with an assertion naming the service.
 
 #include "engine/CCNode.h"
 

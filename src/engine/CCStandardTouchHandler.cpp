@@ -2,8 +2,8 @@
 
 #include "platform/foundation/Assert.h"
 
-Ref<CCStandardTouchHandler> CCStandardTouchHandler::handlerWithDelegate_priority(CCStandardTouchDelegate* delegate,
-                                                                                 int32_t priority)
+Ref<CCStandardTouchHandler> CCStandardTouchHandler::handlerWithDelegate_priority(
+    CCStandardTouchDelegate* delegate, int32_t priority)
 {
     QV_ASSERT(delegate, "Touch delegate may not be nil");
     auto* object = dynamic_cast<platform::Object*>(delegate);
@@ -11,8 +11,8 @@ Ref<CCStandardTouchHandler> CCStandardTouchHandler::handlerWithDelegate_priority
     return makeRef<CCStandardTouchHandler>(*object, *delegate, priority);
 }
 
-CCStandardTouchHandler::CCStandardTouchHandler(platform::Object& object, CCStandardTouchDelegate& delegate,
-                                               int32_t priority)
+CCStandardTouchHandler::CCStandardTouchHandler(
+    platform::Object& object, CCStandardTouchDelegate& delegate, int32_t priority)
     : CCTouchHandler(object, priority)
     , m_protocol(delegate)
 {

@@ -8,7 +8,8 @@
 class CCStandardTouchHandler : public CCTouchHandler {
 public:
     // Creation; a missing delegate is a programming error.
-    static Ref<CCStandardTouchHandler> handlerWithDelegate_priority(CCStandardTouchDelegate* delegate, int32_t priority);
+    static Ref<CCStandardTouchHandler> handlerWithDelegate_priority(
+        CCStandardTouchDelegate* delegate, int32_t priority);
     CCStandardTouchHandler(platform::Object& object, CCStandardTouchDelegate& delegate, int32_t priority);
 
     // The protocol side of the delegate; valid only while delegate() gives it alive.

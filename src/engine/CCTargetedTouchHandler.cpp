@@ -11,8 +11,8 @@ Ref<CCTargetedTouchHandler> CCTargetedTouchHandler::handlerWithDelegate_priority
     return makeRef<CCTargetedTouchHandler>(*object, *delegate, priority, swallows);
 }
 
-CCTargetedTouchHandler::CCTargetedTouchHandler(platform::Object& object, CCTargetedTouchDelegate& delegate,
-                                               int32_t priority, bool swallows)
+CCTargetedTouchHandler::CCTargetedTouchHandler(
+    platform::Object& object, CCTargetedTouchDelegate& delegate, int32_t priority, bool swallows)
     : CCTouchHandler(object, priority)
     , m_protocol(delegate)
     , m_swallowsTouches(swallows)

@@ -11,10 +11,10 @@
 class CCTargetedTouchHandler : public CCTouchHandler {
 public:
     // Creation; a missing delegate is a programming error.
-    static Ref<CCTargetedTouchHandler> handlerWithDelegate_priority_swallowsTouches(CCTargetedTouchDelegate* delegate,
-                                                                                    int32_t priority, bool swallows);
-    CCTargetedTouchHandler(platform::Object& object, CCTargetedTouchDelegate& delegate, int32_t priority,
-                           bool swallows);
+    static Ref<CCTargetedTouchHandler> handlerWithDelegate_priority_swallowsTouches(
+        CCTargetedTouchDelegate* delegate, int32_t priority, bool swallows);
+    CCTargetedTouchHandler(
+        platform::Object& object, CCTargetedTouchDelegate& delegate, int32_t priority, bool swallows);
 
     // The protocol side of the delegate; valid only while delegate() gives it alive.
     CCTargetedTouchDelegate& targetedDelegate() const { return m_protocol; }

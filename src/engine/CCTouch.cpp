@@ -31,6 +31,5 @@ void CCTouch::setPhase_timestamp(CCTouchPhase phase, double timestamp)
 std::string CCTouch::description() const
 {
     return platform::stringWithFormat("<CCTouch = %p | location = (%.1f, %.1f) | phase = %d>", this,
-                                      static_cast<double>(m_location.x), static_cast<double>(m_location.y),
-                                      static_cast<int>(m_phase));
+        static_cast<double>(m_location.x), static_cast<double>(m_location.y), static_cast<int>(m_phase));
 }

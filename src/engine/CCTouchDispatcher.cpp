@@ -35,8 +35,8 @@ void callTargeted(CCTargetedTouchDelegate& delegate, unsigned int idx, CCTouch& 
     }
 }
 
-void callStandard(CCStandardTouchDelegate& delegate, unsigned int idx, const CCTouchSet& touches,
-                  platform::Object* event)
+void callStandard(
+    CCStandardTouchDelegate& delegate, unsigned int idx, const CCTouchSet& touches, platform::Object* event)
 {
     switch (idx) {
     case CCTOUCHBEGAN:
@@ -103,10 +103,11 @@ void CCTouchDispatcher::addStandardDelegate_priority(CCStandardTouchDelegate* de
     addHandler(CCStandardTouchHandler::handlerWithDelegate_priority(delegate, priority));
 }
 
-void CCTouchDispatcher::addTargetedDelegate_priority_swallowsTouches(CCTargetedTouchDelegate* delegate, int priority,
-                                                                     bool swallowsTouches)
+void CCTouchDispatcher::addTargetedDelegate_priority_swallowsTouches(
+    CCTargetedTouchDelegate* delegate, int priority, bool swallowsTouches)
 {
-    addHandler(CCTargetedTouchHandler::handlerWithDelegate_priority_swallowsTouches(delegate, priority, swallowsTouches));
+    addHandler(
+        CCTargetedTouchHandler::handlerWithDelegate_priority_swallowsTouches(delegate, priority, swallowsTouches));
 }
 
 void CCTouchDispatcher::addHandler(const Ref<CCTouchHandler>& handler)
@@ -128,8 +129,8 @@ template <typename H> void CCTouchDispatcher::forceAddHandler_array(const Ref<H>
     removeHandlersOfGoneDelegates();
     Ref<platform::Object> delegate = handler->delegate();
     QV_ASSERT(!firstHandlerOf(array, delegate.get()), "Delegate already added to touch dispatcher.");
-    auto lower = std::count_if(array.begin(), array.end(),
-                               [&](const Ref<H>& existing) { return existing->priority() < handler->priority(); });
+    auto lower = std::count_if(
+        array.begin(), array.end(), [&](const Ref<H>& existing) { return existing->priority() < handler->priority(); });
     array.insert(array.begin() + lower, handler);
 }
 
@@ -196,11 +197,11 @@ void CCTouchDispatcher::removeHandlersOfGoneDelegates()
     std::erase_if(m_standardHandlers, [](const auto& handler) { return handler->isDelegateGone(); });
 }
 
-void CCTouchDispatcher::touches_withEvent_withTouchType(const CCTouchSet& touches, platform::Object* event,
-                                                        unsigned int idx)
+void CCTouchDispatcher::touches_withEvent_withTouchType(
+    const CCTouchSet& touches, platform::Object* event, unsigned int idx)
 {
     QV_ASSERT(idx < ccTouchMax, "Invalid idx value");
-    Ref<CCTouchDispatcher> protect{*this}; // a callback may purge the shared dispatcher
+    Ref<CCTouchDispatcher> protect { *this }; // a callback may purge the shared dispatcher
     m_locked = true;
 
     // Swallowed touches leave a copy only when standard handlers are there to miss them.
@@ -219,8 +220,8 @@ void CCTouchDispatcher::touches_withEvent_withTouchType(const CCTouchSet& touche
     applyQueuedChanges();
 }
 
-void CCTouchDispatcher::dispatchTargeted(const CCTouchSet& touches, CCTouchSet* remaining, platform::Object* event,
-                                         unsigned int idx)
+void CCTouchDispatcher::dispatchTargeted(
+    const CCTouchSet& touches, CCTouchSet* remaining, platform::Object* event, unsigned int idx)
 {
     // Snapshots: a callback may change the caller's set or force changes to the lists.
     std::vector<Ref<CCTouch>> pass = touches.allTouches();

@@ -35,8 +35,8 @@ public:
 
     // Registration. `delegate` is an engine object implementing the protocol.
     void addStandardDelegate_priority(CCStandardTouchDelegate* delegate, int priority);
-    void addTargetedDelegate_priority_swallowsTouches(CCTargetedTouchDelegate* delegate, int priority,
-                                                      bool swallowsTouches);
+    void addTargetedDelegate_priority_swallowsTouches(
+        CCTargetedTouchDelegate* delegate, int priority, bool swallowsTouches);
     void removeDelegate(const platform::Object* delegate);
     void removeAllDelegates();
     Ref<CCTouchHandler> findHandler(const platform::Object* delegate) const;

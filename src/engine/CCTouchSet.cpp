@@ -24,6 +24,6 @@ void CCTouchSet::removeTouch(const CCTouch& touch)
 
 bool CCTouchSet::containsTouch(const CCTouch& touch) const
 {
-    return std::any_of(m_touches.begin(), m_touches.end(),
-                       [&](const Ref<CCTouch>& held) { return held.get() == &touch; });
+    return std::any_of(
+        m_touches.begin(), m_touches.end(), [&](const Ref<CCTouch>& held) { return held.get() == &touch; });
 }

@@ -61,7 +61,8 @@ bool EAGLContext::makeCurrent()
 
 bool EAGLContext::renderbufferStorage_fromDrawable(uint32_t format, uint32_t width, uint32_t height)
 {
-    ES1Renderer::framebufferFunctions().renderbufferStorage(GL_RENDERBUFFER_OES, format, GLsizei(width), GLsizei(height));
+    ES1Renderer::framebufferFunctions().renderbufferStorage(
+        GL_RENDERBUFFER_OES, format, GLsizei(width), GLsizei(height));
     return glGetError() == GL_NO_ERROR;
 }
 

@@ -66,8 +66,8 @@ platform::Expected<Ref<EAGLView>> EAGLView::makeView(const CGRect& frame, const 
     return view;
 }
 
-EAGLView::EAGLView(const CGRect& frame, const std::string& format, uint32_t depth, bool retained, bool multisampling,
-    uint32_t samples)
+EAGLView::EAGLView(
+    const CGRect& frame, const std::string& format, uint32_t depth, bool retained, bool multisampling, uint32_t samples)
     : pixelformat_(format)
     , depthFormat_(depth)
     , preserveBackbuffer_(retained)
@@ -178,7 +178,8 @@ void EAGLView::swapBuffers()
     if (!context_->presentRenderbuffer(renderer_->defaultFrameBuffer(), uint32_t(size_.width), uint32_t(size_.height)))
         LLOG_ERROR("GL", "EAGLView: failed to present the frame");
     // A window's present may have bound its own framebuffer.
-    gl.bindFramebuffer(GL_FRAMEBUFFER_OES, multiSampling_ ? renderer_->msaaFrameBuffer() : renderer_->defaultFrameBuffer());
+    gl.bindFramebuffer(
+        GL_FRAMEBUFFER_OES, multiSampling_ ? renderer_->msaaFrameBuffer() : renderer_->defaultFrameBuffer());
 }
 
 uint32_t EAGLView::convertPixelFormat(const std::string& format)
@@ -207,7 +208,8 @@ EAGLTouchDelegate* EAGLView::touchDelegate() const
 void EAGLView::setTouchDelegate(EAGLTouchDelegate* delegate)
 {
     touchDelegate_ = delegate;
-    touchDelegateObject_ = delegate ? Weak<platform::Object>(dynamic_cast<platform::Object*>(delegate)) : Weak<platform::Object>();
+    touchDelegateObject_
+        = delegate ? Weak<platform::Object>(dynamic_cast<platform::Object*>(delegate)) : Weak<platform::Object>();
 }
 
 #define EAGLVIEW_FORWARD(name)                                                                                         \

@@ -27,7 +27,7 @@ inline constexpr const char* kEAGLColorFormatRGBA8 = "EAGLColorFormatRGBA8";
 
 inline constexpr const char* EAGLViewErrorDomain = "EAGLViewErrorDomain";
 enum EAGLViewError : int64_t {
-    EAGLViewErrorNoRenderer = 1,          // no GL context or renderer could be made
+    EAGLViewErrorNoRenderer = 1, // no GL context or renderer could be made
     EAGLViewErrorFramebufferIncomplete = 2, // userInfo "status": the GL status
     EAGLViewErrorReadFailed = 3,
 };
@@ -40,7 +40,8 @@ public:
     static Ref<EAGLView> viewWithFrame_pixelFormat(const CGRect& frame, const std::string& format);
     static Ref<EAGLView> viewWithFrame_pixelFormat_depthFormat(
         const CGRect& frame, const std::string& format, uint32_t depth);
-    static Ref<EAGLView> viewWithFrame_pixelFormat_depthFormat_preserveBackbuffer_sharegroup_multiSampling_numberOfSamples(
+    static Ref<EAGLView>
+    viewWithFrame_pixelFormat_depthFormat_preserveBackbuffer_sharegroup_multiSampling_numberOfSamples(
         const CGRect& frame, const std::string& format, uint32_t depth, bool retained, platform::Object* sharegroup,
         bool multisampling, uint32_t samples);
     static platform::Expected<Ref<EAGLView>> makeView(const CGRect& frame, const std::string& format, uint32_t depth,

@@ -42,8 +42,8 @@ public:
         uint32_t depthFormat, uint32_t pixelFormat, platform::Object* sharegroup, bool multiSampling, uint32_t samples);
     static Ref<ES1Renderer> initWithContext_depthFormat_pixelFormat_multiSampling_numberOfSamples(
         EAGLContext* context, uint32_t depthFormat, uint32_t pixelFormat, bool multiSampling, uint32_t samples);
-    ES1Renderer(Ref<EAGLContext> context, uint32_t depthFormat, uint32_t pixelFormat, bool multiSampling,
-                uint32_t samples);
+    ES1Renderer(
+        Ref<EAGLContext> context, uint32_t depthFormat, uint32_t pixelFormat, bool multiSampling, uint32_t samples);
     ~ES1Renderer() override;
 
     // ESRenderer

@@ -143,7 +143,8 @@ void LMessageCenter::deletePendingMessages()
     if (m_pendingDeletedMessages.empty())
         return;
     m_deletePending = true;
-    m_deletingMessages.insert(m_deletingMessages.end(), m_pendingDeletedMessages.begin(), m_pendingDeletedMessages.end());
+    m_deletingMessages.insert(
+        m_deletingMessages.end(), m_pendingDeletedMessages.begin(), m_pendingDeletedMessages.end());
     m_pendingDeletedMessages.clear();
     std::vector<int64_t> ids;
     for (const Ref<LMessage>& message : m_deletingMessages)

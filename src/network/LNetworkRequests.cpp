@@ -138,14 +138,19 @@ std::string LNetworkRequests::getSignatureType() const
     return {};
 }
 
-platform::Value LNetworkRequests::getUserInfoForRequest_relativeUrl_showMessage(LNetworkRequest&, std::string_view, bool)
+platform::Value LNetworkRequests::getUserInfoForRequest_relativeUrl_showMessage(
+    LNetworkRequest&, std::string_view, bool)
 {
     return {};
 }
 
-void LNetworkRequests::handleErrorPrivate(const platform::Value&) { }
+void LNetworkRequests::handleErrorPrivate(const platform::Value&)
+{
+}
 
-void LNetworkRequests::handleNetworkError(const platform::Error&) { }
+void LNetworkRequests::handleNetworkError(const platform::Error&)
+{
+}
 
 void LNetworkRequests::resetSession()
 {
@@ -201,7 +206,9 @@ std::optional<platform::Error> LNetworkRequests::networkManager_validateRequest(
     return error;
 }
 
-void LNetworkRequests::networkManager_finishedRequest(LNetworkManager&, LNetworkRequest&) { }
+void LNetworkRequests::networkManager_finishedRequest(LNetworkManager&, LNetworkRequest&)
+{
+}
 
 void LNetworkRequests::networkRequest_didFailWithError(LNetworkRequest& request, const platform::Error& error)
 {
@@ -211,7 +218,8 @@ void LNetworkRequests::networkRequest_didFailWithError(LNetworkRequest& request,
     if (dynamic_cast<LNetworkJSONRequest*>(&request) && request.data())
         fault = LNetworkFault::faultFromJSONData(*request.data());
 
-    std::string started = NSDate::preciseTimeString(platform::Date { request.http().startTime() + kReferenceDateOffset });
+    std::string started
+        = NSDate::preciseTimeString(platform::Date { request.http().startTime() + kReferenceDateOffset });
     LLOG_ERROR(kLogGroup, "%@",
         LNetworkRedaction::redact(platform::stringWithFormat(
             "[LNetworkRequests] Request started at (%@) to URL %@ failed with error: %@\n\tfault: %@", started,
@@ -219,8 +227,10 @@ void LNetworkRequests::networkRequest_didFailWithError(LNetworkRequest& request,
 
     if (fault) {
         handleFault(*fault);
-        platform::Value faultAndRequest = platform::Value::dictionary({ { "fault", fault }, { "request", protectRequest } });
-        platform::RunLoop::performOnMainThread([protect, faultAndRequest] { protect->handleErrorPrivate(faultAndRequest); });
+        platform::Value faultAndRequest
+            = platform::Value::dictionary({ { "fault", fault }, { "request", protectRequest } });
+        platform::RunLoop::performOnMainThread(
+            [protect, faultAndRequest] { protect->handleErrorPrivate(faultAndRequest); });
         return;
     }
     if (error.domain == LHTTPErrorDomain) {
@@ -242,8 +252,8 @@ void LNetworkRequests::handleFault(LNetworkFault& fault)
     case LNetworkFaultUnknownError:
     case LNetworkFaultEndSession:
         LLOG_ERROR(kLogGroup, "%@",
-            LNetworkRedaction::redact(platform::stringWithFormat("Server Fault: %@ (%@)",
-                fault.message().value_or("(null)"), fault.details().value_or("(null)"))));
+            LNetworkRedaction::redact(platform::stringWithFormat(
+                "Server Fault: %@ (%@)", fault.message().value_or("(null)"), fault.details().value_or("(null)"))));
         break;
     case LNetworkFaultValidationError:
         LLOG_ERROR(kLogGroup, "%@",
@@ -268,7 +278,8 @@ Ref<LNetworkJSONRequest> LNetworkRequests::
         FinishedBlock finished, FailedBlock failed, bool requireResponse)
 {
     LNetworkManager& manager = LNetworkManager::sharedManager();
-    Ref<LNetworkJSONRequest> request = makeRef<LNetworkJSONRequest>(std::move(finished), std::move(failed), requireResponse);
+    Ref<LNetworkJSONRequest> request
+        = makeRef<LNetworkJSONRequest>(std::move(finished), std::move(failed), requireResponse);
     request->http().setUrl(manager.buildURL(relativeUrl));
     request->setRequestObject(std::move(body));
     request->setSigningEnabled(signingEnabled);
@@ -278,7 +289,8 @@ Ref<LNetworkJSONRequest> LNetworkRequests::
     return request;
 }
 
-Ref<LNetworkJSONRequest> LNetworkRequests::createJSONNetworkRequestForURL_jsonBody_signingEnabled_showMessage_finishedBlock_failedBlock(
+Ref<LNetworkJSONRequest>
+LNetworkRequests::createJSONNetworkRequestForURL_jsonBody_signingEnabled_showMessage_finishedBlock_failedBlock(
     std::string_view relativeUrl, platform::Value body, bool signingEnabled, bool showMessage, FinishedBlock finished,
     FailedBlock failed)
 {
@@ -286,7 +298,8 @@ Ref<LNetworkJSONRequest> LNetworkRequests::createJSONNetworkRequestForURL_jsonBo
         relativeUrl, std::move(body), signingEnabled, showMessage, std::move(finished), std::move(failed), false);
 }
 
-Ref<LNetworkJSONRequest> LNetworkRequests::createJSONNetworkRequestForURL_jsonBody_signingEnabled_finishedBlock_failedBlock(
+Ref<LNetworkJSONRequest>
+LNetworkRequests::createJSONNetworkRequestForURL_jsonBody_signingEnabled_finishedBlock_failedBlock(
     std::string_view relativeUrl, platform::Value body, bool signingEnabled, FinishedBlock finished, FailedBlock failed)
 {
     return createJSONNetworkRequestForURL_jsonBody_signingEnabled_showMessage_finishedBlock_failedBlock(
@@ -433,7 +446,8 @@ Ref<LNetworkJSONRequest> LNetworkRequests::requestPlacePopularityChangeWithID_mo
         "place/adjustPopularity", std::move(body), true, std::move(finished), std::move(failed));
 }
 
-Ref<LNetworkJSONRequest> LNetworkRequests::requestPlacesSearch_searchKeyword_searchRadius_showMessage_finishedBlock_failedBlock(
+Ref<LNetworkJSONRequest>
+LNetworkRequests::requestPlacesSearch_searchKeyword_searchRadius_showMessage_finishedBlock_failedBlock(
     QVLocationCoordinate2D location, const std::string& keyword, double radius, bool showMessage,
     FinishedBlock finished, FailedBlock failed)
 {
@@ -483,17 +497,15 @@ platform::Value placeSelectionBody(int64_t placeId, const std::optional<std::str
 Ref<LNetworkJSONRequest> LNetworkRequests::requestPlaceSelectWithID_searchRef_finishedBlock_failedBlock(
     int64_t placeId, const std::optional<std::string>& searchReference, FinishedBlock finished, FailedBlock failed)
 {
-    return createJSONNetworkRequestForURL_jsonBody_signingEnabled_showMessage_finishedBlock_failedBlock(
-        "place/select", placeSelectionBody(placeId, searchReference), true, false, std::move(finished),
-        std::move(failed));
+    return createJSONNetworkRequestForURL_jsonBody_signingEnabled_showMessage_finishedBlock_failedBlock("place/select",
+        placeSelectionBody(placeId, searchReference), true, false, std::move(finished), std::move(failed));
 }
 
 Ref<LNetworkJSONRequest> LNetworkRequests::requestCheckInWithID_searchRef_finishedBlock_failedBlock(
     int64_t placeId, const std::optional<std::string>& searchReference, FinishedBlock finished, FailedBlock failed)
 {
-    return createJSONNetworkRequestForURL_jsonBody_signingEnabled_showMessage_finishedBlock_failedBlock(
-        "place/checkin", placeSelectionBody(placeId, searchReference), true, false, std::move(finished),
-        std::move(failed));
+    return createJSONNetworkRequestForURL_jsonBody_signingEnabled_showMessage_finishedBlock_failedBlock("place/checkin",
+        placeSelectionBody(placeId, searchReference), true, false, std::move(finished), std::move(failed));
 }
 
 Ref<LNetworkJSONRequest> LNetworkRequests::requestPlaceDetails_finishedBlock_failedBlock(
@@ -515,7 +527,8 @@ Ref<LNetworkJSONRequest> LNetworkRequests::requestPlacesDetailsWithPOIIds_factua
         "place/details", std::move(body), true, std::move(finished), std::move(failed));
 }
 
-Ref<LNetworkJSONRequest> LNetworkRequests::requestNeighborSearch_filters_searchRadius_sinceTime_finishedBlock_failedBlock(
+Ref<LNetworkJSONRequest>
+LNetworkRequests::requestNeighborSearch_filters_searchRadius_sinceTime_finishedBlock_failedBlock(
     QVLocationCoordinate2D location, const platform::Value& filters, float radius, int64_t sinceTime,
     FinishedBlock finished, FailedBlock failed)
 {
@@ -533,7 +546,8 @@ Ref<LNetworkJSONRequest> LNetworkRequests::requestNeighborSearch_filters_searchR
         "nearby/get", std::move(body), true, std::move(finished), std::move(failed));
 }
 
-Ref<LNetworkJSONRequest> LNetworkRequests::requestUpdateNearbyLocation_withEntityId_attributes_finishedBlock_failedBlock(
+Ref<LNetworkJSONRequest>
+LNetworkRequests::requestUpdateNearbyLocation_withEntityId_attributes_finishedBlock_failedBlock(
     QVLocationCoordinate2D location, const std::string& entityId, const platform::Value& attributes,
     FinishedBlock finished, FailedBlock failed)
 {
@@ -576,8 +590,8 @@ Ref<LNetworkJSONRequest> LNetworkRequests::requestMessageSend_type_toUser_finish
         { "body", body },
     });
     return createJSONNetworkRequestForURL_jsonBody_signingEnabled_finishedBlock_failedBlock("messaging/send",
-        platform::Value::dictionary({ { "message", platform::Value::array({ message }) } }), true,
-        std::move(finished), std::move(failed));
+        platform::Value::dictionary({ { "message", platform::Value::array({ message }) } }), true, std::move(finished),
+        std::move(failed));
 }
 
 Ref<LNetworkJSONRequest> LNetworkRequests::requestMessageRetrieve_finishedBlock_failedBlock(

@@ -97,10 +97,12 @@ public:
     void handleFault(LNetworkFault& fault);
 
     // Request creation: the queued request (the dispatcher holds it until it ends).
-    static Ref<LNetworkJSONRequest> createJSONNetworkRequestForURL_jsonBody_signingEnabled_showMessage_finishedBlock_failedBlock_requireResponse(
+    static Ref<LNetworkJSONRequest>
+    createJSONNetworkRequestForURL_jsonBody_signingEnabled_showMessage_finishedBlock_failedBlock_requireResponse(
         std::string_view relativeUrl, platform::Value body, bool signingEnabled, bool showMessage,
         FinishedBlock finished, FailedBlock failed, bool requireResponse);
-    static Ref<LNetworkJSONRequest> createJSONNetworkRequestForURL_jsonBody_signingEnabled_showMessage_finishedBlock_failedBlock(
+    static Ref<LNetworkJSONRequest>
+    createJSONNetworkRequestForURL_jsonBody_signingEnabled_showMessage_finishedBlock_failedBlock(
         std::string_view relativeUrl, platform::Value body, bool signingEnabled, bool showMessage,
         FinishedBlock finished, FailedBlock failed);
     static Ref<LNetworkJSONRequest> createJSONNetworkRequestForURL_jsonBody_signingEnabled_finishedBlock_failedBlock(
@@ -131,7 +133,8 @@ public:
     // Builders: places and neighbours
     static Ref<LNetworkJSONRequest> requestPlacePopularityChangeWithID_modifier_finishedBlock_failedBlock(
         int64_t placeId, int32_t modifier, FinishedBlock finished, FailedBlock failed);
-    static Ref<LNetworkJSONRequest> requestPlacesSearch_searchKeyword_searchRadius_showMessage_finishedBlock_failedBlock(
+    static Ref<LNetworkJSONRequest>
+    requestPlacesSearch_searchKeyword_searchRadius_showMessage_finishedBlock_failedBlock(
         QVLocationCoordinate2D location, const std::string& keyword, double radius, bool showMessage,
         FinishedBlock finished, FailedBlock failed);
     // `selected` and `nonSelected` are sent only when given (not null).
@@ -174,7 +177,8 @@ public:
     // The key as given: the game passes a one-element array of keys.
     static Ref<LNetworkJSONRequest> requestDataGet_finishedBlock_failedBlock(
         const platform::Value& key, FinishedBlock finished, FailedBlock failed);
-    static Ref<LNetworkJSONRequest> requestTimeWithFinishedBlock_failedBlock(FinishedBlock finished, FailedBlock failed);
+    static Ref<LNetworkJSONRequest> requestTimeWithFinishedBlock_failedBlock(
+        FinishedBlock finished, FailedBlock failed);
 
 protected:
     // The device fields of login, registration and configuration bodies.

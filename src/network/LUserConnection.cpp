@@ -105,8 +105,8 @@ std::string LUserConnection::userCredentialsIdentifier()
 
 void LUserConnection::loadUserCredsFromKeychain()
 {
-    m_userCredentials
-        = LKeychainItemWrapper::initWithIdentifier_accessGroup_serviceName(userCredentialsIdentifier(), std::nullopt, std::nullopt);
+    m_userCredentials = LKeychainItemWrapper::initWithIdentifier_accessGroup_serviceName(
+        userCredentialsIdentifier(), std::nullopt, std::nullopt);
     m_accountCreated = m_userCredentials->getValue()[kAccountCreatedKey].boolValue();
 }
 
@@ -147,9 +147,8 @@ void LUserConnection::startLoginStep(FinishedBlock finished, FailedBlock failed)
         auto sent = std::make_shared<Weak<LNetworkJSONRequest>>();
         m_currentRequest = LNetworkRequests::requestLoginWithLoginId_loginType_finishedBlock_failedBlock(
             id, type,
-            [self, token, finished, failed](const platform::Value& answer) {
-                self->loginSucceeded(token, answer, finished, failed);
-            },
+            [self, token, finished, failed](
+                const platform::Value& answer) { self->loginSucceeded(token, answer, finished, failed); },
             [self, token, finished, failed, sent](const platform::Error& error) {
                 Ref<LNetworkJSONRequest> request = sent->lock();
                 self->loginFailed(token, request.get(), error, finished, failed);
@@ -159,9 +158,8 @@ void LUserConnection::startLoginStep(FinishedBlock finished, FailedBlock failed)
     }
     m_currentRequest = LNetworkRequests::requestCreateUserLoginId_loginType_finishedBlock_failedBlock(
         id, type,
-        [self, token, finished, failed](const platform::Value& reply) {
-            self->registerSucceeded(token, reply, finished, failed);
-        },
+        [self, token, finished, failed](
+            const platform::Value& reply) { self->registerSucceeded(token, reply, finished, failed); },
         [self, token, failed](const platform::Error& error) { self->registerFailed(token, error, failed); });
 }
 
@@ -252,8 +250,8 @@ bool LUserConnection::isValidLoginResponse(const platform::Value& answer)
     // Resources are fetched over the web only: another scheme could reach local files.
     bool manifestOK = !manifestURL.isString() || manifestURL.stringValue().empty()
         || platform::SyncRequest::hasAllowedScheme(manifestURL.stringValue());
-    if (!resourceURL.isString() || resourceURL.stringValue().empty() || !platform::SyncRequest::hasAllowedScheme(resourceURL.stringValue())
-        || !manifestOK) {
+    if (!resourceURL.isString() || resourceURL.stringValue().empty()
+        || !platform::SyncRequest::hasAllowedScheme(resourceURL.stringValue()) || !manifestOK) {
         LServerLog("InvalidLoginResponse: baseResourceURL is invalid (%@)", shown);
         valid = false;
     }
@@ -313,7 +311,9 @@ void LUserConnection::userDidLoginWithResponse(const platform::Value& answer)
     defaults->synchronize();
 }
 
-void LUserConnection::userDidRegisterWithResponse(const platform::Value&) { }
+void LUserConnection::userDidRegisterWithResponse(const platform::Value&)
+{
+}
 
 std::string LUserConnection::loginId()
 {

@@ -52,7 +52,8 @@ public:
 
     // Login
     void loginWithFinishedBlock_failedBlock(FinishedBlock finished, FailedBlock failed);
-    void loginWithFinishedBlock_failedBlock_accountCreated(FinishedBlock finished, FailedBlock failed, bool accountCreated);
+    void loginWithFinishedBlock_failedBlock_accountCreated(
+        FinishedBlock finished, FailedBlock failed, bool accountCreated);
     // A new session key without the rest of the login; in states 3 and -1, and in state
     // 0 after a reset of a connection that had logged in (the renewal after "NO_SESSION").
     void refreshSessionId();
@@ -105,8 +106,8 @@ protected:
 
 private:
     void startLoginStep(FinishedBlock finished, FailedBlock failed);
-    void loginSucceeded(uint32_t token, const platform::Value& answer, const FinishedBlock& finished,
-        const FailedBlock& failed);
+    void loginSucceeded(
+        uint32_t token, const platform::Value& answer, const FinishedBlock& finished, const FailedBlock& failed);
     void loginFailed(uint32_t token, LNetworkRequest* request, const platform::Error& error,
         const FinishedBlock& finished, const FailedBlock& failed);
     void registerSucceeded(uint32_t token, const platform::Value& reply, FinishedBlock finished, FailedBlock failed);

@@ -18,7 +18,10 @@ namespace {
 
 class Tile : public platform::Object {
 public:
-    explicit Tile(int gid) : gid(gid) {}
+    explicit Tile(int gid)
+        : gid(gid)
+    {
+    }
     std::string description() const override { return "tile " + std::to_string(gid); }
     int gid;
 };
@@ -47,8 +50,8 @@ TEST(Core_NSArrayHelpers, PassingElementsKeepArrayOrderInEitherDirectionAndStopE
 
 TEST(Core_NSCountedSetHelpers, CountsRoundTripThroughADictionary)
 {
-    Value inventory = Value::dictionary({ { "seed", 3 }, { "apple", 1u }, { "none", 0 }, { "debt", -2 },
-        { "text", "2" }, { "junk", Value::array() } });
+    Value inventory = Value::dictionary(
+        { { "seed", 3 }, { "apple", 1u }, { "none", 0 }, { "debt", -2 }, { "text", "2" }, { "junk", Value::array() } });
 
     NSCountedSet::CountedSet set = NSCountedSet::initWithDictionary(inventory);
 

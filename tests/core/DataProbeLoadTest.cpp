@@ -25,7 +25,8 @@ const char* const kProbe = "";
 // Runs the probe with TZ=UTC; its standard output, and its exit status through `status`.
 std::string runProbe(const std::string& arguments, int& status)
 {
-    return testsupport::runShellCommand("TZ=UTC0 " + testsupport::shellQuoted(kProbe) + " " + arguments + " 2>&1", &status);
+    return testsupport::runShellCommand(
+        "TZ=UTC0 " + testsupport::shellQuoted(kProbe) + " " + arguments + " 2>&1", &status);
 }
 
 } // namespace

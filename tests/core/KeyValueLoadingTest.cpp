@@ -1,5 +1,5 @@
-#include "core/CoreClasses.h"
 #include "core/KeyValueLoading.h"
+#include "core/CoreClasses.h"
 #include "core/LArchiveLoadable.h"
 #include "core/LPropertyDescriptor.h"
 #include "core/NSDictionaryAccessors.h"
@@ -133,7 +133,7 @@ template <typename C, auto Field> auto setter()
 {
     return [](C& object, auto value) { object.*Field = std::move(value); };
 }
-#define KV_FIELD(C, name) #name, getter<C, &C::name>(), setter<C, &C::name>()
+#define KV_FIELD(C, name) #name, getter < C, &C::name>(), setter < C, &C::name>()
 
 QV_DEFINE_CLASS(KvPrice, platform::Object, builder)
 {

@@ -1,5 +1,5 @@
-#include "core/LLogMacro.h"
 #include "core/LLogger.h"
+#include "core/LLogMacro.h"
 #include "core/LTrace.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Value.h"
@@ -43,15 +43,15 @@ struct LevelCase {
 TEST_F(Core_LLogger, GroupLevelOrElseDefaultLevelDecides)
 {
     const LevelCase cases[] = {
-        {"group at None silences Error", 0, LLogLevel::Debug, LLogLevel::Error, false},
-        {"group at None silences Debug", 0, LLogLevel::Debug, LLogLevel::Debug, false},
-        {"missing group, default Info, Debug", std::nullopt, LLogLevel::Info, LLogLevel::Debug, false},
-        {"missing group, default Info, Info", std::nullopt, LLogLevel::Info, LLogLevel::Info, true},
-        {"missing group, default Info, Error", std::nullopt, LLogLevel::Info, LLogLevel::Error, true},
-        {"missing group, default None", std::nullopt, LLogLevel::None, LLogLevel::Error, false},
-        {"group Debug overrides default Error", 1, LLogLevel::Error, LLogLevel::Debug, true},
-        {"group Error overrides default Debug", 3, LLogLevel::Debug, LLogLevel::Info, false},
-        {"negative threshold compares unsigned", -1, LLogLevel::Debug, LLogLevel::Error, false},
+        { "group at None silences Error", 0, LLogLevel::Debug, LLogLevel::Error, false },
+        { "group at None silences Debug", 0, LLogLevel::Debug, LLogLevel::Debug, false },
+        { "missing group, default Info, Debug", std::nullopt, LLogLevel::Info, LLogLevel::Debug, false },
+        { "missing group, default Info, Info", std::nullopt, LLogLevel::Info, LLogLevel::Info, true },
+        { "missing group, default Info, Error", std::nullopt, LLogLevel::Info, LLogLevel::Error, true },
+        { "missing group, default None", std::nullopt, LLogLevel::None, LLogLevel::Error, false },
+        { "group Debug overrides default Error", 1, LLogLevel::Error, LLogLevel::Debug, true },
+        { "group Error overrides default Debug", 3, LLogLevel::Debug, LLogLevel::Info, false },
+        { "negative threshold compares unsigned", -1, LLogLevel::Debug, LLogLevel::Error, false },
     };
     for (const LevelCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,15 +61,15 @@ TEST_F(Core_LLogger, GroupLevelOrElseDefaultLevelDecides)
             logger.configureGroup_level("Audio", static_cast<LLogLevel>(*c.groupLevel));
         EXPECT_EQ(logger.shouldLogWithGroup_level("Audio", c.statement), c.logs);
         // Another group always follows the default level.
-        EXPECT_EQ(logger.shouldLogWithGroup_level("Load", LLogLevel::Info), c.defaultLevel != LLogLevel::None &&
-                                                                                   c.defaultLevel <= LLogLevel::Info);
+        EXPECT_EQ(logger.shouldLogWithGroup_level("Load", LLogLevel::Info),
+            c.defaultLevel != LLogLevel::None && c.defaultLevel <= LLogLevel::Info);
     }
 }
 
 TEST_F(Core_LLogger, ConfigureGroupsReadsLevelNumbersAndReplacesEarlierOnes)
 {
     logger.configureGroup_level("Load", LLogLevel::Debug);
-    logger.configureGroups(platform::Value::dictionary({{"Load", 0}, {"Audio", 1}, {"Device", 3.0}}));
+    logger.configureGroups(platform::Value::dictionary({ { "Load", 0 }, { "Audio", 1 }, { "Device", 3.0 } }));
 
     EXPECT_FALSE(logger.shouldLogWithGroup_level("Load", LLogLevel::Error));
     EXPECT_TRUE(logger.shouldLogWithGroup_level("Audio", LLogLevel::Debug));
@@ -88,15 +88,15 @@ void logAll()
 TEST_F(Core_LLogger, StatementsWriteConsoleLines)
 {
     logAll();
-    EXPECT_EQ(capture.lines(), (Lines{"I [Load] Loaded 3 files", "E [Audio] cannot open click.caf",
-                                      "I [LGameWorld] 50%d done"}));
+    EXPECT_EQ(capture.lines(),
+        (Lines { "I [Load] Loaded 3 files", "E [Audio] cannot open click.caf", "I [LGameWorld] 50%d done" }));
 }
 
 TEST_F(Core_LLogger, GroupAtNoneSilencesItsStatementsOnly)
 {
     logger.configureGroup_level("Audio", LLogLevel::None);
     logAll();
-    EXPECT_EQ(capture.lines(), (Lines{"I [Load] Loaded 3 files", "I [LGameWorld] 50%d done"}));
+    EXPECT_EQ(capture.lines(), (Lines { "I [Load] Loaded 3 files", "I [LGameWorld] 50%d done" }));
 }
 
 int evaluatedArguments = 0;
@@ -124,7 +124,7 @@ TEST_F(Core_LLogger, DebugStatementPrintsFromTheNextPassAfterDefaultBecomesDebug
     debugPass(4);
     logger.setDefaultLevel(LLogLevel::Info);
     debugPass(5);
-    EXPECT_EQ(capture.lines(), (Lines{"D [Load] pass 3", "D [Load] pass 4"}));
+    EXPECT_EQ(capture.lines(), (Lines { "D [Load] pass 3", "D [Load] pass 4" }));
 }
 
 TEST_F(Core_LLogger, OnlyARealLevelChangeMakesStatementsEvaluateAgain)
@@ -149,8 +149,8 @@ TEST_F(Core_LLogger, OnlyARealLevelChangeMakesStatementsEvaluateAgain)
 // Keeps what it receives, to show which reporters a message reaches.
 class RecordingReporter : public LLogReporter {
 public:
-    void reportWithGroup_level_location_message(std::string_view group, LLogLevel level, const LLogLocation& location,
-                                                std::string_view message) override
+    void reportWithGroup_level_location_message(
+        std::string_view group, LLogLevel level, const LLogLocation& location, std::string_view message) override
     {
         std::ostringstream line;
         line << group << '/' << LLogLevelName(level) << '/' << location.function << ':' << message;
@@ -176,7 +176,7 @@ TEST_F(Core_LLogger, ReportersAreKeptByNameReplacedAndRemoved)
 
     reportLoaded();
     EXPECT_TRUE(capture.lines().empty());
-    EXPECT_EQ(first->received, (Lines{"Load/Info/reportLoaded:loaded"}));
+    EXPECT_EQ(first->received, (Lines { "Load/Info/reportLoaded:loaded" }));
     EXPECT_EQ(second->received, first->received);
     ASSERT_NE(first->lastLocation, nullptr);
     EXPECT_EQ(first->lastLocation, second->lastLocation) << "the location is passed by reference, not copied";
@@ -223,8 +223,8 @@ TEST(Core_LTrace, LinesNameTheClassAndNeverReformatTheText)
     LTraceClassImpl("L%dLoader", "done");
     LTrace("%d%%", 100);
     LTrace("%@", "100%d");
-    EXPECT_EQ(capture.lines(), (Lines{"LAppLoader Encountered error in state: Login", "L%dLoader done", "100%",
-                                      "100%d"}));
+    EXPECT_EQ(
+        capture.lines(), (Lines { "LAppLoader Encountered error in state: Login", "L%dLoader done", "100%", "100%d" }));
 }
 
 TEST(Core_LTrace, DefaultSinkWritesEachLineToStandardError)

@@ -29,8 +29,8 @@ void logPass(int worker, int pass)
 
 class CountingReporter : public LLogReporter {
 public:
-    void reportWithGroup_level_location_message(std::string_view, LLogLevel, const LLogLocation&,
-                                                std::string_view) override
+    void reportWithGroup_level_location_message(
+        std::string_view, LLogLevel, const LLogLocation&, std::string_view) override
     {
         ++count;
     }
@@ -45,7 +45,7 @@ TEST(Core_LLoggerThreads, SharedStatementsLoseAndTearNoLinesWhileLevelsChange)
     Ref<CountingReporter> extra = makeRef<CountingReporter>();
 
     std::latch start(Workers + 1);
-    std::atomic<int> running{Workers};
+    std::atomic<int> running { Workers };
     // The levels flip between values under which Error and Info always log and
     // Debug sometimes does; reporters come and go meanwhile.
     std::thread changer([&] {

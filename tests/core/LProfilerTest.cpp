@@ -18,7 +18,7 @@ using Lines = std::vector<std::string>;
 class Core_LProfiler : public ::testing::Test {
 protected:
     platform::ManualClock clock;
-    platform::Clock::ScopedOverride useClock{clock};
+    platform::Clock::ScopedOverride useClock { clock };
     Ref<LProfiler> profiler = makeRef<LProfiler>();
     TraceCapture capture;
 };
@@ -39,13 +39,14 @@ TEST_F(Core_LProfiler, PrintsNestedMarksWithTotalElapsedAndBlockTimes)
     profiler->flushAndPrintTimes();
 
     // Start and end marks share an indentation; marks between them sit one space deeper.
-    EXPECT_EQ(capture.lines(), (Lines{"\n Total Elapsed Block     Label\n"
-                                      " 0.000  0.000  0.000     load\n"
-                                      " 0.500  0.500  0.500      strings\n"
-                                      " 0.750  0.250  0.750      definitions\n"
-                                      " 1.750  1.000  1.000       parsed\n"
-                                      " 2.250  0.500  2.250      definitions\n"
-                                      " 2.500  0.250  2.500     load\n"}));
+    EXPECT_EQ(capture.lines(),
+        (Lines { "\n Total Elapsed Block     Label\n"
+                 " 0.000  0.000  0.000     load\n"
+                 " 0.500  0.500  0.500      strings\n"
+                 " 0.750  0.250  0.750      definitions\n"
+                 " 1.750  1.000  1.000       parsed\n"
+                 " 2.250  0.500  2.250      definitions\n"
+                 " 2.500  0.250  2.500     load\n" }));
     EXPECT_EQ(profiler->entryCount(), 0);
 }
 
@@ -78,7 +79,7 @@ TEST_F(Core_LProfiler, OtherThreadsNeitherMarkNorFlush)
     EXPECT_EQ(profiler->entryCount(), 1);
 
     profiler->flushAndPrintTimes();
-    EXPECT_EQ(capture.lines(), (Lines{"\n Total Elapsed Block     Label\n 0.000  0.000  0.000     main\n"}));
+    EXPECT_EQ(capture.lines(), (Lines { "\n Total Elapsed Block     Label\n 0.000  0.000  0.000     main\n" }));
 
     // After a flush the next thread to start a mark becomes the working thread.
     std::thread next([&] {
@@ -93,7 +94,7 @@ TEST(Core_TimeDelta, ReturnsSecondsSinceTheStoredTimeAndStoresNow)
 {
     platform::ManualClock clock(0, 1700000000.75);
     platform::Clock::ScopedOverride useClock(clock);
-    timeval stored{};
+    timeval stored {};
     getTimeDeltaAndUpdate(&stored);
     EXPECT_EQ(stored.tv_sec, 1700000000);
     EXPECT_EQ(stored.tv_usec, 750000);
@@ -108,7 +109,7 @@ TEST(Core_TimeDelta, ReturnsSecondsSinceTheStoredTimeAndStoresNow)
 
 TEST(Core_TimeDelta, RealClockGivesASmallNonNegativeDelta)
 {
-    timeval stored{};
+    timeval stored {};
     getTimeDeltaAndUpdate(&stored);
     double delta = getTimeDeltaAndUpdate(&stored);
     EXPECT_GE(delta, 0.0);

@@ -34,14 +34,8 @@ TEST_F(Core_NSDate, CountDownTexts)
         const char* expected;
     };
     const Case cases[] = {
-        { 3725, "1:02:05" },
-        { 125, "02:05" },
-        { 60, "01:00" },
-        { 59.9, "59 seconds" },
-        { 1, "1 second" },
-        { 0, "0 seconds" },
-        { 26 * 3600, "26:00:00" },
-        { -3725, "0 seconds" }, // already past
+        { 3725, "1:02:05" }, { 125, "02:05" }, { 60, "01:00" }, { 59.9, "59 seconds" }, { 1, "1 second" },
+        { 0, "0 seconds" }, { 26 * 3600, "26:00:00" }, { -3725, "0 seconds" }, // already past
     };
     for (const Case& c : cases)
         EXPECT_EQ(NSDate::countDownStringFromDate(at(1000000 + c.seconds), at(1000000)), c.expected) << c.seconds;

@@ -1,7 +1,7 @@
+#include "core/UIImageHelpers.h"
 #include "core/NSBundleVersion.h"
 #include "core/NSObjectPerform.h"
 #include "core/UIColorHelpers.h"
-#include "core/UIImageHelpers.h"
 
 #include "TraceCapture.h"
 #include "platform/foundation/Paths.h"
@@ -15,7 +15,10 @@ namespace {
 
 class Hud : public platform::Object {
 public:
-    void showReward_forPet(const std::string& reward, int pet) { calls.push_back(reward + " for " + std::to_string(pet)); }
+    void showReward_forPet(const std::string& reward, int pet)
+    {
+        calls.push_back(reward + " for " + std::to_string(pet));
+    }
     std::vector<std::string> calls;
 };
 

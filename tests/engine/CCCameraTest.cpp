@@ -112,8 +112,7 @@ TEST_F(Engine_CCCamera, StoresEyeAndCentreInPixelsAndGivesThemBackInPoints)
     expectNear(eyeOf(*camera), { 1, 2, 3 }, 0, "eye");
     expectNear(centerOf(*camera), { 1, 2, -4 }, 0, "centre");
     expectNear(upOf(*camera), { 0, 1, 0 }, 0, "up is a direction, never scaled");
-    EXPECT_NE(camera->description().find(" | center = (2.00,4.00,-8.00)>"), std::string::npos)
-        << camera->description();
+    EXPECT_NE(camera->description().find(" | center = (2.00,4.00,-8.00)>"), std::string::npos) << camera->description();
     EXPECT_EQ(camera->description().rfind("<CCCamera = ", 0), 0u) << camera->description();
 
     // The look-at works in pixels: the centre lies 2 x 7 pixels in front of the eye.
@@ -202,8 +201,8 @@ TEST_F(Engine_CCOrbitCamera, EyeTravelsOverTheSphereAroundTheStartingCentre)
     Ref<CCNode> node = runningNode();
     // Radius 1e6 rest distances (about 0.119 points); zenith 0 -> 90, azimuth 0 -> 90 degrees over 1 s.
     Ref<CCOrbitCamera> orbit
-        = CCOrbitCamera::actionWithDuration_radius_deltaRadius_angleZ_deltaAngleZ_angleX_deltaAngleX(1, 1e6f, 0, 0, 90,
-            0, 90);
+        = CCOrbitCamera::actionWithDuration_radius_deltaRadius_angleZ_deltaAngleZ_angleX_deltaAngleX(
+            1, 1e6f, 0, 0, 90, 0, 90);
     node->runAction(orbit);
     const float r = 1e6f * CCCamera::getZEye();
     const float pi = std::numbers::pi_v<float>;
@@ -230,8 +229,8 @@ TEST_F(Engine_CCOrbitCamera, OrbitsAroundTheCentreTheCameraHadAtTheStart)
     Ref<CCNode> node = runningNode();
     node->camera()->setCenterX_centerY_centerZ(1, 2, 3);
     Ref<CCOrbitCamera> orbit
-        = CCOrbitCamera::actionWithDuration_radius_deltaRadius_angleZ_deltaAngleZ_angleX_deltaAngleX(1, 1e7f, 1e7f,
-            90, 0, 180, 0);
+        = CCOrbitCamera::actionWithDuration_radius_deltaRadius_angleZ_deltaAngleZ_angleX_deltaAngleX(
+            1, 1e7f, 1e7f, 90, 0, 180, 0);
     node->runAction(orbit);
     tick(0.1f);
     tick(1);
@@ -244,8 +243,8 @@ TEST_F(Engine_CCOrbitCamera, ReverseOrbitEndsWhereTheOrbitBegan)
 {
     Ref<CCNode> node = runningNode();
     Ref<CCOrbitCamera> orbit
-        = CCOrbitCamera::actionWithDuration_radius_deltaRadius_angleZ_deltaAngleZ_angleX_deltaAngleX(1, 1e6f, 0, 90,
-            90, 0, 0);
+        = CCOrbitCamera::actionWithDuration_radius_deltaRadius_angleZ_deltaAngleZ_angleX_deltaAngleX(
+            1, 1e6f, 0, 90, 90, 0, 0);
     Ref<CCFiniteTimeAction> back = orbit->reverse();
     ASSERT_TRUE(back);
     node->runAction(back);

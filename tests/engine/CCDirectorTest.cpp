@@ -1,9 +1,9 @@
 #include "DirectorTestSupport.h"
 
 #include "engine/CCConfiguration.h"
+#include "engine/CCDirectorTimer.h"
 #include "engine/CCLabelProtocol.h"
 #include "engine/CCTexture2D.h"
-#include "engine/CCDirectorTimer.h"
 #include "engine/actions/CCFollow.h"
 #include "engine/actions/CCMoveBy.h"
 #include "platform/foundation/Assert.h"
@@ -17,7 +17,11 @@ namespace {
 // A scene that records its running-state calls as "name:call".
 class TracedScene : public CCScene {
 public:
-    TracedScene(std::string name, std::vector<std::string>& trace) : name_(std::move(name)), trace_(trace) { }
+    TracedScene(std::string name, std::vector<std::string>& trace)
+        : name_(std::move(name))
+        , trace_(trace)
+    {
+    }
     void onEnter() override
     {
         trace_.push_back(name_ + ":onEnter");
@@ -68,19 +72,19 @@ TEST_F(Engine_CCDirector, PushReplaceAndPopTakeEffectAtTheNextFrame)
     EXPECT_EQ(director.runningScene(), nullptr);
     runRefreshes(1);
     EXPECT_EQ(director.runningScene(), a.get());
-    EXPECT_EQ(trace, (std::vector<std::string>{ "a:onEnter", "a:didFinish" }));
+    EXPECT_EQ(trace, (std::vector<std::string> { "a:onEnter", "a:didFinish" }));
 
     trace.clear();
     director.pushScene(b); // the pushed-over scene is left without cleanup
     EXPECT_EQ(director.runningScene(), a.get());
     runRefreshes(1);
     EXPECT_EQ(director.runningScene(), b.get());
-    EXPECT_EQ(trace, (std::vector<std::string>{ "a:onExit", "b:onEnter", "b:didFinish" }));
+    EXPECT_EQ(trace, (std::vector<std::string> { "a:onExit", "b:onEnter", "b:didFinish" }));
 
     trace.clear();
     director.replaceScene(c); // the replaced scene is cleaned up
     runRefreshes(1);
-    EXPECT_EQ(trace, (std::vector<std::string>{ "b:onExit", "b:cleanup", "c:onEnter", "c:didFinish" }));
+    EXPECT_EQ(trace, (std::vector<std::string> { "b:onExit", "b:cleanup", "c:onEnter", "c:didFinish" }));
     EXPECT_EQ(director.sceneStackDepth(), 2u);
 
     trace.clear();
@@ -88,13 +92,13 @@ TEST_F(Engine_CCDirector, PushReplaceAndPopTakeEffectAtTheNextFrame)
     EXPECT_EQ(director.runningScene(), c.get());
     runRefreshes(1);
     EXPECT_EQ(director.runningScene(), a.get());
-    EXPECT_EQ(trace, (std::vector<std::string>{ "c:onExit", "c:cleanup", "a:onEnter", "a:didFinish" }));
+    EXPECT_EQ(trace, (std::vector<std::string> { "c:onExit", "c:cleanup", "a:onEnter", "a:didFinish" }));
 
     // Popping the last scene ends the director.
     trace.clear();
     director.popScene();
     EXPECT_EQ(director.runningScene(), nullptr);
-    EXPECT_EQ(trace, (std::vector<std::string>{ "a:onExit", "a:cleanup" }));
+    EXPECT_EQ(trace, (std::vector<std::string> { "a:onExit", "a:cleanup" }));
     EXPECT_EQ(director.displayLink(), nullptr);
 }
 
@@ -272,15 +276,15 @@ TEST_F(Engine_CCDirector, FrameCounterShowsTheRateAndEndPurgesTheRenderingCaches
 {
     Ref<CounterLabel> label = makeRef<CounterLabel>();
     int purges = 0;
-    CCRenderingServices::shared().labelAtlas = [&](const std::string& text, const std::string& file, uint32_t w,
-                                                   uint32_t h, uint32_t first) {
-        EXPECT_EQ(text, "00.0");
-        EXPECT_EQ(file, "fps_images.png");
-        EXPECT_EQ(w * 100 + h, 1624u);
-        EXPECT_EQ(first, uint32_t('.'));
-        EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(), kTexturePixelFormat_RGBA4444);
-        return Ref<CCNode>(label);
-    };
+    CCRenderingServices::shared().labelAtlas
+        = [&](const std::string& text, const std::string& file, uint32_t w, uint32_t h, uint32_t first) {
+              EXPECT_EQ(text, "00.0");
+              EXPECT_EQ(file, "fps_images.png");
+              EXPECT_EQ(w * 100 + h, 1624u);
+              EXPECT_EQ(first, uint32_t('.'));
+              EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(), kTexturePixelFormat_RGBA4444);
+              return Ref<CCNode>(label);
+          };
     CCRenderingServices::shared().purgeCachesAtEnd = [&] { ++purges; };
     CCDirectorDisplayLink& director = makeDirector(true, 2);
     director.setDisplayFPS(true);

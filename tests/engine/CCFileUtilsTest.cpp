@@ -71,20 +71,20 @@ TEST_F(Engine_CCFileUtils, ResolvesTheBestVariantPresentForTheDevice)
         int type;
     };
     const Case cases[] = {
-        {"sprites.png", 2, false, {"sprites.png", "sprites-hd.png"}, "sprites-hd.png", 2},
-        {"sprites.png", 2, false, {"sprites.png"}, "sprites.png", 1},
-        {"sprites.png", 1, false, {"sprites.png", "sprites-hd.png"}, "sprites.png", 1},
-        {"bg-hd.png", 2, false, {"bg-hd.png"}, "bg-hd.png", 2},
-        {"atlas.pvr.ccz", 2, false, {"atlas.pvr.ccz", "atlas-hd.pvr.ccz"}, "atlas-hd.pvr.ccz", 2},
-        {"town.json.gz", 2, false, {"town.json.gz", "town-hd.json.gz"}, "town-hd.json.gz", 2},
-        {"data.gz", 2, false, {"data.gz", "data-hd.gz"}, "data-hd.gz", 2},
-        {"ui/button.png", 2, false, {"ui/button.png", "ui/button-hd.png"}, "ui/button-hd.png", 2},
-        {"menu.plist", 1, true, {"menu.plist", "menu-ipad.plist"}, "menu-ipad.plist", 3},
-        {"menu.plist", 1, true, {"menu.plist"}, "menu.plist", 1},
+        { "sprites.png", 2, false, { "sprites.png", "sprites-hd.png" }, "sprites-hd.png", 2 },
+        { "sprites.png", 2, false, { "sprites.png" }, "sprites.png", 1 },
+        { "sprites.png", 1, false, { "sprites.png", "sprites-hd.png" }, "sprites.png", 1 },
+        { "bg-hd.png", 2, false, { "bg-hd.png" }, "bg-hd.png", 2 },
+        { "atlas.pvr.ccz", 2, false, { "atlas.pvr.ccz", "atlas-hd.pvr.ccz" }, "atlas-hd.pvr.ccz", 2 },
+        { "town.json.gz", 2, false, { "town.json.gz", "town-hd.json.gz" }, "town-hd.json.gz", 2 },
+        { "data.gz", 2, false, { "data.gz", "data-hd.gz" }, "data-hd.gz", 2 },
+        { "ui/button.png", 2, false, { "ui/button.png", "ui/button-hd.png" }, "ui/button-hd.png", 2 },
+        { "menu.plist", 1, true, { "menu.plist", "menu-ipad.plist" }, "menu-ipad.plist", 3 },
+        { "menu.plist", 1, true, { "menu.plist" }, "menu.plist", 1 },
         // A scale-2 screen never takes the tablet variant, nor the tablet the "-hd" one.
-        {"menu.plist", 2, true, {"menu.plist", "menu-ipad.plist"}, "menu.plist", 1},
-        {"menu.plist", 1, true, {"menu.plist", "menu-hd.plist"}, "menu.plist", 1},
-        {"missing.png", 2, false, {}, "", 1},
+        { "menu.plist", 2, true, { "menu.plist", "menu-ipad.plist" }, "menu.plist", 1 },
+        { "menu.plist", 1, true, { "menu.plist", "menu-hd.plist" }, "menu.plist", 1 },
+        { "missing.png", 2, false, {}, "", 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.request << " scale " << c.scale << (c.tablet ? " tablet" : " phone"));
@@ -113,8 +113,8 @@ TEST_F(Engine_CCFileUtils, NamesLeavingTheBundleOrDataFoldersAreRefused)
 {
     addToBundle("sprites.png");
     fs::path outside = m_bundle.parent_path().parent_path() / "outside.png";
-    for (const std::string& name : {std::string("../secret.png"), std::string("ui/../../secret.png"),
-                                   std::string("/etc/passwd"), outside.string()}) {
+    for (const std::string& name : { std::string("../secret.png"), std::string("ui/../../secret.png"),
+             std::string("/etc/passwd"), outside.string() }) {
         SCOPED_TRACE(name);
         int type = 0;
         EXPECT_EQ(CCFileUtils::fullPathFromRelativePath_resolutionType(name, &type), "");
@@ -138,11 +138,11 @@ TEST_F(Engine_CCFileUtils, SuffixIsRemovedFromTheLastComponentForTheDevice)
         const char* expected;
     };
     const Case cases[] = {
-        {2, false, "dir/a-hd-hd.png", "dir/a.png"},
-        {2, false, "x-hd/a.png", "x-hd/a.png"},
-        {2, true, "b-ipad.png", "b-ipad.png"},
-        {1, true, "b-ipad.png", "b.png"},
-        {1, false, "c-hd-ipad.png", "c-hd-ipad.png"},
+        { 2, false, "dir/a-hd-hd.png", "dir/a.png" },
+        { 2, false, "x-hd/a.png", "x-hd/a.png" },
+        { 2, true, "b-ipad.png", "b-ipad.png" },
+        { 1, true, "b-ipad.png", "b.png" },
+        { 1, false, "c-hd-ipad.png", "c-hd-ipad.png" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

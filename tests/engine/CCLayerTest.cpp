@@ -22,9 +22,9 @@ platform::GLPixel probe(const platform::GLImage& frame, int x, int y)
     if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance
         && std::abs(actual.b - expected.b) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << int(actual.r) << ", " << int(actual.g) << ", "
-                                         << int(actual.b) << ") is not near (" << int(expected.r) << ", "
-                                         << int(expected.g) << ", " << int(expected.b) << ")";
+    return ::testing::AssertionFailure() << "pixel (" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b)
+                                         << ") is not near (" << int(expected.r) << ", " << int(expected.g) << ", "
+                                         << int(expected.b) << ")";
 }
 
 } // namespace
@@ -86,8 +86,8 @@ TEST_F(Engine_CCLayer, GradientCornerColoursFollowTheVector)
     };
     for (const Case& c : { Case { ccp(0, -1), true, 0, 254 }, Case { ccp(0, -1), false, 37, 217 },
              Case { ccp(0, 0), true, 255, 255 } }) {
-        Ref<CCLayerGradient> gradient
-            = CCLayerGradient::layerWithColor_fadingTo_alongVector(ccc4(255, 255, 255, 255), ccc4(0, 0, 0, 255), c.vector);
+        Ref<CCLayerGradient> gradient = CCLayerGradient::layerWithColor_fadingTo_alongVector(
+            ccc4(255, 255, 255, 255), ccc4(0, 0, 0, 255), c.vector);
         gradient->setCompressedInterpolation(c.compressed);
         const ccColor4B* colors = gradient->squareColors();
         // Vertices: (0, 0), (w, 0), (0, h), (w, h).

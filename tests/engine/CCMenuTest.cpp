@@ -209,8 +209,7 @@ TEST_F(Engine_CCMenu, ToggleCyclesItsSubItemsBeforeCallingBack)
 {
     std::vector<uint32_t> seen;
     Ref<CCMenuItemToggle> toggle;
-    toggle = CCMenuItemToggle::itemWithBlock_items(
-        [&](platform::Object*) { seen.push_back(toggle->selectedIndex()); },
+    toggle = CCMenuItemToggle::itemWithBlock_items([&](platform::Object*) { seen.push_back(toggle->selectedIndex()); },
         { item("a", CGPointZero), item("b", CGPointZero), item("c", CGPointZero) });
     EXPECT_EQ(toggle->selectedIndex(), 0u);
     EXPECT_EQ(toggle->contentSize(), CGSizeMake(100, 40));
@@ -289,11 +288,12 @@ TEST_F(Engine_CCMenu, FontAtlasAndImageItemsMakeTheirNodesThroughTheRenderingSid
         made.push_back("ttf " + text + " " + font + " " + std::to_string(int(size)));
         return Ref<CCNode>(makeRef<TextNode>(text));
     };
-    services.labelAtlas = [&](const std::string& text, const std::string& file, uint32_t w, uint32_t h, uint32_t first) {
-        made.push_back("atlas " + text + " " + file + " " + std::to_string(w) + "x" + std::to_string(h) + " "
-            + std::to_string(first));
-        return Ref<CCNode>(makeRef<TextNode>(text));
-    };
+    services.labelAtlas
+        = [&](const std::string& text, const std::string& file, uint32_t w, uint32_t h, uint32_t first) {
+              made.push_back("atlas " + text + " " + file + " " + std::to_string(w) + "x" + std::to_string(h) + " "
+                  + std::to_string(first));
+              return Ref<CCNode>(makeRef<TextNode>(text));
+          };
     services.spriteWithFile = [&](const std::string& file) {
         made.push_back("sprite " + file);
         return Ref<CCNode>(image(file));
@@ -307,8 +307,8 @@ TEST_F(Engine_CCMenu, FontAtlasAndImageItemsMakeTheirNodesThroughTheRenderingSid
     Ref<CCMenuItemImage> picture = CCMenuItemImage::itemFromNormalImage_selectedImage("on.png", "");
     EXPECT_EQ(picture->selectedImage(), nullptr);
     EXPECT_EQ(made,
-        (std::vector<std::string> { "ttf Play Marker Felt 24", "ttf Play Helvetica 24", "atlas 12 digits.png 16x24 48",
-            "sprite on.png" }));
+        (std::vector<std::string> {
+            "ttf Play Marker Felt 24", "ttf Play Helvetica 24", "atlas 12 digits.png 16x24 48", "sprite on.png" }));
     EXPECT_THROW(CCMenuItemFont::itemFromString(""), platform::AssertionFailedException);
     CCMenuItemFont::setFontSize(32);
 }

@@ -51,8 +51,7 @@ TEST_F(Engine_CCParallaxNode, ChildrenKeepTheirRatioOffsetsAsTheNodeMoves)
     };
     const Case cases[] = {
         { "moves with the node", ccp(1, 1), ccp(5, 6), ccp(40, 30), ccp(0, 0), 1, ccp(45, 36), ccp(5, 6), ccp(5, 6) },
-        { "fixed on screen", ccp(0, 0), ccp(5, 6), ccp(40, 30), ccp(0, 0), 1, ccp(5, 6), ccp(-35, -24),
-            ccp(-45, -34) },
+        { "fixed on screen", ccp(0, 0), ccp(5, 6), ccp(40, 30), ccp(0, 0), 1, ccp(5, 6), ccp(-35, -24), ccp(-45, -34) },
         { "half speed across", ccp(0.5f, 0), ccp(10, 20), ccp(40, 0), ccp(0, 0), 1, ccp(30, 20), ccp(-10, 20),
             ccp(-15, 10) },
         { "parent offset, its scale ignored", ccp(0.5f, 0.5f), ccp(0, 0), ccp(40, 0), ccp(100, 0), 3, ccp(20, 0),

@@ -17,7 +17,9 @@ using Trace = std::vector<std::string>;
 class TargetedProbe : public platform::Object, public CCTargetedTouchDelegate {
 public:
     TargetedProbe(std::string name, Trace& trace, bool claims = true)
-        : m_name(std::move(name)), m_trace(trace), m_claims(claims)
+        : m_name(std::move(name))
+        , m_trace(trace)
+        , m_claims(claims)
     {
     }
     bool ccTouchBegan_withEvent(CCTouch&, platform::Object*) override
@@ -51,7 +53,11 @@ private:
 // A standard delegate that records "name:kind(count)".
 class StandardProbe : public platform::Object, public CCStandardTouchDelegate {
 public:
-    StandardProbe(std::string name, Trace& trace) : m_name(std::move(name)), m_trace(trace) { }
+    StandardProbe(std::string name, Trace& trace)
+        : m_name(std::move(name))
+        , m_trace(trace)
+    {
+    }
     void ccTouchesBegan_withEvent(const CCTouchSet& t, platform::Object*) override { record("began", t); }
     void ccTouchesMoved_withEvent(const CCTouchSet& t, platform::Object*) override { record("moved", t); }
     void ccTouchesEnded_withEvent(const CCTouchSet& t, platform::Object*) override { record("ended", t); }
@@ -110,10 +116,10 @@ TEST_F(Engine_CCTouchDispatcher, TargetedComeFirstThenLowerPrioritiesThenNewerHa
         Trace expected;
     };
     const Case cases[] = {
-        {{{"a", true, 0}, {"b", true, 0}}, {"b:began", "a:began"}},
-        {{{"a", true, 0}, {"b", true, 0}, {"menu", true, -128}}, {"menu:began", "b:began", "a:began"}},
-        {{{"layer", false, 0}, {"t", true, 10}}, {"t:began", "layer:began(1)"}},
-        {{{"x", false, 5}, {"y", false, -1}, {"z", false, 5}}, {"y:began(1)", "z:began(1)", "x:began(1)"}},
+        { { { "a", true, 0 }, { "b", true, 0 } }, { "b:began", "a:began" } },
+        { { { "a", true, 0 }, { "b", true, 0 }, { "menu", true, -128 } }, { "menu:began", "b:began", "a:began" } },
+        { { { "layer", false, 0 }, { "t", true, 10 } }, { "t:began", "layer:began(1)" } },
+        { { { "x", false, 5 }, { "y", false, -1 }, { "z", false, 5 } }, { "y:began(1)", "z:began(1)", "x:began(1)" } },
     };
     for (const Case& c : cases) {
         CCTouchDispatcher::purgeSharedDispatcher();
@@ -125,14 +131,14 @@ TEST_F(Engine_CCTouchDispatcher, TargetedComeFirstThenLowerPrioritiesThenNewerHa
             else
                 keep.push_back(standard(e.name, e.priority));
         }
-        dispatcher().touchesBegan_withEvent(CCTouchSet{touchAt(1)}, nullptr);
+        dispatcher().touchesBegan_withEvent(CCTouchSet { touchAt(1) }, nullptr);
         EXPECT_EQ(trace, c.expected);
     }
 }
 
 TEST_F(Engine_CCTouchDispatcher, SwallowedTouchIsHiddenFromLaterTargetedAndAllStandardHandlers)
 {
-    for (bool swallows : {true, false}) {
+    for (bool swallows : { true, false }) {
         SCOPED_TRACE(swallows ? "swallowing" : "not swallowing");
         CCTouchDispatcher::purgeSharedDispatcher();
         trace.clear();
@@ -140,11 +146,11 @@ TEST_F(Engine_CCTouchDispatcher, SwallowedTouchIsHiddenFromLaterTargetedAndAllSt
         Ref<TargetedProbe> other = targeted("other", 0);
         Ref<StandardProbe> layer = standard("layer", 0);
 
-        dispatcher().touchesBegan_withEvent(CCTouchSet{touchAt(1)}, nullptr);
+        dispatcher().touchesBegan_withEvent(CCTouchSet { touchAt(1) }, nullptr);
         if (swallows)
-            EXPECT_EQ(trace, (Trace{"menu:began"}));
+            EXPECT_EQ(trace, (Trace { "menu:began" }));
         else
-            EXPECT_EQ(trace, (Trace{"menu:began", "other:began", "layer:began(1)"}));
+            EXPECT_EQ(trace, (Trace { "menu:began", "other:began", "layer:began(1)" }));
     }
 }
 
@@ -154,15 +160,15 @@ TEST_F(Engine_CCTouchDispatcher, StandardHandlersGetOnlyTheTouchesNobodySwallowe
     Ref<StandardProbe> layer = standard("layer", 0);
     Ref<CCTouch> first = touchAt(1);
     Ref<CCTouch> second = touchAt(2);
-    CCTouchSet both{first, second};
+    CCTouchSet both { first, second };
 
     dispatcher().touchesBegan_withEvent(both, nullptr);
-    EXPECT_EQ(trace, (Trace{"menu:began", "menu:began"}));
+    EXPECT_EQ(trace, (Trace { "menu:began", "menu:began" }));
     EXPECT_EQ(both.count(), 2u); // the caller's set is never changed
 
     trace.clear();
-    dispatcher().touchesMoved_withEvent(CCTouchSet{first, touchAt(3)}, nullptr);
-    EXPECT_EQ(trace, (Trace{"menu:moved", "layer:moved(1)"}));
+    dispatcher().touchesMoved_withEvent(CCTouchSet { first, touchAt(3) }, nullptr);
+    EXPECT_EQ(trace, (Trace { "menu:moved", "layer:moved(1)" }));
 }
 
 TEST_F(Engine_CCTouchDispatcher, ClaimedTouchGoesOnlyToItsHandlerUntilItEnds)
@@ -172,13 +178,13 @@ TEST_F(Engine_CCTouchDispatcher, ClaimedTouchGoesOnlyToItsHandlerUntilItEnds)
     Ref<TargetedProbe> late = targeted("late", 1, false, false);
     Ref<CCTouch> finger = touchAt(1);
 
-    dispatcher().touchesBegan_withEvent(CCTouchSet{finger}, nullptr);
-    dispatcher().touchesMoved_withEvent(CCTouchSet{finger}, nullptr);
-    dispatcher().touchesEnded_withEvent(CCTouchSet{finger}, nullptr);
-    dispatcher().touchesMoved_withEvent(CCTouchSet{finger}, nullptr); // after its end: nobody's
-    dispatcher().touchesCancelled_withEvent(CCTouchSet{touchAt(2)}, nullptr); // never began: nobody's
+    dispatcher().touchesBegan_withEvent(CCTouchSet { finger }, nullptr);
+    dispatcher().touchesMoved_withEvent(CCTouchSet { finger }, nullptr);
+    dispatcher().touchesEnded_withEvent(CCTouchSet { finger }, nullptr);
+    dispatcher().touchesMoved_withEvent(CCTouchSet { finger }, nullptr); // after its end: nobody's
+    dispatcher().touchesCancelled_withEvent(CCTouchSet { touchAt(2) }, nullptr); // never began: nobody's
 
-    EXPECT_EQ(trace, (Trace{"declines:began", "claims:began", "late:began", "claims:moved", "claims:ended"}));
+    EXPECT_EQ(trace, (Trace { "declines:began", "claims:began", "late:began", "claims:moved", "claims:ended" }));
 }
 
 TEST_F(Engine_CCTouchDispatcher, RemovalDuringDispatchTakesEffectAfterTheCurrentSet)
@@ -187,13 +193,13 @@ TEST_F(Engine_CCTouchDispatcher, RemovalDuringDispatchTakesEffectAfterTheCurrent
     Ref<StandardProbe> layer = standard("layer", 0);
     leaver->onCallback = [&] { dispatcher().removeDelegate(leaver.get()); };
 
-    dispatcher().touchesBegan_withEvent(CCTouchSet{touchAt(1), touchAt(2)}, nullptr);
-    EXPECT_EQ(trace, (Trace{"leaver:began", "leaver:began", "layer:began(2)"}));
+    dispatcher().touchesBegan_withEvent(CCTouchSet { touchAt(1), touchAt(2) }, nullptr);
+    EXPECT_EQ(trace, (Trace { "leaver:began", "leaver:began", "layer:began(2)" }));
     EXPECT_FALSE(dispatcher().findHandler(leaver.get()));
 
     trace.clear();
-    dispatcher().touchesBegan_withEvent(CCTouchSet{touchAt(3)}, nullptr);
-    EXPECT_EQ(trace, (Trace{"layer:began(1)"}));
+    dispatcher().touchesBegan_withEvent(CCTouchSet { touchAt(3) }, nullptr);
+    EXPECT_EQ(trace, (Trace { "layer:began(1)" }));
 }
 
 TEST_F(Engine_CCTouchDispatcher, AdditionDuringDispatchSeesOnlyLaterSetsAndRemoveAllWins)
@@ -204,12 +210,12 @@ TEST_F(Engine_CCTouchDispatcher, AdditionDuringDispatchSeesOnlyLaterSetsAndRemov
         opener->onCallback = nullptr;
         dispatcher().addTargetedDelegate_priority_swallowsTouches(added.get(), -5, false);
     };
-    dispatcher().touchesBegan_withEvent(CCTouchSet{touchAt(1), touchAt(2)}, nullptr);
-    EXPECT_EQ(trace, (Trace{"opener:began", "opener:began"}));
+    dispatcher().touchesBegan_withEvent(CCTouchSet { touchAt(1), touchAt(2) }, nullptr);
+    EXPECT_EQ(trace, (Trace { "opener:began", "opener:began" }));
 
     trace.clear();
-    dispatcher().touchesBegan_withEvent(CCTouchSet{touchAt(3)}, nullptr);
-    EXPECT_EQ(trace, (Trace{"added:began", "opener:began"}));
+    dispatcher().touchesBegan_withEvent(CCTouchSet { touchAt(3) }, nullptr);
+    EXPECT_EQ(trace, (Trace { "added:began", "opener:began" }));
 
     // An addition and a remove-all queued in one dispatch: nothing is left.
     Ref<TargetedProbe> third = makeRef<TargetedProbe>("third", trace);
@@ -218,7 +224,7 @@ TEST_F(Engine_CCTouchDispatcher, AdditionDuringDispatchSeesOnlyLaterSetsAndRemov
         dispatcher().addTargetedDelegate_priority_swallowsTouches(third.get(), 0, false);
         dispatcher().removeAllDelegates();
     };
-    dispatcher().touchesBegan_withEvent(CCTouchSet{touchAt(4)}, nullptr);
+    dispatcher().touchesBegan_withEvent(CCTouchSet { touchAt(4) }, nullptr);
     EXPECT_TRUE(dispatcher().targetedHandlers().empty());
     EXPECT_TRUE(dispatcher().standardHandlers().empty());
 }
@@ -231,8 +237,8 @@ TEST_F(Engine_CCTouchDispatcher, DelegateThatWentAwayIsNeverCalled)
     gone = nullptr;
     goneLayer = nullptr;
 
-    dispatcher().touchesBegan_withEvent(CCTouchSet{touchAt(1)}, nullptr);
-    EXPECT_EQ(trace, (Trace{"stays:began"}));
+    dispatcher().touchesBegan_withEvent(CCTouchSet { touchAt(1) }, nullptr);
+    EXPECT_EQ(trace, (Trace { "stays:began" }));
     EXPECT_EQ(dispatcher().targetedHandlers().size(), 1u);
     EXPECT_TRUE(dispatcher().standardHandlers().empty());
 }
@@ -243,25 +249,25 @@ TEST_F(Engine_CCTouchDispatcher, DisabledDispatchDropsSetsButReleasesClaimsOfEnd
     Ref<TargetedProbe> other = targeted("other", 1, false, false);
     Ref<StandardProbe> layer = standard("layer", 0);
     Ref<CCTouch> finger = touchAt(1);
-    dispatcher().touchesBegan_withEvent(CCTouchSet{finger}, nullptr);
+    dispatcher().touchesBegan_withEvent(CCTouchSet { finger }, nullptr);
     trace.clear();
 
     // Moves are dropped and the claim stays.
     dispatcher().setDispatchEvents(false);
-    dispatcher().touchesMoved_withEvent(CCTouchSet{finger}, nullptr);
-    dispatcher().touchesBegan_withEvent(CCTouchSet{touchAt(2)}, nullptr);
+    dispatcher().touchesMoved_withEvent(CCTouchSet { finger }, nullptr);
+    dispatcher().touchesBegan_withEvent(CCTouchSet { touchAt(2) }, nullptr);
     EXPECT_TRUE(trace.empty());
     EXPECT_TRUE(menu->claimedTouchesOf(dispatcher()).containsTouch(*finger));
 
     // The end releases the claim; only the claiming handler hears of it, as a cancellation.
-    dispatcher().touchesEnded_withEvent(CCTouchSet{finger}, nullptr);
-    EXPECT_EQ(trace, (Trace{"menu:cancelled"}));
+    dispatcher().touchesEnded_withEvent(CCTouchSet { finger }, nullptr);
+    EXPECT_EQ(trace, (Trace { "menu:cancelled" }));
     EXPECT_FALSE(menu->claimedTouchesOf(dispatcher()).containsTouch(*finger));
 
     dispatcher().setDispatchEvents(true);
     trace.clear();
-    dispatcher().touchesEnded_withEvent(CCTouchSet{finger}, nullptr);
-    EXPECT_EQ(trace, (Trace{"layer:ended(1)"}));
+    dispatcher().touchesEnded_withEvent(CCTouchSet { finger }, nullptr);
+    EXPECT_EQ(trace, (Trace { "layer:ended(1)" }));
 }
 
 TEST_F(Engine_CCTouchDispatcher, SetPriorityReordersHandlers)
@@ -269,8 +275,8 @@ TEST_F(Engine_CCTouchDispatcher, SetPriorityReordersHandlers)
     Ref<TargetedProbe> a = targeted("a", 0);
     Ref<TargetedProbe> b = targeted("b", 1);
     dispatcher().setPriority_forDelegate(2, a.get());
-    dispatcher().touchesBegan_withEvent(CCTouchSet{touchAt(1)}, nullptr);
-    EXPECT_EQ(trace, (Trace{"b:began", "a:began"}));
+    dispatcher().touchesBegan_withEvent(CCTouchSet { touchAt(1) }, nullptr);
+    EXPECT_EQ(trace, (Trace { "b:began", "a:began" }));
 }
 
 TEST_F(Engine_CCTouchDispatcher, MisuseIsAProgrammingError)
@@ -282,6 +288,6 @@ TEST_F(Engine_CCTouchDispatcher, MisuseIsAProgrammingError)
     EXPECT_THROW(dispatcher().addTargetedDelegate_priority_swallowsTouches(nullptr, 0, true), AssertionFailedException);
     EXPECT_THROW(dispatcher().setPriority_forDelegate(1, stranger.get()), AssertionFailedException);
     EXPECT_THROW(dispatcher().setPriority_forDelegate(1, nullptr), AssertionFailedException);
-    EXPECT_THROW(dispatcher().touches_withEvent_withTouchType(CCTouchSet{}, nullptr, 4), AssertionFailedException);
+    EXPECT_THROW(dispatcher().touches_withEvent_withTouchType(CCTouchSet {}, nullptr, 4), AssertionFailedException);
     EXPECT_THROW(makeRef<CCTouchDispatcher>(), AssertionFailedException);
 }

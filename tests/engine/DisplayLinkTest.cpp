@@ -1,6 +1,6 @@
+#include "platform/gl/DisplayLink.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/gl/DisplayLink.h"
 
 #include <gtest/gtest.h>
 

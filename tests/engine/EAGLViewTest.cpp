@@ -29,7 +29,8 @@ TEST_F(Engine_EAGLView, ColourFormatsAndOneContextPerThread)
     EXPECT_EQ(EAGLView::convertPixelFormat("anything"), uint32_t(GL_RGBA8_OES));
 
     Ref<EAGLView> a = EAGLView::viewWithFrame(CGRectMake(0, 0, 32, 48));
-    Ref<EAGLView> b = EAGLView::viewWithFrame_pixelFormat_depthFormat(CGRectMake(0, 0, 16, 16), "other", GL_DEPTH_COMPONENT16_OES);
+    Ref<EAGLView> b
+        = EAGLView::viewWithFrame_pixelFormat_depthFormat(CGRectMake(0, 0, 16, 16), "other", GL_DEPTH_COMPONENT16_OES);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->context(), b->context());
     EXPECT_EQ(a->context(), ES1Renderer::mainThreadContext());
@@ -39,8 +40,9 @@ TEST_F(Engine_EAGLView, ColourFormatsAndOneContextPerThread)
     EXPECT_NE(a->renderer()->description().find("size = 32x48"), std::string::npos);
 
     // Multisampling is asked for but Mesa's GLES 1 has no multisample buffers.
-    Ref<EAGLView> msaa = EAGLView::viewWithFrame_pixelFormat_depthFormat_preserveBackbuffer_sharegroup_multiSampling_numberOfSamples(
-        CGRectMake(0, 0, 16, 16), kEAGLColorFormat565, 0, false, nullptr, true, 8);
+    Ref<EAGLView> msaa
+        = EAGLView::viewWithFrame_pixelFormat_depthFormat_preserveBackbuffer_sharegroup_multiSampling_numberOfSamples(
+            CGRectMake(0, 0, 16, 16), kEAGLColorFormat565, 0, false, nullptr, true, 8);
     ASSERT_TRUE(msaa);
     EXPECT_LE(msaa->renderer()->samplesToUse(), 8u);
 }
@@ -70,7 +72,8 @@ TEST_F(Engine_EAGLView, IncompleteFramebufferIsAnErrorTheCallerSees)
 
 TEST_F(Engine_EAGLView, PresentingDiscardsOnlyTheDepthBuffer)
 {
-    auto withDepth = EAGLView::makeView(CGRectMake(0, 0, 16, 16), kEAGLColorFormat565, GL_DEPTH_COMPONENT16_OES, false, false, 0);
+    auto withDepth
+        = EAGLView::makeView(CGRectMake(0, 0, 16, 16), kEAGLColorFormat565, GL_DEPTH_COMPONENT16_OES, false, false, 0);
     auto without = EAGLView::makeView(CGRectMake(0, 0, 16, 16), kEAGLColorFormat565, 0, false, false, 0);
     ASSERT_TRUE(withDepth && without);
     if (!ES1Renderer::framebufferFunctions().discardFramebuffer)

@@ -87,8 +87,8 @@ TEST(Engine_SceneProbe, FramesShowTheGradientThePanelCornersAndThePressedButton)
 
 TEST(Engine_SceneProbe, RefusesScriptsThatAreMalformedOrWriteOutsideTheOutputFolder)
 {
-    for (const char* script : { "5 png ../escape.png\n", "5 png sub/x.png\n", "5 tap 1 2\n", "9 end\n5 end\n",
-             "5 down 900 10\n" }) {
+    for (const char* script :
+        { "5 png ../escape.png\n", "5 png sub/x.png\n", "5 tap 1 2\n", "9 end\n5 end\n", "5 down 900 10\n" }) {
         int status = -1;
         std::string output = runScript(script, &status);
         EXPECT_EQ(WEXITSTATUS(status), 2) << script << output;

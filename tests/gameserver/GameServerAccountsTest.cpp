@@ -36,9 +36,11 @@ protected:
         return { userId, answer["session"].stringValue() };
     }
 
-    platform::Value signedCall(const std::string& path, const std::string& body, const std::string& session, int* status)
+    platform::Value signedCall(
+        const std::string& path, const std::string& body, const std::string& session, int* status)
     {
-        httplib::Result result = post("/" + path + ".signed", body, signedHeaders(body, session, std::to_string(++m_id)));
+        httplib::Result result
+            = post("/" + path + ".signed", body, signedHeaders(body, session, std::to_string(++m_id)));
         EXPECT_TRUE(result);
         *status = result ? result->status : 0;
         return result ? parse(result->body) : platform::Value();
@@ -81,7 +83,8 @@ TEST_F(GameServer_Accounts, SessionsNameTheCallerUntilTheyExpireOrANewerLoginEnd
     signedCall("util/checkTime", "{}", session, &status);
     EXPECT_EQ(status, 200);
     EXPECT_EQ(signedCall("util/checkTime", "{}", "", &status)["errorCode"].stringValue(), "NO_SESSION");
-    EXPECT_EQ(signedCall("util/checkTime", "{}", "0123456789abcdef0123456789abcdef", &status)["errorCode"].stringValue(),
+    EXPECT_EQ(
+        signedCall("util/checkTime", "{}", "0123456789abcdef0123456789abcdef", &status)["errorCode"].stringValue(),
         "NO_SESSION");
 
     std::string newer = call("user/login", identity("DEVICE-A"))["session"].stringValue();
@@ -104,7 +107,8 @@ TEST_F(GameServer_Accounts, PlayersSendOnlyFriendGiftsAndReadAndDeleteOnlyTheirO
     int status = 0;
     for (const char* forged : { "GrantReward", "free_gift" }) {
         SCOPED_TRACE(forged);
-        EXPECT_EQ(signedCall("messaging/send", message(forged, recipient), senderSession, &status)["errorCode"].stringValue(),
+        EXPECT_EQ(
+            signedCall("messaging/send", message(forged, recipient), senderSession, &status)["errorCode"].stringValue(),
             "VALIDATION_ERROR");
     }
     signedCall("messaging/send", message("GrantFriendGift", 99999), senderSession, &status);
@@ -140,11 +144,11 @@ TEST_F(GameServer_Accounts, DataSetRevisionsAndOwnership)
     auto [otherId, otherSession] = logIn("DEVICE-B");
     std::string key = "qv.savegame." + std::to_string(userId);
     auto write = [&](const std::string& value, int64_t revision, int64_t owner = 0, std::string entryKey = {}) {
-        platform::Value entry = platform::Value::dictionary({ { "key", entryKey.empty() ? key : entryKey },
-            { "value", value }, { "type", "QVSaveGame" }, { "revision", revision }, { "ownerType", "USER" },
-            { "ownerId", owner ? owner : userId } });
-        platform::Value sub = platform::Value::dictionary(
-            { { "data", platform::Value::array({ entry }) }, { "transaction", false } });
+        platform::Value entry = platform::Value::dictionary(
+            { { "key", entryKey.empty() ? key : entryKey }, { "value", value }, { "type", "QVSaveGame" },
+                { "revision", revision }, { "ownerType", "USER" }, { "ownerId", owner ? owner : userId } });
+        platform::Value sub
+            = platform::Value::dictionary({ { "data", platform::Value::array({ entry }) }, { "transaction", false } });
         return platform::toJSON(platform::Value::dictionary({ { "subRequest", platform::Value::array({ sub }) } }));
     };
     int status = 0;
@@ -164,7 +168,10 @@ TEST_F(GameServer_Accounts, DataSetRevisionsAndOwnership)
     EXPECT_EQ(read["data"][0]["value"].stringValue(), R"({"a":1})");
     EXPECT_EQ(read["data"][0]["revision"].longLongValue(), 1);
     // A single key as a text reads the same.
-    EXPECT_EQ(signedCall("data/get", platform::toJSON(platform::Value::dictionary({ { "key", key } })), session, &status)["data"].size(), 1u);
+    EXPECT_EQ(signedCall("data/get", platform::toJSON(platform::Value::dictionary({ { "key", key } })), session,
+                  &status)["data"]
+                  .size(),
+        1u);
 
     // Another player's key, owner or value that is not JSON: refused, nothing written.
     signedCall("data/get", get, otherSession, &status);

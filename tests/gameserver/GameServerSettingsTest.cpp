@@ -33,8 +33,8 @@ std::string readFile(const fs::path& path)
 httplib::Result checkTime(const GameServerProcess& server, const std::string& key)
 {
     httplib::Client connection("127.0.0.1", server.port());
-    connection.Post("/__control/sessions", std::string(R"({"key": ")") + kSessionKey + R"(", "userId": 42})",
-        "application/json");
+    connection.Post(
+        "/__control/sessions", std::string(R"({"key": ")") + kSessionKey + R"(", "userId": 42})", "application/json");
     httplib::Headers headers { { "X-Lorvex-App", "QVL" }, { "X-Lorvex-Session", kSessionKey },
         { "X-Lorvex-SigMethod", "header" }, { "X-Lorvex-SigResponseMethod", "header" },
         { "X-Lorvex-MessageId", kMessageId },

@@ -41,8 +41,8 @@ protected:
 
     int64_t inject(const std::string& type, int64_t fromUserId, const std::string& body = "{}")
     {
-        platform::Value message = platform::Value::dictionary({ { "toUserId", m_userId }, { "fromUserId", fromUserId },
-            { "messageType", type }, { "body", body } });
+        platform::Value message = platform::Value::dictionary(
+            { { "toUserId", m_userId }, { "fromUserId", fromUserId }, { "messageType", type }, { "body", body } });
         return control("POST", "messages", platform::toJSON(message))["id"].longLongValue();
     }
 

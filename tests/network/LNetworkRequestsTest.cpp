@@ -3,11 +3,11 @@
 
 #include "ServerConnectionFixture.h"
 
-#include "core/LPersistableObjectArchiver.h"
 #include "core/LPersistableObject.h"
-#include "network/QVDataSetModel.h"
+#include "core/LPersistableObjectArchiver.h"
 #include "core/QVGameUtilities.h"
 #include "core/QVGameUtilitiesProvider.h"
+#include "network/QVDataSetModel.h"
 
 using namespace network_test;
 
@@ -58,7 +58,10 @@ public:
     static std::string classNameToPersist() { return "QVSaveGame"; }
     static uint32_t versionToPersist() { return 3; }
     static LPersistablePatchTable patchers() { return {}; }
-    void persist(LPersistableObjectArchiver& archiver) override { archiver.setObject_forKey(platform::Value(playerId), "playerId"); }
+    void persist(LPersistableObjectArchiver& archiver) override
+    {
+        archiver.setObject_forKey(platform::Value(playerId), "playerId");
+    }
     void initUsingLoader(LPersistableObjectLoader&) override { }
     int64_t storageRevision() const override { return revision; }
     bool isMarkedForDeletion() const override { return deleted; }
@@ -82,10 +85,15 @@ TEST_F(Network_Requests, EveryBuilderSendsItsPathAndBody)
             "user/validate.signed", R"({"userId":77,"app":"QVL"})" },
         { "link",
             [](F f, E e) {
-                return R::linkLogin_ofType_toUserLoginId_userLoginType_finishedBlock_failedBlock("G:1", 3, "U", 2, f, e);
+                return R::linkLogin_ofType_toUserLoginId_userLoginType_finishedBlock_failedBlock(
+                    "G:1", 3, "U", 2, f, e);
             },
-            "user/linkLogins.signed", R"({"additionalId":"G:1","additionalType":"GCR","currentId":"U","currentType":"CGU"})" },
-        { "ids", [](F f, E e) { return R::requestExternalIds_ofType_finishedBlock_failedBlock({ "a", "b" }, 3, f, e); },
+            "user/linkLogins.signed",
+            R"({"additionalId":"G:1","additionalType":"GCR","currentId":"U","currentType":"CGU"})" },
+        { "ids",
+            [](F f, E e) {
+                return R::requestExternalIds_ofType_finishedBlock_failedBlock({ "a", "b" }, 3, f, e);
+            },
             "user/getUserIds.signed", R"({"type":"GCR","externalIds":["a","b"]})" },
         { "popularity",
             [](F f, E e) {
@@ -112,7 +120,10 @@ TEST_F(Network_Requests, EveryBuilderSendsItsPathAndBody)
                     5, platform::Value::array({ "x" }), platform::Value(), f, e);
             },
             "place/categorize.signed", R"({"poiId":5,"selectedCategories":["x"]})" },
-        { "select", [](F f, E e) { return R::requestPlaceSelectWithID_searchRef_finishedBlock_failedBlock(5, std::nullopt, f, e); },
+        { "select",
+            [](F f, E e) {
+                return R::requestPlaceSelectWithID_searchRef_finishedBlock_failedBlock(5, std::nullopt, f, e);
+            },
             "place/select.signed", R"({"poiId":5,"sensor":false})" },
         { "checkin without id",
             [](F f, E e) { return R::requestCheckInWithID_searchRef_finishedBlock_failedBlock(0, "ref-1", f, e); },
@@ -140,15 +151,22 @@ TEST_F(Network_Requests, EveryBuilderSendsItsPathAndBody)
             "nearby/update.signed",
             R"({"entity":"users","entityId":"e1","attributes":{},"latitude":47.5,"longitude":-122.25})" },
         { "push",
-            [](F f, E e) { return R::requestPushNotificationSend_type_toUser_finishedBlock_failedBlock("hi", "t", 77, f, e); },
+            [](F f, E e) {
+                return R::requestPushNotificationSend_type_toUser_finishedBlock_failedBlock("hi", "t", 77, f, e);
+            },
             "push/send.signed", R"({"recipientIds":[77],"message":"hi","numBadges":1,"sound":"","type":"t"})" },
         { "send",
-            [](F f, E e) { return R::requestMessageSend_type_toUser_finishedBlock_failedBlock("{}", "GrantFriendGift", 77, f, e); },
+            [](F f, E e) {
+                return R::requestMessageSend_type_toUser_finishedBlock_failedBlock("{}", "GrantFriendGift", 77, f, e);
+            },
             "messaging/send.signed",
             R"({"message":[{"fromAppVersion":40,"toUserId":77,"toApp":"QVL","messageType":"GrantFriendGift","body":"{}"}]})" },
         { "retrieve negative", [](F f, E e) { return R::requestMessageRetrieve_finishedBlock_failedBlock(-1, f, e); },
             "messaging/retrieve.signed", "{}" },
-        { "delete", [](F f, E e) { return R::requestMessageDelete_finishedBlock_failedBlock({ 5001, 5002 }, f, e); },
+        { "delete",
+            [](F f, E e) {
+                return R::requestMessageDelete_finishedBlock_failedBlock({ 5001, 5002 }, f, e);
+            },
             "messaging/delete.signed", R"({"messageId":[5001,5002]})" },
         { "profanity", [](F f, E e) { return R::requestProfanityFilter_finishedBlock_failedBlock("word", f, e); },
             "util/filterProfanity.signed", R"({"strValue":"word"})" },
@@ -161,12 +179,15 @@ TEST_F(Network_Requests, EveryBuilderSendsItsPathAndBody)
                 return R::requestDataGet_finishedBlock_failedBlock(platform::Value::array({ "qv.savegame.42" }), f, e);
             },
             "data/get.signed", R"({"key":["qv.savegame.42"]})" },
-        { "time", [](F f, E e) { return R::requestTimeWithFinishedBlock_failedBlock(f, e); }, "util/checkTime.signed", "{}" },
+        { "time", [](F f, E e) { return R::requestTimeWithFinishedBlock_failedBlock(f, e); }, "util/checkTime.signed",
+            "{}" },
         { "newsletter",
             [](F f, E e) { return R::requestNewsletterSignup_userId_finishedBlock_failedBlock("a@b.c", 77, f, e); },
             "user/newEmail.signed", R"({"userId":77,"email":"a@b.c"})" },
         { "newsletter code",
-            [](F f, E e) { return R::requestValidateNewsletterConfirmCode_userId_finishedBlock_failedBlock("123", 77, f, e); },
+            [](F f, E e) {
+                return R::requestValidateNewsletterConfirmCode_userId_finishedBlock_failedBlock("123", 77, f, e);
+            },
             "user/validateEmail.signed", R"({"userId":77,"validationCode":"123"})" },
     };
     for (const BuilderCase& entry : cases) {
@@ -181,7 +202,9 @@ TEST_F(Network_Requests, EveryBuilderSendsItsPathAndBody)
     Ref<LNetworkJSONRequest> config
         = LNetworkRequests::requestUserConfigWithUserId_finishedBlock_failedBlock(77, finished(), failed());
     const platform::Value& body = config->requestObject();
-    EXPECT_EQ(body.keys(), (std::vector<std::string> { "userId", "app", "deviceType", "deviceName", "deviceSystemVersion", "clientVersion" }));
+    EXPECT_EQ(body.keys(),
+        (std::vector<std::string> {
+            "userId", "app", "deviceType", "deviceName", "deviceSystemVersion", "clientVersion" }));
     EXPECT_EQ(body["deviceType"].stringValue(), "IOS");
     EXPECT_EQ(body["clientVersion"].intValue(), 40);
     waitForAll(static_cast<int>(std::size(cases)) + 1);
@@ -189,12 +212,14 @@ TEST_F(Network_Requests, EveryBuilderSendsItsPathAndBody)
 
 TEST_F(Network_Requests, LoginAndRegistrationBodiesCarryTheDeviceAndAreNotSigned)
 {
-    Ref<LNetworkJSONRequest> registration = LNetworkRequests::requestCreateUserLoginId_loginType_finishedBlock_failedBlock(
-        "LOGIN-ID-1", LLoginIDTypeCGU, finished(), failed());
+    Ref<LNetworkJSONRequest> registration
+        = LNetworkRequests::requestCreateUserLoginId_loginType_finishedBlock_failedBlock(
+            "LOGIN-ID-1", LLoginIDTypeCGU, finished(), failed());
     Ref<LNetworkJSONRequest> login = LNetworkRequests::requestLoginWithLoginId_loginType_finishedBlock_failedBlock(
         "LOGIN-ID-1", LLoginIDTypeCGU, finished(), failed());
     EXPECT_EQ(registration->requestObject().keys(),
-        (std::vector<std::string> { "id", "type", "app", "deviceType", "deviceId", "deviceName", "deviceSystemVersion", "locale" }));
+        (std::vector<std::string> {
+            "id", "type", "app", "deviceType", "deviceId", "deviceName", "deviceSystemVersion", "locale" }));
     EXPECT_EQ(login->requestObject().keys(),
         (std::vector<std::string> { "id", "type", "app", "deviceToken", "deviceType", "deviceName", "deviceId",
             "deviceSystemVersion", "clientVersion", "clientBuild" }));
@@ -340,11 +365,15 @@ TEST_F(Network_Requests, DataSetUploadIsStoredAndARejectedRevisionTeachesTheServ
 
     model->revision = 1;
     model->deleted = true;
-    EXPECT_EQ(QVNetworkRequests::dataSetBodyForModels_asTransaction({ { key, model } }, false)["subRequest"][0]["data"][0]["value"].stringValue(), "");
+    EXPECT_EQ(QVNetworkRequests::dataSetBodyForModels_asTransaction(
+                  { { key, model } }, false)["subRequest"][0]["data"][0]["value"]
+                  .stringValue(),
+        "");
     EXPECT_TRUE(upload(false).response["success"].boolValue());
 
     Outcome read;
-    LNetworkRequests::requestDataGet_finishedBlock_failedBlock(platform::Value::array({ key }),
+    LNetworkRequests::requestDataGet_finishedBlock_failedBlock(
+        platform::Value::array({ key }),
         [&read](const platform::Value& reply) { ++read.finishedCalls, read.response = reply; },
         [&read](const platform::Error& error) { ++read.failedCalls, read.error = error; });
     ASSERT_TRUE(runUntil([&read] { return read.done(); }));

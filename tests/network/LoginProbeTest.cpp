@@ -48,7 +48,7 @@ TEST_F(Network_LoginProbe, TwoRunsWithOneDataRootLogInAsTheSameUser)
     EXPECT_EQ(status, 0) << second;
     EXPECT_FALSE(userIdIn(first).empty()) << first;
     EXPECT_EQ(userIdIn(first), userIdIn(second)) << first << second;
-    EXPECT_TRUE(std::regex_search(first, std::regex("sessionExpireAt: [0-9]+ \\(")) ) << first;
+    EXPECT_TRUE(std::regex_search(first, std::regex("sessionExpireAt: [0-9]+ \\("))) << first;
     EXPECT_TRUE(std::regex_search(first, std::regex("serverTime: [0-9]+ \\("))) << first;
 
     // Registered once, logged in twice; no session key the server gave reached the output.

@@ -15,7 +15,7 @@ template <typename C, auto Field> auto setter()
 
 } // namespace
 
-#define DEMO_FIELD(C, name) #name, getter<C, &C::name>(), setter<C, &C::name>()
+#define DEMO_FIELD(C, name) #name, getter < C, &C::name>(), setter < C, &C::name>()
 
 QV_DEFINE_CLASS(DemoPrice, platform::Object, builder)
 {

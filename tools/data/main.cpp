@@ -186,7 +186,7 @@ platform::Value plainValue(const platform::Value& value)
 {
     if (value.isDate()) {
         std::time_t seconds = static_cast<std::time_t>(value.dateValue().secondsSince1970);
-        std::tm parts{};
+        std::tm parts {};
         char text[40];
         ::gmtime_r(&seconds, &parts);
         std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S +0000", &parts);
@@ -211,7 +211,7 @@ platform::Value plainValue(const platform::Value& value)
     std::vector<const platform::Property*> properties = cls.allProperties();
     if (properties.empty())
         return platform::Value(object.description());
-    platform::Value plain = platform::Value::dictionary({{"class", cls.name()}});
+    platform::Value plain = platform::Value::dictionary({ { "class", cls.name() } });
     for (const platform::Property* property : properties) {
         if (property->getter)
             plain.set(property->name, plainValue(property->getter(object)));
@@ -252,7 +252,7 @@ int loadFile(const Arguments& args)
 
     std::vector<std::string> logLines;
     LTraceSink previous = LTraceSetSink([&](std::string_view line) { logLines.emplace_back(line); });
-    std::vector<platform::Value> infos = archive->isArray() ? archive->arrayItems() : std::vector{*archive};
+    std::vector<platform::Value> infos = archive->isArray() ? archive->arrayItems() : std::vector { *archive };
     std::vector<std::optional<platform::Value>> loaded;
     for (const platform::Value& info : infos)
         loaded.push_back(NSObject::objectWithArchiveInfo(*cls, info));

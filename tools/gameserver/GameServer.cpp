@@ -8,10 +8,10 @@
 #include "gameserver/TestControl.h"
 #include "gameserver/endpoints/CheckTimeEndpoint.h"
 #include "gameserver/endpoints/DataSetEndpoints.h"
-#include "gameserver/endpoints/MessagingEndpoints.h"
-#include "gameserver/endpoints/UserEndpoints.h"
 #include "gameserver/endpoints/EchoEndpoint.h"
+#include "gameserver/endpoints/MessagingEndpoints.h"
 #include "gameserver/endpoints/ReportEndpoint.h"
+#include "gameserver/endpoints/UserEndpoints.h"
 
 #include <atomic>
 #include <chrono>

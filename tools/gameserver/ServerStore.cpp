@@ -342,7 +342,8 @@ platform::Value ServerStore::dataSets()
 {
     std::lock_guard lock(m_lock);
     platform::Value list = platform::Value::array();
-    Statement select(m_database, "SELECT owner_id, key, type, value, revision, deleted FROM datasets ORDER BY owner_id, key");
+    Statement select(
+        m_database, "SELECT owner_id, key, type, value, revision, deleted FROM datasets ORDER BY owner_id, key");
     if (!select)
         return list;
     while (select.step()) {

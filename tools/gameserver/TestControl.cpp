@@ -230,7 +230,8 @@ ServerReply TestControl::users(const std::string& method, const std::string& pat
     std::string rest = path.substr(std::string_view("users/").size());
     size_t slash = rest.find('/');
     int64_t userId = 0;
-    auto [end, error] = std::from_chars(rest.data(), rest.data() + (slash == std::string::npos ? rest.size() : slash), userId);
+    auto [end, error]
+        = std::from_chars(rest.data(), rest.data() + (slash == std::string::npos ? rest.size() : slash), userId);
     if (error != std::errc() || slash == std::string::npos || rest.substr(slash + 1) != "split")
         return badRequest("users/<id>/split");
     (void)end;

@@ -3,9 +3,9 @@
 #include "gameserver/GameServer.h"
 #include "gameserver/ServerLog.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <chrono>
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>

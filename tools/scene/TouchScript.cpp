@@ -55,9 +55,12 @@ constexpr ButtonStyle kButtons[] = {
 platform::Expected<TouchScript> TouchScript::parse(const std::string& text)
 {
     static const std::map<std::string, TouchScriptCommand::Kind> kinds = {
-        { "down", TouchScriptCommand::Kind::Down }, { "move", TouchScriptCommand::Kind::Move },
-        { "up", TouchScriptCommand::Kind::Up }, { "cancel", TouchScriptCommand::Kind::Cancel },
-        { "png", TouchScriptCommand::Kind::Png }, { "end", TouchScriptCommand::Kind::End },
+        { "down", TouchScriptCommand::Kind::Down },
+        { "move", TouchScriptCommand::Kind::Move },
+        { "up", TouchScriptCommand::Kind::Up },
+        { "cancel", TouchScriptCommand::Kind::Cancel },
+        { "png", TouchScriptCommand::Kind::Png },
+        { "end", TouchScriptCommand::Kind::End },
     };
     TouchScript script;
     std::istringstream lines(text);

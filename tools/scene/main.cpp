@@ -177,8 +177,9 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: qv-scene [--frames N (1..100000)] [--output DIR]\n"
-                             "       qv-scene --touch-script FILE [--output DIR]\n");
+        std::fprintf(stderr,
+            "usage: qv-scene [--frames N (1..100000)] [--output DIR]\n"
+            "       qv-scene --touch-script FILE [--output DIR]\n");
         return 2;
     }
     if (!options.touchScript.empty()) {

@@ -17,8 +17,8 @@ Ref<CCOrbitCamera> CCOrbitCamera::actionWithDuration_radius_deltaRadius_angleZ_d
     return action;
 }
 
-void CCOrbitCamera::initWithDuration_radius_deltaRadius_angleZ_deltaAngleZ_angleX_deltaAngleX(ccTime duration,
-    float radius, float deltaRadius, float angleZ, float deltaAngleZ, float angleX, float deltaAngleX)
+void CCOrbitCamera::initWithDuration_radius_deltaRadius_angleZ_deltaAngleZ_angleX_deltaAngleX(
+    ccTime duration, float radius, float deltaRadius, float angleZ, float deltaAngleZ, float angleX, float deltaAngleX)
 {
     initWithDuration(duration);
     radius_ = radius;

@@ -14,6 +14,6 @@ CCAccelerometerDelegate* CCAccelerometer::delegate() const
 void CCAccelerometer::setDelegate(CCAccelerometerDelegate* delegate)
 {
     delegate_ = delegate;
-    delegateObject_ = delegate ? Weak<platform::Object>(dynamic_cast<platform::Object*>(delegate))
-                               : Weak<platform::Object>();
+    delegateObject_
+        = delegate ? Weak<platform::Object>(dynamic_cast<platform::Object*>(delegate)) : Weak<platform::Object>();
 }

@@ -69,7 +69,8 @@ void CCLayerGradient::updateColor()
     }
     float opacity = opacity_ / 255.0f;
     double s[4] = { double(color_.r), double(color_.g), double(color_.b), double(uint8_t(startOpacity_ * opacity)) };
-    double e[4] = { double(endColor_.r), double(endColor_.g), double(endColor_.b), double(uint8_t(endOpacity_ * opacity)) };
+    double e[4]
+        = { double(endColor_.r), double(endColor_.g), double(endColor_.b), double(uint8_t(endOpacity_ * opacity)) };
     const double c = std::sqrt(2.0);
     const double t[4] = {
         (c + u.x + u.y) / (2 * c),

@@ -41,7 +41,8 @@ void CCMenu::addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_t tag)
 
 void CCMenu::registerWithTouchDispatcher()
 {
-    CCTouchDispatcher::sharedDispatcher().addTargetedDelegate_priority_swallowsTouches(this, kCCMenuTouchPriority, true);
+    CCTouchDispatcher::sharedDispatcher().addTargetedDelegate_priority_swallowsTouches(
+        this, kCCMenuTouchPriority, true);
 }
 
 std::vector<Ref<CCMenuItem>> CCMenu::items() const

@@ -56,5 +56,6 @@ CGRect CCMenuItem::rect() const
 {
     CGSize size = contentSize();
     CGPoint anchor = anchorPoint();
-    return CGRectMake(position().x - size.width * anchor.x, position().y - size.height * anchor.y, size.width, size.height);
+    return CGRectMake(
+        position().x - size.width * anchor.x, position().y - size.height * anchor.y, size.width, size.height);
 }

@@ -11,7 +11,8 @@ Ref<CCMenuItemAtlasFont> CCMenuItemAtlasFont::itemFromString_charMapFile_itemWid
         value, charMapFile, itemWidth, itemHeight, startCharMap, {});
 }
 
-Ref<CCMenuItemAtlasFont> CCMenuItemAtlasFont::itemFromString_charMapFile_itemWidth_itemHeight_startCharMap_target_selector(
+Ref<CCMenuItemAtlasFont>
+CCMenuItemAtlasFont::itemFromString_charMapFile_itemWidth_itemHeight_startCharMap_target_selector(
     const std::string& value, const std::string& charMapFile, uint32_t itemWidth, uint32_t itemHeight,
     uint32_t startCharMap, platform::Object* target, CCSelector<platform::Object*> selector)
 {

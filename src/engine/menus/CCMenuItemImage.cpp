@@ -16,7 +16,8 @@ Ref<CCNode> spriteWithFile(const std::string& file)
 
 } // namespace
 
-Ref<CCMenuItemImage> CCMenuItemImage::itemFromNormalImage_selectedImage(const std::string& normal, const std::string& selected)
+Ref<CCMenuItemImage> CCMenuItemImage::itemFromNormalImage_selectedImage(
+    const std::string& normal, const std::string& selected)
 {
     return itemFromNormalImage_selectedImage_disabledImage_block(normal, selected, {}, {});
 }

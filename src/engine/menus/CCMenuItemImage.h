@@ -10,7 +10,8 @@
 class CCMenuItemImage : public CCMenuItemSprite {
 public:
     CCMenuItemImage() = default;
-    static Ref<CCMenuItemImage> itemFromNormalImage_selectedImage(const std::string& normal, const std::string& selected);
+    static Ref<CCMenuItemImage> itemFromNormalImage_selectedImage(
+        const std::string& normal, const std::string& selected);
     static Ref<CCMenuItemImage> itemFromNormalImage_selectedImage_target_selector(const std::string& normal,
         const std::string& selected, platform::Object* target, CCSelector<platform::Object*> selector);
     static Ref<CCMenuItemImage> itemFromNormalImage_selectedImage_disabledImage(

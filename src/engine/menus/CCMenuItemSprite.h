@@ -10,7 +10,8 @@ class CCMenuItemSprite : public CCMenuItem, public CCRGBAProtocol {
 public:
     CCMenuItemSprite() = default;
     // Image nodes must be CCRGBAProtocol nodes (sprites); any but the normal one may be none.
-    static Ref<CCMenuItemSprite> itemFromNormalSprite_selectedSprite(const Ref<CCNode>& normal, const Ref<CCNode>& selected);
+    static Ref<CCMenuItemSprite> itemFromNormalSprite_selectedSprite(
+        const Ref<CCNode>& normal, const Ref<CCNode>& selected);
     static Ref<CCMenuItemSprite> itemFromNormalSprite_selectedSprite_target_selector(const Ref<CCNode>& normal,
         const Ref<CCNode>& selected, platform::Object* target, CCSelector<platform::Object*> selector);
     static Ref<CCMenuItemSprite> itemFromNormalSprite_selectedSprite_disabledSprite_target_selector(

@@ -32,7 +32,10 @@ platform::Value QVGameNotifications::levelUpUserInfo(uint32_t level)
     return platform::Value::dictionary({ { "level", platform::Value(level) } });
 }
 
-void QVGameNotifications::notifyMarkedDirty(const Subject& model) { post(kGameModelMarkedDirty, model); }
+void QVGameNotifications::notifyMarkedDirty(const Subject& model)
+{
+    post(kGameModelMarkedDirty, model);
+}
 
 void QVGameNotifications::notifyGrantReward(const Ref<QVGrantRewardNotificationData>& data)
 {
@@ -54,7 +57,10 @@ void QVGameNotifications::notifyTaskTimerExpired(const Subject& task)
         post(kTaskTimerExpired, task);
 }
 
-void QVGameNotifications::notifyPetCheckinsExpired() { post(kPetCheckinsExpired); }
+void QVGameNotifications::notifyPetCheckinsExpired()
+{
+    post(kPetCheckinsExpired);
+}
 
 void QVGameNotifications::notifyInventoryCountChanged(const Subject& storeObject)
 {
@@ -62,21 +68,48 @@ void QVGameNotifications::notifyInventoryCountChanged(const Subject& storeObject
         post(kItemInventoryCountChanged, storeObject);
 }
 
-void QVGameNotifications::notifyLevelUp(uint32_t level) { post(kLevelUp, {}, levelUpUserInfo(level)); }
-void QVGameNotifications::notifyExpansionCleared(const Subject& expansion) { post(kExpansionCleared, expansion); }
-void QVGameNotifications::notifyTrainStationAddedTracks() { post(kTrainTracksAdded); }
-void QVGameNotifications::notifyPetDreamCompleted(const Subject& dream) { post(kPetDreamCompleted, dream); }
-void QVGameNotifications::notifyPetAllDreamsCompleted(const Subject& pet) { post(kPetAllDreamsCompleted, pet); }
-void QVGameNotifications::notifyDelightTargetRemoved(const Subject& target) { post(kDelightTargetRemoved, target); }
-void QVGameNotifications::notifyDreamCompleteViewExited(const Subject& pet) { post(kDreamCompleteViewExited, pet); }
+void QVGameNotifications::notifyLevelUp(uint32_t level)
+{
+    post(kLevelUp, {}, levelUpUserInfo(level));
+}
+void QVGameNotifications::notifyExpansionCleared(const Subject& expansion)
+{
+    post(kExpansionCleared, expansion);
+}
+void QVGameNotifications::notifyTrainStationAddedTracks()
+{
+    post(kTrainTracksAdded);
+}
+void QVGameNotifications::notifyPetDreamCompleted(const Subject& dream)
+{
+    post(kPetDreamCompleted, dream);
+}
+void QVGameNotifications::notifyPetAllDreamsCompleted(const Subject& pet)
+{
+    post(kPetAllDreamsCompleted, pet);
+}
+void QVGameNotifications::notifyDelightTargetRemoved(const Subject& target)
+{
+    post(kDelightTargetRemoved, target);
+}
+void QVGameNotifications::notifyDreamCompleteViewExited(const Subject& pet)
+{
+    post(kDreamCompleteViewExited, pet);
+}
 
 void QVGameNotifications::notifyGameCenterPlayerChanged(const Subject& player)
 {
     post(kGameCenterPlayerChanged, player);
 }
 
-void QVGameNotifications::notifyGKFriendPlayerCacheUpdated() { post(kGameCenterFriendPlayerCacheUpdated); }
-void QVGameNotifications::notifyUpdatePetMissionTasks() { post(kNumCompletedMissionTasksUpdated); }
+void QVGameNotifications::notifyGKFriendPlayerCacheUpdated()
+{
+    post(kGameCenterFriendPlayerCacheUpdated);
+}
+void QVGameNotifications::notifyUpdatePetMissionTasks()
+{
+    post(kNumCompletedMissionTasksUpdated);
+}
 
 void QVGameNotifications::notifyUniqueGameDefRemoved(const Subject& definition)
 {
@@ -98,11 +131,23 @@ void QVGameNotifications::notifyInAppPurchaseCompleted_info(const Subject& appSt
     post(kInAppPurchaseCompleted, appStore, std::move(info));
 }
 
-void QVGameNotifications::notifyCheckin(const Subject& checkin) { post(kCheckin, checkin); }
+void QVGameNotifications::notifyCheckin(const Subject& checkin)
+{
+    post(kCheckin, checkin);
+}
 
-void QVGameNotifications::notifyGoalPetAcquired(const Subject& petDef) { post(kPetAcquired, petDef); }
-void QVGameNotifications::notifyTypeGoalAppStart() { post(kGoalAppStart); }
-void QVGameNotifications::notifyGoalBuildingBuilt(const Subject& building) { post(kBuildBuilding, building); }
+void QVGameNotifications::notifyGoalPetAcquired(const Subject& petDef)
+{
+    post(kPetAcquired, petDef);
+}
+void QVGameNotifications::notifyTypeGoalAppStart()
+{
+    post(kGoalAppStart);
+}
+void QVGameNotifications::notifyGoalBuildingBuilt(const Subject& building)
+{
+    post(kBuildBuilding, building);
+}
 
 void QVGameNotifications::notifyGoalCollectFromBuilding(const Subject& building)
 {
@@ -114,8 +159,14 @@ void QVGameNotifications::notifyGoalCollectFromCourierMission(const Subject& pet
     post(kCollectionFromCourierMission, pet);
 }
 
-void QVGameNotifications::notifyGoalPetStartedDancing(const Subject& pet) { post(kGoalPetStartedDancing, pet); }
-void QVGameNotifications::notifyGoalPetStoppedDancing(const Subject& pet) { post(kGoalPetStoppedDancing, pet); }
+void QVGameNotifications::notifyGoalPetStartedDancing(const Subject& pet)
+{
+    post(kGoalPetStartedDancing, pet);
+}
+void QVGameNotifications::notifyGoalPetStoppedDancing(const Subject& pet)
+{
+    post(kGoalPetStoppedDancing, pet);
+}
 
 void QVGameNotifications::notifyGoalPet_interactingWithItem(const Subject& pet, const Subject& item)
 {
@@ -132,11 +183,17 @@ void QVGameNotifications::notifyGoalCompletePetVacation_courierMission(const Sub
     postPair(kGoalCompletePetVacation, "courier_mission", pet, missionDef);
 }
 
-void QVGameNotifications::notifyGoalDreamHouseBuilt(const Subject& pet) { post(kGoalDreamHouseBuilt, pet); }
+void QVGameNotifications::notifyGoalDreamHouseBuilt(const Subject& pet)
+{
+    post(kGoalDreamHouseBuilt, pet);
+}
 
 void QVGameNotifications::notifyGoalDreamBusinessAcquired(const Subject& pet)
 {
     post(kGoalDreamBusinessAcquired, pet);
 }
 
-void QVGameNotifications::notifyGoalPetFullyDelighted(const Subject& pet) { post(kGoalPetFullyDelighted, pet); }
+void QVGameNotifications::notifyGoalPetFullyDelighted(const Subject& pet)
+{
+    post(kGoalPetFullyDelighted, pet);
+}

@@ -36,7 +36,8 @@ inline constexpr std::string_view kGameCenterFriendPlayerCacheUpdated = "qv_game
 inline constexpr std::string_view kNumCompletedMissionTasksUpdated = "qv_num_completed_mission_tasks_updated";
 inline constexpr std::string_view kUniqueGameDefRemoved = "qv_unique_game_def_removed";
 inline constexpr std::string_view kUniqueGameDefInstantiated = "qv_unique_game_def_instantiated";
-inline constexpr std::string_view kInstantiatedUniqueGameDefListRebuilt = "qv_instantiated_unique_game_def_list_rebuilt";
+inline constexpr std::string_view kInstantiatedUniqueGameDefListRebuilt
+    = "qv_instantiated_unique_game_def_list_rebuilt";
 inline constexpr std::string_view kInAppPurchaseCompleted = "qv_iap_completed";
 inline constexpr std::string_view kPetAcquired = "qv_pet_acquired";
 inline constexpr std::string_view kGoalAppStart = "qv_goal_app_start";

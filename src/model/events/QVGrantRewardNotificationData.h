@@ -10,7 +10,7 @@
 
 class QVGrantRewardNotificationData : public platform::Object {
 public:
-    static constexpr platform::Point kNoLocation{-1, -1};
+    static constexpr platform::Point kNoLocation { -1, -1 };
 
     // Creation: no location, empty context, not staggered.
     static Ref<QVGrantRewardNotificationData> createForDef(Ref<platform::Object> rewardDef);

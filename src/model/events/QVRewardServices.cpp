@@ -3,7 +3,7 @@
 #include <atomic>
 
 namespace {
-std::atomic<QVRewardServices*> g_services{nullptr};
+std::atomic<QVRewardServices*> g_services { nullptr };
 }
 
 QVRewardServices* QVRewardServices::shared()

@@ -17,8 +17,9 @@ public:
     // A new reward generated from the definition in that context (none on failure).
     virtual Ref<platform::Object> generateNewReward(platform::Object& rewardDef, const platform::Value& context) = 0;
     // Adds the definition's reward into an existing reward, marked as a bonus.
-    virtual void addReward(platform::Object& rewardDef, platform::Object& reward, const platform::Value& context,
-        bool bonus) = 0;
+    virtual void addReward(
+        platform::Object& rewardDef, platform::Object& reward, const platform::Value& context, bool bonus)
+        = 0;
     // Grants the reward's loot at once; returns the loot objects (an array).
     virtual platform::Value grantImmediateReward(platform::Object& reward) = 0;
     // The reward's town loot objects (an array).

@@ -16,7 +16,10 @@ public:
 
     QVArrayModel() = default;
     static Ref<QVArrayModel> initWithObjectClass(const QVModelClass& objectClass);
-    template <typename T> static Ref<QVArrayModel> initWithObjectClass() { return initWithObjectClass(modelClass<T>()); }
+    template <typename T> static Ref<QVArrayModel> initWithObjectClass()
+    {
+        return initWithObjectClass(modelClass<T>());
+    }
 
     // Elements
     Ref<QVArrayObjectModel> createObject();

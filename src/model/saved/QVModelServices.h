@@ -15,11 +15,11 @@ public:
     QVModelServices() = delete;
 
     // An analytics event: category, action, name (none allowed) and value.
-    using AnalyticsRecorder = std::function<void(
-        const std::string& category, const std::string& action, const std::optional<std::string>& name,
-        const std::optional<std::string>& value)>;
+    using AnalyticsRecorder = std::function<void(const std::string& category, const std::string& action,
+        const std::optional<std::string>& name, const std::optional<std::string>& value)>;
     // The first purchase: player id as text, price and currency code.
-    using PurchaseReporter = std::function<void(const std::string& playerId, double price, const std::string& currency)>;
+    using PurchaseReporter
+        = std::function<void(const std::string& playerId, double price, const std::string& currency)>;
 
     static void setAnalyticsRecorder(AnalyticsRecorder recorder);
     static void setPurchaseReporter(PurchaseReporter reporter);

@@ -62,7 +62,9 @@ void QVPersistableGameModel::initUsingLoader(LPersistableObjectLoader& loader)
     cacheModelPatchers(loader);
 }
 
-void QVPersistableGameModel::persist(LPersistableObjectArchiver&) { }
+void QVPersistableGameModel::persist(LPersistableObjectArchiver&)
+{
+}
 
 void QVPersistableGameModel::cacheModelPatchers(LPersistableObjectLoader& loader)
 {
@@ -79,7 +81,9 @@ void QVPersistableGameModel::cacheModelPatchers(LPersistableObjectLoader& loader
     }
 }
 
-void QVPersistableGameModel::applyModelPatch_forModelVersion(const platform::Value&, int) { }
+void QVPersistableGameModel::applyModelPatch_forModelVersion(const platform::Value&, int)
+{
+}
 
 void QVPersistableGameModel::didDeserialize(int pass)
 {

@@ -104,6 +104,7 @@ private:
 
 template <typename T> const QVModelClass& QVPersistableGameModel::modelClass()
 {
-    static const QVModelClass cls { &LPersistableClass::of<T>(), [] { return Ref<QVPersistableGameModel>(makeRef<T>()); } };
+    static const QVModelClass cls { &LPersistableClass::of<T>(),
+        [] { return Ref<QVPersistableGameModel>(makeRef<T>()); } };
     return cls;
 }

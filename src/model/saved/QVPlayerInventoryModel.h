@@ -1,8 +1,7 @@
 #pragma once
 
-// The saved model of the player's owned store objects and opened locks, in its least form: it keeps its stored record and
-// writes it back unchanged (see QVRecordKeepingModel); its behaviour lives with the
-// code that owns it.
+// The saved model of the player's owned store objects and opened locks, in its least form: it keeps its stored record
+// and writes it back unchanged (see QVRecordKeepingModel); its behaviour lives with the code that owns it.
 
 #include "model/saved/QVPersistableGameModel.h"
 #include "model/saved/QVRecordKeepingModel.h"

@@ -181,7 +181,8 @@ void QVPlayerModel::viewedDirectMessage(const std::string& messageId)
 {
     platform::Value entry = m_directMessageActivity.get(messageId);
     if (!entry.isDictionary())
-        entry = platform::Value::dictionary({ { "timesShown", platform::Value(0) }, { "actionClicked", platform::Value(false) } });
+        entry = platform::Value::dictionary(
+            { { "timesShown", platform::Value(0) }, { "actionClicked", platform::Value(false) } });
     entry.set("timesShown", platform::Value(entry.get("timesShown").intValue() + 1));
     m_directMessageActivity.set(messageId, std::move(entry));
     markDirty();
@@ -228,8 +229,8 @@ platform::Value QVPlayerModel::QVPlayerModelPatchToM1(platform::Value record)
     // Players far enough into the old tutorial keep their progress as the new tutorials.
     if (record.get("tstk").intValue() > 16) {
         platform::Value completed = platform::Value::dictionary();
-        for (const char* id : { "intro_tutorial_m3", "assign_pet_business", "train_intro", "train_journey",
-                 "open_menu", "delight", "decorate_dream", "move_in_dream", "expansion_dream", "collect_dream" })
+        for (const char* id : { "intro_tutorial_m3", "assign_pet_business", "train_intro", "train_journey", "open_menu",
+                 "delight", "decorate_dream", "move_in_dream", "expansion_dream", "collect_dream" })
             completed.set(id, platform::Value(id));
         record.set("tutCmplt", std::move(completed));
     } else {
@@ -283,8 +284,8 @@ void QVPlayerModel::initUsingLoader(LPersistableObjectLoader& loader)
         m_social = makeRef<QVPlayerSocial>();
         markDirty();
     }
-    m_newSaveGameRequired = m_currentTutorialId == kIntroTutorialId
-        || loader.numberForKey(kNewSaveGameRequiredKey).boolValue();
+    m_newSaveGameRequired
+        = m_currentTutorialId == kIntroTutorialId || loader.numberForKey(kNewSaveGameRequiredKey).boolValue();
 }
 
 void QVPlayerModel::persist(LPersistableObjectArchiver& archiver)

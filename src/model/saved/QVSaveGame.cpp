@@ -108,9 +108,18 @@ void QVSaveGame::setGameModel_forKey(Ref<QVPersistableGameModel> model, std::str
         m_models.remove(key);
 }
 
-Ref<QVPlayerModel> QVSaveGame::player() const { return dynamicRefCast<QVPlayerModel>(gameModelForKey("player")); }
-Ref<QVTownModel> QVSaveGame::town() const { return dynamicRefCast<QVTownModel>(gameModelForKey("town")); }
-Ref<QVPetStableModel> QVSaveGame::stable() const { return dynamicRefCast<QVPetStableModel>(gameModelForKey("stable")); }
+Ref<QVPlayerModel> QVSaveGame::player() const
+{
+    return dynamicRefCast<QVPlayerModel>(gameModelForKey("player"));
+}
+Ref<QVTownModel> QVSaveGame::town() const
+{
+    return dynamicRefCast<QVTownModel>(gameModelForKey("town"));
+}
+Ref<QVPetStableModel> QVSaveGame::stable() const
+{
+    return dynamicRefCast<QVPetStableModel>(gameModelForKey("stable"));
+}
 
 Ref<QVPlayerInventoryModel> QVSaveGame::inventory() const
 {
@@ -122,11 +131,23 @@ Ref<QVTrainStationModel> QVSaveGame::trainStation() const
     return dynamicRefCast<QVTrainStationModel>(gameModelForKey("trainStation"));
 }
 
-Ref<QVAppStore> QVSaveGame::appStore() const { return dynamicRefCast<QVAppStore>(gameModelForKey("appStore")); }
+Ref<QVAppStore> QVSaveGame::appStore() const
+{
+    return dynamicRefCast<QVAppStore>(gameModelForKey("appStore"));
+}
 
-Ref<QVPlayerModel> QVSaveGame::localPlayer() { return modelOf<QVPlayerModel>(localSaveGame(), "player"); }
-Ref<QVTownModel> QVSaveGame::localTown() { return modelOf<QVTownModel>(localSaveGame(), "town"); }
-Ref<QVPetStableModel> QVSaveGame::localStable() { return modelOf<QVPetStableModel>(localSaveGame(), "stable"); }
+Ref<QVPlayerModel> QVSaveGame::localPlayer()
+{
+    return modelOf<QVPlayerModel>(localSaveGame(), "player");
+}
+Ref<QVTownModel> QVSaveGame::localTown()
+{
+    return modelOf<QVTownModel>(localSaveGame(), "town");
+}
+Ref<QVPetStableModel> QVSaveGame::localStable()
+{
+    return modelOf<QVPetStableModel>(localSaveGame(), "stable");
+}
 
 Ref<QVPlayerInventoryModel> QVSaveGame::localInventory()
 {
@@ -138,7 +159,10 @@ Ref<QVTrainStationModel> QVSaveGame::localTrainStation()
     return modelOf<QVTrainStationModel>(localSaveGame(), "trainStation");
 }
 
-Ref<QVAppStore> QVSaveGame::localAppStore() { return modelOf<QVAppStore>(localSaveGame(), "appStore"); }
+Ref<QVAppStore> QVSaveGame::localAppStore()
+{
+    return modelOf<QVAppStore>(localSaveGame(), "appStore");
+}
 
 platform::Value QVSaveGame::simplePetsDataSource()
 {
@@ -419,8 +443,7 @@ void QVSaveGame::handleSynchronizeFailure(const platform::Error& error)
 std::string QVSaveGame::description() const
 {
     return platform::stringWithFormat("<QVSaveGame player=%lld revision=%lld models=%@>",
-        static_cast<long long>(m_playerId), static_cast<long long>(storageRevision()),
-        platform::Value::array([&] {
+        static_cast<long long>(m_playerId), static_cast<long long>(storageRevision()), platform::Value::array([&] {
             std::vector<platform::Value> keys;
             for (const std::string& key : m_models.keys())
                 keys.emplace_back(key);

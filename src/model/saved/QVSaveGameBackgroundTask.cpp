@@ -57,9 +57,8 @@ void QVSaveGameBackgroundTask::initWithApplication()
         return;
     }
     Ref<QVSaveGameBackgroundTask> protect { *this };
-    saveGame->synchronizeToServer_didFinishHandler(false, [protect] {
-        platform::RunLoop::main().performAfterDelay(0, [protect] { protect->endBackgroundTask(); });
-    });
+    saveGame->synchronizeToServer_didFinishHandler(false,
+        [protect] { platform::RunLoop::main().performAfterDelay(0, [protect] { protect->endBackgroundTask(); }); });
 }
 
 void QVSaveGameBackgroundTask::saveGame()

@@ -45,8 +45,8 @@ void QVSaveGameClasses::registerAll()
     QVPersistableGameModel::registerClasses<QVSaveGame, QVArrayModel, QVPlayerModel, QVTownModel, QVRoadModel,
         QVHousingModel, QVBusinessModel, QVLandmarkModel, QVTownDecorationModel, QVPetStableModel, QVPetDefStats,
         QVPetModel, QVTaskModel, QVPlayerCheckIn, QVCheckin, QVPetCheckIn, QVCheckinPlace, QVFlags, QVPetCourierMission,
-        QVPlayerInventoryModel, QVTrainStationModel, QVTrainModel, QVTrackModel, QVTaskModifierDefModel, QVTownExpansion,
-        QVAppStore, QVFriendsList, QVPlayerSocial, QVCachedMessage, QVPlayerGiftRecord, QVPlayerGiftTracker,
-        QVDreamHouseModel, QVDreamBusinessModel, QVDreamVacationModel, QVDreamDecorationModel, QVDreamExpansionModel,
-        QVDreamCollectModel, QVDreamAcquirePetModel, QVDreamDelightPetModel>();
+        QVPlayerInventoryModel, QVTrainStationModel, QVTrainModel, QVTrackModel, QVTaskModifierDefModel,
+        QVTownExpansion, QVAppStore, QVFriendsList, QVPlayerSocial, QVCachedMessage, QVPlayerGiftRecord,
+        QVPlayerGiftTracker, QVDreamHouseModel, QVDreamBusinessModel, QVDreamVacationModel, QVDreamDecorationModel,
+        QVDreamExpansionModel, QVDreamCollectModel, QVDreamAcquirePetModel, QVDreamDelightPetModel>();
 }

@@ -34,7 +34,8 @@ Ref<QVSaveGame> QVSaveGameLoader::serverCopyFromReply(const platform::Value& rep
         return {};
     platform::Expected<platform::Value> parsed = platform::parseJSON(value.stringValue());
     if (!parsed) {
-        LLOG_ERROR(kLogGroup, "Server copy of the saved game does not parse: %@", parsed.error().localizedDescription());
+        LLOG_ERROR(
+            kLogGroup, "Server copy of the saved game does not parse: %@", parsed.error().localizedDescription());
         return {};
     }
     platform::Expected<platform::Value> loaded = LPersistableObjectLoader::load(parsed.value());
@@ -48,7 +49,8 @@ Ref<QVSaveGame> QVSaveGameLoader::serverCopyFromReply(const platform::Value& rep
     return saveGame;
 }
 
-QVSaveGameLoader::Choice QVSaveGameLoader::chooseSaveGame(Ref<QVSaveGame> local, const ServerAnswer& server, int64_t userId)
+QVSaveGameLoader::Choice QVSaveGameLoader::chooseSaveGame(
+    Ref<QVSaveGame> local, const ServerAnswer& server, int64_t userId)
 {
     Choice choice;
     if (local) {
@@ -111,9 +113,12 @@ void QVSaveGameLoader::loadSaveGameForUser(int64_t userId, std::function<void(co
     };
     LNetworkRequests::requestDataGet_finishedBlock_failedBlock(
         platform::Value::array({ QVSaveGame::modelKeyForPlayerId(userId) }),
-        [finish](const platform::Value& reply) { finish({ serverCopyFromReply(reply), false }); },
+        [finish](const platform::Value& reply) {
+            finish({ serverCopyFromReply(reply), false });
+        },
         [finish](const platform::Error& error) {
-            LLOG_ERROR(kLogGroup, "Could not fetch the server copy of the saved game: %@", error.localizedDescription());
+            LLOG_ERROR(
+                kLogGroup, "Could not fetch the server copy of the saved game: %@", error.localizedDescription());
             finish({ nullptr, true });
         });
 }

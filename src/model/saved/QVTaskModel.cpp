@@ -147,7 +147,8 @@ void QVTaskModel::timerFired(float)
 
 Ref<QVGrantRewardNotificationData> QVTaskModel::internalBuildGenericReward(const platform::Value& context)
 {
-    Ref<QVGrantRewardNotificationData> data = QVGrantRewardNotificationData::createForDef(taskDef()->completionReward());
+    Ref<QVGrantRewardNotificationData> data
+        = QVGrantRewardNotificationData::createForDef(taskDef()->completionReward());
     data->rewardContext().set("task", platform::Value(Ref<platform::Object>(*this)));
     for (const platform::Value::Entry& entry : context.dictionaryEntries())
         data->rewardContext().set(entry.key, entry.value);
@@ -173,9 +174,9 @@ Ref<platform::Object> QVTaskModel::attachmentTag() const
     Ref<QVBuildingTaskDef> definition = dynamicRefCast<QVBuildingTaskDef>(taskDef());
     if (!definition)
         return {};
-    const LDefinitionProxy<QVAttachmentDef>& attachments
-        = (shouldAutoComplete() || !readyForCompletion()) ? definition->inProgressAttachments()
-                                                          : definition->completedAttachments();
+    const LDefinitionProxy<QVAttachmentDef>& attachments = (shouldAutoComplete() || !readyForCompletion())
+        ? definition->inProgressAttachments()
+        : definition->completedAttachments();
     if (!attachments.hasValidGameDefinition())
         return {};
     return attachments.get();
@@ -245,6 +246,5 @@ std::string QVTaskModel::description() const
 {
     return platform::stringWithFormat("<QVTaskModel %@.%@ start=%.3f ready=%d>",
         m_taskDef ? m_taskDef->definitionType() : std::string("none"),
-        m_taskDef ? m_taskDef->definitionIdentifier() : std::string("none"), m_taskStartTime,
-        isFlaggedReady() ? 1 : 0);
+        m_taskDef ? m_taskDef->definitionIdentifier() : std::string("none"), m_taskStartTime, isFlaggedReady() ? 1 : 0);
 }

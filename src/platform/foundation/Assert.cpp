@@ -21,13 +21,15 @@ AssertionHandler& currentHandler()
 
 std::string describe(const AssertionFailure& f)
 {
-    return std::string(f.file) + ":" + std::to_string(f.line) + ": assertion (" + f.condition + ") failed: " + f.message;
+    return std::string(f.file) + ":" + std::to_string(f.line) + ": assertion (" + f.condition
+        + ") failed: " + f.message;
 }
 
 } // namespace
 
 AssertionFailedException::AssertionFailedException(const AssertionFailure& failure)
-    : std::logic_error(describe(failure)), m_failure(failure)
+    : std::logic_error(describe(failure))
+    , m_failure(failure)
 {
 }
 
@@ -49,7 +51,7 @@ void throwOnAssertion()
 
 void assertionFailed(const char* file, int line, const char* condition, std::string message)
 {
-    AssertionFailure failure{file, line, condition, std::move(message)};
+    AssertionFailure failure { file, line, condition, std::move(message) };
     AssertionHandler handler;
     {
         std::lock_guard lock(handlerMutex());

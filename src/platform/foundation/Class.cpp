@@ -29,7 +29,7 @@ public:
         if (!definition.superclassName.empty()) {
             auto found = m_byName.find(definition.superclassName);
             QV_ASSERT(found != m_byName.end(), "superclass %s of %s is not registered", definition.superclassName,
-                      definition.name);
+                definition.name);
             superclass = found->second.get();
         }
         const std::type_info* type = definition.type;
@@ -249,8 +249,8 @@ Class::Class(Definition&& definition, const Class* superclass)
         if (!property.isArray || property.elementClassName.empty())
             continue;
         std::string elementClassName = property.elementClassName;
-        m_operations.try_emplace(arrayOperationName(property.name),
-                                 [elementClassName] { return Value(elementClassName); });
+        m_operations.try_emplace(
+            arrayOperationName(property.name), [elementClassName] { return Value(elementClassName); });
     }
 }
 
@@ -259,8 +259,8 @@ const Class* Class::registerClass(Definition definition)
     return ClassRegistry::shared().add(std::move(definition));
 }
 
-const Class* Class::registerClass(std::string name, std::string superclassName, Factory factory,
-                                  std::vector<Property> properties)
+const Class* Class::registerClass(
+    std::string name, std::string superclassName, Factory factory, std::vector<Property> properties)
 {
     Definition definition;
     definition.name = std::move(name);

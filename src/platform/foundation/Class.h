@@ -97,7 +97,7 @@ public:
     struct Definition {
         std::string name;
         std::string superclassName; // empty only for a root class
-        Factory factory;            // empty for value classes and classes made otherwise
+        Factory factory; // empty for value classes and classes made otherwise
         std::vector<Property> properties;
         std::vector<std::pair<std::string, Operation>> operations;
         bool valueClass = false;
@@ -108,8 +108,8 @@ public:
     // assertion. Every array property with an element class gets the operation
     // "classNameFor<Name>" answering it, unless the definition brings its own.
     static const Class* registerClass(Definition definition);
-    static const Class* registerClass(std::string name, std::string superclassName, Factory factory,
-                                      std::vector<Property> properties = {});
+    static const Class* registerClass(
+        std::string name, std::string superclassName, Factory factory, std::vector<Property> properties = {});
     // Null when no class of that name is registered.
     static const Class* named(std::string_view name);
 
@@ -170,8 +170,11 @@ std::string describeForFormat(const Class* cls);
 namespace detail {
 
 template <typename T>
-concept DeclaredClass = requires {
-    { T::runtimeClassName() } -> std::convertible_to<const char*>;
+concept DeclaredClass = requires
+{
+    {
+        T::runtimeClassName()
+        } -> std::convertible_to<const char*>;
 };
 
 // The runtime name of a C++ object type: its declared name, "NSObject" for any other
@@ -205,8 +208,7 @@ template <> struct PropertyTraits<bool> {
 };
 
 template <typename T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-struct PropertyTraits<T> {
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct PropertyTraits<T> {
     static constexpr bool isSigned = std::is_signed_v<T>;
     static constexpr char typeCode = sizeof(T) == 1 ? (isSigned ? 'c' : 'C')
         : sizeof(T) == 2                            ? (isSigned ? 's' : 'S')
@@ -232,7 +234,7 @@ struct PropertyTraits<T> {
 };
 
 template <typename E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 struct PropertyTraits<E> {
     using Underlying = PropertyTraits<std::underlying_type_t<E>>;
     static constexpr char typeCode = Underlying::typeCode;
@@ -344,7 +346,10 @@ template <typename T> struct PropertyTraits<std::vector<T>> {
 // Adjusts one property after it was added to a ClassBuilder.
 class PropertyBuilder {
 public:
-    explicit PropertyBuilder(Property& property) : m_property(&property) {}
+    explicit PropertyBuilder(Property& property)
+        : m_property(&property)
+    {
+    }
     // An array property whose elements are of the named class (also for Value properties).
     PropertyBuilder& arrayOf(std::string elementClassName, std::string arrayClassName = "NSArray");
     // The declared class of an object property ("NSDictionary" for a Value property).
@@ -430,8 +435,8 @@ public:
 
     const Class* commit()
     {
-        m_definition.properties.assign(std::make_move_iterator(m_properties.begin()),
-                                       std::make_move_iterator(m_properties.end()));
+        m_definition.properties.assign(
+            std::make_move_iterator(m_properties.begin()), std::make_move_iterator(m_properties.end()));
         m_properties.clear();
         return Class::registerClass(std::move(m_definition));
     }
@@ -492,10 +497,16 @@ template <typename... Types> void registerClasses()
 #define QV_DECLARE_CLASS(Type) QV_DECLARE_CLASS_NAMED(Type, #Type)
 #define QV_DECLARE_CLASS_NAMED(Type, runtimeName)                                                                      \
 public:                                                                                                                \
-    static constexpr const char* runtimeClassName() { return runtimeName; }                                            \
+    static constexpr const char* runtimeClassName()                                                                    \
+    {                                                                                                                  \
+        return runtimeName;                                                                                            \
+    }                                                                                                                  \
     /* Registers the class (superclasses first) on the first call. */                                                  \
     static const ::platform::Class* staticClass();                                                                     \
-    const ::platform::Class* objectClass() const override { return staticClass(); }                                    \
+    const ::platform::Class* objectClass() const override                                                              \
+    {                                                                                                                  \
+        return staticClass();                                                                                          \
+    }                                                                                                                  \
                                                                                                                        \
 private:                                                                                                               \
     static void declareRuntimeClass(::platform::ClassBuilder<Type>& builder);
@@ -505,8 +516,8 @@ private:                                                                        
 #define QV_DEFINE_CLASS(Type, Super, builderName)                                                                      \
     const ::platform::Class* Type::staticClass()                                                                       \
     {                                                                                                                  \
-        static const ::platform::Class* const registered =                                                             \
-            ::platform::ClassBuilder<Type>::build<Super>(Type::runtimeClassName(), &Type::declareRuntimeClass); \
+        static const ::platform::Class* const registered                                                               \
+            = ::platform::ClassBuilder<Type>::build<Super>(Type::runtimeClassName(), &Type::declareRuntimeClass);      \
         return registered;                                                                                             \
     }                                                                                                                  \
     void Type::declareRuntimeClass([[maybe_unused]] ::platform::ClassBuilder<Type>& builderName)

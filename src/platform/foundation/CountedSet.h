@@ -28,7 +28,7 @@ public:
             return;
         uint64_t& count = m_counts[element];
         count = count > std::numeric_limits<uint64_t>::max() - times ? std::numeric_limits<uint64_t>::max()
-                                                                      : count + times;
+                                                                     : count + times;
     }
     // Lowers the count by one; the element leaves at 0. Absent elements change nothing.
     void removeObject(const T& element)

@@ -45,7 +45,8 @@ std::string orCurrentTimeZone(std::string zone)
 
 } // namespace
 
-DateFormatter::DateFormatter(DateStyle dateStyle, DateStyle timeStyle, std::string localeIdentifier, std::string timeZone)
+DateFormatter::DateFormatter(
+    DateStyle dateStyle, DateStyle timeStyle, std::string localeIdentifier, std::string timeZone)
     : m_localeIdentifier(orCurrentLocale(std::move(localeIdentifier)))
     , m_timeZone(orCurrentTimeZone(std::move(timeZone)))
     , m_impl(std::make_unique<Impl>())

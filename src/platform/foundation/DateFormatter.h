@@ -18,8 +18,8 @@ enum class DateStyle { None, Short, Medium, Long, Full };
 class DateFormatter final : public Object {
 public:
     // Empty locale or time zone: Locale::currentIdentifier() / currentTimeZone().
-    DateFormatter(DateStyle dateStyle, DateStyle timeStyle, std::string localeIdentifier = {},
-        std::string timeZone = {});
+    DateFormatter(
+        DateStyle dateStyle, DateStyle timeStyle, std::string localeIdentifier = {}, std::string timeZone = {});
     DateFormatter(std::string pattern, std::string localeIdentifier = {}, std::string timeZone = {});
     ~DateFormatter() override;
 

@@ -12,9 +12,9 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
-#include <string_view>
 #include <system_error>
 #include <tuple>
 #include <unistd.h>
@@ -40,7 +40,8 @@ ProfileState& state()
 
 Error deviceError(int code, std::string description)
 {
-    return Error(DeviceErrorDomain, code, Value::dictionary({ { "NSLocalizedDescription", Value(std::move(description)) } }));
+    return Error(
+        DeviceErrorDomain, code, Value::dictionary({ { "NSLocalizedDescription", Value(std::move(description)) } }));
 }
 
 // "6.1.0-18-amd64" -> "6.1.0": the dotted numbers the version comparisons understand.
@@ -105,7 +106,7 @@ std::optional<int64_t> readNumberFile(const fs::path& path)
 
 Expected<MemoryStatistics> memoryFromSysinfo()
 {
-    struct sysinfo info {};
+    struct sysinfo info { };
     if (::sysinfo(&info) != 0)
         return deviceError(errno, stringWithFormat("sysinfo failed: %s", std::generic_category().message(errno)));
     const uint64_t unit = info.mem_unit ? info.mem_unit : 1;
@@ -232,7 +233,8 @@ Expected<HardwareAddress> DeviceProfile::hardwareAddress() const
             best = std::move(candidate);
     }
     if (!best)
-        return deviceError(ENODEV, stringWithFormat("no network interface with a hardware address in %s", folder.string()));
+        return deviceError(
+            ENODEV, stringWithFormat("no network interface with a hardware address in %s", folder.string()));
     return best->address;
 }
 
@@ -251,8 +253,7 @@ Expected<MemoryStatistics> parseMemoryInfo(std::string_view text, uint64_t pageS
         std::string number = trimmed(line.substr(colon + 1));
         uint64_t kilobytes = 0;
         auto [stop, error] = std::from_chars(number.data(), number.data() + number.size(), kilobytes);
-        if (error != std::errc() || stop == number.data()
-            || kilobytes > std::numeric_limits<uint64_t>::max() / 1024)
+        if (error != std::errc() || stop == number.data() || kilobytes > std::numeric_limits<uint64_t>::max() / 1024)
             continue;
         const uint64_t bytes = kilobytes * 1024;
         if (key == "MemTotal")

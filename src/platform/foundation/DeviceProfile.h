@@ -43,16 +43,16 @@ using HardwareAddress = std::array<uint8_t, 6>;
 
 struct DeviceProfile {
     struct Screen {
-        Rect bounds;           // portrait, in points
+        Rect bounds; // portrait, in points
         Rect applicationFrame; // the bounds less the status bar (hidden in the game)
-        float scale = 1;       // pixels per point
+        float scale = 1; // pixels per point
     };
 
     std::string profileName; // "phone" or "tablet"
     UserInterfaceIdiom idiom = UserInterfaceIdiom::Phone;
-    std::string model;         // hardware model text ("x86_64", "iPhone3,1")
-    std::string name;          // the device's own name (the host name)
-    std::string systemName;    // "Linux"
+    std::string model; // hardware model text ("x86_64", "iPhone3,1")
+    std::string name; // the device's own name (the host name)
+    std::string systemName; // "Linux"
     std::string systemVersion; // dotted numbers only ("6.1.0")
     Screen screen;
     std::string systemRoot = "/"; // where proc/ and sys/ are read

@@ -20,7 +20,9 @@ struct Error {
 
     Error() = default;
     Error(std::string domain_, int64_t code_, Value userInfo_ = {})
-        : domain(std::move(domain_)), code(code_), userInfo(std::move(userInfo_))
+        : domain(std::move(domain_))
+        , code(code_)
+        , userInfo(std::move(userInfo_))
     {
     }
     // userInfo["NSLocalizedDescription"] when present, else "<domain> error <code>".
@@ -33,8 +35,14 @@ std::string describeForFormat(const Error& error);
 // A value or the error that stopped it (this compiler has no std::expected).
 template <typename T> class Expected {
 public:
-    Expected(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
-    Expected(Error error) : m_state(std::in_place_index<1>, std::move(error)) {}
+    Expected(T value)
+        : m_state(std::in_place_index<0>, std::move(value))
+    {
+    }
+    Expected(Error error)
+        : m_state(std::in_place_index<1>, std::move(error))
+    {
+    }
 
     bool hasValue() const { return m_state.index() == 0; }
     explicit operator bool() const { return hasValue(); }
@@ -66,7 +74,10 @@ private:
 template <> class Expected<void> {
 public:
     Expected() = default;
-    Expected(Error error) : m_error(std::move(error)) {}
+    Expected(Error error)
+        : m_error(std::move(error))
+    {
+    }
     bool hasValue() const { return !m_error; }
     explicit operator bool() const { return hasValue(); }
     const Error& error() const

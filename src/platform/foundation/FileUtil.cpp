@@ -16,7 +16,10 @@ namespace {
 // Closes on every path out of a function.
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    {
+    }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor()
@@ -52,7 +55,7 @@ bool writeAll(int fd, const uint8_t* bytes, size_t length)
 // folder listings of the game's own files skip it.
 int openTemporaryBeside(const fs::path& target, mode_t permissions, fs::path& tempPath)
 {
-    static std::atomic<uint32_t> counter{0};
+    static std::atomic<uint32_t> counter { 0 };
     fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name(1, '.');
@@ -80,11 +83,11 @@ void syncFolder(const fs::path& target)
 
 Error fileError(int errnoValue, const fs::path& path, std::string_view operation)
 {
-    std::string description =
-        "could not " + std::string(operation) + " " + path.string() + ": " + std::strerror(errnoValue);
+    std::string description
+        = "could not " + std::string(operation) + " " + path.string() + ": " + std::strerror(errnoValue);
     return Error(FileErrorDomain, errnoValue,
-                 Value::dictionary({{"NSFilePath", Value(path.string())},
-                                    {"NSLocalizedDescription", Value(std::move(description))}}));
+        Value::dictionary(
+            { { "NSFilePath", Value(path.string()) }, { "NSLocalizedDescription", Value(std::move(description)) } }));
 }
 
 bool isFileNotFound(const Error& error)
@@ -131,7 +134,7 @@ Expected<std::vector<uint8_t>> readFile(const fs::path& path)
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid())
         return fileError(errno, path, "open");
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd.get(), &info) != 0)
         return fileError(errno, path, "inspect");
     if (S_ISDIR(info.st_mode))

@@ -20,14 +20,14 @@ namespace platform {
 inline constexpr const char* FileErrorDomain = "FileErrorDomain";
 
 enum class FileMode {
-    Default,   // readable by all, as the process's umask allows (0666 & ~umask)
+    Default, // readable by all, as the process's umask allows (0666 & ~umask)
     OwnerOnly, // 0600: secrets, user settings
 };
 
-Expected<void> writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
-                                   FileMode mode = FileMode::Default);
-Expected<void> writeFileAtomically(const std::filesystem::path& path, std::string_view text,
-                                   FileMode mode = FileMode::Default);
+Expected<void> writeFileAtomically(
+    const std::filesystem::path& path, std::span<const uint8_t> bytes, FileMode mode = FileMode::Default);
+Expected<void> writeFileAtomically(
+    const std::filesystem::path& path, std::string_view text, FileMode mode = FileMode::Default);
 
 // The whole file. A missing file is an error with code ENOENT or ENOTDIR (isFileNotFound).
 Expected<std::vector<uint8_t>> readFile(const std::filesystem::path& path);

@@ -8,13 +8,18 @@
 
 namespace platform {
 
-FormatArg::FormatArg(const Object* object) : m_kind(Kind::Description), m_pointer(nullptr)
+FormatArg::FormatArg(const Object* object)
+    : m_kind(Kind::Description)
+    , m_pointer(nullptr)
 {
     m_owned = object ? object->description() : "(null)";
     m_text = m_owned;
 }
 
-FormatArg::FormatArg(const Object& object) : FormatArg(&object) {}
+FormatArg::FormatArg(const Object& object)
+    : FormatArg(&object)
+{
+}
 
 FormatArg& FormatArg::operator=(const FormatArg& other)
 {
@@ -32,11 +37,16 @@ FormatArg& FormatArg::operator=(const FormatArg& other)
 int64_t FormatArg::asInt() const
 {
     switch (m_kind) {
-    case Kind::Int: return m_int;
-    case Kind::UInt: return static_cast<int64_t>(m_uint);
-    case Kind::Double: return static_cast<int64_t>(m_double);
-    case Kind::Pointer: return static_cast<int64_t>(reinterpret_cast<uintptr_t>(m_pointer));
-    default: return 0;
+    case Kind::Int:
+        return m_int;
+    case Kind::UInt:
+        return static_cast<int64_t>(m_uint);
+    case Kind::Double:
+        return static_cast<int64_t>(m_double);
+    case Kind::Pointer:
+        return static_cast<int64_t>(reinterpret_cast<uintptr_t>(m_pointer));
+    default:
+        return 0;
     }
 }
 
@@ -46,17 +56,21 @@ uint64_t FormatArg::asUInt() const
         return m_uint;
     uint64_t bits = static_cast<uint64_t>(asInt());
     if (m_kind == Kind::Int && m_bytes < 8)
-        bits &= (uint64_t{1} << (8 * m_bytes)) - 1;
+        bits &= (uint64_t { 1 } << (8 * m_bytes)) - 1;
     return bits;
 }
 
 double FormatArg::asDouble() const
 {
     switch (m_kind) {
-    case Kind::Int: return static_cast<double>(m_int);
-    case Kind::UInt: return static_cast<double>(m_uint);
-    case Kind::Double: return m_double;
-    default: return 0;
+    case Kind::Int:
+        return static_cast<double>(m_int);
+    case Kind::UInt:
+        return static_cast<double>(m_uint);
+    case Kind::Double:
+        return m_double;
+    default:
+        return 0;
     }
 }
 
@@ -64,12 +78,18 @@ std::string FormatArg::asDescription() const
 {
     char buffer[64];
     switch (m_kind) {
-    case Kind::Int: return std::to_string(m_int);
-    case Kind::UInt: return std::to_string(m_uint);
-    case Kind::Double: std::snprintf(buffer, sizeof buffer, "%g", m_double); return buffer;
-    case Kind::CString: return m_cstring ? m_cstring : "(null)";
+    case Kind::Int:
+        return std::to_string(m_int);
+    case Kind::UInt:
+        return std::to_string(m_uint);
+    case Kind::Double:
+        std::snprintf(buffer, sizeof buffer, "%g", m_double);
+        return buffer;
+    case Kind::CString:
+        return m_cstring ? m_cstring : "(null)";
     case Kind::String:
-    case Kind::Description: return std::string(m_text);
+    case Kind::Description:
+        return std::string(m_text);
     case Kind::Pointer:
         if (!m_pointer)
             return "(null)";
@@ -82,11 +102,15 @@ std::string FormatArg::asDescription() const
 const void* FormatArg::asPointer() const
 {
     switch (m_kind) {
-    case Kind::Pointer: return m_pointer;
-    case Kind::CString: return m_cstring;
+    case Kind::Pointer:
+        return m_pointer;
+    case Kind::CString:
+        return m_cstring;
     case Kind::String:
-    case Kind::Description: return m_text.data();
-    default: return reinterpret_cast<const void*>(static_cast<uintptr_t>(asUInt()));
+    case Kind::Description:
+        return m_text.data();
+    default:
+        return reinterpret_cast<const void*>(static_cast<uintptr_t>(asUInt()));
     }
 }
 
@@ -103,7 +127,8 @@ void appendPadded(std::string& out, std::string_view text, const Directive& dire
 {
     if (directive.precision >= 0 && static_cast<size_t>(directive.precision) < text.size())
         text = text.substr(0, static_cast<size_t>(directive.precision));
-    size_t pad = directive.width > 0 && static_cast<size_t>(directive.width) > text.size() ? directive.width - text.size() : 0;
+    size_t pad
+        = directive.width > 0 && static_cast<size_t>(directive.width) > text.size() ? directive.width - text.size() : 0;
     bool left = directive.flags.find('-') != std::string::npos;
     if (!left)
         out.append(pad, ' ');
@@ -190,8 +215,8 @@ void appendConversion(std::string& out, const Directive& directive, const Format
         return;
     case 's':
     case '@':
-        if (directive.conversion == 's' && arg.kind() != Kind::CString && arg.kind() != Kind::String &&
-            arg.kind() != Kind::Description) {
+        if (directive.conversion == 's' && arg.kind() != Kind::CString && arg.kind() != Kind::String
+            && arg.kind() != Kind::Description) {
             appendPadded(out, "(bad argument)", directive);
             return;
         }

@@ -20,41 +20,131 @@ class FormatArg {
 public:
     enum class Kind { Int, UInt, Double, CString, String, Pointer, Description };
 
-    FormatArg(bool v) : m_kind(Kind::Int), m_int(v) {}
-    FormatArg(char v) : m_kind(Kind::Int), m_int(v), m_bytes(sizeof v) {}
-    FormatArg(signed char v) : m_kind(Kind::Int), m_int(v), m_bytes(sizeof v) {}
-    FormatArg(unsigned char v) : m_kind(Kind::UInt), m_uint(v) {}
-    FormatArg(short v) : m_kind(Kind::Int), m_int(v), m_bytes(sizeof v) {}
-    FormatArg(unsigned short v) : m_kind(Kind::UInt), m_uint(v) {}
-    FormatArg(int v) : m_kind(Kind::Int), m_int(v), m_bytes(sizeof v) {}
-    FormatArg(unsigned v) : m_kind(Kind::UInt), m_uint(v) {}
-    FormatArg(long v) : m_kind(Kind::Int), m_int(v), m_bytes(sizeof v) {}
-    FormatArg(unsigned long v) : m_kind(Kind::UInt), m_uint(v) {}
-    FormatArg(long long v) : m_kind(Kind::Int), m_int(v), m_bytes(sizeof v) {}
-    FormatArg(unsigned long long v) : m_kind(Kind::UInt), m_uint(v) {}
-    FormatArg(float v) : m_kind(Kind::Double), m_double(v) {}
-    FormatArg(double v) : m_kind(Kind::Double), m_double(v) {}
-    FormatArg(const char* v) : m_kind(Kind::CString), m_cstring(v) {}
-    FormatArg(char* v) : m_kind(Kind::CString), m_cstring(v) {}
-    FormatArg(const std::string& v) : m_kind(Kind::String), m_text(v) {}
-    FormatArg(std::string_view v) : m_kind(Kind::String), m_text(v) {}
-    FormatArg(const void* v) : m_kind(Kind::Pointer), m_pointer(v) {}
-    FormatArg(std::nullptr_t) : m_kind(Kind::Pointer), m_pointer(nullptr) {}
+    FormatArg(bool v)
+        : m_kind(Kind::Int)
+        , m_int(v)
+    {
+    }
+    FormatArg(char v)
+        : m_kind(Kind::Int)
+        , m_int(v)
+        , m_bytes(sizeof v)
+    {
+    }
+    FormatArg(signed char v)
+        : m_kind(Kind::Int)
+        , m_int(v)
+        , m_bytes(sizeof v)
+    {
+    }
+    FormatArg(unsigned char v)
+        : m_kind(Kind::UInt)
+        , m_uint(v)
+    {
+    }
+    FormatArg(short v)
+        : m_kind(Kind::Int)
+        , m_int(v)
+        , m_bytes(sizeof v)
+    {
+    }
+    FormatArg(unsigned short v)
+        : m_kind(Kind::UInt)
+        , m_uint(v)
+    {
+    }
+    FormatArg(int v)
+        : m_kind(Kind::Int)
+        , m_int(v)
+        , m_bytes(sizeof v)
+    {
+    }
+    FormatArg(unsigned v)
+        : m_kind(Kind::UInt)
+        , m_uint(v)
+    {
+    }
+    FormatArg(long v)
+        : m_kind(Kind::Int)
+        , m_int(v)
+        , m_bytes(sizeof v)
+    {
+    }
+    FormatArg(unsigned long v)
+        : m_kind(Kind::UInt)
+        , m_uint(v)
+    {
+    }
+    FormatArg(long long v)
+        : m_kind(Kind::Int)
+        , m_int(v)
+        , m_bytes(sizeof v)
+    {
+    }
+    FormatArg(unsigned long long v)
+        : m_kind(Kind::UInt)
+        , m_uint(v)
+    {
+    }
+    FormatArg(float v)
+        : m_kind(Kind::Double)
+        , m_double(v)
+    {
+    }
+    FormatArg(double v)
+        : m_kind(Kind::Double)
+        , m_double(v)
+    {
+    }
+    FormatArg(const char* v)
+        : m_kind(Kind::CString)
+        , m_cstring(v)
+    {
+    }
+    FormatArg(char* v)
+        : m_kind(Kind::CString)
+        , m_cstring(v)
+    {
+    }
+    FormatArg(const std::string& v)
+        : m_kind(Kind::String)
+        , m_text(v)
+    {
+    }
+    FormatArg(std::string_view v)
+        : m_kind(Kind::String)
+        , m_text(v)
+    {
+    }
+    FormatArg(const void* v)
+        : m_kind(Kind::Pointer)
+        , m_pointer(v)
+    {
+    }
+    FormatArg(std::nullptr_t)
+        : m_kind(Kind::Pointer)
+        , m_pointer(nullptr)
+    {
+    }
     FormatArg(const Object* object);
     FormatArg(const Object& object);
     template <typename T, typename = std::enable_if_t<std::is_base_of_v<Object, T>>>
-    FormatArg(const Ref<T>& ref) : FormatArg(static_cast<const Object*>(ref.get()))
+    FormatArg(const Ref<T>& ref)
+        : FormatArg(static_cast<const Object*>(ref.get()))
     {
     }
     template <typename E, typename = std::enable_if_t<std::is_enum_v<E>>, typename = void>
-    FormatArg(E e) : FormatArg(static_cast<std::underlying_type_t<E>>(e))
+    FormatArg(E e)
+        : FormatArg(static_cast<std::underlying_type_t<E>>(e))
     {
     }
     // Any other type that has `std::string describeForFormat(const T&)` found by
     // argument-dependent lookup (platform::Value has one) prints through "%@".
     template <typename T, typename = decltype(describeForFormat(std::declval<const T&>())), typename = void,
-              typename = void>
-    FormatArg(const T& value) : m_kind(Kind::Description), m_owned(describeForFormat(value))
+        typename = void>
+    FormatArg(const T& value)
+        : m_kind(Kind::Description)
+        , m_owned(describeForFormat(value))
     {
         m_text = m_owned;
     }
@@ -67,7 +157,7 @@ public:
     uint64_t asUInt() const;
     double asDouble() const;
     std::string asDescription() const; // what %@ prints
-    const char* asCString() const;     // what %s prints (null for numbers)
+    const char* asCString() const; // what %s prints (null for numbers)
     const void* asPointer() const;
 
 private:
@@ -92,7 +182,7 @@ template <typename... Args> std::string stringWithFormat(std::string_view format
     if constexpr (sizeof...(Args) == 0) {
         return stringWithFormatArgs(format, {});
     } else {
-        const FormatArg list[] = {FormatArg(args)...};
+        const FormatArg list[] = { FormatArg(args)... };
         return stringWithFormatArgs(format, list);
     }
 }

@@ -22,8 +22,8 @@ icu::number::LocalizedNumberFormatter makeFormatter(const NumberFormatter::Optio
     icu::Locale locale(options.localeIdentifier.c_str());
     icu::DecimalFormatSymbols symbols(locale, status);
     if (!options.groupingSeparator.empty())
-        symbols.setSymbol(
-            icu::DecimalFormatSymbols::kGroupingSeparatorSymbol, icu::UnicodeString::fromUTF8(options.groupingSeparator));
+        symbols.setSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol,
+            icu::UnicodeString::fromUTF8(options.groupingSeparator));
     icu::number::LocalizedNumberFormatter formatter = icu::number::NumberFormatter::withLocale(locale);
     if (options.style == NumberFormatter::Style::Currency) {
         if (!options.currencySymbol.empty()) {

@@ -23,8 +23,8 @@ public:
 
     struct Options {
         Style style = Style::Decimal;
-        std::string localeIdentifier;  // empty: Locale::currentIdentifier()
-        std::string currencySymbol;    // Currency: written as given, with no space added
+        std::string localeIdentifier; // empty: Locale::currentIdentifier()
+        std::string currencySymbol; // Currency: written as given, with no space added
         std::string groupingSeparator; // empty: the locale's
         int maximumFractionDigits = -1; // below 0: the style's own
     };

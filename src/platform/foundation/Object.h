@@ -26,7 +26,10 @@ namespace detail {
 // freed memory.
 class WeakControl {
 public:
-    explicit WeakControl(Object* target) : m_target(target) {}
+    explicit WeakControl(Object* target)
+        : m_target(target)
+    {
+    }
     void retain() noexcept { m_count.fetch_add(1, std::memory_order_relaxed); }
     void release() noexcept;
     // Returns the object with one extra strong reference, or null when it is gone.
@@ -39,7 +42,7 @@ private:
     void unlockSpin() const noexcept { m_spin.clear(std::memory_order_release); }
 
     mutable std::atomic_flag m_spin = ATOMIC_FLAG_INIT;
-    std::atomic<uint32_t> m_count{1};
+    std::atomic<uint32_t> m_count { 1 };
     Object* m_target;
 };
 
@@ -75,29 +78,42 @@ protected:
     virtual void destroy() const;
 
 private:
-    mutable std::atomic<uint32_t> m_refCount{1};
-    mutable std::atomic<detail::WeakControl*> m_weak{nullptr};
+    mutable std::atomic<uint32_t> m_refCount { 1 };
+    mutable std::atomic<detail::WeakControl*> m_weak { nullptr };
 };
 
 template <typename T> class Ref {
 public:
     Ref() noexcept = default;
-    Ref(std::nullptr_t) noexcept {}
+    Ref(std::nullptr_t) noexcept { }
     // Retains: use for `Ref<T> protect{*this}`.
-    Ref(T& object) noexcept : m_ptr(&object) { m_ptr->retain(); }
-    explicit Ref(T* object) noexcept : m_ptr(object)
+    Ref(T& object) noexcept
+        : m_ptr(&object)
+    {
+        m_ptr->retain();
+    }
+    explicit Ref(T* object) noexcept
+        : m_ptr(object)
     {
         if (m_ptr)
             m_ptr->retain();
     }
-    Ref(const Ref& other) noexcept : Ref(other.m_ptr) {}
-    Ref(Ref&& other) noexcept : m_ptr(std::exchange(other.m_ptr, nullptr)) {}
-    template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const Ref<U>& other) noexcept : Ref(static_cast<T*>(other.get()))
+    Ref(const Ref& other) noexcept
+        : Ref(other.m_ptr)
+    {
+    }
+    Ref(Ref&& other) noexcept
+        : m_ptr(std::exchange(other.m_ptr, nullptr))
     {
     }
     template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(Ref<U>&& other) noexcept : m_ptr(static_cast<T*>(other.leakRef()))
+    Ref(const Ref<U>& other) noexcept
+        : Ref(static_cast<T*>(other.get()))
+    {
+    }
+    template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(Ref<U>&& other) noexcept
+        : m_ptr(static_cast<T*>(other.leakRef()))
     {
     }
     ~Ref()
@@ -142,9 +158,18 @@ private:
     T* m_ptr = nullptr;
 };
 
-template <typename T, typename U> bool operator==(const Ref<T>& a, const Ref<U>& b) { return a.get() == b.get(); }
-template <typename T> bool operator==(const Ref<T>& a, std::nullptr_t) { return !a; }
-template <typename T, typename U> bool operator==(const Ref<T>& a, const U* b) { return a.get() == b; }
+template <typename T, typename U> bool operator==(const Ref<T>& a, const Ref<U>& b)
+{
+    return a.get() == b.get();
+}
+template <typename T> bool operator==(const Ref<T>& a, std::nullptr_t)
+{
+    return !a;
+}
+template <typename T, typename U> bool operator==(const Ref<T>& a, const U* b)
+{
+    return a.get() == b;
+}
 
 template <typename T, typename... Args> Ref<T> makeRef(Args&&... args)
 {
@@ -165,22 +190,24 @@ template <typename T, typename U> Ref<T> staticRefCast(const Ref<U>& ref)
 template <typename T> class Weak {
 public:
     Weak() noexcept = default;
-    Weak(std::nullptr_t) noexcept {}
+    Weak(std::nullptr_t) noexcept { }
     Weak(T* object) { assign(object); }
     Weak(T& object) { assign(&object); }
     Weak(const Ref<T>& ref) { assign(ref.get()); }
-    template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Weak(const Ref<U>& ref)
+    template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>> Weak(const Ref<U>& ref)
     {
         assign(static_cast<T*>(ref.get()));
     }
-    Weak(const Weak& other) : m_control(other.m_control), m_ptr(other.m_ptr)
+    Weak(const Weak& other)
+        : m_control(other.m_control)
+        , m_ptr(other.m_ptr)
     {
         if (m_control)
             m_control->retain();
     }
     Weak(Weak&& other) noexcept
-        : m_control(std::exchange(other.m_control, nullptr)), m_ptr(std::exchange(other.m_ptr, nullptr))
+        : m_control(std::exchange(other.m_control, nullptr))
+        , m_ptr(std::exchange(other.m_ptr, nullptr))
     {
     }
     ~Weak() { clear(); }

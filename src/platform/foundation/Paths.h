@@ -15,11 +15,11 @@ class Paths {
 public:
     // The data root and its folders.
     static std::string dataRoot();
-    static std::string documentsDirectory();   // <root>/Documents
-    static std::string libraryDirectory();     // <root>/Library
-    static std::string cachesDirectory();      // <root>/Library/Caches
+    static std::string documentsDirectory(); // <root>/Documents
+    static std::string libraryDirectory(); // <root>/Library
+    static std::string cachesDirectory(); // <root>/Library/Caches
     static std::string preferencesDirectory(); // <root>/Library/Preferences
-    static std::string temporaryDirectory();   // <root>/tmp
+    static std::string temporaryDirectory(); // <root>/tmp
 
     // The application bundle: $QUILLVALE_BUNDLE, else <exe dir>/../share/quillvale,
     // else <exe dir>/share/quillvale (the first of the two that exists; the first when

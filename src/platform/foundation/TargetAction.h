@@ -32,7 +32,7 @@ public:
         static_assert(std::derived_from<T, C>, "the method belongs to the target's class or a base of it");
         static_assert(std::is_function_v<M>, "a member function, not a data member");
         static_assert(std::is_invocable_v<M C::*, C&, Args...> || std::is_invocable_v<M C::*, C&>,
-                      "the method takes the callback's arguments or nothing");
+            "the method takes the callback's arguments or nothing");
     }
 
     explicit operator bool() const { return m_call != nullptr; }

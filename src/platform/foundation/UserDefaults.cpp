@@ -137,13 +137,13 @@ Value decode(const Value& value)
     if (value.size() == 1) {
         const Value::Entry& only = value.dictionaryEntries()[0];
         if (only.key == DateTag && only.value.isNumber() && !only.value.isBool())
-            return Value(Date{only.value.doubleValue()});
+            return Value(Date { only.value.doubleValue() });
         if (only.key == DataTag && only.value.isString()) {
             if (auto bytes = fromHex(only.value.stringValue()))
                 return Value::data(std::move(*bytes));
         }
-        bool unsignedPayload = only.value.type() == Value::Type::UInt ||
-            (only.value.type() == Value::Type::Int && only.value.longLongValue() >= 0);
+        bool unsignedPayload = only.value.type() == Value::Type::UInt
+            || (only.value.type() == Value::Type::Int && only.value.longLongValue() >= 0);
         if (only.key == UnsignedTag && unsignedPayload)
             return Value(only.value.unsignedLongLongValue());
         if (only.key == DictionaryTag && only.value.isDictionary())
@@ -197,7 +197,7 @@ void synchronizeAtExit()
 std::string timestamp()
 {
     std::time_t now = std::time(nullptr);
-    std::tm parts{};
+    std::tm parts {};
     ::localtime_r(&now, &parts);
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
@@ -236,7 +236,9 @@ std::string UserDefaults::preferencesFilePath()
     return Paths::join(Paths::preferencesDirectory(), "UserDefaults.json");
 }
 
-UserDefaults::UserDefaults(std::string filePath) : m_filePath(std::move(filePath)), m_values(Value::dictionary())
+UserDefaults::UserDefaults(std::string filePath)
+    : m_filePath(std::move(filePath))
+    , m_values(Value::dictionary())
 {
     load();
 }
@@ -277,13 +279,13 @@ void UserDefaults::setAsideDamagedFile(const std::string& reason)
     fs::rename(m_filePath, aside, error);
     if (error) {
         m_lastError = fileError(error.value(), m_filePath, "set aside");
-        report("could not read " + m_filePath + " (" + reason + ") nor set it aside: " + error.message() +
-               "; starting with empty defaults");
+        report("could not read " + m_filePath + " (" + reason + ") nor set it aside: " + error.message()
+            + "; starting with empty defaults");
         return;
     }
     m_lastError = Error(FileErrorDomain, 0,
-                        Value::dictionary({{"NSFilePath", Value(m_filePath)},
-                                           {"NSLocalizedDescription", Value("damaged user defaults: " + reason)}}));
+        Value::dictionary({ { "NSFilePath", Value(m_filePath) },
+            { "NSLocalizedDescription", Value("damaged user defaults: " + reason) } }));
     report("damaged file " + m_filePath + " (" + reason + ") set aside as " + aside + "; starting with empty defaults");
 }
 
@@ -355,8 +357,8 @@ void UserDefaults::change(std::string_view key, Value value)
 
 void UserDefaults::setObject_forKey(Value value, std::string_view key)
 {
-    QV_ASSERT(!containsObject(value), "attempt to insert non-property list object %@ for key %@", value,
-              std::string(key));
+    QV_ASSERT(
+        !containsObject(value), "attempt to insert non-property list object %@ for key %@", value, std::string(key));
     change(key, std::move(value));
 }
 
@@ -398,7 +400,7 @@ bool UserDefaults::synchronize()
         snapshot = m_values;
         generation = m_generation;
     }
-    std::string text = toJSON(encode(snapshot), JSONWriteOptions{.pretty = true});
+    std::string text = toJSON(encode(snapshot), JSONWriteOptions { .pretty = true });
     text += '\n';
     fs::path folder = fs::path(m_filePath).parent_path();
     Expected<void> written = folder.empty() ? Expected<void>() : createDirectories(folder);

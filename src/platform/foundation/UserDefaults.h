@@ -66,10 +66,10 @@ private:
     void change(std::string_view key, Value value);
 
     std::string m_filePath;
-    mutable std::mutex m_mutex;      // guards the values and flags below
-    std::mutex m_writeMutex;         // one write at a time, in order
-    Value m_values;                  // a dictionary
-    uint64_t m_generation = 0;       // counts changes, so a write knows what it saved
+    mutable std::mutex m_mutex; // guards the values and flags below
+    std::mutex m_writeMutex; // one write at a time, in order
+    Value m_values; // a dictionary
+    uint64_t m_generation = 0; // counts changes, so a write knows what it saved
     uint64_t m_savedGeneration = 0;
     std::optional<Error> m_lastError;
 };

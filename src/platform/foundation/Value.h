@@ -52,7 +52,10 @@ public:
     Value(float v) noexcept;
     Value(double v) noexcept;
     Value(const char* v);
-    Value(char* v) : Value(static_cast<const char*>(v)) {}
+    Value(char* v)
+        : Value(static_cast<const char*>(v))
+    {
+    }
     // Any other raw pointer would silently become a bool; hold objects as Ref<T>.
     template <typename T> Value(T*) = delete;
     Value(std::string_view v);

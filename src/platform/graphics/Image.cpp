@@ -13,13 +13,15 @@ namespace detail {
 
 Error imageError(int64_t code, std::string description)
 {
-    return Error(ImageErrorDomain, code, Value::dictionary({ { "NSLocalizedDescription", Value(std::move(description)) } }));
+    return Error(
+        ImageErrorDomain, code, Value::dictionary({ { "NSLocalizedDescription", Value(std::move(description)) } }));
 }
 
 Expected<void> checkImageSize(uint32_t width, uint32_t height)
 {
     if (width == 0 || height == 0)
-        return imageError(static_cast<int64_t>(ImageErrorCode::Damaged), stringWithFormat("image of %ux%u pixels", width, height));
+        return imageError(
+            static_cast<int64_t>(ImageErrorCode::Damaged), stringWithFormat("image of %ux%u pixels", width, height));
     if (width > Image::kMaxImageSide || height > Image::kMaxImageSide
         || static_cast<uint64_t>(width) * height > Image::kMaxImagePixels)
         return imageError(static_cast<int64_t>(ImageErrorCode::TooLarge),
@@ -29,7 +31,8 @@ Expected<void> checkImageSize(uint32_t width, uint32_t height)
 
 } // namespace detail
 
-Image::Image(uint32_t pixelWidth, uint32_t pixelHeight, std::vector<uint8_t> pixels, float scale, ImageOrientation orientation)
+Image::Image(
+    uint32_t pixelWidth, uint32_t pixelHeight, std::vector<uint8_t> pixels, float scale, ImageOrientation orientation)
     : m_pixelWidth(pixelWidth)
     , m_pixelHeight(pixelHeight)
     , m_pixels(std::move(pixels))

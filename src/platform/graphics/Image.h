@@ -24,8 +24,8 @@ inline constexpr const char* ImageErrorDomain = "ImageErrorDomain";
 
 enum class ImageErrorCode : int64_t {
     UnknownFormat = 1, // neither PNG nor JPEG
-    Damaged = 2,       // the decoder or encoder refused the data
-    TooLarge = 3,      // beyond kMaxImageSide or kMaxImagePixels
+    Damaged = 2, // the decoder or encoder refused the data
+    TooLarge = 3, // beyond kMaxImageSide or kMaxImagePixels
 };
 
 enum class ImageOrientation { Up, Down, Left, Right, UpMirrored, DownMirrored, LeftMirrored, RightMirrored };

@@ -47,32 +47,54 @@ TEST(Model_GameNotifications, EveryEventPostsItsFixedNameWithItsSubject)
     const std::vector<EventCase> cases = {
         { "qv_game_model_marked_dirty", [](auto& a, auto&) { N::notifyMarkedDirty(a); }, EventCase::Object, nullptr },
         { "qv_task_timer_expired", [](auto& a, auto&) { N::notifyTaskTimerExpired(a); }, EventCase::Object, nullptr },
-        { "qv_pet_checkins_expired", [](auto&, auto&) { N::notifyPetCheckinsExpired(); }, EventCase::NoObject, nullptr },
-        { "qv_item_inventory_count_changed", [](auto& a, auto&) { N::notifyInventoryCountChanged(a); }, EventCase::Object, nullptr },
+        { "qv_pet_checkins_expired", [](auto&, auto&) { N::notifyPetCheckinsExpired(); }, EventCase::NoObject,
+            nullptr },
+        { "qv_item_inventory_count_changed", [](auto& a, auto&) { N::notifyInventoryCountChanged(a); },
+            EventCase::Object, nullptr },
         { "qv_expansion_cleared", [](auto& a, auto&) { N::notifyExpansionCleared(a); }, EventCase::Object, nullptr },
-        { "qv_train_tracks_added", [](auto&, auto&) { N::notifyTrainStationAddedTracks(); }, EventCase::NoObject, nullptr },
+        { "qv_train_tracks_added", [](auto&, auto&) { N::notifyTrainStationAddedTracks(); }, EventCase::NoObject,
+            nullptr },
         { "qv_pet_dream_completed", [](auto& a, auto&) { N::notifyPetDreamCompleted(a); }, EventCase::Object, nullptr },
-        { "qv_pet_all_dreams_completed", [](auto& a, auto&) { N::notifyPetAllDreamsCompleted(a); }, EventCase::Object, nullptr },
-        { "qv_delight_target_removed", [](auto& a, auto&) { N::notifyDelightTargetRemoved(a); }, EventCase::Object, nullptr },
-        { "qv_dream_complete_view_exited", [](auto& a, auto&) { N::notifyDreamCompleteViewExited(a); }, EventCase::Object, nullptr },
-        { "qv_game_center_player_changed", [](auto& a, auto&) { N::notifyGameCenterPlayerChanged(a); }, EventCase::Object, nullptr },
-        { "qv_game_center_friend_player_cache_updated", [](auto&, auto&) { N::notifyGKFriendPlayerCacheUpdated(); }, EventCase::NoObject, nullptr },
-        { "qv_num_completed_mission_tasks_updated", [](auto&, auto&) { N::notifyUpdatePetMissionTasks(); }, EventCase::NoObject, nullptr },
-        { "qv_unique_game_def_removed", [](auto& a, auto&) { N::notifyUniqueGameDefRemoved(a); }, EventCase::Object, nullptr },
-        { "qv_unique_game_def_instantiated", [](auto& a, auto&) { N::notifyUniqueGameDefInstantiated(a); }, EventCase::Object, nullptr },
+        { "qv_pet_all_dreams_completed", [](auto& a, auto&) { N::notifyPetAllDreamsCompleted(a); }, EventCase::Object,
+            nullptr },
+        { "qv_delight_target_removed", [](auto& a, auto&) { N::notifyDelightTargetRemoved(a); }, EventCase::Object,
+            nullptr },
+        { "qv_dream_complete_view_exited", [](auto& a, auto&) { N::notifyDreamCompleteViewExited(a); },
+            EventCase::Object, nullptr },
+        { "qv_game_center_player_changed", [](auto& a, auto&) { N::notifyGameCenterPlayerChanged(a); },
+            EventCase::Object, nullptr },
+        { "qv_game_center_friend_player_cache_updated", [](auto&, auto&) { N::notifyGKFriendPlayerCacheUpdated(); },
+            EventCase::NoObject, nullptr },
+        { "qv_num_completed_mission_tasks_updated", [](auto&, auto&) { N::notifyUpdatePetMissionTasks(); },
+            EventCase::NoObject, nullptr },
+        { "qv_unique_game_def_removed", [](auto& a, auto&) { N::notifyUniqueGameDefRemoved(a); }, EventCase::Object,
+            nullptr },
+        { "qv_unique_game_def_instantiated", [](auto& a, auto&) { N::notifyUniqueGameDefInstantiated(a); },
+            EventCase::Object, nullptr },
         { "qv_pet_acquired", [](auto& a, auto&) { N::notifyGoalPetAcquired(a); }, EventCase::Object, nullptr },
         { "qv_goal_app_start", [](auto&, auto&) { N::notifyTypeGoalAppStart(); }, EventCase::NoObject, nullptr },
         { "qv_build_building", [](auto& a, auto&) { N::notifyGoalBuildingBuilt(a); }, EventCase::Object, nullptr },
-        { "qv_collection_from_building", [](auto& a, auto&) { N::notifyGoalCollectFromBuilding(a); }, EventCase::Object, nullptr },
-        { "qv_collection_from_courier_mission", [](auto& a, auto&) { N::notifyGoalCollectFromCourierMission(a); }, EventCase::Object, nullptr },
-        { "qv_goal_pet_started_dancing", [](auto& a, auto&) { N::notifyGoalPetStartedDancing(a); }, EventCase::Object, nullptr },
-        { "qv_goal_pet_stopped_dancing", [](auto& a, auto&) { N::notifyGoalPetStoppedDancing(a); }, EventCase::Object, nullptr },
-        { "qv_goal_pet_interacting_with_item", [](auto& a, auto& b) { N::notifyGoalPet_interactingWithItem(a, b); }, EventCase::Pair, "interaction_reactor" },
-        { "qv_goal_pet_interacting_with_pet", [](auto& a, auto& b) { N::notifyGoalPet_interactingWithPet(a, b); }, EventCase::Pair, "interaction_reactor" },
-        { "qv_goal_complete_pet_vacation", [](auto& a, auto& b) { N::notifyGoalCompletePetVacation_courierMission(a, b); }, EventCase::Pair, "courier_mission" },
-        { "qv_goal_dream_house_built", [](auto& a, auto&) { N::notifyGoalDreamHouseBuilt(a); }, EventCase::Object, nullptr },
-        { "qv_goal_dream_business_acquired", [](auto& a, auto&) { N::notifyGoalDreamBusinessAcquired(a); }, EventCase::Object, nullptr },
-        { "qv_goal_pet_fully_delighted", [](auto& a, auto&) { N::notifyGoalPetFullyDelighted(a); }, EventCase::Object, nullptr },
+        { "qv_collection_from_building", [](auto& a, auto&) { N::notifyGoalCollectFromBuilding(a); }, EventCase::Object,
+            nullptr },
+        { "qv_collection_from_courier_mission", [](auto& a, auto&) { N::notifyGoalCollectFromCourierMission(a); },
+            EventCase::Object, nullptr },
+        { "qv_goal_pet_started_dancing", [](auto& a, auto&) { N::notifyGoalPetStartedDancing(a); }, EventCase::Object,
+            nullptr },
+        { "qv_goal_pet_stopped_dancing", [](auto& a, auto&) { N::notifyGoalPetStoppedDancing(a); }, EventCase::Object,
+            nullptr },
+        { "qv_goal_pet_interacting_with_item", [](auto& a, auto& b) { N::notifyGoalPet_interactingWithItem(a, b); },
+            EventCase::Pair, "interaction_reactor" },
+        { "qv_goal_pet_interacting_with_pet", [](auto& a, auto& b) { N::notifyGoalPet_interactingWithPet(a, b); },
+            EventCase::Pair, "interaction_reactor" },
+        { "qv_goal_complete_pet_vacation",
+            [](auto& a, auto& b) { N::notifyGoalCompletePetVacation_courierMission(a, b); }, EventCase::Pair,
+            "courier_mission" },
+        { "qv_goal_dream_house_built", [](auto& a, auto&) { N::notifyGoalDreamHouseBuilt(a); }, EventCase::Object,
+            nullptr },
+        { "qv_goal_dream_business_acquired", [](auto& a, auto&) { N::notifyGoalDreamBusinessAcquired(a); },
+            EventCase::Object, nullptr },
+        { "qv_goal_pet_fully_delighted", [](auto& a, auto&) { N::notifyGoalPetFullyDelighted(a); }, EventCase::Object,
+            nullptr },
         { "qv_checkin", [](auto& a, auto&) { N::notifyCheckin(a); }, EventCase::Object, nullptr },
     };
     for (const EventCase& c : cases) {
@@ -210,8 +232,10 @@ TEST(Model_GrantRewardNotificationData, LocationIsMinusOneMinusOneUntilSet)
     EXPECT_TRUE(data->rewardContext().isDictionary());
     EXPECT_TRUE(data->rewardContext().empty());
     EXPECT_FALSE(data->stagger());
-    EXPECT_TRUE(QVGrantRewardNotificationData::createForDef_gridLocation(makeRef<RewardDef>(), { 0, 0 })->hasLocation());
-    EXPECT_TRUE(QVGrantRewardNotificationData::createForDef_gridLocation(makeRef<RewardDef>(), { -1, 3 })->hasLocation());
+    EXPECT_TRUE(
+        QVGrantRewardNotificationData::createForDef_gridLocation(makeRef<RewardDef>(), { 0, 0 })->hasLocation());
+    EXPECT_TRUE(
+        QVGrantRewardNotificationData::createForDef_gridLocation(makeRef<RewardDef>(), { -1, 3 })->hasLocation());
 }
 
 TEST(Model_GrantRewardNotificationData, RewardIsGeneratedOnceOnFirstNeedWithTheContextAsItWasThen)

@@ -2,8 +2,8 @@
 
 #include "model/saved/QVArrayModel.h"
 #include "model/saved/QVFlags.h"
-#include "model/saved/QVPetModel.h"
 #include "model/saved/QVPersistableGameModel.h"
+#include "model/saved/QVPetModel.h"
 
 #include "platform/foundation/Error.h"
 
@@ -119,7 +119,8 @@ TEST_F(Model_PersistableGameModel, EveryModelWritesVersionThreeAndItsName)
     auto model = makeRef<PatchedModel>();
     model->steps = 4;
     platform::Value archive = LPersistableObjectArchiver::persist(platform::Value(model));
-    EXPECT_EQ(archive, platform::Value::dictionary({ { "steps", 4 }, { "__class__", "TestPatchedModel" }, { "__version__", 3u } }));
+    EXPECT_EQ(archive,
+        platform::Value::dictionary({ { "steps", 4 }, { "__class__", "TestPatchedModel" }, { "__version__", 3u } }));
 }
 
 TEST_F(Model_PersistableGameModel, AClassWithoutAPersistedNameRaisesWhenArchived)
@@ -223,8 +224,10 @@ TEST_F(Model_ArrayModel, EditedDuplicateIdsFindTheEarlierElement)
 {
     platform::Value record = platform::Value::dictionary({ { "__class__", "QVArrayModel" },
         { "array",
-            platform::Value::array({ platform::Value::dictionary({ { "__class__", "QVPetModel" }, { "objectId", 5 }, { "name", "first" } }),
-                platform::Value::dictionary({ { "__class__", "QVPetModel" }, { "objectId", 5 }, { "name", "second" } }) }) },
+            platform::Value::array({ platform::Value::dictionary(
+                                         { { "__class__", "QVPetModel" }, { "objectId", 5 }, { "name", "first" } }),
+                platform::Value::dictionary(
+                    { { "__class__", "QVPetModel" }, { "objectId", 5 }, { "name", "second" } }) }) },
         { "nextObjectId", 6 }, { "objectClassName", "QVPetModel" } });
     Ref<QVArrayModel> pets = LPersistableObjectLoader::load(record).value().objectAs<QVArrayModel>();
     Ref<QVPetModel> found = dynamicRefCast<QVPetModel>(pets->objectForId(5));
@@ -235,7 +238,9 @@ TEST_F(Model_ArrayModel, EditedDuplicateIdsFindTheEarlierElement)
 TEST_F(Model_ArrayModel, AnUnregisteredElementClassLoadsTheElementsButCannotCreate)
 {
     platform::Value record = platform::Value::dictionary({ { "__class__", "QVArrayModel" },
-        { "array", platform::Value::array({ platform::Value::dictionary({ { "__class__", "QVPetModel" }, { "objectId", 100 } }) }) },
+        { "array",
+            platform::Value::array(
+                { platform::Value::dictionary({ { "__class__", "QVPetModel" }, { "objectId", 100 } }) }) },
         { "objectClassName", "QVGoneModel" } });
     Ref<QVArrayModel> array = LPersistableObjectLoader::load(record).value().objectAs<QVArrayModel>();
     ASSERT_TRUE(array);
@@ -244,5 +249,6 @@ TEST_F(Model_ArrayModel, AnUnregisteredElementClassLoadsTheElementsButCannotCrea
     EXPECT_EQ(array->nextObjectId(), 0) << "a missing counter reads 0";
     EXPECT_THROW(array->createObject(), platform::AssertionFailedException);
     // The stored class name survives a save.
-    EXPECT_EQ(LPersistableObjectArchiver::persist(platform::Value(array)).get("objectClassName").stringValue(), "QVGoneModel");
+    EXPECT_EQ(LPersistableObjectArchiver::persist(platform::Value(array)).get("objectClassName").stringValue(),
+        "QVGoneModel");
 }

@@ -13,15 +13,13 @@ protected:
     Model_PlayerModel()
     {
         loadStandardDefinitions();
-        QVModelServices::setAnalyticsRecorder([this](const std::string& category, const std::string& action,
-                                                  const std::optional<std::string>& name,
-                                                  const std::optional<std::string>& value) {
-            analytics.push_back(category + "/" + action + "/" + name.value_or("-") + "/" + value.value_or("-"));
-        });
-        m_levelUps = platform::NotificationCenter::defaultCenter().addObserverForName_object_usingBlock(
-            "qv_leve_up", nullptr, [this](platform::Notification& n) {
-                levelUps.push_back(n.userInfo().get("level").intValue());
+        QVModelServices::setAnalyticsRecorder(
+            [this](const std::string& category, const std::string& action, const std::optional<std::string>& name,
+                const std::optional<std::string>& value) {
+                analytics.push_back(category + "/" + action + "/" + name.value_or("-") + "/" + value.value_or("-"));
             });
+        m_levelUps = platform::NotificationCenter::defaultCenter().addObserverForName_object_usingBlock("qv_leve_up",
+            nullptr, [this](platform::Notification& n) { levelUps.push_back(n.userInfo().get("level").intValue()); });
     }
 
     static Ref<QVPlayerModel> load(platform::Value record)
@@ -148,9 +146,9 @@ TEST_F(Model_PlayerModel, ARecordWithoutSocialGetsANewOneAndIsMarkedDirty)
 
 TEST_F(Model_PlayerModel, OldPlayerRecordsAreMigrated)
 {
-    const std::vector<std::string> tenTutorials = { "intro_tutorial_m3", "assign_pet_business", "train_intro",
-        "train_journey", "open_menu", "delight", "decorate_dream", "move_in_dream", "expansion_dream",
-        "collect_dream" };
+    const std::vector<std::string> tenTutorials
+        = { "intro_tutorial_m3", "assign_pet_business", "train_intro", "train_journey", "open_menu", "delight",
+              "decorate_dream", "move_in_dream", "expansion_dream", "collect_dream" };
     struct Case {
         const char* name;
         platform::Value record;
@@ -167,7 +165,9 @@ TEST_F(Model_PlayerModel, OldPlayerRecordsAreMigrated)
             "intro_tutorial_m3", 0 },
         { "v1 finished the welcome tutorial",
             platform::Value::dictionary({ { "__version__", 1 }, { "tutId", "" },
-                { "tutCmplt", platform::Value::dictionary({ { "welcome_tutorial", "welcome_tutorial" }, { "delight", "delight" } }) } }),
+                { "tutCmplt",
+                    platform::Value::dictionary(
+                        { { "welcome_tutorial", "welcome_tutorial" }, { "delight", "delight" } }) } }),
             false, "", 2 },
         { "v3 inside the intro tutorial",
             platform::Value::dictionary({ { "__version__", 3 }, { "tutId", "intro_tutorial_m3" } }), true,
@@ -188,7 +188,8 @@ TEST_F(Model_PlayerModel, OldPlayerRecordsAreMigrated)
     EXPECT_TRUE(finished->completedTutorials().contains("intro_tutorial_m3"));
     EXPECT_FALSE(finished->completedTutorials().contains("welcome_tutorial"));
     // The old goal data travels to the model step as patch data.
-    Ref<QVPlayerModel> withGoals = load(platform::Value::dictionary({ { "tstk", 20 }, { "glmn", platform::Value::dictionary() } }));
+    Ref<QVPlayerModel> withGoals
+        = load(platform::Value::dictionary({ { "tstk", 20 }, { "glmn", platform::Value::dictionary() } }));
     EXPECT_TRUE(withGoals->hasModelPatchers());
 }
 
@@ -197,9 +198,10 @@ TEST(Model_PlayerModelMigration, OldVacationGoalsCountAsCompletedWhenCompletedOr
     platform::Value goals = platform::Value::dictionary({
         { "compIds", platform::Value::dictionary({ { "done", true }, { "notDone", false } }) },
         { "actvGls",
-            platform::Value::dictionary({ { "started", platform::Value::dictionary({ { "critProg", platform::Value::array({ 2 }) } }) },
-                { "zero", platform::Value::dictionary({ { "critProg", platform::Value::array({ 0 }) } }) },
-                { "empty", platform::Value::dictionary({ { "critProg", platform::Value::array() } }) } }) },
+            platform::Value::dictionary(
+                { { "started", platform::Value::dictionary({ { "critProg", platform::Value::array({ 2 }) } }) },
+                    { "zero", platform::Value::dictionary({ { "critProg", platform::Value::array({ 0 }) } }) },
+                    { "empty", platform::Value::dictionary({ { "critProg", platform::Value::array() } }) } }) },
     });
     EXPECT_TRUE(QVPlayerModel::wasDreamVacationCompletedInM0_dreamVacationGoalId(goals, "done"));
     EXPECT_TRUE(QVPlayerModel::wasDreamVacationCompletedInM0_dreamVacationGoalId(goals, "started"));

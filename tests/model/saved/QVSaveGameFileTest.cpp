@@ -1,12 +1,12 @@
 #include "ModelTestFixture.h"
 
 #include "core/LLocalFileManager.h"
+#include "core/TraceCapture.h"
+#include "model/definitions/QVTaskDef.h"
 #include "model/saved/QVPlayerModel.h"
 #include "model/saved/QVSaveGameLoader.h"
 #include "model/saved/QVTaskModel.h"
 #include "model/saved/QVTownModel.h"
-#include "model/definitions/QVTaskDef.h"
-#include "core/TraceCapture.h"
 
 #include <atomic>
 #include <csignal>
@@ -36,8 +36,14 @@ extern "C" int rename(const char* from, const char* to)
 
 namespace {
 
-fs::path localFolder() { return LLocalFileManager::getInstance().rootPath(); }
-fs::path saveFilePath() { return localFolder() / QVSaveGame::kSaveFileName; }
+fs::path localFolder()
+{
+    return LLocalFileManager::getInstance().rootPath();
+}
+fs::path saveFilePath()
+{
+    return localFolder() / QVSaveGame::kSaveFileName;
+}
 
 std::string readFile(const fs::path& path)
 {
@@ -60,10 +66,11 @@ protected:
         loadStandardDefinitions();
         for (const fs::directory_entry& entry : fs::directory_iterator(localFolder()))
             fs::remove_all(entry.path());
-        QVModelServices::setAnalyticsRecorder([this](const std::string& category, const std::string& action,
-                                                  const std::optional<std::string>&, const std::optional<std::string>& value) {
-            analytics.push_back(category + "/" + action + "/" + value.value_or("-"));
-        });
+        QVModelServices::setAnalyticsRecorder(
+            [this](const std::string& category, const std::string& action, const std::optional<std::string>&,
+                const std::optional<std::string>& value) {
+                analytics.push_back(category + "/" + action + "/" + value.value_or("-"));
+            });
     }
 
     Ref<QVSaveGame> newGameInUse(int64_t playerId = 42)
@@ -217,8 +224,9 @@ TEST_F(Model_SaveGameFile, FinishingALoadRunsThePassesAStoredGameRestartsItsTask
 
     Ref<QVSaveGame> fresh = newGameInUse(7);
     fresh->finalizeSaveGame(true);
-    EXPECT_EQ(analytics, (std::vector<std::string> { "Progression/LevelUp/1", "Progression/LevelUp_1/1",
-                              "Progression/NewUser_Other/Other" }));
+    EXPECT_EQ(analytics,
+        (std::vector<std::string> {
+            "Progression/LevelUp/1", "Progression/LevelUp_1/1", "Progression/NewUser_Other/Other" }));
 }
 
 TEST_F(Model_SaveGameFile, UpdatingThePlayerIdChangesTheGameAndItsPlayerOnlyWhenItDiffers)
@@ -278,11 +286,13 @@ TEST_F(Model_SaveGameFile, DeveloperResetsDiscardTheChosenGameAndANewOneKeepsThe
     };
 
     defaults->setBool_forKey(true, "reset_user_one_shot");
-    QVSaveGameLoader::Choice once = QVSaveGameLoader::chooseSaveGame(QVSaveGame::createDefaultSaveGameForPlayer(42), serverCopy(), 42);
+    QVSaveGameLoader::Choice once
+        = QVSaveGameLoader::chooseSaveGame(QVSaveGame::createDefaultSaveGameForPlayer(42), serverCopy(), 42);
     EXPECT_TRUE(once.isNewGame);
     EXPECT_EQ(once.saveGame->storageRevision(), 9);
     EXPECT_FALSE(defaults->boolForKey("reset_user_one_shot")) << "a one-shot reset is spent";
-    EXPECT_FALSE(QVSaveGameLoader::chooseSaveGame(QVSaveGame::createDefaultSaveGameForPlayer(42), serverCopy(), 42).isNewGame);
+    EXPECT_FALSE(
+        QVSaveGameLoader::chooseSaveGame(QVSaveGame::createDefaultSaveGameForPlayer(42), serverCopy(), 42).isNewGame);
 
     defaults->setBool_forKey(true, "reset_user_always");
     EXPECT_TRUE(QVSaveGameLoader::chooseSaveGame(nullptr, serverCopy(), 42).isNewGame);
@@ -291,9 +301,11 @@ TEST_F(Model_SaveGameFile, DeveloperResetsDiscardTheChosenGameAndANewOneKeepsThe
 
     // A damaged server copy is no copy: with no file either, a new game at revision 0.
     platform::Value reply = platform::Value::dictionary({ { "data",
-        platform::Value::array({ platform::Value::dictionary({ { "revision", 4 }, { "value", "{\"__class__\": \"QVSaveGame\", \"models\": null}" } }) }) } });
+        platform::Value::array({ platform::Value::dictionary(
+            { { "revision", 4 }, { "value", "{\"__class__\": \"QVSaveGame\", \"models\": null}" } }) }) } });
     EXPECT_FALSE(QVSaveGameLoader::serverCopyFromReply(reply));
-    QVSaveGameLoader::Choice fresh = QVSaveGameLoader::chooseSaveGame(nullptr, { QVSaveGameLoader::serverCopyFromReply(reply), false }, 42);
+    QVSaveGameLoader::Choice fresh
+        = QVSaveGameLoader::chooseSaveGame(nullptr, { QVSaveGameLoader::serverCopyFromReply(reply), false }, 42);
     EXPECT_TRUE(fresh.isNewGame);
     EXPECT_EQ(fresh.saveGame->storageRevision(), 0);
 }

@@ -50,7 +50,10 @@ protected:
         bool done = false;
         LNetworkRequests::requestDataGet_finishedBlock_failedBlock(
             platform::Value::array({ QVSaveGame::modelKeyForPlayerId(userId) }),
-            [&](const platform::Value& r) { reply = r; done = true; },
+            [&](const platform::Value& r) {
+                reply = r;
+                done = true;
+            },
             [&](const platform::Error&) { done = true; });
         EXPECT_TRUE(runUntil([&done] { return done; }));
         return reply.get("data").at(0);
@@ -116,7 +119,13 @@ TEST_F(Model_SaveGameServer, AnAcceptedUploadRaisesTheRevisionAndARefusalAdoptsT
     EXPECT_EQ(second->storageRevision(), 2);
     entry = serverEntry();
     EXPECT_EQ(entry.get("revision").longLongValue(), 2);
-    EXPECT_EQ(platform::parseJSON(entry.get("value").stringValue()).value().get("models").get("player").get("soft_cash").intValue(), 1234);
+    EXPECT_EQ(platform::parseJSON(entry.get("value").stringValue())
+                  .value()
+                  .get("models")
+                  .get("player")
+                  .get("soft_cash")
+                  .intValue(),
+        1234);
 }
 
 TEST_F(Model_SaveGameServer, UploadsWithinTheSynchronisationIntervalAreSkippedAndStillFinishLater)
@@ -154,7 +163,10 @@ struct ChoiceCase {
     int64_t softCash; // of the game in use: 111 local, 222 server, 500 new
 };
 
-void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ChoiceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Model_SaveGameStartupChoice : public SaveGameServerFixture, public ::testing::WithParamInterface<ChoiceCase> { };
 
@@ -201,14 +213,14 @@ TEST_P(Model_SaveGameStartupChoice, ChoosesBetweenTheFileAndTheServerCopy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Model_SaveGameStartupChoice,
-    ::testing::Values(
-        ChoiceCase { "LocalOnly", true, 0, false, "", QVSaveGameLoader::Source::LocalFile, 0, 111 },
+    ::testing::Values(ChoiceCase { "LocalOnly", true, 0, false, "", QVSaveGameLoader::Source::LocalFile, 0, 111 },
         ChoiceCase { "ServerOnly", false, 3, false, "", QVSaveGameLoader::Source::ServerCopy, 3, 222 },
         ChoiceCase { "Both", true, 2, false, "", QVSaveGameLoader::Source::LocalFile, 2, 111 },
         ChoiceCase { "Neither", false, 0, false, "", QVSaveGameLoader::Source::NewGame, 0, 500 },
         ChoiceCase { "RequestFailedWithFile", true, 2, true, "", QVSaveGameLoader::Source::LocalFile, 0, 111 },
         ChoiceCase { "RequestFailedWithoutFile", false, 2, true, "", QVSaveGameLoader::Source::None, 0, 0 },
-        ChoiceCase { "PlayerRequiresNewGame", true, 2, false, "intro_tutorial_m3", QVSaveGameLoader::Source::NewGame, 2, 500 }),
+        ChoiceCase {
+            "PlayerRequiresNewGame", true, 2, false, "intro_tutorial_m3", QVSaveGameLoader::Source::NewGame, 2, 500 }),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 namespace {

@@ -194,9 +194,8 @@ TEST_F(Model_TaskModel, CompletionPercentageEdges)
 
 TEST_F(Model_TaskModel, ARecordWithoutFlagsNeverCountsAsFlaggedAndCannotBeSaved)
 {
-    platform::Value record = platform::Value::dictionary(
-        { { "__class__", "QVTaskModel" }, { "task_def_type", "TaskDef" }, { "task_def_id", "task_10" },
-            { "task_start_time", m_clock.wallTime() } });
+    platform::Value record = platform::Value::dictionary({ { "__class__", "QVTaskModel" },
+        { "task_def_type", "TaskDef" }, { "task_def_id", "task_10" }, { "task_start_time", m_clock.wallTime() } });
     Ref<QVTaskModel> task = LPersistableObjectLoader::load(record).value().objectAs<QVTaskModel>();
     ASSERT_TRUE(task);
     EXPECT_FALSE(task->taskFlags());

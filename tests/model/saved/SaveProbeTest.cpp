@@ -1,8 +1,8 @@
 // qv-save end to end: a new game from the packed sample content, saved under its own
 // data root, loaded back, and saved again without a byte changing.
 
-#include "support/ShellCommand.h"
 #include "platform/foundation/Paths.h"
+#include "support/ShellCommand.h"
 
 #include "ModelTestFixture.h"
 
@@ -24,9 +24,8 @@ TEST_F(Model_SaveProbe, SavesANewGameWithARunningTaskAndLoadsItBackByteForByte)
     fs::path home = fs::path(platform::Paths::dataRoot()) / "probe-home";
     fs::remove_all(home);
     int status = -1;
-    std::string output = testsupport::runShellCommand(
-        "QUILLVALE_HOME=" + testsupport::shellQuoted(home.string()) + " " + testsupport::shellQuoted(QV_SAVE_PROBE)
-            + " 2>/dev/null",
+    std::string output = testsupport::runShellCommand("QUILLVALE_HOME=" + testsupport::shellQuoted(home.string()) + " "
+            + testsupport::shellQuoted(QV_SAVE_PROBE) + " 2>/dev/null",
         &status);
     EXPECT_EQ(status, 0) << output;
     for (const char* line : { "after 15 s: task 50% done, 15 s left", "after 32 s: task ready (1 expiry event)",
@@ -45,8 +44,15 @@ TEST_F(Model_SaveProbe, SavesANewGameWithARunningTaskAndLoadsItBackByteForByte)
     ASSERT_TRUE(game);
     EXPECT_EQ(game->playerId(), 42);
     EXPECT_EQ(game->player()->xp(), 15);
-    const platform::Value& task = game->town()->keptRecord().entries().get("buildings").at(0)
-        .objectAs<QVRecordKeepingModel<QVPersistableGameModel>>()->keptRecord().entries().get("active_task");
+    const platform::Value& task = game->town()
+                                      ->keptRecord()
+                                      .entries()
+                                      .get("buildings")
+                                      .at(0)
+                                      .objectAs<QVRecordKeepingModel<QVPersistableGameModel>>()
+                                      ->keptRecord()
+                                      .entries()
+                                      .get("active_task");
     EXPECT_TRUE(task.isObject()) << "the cottage's task survives the round trip";
     fs::remove_all(home);
 }

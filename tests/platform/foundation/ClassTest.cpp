@@ -80,7 +80,7 @@ private:
     int32_t m_level = 0;
 };
 
-class RtUnregistered : public platform::Object {};
+class RtUnregistered : public platform::Object { };
 
 QV_DEFINE_CLASS(RtBase, platform::Object, builder)
 {
@@ -108,7 +108,7 @@ template <auto Field> auto fieldSetter()
 {
     return [](RtItem& item, auto value) { item.*Field = std::move(value); };
 }
-#define RT_FIELD(name) #name, fieldGetter<&RtItem::name>(), fieldSetter<&RtItem::name>()
+#define RT_FIELD(name) #name, fieldGetter < &RtItem::name>(), fieldSetter < &RtItem::name>()
 
 QV_DEFINE_CLASS(RtItem, RtBase, builder)
 {
@@ -190,9 +190,15 @@ TEST_F(Foundation_Class, BuiltInValueClassesHaveTheirHierarchyAndMakeNothing)
         const char* superclass;
     };
     const Case cases[] = {
-        {"NSString", "NSObject"},         {"NSMutableString", "NSString"}, {"NSNumber", "NSObject"},
-        {"NSArray", "NSObject"},          {"NSMutableArray", "NSArray"},   {"NSDictionary", "NSObject"},
-        {"NSMutableDictionary", "NSDictionary"}, {"NSDate", "NSObject"},   {"NSData", "NSObject"},
+        { "NSString", "NSObject" },
+        { "NSMutableString", "NSString" },
+        { "NSNumber", "NSObject" },
+        { "NSArray", "NSObject" },
+        { "NSMutableArray", "NSArray" },
+        { "NSDictionary", "NSObject" },
+        { "NSMutableDictionary", "NSDictionary" },
+        { "NSDate", "NSObject" },
+        { "NSData", "NSObject" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,7 +226,7 @@ TEST_F(Foundation_Class, PropertiesAreFoundUpTheSuperclassChain)
     std::vector<std::string> all;
     for (const Property* p : special->allProperties())
         all.push_back(p->name);
-    EXPECT_EQ(all, (std::vector<std::string>{"name", "itemIds", "children", "count"}));
+    EXPECT_EQ(all, (std::vector<std::string> { "name", "itemIds", "children", "count" }));
 
     // Reading and writing by name reaches the inherited accessors.
     Ref<RtSpecialGroup> group = makeRef<RtSpecialGroup>();
@@ -243,25 +249,25 @@ TEST_F(Foundation_Class, TypedPropertiesDeclareTheirTypeCodeAndRoundTripThroughV
         Value::Type expectedType;
     };
     const Case cases[] = {
-        {"flag", 'c', "", Value(true), Value(true), Value::Type::Bool},
-        {"tiny", 'c', "", Value(300), Value(44), Value::Type::Int}, // wraps as a C cast does
-        {"small", 's', "", Value(-1234), Value(-1234), Value::Type::Int},
-        {"medium", 'i', "", Value("7"), Value(7), Value::Type::Int}, // text by its leading number
-        {"large", 'q', "", Value(5000000000LL), Value(5000000000LL), Value::Type::Int},
-        {"utiny", 'C', "", Value(255u), Value(255u), Value::Type::UInt},
-        {"usmall", 'S', "", Value(65535u), Value(65535u), Value::Type::UInt},
-        {"umedium", 'I', "", Value(4000000000u), Value(4000000000u), Value::Type::UInt},
-        {"ularge", 'Q', "", Value(std::numeric_limits<unsigned long long>::max()),
-         Value(std::numeric_limits<unsigned long long>::max()), Value::Type::UInt},
-        {"ratio", 'f', "", Value(0.1), Value(double(0.1f)), Value::Type::Double},
-        {"precise", 'd', "", Value(2.5), Value(2.5), Value::Type::Double},
-        {"name", '@', "NSString", Value("Gold"), Value("Gold"), Value::Type::String},
-        {"when", '@', "NSDate", Value(Date{1341064800}), Value(Date{1341064800}), Value::Type::Date},
-        {"maybeWhen", '@', "NSDate", Value(), Value(), Value::Type::Null},
-        {"kind", 's', "", Value(7), Value(7), Value::Type::Int},
-        {"group", '@', "RtGroup", Value(group), Value(group), Value::Type::Object},
-        {"info", '@', "NSDictionary", Value::dictionary({{"a", 1}}), Value::dictionary({{"a", 1}}),
-         Value::Type::Dictionary},
+        { "flag", 'c', "", Value(true), Value(true), Value::Type::Bool },
+        { "tiny", 'c', "", Value(300), Value(44), Value::Type::Int }, // wraps as a C cast does
+        { "small", 's', "", Value(-1234), Value(-1234), Value::Type::Int },
+        { "medium", 'i', "", Value("7"), Value(7), Value::Type::Int }, // text by its leading number
+        { "large", 'q', "", Value(5000000000LL), Value(5000000000LL), Value::Type::Int },
+        { "utiny", 'C', "", Value(255u), Value(255u), Value::Type::UInt },
+        { "usmall", 'S', "", Value(65535u), Value(65535u), Value::Type::UInt },
+        { "umedium", 'I', "", Value(4000000000u), Value(4000000000u), Value::Type::UInt },
+        { "ularge", 'Q', "", Value(std::numeric_limits<unsigned long long>::max()),
+            Value(std::numeric_limits<unsigned long long>::max()), Value::Type::UInt },
+        { "ratio", 'f', "", Value(0.1), Value(double(0.1f)), Value::Type::Double },
+        { "precise", 'd', "", Value(2.5), Value(2.5), Value::Type::Double },
+        { "name", '@', "NSString", Value("Gold"), Value("Gold"), Value::Type::String },
+        { "when", '@', "NSDate", Value(Date { 1341064800 }), Value(Date { 1341064800 }), Value::Type::Date },
+        { "maybeWhen", '@', "NSDate", Value(), Value(), Value::Type::Null },
+        { "kind", 's', "", Value(7), Value(7), Value::Type::Int },
+        { "group", '@', "RtGroup", Value(group), Value(group), Value::Type::Object },
+        { "info", '@', "NSDictionary", Value::dictionary({ { "a", 1 } }), Value::dictionary({ { "a", 1 } }),
+            Value::Type::Dictionary },
     };
     const Class* cls = Class::named("RtItem");
     Ref<RtItem> item = makeRef<RtItem>();
@@ -290,7 +296,7 @@ TEST_F(Foundation_Class, ObjectPropertyGivenAnotherClassHoldsNothing)
     ASSERT_TRUE(platform::setValueForKey(*item, "group", Value(makeRef<RtBase>())));
     EXPECT_FALSE(item->group);
     // A date property given something that is no date holds none.
-    item->maybeWhen = Date{5};
+    item->maybeWhen = Date { 5 };
     ASSERT_TRUE(platform::setValueForKey(*item, "maybeWhen", Value()));
     EXPECT_FALSE(item->maybeWhen.has_value());
 }
@@ -318,12 +324,12 @@ TEST_F(Foundation_Class, ArrayPropertiesNameTheirElementClass)
 
     Ref<RtGroup> object = makeRef<RtGroup>();
     Ref<RtBase> child = makeRef<RtBase>();
-    platform::setValueForKey(*object, "itemIds", Value::array({Value("a"), Value("b")}));
-    platform::setValueForKey(*object, "children", Value::array({Value(child)}));
-    EXPECT_EQ(object->itemIds(), (std::vector<std::string>{"a", "b"}));
+    platform::setValueForKey(*object, "itemIds", Value::array({ Value("a"), Value("b") }));
+    platform::setValueForKey(*object, "children", Value::array({ Value(child) }));
+    EXPECT_EQ(object->itemIds(), (std::vector<std::string> { "a", "b" }));
     ASSERT_EQ(object->children().size(), 1u);
     EXPECT_EQ(object->children()[0], child);
-    EXPECT_EQ(platform::valueForKey(*object, "itemIds"), Value::array({Value("a"), Value("b")}));
+    EXPECT_EQ(platform::valueForKey(*object, "itemIds"), Value::array({ Value("a"), Value("b") }));
 }
 
 TEST_F(Foundation_Class, AttributeStringsDescribeEachProperty)
@@ -337,13 +343,13 @@ TEST_F(Foundation_Class, AttributeStringsDescribeEachProperty)
         const char* setter;
     };
     const Case cases[] = {
-        {"RtBase", "name", "T@\"NSString\",V_name", "id", "name", "setName:"},
-        {"RtGroup", "itemIds", "T@\"NSArray\",V_itemIds", "id", "itemIds", "setItemIds:"},
-        {"RtGroup", "count", "Ti,R,V_count", "int32_t", "count", "setCount:"},
-        {"RtItem", "large", "Tq,V_large", "int64_t", "large", "setLarge:"},
-        {"RtItem", "ularge", "TQ,V_ularge", "uint64_t", "ularge", "setUlarge:"},
-        {"RtItem", "info", "T@\"NSDictionary\",V_info", "id", "info", "setInfo:"},
-        {"RtItem", "enabled", "Tc,GisEnabled,V_enabled", "char", "isEnabled", "setEnabled:"},
+        { "RtBase", "name", "T@\"NSString\",V_name", "id", "name", "setName:" },
+        { "RtGroup", "itemIds", "T@\"NSArray\",V_itemIds", "id", "itemIds", "setItemIds:" },
+        { "RtGroup", "count", "Ti,R,V_count", "int32_t", "count", "setCount:" },
+        { "RtItem", "large", "Tq,V_large", "int64_t", "large", "setLarge:" },
+        { "RtItem", "ularge", "TQ,V_ularge", "uint64_t", "ularge", "setUlarge:" },
+        { "RtItem", "info", "T@\"NSDictionary\",V_info", "id", "info", "setInfo:" },
+        { "RtItem", "enabled", "Tc,GisEnabled,V_enabled", "char", "isEnabled", "setEnabled:" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.property);
@@ -359,7 +365,7 @@ TEST_F(Foundation_Class, AttributeStringsDescribeEachProperty)
 TEST_F(Foundation_Class, ReadOnlyPropertyRefusesWrites)
 {
     Ref<RtGroup> group = makeRef<RtGroup>();
-    group->setItemIds({"x", "y"});
+    group->setItemIds({ "x", "y" });
     const Property* count = Class::named("RtGroup")->propertyNamed("count");
     ASSERT_NE(count, nullptr);
     EXPECT_TRUE(count->readOnly);
@@ -379,8 +385,8 @@ TEST_F(Foundation_Class, ClassOfFallsBackToTheTypeThenToTheRoot)
     Ref<RtUnregistered> plain = makeRef<RtUnregistered>();
     EXPECT_EQ(platform::classOf(*plain).name(), "NSObject");
     EXPECT_FALSE(platform::valueForKey(*plain, "level").has_value());
-    EXPECT_EQ(platform::stringWithFormat("%@ %@", Class::named("RtGroup"), platform::classOf(*plain)),
-              "RtGroup NSObject");
+    EXPECT_EQ(
+        platform::stringWithFormat("%@ %@", Class::named("RtGroup"), platform::classOf(*plain)), "RtGroup NSObject");
 }
 
 TEST_F(Foundation_Class, RegistrationMistakesAreAssertions)
@@ -395,7 +401,7 @@ TEST_F(Foundation_Class, RegistrationMistakesAreAssertions)
     // Two properties of one name.
     Property a;
     a.name = "twice";
-    EXPECT_THROW(Class::registerClass("RtTwice", "NSObject", nullptr, {a, a}), AssertionFailedException);
+    EXPECT_THROW(Class::registerClass("RtTwice", "NSObject", nullptr, { a, a }), AssertionFailedException);
     EXPECT_EQ(Class::named("RtTwice"), nullptr);
     // A property used on an object of another class.
     Ref<RtBase> base = makeRef<RtBase>();

@@ -19,7 +19,8 @@ namespace {
 class FakeSystemRoot {
 public:
     FakeSystemRoot()
-        : m_root(fs::temp_directory_path() / ("qv-device-" + std::to_string(::getpid()) + "-" + std::to_string(s_next++)))
+        : m_root(
+            fs::temp_directory_path() / ("qv-device-" + std::to_string(::getpid()) + "-" + std::to_string(s_next++)))
     {
         fs::create_directories(m_root / "sys" / "class" / "net");
         fs::create_directories(m_root / "proc");

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -18,9 +18,9 @@ class Foundation_FileUtil : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_folder = fs::temp_directory_path() /
-            ("quillvale-fileutil-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_folder = fs::temp_directory_path()
+            / ("quillvale-fileutil-" + std::to_string(::getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
     }
@@ -37,7 +37,7 @@ protected:
 
     static mode_t permissions(const fs::path& path)
     {
-        struct stat info {};
+        struct stat info { };
         ::stat(path.c_str(), &info);
         return info.st_mode & 07777;
     }
@@ -56,9 +56,9 @@ TEST_F(Foundation_FileUtil, AtomicWriteReplacesTheFileAndLeavesNoTemporaryBehind
     platform::Expected<std::string> text = platform::readTextFile(target);
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, "second");
-    EXPECT_EQ(listing(), std::vector<std::string>{"save.json"});
+    EXPECT_EQ(listing(), std::vector<std::string> { "save.json" });
 
-    const std::vector<uint8_t> bytes = {0, 1, 2, 0xff, 0};
+    const std::vector<uint8_t> bytes = { 0, 1, 2, 0xff, 0 };
     ASSERT_TRUE(platform::writeFileAtomically(target, std::span<const uint8_t>(bytes)));
     platform::Expected<std::vector<uint8_t>> read = platform::readFile(target);
     ASSERT_TRUE(read);
@@ -91,10 +91,10 @@ TEST_F(Foundation_FileUtil, FailuresAreClearErrorsAndCleanUp)
     EXPECT_EQ(blocked.error().domain, "FileErrorDomain");
     EXPECT_NE(blocked.error().code, 0);
     EXPECT_EQ(blocked.error().userInfo["NSFilePath"].stringValue(), (m_folder / "taken").string());
-    EXPECT_EQ(listing(), std::vector<std::string>{"taken"});
+    EXPECT_EQ(listing(), std::vector<std::string> { "taken" });
 
-    platform::Expected<void> noFolder =
-        platform::writeFileAtomically(m_folder / "missing" / "f", std::string_view("x"));
+    platform::Expected<void> noFolder
+        = platform::writeFileAtomically(m_folder / "missing" / "f", std::string_view("x"));
     ASSERT_FALSE(noFolder);
     EXPECT_EQ(noFolder.error().code, ENOENT);
 

@@ -18,8 +18,8 @@ TEST(Foundation_Format, PrintfPlaceholdersFollowPrintf)
 {
     using platform::stringWithFormat;
     EXPECT_EQ(stringWithFormat("%d|%5d|%-4d|%03d", 7, 42, 3, 9), "7|   42|3   |009");
-    EXPECT_EQ(stringWithFormat("%u %llu %ld", 4000000000u, uint64_t{18446744073709551615ull}, -5L),
-              "4000000000 18446744073709551615 -5");
+    EXPECT_EQ(stringWithFormat("%u %llu %ld", 4000000000u, uint64_t { 18446744073709551615ull }, -5L),
+        "4000000000 18446744073709551615 -5");
     EXPECT_EQ(stringWithFormat("%08x %X %x", 0xbeefu, 255, -1), "0000beef FF ffffffff");
     EXPECT_EQ(stringWithFormat("%.2f %6.3f %g %e", 1.005f, 3.14159, 0.5, 1234.5), "1.00  3.142 0.5 1.234500e+03");
     EXPECT_EQ(stringWithFormat("%s/%s %5s|%-5s|%.2s", "a", std::string("b"), "r", "l", "xyz"), "a/b     r|l    |xy");

@@ -1,6 +1,6 @@
+#include "platform/foundation/Locale.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DateFormatter.h"
-#include "platform/foundation/Locale.h"
 #include "platform/foundation/NumberFormatter.h"
 
 #include "core/EnvironmentOverride.h"
@@ -98,10 +98,10 @@ TEST_F(Foundation_Locale, DateTextsByStyleAndPatternInLocaleAndZone)
 TEST_F(Foundation_Locale, CalendarPartsAndDatesFromParts)
 {
     Calendar calendar("en_US", "UTC");
-    platform::DateComponents parts = calendar.components(platform::CalendarUnitYear | platform::CalendarUnitMonth
-            | platform::CalendarUnitDay | platform::CalendarUnitHour | platform::CalendarUnitWeekday
-            | platform::CalendarUnitWeekdayOrdinal,
-        kSample);
+    platform::DateComponents parts
+        = calendar.components(platform::CalendarUnitYear | platform::CalendarUnitMonth | platform::CalendarUnitDay
+                | platform::CalendarUnitHour | platform::CalendarUnitWeekday | platform::CalendarUnitWeekdayOrdinal,
+            kSample);
     EXPECT_EQ(parts.year, 2023);
     EXPECT_EQ(parts.month, 11);
     EXPECT_EQ(parts.day, 14);

@@ -12,7 +12,11 @@ namespace {
 // Logs its own lifetime so tests can compare a whole trace.
 class TraceObject : public platform::Object {
 public:
-    TraceObject(std::string name, std::string& trace) : m_name(std::move(name)), m_trace(trace) {}
+    TraceObject(std::string name, std::string& trace)
+        : m_name(std::move(name))
+        , m_trace(trace)
+    {
+    }
     ~TraceObject() override { m_trace += "destroy(" + m_name + ") "; }
 
 private:
@@ -20,8 +24,8 @@ private:
     std::string& m_trace;
 };
 
-class Base : public platform::Object {};
-class Derived : public Base {};
+class Base : public platform::Object { };
+class Derived : public Base { };
 
 } // namespace
 
@@ -47,7 +51,7 @@ TEST(Foundation_Object, ProtectingReferenceKeepsSelfAliveThroughCallout)
     Ref<TraceObject> owner = makeRef<TraceObject>("n", trace);
     TraceObject& self = *owner;
     {
-        Ref<TraceObject> protect{self};
+        Ref<TraceObject> protect { self };
         owner = nullptr; // the owner drops its reference during the callout
         EXPECT_EQ(trace, "");
     }
@@ -87,12 +91,11 @@ TEST(Foundation_Object, WeakLockRacesWithLastReleaseSafely)
     for (int round = 0; round < 200; ++round) {
         Ref<Base> strong = makeRef<Base>();
         Weak<Base> weak = strong;
-        std::atomic<bool> go{false};
+        std::atomic<bool> go { false };
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t) {
             threads.emplace_back([&] {
-                while (!go.load()) {
-                }
+                while (!go.load()) { }
                 for (int i = 0; i < 50; ++i) {
                     if (Ref<Base> alive = weak.lock()) {
                         EXPECT_GT(alive->retainCount(), 0u);

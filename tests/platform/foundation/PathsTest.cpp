@@ -20,13 +20,13 @@ class Foundation_Paths : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"QUILLVALE_HOME", "XDG_DATA_HOME", "HOME", "QUILLVALE_BUNDLE"}) {
+        for (const char* name : { "QUILLVALE_HOME", "XDG_DATA_HOME", "HOME", "QUILLVALE_BUNDLE" }) {
             const char* value = std::getenv(name);
-            m_saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+            m_saved.push_back({ name, value ? std::optional<std::string>(value) : std::nullopt });
         }
-        m_scratch = fs::temp_directory_path() /
-            ("quillvale-paths-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_scratch = fs::temp_directory_path()
+            / ("quillvale-paths-" + std::to_string(::getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_scratch);
         fs::create_directories(m_scratch);
     }
@@ -69,11 +69,11 @@ TEST_F(Foundation_Paths, DataRootFollowsTheEnvironmentInOrder)
         std::string expected;
     };
     const Case cases[] = {
-        {"own root wins", own, xdg, own},
-        {"XDG data home", std::nullopt, xdg, xdg + "/quillvale"},
-        {"empty own root is ignored", std::string(), xdg, xdg + "/quillvale"},
-        {"relative XDG is ignored", std::nullopt, std::string("relative/data"), home + "/.local/share/quillvale"},
-        {"home fallback", std::nullopt, std::nullopt, home + "/.local/share/quillvale"},
+        { "own root wins", own, xdg, own },
+        { "XDG data home", std::nullopt, xdg, xdg + "/quillvale" },
+        { "empty own root is ignored", std::string(), xdg, xdg + "/quillvale" },
+        { "relative XDG is ignored", std::nullopt, std::string("relative/data"), home + "/.local/share/quillvale" },
+        { "home fallback", std::nullopt, std::nullopt, home + "/.local/share/quillvale" },
     };
     ::setenv("HOME", home.c_str(), 1);
     for (const Case& c : cases) {
@@ -98,7 +98,7 @@ TEST_F(Foundation_Paths, FoldersAreMadeWhenAskedForAndAgainWhenRemoved)
     EXPECT_EQ(Paths::cachesDirectory(), (root / "Library/Caches").string());
     EXPECT_EQ(Paths::preferencesDirectory(), (root / "Library/Preferences").string());
     EXPECT_EQ(Paths::temporaryDirectory(), (root / "tmp").string());
-    for (const char* folder : {"Documents", "Library/Caches", "Library/Preferences", "tmp"})
+    for (const char* folder : { "Documents", "Library/Caches", "Library/Preferences", "tmp" })
         EXPECT_TRUE(fs::is_directory(root / folder)) << folder;
 
     fs::remove_all(root / "Library");
@@ -140,8 +140,12 @@ TEST_F(Foundation_Paths, JoinAddsExactlyOneSeparator)
         const char* joined;
     };
     const Case cases[] = {
-        {"/a", "b", "/a/b"}, {"/a/", "b", "/a/b"}, {"/a", "/b", "/a/b"},
-        {"/a/", "/b", "/a/b"}, {"", "b", "b"},     {"/a", "", "/a"},
+        { "/a", "b", "/a/b" },
+        { "/a/", "b", "/a/b" },
+        { "/a", "/b", "/a/b" },
+        { "/a/", "/b", "/a/b" },
+        { "", "b", "b" },
+        { "/a", "", "/a" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(Paths::join(c.folder, c.name), c.joined) << c.folder << " + " << c.name;

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -29,8 +29,8 @@ protected:
     {
         const char* previous = std::getenv("QUILLVALE_HOME");
         m_previousHome = previous ? previous : "";
-        m_root = fs::path(m_previousHome.empty() ? fs::temp_directory_path().string() : m_previousHome) /
-            ("defaults-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_root = fs::path(m_previousHome.empty() ? fs::temp_directory_path().string() : m_previousHome)
+            / ("defaults-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_root);
         ::setenv("QUILLVALE_HOME", m_root.c_str(), 1);
         platform::Paths::reset();
@@ -72,29 +72,30 @@ protected:
 
 TEST_F(Foundation_UserDefaults, ValuesSurviveAReloadWithTheirKinds)
 {
-    Value nested = Value::dictionary({{"music", true}, {"volume", 0.5}, {"tags", Value::array({Value("a"), 2})}});
+    Value nested
+        = Value::dictionary({ { "music", true }, { "volume", 0.5 }, { "tags", Value::array({ Value("a"), 2 }) } });
     struct Case {
         const char* key;
         Value value;
     };
     const Case cases[] = {
-        {"flag", Value(true)},
-        {"count", Value(42)},
-        {"negative", Value(-7)},
-        {"whole double", Value(2.0)},
-        {"fraction", Value(0.1)},
-        {"small unsigned", Value(5u)},
-        {"large unsigned", Value(std::numeric_limits<unsigned long long>::max())},
-        {"text", Value("héllo \"quoted\"\n")},
-        {"date", Value(platform::Date{1341064800.25})},
-        {"data", Value::data(std::vector<uint8_t>{0, 0x7f, 0xff})},
-        {"empty data", Value::data(std::vector<uint8_t>{})},
-        {"list", Value::array({Value(1), Value(platform::Date{3}), Value::array({})})},
-        {"settings", nested},
+        { "flag", Value(true) },
+        { "count", Value(42) },
+        { "negative", Value(-7) },
+        { "whole double", Value(2.0) },
+        { "fraction", Value(0.1) },
+        { "small unsigned", Value(5u) },
+        { "large unsigned", Value(std::numeric_limits<unsigned long long>::max()) },
+        { "text", Value("héllo \"quoted\"\n") },
+        { "date", Value(platform::Date { 1341064800.25 }) },
+        { "data", Value::data(std::vector<uint8_t> { 0, 0x7f, 0xff }) },
+        { "empty data", Value::data(std::vector<uint8_t> {}) },
+        { "list", Value::array({ Value(1), Value(platform::Date { 3 }), Value::array({}) }) },
+        { "settings", nested },
         // Dictionaries that look like the file's own markers stay plain dictionaries.
-        {"looks like a date", Value::dictionary({{"$date", 5}})},
-        {"looks like a wrapper", Value::dictionary({{"$dict", Value::dictionary({{"$uint", 1}})}})},
-        {"empty dictionary", Value::dictionary()},
+        { "looks like a date", Value::dictionary({ { "$date", 5 } }) },
+        { "looks like a wrapper", Value::dictionary({ { "$dict", Value::dictionary({ { "$uint", 1 } }) } }) },
+        { "empty dictionary", Value::dictionary() },
     };
     {
         Ref<UserDefaults> defaults = UserDefaults::standardUserDefaults();
@@ -156,10 +157,10 @@ TEST_F(Foundation_UserDefaults, WritesWaitForSynchronizeAndGoToAnOwnerOnlyFile)
 
     ASSERT_TRUE(defaults->synchronize());
     ASSERT_TRUE(fs::exists(path));
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
-    EXPECT_EQ(preferencesListing(), std::vector<std::string>{fs::path(path).filename().string()});
+    EXPECT_EQ(preferencesListing(), std::vector<std::string> { fs::path(path).filename().string() });
 
     // Nothing pending: synchronize does not touch the file.
     fs::remove(path);
@@ -180,7 +181,7 @@ TEST_F(Foundation_UserDefaults, PendingChangesAreWrittenWhenTheDefaultsGoAway)
 
 TEST_F(Foundation_UserDefaults, DamagedFileIsSetAsideAndDefaultsStartEmpty)
 {
-    const std::string contents[] = {"{\"settings\": {\"music\": tru", "[1, 2]", "", std::string("\0\xff\x01", 3)};
+    const std::string contents[] = { "{\"settings\": {\"music\": tru", "[1, 2]", "", std::string("\0\xff\x01", 3) };
     for (const std::string& damaged : contents) {
         SCOPED_TRACE(damaged);
         UserDefaults::resetStandardUserDefaults();
@@ -222,7 +223,7 @@ TEST_F(Foundation_UserDefaults, RemovedKeysStayRemovedAfterAReload)
     defaults = reloaded();
     EXPECT_FALSE(defaults->dictionaryRepresentation().contains("apnsUserInfo"));
     EXPECT_FALSE(defaults->dictionaryRepresentation().contains("inactiveTime"));
-    EXPECT_EQ(defaults->dictionaryRepresentation().keys(), std::vector<std::string>{"keep"});
+    EXPECT_EQ(defaults->dictionaryRepresentation().keys(), std::vector<std::string> { "keep" });
 }
 
 TEST_F(Foundation_UserDefaults, FailedWriteKeepsChangesPendingUntilAWriteSucceeds)
@@ -250,8 +251,8 @@ TEST_F(Foundation_UserDefaults, ObjectsCannotBeStored)
     Ref<UserDefaults> defaults = UserDefaults::standardUserDefaults();
     Ref<platform::Object> object = makeRef<platform::Object>();
     EXPECT_THROW(defaults->setObject_forKey(Value(object), "node"), platform::AssertionFailedException);
-    EXPECT_THROW(defaults->setObject_forKey(Value::array({Value(1), Value(object)}), "nodes"),
-                 platform::AssertionFailedException);
+    EXPECT_THROW(defaults->setObject_forKey(Value::array({ Value(1), Value(object) }), "nodes"),
+        platform::AssertionFailedException);
     EXPECT_TRUE(defaults->objectForKey("node").isNull());
     EXPECT_TRUE(defaults->objectForKey("nodes").isNull());
 }

@@ -89,7 +89,8 @@ ServerReply DataSetEndpoint::handle(const GameRequest& request)
             writes.push_back({ entry["key"].stringValue(), entry["type"].stringValue(), value.stringValue(),
                 entry["revision"].longLongValue() });
         }
-        auto [written, revisions] = m_store->writeDataSets(request.userId, writes, subRequest["transaction"].boolValue());
+        auto [written, revisions]
+            = m_store->writeDataSets(request.userId, writes, subRequest["transaction"].boolValue());
         success &= written;
         for (const auto& [key, revision] : revisions)
             data.append(platform::Value::dictionary({ { "key", key }, { "revision", revision } }));
