@@ -1,5 +1,6 @@
 // GoogleTest entry point shared by every test executable.
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,19 @@
 #include <string>
 #include <unistd.h>
 
+namespace {
+
+// Every test starts with no seam filled, as after the data reset.
+class ServiceReset : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { platform::Services::reset(); }
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ServiceReset);
     // An assertion in code under test throws, so a test can expect it.
     platform::throwOnAssertion();
     // A private data root per test process; nothing touches the user's files.
