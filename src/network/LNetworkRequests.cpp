@@ -4,7 +4,8 @@
 #include "network/LNetworkFault.h"
 #include "network/LNetworkJSONRequest.h"
 #include "network/LNetworkManager.h"
-#include "network/QVServerConnectionServices.h"
+#include "network/QVLocationConnectionServices.h"
+#include "platform/foundation/Services.h"
 
 #include "core/LLogMacro.h"
 #include "core/NSBundleVersion.h"
@@ -68,7 +69,7 @@ platform::Value appName()
 
 bool sensorValue()
 {
-    return !QVServerConnectionServices::shared()->locationManuallySet();
+    return !platform::Services::get<QVLocationConnectionServices>()->locationManuallySet();
 }
 
 } // namespace

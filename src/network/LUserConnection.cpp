@@ -4,7 +4,9 @@
 #include "network/LNetworkFault.h"
 #include "network/LNetworkManager.h"
 #include "network/LNetworkRequests.h"
-#include "network/QVServerConnectionServices.h"
+#include "network/QVAnalyticsConnectionServices.h"
+#include "network/QVSplitTestKeyServices.h"
+#include "platform/foundation/Services.h"
 
 #include "core/LKeychainItemWrapper.h"
 #include "core/LSynchronizedDate.h"
@@ -296,11 +298,10 @@ void LUserConnection::userDidLoginWithResponse(const platform::Value& answer)
     configureBaseResourceURL_manifestURL_testId_groupId(
         answer["resourceUrl"].stringValue(), answer["resourceManifestUrl"].stringValue(), testId, groupId);
 
-    Ref<QVServerConnectionServices> services = QVServerConnectionServices::shared();
-    services->setKeySuffixForTest_group(testId, groupId);
+    platform::Services::get<QVSplitTestKeyServices>()->setKeySuffixForTest_group(testId, groupId);
     const platform::Value& control = answer["analyticsControl"];
-    services->setFromAnalyticsControl(m_userId, control["enabled"].boolValue(), control["enabledEvents"],
-        control["disabledEvents"], control["realtimeEvents"]);
+    platform::Services::get<QVAnalyticsConnectionServices>()->setFromAnalyticsControl(m_userId,
+        control["enabled"].boolValue(), control["enabledEvents"], control["disabledEvents"], control["realtimeEvents"]);
 
     LTrace("User logged in; userId = %lld", static_cast<long long>(m_userId));
 

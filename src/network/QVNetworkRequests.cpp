@@ -3,8 +3,11 @@
 #include "network/LNetworkFault.h"
 #include "network/LNetworkJSONRequest.h"
 #include "network/LUserConnection.h"
+#include "network/QVAnalyticsConnectionServices.h"
+#include "network/QVAppDelegateConnectionServices.h"
 #include "network/QVDataSetModel.h"
-#include "network/QVServerConnectionServices.h"
+#include "network/QVLoadingScreenConnectionServices.h"
+#include "platform/foundation/Services.h"
 
 #include "core/LPersistableObject.h"
 #include "core/LPersistableObjectArchiver.h"
@@ -52,7 +55,7 @@ Ref<QVNetworkRequests> QVNetworkRequests::instance()
 
 std::optional<std::string> QVNetworkRequests::apnsToken() const
 {
-    return QVServerConnectionServices::shared()->apnsToken();
+    return platform::Services::get<QVAppDelegateConnectionServices>()->apnsToken();
 }
 
 LNetworkSigningKey QVNetworkRequests::getSecretKey() const
@@ -86,22 +89,21 @@ void QVNetworkRequests::networkRequest_didFailWithError(LNetworkRequest& request
     std::string reason = error.userInfo["NSLocalizedFailureReason"].isString()
         ? error.userInfo["NSLocalizedFailureReason"].stringValue()
         : std::string("(null)");
-    QVServerConnectionServices::shared()->addApplicationError_type(
+    platform::Services::get<QVAnalyticsConnectionServices>()->addApplicationError_type(
         LNetworkRedaction::redact(platform::stringWithFormat("%@ - %@", error.localizedDescription(), reason)),
         "QVNetworkRequests");
 }
 
 void QVNetworkRequests::handleErrorPrivate(const platform::Value& faultAndRequest)
 {
-    Ref<QVServerConnectionServices> services = QVServerConnectionServices::shared();
     if (Ref<LNetworkFault> fault = faultAndRequest["fault"].objectAs<LNetworkFault>())
-        services->setNetworkFault(*fault);
-    services->encounteredNetworkFault(faultAndRequest);
+        platform::Services::get<QVAppDelegateConnectionServices>()->setNetworkFault(*fault);
+    platform::Services::get<QVLoadingScreenConnectionServices>()->encounteredNetworkFault(faultAndRequest);
 }
 
 void QVNetworkRequests::handleNetworkError(const platform::Error& error)
 {
-    QVServerConnectionServices::shared()->encounteredNetworkError(error);
+    platform::Services::get<QVLoadingScreenConnectionServices>()->encounteredNetworkError(error);
 }
 
 int64_t QVNetworkRequests::ownerId()

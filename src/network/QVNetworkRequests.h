@@ -3,8 +3,8 @@
 // The game's request API: the application code "QVL", the signing key (the setting
 // QUILLVALE_SIGNING_KEY, else the development key) and signature type "qvl1", the
 // progress texts of a few paths, the game's reactions to faults and network errors
-// (handed to the registered QVServerConnectionServices: the application delegate and
-// the loading screen, and analytics), and the saved game's upload, "data/set".
+// (handed to the seams the application delegate, the loading screen and analytics fill;
+// see docs/seams.md), and the saved game's upload, "data/set".
 //
 //   Ref<QVNetworkRequests> api = QVNetworkRequests::instance();
 //   LNetworkManager::sharedManager().setDelegate(api.get());

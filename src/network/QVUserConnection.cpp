@@ -1,7 +1,10 @@
 #include "network/QVUserConnection.h"
 
 #include "network/LNetworkRequests.h"
-#include "network/QVServerConnectionServices.h"
+#include "network/QVAnalyticsConnectionServices.h"
+#include "network/QVAppDelegateConnectionServices.h"
+#include "network/QVResourceConnectionServices.h"
+#include "platform/foundation/Services.h"
 
 #include "core/LCrashReporter.h"
 #include "core/LKeychainWrapper.h"
@@ -58,7 +61,7 @@ int32_t QVUserConnection::loginIdType()
 void QVUserConnection::configureBaseResourceURL_manifestURL_testId_groupId(const std::string& resourceURL,
     const std::string& manifestURL, const std::optional<std::string>& testId, const std::optional<std::string>& groupId)
 {
-    QVServerConnectionServices::shared()->configureWithBaseURL_manifestURL_testId_testGroup(
+    platform::Services::get<QVResourceConnectionServices>()->configureWithBaseURL_manifestURL_testId_testGroup(
         resourceURL, manifestURL, testId, groupId);
 }
 
@@ -91,11 +94,11 @@ void QVUserConnection::userDidLoginWithResponse(const platform::Value& answer)
 {
     LUserConnection::userDidLoginWithResponse(answer);
     LCrashReporter::sharedReporter().setApplicationData(crashReportApplicationData(answer));
-    QVServerConnectionServices::shared()->sendInactiveTimeAnalytic();
+    platform::Services::get<QVAnalyticsConnectionServices>()->sendInactiveTimeAnalytic();
 }
 
 void QVUserConnection::userDidRegisterWithResponse(const platform::Value& reply)
 {
     LUserConnection::userDidRegisterWithResponse(reply);
-    QVServerConnectionServices::shared()->trackRegistration(textOr(reply["userId"], ""));
+    platform::Services::get<QVAppDelegateConnectionServices>()->trackRegistration(textOr(reply["userId"], ""));
 }

@@ -9,9 +9,15 @@
 #include "network/LMessageCenter.h"
 #include "network/LNetworkFault.h"
 #include "network/LUserConnection.h"
+#include "network/QVAnalyticsConnectionServices.h"
+#include "network/QVAppDelegateConnectionServices.h"
+#include "network/QVLoadingScreenConnectionServices.h"
+#include "network/QVLocationConnectionServices.h"
 #include "network/QVNetworkRequests.h"
-#include "network/QVServerConnectionServices.h"
+#include "network/QVResourceConnectionServices.h"
+#include "network/QVSplitTestKeyServices.h"
 #include "network/QVUserConnection.h"
+#include "platform/foundation/Services.h"
 
 #include "core/LKeychainItemWrapper.h"
 #include "core/LSharedKeychain.h"
@@ -19,8 +25,8 @@
 
 namespace network_test {
 
-class RecordingServices final : public QVServerConnectionServices {
-public:
+// What the connection told the layers above it, gathered from every seam it calls.
+struct RecordingServices : platform::Object {
     std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> keySuffixes;
     std::vector<std::string> resourceURLs;
     std::vector<int64_t> analyticsUserIds;
@@ -31,34 +37,99 @@ public:
     int inactiveTimeAnalytics = 0;
     bool manuallySetLocation = false;
 
+    // Registers one recorder per seam, all writing here.
+    void registerSeams();
+};
+
+namespace recorders {
+
+struct SplitTestKey final : QVSplitTestKeyServices {
+    explicit SplitTestKey(RecordingServices& r)
+        : record(r)
+    {
+    }
     void setKeySuffixForTest_group(
         const std::optional<std::string>& testId, const std::optional<std::string>& groupId) override
     {
-        keySuffixes.emplace_back(testId, groupId);
+        record.keySuffixes.emplace_back(testId, groupId);
+    }
+    RecordingServices& record;
+};
+
+struct Analytics final : QVAnalyticsConnectionServices {
+    explicit Analytics(RecordingServices& r)
+        : record(r)
+    {
     }
     void setFromAnalyticsControl(
         int64_t userId, bool, const platform::Value&, const platform::Value&, const platform::Value&) override
     {
-        analyticsUserIds.push_back(userId);
+        record.analyticsUserIds.push_back(userId);
+    }
+    void sendInactiveTimeAnalytic() override { ++record.inactiveTimeAnalytics; }
+    void addApplicationError_type(const std::string& text, const std::string& type) override
+    {
+        record.applicationErrors.push_back(type + ": " + text);
+    }
+    RecordingServices& record;
+};
+
+struct Resources final : QVResourceConnectionServices {
+    explicit Resources(RecordingServices& r)
+        : record(r)
+    {
     }
     void configureWithBaseURL_manifestURL_testId_testGroup(const std::string& baseURL, const std::string&,
         const std::optional<std::string>&, const std::optional<std::string>&) override
     {
-        resourceURLs.push_back(baseURL);
+        record.resourceURLs.push_back(baseURL);
     }
-    void sendInactiveTimeAnalytic() override { ++inactiveTimeAnalytics; }
-    void trackRegistration(const std::string& userId) override { registrations.push_back(userId); }
-    bool locationManuallySet() const override { return manuallySetLocation; }
-    void addApplicationError_type(const std::string& text, const std::string& type) override
+    RecordingServices& record;
+};
+
+struct AppDelegate final : QVAppDelegateConnectionServices {
+    explicit AppDelegate(RecordingServices& r)
+        : record(r)
     {
-        applicationErrors.push_back(type + ": " + text);
+    }
+    void trackRegistration(const std::string& userId) override { record.registrations.push_back(userId); }
+    RecordingServices& record;
+};
+
+struct LoadingScreen final : QVLoadingScreenConnectionServices {
+    explicit LoadingScreen(RecordingServices& r)
+        : record(r)
+    {
     }
     void encounteredNetworkFault(const platform::Value& faultAndRequest) override
     {
-        faultCodes.push_back(faultAndRequest["fault"].objectAs<LNetworkFault>()->errorCode());
+        record.faultCodes.push_back(faultAndRequest["fault"].objectAs<LNetworkFault>()->errorCode());
     }
-    void encounteredNetworkError(const platform::Error& error) override { networkErrors.push_back(error); }
+    void encounteredNetworkError(const platform::Error& error) override { record.networkErrors.push_back(error); }
+    RecordingServices& record;
 };
+
+struct Location final : QVLocationConnectionServices {
+    explicit Location(RecordingServices& r)
+        : record(r)
+    {
+    }
+    bool locationManuallySet() const override { return record.manuallySetLocation; }
+    RecordingServices& record;
+};
+
+} // namespace recorders
+
+// The fixture keeps the record alive for as long as the recorders are registered.
+inline void RecordingServices::registerSeams()
+{
+    platform::Services::set<QVSplitTestKeyServices>(makeRef<recorders::SplitTestKey>(*this));
+    platform::Services::set<QVAnalyticsConnectionServices>(makeRef<recorders::Analytics>(*this));
+    platform::Services::set<QVResourceConnectionServices>(makeRef<recorders::Resources>(*this));
+    platform::Services::set<QVAppDelegateConnectionServices>(makeRef<recorders::AppDelegate>(*this));
+    platform::Services::set<QVLoadingScreenConnectionServices>(makeRef<recorders::LoadingScreen>(*this));
+    platform::Services::set<QVLocationConnectionServices>(makeRef<recorders::Location>(*this));
+}
 
 // What one login call ended in.
 struct LoginOutcome {
@@ -75,7 +146,7 @@ protected:
     {
         NetworkServerFixture::SetUp();
         m_services = makeRef<RecordingServices>();
-        QVServerConnectionServices::setShared(m_services);
+        m_services->registerSeams();
         m_requests = QVNetworkRequests::instance();
         m_requests->resetSession();
         manager().setDelegate(m_requests.get());
@@ -93,7 +164,7 @@ protected:
     {
         LMessageCenter::defaultCenter()->reset();
         QVUserConnection::resetInstance();
-        QVServerConnectionServices::setShared(nullptr);
+        platform::Services::reset();
         NetworkServerFixture::TearDown();
     }
 
