@@ -1,0 +1,622 @@
+#include "network/LResourceCache.h"
+
+#include "network/LHTTPOperation.h"
+#include "network/LNetworkManager.h"
+
+#include "core/LLogMacro.h"
+#include "core/LZip.h"
+#include "platform/crypto/Digest.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLogGroup = "Resources";
+constexpr std::string_view kFileScheme = "file://";
+constexpr std::string_view kPartialPrefix = ".partial-";
+
+std::mutex s_sharedLock;
+Ref<LResourceCache> s_shared;
+
+// The folder a "file://" base URL names, ending in "/"; empty for any other base.
+std::string localFolderOfBaseURL(const std::string& baseURL)
+{
+    if (!baseURL.starts_with(kFileScheme))
+        return {};
+    std::string folder = baseURL.substr(kFileScheme.size());
+    if (folder.empty() || folder.front() != '/')
+        return {};
+    if (folder.back() != '/')
+        folder.resize(folder.rfind('/') + 1);
+    return folder;
+}
+
+platform::Error resourceError(int code, const std::string& description)
+{
+    return platform::Error(
+        "LResourceCacheErrorDomain", code, platform::Value::dictionary({ { "NSLocalizedDescription", description } }));
+}
+
+platform::Expected<std::vector<uint8_t>> readResourceFile(const std::string& path)
+{
+    platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(path);
+    if (!bytes || !path.ends_with(".gz"))
+        return bytes;
+    platform::Error error;
+    std::optional<std::vector<uint8_t>> inflated = NSData::inflate(*bytes, &error);
+    if (!inflated)
+        return error;
+    return std::move(*inflated);
+}
+
+bool hasWebScheme(std::string_view url)
+{
+    auto startsWith = [url](std::string_view scheme) {
+        if (url.size() < scheme.size())
+            return false;
+        for (size_t i = 0; i < scheme.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i])
+                return false;
+        return true;
+    };
+    return startsWith("http://") || startsWith("https://");
+}
+
+std::string newPartialName()
+{
+    static std::atomic<uint64_t> counter { 0 };
+    return std::string(kPartialPrefix) + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+// Ends an operation of the network queue when its transfer has ended.
+class TransferEnd {
+public:
+    void signal()
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        m_condition.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_condition.wait(lock, [this] { return m_ended; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    bool m_ended = false;
+};
+
+} // namespace
+
+std::optional<std::string> LResourceCreateMD5HashForPath(const std::string& path, size_t chunkSize)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return std::nullopt;
+    platform::Digest digest(platform::Digest::Algorithm::MD5);
+    std::vector<uint8_t> chunk(chunkSize > 0 ? chunkSize : 4096);
+    bool failed = false;
+    while (true) {
+        size_t read = std::fread(chunk.data(), 1, chunk.size(), file);
+        digest.update(std::span(chunk.data(), read));
+        if (read < chunk.size()) {
+            failed = std::ferror(file) != 0;
+            break;
+        }
+    }
+    std::fclose(file);
+    if (failed)
+        return std::nullopt;
+    return digest.finishHex();
+}
+
+// Creation
+
+Ref<LResourceCache> LResourceCache::sharedCache()
+{
+    std::lock_guard lock(s_sharedLock);
+    if (!s_shared)
+        s_shared = initWithDiskPath(std::nullopt);
+    return s_shared;
+}
+
+void LResourceCache::setSharedCache(Ref<LResourceCache> cache)
+{
+    Ref<LResourceCache> previous;
+    {
+        std::lock_guard lock(s_sharedLock);
+        previous = std::exchange(s_shared, std::move(cache));
+    }
+}
+
+std::string LResourceCache::defaultDiskPath()
+{
+    return platform::Paths::join(platform::Paths::cachesDirectory(), "Resources");
+}
+
+Ref<LResourceCache> LResourceCache::initWithDiskPath(const std::optional<std::string>& folder)
+{
+    return makeRef<LResourceCache>(folder ? *folder : defaultDiskPath());
+}
+
+LResourceCache::LResourceCache(std::string diskPath)
+    : m_diskPath(std::move(diskPath))
+    , m_manifest(makeRef<LResourceManifest>())
+{
+    platform::Expected<void> made = platform::createDirectories(m_diskPath);
+    if (!made) {
+        throw platform::NamedException("NSGenericException",
+            platform::stringWithFormat(
+                "Failed to create resource cache: %@\n%@", m_diskPath, made.error().localizedDescription()));
+    }
+}
+
+LResourceCache::~LResourceCache() = default;
+
+platform::OperationQueue& LResourceCache::networkQueue()
+{
+    // One for the process: made once and kept, so no cache ever waits for its workers.
+    static platform::OperationQueue* queue
+        = new platform::OperationQueue("org.quillvale.resource.network", kMaxConcurrentDownloads);
+    return *queue;
+}
+
+// Manifests
+
+platform::Expected<void> LResourceCache::mergeManifestData(
+    const std::vector<uint8_t>& data, const std::string& baseURL, bool prune)
+{
+    platform::Expected<LResourceManifestEntry::Table> entries
+        = LResourceManifestEntry::entriesFromJSONData_withBaseURL_error(data, baseURL);
+    if (!entries)
+        return entries.error();
+    m_manifest->addEntries_prune(*entries, prune);
+    updateCacheContents();
+    return {};
+}
+
+void LResourceCache::addResourcesFromBundle(const std::string& bundleFolder)
+{
+    QV_ASSERT_MAIN_THREAD();
+    std::error_code error;
+    fs::path folder = fs::canonical(bundleFolder, error);
+    if (error) {
+        LLOG_DEBUG(kLogGroup, "No bundle resources at %@", bundleFolder);
+        return;
+    }
+    platform::Expected<std::vector<uint8_t>> data = platform::readFile(folder / "manifest.json");
+    if (!data) {
+        LLOG_DEBUG(kLogGroup, "No bundle manifest: %@", data.error());
+        return;
+    }
+    std::string baseURL = std::string(kFileScheme) + folder.string() + "/";
+    if (platform::Expected<void> merged = mergeManifestData(*data, baseURL, false); !merged)
+        LLOG_ERROR(kLogGroup, "Failed to read the bundle manifest: %@", merged.error());
+}
+
+void LResourceCache::addResourcesFromManifest_withDownloadURL_didFinishBlock(
+    const std::string& manifestURL, const std::string& baseURL, ErrorBlock block)
+{
+    QV_ASSERT_MAIN_THREAD();
+    if (!hasWebScheme(manifestURL) || !hasWebScheme(baseURL)) {
+        block(resourceError(1, "manifest and resource URLs must be http or https"));
+        return;
+    }
+    Ref<LHTTPOperation> http = newHTTPOperationForURL(manifestURL);
+    LHTTPOperation* operation = http.get();
+    Ref<LResourceCache> protect { *this };
+    http->setFinishedBlock([protect, operation, baseURL, block] {
+        if (operation->responseStatusCode() >= 300) {
+            block(platform::Error(LNetworkErrorDomain, LNetworkErrorBadStatus, operation->errorDetails()));
+            return;
+        }
+        platform::Expected<void> merged = protect->mergeManifestData(operation->responseData(), baseURL, true);
+        block(merged ? std::nullopt : std::optional(merged.error()));
+    });
+    http->setFailedBlock([block](const platform::Error& error) { block(error); });
+    queueHTTPOperation(std::move(http));
+}
+
+platform::Expected<void> LResourceCache::addResourcesFromManifest_withDownloadURL_error(
+    const std::string& manifestURL, const std::string& baseURL)
+{
+    QV_ASSERT(!platform::isMainThread(), "the synchronous manifest download would stop the main run loop");
+    if (!hasWebScheme(manifestURL) || !hasWebScheme(baseURL))
+        return resourceError(1, "manifest and resource URLs must be http or https");
+
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable condition;
+        bool done = false;
+        std::optional<platform::Error> error;
+        uint32_t status = 0;
+        platform::Value details;
+        std::vector<uint8_t> body;
+    };
+    auto answer = std::make_shared<Answer>();
+    // The blocks run on a queue of this request's own, since the main thread may be busy.
+    auto callbacks = platform::OperationQueue::serialQueue("org.quillvale.resource.manifest");
+    Ref<LHTTPOperation> http = newHTTPOperationForURL(manifestURL);
+    http->setDispatchQueue(callbacks.get());
+    LHTTPOperation* operation = http.get();
+    auto finish = [answer](auto fill) {
+        std::lock_guard lock(answer->mutex);
+        fill(*answer);
+        answer->done = true;
+        answer->condition.notify_all();
+    };
+    http->setFinishedBlock([finish, operation] {
+        finish([operation](Answer& a) {
+            a.status = operation->responseStatusCode();
+            a.details = operation->errorDetails();
+            a.body = operation->responseData();
+        });
+    });
+    http->setFailedBlock([finish](const platform::Error& error) { finish([&error](Answer& a) { a.error = error; }); });
+    http->start();
+    {
+        std::unique_lock lock(answer->mutex);
+        if (!answer->condition.wait_for(lock, std::chrono::duration<double>(kSynchronousManifestTimeoutSeconds),
+                [&answer] { return answer->done; })) {
+            lock.unlock();
+            http->cancel();
+            return resourceError(2, "the manifest did not arrive within 30 seconds");
+        }
+    }
+    if (answer->error)
+        return *answer->error;
+    if (answer->status >= 300)
+        return platform::Error(LNetworkErrorDomain, LNetworkErrorBadStatus, answer->details);
+    platform::Expected<void> merged = platform::Error();
+    Ref<LResourceCache> protect { *this };
+    platform::RunLoop::main().performAndWait([&] { merged = protect->mergeManifestData(answer->body, baseURL, true); });
+    return merged;
+}
+
+// Fetching
+
+void LResourceCache::fetchResource_didFinishBlock(const std::string& requestedName, PathBlock block)
+{
+    QV_ASSERT_MAIN_THREAD();
+    std::string name = m_nameFunction ? m_nameFunction(requestedName) : requestedName;
+    auto present = m_contents.find(name);
+    Ref<LResourceManifestEntry> entry = m_manifest->entryForName(name);
+    if (present != m_contents.end() && isVerified(name)) {
+        block(present->second);
+        return;
+    }
+    if (present == m_contents.end() && !entry) {
+        LLOG_ERROR(kLogGroup, "Failed to fetch unknown resource: %@", name);
+        block(std::nullopt);
+        return;
+    }
+    // A second fetch of the name waits for the first instead of racing it on one file.
+    auto [pending, first] = m_pending.try_emplace(name);
+    pending->second.push_back(std::move(block));
+    if (!first)
+        return;
+    if (present != m_contents.end()) {
+        std::string path = present->second;
+        Ref<LResourceCache> protect { *this };
+        verifyContentsAtPath_forName_resultBlock(path, name,
+            [protect, name](const std::optional<std::string>& result) { protect->finishFetch(name, result); });
+        return;
+    }
+    startDownload(name, entry);
+}
+
+void LResourceCache::finishFetch(const std::string& name, const std::optional<std::string>& path)
+{
+    auto pending = m_pending.find(name);
+    if (pending == m_pending.end())
+        return;
+    std::vector<PathBlock> blocks = std::move(pending->second);
+    m_pending.erase(pending);
+    for (const PathBlock& block : blocks)
+        block(path);
+}
+
+void LResourceCache::startDownload(const std::string& name, const Ref<LResourceManifestEntry>& entry)
+{
+    if (entry->isLocal()) {
+        // Bundle files are used where they lie; a missing one cannot be fetched.
+        failDownload(name, {}, resourceError(3, "the bundle has no file " + entry->path()));
+        return;
+    }
+    std::string partial = platform::Paths::join(m_diskPath, newPartialName());
+    m_partialFiles.insert(partial);
+    Ref<LHTTPOperation> http = newHTTPOperationForURL(entry->URL());
+    http->setDestinationPath(partial);
+    LHTTPOperation* operation = http.get();
+    Ref<LResourceCache> protect { *this };
+    if (m_progressBlock) {
+        http->setProgressBlock([protect, name](uint32_t received, uint32_t expected) {
+            if (protect->m_progressBlock)
+                protect->m_progressBlock(name, received, expected);
+        });
+    }
+    http->setFinishedBlock([protect, operation, name, entry, partial] {
+        if (operation->responseStatusCode() >= 300) {
+            protect->failDownload(
+                name, partial, platform::Error(LNetworkErrorDomain, LNetworkErrorBadStatus, operation->errorDetails()));
+            return;
+        }
+        // The bytes are checked before they replace anything.
+        platform::OperationQueue::backgroundQueue().addOperation([protect, name, entry, partial] {
+            std::optional<std::string> digest = LResourceCreateMD5HashForPath(partial, kHashChunkSize);
+            platform::RunLoop::main().perform(
+                [protect, name, entry, partial, digest] { protect->placeDownload(name, entry, partial, digest); });
+        });
+    });
+    http->setFailedBlock(
+        [protect, name, partial](const platform::Error& error) { protect->failDownload(name, partial, error); });
+    queueHTTPOperation(std::move(http));
+}
+
+void LResourceCache::placeDownload(const std::string& name, const Ref<LResourceManifestEntry>& entry,
+    const std::string& partial, const std::optional<std::string>& digest)
+{
+    m_partialFiles.erase(partial);
+    std::error_code ignored;
+    if (digest != entry->MD5()) {
+        LLOG_ERROR(kLogGroup, "Failed to verify resource: %@", name);
+        fs::remove(partial, ignored);
+        finishFetch(name, std::nullopt);
+        return;
+    }
+    std::string path = cachePathForEntry(*entry);
+    if (::rename(partial.c_str(), path.c_str()) != 0) {
+        platform::Error error = platform::fileError(errno, path, "move into place");
+        fs::remove(partial, ignored);
+        LLOG_ERROR(kLogGroup, "Failed to fetch %@: %@", name, error);
+        finishFetch(name, std::nullopt);
+        return;
+    }
+    // A manifest merged meanwhile may have given the name another digest: the file is
+    // still good for this fetch, but not what the name stands for now.
+    Ref<LResourceManifestEntry> current = m_manifest->entryForName(name);
+    if (current && current->MD5() == entry->MD5()) {
+        m_contents[name] = path;
+        m_verified[name] = entry->MD5();
+    }
+    finishFetch(name, path);
+}
+
+void LResourceCache::failDownload(const std::string& name, const std::string& partial, const platform::Error& error)
+{
+    LLOG_ERROR(kLogGroup, "Failed to fetch %@: %@", name, error);
+    if (!partial.empty()) {
+        m_partialFiles.erase(partial);
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+    }
+    finishFetch(name, std::nullopt);
+}
+
+void LResourceCache::fetchResourceData_didFinishBlock(const std::string& name, DataBlock block)
+{
+    fetchResource_didFinishBlock(name, [block](const std::optional<std::string>& path) {
+        if (!path) {
+            block(std::nullopt);
+            return;
+        }
+        platform::OperationQueue::backgroundQueue().addOperation([block, path = *path] {
+            platform::Expected<std::vector<uint8_t>> bytes = readResourceFile(path);
+            std::optional<std::vector<uint8_t>> data;
+            if (bytes)
+                data = std::move(*bytes);
+            else
+                LLOG_ERROR(kLogGroup, "Failed to fetch data from %@: %@", path, bytes.error());
+            platform::RunLoop::main().perform([block, data = std::move(data)] { block(data); });
+        });
+    });
+}
+
+void LResourceCache::fetchResources_didFinishBlock(const std::vector<std::string>& names, PathTableBlock block)
+{
+    QV_ASSERT_MAIN_THREAD();
+    if (names.empty()) {
+        block({});
+        return;
+    }
+    struct Batch {
+        PathTable paths;
+        size_t outcomes = 0;
+        size_t expected = 0;
+        PathTableBlock block;
+    };
+    auto batch = std::make_shared<Batch>();
+    batch->expected = names.size();
+    batch->block = std::move(block);
+    for (const std::string& name : names) {
+        fetchResource_didFinishBlock(name, [batch, name](const std::optional<std::string>& path) {
+            if (path)
+                batch->paths[name] = *path;
+            if (++batch->outcomes == batch->expected)
+                platform::RunLoop::main().perform([batch] { batch->block(batch->paths); });
+        });
+    }
+}
+
+std::optional<std::string> LResourceCache::pathForCachedResource(std::string_view name) const
+{
+    auto found = m_contents.find(name);
+    return found == m_contents.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::optional<std::vector<uint8_t>> LResourceCache::dataForCachedResource(std::string_view name) const
+{
+    platform::Expected<std::vector<uint8_t>> data = dataForCachedResource_error(name);
+    return data ? std::optional(std::move(*data)) : std::nullopt;
+}
+
+platform::Expected<std::vector<uint8_t>> LResourceCache::dataForCachedResource_error(std::string_view name) const
+{
+    std::optional<std::string> path = pathForCachedResource(name);
+    if (!path)
+        return resourceError(4, "no cached resource " + std::string(name));
+    return readResourceFile(*path);
+}
+
+// Files
+
+std::string LResourceCache::cachePathForEntry(const LResourceManifestEntry& entry) const
+{
+    if (entry.isLocal()) {
+        std::string folder = localFolderOfBaseURL(entry.baseURL());
+        return folder.empty() ? std::string() : folder + entry.path();
+    }
+    return platform::Paths::join(m_diskPath, entry.isCompressed() ? entry.MD5() + ".gz" : entry.MD5());
+}
+
+bool LResourceCache::isInsideCacheFolder(const std::string& path) const
+{
+    return fs::path(path).parent_path() == fs::path(m_diskPath);
+}
+
+void LResourceCache::updateCacheContents()
+{
+    std::set<std::string> listing;
+    std::error_code error;
+    for (const fs::directory_entry& file : fs::directory_iterator(m_diskPath, error))
+        listing.insert(file.path().filename().string());
+    m_contents.clear();
+    for (const auto& [name, entry] : m_manifest->entries()) {
+        std::string path = cachePathForEntry(*entry);
+        if (path.empty())
+            continue;
+        bool present = entry->isLocal() ? fs::is_regular_file(path, error)
+                                        : listing.contains(fs::path(path).filename().string());
+        if (present)
+            m_contents.emplace(name, std::move(path));
+    }
+}
+
+void LResourceCache::removeOrphanedCacheFiles()
+{
+    QV_ASSERT_MAIN_THREAD();
+    std::set<std::string> keep;
+    for (const auto& [name, entry] : m_manifest->entries())
+        if (!entry->isLocal())
+            keep.insert(fs::path(cachePathForEntry(*entry)).filename().string());
+    std::error_code error;
+    std::vector<fs::path> orphans;
+    for (const fs::directory_entry& file : fs::directory_iterator(m_diskPath, error))
+        if (!keep.contains(file.path().filename().string()) && !m_partialFiles.contains(file.path().string()))
+            orphans.push_back(file.path());
+    for (const fs::path& orphan : orphans) {
+        std::error_code ignored;
+        fs::remove_all(orphan, ignored);
+    }
+}
+
+void LResourceCache::removeAllCacheFiles()
+{
+    QV_ASSERT_MAIN_THREAD();
+    std::error_code error;
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& file : fs::directory_iterator(m_diskPath, error))
+        if (!file.path().filename().string().starts_with("."))
+            files.push_back(file.path());
+    for (const fs::path& file : files) {
+        std::error_code ignored;
+        fs::remove_all(file, ignored);
+    }
+    m_verified.clear();
+    m_contents.clear();
+}
+
+bool LResourceCache::isVerified(std::string_view name) const
+{
+    auto verified = m_verified.find(name);
+    if (verified == m_verified.end())
+        return false;
+    Ref<LResourceManifestEntry> entry = m_manifest->entryForName(name);
+    return entry && entry->MD5() == verified->second;
+}
+
+void LResourceCache::verifyContentsAtPath_forName_resultBlock(
+    const std::string& path, const std::string& name, PathBlock block)
+{
+    QV_ASSERT_MAIN_THREAD();
+    if (isVerified(name)) {
+        block(path);
+        return;
+    }
+    Ref<LResourceManifestEntry> entry = m_manifest->entryForName(name);
+    if (!entry) {
+        LLOG_ERROR(kLogGroup, "Failed to verify unknown resource: %@", name);
+        block(std::nullopt);
+        return;
+    }
+    Ref<LResourceCache> protect { *this };
+    std::string expected = entry->MD5();
+    platform::OperationQueue::backgroundQueue().addOperation([protect, path, name, expected, block] {
+        std::optional<std::string> digest = LResourceCreateMD5HashForPath(path, kHashChunkSize);
+        platform::RunLoop::main().perform([protect, path, name, expected, block, digest] {
+            if (digest == expected) {
+                protect->m_verified[name] = expected;
+                block(path);
+                return;
+            }
+            LLOG_ERROR(kLogGroup, "Failed to verify resource: %@", name);
+            // Bundle files are read-only resources of the game; only our own files go.
+            if (protect->isInsideCacheFolder(path)) {
+                std::error_code ignored;
+                fs::remove(path, ignored);
+            }
+            auto present = protect->m_contents.find(name);
+            if (present != protect->m_contents.end() && present->second == path)
+                protect->m_contents.erase(present);
+            block(std::nullopt);
+        });
+    });
+}
+
+Ref<LHTTPOperation> LResourceCache::newHTTPOperationForURL(const std::string& url) const
+{
+    Ref<LHTTPOperation> http = makeRef<LHTTPOperation>();
+    http->setUrl(url);
+    http->setMethod("GET");
+    http->setAllowCompressedResponse(true);
+    http->setShouldAttemptPersistentConnection(true);
+    http->setRunThread(LNetworkManager::sharedManager().networkThread());
+    return http;
+}
+
+void LResourceCache::queueHTTPOperation(Ref<LHTTPOperation> http) const
+{
+    auto end = std::make_shared<TransferEnd>();
+    http->setCompletionBlock([end] { end->signal(); });
+    // The worker stays taken while its transfer runs, so the queue's bound counts
+    // transfers. Only workers wait here, never the main thread.
+    networkQueue().addOperation([http = std::move(http), end] {
+        http->start();
+        end->wait();
+    });
+}
+
+std::string LResourceCache::description() const
+{
+    return platform::stringWithFormat(
+        "<LResourceCache %@: %zu entries, %zu present>", m_diskPath, m_manifest->entries().size(), m_contents.size());
+}

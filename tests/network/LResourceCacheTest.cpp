@@ -1,0 +1,413 @@
+// The resource cache against the local server: manifests merged and pruned, files
+// downloaded four at a time and checked against their digests, damaged or refused
+// data never reaching the cache folder or anything outside it.
+
+#include "ResourceCacheFixture.h"
+
+#include "network/LResourceConnectionServices.h"
+
+#include "core/LZip.h"
+
+#include <algorithm>
+
+using namespace network_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Network_LResourceCache : public ResourceCacheFixture { };
+
+std::string bytesOfLength(size_t length, char seed)
+{
+    std::string bytes(length, '\0');
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = char(seed + i * 7 + i / 251);
+    return bytes;
+}
+
+std::string gzipped(const std::string& text)
+{
+    std::optional<std::vector<uint8_t>> packed
+        = NSData::deflate(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    return packed ? std::string(packed->begin(), packed->end()) : std::string();
+}
+
+} // namespace
+
+TEST_F(Network_LResourceCache, BatchRunsAtMostFourTransfersAtOnceAndVerifiesEveryFile)
+{
+    std::map<std::string, std::string> inflated;
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) {
+        std::string name = "art/part" + std::to_string(i) + (i % 3 == 0 ? ".json.gz" : ".bin");
+        std::string bytes = bytesOfLength(24 * 1024 + size_t(i), char('a' + i));
+        inflated[name] = bytes;
+        serve(name, name.ends_with(".gz") ? gzipped(bytes) : bytes);
+        names.push_back(name);
+        // Slow enough that the transfers overlap.
+        addRule("{\"match\": {\"path\": \"res/" + name + "\"}, \"action\": {\"rate\": 131072}}");
+    }
+    writeServerManifest();
+    ASSERT_FALSE(mergeServerManifest());
+    control("DELETE", "stats");
+
+    std::set<std::string> receiving;
+    size_t mostAtOnce = 0;
+    m_cache->setProgressBlock([&](const std::string& name, uint32_t received, uint32_t expected) {
+        if (received < expected)
+            receiving.insert(name);
+        else
+            receiving.erase(name);
+        mostAtOnce = std::max(mostAtOnce, receiving.size());
+    });
+    LResourceCache::PathTable paths = fetchAll(names);
+
+    ASSERT_EQ(paths.size(), names.size());
+    EXPECT_LE(mostAtOnce, size_t(LResourceCache::kMaxConcurrentDownloads));
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        // Stored as fetched, under the digest (".gz" kept), and read back inflated.
+        std::string stored = m_served[name] + (name.ends_with(".gz") ? ".gz" : "");
+        EXPECT_EQ(paths[name], cacheFolder() + "/" + stored);
+        EXPECT_EQ(md5(fileText(paths[name])), m_served[name]);
+        EXPECT_TRUE(m_cache->isVerified(name));
+        std::optional<std::vector<uint8_t>> data = m_cache->dataForCachedResource(name);
+        ASSERT_TRUE(data);
+        EXPECT_EQ(std::string(data->begin(), data->end()), inflated[name]);
+    }
+    // Every file over pooled connections: never more connections than transfers at once,
+    // plus the one this question comes on.
+    EXPECT_LE(control("GET", "stats")["connectionsAccepted"].unsignedLongLongValue(),
+        uint64_t(LResourceCache::kMaxConcurrentDownloads + 1));
+    EXPECT_EQ(cacheFiles().size(), names.size()) << "no partial download left behind";
+}
+
+TEST_F(Network_LResourceCache, BatchAnswersEveryNameAndLeavesOutTheOnesThatFailed)
+{
+    serve("a.txt", "alpha");
+    serve("b.txt", "beta");
+    writeServerManifest();
+    ASSERT_FALSE(mergeServerManifest());
+
+    bool answeredAtOnce = false;
+    m_cache->fetchResources_didFinishBlock(
+        {}, [&](const LResourceCache::PathTable& paths) { answeredAtOnce = paths.empty(); });
+    EXPECT_TRUE(answeredAtOnce);
+
+    LResourceCache::PathTable paths = fetchAll({ "a.txt", "missing.txt", "b.txt", "a.txt" });
+    EXPECT_EQ(paths.size(), 2u);
+    EXPECT_EQ(fileText(paths["a.txt"]), "alpha");
+    EXPECT_EQ(fileText(paths["b.txt"]), "beta");
+    EXPECT_TRUE(m_log->contains("Failed to fetch unknown resource: missing.txt"));
+    EXPECT_EQ(requestsFor("a.txt"), 1u) << "a name asked for twice is downloaded once";
+}
+
+TEST_F(Network_LResourceCache, TwoFetchesOfOneNameShareOneDownload)
+{
+    serve("shared.bin", bytesOfLength(64 * 1024, 's'));
+    writeServerManifest();
+    addRule("{\"match\": {\"path\": \"res/shared.bin\"}, \"action\": {\"rate\": 262144}}");
+    ASSERT_FALSE(mergeServerManifest());
+
+    std::vector<std::optional<std::string>> results;
+    for (int i = 0; i < 2; ++i)
+        m_cache->fetchResource_didFinishBlock(
+            "shared.bin", [&](const std::optional<std::string>& path) { results.push_back(path); });
+    ASSERT_TRUE(runUntil([&] { return results.size() == 2; }));
+
+    ASSERT_TRUE(results[0] && results[1]);
+    EXPECT_EQ(*results[0], *results[1]);
+    EXPECT_EQ(requestsFor("shared.bin"), 1u);
+}
+
+TEST_F(Network_LResourceCache, BundleCopyWithTheServersDigestIsNeverDownloaded)
+{
+    fs::path bundle = m_root / "Resources.bundle";
+    fs::create_directories(bundle);
+    ASSERT_TRUE(platform::writeFileAtomically(bundle / "strings_EN.json.gz", std::string_view("shipped strings")));
+    ASSERT_TRUE(platform::writeFileAtomically(bundle / "buildinfo.json", std::string_view("old build")));
+    std::string bundleManifest = "{\"strings_EN.json.gz\": {\"path\": \"strings_EN.json.gz\", \"md5\": \""
+        + md5("shipped strings") + "\"}, \"buildinfo.json\": {\"path\": \"buildinfo.json\", \"md5\": \""
+        + md5("old build") + "\"}}";
+    ASSERT_TRUE(platform::writeFileAtomically(bundle / "manifest.json", bundleManifest));
+    m_cache->addResourcesFromBundle(bundle.string());
+    // Before any login the shipped files are there to read.
+    ASSERT_TRUE(m_cache->dataForCachedResource("buildinfo.json"));
+
+    serve("strings_EN.json.gz", "shipped strings");
+    serve("buildinfo.json", "new build");
+    writeServerManifest();
+    ASSERT_FALSE(mergeServerManifest());
+
+    std::optional<std::string> strings = fetch("strings_EN.json.gz");
+    std::optional<std::string> build = fetch("buildinfo.json");
+    ASSERT_TRUE(strings && build);
+    EXPECT_EQ(*strings, fs::canonical(bundle).string() + "/strings_EN.json.gz");
+    EXPECT_EQ(fileText(*build), "new build");
+    EXPECT_EQ(requestsFor("strings_EN.json.gz"), 0u);
+    EXPECT_EQ(requestsFor("buildinfo.json"), 1u);
+    EXPECT_EQ(fileText((bundle / "buildinfo.json").string()), "old build") << "the bundle is never written";
+}
+
+TEST_F(Network_LResourceCache, PrunedNameLeavesTheManifestAndOrphanRemovalDeletesItsFile)
+{
+    serve("kept.txt", "kept");
+    serve("dropped.txt", "dropped");
+    writeServerManifest();
+    ASSERT_FALSE(mergeServerManifest());
+    ASSERT_TRUE(fetch("kept.txt") && fetch("dropped.txt"));
+    std::string droppedFile = m_served["dropped.txt"];
+
+    m_served.erase("dropped.txt");
+    writeServerManifest();
+    ASSERT_FALSE(mergeServerManifest());
+    EXPECT_FALSE(m_cache->manifest().entryForName("dropped.txt"));
+    EXPECT_FALSE(m_cache->pathForCachedResource("dropped.txt"));
+    m_cache->removeOrphanedCacheFiles();
+
+    EXPECT_EQ(cacheFiles(), std::set<std::string>({ m_served["kept.txt"] }));
+    EXPECT_FALSE(fetch("dropped.txt"));
+}
+
+TEST_F(Network_LResourceCache, TamperedCachedFileIsDeletedAndFetchedAgain)
+{
+    serve("defs.json", "{\"defs\": []}");
+    writeServerManifest();
+    ASSERT_FALSE(mergeServerManifest());
+    std::optional<std::string> path = fetch("defs.json");
+    ASSERT_TRUE(path);
+
+    // The next run of the game checks the file again, and finds it altered.
+    ASSERT_TRUE(platform::writeFileAtomically(*path, std::string_view("{\"defs\": [\"forged\"]}")));
+    Ref<LResourceCache> nextRun = makeRef<LResourceCache>(cacheFolder());
+    ASSERT_FALSE(mergeServerManifest(*nextRun));
+    ASSERT_EQ(nextRun->pathForCachedResource("defs.json"), path);
+
+    EXPECT_FALSE(fetch(*nextRun, "defs.json"));
+    EXPECT_TRUE(m_log->contains("Failed to verify resource: defs.json"));
+    EXPECT_FALSE(fs::exists(*path));
+    EXPECT_FALSE(nextRun->pathForCachedResource("defs.json"));
+
+    std::optional<std::string> again = fetch(*nextRun, "defs.json");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(fileText(*again), "{\"defs\": []}");
+    EXPECT_EQ(requestsFor("defs.json"), 2u);
+}
+
+TEST_F(Network_LResourceCache, NameWhoseDigestChangesIsVerifiedAgain)
+{
+    serve("buildinfo.json", "build 1");
+    writeServerManifest();
+    ASSERT_FALSE(mergeServerManifest());
+    ASSERT_TRUE(fetch("buildinfo.json"));
+
+    // A file under the new digest is already in the folder, but it is not what the digest says.
+    std::string next = serve("buildinfo.json", "build 2");
+    ASSERT_TRUE(platform::writeFileAtomically(fs::path(cacheFolder()) / next, std::string_view("forged build")));
+    writeServerManifest();
+    ASSERT_FALSE(mergeServerManifest());
+    EXPECT_FALSE(m_cache->isVerified("buildinfo.json"));
+
+    EXPECT_FALSE(fetch("buildinfo.json"));
+    EXPECT_TRUE(m_log->contains("Failed to verify resource: buildinfo.json"));
+    std::optional<std::string> fetched = fetch("buildinfo.json");
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fileText(*fetched), "build 2");
+}
+
+TEST_F(Network_LResourceCache, ManifestEntriesThatWouldNameOtherFilesAreRefused)
+{
+    ASSERT_TRUE(platform::writeFileAtomically(m_root / "secret.txt", std::string_view("secret")));
+    std::string good = serve("good.txt", "good");
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string md5;
+    };
+    const Case cases[] = {
+        { "md5 climbs out", "good.txt", "../../secret.txt" },
+        { "md5 upper case", "good.txt", "ABCDEF0123456789ABCDEF0123456789" },
+        { "md5 too short", "good.txt", good.substr(1) },
+        { "md5 with a separator", "good.txt", good.substr(0, 31) + "/" },
+        { "path climbs out", "../secret.txt", good },
+        { "path climbs out midway", "art/../../secret.txt", good },
+        { "path absolute", "/etc/passwd", good },
+        { "path with a scheme", "file:///etc/passwd", good },
+        { "path to another host", "//example.com/x", good },
+        { "path with an encoded dot segment", "%2e%2e/secret.txt", good },
+        { "path with a backslash", "..\\secret.txt", good },
+        { "path with an empty segment", "art//good.txt", good },
+    };
+    std::string extra;
+    for (const Case& c : cases) {
+        std::string path = c.path;
+        for (size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 2))
+            path.replace(at, 1, "\\\\");
+        extra += "\"" + std::string(c.name) + "\": {\"path\": \"" + path + "\", \"md5\": \"" + c.md5 + "\"},";
+    }
+    writeServerManifest(extra);
+    ASSERT_FALSE(mergeServerManifest());
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(m_cache->manifest().entryForName(c.name));
+        EXPECT_FALSE(fetch(c.name));
+        bool logged = false;
+        for (const std::string& line : m_log->lines())
+            logged |= line.starts_with("Manifest entry " + std::string(c.name) + " refused");
+        EXPECT_TRUE(logged);
+    }
+    EXPECT_TRUE(fetch("good.txt"));
+    m_cache->removeOrphanedCacheFiles();
+    EXPECT_EQ(cacheFiles(), std::set<std::string>({ good }));
+    EXPECT_EQ(fileText((m_root / "secret.txt").string()), "secret");
+}
+
+TEST_F(Network_LResourceCache, ManifestThatCannotBeUsedFailsAndLeavesTheMergedOneAlone)
+{
+    serve("a.txt", "alpha");
+    writeServerManifest();
+    ASSERT_FALSE(mergeServerManifest());
+
+    struct Case {
+        const char* name;
+        std::string action;
+        const char* domain;
+    };
+    const Case cases[] = {
+        { "missing", "{\"status\": 404, \"body\": \"\"}", "LNetworkErrorDomain" },
+        { "not JSON", "{\"status\": 200, \"body\": \"{\"}", nullptr },
+        { "an array", "{\"status\": 200, \"body\": \"[]\"}", "LResourceManifestErrorDomain" },
+        { "cut off", "{\"drop\": \"mid-body\"}", "LHTTPErrorDomain" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        addRule("{\"match\": {\"path\": \"res/manifest.json\"}, \"action\": " + c.action + "}");
+        std::optional<platform::Error> error = mergeServerManifest();
+        ASSERT_TRUE(error);
+        if (c.domain) {
+            EXPECT_EQ(error->domain, c.domain);
+        }
+        EXPECT_TRUE(m_cache->manifest().entryForName("a.txt"));
+        EXPECT_EQ(m_cache->manifest().entries().size(), 1u);
+    }
+}
+
+TEST_F(Network_LResourceCache, ServerFaultsInABatchLeaveNoHalfWrittenFile)
+{
+    std::string large = bytesOfLength(256 * 1024, 'x');
+    serve("cut.bin", large);
+    serve("missing.bin", "gone");
+    serve("garbage.bin", "expected bytes");
+    serve("fine.bin", "fine");
+    writeServerManifest();
+    ASSERT_FALSE(mergeServerManifest());
+    addRule("{\"match\": {\"path\": \"res/cut.bin\"}, \"action\": {\"drop\": \"mid-body\"}}");
+    addRule("{\"match\": {\"path\": \"res/missing.bin\"}, \"action\": {\"status\": 404, \"body\": \"not here\"}}");
+    addRule("{\"match\": {\"path\": \"res/garbage.bin\"}, \"action\": {\"status\": 200, \"body\": \"garbage\"}}");
+
+    LResourceCache::PathTable paths = fetchAll({ "cut.bin", "missing.bin", "garbage.bin", "fine.bin" });
+
+    EXPECT_EQ(paths.size(), 1u);
+    EXPECT_EQ(fileText(paths["fine.bin"]), "fine");
+    EXPECT_EQ(cacheFiles(), std::set<std::string>({ m_served["fine.bin"] }));
+    bool cutLogged = false, missingLogged = false;
+    for (const std::string& line : m_log->lines()) {
+        cutLogged |= line.starts_with("Failed to fetch cut.bin: ");
+        missingLogged |= line.starts_with("Failed to fetch missing.bin: ");
+    }
+    EXPECT_TRUE(cutLogged);
+    EXPECT_TRUE(missingLogged);
+    EXPECT_TRUE(m_log->contains("Failed to verify resource: garbage.bin"));
+
+    // Nothing is retried by itself; the next fetch downloads again.
+    EXPECT_EQ(fileText(fetch("cut.bin").value_or("")), large);
+}
+
+TEST_F(Network_LResourceCache, FailedDownloadLeavesThePreviousGoodFileInPlace)
+{
+    // Two names with the same bytes share one cache file.
+    std::string bytes = bytesOfLength(128 * 1024, 't');
+    serve("twin/a.bin", bytes);
+    serve("twin/b.bin", bytes);
+    writeServerManifest();
+    ASSERT_FALSE(mergeServerManifest());
+    std::optional<std::string> first = fetch("twin/a.bin");
+    ASSERT_TRUE(first);
+
+    for (const char* action : { "{\"drop\": \"mid-body\"}", "{\"status\": 500, \"body\": \"broken\"}",
+             "{\"status\": 200, \"body\": \"garbage\"}" }) {
+        SCOPED_TRACE(action);
+        addRule(std::string("{\"match\": {\"path\": \"res/twin/b.bin\"}, \"action\": ") + action + "}");
+        EXPECT_FALSE(fetch("twin/b.bin"));
+        EXPECT_EQ(fileText(*first), bytes);
+        EXPECT_EQ(fetch("twin/a.bin"), first);
+    }
+    EXPECT_EQ(cacheFiles(), std::set<std::string>({ m_served["twin/a.bin"] }));
+}
+
+TEST_F(Network_LResourceCache, SplitTestVariantIsFetchedAndFiledUnderTheRequestedName)
+{
+    serve("art/anim.json.gz", gzipped("[\"plain\"]"));
+    serve("art/anim_7_2.json.gz", gzipped("[\"variant\"]"));
+    serve("buildinfo.json", "plain only");
+    writeServerManifest();
+    LResourceCache::setSharedCache(m_cache);
+    LResourceConnectionServices::registerShared()->configureWithBaseURL_manifestURL_testId_testGroup(
+        resourceBaseURL(), "", std::string("7"), std::string("2"));
+    ASSERT_FALSE(mergeServerManifest());
+
+    LResourceCache::PathTable paths = fetchAll({ "art/anim.json.gz", "buildinfo.json" });
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_EQ(paths["art/anim.json.gz"], cacheFolder() + "/" + m_served["art/anim_7_2.json.gz"] + ".gz");
+    EXPECT_EQ(fileText(paths["buildinfo.json"]), "plain only");
+    EXPECT_EQ(requestsFor("art/anim.json.gz"), 0u);
+
+    // A login without a split test looks names up as asked.
+    LResourceConnectionServices::shared()->configureWithBaseURL_manifestURL_testId_testGroup(
+        resourceBaseURL(), "", std::nullopt, std::string("2"));
+    EXPECT_EQ(fileText(fetch("art/anim.json.gz").value_or("")), gzipped("[\"plain\"]"));
+    LResourceCache::setSharedCache({});
+}
+
+TEST(Network_LResourceConnectionServices, SplitTestNamesKeepEveryExtension)
+{
+    struct Case {
+        const char* name;
+        const char* variant;
+    };
+    const Case cases[] = {
+        { "art/anim_frame_data.json.gz", "art/anim_frame_data_7_2.json.gz" },
+        { "buildinfo.json", "buildinfo_7_2.json" },
+        { "pets.rigAnimSet.gz", "pets_7_2.rigAnimSet.gz" },
+        { "noextension", "noextension_7_2" },
+        { "folder.v2/file", "folder.v2/file_7_2" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LResourceConnectionServices::splitTestName(c.name, "7", "2"), c.variant) << c.name;
+    }
+}
+
+TEST_F(Network_LResourceCache, FetchedDataOfACompressedResourceIsInflated)
+{
+    serve("strings_EN.json.gz", gzipped("{\"hello\": \"Hello\"}"));
+    serve("broken.json.gz", "not gzip at all");
+    writeServerManifest();
+    ASSERT_FALSE(mergeServerManifest());
+
+    std::map<std::string, std::optional<std::string>> data;
+    for (const char* name : { "strings_EN.json.gz", "broken.json.gz", "unknown.json.gz" })
+        m_cache->fetchResourceData_didFinishBlock(
+            name, [&data, name](const std::optional<std::vector<uint8_t>>& bytes) {
+                data[name] = bytes ? std::optional(std::string(bytes->begin(), bytes->end())) : std::nullopt;
+            });
+    ASSERT_TRUE(runUntil([&] { return data.size() == 3; }));
+
+    EXPECT_EQ(data["strings_EN.json.gz"], "{\"hello\": \"Hello\"}");
+    EXPECT_EQ(data["broken.json.gz"], std::nullopt);
+    EXPECT_EQ(data["unknown.json.gz"], std::nullopt);
+    bool logged = false;
+    for (const std::string& line : m_log->lines())
+        logged |= line.starts_with("Failed to fetch data from " + cacheFolder() + "/" + m_served["broken.json.gz"]);
+    EXPECT_TRUE(logged);
+}
