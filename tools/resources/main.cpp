@@ -1,0 +1,174 @@
+// qv-resources: fetches resources from a game server as the game does.
+//
+//   QUILLVALE_HOME=/tmp/q qv-resources --server http://127.0.0.1:8080/ --fetch buildinfo.json strings_EN.json.gz
+//
+// logs in (registering this device on a first run), downloads and merges the server's
+// manifest, removes cache files it no longer lists, fetches the named resources (four
+// at a time, each checked against its digest) and prints one line per resource:
+//   <name>  <local path>  <size in bytes>  <md5>
+// Without --server the setting QUILLVALE_SERVER_URL (else the local default) is used;
+// --bundle merges a bundle folder's manifest first, as the game does at launch.
+// Exits 0 when every name was fetched, 1 when any failed (each named on standard
+// error), 2 on wrong usage.
+
+#include "network/LNetworkManager.h"
+#include "network/LNetworkServer.h"
+#include "network/LNetworkSettings.h"
+#include "network/LResourceCache.h"
+#include "network/LResourceConnectionServices.h"
+#include "network/QVNetworkRequests.h"
+#include "network/QVUserConnection.h"
+
+#include "core/NSBundleVersion.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kTimeLimitSeconds = 120;
+constexpr const char* kUsage = "usage: qv-resources [--server URL] [--bundle DIR] --fetch NAME...\n";
+
+struct Arguments {
+    std::string server;
+    std::string bundle;
+    std::vector<std::string> names;
+};
+
+// Turns the main run loop until `done`; false after the time limit.
+bool waitFor(const bool& done)
+{
+    platform::RunLoop& loop = platform::RunLoop::main();
+    return loop.runUntil([&done] { return done; }, loop.now() + kTimeLimitSeconds);
+}
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "qv-resources: %s\n", message.c_str());
+    return 1;
+}
+
+bool logIn()
+{
+    bool done = false;
+    bool loggedIn = false;
+    QVUserConnection::instance()->loginWithFinishedBlock_failedBlock(
+        [&](const platform::Value&) {
+            loggedIn = true;
+            done = true;
+        },
+        [&](const platform::Error& error) {
+            std::fprintf(
+                stderr, "qv-resources: login failed: %s\n", LNetworkRedaction::redact(error.description()).c_str());
+            done = true;
+        });
+    return waitFor(done) && loggedIn;
+}
+
+int run(const Arguments& arguments, const std::string& baseURL)
+{
+    LNetworkManager& manager = LNetworkManager::sharedManager();
+    manager.addServer(*LNetworkServer::serverWithName_andBaseURL("Production", baseURL));
+    manager.useServer("Production");
+    Ref<QVNetworkRequests> requests = QVNetworkRequests::instance();
+    manager.setDelegate(requests.get());
+    Ref<LResourceConnectionServices> locations = LResourceConnectionServices::registerShared();
+    Ref<LResourceCache> cache = LResourceCache::sharedCache();
+    if (!arguments.bundle.empty())
+        cache->addResourcesFromBundle(arguments.bundle);
+
+    if (!logIn())
+        return fail("no login at " + baseURL);
+
+    bool done = false;
+    std::optional<platform::Error> manifestError;
+    cache->addResourcesFromManifest_withDownloadURL_didFinishBlock(
+        locations->manifestURL(), locations->baseURL(), [&](const std::optional<platform::Error>& error) {
+            manifestError = error;
+            done = true;
+        });
+    if (!waitFor(done))
+        return fail("no manifest from " + locations->manifestURL() + " in time");
+    if (manifestError)
+        return fail("manifest " + locations->manifestURL() + ": " + manifestError->description());
+    cache->removeOrphanedCacheFiles();
+
+    done = false;
+    LResourceCache::PathTable paths;
+    cache->fetchResources_didFinishBlock(arguments.names, [&](const LResourceCache::PathTable& fetched) {
+        paths = fetched;
+        done = true;
+    });
+    if (!waitFor(done))
+        return fail("the resources did not arrive in time");
+
+    int status = 0;
+    for (const std::string& name : arguments.names) {
+        auto found = paths.find(name);
+        if (found == paths.end()) {
+            std::fprintf(stderr, "qv-resources: %s: not fetched\n", name.c_str());
+            status = 1;
+            continue;
+        }
+        std::error_code error;
+        uintmax_t size = std::filesystem::file_size(found->second, error);
+        std::optional<std::string> digest
+            = LResourceCreateMD5HashForPath(found->second, LResourceCache::kHashChunkSize);
+        std::printf("%s  %s  %ju  %s\n", name.c_str(), found->second.c_str(), error ? uintmax_t(0) : size,
+            digest.value_or("?").c_str());
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments arguments;
+    CLI::App app("Fetches resources from a game server as the game does, and prints each file's local path, size "
+                 "and digest.",
+        "qv-resources");
+    app.add_option("--server", arguments.server, "the game server's base URL (default: QUILLVALE_SERVER_URL)");
+    app.add_option("--bundle", arguments.bundle, "a bundle folder whose manifest.json is merged first");
+    app.add_option("--fetch", arguments.names, "resource names to fetch")->required()->expected(1, -1);
+    app.set_version_flag("--version", "qv-resources " + NSBundle::longVersionNumber());
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::CallForVersion& version) {
+        std::cout << version.what() << "\n";
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        std::cerr << "qv-resources: " << error.what() << "\n" << kUsage;
+        return 2;
+    }
+
+    std::string baseURL;
+    if (arguments.server.empty()) {
+        baseURL = LNetworkSettings::baseURLForServer("Production");
+    } else {
+        platform::Expected<std::string> parsed = LNetworkSettings::baseURLFromSettingText(arguments.server);
+        if (!parsed) {
+            std::cerr << "qv-resources: --server " << arguments.server << ": " << parsed.error().localizedDescription()
+                      << "\n"
+                      << kUsage;
+            return 2;
+        }
+        baseURL = *parsed;
+    }
+    if (baseURL.empty())
+        return fail("no server address");
+    int status = run(arguments, baseURL);
+    std::fflush(stdout);
+    platform::UserDefaults::standardUserDefaults()->synchronize();
+    return status;
+}
