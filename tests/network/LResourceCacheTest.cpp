@@ -5,10 +5,12 @@
 #include "ResourceCacheFixture.h"
 
 #include "network/LResourceConnectionServices.h"
+#include "network/LResourceURLCache.h"
 
 #include "core/LZip.h"
 
 #include <algorithm>
+#include <thread>
 
 using namespace network_test;
 namespace fs = std::filesystem;
@@ -410,4 +412,61 @@ TEST_F(Network_LResourceCache, FetchedDataOfACompressedResourceIsInflated)
     for (const std::string& line : m_log->lines())
         logged |= line.starts_with("Failed to fetch data from " + cacheFolder() + "/" + m_served["broken.json.gz"]);
     EXPECT_TRUE(logged);
+}
+
+TEST_F(Network_LResourceCache, SynchronousManifestDownloadMergesOnTheMainThread)
+{
+    serve("a.txt", "alpha");
+    writeServerManifest();
+    std::optional<platform::Expected<void>> merged;
+    std::optional<platform::Expected<void>> refused;
+    std::thread loader([&] {
+        refused = m_cache->addResourcesFromManifest_withDownloadURL_error(
+            resourceBaseURL() + "missing.json", resourceBaseURL());
+        merged = m_cache->addResourcesFromManifest_withDownloadURL_error(
+            resourceBaseURL() + "manifest.json", resourceBaseURL());
+    });
+    // The merge waits for the main run loop, which turns here.
+    platform::RunLoop& loop = platform::RunLoop::main();
+    for (double end = loop.now() + 30; !merged && loop.now() < end;)
+        loop.runOnce(0.01);
+    loader.join();
+
+    ASSERT_TRUE(refused && merged);
+    ASSERT_FALSE(*refused);
+    EXPECT_EQ(refused->error().domain, "LNetworkErrorDomain");
+    EXPECT_TRUE(*merged);
+    EXPECT_TRUE(m_cache->manifest().entryForName("a.txt"));
+}
+
+TEST_F(Network_LResourceCache, URLRequestsAreAnsweredFromPresentResources)
+{
+    serve("web/help.html", "<p>help</p>");
+    serve("web/later.css", "p {}");
+    writeServerManifest();
+    ASSERT_FALSE(mergeServerManifest());
+    ASSERT_TRUE(fetch("web/help.html"));
+
+    LResourceURLCache urls(m_cache);
+    std::optional<LCachedURLResponse> help = urls.cachedResponseForRequest("http://game.local/web/help.html?v=2");
+    ASSERT_TRUE(help);
+    EXPECT_EQ(std::string(help->data.begin(), help->data.end()), "<p>help</p>");
+    EXPECT_EQ(help->MIMEType, "text/html");
+    EXPECT_EQ(help->expectedContentLength, 11u);
+    EXPECT_EQ(help->URL, "http://game.local/web/help.html?v=2");
+    // Listed but not fetched yet: not present, and the URL cache does not download.
+    EXPECT_FALSE(urls.cachedResponseForRequest("http://game.local/web/later.css"));
+    EXPECT_EQ(requestsFor("web/later.css"), 0u);
+
+    const std::pair<const char*, std::optional<std::string>> types[] = {
+        { "a/b.js", "application/javascript" },
+        { "b.png", "image/png" },
+        { "c.css", "text/css" },
+        { "d.html", "text/html" },
+        { "e.json", std::nullopt },
+        { "f.d/noextension", std::nullopt },
+    };
+    for (const auto& [path, type] : types) {
+        EXPECT_EQ(LResourceURLCache::mimeTypeForPath(path), type) << path;
+    }
 }
