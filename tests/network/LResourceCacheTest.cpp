@@ -62,6 +62,8 @@ TEST_F(Network_LResourceCache, BatchRunsAtMostFourTransfersAtOnceAndVerifiesEver
             receiving.erase(name);
         mostAtOnce = std::max(mostAtOnce, receiving.size());
     });
+    EXPECT_EQ(m_cache->manifest().namesWithPathPrefix("art/").size(), names.size());
+    EXPECT_EQ(m_cache->manifest().namesWithPathSuffix(".json.gz").size(), 4u);
     LResourceCache::PathTable paths = fetchAll(names);
 
     ASSERT_EQ(paths.size(), names.size());
@@ -169,6 +171,26 @@ TEST_F(Network_LResourceCache, PrunedNameLeavesTheManifestAndOrphanRemovalDelete
 
     EXPECT_EQ(cacheFiles(), std::set<std::string>({ m_served["kept.txt"] }));
     EXPECT_FALSE(fetch("dropped.txt"));
+
+    // Emptying forgets what was present and checked; the manifest stays.
+    m_cache->removeAllCacheFiles();
+    EXPECT_TRUE(cacheFiles().empty());
+    EXPECT_FALSE(m_cache->pathForCachedResource("kept.txt"));
+    EXPECT_FALSE(m_cache->isVerified("kept.txt"));
+    EXPECT_TRUE(m_cache->manifest().entryForName("kept.txt"));
+}
+
+TEST(Network_LResourceCacheFolder, FolderThatCannotBeMadeRaises)
+{
+    try {
+        makeRef<LResourceCache>("/proc/self/no-such-folder/Resources");
+        ADD_FAILURE() << "no exception";
+    } catch (const platform::NamedException& exception) {
+        EXPECT_EQ(exception.name(), "NSGenericException");
+        EXPECT_TRUE(
+            exception.reason().starts_with("Failed to create resource cache: /proc/self/no-such-folder/Resources\n"))
+            << exception.reason();
+    }
 }
 
 TEST_F(Network_LResourceCache, TamperedCachedFileIsDeletedAndFetchedAgain)
