@@ -153,6 +153,20 @@ TEST_F(Network_LResourceCache, BundleCopyWithTheServersDigestIsNeverDownloaded)
     EXPECT_EQ(fileText((bundle / "buildinfo.json").string()), "old build") << "the bundle is never written";
 }
 
+TEST_F(Network_LResourceCache, BundleFileThatFailsItsCheckIsLeftWhereItLies)
+{
+    fs::path bundle = m_root / "Resources.bundle";
+    fs::create_directories(bundle);
+    ASSERT_TRUE(platform::writeFileAtomically(bundle / "movie.mov", std::string_view("altered")));
+    ASSERT_TRUE(platform::writeFileAtomically(
+        bundle / "manifest.json", "{\"movie.mov\": {\"path\": \"movie.mov\", \"md5\": \"" + md5("original") + "\"}}"));
+    m_cache->addResourcesFromBundle(bundle.string());
+
+    EXPECT_FALSE(fetch("movie.mov"));
+    EXPECT_TRUE(m_log->contains("Failed to verify resource: movie.mov"));
+    EXPECT_EQ(fileText((bundle / "movie.mov").string()), "altered");
+}
+
 TEST_F(Network_LResourceCache, PrunedNameLeavesTheManifestAndOrphanRemovalDeletesItsFile)
 {
     serve("kept.txt", "kept");
@@ -313,6 +327,22 @@ TEST_F(Network_LResourceCache, ManifestThatCannotBeUsedFailsAndLeavesTheMergedOn
             EXPECT_EQ(error->domain, c.domain);
         }
         EXPECT_TRUE(m_cache->manifest().entryForName("a.txt"));
+        EXPECT_EQ(m_cache->manifest().entries().size(), 1u);
+    }
+
+    // Only http and https are fetched, for the manifest and for what it lists.
+    for (const auto& [manifestURL, baseURL] :
+        { std::pair<std::string, std::string>("file:///etc/manifest.json", resourceBaseURL()),
+            std::pair<std::string, std::string>(resourceBaseURL() + "manifest.json", "file:///etc/") }) {
+        bool done = false;
+        std::optional<platform::Error> error;
+        m_cache->addResourcesFromManifest_withDownloadURL_didFinishBlock(
+            manifestURL, baseURL, [&](const std::optional<platform::Error>& result) {
+                error = result;
+                done = true;
+            });
+        ASSERT_TRUE(runUntil([&done] { return done; }));
+        EXPECT_TRUE(error) << manifestURL << " " << baseURL;
         EXPECT_EQ(m_cache->manifest().entries().size(), 1u);
     }
 }
