@@ -158,13 +158,20 @@ TEST_F(Network_LResourceCache, BundleFileThatFailsItsCheckIsLeftWhereItLies)
     fs::path bundle = m_root / "Resources.bundle";
     fs::create_directories(bundle);
     ASSERT_TRUE(platform::writeFileAtomically(bundle / "movie.mov", std::string_view("altered")));
-    ASSERT_TRUE(platform::writeFileAtomically(
-        bundle / "manifest.json", "{\"movie.mov\": {\"path\": \"movie.mov\", \"md5\": \"" + md5("original") + "\"}}"));
+    ASSERT_TRUE(platform::writeFileAtomically(bundle / "manifest.json",
+        "{\"movie.mov\": {\"path\": \"movie.mov\", \"md5\": \"" + md5("original")
+            + "\"}, \"gone.txt\": {\"path\": \"gone.txt\", \"md5\": \"" + md5("gone") + "\"}}"));
     m_cache->addResourcesFromBundle(bundle.string());
 
     EXPECT_FALSE(fetch("movie.mov"));
     EXPECT_TRUE(m_log->contains("Failed to verify resource: movie.mov"));
     EXPECT_EQ(fileText((bundle / "movie.mov").string()), "altered");
+    // A listed bundle file that is missing is not read through a file URL.
+    EXPECT_FALSE(fetch("gone.txt"));
+    bool logged = false;
+    for (const std::string& line : m_log->lines())
+        logged |= line.starts_with("Failed to fetch gone.txt: ");
+    EXPECT_TRUE(logged);
 }
 
 TEST_F(Network_LResourceCache, PrunedNameLeavesTheManifestAndOrphanRemovalDeletesItsFile)
