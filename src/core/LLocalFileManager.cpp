@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kLogGroup = "LocalFiles";
+constexpr const char* kLocalFilesLogGroup = "LocalFiles";
 
 } // namespace
 
@@ -40,7 +40,7 @@ std::optional<std::string> LLocalFileManager::pathForName(std::string_view name)
     const bool plainComponent = !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
         && name.find('\0') == std::string_view::npos;
     if (!plainComponent) {
-        LLOG_ERROR(kLogGroup, "Refusing local file name: %@", std::string(name));
+        LLOG_ERROR(kLocalFilesLogGroup, "Refusing local file name: %@", std::string(name));
         return std::nullopt;
     }
     return platform::Paths::join(m_rootPath, std::string(name));
@@ -51,10 +51,10 @@ bool LLocalFileManager::writeData_toFile(std::span<const uint8_t> data, std::str
     std::optional<std::string> path = pathForName(name);
     if (!path)
         return false;
-    LLOG_INFO(kLogGroup, "Writing %d bytes to file: %@", static_cast<int>(data.size()), *path);
+    LLOG_INFO(kLocalFilesLogGroup, "Writing %d bytes to file: %@", static_cast<int>(data.size()), *path);
     platform::Expected<void> written = platform::writeFileAtomically(*path, data);
     if (!written)
-        LLOG_ERROR(kLogGroup, "%@", written.error().localizedDescription());
+        LLOG_ERROR(kLocalFilesLogGroup, "%@", written.error().localizedDescription());
     return written.hasValue();
 }
 
@@ -63,7 +63,7 @@ std::optional<std::vector<uint8_t>> LLocalFileManager::loadDataFromFile(std::str
     std::optional<std::string> path = pathForName(name);
     if (!path)
         return std::nullopt;
-    LLOG_INFO(kLogGroup, "Loading file: %@", *path);
+    LLOG_INFO(kLocalFilesLogGroup, "Loading file: %@", *path);
     platform::Expected<std::vector<uint8_t>> contents = platform::readFile(*path);
     if (!contents)
         return std::nullopt;
@@ -75,7 +75,7 @@ bool LLocalFileManager::fileExists(std::string_view name)
     std::optional<std::string> path = pathForName(name);
     if (!path)
         return false;
-    LLOG_INFO(kLogGroup, "File Exists: %@", *path);
+    LLOG_INFO(kLocalFilesLogGroup, "File Exists: %@", *path);
     std::error_code ignored;
     return std::filesystem::exists(*path, ignored);
 }
@@ -85,9 +85,9 @@ bool LLocalFileManager::removeFile(std::string_view name)
     std::optional<std::string> path = pathForName(name);
     if (!path)
         return false;
-    LLOG_INFO(kLogGroup, "Remove File: %@", *path);
+    LLOG_INFO(kLocalFilesLogGroup, "Remove File: %@", *path);
     if (::unlink(path->c_str()) != 0) {
-        LLOG_ERROR(kLogGroup, "%@", platform::fileError(errno, *path, "remove").localizedDescription());
+        LLOG_ERROR(kLocalFilesLogGroup, "%@", platform::fileError(errno, *path, "remove").localizedDescription());
         return false;
     }
     return true;

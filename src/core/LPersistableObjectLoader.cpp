@@ -45,7 +45,7 @@ private:
     std::map<std::string, const LPersistableClass*, std::less<>> m_byName;
 };
 
-std::string valueClassName(const platform::Value& value)
+std::string loadedValueClassName(const platform::Value& value)
 {
     switch (value.type()) {
     case platform::Value::Type::Null:
@@ -168,7 +168,7 @@ platform::Value LPersistableObjectLoader::rebuild(const platform::Value& value, 
             value, changed, [this](const platform::Value& item, bool& c) { return rebuild(item, c); });
     default:
         fail(LPersistableObjectError::UnsupportedValueType,
-            platform::stringWithFormat("Unsupported value type: %@", valueClassName(value)));
+            platform::stringWithFormat("Unsupported value type: %@", loadedValueClassName(value)));
         return platform::Value();
     }
 }
@@ -208,7 +208,7 @@ void LPersistableObjectLoader::failWrongKind(
     std::string_view key, const platform::Value& entry, std::string_view expected)
 {
     fail(LPersistableObjectError::WrongKind,
-        platform::stringWithFormat("Entry \"%@\" is %@, not %@", key, valueClassName(entry), expected), key);
+        platform::stringWithFormat("Entry \"%@\" is %@, not %@", key, loadedValueClassName(entry), expected), key);
 }
 
 platform::Value LPersistableObjectLoader::rebuildEntry(std::string_view key, const platform::Value& entry)

@@ -21,7 +21,7 @@ namespace {
 std::mutex s_sharedMutex;
 Ref<CCTextureCache> s_shared;
 
-bool hasSuffix(const std::string& text, const char* suffix)
+bool cacheHasSuffix(const std::string& text, const char* suffix)
 {
     size_t length = std::strlen(suffix);
     return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
@@ -87,7 +87,7 @@ Ref<CCTexture2D> CCTextureCache::addImage(const std::string& path)
     if (auto found = textures_.find(key); found != textures_.end())
         return found->second;
     std::string lower = lowercased(key);
-    if (hasSuffix(lower, ".pvr") || hasSuffix(lower, ".pvr.gz") || hasSuffix(lower, ".pvr.ccz"))
+    if (cacheHasSuffix(lower, ".pvr") || cacheHasSuffix(lower, ".pvr.gz") || cacheHasSuffix(lower, ".pvr.ccz"))
         return addPVRImage(key);
     Ref<CCTexture2D> texture = loadImageFile(key);
     if (texture)

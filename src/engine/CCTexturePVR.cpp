@@ -51,7 +51,7 @@ uint32_t littleEndian32(const uint8_t* bytes)
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
-bool isPowerOfTwo(uint32_t value)
+bool pvrIsPowerOfTwo(uint32_t value)
 {
     return value != 0 && (value & (value - 1)) == 0;
 }
@@ -156,7 +156,7 @@ bool CCTexturePVR::unpackPVRData_PVRLen(const uint8_t* data, uint32_t length)
     uint32_t alphaMask = littleEndian32(data + 40);
 
     Ref<CCConfiguration> configuration = CCConfiguration::sharedConfiguration();
-    if (!configuration->supportsNPOT() && (!isPowerOfTwo(width) || !isPowerOfTwo(height))) {
+    if (!configuration->supportsNPOT() && (!pvrIsPowerOfTwo(width) || !pvrIsPowerOfTwo(height))) {
         LLOG_ERROR("Textures", "TexturePVR: %ux%u is not a power of two", width, height);
         return false;
     }

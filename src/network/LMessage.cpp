@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kLogGroup = "LMessageCenter";
+constexpr const char* kMessageLogGroup = "LMessageCenter";
 
 } // namespace
 
@@ -49,7 +49,7 @@ const platform::Value& LMessage::bodyDictionary()
     std::string text = body();
     platform::Expected<platform::Value> parsed = platform::parseJSON(text);
     if (!parsed) {
-        LLOG_ERROR(kLogGroup, "Error parsing message body:\n  %@\n  %@", text, parsed.error());
+        LLOG_ERROR(kMessageLogGroup, "Error parsing message body:\n  %@\n  %@", text, parsed.error());
         m_bodyDictionary = platform::Value::dictionary();
     } else if (!parsed->isDictionary()) {
         m_bodyDictionary = platform::Value::dictionary();

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr const char* kLogGroup = "LMessageCenter";
-constexpr double kReferenceDateOffset = 978307200;
+constexpr const char* kMessageCenterLogGroup = "LMessageCenter";
+constexpr double kMessageCenterReferenceDateOffset = 978307200;
 
 } // namespace
 
@@ -26,7 +26,7 @@ Ref<LMessageCenter> LMessageCenter::defaultCenter()
 
 double LMessageCenter::deviceTime()
 {
-    return platform::Clock::shared().wallTime() - kReferenceDateOffset;
+    return platform::Clock::shared().wallTime() - kMessageCenterReferenceDateOffset;
 }
 
 void LMessageCenter::registerMessageFactory(const std::string& messageType, MessageFactory factory)
@@ -98,7 +98,7 @@ void LMessageCenter::addIncomingMessages(const platform::Value& records)
         int64_t messageId = record["id"].longLongValue();
         // The same record twice (a repeated reply) would deliver its payload twice.
         if (holdsMessageWithId(messageId)) {
-            LLOG_INFO(kLogGroup, "Dropped message %lld: already held", static_cast<long long>(messageId));
+            LLOG_INFO(kMessageCenterLogGroup, "Dropped message %lld: already held", static_cast<long long>(messageId));
             continue;
         }
         const platform::Value& type = record["messageType"];
@@ -129,7 +129,7 @@ void LMessageCenter::pollForMessages()
         [self, generation](const platform::Error& error) {
             if (generation != self->m_generation)
                 return;
-            LLOG_ERROR(kLogGroup, "Error polling for messages: %@", error);
+            LLOG_ERROR(kMessageCenterLogGroup, "Error polling for messages: %@", error);
             self->m_pollPending = false;
         });
     m_lastPollTS = deviceTime();
@@ -177,7 +177,7 @@ void LMessageCenter::deletePendingMessages()
         [self, generation, putBack](const platform::Error& error) {
             if (generation != self->m_generation)
                 return;
-            LLOG_ERROR(kLogGroup, "Encountered error deleting messages: %@", error);
+            LLOG_ERROR(kMessageCenterLogGroup, "Encountered error deleting messages: %@", error);
             putBack();
         });
 }

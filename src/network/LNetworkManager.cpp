@@ -20,12 +20,12 @@
 
 namespace {
 
-constexpr const char* kLogGroup = "LNetworkManager";
+constexpr const char* kManagerLogGroup = "LNetworkManager";
 constexpr const char* kRedacted = "<redacted>";
 
 std::atomic<bool> s_managerCreated { false };
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
+bool managerEqualsIgnoringCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -39,7 +39,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
 bool hasKeyIgnoringCase(const platform::Value& dictionary, std::string_view key)
 {
     for (const platform::Value::Entry& entry : dictionary.dictionaryEntries()) {
-        if (equalsIgnoringCase(entry.key, key))
+        if (managerEqualsIgnoringCase(entry.key, key))
             return true;
     }
     return false;
@@ -305,7 +305,7 @@ void LNetworkManager::setHeaderValue_forName(std::string_view value, std::string
     std::lock_guard lock(m_lock);
     platform::Value headers = platform::Value::dictionary();
     for (const platform::Value::Entry& entry : m_headers.dictionaryEntries()) {
-        if (!equalsIgnoringCase(entry.key, name))
+        if (!managerEqualsIgnoringCase(entry.key, name))
             headers.set(entry.key, entry.value);
     }
     headers.set(name, platform::Value(value));
@@ -333,8 +333,8 @@ platform::Value LNetworkManager::redactedHeaders(const platform::Value& headers)
 {
     platform::Value shown = platform::Value::dictionary();
     for (const platform::Value::Entry& entry : headers.dictionaryEntries()) {
-        bool secret = equalsIgnoringCase(entry.key, "X-Lorvex-Session")
-            || equalsIgnoringCase(entry.key, LNetworkRequest::kSignatureHeader);
+        bool secret = managerEqualsIgnoringCase(entry.key, "X-Lorvex-Session")
+            || managerEqualsIgnoringCase(entry.key, LNetworkRequest::kSignatureHeader);
         shown.set(entry.key, secret ? platform::Value(kRedacted) : entry.value);
     }
     return shown;
@@ -379,7 +379,8 @@ void LNetworkManager::addRequest(LNetworkRequest& request)
         return;
     }
     http.setHeaders(mergeHeaders(http.headers()));
-    LLOG_DEBUG(kLogGroup, "Queued %@ %@ with headers %@", http.method(), http.url(), redactedHeaders(http.headers()));
+    LLOG_DEBUG(
+        kManagerLogGroup, "Queued %@ %@ with headers %@", http.method(), http.url(), redactedHeaders(http.headers()));
 
     // The request's own operation runs once its transfer has ended, on the worker that
     // waited for the transfer: a hand-over to another worker would only add a wake-up.

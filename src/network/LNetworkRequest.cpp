@@ -16,14 +16,14 @@
 namespace {
 
 // Seconds from 1970 to 1 January 2001, the reference date of request times.
-constexpr double kReferenceDateOffset = 978307200.0;
+constexpr double kRequestReferenceDateOffset = 978307200.0;
 
 double timeSinceReferenceDate()
 {
-    return platform::Clock::shared().wallTime() - kReferenceDateOffset;
+    return platform::Clock::shared().wallTime() - kRequestReferenceDateOffset;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
+bool requestEqualsIgnoringCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -37,7 +37,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
 std::optional<std::string> headerValue(const platform::Value& headers, std::string_view name)
 {
     for (const platform::Value::Entry& entry : headers.dictionaryEntries()) {
-        if (equalsIgnoringCase(entry.key, name))
+        if (requestEqualsIgnoringCase(entry.key, name))
             return entry.value.stringValue();
     }
     return std::nullopt;

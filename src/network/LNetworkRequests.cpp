@@ -27,9 +27,9 @@
 namespace {
 
 constexpr const char* kLogGroup = "Network";
-constexpr const char* kRedacted = "<redacted>";
+constexpr const char* kRequestsRedacted = "<redacted>";
 // Seconds from 1970 to 1 January 2001, the reference date of request start times.
-constexpr double kReferenceDateOffset = 978307200;
+constexpr double kRequestsReferenceDateOffset = 978307200;
 
 std::mutex s_instanceLock;
 LNetworkRequests* s_instance = nullptr; // cleared by its destructor
@@ -220,7 +220,7 @@ void LNetworkRequests::networkRequest_didFailWithError(LNetworkRequest& request,
         fault = LNetworkFault::faultFromJSONData(*request.data());
 
     std::string started
-        = NSDate::preciseTimeString(platform::Date { request.http().startTime() + kReferenceDateOffset });
+        = NSDate::preciseTimeString(platform::Date { request.http().startTime() + kRequestsReferenceDateOffset });
     LLOG_ERROR(kLogGroup, "%@",
         LNetworkRedaction::redact(platform::stringWithFormat(
             "[LNetworkRequests] Request started at (%@) to URL %@ failed with error: %@\n\tfault: %@", started,
@@ -665,8 +665,8 @@ std::string LNetworkRedaction::redact(std::string text)
     std::lock_guard lock(s_secretsLock);
     for (const std::string& secret : secrets()) {
         for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
-            text.replace(at, secret.size(), kRedacted);
-            at += std::char_traits<char>::length(kRedacted);
+            text.replace(at, secret.size(), kRequestsRedacted);
+            at += std::char_traits<char>::length(kRequestsRedacted);
         }
     }
     return text;
@@ -677,7 +677,7 @@ platform::Value LNetworkRedaction::redactedLoginAnswer(const platform::Value& an
     if (!answer.isDictionary() || !answer.contains("session"))
         return answer;
     platform::Value shown = answer;
-    shown.set("session", kRedacted);
+    shown.set("session", kRequestsRedacted);
     return shown;
 }
 

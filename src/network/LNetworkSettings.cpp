@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kLogGroup = "LNetworkSettings";
+constexpr const char* kSettingsLogGroup = "LNetworkSettings";
 constexpr const char* kSigningKeySetting = "QUILLVALE_SIGNING_KEY";
 
 struct ServerSetting {
@@ -104,7 +104,7 @@ std::string LNetworkSettings::baseURLForServer(std::string_view serverName)
         return setting->defaultURL ? setting->defaultURL : "";
     platform::Expected<std::string> url = baseURLFromSettingText(*text);
     if (!url) {
-        LLOG_ERROR(kLogGroup, "%s refused: %@", setting->settingName, url.error().localizedDescription());
+        LLOG_ERROR(kSettingsLogGroup, "%s refused: %@", setting->settingName, url.error().localizedDescription());
         return {};
     }
     return *url;
@@ -158,6 +158,6 @@ LNetworkSigningKey LNetworkSettings::signingKey()
     if (std::optional<LNetworkSigningKey> key = signingKeyFromHex(*text))
         return *key;
     // Never the value: it is (almost) the secret.
-    LLOG_ERROR(kLogGroup, "%s is not 40 hexadecimal digits; the development key is used", kSigningKeySetting);
+    LLOG_ERROR(kSettingsLogGroup, "%s is not 40 hexadecimal digits; the development key is used", kSigningKeySetting);
     return developmentSigningKey();
 }

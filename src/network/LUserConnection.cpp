@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr double kReferenceDateOffset = 978307200;
+constexpr double kConnectionReferenceDateOffset = 978307200;
 constexpr const char* kAccountCreatedKey = "accountCreated";
 
 LUserConnection* s_instance = nullptr;
@@ -29,7 +29,7 @@ Ref<LUserConnection> s_owner; // the instance lives for the process
 
 double referenceTimeNow()
 {
-    return platform::Clock::shared().wallTime() - kReferenceDateOffset;
+    return platform::Clock::shared().wallTime() - kConnectionReferenceDateOffset;
 }
 
 std::optional<std::string> optionalText(const platform::Value& value)

@@ -17,23 +17,23 @@ namespace fs = std::filesystem;
 namespace {
 
 #ifdef QV_DATA_PROBE
-const char* const kProbe = QV_DATA_PROBE;
+const char* const kLoadProbe = QV_DATA_PROBE;
 #else
-const char* const kProbe = "";
+const char* const kLoadProbe = "";
 #endif
 
 // Runs the probe with TZ=UTC; its standard output, and its exit status through `status`.
 std::string runProbe(const std::string& arguments, int& status)
 {
     return testsupport::runShellCommand(
-        "TZ=UTC0 " + testsupport::shellQuoted(kProbe) + " " + arguments + " 2>&1", &status);
+        "TZ=UTC0 " + testsupport::shellQuoted(kLoadProbe) + " " + arguments + " 2>&1", &status);
 }
 
 } // namespace
 
 TEST(Core_DataProbeLoad, PrintsLoadedPropertiesAndTheLoadingLog)
 {
-    if (!*kProbe || !fs::exists(kProbe))
+    if (!*kLoadProbe || !fs::exists(kLoadProbe))
         GTEST_SKIP() << "qv-data is not built";
     const char* home = std::getenv("QUILLVALE_HOME");
     fs::path file = fs::path(home ? home : fs::temp_directory_path().c_str()) / "probe-load-item.json";

@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 namespace {
 
 #ifdef QV_IDENTITY_PROBE
-const char* const kProbe = QV_IDENTITY_PROBE;
+const char* const kIdentityProbe = QV_IDENTITY_PROBE;
 #else
-const char* const kProbe = "";
+const char* const kIdentityProbe = "";
 #endif
 
 std::string quoted(const std::string& text)
@@ -31,7 +31,7 @@ class Core_IdentityProbe : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!*kProbe || !fs::exists(kProbe))
+        if (!*kIdentityProbe || !fs::exists(kIdentityProbe))
             GTEST_SKIP() << "qv-identity is not built";
         const char* home = std::getenv("QUILLVALE_HOME");
         m_root = fs::path(home ? home : fs::temp_directory_path().c_str()) / "identity-probe";
@@ -43,7 +43,7 @@ protected:
     std::string run(const std::string& environment = "")
     {
         std::string command = "env -u QUILLVALE_SHARED_KEYCHAIN QUILLVALE_HOME=" + quoted(m_root.string()) + " "
-            + environment + " " + quoted(kProbe) + " 2>/dev/null";
+            + environment + " " + quoted(kIdentityProbe) + " 2>/dev/null";
         int status = -1;
         std::string output = testsupport::runShellCommand(command, &status);
         EXPECT_EQ(status, 0) << command;

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string tempPath(const std::string& name)
+std::string pvrTempPath(const std::string& name)
 {
     return std::string(std::getenv("QUILLVALE_HOME")) + "/" + name;
 }
@@ -135,7 +135,7 @@ protected:
 
     static Ref<CCTexturePVR> loadFile(const std::string& name, const std::vector<uint8_t>& bytes)
     {
-        std::string path = tempPath(name);
+        std::string path = pvrTempPath(name);
         writeFile(path, bytes);
         return CCTexturePVR::pvrTextureWithContentsOfFile(path);
     }
@@ -147,9 +147,9 @@ TEST_F(Engine_CCTexturePVR, EveryContainerGivesTheSamePixelsAndLevels)
 {
     std::vector<uint8_t> data = levelData(4, 2, 4, 3);
     std::vector<uint8_t> pvr = pvrFile({ .width = 4, .height = 2 }, data);
-    std::string plain = tempPath("tex.pvr");
-    std::string gzip = tempPath("tex.pvr.GZ"); // the suffix is matched without regard to case
-    std::string ccz = tempPath("tex.pvr.ccz");
+    std::string plain = pvrTempPath("tex.pvr");
+    std::string gzip = pvrTempPath("tex.pvr.GZ"); // the suffix is matched without regard to case
+    std::string ccz = pvrTempPath("tex.pvr.ccz");
     writeFile(plain, pvr);
     writeGZipFile(gzip, pvr);
     writeFile(ccz, cczFile(pvr));
@@ -307,7 +307,7 @@ TEST_F(Engine_CCTexturePVR, DamagedFilesAreRefused)
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(loadFile(c.file, c.bytes));
     }
-    EXPECT_FALSE(CCTexturePVR::pvrTextureWithContentsOfFile(tempPath("missing.pvr")));
+    EXPECT_FALSE(CCTexturePVR::pvrTextureWithContentsOfFile(pvrTempPath("missing.pvr")));
     EXPECT_TRUE(loadFile("a.pvr", good)); // the same writer makes loadable files
 }
 

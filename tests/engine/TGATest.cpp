@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string tempPath(const std::string& name)
+std::string tgaTempPath(const std::string& name)
 {
     return std::string(std::getenv("QUILLVALE_HOME")) + "/" + name;
 }
@@ -44,7 +44,7 @@ using TGAImage = std::unique_ptr<tImageTGA, TGADeleter>;
 
 TGAImage load(const std::vector<uint8_t>& file)
 {
-    std::string path = tempPath("image.tga");
+    std::string path = tgaTempPath("image.tga");
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     return TGAImage(tgaLoad(path.c_str()));
@@ -127,7 +127,7 @@ TEST(Engine_TGA, DamagedOrUnsupportedFilesGiveAStatus)
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->status, c.status);
     }
-    TGAImage missing(tgaLoad(tempPath("missing.tga").c_str()));
+    TGAImage missing(tgaLoad(tgaTempPath("missing.tga").c_str()));
     EXPECT_EQ(missing->status, TGA_ERROR_FILE_OPEN);
     EXPECT_EQ(missing->imageData, nullptr);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string tempPath(const std::string& name)
+std::string zipTempPath(const std::string& name)
 {
     return std::string(std::getenv("QUILLVALE_HOME")) + "/" + name;
 }
@@ -93,7 +93,7 @@ TEST(Engine_ZipUtils, GZipFileInflatesWholeAcrossBufferGrowth)
     for (size_t length : { size_t(0), size_t(1000), size_t(1000000), size_t(1572864) }) {
         SCOPED_TRACE(length);
         std::vector<uint8_t> content = patterned(length);
-        std::string path = tempPath("content.gz");
+        std::string path = zipTempPath("content.gz");
         writeFile(path, gzipCompress(content));
         ccBuffer out;
         int64_t read = ccInflateGZipFile(path.c_str(), &out);
@@ -111,15 +111,15 @@ TEST(Engine_ZipUtils, DamagedOrMissingGZipFilesAreRefused)
 
     for (const auto& [name, bytes] : { std::pair { "truncated", truncated }, std::pair { "checksum", badChecksum } }) {
         SCOPED_TRACE(name);
-        std::string path = tempPath(std::string(name) + ".gz");
+        std::string path = zipTempPath(std::string(name) + ".gz");
         writeFile(path, bytes);
         ccBuffer out;
         EXPECT_EQ(ccInflateGZipFile(path.c_str(), &out), -1);
         EXPECT_EQ(out, nullptr);
     }
     ccBuffer out;
-    EXPECT_EQ(ccInflateGZipFile(tempPath("missing.gz").c_str(), &out), -1);
-    EXPECT_THROW(ccInflateGZipFile(tempPath("missing.gz").c_str(), nullptr), platform::AssertionFailedException);
+    EXPECT_EQ(ccInflateGZipFile(zipTempPath("missing.gz").c_str(), &out), -1);
+    EXPECT_THROW(ccInflateGZipFile(zipTempPath("missing.gz").c_str(), nullptr), platform::AssertionFailedException);
 }
 
 // CCZ files
@@ -129,14 +129,14 @@ TEST(Engine_ZipUtils, CCZFileGivesTheLengthOfItsHeaderAndTheBytes)
     std::vector<uint8_t> content = patterned(70000);
     for (uint16_t version : { 0, 1, 2 }) {
         SCOPED_TRACE(version);
-        std::string path = tempPath("content.ccz");
+        std::string path = zipTempPath("content.ccz");
         writeFile(path, cczFile({ .version = version, .length = uint32_t(content.size()) }, zlibCompress(content)));
         ccBuffer out;
         int64_t read = ccInflateCCZFile(path.c_str(), &out);
         ASSERT_EQ(read, int64_t(content.size()));
         EXPECT_EQ(bytesOf(out, read), content);
     }
-    EXPECT_THROW(ccInflateCCZFile(tempPath("content.ccz").c_str(), nullptr), platform::AssertionFailedException);
+    EXPECT_THROW(ccInflateCCZFile(zipTempPath("content.ccz").c_str(), nullptr), platform::AssertionFailedException);
 }
 
 TEST(Engine_ZipUtils, DamagedCCZFilesAreRefused)
@@ -163,14 +163,14 @@ TEST(Engine_ZipUtils, DamagedCCZFilesAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = tempPath("damaged.ccz");
+        std::string path = zipTempPath("damaged.ccz");
         writeFile(path, c.file);
         ccBuffer out;
         EXPECT_EQ(ccInflateCCZFile(path.c_str(), &out), -1);
         EXPECT_EQ(out, nullptr);
     }
     ccBuffer out;
-    EXPECT_EQ(ccInflateCCZFile(tempPath("missing.ccz").c_str(), &out), -1);
+    EXPECT_EQ(ccInflateCCZFile(zipTempPath("missing.ccz").c_str(), &out), -1);
 }
 
 // Streams in memory
@@ -223,13 +223,13 @@ TEST(Engine_ZipUtils, DamagedStreamsInMemoryGiveNothing)
 TEST(Engine_ZipUtils, FileLoadingReadsWholeFilesAndRefusesMissingOnes)
 {
     std::vector<uint8_t> content = patterned(777);
-    writeFile(tempPath("plain.bin"), content);
+    writeFile(zipTempPath("plain.bin"), content);
     ccBuffer out;
-    int64_t length = ccLoadFileIntoMemory(tempPath("plain.bin").c_str(), &out);
+    int64_t length = ccLoadFileIntoMemory(zipTempPath("plain.bin").c_str(), &out);
     EXPECT_EQ(bytesOf(out, length), content);
-    writeFile(tempPath("empty.bin"), {});
-    EXPECT_EQ(ccLoadFileIntoMemory(tempPath("empty.bin").c_str(), &out), 0);
-    EXPECT_EQ(ccLoadFileIntoMemory(tempPath("missing.bin").c_str(), &out), -1);
+    writeFile(zipTempPath("empty.bin"), {});
+    EXPECT_EQ(ccLoadFileIntoMemory(zipTempPath("empty.bin").c_str(), &out), 0);
+    EXPECT_EQ(ccLoadFileIntoMemory(zipTempPath("missing.bin").c_str(), &out), -1);
     EXPECT_EQ(out, nullptr);
-    EXPECT_THROW(ccLoadFileIntoMemory(tempPath("plain.bin").c_str(), nullptr), platform::AssertionFailedException);
+    EXPECT_THROW(ccLoadFileIntoMemory(zipTempPath("plain.bin").c_str(), nullptr), platform::AssertionFailedException);
 }

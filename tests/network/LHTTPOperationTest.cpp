@@ -79,7 +79,7 @@ std::string underlyingDomain(const platform::Error& error)
 }
 
 // What the blocks of one operation saw.
-struct Outcome {
+struct FetchOutcome {
     int finishedCalls = 0;
     int failedCalls = 0;
     std::optional<platform::Error> error;
@@ -119,7 +119,7 @@ protected:
 
     std::string url(const std::string& path) const { return m_server.baseURL() + path; }
 
-    Ref<LHTTPOperation> operation(const std::string& target, Outcome& outcome)
+    Ref<LHTTPOperation> operation(const std::string& target, FetchOutcome& outcome)
     {
         Ref<LHTTPOperation> http = makeRef<LHTTPOperation>();
         http->setUrl(target);
@@ -147,21 +147,21 @@ protected:
     }
 
     // Runs the main loop (where the blocks run) until the operation has ended.
-    static bool runUntilCompleted(const Outcome& outcome, double seconds = 30)
+    static bool runUntilCompleted(const FetchOutcome& outcome, double seconds = 30)
     {
         platform::RunLoop& loop = platform::RunLoop::main();
         return loop.runUntil([&] { return outcome.completed; }, loop.now() + seconds);
     }
 
     // A path of the local server.
-    Outcome fetch(const std::string& path, const std::function<void(LHTTPOperation&)>& configure = {})
+    FetchOutcome fetch(const std::string& path, const std::function<void(LHTTPOperation&)>& configure = {})
     {
         return fetchURL(url(path), configure);
     }
 
-    Outcome fetchURL(const std::string& target, const std::function<void(LHTTPOperation&)>& configure = {})
+    FetchOutcome fetchURL(const std::string& target, const std::function<void(LHTTPOperation&)>& configure = {})
     {
-        Outcome outcome;
+        FetchOutcome outcome;
         Ref<LHTTPOperation> http = operation(target, outcome);
         if (configure)
             configure(*http);
@@ -176,7 +176,7 @@ protected:
     // A test-control call; the parsed reply.
     platform::Value control(const std::string& method, const std::string& path, const std::string& body = "{}")
     {
-        Outcome outcome = fetch("__control/" + path, [&](LHTTPOperation& http) {
+        FetchOutcome outcome = fetch("__control/" + path, [&](LHTTPOperation& http) {
             http.setMethod(method);
             if (method == "POST")
                 http.setRequestData(std::vector<uint8_t>(body.begin(), body.end()));
@@ -204,7 +204,7 @@ TEST_F(Network_LHTTPOperation, GzipReplyArrivesInflatedWithProgressInCompressedB
     putResource("towns.json", text);
     addRule(R"({"match": {"path": "res/towns.json"}, "action": {"gzip": "force"}})");
 
-    Outcome outcome = fetch("res/towns.json");
+    FetchOutcome outcome = fetch("res/towns.json");
 
     ASSERT_EQ(outcome.finishedCalls, 1);
     EXPECT_EQ(m_last->responseStatusCode(), 200u);
@@ -224,7 +224,7 @@ TEST_F(Network_LHTTPOperation, ChunkedReplyReportsUnknownExpectedLength)
     putResource("chunked.bin", bytes);
     addRule(R"({"match": {"path": "res/chunked.bin"}, "action": {"chunked": true}})");
 
-    Outcome outcome = fetch("res/chunked.bin");
+    FetchOutcome outcome = fetch("res/chunked.bin");
 
     ASSERT_EQ(outcome.finishedCalls, 1);
     EXPECT_TRUE(m_last->responseData() == std::vector<uint8_t>(bytes.begin(), bytes.end()));
@@ -237,7 +237,7 @@ TEST_F(Network_LHTTPOperation, ChunkedReplyReportsUnknownExpectedLength)
 TEST_F(Network_LHTTPOperation, GzipRequestBodyReachesTheServerInflated)
 {
     std::string event = R"({"events":[{"category":"Application","action":"Start"}]})";
-    Outcome outcome = fetch("util/analytics", [&](LHTTPOperation& http) {
+    FetchOutcome outcome = fetch("util/analytics", [&](LHTTPOperation& http) {
         http.setMethod("POST");
         http.setValue_forHTTPHeaderField("application/json", "Content-Type");
         http.setValue_forHTTPHeaderField("deflate", "accept-encoding"); // the operation's own value wins
@@ -270,7 +270,7 @@ TEST_F(Network_LHTTPOperation, DownloadReplacesTheDestinationFile)
     fs::create_directories(destination.parent_path());
     std::ofstream(destination) << "the old picture";
 
-    Outcome outcome = fetch("res/pets.png", [&](LHTTPOperation& http) { http.setDestinationPath(destination); });
+    FetchOutcome outcome = fetch("res/pets.png", [&](LHTTPOperation& http) { http.setDestinationPath(destination); });
 
     ASSERT_EQ(outcome.finishedCalls, 1);
     EXPECT_EQ(readWholeFile(destination), bytes);
@@ -294,7 +294,7 @@ TEST_F(Network_LHTTPOperation, DownloadCrossesFileSystems)
     std::string bytes = noisyBytes(20 * 1024);
     putResource("map.bin", bytes);
 
-    Outcome outcome = fetch("res/map.bin", [&](LHTTPOperation& http) { http.setDestinationPath(destination); });
+    FetchOutcome outcome = fetch("res/map.bin", [&](LHTTPOperation& http) { http.setDestinationPath(destination); });
 
     EXPECT_EQ(outcome.finishedCalls, 1);
     EXPECT_EQ(readWholeFile(destination), bytes);
@@ -310,7 +310,7 @@ TEST_F(Network_LHTTPOperation, DroppedDownloadKeepsTheOldFileAndLeavesNoPartialF
     fs::create_directories(destination.parent_path());
     std::ofstream(destination) << "the rig that works";
 
-    Outcome outcome = fetch("res/rig.bin", [&](LHTTPOperation& http) {
+    FetchOutcome outcome = fetch("res/rig.bin", [&](LHTTPOperation& http) {
         http.setDestinationPath(destination);
         http.setShouldAttemptPersistentConnection(true);
     });
@@ -330,7 +330,7 @@ TEST_F(Network_LHTTPOperation, DestinationThatCannotBeReplacedFailsWithCode7)
     putResource("book.json", "{}");
     fs::path destination = fs::path(platform::Paths::cachesDirectory()) / "no-such-folder" / "book.json";
 
-    Outcome outcome = fetch("res/book.json", [&](LHTTPOperation& http) { http.setDestinationPath(destination); });
+    FetchOutcome outcome = fetch("res/book.json", [&](LHTTPOperation& http) { http.setDestinationPath(destination); });
 
     ASSERT_EQ(outcome.failedCalls, 1);
     EXPECT_EQ(outcome.error->code, 7);
@@ -363,7 +363,7 @@ TEST_P(Network_LHTTPOperationKeepAlive, ReusesConnectionsAsTheReplyAllows)
     control("DELETE", "stats");
 
     for (const char* name : { "res/a.bin", "res/b.bin" }) {
-        Outcome outcome
+        FetchOutcome outcome
             = fetch(name, [&](LHTTPOperation& http) { http.setShouldAttemptPersistentConnection(param.persistent); });
         ASSERT_EQ(outcome.finishedCalls, 1) << name;
     }
@@ -385,7 +385,7 @@ TEST_F(Network_LHTTPOperation, KeptConnectionWaitsIdleInThePoolForTheAnnouncedTi
     putResource("a.bin", "alpha");
     control("POST", "flags", R"({"keepAlive": "timeout=7, max=100"})");
 
-    Outcome outcome
+    FetchOutcome outcome
         = fetch("res/a.bin", [&](LHTTPOperation& http) { http.setShouldAttemptPersistentConnection(true); });
 
     ASSERT_EQ(outcome.finishedCalls, 1);
@@ -424,7 +424,7 @@ TEST_F(Network_LHTTPOperation, PoolKeepsAnEntryPerHostAndDropsExpiredOnes)
 
     std::vector<platform::Value> used;
     for (const std::string& target : { url("res/a.bin"), url("res/a.bin"), local }) {
-        Outcome outcome
+        FetchOutcome outcome
             = fetchURL(target, [](LHTTPOperation& http) { http.setShouldAttemptPersistentConnection(true); });
         ASSERT_EQ(outcome.finishedCalls, 1) << target;
         used.push_back(m_last->connection());
@@ -444,7 +444,8 @@ TEST_F(Network_LHTTPOperation, ReplyIsRefusedBeyondItsSizeLimit)
 {
     putResource("big.bin", noisyBytes(64 * 1024));
 
-    Outcome outcome = fetch("res/big.bin", [&](LHTTPOperation& http) { http.setMaximumResponseLength(16 * 1024); });
+    FetchOutcome outcome
+        = fetch("res/big.bin", [&](LHTTPOperation& http) { http.setMaximumResponseLength(16 * 1024); });
 
     ASSERT_EQ(outcome.failedCalls, 1);
     EXPECT_EQ(outcome.error->code, 6);
@@ -457,7 +458,7 @@ TEST_F(Network_LHTTPOperation, CorruptGzipFailsWithCode6)
     putResource("strings.json", compressibleText(8 * 1024));
     addRule(R"({"match": {"path": "res/strings.json"}, "action": {"gzip": "corrupt"}})");
 
-    Outcome outcome = fetch("res/strings.json");
+    FetchOutcome outcome = fetch("res/strings.json");
 
     ASSERT_EQ(outcome.failedCalls, 1);
     EXPECT_EQ(outcome.error->code, 6);
@@ -470,7 +471,7 @@ TEST_F(Network_LHTTPOperation, DecompressionBombIsRefusedWithBoundedMemory)
 {
     addRule(R"({"match": {"path": "util/checkTime"}, "action": {"gzip": "bomb", "inflatedBytes": 1073741824}})");
 
-    Outcome outcome = fetch("util/checkTime.signed", [](LHTTPOperation& http) { http.setMethod("POST"); });
+    FetchOutcome outcome = fetch("util/checkTime.signed", [](LHTTPOperation& http) { http.setMethod("POST"); });
 
     ASSERT_EQ(outcome.failedCalls, 1);
     EXPECT_EQ(outcome.error->code, 6);
@@ -495,7 +496,7 @@ TEST_P(Network_LHTTPOperationStall, StalledServerEndsInTimeOut)
     addRule(std::string(R"({"match": {"path": "res/slow.bin"}, "action": {"stall": {"seconds": 120, "when": ")")
         + GetParam().when + R"("}}})");
 
-    Outcome outcome = fetch("res/slow.bin");
+    FetchOutcome outcome = fetch("res/slow.bin");
 
     ASSERT_EQ(outcome.failedCalls, 1);
     EXPECT_EQ(outcome.error->code, 5);
@@ -516,12 +517,12 @@ TEST_F(Network_LHTTPOperation, RedirectIsFollowedOverHttpOnly)
     addRule(R"({"match": {"path": "res/secret.txt", "count": 0},
                 "action": {"status": 302, "headers": {"Location": "file:///etc/passwd"}}})");
 
-    Outcome followed = fetch("res/moved.txt");
+    FetchOutcome followed = fetch("res/moved.txt");
     ASSERT_EQ(followed.finishedCalls, 1);
     EXPECT_EQ(std::string(m_last->responseData().begin(), m_last->responseData().end()), "the real thing");
     EXPECT_EQ(m_last->responseStatusCode(), 200u);
 
-    Outcome refused = fetch("res/secret.txt");
+    FetchOutcome refused = fetch("res/secret.txt");
     ASSERT_EQ(refused.failedCalls, 1);
     EXPECT_EQ(refused.error->code, 5);
     EXPECT_TRUE(m_last->responseData().empty());
@@ -534,7 +535,7 @@ TEST_F(Network_LHTTPOperation, CancellingARunningDownloadFailsOnceAndDeletesTheP
     fs::path destination = fs::path(platform::Paths::cachesDirectory()) / "trickle.bin";
     fs::create_directories(destination.parent_path());
 
-    Outcome outcome;
+    FetchOutcome outcome;
     Ref<LHTTPOperation> http = operation(url("res/trickle.bin"), outcome);
     http->setDestinationPath(destination);
     http->setProgressBlock([&outcome, http](uint32_t received, uint32_t expected) {
@@ -557,7 +558,7 @@ TEST_F(Network_LHTTPOperation, CancellingARunningDownloadFailsOnceAndDeletesTheP
 
 TEST_F(Network_LHTTPOperation, CancelledBeforeStartFailsWithCode1WhenStarted)
 {
-    Outcome outcome;
+    FetchOutcome outcome;
     Ref<LHTTPOperation> http = operation(url("res/none.bin"), outcome);
     http->cancel();
     http->start();
@@ -578,7 +579,7 @@ class Network_LHTTPOperationBadTarget : public Network_LHTTPOperation,
 
 TEST_P(Network_LHTTPOperationBadTarget, FailsAsATransferError)
 {
-    Outcome outcome = fetchURL(GetParam().url);
+    FetchOutcome outcome = fetchURL(GetParam().url);
     ASSERT_EQ(outcome.failedCalls, 1);
     EXPECT_EQ(outcome.error->code, GetParam().code);
     EXPECT_EQ(outcome.error->userInfo[LHTTPErrorURLKey].stringValue(), GetParam().url);
@@ -620,7 +621,7 @@ TEST_F(Network_LHTTPOperation, Http10ReplyWithoutKeepAliveIsNotReused)
     ASSERT_TRUE(peer.start());
     ::setenv("QUILLVALE_CA_FILE", peer.certificate().c_str(), 1);
 
-    Outcome outcome
+    FetchOutcome outcome
         = fetchURL(peer.url(), [](LHTTPOperation& http) { http.setShouldAttemptPersistentConnection(true); });
     ::unsetenv("QUILLVALE_CA_FILE");
 
@@ -636,7 +637,7 @@ TEST_F(Network_LHTTPOperation, ActivityIndicatorShowsWhileTransfersRun)
     std::vector<bool> shown;
     LNetworkActivitySetIndicatorHandler([&shown](bool visible) { shown.push_back(visible); });
 
-    Outcome outcome = fetch("res/a.bin");
+    FetchOutcome outcome = fetch("res/a.bin");
     LNetworkActivitySetIndicatorHandler(nullptr);
 
     EXPECT_TRUE(outcome.indicatorShownAtFinish);

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr float kScreenHeight = 320; // landscape points
+constexpr float kTouchScreenHeight = 320; // landscape points
 
 platform::Error scriptError(int line, const std::string& message)
 {
@@ -88,7 +88,7 @@ platform::Expected<TouchScript> TouchScript::parse(const std::string& text)
                 return scriptError(number, "png needs a plain file name ending in .png");
         } else if (command.kind != TouchScriptCommand::Kind::End) {
             if (!(words >> command.x >> command.y) || command.x < 0 || command.y < 0 || command.x > 480
-                || command.y > kScreenHeight)
+                || command.y > kTouchScreenHeight)
                 return scriptError(number, "a touch needs x and y on the 480 x 320 screen");
         }
         if (words >> word)
@@ -166,7 +166,7 @@ int TouchScript::run(const std::filesystem::path& output) const
     for (const TouchScriptCommand& command : m_commands) {
         runTo(base + command.frame);
         frameNow = command.frame;
-        CGPoint ui = director->convertToUI(ccp(command.x, kScreenHeight - command.y));
+        CGPoint ui = director->convertToUI(ccp(command.x, kTouchScreenHeight - command.y));
         double now = clock.now();
         switch (command.kind) {
         case TouchScriptCommand::Kind::Down:

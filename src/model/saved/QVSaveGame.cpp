@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr const char* kLogGroup = "SaveGame";
+constexpr const char* kSaveGameLogGroup = "SaveGame";
 constexpr int64_t kDefaultTownId = 1000;
 // Device time of the last accepted upload (user defaults).
 constexpr const char* kLastServerSynchKey = "org.example.quillvale.QV.lastServerSynch";
@@ -176,8 +176,8 @@ void QVSaveGame::updatePlayerId(int64_t playerId)
 {
     if (playerId == m_playerId)
         return;
-    LLOG_INFO(kLogGroup, "QVSaveGame: Switching player id %llu -> %llu", static_cast<unsigned long long>(m_playerId),
-        static_cast<unsigned long long>(playerId));
+    LLOG_INFO(kSaveGameLogGroup, "QVSaveGame: Switching player id %llu -> %llu",
+        static_cast<unsigned long long>(m_playerId), static_cast<unsigned long long>(playerId));
     m_playerId = playerId;
     if (Ref<QVPlayerModel> owner = player())
         owner->updatePlayerId(playerId);
@@ -276,10 +276,10 @@ std::optional<std::string> QVSaveGame::setAsideDamagedSaveFile(std::string_view 
             continue;
         fs::rename(folder / std::string(fileName), folder / asideName, error);
         if (error) {
-            LLOG_ERROR(kLogGroup, "Could not set the damaged save file aside: %@", error.message());
+            LLOG_ERROR(kSaveGameLogGroup, "Could not set the damaged save file aside: %@", error.message());
             return std::nullopt;
         }
-        LLOG_ERROR(kLogGroup, "Damaged save file kept as %@", asideName);
+        LLOG_ERROR(kSaveGameLogGroup, "Damaged save file kept as %@", asideName);
         return asideName;
     }
     return std::nullopt;
@@ -294,7 +294,7 @@ Ref<QVSaveGame> QVSaveGame::deserializeFromDisk(std::string_view fileName)
         return {};
     std::optional<std::vector<uint8_t>> bytes = files.loadDataFromFile(fileName);
     if (!bytes) {
-        LLOG_ERROR(kLogGroup, "Save file %@ cannot be read", std::string(fileName));
+        LLOG_ERROR(kSaveGameLogGroup, "Save file %@ cannot be read", std::string(fileName));
         return {};
     }
     std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
@@ -311,7 +311,7 @@ Ref<QVSaveGame> QVSaveGame::deserializeFromDisk(std::string_view fileName)
     if (saveGame)
         return saveGame;
     // Kept, never overwritten: the next save would otherwise replace it for good.
-    LLOG_ERROR(kLogGroup, "Save file %@ is damaged (%@); setting it aside", std::string(fileName), problem);
+    LLOG_ERROR(kSaveGameLogGroup, "Save file %@ is damaged (%@); setting it aside", std::string(fileName), problem);
     setAsideDamagedSaveFile(fileName);
     return {};
 }
@@ -322,7 +322,7 @@ bool QVSaveGame::serializeToDisk(std::string_view fileName)
     std::string json = archiveJSON();
     std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(json.data()), json.size());
     if (!LLocalFileManager::getInstance().writeData_toFile(bytes, fileName)) {
-        LLOG_ERROR(kLogGroup, "Failed to write save game!");
+        LLOG_ERROR(kSaveGameLogGroup, "Failed to write save game!");
         return false;
     }
     return true;
@@ -397,7 +397,7 @@ void QVSaveGame::synchronizeToServer_didFinishHandler(bool force, FinishedHandle
         double elapsed = platform::Clock::shared().wallTime() - defaults->doubleForKey(kLastServerSynchKey);
         double intervalMinutes = QVGameplayDefaultDef::getDefault()->minutesToServerDataSynch();
         if (elapsed <= intervalMinutes * 60) {
-            LLOG_INFO(kLogGroup,
+            LLOG_INFO(kSaveGameLogGroup,
                 "Not synchronizing to server; time since last synch: %.1f minutes, synch interval = %.1f minutes",
                 elapsed / 60, intervalMinutes);
             platform::RunLoop::main().perform([handler = std::move(handler)] { notifyDidFinishHandler(handler); });
@@ -422,7 +422,7 @@ void QVSaveGame::synchronizeToServer_didFinishHandler(bool force, FinishedHandle
 void QVSaveGame::handleSynchronizeReply(const platform::Value& reply)
 {
     if (reply.get("success").isBool() && reply.get("success").boolValue()) {
-        LLOG_INFO(kLogGroup, "Synchronized save game to server!");
+        LLOG_INFO(kSaveGameLogGroup, "Synchronized save game to server!");
         incrementStorageRevision();
         platform::UserDefaults::standardUserDefaults()->setDouble_forKey(
             platform::Clock::shared().wallTime(), kLastServerSynchKey);
@@ -432,12 +432,13 @@ void QVSaveGame::handleSynchronizeReply(const platform::Value& reply)
     platform::Value revisions = getModelRevisionsFromServerResponse(reply);
     if (const platform::Value* revision = revisions.find(modelKey()); revision && revision->isNumber())
         setStorageRevision(revision->longLongValue());
-    LLOG_ERROR(kLogGroup, "Failed to synchronize save game to server; model revisions out of date?\n  %@", revisions);
+    LLOG_ERROR(
+        kSaveGameLogGroup, "Failed to synchronize save game to server; model revisions out of date?\n  %@", revisions);
 }
 
 void QVSaveGame::handleSynchronizeFailure(const platform::Error& error)
 {
-    LLOG_ERROR(kLogGroup, "Error synchronizing save game to server: %@", error.localizedDescription());
+    LLOG_ERROR(kSaveGameLogGroup, "Error synchronizing save game to server: %@", error.localizedDescription());
 }
 
 std::string QVSaveGame::description() const

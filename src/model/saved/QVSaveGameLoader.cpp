@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kLogGroup = "SaveGame";
+constexpr const char* kSaveGameLoaderLogGroup = "SaveGame";
 
 // The developer switches that throw the chosen game away.
 bool developerResetRequested()
@@ -34,13 +34,14 @@ Ref<QVSaveGame> QVSaveGameLoader::serverCopyFromReply(const platform::Value& rep
         return {};
     platform::Expected<platform::Value> parsed = platform::parseJSON(value.stringValue());
     if (!parsed) {
-        LLOG_ERROR(
-            kLogGroup, "Server copy of the saved game does not parse: %@", parsed.error().localizedDescription());
+        LLOG_ERROR(kSaveGameLoaderLogGroup, "Server copy of the saved game does not parse: %@",
+            parsed.error().localizedDescription());
         return {};
     }
     platform::Expected<platform::Value> loaded = LPersistableObjectLoader::load(parsed.value());
     if (!loaded) {
-        LLOG_ERROR(kLogGroup, "Server copy of the saved game is damaged: %@", loaded.error().localizedDescription());
+        LLOG_ERROR(kSaveGameLoaderLogGroup, "Server copy of the saved game is damaged: %@",
+            loaded.error().localizedDescription());
         return {};
     }
     Ref<QVSaveGame> saveGame = loaded.value().objectAs<QVSaveGame>();
@@ -63,7 +64,8 @@ QVSaveGameLoader::Choice QVSaveGameLoader::chooseSaveGame(
         choice.source = Source::ServerCopy;
     } else if (server.requestFailed) {
         // Nothing to go on: a new game now would replace the player's progress on the server.
-        LLOG_ERROR(kLogGroup, "No save file and the server copy could not be fetched; the load must be retried");
+        LLOG_ERROR(
+            kSaveGameLoaderLogGroup, "No save file and the server copy could not be fetched; the load must be retried");
         choice.error = platform::Error(QVSaveGameErrorDomain, ServerCopyUnavailable,
             platform::Value::dictionary(
                 { { "NSLocalizedDescription", "No save file and the server's copy could not be fetched" } }));
@@ -71,13 +73,13 @@ QVSaveGameLoader::Choice QVSaveGameLoader::chooseSaveGame(
     }
 
     if (choice.saveGame && developerResetRequested()) {
-        LLOG_INFO(kLogGroup, "Developer reset: discarding the saved game");
+        LLOG_INFO(kSaveGameLoaderLogGroup, "Developer reset: discarding the saved game");
         choice.saveGame = nullptr;
     }
     if (choice.saveGame) {
         Ref<QVPlayerModel> player = choice.saveGame->player();
         if (player && player->newSaveGameRequired()) {
-            LLOG_INFO(kLogGroup, "The stored player requires a new game");
+            LLOG_INFO(kSaveGameLoaderLogGroup, "The stored player requires a new game");
             choice.saveGame = nullptr;
         }
     }
@@ -117,8 +119,8 @@ void QVSaveGameLoader::loadSaveGameForUser(int64_t userId, std::function<void(co
             finish({ serverCopyFromReply(reply), false });
         },
         [finish](const platform::Error& error) {
-            LLOG_ERROR(
-                kLogGroup, "Could not fetch the server copy of the saved game: %@", error.localizedDescription());
+            LLOG_ERROR(kSaveGameLoaderLogGroup, "Could not fetch the server copy of the saved game: %@",
+                error.localizedDescription());
             finish({ nullptr, true });
         });
 }

@@ -15,13 +15,13 @@ struct LocaleState {
     std::string pinnedTimeZone;
 };
 
-LocaleState& state()
+LocaleState& localeState()
 {
     static LocaleState* s = new LocaleState;
     return *s;
 }
 
-std::string environment(const char* name)
+std::string localeEnvironment(const char* name)
 {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
@@ -32,13 +32,13 @@ std::string environment(const char* name)
 std::string Locale::currentIdentifier()
 {
     {
-        LocaleState& shared = state();
+        LocaleState& shared = localeState();
         std::lock_guard guard(shared.mutex);
         if (!shared.pinnedLocale.empty())
             return shared.pinnedLocale;
     }
     for (const char* name : { "LC_ALL", "LANG" }) {
-        std::string value = environment(name);
+        std::string value = localeEnvironment(name);
         if (value.empty())
             continue;
         value = value.substr(0, value.find_first_of(".@"));
@@ -52,12 +52,12 @@ std::string Locale::currentIdentifier()
 std::string Locale::currentTimeZone()
 {
     {
-        LocaleState& shared = state();
+        LocaleState& shared = localeState();
         std::lock_guard guard(shared.mutex);
         if (!shared.pinnedTimeZone.empty())
             return shared.pinnedTimeZone;
     }
-    std::string zone = environment("TZ");
+    std::string zone = localeEnvironment("TZ");
     if (!zone.empty())
         return zone.front() == ':' ? zone.substr(1) : zone;
     // ICU reads the system's zone (/etc/localtime) once and keeps it.
@@ -72,7 +72,7 @@ std::string Locale::currentTimeZone()
 
 void Locale::pin(std::string localeIdentifier, std::string timeZone)
 {
-    LocaleState& shared = state();
+    LocaleState& shared = localeState();
     std::lock_guard guard(shared.mutex);
     shared.pinnedLocale = std::move(localeIdentifier);
     shared.pinnedTimeZone = std::move(timeZone);

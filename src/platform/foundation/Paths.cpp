@@ -20,14 +20,14 @@ struct PathState {
     std::optional<std::string> bundle;
 };
 
-PathState& state()
+PathState& pathState()
 {
     // Never destroyed: user defaults are written at exit and still need the root.
     static PathState* s = new PathState;
     return *s;
 }
 
-std::string environment(const char* name)
+std::string pathEnvironment(const char* name)
 {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
@@ -35,7 +35,7 @@ std::string environment(const char* name)
 
 std::string homeDirectory()
 {
-    std::string home = environment("HOME");
+    std::string home = pathEnvironment("HOME");
     if (!home.empty())
         return home;
     std::vector<char> buffer(16384);
@@ -48,11 +48,11 @@ std::string homeDirectory()
 
 std::string resolveRoot()
 {
-    std::string root = environment("QUILLVALE_HOME");
+    std::string root = pathEnvironment("QUILLVALE_HOME");
     if (!root.empty())
         return fs::absolute(root).lexically_normal().string();
     // The XDG rules say a relative XDG_DATA_HOME is to be ignored.
-    std::string xdg = environment("XDG_DATA_HOME");
+    std::string xdg = pathEnvironment("XDG_DATA_HOME");
     if (!xdg.empty() && fs::path(xdg).is_absolute())
         return (fs::path(xdg) / "quillvale").lexically_normal().string();
     std::string home = homeDirectory();
@@ -64,7 +64,7 @@ std::string resolveRoot()
 
 std::string resolveBundle()
 {
-    std::string bundle = environment("QUILLVALE_BUNDLE");
+    std::string bundle = pathEnvironment("QUILLVALE_BUNDLE");
     if (!bundle.empty())
         return fs::absolute(bundle).lexically_normal().string();
     std::error_code error;
@@ -90,7 +90,7 @@ const std::string& rootLocked(PathState& s)
 // needs it fails with a clear error of its own.
 std::string folder(const char* relative)
 {
-    PathState& s = state();
+    PathState& s = pathState();
     std::lock_guard lock(s.mutex);
     std::string path = relative[0] ? (fs::path(rootLocked(s)) / relative).string() : rootLocked(s);
     std::error_code error;
@@ -133,7 +133,7 @@ std::string Paths::temporaryDirectory()
 
 std::string Paths::bundleDirectory()
 {
-    PathState& s = state();
+    PathState& s = pathState();
     std::lock_guard lock(s.mutex);
     if (!s.bundle)
         s.bundle = resolveBundle();
@@ -142,7 +142,7 @@ std::string Paths::bundleDirectory()
 
 void Paths::reset()
 {
-    PathState& s = state();
+    PathState& s = pathState();
     std::lock_guard lock(s.mutex);
     s.root.reset();
     s.bundle.reset();

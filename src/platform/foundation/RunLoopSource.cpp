@@ -5,7 +5,7 @@
 namespace platform {
 namespace {
 
-constexpr double kDueTolerance = 1e-9;
+constexpr double kSourceDueTolerance = 1e-9;
 
 } // namespace
 
@@ -65,7 +65,7 @@ bool RunLoopSource::takeIfReady(double now)
         return false;
     bool ready = m_signalled.exchange(false, std::memory_order_acq_rel);
     double date = m_fireDate.load(std::memory_order_acquire);
-    if (date <= now + kDueTolerance) {
+    if (date <= now + kSourceDueTolerance) {
         // Cleared unless fire() or another thread already set a new date meanwhile.
         m_fireDate.compare_exchange_strong(date, kNever, std::memory_order_acq_rel);
         ready = true;

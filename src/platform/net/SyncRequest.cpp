@@ -18,7 +18,7 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kSystemCertificateFolder = "/etc/ssl/certs";
+constexpr const char* kSyncCertificateFolder = "/etc/ssl/certs";
 
 void initializeCurlOnce()
 {
@@ -169,8 +169,8 @@ Expected<SyncRequest::Response> SyncRequest::post(
         // Extra certificates besides the system's own.
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
         std::error_code ignored;
-        if (std::filesystem::is_directory(kSystemCertificateFolder, ignored))
-            curl_easy_setopt(curl, CURLOPT_CAPATH, kSystemCertificateFolder);
+        if (std::filesystem::is_directory(kSyncCertificateFolder, ignored))
+            curl_easy_setopt(curl, CURLOPT_CAPATH, kSyncCertificateFolder);
     }
 
     CURLcode result = curl_easy_perform(curl);

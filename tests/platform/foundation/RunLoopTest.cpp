@@ -19,14 +19,14 @@ using platform::Timer;
 namespace {
 
 // Logs its own destruction so a test can compare a whole trace.
-class TraceObject : public platform::Object {
+class LoopTraceObject : public platform::Object {
 public:
-    TraceObject(std::string name, std::string& trace)
+    LoopTraceObject(std::string name, std::string& trace)
         : m_name(std::move(name))
         , m_trace(trace)
     {
     }
-    ~TraceObject() override { m_trace += "destroy(" + m_name + ") "; }
+    ~LoopTraceObject() override { m_trace += "destroy(" + m_name + ") "; }
 
 private:
     std::string m_name;
@@ -260,9 +260,9 @@ TEST(Foundation_RunLoop, ReleaseLaterKeepsObjectAliveUntilThePassEnds)
     ManualClock clock;
     RunLoop loop(clock);
     std::string trace;
-    Weak<TraceObject> watched;
+    Weak<LoopTraceObject> watched;
     loop.perform([&] {
-        Ref<TraceObject> made = makeRef<TraceObject>("x", trace);
+        Ref<LoopTraceObject> made = makeRef<LoopTraceObject>("x", trace);
         watched = made;
         RunLoop::releaseLater(made); // a convenience constructor hands it out like this
     });
@@ -273,7 +273,7 @@ TEST(Foundation_RunLoop, ReleaseLaterKeepsObjectAliveUntilThePassEnds)
 
     // Outside any pass, the next pass of the thread releases it.
     trace.clear();
-    RunLoop::releaseLater(makeRef<TraceObject>("y", trace));
+    RunLoop::releaseLater(makeRef<LoopTraceObject>("y", trace));
     EXPECT_EQ(trace, "");
     loop.runOnce();
     EXPECT_EQ(trace, "destroy(y) ");
