@@ -41,7 +41,7 @@ void setAssertionHandler(AssertionHandler handler)
 
 void resetAssertionHandler()
 {
-    setAssertionHandler({});
+    setAssertionHandler(nullptr);
 }
 
 void throwOnAssertion()

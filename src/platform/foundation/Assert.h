@@ -3,7 +3,6 @@
 // Programming errors (a broken invariant of our own code). Outside data never
 // reaches an assertion: it is refused with a log line and an Error instead.
 
-#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -26,7 +25,8 @@ private:
     AssertionFailure m_failure;
 };
 
-using AssertionHandler = std::function<void(const AssertionFailure&)>;
+// A plain function, so this header (included nearly everywhere) needs no <functional>.
+using AssertionHandler = void (*)(const AssertionFailure&);
 
 // The default handler prints file, line and message, then aborts.
 void setAssertionHandler(AssertionHandler handler);

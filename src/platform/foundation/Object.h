@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -261,7 +260,8 @@ private:
     T* m_ptr = nullptr;
 };
 
-// Hash and ordering by identity, so Refs can key std containers.
+// Hash and ordering by identity, so Refs can key std containers. std::hash comes
+// with <string>; <functional> stays out of this header, which nearly every file includes.
 struct RefHash {
     template <typename T> size_t operator()(const Ref<T>& r) const { return std::hash<const void*>()(r.get()); }
 };
