@@ -27,12 +27,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kLogGroup = "Resources";
+constexpr const char* kResourceCacheLogGroup = "Resources";
 constexpr std::string_view kFileScheme = "file://";
 constexpr std::string_view kPartialPrefix = ".partial-";
 
-std::mutex s_sharedLock;
-Ref<LResourceCache> s_shared;
+std::mutex s_sharedCacheLock;
+Ref<LResourceCache> s_sharedCache;
 
 // The folder a "file://" base URL names, ending in "/"; empty for any other base.
 std::string localFolderOfBaseURL(const std::string& baseURL)
@@ -133,18 +133,18 @@ std::optional<std::string> LResourceCreateMD5HashForPath(const std::string& path
 
 Ref<LResourceCache> LResourceCache::sharedCache()
 {
-    std::lock_guard lock(s_sharedLock);
-    if (!s_shared)
-        s_shared = initWithDiskPath(std::nullopt);
-    return s_shared;
+    std::lock_guard lock(s_sharedCacheLock);
+    if (!s_sharedCache)
+        s_sharedCache = initWithDiskPath(std::nullopt);
+    return s_sharedCache;
 }
 
 void LResourceCache::setSharedCache(Ref<LResourceCache> cache)
 {
     Ref<LResourceCache> previous;
     {
-        std::lock_guard lock(s_sharedLock);
-        previous = std::exchange(s_shared, std::move(cache));
+        std::lock_guard lock(s_sharedCacheLock);
+        previous = std::exchange(s_sharedCache, std::move(cache));
     }
 }
 
@@ -200,17 +200,17 @@ void LResourceCache::addResourcesFromBundle(const std::string& bundleFolder)
     std::error_code error;
     fs::path folder = fs::canonical(bundleFolder, error);
     if (error) {
-        LLOG_DEBUG(kLogGroup, "No bundle resources at %@", bundleFolder);
+        LLOG_DEBUG(kResourceCacheLogGroup, "No bundle resources at %@", bundleFolder);
         return;
     }
     platform::Expected<std::vector<uint8_t>> data = platform::readFile(folder / "manifest.json");
     if (!data) {
-        LLOG_DEBUG(kLogGroup, "No bundle manifest: %@", data.error());
+        LLOG_DEBUG(kResourceCacheLogGroup, "No bundle manifest: %@", data.error());
         return;
     }
     std::string baseURL = std::string(kFileScheme) + folder.string() + "/";
     if (platform::Expected<void> merged = mergeManifestData(*data, baseURL, false); !merged)
-        LLOG_ERROR(kLogGroup, "Failed to read the bundle manifest: %@", merged.error());
+        LLOG_ERROR(kResourceCacheLogGroup, "Failed to read the bundle manifest: %@", merged.error());
 }
 
 void LResourceCache::addResourcesFromManifest_withDownloadURL_didFinishBlock(
@@ -305,7 +305,7 @@ void LResourceCache::fetchResource_didFinishBlock(const std::string& requestedNa
         return;
     }
     if (present == m_contents.end() && !entry) {
-        LLOG_ERROR(kLogGroup, "Failed to fetch unknown resource: %@", name);
+        LLOG_ERROR(kResourceCacheLogGroup, "Failed to fetch unknown resource: %@", name);
         block(std::nullopt);
         return;
     }
@@ -378,7 +378,7 @@ void LResourceCache::placeDownload(const std::string& name, const Ref<LResourceM
     m_partialFiles.erase(partial);
     std::error_code ignored;
     if (digest != entry->MD5()) {
-        LLOG_ERROR(kLogGroup, "Failed to verify resource: %@", name);
+        LLOG_ERROR(kResourceCacheLogGroup, "Failed to verify resource: %@", name);
         fs::remove(partial, ignored);
         finishFetch(name, std::nullopt);
         return;
@@ -387,7 +387,7 @@ void LResourceCache::placeDownload(const std::string& name, const Ref<LResourceM
     if (::rename(partial.c_str(), path.c_str()) != 0) {
         platform::Error error = platform::fileError(errno, path, "move into place");
         fs::remove(partial, ignored);
-        LLOG_ERROR(kLogGroup, "Failed to fetch %@: %@", name, error);
+        LLOG_ERROR(kResourceCacheLogGroup, "Failed to fetch %@: %@", name, error);
         finishFetch(name, std::nullopt);
         return;
     }
@@ -403,7 +403,7 @@ void LResourceCache::placeDownload(const std::string& name, const Ref<LResourceM
 
 void LResourceCache::failDownload(const std::string& name, const std::string& partial, const platform::Error& error)
 {
-    LLOG_ERROR(kLogGroup, "Failed to fetch %@: %@", name, error);
+    LLOG_ERROR(kResourceCacheLogGroup, "Failed to fetch %@: %@", name, error);
     if (!partial.empty()) {
         m_partialFiles.erase(partial);
         std::error_code ignored;
@@ -425,7 +425,7 @@ void LResourceCache::fetchResourceData_didFinishBlock(const std::string& name, D
             if (bytes)
                 data = std::move(*bytes);
             else
-                LLOG_ERROR(kLogGroup, "Failed to fetch data from %@: %@", path, bytes.error());
+                LLOG_ERROR(kResourceCacheLogGroup, "Failed to fetch data from %@: %@", path, bytes.error());
             platform::RunLoop::main().perform([block, data = std::move(data)] { block(data); });
         });
     });
@@ -564,7 +564,7 @@ void LResourceCache::verifyContentsAtPath_forName_resultBlock(
     }
     Ref<LResourceManifestEntry> entry = m_manifest->entryForName(name);
     if (!entry) {
-        LLOG_ERROR(kLogGroup, "Failed to verify unknown resource: %@", name);
+        LLOG_ERROR(kResourceCacheLogGroup, "Failed to verify unknown resource: %@", name);
         block(std::nullopt);
         return;
     }
@@ -578,7 +578,7 @@ void LResourceCache::verifyContentsAtPath_forName_resultBlock(
                 block(path);
                 return;
             }
-            LLOG_ERROR(kLogGroup, "Failed to verify resource: %@", name);
+            LLOG_ERROR(kResourceCacheLogGroup, "Failed to verify resource: %@", name);
             // Bundle files are read-only resources of the game; only our own files go.
             if (protect->isInsideCacheFolder(path)) {
                 std::error_code ignored;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kLogGroup = "Resources";
+constexpr const char* kManifestEntryLogGroup = "Resources";
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
@@ -105,17 +105,19 @@ platform::Expected<LResourceManifestEntry::Table> LResourceManifestEntry::entrie
         const platform::Value& path = item.value["path"];
         const platform::Value& md5 = item.value["md5"];
         if (!path.isString() || !md5.isString()) {
-            LLOG_ERROR(kLogGroup, "Manifest entry %@ refused: it needs a text \"path\" and \"md5\"", item.key);
+            LLOG_ERROR(
+                kManifestEntryLogGroup, "Manifest entry %@ refused: it needs a text \"path\" and \"md5\"", item.key);
             continue;
         }
         if (!isValidMD5(md5.stringValue())) {
-            LLOG_ERROR(
-                kLogGroup, "Manifest entry %@ refused: \"md5\" is not 32 lower-case hexadecimal digits", item.key);
+            LLOG_ERROR(kManifestEntryLogGroup,
+                "Manifest entry %@ refused: \"md5\" is not 32 lower-case hexadecimal digits", item.key);
             continue;
         }
         auto entry = makeRef<LResourceManifestEntry>(baseURL, path.stringValue(), md5.stringValue());
         if (folder.empty() || !isContainedPath(path.stringValue()) || !entry->URL().starts_with(folder)) {
-            LLOG_ERROR(kLogGroup, "Manifest entry %@ refused: its path does not stay under %@", item.key, baseURL);
+            LLOG_ERROR(kManifestEntryLogGroup, "Manifest entry %@ refused: its path does not stay under %@", item.key,
+                baseURL);
             continue;
         }
         entries.insert_or_assign(item.key, std::move(entry));
