@@ -214,12 +214,10 @@ void CCDirector::setGLDefaultValues()
 
 void CCDirector::createFPSLabel()
 {
-    const CCRenderingServices& services = CCRenderingServices::shared();
-    if (!services.labelAtlas)
-        return;
+    Ref<CCRenderingServices> services = platform::Services::get<CCRenderingServices>();
     TexturePixelFormat previous = CCTexture2D::defaultAlphaPixelFormat();
     CCTexture2D::setDefaultAlphaPixelFormat(kTexturePixelFormat_RGBA4444);
-    FPSLabel_ = services.labelAtlas("00.0", "fps_images.png", 16, 24, '.');
+    FPSLabel_ = services->labelAtlas("00.0", "fps_images.png", 16, 24, '.');
     CCTexture2D::setDefaultAlphaPixelFormat(previous);
 }
 
@@ -285,8 +283,7 @@ void CCDirector::end()
     FPSLabel_ = nullptr;
     projectionDelegate_ = nullptr;
     projectionDelegateObject_ = nullptr;
-    if (const auto& purge = CCRenderingServices::shared().purgeCachesAtEnd)
-        purge();
+    platform::Services::get<CCRenderingServices>()->purgeCachesAtEnd();
     CCTextureCache::purgeSharedTextureCache();
     CCScheduler::purgeSharedScheduler();
     CCActionManager::purgeSharedManager();
@@ -295,8 +292,7 @@ void CCDirector::end()
 
 void CCDirector::purgeCachedData()
 {
-    if (const auto& purge = CCRenderingServices::shared().purgeCachedData)
-        purge();
+    platform::Services::get<CCRenderingServices>()->purgeCachedData();
     CCTextureCache::sharedTextureCache()->removeUnusedTextures();
 }
 

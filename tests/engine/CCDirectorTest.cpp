@@ -276,16 +276,16 @@ TEST_F(Engine_CCDirector, FrameCounterShowsTheRateAndEndPurgesTheRenderingCaches
 {
     Ref<CounterLabel> label = makeRef<CounterLabel>();
     int purges = 0;
-    CCRenderingServices::shared().labelAtlas
-        = [&](const std::string& text, const std::string& file, uint32_t w, uint32_t h, uint32_t first) {
-              EXPECT_EQ(text, "00.0");
-              EXPECT_EQ(file, "fps_images.png");
-              EXPECT_EQ(w * 100 + h, 1624u);
-              EXPECT_EQ(first, uint32_t('.'));
-              EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(), kTexturePixelFormat_RGBA4444);
-              return Ref<CCNode>(label);
-          };
-    CCRenderingServices::shared().purgeCachesAtEnd = [&] { ++purges; };
+    TestRenderingServices& services = TestRenderingServices::install();
+    services.atlas = [&](const std::string& text, const std::string& file, uint32_t w, uint32_t h, uint32_t first) {
+        EXPECT_EQ(text, "00.0");
+        EXPECT_EQ(file, "fps_images.png");
+        EXPECT_EQ(w * 100 + h, 1624u);
+        EXPECT_EQ(first, uint32_t('.'));
+        EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(), kTexturePixelFormat_RGBA4444);
+        return Ref<CCNode>(label);
+    };
+    services.purgeAtEnd = [&] { ++purges; };
     CCDirectorDisplayLink& director = makeDirector(true, 2);
     director.setDisplayFPS(true);
     director.runWithScene(CCScene::node());

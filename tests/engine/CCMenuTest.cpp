@@ -283,18 +283,17 @@ TEST_F(Engine_CCMenu, LabelItemZoomsFromItsRememberedScaleAndGreysWhenDisabled)
 TEST_F(Engine_CCMenu, FontAtlasAndImageItemsMakeTheirNodesThroughTheRenderingSide)
 {
     std::vector<std::string> made;
-    CCRenderingServices& services = CCRenderingServices::shared();
-    services.labelTTF = [&](const std::string& text, const std::string& font, float size) {
+    TestRenderingServices& services = TestRenderingServices::install();
+    services.ttf = [&](const std::string& text, const std::string& font, float size) {
         made.push_back("ttf " + text + " " + font + " " + std::to_string(int(size)));
         return Ref<CCNode>(makeRef<TextNode>(text));
     };
-    services.labelAtlas
-        = [&](const std::string& text, const std::string& file, uint32_t w, uint32_t h, uint32_t first) {
-              made.push_back("atlas " + text + " " + file + " " + std::to_string(w) + "x" + std::to_string(h) + " "
-                  + std::to_string(first));
-              return Ref<CCNode>(makeRef<TextNode>(text));
-          };
-    services.spriteWithFile = [&](const std::string& file) {
+    services.atlas = [&](const std::string& text, const std::string& file, uint32_t w, uint32_t h, uint32_t first) {
+        made.push_back("atlas " + text + " " + file + " " + std::to_string(w) + "x" + std::to_string(h) + " "
+            + std::to_string(first));
+        return Ref<CCNode>(makeRef<TextNode>(text));
+    };
+    services.sprite = [&](const std::string& file) {
         made.push_back("sprite " + file);
         return Ref<CCNode>(image(file));
     };

@@ -18,7 +18,6 @@ protected:
     {
         __ccContentScaleFactor = 1;
         CCTexture2D::setDefaultAlphaPixelFormat(kTexturePixelFormat_RGBA8888);
-        CCTextFont::setProvider(nullptr);
         platform::GLCapabilities::unpin();
         CCConfiguration::purgeSharedConfiguration();
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -213,10 +212,19 @@ TEST_F(Engine_CCTexture2D, TextTexturesArePowerOfTwoCoverageThroughTheFontSeam)
 
     Ref<BlockFont> font = makeRef<BlockFont>();
     std::string askedName;
-    CCTextFont::setProvider([&](const std::string& name, float) {
-        askedName = name;
-        return name == "Block" ? Ref<CCTextFont>(font) : Ref<CCTextFont>();
-    });
+    struct BlockFontServices : CCTextFontServices {
+        Ref<BlockFont> font;
+        std::string* askedName = nullptr;
+        Ref<CCTextFont> fontWithName_size(const std::string& name, float) override
+        {
+            *askedName = name;
+            return name == "Block" ? Ref<CCTextFont>(font) : Ref<CCTextFont>();
+        }
+    };
+    Ref<BlockFontServices> services = makeRef<BlockFontServices>();
+    services->font = font;
+    services->askedName = &askedName;
+    platform::Services::set<CCTextFontServices>(services);
     EXPECT_FALSE(makeRef<CCTexture2D>()->initWithString_fontName_fontSize("Hi", "Missing", 12));
     EXPECT_EQ(askedName, "Missing");
 

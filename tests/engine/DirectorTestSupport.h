@@ -7,6 +7,8 @@
 
 #include "engine/CCDirectorDisplayLink.h"
 #include "engine/CCRenderingServices.h"
+#include "platform/foundation/Services.h"
+
 #include "engine/CCScheduler.h"
 #include "engine/CCTouch.h"
 #include "engine/CCTouchDispatcher.h"
@@ -19,8 +21,39 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/GL.h"
+#include <functional>
 
 #include <gtest/gtest.h>
+
+// A rendering side whose answers the test supplies; registered for the running test.
+struct TestRenderingServices : CCRenderingServices {
+    std::function<Ref<CCNode>(const std::string&, const std::string&, uint32_t, uint32_t, uint32_t)> atlas;
+    std::function<Ref<CCNode>(const std::string&, const std::string&, float)> ttf;
+    std::function<Ref<CCNode>(const std::string&)> sprite;
+    std::function<void()> purgeAtEnd;
+
+    static TestRenderingServices& install()
+    {
+        Ref<TestRenderingServices> services = makeRef<TestRenderingServices>();
+        platform::Services::set<CCRenderingServices>(services);
+        return *services;
+    }
+    Ref<CCNode> labelAtlas(
+        const std::string& text, const std::string& file, uint32_t width, uint32_t height, uint32_t first) override
+    {
+        return atlas ? atlas(text, file, width, height, first) : Ref<CCNode>();
+    }
+    Ref<CCNode> labelTTF(const std::string& text, const std::string& font, float size) override
+    {
+        return ttf ? ttf(text, font, size) : Ref<CCNode>();
+    }
+    Ref<CCNode> spriteWithFile(const std::string& file) override { return sprite ? sprite(file) : Ref<CCNode>(); }
+    void purgeCachesAtEnd() override
+    {
+        if (purgeAtEnd)
+            purgeAtEnd();
+    }
+};
 
 class DirectorTest : public ::testing::Test {
 protected:
@@ -43,7 +76,7 @@ protected:
         CCTouchDispatcher::purgeSharedDispatcher();
         CCActionManager::purgeSharedManager();
         CCScheduler::purgeSharedScheduler();
-        CCRenderingServices::reset();
+        platform::Services::remove<CCRenderingServices>();
         __ccContentScaleFactor = 1;
     }
 

@@ -34,7 +34,8 @@ void CCMenuItemAtlasFont::initFromString_charMapFile_itemWidth_itemHeight_startC
     const std::string& charMapFile, uint32_t itemWidth, uint32_t itemHeight, uint32_t startCharMap, Block block)
 {
     QV_ASSERT(!value.empty(), "value length must be greater than 0");
-    const auto& make = CCRenderingServices::shared().labelAtlas;
-    QV_ASSERT(make, "atlas-font menu items need the rendering side's labels (CCRenderingServices::labelAtlas)");
-    initWithLabel_block(make(value, charMapFile, itemWidth, itemHeight, startCharMap), std::move(block));
+    Ref<CCNode> label = platform::Services::get<CCRenderingServices>()->labelAtlas(
+        value, charMapFile, itemWidth, itemHeight, startCharMap);
+    QV_ASSERT(label, "atlas-font menu items need the rendering side's labels (CCRenderingServices::labelAtlas)");
+    initWithLabel_block(label, std::move(block));
 }

@@ -14,9 +14,9 @@ std::string& defaultFontName()
 
 Ref<CCNode> makeLabel(const std::string& text, const std::string& font, uint32_t size)
 {
-    const auto& make = CCRenderingServices::shared().labelTTF;
-    QV_ASSERT(make, "font menu items need the rendering side's labels (CCRenderingServices::labelTTF)");
-    return make(text, font, float(size));
+    Ref<CCNode> label = platform::Services::get<CCRenderingServices>()->labelTTF(text, font, float(size));
+    QV_ASSERT(label, "font menu items need the rendering side's labels (CCRenderingServices::labelTTF)");
+    return label;
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "engine/menus/CCMenuItemImage.h"
 
 #include "engine/CCRenderingServices.h"
-#include "platform/foundation/Assert.h"
 
 namespace {
 
@@ -9,9 +8,7 @@ Ref<CCNode> spriteWithFile(const std::string& file)
 {
     if (file.empty())
         return {};
-    const auto& load = CCRenderingServices::shared().spriteWithFile;
-    QV_ASSERT(load, "image menu items need the rendering side's sprites (CCRenderingServices::spriteWithFile)");
-    return load(file);
+    return platform::Services::get<CCRenderingServices>()->spriteWithFile(file);
 }
 
 } // namespace
