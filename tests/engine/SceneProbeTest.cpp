@@ -96,3 +96,42 @@ TEST(Engine_SceneProbe, RefusesScriptsThatAreMalformedOrWriteOutsideTheOutputFol
     }
     EXPECT_FALSE(std::filesystem::exists(home().parent_path() / "escape.png"));
 }
+
+TEST(Engine_SceneProbe, LabelSceneDrawsEveryKindOfLabel)
+{
+    int status = -1;
+    std::string output = testsupport::runShellCommand(testsupport::shellQuoted(QV_SCENE_PROBE) + " --labels --output "
+            + testsupport::shellQuoted(home().string()) + " 2>&1",
+        &status);
+    ASSERT_EQ(status, 0) << output;
+    auto frame = platform::readPNG((home() / "qv-scene-labels.png").string());
+    ASSERT_TRUE(frame) << frame.error().description();
+    ASSERT_EQ(frame->width, 960u);
+    // Pixels (top left origin) where text shows brighter than the boxes and background behind it.
+    auto inkIn = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        int bright = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x)
+                bright += frame->pixelAt(x, y).r > 150 ? 1 : 0;
+        return bright;
+    };
+    struct Region {
+        const char* what;
+        uint32_t x0, y0, x1, y1;
+    };
+    const Region regions[] = {
+        { "title", 320, 20, 640, 70 },
+        { "wrapped, third line", 32, 152, 200, 180 },
+        { "tail truncation", 32, 258, 450, 290 },
+        { "right alignment", 820, 192, 920, 230 },
+        { "Chinese through the fallback", 32, 364, 140, 404 },
+        { "outlined", 590, 400, 760, 440 },
+        { "bitmap font, second line", 32, 522, 240, 552 },
+        { "frame counter", 0, 596, 120, 636 },
+    };
+    for (const Region& region : regions)
+        EXPECT_GT(inkIn(region.x0, region.y0, region.x1, region.y1), 40) << region.what;
+    // Nothing is drawn past the wrapped box's last line, or beside the right-aligned word.
+    EXPECT_EQ(inkIn(32, 190, 450, 228), 0);
+    EXPECT_EQ(inkIn(502, 192, 800, 230), 0);
+}

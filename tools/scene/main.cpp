@@ -2,12 +2,15 @@
 // virtual time (1/60 s each: one scheduler tick, then a visit) and writes the
 // last frame as "qv-scene.png" and the node positions of every frame as
 // "qv-scene-trace.txt" into the output folder (the working folder by default).
-// With a touch script it runs the scripted-touch scene instead (see TouchScript.h).
+// With a touch script it runs the scripted-touch scene instead (see TouchScript.h); with
+// --labels it draws one frame of every kind of label (see LabelScene.h).
 //
 //   qv-scene [--frames N] [--output DIR]
 //   qv-scene --touch-script FILE [--output DIR]
+//   qv-scene --labels [--output DIR]
 
 #include "ColorQuadNode.h"
+#include "LabelScene.h"
 #include "TouchScript.h"
 
 #include "engine/CCScheduler.h"
@@ -151,6 +154,7 @@ struct Options {
     int frames = 120;
     std::filesystem::path output = ".";
     std::filesystem::path touchScript;
+    bool labels = false;
 };
 
 bool parse(int argc, char** argv, Options& options)
@@ -162,6 +166,8 @@ bool parse(int argc, char** argv, Options& options)
                 return false;
         } else if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc) {
             options.output = argv[++i];
+        } else if (std::strcmp(argv[i], "--labels") == 0) {
+            options.labels = true;
         } else if (std::strcmp(argv[i], "--touch-script") == 0 && i + 1 < argc) {
             options.touchScript = argv[++i];
         } else {
@@ -179,9 +185,12 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
             "usage: qv-scene [--frames N (1..100000)] [--output DIR]\n"
-            "       qv-scene --touch-script FILE [--output DIR]\n");
+            "       qv-scene --touch-script FILE [--output DIR]\n"
+            "       qv-scene --labels [--output DIR]\n");
         return 2;
     }
+    if (options.labels)
+        return runLabelScene(options.output);
     if (!options.touchScript.empty()) {
         platform::Expected<TouchScript> script = TouchScript::load(options.touchScript);
         if (!script) {
