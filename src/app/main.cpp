@@ -6,6 +6,7 @@
 #include "app/HeadlessRun.h"
 #include "app/SelfCheck.h"
 #include "app/WindowRun.h"
+#include "engine/CCEngineRenderingServices.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
 {
     if (argc == 1 || (argc == 2 && std::strcmp(argv[1], "--self-check") == 0))
         return selfCheck();
+    // Labels, sprites from files and text fonts for the engine's menus and frame counter.
+    CCEngineRenderingServices::install();
     if (argc == 2 && std::strcmp(argv[1], "--window") == 0)
         return WindowRun().run();
     if (std::strcmp(argv[1], "--headless") != 0)
