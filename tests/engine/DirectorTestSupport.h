@@ -7,8 +7,6 @@
 
 #include "engine/CCDirectorDisplayLink.h"
 #include "engine/CCRenderingServices.h"
-#include "platform/foundation/Services.h"
-
 #include "engine/CCScheduler.h"
 #include "engine/CCTouch.h"
 #include "engine/CCTouchDispatcher.h"
@@ -20,10 +18,12 @@
 #include "engine/layers/CCScene.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
 #include "platform/gl/GL.h"
-#include <functional>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 // A rendering side whose answers the test supplies; registered for the running test.
 struct TestRenderingServices : CCRenderingServices {
