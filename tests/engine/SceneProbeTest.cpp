@@ -100,9 +100,11 @@ TEST(Engine_SceneProbe, RefusesScriptsThatAreMalformedOrWriteOutsideTheOutputFol
 TEST(Engine_SceneProbe, LabelSceneDrawsEveryKindOfLabel)
 {
     int status = -1;
-    std::string output = testsupport::runShellCommand(testsupport::shellQuoted(QV_SCENE_PROBE) + " --labels --output "
-            + testsupport::shellQuoted(home().string()) + " 2>&1",
-        &status);
+    // The font libraries keep their caches to the end of the process; the probe is not a leak test.
+    std::string output
+        = testsupport::runShellCommand("ASAN_OPTIONS=detect_leaks=0 " + testsupport::shellQuoted(QV_SCENE_PROBE)
+                + " --labels --output " + testsupport::shellQuoted(home().string()) + " 2>&1",
+            &status);
     ASSERT_EQ(status, 0) << output;
     auto frame = platform::readPNG((home() / "qv-scene-labels.png").string());
     ASSERT_TRUE(frame) << frame.error().description();

@@ -3,6 +3,8 @@
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include "LeakSuppressions.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +20,13 @@ class ServiceReset : public ::testing::EmptyTestEventListener {
 };
 
 } // namespace
+
+// The leak checker's suppressions are compiled in: CTest hands a test only the first of the
+// environment variables it is given, so LSAN_OPTIONS never reaches it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return kLeakSuppressions;
+}
 
 int main(int argc, char** argv)
 {
