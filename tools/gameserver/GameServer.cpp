@@ -6,6 +6,7 @@
 #include "gameserver/ServerLog.h"
 #include "gameserver/ServerStore.h"
 #include "gameserver/TestControl.h"
+#include "gameserver/endpoints/AnalyticsEndpoint.h"
 #include "gameserver/endpoints/CheckTimeEndpoint.h"
 #include "gameserver/endpoints/DataSetEndpoints.h"
 #include "gameserver/endpoints/EchoEndpoint.h"
@@ -47,6 +48,7 @@ void GameServer::registerEndpoints()
 {
     m_endpoints.add("util/checkTime", makeRef<CheckTimeEndpoint>(m_flags));
     m_endpoints.add("util/report", makeRef<ReportEndpoint>(*m_store, m_flags));
+    m_endpoints.add("util/analytics", makeRef<AnalyticsEndpoint>(m_options.databasePath, m_flags));
     m_endpoints.add("user/register", makeRef<RegisterEndpoint>(*m_store, m_flags));
     m_endpoints.add("user/login", makeRef<LoginEndpoint>(*m_store, m_flags, m_options.sessionHours));
     m_endpoints.add("messaging/retrieve", makeRef<MessagingRetrieveEndpoint>(*m_store, m_flags));
