@@ -1,0 +1,146 @@
+#pragma once
+
+// The sound output: OpenAL Soft's default device with one current context, its
+// listener, decoded sound buffers, a channel of sources for effects and a streamed
+// music track.
+//
+// Headless runs choose the output before the first device opens: OpenAL Soft's wave
+// writer (a WAVE file, mixed in real time) or its null output. QUILLVALE_AUDIO_OUTPUT
+// ("null" or "wave:<path>") chooses it from the environment.
+
+#include "platform/audio/SoundFile.h"
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Object.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform::audio {
+
+class AudioOutput {
+public:
+    // Writes a configuration for OpenAL Soft and points it there. Only the first device
+    // opened in the process reads it, so call these before anything plays.
+    static Expected<void> useWaveFile(const std::string& path, int sampleRate = 22050);
+    static Expected<void> useNullOutput();
+    // Applies QUILLVALE_AUDIO_OUTPUT when set; does nothing otherwise.
+    static Expected<void> configureFromEnvironment();
+};
+
+class AudioDevice : public Object {
+public:
+    // Opens the default device and makes a context on it current.
+    static Expected<Ref<AudioDevice>> openDefault();
+    ~AudioDevice() override;
+
+    void setListenerGain(float gain);
+    float listenerGain() const { return m_listenerGain; }
+    void setListenerMuted(bool muted);
+    bool listenerMuted() const { return m_listenerMuted; }
+
+    AudioDevice(void* device, void* context);
+
+private:
+    void applyListener();
+
+    void* m_device; // ALCdevice
+    void* m_context; // ALCcontext
+    float m_listenerGain = 1.0f;
+    bool m_listenerMuted = false;
+};
+
+// A whole decoded sound, held by the library.
+class SoundBuffer : public Object {
+public:
+    // Safe off the main thread.
+    static Expected<Ref<SoundBuffer>> loadFile(const std::string& path);
+    ~SoundBuffer() override;
+
+    uint32_t bufferId() const { return m_buffer; }
+    size_t sizeInBytes() const { return m_sizeInBytes; }
+    double duration() const { return m_duration; }
+
+    SoundBuffer(uint32_t buffer, size_t sizeInBytes, double duration);
+
+private:
+    uint32_t m_buffer;
+    size_t m_sizeInBytes;
+    double m_duration;
+};
+
+class PlayingSound : public Object {
+public:
+    explicit PlayingSound(uint32_t source);
+    void stop();
+    bool isPlaying() const;
+    uint32_t source() const { return m_source; }
+
+private:
+    uint32_t m_source;
+};
+
+// A fixed number of sources for sound effects.
+class SoundChannel : public Object {
+public:
+    explicit SoundChannel(int sourceCount);
+    ~SoundChannel() override;
+
+    // None when every source is busy.
+    Ref<PlayingSound> play(const SoundBuffer& buffer, float gain, float pitch, float pan, bool loop);
+    void setPaused(bool paused);
+    bool paused() const { return m_paused; }
+
+private:
+    std::vector<uint32_t> m_sources;
+    std::vector<Ref<SoundBuffer>> m_playing; // what each source plays, kept while it may
+    bool m_paused = false;
+};
+
+// Music streamed from a file in pieces by a feeder thread.
+class MusicTrack : public Object {
+public:
+    MusicTrack();
+    ~MusicTrack() override;
+
+    // Opens the file for playing (replacing what was preloaded).
+    Expected<void> preloadFile(const std::string& path);
+    // -1 plays for ever; 0 once; n plays n extra times.
+    void setNumberOfLoops(int loops) { m_loops = loops; }
+    int numberOfLoops() const { return m_loops; }
+    bool play();
+    bool playFile(const std::string& path, int loops);
+    void stop();
+    void setPaused(bool paused);
+    bool paused() const { return m_paused; }
+    void setMuted(bool muted);
+    bool muted() const { return m_muted; }
+    void setGain(float gain);
+    float gain() const { return m_gain; }
+    bool isPlaying() const { return m_playing.load(); }
+
+private:
+    void feed();
+    bool fill(uint32_t buffer);
+    void applyGain();
+    void joinFeeder();
+
+    mutable std::mutex m_lock; // the stream and the loop count, shared with the feeder
+    Ref<SoundStream> m_stream;
+    uint32_t m_source = 0;
+    std::vector<uint32_t> m_buffers;
+    std::thread m_feeder;
+    std::atomic<bool> m_playing { false };
+    std::atomic<bool> m_stopRequested { false };
+    int m_loops = 0;
+    int m_loopsLeft = 0;
+    bool m_paused = false;
+    bool m_muted = false;
+    float m_gain = 1.0f;
+};
+
+} // namespace platform::audio
