@@ -42,6 +42,7 @@ public:
         assertSharedClass(bool(shared));
         return shared;
     }
+    static bool isSharedAnalyticsMade() { return bool(sharedInstance()); }
     // Forgets the shared client (tests; the next use makes a new one).
     static void resetSharedAnalytics();
 

@@ -4,6 +4,7 @@
 #include "core/LLogMacro.h"
 #include "core/QVGameUtilities.h"
 #include "model/definitions/LSpeedBoostDef.h"
+#include "model/definitions/QVApsalarEventsWhitelist.h"
 #include "model/definitions/QVAttachmentDef.h"
 #include "model/definitions/QVBuildingProductDef.h"
 #include "model/definitions/QVBuildingUpgradeDef.h"
@@ -90,6 +91,7 @@ void QVDefinitions::definitionSetup()
         LGameDefinition::classEntry<QVAttachmentDef>(),
         LGameDefinition::classEntry<QVLanguageDef>(),
         LGameDefinition::classEntry<LSpeedBoostDef>(),
+        LGameDefinition::classEntry<QVApsalarEventsWhitelist>(),
     };
     for (const LGameDefinition::ClassEntry& entry : addedClasses())
         classes.push_back(entry);
