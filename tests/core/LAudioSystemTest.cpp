@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -158,18 +159,18 @@ TEST_F(Core_LAudioSystem, AnInterfaceSoundAndLoopingMusicReachTheOutputFile)
     ASSERT_TRUE(written) << written.error().description();
     double seconds = double(written->frames()) / written->sampleRate;
     EXPECT_GE(seconds, 2.0);
-    EXPECT_GT(level(*written, 0, 0.2), 100) << "the click";
-    // The music sounds from when it started until it was stopped, well past one pass.
-    double musicStart = -1, musicEnd = -1;
-    for (double t = 0.25; t + 0.05 <= seconds; t += 0.05) {
-        if (level(*written, t, t + 0.05) > 100) {
-            if (musicStart < 0)
-                musicStart = t;
-            musicEnd = t + 0.05;
-        }
-    }
-    ASSERT_GE(musicStart, 0);
-    EXPECT_GE(musicEnd - musicStart, 2 * kMusicSeconds);
+    // In 50 ms windows: the click, a quiet gap while the test waited, then the music from when it
+    // started until it was stopped, well past one pass. Where each begins depends on the machine.
+    std::vector<bool> loud;
+    for (double t = 0; t + 0.05 <= seconds; t += 0.05)
+        loud.push_back(level(*written, t, t + 0.05) > 100);
+    size_t click = std::find(loud.begin(), loud.end(), true) - loud.begin();
+    size_t gap = std::find(loud.begin() + std::min(click, loud.size()), loud.end(), false) - loud.begin();
+    size_t musicStart = std::find(loud.begin() + std::min(gap, loud.size()), loud.end(), true) - loud.begin();
+    size_t musicEnd = loud.size() - (std::find(loud.rbegin(), loud.rend(), true) - loud.rbegin());
+    ASSERT_LT(click, loud.size()) << "the click";
+    ASSERT_LT(musicStart, loud.size()) << "the music";
+    EXPECT_GE(double(musicEnd - musicStart) * 0.05, 2 * kMusicSeconds);
     std::filesystem::remove(wavePath());
 }
 
