@@ -114,24 +114,64 @@ void LMessageCenter::pollForMessages()
 {
     if (m_pollPending)
         return;
+    m_pagesThisPoll = 0;
+    requestPage();
+}
+
+bool LMessageCenter::takePageCursor(const platform::Value& reply)
+{
+    int64_t serverTime = reply["serverTime"].longLongValue();
+    const platform::Value& records = reply["message"];
+    const platform::Value& last
+        = records.isArray() && !records.empty() ? records[records.size() - 1] : platform::Value();
+    bool more = reply["more"].boolValue() && last["id"].isInteger();
+    // A page must move the cursor forward: a server that repeats itself is not followed.
+    if (more) {
+        int64_t lastId = last["id"].longLongValue();
+        bool forward = serverTime > m_lastServerPollTS
+            || (serverTime == m_lastServerPollTS && (!m_pageCursorId || lastId > *m_pageCursorId));
+        if (!forward) {
+            LLOG_ERROR(kLogGroup, "Message page does not move forward; waiting for the next poll");
+            more = false;
+        } else {
+            m_pageCursorId = lastId;
+        }
+    }
+    if (!more)
+        m_pageCursorId.reset();
+    m_lastServerPollTS = serverTime;
+    return more && ++m_pagesThisPoll < kMaxPagesPerPoll;
+}
+
+void LMessageCenter::requestPage()
+{
     m_pollPending = true;
     Ref<LMessageCenter> self { *this };
     uint32_t generation = m_generation;
-    LNetworkRequests::requestMessageRetrieve_finishedBlock_failedBlock(
-        static_cast<double>(m_lastServerPollTS),
-        [self, generation](const platform::Value& reply) {
-            if (generation != self->m_generation)
-                return;
-            self->m_lastServerPollTS = reply["serverTime"].longLongValue();
-            self->m_pollPending = false;
-            self->addIncomingMessages(reply["message"]);
-        },
-        [self, generation](const platform::Error& error) {
-            if (generation != self->m_generation)
-                return;
-            LLOG_ERROR(kMessageCenterLogGroup, "Error polling for messages: %@", error);
-            self->m_pollPending = false;
-        });
+    auto finished = [self, generation](const platform::Value& reply) {
+        if (generation != self->m_generation)
+            return;
+        bool nextPage = self->takePageCursor(reply);
+        self->m_pollPending = false;
+        self->addIncomingMessages(reply["message"]);
+        if (nextPage)
+            self->requestPage();
+    };
+    auto failed = [self, generation](const platform::Error& error) {
+        if (generation != self->m_generation)
+            return;
+        LLOG_ERROR(kMessageCenterLogGroup, "Error polling for messages: %@", error);
+        self->m_pollPending = false;
+    };
+    if (m_pageCursorId) {
+        platform::Value body = platform::Value::dictionary(
+            { { "sinceTime", static_cast<double>(m_lastServerPollTS) }, { "afterId", *m_pageCursorId } });
+        LNetworkRequests::createJSONNetworkRequestForURL_jsonBody_signingEnabled_finishedBlock_failedBlock(
+            "messaging/retrieve", std::move(body), true, std::move(finished), std::move(failed));
+    } else {
+        LNetworkRequests::requestMessageRetrieve_finishedBlock_failedBlock(
+            static_cast<double>(m_lastServerPollTS), std::move(finished), std::move(failed));
+    }
     m_lastPollTS = deviceTime();
 }
 
@@ -208,5 +248,7 @@ void LMessageCenter::reset()
     m_deletePending = false;
     m_lastPollTS = 0;
     m_lastServerPollTS = 0;
+    m_pageCursorId.reset();
+    m_pagesThisPoll = 0;
     m_lastDeleteTS = 0;
 }

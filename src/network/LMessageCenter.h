@@ -7,7 +7,10 @@
 // on the server in batches ("messaging/delete"); a deletion confirmed by the server
 // calls willBeDeleted, which is when payload messages deliver. A record whose id the
 // inbox already holds is dropped, so a record returned twice is delivered once.
-// Main thread only.
+// The server answers a full inbox in pages: a reply with "more" is followed at once
+// by a poll for the next page (from the last record's time and id), up to
+// kMaxPagesPerPoll pages; the rest follows at the next poll. So a flooded inbox
+// drains and no reply ever nears the reply size limit. Main thread only.
 
 #include "network/LMessage.h"
 
@@ -17,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +32,7 @@ public:
     static constexpr uint32_t kDefaultPollingIntervalSeconds = 180;
     static constexpr uint32_t kMinimumPollingIntervalSeconds = 15;
     static constexpr uint32_t kDefaultDeleteIntervalSeconds = 5;
+    static constexpr uint32_t kMaxPagesPerPoll = 100;
 
     // The shared inbox, made on first use.
     static Ref<LMessageCenter> defaultCenter();
@@ -61,6 +66,7 @@ public:
     void addIncomingMessages(const platform::Value& records);
 
     // The work of a tick
+    // Asks for new messages, and for the pages after them while the server has more.
     void pollForMessages();
     void deletePendingMessages();
     void update();
@@ -77,11 +83,17 @@ public:
     bool pollPending() const { return m_pollPending; }
     bool deletePending() const { return m_deletePending; }
     int64_t lastServerPollTS() const { return m_lastServerPollTS; }
+    // The last record's id of a page that left messages behind; the next poll continues after it.
+    std::optional<int64_t> pageCursorId() const { return m_pageCursorId; }
     double lastPollTS() const { return m_lastPollTS; }
 
     LMessageCenter() = default;
 
 private:
+    void requestPage();
+    // Takes a reply's time and, for a page with more behind it, its cursor;
+    // true when the next page should be asked for now.
+    bool takePageCursor(const platform::Value& reply);
     bool holdsMessageWithId(int64_t messageId) const;
     static double deviceTime();
 
@@ -95,6 +107,8 @@ private:
     double m_lastPollTS = 0;
     bool m_pollPending = false;
     int64_t m_lastServerPollTS = 0;
+    std::optional<int64_t> m_pageCursorId;
+    uint32_t m_pagesThisPoll = 0;
     double m_lastDeleteTS = 0;
     bool m_deletePending = false;
     int32_t m_backgroundTaskId = 0;

@@ -69,9 +69,14 @@ protected:
     }
 
     // The headers of a signed request; no "X-Lorvex-Session" when `session` is empty.
-    static httplib::Headers signedHeaders(const std::string& body, const std::string& session = kSessionKey,
-        const std::string& messageId = kMessageId, const std::string& key = kDevelopmentKey)
+    // Without a message id each request takes the next one, as the client does (the
+    // server refuses an id used before in the session); the first is kMessageId.
+    httplib::Headers signedHeaders(const std::string& body, const std::string& session = kSessionKey,
+        std::string messageId = {}, const std::string& key = kDevelopmentKey) const
     {
+        if (messageId.empty())
+            messageId = std::to_string(m_nextMessageId++);
+        m_lastMessageId = messageId;
         httplib::Headers headers = gameHeaders();
         if (!session.empty())
             headers.emplace("X-Lorvex-Session", session);
@@ -81,6 +86,8 @@ protected:
         headers.emplace("X-Lorvex-Signature", signatureFor(key, session, messageId, body));
         return headers;
     }
+    // The message id of the last signedHeaders().
+    const std::string& lastMessageId() const { return m_lastMessageId; }
 
     httplib::Result post(const std::string& path, const std::string& body, const httplib::Headers& headers) const
     {
@@ -104,6 +111,8 @@ protected:
     void addRule(const std::string& rule) const { control("POST", "rules", rule); }
 
     GameServerProcess m_server;
+    mutable uint64_t m_nextMessageId = std::stoull(kMessageId);
+    mutable std::string m_lastMessageId;
 };
 
 inline std::string headerOf(const httplib::Response& response, const char* name)

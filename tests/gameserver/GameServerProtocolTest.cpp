@@ -28,9 +28,9 @@ TEST_F(GameServer_Protocol, CheckTimeReplyIsSignedOverItsBodyWithTheRequestsSess
         SCOPED_TRACE("session '" + session + "'");
         httplib::Result result = post("/util/checkTime.signed", "{}", signedHeaders("{}", session));
         ASSERT_TRUE(result);
-        EXPECT_EQ(headerOf(*result, "X-Lorvex-Messageid"), kMessageId);
-        EXPECT_EQ(
-            headerOf(*result, "X-Lorvex-Signature"), signatureFor(kDevelopmentKey, session, kMessageId, result->body));
+        EXPECT_EQ(headerOf(*result, "X-Lorvex-Messageid"), lastMessageId());
+        EXPECT_EQ(headerOf(*result, "X-Lorvex-Signature"),
+            signatureFor(kDevelopmentKey, session, lastMessageId(), result->body));
         platform::Value reply = parse(result->body);
         if (session.empty()) {
             // The fault of a request without a session is signed all the same.
@@ -93,9 +93,9 @@ TEST_F(GameServer_Protocol, FaultRepliesToSignedRequestsAreSignedToo)
     httplib::Result result = post("/util/checkTime.signed", "{}", headers);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 400);
-    EXPECT_EQ(headerOf(*result, "X-Lorvex-Messageid"), kMessageId);
-    EXPECT_EQ(
-        headerOf(*result, "X-Lorvex-Signature"), signatureFor(kDevelopmentKey, kSessionKey, kMessageId, result->body));
+    EXPECT_EQ(headerOf(*result, "X-Lorvex-Messageid"), lastMessageId());
+    EXPECT_EQ(headerOf(*result, "X-Lorvex-Signature"),
+        signatureFor(kDevelopmentKey, kSessionKey, lastMessageId(), result->body));
 }
 
 TEST_F(GameServer_Protocol, ApplicationHeaderMustBeQVLWhateverTheCaseOfItsName)
@@ -178,8 +178,8 @@ TEST_F(GameServer_Protocol, LargeRepliesAreGzippedOnlyWhenAccepted)
         std::string delivered = test.expectGzip ? inflated(result->body) : result->body;
         EXPECT_EQ(parse(delivered)["echo"], parse(test.body));
         // The reply signature covers the inflated body.
-        EXPECT_EQ(
-            headerOf(*result, "X-Lorvex-Signature"), signatureFor(kDevelopmentKey, kSessionKey, kMessageId, delivered));
+        EXPECT_EQ(headerOf(*result, "X-Lorvex-Signature"),
+            signatureFor(kDevelopmentKey, kSessionKey, lastMessageId(), delivered));
     }
 }
 

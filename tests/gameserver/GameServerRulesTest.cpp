@@ -38,7 +38,7 @@ TEST_F(GameServer_Rules, FaultRuleAnswersWithTheFaultOnceThenTheServerAnswersNor
     EXPECT_EQ(
         parse(faulted->body), parse(R"({"errorCode":"NO_SESSION","message":"gone","details":"expired","url":"u"})"));
     EXPECT_EQ(headerOf(*faulted, "X-Lorvex-Signature"),
-        signatureFor(kDevelopmentKey, kSessionKey, kMessageId, faulted->body));
+        signatureFor(kDevelopmentKey, kSessionKey, lastMessageId(), faulted->body));
 
     httplib::Result normal = checkTime();
     ASSERT_TRUE(normal);
@@ -87,18 +87,19 @@ TEST_F(GameServer_Rules, CountZeroAppliesUntilTheRulesAreCleared)
 
 TEST_F(GameServer_Rules, SignatureRulesDamageTheReplySignatureAsAsked)
 {
+    enum class Echo { Absent, Next, Same };
     struct Case {
         const char* variant;
-        const char* echo; // "" when absent
+        Echo echo;
         bool signatureMatchesBody;
         bool signaturePresent;
     };
     const Case cases[] = {
-        { "omit-echo", "", true, true },
-        { "wrong-echo", "3735928560", true, true },
-        { "flip-byte", kMessageId, false, true },
-        { "tamper-body", kMessageId, false, true },
-        { "none", "", false, false },
+        { "omit-echo", Echo::Absent, true, true },
+        { "wrong-echo", Echo::Next, true, true },
+        { "flip-byte", Echo::Same, false, true },
+        { "tamper-body", Echo::Same, false, true },
+        { "none", Echo::Absent, false, false },
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.variant);
@@ -107,11 +108,13 @@ TEST_F(GameServer_Rules, SignatureRulesDamageTheReplySignatureAsAsked)
         httplib::Result result = checkTime();
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, 200);
-        EXPECT_EQ(headerOf(*result, "X-Lorvex-Messageid"), test.echo);
+        std::string sent = lastMessageId();
+        const std::string echoes[] = { "", std::to_string(std::stoull(sent) + 1), sent };
+        EXPECT_EQ(headerOf(*result, "X-Lorvex-Messageid"), echoes[int(test.echo)]);
         std::string signature = headerOf(*result, "X-Lorvex-Signature");
         EXPECT_EQ(!signature.empty(), test.signaturePresent);
-        EXPECT_EQ(signature == signatureFor(kDevelopmentKey, kSessionKey, kMessageId, result->body),
-            test.signatureMatchesBody);
+        EXPECT_EQ(
+            signature == signatureFor(kDevelopmentKey, kSessionKey, sent, result->body), test.signatureMatchesBody);
         EXPECT_EQ(signature.size(), test.signaturePresent ? 33u : 0u);
     }
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace gameserver {
 
@@ -20,7 +21,7 @@ struct GameRequest {
     std::string routeName; // "util/checkTime", without ".signed"
     bool signedForm = false; // sent to the ".signed" path
     const HeaderList* headers = nullptr;
-    std::string rawBody; // the bytes as received (after inflating)
+    std::string_view rawBody; // the bytes as received (after inflating); valid while handled
     platform::Value body; // the JSON object, for endpoints that take one
     std::optional<std::string> sessionKey;
     std::string peer; // "address:port"

@@ -4,17 +4,22 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <list>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace gameserver {
 
@@ -50,9 +55,28 @@ public:
         m_headerBlock.clear();
     }
 
+    // A slow client must not hold a connection thread while it sends its headers.
+    void startHeaderDeadline()
+    {
+        m_headerDeadline = Clock::now() + std::chrono::milliseconds(GameHttpServer::kHeaderDeadlineMilliseconds);
+    }
+    void endHeaderPhase() { m_headerDeadline.reset(); }
+
+    // A pipelined request may already wait in the buffer.
+    bool hasBufferedInput() const { return m_readPosition < m_readBuffer.size(); }
+
     bool is_readable() const override
     {
-        return m_readPosition < m_readBuffer.size() || waitFor(m_connection.socket(), POLLIN, kReadTimeoutMilliseconds);
+        if (hasBufferedInput())
+            return true;
+        int wait = kReadTimeoutMilliseconds;
+        if (m_headerDeadline) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*m_headerDeadline - Clock::now());
+            if (left.count() <= 0)
+                return false;
+            wait = std::min<int>(wait, int(left.count()));
+        }
+        return waitFor(m_connection.socket(), POLLIN, wait);
     }
 
     bool is_writable() const override
@@ -153,60 +177,14 @@ private:
         port = ntohs(in->sin_port);
     }
 
+    using Clock = std::chrono::steady_clock;
+
     HttpConnection& m_connection;
+    std::optional<Clock::time_point> m_headerDeadline;
     std::string m_readBuffer;
     size_t m_readPosition = 0;
     bool m_inHeaderBlock = true;
     std::string m_headerBlock;
-};
-
-// A thread for every connection: a reply held back by a test rule, or an idle
-// keep-alive connection, must never delay the other connections.
-class ConnectionThreads final : public httplib::TaskQueue {
-public:
-    void enqueue(std::function<void()> task) override
-    {
-        std::lock_guard lock(m_lock);
-        reapFinished();
-        auto& slot = m_threads.emplace_back();
-        slot.done = std::make_shared<std::atomic<bool>>(false);
-        slot.thread = std::thread([task = std::move(task), done = slot.done] {
-            task();
-            done->store(true);
-        });
-    }
-
-    void shutdown() override
-    {
-        std::list<Slot> threads;
-        {
-            std::lock_guard lock(m_lock);
-            threads.swap(m_threads);
-        }
-        for (Slot& slot : threads)
-            slot.thread.join();
-    }
-
-private:
-    struct Slot {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-
-    void reapFinished()
-    {
-        for (auto it = m_threads.begin(); it != m_threads.end();) {
-            if (it->done->load()) {
-                it->thread.join();
-                it = m_threads.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-
-    std::mutex m_lock;
-    std::list<Slot> m_threads;
 };
 
 bool isInternalHeader(const std::string& name)
@@ -221,26 +199,138 @@ bool isInternalHeader(const std::string& name)
 
 } // namespace
 
-GameHttpServer::GameHttpServer()
+// A capped pool of connection threads. A reply held back by a test rule, or an
+// idle keep-alive connection, occupies one thread; idle connections give their
+// thread up as soon as others wait (see awaitRequest). When the queue is full the
+// listener stops accepting, and further connections wait in the listen backlog.
+class GameHttpServer::WorkerPool final : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> task) override
+    {
+        std::unique_lock lock(m_lock);
+        m_roomInQueue.wait(lock, [this] { return m_queue.size() < kMaxQueuedConnections || m_stopping; });
+        m_queue.push_back(std::move(task));
+        if (m_idleWorkers == 0 && m_workers.size() < kMaxConnectionThreads)
+            m_workers.emplace_back([this] { work(); });
+        m_taskReady.notify_one();
+    }
+
+    void shutdown() override
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_stopping = true;
+        }
+        m_taskReady.notify_all();
+        m_roomInQueue.notify_all();
+        for (std::thread& worker : m_workers)
+            worker.join();
+        m_workers.clear();
+    }
+
+    // Lets a listener blocked on a full queue go, so that it can see the stop.
+    void beginStopping()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_stopping = true;
+        }
+        m_roomInQueue.notify_all();
+    }
+
+    // Connections accepted and waiting while every thread is taken.
+    bool starved()
+    {
+        std::lock_guard lock(m_lock);
+        return !m_queue.empty() && m_idleWorkers == 0 && m_workers.size() >= kMaxConnectionThreads;
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock lock(m_lock);
+        for (;;) {
+            ++m_idleWorkers;
+            m_taskReady.wait(lock, [this] { return !m_queue.empty() || m_stopping; });
+            --m_idleWorkers;
+            // Queued connections are still served (and closed at once) while stopping.
+            if (m_queue.empty())
+                return;
+            std::function<void()> task = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_roomInQueue.notify_one();
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_taskReady;
+    std::condition_variable m_roomInQueue;
+    std::deque<std::function<void()>> m_queue;
+    std::vector<std::thread> m_workers;
+    size_t m_idleWorkers = 0;
+    bool m_stopping = false;
+};
+
+GameHttpServer::GameHttpServer(BodyLimit bodyLimit)
+    : m_bodyLimit(std::move(bodyLimit))
 {
-    new_task_queue = [] { return new ConnectionThreads(); };
+    new_task_queue = [this] {
+        auto* pool = new WorkerPool();
+        m_pool.store(pool);
+        return pool;
+    };
     // Without it every small reply waits for the peer's delayed acknowledgement.
     set_tcp_nodelay(true);
     // What the library announces is replaced per reply; these keep its own
     // bookkeeping consistent with that announcement.
     set_keep_alive_max_count(kKeepAliveMaxCount);
     set_keep_alive_timeout(kKeepAliveTimeoutSeconds);
-    // A hard cap far above every body the endpoints accept; they refuse
-    // oversized bodies themselves with a fault reply.
-    set_payload_max_length(size_t(64) * 1024 * 1024);
+    // Bodies with a length are refused before they are read (setUpRequest);
+    // this stops chunked ones.
+    set_payload_max_length(kMaxBodyBytes);
 }
 
 GameHttpServer::~GameHttpServer() = default;
 
+int GameHttpServer::bindLoopback(int port)
+{
+    constexpr const char* kHost = "127.0.0.1";
+    int bound = port == 0 ? bind_to_any_port(kHost) : (bind_to_port(kHost, port) ? port : 0);
+    // The library listens with a backlog of 5, which resets connections under a
+    // burst of connects; listening again only raises the backlog.
+    if (bound > 0 && ::listen(svr_sock_, kListenBacklog) != 0)
+        return 0;
+    return bound > 0 ? bound : 0;
+}
+
 void GameHttpServer::shutdown()
 {
     m_connections.stopAll();
+    if (WorkerPool* pool = m_pool.load())
+        pool->beginStopping();
     stop();
+}
+
+bool GameHttpServer::awaitRequest(int socket, int milliseconds, bool firstRequest)
+{
+    // In slices, so that an idle connection notices others waiting for a thread.
+    constexpr int kSliceMilliseconds = 50;
+    // A new connection gets a moment to send its first request even then.
+    constexpr int kFirstRequestGraceMilliseconds = 1000;
+    for (int waited = 0; waited < milliseconds; waited += kSliceMilliseconds) {
+        if (m_connections.stopping())
+            return false;
+        if (waitFor(socket, POLLIN, std::min(kSliceMilliseconds, milliseconds - waited)))
+            return true;
+        WorkerPool* pool = m_pool.load();
+        bool othersWait = pool && pool->starved();
+        if (othersWait && (!firstRequest || waited >= kFirstRequestGraceMilliseconds))
+            return false;
+    }
+    return false;
 }
 
 bool GameHttpServer::process_and_close_socket(socket_t socket)
@@ -259,14 +349,17 @@ bool GameHttpServer::process_and_close_socket(socket_t socket)
         // The first request may take the read time-out to arrive; later ones the
         // keep-alive time-out announced to the client.
         int wait = served == 0 ? kReadTimeoutMilliseconds : int(kKeepAliveTimeoutSeconds) * 1000;
-        if (m_connections.stopping() || !waitFor(socket, POLLIN, wait))
+        if (m_connections.stopping() || (!stream.hasBufferedInput() && !awaitRequest(socket, wait, served == 0)))
             break;
         connection.beginRequest();
         stream.beginReply();
+        stream.startHeaderDeadline();
         bool closeRequested = false;
         bool lastAllowed = served + 1 == kKeepAliveMaxCount;
-        bool ok = process_request(
-            stream, lastAllowed, closeRequested, [&](httplib::Request& request) { setUpRequest(request, connection); });
+        bool ok = process_request(stream, lastAllowed, closeRequested, [&](httplib::Request& request) {
+            stream.endHeaderPhase();
+            setUpRequest(request, connection);
+        });
         connection.finishReply();
         if (!ok || closeRequested || connection.closeAfterReply() || connection.dropped())
             break;
@@ -294,6 +387,20 @@ void GameHttpServer::setUpRequest(httplib::Request& request, HttpConnection& con
     bool keepAlive = ::strcasecmp(connectionHeader.c_str(), "keep-alive") == 0;
     facts.wantsClose
         = ::strcasecmp(connectionHeader.c_str(), "close") == 0 || (request.version == "HTTP/1.0" && !keepAlive);
+
+    // Refused before the library reads it: announced as empty, the body stays
+    // unread, and the connection closes after the fault reply.
+    if (request.has_header("Content-Length")) {
+        std::string text = request.get_header_value("Content-Length");
+        uint64_t length = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+        if (error != std::errc() || end != text.data() + text.size() || length > m_bodyLimit(request.path)) {
+            facts.bodyTooLarge = true;
+            request.headers.erase("Content-Length");
+            request.headers.emplace("Content-Length", "0");
+            request.headers.erase("Transfer-Encoding");
+        }
+    }
 }
 
 } // namespace gameserver

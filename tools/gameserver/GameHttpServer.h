@@ -2,15 +2,18 @@
 
 // The HTTP layer of the game server: cpp-httplib's request parsing and routing,
 // with our own connection loop so that the server controls what the library
-// would otherwise decide alone: a thread per connection (stalled replies must
-// not starve others), the socket options, the keep-alive announcement, request
+// would otherwise decide alone: a capped pool of connection threads, a deadline
+// for a request's headers, body limits per path checked before a body is read,
+// pipelined requests, the socket options, the keep-alive announcement, request
 // encodings, dropping a connection on purpose and waking everything at shutdown.
 
 #include "gameserver/ConnectionRegistry.h"
 
 #include <httplib.h>
 
+#include <atomic>
 #include <functional>
+#include <string>
 
 namespace gameserver {
 
@@ -20,21 +23,42 @@ class GameHttpServer : public httplib::Server {
 public:
     static constexpr size_t kKeepAliveMaxCount = 100;
     static constexpr time_t kKeepAliveTimeoutSeconds = 15;
+    // Connections served at once; more wait in a queue, then in the listen backlog.
+    static constexpr size_t kMaxConnectionThreads = 64;
+    static constexpr size_t kMaxQueuedConnections = 256;
+    static constexpr int kListenBacklog = 512;
+    // From the first byte of a request to the end of its header block.
+    static constexpr int kHeaderDeadlineMilliseconds = 10000;
+    // Chunked bodies, whose size is not known up front, stop here at the latest.
+    static constexpr size_t kMaxBodyBytes = size_t(16) * 1024 * 1024;
 
-    GameHttpServer();
+    // The largest body accepted on a path ("/util/report"); a request announcing
+    // a larger one is answered without reading it and its connection closed.
+    using BodyLimit = std::function<size_t(const std::string& path)>;
+    explicit GameHttpServer(BodyLimit bodyLimit);
     ~GameHttpServer() override;
 
     ConnectionRegistry& connections() { return m_connections; }
+
+    // Binds 127.0.0.1 (port 0: any free one) with the full listen backlog; the
+    // port, or 0 when it cannot listen.
+    int bindLoopback(int port);
 
     // Wakes every waiting connection, then stops listening and joins the
     // connection threads.
     void shutdown();
 
 private:
+    class WorkerPool;
+
     bool process_and_close_socket(socket_t socket) override;
     void setUpRequest(httplib::Request& request, HttpConnection& connection);
+    // Waits for the next request on an idle connection; false when it should close.
+    bool awaitRequest(int socket, int milliseconds, bool firstRequest);
 
+    BodyLimit m_bodyLimit;
     ConnectionRegistry m_connections;
+    std::atomic<WorkerPool*> m_pool { nullptr };
 };
 
 } // namespace gameserver

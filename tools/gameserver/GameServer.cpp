@@ -22,8 +22,6 @@ namespace gameserver {
 
 namespace {
 
-constexpr const char* kHost = "127.0.0.1";
-
 platform::Error startError(std::string message)
 {
     return platform::Error(
@@ -69,7 +67,8 @@ platform::Expected<int> GameServer::start()
     m_resources = makeRef<ResourceFiles>(m_options.contentFolder);
     registerEndpoints();
 
-    m_http = std::make_unique<GameHttpServer>();
+    m_http
+        = std::make_unique<GameHttpServer>([this](const std::string& path) { return m_pipeline->bodyLimitFor(path); });
     if (m_options.testControl)
         m_control = makeRef<TestControl>(m_flags, m_rules, m_recorder, m_http->connections(), *m_store);
     m_pipeline = std::make_unique<RequestPipeline>(RequestPipeline::Services {
@@ -89,9 +88,8 @@ platform::Expected<int> GameServer::start()
     m_http->Delete(everyPath, serve);
     m_http->Options(everyPath, serve);
 
-    bool bound = m_options.port == 0 ? (m_port = m_http->bind_to_any_port(kHost)) > 0
-                                     : m_http->bind_to_port(kHost, m_port = m_options.port);
-    if (!bound) {
+    m_port = m_http->bindLoopback(m_options.port);
+    if (m_port <= 0) {
         m_http.reset();
         return startError("cannot listen on 127.0.0.1:" + std::to_string(m_options.port));
     }

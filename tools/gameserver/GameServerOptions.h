@@ -1,11 +1,12 @@
 #pragma once
 
 // The server's command line and settings:
-//   quillvale-server --port 0 --content DIR [--db FILE] [--signing-key-file FILE]
+//   quillvale-server [--port 0] [--content DIR] [--db FILE] [--signing-key-file FILE]
 //                    [--test-control] [--session-hours 24] [--min-release-code 0]
 //                    [--product-prefix org.example.quillvale] [--verbose] [--exit-with-parent]
-// The signing key comes from --signing-key-file, else QUILLVALE_SIGNING_KEY
-// (40 hexadecimal digits), else the development key.
+// Without --content it serves the sample content pack the build writes next to
+// the program. The signing key comes from --signing-key-file, else
+// QUILLVALE_SIGNING_KEY (40 hexadecimal digits), else the development key.
 
 #include "gameserver/MessageSigner.h"
 
@@ -18,6 +19,15 @@
 namespace gameserver {
 
 struct GameServerOptions {
+    // Error codes of parse() and resolveSigningKey()
+    static constexpr int64_t kUsageError = 2; // wrong command line: exit status 2
+    static constexpr int64_t kInputError = 1; // a file or setting that cannot be used: exit status 1
+
+    static constexpr double kMaxSessionHours = 24 * 366;
+    static constexpr int64_t kMaxReleaseCode = 2147483647;
+    // The sample content pack's folder, beside the program.
+    static constexpr const char* kSampleContentFolder = "sample-content";
+
     int port = 0; // 0 picks a free port
     std::string contentFolder;
     std::string databasePath; // empty: a fresh in-memory database
@@ -29,11 +39,14 @@ struct GameServerOptions {
     bool verbose = false;
     bool exitWithParent = false; // stop when the process that started us is gone
     bool showHelp = false;
+    bool showVersion = false;
 
     SigningKey signingKey = MessageSigner::developmentKey();
 
+    // The error names what is wrong in one line; its code is kUsageError or kInputError.
     static platform::Expected<GameServerOptions> parse(const std::vector<std::string>& arguments);
     static std::string usage();
+    static std::string version(); // "quillvale-server 0.1"
 
     // Reads the key from the file or the environment; the error never quotes it.
     platform::Expected<void> resolveSigningKey();

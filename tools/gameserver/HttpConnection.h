@@ -47,6 +47,8 @@ public:
         std::string acceptEncoding; // taken away from the library, which would encode by itself
         std::string contentEncoding;
         bool wantsClose = false; // "Connection: close", or HTTP/1.0 without keep-alive
+        // The announced body passes the path's limit; it was left unread.
+        bool bodyTooLarge = false;
     };
     RequestFacts& request() { return m_request; }
 

@@ -21,6 +21,9 @@ namespace {
 constexpr std::string_view kControlPrefix = "/__control/";
 constexpr std::string_view kResourcePrefix = "/res/";
 constexpr std::string_view kSignedSuffix = ".signed";
+// Paths without an endpoint, and resources, take no body worth reading.
+constexpr size_t kSmallBodyBytes = 64 * 1024;
+constexpr size_t kControlBodyBytes = size_t(16) * 1024 * 1024;
 
 ServerReply faultReply(std::string_view errorCode, std::string message, int status = 0)
 {
@@ -67,7 +70,8 @@ struct RequestPipeline::Exchange {
     bool resource = false;
     const HeaderList& headers;
     const std::string& rawBody;
-    std::string body; // inflated, once read
+    std::string_view body; // the raw body, or the inflated one once read
+    std::string inflatedBody;
     std::string peer;
     ServerFlags::Snapshot flags;
     std::optional<RuleAction> rule;
@@ -77,12 +81,31 @@ struct RequestPipeline::Exchange {
     std::optional<std::string> header(std::string_view name) const { return headerValue(headers, name); }
 };
 
+size_t RequestPipeline::bodyLimitFor(const std::string& path) const
+{
+    if (path.starts_with(kControlPrefix) && m_services.control)
+        return kControlBodyBytes;
+    if (path.starts_with(kResourcePrefix))
+        return kSmallBodyBytes;
+    // A gzip body is refused when its compressed bytes alone pass the limit.
+    GameEndpoint* endpoint = m_services.endpoints.find(ruleNameForPath(path));
+    return endpoint ? endpoint->traits().maxBodyBytes : kSmallBodyBytes;
+}
+
 void RequestPipeline::serve(const httplib::Request& request, httplib::Response& response)
 {
     HttpConnection* connection = HttpConnection::current();
     QV_ASSERT(connection, "requests are served on their connection's thread");
+    // The unread rest of a refused body would be taken for the next request.
+    if (connection->request().bodyTooLarge)
+        connection->setCloseAfterReply();
 
     if (request.path.starts_with(kControlPrefix) && m_services.control) {
+        if (connection->request().bodyTooLarge) {
+            ReplyWriter(m_services.signer, m_services.flags.snapshot())
+                .write(faultReply("VALIDATION_ERROR", "the body is too large", 413), {}, {}, *connection, response);
+            return;
+        }
         ServerReply reply = m_services.control->handle(
             request.method, request.path.substr(kControlPrefix.size()), request.body, request.get_param_value("since"));
         ReplyWriter(m_services.signer, m_services.flags.snapshot()).write(reply, {}, {}, *connection, response);
@@ -192,7 +215,7 @@ std::optional<ServerFault> RequestPipeline::checkSession(const Exchange& exchang
         return ServerFault::named("NO_SESSION", "this request needs a session");
     switch (m_services.store.sessionState(*key, m_services.flags.serverTime(), &userId)) {
     case ServerStore::SessionState::Valid:
-        return std::nullopt;
+        return checkReplay(exchange, *key);
     case ServerStore::SessionState::Ended:
         return ServerFault::named("END_SESSION", "the session was ended by a newer login");
     case ServerStore::SessionState::Expired:
@@ -200,6 +223,23 @@ std::optional<ServerFault> RequestPipeline::checkSession(const Exchange& exchang
         break;
     }
     return ServerFault::named("NO_SESSION", "the session is unknown or expired");
+}
+
+std::optional<ServerFault> RequestPipeline::checkReplay(const Exchange& exchange, const std::string& sessionKey) const
+{
+    // The signature check has made sure the id is a number below 2^32.
+    std::string text = exchange.header("X-Lorvex-MessageId").value_or(std::string());
+    uint32_t messageId = 0;
+    std::from_chars(text.data(), text.data() + text.size(), messageId);
+    switch (m_services.store.useMessageId(sessionKey, messageId)) {
+    case ServerStore::MessageIdUse::Fresh:
+        return std::nullopt;
+    case ServerStore::MessageIdUse::Repeated:
+        return ServerFault::validationError("this message id was already used in this session");
+    case ServerStore::MessageIdUse::TooOld:
+        break;
+    }
+    return ServerFault::validationError("this message id is too old for this session");
 }
 
 std::optional<ServerFault> RequestPipeline::checkSignature(const Exchange& exchange, const GameEndpoint& endpoint) const
@@ -230,6 +270,12 @@ std::optional<ServerFault> RequestPipeline::readBody(
     Exchange& exchange, const GameEndpoint& endpoint, GameRequest& request) const
 {
     const GameEndpoint::Traits& traits = endpoint.traits();
+    if (exchange.connection.request().bodyTooLarge) {
+        ServerFault fault = ServerFault::validationError(
+            "the body is too large: at most " + std::to_string(traits.maxBodyBytes) + " bytes here");
+        fault.status = traits.oversizeStatus;
+        return fault;
+    }
     std::string encoding = exchange.connection.request().contentEncoding;
     if (containsToken(encoding, "gzip")) {
         platform::Error error;
@@ -240,12 +286,14 @@ std::optional<ServerFault> RequestPipeline::readBody(
             fault.status = error.code == -5 ? traits.oversizeStatus : fault.status;
             return fault;
         }
-        exchange.body.assign(inflated->begin(), inflated->end());
+        exchange.inflatedBody.assign(inflated->begin(), inflated->end());
+        exchange.body = exchange.inflatedBody;
     } else if (!encoding.empty() && !containsToken(encoding, "identity")) {
         return ServerFault::validationError("unsupported Content-Encoding");
     }
     if (exchange.body.size() > traits.maxBodyBytes) {
-        ServerFault fault = ServerFault::validationError("the body is too large");
+        ServerFault fault = ServerFault::validationError(
+            "the body is too large: at most " + std::to_string(traits.maxBodyBytes) + " bytes here");
         fault.status = traits.oversizeStatus;
         return fault;
     }
@@ -264,11 +312,14 @@ ServerReply RequestPipeline::resourceReply(Exchange& exchange)
     std::string name = exchange.routeName.substr(kResourcePrefix.size() - 1);
     if (exchange.method != "GET" && exchange.method != "HEAD")
         return faultReply("VALIDATION_ERROR", "resources are fetched with GET", 405);
+    if (exchange.connection.request().bodyTooLarge)
+        return faultReply("VALIDATION_ERROR", "resources are fetched without a body", 413);
     // Counted as written, so that cut-off and trickled downloads count what
-    // really went out.
+    // really went out. Only test control reads the counts.
     RequestRecorder& recorder = m_services.recorder;
-    exchange.connection.setReplyFinishedHandler(
-        [&recorder, name](uint64_t bytes) { recorder.addResourceBytes(name, bytes); });
+    if (m_services.control)
+        exchange.connection.setReplyFinishedHandler(
+            [&recorder, name](uint64_t bytes) { recorder.addResourceBytes(name, bytes); });
     ServerReply replacement;
     if (takeRule(exchange, replacement))
         return replacement;
@@ -296,7 +347,6 @@ void RequestPipeline::finish(Exchange& exchange, ServerReply reply, httplib::Res
     record.method = exchange.method;
     record.path = exchange.path;
     record.headers = exchange.headers;
-    record.body = exchange.body;
     int status = reply.status;
     WrittenReply written;
     if (exchange.dropBeforeHeaders) {
@@ -319,11 +369,12 @@ void RequestPipeline::finish(Exchange& exchange, ServerReply reply, httplib::Res
         written.dropped ? std::string("dropped") : std::to_string(status));
     if (log.verbose())
         log.info("request headers:\n%@", ServerLog::redactedHeaders(record.headers));
-    // Records hold whole bodies: kept only where a test reads them.
-    if (m_services.control)
+    // Records and counters are kept only where a test reads them: without test
+    // control, unknown paths and large bodies must cost nothing.
+    if (m_services.control) {
+        record.body = exchange.body;
         m_services.recorder.record(std::move(record));
-    else
-        m_services.recorder.count(record.path);
+    }
 }
 
 } // namespace gameserver

@@ -46,6 +46,9 @@ public:
 
     void serve(const httplib::Request& request, httplib::Response& response);
 
+    // The largest request body accepted on a path, before the body is read.
+    size_t bodyLimitFor(const std::string& path) const;
+
 private:
     struct Exchange;
 
@@ -54,6 +57,7 @@ private:
     std::optional<ServerFault> checkEnvelope(const Exchange& exchange, const GameEndpoint& endpoint,
         const ServerFlags::Snapshot& flags, int64_t& userId) const;
     std::optional<ServerFault> checkSession(const Exchange& exchange, int64_t& userId) const;
+    std::optional<ServerFault> checkReplay(const Exchange& exchange, const std::string& sessionKey) const;
     std::optional<ServerFault> checkSignature(const Exchange& exchange, const GameEndpoint& endpoint) const;
     std::optional<ServerFault> readBody(Exchange& exchange, const GameEndpoint& endpoint, GameRequest& request) const;
     bool takeRule(Exchange& exchange, ServerReply& replacement);

@@ -67,15 +67,21 @@ platform::Value recordableBytes(const std::string& bytes)
 void RequestRecorder::count(const std::string& path)
 {
     std::lock_guard lock(m_lock);
-    ++m_requestsPerPath[path.starts_with("/") ? path.substr(1) : path];
+    std::string name = path.starts_with("/") ? path.substr(1) : path;
+    if (!m_requestsPerPath.contains(name) && m_requestsPerPath.size() >= kMaxCountedPaths)
+        name = kOtherPaths;
+    ++m_requestsPerPath[name];
 }
 
 void RequestRecorder::record(RequestRecord record)
 {
     count(record.path);
     std::lock_guard lock(m_lock);
+    m_recordBytes += record.body.size() + record.replyBody.size();
     m_records.emplace_back(m_nextSequence++, std::move(record));
-    if (m_records.size() > kMaxRecords) {
+    while (m_records.size() > kMaxRecords || (m_records.size() > 1 && m_recordBytes > kMaxRecordBytes)) {
+        const RequestRecord& oldest = m_records.front().second;
+        m_recordBytes -= oldest.body.size() + oldest.replyBody.size();
         m_records.pop_front();
         ++m_dropped;
     }
@@ -103,6 +109,7 @@ void RequestRecorder::clearRequests()
     std::lock_guard lock(m_lock);
     m_records.clear();
     m_dropped = 0;
+    m_recordBytes = 0;
 }
 
 platform::Value RequestRecorder::counters() const

@@ -31,6 +31,11 @@ struct RequestRecord {
 class RequestRecorder {
 public:
     static constexpr size_t kMaxRecords = 5000;
+    // Bodies kept in all; the oldest records go first.
+    static constexpr size_t kMaxRecordBytes = size_t(64) * 1024 * 1024;
+    // Paths counted one by one; the rest are counted together under kOtherPaths.
+    static constexpr size_t kMaxCountedPaths = 1000;
+    static constexpr const char* kOtherPaths = "(other paths)";
 
     // Counts the request and keeps its record.
     void record(RequestRecord record);
@@ -50,6 +55,7 @@ private:
     std::deque<std::pair<uint64_t, RequestRecord>> m_records;
     uint64_t m_nextSequence = 1;
     uint64_t m_dropped = 0;
+    size_t m_recordBytes = 0;
     std::map<std::string, uint64_t> m_requestsPerPath;
     std::map<std::string, uint64_t> m_bytesPerResource;
 };

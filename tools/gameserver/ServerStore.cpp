@@ -2,7 +2,10 @@
 
 #include "gameserver/RequestRecorder.h"
 
+#include <bitset>
 #include <fcntl.h>
+#include <limits>
+#include <map>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -47,6 +50,11 @@ constexpr const char* kSchema[] = {
     " body BLOB NOT NULL,"
     " created_at INTEGER NOT NULL,"
     " deleted INTEGER NOT NULL DEFAULT 0)",
+    "CREATE INDEX IF NOT EXISTS messages_by_recipient ON messages (to_user_id, created_at, message_id)",
+    "CREATE TABLE IF NOT EXISTS seen_message_ids ("
+    " session_key TEXT PRIMARY KEY,"
+    " highest INTEGER NOT NULL,"
+    " window BLOB NOT NULL)",
     "CREATE TABLE IF NOT EXISTS reports ("
     " report_id INTEGER PRIMARY KEY,"
     " arrived_at INTEGER NOT NULL,"
@@ -92,6 +100,56 @@ public:
 private:
     sqlite3_stmt* m_statement = nullptr;
 };
+
+// BEGIN IMMEDIATE up to commit(); rolled back when left without one.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* database)
+        : m_database(database)
+        , m_open(sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK)
+    {
+    }
+    ~Transaction()
+    {
+        if (m_open)
+            sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    explicit operator bool() const { return m_open; }
+    bool commit()
+    {
+        if (!m_open || sqlite3_exec(m_database, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+        m_open = false;
+        return true;
+    }
+
+private:
+    sqlite3* m_database;
+    bool m_open;
+};
+
+using MessageIdWindow = std::bitset<ServerStore::kMessageIdWindow>;
+
+MessageIdWindow windowFromBytes(const std::string& bytes)
+{
+    MessageIdWindow window;
+    for (size_t bit = 0; bit < window.size() && bit / 8 < bytes.size(); ++bit)
+        window[bit] = (static_cast<unsigned char>(bytes[bit / 8]) >> (bit % 8)) & 1;
+    return window;
+}
+
+std::string bytesFromWindow(const MessageIdWindow& window)
+{
+    std::string bytes(window.size() / 8, '\0');
+    for (size_t bit = 0; bit < window.size(); ++bit) {
+        if (window[bit])
+            bytes[bit / 8] = static_cast<char>(bytes[bit / 8] | (1 << (bit % 8)));
+    }
+    return bytes;
+}
 
 } // namespace
 
@@ -234,7 +292,55 @@ platform::Expected<void> ServerStore::createSession(
     insert.bind(4, now);
     if (!insert.run())
         return lastError("cannot store the session");
+    // The replay guard of a session lives as long as the session.
+    Statement forget(m_database,
+        "DELETE FROM seen_message_ids WHERE session_key IN"
+        " (SELECT session_key FROM sessions WHERE ended = 1 OR expires_at <= ?)");
+    if (forget) {
+        forget.bind(1, now);
+        forget.run();
+    }
     return {};
+}
+
+ServerStore::MessageIdUse ServerStore::useMessageId(const std::string& sessionKey, uint32_t messageId)
+{
+    std::lock_guard lock(m_lock);
+    Statement select(m_database, "SELECT highest, window FROM seen_message_ids WHERE session_key = ?");
+    if (!select)
+        return MessageIdUse::Repeated;
+    select.bind(1, sessionKey);
+    uint32_t highest = messageId;
+    MessageIdWindow window;
+    if (select.step()) {
+        highest = static_cast<uint32_t>(select.integer(0));
+        window = windowFromBytes(select.text(1));
+        uint32_t ahead = messageId - highest; // modulo 2^32: the counter wraps
+        if (ahead == 0)
+            return MessageIdUse::Repeated;
+        if (ahead < 0x80000000u) {
+            window = ahead >= window.size() ? MessageIdWindow() : window << ahead;
+            highest = messageId;
+        } else {
+            uint32_t behind = highest - messageId;
+            if (behind >= window.size())
+                return MessageIdUse::TooOld;
+            if (window[behind])
+                return MessageIdUse::Repeated;
+            window[behind] = true;
+        }
+    }
+    window[0] = window[0] || highest == messageId;
+    Statement store(m_database,
+        "INSERT INTO seen_message_ids (session_key, highest, window) VALUES (?, ?, ?)"
+        " ON CONFLICT (session_key) DO UPDATE SET highest = excluded.highest, window = excluded.window");
+    if (!store)
+        return MessageIdUse::Repeated;
+    store.bind(1, sessionKey);
+    store.bind(2, int64_t(highest));
+    store.bindBlob(3, bytesFromWindow(window));
+    // Refused when it cannot be remembered: accepting it would let it be replayed.
+    return store.run() ? MessageIdUse::Fresh : MessageIdUse::Repeated;
 }
 
 ServerStore::SessionState ServerStore::sessionState(const std::string& key, int64_t now, int64_t* userId)
@@ -292,16 +398,35 @@ std::optional<ServerStore::DataSetEntry> ServerStore::dataSet(int64_t ownerId, c
 std::pair<bool, std::vector<std::pair<std::string, int64_t>>> ServerStore::writeDataSets(
     int64_t ownerId, const std::vector<DataSetWrite>& writes, bool transaction)
 {
+    std::lock_guard lock(m_lock);
+    Transaction atomic(m_database);
     std::vector<int64_t> stored;
+    bool readable = bool(atomic);
     for (const DataSetWrite& write : writes) {
-        std::optional<DataSetEntry> entry = dataSet(ownerId, write.key);
-        stored.push_back(entry ? entry->revision : 0);
+        Statement select(m_database, "SELECT revision FROM datasets WHERE owner_id = ? AND key = ?");
+        int64_t revision = 0;
+        if (select) {
+            select.bind(1, ownerId);
+            select.bind(2, write.key);
+            if (select.step())
+                revision = select.integer(0);
+        } else {
+            readable = false;
+        }
+        stored.push_back(revision);
     }
+    auto refuseAll = [&] {
+        std::vector<std::pair<std::string, int64_t>> revisions;
+        for (size_t i = 0; i < writes.size(); ++i)
+            revisions.emplace_back(writes[i].key, stored[i]);
+        return std::make_pair(false, revisions);
+    };
+    if (!readable)
+        return refuseAll();
     bool allMatch = true;
     for (size_t i = 0; i < writes.size(); ++i)
         allMatch &= writes[i].revision == stored[i];
 
-    std::lock_guard lock(m_lock);
     bool allWritten = true;
     std::vector<std::pair<std::string, int64_t>> revisions;
     for (size_t i = 0; i < writes.size(); ++i) {
@@ -316,11 +441,8 @@ std::pair<bool, std::vector<std::pair<std::string, int64_t>>> ServerStore::write
             "INSERT INTO datasets (owner_id, key, type, value, revision, deleted) VALUES (?, ?, ?, ?, ?, ?)"
             " ON CONFLICT (owner_id, key) DO UPDATE SET type = excluded.type, value = excluded.value,"
             " revision = excluded.revision, deleted = excluded.deleted");
-        if (!upsert) {
-            allWritten = false;
-            revisions.emplace_back(write.key, stored[i]);
-            continue;
-        }
+        if (!upsert)
+            return refuseAll();
         upsert.bind(1, ownerId);
         upsert.bind(2, write.key);
         upsert.bind(3, write.type);
@@ -328,13 +450,13 @@ std::pair<bool, std::vector<std::pair<std::string, int64_t>>> ServerStore::write
         upsert.bind(5, write.revision + 1);
         // An empty value deletes the entry but keeps its revision, so revisions never go back.
         upsert.bind(6, int64_t(write.value.empty() ? 1 : 0));
-        if (!upsert.run()) {
-            allWritten = false;
-            revisions.emplace_back(write.key, stored[i]);
-            continue;
-        }
+        // A failed statement rolls the whole request back: nothing is acknowledged unwritten.
+        if (!upsert.run())
+            return refuseAll();
         revisions.emplace_back(write.key, write.revision + 1);
     }
+    if (!atomic.commit())
+        return refuseAll();
     return { allWritten, revisions };
 }
 
@@ -394,23 +516,84 @@ platform::Value messageRecord(const Statement& row)
 
 } // namespace
 
-platform::Value ServerStore::messagesFor(int64_t toUserId, const std::string& toApp, int64_t since, int64_t before)
+platform::Expected<bool> ServerStore::addMessagesCapped(int64_t fromUserId, const std::string& toApp,
+    const std::vector<NewMessage>& messages, int64_t createdAt, int64_t windowStart, size_t perRecipientCap)
 {
     std::lock_guard lock(m_lock);
-    platform::Value list = platform::Value::array();
+    Transaction atomic(m_database);
+    if (!atomic)
+        return lastError("cannot store the messages");
+    std::map<int64_t, size_t> perRecipient;
+    for (const NewMessage& message : messages)
+        ++perRecipient[message.toUserId];
+    for (const auto& [toUserId, count] : perRecipient) {
+        // Deleted messages count too: deleting must not reopen the cap.
+        Statement sent(m_database,
+            "SELECT COUNT(*) FROM messages WHERE from_user_id = ? AND to_user_id = ? AND created_at >= ?"
+            " AND created_at <= ?");
+        if (!sent)
+            return lastError("cannot store the messages");
+        sent.bind(1, fromUserId);
+        sent.bind(2, toUserId);
+        sent.bind(3, windowStart);
+        sent.bind(4, createdAt);
+        if (!sent.step())
+            return lastError("cannot store the messages");
+        if (size_t(sent.integer(0)) + count > perRecipientCap)
+            return false;
+    }
+    for (const NewMessage& message : messages) {
+        Statement insert(m_database,
+            "INSERT INTO messages (message_id, from_user_id, to_user_id, to_app, type, body, created_at)"
+            " VALUES ((SELECT MAX(5000, IFNULL(MAX(message_id) + 1, 5000)) FROM messages), ?, ?, ?, ?, ?, ?)");
+        if (!insert)
+            return lastError("cannot store the message");
+        insert.bind(1, fromUserId);
+        insert.bind(2, message.toUserId);
+        insert.bind(3, toApp);
+        insert.bind(4, message.type);
+        insert.bindBlob(5, message.body);
+        insert.bind(6, createdAt);
+        if (!insert.run())
+            return lastError("cannot store the message");
+    }
+    if (!atomic.commit())
+        return lastError("cannot store the messages");
+    return true;
+}
+
+ServerStore::MessagePage ServerStore::messagesFor(int64_t toUserId, const std::string& toApp, int64_t since,
+    std::optional<int64_t> afterId, int64_t before, size_t maxCount, size_t maxBytes)
+{
+    std::lock_guard lock(m_lock);
+    MessagePage page;
+    page.records = platform::Value::array();
     Statement select(m_database,
-        "SELECT message_id, from_user_id, to_user_id, type, body FROM messages"
-        " WHERE to_user_id = ? AND to_app = ? AND deleted = 0 AND created_at >= ? AND created_at < ?"
-        " ORDER BY created_at, message_id");
+        "SELECT message_id, from_user_id, to_user_id, type, body, created_at FROM messages"
+        " WHERE to_user_id = ? AND to_app = ? AND deleted = 0 AND created_at < ?"
+        " AND (created_at > ? OR (created_at = ? AND message_id > ?))"
+        " ORDER BY created_at, message_id LIMIT ?");
     if (!select)
-        return list;
+        return page;
     select.bind(1, toUserId);
     select.bind(2, toApp);
-    select.bind(3, since);
-    select.bind(4, before);
-    while (select.step())
-        list.append(messageRecord(select));
-    return list;
+    select.bind(3, before);
+    select.bind(4, since);
+    select.bind(5, since);
+    // Without a cursor id every message of the since second is new.
+    select.bind(6, afterId.value_or(std::numeric_limits<int64_t>::min()));
+    select.bind(7, int64_t(maxCount) + 1);
+    size_t bytes = 0;
+    while (select.step()) {
+        if (page.records.size() >= maxCount || (!page.records.empty() && bytes >= maxBytes)) {
+            page.more = true;
+            break;
+        }
+        bytes += select.text(4).size();
+        page.records.append(messageRecord(select));
+        page.lastCreatedAt = select.integer(5);
+    }
+    return page;
 }
 
 void ServerStore::deleteMessages(int64_t toUserId, const std::vector<int64_t>& messageIds)
@@ -445,17 +628,29 @@ platform::Value ServerStore::messages()
     return list;
 }
 
-platform::Expected<void> ServerStore::addReport(int64_t arrivedAt, const std::string& peer, const std::string& body)
+platform::Expected<void> ServerStore::addReport(int64_t arrivedAt, const std::string& peer, std::string_view body)
 {
     std::lock_guard lock(m_lock);
     Statement insert(m_database, "INSERT INTO reports (arrived_at, peer, body) VALUES (?, ?, ?)");
     if (!insert)
         return lastError("cannot store the report");
-    sqlite3_bind_int64(insert.get(), 1, arrivedAt);
-    sqlite3_bind_text(insert.get(), 2, peer.data(), int(peer.size()), SQLITE_TRANSIENT);
+    insert.bind(1, arrivedAt);
+    insert.bind(2, peer);
     sqlite3_bind_blob(insert.get(), 3, body.data(), int(body.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(insert.get()) != SQLITE_DONE)
+    if (!insert.run())
         return lastError("cannot store the report");
+    // Anyone may post reports: keep the newest within the count and byte caps.
+    Statement trim(m_database,
+        "DELETE FROM reports WHERE report_id IN (SELECT report_id FROM"
+        " (SELECT report_id, SUM(LENGTH(body)) OVER (ORDER BY report_id DESC) AS newer_bytes,"
+        " ROW_NUMBER() OVER (ORDER BY report_id DESC) AS newer_count FROM reports)"
+        " WHERE newer_count > ? OR newer_bytes > ?)");
+    if (!trim)
+        return lastError("cannot trim the reports");
+    trim.bind(1, int64_t(kMaxReports));
+    trim.bind(2, int64_t(kMaxStoredReportBytes));
+    if (!trim.run())
+        return lastError("cannot trim the reports");
     return {};
 }
 

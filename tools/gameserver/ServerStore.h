@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,14 @@ public:
     bool expireSession(const std::string& key, int64_t now);
     bool endSession(const std::string& key);
 
+    // Replay guard: the message ids a session has used. A session keeps the highest
+    // id seen (ids count up by one per request, wrapping at 2^32) and a window of
+    // the kMessageIdWindow ids below it; an id seen before, or older than the
+    // window, is refused. Rows go when their session ends or expires.
+    static constexpr uint32_t kMessageIdWindow = 1024;
+    enum class MessageIdUse { Fresh, Repeated, TooOld };
+    MessageIdUse useMessageId(const std::string& sessionKey, uint32_t messageId);
+
     // Data sets (revisions as the client counts them; a deleted entry keeps its revision)
     struct DataSetEntry {
         std::string key;
@@ -60,6 +69,8 @@ public:
         std::string value;
         int64_t revision = 0;
     };
+    // Checked and written in one SQLite transaction: of concurrent writers on one
+    // revision exactly one succeeds.
     std::pair<bool, std::vector<std::pair<std::string, int64_t>>> writeDataSets(
         int64_t ownerId, const std::vector<DataSetWrite>& writes, bool transaction);
     platform::Value dataSets();
@@ -67,14 +78,35 @@ public:
     // Messages
     platform::Expected<int64_t> addMessage(int64_t fromUserId, int64_t toUserId, const std::string& toApp,
         const std::string& type, const std::string& body, int64_t createdAt);
-    // Undeleted messages to the user for the app created in [since, before), oldest first.
-    platform::Value messagesFor(int64_t toUserId, const std::string& toApp, int64_t since, int64_t before);
+    struct NewMessage {
+        int64_t toUserId = 0;
+        std::string type;
+        std::string body;
+    };
+    // Stores all or none: none when a recipient would get more than `perRecipientCap`
+    // messages from this sender created in [windowStart, createdAt]. Whether they were stored.
+    platform::Expected<bool> addMessagesCapped(int64_t fromUserId, const std::string& toApp,
+        const std::vector<NewMessage>& messages, int64_t createdAt, int64_t windowStart, size_t perRecipientCap);
+    // A page of the user's undeleted messages for the app created before `before`,
+    // oldest first (by creation time, then id), after the cursor: created at or after
+    // `since`, or with `afterId`, created after `since` or at `since` with a larger id.
+    // At most `maxCount` records, and no more once their bodies pass `maxBytes`.
+    struct MessagePage {
+        platform::Value records; // array
+        bool more = false; // messages are left after this page
+        int64_t lastCreatedAt = 0; // of the last record
+    };
+    MessagePage messagesFor(int64_t toUserId, const std::string& toApp, int64_t since, std::optional<int64_t> afterId,
+        int64_t before, size_t maxCount, size_t maxBytes);
     // Marks those of the ids addressed to the user deleted; other ids are ignored.
     void deleteMessages(int64_t toUserId, const std::vector<int64_t>& messageIds);
     platform::Value messages();
 
-    // Reports
-    platform::Expected<void> addReport(int64_t arrivedAt, const std::string& peer, const std::string& body);
+    // Reports: the newest kMaxReports are kept, and no more than kMaxStoredReportBytes of
+    // bodies in all; older ones are dropped as new ones arrive.
+    static constexpr size_t kMaxReports = 1000;
+    static constexpr size_t kMaxStoredReportBytes = size_t(32) * 1024 * 1024;
+    platform::Expected<void> addReport(int64_t arrivedAt, const std::string& peer, std::string_view body);
     // The newest `limit` reports, oldest first: [{"arrivedAt", "peer", "body"}]
     platform::Value reports(size_t limit) const;
 

@@ -177,9 +177,15 @@ ServerReply TestControl::messages(const std::string& method, const std::string& 
     const platform::Value& message = *parsed;
     if (!message["toUserId"].isInteger() || !message["messageType"].isString() || !message["body"].isString())
         return badRequest("a message has an integer \"toUserId\" and text \"messageType\" and \"body\"");
-    platform::Expected<int64_t> stored = m_store->addMessage(message["fromUserId"].longLongValue(),
-        message["toUserId"].longLongValue(), message["toApp"].isString() ? message["toApp"].stringValue() : "QVL",
-        message["messageType"].stringValue(), message["body"].stringValue(), m_flags.serverTime());
+    // "count" stores that many copies at once: a flooded inbox in one call.
+    const platform::Value& count = message["count"];
+    if (!count.isNull() && (!count.isInteger() || count.longLongValue() < 1 || count.longLongValue() > 100000))
+        return badRequest("\"count\" must be a whole number from 1 to 100000");
+    platform::Expected<int64_t> stored = 0;
+    for (int64_t i = 0; i < (count.isNull() ? 1 : count.longLongValue()) && stored; ++i)
+        stored = m_store->addMessage(message["fromUserId"].longLongValue(), message["toUserId"].longLongValue(),
+            message["toApp"].isString() ? message["toApp"].stringValue() : "QVL", message["messageType"].stringValue(),
+            message["body"].stringValue(), m_flags.serverTime());
     if (!stored)
         return badRequest(stored.error().localizedDescription());
     return ServerReply::json(platform::Value::dictionary({ { "id", *stored } }));

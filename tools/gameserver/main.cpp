@@ -17,16 +17,25 @@ int main(int argc, char** argv)
     platform::Expected<GameServerOptions> options
         = GameServerOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
     if (!options) {
-        std::fprintf(stderr, "quillvale-server: %s (see --help)\n", options.error().localizedDescription().c_str());
+        std::string message = options.error().localizedDescription();
+        if (options.error().code != GameServerOptions::kUsageError) {
+            std::fprintf(stderr, "quillvale-server: %s\n", message.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "quillvale-server: %s\n%s", message.c_str(), GameServerOptions::usage().c_str());
         return 2;
     }
     if (options->showHelp) {
         std::fputs(GameServerOptions::usage().c_str(), stdout);
         return 0;
     }
+    if (options->showVersion) {
+        std::printf("%s\n", GameServerOptions::version().c_str());
+        return 0;
+    }
     if (platform::Expected<void> key = options->resolveSigningKey(); !key) {
         std::fprintf(stderr, "quillvale-server: %s\n", key.error().localizedDescription().c_str());
-        return 2;
+        return 1;
     }
 
     // Every thread starts with these blocked; the main thread waits for them.

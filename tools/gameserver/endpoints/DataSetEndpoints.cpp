@@ -83,9 +83,13 @@ ServerReply DataSetEndpoint::handle(const GameRequest& request)
                 return invalid("entries are owned by the caller");
             if (!entry["revision"].isInteger() || !entry["type"].isString() || !value.isString())
                 return invalid("an entry has a text \"value\", a text \"type\" and an integer \"revision\"");
-            if (value.stringValue().size() > kMaxValueBytes
-                || (!value.stringValue().empty() && !platform::parseJSON(value.stringValue())))
-                return invalid("\"value\" must be empty or JSON text of at most 8 MiB");
+            if (value.stringValue().size() > kMaxValueBytes)
+                return invalid("\"value\" is larger than 8 MiB");
+            // Say what is wrong with it: too deep, broken, ...
+            if (!value.stringValue().empty()) {
+                if (platform::Expected<platform::Value> parsed = platform::parseJSON(value.stringValue()); !parsed)
+                    return invalid("\"value\" must be empty or JSON text: " + parsed.error().localizedDescription());
+            }
             writes.push_back({ entry["key"].stringValue(), entry["type"].stringValue(), value.stringValue(),
                 entry["revision"].longLongValue() });
         }

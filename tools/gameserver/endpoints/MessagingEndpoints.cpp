@@ -34,9 +34,15 @@ ServerReply MessagingRetrieveEndpoint::handle(const GameRequest& request)
     double sinceSeconds = since.isNumber() ? since.doubleValue() : 0;
     if (!std::isfinite(sinceSeconds))
         return invalid("\"sinceTime\" must be a finite number");
+    const platform::Value& after = request.body["afterId"];
+    if (!after.isNull() && !after.isInteger())
+        return invalid("\"afterId\" must be a message id");
+    std::optional<int64_t> afterId = after.isInteger() ? std::optional<int64_t>(after.longLongValue()) : std::nullopt;
     int64_t now = m_flags.serverTime();
     int64_t from = static_cast<int64_t>(std::ceil(std::clamp(sinceSeconds, -1e15, 1e15)));
-    platform::Value messages = m_store->messagesFor(request.userId, kApplicationCode, from, now);
+    ServerStore::MessagePage page = m_store->messagesFor(
+        request.userId, kApplicationCode, from, afterId, now, kMaxRecordsPerPage, kMaxPageBodyBytes);
+    platform::Value messages = std::move(page.records);
     if (request.duplicateRecords) {
         // Each record right after itself, the way a repeated row would arrive.
         platform::Value twice = platform::Value::array();
@@ -46,7 +52,12 @@ ServerReply MessagingRetrieveEndpoint::handle(const GameRequest& request)
         }
         messages = std::move(twice);
     }
-    return ServerReply::json(platform::Value::dictionary({ { "message", messages }, { "serverTime", now } }));
+    if (!page.more)
+        return ServerReply::json(platform::Value::dictionary({ { "message", messages }, { "serverTime", now } }));
+    // A client that ignores "more" asks again from the last record's second and
+    // drops the records it already holds: nothing is lost either way.
+    return ServerReply::json(platform::Value::dictionary(
+        { { "message", messages }, { "serverTime", page.lastCreatedAt }, { "more", true } }));
 }
 
 MessagingDeleteEndpoint::MessagingDeleteEndpoint(ServerStore& store)
@@ -82,6 +93,8 @@ ServerReply MessagingSendEndpoint::handle(const GameRequest& request)
     const platform::Value& list = request.body["message"];
     if (!list.isArray() || list.empty())
         return invalid("\"message\" must be a non-empty array");
+    if (list.size() > kMaxMessagesPerRequest)
+        return invalid("at most " + std::to_string(kMaxMessagesPerRequest) + " messages per request");
     // Checked whole before anything is stored: a bad element stores nothing.
     for (const platform::Value& message : list.arrayItems()) {
         if (!message["toUserId"].isInteger() || !m_store->userExists(message["toUserId"].longLongValue()))
@@ -95,14 +108,19 @@ ServerReply MessagingSendEndpoint::handle(const GameRequest& request)
         if (!body.isString() || body.stringValue().size() > kMaxBodyBytes || !platform::parseJSON(body.stringValue()))
             return invalid("\"body\" must be JSON text of at most 4 KiB");
     }
-    for (const platform::Value& message : list.arrayItems()) {
-        platform::Expected<int64_t> stored = m_store->addMessage(request.userId, message["toUserId"].longLongValue(),
-            kApplicationCode, "GrantFriendGift", message["body"].stringValue(), m_flags.serverTime());
-        if (!stored) {
-            ServerLog::shared().error("store: %@", stored.error().localizedDescription());
-            return ServerReply::fault(ServerFault::unknownError("the message could not be stored"));
-        }
+    std::vector<ServerStore::NewMessage> messages;
+    for (const platform::Value& message : list.arrayItems())
+        messages.push_back({ message["toUserId"].longLongValue(), "GrantFriendGift", message["body"].stringValue() });
+    int64_t now = m_flags.serverTime();
+    platform::Expected<bool> stored = m_store->addMessagesCapped(
+        request.userId, kApplicationCode, messages, now, now - kRecipientCapSeconds + 1, kMaxMessagesPerRecipient);
+    if (!stored) {
+        ServerLog::shared().error("store: %@", stored.error().localizedDescription());
+        return ServerReply::fault(ServerFault::unknownError("the message could not be stored"));
     }
+    if (!*stored)
+        return invalid("at most " + std::to_string(kMaxMessagesPerRecipient)
+            + " messages to one player per hour; try again later");
     return ServerReply::json(platform::Value::dictionary());
 }
 

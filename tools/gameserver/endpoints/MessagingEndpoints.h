@@ -3,11 +3,16 @@
 // The inbox paths, all signed and acting for the session's user:
 //   "messaging/retrieve"  the caller's undeleted messages created in [sinceTime,
 //                         now), oldest first, and "serverTime" now; a test rule's
-//                         {"duplicate": true} sends each record twice
+//                         {"duplicate": true} sends each record twice. Answered in
+//                         pages: a page that leaves messages behind says "more": true
+//                         and gives as "serverTime" the creation time of its last
+//                         record; the next page is asked for with that "sinceTime" and
+//                         the last record's id as "afterId"
 //   "messaging/delete"    deletes the given ids addressed to the caller (others are
 //                         ignored; deleting twice confirms again)
 //   "messaging/send"      stores one message per element, from the session's user;
-//                         players may send only "GrantFriendGift"
+//                         players may send only "GrantFriendGift", a few per request
+//                         and a few per hour to each recipient
 
 #include "gameserver/GameEndpoint.h"
 
@@ -18,6 +23,10 @@ class ServerStore;
 
 class MessagingRetrieveEndpoint final : public GameEndpoint {
 public:
+    // Far below the client's reply limit, whatever the records hold.
+    static constexpr size_t kMaxRecordsPerPage = 100;
+    static constexpr size_t kMaxPageBodyBytes = size_t(1) * 1024 * 1024;
+
     MessagingRetrieveEndpoint(ServerStore& store, const ServerFlags& flags);
     ServerReply handle(const GameRequest& request) override;
 
@@ -38,6 +47,9 @@ private:
 class MessagingSendEndpoint final : public GameEndpoint {
 public:
     static constexpr size_t kMaxBodyBytes = 4096;
+    static constexpr size_t kMaxMessagesPerRequest = 10;
+    static constexpr size_t kMaxMessagesPerRecipient = 20;
+    static constexpr int64_t kRecipientCapSeconds = 3600;
 
     MessagingSendEndpoint(ServerStore& store, const ServerFlags& flags);
     ServerReply handle(const GameRequest& request) override;
