@@ -237,3 +237,59 @@ TEST(Network_MessageCenterSettings, IntervalsAreClampedAndDeleteOnlyMovesHeldMes
     inbox->deleteMessage(*stranger);
     EXPECT_TRUE(inbox->pendingDeletedMessages().empty());
 }
+
+TEST_F(Network_MessageCenter, AFloodedInboxIsDrainedInPagesThatStayBelowTheReplyLimit)
+{
+    // More than the client's 16 MiB reply limit waits: in one reply it could never arrive.
+    constexpr int64_t kMessages = 4600;
+    const std::string body = "{\"text\":\"" + std::string(4000, 'g') + "\"}";
+    ASSERT_GT(kMessages * int64_t(body.size()), 16 << 20);
+    platform::Value flood = platform::Value::dictionary({ { "toUserId", m_userId }, { "fromUserId", 0 },
+        { "messageType", "Note" }, { "body", body }, { "count", kMessages } });
+    control("POST", "messages", platform::toJSON(flood));
+    advanceServerClock(2);
+
+    m_inbox->pollForMessages();
+    ASSERT_TRUE(runUntil([this] { return !m_inbox->pollPending(); }, 120));
+    ASSERT_EQ(m_inbox->incomingMessages().size(), size_t(kMessages));
+    for (size_t i = 1; i < m_inbox->incomingMessages().size(); ++i)
+        EXPECT_LT(m_inbox->incomingMessages()[i - 1]->messageID(), m_inbox->incomingMessages()[i]->messageID());
+    EXPECT_FALSE(m_inbox->pageCursorId());
+}
+
+TEST_F(Network_MessageCenter, OnePollFollowsABoundedNumberOfPages)
+{
+    // Tiny messages: more pages than one poll follows.
+    constexpr size_t kMessages = LMessageCenter::kMaxPagesPerPoll * 100 + 50;
+    platform::Value flood = platform::Value::dictionary({ { "toUserId", m_userId }, { "fromUserId", 0 },
+        { "messageType", "Note" }, { "body", "{}" }, { "count", int64_t(kMessages) } });
+    control("POST", "messages", platform::toJSON(flood));
+    advanceServerClock(2);
+    poll();
+    EXPECT_EQ(m_inbox->incomingMessages().size(), kMessages - 50);
+    EXPECT_TRUE(m_inbox->pageCursorId()) << "the next poll goes on from here";
+    poll();
+    EXPECT_EQ(m_inbox->incomingMessages().size(), kMessages);
+    EXPECT_FALSE(m_inbox->pageCursorId());
+}
+
+TEST_F(Network_MessageCenter, APageThatDoesNotMoveForwardIsNotFollowed)
+{
+    platform::Value record = platform::Value::dictionary(
+        { { "id", 5000 }, { "fromUserId", 0 }, { "toUserId", m_userId }, { "messageType", "Note" }, { "body", "{}" } });
+    platform::Value stuck = platform::Value::dictionary(
+        { { "message", platform::Value::array({ record }) }, { "serverTime", 0 }, { "more", true } });
+    addRule(platform::toJSON(platform::Value::dictionary(
+        { { "match", platform::Value::dictionary({ { "path", "messaging/retrieve" }, { "count", 0 } }) },
+            { "action", platform::Value::dictionary({ { "body", stuck } }) } })));
+    control("DELETE", "requests");
+    poll();
+
+    size_t retrieves = 0;
+    platform::Value requests = control("GET", "requests")["requests"];
+    for (const platform::Value& request : requests.arrayItems())
+        retrieves += request["path"].stringValue() == "/messaging/retrieve.signed";
+    EXPECT_EQ(retrieves, 2u) << "the first page, and one more that repeated it";
+    EXPECT_EQ(m_inbox->incomingMessages().size(), 1u);
+    EXPECT_FALSE(m_inbox->pageCursorId());
+}

@@ -59,7 +59,7 @@ bool GameServerProcess::start()
         return true;
     if (m_options.binary.empty())
         m_options.binary = defaultBinary();
-    if (m_options.contentFolder.empty()) {
+    if (m_options.contentFolder.empty() && !m_options.sampleContent) {
         std::random_device random;
         auto folder = std::filesystem::temp_directory_path()
             / ("quillvale-server-content-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
@@ -68,7 +68,9 @@ bool GameServerProcess::start()
         m_ownsContentFolder = true;
     }
 
-    std::vector<std::string> arguments { m_options.binary, "--port", "0", "--content", m_options.contentFolder };
+    std::vector<std::string> arguments { m_options.binary, "--port", "0" };
+    if (!m_options.sampleContent)
+        arguments.insert(arguments.end(), { "--content", m_options.contentFolder });
     if (m_options.testControl)
         arguments.push_back("--test-control");
     // A test that crashes must not leave its server running (and holding the test's output open).

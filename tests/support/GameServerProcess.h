@@ -14,6 +14,7 @@ public:
     struct Options {
         std::string binary; // empty: $QV_GAMESERVER_BIN, then the built one
         std::string contentFolder; // empty: a fresh empty folder, removed at the end
+        bool sampleContent = false; // no --content: the sample pack beside the server
         std::vector<std::string> extraArguments;
         std::vector<std::string> environment; // "NAME=value" added to the inherited one
         std::string logFile; // the server's standard error; empty: inherited
@@ -34,6 +35,7 @@ public:
     bool stop(double graceSeconds = 10);
 
     bool running() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
     int port() const { return m_port; }
     const std::string& baseURL() const { return m_baseURL; } // "http://127.0.0.1:<port>/"
     const std::string& contentFolder() const { return m_options.contentFolder; }

@@ -61,6 +61,7 @@ public:
         m_headerDeadline = Clock::now() + std::chrono::milliseconds(GameHttpServer::kHeaderDeadlineMilliseconds);
     }
     void endHeaderPhase() { m_headerDeadline.reset(); }
+    bool headerDeadlineMissed() const { return m_headerDeadlineMissed; }
 
     // A pipelined request may already wait in the buffer.
     bool hasBufferedInput() const { return m_readPosition < m_readBuffer.size(); }
@@ -72,8 +73,10 @@ public:
         int wait = kReadTimeoutMilliseconds;
         if (m_headerDeadline) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*m_headerDeadline - Clock::now());
-            if (left.count() <= 0)
+            if (left.count() <= 0) {
+                m_headerDeadlineMissed = true;
                 return false;
+            }
             wait = std::min<int>(wait, int(left.count()));
         }
         return waitFor(m_connection.socket(), POLLIN, wait);
@@ -181,6 +184,7 @@ private:
 
     HttpConnection& m_connection;
     std::optional<Clock::time_point> m_headerDeadline;
+    mutable bool m_headerDeadlineMissed = false;
     std::string m_readBuffer;
     size_t m_readPosition = 0;
     bool m_inHeaderBlock = true;
@@ -361,7 +365,8 @@ bool GameHttpServer::process_and_close_socket(socket_t socket)
             setUpRequest(request, connection);
         });
         connection.finishReply();
-        if (!ok || closeRequested || connection.closeAfterReply() || connection.dropped())
+        if (!ok || closeRequested || connection.closeAfterReply() || connection.dropped()
+            || stream.headerDeadlineMissed())
             break;
     }
     m_connections.remove(socket);

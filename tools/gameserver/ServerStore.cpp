@@ -62,6 +62,10 @@ constexpr const char* kSchema[] = {
     " body BLOB NOT NULL)",
 };
 
+// Message ids start at 5000; after that a null id makes SQLite take the largest
+// plus one from the end of the table's index, without a scan.
+#define kNextMessageId "(SELECT CASE WHEN EXISTS (SELECT 1 FROM messages) THEN NULL ELSE 5000 END)"
+
 // A prepared statement that finalizes itself.
 class Statement {
 public:
@@ -482,13 +486,14 @@ platform::Value ServerStore::dataSets()
 }
 
 platform::Expected<int64_t> ServerStore::addMessage(int64_t fromUserId, int64_t toUserId, const std::string& toApp,
-    const std::string& type, const std::string& body, int64_t createdAt)
+    const std::string& type, const std::string& body, int64_t createdAt, int64_t copies)
 {
     std::lock_guard lock(m_lock);
+    Transaction atomic(m_database);
     Statement insert(m_database,
         "INSERT INTO messages (message_id, from_user_id, to_user_id, to_app, type, body, created_at)"
-        " VALUES ((SELECT MAX(5000, IFNULL(MAX(message_id) + 1, 5000)) FROM messages), ?, ?, ?, ?, ?, ?)");
-    if (!insert)
+        " VALUES (" kNextMessageId ", ?, ?, ?, ?, ?, ?)");
+    if (!atomic || !insert)
         return lastError("cannot store the message");
     insert.bind(1, fromUserId);
     insert.bind(2, toUserId);
@@ -496,25 +501,16 @@ platform::Expected<int64_t> ServerStore::addMessage(int64_t fromUserId, int64_t 
     insert.bind(4, type);
     insert.bindBlob(5, body);
     insert.bind(6, createdAt);
-    if (!insert.run())
+    for (int64_t i = 0; i < copies; ++i) {
+        if (!insert.run())
+            return lastError("cannot store the message");
+        sqlite3_reset(insert.get());
+    }
+    int64_t last = int64_t(sqlite3_last_insert_rowid(m_database));
+    if (!atomic.commit())
         return lastError("cannot store the message");
-    return int64_t(sqlite3_last_insert_rowid(m_database));
+    return last;
 }
-
-namespace {
-
-platform::Value messageRecord(const Statement& row)
-{
-    return platform::Value::dictionary({
-        { "id", row.integer(0) },
-        { "fromUserId", row.integer(1) },
-        { "toUserId", row.integer(2) },
-        { "messageType", row.text(3) },
-        { "body", recordableBytes(row.text(4)) },
-    });
-}
-
-} // namespace
 
 platform::Expected<bool> ServerStore::addMessagesCapped(int64_t fromUserId, const std::string& toApp,
     const std::vector<NewMessage>& messages, int64_t createdAt, int64_t windowStart, size_t perRecipientCap)
@@ -545,7 +541,7 @@ platform::Expected<bool> ServerStore::addMessagesCapped(int64_t fromUserId, cons
     for (const NewMessage& message : messages) {
         Statement insert(m_database,
             "INSERT INTO messages (message_id, from_user_id, to_user_id, to_app, type, body, created_at)"
-            " VALUES ((SELECT MAX(5000, IFNULL(MAX(message_id) + 1, 5000)) FROM messages), ?, ?, ?, ?, ?, ?)");
+            " VALUES (" kNextMessageId ", ?, ?, ?, ?, ?, ?)");
         if (!insert)
             return lastError("cannot store the message");
         insert.bind(1, fromUserId);
@@ -562,6 +558,21 @@ platform::Expected<bool> ServerStore::addMessagesCapped(int64_t fromUserId, cons
     return true;
 }
 
+namespace {
+
+platform::Value messageRecord(const Statement& row)
+{
+    return platform::Value::dictionary({
+        { "id", row.integer(0) },
+        { "fromUserId", row.integer(1) },
+        { "toUserId", row.integer(2) },
+        { "messageType", row.text(3) },
+        { "body", recordableBytes(row.text(4)) },
+    });
+}
+
+} // namespace
+
 ServerStore::MessagePage ServerStore::messagesFor(int64_t toUserId, const std::string& toApp, int64_t since,
     std::optional<int64_t> afterId, int64_t before, size_t maxCount, size_t maxBytes)
 {
@@ -571,7 +582,7 @@ ServerStore::MessagePage ServerStore::messagesFor(int64_t toUserId, const std::s
     Statement select(m_database,
         "SELECT message_id, from_user_id, to_user_id, type, body, created_at FROM messages"
         " WHERE to_user_id = ? AND to_app = ? AND deleted = 0 AND created_at < ?"
-        " AND (created_at > ? OR (created_at = ? AND message_id > ?))"
+        " AND (created_at, message_id) > (?, ?)"
         " ORDER BY created_at, message_id LIMIT ?");
     if (!select)
         return page;
@@ -579,10 +590,9 @@ ServerStore::MessagePage ServerStore::messagesFor(int64_t toUserId, const std::s
     select.bind(2, toApp);
     select.bind(3, before);
     select.bind(4, since);
-    select.bind(5, since);
     // Without a cursor id every message of the since second is new.
-    select.bind(6, afterId.value_or(std::numeric_limits<int64_t>::min()));
-    select.bind(7, int64_t(maxCount) + 1);
+    select.bind(5, afterId.value_or(std::numeric_limits<int64_t>::min()));
+    select.bind(6, int64_t(maxCount) + 1);
     size_t bytes = 0;
     while (select.step()) {
         if (page.records.size() >= maxCount || (!page.records.empty() && bytes >= maxBytes)) {

@@ -76,8 +76,9 @@ public:
     platform::Value dataSets();
 
     // Messages
+    // `copies` of the message at once (test control floods an inbox); the last id.
     platform::Expected<int64_t> addMessage(int64_t fromUserId, int64_t toUserId, const std::string& toApp,
-        const std::string& type, const std::string& body, int64_t createdAt);
+        const std::string& type, const std::string& body, int64_t createdAt, int64_t copies = 1);
     struct NewMessage {
         int64_t toUserId = 0;
         std::string type;
@@ -105,7 +106,7 @@ public:
     // Reports: the newest kMaxReports are kept, and no more than kMaxStoredReportBytes of
     // bodies in all; older ones are dropped as new ones arrive.
     static constexpr size_t kMaxReports = 1000;
-    static constexpr size_t kMaxStoredReportBytes = size_t(32) * 1024 * 1024;
+    static constexpr size_t kMaxStoredReportBytes = size_t(8) * 1024 * 1024;
     platform::Expected<void> addReport(int64_t arrivedAt, const std::string& peer, std::string_view body);
     // The newest `limit` reports, oldest first: [{"arrivedAt", "peer", "body"}]
     platform::Value reports(size_t limit) const;

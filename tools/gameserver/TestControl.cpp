@@ -181,11 +181,10 @@ ServerReply TestControl::messages(const std::string& method, const std::string& 
     const platform::Value& count = message["count"];
     if (!count.isNull() && (!count.isInteger() || count.longLongValue() < 1 || count.longLongValue() > 100000))
         return badRequest("\"count\" must be a whole number from 1 to 100000");
-    platform::Expected<int64_t> stored = 0;
-    for (int64_t i = 0; i < (count.isNull() ? 1 : count.longLongValue()) && stored; ++i)
-        stored = m_store->addMessage(message["fromUserId"].longLongValue(), message["toUserId"].longLongValue(),
+    platform::Expected<int64_t> stored
+        = m_store->addMessage(message["fromUserId"].longLongValue(), message["toUserId"].longLongValue(),
             message["toApp"].isString() ? message["toApp"].stringValue() : "QVL", message["messageType"].stringValue(),
-            message["body"].stringValue(), m_flags.serverTime());
+            message["body"].stringValue(), m_flags.serverTime(), count.isNull() ? 1 : count.longLongValue());
     if (!stored)
         return badRequest(stored.error().localizedDescription());
     return ServerReply::json(platform::Value::dictionary({ { "id", *stored } }));

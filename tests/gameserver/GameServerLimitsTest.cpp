@@ -1,0 +1,501 @@
+// The local server under a hostile client: replayed requests, concurrent writers,
+// flooded inboxes, oversized bodies, connection bursts, slow and pipelined
+// requests, and numbers out of range on the command line.
+
+#include "GameServerFixture.h"
+
+#include "support/ShellCommand.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace gameserver_test;
+
+namespace {
+
+// A plain socket, for what an HTTP library would not send: pipelined requests,
+// bodies announced but never sent, headers a byte at a time.
+class RawConnection {
+public:
+    explicit RawConnection(int port)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawConnection() { ::close(m_socket); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return m_connected; }
+
+    bool send(const std::string& bytes)
+    {
+        return ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+    }
+
+    // Reads whatever arrives within the time; false once the server has closed.
+    bool receive(int milliseconds)
+    {
+        pollfd entry { m_socket, POLLIN, 0 };
+        if (::poll(&entry, 1, milliseconds) <= 0)
+            return true;
+        char buffer[65536];
+        ssize_t count = ::recv(m_socket, buffer, sizeof buffer, 0);
+        if (count <= 0)
+            return false;
+        m_received.append(buffer, size_t(count));
+        return true;
+    }
+
+    struct Reply {
+        int status = 0;
+        std::string headers;
+        std::string body;
+    };
+
+    // The replies received whole so far, in order.
+    std::vector<Reply> replies() const
+    {
+        std::vector<Reply> replies;
+        size_t position = 0;
+        for (;;) {
+            size_t end = m_received.find("\r\n\r\n", position);
+            if (end == std::string::npos)
+                return replies;
+            Reply reply;
+            reply.headers = m_received.substr(position, end + 4 - position);
+            reply.status = std::atoi(reply.headers.c_str() + 9);
+            size_t length = 0;
+            size_t lengthAt = reply.headers.find("Content-Length: ");
+            if (lengthAt != std::string::npos)
+                length = std::stoul(reply.headers.substr(lengthAt + 16));
+            if (m_received.size() < end + 4 + length)
+                return replies;
+            reply.body = m_received.substr(end + 4, length);
+            replies.push_back(reply);
+            position = end + 4 + length;
+        }
+    }
+
+    // Waits until `count` replies are whole, the server closes or the time is up.
+    std::vector<Reply> awaitReplies(size_t count, int milliseconds)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (replies().size() < count && std::chrono::steady_clock::now() < deadline) {
+            if (!receive(50))
+                break;
+        }
+        return replies();
+    }
+
+private:
+    int m_socket = -1;
+    bool m_connected = false;
+    std::string m_received;
+};
+
+std::string echoRequest(const std::string& body, const std::string& extraHeaders = {})
+{
+    return "POST /test/echo HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Lorvex-App: QVL\r\nContent-Type: application/json\r\n"
+        + extraHeaders + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+class GameServer_Limits : public GameServerFixture {
+protected:
+    // A signed request in the fixture's session; its status and parsed reply.
+    platform::Value signedCall(
+        const std::string& path, const std::string& body, int& status, const httplib::Headers& headers)
+    {
+        httplib::Result result = post("/" + path + ".signed", body, headers);
+        EXPECT_TRUE(result);
+        status = result ? result->status : 0;
+        return result ? parse(result->body) : platform::Value();
+    }
+    platform::Value signedCall(const std::string& path, const std::string& body, int& status)
+    {
+        return signedCall(path, body, status, signedHeaders(body));
+    }
+
+    int64_t registerUser(const std::string& device)
+    {
+        std::string identity = platform::toJSON(platform::Value::dictionary(
+            { { "id", device }, { "type", "CGU" }, { "app", "QVL" }, { "deviceType", "IOS" } }));
+        httplib::Result result = post("/user/register", identity, gameHeaders());
+        EXPECT_TRUE(result);
+        return result ? parse(result->body)["userId"].longLongValue() : 0;
+    }
+
+    static std::string gift(int64_t toUserId, size_t count = 1)
+    {
+        platform::Value list = platform::Value::array();
+        for (size_t i = 0; i < count; ++i)
+            list.append(platform::Value::dictionary({ { "toUserId", toUserId }, { "toApp", "QVL" },
+                { "messageType", "GrantFriendGift" }, { "body", R"({"als":"Pip","uid":42,"rwd":"gift"})" } }));
+        return platform::toJSON(platform::Value::dictionary({ { "message", list } }));
+    }
+
+    static std::string dataSet(const std::string& value, int64_t revision)
+    {
+        platform::Value entry = platform::Value::dictionary({ { "key", "qv.savegame.42" }, { "value", value },
+            { "type", "QVSaveGame" }, { "revision", revision }, { "ownerType", "USER" }, { "ownerId", 42 } });
+        platform::Value sub
+            = platform::Value::dictionary({ { "data", platform::Value::array({ entry }) }, { "transaction", false } });
+        return platform::toJSON(platform::Value::dictionary({ { "subRequest", platform::Value::array({ sub }) } }));
+    }
+
+    size_t storedMessages() { return control("GET", "messages")["messages"].size(); }
+};
+
+} // namespace
+
+TEST_F(GameServer_Limits, ReplayedSignedRequestsAreRefused)
+{
+    int64_t friendId = registerUser("FRIEND");
+    std::string send = gift(friendId);
+    httplib::Headers captured = signedHeaders(send);
+    int status = 0;
+    signedCall("messaging/send", send, status, captured);
+    EXPECT_EQ(status, 200);
+    for (int replay = 0; replay < 4; ++replay) {
+        platform::Value fault = signedCall("messaging/send", send, status, captured);
+        EXPECT_EQ(status, 400);
+        EXPECT_EQ(fault["errorCode"].stringValue(), "VALIDATION_ERROR");
+    }
+    EXPECT_EQ(storedMessages(), 1u) << "one gift, however often it was replayed";
+
+    std::string write = dataSet(R"({"coins":1})", 0);
+    httplib::Headers capturedWrite = signedHeaders(write);
+    EXPECT_TRUE(signedCall("data/set", write, status, capturedWrite)["success"].boolValue());
+    signedCall("data/set", write, status, capturedWrite);
+    EXPECT_EQ(status, 400);
+
+    // Ids may arrive out of order, once each, within the window below the highest;
+    // the counter wraps at 2^32; each session has its own ids.
+    struct Case {
+        const char* name;
+        std::string session;
+        uint64_t messageId;
+        int status;
+    };
+    control("POST", "sessions", R"({"key": "second-session", "userId": 43})");
+    const uint64_t base = 4294967290u;
+    const Case cases[] = {
+        { "a new highest id", kSessionKey, base, 200 },
+        { "an earlier id, late", kSessionKey, base - 3, 200 },
+        { "that earlier id again", kSessionKey, base - 3, 400 },
+        { "past 2^32, wrapped", kSessionKey, 1, 200 },
+        { "the id before the wrap", kSessionKey, base, 400 },
+        { "older than the window", kSessionKey, base - 2000, 400 },
+        { "the same id in another session", "second-session", 1, 200 },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        signedCall("util/checkTime", "{}", status, signedHeaders("{}", test.session, std::to_string(test.messageId)));
+        EXPECT_EQ(status, test.status);
+    }
+}
+
+TEST_F(GameServer_Limits, OfConcurrentWritersOnOneRevisionExactlyOneIsAcknowledged)
+{
+    constexpr int kWriters = 16;
+    std::vector<std::string> bodies;
+    std::vector<httplib::Headers> headers;
+    for (int i = 0; i < kWriters; ++i) {
+        bodies.push_back(dataSet("{\"writer\":" + std::to_string(i) + "}", 0));
+        headers.push_back(signedHeaders(bodies.back()));
+    }
+    std::vector<platform::Value> replies(kWriters);
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        writers.emplace_back([&, i] {
+            httplib::Result result = client()->Post("/data/set.signed", headers[i], bodies[i], "application/json");
+            if (result && result->status == 200)
+                replies[i] = parse(result->body);
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+
+    int acknowledged = -1;
+    for (int i = 0; i < kWriters; ++i) {
+        ASSERT_TRUE(replies[i].isDictionary()) << "writer " << i;
+        EXPECT_EQ(replies[i]["data"][0]["revision"].longLongValue(), 1) << "writer " << i;
+        if (replies[i]["success"].boolValue()) {
+            EXPECT_EQ(acknowledged, -1) << "writers " << acknowledged << " and " << i << " both acknowledged";
+            acknowledged = i;
+        }
+    }
+    ASSERT_NE(acknowledged, -1);
+    platform::Value stored = control("GET", "datasets")["datasets"];
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["value"].stringValue(), "{\"writer\":" + std::to_string(acknowledged) + "}");
+}
+
+TEST_F(GameServer_Limits, GiftsAreCappedPerRequestAndPerRecipient)
+{
+    int64_t friendId = registerUser("FRIEND");
+    int64_t otherFriendId = registerUser("OTHER-FRIEND");
+    int status = 0;
+    platform::Value fault = signedCall("messaging/send", gift(friendId, 11), status);
+    EXPECT_EQ(status, 400) << "more than ten in one request";
+    EXPECT_EQ(storedMessages(), 0u);
+
+    signedCall("messaging/send", gift(friendId, 10), status);
+    EXPECT_EQ(status, 200);
+    signedCall("messaging/send", gift(friendId, 10), status);
+    EXPECT_EQ(status, 200);
+    fault = signedCall("messaging/send", gift(friendId), status);
+    EXPECT_EQ(status, 400) << "the 21st gift to one player within the hour";
+    EXPECT_NE(fault["message"].stringValue().find("per hour"), std::string::npos) << platform::toJSON(fault);
+    signedCall("messaging/send", gift(otherFriendId), status);
+    EXPECT_EQ(status, 200) << "another recipient has a cap of its own";
+
+    // Deleting does not reopen the cap; the next hour does.
+    control("POST", "clock", R"({"offsetSeconds": 3600})");
+    signedCall("messaging/send", gift(friendId), status);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(storedMessages(), 22u);
+}
+
+TEST_F(GameServer_Limits, RetrieveAnswersInPagesOldestFirstWithNothingLostOrRepeated)
+{
+    constexpr int kMessages = 250;
+    control(
+        "POST", "messages", R"({"toUserId": 42, "fromUserId": 0, "messageType": "Note", "body": "{}", "count": 250})");
+    control("POST", "clock", R"({"offsetSeconds": 5})");
+
+    std::vector<int64_t> received;
+    platform::Value body = platform::Value::dictionary({ { "sinceTime", 0 } });
+    int pages = 0;
+    for (; pages < 10; ++pages) {
+        int status = 0;
+        platform::Value page = signedCall("messaging/retrieve", platform::toJSON(body), status);
+        ASSERT_EQ(status, 200) << platform::toJSON(page);
+        EXPECT_LE(page["message"].size(), 100u);
+        for (const platform::Value& record : page["message"].arrayItems())
+            received.push_back(record["id"].longLongValue());
+        if (!page["more"].boolValue())
+            break;
+        body = platform::Value::dictionary({ { "sinceTime", page["serverTime"] }, { "afterId", received.back() } });
+    }
+    EXPECT_EQ(pages, 2) << "three pages";
+    ASSERT_EQ(received.size(), size_t(kMessages));
+    for (size_t i = 1; i < received.size(); ++i)
+        EXPECT_LT(received[i - 1], received[i]) << "oldest first, each once";
+
+    // A client that ignores "more" and polls from the page's time only gets
+    // the page again: repeated, never lost.
+    int status = 0;
+    platform::Value first = signedCall("messaging/retrieve", R"({"sinceTime": 0})", status);
+    platform::Value again = signedCall("messaging/retrieve",
+        platform::toJSON(platform::Value::dictionary({ { "sinceTime", first["serverTime"] } })), status);
+    EXPECT_EQ(again["message"][0]["id"].longLongValue(), received.front());
+
+    signedCall("messaging/retrieve", R"({"sinceTime": 0, "afterId": "5000"})", status);
+    EXPECT_EQ(status, 400) << "a cursor id is an integer";
+}
+
+TEST_F(GameServer_Limits, OversizedBodiesAreRefusedBeforeTheyAreRead)
+{
+    struct Case {
+        const char* name;
+        std::string head; // request line and headers, without Content-Length
+        uint64_t announced;
+        int status;
+    };
+    const std::string game = "Host: 127.0.0.1\r\nX-Lorvex-App: QVL\r\nContent-Type: application/json\r\n";
+    const Case cases[] = {
+        { "report above 1 MiB", "POST /util/report HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n",
+            (1u << 20) + 1, 413 },
+        { "game request above 16 MiB", "POST /test/echo HTTP/1.1\r\n" + game, (16u << 20) + 1, 400 },
+        { "64 GiB announced", "POST /test/echo HTTP/1.1\r\n" + game, uint64_t(64) << 30, 400 },
+        { "unknown path with a body", "POST /no/such/path HTTP/1.1\r\n" + game, 1u << 20, 404 },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RawConnection connection(m_server.port());
+        ASSERT_TRUE(connection.connected());
+        // Only the first bytes of the body follow: the reply must not wait for the rest.
+        ASSERT_TRUE(
+            connection.send(test.head + "Content-Length: " + std::to_string(test.announced) + "\r\n\r\n{\"a\":"));
+        std::vector<RawConnection::Reply> replies = connection.awaitReplies(1, 5000);
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0].status, test.status) << replies[0].body;
+        EXPECT_NE(replies[0].headers.find("Connection: close"), std::string::npos) << replies[0].headers;
+    }
+}
+
+TEST_F(GameServer_Limits, TwoHundredSimultaneousConnectionsAreAllAnsweredByACappedPool)
+{
+    constexpr size_t kConnections = 200;
+    std::vector<std::unique_ptr<RawConnection>> connections;
+    for (size_t i = 0; i < kConnections; ++i) {
+        connections.push_back(std::make_unique<RawConnection>(m_server.port()));
+        ASSERT_TRUE(connections.back()->connected()) << i;
+    }
+    for (size_t i = 0; i < kConnections; ++i)
+        ASSERT_TRUE(connections[i]->send(echoRequest("{\"n\":" + std::to_string(i) + "}")));
+
+    // The threads while the burst is served.
+    ASSERT_EQ(connections[0]->awaitReplies(1, 30000).size(), 1u);
+    std::ifstream status("/proc/" + std::to_string(m_server.pid()) + "/status");
+    std::string line;
+    int threads = 0;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Threads:"))
+            threads = std::atoi(line.c_str() + 8);
+    }
+    EXPECT_GT(threads, 0);
+    EXPECT_LE(threads, 64 + 8) << "connection threads are capped";
+
+    for (size_t i = 0; i < kConnections; ++i) {
+        std::vector<RawConnection::Reply> replies = connections[i]->awaitReplies(1, 30000);
+        ASSERT_EQ(replies.size(), 1u) << "connection " << i;
+        EXPECT_EQ(replies[0].status, 200);
+        EXPECT_EQ(parse(replies[0].body)["echo"]["n"].longLongValue(), int64_t(i));
+    }
+}
+
+TEST_F(GameServer_Limits, PipelinedRequestsAreAnsweredInOrder)
+{
+    RawConnection connection(m_server.port());
+    ASSERT_TRUE(connection.connected());
+    ASSERT_TRUE(connection.send(echoRequest(R"({"n":1})") + echoRequest(R"({"n":2})") + echoRequest(R"({"n":3})")));
+    std::vector<RawConnection::Reply> replies = connection.awaitReplies(3, 5000);
+    ASSERT_EQ(replies.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(replies[i].status, 200);
+        EXPECT_EQ(parse(replies[i].body)["echo"]["n"].longLongValue(), i + 1);
+    }
+
+    // "Connection: close" on the second: answered, then closed; the third is not read.
+    RawConnection closing(m_server.port());
+    ASSERT_TRUE(closing.send(
+        echoRequest(R"({"n":1})") + echoRequest(R"({"n":2})", "Connection: close\r\n") + echoRequest(R"({"n":3})")));
+    replies = closing.awaitReplies(3, 5000);
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_NE(replies[1].headers.find("Connection: close"), std::string::npos);
+}
+
+TEST_F(GameServer_Limits, AClientTooSlowWithItsHeadersIsCutOff)
+{
+    RawConnection slow(m_server.port());
+    ASSERT_TRUE(slow.send("POST /test/echo HTTP/1.1\r\n"));
+    // A header byte every half second would take a minute; the server gives ten seconds.
+    const std::string header = "X-Padding: " + std::string(120, 'x') + "\r\n";
+    bool cutOff = false;
+    for (size_t i = 0; i < header.size() && !cutOff; ++i) {
+        cutOff = !slow.send(header.substr(i, 1)) || !slow.receive(500);
+    }
+    EXPECT_TRUE(cutOff) << "the connection was still open after a minute of headers";
+}
+
+TEST_F(GameServer_Limits, CountersAndReportsStayBounded)
+{
+    // Every unknown path counted on its own would grow without end.
+    auto connection = client();
+    for (int i = 0; i < 1100; ++i)
+        connection->Post("/unknown/" + std::to_string(i), gameHeaders(), "{}", "application/json");
+    platform::Value perPath = control("GET", "stats")["requestsPerPath"];
+    EXPECT_LE(perPath.size(), 1001u);
+    EXPECT_GE(perPath["(other paths)"].longLongValue(), 99);
+
+    // 12 reports of 1 MiB: the newest 8 MiB are kept.
+    for (int i = 0; i < 12; ++i) {
+        std::string body(1u << 20, char('A' + i));
+        httplib::Result result = connection->Post("/util/report", body, "text/plain");
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->status, 200);
+    }
+    platform::Value reports = control("GET", "reports")["reports"];
+    ASSERT_EQ(reports.size(), 8u);
+    EXPECT_EQ(reports[7]["body"].stringValue()[0], 'A' + 11) << "the newest is kept";
+    EXPECT_EQ(reports[0]["body"].stringValue()[0], 'A' + 4) << "the oldest went first";
+}
+
+TEST_F(GameServer_Limits, AValueRefusedForItsDepthSaysSo)
+{
+    std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    int status = 0;
+    platform::Value fault = signedCall("data/set", dataSet(deep, 0), status);
+    EXPECT_EQ(status, 400);
+    std::string message = fault["message"].stringValue();
+    EXPECT_NE(message.find("deep"), std::string::npos) << message;
+    EXPECT_EQ(message.find("MiB"), std::string::npos) << message;
+}
+
+TEST(GameServer_CommandLine, HelpVersionUsageErrorsAndFailures)
+{
+    using testsupport::runShellCommand;
+    using testsupport::shellQuoted;
+    const std::string server = shellQuoted(GameServerProcess::defaultBinary());
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int exitStatus;
+        const char* inStandardOutput; // "" when it must be empty
+        const char* firstErrorLine; // what the first line of standard error holds; "" when empty
+    };
+    const Case cases[] = {
+        { "help", "--help", 0, "--session-hours", "" },
+        { "version", "--version", 0, "quillvale-server ", "" },
+        { "unknown option", "--colour", 2, "", "--colour" },
+        { "port out of range", "--port 70000", 2, "", "--port" },
+        { "port not a number", "--port eighty", 2, "", "--port" },
+        { "session hours too large", "--session-hours 1e308", 2, "", "--session-hours" },
+        { "session hours not a number", "--session-hours nan", 2, "", "--session-hours" },
+        { "session hours zero", "--session-hours 0", 2, "", "--session-hours" },
+        { "negative release code", "--min-release-code -1", 2, "", "--min-release-code" },
+        { "missing content folder", "--content /nonexistent/quillvale", 1, "", "/nonexistent/quillvale" },
+        { "unreadable key file", "--signing-key-file /nonexistent/key", 1, "", "/nonexistent/key" },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::string errors = ::testing::TempDir() + "server-stderr-" + std::to_string(::getpid());
+        int status = -1;
+        std::string output
+            = runShellCommand(server + " " + test.arguments + " 2>" + shellQuoted(errors) + " </dev/null", &status);
+        std::ifstream errorFile(errors);
+        std::string firstLine;
+        std::getline(errorFile, firstLine);
+        std::string rest((std::istreambuf_iterator<char>(errorFile)), std::istreambuf_iterator<char>());
+        ::unlink(errors.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), test.exitStatus);
+        if (*test.inStandardOutput)
+            EXPECT_NE(output.find(test.inStandardOutput), std::string::npos) << output;
+        else
+            EXPECT_TRUE(output.empty()) << output;
+        if (*test.firstErrorLine) {
+            EXPECT_NE(firstLine.find(test.firstErrorLine), std::string::npos) << firstLine;
+            // A usage error shows the usage after its one line; a failure does not.
+            EXPECT_EQ(rest.find("--session-hours") != std::string::npos, test.exitStatus == 2) << rest;
+        } else {
+            EXPECT_TRUE(firstLine.empty()) << firstLine;
+        }
+    }
+}
+
+TEST(GameServer_CommandLine, WithoutContentItServesTheSamplePack)
+{
+    GameServerProcess::Options options;
+    options.sampleContent = true;
+    GameServerProcess server(options);
+    ASSERT_TRUE(server.start()) << server.error();
+    httplib::Client connection("127.0.0.1", server.port());
+    httplib::Result definitions = connection.Get("/res/GameplayResources.json.gz");
+    ASSERT_TRUE(definitions);
+    EXPECT_EQ(definitions->status, 200);
+    EXPECT_FALSE(definitions->body.empty());
+}
