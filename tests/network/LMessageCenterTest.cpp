@@ -265,7 +265,8 @@ TEST_F(Network_MessageCenter, OnePollFollowsABoundedNumberOfPages)
         { "messageType", "Note" }, { "body", "{}" }, { "count", int64_t(kMessages) } });
     control("POST", "messages", platform::toJSON(flood));
     advanceServerClock(2);
-    poll();
+    m_inbox->pollForMessages();
+    ASSERT_TRUE(runUntil([this] { return !m_inbox->pollPending(); }, 240));
     EXPECT_EQ(m_inbox->incomingMessages().size(), kMessages - 50);
     EXPECT_TRUE(m_inbox->pageCursorId()) << "the next poll goes on from here";
     poll();
