@@ -131,7 +131,7 @@ bool LMessageCenter::takePageCursor(const platform::Value& reply)
         bool forward = serverTime > m_lastServerPollTS
             || (serverTime == m_lastServerPollTS && (!m_pageCursorId || lastId > *m_pageCursorId));
         if (!forward) {
-            LLOG_ERROR(kLogGroup, "Message page does not move forward; waiting for the next poll");
+            LLOG_ERROR(kMessageCenterLogGroup, "Message page does not move forward; waiting for the next poll");
             more = false;
         } else {
             m_pageCursorId = lastId;
