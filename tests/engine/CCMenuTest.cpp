@@ -12,6 +12,7 @@
 #include "engine/menus/CCMenuItemToggle.h"
 #include "platform/foundation/Assert.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,80 @@ TEST_F(Engine_CCMenu, LeavingTheSceneWhileTrackingResetsTheMenu)
     EXPECT_EQ(menu->state(), kCCMenuStateWaiting);
     EXPECT_EQ(menu->selectedItem(), nullptr);
     EXPECT_FALSE(play->isSelected());
+}
+
+TEST_F(Engine_CCMenu, EdgesBelongToTheItemTheyStartAsInTheHalfOpenRectangleTest)
+{
+    // Two items of 100 x 40 edge to edge: "left" spans x 190-290, "right" 290-390,
+    // both y 140-180.
+    Ref<CCMenu> menu = CCMenu::menuWithItems({ item("left", ccp(0, 0)), item("right", ccp(100, 0)) });
+    start(menu);
+    struct Case {
+        CGPoint touch;
+        std::vector<std::string> activated;
+    };
+    const Case cases[] = {
+        { ccp(290, 160), { "right" } }, // the shared edge: the right item's left edge
+        { ccp(190, 140), { "left" } }, // the left item's bottom left corner
+        { ccp(390, 160), {} }, // the right item's right edge
+        { ccp(240, 180), {} }, // the top edge
+    };
+    for (const Case& c : cases) {
+        activated.clear();
+        Ref<CCTouch> tap = begin(c.touch);
+        if (menu->state() == kCCMenuStateTrackingTouch)
+            end(*tap);
+        EXPECT_EQ(activated, c.activated) << c.touch.x << ", " << c.touch.y;
+    }
+}
+
+namespace {
+
+// An item that records, for each step, the menu's state at the time.
+class RecordingItem : public CCMenuItem {
+public:
+    CCMenu* menu = nullptr;
+    std::function<void()> onActivate;
+    std::vector<std::string> steps;
+    void unselected() override
+    {
+        CCMenuItem::unselected();
+        steps.push_back(std::string("unselected:") + (menu->state() == kCCMenuStateWaiting ? "waiting" : "tracking"));
+    }
+    void activate() override
+    {
+        steps.push_back(std::string("activate:") + (menu->state() == kCCMenuStateWaiting ? "waiting" : "tracking"));
+        if (onActivate)
+            onActivate();
+    }
+};
+
+} // namespace
+
+TEST_F(Engine_CCMenu, TouchEndUnselectsAndActivatesBeforeWaitingAgainAndOnlyOnce)
+{
+    for (bool removesMenu : { false, true }) {
+        SCOPED_TRACE(removesMenu ? "activation removes the menu" : "plain activation");
+        Ref<RecordingItem> recorder = makeRef<RecordingItem>();
+        recorder->setContentSize(CGSizeMake(100, 40));
+        Ref<CCMenu> menu = CCMenu::menuWithItems({ recorder });
+        recorder->menu = menu.get();
+        if (removesMenu)
+            recorder->onActivate = [&menu] { menu->removeFromParentAndCleanup(true); };
+        if (removesMenu)
+            scene->addChild(menu);
+        else
+            start(menu);
+
+        Ref<CCTouch> tap = begin(ccp(240, 160));
+        ASSERT_TRUE(recorder->isSelected());
+        end(*tap);
+        EXPECT_EQ(recorder->steps, (std::vector<std::string> { "unselected:tracking", "activate:tracking" }));
+        EXPECT_EQ(menu->state(), kCCMenuStateWaiting);
+        EXPECT_FALSE(recorder->isSelected());
+        EXPECT_EQ(menu->parent(), removesMenu ? nullptr : scene.get());
+        menu->removeFromParentAndCleanup(true);
+    }
 }
 
 TEST_F(Engine_CCMenu, ToggleCyclesItsSubItemsBeforeCallingBack)

@@ -64,9 +64,10 @@ CCMenuItem* CCMenu::itemForTouch(const CCTouch& touch)
     for (const Ref<CCMenuItem>& item : items()) {
         if (!item->visible() || !item->isEnabled())
             continue;
-        CGPoint local = item->convertToNodeSpace(location);
+        // Half-open, as every rectangle test: a touch on the edge two items share
+        // belongs to the one whose left or bottom edge it is.
         CGSize size = item->contentSize();
-        if (local.x >= 0 && local.y >= 0 && local.x <= size.width && local.y <= size.height)
+        if (CGRectContainsPoint(CGRectMake(0, 0, size.width, size.height), item->convertToNodeSpace(location)))
             return item.get();
     }
     return nullptr;
@@ -109,11 +110,14 @@ void CCMenu::ccTouchMoved_withEvent(CCTouch& touch, platform::Object*)
 void CCMenu::ccTouchEnded_withEvent(CCTouch&, platform::Object*)
 {
     QV_ASSERT(state_ == kCCMenuStateTrackingTouch, "[Menu ccTouchEnded] -- invalid state");
-    state_ = kCCMenuStateWaiting;
+    // The activation may take the menu out of the scene (and so out of the
+    // dispatcher that holds it): keep it alive until the state is back to waiting.
+    Ref<CCMenu> self(this);
     if (Ref<CCMenuItem> item = selectedItem_.lock()) {
         item->unselected();
         item->activate();
     }
+    state_ = kCCMenuStateWaiting;
 }
 
 void CCMenu::ccTouchCancelled_withEvent(CCTouch&, platform::Object*)
@@ -127,7 +131,8 @@ void CCMenu::ccTouchCancelled_withEvent(CCTouch&, platform::Object*)
 void CCMenu::onExit()
 {
     if (state_ == kCCMenuStateTrackingTouch) {
-        if (Ref<CCMenuItem> item = selectedItem_.lock())
+        // Leaving during the touch end's activation: the item was unselected already.
+        if (Ref<CCMenuItem> item = selectedItem_.lock(); item && item->isSelected())
             item->unselected();
         state_ = kCCMenuStateWaiting;
         selectedItem_ = nullptr;
