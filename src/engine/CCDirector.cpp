@@ -23,7 +23,6 @@
 namespace {
 
 Ref<CCDirector> s_sharedDirector;
-std::function<Ref<CCDirector>()> s_lorvexFactory;
 
 } // namespace
 
@@ -70,11 +69,6 @@ bool CCDirector::setDirectorType(int32_t type)
         QV_ASSERT(false, "Unknown director type");
         return true;
     }
-}
-
-void CCDirector::setLorvexDirectorFactory(std::function<Ref<CCDirector>()> factory)
-{
-    s_lorvexFactory = std::move(factory);
 }
 
 CCDirector::CCDirector()
@@ -313,12 +307,10 @@ void CCDirector::showFPS()
 
 CCDirector* CCDirector::lorvexDirector()
 {
-    Ref<CCDirector> director = s_lorvexFactory ? s_lorvexFactory() : Ref<CCDirector>(makeRef<CCDirectorDisplayLink>());
+    Ref<CCDirectorDisplayLink> director = makeRef<CCDirectorDisplayLink>();
     setSharedDirector(director);
-    auto* ios = dynamic_cast<CCDirectorIOS*>(director.get());
-    QV_ASSERT(ios, "the world engine's director drives frames with a display link");
     // The GL view does not turn with the device: the game is drawn landscape.
-    ios->setDeviceOrientation(kCCDeviceOrientationLandscapeLeft);
+    director->setDeviceOrientation(kCCDeviceOrientationLandscapeLeft);
     director->setAnimationInterval(1.0 / 60);
     director->setDepthTest(true);
     director->projection_ = kCCDirectorProjection2D; // applied by the view's set-up

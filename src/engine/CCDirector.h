@@ -66,8 +66,6 @@ public:
     // The world engine's director: display link, 1/60 s, depth test, 2D projection,
     // landscape, an RGB565 view with a 24-bit depth buffer.
     static CCDirector* lorvexDirector();
-    // The world engine installs the subclass lorvexDirector makes (a display-link director).
-    static void setLorvexDirectorFactory(std::function<Ref<CCDirector>()> factory);
 
     CCDirector();
     ~CCDirector() override;
