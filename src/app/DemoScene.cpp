@@ -29,7 +29,7 @@ constexpr Button kButtons[] = {
 Ref<DemoScene> DemoScene::sceneWithButtonHandler(ButtonHandler handler)
 {
     Ref<DemoScene> scene = makeRef<DemoScene>();
-    scene->handler_ = std::move(handler);
+    scene->m_handler = std::move(handler);
     scene->build();
     return scene;
 }
@@ -64,13 +64,13 @@ void DemoScene::build()
                 normal->runAction(
                     CCSequence::actionOne_two(CCTintTo::actionWithDuration_red_green_blue(0.1f, 255, 255, 255),
                         CCTintTo::actionWithDuration_red_green_blue(0.3f, color.r, color.g, color.b)));
-                if (handler_)
-                    handler_(name);
+                if (m_handler)
+                    m_handler(name);
             }));
     }
     Ref<CCMenu> menu = CCMenu::menuWithItems(items);
     menu->alignItemsHorizontallyWithPadding(20);
     menu->setPosition(ccp(window.width / 2, window.height - 50));
-    menu_ = menu.get();
+    m_menu = menu.get();
     addChild_z(menu, 10);
 }

@@ -19,11 +19,11 @@ public:
     static Ref<DemoScene> sceneWithButtonHandler(ButtonHandler handler);
     DemoScene() = default;
 
-    CCMenu* menu() const { return menu_; }
+    CCMenu* menu() const { return m_menu; }
 
 private:
     void build();
 
-    ButtonHandler handler_;
-    CCMenu* menu_ = nullptr;
+    ButtonHandler m_handler;
+    CCMenu* m_menu = nullptr;
 };

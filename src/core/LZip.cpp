@@ -1,6 +1,7 @@
 #include "core/LZip.h"
 
 #include "core/LLogMacro.h"
+#include "platform/foundation/Inflate.h"
 
 #include <zlib.h>
 
@@ -85,61 +86,20 @@ struct Output {
     std::vector<uint8_t> result() const { return std::vector<uint8_t>(bytes.get(), bytes.get() + used); }
 };
 
-// Runs inflate to the end of the stream, doubling the output up to maxLength.
-int inflateAll(z_stream& stream, Input& input, Output& output, size_t maxLength)
-{
-    for (;;) {
-        input.feed(stream);
-        if (output.used == output.capacity) {
-            if (output.capacity >= maxLength) {
-                // A bomb or a corrupt length: refuse rather than exhaust memory.
-                LLOG_ERROR("LZip", "Refusing to inflate more than %zu bytes", maxLength);
-                return Z_BUF_ERROR;
-            }
-            output.grow(std::min(std::max<size_t>(output.capacity * 2, 8192), maxLength));
-        }
-        output.point(stream);
-        size_t room = stream.avail_out;
-        int status = ::inflate(&stream, input.remaining == 0 ? Z_FINISH : Z_NO_FLUSH);
-        output.take(stream, room);
-        if (status == Z_STREAM_END)
-            return Z_STREAM_END;
-        bool wantsRoom = stream.avail_out == 0;
-        if (status == Z_OK || (status == Z_BUF_ERROR && wantsRoom))
-            continue;
-        // A real error, or the input ended before the stream did (Z_BUF_ERROR).
-        return status;
-    }
-}
-
 } // namespace
 
 std::optional<std::vector<uint8_t>> inflate(std::span<const uint8_t> data, platform::Error* error, size_t maxLength)
 {
-    z_stream stream {};
-    int status = inflateInit2(&stream, 15 + 32); // zlib or gzip header, detected
-    if (status != Z_OK) {
-        report(error, status);
-        return std::nullopt;
-    }
     // The first guess holds most resources at once; the buffer grows from there.
     size_t guess = data.size() <= (SIZE_MAX - 8192) / 64 ? data.size() * 64 + 8192 : SIZE_MAX;
-    Output output(std::max<size_t>(std::min(guess, maxLength), 1));
-    Input input { data.data(), data.size() };
-    status = inflateAll(stream, input, output, std::max<size_t>(maxLength, 1));
-
-    bool failed = status != Z_STREAM_END;
-    if (failed)
-        report(error, status);
-    int closed = inflateEnd(&stream);
-    if (closed != Z_OK) {
-        if (!failed)
-            report(error, closed);
+    size_t limit = std::max<size_t>(maxLength, 1);
+    platform::Expected<std::vector<uint8_t>> inflated = platform::inflateBounded(data, limit, guess);
+    if (!inflated) {
+        LLOG_ERROR("LZip", "Refusing to inflate: %s", inflated.error().localizedDescription().c_str());
+        report(error, static_cast<int>(inflated.error().code));
         return std::nullopt;
     }
-    if (failed)
-        return std::nullopt;
-    return output.result();
+    return std::move(*inflated);
 }
 
 std::optional<std::vector<uint8_t>> deflate(std::span<const uint8_t> data, platform::Error* error)

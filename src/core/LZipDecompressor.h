@@ -3,6 +3,7 @@
 // Inflates a zlib or gzip stream that arrives in chunks (HTTP responses).
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Inflate.h"
 #include "platform/foundation/Object.h"
 
 #include <cstddef>
@@ -10,8 +11,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-struct z_stream_s;
 
 class LZipDecompressor : public platform::Object {
 public:
@@ -33,11 +32,9 @@ public:
     uint64_t outputLimit() const { return m_outputLimit; }
 
     // Whether the end of the stream has been reached.
-    bool finished() const { return m_finished; }
+    bool finished() const { return m_inflater->finished(); }
 
 private:
-    std::unique_ptr<z_stream_s> m_stream;
-    bool m_open = false;
-    bool m_finished = false;
+    std::unique_ptr<platform::Inflater> m_inflater;
     uint64_t m_outputLimit = 0;
 };

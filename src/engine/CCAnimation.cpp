@@ -20,23 +20,23 @@ Ref<CCAnimation> CCAnimation::animationWithFrames_delay(const Frames& frames, fl
 
 void CCAnimation::initWithFrames_delay(const Frames& frames, float delay)
 {
-    delay_ = delay;
-    frames_ = frames;
+    m_delay = delay;
+    m_frames = frames;
 }
 
 std::string CCAnimation::description() const
 {
     return platform::stringWithFormat(
-        "<%@ = %08X | frames=%d, delay:%f>", ccClassName(*this), uintptr_t(this), uint32_t(frames_.size()), delay_);
+        "<%@ = %08X | frames=%d, delay:%f>", ccClassName(*this), uintptr_t(this), uint32_t(m_frames.size()), m_delay);
 }
 
 void CCAnimation::addFrame(const Ref<CCSpriteFrame>& frame)
 {
     QV_ASSERT(frame, "CCAnimation: frame must be non-nil");
-    frames_.push_back(frame);
+    m_frames.push_back(frame);
 }
 
 void CCAnimation::addFrameWithTexture_rect(const Ref<CCTexture2D>& texture, const CGRect& rect)
 {
-    frames_.push_back(CCSpriteFrame::frameWithTexture_rect(texture, rect));
+    m_frames.push_back(CCSpriteFrame::frameWithTexture_rect(texture, rect));
 }

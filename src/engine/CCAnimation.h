@@ -22,21 +22,21 @@ public:
     std::string description() const override;
 
     // Frames in play order
-    const Frames& frames() const { return frames_; }
-    void setFrames(const Frames& frames) { frames_ = frames; }
+    const Frames& frames() const { return m_frames; }
+    void setFrames(const Frames& frames) { m_frames = frames; }
     void addFrame(const Ref<CCSpriteFrame>& frame);
     // A frame of the texture's rectangle in points.
     void addFrameWithTexture_rect(const Ref<CCTexture2D>& texture, const CGRect& rect);
 
     // Properties
-    const std::string& name() const { return name_; }
-    void setName(const std::string& name) { name_ = name; }
+    const std::string& name() const { return m_name; }
+    void setName(const std::string& name) { m_name = name; }
     // Seconds each frame is shown.
-    float delay() const { return delay_; }
-    void setDelay(float delay) { delay_ = delay; }
+    float delay() const { return m_delay; }
+    void setDelay(float delay) { m_delay = delay; }
 
 private:
-    std::string name_;
-    float delay_ = 0;
-    Frames frames_;
+    std::string m_name;
+    float m_delay = 0;
+    Frames m_frames;
 };

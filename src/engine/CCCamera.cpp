@@ -14,71 +14,71 @@ float CCCamera::getZEye()
 std::string CCCamera::description() const
 {
     return platform::stringWithFormat("<%@ = %08X | center = (%.2f,%.2f,%.2f)>", ccClassName(*this), uintptr_t(this),
-        double(centerX_), double(centerY_), double(centerZ_));
+        double(m_centerX), double(m_centerY), double(m_centerZ));
 }
 
 void CCCamera::restore()
 {
-    eyeX_ = eyeY_ = 0;
-    eyeZ_ = getZEye();
-    centerX_ = centerY_ = centerZ_ = 0;
-    upX_ = 0;
-    upY_ = 1;
-    upZ_ = 0;
-    dirty_ = false;
+    m_eyeX = m_eyeY = 0;
+    m_eyeZ = getZEye();
+    m_centerX = m_centerY = m_centerZ = 0;
+    m_upX = 0;
+    m_upY = 1;
+    m_upZ = 0;
+    m_dirty = false;
 }
 
 void CCCamera::locate()
 {
-    if (dirty_)
-        gluLookAt(eyeX_, eyeY_, eyeZ_, centerX_, centerY_, centerZ_, upX_, upY_, upZ_);
+    if (m_dirty)
+        gluLookAt(m_eyeX, m_eyeY, m_eyeZ, m_centerX, m_centerY, m_centerZ, m_upX, m_upY, m_upZ);
 }
 
 void CCCamera::setEyeX_eyeY_eyeZ(float eyeX, float eyeY, float eyeZ)
 {
     float f = CC_CONTENT_SCALE_FACTOR();
-    eyeX_ = eyeX * f;
-    eyeY_ = eyeY * f;
-    eyeZ_ = eyeZ * f;
-    dirty_ = true;
+    m_eyeX = eyeX * f;
+    m_eyeY = eyeY * f;
+    m_eyeZ = eyeZ * f;
+    m_dirty = true;
 }
 
 void CCCamera::setCenterX_centerY_centerZ(float centerX, float centerY, float centerZ)
 {
     float f = CC_CONTENT_SCALE_FACTOR();
-    centerX_ = centerX * f;
-    centerY_ = centerY * f;
-    centerZ_ = centerZ * f;
-    dirty_ = true;
+    m_centerX = centerX * f;
+    m_centerY = centerY * f;
+    m_centerZ = centerZ * f;
+    m_dirty = true;
 }
 
 void CCCamera::setUpX_upY_upZ(float upX, float upY, float upZ)
 {
-    upX_ = upX;
-    upY_ = upY;
-    upZ_ = upZ;
-    dirty_ = true;
+    m_upX = upX;
+    m_upY = upY;
+    m_upZ = upZ;
+    m_dirty = true;
 }
 
 void CCCamera::eyeX_eyeY_eyeZ(float* eyeX, float* eyeY, float* eyeZ) const
 {
     float f = CC_CONTENT_SCALE_FACTOR();
-    *eyeX = eyeX_ / f;
-    *eyeY = eyeY_ / f;
-    *eyeZ = eyeZ_ / f;
+    *eyeX = m_eyeX / f;
+    *eyeY = m_eyeY / f;
+    *eyeZ = m_eyeZ / f;
 }
 
 void CCCamera::centerX_centerY_centerZ(float* centerX, float* centerY, float* centerZ) const
 {
     float f = CC_CONTENT_SCALE_FACTOR();
-    *centerX = centerX_ / f;
-    *centerY = centerY_ / f;
-    *centerZ = centerZ_ / f;
+    *centerX = m_centerX / f;
+    *centerY = m_centerY / f;
+    *centerZ = m_centerZ / f;
 }
 
 void CCCamera::upX_upY_upZ(float* upX, float* upY, float* upZ) const
 {
-    *upX = upX_;
-    *upY = upY_;
-    *upZ = upZ_;
+    *upX = m_upX;
+    *upY = m_upY;
+    *upZ = m_upZ;
 }

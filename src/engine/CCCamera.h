@@ -32,18 +32,18 @@ public:
     void upX_upY_upZ(float* upX, float* upY, float* upZ) const;
 
     // Set by any setter and kept by locate: a moved camera stays applied.
-    bool dirty() const { return dirty_; }
-    void setDirty(bool dirty) { dirty_ = dirty; }
+    bool dirty() const { return m_dirty; }
+    void setDirty(bool dirty) { m_dirty = dirty; }
 
 private:
-    float eyeX_ = 0; // pixels
-    float eyeY_ = 0;
-    float eyeZ_ = 0;
-    float centerX_ = 0; // pixels
-    float centerY_ = 0;
-    float centerZ_ = 0;
-    float upX_ = 0; // a direction
-    float upY_ = 0;
-    float upZ_ = 0;
-    bool dirty_ = false;
+    float m_eyeX = 0; // pixels
+    float m_eyeY = 0;
+    float m_eyeZ = 0;
+    float m_centerX = 0; // pixels
+    float m_centerY = 0;
+    float m_centerZ = 0;
+    float m_upX = 0; // a direction
+    float m_upY = 0;
+    float m_upZ = 0;
+    bool m_dirty = false;
 };

@@ -41,23 +41,23 @@ void CCConfiguration::purgeSharedConfiguration()
 CCConfiguration::CCConfiguration()
 {
     QV_ASSERT(!s_shared, "Attempted to allocate a second instance of a singleton.");
-    OSVersion_ = versionNumberFromString(platform::DeviceProfile::current().systemVersion);
+    m_OSVersion = versionNumberFromString(platform::DeviceProfile::current().systemVersion);
 
     // Pinned capabilities win over the driver's so that tests can drive both paths.
     platform::GLCapabilities capabilities = platform::GLCapabilities::current();
     QV_ASSERT(capabilities.maxTextureSize > 0 || platform::GLContext::current(),
         "CCConfiguration needs a current GL context");
-    extensions_ = capabilities.extensions;
-    std::sort(extensions_.begin(), extensions_.end());
-    maxTextureSize_ = capabilities.maxTextureSize;
-    supportsPVRTC_ = capabilities.supportsPVRTC;
-    supportsNPOT_ = capabilities.supportsNPOT;
-    supportsBGRA8888_ = capabilities.supportsBGRA8888;
-    supportsDiscardFramebuffer_ = checkForGLExtension("GL_EXT_discard_framebuffer");
+    m_extensions = capabilities.extensions;
+    std::sort(m_extensions.begin(), m_extensions.end());
+    m_maxTextureSize = capabilities.maxTextureSize;
+    m_supportsPVRTC = capabilities.supportsPVRTC;
+    m_supportsNPOT = capabilities.supportsNPOT;
+    m_supportsBGRA8888 = capabilities.supportsBGRA8888;
+    m_supportsDiscardFramebuffer = checkForGLExtension("GL_EXT_discard_framebuffer");
     if (platform::GLContext::current()) {
         GLint depth = 0;
         glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &depth);
-        maxModelviewStackDepth_ = depth;
+        m_maxModelviewStackDepth = depth;
         if (GLenum error = glGetError(); error != GL_NO_ERROR)
             LLOG_ERROR("Textures", "OpenGL error 0x%04X in %s", error, "-[CCConfiguration init]");
     }
@@ -69,7 +69,7 @@ CCConfiguration::~CCConfiguration() = default;
 
 bool CCConfiguration::checkForGLExtension(std::string_view name) const
 {
-    return std::binary_search(extensions_.begin(), extensions_.end(), name);
+    return std::binary_search(m_extensions.begin(), m_extensions.end(), name);
 }
 
 uint32_t CCConfiguration::versionNumberFromString(std::string_view version)
@@ -95,6 +95,6 @@ std::string CCConfiguration::description() const
 {
     return platform::stringWithFormat(
         "<%@ = %08X | maxTextureSize = %i | NPOT = %i | PVRTC = %i | BGRA8888 = %i | OSVersion = %08X>",
-        ccClassName(*this), uintptr_t(this), maxTextureSize_, int(supportsNPOT_), int(supportsPVRTC_),
-        int(supportsBGRA8888_), OSVersion_);
+        ccClassName(*this), uintptr_t(this), m_maxTextureSize, int(m_supportsNPOT), int(m_supportsPVRTC),
+        int(m_supportsBGRA8888), m_OSVersion);
 }

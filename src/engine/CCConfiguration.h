@@ -25,14 +25,14 @@ public:
     ~CCConfiguration() override;
 
     // Capabilities
-    int32_t maxTextureSize() const { return maxTextureSize_; }
-    int32_t maxModelviewStackDepth() const { return maxModelviewStackDepth_; }
-    bool supportsPVRTC() const { return supportsPVRTC_; }
-    bool supportsNPOT() const { return supportsNPOT_; }
-    bool supportsBGRA8888() const { return supportsBGRA8888_; }
-    bool supportsDiscardFramebuffer() const { return supportsDiscardFramebuffer_; }
+    int32_t maxTextureSize() const { return m_maxTextureSize; }
+    int32_t maxModelviewStackDepth() const { return m_maxModelviewStackDepth; }
+    bool supportsPVRTC() const { return m_supportsPVRTC; }
+    bool supportsNPOT() const { return m_supportsNPOT; }
+    bool supportsBGRA8888() const { return m_supportsBGRA8888; }
+    bool supportsDiscardFramebuffer() const { return m_supportsDiscardFramebuffer; }
     // The system version as one number: major << 24 | minor << 16 | patch << 8.
-    uint32_t OSVersion() const { return OSVersion_; }
+    uint32_t OSVersion() const { return m_OSVersion; }
 
     // Whether `name` is exactly one of the words of the GL extension string.
     bool checkForGLExtension(std::string_view name) const;
@@ -43,12 +43,12 @@ public:
     std::string description() const override;
 
 private:
-    int32_t maxTextureSize_ = 0;
-    int32_t maxModelviewStackDepth_ = 0;
-    bool supportsPVRTC_ = false;
-    bool supportsNPOT_ = false;
-    bool supportsBGRA8888_ = false;
-    bool supportsDiscardFramebuffer_ = false;
-    uint32_t OSVersion_ = 0;
-    std::vector<std::string> extensions_; // sorted words of the extension string
+    int32_t m_maxTextureSize = 0;
+    int32_t m_maxModelviewStackDepth = 0;
+    bool m_supportsPVRTC = false;
+    bool m_supportsNPOT = false;
+    bool m_supportsBGRA8888 = false;
+    bool m_supportsDiscardFramebuffer = false;
+    uint32_t m_OSVersion = 0;
+    std::vector<std::string> m_extensions; // sorted words of the extension string
 };

@@ -72,10 +72,10 @@ bool CCDirector::setDirectorType(int32_t type)
 }
 
 CCDirector::CCDirector()
-    : runningThread_(std::this_thread::get_id())
+    : m_runningThread(std::this_thread::get_id())
 {
     QV_ASSERT(!s_sharedDirector, "Attempted to allocate a second instance of a singleton.");
-    scenesStack_.reserve(10);
+    m_scenesStack.reserve(10);
     // Following actions size the screen by the director that runs them.
     CCFollow::setWindowSizeProvider([] {
         CCDirector* director = CCDirector::currentDirector();
@@ -89,7 +89,7 @@ void CCDirector::runWithScene(const Ref<CCScene>& scene)
 {
     QV_ASSERT(scene, "Argument must be non-nil");
     QV_ASSERT(
-        !runningScene_, "You can't run an scene if another Scene is running. Use replaceScene or pushScene instead");
+        !m_runningScene, "You can't run an scene if another Scene is running. Use replaceScene or pushScene instead");
     pushScene(scene);
     startAnimation();
 }
@@ -97,112 +97,112 @@ void CCDirector::runWithScene(const Ref<CCScene>& scene)
 void CCDirector::pushScene(const Ref<CCScene>& scene)
 {
     QV_ASSERT(scene, "Argument must be non-nil");
-    sendCleanupToScene_ = false;
-    scenesStack_.push_back(scene);
-    nextScene_ = scene.get();
+    m_sendCleanupToScene = false;
+    m_scenesStack.push_back(scene);
+    m_nextScene = scene.get();
 }
 
 void CCDirector::replaceScene(const Ref<CCScene>& scene)
 {
     QV_ASSERT(scene, "Argument must be non-nil");
-    QV_ASSERT(!scenesStack_.empty(), "replaceScene needs a scene on the stack");
-    sendCleanupToScene_ = true;
-    scenesStack_.back() = scene;
-    nextScene_ = scene.get();
+    QV_ASSERT(!m_scenesStack.empty(), "replaceScene needs a scene on the stack");
+    m_sendCleanupToScene = true;
+    m_scenesStack.back() = scene;
+    m_nextScene = scene.get();
 }
 
 void CCDirector::popScene()
 {
-    QV_ASSERT(runningScene_, "A running Scene is needed");
-    scenesStack_.pop_back();
-    if (scenesStack_.empty()) {
+    QV_ASSERT(m_runningScene, "A running Scene is needed");
+    m_scenesStack.pop_back();
+    if (m_scenesStack.empty()) {
         end();
         return;
     }
-    sendCleanupToScene_ = true;
-    nextScene_ = scenesStack_.back().get();
+    m_sendCleanupToScene = true;
+    m_nextScene = m_scenesStack.back().get();
 }
 
 void CCDirector::setNextScene()
 {
-    Ref<CCScene> next { nextScene_ };
-    bool runningIsTransition = runningScene_ && runningScene_->isTransitionScene();
+    Ref<CCScene> next { m_nextScene };
+    bool runningIsTransition = m_runningScene && m_runningScene->isTransitionScene();
     bool nextIsTransition = next->isTransitionScene();
-    if (!nextIsTransition && runningScene_) {
-        runningScene_->onExit();
-        if (sendCleanupToScene_)
-            runningScene_->cleanup();
+    if (!nextIsTransition && m_runningScene) {
+        m_runningScene->onExit();
+        if (m_sendCleanupToScene)
+            m_runningScene->cleanup();
     }
-    runningScene_ = next;
-    nextScene_ = nullptr;
+    m_runningScene = next;
+    m_nextScene = nullptr;
     if (!runningIsTransition) {
-        runningScene_->onEnter();
-        runningScene_->onEnterTransitionDidFinish();
+        m_runningScene->onEnter();
+        m_runningScene->onEnterTransitionDidFinish();
     }
 }
 
 void CCDirector::setNotificationNode(const Ref<CCNode>& node)
 {
-    notificationNode_ = node;
+    m_notificationNode = node;
 }
 
 void CCDirector::pause()
 {
-    if (isPaused_)
+    if (m_isPaused)
         return;
-    oldAnimationInterval_ = animationInterval_;
+    m_oldAnimationInterval = m_animationInterval;
     // Frames go on at four a second so the screen is still redrawn.
     setAnimationInterval(0.25);
-    isPaused_ = true;
+    m_isPaused = true;
 }
 
 void CCDirector::resume()
 {
-    if (!isPaused_)
+    if (!m_isPaused)
         return;
-    setAnimationInterval(oldAnimationInterval_);
-    lastUpdate_ = platform::Clock::shared().now();
-    isPaused_ = false;
+    setAnimationInterval(m_oldAnimationInterval);
+    m_lastUpdate = platform::Clock::shared().now();
+    m_isPaused = false;
     dt = 0;
     // The first frame after resuming must not count the paused time either.
-    nextDeltaTimeZero_ = true;
+    m_nextDeltaTimeZero = true;
 }
 
 void CCDirector::calculateDeltaTime()
 {
     double now = platform::Clock::shared().now();
-    if (nextDeltaTimeZero_) {
+    if (m_nextDeltaTimeZero) {
         dt = 0;
-        nextDeltaTimeZero_ = false;
+        m_nextDeltaTimeZero = false;
     } else {
-        dt = std::max(ccTime(now - lastUpdate_), 0.0f);
+        dt = std::max(ccTime(now - m_lastUpdate), 0.0f);
         if (dt > kCCDirectorMaxDeltaTime) {
             LLOG_DEBUG("Director", "frame delta %.3f s capped to %.3f s", double(dt), double(kCCDirectorMaxDeltaTime));
             dt = kCCDirectorMaxDeltaTime;
         }
     }
-    lastUpdate_ = now;
+    m_lastUpdate = now;
 }
 
 void CCDirector::setOpenGLView(const Ref<EAGLView>& view)
 {
     QV_ASSERT(view, "OpenGLView must be non-nil");
-    if (view.get() == openGLView_.get())
+    if (view.get() == m_openGLView.get())
         return;
-    openGLView_ = view;
-    winSizeInPoints_ = view->bounds().size;
-    winSizeInPixels_ = winSizeInPoints_;
+    m_openGLView = view;
+    m_winSizeInPoints = view->bounds().size;
+    m_winSizeInPixels = m_winSizeInPoints;
     setGLDefaultValues();
 }
 
 void CCDirector::setGLDefaultValues()
 {
-    QV_ASSERT(openGLView_, "openGLView_ must be initialized");
+    QV_ASSERT(m_openGLView, "openGLView_ must be initialized");
     setAlphaBlending(true);
-    setDepthTest(depthTestEnabled_);
-    setProjection(projection_);
+    setDepthTest(m_depthTestEnabled);
+    setProjection(m_projection);
     glClearColor(0, 0, 0, 1);
-    if (!FPSLabel_)
+    if (!m_FPSLabel)
         createFPSLabel();
 }
 
@@ -211,7 +211,7 @@ void CCDirector::createFPSLabel()
     Ref<CCRenderingServices> services = platform::Services::get<CCRenderingServices>();
     TexturePixelFormat previous = CCTexture2D::defaultAlphaPixelFormat();
     CCTexture2D::setDefaultAlphaPixelFormat(kTexturePixelFormat_RGBA4444);
-    FPSLabel_ = services->labelAtlas("00.0", "fps_images.png", 16, 24, '.');
+    m_FPSLabel = services->labelAtlas("00.0", "fps_images.png", 16, 24, '.');
     CCTexture2D::setDefaultAlphaPixelFormat(previous);
 }
 
@@ -227,9 +227,9 @@ void CCDirector::setAlphaBlending(bool on)
 
 void CCDirector::setDepthTest(bool on)
 {
-    depthTestEnabled_ = on;
+    m_depthTestEnabled = on;
     // Without a view there is no context yet; setting up the view applies it.
-    if (!openGLView_)
+    if (!m_openGLView)
         return;
     if (on) {
         glClearDepthf(1.0f);
@@ -242,46 +242,46 @@ void CCDirector::setDepthTest(bool on)
 
 void CCDirector::setProjection(int32_t projection)
 {
-    projection_ = projection;
+    m_projection = projection;
 }
 
 void CCDirector::setProjectionDelegate(CCProjectionProtocol* delegate)
 {
-    projectionDelegate_ = delegate;
-    projectionDelegateObject_ = Ref<platform::Object>(dynamic_cast<platform::Object*>(delegate));
+    m_projectionDelegate = delegate;
+    m_projectionDelegateObject = Ref<platform::Object>(dynamic_cast<platform::Object*>(delegate));
 }
 
 float CCDirector::getZEye() const
 {
-    return winSizeInPixels_.height / 1.1566f;
+    return m_winSizeInPixels.height / 1.1566f;
 }
 
 void CCDirector::reshapeProjection(CGSize size)
 {
-    winSizeInPoints_ = size;
-    winSizeInPixels_ = size;
-    setProjection(projection_);
+    m_winSizeInPoints = size;
+    m_winSizeInPixels = size;
+    setProjection(m_projection);
 }
 
 void CCDirector::end()
 {
     Ref<CCDirector> protect { *this };
-    if (runningScene_) {
-        Ref<CCScene> leaving = std::move(runningScene_);
+    if (m_runningScene) {
+        Ref<CCScene> leaving = std::move(m_runningScene);
         leaving->onExit();
         leaving->cleanup();
     }
-    nextScene_ = nullptr;
-    scenesStack_.clear();
+    m_nextScene = nullptr;
+    m_scenesStack.clear();
     stopAnimation();
-    FPSLabel_ = nullptr;
-    projectionDelegate_ = nullptr;
-    projectionDelegateObject_ = nullptr;
+    m_FPSLabel = nullptr;
+    m_projectionDelegate = nullptr;
+    m_projectionDelegateObject = nullptr;
     platform::Services::get<CCRenderingServices>()->purgeCachesAtEnd();
     CCTextureCache::purgeSharedTextureCache();
     CCScheduler::purgeSharedScheduler();
     CCActionManager::purgeSharedManager();
-    openGLView_ = nullptr;
+    m_openGLView = nullptr;
 }
 
 void CCDirector::purgeCachedData()
@@ -292,17 +292,17 @@ void CCDirector::purgeCachedData()
 
 void CCDirector::showFPS()
 {
-    ++frames_;
-    accumDt_ += dt;
-    if (accumDt_ > 0.1f) {
-        frameRate_ = float(frames_) / accumDt_;
-        frames_ = 0;
-        accumDt_ = 0;
-        if (auto* label = dynamic_cast<CCLabelProtocol*>(FPSLabel_.get()))
-            label->setString(platform::stringWithFormat("%.1f", double(frameRate_)));
+    ++m_frames;
+    m_accumDt += dt;
+    if (m_accumDt > 0.1f) {
+        m_frameRate = float(m_frames) / m_accumDt;
+        m_frames = 0;
+        m_accumDt = 0;
+        if (auto* label = dynamic_cast<CCLabelProtocol*>(m_FPSLabel.get()))
+            label->setString(platform::stringWithFormat("%.1f", double(m_frameRate)));
     }
-    if (FPSLabel_)
-        FPSLabel_->draw();
+    if (m_FPSLabel)
+        m_FPSLabel->draw();
 }
 
 CCDirector* CCDirector::lorvexDirector()
@@ -313,7 +313,7 @@ CCDirector* CCDirector::lorvexDirector()
     director->setDeviceOrientation(kCCDeviceOrientationLandscapeLeft);
     director->setAnimationInterval(1.0 / 60);
     director->setDepthTest(true);
-    director->projection_ = kCCDirectorProjection2D; // applied by the view's set-up
+    director->m_projection = kCCDirectorProjection2D; // applied by the view's set-up
     CCTexture2D::PVRImagesHavePremultipliedAlpha(true);
     if (!director->openGLView()) {
         platform::Rect bounds = platform::DeviceProfile::current().screen.bounds;

@@ -76,53 +76,53 @@ public:
     void replaceScene(const Ref<CCScene>& scene);
     void popScene();
     void setNextScene();
-    CCScene* runningScene() const { return runningScene_.get(); }
-    CCScene* nextScene() const { return nextScene_; }
-    size_t sceneStackDepth() const { return scenesStack_.size(); }
-    bool sendCleanupToScene() const { return sendCleanupToScene_; }
-    CCNode* notificationNode() const { return notificationNode_.get(); }
+    CCScene* runningScene() const { return m_runningScene.get(); }
+    CCScene* nextScene() const { return m_nextScene; }
+    size_t sceneStackDepth() const { return m_scenesStack.size(); }
+    bool sendCleanupToScene() const { return m_sendCleanupToScene; }
+    CCNode* notificationNode() const { return m_notificationNode.get(); }
     void setNotificationNode(const Ref<CCNode>& node);
 
     // Timing and pause
     void pause();
     void resume();
-    bool isPaused() const { return isPaused_; }
+    bool isPaused() const { return m_isPaused; }
     virtual void startAnimation() { }
     virtual void stopAnimation() { }
-    virtual void setAnimationInterval(double interval) { animationInterval_ = interval; }
-    double animationInterval() const { return animationInterval_; }
+    virtual void setAnimationInterval(double interval) { m_animationInterval = interval; }
+    double animationInterval() const { return m_animationInterval; }
     void calculateDeltaTime();
     ccTime deltaTime() const { return dt; }
-    bool nextDeltaTimeZero() const { return nextDeltaTimeZero_; }
-    void setNextDeltaTimeZero(bool zero) { nextDeltaTimeZero_ = zero; }
-    uint32_t totalFrames() const { return totalFrames_; }
-    bool displayFPS() const { return displayFPS_; }
-    void setDisplayFPS(bool display) { displayFPS_ = display; }
-    float frameRate() const { return frameRate_; }
-    std::thread::id runningThread() const { return runningThread_; }
+    bool nextDeltaTimeZero() const { return m_nextDeltaTimeZero; }
+    void setNextDeltaTimeZero(bool zero) { m_nextDeltaTimeZero = zero; }
+    uint32_t totalFrames() const { return m_totalFrames; }
+    bool displayFPS() const { return m_displayFPS; }
+    void setDisplayFPS(bool display) { m_displayFPS = display; }
+    float frameRate() const { return m_frameRate; }
+    std::thread::id runningThread() const { return m_runningThread; }
 
     // The frame (drawn by the driver)
     virtual void drawScene() { }
 
     // GL set-up
-    EAGLView* openGLView() const { return openGLView_.get(); }
+    EAGLView* openGLView() const { return m_openGLView.get(); }
     virtual void setOpenGLView(const Ref<EAGLView>& view);
     void setGLDefaultValues();
     void setAlphaBlending(bool on);
     void setDepthTest(bool on);
-    bool depthTestEnabled() const { return depthTestEnabled_; }
+    bool depthTestEnabled() const { return m_depthTestEnabled; }
     virtual void setProjection(int32_t projection);
-    int32_t projection() const { return projection_; }
-    CCProjectionProtocol* projectionDelegate() const { return projectionDelegate_; }
+    int32_t projection() const { return m_projection; }
+    CCProjectionProtocol* projectionDelegate() const { return m_projectionDelegate; }
     // Keeps a reference to the delegate's object.
     void setProjectionDelegate(CCProjectionProtocol* delegate);
     float getZEye() const;
     virtual void reshapeProjection(CGSize size);
 
     // Sizes and coordinates (points unless the name says pixels)
-    virtual CGSize winSize() const { return winSizeInPoints_; }
-    virtual CGSize winSizeInPixels() const { return winSizeInPixels_; }
-    virtual CGSize displaySizeInPixels() const { return winSizeInPixels_; }
+    virtual CGSize winSize() const { return m_winSizeInPoints; }
+    virtual CGSize winSizeInPixels() const { return m_winSizeInPixels; }
+    virtual CGSize displaySizeInPixels() const { return m_winSizeInPixels; }
     virtual CGPoint convertToGL(CGPoint) const { return CGPointZero; }
     virtual CGPoint convertToUI(CGPoint) const { return CGPointZero; }
 
@@ -136,29 +136,29 @@ protected:
     // The frame counter label, made from the rendering side's character-map label.
     void createFPSLabel();
 
-    Ref<EAGLView> openGLView_;
-    double animationInterval_ = 1.0 / 60;
-    double oldAnimationInterval_ = 1.0 / 60;
-    bool displayFPS_ = false;
-    uint32_t frames_ = 0;
-    uint32_t totalFrames_ = 0;
-    ccTime accumDt_ = 0;
-    float frameRate_ = 0;
-    Ref<CCNode> FPSLabel_;
-    bool isPaused_ = false;
-    Ref<CCScene> runningScene_;
-    Ref<CCNode> notificationNode_;
-    CCScene* nextScene_ = nullptr;
-    bool sendCleanupToScene_ = false;
-    std::vector<Ref<CCScene>> scenesStack_;
-    double lastUpdate_ = 0; // platform clock seconds
+    Ref<EAGLView> m_openGLView;
+    double m_animationInterval = 1.0 / 60;
+    double m_oldAnimationInterval = 1.0 / 60;
+    bool m_displayFPS = false;
+    uint32_t m_frames = 0;
+    uint32_t m_totalFrames = 0;
+    ccTime m_accumDt = 0;
+    float m_frameRate = 0;
+    Ref<CCNode> m_FPSLabel;
+    bool m_isPaused = false;
+    Ref<CCScene> m_runningScene;
+    Ref<CCNode> m_notificationNode;
+    CCScene* m_nextScene = nullptr;
+    bool m_sendCleanupToScene = false;
+    std::vector<Ref<CCScene>> m_scenesStack;
+    double m_lastUpdate = 0; // platform clock seconds
     ccTime dt = 0;
-    bool nextDeltaTimeZero_ = false;
-    int32_t projection_ = kCCDirectorProjectionDefault;
-    CCProjectionProtocol* projectionDelegate_ = nullptr;
-    Ref<platform::Object> projectionDelegateObject_;
-    CGSize winSizeInPoints_;
-    CGSize winSizeInPixels_;
-    std::thread::id runningThread_;
-    bool depthTestEnabled_ = false;
+    bool m_nextDeltaTimeZero = false;
+    int32_t m_projection = kCCDirectorProjectionDefault;
+    CCProjectionProtocol* m_projectionDelegate = nullptr;
+    Ref<platform::Object> m_projectionDelegateObject;
+    CGSize m_winSizeInPoints;
+    CGSize m_winSizeInPixels;
+    std::thread::id m_runningThread;
+    bool m_depthTestEnabled = false;
 };

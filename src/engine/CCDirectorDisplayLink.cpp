@@ -18,35 +18,35 @@ CCDirectorDisplayLink::CCDirectorDisplayLink() = default;
 
 CCDirectorDisplayLink::~CCDirectorDisplayLink()
 {
-    if (displayLink_)
-        displayLink_->invalidate();
+    if (m_displayLink)
+        m_displayLink->invalidate();
 }
 
 void CCDirectorDisplayLink::startAnimation()
 {
-    QV_ASSERT(!displayLink_, "displayLink must be nil. Calling startAnimation twice?");
-    lastUpdate_ = platform::Clock::shared().now();
+    QV_ASSERT(!m_displayLink, "displayLink must be nil. Calling startAnimation twice?");
+    m_lastUpdate = platform::Clock::shared().now();
     // A small epsilon keeps 1/60 * 60 from flooring to 0.
-    auto frameInterval = int32_t(std::floor(animationInterval_ * 60 + 1e-9));
+    auto frameInterval = int32_t(std::floor(m_animationInterval * 60 + 1e-9));
     Weak<CCDirectorDisplayLink> weakSelf { *this };
-    displayLink_ = platform::DisplayLink::displayLinkWithCallback([weakSelf](platform::DisplayLink& link) {
+    m_displayLink = platform::DisplayLink::displayLinkWithCallback([weakSelf](platform::DisplayLink& link) {
         if (Ref<CCDirectorDisplayLink> director = weakSelf.lock())
             director->mainLoop(link);
     });
-    displayLink_->setFrameInterval(frameInterval);
-    displayLink_->addToRunLoop(platform::RunLoop::current());
+    m_displayLink->setFrameInterval(frameInterval);
+    m_displayLink->addToRunLoop(platform::RunLoop::current());
 }
 
 void CCDirectorDisplayLink::stopAnimation()
 {
-    if (Ref<platform::DisplayLink> link = std::move(displayLink_))
+    if (Ref<platform::DisplayLink> link = std::move(m_displayLink))
         link->invalidate();
 }
 
 void CCDirectorDisplayLink::setAnimationInterval(double interval)
 {
-    animationInterval_ = interval;
-    if (displayLink_) {
+    m_animationInterval = interval;
+    if (m_displayLink) {
         stopAnimation();
         startAnimation();
     }

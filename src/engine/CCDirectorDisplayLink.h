@@ -21,8 +21,8 @@ public:
     void setAnimationInterval(double interval) override;
     void mainLoop(platform::DisplayLink& sender);
 
-    platform::DisplayLink* displayLink() const { return displayLink_.get(); }
+    platform::DisplayLink* displayLink() const { return m_displayLink.get(); }
 
 private:
-    Ref<platform::DisplayLink> displayLink_;
+    Ref<platform::DisplayLink> m_displayLink;
 };

@@ -16,28 +16,28 @@
 
 CCDirectorIOS::CCDirectorIOS()
 {
-    __ccContentScaleFactor = 1;
+    g_ccContentScaleFactor = 1;
 }
 
 void CCDirectorIOS::drawScene()
 {
     calculateDeltaTime();
-    if (!isPaused_)
+    if (!m_isPaused)
         CCScheduler::sharedScheduler()->tick(dt);
 
     // Another context or framebuffer may have been used since the last frame.
-    bool drawing = openGLView_ && openGLView_->renderer();
+    bool drawing = m_openGLView && m_openGLView->renderer();
     if (drawing) {
-        EAGLContext::setCurrentContext(openGLView_->context());
+        EAGLContext::setCurrentContext(m_openGLView->context());
         ES1Renderer::framebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES,
-            openGLView_->multiSampling() ? openGLView_->renderer()->msaaFrameBuffer()
-                                         : openGLView_->renderer()->defaultFrameBuffer());
+            m_openGLView->multiSampling() ? m_openGLView->renderer()->msaaFrameBuffer()
+                                          : m_openGLView->renderer()->defaultFrameBuffer());
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    if (nextScene_)
+    if (m_nextScene)
         setNextScene();
     if (!drawing) {
-        ++totalFrames_;
+        ++m_totalFrames;
         return;
     }
 
@@ -48,11 +48,11 @@ void CCDirectorIOS::drawScene()
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnable(GL_TEXTURE_2D);
 
-    if (Ref<CCScene> scene = runningScene_)
+    if (Ref<CCScene> scene = m_runningScene)
         scene->visit();
-    if (Ref<CCNode> overlay = notificationNode_)
+    if (Ref<CCNode> overlay = m_notificationNode)
         overlay->visit();
-    if (displayFPS_)
+    if (m_displayFPS)
         showFPS();
 
     glDisable(GL_TEXTURE_2D);
@@ -61,18 +61,18 @@ void CCDirectorIOS::drawScene()
     glDisableClientState(GL_VERTEX_ARRAY);
     glPopMatrix();
 
-    ++totalFrames_;
-    openGLView_->swapBuffers();
+    ++m_totalFrames;
+    m_openGLView->swapBuffers();
 }
 
 void CCDirectorIOS::setOpenGLView(const Ref<EAGLView>& view)
 {
-    if (view.get() == openGLView_.get())
+    if (view.get() == m_openGLView.get())
         return;
     CCDirector::setOpenGLView(view);
-    winSizeInPixels_
-        = CGSizeMake(winSizeInPoints_.width * __ccContentScaleFactor, winSizeInPoints_.height * __ccContentScaleFactor);
-    if (__ccContentScaleFactor != 1)
+    m_winSizeInPixels = CGSizeMake(
+        m_winSizeInPoints.width * g_ccContentScaleFactor, m_winSizeInPoints.height * g_ccContentScaleFactor);
+    if (g_ccContentScaleFactor != 1)
         updateContentScaleFactor();
     CCTouchDispatcher& dispatcher = CCTouchDispatcher::sharedDispatcher();
     view->setTouchDelegate(&dispatcher);
@@ -81,8 +81,8 @@ void CCDirectorIOS::setOpenGLView(const Ref<EAGLView>& view)
 
 void CCDirectorIOS::setProjection(int32_t projection)
 {
-    CGSize size = winSizeInPixels_;
-    float factor = __ccContentScaleFactor;
+    CGSize size = m_winSizeInPixels;
+    float factor = g_ccContentScaleFactor;
     switch (projection) {
     case kCCDirectorProjection2D:
         glViewport(0, 0, GLsizei(size.width), GLsizei(size.height));
@@ -102,30 +102,30 @@ void CCDirectorIOS::setProjection(int32_t projection)
         gluLookAt(size.width / 2, size.height / 2, getZEye(), size.width / 2, size.height / 2, 0, 0, 1, 0);
         break;
     case kCCDirectorProjectionCustom:
-        if (projectionDelegate_)
-            projectionDelegate_->updateProjection();
+        if (m_projectionDelegate)
+            m_projectionDelegate->updateProjection();
         break;
     default:
         break;
     }
     CHECK_GL_ERROR_DEBUG("-[CCDirectorIOS setProjection]");
-    projection_ = projection;
+    m_projection = projection;
 }
 
 void CCDirectorIOS::reshapeProjection(CGSize)
 {
     // The view's own size wins over the argument.
-    winSizeInPoints_ = openGLView_ ? openGLView_->bounds().size : CGSizeZero;
-    winSizeInPixels_
-        = CGSizeMake(winSizeInPoints_.width * __ccContentScaleFactor, winSizeInPoints_.height * __ccContentScaleFactor);
-    setProjection(projection_);
+    m_winSizeInPoints = m_openGLView ? m_openGLView->bounds().size : CGSizeZero;
+    m_winSizeInPixels = CGSizeMake(
+        m_winSizeInPoints.width * g_ccContentScaleFactor, m_winSizeInPoints.height * g_ccContentScaleFactor);
+    setProjection(m_projection);
 }
 
 void CCDirectorIOS::applyOrientation()
 {
-    float w2 = winSizeInPixels_.width / 2;
-    float h2 = winSizeInPixels_.height / 2;
-    switch (deviceOrientation_) {
+    float w2 = m_winSizeInPixels.width / 2;
+    float h2 = m_winSizeInPixels.height / 2;
+    switch (m_deviceOrientation) {
     case kCCDeviceOrientationPortraitUpsideDown:
         glTranslatef(w2, h2, 0);
         glRotatef(180, 0, 0, 1);
@@ -148,9 +148,9 @@ void CCDirectorIOS::applyOrientation()
 
 void CCDirectorIOS::setDeviceOrientation(int32_t orientation)
 {
-    if (orientation == deviceOrientation_)
+    if (orientation == m_deviceOrientation)
         return;
-    deviceOrientation_ = orientation;
+    m_deviceOrientation = orientation;
     // The status bar is hidden on this platform; there is nothing else to turn.
     if (orientation < kCCDeviceOrientationPortrait || orientation > kCCDeviceOrientationLandscapeRight)
         LLOG_INFO("Director", "Director: Unknown device orientation");
@@ -158,22 +158,22 @@ void CCDirectorIOS::setDeviceOrientation(int32_t orientation)
 
 CGSize CCDirectorIOS::winSize() const
 {
-    if (deviceOrientation_ == kCCDeviceOrientationLandscapeLeft
-        || deviceOrientation_ == kCCDeviceOrientationLandscapeRight)
-        return CGSizeMake(winSizeInPoints_.height, winSizeInPoints_.width);
-    return winSizeInPoints_;
+    if (m_deviceOrientation == kCCDeviceOrientationLandscapeLeft
+        || m_deviceOrientation == kCCDeviceOrientationLandscapeRight)
+        return CGSizeMake(m_winSizeInPoints.height, m_winSizeInPoints.width);
+    return m_winSizeInPoints;
 }
 
 CGSize CCDirectorIOS::winSizeInPixels() const
 {
     CGSize size = winSize();
-    return CGSizeMake(size.width * __ccContentScaleFactor, size.height * __ccContentScaleFactor);
+    return CGSizeMake(size.width * g_ccContentScaleFactor, size.height * g_ccContentScaleFactor);
 }
 
 CGPoint CCDirectorIOS::convertToGL(CGPoint p) const
 {
-    float w = winSizeInPoints_.width, h = winSizeInPoints_.height;
-    switch (deviceOrientation_) {
+    float w = m_winSizeInPoints.width, h = m_winSizeInPoints.height;
+    switch (m_deviceOrientation) {
     case kCCDeviceOrientationPortrait:
         return ccp(p.x, h - p.y);
     case kCCDeviceOrientationPortraitUpsideDown:
@@ -189,8 +189,8 @@ CGPoint CCDirectorIOS::convertToGL(CGPoint p) const
 
 CGPoint CCDirectorIOS::convertToUI(CGPoint p) const
 {
-    float w = winSizeInPoints_.width, h = winSizeInPoints_.height;
-    switch (deviceOrientation_) {
+    float w = m_winSizeInPoints.width, h = m_winSizeInPoints.height;
+    switch (m_deviceOrientation) {
     case kCCDeviceOrientationPortrait:
         return ccp(p.x, std::trunc(h - p.y));
     case kCCDeviceOrientationPortraitUpsideDown:
@@ -206,33 +206,33 @@ CGPoint CCDirectorIOS::convertToUI(CGPoint p) const
 
 float CCDirectorIOS::contentScaleFactor() const
 {
-    return __ccContentScaleFactor;
+    return g_ccContentScaleFactor;
 }
 
 void CCDirectorIOS::setContentScaleFactor(float factor)
 {
-    if (factor == __ccContentScaleFactor)
+    if (factor == g_ccContentScaleFactor)
         return;
-    __ccContentScaleFactor = factor;
-    winSizeInPixels_ = CGSizeMake(winSizeInPoints_.width * factor, winSizeInPoints_.height * factor);
-    if (openGLView_)
+    g_ccContentScaleFactor = factor;
+    m_winSizeInPixels = CGSizeMake(m_winSizeInPoints.width * factor, m_winSizeInPoints.height * factor);
+    if (m_openGLView)
         updateContentScaleFactor();
-    setProjection(projection_);
+    setProjection(m_projection);
 }
 
 void CCDirectorIOS::updateContentScaleFactor()
 {
-    if (openGLView_)
-        openGLView_->setContentScaleFactor(__ccContentScaleFactor);
+    if (m_openGLView)
+        m_openGLView->setContentScaleFactor(g_ccContentScaleFactor);
 }
 
 bool CCDirectorIOS::enableRetinaDisplay(bool enabled)
 {
-    if (enabled && __ccContentScaleFactor == 2)
+    if (enabled && g_ccContentScaleFactor == 2)
         return true;
-    if (!enabled && __ccContentScaleFactor == 1)
+    if (!enabled && g_ccContentScaleFactor == 1)
         return true;
-    if (!openGLView_ || platform::DeviceProfile::current().screen.scale == 1)
+    if (!m_openGLView || platform::DeviceProfile::current().screen.scale == 1)
         return false;
     setContentScaleFactor(enabled ? 2 : 1);
     return true;
@@ -240,13 +240,13 @@ bool CCDirectorIOS::enableRetinaDisplay(bool enabled)
 
 platform::Expected<platform::GLImage> CCDirectorIOS::readFrame()
 {
-    QV_ASSERT(openGLView_, "openGLView_ must be initialized");
-    platform::Expected<platform::GLImage> surface = openGLView_->readPixels();
-    if (!surface || deviceOrientation_ == kCCDeviceOrientationPortrait)
+    QV_ASSERT(m_openGLView, "openGLView_ must be initialized");
+    platform::Expected<platform::GLImage> surface = m_openGLView->readPixels();
+    if (!surface || m_deviceOrientation == kCCDeviceOrientationPortrait)
         return surface;
     const platform::GLImage& in = *surface;
-    bool turned = deviceOrientation_ == kCCDeviceOrientationLandscapeLeft
-        || deviceOrientation_ == kCCDeviceOrientationLandscapeRight;
+    bool turned = m_deviceOrientation == kCCDeviceOrientationLandscapeLeft
+        || m_deviceOrientation == kCCDeviceOrientationLandscapeRight;
     platform::GLImage out;
     out.width = turned ? in.height : in.width;
     out.height = turned ? in.width : in.height;
@@ -255,7 +255,7 @@ platform::Expected<platform::GLImage> CCDirectorIOS::readFrame()
         for (uint32_t x = 0; x < out.width; ++x) {
             // Where the surface holds the pixel the player sees at (x, y), top-left origin.
             uint32_t sx, sy;
-            switch (deviceOrientation_) {
+            switch (m_deviceOrientation) {
             case kCCDeviceOrientationLandscapeLeft:
                 sx = in.width - 1 - y;
                 sy = x;

@@ -22,11 +22,11 @@ public:
     void applyOrientation();
 
     // Orientation and coordinates
-    int32_t deviceOrientation() const { return deviceOrientation_; }
+    int32_t deviceOrientation() const { return m_deviceOrientation; }
     void setDeviceOrientation(int32_t orientation);
     CGSize winSize() const override;
     CGSize winSizeInPixels() const override;
-    CGSize displaySizeInPixels() const override { return winSizeInPixels_; }
+    CGSize displaySizeInPixels() const override { return m_winSizeInPixels; }
     CGPoint convertToGL(CGPoint uiPoint) const override;
     CGPoint convertToUI(CGPoint glPoint) const override;
 
@@ -42,5 +42,5 @@ public:
     void end() override;
 
 protected:
-    int32_t deviceOrientation_ = kCCDeviceOrientationPortrait;
+    int32_t m_deviceOrientation = kCCDeviceOrientationPortrait;
 };

@@ -16,28 +16,28 @@ CCDirectorTimer::CCDirectorTimer() = default;
 
 CCDirectorTimer::~CCDirectorTimer()
 {
-    if (animationTimer_)
-        animationTimer_->invalidate();
+    if (m_animationTimer)
+        m_animationTimer->invalidate();
 }
 
 void CCDirectorTimer::startAnimation()
 {
-    QV_ASSERT(!animationTimer_, "animationTimer must be nil. Calling startAnimation twice?");
-    lastUpdate_ = platform::Clock::shared().now();
-    animationTimer_
-        = platform::RunLoop::current().scheduleRepeating(animationInterval_, *this, &CCDirectorTimer::mainLoop);
+    QV_ASSERT(!m_animationTimer, "animationTimer must be nil. Calling startAnimation twice?");
+    m_lastUpdate = platform::Clock::shared().now();
+    m_animationTimer
+        = platform::RunLoop::current().scheduleRepeating(m_animationInterval, *this, &CCDirectorTimer::mainLoop);
 }
 
 void CCDirectorTimer::stopAnimation()
 {
-    if (Ref<platform::Timer> timer = std::move(animationTimer_))
+    if (Ref<platform::Timer> timer = std::move(m_animationTimer))
         timer->invalidate();
 }
 
 void CCDirectorTimer::setAnimationInterval(double interval)
 {
-    animationInterval_ = interval;
-    if (animationTimer_) {
+    m_animationInterval = interval;
+    if (m_animationTimer) {
         stopAnimation();
         startAnimation();
     }

@@ -21,5 +21,5 @@ public:
     void mainLoop();
 
 private:
-    Ref<platform::Timer> animationTimer_;
+    Ref<platform::Timer> m_animationTimer;
 };

@@ -3,10 +3,10 @@
 #include "engine/ccMacros.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -60,12 +60,6 @@ std::string deletingPathExtension(const std::string& path)
     return extension.empty() ? path : path.substr(0, path.size() - extension.size() - 1);
 }
 
-bool fileExists(const std::string& path)
-{
-    std::error_code error;
-    return fs::exists(path, error);
-}
-
 // Whether `path` (absolute, normalized) lies inside `folder`.
 bool isInside(const fs::path& path, const fs::path& folder)
 {
@@ -99,7 +93,7 @@ std::string CCFileUtils::bundlePathFor(const std::string& relPath)
         return relPath;
     std::string name = fs::path(relPath).lexically_normal().string();
     std::string inBundle = platform::Paths::join(platform::Paths::bundleDirectory(), name);
-    return fileExists(inBundle) ? inBundle : relPath;
+    return platform::fileExists(inBundle) ? inBundle : relPath;
 }
 
 std::string CCFileUtils::fullPathFromRelativePath_resolutionType(const std::string& relPath, int* resolutionType)
@@ -153,7 +147,7 @@ std::string CCFileUtils::getPath_forSuffix(const std::string& path, const std::s
     std::string candidate = name + suffix;
     if (!extension.empty())
         candidate += "." + extension;
-    return fileExists(candidate) ? candidate : std::string();
+    return platform::fileExists(candidate) ? candidate : std::string();
 }
 
 std::string CCFileUtils::removeSuffix_fromPath(const std::string& suffix, const std::string& path)
@@ -223,25 +217,17 @@ int32_t ccLoadFileIntoMemory(const char* filename, unsigned char** out)
 {
     QV_ASSERT(out, "ccLoadFileIntoMemory: invalid 'out' parameter");
     *out = nullptr;
-    FILE* file = filename ? std::fopen(filename, "rb") : nullptr;
-    if (!file)
+    if (!filename)
         return -1;
-
-    long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        length = std::ftell(file);
     // The length is reported in 32 bits: a larger file cannot be described, so it is refused.
-    if (length < 0 || length > std::numeric_limits<int32_t>::max() || std::fseek(file, 0, SEEK_SET) != 0) {
-        std::fclose(file);
+    platform::Expected<std::vector<uint8_t>> bytes
+        = platform::readFile(filename, static_cast<size_t>(std::numeric_limits<int32_t>::max()));
+    if (!bytes)
         return -1;
-    }
-    auto* buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(length)));
-    size_t read = buffer ? std::fread(buffer, 1, static_cast<size_t>(length), file) : 0;
-    std::fclose(file);
-    if ((length > 0 && !buffer) || read != static_cast<size_t>(length)) {
-        std::free(buffer);
+    auto* buffer = static_cast<unsigned char*>(std::malloc(std::max<size_t>(bytes->size(), 1)));
+    if (!buffer)
         return -1;
-    }
+    std::copy(bytes->begin(), bytes->end(), buffer);
     *out = buffer;
-    return static_cast<int32_t>(length);
+    return static_cast<int32_t>(bytes->size());
 }

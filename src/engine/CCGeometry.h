@@ -1,84 +1,11 @@
 #pragma once
 
-// Plain geometry records of the engine (points, sizes, rectangles, affine
-// transforms, all 32-bit floats) and the point maths every drawing subsystem
-// shares. Nothing here is an object.
+// The point maths every drawing subsystem shares, over the platform's geometry
+// records (CGGeometry.h). Nothing here is an object.
+
+#include "platform/foundation/CGGeometry.h"
 
 #include <cmath>
-
-struct CGPoint {
-    float x = 0;
-    float y = 0;
-    bool operator==(const CGPoint&) const = default;
-};
-
-struct CGSize {
-    float width = 0;
-    float height = 0;
-    bool operator==(const CGSize&) const = default;
-};
-
-struct CGRect {
-    CGPoint origin;
-    CGSize size;
-    bool operator==(const CGRect&) const = default;
-};
-
-// Maps (x, y) to (a x + c y + tx, b x + d y + ty).
-struct CGAffineTransform {
-    float a = 1, b = 0, c = 0, d = 1;
-    float tx = 0, ty = 0;
-    bool operator==(const CGAffineTransform&) const = default;
-};
-
-inline constexpr CGPoint CGPointZero { 0, 0 };
-inline constexpr CGSize CGSizeZero { 0, 0 };
-inline constexpr CGRect CGRectZero {};
-inline constexpr CGAffineTransform CGAffineTransformIdentity {};
-
-// Creation
-inline constexpr CGPoint CGPointMake(float x, float y)
-{
-    return { x, y };
-}
-inline constexpr CGSize CGSizeMake(float w, float h)
-{
-    return { w, h };
-}
-inline constexpr CGRect CGRectMake(float x, float y, float w, float h)
-{
-    return { { x, y }, { w, h } };
-}
-inline constexpr CGAffineTransform CGAffineTransformMake(float a, float b, float c, float d, float tx, float ty)
-{
-    return { a, b, c, d, tx, ty };
-}
-
-// Rectangles (sizes may be negative: min and max look at both ends)
-float CGRectGetMinX(const CGRect& r);
-float CGRectGetMaxX(const CGRect& r);
-float CGRectGetMinY(const CGRect& r);
-float CGRectGetMaxY(const CGRect& r);
-bool CGRectContainsPoint(const CGRect& r, CGPoint p);
-bool CGRectIntersectsRect(const CGRect& a, const CGRect& b);
-
-// Affine transforms
-CGAffineTransform CGAffineTransformMakeTranslation(float tx, float ty);
-CGAffineTransform CGAffineTransformMakeScale(float sx, float sy);
-// Counter-clockwise by `angle` radians.
-CGAffineTransform CGAffineTransformMakeRotation(float angle);
-CGAffineTransform CGAffineTransformTranslate(const CGAffineTransform& t, float tx, float ty);
-CGAffineTransform CGAffineTransformScale(const CGAffineTransform& t, float sx, float sy);
-CGAffineTransform CGAffineTransformRotate(const CGAffineTransform& t, float angle);
-// `first` applied first, then `second`.
-CGAffineTransform CGAffineTransformConcat(const CGAffineTransform& first, const CGAffineTransform& second);
-// A singular transform comes back unchanged (there is no inverse to give).
-CGAffineTransform CGAffineTransformInvert(const CGAffineTransform& t);
-bool CGAffineTransformIsIdentity(const CGAffineTransform& t);
-CGPoint CGPointApplyAffineTransform(CGPoint p, const CGAffineTransform& t);
-CGSize CGSizeApplyAffineTransform(CGSize s, const CGAffineTransform& t);
-// The smallest upright rectangle holding the four mapped corners.
-CGRect CGRectApplyAffineTransform(const CGRect& r, const CGAffineTransform& t);
 
 // Point maths (angles in radians)
 inline constexpr CGPoint ccp(float x, float y)

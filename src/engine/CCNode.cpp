@@ -48,29 +48,29 @@ template <typename Call> void forEachChild(CCNode* parent, CCArray* children, Ca
 
 CCNode::CCNode()
 {
-    CGAffineToGL(CGAffineTransformIdentity, transformGL_);
-    CGAffineToGL(CGAffineTransformIdentity, globalTransformGL_);
+    CGAffineToGL(CGAffineTransformIdentity, m_transformGL);
+    CGAffineToGL(CGAffineTransformIdentity, m_globalTransformGL);
 }
 
 CCNode::~CCNode()
 {
-    if (children_) {
-        for (platform::Object* child : *children_)
-            static_cast<CCNode*>(child)->parent_ = nullptr;
+    if (m_children) {
+        for (platform::Object* child : *m_children)
+            static_cast<CCNode*>(child)->m_parent = nullptr;
     }
 }
 
 std::string CCNode::description() const
 {
     return platform::stringWithFormat(
-        "<%@ = %08X | Tag = %i | flags = %u>", ccClassName(*this), uintptr_t(this), tag_, flags_);
+        "<%@ = %08X | Tag = %i | flags = %u>", ccClassName(*this), uintptr_t(this), m_tag, m_flags);
 }
 
 std::string CCNode::recursiveDescriptionWithLevel(uint32_t level) const
 {
     std::string text = platform::stringWithFormat("%@%@\n", std::string(level, ' '), description());
-    if (children_) {
-        for (platform::Object* child : *children_)
+    if (m_children) {
+        for (platform::Object* child : *m_children)
             text += static_cast<CCNode*>(child)->recursiveDescriptionWithLevel(level + 1);
     }
     return text;
@@ -80,8 +80,8 @@ std::string CCNode::recursiveDescriptionWithLevel(uint32_t level) const
 
 void CCNode::markTransformsDirty()
 {
-    isTransformDirty_ = isInverseDirty_ = isTransformGLDirty_ = true;
-    isLocalTransformDirty_ = isGlobalTransformDirty_ = true;
+    m_isTransformDirty = m_isInverseDirty = m_isTransformGLDirty = true;
+    m_isLocalTransformDirty = m_isGlobalTransformDirty = true;
 }
 
 CGPoint CCNode::pointsToPixels(CGPoint p) const
@@ -98,112 +98,112 @@ CGPoint CCNode::pixelsToPoints(CGPoint p) const
 
 void CCNode::setRotation(float degrees)
 {
-    rotation_ = degrees;
+    m_rotation = degrees;
     markTransformsDirty();
 }
 
 void CCNode::setScaleX(float scale)
 {
-    scaleX_ = scale;
+    m_scaleX = scale;
     markTransformsDirty();
 }
 
 void CCNode::setScaleY(float scale)
 {
-    scaleY_ = scale;
+    m_scaleY = scale;
     markTransformsDirty();
 }
 
 float CCNode::scale() const
 {
-    QV_ASSERT(scaleX_ == scaleY_, "CCNode#scale. ScaleX != ScaleY. Don't know which one to return");
-    return scaleX_;
+    QV_ASSERT(m_scaleX == m_scaleY, "CCNode#scale. ScaleX != ScaleY. Don't know which one to return");
+    return m_scaleX;
 }
 
 void CCNode::setScale(float scale)
 {
-    scaleX_ = scaleY_ = scale;
+    m_scaleX = m_scaleY = scale;
     markTransformsDirty();
 }
 
 void CCNode::setSkewX(float degrees)
 {
-    skewX_ = degrees;
+    m_skewX = degrees;
     markTransformsDirty();
 }
 
 void CCNode::setSkewY(float degrees)
 {
-    skewY_ = degrees;
+    m_skewY = degrees;
     markTransformsDirty();
 }
 
 void CCNode::setPosition(CGPoint position)
 {
-    position_ = position;
-    positionInPixels_ = pointsToPixels(position);
+    m_position = position;
+    m_positionInPixels = pointsToPixels(position);
     markTransformsDirty();
 }
 
 void CCNode::setPositionInPixels(CGPoint position)
 {
-    positionInPixels_ = position;
-    position_ = pixelsToPoints(position);
+    m_positionInPixels = position;
+    m_position = pixelsToPoints(position);
     markTransformsDirty();
 }
 
 void CCNode::setAnchorPoint(CGPoint point)
 {
-    if (point == anchorPoint_)
+    if (point == m_anchorPoint)
         return;
-    anchorPoint_ = point;
-    anchorPointInPixels_ = { point.x * contentSizeInPixels_.width, point.y * contentSizeInPixels_.height };
+    m_anchorPoint = point;
+    m_anchorPointInPixels = { point.x * m_contentSizeInPixels.width, point.y * m_contentSizeInPixels.height };
     markTransformsDirty();
 }
 
 void CCNode::setContentSize(CGSize size)
 {
-    if (size == contentSize_)
+    if (size == m_contentSize)
         return;
-    contentSize_ = size;
+    m_contentSize = size;
     float factor = CC_CONTENT_SCALE_FACTOR();
-    contentSizeInPixels_ = factor == 1 ? size : CGSize { size.width * factor, size.height * factor };
-    anchorPointInPixels_
-        = { anchorPoint_.x * contentSizeInPixels_.width, anchorPoint_.y * contentSizeInPixels_.height };
+    m_contentSizeInPixels = factor == 1 ? size : CGSize { size.width * factor, size.height * factor };
+    m_anchorPointInPixels
+        = { m_anchorPoint.x * m_contentSizeInPixels.width, m_anchorPoint.y * m_contentSizeInPixels.height };
     markTransformsDirty();
 }
 
 void CCNode::setContentSizeInPixels(CGSize size)
 {
-    if (size == contentSizeInPixels_)
+    if (size == m_contentSizeInPixels)
         return;
-    contentSizeInPixels_ = size;
+    m_contentSizeInPixels = size;
     float factor = CC_CONTENT_SCALE_FACTOR();
-    contentSize_ = factor == 1 ? size : CGSize { size.width / factor, size.height / factor };
-    anchorPointInPixels_
-        = { anchorPoint_.x * contentSizeInPixels_.width, anchorPoint_.y * contentSizeInPixels_.height };
+    m_contentSize = factor == 1 ? size : CGSize { size.width / factor, size.height / factor };
+    m_anchorPointInPixels
+        = { m_anchorPoint.x * m_contentSizeInPixels.width, m_anchorPoint.y * m_contentSizeInPixels.height };
     markTransformsDirty();
 }
 
 void CCNode::setIsRelativeAnchorPoint(bool relative)
 {
-    isRelativeAnchorPoint_ = relative;
+    m_isRelativeAnchorPoint = relative;
     markTransformsDirty();
 }
 
 float CCNode::vertexZ() const
 {
-    return vertexZ_ / CC_CONTENT_SCALE_FACTOR();
+    return m_vertexZ / CC_CONTENT_SCALE_FACTOR();
 }
 
 void CCNode::setVertexZ(float z)
 {
-    vertexZ_ = z * CC_CONTENT_SCALE_FACTOR();
+    m_vertexZ = z * CC_CONTENT_SCALE_FACTOR();
 }
 
 CGRect CCNode::boundingBoxInPixels()
 {
-    CGRect rect { CGPointZero, contentSizeInPixels_ };
+    CGRect rect { CGPointZero, m_contentSizeInPixels };
     return CGRectApplyAffineTransform(rect, nodeToParentTransform());
 }
 
@@ -219,14 +219,14 @@ CGRect CCNode::boundingBox()
 
 void CCNode::setGrid(const Ref<CCGridBase>& grid)
 {
-    grid_ = grid;
+    m_grid = grid;
 }
 
 CCCamera* CCNode::camera()
 {
-    if (!camera_)
-        camera_ = makeRef<CCCamera>();
-    return camera_.get();
+    if (!m_camera)
+        m_camera = makeRef<CCCamera>();
+    return m_camera.get();
 }
 
 // Children
@@ -234,29 +234,29 @@ CCCamera* CCNode::camera()
 void CCNode::addChild(const Ref<CCNode>& child)
 {
     QV_ASSERT(child, "Argument must be non-nil");
-    addChild_z_tag(child, child->zOrder_, child->tag_);
+    addChild_z_tag(child, child->m_zOrder, child->m_tag);
 }
 
 void CCNode::addChild_z(const Ref<CCNode>& child, int32_t z)
 {
     QV_ASSERT(child, "Argument must be non-nil");
-    addChild_z_tag(child, z, child->tag_);
+    addChild_z_tag(child, z, child->m_tag);
 }
 
 void CCNode::addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_t tag)
 {
     QV_ASSERT(child, "Argument must be non-nil");
-    QV_ASSERT(!child->parent_, "child already added. It can't be added again");
-    if (!children_)
-        children_ = makeRef<CCArray>(4);
-    children_->addObject(child.get());
-    isReorderChildDirty_ = true;
+    QV_ASSERT(!child->m_parent, "child already added. It can't be added again");
+    if (!m_children)
+        m_children = makeRef<CCArray>(4);
+    m_children->addObject(child.get());
+    m_isReorderChildDirty = true;
     child->_setZOrder(z);
     child->setTag(tag);
     child->setParent(this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
-    child->isGlobalTransformDirty_ = true; // it now stands in our space
-    if (isRunning_) {
+    child->m_isGlobalTransformDirty = true; // it now stands in our space
+    if (m_isRunning) {
         child->onEnter();
         child->onEnterTransitionDidFinish();
     }
@@ -265,14 +265,14 @@ void CCNode::addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_t tag)
 void CCNode::reorderChild_z(const Ref<CCNode>& child, int32_t z)
 {
     QV_ASSERT(child, "Child must be non-nil");
-    isReorderChildDirty_ = true;
+    m_isReorderChildDirty = true;
     child->setOrderOfArrival(s_globalOrderOfArrival++);
     child->_setZOrder(z);
 }
 
 void CCNode::removeChild_cleanup(const Ref<CCNode>& child, bool cleanup)
 {
-    if (!child || !children_ || !children_->containsObject(child.get()))
+    if (!child || !m_children || !m_children->containsObject(child.get()))
         return;
     detachChild_cleanup(child.get(), cleanup);
 }
@@ -281,12 +281,12 @@ void CCNode::detachChild_cleanup(CCNode* child, bool cleanup)
 {
     // The array may hold the child's last reference, and onExit/cleanup call out.
     Ref<CCNode> protect { *child };
-    if (isRunning_)
+    if (m_isRunning)
         child->onExit();
     if (cleanup)
         child->cleanup();
     child->setParent(nullptr);
-    children_->removeObject(child);
+    m_children->removeObject(child);
 }
 
 void CCNode::removeChildByTag_cleanup(int32_t tag, bool cleanup)
@@ -299,33 +299,33 @@ void CCNode::removeChildByTag_cleanup(int32_t tag, bool cleanup)
 void CCNode::removeFromParentAndCleanup(bool cleanup)
 {
     Ref<CCNode> protect { *this }; // the parent may own our last reference
-    if (parent_)
-        parent_->removeChild_cleanup(protect, cleanup);
+    if (m_parent)
+        m_parent->removeChild_cleanup(protect, cleanup);
 }
 
 void CCNode::removeAllChildrenWithCleanup(bool cleanup)
 {
-    if (!children_)
+    if (!m_children)
         return;
-    Ref<CCArray> detached = children_->copy();
+    Ref<CCArray> detached = m_children->copy();
     for (platform::Object* object : *detached) {
         auto* child = static_cast<CCNode*>(object);
-        if (isRunning_)
+        if (m_isRunning)
             child->onExit();
         if (cleanup)
             child->cleanup();
         child->setParent(nullptr);
     }
-    children_->removeAllObjects();
+    m_children->removeAllObjects();
 }
 
 CCNode* CCNode::getChildByTag(int32_t tag) const
 {
     QV_ASSERT(tag != kCCNodeTagInvalid, "Invalid tag");
-    if (!children_)
+    if (!m_children)
         return nullptr;
-    for (platform::Object* child : *children_) {
-        if (static_cast<CCNode*>(child)->tag_ == tag)
+    for (platform::Object* child : *m_children) {
+        if (static_cast<CCNode*>(child)->m_tag == tag)
             return static_cast<CCNode*>(child);
     }
     return nullptr;
@@ -340,11 +340,11 @@ CCNode* CCNode::getChildByTag_traverse(int32_t tag, bool traverse) const
     while (!queue.empty()) {
         const CCNode* node = queue.front();
         queue.pop_front();
-        if (!node->children_)
+        if (!node->m_children)
             continue;
-        for (platform::Object* object : *node->children_) {
+        for (platform::Object* object : *node->m_children) {
             auto* child = static_cast<CCNode*>(object);
-            if (child->tag_ == tag)
+            if (child->m_tag == tag)
                 return child;
             queue.push_back(child);
         }
@@ -354,20 +354,20 @@ CCNode* CCNode::getChildByTag_traverse(int32_t tag, bool traverse) const
 
 void CCNode::sortAllChildren()
 {
-    if (!isReorderChildDirty_)
+    if (!m_isReorderChildDirty)
         return;
-    if (children_) {
+    if (m_children) {
         // Stable insertion sort by (z, arrival): children are nearly sorted between frames.
-        platform::Object** items = children_->data->items;
-        uint32_t count = children_->data->count;
+        platform::Object** items = m_children->data->items;
+        uint32_t count = m_children->data->count;
         for (uint32_t i = 1; i < count; ++i) {
             platform::Object* moving = items[i];
             auto* node = static_cast<CCNode*>(moving);
             int64_t j = int64_t(i) - 1;
             while (j >= 0) {
                 auto* before = static_cast<CCNode*>(items[j]);
-                bool after = before->zOrder_ > node->zOrder_
-                    || (before->zOrder_ == node->zOrder_ && before->orderOfArrival_ > node->orderOfArrival_);
+                bool after = before->m_zOrder > node->m_zOrder
+                    || (before->m_zOrder == node->m_zOrder && before->m_orderOfArrival > node->m_orderOfArrival);
                 if (!after)
                     break;
                 items[j + 1] = items[j];
@@ -376,29 +376,29 @@ void CCNode::sortAllChildren()
             items[j + 1] = moving;
         }
     }
-    isReorderChildDirty_ = false;
+    m_isReorderChildDirty = false;
 }
 
 // Drawing
 
 void CCNode::visit()
 {
-    if (!visible_)
+    if (!m_visible)
         return;
     glPushMatrix();
-    bool gridActive = grid_ && grid_->active();
+    bool gridActive = m_grid && m_grid->active();
     if (gridActive) {
-        grid_->beforeDraw();
+        m_grid->beforeDraw();
         transformAncestors();
     }
     transform();
-    if (children_) {
+    if (m_children) {
         sortAllChildren();
-        const ccArray* array = children_->data;
+        const ccArray* array = m_children->data;
         uint32_t i = 0;
         for (; i < array->count; ++i) {
             CCNode* child = nodeAt(array, i);
-            if (child->zOrder_ >= 0)
+            if (child->m_zOrder >= 0)
                 break;
             child->visit();
         }
@@ -409,57 +409,57 @@ void CCNode::visit()
         draw();
     }
     if (gridActive)
-        grid_->afterDraw(*this);
+        m_grid->afterDraw(*this);
     glPopMatrix();
 }
 
 void CCNode::transform()
 {
-    if (isTransformGLDirty_) {
-        CGAffineToGL(nodeToParentTransform(), transformGL_);
-        isTransformGLDirty_ = false;
+    if (m_isTransformGLDirty) {
+        CGAffineToGL(nodeToParentTransform(), m_transformGL);
+        m_isTransformGLDirty = false;
     }
-    glMultMatrixf(transformGL_);
-    if (vertexZ_ != 0)
-        glTranslatef(0, 0, vertexZ_);
+    glMultMatrixf(m_transformGL);
+    if (m_vertexZ != 0)
+        glTranslatef(0, 0, m_vertexZ);
     // An active grid applies the camera itself when it draws its texture.
-    if (camera_ && !(grid_ && grid_->active())) {
-        bool translate = anchorPointInPixels_.x != 0 || anchorPointInPixels_.y != 0;
+    if (m_camera && !(m_grid && m_grid->active())) {
+        bool translate = m_anchorPointInPixels.x != 0 || m_anchorPointInPixels.y != 0;
         if (translate)
-            glTranslatef(anchorPointInPixels_.x, anchorPointInPixels_.y, 0);
-        camera_->locate();
+            glTranslatef(m_anchorPointInPixels.x, m_anchorPointInPixels.y, 0);
+        m_camera->locate();
         if (translate)
-            glTranslatef(-anchorPointInPixels_.x, -anchorPointInPixels_.y, 0);
+            glTranslatef(-m_anchorPointInPixels.x, -m_anchorPointInPixels.y, 0);
     }
 }
 
 void CCNode::transformAncestors()
 {
-    if (!parent_)
+    if (!m_parent)
         return;
-    parent_->transformAncestors();
-    parent_->transform();
+    m_parent->transformAncestors();
+    m_parent->transform();
 }
 
 // Running state
 
 void CCNode::onEnter()
 {
-    forEachChild(this, children_.get(), [](CCNode& child) { child.onEnter(); });
+    forEachChild(this, m_children.get(), [](CCNode& child) { child.onEnter(); });
     resumeSchedulerAndActions();
-    isRunning_ = true;
+    m_isRunning = true;
 }
 
 void CCNode::onEnterTransitionDidFinish()
 {
-    forEachChild(this, children_.get(), [](CCNode& child) { child.onEnterTransitionDidFinish(); });
+    forEachChild(this, m_children.get(), [](CCNode& child) { child.onEnterTransitionDidFinish(); });
 }
 
 void CCNode::onExit()
 {
     pauseSchedulerAndActions();
-    isRunning_ = false;
-    forEachChild(this, children_.get(), [](CCNode& child) { child.onExit(); });
+    m_isRunning = false;
+    forEachChild(this, m_children.get(), [](CCNode& child) { child.onExit(); });
 }
 
 void CCNode::cleanup()
@@ -467,21 +467,21 @@ void CCNode::cleanup()
     Ref<CCNode> protect { *this }; // the scheduler and action manager may hold our last references
     stopAllActions();
     unscheduleAllSelectors();
-    forEachChild(this, children_.get(), [](CCNode& child) { child.cleanup(); });
+    forEachChild(this, m_children.get(), [](CCNode& child) { child.cleanup(); });
 }
 
 void CCNode::pauseSchedulerAndActions()
 {
     CCScheduler::sharedScheduler()->pauseTarget(this);
     CCActionManager::sharedManager()->pauseTarget(this);
-    isRunning_ = false;
+    m_isRunning = false;
 }
 
 void CCNode::resumeSchedulerAndActions()
 {
     CCScheduler::sharedScheduler()->resumeTarget(this);
     CCActionManager::sharedManager()->resumeTarget(this);
-    isRunning_ = true;
+    m_isRunning = true;
 }
 
 // Actions
@@ -489,7 +489,7 @@ void CCNode::resumeSchedulerAndActions()
 Ref<CCAction> CCNode::runAction(const Ref<CCAction>& action)
 {
     QV_ASSERT(action, "Argument must be non-nil");
-    CCActionManager::sharedManager()->addAction_target_paused(action.get(), this, !isRunning_);
+    CCActionManager::sharedManager()->addAction_target_paused(action.get(), this, !m_isRunning);
     return action;
 }
 
@@ -524,7 +524,7 @@ uint32_t CCNode::numberOfRunningActions()
 
 void CCNode::scheduleUpdateWithPriority(int32_t priority)
 {
-    CCScheduler::sharedScheduler()->scheduleUpdateForTarget_priority_paused(this, priority, !isRunning_);
+    CCScheduler::sharedScheduler()->scheduleUpdateForTarget_priority_paused(this, priority, !m_isRunning);
 }
 
 void CCNode::unscheduleUpdate()
@@ -547,7 +547,7 @@ void CCNode::schedule_interval_repeat_delay(SEL_SCHEDULE selector, ccTime interv
     QV_ASSERT(selector, "Argument must be non-nil");
     QV_ASSERT(interval >= 0, "Arguemnt must be positive");
     CCScheduler::sharedScheduler()->scheduleSelector_forTarget_interval_paused_repeat_delay(
-        selector, this, interval, !isRunning_, repeat, delay);
+        selector, this, interval, !m_isRunning, repeat, delay);
 }
 
 void CCNode::scheduleOnce_delay(SEL_SCHEDULE selector, ccTime delay)
@@ -571,29 +571,29 @@ void CCNode::unscheduleAllSelectors()
 
 CGAffineTransform CCNode::computeLocalTransform() const
 {
-    float x = positionInPixels_.x;
-    float y = positionInPixels_.y;
-    if (!isRelativeAnchorPoint_) {
-        x += anchorPointInPixels_.x;
-        y += anchorPointInPixels_.y;
+    float x = m_positionInPixels.x;
+    float y = m_positionInPixels.y;
+    if (!m_isRelativeAnchorPoint) {
+        x += m_anchorPointInPixels.x;
+        y += m_anchorPointInPixels.y;
     }
     float cs = 1, sn = 0;
-    if (rotation_ != 0) {
-        float radians = -CC_DEGREES_TO_RADIANS(rotation_);
+    if (m_rotation != 0) {
+        float radians = -CC_DEGREES_TO_RADIANS(m_rotation);
         cs = std::cos(radians);
         sn = std::sin(radians);
     }
     float kx = 0, ky = 0;
-    if (skewX_ != 0 || skewY_ != 0) {
-        kx = std::tan(CC_DEGREES_TO_RADIANS(skewX_));
-        ky = std::tan(CC_DEGREES_TO_RADIANS(skewY_));
+    if (m_skewX != 0 || m_skewY != 0) {
+        kx = std::tan(CC_DEGREES_TO_RADIANS(m_skewX));
+        ky = std::tan(CC_DEGREES_TO_RADIANS(m_skewY));
     }
     CGAffineTransform t;
-    t.a = scaleX_ * (cs - sn * ky);
-    t.b = scaleX_ * (sn + cs * ky);
-    t.c = scaleY_ * (cs * kx - sn);
-    t.d = scaleY_ * (cs + sn * kx);
-    float ax = anchorPointInPixels_.x, ay = anchorPointInPixels_.y;
+    t.a = m_scaleX * (cs - sn * ky);
+    t.b = m_scaleX * (sn + cs * ky);
+    t.c = m_scaleY * (cs * kx - sn);
+    t.d = m_scaleY * (cs + sn * kx);
+    float ax = m_anchorPointInPixels.x, ay = m_anchorPointInPixels.y;
     t.tx = x - ax * t.a - ay * t.c;
     t.ty = y - ax * t.b - ay * t.d;
     return t;
@@ -601,26 +601,26 @@ CGAffineTransform CCNode::computeLocalTransform() const
 
 CGAffineTransform CCNode::nodeToParentTransform()
 {
-    if (isTransformDirty_) {
-        transform_ = computeLocalTransform();
-        isTransformDirty_ = false;
+    if (m_isTransformDirty) {
+        m_transform = computeLocalTransform();
+        m_isTransformDirty = false;
     }
-    return transform_;
+    return m_transform;
 }
 
 CGAffineTransform CCNode::parentToNodeTransform()
 {
-    if (isInverseDirty_) {
-        inverse_ = CGAffineTransformInvert(nodeToParentTransform());
-        isInverseDirty_ = false;
+    if (m_isInverseDirty) {
+        m_inverse = CGAffineTransformInvert(nodeToParentTransform());
+        m_isInverseDirty = false;
     }
-    return inverse_;
+    return m_inverse;
 }
 
 CGAffineTransform CCNode::nodeToWorldTransform()
 {
     CGAffineTransform t = nodeToParentTransform();
-    for (CCNode* p = parent_; p; p = p->parent_)
+    for (CCNode* p = m_parent; p; p = p->m_parent)
         t = CGAffineTransformConcat(t, p->nodeToParentTransform());
     return t;
 }
@@ -652,12 +652,12 @@ CGPoint CCNode::convertToWorldSpace(CGPoint nodePoint)
 
 CGPoint CCNode::convertToNodeSpaceAR(CGPoint worldPoint)
 {
-    return ccpSub(convertToNodeSpace(worldPoint), pixelsToPoints(anchorPointInPixels_));
+    return ccpSub(convertToNodeSpace(worldPoint), pixelsToPoints(m_anchorPointInPixels));
 }
 
 CGPoint CCNode::convertToWorldSpaceAR(CGPoint nodePoint)
 {
-    return convertToWorldSpace(ccpAdd(nodePoint, pixelsToPoints(anchorPointInPixels_)));
+    return convertToWorldSpace(ccpAdd(nodePoint, pixelsToPoints(m_anchorPointInPixels)));
 }
 
 namespace {
@@ -690,32 +690,32 @@ CGRect CCNode::convertRectToWorldSpace(const CGRect& nodeRect)
 
 void CCNode::setFlag_mask_recursive(uint32_t flags, uint32_t mask, bool recursive)
 {
-    flags_ = flags | (flags_ & ~mask);
-    if (!recursive || !children_)
+    m_flags = flags | (m_flags & ~mask);
+    if (!recursive || !m_children)
         return;
-    const ccArray* array = children_->data;
+    const ccArray* array = m_children->data;
     for (uint32_t i = 0; i < array->count; ++i)
         nodeAt(array, i)->setFlag_mask_recursive(flags, mask, true);
 }
 
 void CCNode::applyFlag_recursive(uint32_t flags, bool recursive)
 {
-    if ((flags_ & flags) == flags)
+    if ((m_flags & flags) == flags)
         return;
-    flags_ |= flags;
-    if (!recursive || !children_)
+    m_flags |= flags;
+    if (!recursive || !m_children)
         return;
-    const ccArray* array = children_->data;
+    const ccArray* array = m_children->data;
     for (uint32_t i = 0; i < array->count; ++i)
         nodeAt(array, i)->applyFlag_recursive(flags, true);
 }
 
 void CCNode::clearFlag_recursive(uint32_t flags, bool recursive)
 {
-    flags_ &= ~flags;
-    if (!recursive || !children_)
+    m_flags &= ~flags;
+    if (!recursive || !m_children)
         return;
-    const ccArray* array = children_->data;
+    const ccArray* array = m_children->data;
     for (uint32_t i = 0; i < array->count; ++i)
         nodeAt(array, i)->clearFlag_recursive(flags, true);
 }
@@ -734,45 +734,45 @@ void ccNodeSetFlagMask(CCNode* node, uint32_t mask, uint32_t flags, bool recursi
 
 void CCNode::updateLocalTransform()
 {
-    if (!isLocalTransformDirty_)
+    if (!m_isLocalTransformDirty)
         return;
-    localTransform_ = computeLocalTransform();
-    isLocalTransformDirty_ = false;
-    isGlobalTransformDirty_ = true;
+    m_localTransform = computeLocalTransform();
+    m_isLocalTransformDirty = false;
+    m_isGlobalTransformDirty = true;
 }
 
 CGAffineTransform CCNode::localTransform()
 {
     updateLocalTransform();
-    return localTransform_;
+    return m_localTransform;
 }
 
 void CCNode::updateWithTransform_block(const CGAffineTransform& parentTransform, const Block& block)
 {
     updateLocalTransform();
-    if (isGlobalTransformDirty_) {
-        globalTransform_ = CGAffineTransformConcat(localTransform_, parentTransform);
-        CGAffineToGL(globalTransform_, globalTransformGL_);
-        if (vertexZ_ != 0)
-            globalTransformGL_[14] = vertexZ_;
-        isGlobalTransformDirty_ = false;
+    if (m_isGlobalTransformDirty) {
+        m_globalTransform = CGAffineTransformConcat(m_localTransform, parentTransform);
+        CGAffineToGL(m_globalTransform, m_globalTransformGL);
+        if (m_vertexZ != 0)
+            m_globalTransformGL[14] = m_vertexZ;
+        m_isGlobalTransformDirty = false;
         // Children stand in this node's space: their global transforms moved with it.
-        if (children_) {
-            const ccArray* array = children_->data;
+        if (m_children) {
+            const ccArray* array = m_children->data;
             for (uint32_t i = 0; i < array->count; ++i)
-                nodeAt(array, i)->isGlobalTransformDirty_ = true;
+                nodeAt(array, i)->m_isGlobalTransformDirty = true;
         }
     }
     if (block)
         block(this);
-    updateChildrenWithTransform_block(globalTransform_, block);
+    updateChildrenWithTransform_block(m_globalTransform, block);
 }
 
 void CCNode::updateChildrenWithTransform_block(const CGAffineTransform& transform, const Block& block)
 {
-    if (!children_)
+    if (!m_children)
         return;
-    const ccArray* array = children_->data;
+    const ccArray* array = m_children->data;
     for (uint32_t i = 0; i < array->count; ++i)
         nodeAt(array, i)->updateWithTransform_block(transform, block);
 }
@@ -784,5 +784,5 @@ void CCNode::setNeedsUpdate()
 
 void CCNode::applyTransform()
 {
-    glMultMatrixf(globalTransformGL_);
+    glMultMatrixf(m_globalTransformGL);
 }

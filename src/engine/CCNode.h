@@ -41,56 +41,56 @@ public:
     std::string recursiveDescriptionWithLevel(uint32_t level) const;
 
     // Geometry (points unless the name says pixels; angles in degrees, clockwise)
-    float rotation() const { return rotation_; }
+    float rotation() const { return m_rotation; }
     virtual void setRotation(float degrees);
-    float scaleX() const { return scaleX_; }
-    float scaleY() const { return scaleY_; }
+    float scaleX() const { return m_scaleX; }
+    float scaleY() const { return m_scaleY; }
     virtual void setScaleX(float scale);
     virtual void setScaleY(float scale);
     float scale() const; // asserts that both scales are equal
     virtual void setScale(float scale);
-    float skewX() const { return skewX_; }
-    float skewY() const { return skewY_; }
+    float skewX() const { return m_skewX; }
+    float skewY() const { return m_skewY; }
     virtual void setSkewX(float degrees);
     virtual void setSkewY(float degrees);
-    CGPoint position() const { return position_; }
+    CGPoint position() const { return m_position; }
     virtual void setPosition(CGPoint position);
-    CGPoint positionInPixels() const { return positionInPixels_; }
+    CGPoint positionInPixels() const { return m_positionInPixels; }
     virtual void setPositionInPixels(CGPoint position);
-    CGPoint anchorPoint() const { return anchorPoint_; }
+    CGPoint anchorPoint() const { return m_anchorPoint; }
     virtual void setAnchorPoint(CGPoint point);
-    CGPoint anchorPointInPixels() const { return anchorPointInPixels_; }
-    CGSize contentSize() const { return contentSize_; }
+    CGPoint anchorPointInPixels() const { return m_anchorPointInPixels; }
+    CGSize contentSize() const { return m_contentSize; }
     virtual void setContentSize(CGSize size);
-    CGSize contentSizeInPixels() const { return contentSizeInPixels_; }
+    CGSize contentSizeInPixels() const { return m_contentSizeInPixels; }
     virtual void setContentSizeInPixels(CGSize size);
-    bool isRelativeAnchorPoint() const { return isRelativeAnchorPoint_; }
+    bool isRelativeAnchorPoint() const { return m_isRelativeAnchorPoint; }
     virtual void setIsRelativeAnchorPoint(bool relative);
     float vertexZ() const;
     virtual void setVertexZ(float z);
-    bool visible() const { return visible_; }
-    virtual void setVisible(bool visible) { visible_ = visible; }
+    bool visible() const { return m_visible; }
+    virtual void setVisible(bool visible) { m_visible = visible; }
     CGRect boundingBox();
     CGRect boundingBoxInPixels();
 
     // Identity and ownership
-    int32_t tag() const { return tag_; }
-    void setTag(int32_t tag) { tag_ = tag; }
-    void* userData() const { return userData_; }
-    void setUserData(void* data) { userData_ = data; }
-    CCNode* parent() const { return parent_; }
-    void setParent(CCNode* parent) { parent_ = parent; }
-    CCGridBase* grid() const { return grid_.get(); }
+    int32_t tag() const { return m_tag; }
+    void setTag(int32_t tag) { m_tag = tag; }
+    void* userData() const { return m_userData; }
+    void setUserData(void* data) { m_userData = data; }
+    CCNode* parent() const { return m_parent; }
+    void setParent(CCNode* parent) { m_parent = parent; }
+    CCGridBase* grid() const { return m_grid.get(); }
     void setGrid(const Ref<CCGridBase>& grid);
     // Created on the first request and kept for the node's life.
     CCCamera* camera();
-    int32_t zOrder() const { return zOrder_; }
-    uint32_t orderOfArrival() const { return orderOfArrival_; }
-    void setOrderOfArrival(uint32_t order) { orderOfArrival_ = order; }
-    bool isRunning() const { return isRunning_; }
+    int32_t zOrder() const { return m_zOrder; }
+    uint32_t orderOfArrival() const { return m_orderOfArrival; }
+    void setOrderOfArrival(uint32_t order) { m_orderOfArrival = order; }
+    bool isRunning() const { return m_isRunning; }
 
     // Children (owned; drawn by z, then by arrival)
-    CCArray* children() const { return children_.get(); }
+    CCArray* children() const { return m_children.get(); }
     void addChild(const Ref<CCNode>& child);
     void addChild_z(const Ref<CCNode>& child, int32_t z);
     virtual void addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_t tag);
@@ -154,8 +154,8 @@ public:
     CGRect convertRectToWorldSpace(const CGRect& nodeRect);
 
     // Flags word (bits are given meaning by the users; the engine only stores them)
-    uint32_t flags() const { return flags_; }
-    // flags_ = flags | (flags_ & ~mask); the flags are not masked.
+    uint32_t flags() const { return m_flags; }
+    // m_flags = flags | (m_flags & ~mask); the flags are not masked.
     virtual void setFlag_mask_recursive(uint32_t flags, uint32_t mask, bool recursive);
     // Returns at once, children untouched, when every bit is already set.
     virtual void applyFlag_recursive(uint32_t flags, bool recursive);
@@ -170,20 +170,20 @@ public:
     virtual void updateWithTransform_block(const CGAffineTransform& parentTransform, const Block& block);
     void updateChildrenWithTransform_block(const CGAffineTransform& transform, const Block& block);
     // As of the last walk that reached the node.
-    const CGAffineTransform& globalTransform() const { return globalTransform_; }
+    const CGAffineTransform& globalTransform() const { return m_globalTransform; }
     // Column-major GL matrix of the global transform (z translation = vertex z).
-    const float* globalTransformGL() const { return globalTransformGL_; }
+    const float* globalTransformGL() const { return m_globalTransformGL; }
     virtual void setNeedsUpdate();
     // Multiplies the current GL matrix by the global transform.
     void applyTransform();
     virtual void transformAndDraw() { }
-    bool isDrawable() const { return isDrawable_; }
+    bool isDrawable() const { return m_isDrawable; }
 
 protected:
-    void setIsDrawable(bool drawable) { isDrawable_ = drawable; }
+    void setIsDrawable(bool drawable) { m_isDrawable = drawable; }
     void markTransformsDirty();
     void detachChild_cleanup(CCNode* child, bool cleanup);
-    void _setZOrder(int32_t z) { zOrder_ = z; }
+    void _setZOrder(int32_t z) { m_zOrder = z; }
 
 private:
     CGPoint pointsToPixels(CGPoint p) const;
@@ -191,47 +191,47 @@ private:
     CGAffineTransform computeLocalTransform() const;
     CGPoint convertThrough(CGPoint p, const CGAffineTransform& t) const;
 
-    float rotation_ = 0;
-    float scaleX_ = 1;
-    float scaleY_ = 1;
-    CGPoint position_;
-    CGPoint positionInPixels_;
-    float skewX_ = 0;
-    float skewY_ = 0;
-    bool visible_ = true;
-    CGPoint anchorPointInPixels_;
-    CGPoint anchorPoint_;
-    bool isRelativeAnchorPoint_ = true;
-    CGSize contentSize_;
-    CGSize contentSizeInPixels_;
-    CGAffineTransform transform_;
-    CGAffineTransform inverse_;
-    float transformGL_[16];
-    float vertexZ_ = 0;
-    Ref<CCCamera> camera_;
-    Ref<CCGridBase> grid_;
-    int32_t zOrder_ = 0;
-    Ref<CCArray> children_;
-    CCNode* parent_ = nullptr;
-    int32_t tag_ = kCCNodeTagInvalid;
-    void* userData_ = nullptr;
-    bool isRunning_ = false;
+    float m_rotation = 0;
+    float m_scaleX = 1;
+    float m_scaleY = 1;
+    CGPoint m_position;
+    CGPoint m_positionInPixels;
+    float m_skewX = 0;
+    float m_skewY = 0;
+    bool m_visible = true;
+    CGPoint m_anchorPointInPixels;
+    CGPoint m_anchorPoint;
+    bool m_isRelativeAnchorPoint = true;
+    CGSize m_contentSize;
+    CGSize m_contentSizeInPixels;
+    CGAffineTransform m_transform;
+    CGAffineTransform m_inverse;
+    float m_transformGL[16];
+    float m_vertexZ = 0;
+    Ref<CCCamera> m_camera;
+    Ref<CCGridBase> m_grid;
+    int32_t m_zOrder = 0;
+    Ref<CCArray> m_children;
+    CCNode* m_parent = nullptr;
+    int32_t m_tag = kCCNodeTagInvalid;
+    void* m_userData = nullptr;
+    bool m_isRunning = false;
 
     // Drawing path (nodeToParentTransform, parentToNodeTransform, transform)
-    bool isTransformDirty_ : 1 = true;
-    bool isInverseDirty_ : 1 = true;
-    bool isTransformGLDirty_ : 1 = true;
-    bool isReorderChildDirty_ : 1 = false;
+    bool m_isTransformDirty : 1 = true;
+    bool m_isInverseDirty : 1 = true;
+    bool m_isTransformGLDirty : 1 = true;
+    bool m_isReorderChildDirty : 1 = false;
     // Cached path (updateLocalTransform, updateWithTransform_block)
-    bool isLocalTransformDirty_ : 1 = true;
-    bool isGlobalTransformDirty_ : 1 = true;
-    bool isDrawable_ : 1 = false;
+    bool m_isLocalTransformDirty : 1 = true;
+    bool m_isGlobalTransformDirty : 1 = true;
+    bool m_isDrawable : 1 = false;
 
-    CGAffineTransform localTransform_;
-    CGAffineTransform globalTransform_;
-    float globalTransformGL_[16];
-    uint32_t flags_ = 0;
-    uint32_t orderOfArrival_ = 0;
+    CGAffineTransform m_localTransform;
+    CGAffineTransform m_globalTransform;
+    float m_globalTransformGL[16];
+    uint32_t m_flags = 0;
+    uint32_t m_orderOfArrival = 0;
 };
 
 // Plain entry points to a node's flag operations (the node's own overrides run).

@@ -23,30 +23,30 @@ Ref<CGPointObject> CGPointObject::pointWithCGPoint_offset(CGPoint ratio, CGPoint
 
 void CGPointObject::initWithCGPoint_offset(CGPoint ratio, CGPoint offset)
 {
-    ratio_ = ratio;
-    offset_ = offset;
+    m_ratio = ratio;
+    m_offset = offset;
 }
 
 // Creation
 
 void CCParallaxNode::init()
 {
-    parallaxArray_ = ccArrayNew(5);
+    m_parallaxArray = ccArrayNew(5);
     // Off the usual positions, so the first visit places the children.
     lastPosition = ccp(-100, -100);
 }
 
 CCParallaxNode::~CCParallaxNode()
 {
-    ccArrayFree(parallaxArray_);
+    ccArrayFree(m_parallaxArray);
 }
 
 void CCParallaxNode::setParallaxArray(ccArray* array)
 {
-    if (array == parallaxArray_)
+    if (array == m_parallaxArray)
         return;
-    ccArrayFree(parallaxArray_);
-    parallaxArray_ = array;
+    ccArrayFree(m_parallaxArray);
+    m_parallaxArray = array;
 }
 
 // Children
@@ -62,7 +62,7 @@ void CCParallaxNode::addChild_z_parallaxRatio_positionOffset(
     QV_ASSERT(child, "Argument must be non-nil");
     Ref<CGPointObject> record = CGPointObject::pointWithCGPoint_offset(ratio, offset);
     record->setChild(child.get());
-    ccArrayAppendObjectWithResize(parallaxArray_, record.get());
+    ccArrayAppendObjectWithResize(m_parallaxArray, record.get());
 
     CGPoint pos = position();
     child->setPosition(ccp(pos.x * ratio.x + offset.x, pos.y * ratio.y + offset.y));
@@ -71,9 +71,9 @@ void CCParallaxNode::addChild_z_parallaxRatio_positionOffset(
 
 void CCParallaxNode::removeChild_cleanup(const Ref<CCNode>& child, bool cleanup)
 {
-    for (uint32_t i = 0; i < parallaxArray_->count; ++i) {
-        if (recordAt(parallaxArray_, i)->child() == child.get()) {
-            ccArrayRemoveObjectAtIndex(parallaxArray_, i);
+    for (uint32_t i = 0; i < m_parallaxArray->count; ++i) {
+        if (recordAt(m_parallaxArray, i)->child() == child.get()) {
+            ccArrayRemoveObjectAtIndex(m_parallaxArray, i);
             break;
         }
     }
@@ -82,13 +82,13 @@ void CCParallaxNode::removeChild_cleanup(const Ref<CCNode>& child, bool cleanup)
 
 void CCParallaxNode::removeAllChildrenWithCleanup(bool cleanup)
 {
-    ccArrayRemoveAllObjects(parallaxArray_);
+    ccArrayRemoveAllObjects(m_parallaxArray);
     CCNode::removeAllChildrenWithCleanup(cleanup);
 }
 
 // Drawing
 
-CGPoint CCParallaxNode::absolutePosition_() const
+CGPoint CCParallaxNode::m_absolutePosition() const
 {
     CGPoint sum = position();
     for (const CCNode* node = parent(); node; node = node->parent())
@@ -98,10 +98,10 @@ CGPoint CCParallaxNode::absolutePosition_() const
 
 void CCParallaxNode::visit()
 {
-    CGPoint p = absolutePosition_();
+    CGPoint p = m_absolutePosition();
     if (p.x != lastPosition.x || p.y != lastPosition.y) {
-        for (uint32_t i = 0; i < parallaxArray_->count; ++i) {
-            CGPointObject* record = recordAt(parallaxArray_, i);
+        for (uint32_t i = 0; i < m_parallaxArray->count; ++i) {
+            CGPointObject* record = recordAt(m_parallaxArray, i);
             CGPoint ratio = record->ratio();
             CGPoint offset = record->offset();
             record->child()->setPosition(ccp(p.x * ratio.x - p.x + offset.x, p.y * ratio.y - p.y + offset.y));

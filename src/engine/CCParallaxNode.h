@@ -15,18 +15,18 @@ public:
     static Ref<CGPointObject> pointWithCGPoint_offset(CGPoint ratio, CGPoint offset);
     void initWithCGPoint_offset(CGPoint ratio, CGPoint offset);
 
-    CGPoint ratio() const { return ratio_; }
-    void setRatio(CGPoint ratio) { ratio_ = ratio; }
-    CGPoint offset() const { return offset_; }
-    void setOffset(CGPoint offset) { offset_ = offset; }
+    CGPoint ratio() const { return m_ratio; }
+    void setRatio(CGPoint ratio) { m_ratio = ratio; }
+    CGPoint offset() const { return m_offset; }
+    void setOffset(CGPoint offset) { m_offset = offset; }
     // Not owned: the parallax node's child list owns the child.
-    CCNode* child() const { return child_; }
-    void setChild(CCNode* child) { child_ = child; }
+    CCNode* child() const { return m_child; }
+    void setChild(CCNode* child) { m_child = child; }
 
 private:
-    CGPoint ratio_;
-    CGPoint offset_;
-    CCNode* child_ = nullptr;
+    CGPoint m_ratio;
+    CGPoint m_offset;
+    CCNode* m_child = nullptr;
 };
 
 class CCParallaxNode : public CCNode {
@@ -45,16 +45,16 @@ public:
     // Repositions the children when the absolute position moved since the last visit, then draws.
     void visit() override;
     // The node's position plus its ancestors' (no scale or rotation).
-    CGPoint absolutePosition_() const;
+    CGPoint m_absolutePosition() const;
 
     // The records, one per child in order of addition. The setter takes
     // ownership of the new array and frees the old one.
-    ccArray* parallaxArray() const { return parallaxArray_; }
+    ccArray* parallaxArray() const { return m_parallaxArray; }
     void setParallaxArray(ccArray* array);
 
 private:
     void init();
 
-    ccArray* parallaxArray_ = nullptr;
+    ccArray* m_parallaxArray = nullptr;
     CGPoint lastPosition;
 };

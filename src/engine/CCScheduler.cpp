@@ -113,8 +113,8 @@ void CCScheduler::tick(ccTime dt)
     // A callback may purge the shared scheduler; finish this tick on a live one.
     Ref<CCScheduler> protect { *this };
     updateHashLocked = true;
-    if (timeScale_ != 1.0f)
-        dt *= timeScale_;
+    if (m_timeScale != 1.0f)
+        dt *= m_timeScale;
 
     callUpdates(updatesNeg, dt);
     callUpdates(updates0, dt);
@@ -209,7 +209,7 @@ void CCScheduler::scheduleSelector_forTarget_interval_paused_repeat_delay(
     }
 
     Ref<CCTimer> timer = makeRef<CCTimer>(target, selector, interval, repeat, delay);
-    timer->scheduler_ = this;
+    timer->m_scheduler = this;
     ccArrayAppendObjectWithResize(element->timers, timer.get());
 }
 
@@ -232,7 +232,7 @@ void CCScheduler::unscheduleSelector_forTarget(SEL_SCHEDULE selector, Object* ta
             timer->retain(); // its own call is still running; the tick drops this reference
             element->currentTimerSalvaged = true;
         }
-        timer->scheduler_ = nullptr;
+        timer->m_scheduler = nullptr;
         ccArrayRemoveObjectAtIndex(element->timers, i);
         // Step back so the tick's next step lands on the timer that moved into the freed slot.
         if (element->timerIndex >= i)
@@ -256,7 +256,7 @@ void CCScheduler::removeTimersOf(HashSelectorEntry* element)
         element->currentTimerSalvaged = true;
     }
     for (uint32_t i = 0; i < timers->count; ++i)
-        static_cast<CCTimer*>(timers->items[i])->scheduler_ = nullptr;
+        static_cast<CCTimer*>(timers->items[i])->m_scheduler = nullptr;
     ccArrayRemoveAllObjects(timers);
 }
 

@@ -33,8 +33,8 @@ public:
 
     // One frame
     void tick(ccTime dt);
-    float timeScale() const { return timeScale_; }
-    void setTimeScale(float scale) { timeScale_ = scale; }
+    float timeScale() const { return m_timeScale; }
+    void setTimeScale(float scale) { m_timeScale = scale; }
 
     // Custom timers
     void scheduleSelector_forTarget_interval_paused(
@@ -76,7 +76,7 @@ private:
     void callTimers(ccTime dt);
     void sweepMarkedUpdates(ListEntry* list);
 
-    float timeScale_ = 1.0f;
+    float m_timeScale = 1.0f;
     ListEntry* updatesNeg = nullptr;
     ListEntry* updates0 = nullptr;
     ListEntry* updatesPos = nullptr;

@@ -23,7 +23,7 @@ uint32_t textureName(const CCTexture2D* texture)
 // Creation
 
 CCSprite::CCSprite()
-    : blendFunc_(kDefaultBlendFunc)
+    : m_blendFunc(kDefaultBlendFunc)
 {
     setTexture(nullptr); // no texture: straight alpha, so opacity stays out of the colour
     setAnchorPoint(ccp(0.5f, 0.5f));
@@ -85,38 +85,38 @@ std::string CCSprite::description() const
 {
     const int32_t noAtlasIndex = -1; // self-drawn sprites have no slot in a batch atlas
     return platform::stringWithFormat("<%@ = %08X | Rect = (%.2f,%.2f,%.2f,%.2f) | tag = %i | atlasIndex = %i>",
-        ccClassName(*this), uintptr_t(this), rect_.origin.x, rect_.origin.y, rect_.size.width, rect_.size.height, tag(),
-        noAtlasIndex);
+        ccClassName(*this), uintptr_t(this), m_rect.origin.x, m_rect.origin.y, m_rect.size.width, m_rect.size.height,
+        tag(), noAtlasIndex);
 }
 
 // Texture rectangle
 
 void CCSprite::setTextureRectInPixels_rotated_untrimmedSize(const CGRect& rect, bool rotated, CGSize untrimmedSize)
 {
-    rectInPixels_ = rect;
-    rect_ = CC_RECT_PIXELS_TO_POINTS(rect);
-    rectRotated_ = rotated;
+    m_rectInPixels = rect;
+    m_rect = CC_RECT_PIXELS_TO_POINTS(rect);
+    m_rectRotated = rotated;
     setContentSizeInPixels(untrimmedSize);
     updateTextureCoords(rect);
 
     // The sprite's own flips mirror where a trimmed image sits in its untrimmed box too.
-    CGPoint relative = unflippedOffsetPositionFromCenter_;
-    if (flipX_)
+    CGPoint relative = m_unflippedOffsetPositionFromCenter;
+    if (m_flipX)
         relative.x = -relative.x;
-    if (flipY_)
+    if (m_flipY)
         relative.y = -relative.y;
     CGSize size = contentSizeInPixels();
-    offsetPositionInPixels_
+    m_offsetPositionInPixels
         = ccp((size.width - rect.size.width) / 2 + relative.x, (size.height - rect.size.height) / 2 + relative.y);
 
-    float x1 = offsetPositionInPixels_.x;
-    float y1 = offsetPositionInPixels_.y;
+    float x1 = m_offsetPositionInPixels.x;
+    float y1 = m_offsetPositionInPixels.y;
     float x2 = x1 + rect.size.width;
     float y2 = y1 + rect.size.height;
-    quad_.bl.vertices = { x1, y1, 0 };
-    quad_.br.vertices = { x2, y1, 0 };
-    quad_.tl.vertices = { x1, y2, 0 };
-    quad_.tr.vertices = { x2, y2, 0 };
+    m_quad.bl.vertices = { x1, y1, 0 };
+    m_quad.br.vertices = { x2, y1, 0 };
+    m_quad.tl.vertices = { x1, y2, 0 };
+    m_quad.tr.vertices = { x2, y2, 0 };
 }
 
 void CCSprite::setTextureRect_rotated_untrimmedSize(const CGRect& rect, bool rotated, CGSize untrimmedSize)
@@ -133,25 +133,25 @@ void CCSprite::setTextureRect(const CGRect& rect)
 
 void CCSprite::updateTextureCoords(const CGRect& rect)
 {
-    if (!texture_)
+    if (!m_texture)
         return;
-    float width = float(texture_->pixelsWide());
-    float height = float(texture_->pixelsHigh());
+    float width = float(m_texture->pixelsWide());
+    float height = float(m_texture->pixelsHigh());
 
-    if (rectRotated_) {
+    if (m_rectRotated) {
         // Stored turned by 90 degrees: the rectangle's width runs along the texture's height.
         float left = rect.origin.x / width;
         float right = left + rect.size.height / width;
         float top = rect.origin.y / height;
         float bottom = top + rect.size.width / height;
-        if (flipX_)
+        if (m_flipX)
             std::swap(top, bottom);
-        if (flipY_)
+        if (m_flipY)
             std::swap(left, right);
-        quad_.bl.texCoords = { left, top };
-        quad_.br.texCoords = { left, bottom };
-        quad_.tl.texCoords = { right, top };
-        quad_.tr.texCoords = { right, bottom };
+        m_quad.bl.texCoords = { left, top };
+        m_quad.br.texCoords = { left, bottom };
+        m_quad.tl.texCoords = { right, top };
+        m_quad.tr.texCoords = { right, bottom };
         return;
     }
 
@@ -159,44 +159,44 @@ void CCSprite::updateTextureCoords(const CGRect& rect)
     float right = left + rect.size.width / width;
     float top = rect.origin.y / height;
     float bottom = top + rect.size.height / height;
-    if (rectFlipped_) {
+    if (m_rectFlipped) {
         std::swap(left, right);
         std::swap(top, bottom);
     }
-    if (flipX_)
+    if (m_flipX)
         std::swap(left, right);
-    if (flipY_)
+    if (m_flipY)
         std::swap(top, bottom);
-    quad_.bl.texCoords = { left, bottom };
-    quad_.br.texCoords = { right, bottom };
-    quad_.tl.texCoords = { left, top };
-    quad_.tr.texCoords = { right, top };
+    m_quad.bl.texCoords = { left, bottom };
+    m_quad.br.texCoords = { right, bottom };
+    m_quad.tl.texCoords = { left, top };
+    m_quad.tr.texCoords = { right, top };
 }
 
 // Frames
 
 void CCSprite::setDisplayFrame(CCSpriteFrame& frame)
 {
-    unflippedOffsetPositionFromCenter_ = frame.offsetInPixels();
-    if (textureName(frame.texture()) != textureName(texture_.get()))
+    m_unflippedOffsetPositionFromCenter = frame.offsetInPixels();
+    if (textureName(frame.texture()) != textureName(m_texture.get()))
         setTexture(Ref<CCTexture2D>(frame.texture()));
-    rectRotated_ = frame.rotated();
-    rectFlipped_ = frame.flipX() && frame.flipY();
+    m_rectRotated = frame.rotated();
+    m_rectFlipped = frame.flipX() && frame.flipY();
     setTextureRectInPixels_rotated_untrimmedSize(frame.rectInPixels(), frame.rotated(), frame.originalSizeInPixels());
 }
 
 bool CCSprite::isFrameDisplayed(const CCSpriteFrame* frame) const
 {
-    return frame && frame->rect() == rect_ && textureName(frame->texture()) == textureName(texture_.get());
+    return frame && frame->rect() == m_rect && textureName(frame->texture()) == textureName(m_texture.get());
 }
 
 Ref<CCSpriteFrame> CCSprite::displayedFrame() const
 {
     Ref<CCSpriteFrame> frame = CCSpriteFrame::frameWithTexture_rectInPixels_rotated_offset_originalSize(
-        texture_, rectInPixels_, rectRotated_, unflippedOffsetPositionFromCenter_, contentSizeInPixels());
+        m_texture, m_rectInPixels, m_rectRotated, m_unflippedOffsetPositionFromCenter, contentSizeInPixels());
     // Keep a frame shown turned by 180 degrees turned when it is shown again.
-    frame->setFlipX(rectFlipped_);
-    frame->setFlipY(rectFlipped_);
+    frame->setFlipX(m_rectFlipped);
+    frame->setFlipY(m_rectFlipped);
     return frame;
 }
 
@@ -204,43 +204,43 @@ Ref<CCSpriteFrame> CCSprite::displayedFrame() const
 
 void CCSprite::setFlipX(bool flip)
 {
-    if (flip == flipX_)
+    if (flip == m_flipX)
         return;
-    flipX_ = flip;
-    setTextureRectInPixels_rotated_untrimmedSize(rectInPixels_, rectRotated_, contentSizeInPixels());
+    m_flipX = flip;
+    setTextureRectInPixels_rotated_untrimmedSize(m_rectInPixels, m_rectRotated, contentSizeInPixels());
 }
 
 void CCSprite::setFlipY(bool flip)
 {
-    if (flip == flipY_)
+    if (flip == m_flipY)
         return;
-    flipY_ = flip;
-    setTextureRectInPixels_rotated_untrimmedSize(rectInPixels_, rectRotated_, contentSizeInPixels());
+    m_flipY = flip;
+    setTextureRectInPixels_rotated_untrimmedSize(m_rectInPixels, m_rectRotated, contentSizeInPixels());
 }
 
 // Colour and opacity
 
 void CCSprite::setColor(ccColor3B color)
 {
-    color_ = colorUnmodified_ = color;
-    if (opacityModifyRGB_) {
-        color_.r = uint8_t(color.r * opacity_ / 255);
-        color_.g = uint8_t(color.g * opacity_ / 255);
-        color_.b = uint8_t(color.b * opacity_ / 255);
+    m_color = m_colorUnmodified = color;
+    if (m_opacityModifyRGB) {
+        m_color.r = uint8_t(color.r * m_opacity / 255);
+        m_color.g = uint8_t(color.g * m_opacity / 255);
+        m_color.b = uint8_t(color.b * m_opacity / 255);
     }
     updateColor();
 }
 
 ccColor3B CCSprite::color() const
 {
-    return opacityModifyRGB_ ? colorUnmodified_ : color_;
+    return m_opacityModifyRGB ? m_colorUnmodified : m_color;
 }
 
 void CCSprite::setOpacity(uint8_t opacity)
 {
-    opacity_ = opacity;
-    if (opacityModifyRGB_)
-        setColor(colorUnmodified_); // premultiply again with the new opacity
+    m_opacity = opacity;
+    if (m_opacityModifyRGB)
+        setColor(m_colorUnmodified); // premultiply again with the new opacity
     else
         updateColor();
 }
@@ -248,34 +248,34 @@ void CCSprite::setOpacity(uint8_t opacity)
 void CCSprite::setOpacityModifyRGB(bool modify)
 {
     ccColor3B plain = color();
-    opacityModifyRGB_ = modify;
+    m_opacityModifyRGB = modify;
     setColor(plain);
 }
 
 void CCSprite::updateColor()
 {
-    ccColor4B corner { color_.r, color_.g, color_.b, opacity_ };
-    quad_.bl.colors = corner;
-    quad_.br.colors = corner;
-    quad_.tl.colors = corner;
-    quad_.tr.colors = corner;
+    ccColor4B corner { m_color.r, m_color.g, m_color.b, m_opacity };
+    m_quad.bl.colors = corner;
+    m_quad.br.colors = corner;
+    m_quad.tl.colors = corner;
+    m_quad.tr.colors = corner;
 }
 
 // Texture and blending
 
 void CCSprite::setTexture(const Ref<CCTexture2D>& texture)
 {
-    texture_ = texture;
+    m_texture = texture;
     updateBlendFunc();
 }
 
 void CCSprite::updateBlendFunc()
 {
-    if (texture_ && texture_->hasPremultipliedAlpha()) {
-        blendFunc_ = kDefaultBlendFunc;
+    if (m_texture && m_texture->hasPremultipliedAlpha()) {
+        m_blendFunc = kDefaultBlendFunc;
         setOpacityModifyRGB(true);
     } else {
-        blendFunc_ = { GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA };
+        m_blendFunc = { GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA };
         setOpacityModifyRGB(false);
     }
 }
@@ -285,12 +285,12 @@ void CCSprite::updateBlendFunc()
 void CCSprite::draw()
 {
     CCNode::draw();
-    bool ownBlend = blendFunc_ != kDefaultBlendFunc;
+    bool ownBlend = m_blendFunc != kDefaultBlendFunc;
     if (ownBlend)
-        glBlendFunc(blendFunc_.src, blendFunc_.dst);
-    glBindTexture(GL_TEXTURE_2D, textureName(texture_.get()));
+        glBlendFunc(m_blendFunc.src, m_blendFunc.dst);
+    glBindTexture(GL_TEXTURE_2D, textureName(m_texture.get()));
 
-    const auto* corner = reinterpret_cast<const char*>(&quad_);
+    const auto* corner = reinterpret_cast<const char*>(&m_quad);
     constexpr GLsizei stride = sizeof(ccV3F_C4B_T2F);
     glVertexPointer(3, GL_FLOAT, stride, corner + offsetof(ccV3F_C4B_T2F, vertices));
     glColorPointer(4, GL_UNSIGNED_BYTE, stride, corner + offsetof(ccV3F_C4B_T2F, colors));

@@ -36,12 +36,12 @@ public:
     void setTextureRectInPixels_rotated_untrimmedSize(const CGRect& rect, bool rotated, CGSize untrimmedSize);
     void setTextureRect_rotated_untrimmedSize(const CGRect& rect, bool rotated, CGSize untrimmedSize);
     void setTextureRect(const CGRect& rect);
-    const CGRect& textureRect() const { return rect_; }
-    const CGRect& textureRectInPixels() const { return rectInPixels_; }
-    bool textureRectRotated() const { return rectRotated_; }
+    const CGRect& textureRect() const { return m_rect; }
+    const CGRect& textureRectInPixels() const { return m_rectInPixels; }
+    bool textureRectRotated() const { return m_rectRotated; }
     // Where the quad's bottom-left corner lies in node space.
-    CGPoint offsetPositionInPixels() const { return offsetPositionInPixels_; }
-    const ccV3F_C4B_T2F_Quad& quad() const { return quad_; }
+    CGPoint offsetPositionInPixels() const { return m_offsetPositionInPixels; }
+    const ccV3F_C4B_T2F_Quad& quad() const { return m_quad; }
 
     // Frames
     void setDisplayFrame(CCSpriteFrame& frame);
@@ -53,24 +53,24 @@ public:
     // Mirroring (CCFlipProtocol)
     void setFlipX(bool flip) override;
     void setFlipY(bool flip) override;
-    bool flipX() const { return flipX_; }
-    bool flipY() const { return flipY_; }
+    bool flipX() const { return m_flipX; }
+    bool flipY() const { return m_flipY; }
 
     // Colour and opacity (CCRGBAProtocol)
     void setColor(ccColor3B color) override;
     // The colour as set when opacity modifies colour, else the drawn colour.
     ccColor3B color() const override;
     void setOpacity(uint8_t opacity) override;
-    uint8_t opacity() const override { return opacity_; }
+    uint8_t opacity() const override { return m_opacity; }
     void setOpacityModifyRGB(bool modify) override;
-    bool doesOpacityModifyRGB() const override { return opacityModifyRGB_; }
+    bool doesOpacityModifyRGB() const override { return m_opacityModifyRGB; }
 
     // Texture and blending
-    CCTexture2D* texture() const { return texture_.get(); }
+    CCTexture2D* texture() const { return m_texture.get(); }
     // Also picks the blend function and colour rule the texture's alpha needs.
     void setTexture(const Ref<CCTexture2D>& texture);
-    ccBlendFunc blendFunc() const { return blendFunc_; }
-    void setBlendFunc(ccBlendFunc blendFunc) { blendFunc_ = blendFunc; }
+    ccBlendFunc blendFunc() const { return m_blendFunc; }
+    void setBlendFunc(ccBlendFunc blendFunc) { m_blendFunc = blendFunc; }
 
     // Drawing
     void draw() override;
@@ -81,19 +81,19 @@ protected:
     void updateBlendFunc();
 
 private:
-    ccBlendFunc blendFunc_;
-    Ref<CCTexture2D> texture_;
-    CGRect rect_;
-    CGRect rectInPixels_;
-    bool rectRotated_ = false;
-    bool rectFlipped_ = false; // the frame shown is flipped on both axes: turned by 180 degrees
-    CGPoint offsetPositionInPixels_;
-    CGPoint unflippedOffsetPositionFromCenter_;
-    ccV3F_C4B_T2F_Quad quad_ {};
-    uint8_t opacity_ = 255;
-    ccColor3B color_ = ccWHITE; // drawn (premultiplied by opacity when opacity modifies colour)
-    ccColor3B colorUnmodified_ = ccWHITE; // as set
-    bool opacityModifyRGB_ = true;
-    bool flipX_ = false;
-    bool flipY_ = false;
+    ccBlendFunc m_blendFunc;
+    Ref<CCTexture2D> m_texture;
+    CGRect m_rect;
+    CGRect m_rectInPixels;
+    bool m_rectRotated = false;
+    bool m_rectFlipped = false; // the frame shown is flipped on both axes: turned by 180 degrees
+    CGPoint m_offsetPositionInPixels;
+    CGPoint m_unflippedOffsetPositionFromCenter;
+    ccV3F_C4B_T2F_Quad m_quad {};
+    uint8_t m_opacity = 255;
+    ccColor3B m_color = ccWHITE; // drawn (premultiplied by opacity when opacity modifies colour)
+    ccColor3B m_colorUnmodified = ccWHITE; // as set
+    bool m_opacityModifyRGB = true;
+    bool m_flipX = false;
+    bool m_flipY = false;
 };

@@ -32,50 +32,50 @@ void CCSpriteFrame::initWithTexture_rectInPixels_rotated_offset_originalSize(
     setTexture(texture);
     setRectInPixels(rect);
     setOffsetInPixels(offset);
-    originalSizeInPixels_ = originalSize;
+    m_originalSizeInPixels = originalSize;
     float factor = CC_CONTENT_SCALE_FACTOR();
-    originalSize_ = CGSizeMake(originalSize.width / factor, originalSize.height / factor);
-    rotated_ = rotated;
-    flipX_ = false;
-    flipY_ = false;
+    m_originalSize = CGSizeMake(originalSize.width / factor, originalSize.height / factor);
+    m_rotated = rotated;
+    m_flipX = false;
+    m_flipY = false;
 }
 
 Ref<CCSpriteFrame> CCSpriteFrame::copyWithZone() const
 {
     return frameWithTexture_rectInPixels_rotated_offset_originalSize(
-        texture_, rectInPixels_, rotated_, offsetInPixels_, originalSizeInPixels_);
+        m_texture, m_rectInPixels, m_rotated, m_offsetInPixels, m_originalSizeInPixels);
 }
 
 std::string CCSpriteFrame::description() const
 {
     return platform::stringWithFormat("<%@ = %08X | TextureName=%d, Rect = (%.2f,%.2f,%.2f,%.2f)> rotated:%d",
-        ccClassName(*this), uintptr_t(this), texture_ ? texture_->name() : 0u, rect_.origin.x, rect_.origin.y,
-        rect_.size.width, rect_.size.height, rotated_);
+        ccClassName(*this), uintptr_t(this), m_texture ? m_texture->name() : 0u, m_rect.origin.x, m_rect.origin.y,
+        m_rect.size.width, m_rect.size.height, m_rotated);
 }
 
 // Geometry
 
 void CCSpriteFrame::setRect(const CGRect& rect)
 {
-    rect_ = rect;
-    rectInPixels_ = CC_RECT_POINTS_TO_PIXELS(rect);
+    m_rect = rect;
+    m_rectInPixels = CC_RECT_POINTS_TO_PIXELS(rect);
 }
 
 void CCSpriteFrame::setRectInPixels(const CGRect& rect)
 {
-    rectInPixels_ = rect;
-    rect_ = CC_RECT_PIXELS_TO_POINTS(rect);
+    m_rectInPixels = rect;
+    m_rect = CC_RECT_PIXELS_TO_POINTS(rect);
 }
 
 void CCSpriteFrame::setOffset(CGPoint offset)
 {
-    offset_ = offset;
-    offsetInPixels_ = ccpMult(offset, CC_CONTENT_SCALE_FACTOR());
+    m_offset = offset;
+    m_offsetInPixels = ccpMult(offset, CC_CONTENT_SCALE_FACTOR());
 }
 
 void CCSpriteFrame::setOffsetInPixels(CGPoint offset)
 {
-    offsetInPixels_ = offset;
+    m_offsetInPixels = offset;
     float factor = CC_CONTENT_SCALE_FACTOR();
-    offset_ = ccp(offset.x / factor, offset.y / factor);
+    m_offset = ccp(offset.x / factor, offset.y / factor);
 }

@@ -26,47 +26,47 @@ public:
     std::string description() const override;
 
     // Geometry (setting one unit recomputes the other, except for the original sizes)
-    const CGRect& rect() const { return rect_; }
+    const CGRect& rect() const { return m_rect; }
     void setRect(const CGRect& rect);
-    const CGRect& rectInPixels() const { return rectInPixels_; }
+    const CGRect& rectInPixels() const { return m_rectInPixels; }
     void setRectInPixels(const CGRect& rect);
-    bool rotated() const { return rotated_; }
-    void setRotated(bool rotated) { rotated_ = rotated; }
-    CGPoint offset() const { return offset_; }
+    bool rotated() const { return m_rotated; }
+    void setRotated(bool rotated) { m_rotated = rotated; }
+    CGPoint offset() const { return m_offset; }
     void setOffset(CGPoint offset);
-    CGPoint offsetInPixels() const { return offsetInPixels_; }
+    CGPoint offsetInPixels() const { return m_offsetInPixels; }
     void setOffsetInPixels(CGPoint offset);
-    CGSize originalSize() const { return originalSize_; }
-    void setOriginalSize(CGSize size) { originalSize_ = size; }
-    CGSize originalSizeInPixels() const { return originalSizeInPixels_; }
-    void setOriginalSizeInPixels(CGSize size) { originalSizeInPixels_ = size; }
+    CGSize originalSize() const { return m_originalSize; }
+    void setOriginalSize(CGSize size) { m_originalSize = size; }
+    CGSize originalSizeInPixels() const { return m_originalSizeInPixels; }
+    void setOriginalSizeInPixels(CGSize size) { m_originalSizeInPixels = size; }
 
     // Flips: a sprite shows a frame flipped on both axes turned by 180 degrees;
     // one flag alone changes nothing there.
-    bool flipX() const { return flipX_; }
-    void setFlipX(bool flip) { flipX_ = flip; }
-    bool flipY() const { return flipY_; }
-    void setFlipY(bool flip) { flipY_ = flip; }
+    bool flipX() const { return m_flipX; }
+    void setFlipX(bool flip) { m_flipX = flip; }
+    bool flipY() const { return m_flipY; }
+    void setFlipY(bool flip) { m_flipY = flip; }
 
     // Texture and the owner's own numbers (the frame never reads them)
-    CCTexture2D* texture() const { return texture_.get(); }
-    void setTexture(const Ref<CCTexture2D>& texture) { texture_ = texture; }
-    uint32_t textureId() const { return textureId_; }
-    void setTextureId(uint32_t id) { textureId_ = id; }
-    uint32_t tag() const { return tag_; }
-    void setTag(uint32_t tag) { tag_ = tag; }
+    CCTexture2D* texture() const { return m_texture.get(); }
+    void setTexture(const Ref<CCTexture2D>& texture) { m_texture = texture; }
+    uint32_t textureId() const { return m_textureId; }
+    void setTextureId(uint32_t id) { m_textureId = id; }
+    uint32_t tag() const { return m_tag; }
+    void setTag(uint32_t tag) { m_tag = tag; }
 
 private:
-    CGRect rect_;
-    CGRect rectInPixels_;
-    bool rotated_ = false;
-    bool flipX_ = false;
-    bool flipY_ = false;
-    CGPoint offsetInPixels_;
-    CGPoint offset_;
-    CGSize originalSizeInPixels_;
-    CGSize originalSize_;
-    uint32_t textureId_ = 0;
-    Ref<CCTexture2D> texture_;
-    uint32_t tag_ = 0;
+    CGRect m_rect;
+    CGRect m_rectInPixels;
+    bool m_rotated = false;
+    bool m_flipX = false;
+    bool m_flipY = false;
+    CGPoint m_offsetInPixels;
+    CGPoint m_offset;
+    CGSize m_originalSizeInPixels;
+    CGSize m_originalSize;
+    uint32_t m_textureId = 0;
+    Ref<CCTexture2D> m_texture;
+    uint32_t m_tag = 0;
 };

@@ -101,11 +101,11 @@ CCTexture2D::~CCTexture2D()
 
 void CCTexture2D::deleteName()
 {
-    if (name_ != 0 && shouldDeleteOpenGLTexture_) {
-        GLuint name = name_;
+    if (m_name != 0 && m_shouldDeleteOpenGLTexture) {
+        GLuint name = m_name;
         glDeleteTextures(1, &name);
     }
-    name_ = 0;
+    m_name = 0;
 }
 
 bool CCTexture2D::initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(
@@ -119,11 +119,11 @@ bool CCTexture2D::initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     GLuint name = 0;
     glGenTextures(1, &name);
-    name_ = name;
-    width_ = pixelsWide;
-    height_ = pixelsHigh;
-    shouldDeleteOpenGLTexture_ = true;
-    glBindTexture(GL_TEXTURE_2D, name_);
+    m_name = name;
+    m_width = pixelsWide;
+    m_height = pixelsHigh;
+    m_shouldDeleteOpenGLTexture = true;
+    glBindTexture(GL_TEXTURE_2D, m_name);
     setAntiAliasTexParameters();
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(upload.format), GLsizei(pixelsWide), GLsizei(pixelsHigh), 0, upload.format,
         upload.type, data);
@@ -132,12 +132,12 @@ bool CCTexture2D::initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(
         return false;
     }
 
-    size_ = contentSize;
-    format_ = format;
-    maxS_ = contentSize.width / float(pixelsWide);
-    maxT_ = contentSize.height / float(pixelsHigh);
-    hasPremultipliedAlpha_ = false;
-    resolutionType_ = 0;
+    m_size = contentSize;
+    m_format = format;
+    m_maxS = contentSize.width / float(pixelsWide);
+    m_maxT = contentSize.height / float(pixelsHigh);
+    m_hasPremultipliedAlpha = false;
+    m_resolutionType = 0;
     return true;
 }
 
@@ -154,13 +154,13 @@ void* CCTexture2D::keepData_length(void* data, uint32_t)
 std::string CCTexture2D::description() const
 {
     return platform::stringWithFormat("<%@ = %08X | Name = %i | Dimensions = %ix%i | Coordinates = (%.2f, %.2f)>",
-        ccClassName(*this), uintptr_t(this), name_, width_, height_, maxS_, maxT_);
+        ccClassName(*this), uintptr_t(this), m_name, m_width, m_height, m_maxS, m_maxT);
 }
 
 CGSize CCTexture2D::contentSize() const
 {
     float factor = CC_CONTENT_SCALE_FACTOR();
-    return { size_.width / factor, size_.height / factor };
+    return { m_size.width / factor, m_size.height / factor };
 }
 
 // From an image
@@ -230,8 +230,8 @@ bool CCTexture2D::initWithImage_resolutionType(const platform::Image& image, int
     } catch (const std::bad_alloc&) {
         return false;
     }
-    hasPremultipliedAlpha_ = premultiplied;
-    resolutionType_ = resolutionType;
+    m_hasPremultipliedAlpha = premultiplied;
+    m_resolutionType = resolutionType;
     return true;
 }
 
@@ -302,10 +302,10 @@ bool CCTexture2D::initWithPVRTCData_level_bpp_hasAlpha_length_pixelFormat(
     drainGLErrors();
     GLuint name = 0;
     glGenTextures(1, &name);
-    name_ = name;
-    width_ = height_ = uint32_t(length);
-    shouldDeleteOpenGLTexture_ = true;
-    glBindTexture(GL_TEXTURE_2D, name_);
+    m_name = name;
+    m_width = m_height = uint32_t(length);
+    m_shouldDeleteOpenGLTexture = true;
+    glBindTexture(GL_TEXTURE_2D, m_name);
     setAntiAliasTexParameters();
     GLsizei size = std::max<GLsizei>(GLsizei(int64_t(bpp) * length * length / 8), 32);
     GLenum internalFormat = bpp == 4 ? (hasAlpha ? kGLCompressedRGBAPVRTC4 : kGLCompressedRGBPVRTC4)
@@ -315,10 +315,10 @@ bool CCTexture2D::initWithPVRTCData_level_bpp_hasAlpha_length_pixelFormat(
         deleteName();
         return false;
     }
-    size_ = CGSizeMake(float(length), float(length));
-    maxS_ = maxT_ = 1;
-    hasPremultipliedAlpha_ = PVRImagesHavePremultipliedAlpha();
-    format_ = pixelFormat;
+    m_size = CGSizeMake(float(length), float(length));
+    m_maxS = m_maxT = 1;
+    m_hasPremultipliedAlpha = PVRImagesHavePremultipliedAlpha();
+    m_format = pixelFormat;
     return true;
 }
 
@@ -338,17 +338,17 @@ bool CCTexture2D::initWithPVRFileAtPath_resolutionType(const std::string& fullPa
         return false;
     deleteName();
     pvr->setRetainName(true);
-    name_ = pvr->name();
-    width_ = pvr->width();
-    height_ = pvr->height();
-    size_ = CGSizeMake(float(width_), float(height_));
-    maxS_ = maxT_ = 1;
-    hasPremultipliedAlpha_ = PVRImagesHavePremultipliedAlpha();
-    format_ = pvr->format();
-    shouldDeleteOpenGLTexture_ = true;
+    m_name = pvr->name();
+    m_width = pvr->width();
+    m_height = pvr->height();
+    m_size = CGSizeMake(float(m_width), float(m_height));
+    m_maxS = m_maxT = 1;
+    m_hasPremultipliedAlpha = PVRImagesHavePremultipliedAlpha();
+    m_format = pvr->format();
+    m_shouldDeleteOpenGLTexture = true;
     pvr = nullptr;
     setAntiAliasTexParameters();
-    resolutionType_ = resolutionType;
+    m_resolutionType = resolutionType;
     return true;
 }
 
@@ -366,8 +366,8 @@ bool CCTexture2D::PVRImagesHavePremultipliedAlpha()
 
 void CCTexture2D::drawQuad(const float vertices[8]) const
 {
-    const GLfloat coordinates[] = { 0, maxT_, maxS_, maxT_, 0, 0, maxS_, 0 };
-    glBindTexture(GL_TEXTURE_2D, name_);
+    const GLfloat coordinates[] = { 0, m_maxT, m_maxS, m_maxT, 0, 0, m_maxS, 0 };
+    glBindTexture(GL_TEXTURE_2D, m_name);
     glDisableClientState(GL_COLOR_ARRAY);
     glVertexPointer(2, GL_FLOAT, 0, vertices);
     glTexCoordPointer(2, GL_FLOAT, 0, coordinates);
@@ -377,8 +377,8 @@ void CCTexture2D::drawQuad(const float vertices[8]) const
 
 void CCTexture2D::drawAtPoint(CGPoint point) const
 {
-    float width = float(width_) * maxS_;
-    float height = float(height_) * maxT_;
+    float width = float(m_width) * m_maxS;
+    float height = float(m_height) * m_maxT;
     const float vertices[]
         = { point.x, point.y, point.x + width, point.y, point.x, point.y + height, point.x + width, point.y + height };
     drawQuad(vertices);
@@ -395,10 +395,10 @@ void CCTexture2D::drawInRect(CGRect rect) const
 
 void CCTexture2D::setTexParameters(const ccTexParams& params)
 {
-    QV_ASSERT((isPowerOfTwo(width_) && isPowerOfTwo(height_))
+    QV_ASSERT((isPowerOfTwo(m_width) && isPowerOfTwo(m_height))
             || (params.wrapS == GL_CLAMP_TO_EDGE && params.wrapT == GL_CLAMP_TO_EDGE),
         "GL_CLAMP_TO_EDGE should be used in NPOT textures");
-    glBindTexture(GL_TEXTURE_2D, name_);
+    glBindTexture(GL_TEXTURE_2D, m_name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(params.minFilter));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(params.magFilter));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(params.wrapS));
@@ -417,10 +417,10 @@ void CCTexture2D::setAliasTexParameters()
 
 void CCTexture2D::generateMipmap()
 {
-    QV_ASSERT(isPowerOfTwo(width_) && isPowerOfTwo(height_), "Mimpap texture only works in POT textures");
+    QV_ASSERT(isPowerOfTwo(m_width) && isPowerOfTwo(m_height), "Mimpap texture only works in POT textures");
     using GenerateMipmap = void (*)(GLenum);
     static auto generate = reinterpret_cast<GenerateMipmap>(platform::glProcAddress("glGenerateMipmapOES"));
-    glBindTexture(GL_TEXTURE_2D, name_);
+    glBindTexture(GL_TEXTURE_2D, m_name);
     if (generate)
         generate(GL_TEXTURE_2D);
 }
@@ -439,7 +439,7 @@ void CCTexture2D::setDefaultAlphaPixelFormat(TexturePixelFormat format)
 
 uint32_t CCTexture2D::bitsPerPixelForFormat() const
 {
-    return bitsPerPixelForFormat(format_);
+    return bitsPerPixelForFormat(m_format);
 }
 
 uint32_t CCTexture2D::bitsPerPixelForFormat(TexturePixelFormat format)

@@ -88,21 +88,21 @@ public:
     void drawInRect(CGRect rect) const;
 
     // Accessors
-    uint32_t name() const { return name_; }
-    TexturePixelFormat pixelFormat() const { return format_; }
-    uint32_t pixelsWide() const { return width_; }
-    uint32_t pixelsHigh() const { return height_; }
-    float maxS() const { return maxS_; }
-    void setMaxS(float maxS) { maxS_ = maxS; }
-    float maxT() const { return maxT_; }
-    void setMaxT(float maxT) { maxT_ = maxT; }
-    bool hasPremultipliedAlpha() const { return hasPremultipliedAlpha_; }
-    bool shouldDeleteOpenGLTexture() const { return shouldDeleteOpenGLTexture_; }
+    uint32_t name() const { return m_name; }
+    TexturePixelFormat pixelFormat() const { return m_format; }
+    uint32_t pixelsWide() const { return m_width; }
+    uint32_t pixelsHigh() const { return m_height; }
+    float maxS() const { return m_maxS; }
+    void setMaxS(float maxS) { m_maxS = maxS; }
+    float maxT() const { return m_maxT; }
+    void setMaxT(float maxT) { m_maxT = maxT; }
+    bool hasPremultipliedAlpha() const { return m_hasPremultipliedAlpha; }
+    bool shouldDeleteOpenGLTexture() const { return m_shouldDeleteOpenGLTexture; }
     // Off when the GL name belongs to someone else (destruction then leaves it alone).
-    void setShouldDeleteOpenGLTexture(bool flag) { shouldDeleteOpenGLTexture_ = flag; }
-    int32_t resolutionType() const { return resolutionType_; }
-    void setResolutionType(int32_t type) { resolutionType_ = type; }
-    CGSize contentSizeInPixels() const { return size_; }
+    void setShouldDeleteOpenGLTexture(bool flag) { m_shouldDeleteOpenGLTexture = flag; }
+    int32_t resolutionType() const { return m_resolutionType; }
+    void setResolutionType(int32_t type) { m_resolutionType = type; }
+    CGSize contentSizeInPixels() const { return m_size; }
     CGSize contentSize() const; // points
 
     // GL filter parameters (bind the texture)
@@ -122,14 +122,14 @@ private:
     void deleteName();
     void drawQuad(const float vertices[8]) const;
 
-    uint32_t name_ = 0;
-    CGSize size_;
-    uint32_t width_ = 0;
-    uint32_t height_ = 0;
-    TexturePixelFormat format_ = kTexturePixelFormat_Automatic;
-    float maxS_ = 0;
-    float maxT_ = 0;
-    bool hasPremultipliedAlpha_ = false;
-    bool shouldDeleteOpenGLTexture_ = false;
-    int32_t resolutionType_ = 0;
+    uint32_t m_name = 0;
+    CGSize m_size;
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    TexturePixelFormat m_format = kTexturePixelFormat_Automatic;
+    float m_maxS = 0;
+    float m_maxT = 0;
+    bool m_hasPremultipliedAlpha = false;
+    bool m_shouldDeleteOpenGLTexture = false;
+    int32_t m_resolutionType = 0;
 };

@@ -68,8 +68,8 @@ CCTextureCache::~CCTextureCache()
 {
     // Loaders use this cache until they finish; their callbacks do not.
     waitForLoaders();
-    if (auxiliaryContext_)
-        auxiliaryContext_->adoptOnCurrentThread();
+    if (m_auxiliaryContext)
+        m_auxiliaryContext->adoptOnCurrentThread();
 }
 
 std::string CCTextureCache::keyForPath(const std::string& path)
@@ -82,16 +82,16 @@ std::string CCTextureCache::keyForPath(const std::string& path)
 Ref<CCTexture2D> CCTextureCache::addImage(const std::string& path)
 {
     QV_ASSERT(!path.empty(), "TextureCache: fileimage MUST not be nill");
-    std::lock_guard lock(dictLock_);
+    std::lock_guard lock(m_dictLock);
     std::string key = keyForPath(path);
-    if (auto found = textures_.find(key); found != textures_.end())
+    if (auto found = m_textures.find(key); found != m_textures.end())
         return found->second;
     std::string lower = lowercased(key);
     if (cacheHasSuffix(lower, ".pvr") || cacheHasSuffix(lower, ".pvr.gz") || cacheHasSuffix(lower, ".pvr.ccz"))
         return addPVRImage(key);
     Ref<CCTexture2D> texture = loadImageFile(key);
     if (texture)
-        textures_[key] = texture;
+        m_textures[key] = texture;
     return texture;
 }
 
@@ -119,30 +119,30 @@ Ref<CCTexture2D> CCTextureCache::loadImageFile(const std::string& key) const
 Ref<CCTexture2D> CCTextureCache::addCGImage_forKey(const platform::Image* image, const std::string& key)
 {
     QV_ASSERT(image, "TextureCache: image MUST not be nill");
-    std::lock_guard lock(dictLock_);
+    std::lock_guard lock(m_dictLock);
     if (!key.empty()) {
-        if (auto found = textures_.find(key); found != textures_.end())
+        if (auto found = m_textures.find(key); found != m_textures.end())
             return found->second;
     }
     Ref<CCTexture2D> texture = makeRef<CCTexture2D>();
     if (!texture->initWithImage_resolutionType(*image, 0))
         return {};
     if (!key.empty())
-        textures_[key] = texture;
+        m_textures[key] = texture;
     return texture;
 }
 
 Ref<CCTexture2D> CCTextureCache::addPVRImage(const std::string& path)
 {
     QV_ASSERT(!path.empty(), "TextureCache: fileimage MUST not be nill");
-    std::lock_guard lock(dictLock_);
+    std::lock_guard lock(m_dictLock);
     std::string key = keyForPath(path);
-    if (auto found = textures_.find(key); found != textures_.end())
+    if (auto found = m_textures.find(key); found != m_textures.end())
         return found->second;
     Ref<CCTexture2D> texture = makeRef<CCTexture2D>();
     if (!texture->initWithPVRFile(key))
         return {};
-    textures_[key] = texture;
+    m_textures[key] = texture;
     return texture;
 }
 
@@ -151,9 +151,9 @@ Ref<CCTexture2D> CCTextureCache::addPVRTCImage_bpp_hasAlpha_width(
 {
     QV_ASSERT(!path.empty(), "TextureCache: fileimage MUST not be nill");
     QV_ASSERT(bpp == 2 || bpp == 4, "TextureCache: bpp must be either 2 or 4");
-    std::lock_guard lock(dictLock_);
+    std::lock_guard lock(m_dictLock);
     std::string key = keyForPath(path);
-    if (auto found = textures_.find(key); found != textures_.end())
+    if (auto found = m_textures.find(key); found != m_textures.end())
         return found->second;
     std::string fullPath = CCFileUtils::fullPathFromRelativePath(key);
     ccBuffer bytes;
@@ -168,7 +168,7 @@ Ref<CCTexture2D> CCTextureCache::addPVRTCImage_bpp_hasAlpha_width(
     TexturePixelFormat format = bpp == 2 ? kTexturePixelFormat_PVRTC2 : kTexturePixelFormat_PVRTC4;
     if (!texture->initWithPVRTCData_level_bpp_hasAlpha_length_pixelFormat(bytes.get(), 0, bpp, hasAlpha, width, format))
         return {};
-    textures_[key] = texture;
+    m_textures[key] = texture;
     return texture;
 }
 
@@ -190,19 +190,19 @@ void CCTextureCache::addImageAsync(
     // The loader's context shares textures with the one drawing here.
     Ref<platform::GLContext> share { platform::GLContext::current() };
     QV_ASSERT(share, "TextureCache: asynchronous loading needs a current GL context");
-    std::lock_guard lock(loadersLock_);
-    loaders_.emplace_back([this, request, share] { addImageWithAsyncObject(*request, share.get()); });
+    std::lock_guard lock(m_loadersLock);
+    m_loaders.emplace_back([this, request, share] { addImageWithAsyncObject(*request, share.get()); });
 }
 
 void CCTextureCache::addImageWithAsyncObject(CCAsyncObject& request, platform::GLContext* share)
 {
     platform::RunLoop::ReleaseScope scope;
-    std::lock_guard lock(contextLock_);
-    if (auxiliaryContext_ && sharedWith_.lock().get() != share)
-        auxiliaryContext_ = nullptr; // made for a context that is gone or replaced
-    if (auxiliaryContext_) {
-        auxiliaryContext_->adoptOnCurrentThread();
-        if (auto current = auxiliaryContext_->makeCurrent(); !current) {
+    std::lock_guard lock(m_contextLock);
+    if (m_auxiliaryContext && m_sharedWith.lock().get() != share)
+        m_auxiliaryContext = nullptr; // made for a context that is gone or replaced
+    if (m_auxiliaryContext) {
+        m_auxiliaryContext->adoptOnCurrentThread();
+        if (auto current = m_auxiliaryContext->makeCurrent(); !current) {
             LLOG_ERROR("Textures", "TextureCache: %@", current.error());
             return;
         }
@@ -212,8 +212,8 @@ void CCTextureCache::addImageWithAsyncObject(CCAsyncObject& request, platform::G
             LLOG_ERROR("Textures", "TextureCache: no loader context: %@", made.error());
             return;
         }
-        auxiliaryContext_ = *made;
-        sharedWith_ = share;
+        m_auxiliaryContext = *made;
+        m_sharedWith = share;
     }
     Ref<CCTexture2D> texture = addImage(request.data());
     // Finishes the uploads so that the main context sees whole textures.
@@ -227,8 +227,8 @@ void CCTextureCache::waitForLoaders()
 {
     std::vector<std::thread> loaders;
     {
-        std::lock_guard lock(loadersLock_);
-        loaders.swap(loaders_);
+        std::lock_guard lock(m_loadersLock);
+        loaders.swap(m_loaders);
     }
     for (std::thread& loader : loaders) {
         if (loader.get_id() == std::this_thread::get_id())
@@ -242,69 +242,69 @@ void CCTextureCache::waitForLoaders()
 
 Ref<CCTexture2D> CCTextureCache::textureForKey(const std::string& key) const
 {
-    std::lock_guard lock(dictLock_);
-    auto found = textures_.find(key);
-    return found == textures_.end() ? Ref<CCTexture2D>() : found->second;
+    std::lock_guard lock(m_dictLock);
+    auto found = m_textures.find(key);
+    return found == m_textures.end() ? Ref<CCTexture2D>() : found->second;
 }
 
 void CCTextureCache::setTexture_forKey(Ref<CCTexture2D> texture, const std::string& key)
 {
-    std::lock_guard lock(dictLock_);
+    std::lock_guard lock(m_dictLock);
     if (texture)
-        textures_[key] = std::move(texture);
+        m_textures[key] = std::move(texture);
 }
 
 void CCTextureCache::removeAllTextures()
 {
     std::map<std::string, Ref<CCTexture2D>> old;
-    std::lock_guard lock(dictLock_);
-    old.swap(textures_);
+    std::lock_guard lock(m_dictLock);
+    old.swap(m_textures);
 }
 
 void CCTextureCache::removeUnusedTextures()
 {
-    std::lock_guard lock(dictLock_);
-    std::erase_if(textures_, [](const auto& entry) { return entry.second->retainCount() == 1; });
+    std::lock_guard lock(m_dictLock);
+    std::erase_if(m_textures, [](const auto& entry) { return entry.second->retainCount() == 1; });
 }
 
 void CCTextureCache::removeTexture(const CCTexture2D* texture)
 {
     if (!texture)
         return;
-    std::lock_guard lock(dictLock_);
-    std::erase_if(textures_, [texture](const auto& entry) { return entry.second.get() == texture; });
+    std::lock_guard lock(m_dictLock);
+    std::erase_if(m_textures, [texture](const auto& entry) { return entry.second.get() == texture; });
 }
 
 void CCTextureCache::removeTextureForKey(const std::string& key)
 {
-    std::lock_guard lock(dictLock_);
-    textures_.erase(key);
+    std::lock_guard lock(m_dictLock);
+    m_textures.erase(key);
 }
 
 size_t CCTextureCache::count() const
 {
-    std::lock_guard lock(dictLock_);
-    return textures_.size();
+    std::lock_guard lock(m_dictLock);
+    return m_textures.size();
 }
 
 std::vector<std::string> CCTextureCache::keys() const
 {
-    std::lock_guard lock(dictLock_);
+    std::lock_guard lock(m_dictLock);
     std::vector<std::string> keys;
-    for (const auto& entry : textures_)
+    for (const auto& entry : m_textures)
         keys.push_back(entry.first);
     return keys;
 }
 
 void CCTextureCache::dumpCachedTextureInfo() const
 {
-    std::lock_guard lock(dictLock_);
+    std::lock_guard lock(m_dictLock);
     uint64_t bytes = 0;
-    for (const auto& entry : textures_) {
+    for (const auto& entry : m_textures) {
         const CCTexture2D& texture = *entry.second;
         bytes += uint64_t(texture.bitsPerPixelForFormat()) * texture.pixelsWide() * texture.pixelsHigh() / 8;
     }
-    LLOG_DEBUG("Textures", "TextureCache: %u textures, %llu KiB", unsigned(textures_.size()),
+    LLOG_DEBUG("Textures", "TextureCache: %u textures, %llu KiB", unsigned(m_textures.size()),
         (unsigned long long)(bytes / 1024));
 }
 

@@ -29,17 +29,17 @@ class CCAsyncObject : public platform::Object {
 public:
     using Selector = std::function<void(platform::Object& target, CCTexture2D* texture)>;
 
-    const Ref<platform::Object>& target() const { return target_; }
-    void setTarget(Ref<platform::Object> target) { target_ = std::move(target); }
-    const Selector& selector() const { return selector_; }
-    void setSelector(Selector selector) { selector_ = std::move(selector); }
-    const std::string& data() const { return data_; }
-    void setData(std::string data) { data_ = std::move(data); }
+    const Ref<platform::Object>& target() const { return m_target; }
+    void setTarget(Ref<platform::Object> target) { m_target = std::move(target); }
+    const Selector& selector() const { return m_selector; }
+    void setSelector(Selector selector) { m_selector = std::move(selector); }
+    const std::string& data() const { return m_data; }
+    void setData(std::string data) { m_data = std::move(data); }
 
 private:
-    Ref<platform::Object> target_;
-    Selector selector_;
-    std::string data_;
+    Ref<platform::Object> m_target;
+    Selector m_selector;
+    std::string m_data;
 };
 
 class CCTextureCache : public platform::Object {
@@ -98,12 +98,12 @@ private:
     Ref<CCTexture2D> loadImageFile(const std::string& key) const;
     void waitForLoaders();
 
-    std::map<std::string, Ref<CCTexture2D>> textures_;
-    mutable std::recursive_mutex dictLock_;
-    std::mutex contextLock_;
+    std::map<std::string, Ref<CCTexture2D>> m_textures;
+    mutable std::recursive_mutex m_dictLock;
+    std::mutex m_contextLock;
     // The loaders' context and the context it shares textures with.
-    Ref<platform::GLContext> auxiliaryContext_;
-    Weak<platform::GLContext> sharedWith_;
-    std::mutex loadersLock_;
-    std::vector<std::thread> loaders_;
+    Ref<platform::GLContext> m_auxiliaryContext;
+    Weak<platform::GLContext> m_sharedWith;
+    std::mutex m_loadersLock;
+    std::vector<std::thread> m_loaders;
 };

@@ -80,8 +80,8 @@ Ref<CCTexturePVR> CCTexturePVR::pvrTextureWithContentsOfURL(const std::string& u
 
 CCTexturePVR::~CCTexturePVR()
 {
-    if (name_ != 0 && !retainName_) {
-        GLuint name = name_;
+    if (m_name != 0 && !m_retainName) {
+        GLuint name = m_name;
         glDeleteTextures(1, &name);
     }
 }
@@ -105,7 +105,7 @@ bool CCTexturePVR::initWithContentsOfFile(const std::string& path)
     bool loaded
         = length <= int64_t(UINT32_MAX) && unpackPVRData_PVRLen(data.get(), uint32_t(length)) && createGLTexture();
     // The level table would point into freed data from here on.
-    for (PVRMipmap& mipmap : mipmaps_)
+    for (PVRMipmap& mipmap : m_mipmaps)
         mipmap.address = nullptr;
     if (!loaded)
         LLOG_ERROR("Textures", "%s: not a loadable PVR texture", path.c_str());
@@ -122,19 +122,19 @@ bool CCTexturePVR::initWithContentsOfURL(const std::string& url)
 
 void CCTexturePVR::reset()
 {
-    if (name_ != 0 && !retainName_) { // a second load on the same loader must not leak the first texture
-        GLuint name = name_;
+    if (m_name != 0 && !m_retainName) { // a second load on the same loader must not leak the first texture
+        GLuint name = m_name;
         glDeleteTextures(1, &name);
     }
-    numberOfMipmaps_ = 0;
-    for (PVRMipmap& mipmap : mipmaps_)
+    m_numberOfMipmaps = 0;
+    for (PVRMipmap& mipmap : m_mipmaps)
         mipmap = {};
-    name_ = 0;
-    width_ = 0;
-    height_ = 0;
-    tableFormatIndex_ = uint32_t(-1);
-    hasAlpha_ = false;
-    retainName_ = false;
+    m_name = 0;
+    m_width = 0;
+    m_height = 0;
+    m_tableFormatIndex = uint32_t(-1);
+    m_hasAlpha = false;
+    m_retainName = false;
 }
 
 // Parsing
@@ -178,12 +178,12 @@ bool CCTexturePVR::unpackPVRData_PVRLen(const uint8_t* data, uint32_t length)
     }
 
     const PVRPixelFormat& row = kPVRFormats[index];
-    tableFormatIndex_ = index;
-    width_ = width;
-    height_ = height;
-    hasAlpha_ = alphaMask != 0;
-    format_ = row.pixelFormat;
-    numberOfMipmaps_ = 0;
+    m_tableFormatIndex = index;
+    m_width = width;
+    m_height = height;
+    m_hasAlpha = alphaMask != 0;
+    m_format = row.pixelFormat;
+    m_numberOfMipmaps = 0;
 
     uint32_t w = width;
     uint32_t h = height;
@@ -207,20 +207,20 @@ bool CCTexturePVR::unpackPVRData_PVRLen(const uint8_t* data, uint32_t length)
         if (!row.compressed && pixels > uint64_t(levelLength) * 8 / row.bitsPerPixel) {
             LLOG_ERROR("Textures",
                 "TexturePVR: level %d of %ux%u at %u bits per pixel needs more than the %u bytes held",
-                numberOfMipmaps_, w, h, row.bitsPerPixel, levelLength);
+                m_numberOfMipmaps, w, h, row.bitsPerPixel, levelLength);
             return false;
         }
-        if (numberOfMipmaps_ == CC_PVRMIPMAP_MAX) {
+        if (m_numberOfMipmaps == CC_PVRMIPMAP_MAX) {
             LLOG_ERROR(
                 "Textures", "TexturePVR: Maximum number of mimpaps reached. Increate the CC_PVRMIPMAP_MAX value");
             return false;
         }
-        mipmaps_[numberOfMipmaps_++] = { data + kPVRHeaderLength + offset, levelLength };
+        m_mipmaps[m_numberOfMipmaps++] = { data + kPVRHeaderLength + offset, levelLength };
         w = std::max(w / 2, 1u);
         h = std::max(h / 2, 1u);
         offset += levelLength;
     }
-    if (numberOfMipmaps_ == 0) {
+    if (m_numberOfMipmaps == 0) {
         LLOG_ERROR("Textures", "TexturePVR: no pixel data");
         return false;
     }
@@ -231,28 +231,28 @@ bool CCTexturePVR::unpackPVRData_PVRLen(const uint8_t* data, uint32_t length)
 
 bool CCTexturePVR::createGLTexture()
 {
-    if (numberOfMipmaps_ > 0) {
-        if (name_ != 0) {
-            GLuint old = name_;
+    if (m_numberOfMipmaps > 0) {
+        if (m_name != 0) {
+            GLuint old = m_name;
             glDeleteTextures(1, &old);
         }
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         GLuint name = 0;
         glGenTextures(1, &name);
-        name_ = name;
-        glBindTexture(GL_TEXTURE_2D, name_);
+        m_name = name;
+        glBindTexture(GL_TEXTURE_2D, m_name);
     }
     if (GLenum error = glGetError(); error != GL_NO_ERROR)
         LLOG_ERROR("Textures", "OpenGL error 0x%04X in %s", error, "-[CCTexturePVR createGLTexture]");
 
-    if (numberOfMipmaps_ == 0 || tableFormatIndex_ >= kPVRFormatCount)
+    if (m_numberOfMipmaps == 0 || m_tableFormatIndex >= kPVRFormatCount)
         return true;
-    const PVRPixelFormat& row = kPVRFormats[tableFormatIndex_];
+    const PVRPixelFormat& row = kPVRFormats[m_tableFormatIndex];
     bool supportsPVRTC = CCConfiguration::sharedConfiguration()->supportsPVRTC();
-    uint32_t w = width_;
-    uint32_t h = height_;
-    for (int32_t level = 0; level < numberOfMipmaps_; ++level) {
-        const PVRMipmap& mipmap = mipmaps_[level];
+    uint32_t w = m_width;
+    uint32_t h = m_height;
+    for (int32_t level = 0; level < m_numberOfMipmaps; ++level) {
+        const PVRMipmap& mipmap = m_mipmaps[level];
         if (row.compressed) {
             if (!supportsPVRTC) {
                 LLOG_ERROR("Textures", "TexturePVR: PVRTC textures are not supported on this device");
@@ -274,5 +274,5 @@ bool CCTexturePVR::createGLTexture()
 
 uint32_t CCTexturePVR::mipmapLength(int32_t level) const
 {
-    return level >= 0 && level < numberOfMipmaps_ ? mipmaps_[level].len : 0;
+    return level >= 0 && level < m_numberOfMipmaps ? m_mipmaps[level].len : 0;
 }

@@ -35,27 +35,27 @@ public:
     bool createGLTexture();
 
     // Accessors
-    uint32_t name() const { return name_; }
-    uint32_t width() const { return width_; }
-    uint32_t height() const { return height_; }
-    bool hasAlpha() const { return hasAlpha_; }
-    TexturePixelFormat format() const { return TexturePixelFormat(format_); }
-    bool retainName() const { return retainName_; }
+    uint32_t name() const { return m_name; }
+    uint32_t width() const { return m_width; }
+    uint32_t height() const { return m_height; }
+    bool hasAlpha() const { return m_hasAlpha; }
+    TexturePixelFormat format() const { return TexturePixelFormat(m_format); }
+    bool retainName() const { return m_retainName; }
     // On when a texture object took over the GL name (destruction then leaves it alone).
-    void setRetainName(bool retain) { retainName_ = retain; }
-    int32_t numberOfMipmaps() const { return numberOfMipmaps_; }
+    void setRetainName(bool retain) { m_retainName = retain; }
+    int32_t numberOfMipmaps() const { return m_numberOfMipmaps; }
     uint32_t mipmapLength(int32_t level) const;
 
 private:
     void reset();
 
-    uint32_t tableFormatIndex_ = uint32_t(-1);
-    int32_t numberOfMipmaps_ = 0;
-    uint32_t width_ = 0;
-    uint32_t height_ = 0;
-    bool hasAlpha_ = false;
-    int32_t format_ = kTexturePixelFormat_Automatic;
-    PVRMipmap mipmaps_[CC_PVRMIPMAP_MAX];
-    uint32_t name_ = 0;
-    bool retainName_ = false;
+    uint32_t m_tableFormatIndex = uint32_t(-1);
+    int32_t m_numberOfMipmaps = 0;
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    bool m_hasAlpha = false;
+    int32_t m_format = kTexturePixelFormat_Automatic;
+    PVRMipmap m_mipmaps[CC_PVRMIPMAP_MAX];
+    uint32_t m_name = 0;
+    bool m_retainName = false;
 };

@@ -5,13 +5,13 @@
 #include "platform/foundation/Format.h"
 
 CCTimer::CCTimer(platform::Object* target, SEL_SCHEDULE selector, ccTime interval, uint32_t repeat, ccTime delay)
-    : target_(target)
-    , runForever_(repeat == kCCRepeatForever)
-    , useDelay_(delay > 0)
-    , repeat_(repeat)
-    , delay_(delay)
-    , interval_(interval)
-    , selector_(selector)
+    : m_target(target)
+    , m_runForever(repeat == kCCRepeatForever)
+    , m_useDelay(delay > 0)
+    , m_repeat(repeat)
+    , m_delay(delay)
+    , m_interval(interval)
+    , m_selector(selector)
 {
 }
 
@@ -28,40 +28,40 @@ Ref<CCTimer> CCTimer::timerWithTarget_selector_interval(
 
 void CCTimer::update(ccTime dt)
 {
-    if (elapsed_ == -1) {
+    if (m_elapsed == -1) {
         // The first tick only starts the clock: a timer scheduled mid-frame must not count that frame.
-        elapsed_ = 0;
-        nTimesExecuted_ = 0;
+        m_elapsed = 0;
+        m_nTimesExecuted = 0;
         return;
     }
-    elapsed_ += dt;
-    if (runForever_ && !useDelay_) {
-        if (elapsed_ >= interval_) {
-            selector_.invoke(*target_, elapsed_);
-            elapsed_ = 0;
+    m_elapsed += dt;
+    if (m_runForever && !m_useDelay) {
+        if (m_elapsed >= m_interval) {
+            m_selector.invoke(*m_target, m_elapsed);
+            m_elapsed = 0;
         }
         return;
     }
-    if (useDelay_) {
-        if (elapsed_ >= delay_) {
-            selector_.invoke(*target_, elapsed_);
-            elapsed_ -= delay_;
-            ++nTimesExecuted_;
-            useDelay_ = false;
+    if (m_useDelay) {
+        if (m_elapsed >= m_delay) {
+            m_selector.invoke(*m_target, m_elapsed);
+            m_elapsed -= m_delay;
+            ++m_nTimesExecuted;
+            m_useDelay = false;
         }
-    } else if (elapsed_ >= interval_) {
-        selector_.invoke(*target_, elapsed_);
-        elapsed_ = 0;
-        ++nTimesExecuted_;
+    } else if (m_elapsed >= m_interval) {
+        m_selector.invoke(*m_target, m_elapsed);
+        m_elapsed = 0;
+        ++m_nTimesExecuted;
     }
-    if (nTimesExecuted_ > repeat_) {
-        if (scheduler_)
-            scheduler_->unscheduleSelector_forTarget(selector_, target_);
+    if (m_nTimesExecuted > m_repeat) {
+        if (m_scheduler)
+            m_scheduler->unscheduleSelector_forTarget(m_selector, m_target);
     }
 }
 
 std::string CCTimer::description() const
 {
     return platform::stringWithFormat("<%@ = %08X | target:%@ selector:(%s)>", ccClassName(*this), uintptr_t(this),
-        target_ ? ccClassName(*target_) : std::string("(null)"), selector_.name);
+        m_target ? ccClassName(*m_target) : std::string("(null)"), m_selector.name);
 }

@@ -28,12 +28,12 @@ public:
     // One tick of the timer; may unschedule itself from the shared scheduler when its repeats are spent.
     void update(ccTime dt);
 
-    ccTime interval() const { return interval_; }
-    void setInterval(ccTime interval) { interval_ = interval; }
-    platform::Object* target() const { return target_; }
-    SEL_SCHEDULE selector() const { return selector_; }
-    uint32_t repeat() const { return repeat_; }
-    ccTime delay() const { return delay_; }
+    ccTime interval() const { return m_interval; }
+    void setInterval(ccTime interval) { m_interval = interval; }
+    platform::Object* target() const { return m_target; }
+    SEL_SCHEDULE selector() const { return m_selector; }
+    uint32_t repeat() const { return m_repeat; }
+    ccTime delay() const { return m_delay; }
     std::string description() const override;
 
 private:
@@ -41,14 +41,14 @@ private:
 
     // The scheduler holding the timer, while it does (it clears this on removal,
     // so a timer that was replaced during its own call never removes its successor).
-    CCScheduler* scheduler_ = nullptr;
-    platform::Object* target_;
-    ccTime elapsed_ = -1; // -1: has not seen a tick yet
-    bool runForever_;
-    bool useDelay_;
-    uint32_t nTimesExecuted_ = 0;
-    uint32_t repeat_;
-    ccTime delay_;
-    ccTime interval_;
-    SEL_SCHEDULE selector_;
+    CCScheduler* m_scheduler = nullptr;
+    platform::Object* m_target;
+    ccTime m_elapsed = -1; // -1: has not seen a tick yet
+    bool m_runForever;
+    bool m_useDelay;
+    uint32_t m_nTimesExecuted = 0;
+    uint32_t m_repeat;
+    ccTime m_delay;
+    ccTime m_interval;
+    SEL_SCHEDULE m_selector;
 };

@@ -57,7 +57,7 @@ platform::Expected<Ref<EAGLView>> EAGLView::makeView(const CGRect& frame, const 
     bool retained, bool multisampling, uint32_t samples, float contentScaleFactor)
 {
     Ref<EAGLView> view = makeRef<EAGLView>(frame, format, depth, retained, multisampling, samples);
-    view->contentScaleFactor_ = contentScaleFactor;
+    view->m_contentScaleFactor = contentScaleFactor;
     if (!view->setupSurfaceWithSharegroup(nullptr))
         return viewError(EAGLViewErrorNoRenderer, "no OpenGL ES 1 context or renderer could be made");
     // The first layout: the buffers exist before anything draws.
@@ -68,52 +68,52 @@ platform::Expected<Ref<EAGLView>> EAGLView::makeView(const CGRect& frame, const 
 
 EAGLView::EAGLView(
     const CGRect& frame, const std::string& format, uint32_t depth, bool retained, bool multisampling, uint32_t samples)
-    : pixelformat_(format)
-    , depthFormat_(depth)
-    , preserveBackbuffer_(retained)
-    , requestedSamples_(samples)
-    , multiSampling_(multisampling)
-    , frame_(frame)
-    , bounds_(CGRectMake(0, 0, frame.size.width, frame.size.height))
+    : m_pixelformat(format)
+    , m_depthFormat(depth)
+    , m_preserveBackbuffer(retained)
+    , m_requestedSamples(samples)
+    , m_multiSampling(multisampling)
+    , m_frame(frame)
+    , m_bounds(CGRectMake(0, 0, frame.size.width, frame.size.height))
 {
 }
 
 EAGLView::~EAGLView()
 {
     // The renderer's buffers live in the thread context: make it current to free them.
-    if (renderer_ && renderer_->context())
-        EAGLContext::setCurrentContext(renderer_->context());
-    renderer_ = nullptr;
+    if (m_renderer && m_renderer->context())
+        EAGLContext::setCurrentContext(m_renderer->context());
+    m_renderer = nullptr;
 }
 
 ES1Renderer* EAGLView::renderer() const
 {
-    return renderer_.get();
+    return m_renderer.get();
 }
 
 bool EAGLView::setupSurfaceWithSharegroup(platform::Object* sharegroup)
 {
-    renderer_ = ES1Renderer::initWithDepthFormat_withPixelFormat_withSharegroup_withMultiSampling_withNumberOfSamples(
-        depthFormat_, convertPixelFormat(pixelformat_), sharegroup, multiSampling_, requestedSamples_);
-    if (!renderer_)
+    m_renderer = ES1Renderer::initWithDepthFormat_withPixelFormat_withSharegroup_withMultiSampling_withNumberOfSamples(
+        m_depthFormat, convertPixelFormat(m_pixelformat), sharegroup, m_multiSampling, m_requestedSamples);
+    if (!m_renderer)
         return false;
-    context_ = renderer_->context();
-    multiSampling_ = renderer_->multiSampling();
-    discardFramebufferSupported_ = CCConfiguration::sharedConfiguration()->supportsDiscardFramebuffer();
+    m_context = m_renderer->context();
+    m_multiSampling = m_renderer->multiSampling();
+    m_discardFramebufferSupported = CCConfiguration::sharedConfiguration()->supportsDiscardFramebuffer();
     return true;
 }
 
 platform::Expected<void> EAGLView::resizeBuffers()
 {
-    uint32_t width = uint32_t(bounds_.size.width * contentScaleFactor_ + 0.5f);
-    uint32_t height = uint32_t(bounds_.size.height * contentScaleFactor_ + 0.5f);
-    bool complete = renderer_->resizeFromLayer(width, height);
-    size_ = renderer_->backingSize();
+    uint32_t width = uint32_t(m_bounds.size.width * m_contentScaleFactor + 0.5f);
+    uint32_t height = uint32_t(m_bounds.size.height * m_contentScaleFactor + 0.5f);
+    bool complete = m_renderer->resizeFromLayer(width, height);
+    m_size = m_renderer->backingSize();
     if (!complete)
         return viewError(EAGLViewErrorFramebufferIncomplete,
             platform::stringWithFormat("framebuffer of %u x %u pixels is incomplete (status 0x%04X)", width, height,
-                renderer_->lastFramebufferStatus()),
-            renderer_->lastFramebufferStatus());
+                m_renderer->lastFramebufferStatus()),
+            m_renderer->lastFramebufferStatus());
     return {};
 }
 
@@ -125,7 +125,7 @@ platform::Expected<void> EAGLView::layoutSubviews()
     // Only the director showing this view reshapes; none is made for it.
     CCDirector* director = CCDirector::currentDirector();
     if (director && director->openGLView() == this) {
-        director->reshapeProjection(size_);
+        director->reshapeProjection(m_size);
         director->drawScene();
     }
     return {};
@@ -133,16 +133,16 @@ platform::Expected<void> EAGLView::layoutSubviews()
 
 platform::Expected<void> EAGLView::setFrame(const CGRect& frame)
 {
-    frame_ = frame;
-    bounds_.size = frame.size;
+    m_frame = frame;
+    m_bounds.size = frame.size;
     return layoutSubviews();
 }
 
 void EAGLView::setContentScaleFactor(float factor)
 {
-    if (factor == contentScaleFactor_)
+    if (factor == m_contentScaleFactor)
         return;
-    contentScaleFactor_ = factor;
+    m_contentScaleFactor = factor;
     if (platform::Expected<void> laidOut = layoutSubviews(); !laidOut)
         LLOG_ERROR("GL", "EAGLView: %@", laidOut.error().description());
 }
@@ -151,35 +151,36 @@ void EAGLView::becomeRenderTarget()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     swapBuffers();
-    renderer_->bindBuffersToLayer();
+    m_renderer->bindBuffersToLayer();
 }
 
 void EAGLView::swapBuffers()
 {
     const ES1Renderer::FramebufferFunctions& gl = ES1Renderer::framebufferFunctions();
-    if (multiSampling_) {
-        gl.bindFramebuffer(GL_READ_FRAMEBUFFER_APPLE, renderer_->msaaFrameBuffer());
-        gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER_APPLE, renderer_->defaultFrameBuffer());
+    if (m_multiSampling) {
+        gl.bindFramebuffer(GL_READ_FRAMEBUFFER_APPLE, m_renderer->msaaFrameBuffer());
+        gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER_APPLE, m_renderer->defaultFrameBuffer());
         gl.resolveMultisampleFramebuffer();
     }
-    lastDiscardCount_ = 0;
-    if (discardFramebufferSupported_ && gl.discardFramebuffer) {
-        if (multiSampling_) {
+    m_lastDiscardCount = 0;
+    if (m_discardFramebufferSupported && gl.discardFramebuffer) {
+        if (m_multiSampling) {
             GLenum attachments[] = { GL_COLOR_ATTACHMENT0_OES, GL_DEPTH_ATTACHMENT_OES };
-            lastDiscardCount_ = depthFormat_ ? 2 : 1;
-            gl.discardFramebuffer(GL_READ_FRAMEBUFFER_APPLE, lastDiscardCount_, attachments);
-            gl.bindRenderbuffer(GL_RENDERBUFFER_OES, renderer_->colorRenderBuffer());
-        } else if (depthFormat_) {
+            m_lastDiscardCount = m_depthFormat ? 2 : 1;
+            gl.discardFramebuffer(GL_READ_FRAMEBUFFER_APPLE, m_lastDiscardCount, attachments);
+            gl.bindRenderbuffer(GL_RENDERBUFFER_OES, m_renderer->colorRenderBuffer());
+        } else if (m_depthFormat) {
             GLenum attachments[] = { GL_DEPTH_ATTACHMENT_OES };
-            lastDiscardCount_ = 1;
+            m_lastDiscardCount = 1;
             gl.discardFramebuffer(GL_FRAMEBUFFER_OES, 1, attachments);
         }
     }
-    if (!context_->presentRenderbuffer(renderer_->defaultFrameBuffer(), uint32_t(size_.width), uint32_t(size_.height)))
+    if (!m_context->presentRenderbuffer(
+            m_renderer->defaultFrameBuffer(), uint32_t(m_size.width), uint32_t(m_size.height)))
         LLOG_ERROR("GL", "EAGLView: failed to present the frame");
     // A window's present may have bound its own framebuffer.
     gl.bindFramebuffer(
-        GL_FRAMEBUFFER_OES, multiSampling_ ? renderer_->msaaFrameBuffer() : renderer_->defaultFrameBuffer());
+        GL_FRAMEBUFFER_OES, m_multiSampling ? m_renderer->msaaFrameBuffer() : m_renderer->defaultFrameBuffer());
 }
 
 uint32_t EAGLView::convertPixelFormat(const std::string& format)
@@ -189,34 +190,34 @@ uint32_t EAGLView::convertPixelFormat(const std::string& format)
 
 CGPoint EAGLView::convertPointFromViewToSurface(CGPoint point) const
 {
-    return ccp((point.x - bounds_.origin.x) / bounds_.size.width * size_.width,
-        (point.y - bounds_.origin.y) / bounds_.size.height * size_.height);
+    return ccp((point.x - m_bounds.origin.x) / m_bounds.size.width * m_size.width,
+        (point.y - m_bounds.origin.y) / m_bounds.size.height * m_size.height);
 }
 
 CGRect EAGLView::convertRectFromViewToSurface(const CGRect& rect) const
 {
     CGPoint origin = convertPointFromViewToSurface(rect.origin);
-    return CGRectMake(origin.x, origin.y, rect.size.width * (size_.width / bounds_.size.width),
-        rect.size.height * (size_.height / bounds_.size.height));
+    return CGRectMake(origin.x, origin.y, rect.size.width * (m_size.width / m_bounds.size.width),
+        rect.size.height * (m_size.height / m_bounds.size.height));
 }
 
 EAGLTouchDelegate* EAGLView::touchDelegate() const
 {
-    return touchDelegateObject_.expired() ? nullptr : touchDelegate_;
+    return m_touchDelegateObject.expired() ? nullptr : m_touchDelegate;
 }
 
 void EAGLView::setTouchDelegate(EAGLTouchDelegate* delegate)
 {
-    touchDelegate_ = delegate;
-    touchDelegateObject_
+    m_touchDelegate = delegate;
+    m_touchDelegateObject
         = delegate ? Weak<platform::Object>(dynamic_cast<platform::Object*>(delegate)) : Weak<platform::Object>();
 }
 
 #define EAGLVIEW_FORWARD(name)                                                                                         \
     void EAGLView::name(const CCTouchSet& touches, platform::Object* event)                                            \
     {                                                                                                                  \
-        if (Ref<platform::Object> alive = touchDelegateObject_.lock())                                                 \
-            touchDelegate_->name(touches, event);                                                                      \
+        if (Ref<platform::Object> alive = m_touchDelegateObject.lock())                                                \
+            m_touchDelegate->name(touches, event);                                                                     \
     }
 EAGLVIEW_FORWARD(touchesBegan_withEvent)
 EAGLVIEW_FORWARD(touchesMoved_withEvent)
@@ -227,16 +228,16 @@ EAGLVIEW_FORWARD(touchesCancelled_withEvent)
 platform::Expected<platform::GLImage> EAGLView::readPixels()
 {
     const ES1Renderer::FramebufferFunctions& gl = ES1Renderer::framebufferFunctions();
-    EAGLContext::setCurrentContext(context_);
-    gl.bindFramebuffer(GL_FRAMEBUFFER_OES, renderer_->defaultFrameBuffer());
+    EAGLContext::setCurrentContext(m_context);
+    gl.bindFramebuffer(GL_FRAMEBUFFER_OES, m_renderer->defaultFrameBuffer());
     GLenum status = gl.checkFramebufferStatus(GL_FRAMEBUFFER_OES);
     if (status != GL_FRAMEBUFFER_COMPLETE_OES)
         return viewError(EAGLViewErrorFramebufferIncomplete,
             platform::stringWithFormat("cannot read an incomplete framebuffer (status 0x%04X)", unsigned(status)),
             status);
     platform::GLImage image;
-    image.width = uint32_t(size_.width);
-    image.height = uint32_t(size_.height);
+    image.width = uint32_t(m_size.width);
+    image.height = uint32_t(m_size.height);
     size_t rowBytes = size_t(image.width) * 4;
     std::vector<uint8_t> bottomUp(rowBytes * image.height);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -247,7 +248,7 @@ platform::Expected<platform::GLImage> EAGLView::readPixels()
     image.rgba.resize(bottomUp.size());
     for (uint32_t row = 0; row < image.height; ++row)
         std::memcpy(&image.rgba[row * rowBytes], &bottomUp[(image.height - 1 - row) * rowBytes], rowBytes);
-    if (multiSampling_)
-        gl.bindFramebuffer(GL_FRAMEBUFFER_OES, renderer_->msaaFrameBuffer());
+    if (m_multiSampling)
+        gl.bindFramebuffer(GL_FRAMEBUFFER_OES, m_renderer->msaaFrameBuffer());
     return image;
 }

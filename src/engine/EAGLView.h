@@ -65,9 +65,9 @@ public:
     CGRect convertRectFromViewToSurface(const CGRect& rect) const;
 
     // Geometry (points) and the scale of the drawable
-    CGRect bounds() const { return bounds_; }
-    CGRect frame() const { return frame_; }
-    float contentScaleFactor() const { return contentScaleFactor_; }
+    CGRect bounds() const { return m_bounds; }
+    CGRect frame() const { return m_frame; }
+    float contentScaleFactor() const { return m_contentScaleFactor; }
     // Relays the view out when the factor changes.
     void setContentScaleFactor(float factor);
 
@@ -81,18 +81,18 @@ public:
     void setTouchDelegate(EAGLTouchDelegate* delegate);
 
     // Accessors
-    CGSize surfaceSize() const { return size_; }
-    const std::string& pixelFormat() const { return pixelformat_; }
-    uint32_t depthFormat() const { return depthFormat_; }
-    EAGLContext* context() const { return context_; }
+    CGSize surfaceSize() const { return m_size; }
+    const std::string& pixelFormat() const { return m_pixelformat; }
+    uint32_t depthFormat() const { return m_depthFormat; }
+    EAGLContext* context() const { return m_context; }
     ES1Renderer* renderer() const;
-    bool multiSampling() const { return multiSampling_; }
-    void setMultiSampling(bool on) { multiSampling_ = on; }
-    bool discardFramebufferSupported() const { return discardFramebufferSupported_; }
-    bool preserveBackbuffer() const { return preserveBackbuffer_; }
+    bool multiSampling() const { return m_multiSampling; }
+    void setMultiSampling(bool on) { m_multiSampling = on; }
+    bool discardFramebufferSupported() const { return m_discardFramebufferSupported; }
+    bool preserveBackbuffer() const { return m_preserveBackbuffer; }
     // How many attachments the last present discarded (tests of the present path).
-    int lastDiscardCount() const { return lastDiscardCount_; }
-    void setDiscardFramebufferSupported(bool supported) { discardFramebufferSupported_ = supported; }
+    int lastDiscardCount() const { return m_lastDiscardCount; }
+    void setDiscardFramebufferSupported(bool supported) { m_discardFramebufferSupported = supported; }
 
     // The last presented frame, rows from the top, as the surface holds it.
     platform::Expected<platform::GLImage> readPixels();
@@ -100,20 +100,20 @@ public:
 private:
     platform::Expected<void> resizeBuffers();
 
-    Ref<ES1Renderer> renderer_;
-    EAGLContext* context_ = nullptr;
-    std::string pixelformat_;
-    uint32_t depthFormat_ = 0;
-    bool preserveBackbuffer_ = false;
-    CGSize size_;
-    bool discardFramebufferSupported_ = false;
-    EAGLTouchDelegate* touchDelegate_ = nullptr;
-    Weak<platform::Object> touchDelegateObject_;
-    uint32_t requestedSamples_ = 0;
-    bool multiSampling_ = false;
+    Ref<ES1Renderer> m_renderer;
+    EAGLContext* m_context = nullptr;
+    std::string m_pixelformat;
+    uint32_t m_depthFormat = 0;
+    bool m_preserveBackbuffer = false;
+    CGSize m_size;
+    bool m_discardFramebufferSupported = false;
+    EAGLTouchDelegate* m_touchDelegate = nullptr;
+    Weak<platform::Object> m_touchDelegateObject;
+    uint32_t m_requestedSamples = 0;
+    bool m_multiSampling = false;
 
-    CGRect frame_;
-    CGRect bounds_;
-    float contentScaleFactor_ = 1;
-    int lastDiscardCount_ = 0;
+    CGRect m_frame;
+    CGRect m_bounds;
+    float m_contentScaleFactor = 1;
+    int m_lastDiscardCount = 0;
 };

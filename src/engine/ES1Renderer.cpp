@@ -106,7 +106,7 @@ Ref<ES1Renderer> ES1Renderer::initWithContext_depthFormat_pixelFormat_multiSampl
     CHECK_GL_ERROR_DEBUG("-[ES1Renderer initWithContext]");
     Ref<ES1Renderer> renderer
         = makeRef<ES1Renderer>(Ref<EAGLContext>(*context), depthFormat, pixelFormat, multiSampling, samples);
-    renderer->shouldClearContext_ = switched;
+    renderer->m_shouldClearContext = switched;
     if (!renderer->createBuffers())
         return {};
     return renderer;
@@ -114,12 +114,12 @@ Ref<ES1Renderer> ES1Renderer::initWithContext_depthFormat_pixelFormat_multiSampl
 
 ES1Renderer::ES1Renderer(
     Ref<EAGLContext> context, uint32_t depthFormat, uint32_t pixelFormat, bool multiSampling, uint32_t samples)
-    : multiSampling_(multiSampling)
-    , depthFormat_(depthFormat)
-    , pixelFormat_(pixelFormat)
-    , context_(std::move(context))
+    : m_multiSampling(multiSampling)
+    , m_depthFormat(depthFormat)
+    , m_pixelFormat(pixelFormat)
+    , m_context(std::move(context))
 {
-    samplesToUse_ = samples;
+    m_samplesToUse = samples;
 }
 
 bool ES1Renderer::createBuffers()
@@ -129,31 +129,31 @@ bool ES1Renderer::createBuffers()
         LLOG_ERROR("GL", "ES1Renderer: the driver has no framebuffer objects");
         return false;
     }
-    gl.genFramebuffers(1, &defaultFramebuffer_);
-    QV_ASSERT(defaultFramebuffer_, "Can't create default frame buffer");
-    gl.genRenderbuffers(1, &colorRenderbuffer_);
-    QV_ASSERT(colorRenderbuffer_, "Can't create default render buffer");
+    gl.genFramebuffers(1, &m_defaultFramebuffer);
+    QV_ASSERT(m_defaultFramebuffer, "Can't create default frame buffer");
+    gl.genRenderbuffers(1, &m_colorRenderbuffer);
+    QV_ASSERT(m_colorRenderbuffer, "Can't create default render buffer");
     CHECK_GL_ERROR_DEBUG("-[ES1Renderer createBuffers]");
-    gl.bindFramebuffer(GL_FRAMEBUFFER_OES, defaultFramebuffer_);
-    gl.bindRenderbuffer(GL_RENDERBUFFER_OES, colorRenderbuffer_);
-    gl.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, colorRenderbuffer_);
+    gl.bindFramebuffer(GL_FRAMEBUFFER_OES, m_defaultFramebuffer);
+    gl.bindRenderbuffer(GL_RENDERBUFFER_OES, m_colorRenderbuffer);
+    gl.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, m_colorRenderbuffer);
     CHECK_GL_ERROR_DEBUG("-[ES1Renderer attachColorBuffer]");
 
-    if (multiSampling_) {
+    if (m_multiSampling) {
         // Without the multisample extension (Mesa's GLES 1) frames are drawn single-sampled.
         GLint maxSamples = 0;
         if (gl.renderbufferStorageMultisample && gl.resolveMultisampleFramebuffer)
             glGetIntegerv(GL_MAX_SAMPLES_APPLE, &maxSamples);
         glGetError();
-        samplesToUse_ = std::min<uint32_t>(uint32_t(std::max(maxSamples, 0)), samplesToUse_);
-        if (samplesToUse_ == 0) {
-            multiSampling_ = false;
+        m_samplesToUse = std::min<uint32_t>(uint32_t(std::max(maxSamples, 0)), m_samplesToUse);
+        if (m_samplesToUse == 0) {
+            m_multiSampling = false;
         } else {
-            gl.genFramebuffers(1, &msaaFramebuffer_);
-            gl.bindFramebuffer(GL_FRAMEBUFFER_OES, msaaFramebuffer_);
+            gl.genFramebuffers(1, &m_msaaFramebuffer);
+            gl.bindFramebuffer(GL_FRAMEBUFFER_OES, m_msaaFramebuffer);
         }
     } else {
-        samplesToUse_ = 0;
+        m_samplesToUse = 0;
     }
     CHECK_GL_ERROR_DEBUG("-[ES1Renderer initWithContext]");
     return true;
@@ -162,19 +162,19 @@ bool ES1Renderer::createBuffers()
 ES1Renderer::~ES1Renderer()
 {
     const FramebufferFunctions& gl = framebufferFunctions();
-    bool current = context_ && EAGLContext::currentContext() == context_.get();
+    bool current = m_context && EAGLContext::currentContext() == m_context.get();
     if (current) {
         // Names belong to the context; only delete them while it is the one in use.
-        if (defaultFramebuffer_)
-            gl.deleteFramebuffers(1, &defaultFramebuffer_);
-        if (msaaFramebuffer_)
-            gl.deleteFramebuffers(1, &msaaFramebuffer_);
-        for (GLuint* name : { &colorRenderbuffer_, &depthBuffer_, &msaaColorbuffer_ }) {
+        if (m_defaultFramebuffer)
+            gl.deleteFramebuffers(1, &m_defaultFramebuffer);
+        if (m_msaaFramebuffer)
+            gl.deleteFramebuffers(1, &m_msaaFramebuffer);
+        for (GLuint* name : { &m_colorRenderbuffer, &m_depthBuffer, &m_msaaColorbuffer }) {
             if (*name)
                 gl.deleteRenderbuffers(1, name);
         }
     }
-    if (shouldClearContext_ && current) {
+    if (m_shouldClearContext && current) {
         glFlush();
         EAGLContext::setCurrentContext(nullptr);
     }
@@ -185,69 +185,70 @@ bool ES1Renderer::checkComplete(const char* which)
     GLenum status = framebufferFunctions().checkFramebufferStatus(GL_FRAMEBUFFER_OES);
     if (status == GL_FRAMEBUFFER_COMPLETE_OES)
         return true;
-    lastFramebufferStatus_ = status;
+    m_lastFramebufferStatus = status;
     LLOG_ERROR("GL", "ES1Renderer: %s framebuffer incomplete (status 0x%04X) at %d x %d", which, unsigned(status),
-        backingWidth_, backingHeight_);
+        m_backingWidth, m_backingHeight);
     return false;
 }
 
 bool ES1Renderer::resizeFromLayer(uint32_t pixelWidth, uint32_t pixelHeight)
 {
     const FramebufferFunctions& gl = framebufferFunctions();
-    EAGLContext::setCurrentContext(context_.get());
-    lastFramebufferStatus_ = 0;
-    gl.bindRenderbuffer(GL_RENDERBUFFER_OES, colorRenderbuffer_);
+    EAGLContext::setCurrentContext(m_context.get());
+    m_lastFramebufferStatus = 0;
+    gl.bindRenderbuffer(GL_RENDERBUFFER_OES, m_colorRenderbuffer);
     glGetError();
-    bool stored = context_->renderbufferStorage_fromDrawable(pixelFormat_, pixelWidth, pixelHeight);
+    bool stored = m_context->renderbufferStorage_fromDrawable(m_pixelFormat, pixelWidth, pixelHeight);
     GLint width = 0, height = 0;
     gl.getRenderbufferParameteriv(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_WIDTH_OES, &width);
     gl.getRenderbufferParameteriv(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_HEIGHT_OES, &height);
-    backingWidth_ = width;
-    backingHeight_ = height;
+    m_backingWidth = width;
+    m_backingHeight = height;
     glGetError();
     if (!stored || uint32_t(width) != pixelWidth || uint32_t(height) != pixelHeight) {
         // A refused size would leave the old buffers in place, drawn at the wrong size:
         // the framebuffer is left empty (incomplete) until a size that fits.
-        gl.renderbufferStorage(GL_RENDERBUFFER_OES, pixelFormat_, 0, 0);
+        gl.renderbufferStorage(GL_RENDERBUFFER_OES, m_pixelFormat, 0, 0);
         glGetError();
-        backingWidth_ = backingHeight_ = 0;
-        lastFramebufferStatus_ = GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_OES;
+        m_backingWidth = m_backingHeight = 0;
+        m_lastFramebufferStatus = GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_OES;
         LLOG_ERROR("GL", "ES1Renderer: the driver refused a %u x %u colour buffer", pixelWidth, pixelHeight);
         return false;
     }
 
-    if (multiSampling_) {
-        if (msaaColorbuffer_) {
-            gl.deleteRenderbuffers(1, &msaaColorbuffer_);
-            msaaColorbuffer_ = 0;
+    if (m_multiSampling) {
+        if (m_msaaColorbuffer) {
+            gl.deleteRenderbuffers(1, &m_msaaColorbuffer);
+            m_msaaColorbuffer = 0;
         }
-        gl.bindFramebuffer(GL_FRAMEBUFFER_OES, msaaFramebuffer_);
-        gl.genRenderbuffers(1, &msaaColorbuffer_);
-        gl.bindRenderbuffer(GL_RENDERBUFFER_OES, msaaColorbuffer_);
+        gl.bindFramebuffer(GL_FRAMEBUFFER_OES, m_msaaFramebuffer);
+        gl.genRenderbuffers(1, &m_msaaColorbuffer);
+        gl.bindRenderbuffer(GL_RENDERBUFFER_OES, m_msaaColorbuffer);
         gl.renderbufferStorageMultisample(
-            GL_RENDERBUFFER_OES, GLsizei(samplesToUse_), pixelFormat_, backingWidth_, backingHeight_);
-        gl.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, msaaColorbuffer_);
+            GL_RENDERBUFFER_OES, GLsizei(m_samplesToUse), m_pixelFormat, m_backingWidth, m_backingHeight);
+        gl.framebufferRenderbuffer(
+            GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, m_msaaColorbuffer);
         if (!checkComplete("multisample"))
             return false;
     }
-    if (depthFormat_) {
-        if (!depthBuffer_)
-            gl.genRenderbuffers(1, &depthBuffer_);
-        gl.bindRenderbuffer(GL_RENDERBUFFER_OES, depthBuffer_);
-        if (multiSampling_)
+    if (m_depthFormat) {
+        if (!m_depthBuffer)
+            gl.genRenderbuffers(1, &m_depthBuffer);
+        gl.bindRenderbuffer(GL_RENDERBUFFER_OES, m_depthBuffer);
+        if (m_multiSampling)
             gl.renderbufferStorageMultisample(
-                GL_RENDERBUFFER_OES, GLsizei(samplesToUse_), depthFormat_, backingWidth_, backingHeight_);
+                GL_RENDERBUFFER_OES, GLsizei(m_samplesToUse), m_depthFormat, m_backingWidth, m_backingHeight);
         else
-            gl.renderbufferStorage(GL_RENDERBUFFER_OES, depthFormat_, backingWidth_, backingHeight_);
-        gl.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES, depthBuffer_);
-        gl.bindRenderbuffer(GL_RENDERBUFFER_OES, colorRenderbuffer_);
+            gl.renderbufferStorage(GL_RENDERBUFFER_OES, m_depthFormat, m_backingWidth, m_backingHeight);
+        gl.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES, m_depthBuffer);
+        gl.bindRenderbuffer(GL_RENDERBUFFER_OES, m_colorRenderbuffer);
     }
     glGetError();
-    gl.bindFramebuffer(GL_FRAMEBUFFER_OES, defaultFramebuffer_);
+    gl.bindFramebuffer(GL_FRAMEBUFFER_OES, m_defaultFramebuffer);
     if (!checkComplete("default"))
         return false;
-    if (multiSampling_)
-        gl.bindFramebuffer(GL_FRAMEBUFFER_OES, msaaFramebuffer_);
+    if (m_multiSampling)
+        gl.bindFramebuffer(GL_FRAMEBUFFER_OES, m_msaaFramebuffer);
     CHECK_GL_ERROR_DEBUG("-[ES1Renderer resizeFromLayer]");
     return true;
 }
@@ -255,8 +256,8 @@ bool ES1Renderer::resizeFromLayer(uint32_t pixelWidth, uint32_t pixelHeight)
 void ES1Renderer::bindBuffersToLayer()
 {
     const FramebufferFunctions& gl = framebufferFunctions();
-    gl.bindRenderbuffer(GL_RENDERBUFFER_OES, colorRenderbuffer_);
-    gl.bindFramebuffer(GL_FRAMEBUFFER_OES, defaultFramebuffer_);
+    gl.bindRenderbuffer(GL_RENDERBUFFER_OES, m_colorRenderbuffer);
+    gl.bindFramebuffer(GL_FRAMEBUFFER_OES, m_defaultFramebuffer);
     if (gl.checkFramebufferStatus(GL_FRAMEBUFFER_OES) != GL_FRAMEBUFFER_COMPLETE_OES)
         throw platform::NamedException("OpenGLFrameBufferBindException", "ES1Renderer failed to bind frambuffer");
 }
@@ -264,5 +265,5 @@ void ES1Renderer::bindBuffersToLayer()
 std::string ES1Renderer::description() const
 {
     return platform::stringWithFormat("<%s = %08X | size = %ix%i>", ccClassName(*this).c_str(),
-        unsigned(reinterpret_cast<uintptr_t>(this)), backingWidth_, backingHeight_);
+        unsigned(reinterpret_cast<uintptr_t>(this)), m_backingWidth, m_backingHeight);
 }

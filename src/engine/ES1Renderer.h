@@ -50,19 +50,19 @@ public:
     bool resizeFromLayer(uint32_t pixelWidth, uint32_t pixelHeight) override;
     // An incomplete framebuffer raises "OpenGLFrameBufferBindException".
     void bindBuffersToLayer() override;
-    EAGLContext* context() const override { return context_.get(); }
-    CGSize backingSize() const override { return CGSizeMake(float(backingWidth_), float(backingHeight_)); }
-    uint32_t colorRenderBuffer() const override { return colorRenderbuffer_; }
-    uint32_t defaultFrameBuffer() const override { return defaultFramebuffer_; }
-    uint32_t msaaFrameBuffer() const override { return msaaFramebuffer_; }
-    uint32_t msaaColorBuffer() const override { return msaaColorbuffer_; }
+    EAGLContext* context() const override { return m_context.get(); }
+    CGSize backingSize() const override { return CGSizeMake(float(m_backingWidth), float(m_backingHeight)); }
+    uint32_t colorRenderBuffer() const override { return m_colorRenderbuffer; }
+    uint32_t defaultFrameBuffer() const override { return m_defaultFramebuffer; }
+    uint32_t msaaFrameBuffer() const override { return m_msaaFramebuffer; }
+    uint32_t msaaColorBuffer() const override { return m_msaaColorbuffer; }
 
-    uint32_t samplesToUse() const { return samplesToUse_; }
-    bool multiSampling() const { return multiSampling_; }
-    uint32_t depthFormat() const { return depthFormat_; }
-    uint32_t pixelFormat() const { return pixelFormat_; }
+    uint32_t samplesToUse() const { return m_samplesToUse; }
+    bool multiSampling() const { return m_multiSampling; }
+    uint32_t depthFormat() const { return m_depthFormat; }
+    uint32_t pixelFormat() const { return m_pixelFormat; }
     // The GL status of the last incomplete framebuffer (0 when none was).
-    uint32_t lastFramebufferStatus() const { return lastFramebufferStatus_; }
+    uint32_t lastFramebufferStatus() const { return m_lastFramebufferStatus; }
 
     std::string description() const override;
 
@@ -70,20 +70,20 @@ private:
     bool createBuffers();
     bool checkComplete(const char* which);
 
-    int32_t backingWidth_ = 0;
-    int32_t backingHeight_ = 0;
-    uint32_t samplesToUse_ = 0;
-    bool multiSampling_ = false;
-    uint32_t depthFormat_ = 0;
-    uint32_t pixelFormat_ = 0;
-    uint32_t defaultFramebuffer_ = 0;
-    uint32_t colorRenderbuffer_ = 0;
-    uint32_t depthBuffer_ = 0;
-    uint32_t msaaFramebuffer_ = 0;
-    uint32_t msaaColorbuffer_ = 0;
-    Ref<EAGLContext> context_;
-    bool shouldClearContext_ = false;
-    uint32_t lastFramebufferStatus_ = 0;
+    int32_t m_backingWidth = 0;
+    int32_t m_backingHeight = 0;
+    uint32_t m_samplesToUse = 0;
+    bool m_multiSampling = false;
+    uint32_t m_depthFormat = 0;
+    uint32_t m_pixelFormat = 0;
+    uint32_t m_defaultFramebuffer = 0;
+    uint32_t m_colorRenderbuffer = 0;
+    uint32_t m_depthBuffer = 0;
+    uint32_t m_msaaFramebuffer = 0;
+    uint32_t m_msaaColorbuffer = 0;
+    Ref<EAGLContext> m_context;
+    bool m_shouldClearContext = false;
+    uint32_t m_lastFramebufferStatus = 0;
 };
 
 // Prints a pending GL error as the engine does after set-up steps, and carries on.

@@ -1,11 +1,15 @@
 #include "engine/TGAlib.h"
 
 #include "core/LLogMacro.h"
+#include "platform/foundation/FileUtil.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -134,11 +138,21 @@ tImageTGA* tgaLoad(const char* path)
     tImageTGA* image = new (std::nothrow) tImageTGA;
     if (!image)
         return nullptr;
-    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file) {
+    // The file is read through the platform, then parsed from memory; the memory
+    // stream closes on every path.
+    platform::Expected<std::vector<uint8_t>> bytes = path ? platform::readFile(path, kCCMaxLoadedLength)
+                                                          : platform::Expected<std::vector<uint8_t>>(platform::Error());
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(
+        bytes && !bytes->empty() ? fmemopen(bytes->data(), bytes->size(), "rb") : nullptr, &std::fclose);
+    if (!bytes || (!bytes->empty() && !stream)) {
         image->status = TGA_ERROR_FILE_OPEN;
         return image;
     }
+    if (!stream) { // an empty file has no header to read
+        image->status = TGA_ERROR_READING_FILE;
+        return image;
+    }
+    std::FILE* file = stream.get();
     image->status = tgaLoadHeader(file, image) ? TGA_OK : TGA_ERROR_READING_FILE;
     bool rle = image->type == 10;
     if (image->status == TGA_OK) {
@@ -171,7 +185,7 @@ tImageTGA* tgaLoad(const char* path)
         if (!read)
             image->status = TGA_ERROR_READING_FILE;
     }
-    std::fclose(file);
+    stream.reset();
     if (image->status == TGA_OK && image->flipped && !tgaFlipImage(image))
         image->status = TGA_ERROR_MEMORY;
     return image;

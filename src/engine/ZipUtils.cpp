@@ -2,12 +2,16 @@
 
 #include "core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Inflate.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -27,64 +31,29 @@ uint16_t bigEndian16(const uint8_t* bytes)
     return uint16_t(bytes[0] << 8 | bytes[1]);
 }
 
-// Grows a malloc'd buffer in place of the old one; false (old buffer kept) on failure.
-bool growBuffer(ccBuffer& buffer, size_t capacity)
-{
-    void* grown = std::realloc(buffer.get(), capacity);
-    if (!grown)
-        return false;
-    (void)buffer.release();
-    buffer.reset(static_cast<uint8_t*>(grown));
-    return true;
-}
-
 } // namespace
 
 int64_t ccInflateGZipFile(const char* path, ccBuffer* out)
 {
     QV_ASSERT(out != nullptr, "ccInflateGZipFile: invalid 'out' parameter");
     out->reset();
-    gzFile file = path ? gzopen(path, "rb") : nullptr;
+    if (!path)
+        return -1;
+    // A gzip file never holds more than its inflated bound compressed.
+    platform::Expected<std::vector<uint8_t>> file = platform::readFile(path, kCCMaxLoadedLength);
     if (!file)
         return -1;
-
-    size_t chunk = kGZipFirstChunk;
-    size_t capacity = chunk;
-    size_t offset = 0;
-    ccBuffer buffer(static_cast<uint8_t*>(std::malloc(capacity)));
-    bool failed = !buffer;
-    while (!failed) {
-        int read = gzread(file, buffer.get() + offset, unsigned(chunk));
-        if (read < 0) {
-            LLOG_ERROR("Textures", "%s: damaged gzip data", path);
-            failed = true;
-            break;
-        }
-        offset += size_t(read);
-        if (size_t(read) < chunk)
-            break;
-        chunk *= 2;
-        capacity += chunk;
-        if (capacity > kCCMaxLoadedLength) {
-            LLOG_ERROR("Textures", "%s: inflates to more than %zu bytes", path, kCCMaxLoadedLength);
-            failed = true;
-        } else if (!growBuffer(buffer, capacity)) {
-            failed = true;
-        }
+    platform::Expected<std::vector<uint8_t>> bytes
+        = platform::inflateBounded(*file, kCCMaxLoadedLength, kGZipFirstChunk);
+    if (!bytes) {
+        LLOG_ERROR("Textures", "%s: %s", path, bytes.error().localizedDescription().c_str());
+        return -1;
     }
-    // zlib hands back what it could inflate from a cut-off file and only notes the
-    // missing end: a truncated file must not pass as a short one.
-    int status = Z_OK;
-    gzerror(file, &status);
-    if (!failed && status != Z_OK) {
-        LLOG_ERROR("Textures", "%s: gzip data ends early", path);
-        failed = true;
-    }
-    gzclose(file);
-    if (failed)
+    ccBuffer buffer = ccBufferWithBytes(*bytes);
+    if (!buffer)
         return -1;
     *out = std::move(buffer);
-    return int64_t(offset);
+    return int64_t(bytes->size());
 }
 
 int64_t ccInflateCCZFile(const char* path, ccBuffer* out)
@@ -139,51 +108,17 @@ size_t ccInflateMemoryWithHint(const uint8_t* data, size_t length, ccBuffer* out
 {
     QV_ASSERT(out != nullptr, "ccInflateMemoryWithHint: invalid 'out' parameter");
     out->reset();
-    size_t capacity = hint > 0 ? std::min(hint, kCCMaxLoadedLength) : 1; // doubling from 0 would never grow
-    ccBuffer buffer(static_cast<uint8_t*>(std::malloc(capacity)));
-    if (!buffer || length > uInt(-1))
+    platform::Expected<std::vector<uint8_t>> bytes
+        = platform::inflateBounded(std::span<const uint8_t>(data, length), kCCMaxLoadedLength, hint);
+    if (!bytes) {
+        LLOG_ERROR("Textures", "Compressed data refused: %s", bytes.error().localizedDescription().c_str());
         return 0;
-
-    z_stream stream {};
-    stream.next_in = const_cast<Bytef*>(data);
-    stream.avail_in = uInt(length);
-    stream.next_out = buffer.get();
-    stream.avail_out = uInt(capacity);
-    if (inflateInit2(&stream, 15 + 32) != Z_OK)
-        return 0;
-
-    for (;;) {
-        int result = inflate(&stream, Z_NO_FLUSH);
-        if (result == Z_STREAM_END)
-            break;
-        // Output space left but no progress: the input ended before the stream did.
-        bool truncated = result == Z_BUF_ERROR && stream.avail_out > 0;
-        if (result == Z_NEED_DICT || result == Z_DATA_ERROR || result == Z_MEM_ERROR || result == Z_STREAM_ERROR
-            || truncated) {
-            LLOG_ERROR("Textures", "Damaged compressed data (zlib %d)", truncated ? Z_BUF_ERROR : result);
-            inflateEnd(&stream);
-            return 0;
-        }
-        if (stream.avail_out > 0)
-            continue;
-        size_t grown = capacity * 2;
-        if (grown > kCCMaxLoadedLength) {
-            LLOG_ERROR("Textures", "Compressed data inflates to more than %zu bytes", kCCMaxLoadedLength);
-            inflateEnd(&stream);
-            return 0;
-        }
-        if (!growBuffer(buffer, grown)) {
-            inflateEnd(&stream);
-            return 0;
-        }
-        stream.next_out = buffer.get() + capacity;
-        stream.avail_out = uInt(grown - capacity);
-        capacity = grown;
     }
-    size_t produced = capacity - stream.avail_out;
-    inflateEnd(&stream);
+    ccBuffer buffer = ccBufferWithBytes(*bytes);
+    if (!buffer)
+        return 0;
     *out = std::move(buffer);
-    return produced;
+    return bytes->size();
 }
 
 size_t ccInflateMemory(const uint8_t* data, size_t length, ccBuffer* out)

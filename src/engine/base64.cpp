@@ -23,7 +23,7 @@ int sextetOf(char c)
 
 } // namespace
 
-int _base64Decode(const char* text, size_t length, uint8_t* output, size_t outCapacity, size_t* outLength)
+int base64DecodeInto(const char* text, size_t length, uint8_t* output, size_t outCapacity, size_t* outLength)
 {
     size_t written = 0;
     int errors = 0;
@@ -82,7 +82,7 @@ size_t base64Decode(const char* text, size_t length, ccBuffer* out)
     if (!bytes)
         return 0;
     size_t decoded = 0;
-    if (_base64Decode(text, length, bytes.get(), capacity, &decoded) != 0) {
+    if (base64DecodeInto(text, length, bytes.get(), capacity, &decoded) != 0) {
         LLOG_ERROR("Textures", "Base64Utils: error decoding");
         return 0;
     }

@@ -15,4 +15,4 @@ size_t base64Decode(const char* text, size_t length, ccBuffer* out);
 // The decoding step: writes at most `outCapacity` bytes to `output`, their number to
 // `outLength`, and returns the number of errors (0 on success). "=" ends the text;
 // characters outside the alphabet (blanks, line breaks) are skipped.
-int _base64Decode(const char* text, size_t length, uint8_t* output, size_t outCapacity, size_t* outLength);
+int base64DecodeInto(const char* text, size_t length, uint8_t* output, size_t outCapacity, size_t* outLength);

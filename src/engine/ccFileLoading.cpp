@@ -1,11 +1,20 @@
 #include "engine/ccFileLoading.h"
 
 #include "core/LLogMacro.h"
-#include "engine/CCFileUtils.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/FileUtil.h"
 
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
+#include <cerrno>
+
+ccBuffer ccBufferWithBytes(std::span<const uint8_t> bytes)
+{
+    // An empty result still gets a buffer, so callers can tell it from a failure.
+    ccBuffer buffer(static_cast<uint8_t*>(std::malloc(std::max<size_t>(bytes.size(), 1))));
+    if (buffer)
+        std::copy(bytes.begin(), bytes.end(), buffer.get());
+    return buffer;
+}
 
 int64_t ccLoadFileIntoMemory(const char* path, ccBuffer* out)
 {
@@ -13,23 +22,16 @@ int64_t ccLoadFileIntoMemory(const char* path, ccBuffer* out)
     out->reset();
     if (!path)
         return -1;
-    // Refuse an oversized file before reading any of it.
-    std::error_code error;
-    uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error && size > kCCMaxLoadedLength) {
-        LLOG_ERROR("Textures", "%s: %llu bytes is too large to load", path, static_cast<unsigned long long>(size));
+    // An oversized file is refused before any of it is read.
+    platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(path, kCCMaxLoadedLength);
+    if (!bytes) {
+        if (bytes.error().code == EFBIG)
+            LLOG_ERROR("Textures", "%s: too large to load", path);
         return -1;
     }
-    unsigned char* raw = nullptr;
-    int32_t length = ccLoadFileIntoMemory(path, &raw);
-    ccBuffer bytes(raw);
-    if (length < 0 || static_cast<size_t>(length) > kCCMaxLoadedLength)
+    ccBuffer buffer = ccBufferWithBytes(*bytes);
+    if (!buffer)
         return -1;
-    // An empty file still gets a buffer, so callers can tell it from a failure.
-    if (!bytes)
-        bytes.reset(static_cast<uint8_t*>(std::malloc(1)));
-    if (!bytes)
-        return -1;
-    *out = std::move(bytes);
-    return length;
+    *out = std::move(buffer);
+    return int64_t(bytes->size());
 }

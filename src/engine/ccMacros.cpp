@@ -6,7 +6,7 @@
 #include <cxxabi.h>
 #include <typeinfo>
 
-float __ccContentScaleFactor = 1.0f;
+float g_ccContentScaleFactor = 1.0f;
 
 std::string ccClassName(const platform::Object& object)
 {

@@ -13,21 +13,21 @@ class Object;
 
 // Points-to-pixels factor (1 or 2). The director sets it before the scene is
 // built; nodes, cameras and renderers read it.
-extern float __ccContentScaleFactor;
+extern float g_ccContentScaleFactor;
 inline float CC_CONTENT_SCALE_FACTOR()
 {
-    return __ccContentScaleFactor;
+    return g_ccContentScaleFactor;
 }
 
 // Rectangles between points and pixels (all four values scaled).
 inline CGRect CC_RECT_POINTS_TO_PIXELS(const CGRect& r)
 {
-    float f = __ccContentScaleFactor;
+    float f = g_ccContentScaleFactor;
     return CGRectMake(r.origin.x * f, r.origin.y * f, r.size.width * f, r.size.height * f);
 }
 inline CGRect CC_RECT_PIXELS_TO_POINTS(const CGRect& r)
 {
-    float f = __ccContentScaleFactor;
+    float f = g_ccContentScaleFactor;
     return CGRectMake(r.origin.x / f, r.origin.y / f, r.size.width / f, r.size.height / f);
 }
 

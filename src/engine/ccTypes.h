@@ -1,17 +1,17 @@
 #pragma once
 
-// Plain records the engine hands to GL and to its callers: colours, vertices,
-// texture coordinates, blending. Nothing here is an object.
+// Plain records the engine hands to GL and to its callers: colours (the
+// platform's records under the engine's names), vertices, texture coordinates,
+// blending. Nothing here is an object.
+
+#include "platform/graphics/Color.h"
 
 #include <cstdint>
 
 // Engine time: seconds as a 32-bit float.
 using ccTime = float;
 
-struct ccColor3B {
-    uint8_t r = 0, g = 0, b = 0;
-    bool operator==(const ccColor3B&) const = default;
-};
+using ccColor3B = platform::Color3B;
 inline constexpr ccColor3B ccc3(uint8_t r, uint8_t g, uint8_t b)
 {
     return { r, g, b };
@@ -19,19 +19,14 @@ inline constexpr ccColor3B ccc3(uint8_t r, uint8_t g, uint8_t b)
 inline constexpr ccColor3B ccWHITE { 255, 255, 255 };
 inline constexpr ccColor3B ccBLACK { 0, 0, 0 };
 
-struct ccColor4B {
-    uint8_t r = 0, g = 0, b = 0, a = 0;
-    bool operator==(const ccColor4B&) const = default;
-};
+using ccColor4B = platform::Color4B;
 inline constexpr ccColor4B ccc4(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
     return { r, g, b, a };
 }
 
-struct ccColor4F {
-    float r = 0, g = 0, b = 0, a = 0;
-    bool operator==(const ccColor4F&) const = default;
-};
+// Channels from 0 to 1: the platform's colour (red, green, blue, alpha).
+using ccColor4F = platform::Color;
 inline constexpr ccColor4F ccc4FFromccc4B(ccColor4B c)
 {
     return { c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f };

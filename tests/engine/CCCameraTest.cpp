@@ -75,11 +75,11 @@ protected:
     static void TearDownTestSuite() { s_context = nullptr; }
     void SetUp() override
     {
-        __ccContentScaleFactor = 1;
+        g_ccContentScaleFactor = 1;
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
     }
-    void TearDown() override { __ccContentScaleFactor = 1; }
+    void TearDown() override { g_ccContentScaleFactor = 1; }
 
     static Ref<platform::GLContext> s_context;
 };
@@ -103,7 +103,7 @@ TEST_F(Engine_CCCamera, NewCameraRestsAndLocatesNothing)
 
 TEST_F(Engine_CCCamera, StoresEyeAndCentreInPixelsAndGivesThemBackInPoints)
 {
-    __ccContentScaleFactor = 2;
+    g_ccContentScaleFactor = 2;
     Ref<CCCamera> camera = makeRef<CCCamera>();
     camera->setEyeX_eyeY_eyeZ(1, 2, 3);
     EXPECT_TRUE(camera->dirty());
@@ -160,7 +160,7 @@ TEST_F(Engine_CCCamera, NodeTransformLooksThroughItsMovedCameraAroundTheAnchor)
         { "moved camera, scale 2", 2, true, true, false, true, { 20, 20, -50 }, { 20, 40, -10 } },
     };
     for (const Case& c : cases) {
-        __ccContentScaleFactor = c.scale;
+        g_ccContentScaleFactor = c.scale;
         Ref<CCNode> node = CCNode::node();
         node->setPosition(ccp(10, 20));
         node->setContentSize(CGSizeMake(40, 20));
@@ -189,7 +189,7 @@ class Engine_CCOrbitCamera : public ActionTest {
 protected:
     void TearDown() override
     {
-        __ccContentScaleFactor = 1;
+        g_ccContentScaleFactor = 1;
         ActionTest::TearDown();
     }
 };
@@ -225,7 +225,7 @@ TEST_F(Engine_CCOrbitCamera, EyeTravelsOverTheSphereAroundTheStartingCentre)
 
 TEST_F(Engine_CCOrbitCamera, OrbitsAroundTheCentreTheCameraHadAtTheStart)
 {
-    __ccContentScaleFactor = 2;
+    g_ccContentScaleFactor = 2;
     Ref<CCNode> node = runningNode();
     node->camera()->setCenterX_centerY_centerZ(1, 2, 3);
     Ref<CCOrbitCamera> orbit

@@ -18,34 +18,34 @@ namespace {
 class TracedScene : public CCScene {
 public:
     TracedScene(std::string name, std::vector<std::string>& trace)
-        : name_(std::move(name))
-        , trace_(trace)
+        : m_name(std::move(name))
+        , m_trace(trace)
     {
     }
     void onEnter() override
     {
-        trace_.push_back(name_ + ":onEnter");
+        m_trace.push_back(m_name + ":onEnter");
         CCScene::onEnter();
     }
     void onEnterTransitionDidFinish() override
     {
-        trace_.push_back(name_ + ":didFinish");
+        m_trace.push_back(m_name + ":didFinish");
         CCScene::onEnterTransitionDidFinish();
     }
     void onExit() override
     {
-        trace_.push_back(name_ + ":onExit");
+        m_trace.push_back(m_name + ":onExit");
         CCScene::onExit();
     }
     void cleanup() override
     {
-        trace_.push_back(name_ + ":cleanup");
+        m_trace.push_back(m_name + ":cleanup");
         CCScene::cleanup();
     }
 
 private:
-    std::string name_;
-    std::vector<std::string>& trace_;
+    std::string m_name;
+    std::vector<std::string>& m_trace;
 };
 
 // A node whose update records the delta of every scheduler tick.
@@ -263,10 +263,10 @@ namespace {
 // What the rendering side's character-map label offers the frame counter.
 class CounterLabel : public CCNode, public CCLabelProtocol {
 public:
-    void setString(const std::string& text) override { text_ = text; }
-    std::string string() const override { return text_; }
+    void setString(const std::string& text) override { m_text = text; }
+    std::string string() const override { return m_text; }
     void draw() override { ++draws; }
-    std::string text_;
+    std::string m_text;
     int draws = 0;
 };
 

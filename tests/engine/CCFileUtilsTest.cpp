@@ -36,7 +36,7 @@ protected:
             ::unsetenv("QUILLVALE_BUNDLE");
         platform::Paths::reset();
         platform::DeviceProfile::reset();
-        __ccContentScaleFactor = 1;
+        g_ccContentScaleFactor = 1;
         CCFileUtils::reset();
         fs::remove_all(m_bundle);
     }
@@ -44,7 +44,7 @@ protected:
     void useDevice(float scale, bool tablet)
     {
         platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
-        __ccContentScaleFactor = scale;
+        g_ccContentScaleFactor = scale;
     }
 
     void addToBundle(const std::string& name, std::string_view bytes = "x")

@@ -24,19 +24,19 @@ public:
     explicit TextNode(std::string text) { setString(std::move(text)); }
     void setString(const std::string& text) override
     {
-        text_ = text;
+        m_text = text;
         setContentSize(CGSizeMake(10.0f * float(text.size()), 20));
     }
-    std::string string() const override { return text_; }
-    void setColor(ccColor3B color) override { color_ = color; }
-    ccColor3B color() const override { return color_; }
-    void setOpacity(uint8_t opacity) override { opacity_ = opacity; }
-    uint8_t opacity() const override { return opacity_; }
+    std::string string() const override { return m_text; }
+    void setColor(ccColor3B color) override { m_color = color; }
+    ccColor3B color() const override { return m_color; }
+    void setOpacity(uint8_t opacity) override { m_opacity = opacity; }
+    uint8_t opacity() const override { return m_opacity; }
 
-    std::string text_;
+    std::string m_text;
     std::string source; // what made it
-    ccColor3B color_ = ccWHITE;
-    uint8_t opacity_ = 255;
+    ccColor3B m_color = ccWHITE;
+    uint8_t m_opacity = 255;
 };
 
 Ref<TextNode> image(const std::string& name, float width = 100, float height = 40)

@@ -71,13 +71,13 @@ protected:
     static void TearDownTestSuite() { s_context = nullptr; }
     void SetUp() override
     {
-        __ccContentScaleFactor = 1;
+        g_ccContentScaleFactor = 1;
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
     }
     void TearDown() override
     {
-        __ccContentScaleFactor = 1;
+        g_ccContentScaleFactor = 1;
         CCActionManager::purgeSharedManager();
         CCScheduler::purgeSharedScheduler();
     }
@@ -186,7 +186,7 @@ TEST_F(Engine_CCNode, InvisibleNodeDrawsNothingOfItsSubtree)
 
 TEST_F(Engine_CCNode, VisitLeavesEachNodesWorldTransformOnTheMatrixStack)
 {
-    __ccContentScaleFactor = 2;
+    g_ccContentScaleFactor = 2;
     RandomTree tree(11, 3, 3);
     struct Probe : CCNode {
         void draw() override
@@ -335,7 +335,7 @@ TEST_F(Engine_CCNode, SchedulingMisuseIsAnAssertion)
 
 TEST_F(Engine_CCNode, ScaleFactorKeepsPointsAndPixelsInStep)
 {
-    __ccContentScaleFactor = 2;
+    g_ccContentScaleFactor = 2;
     Ref<CCNode> n = CCNode::node();
     n->setPosition(ccp(10, 20));
     EXPECT_EQ(n->positionInPixels(), ccp(20, 40));
@@ -374,7 +374,7 @@ TEST_F(Engine_CCNode, ConvertsBetweenParentAndWorldSpace)
 TEST_F(Engine_CCNode, ConversionsRoundTripOnRandomTrees)
 {
     for (float factor : { 1.0f, 2.0f }) {
-        __ccContentScaleFactor = factor;
+        g_ccContentScaleFactor = factor;
         RandomTree tree(42, 3, 3);
         for (int i = 0; i < 50; ++i) {
             CCNode& n = tree.any();

@@ -24,7 +24,7 @@ protected:
     static void TearDownTestSuite() { s_context = nullptr; }
     void SetUp() override
     {
-        __ccContentScaleFactor = 1;
+        g_ccContentScaleFactor = 1;
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
     }

@@ -7,12 +7,12 @@ class Engine_CCSpriteFrame : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { SpriteGL::open(); }
     static void TearDownTestSuite() { SpriteGL::close(); }
-    void TearDown() override { __ccContentScaleFactor = 1; }
+    void TearDown() override { g_ccContentScaleFactor = 1; }
 };
 
 TEST_F(Engine_CCSpriteFrame, RectangleInPointsIsScaledToPixelsOnARetinaScreen)
 {
-    __ccContentScaleFactor = 2;
+    g_ccContentScaleFactor = 2;
     Ref<CCSpriteFrame> frame = CCSpriteFrame::frameWithTexture_rect(nullptr, CGRectMake(0, 0, 50, 20));
     EXPECT_EQ(frame->rectInPixels(), CGRectMake(0, 0, 100, 40));
     EXPECT_EQ(frame->originalSizeInPixels(), CGSizeMake(100, 40));

@@ -12,7 +12,7 @@ class Engine_CCSprite : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { SpriteGL::open(); }
     static void TearDownTestSuite() { SpriteGL::close(); }
-    void TearDown() override { __ccContentScaleFactor = 1; }
+    void TearDown() override { g_ccContentScaleFactor = 1; }
 };
 
 Ref<CCSpriteFrame> frameOf(const Ref<CCTexture2D>& texture, CGRect rectInPixels, CGPoint offset = CGPointZero,
@@ -69,7 +69,7 @@ TEST_F(Engine_CCSprite, DisplayedFrameRoundTrip)
 
 TEST_F(Engine_CCSprite, RetinaFrameIsComparedInPoints)
 {
-    __ccContentScaleFactor = 2;
+    g_ccContentScaleFactor = 2;
     Ref<CCTexture2D> texture = textureWithPixels(64, 64);
     Ref<CCSprite> sprite = CCSprite::spriteWithSpriteFrame(frameOf(texture, CGRectMake(8, 4, 20, 10)));
     EXPECT_EQ(sprite->textureRect(), CGRectMake(4, 2, 10, 5));

@@ -16,7 +16,7 @@ protected:
     static void TearDownTestSuite() { SpriteGL::close(); }
     void TearDown() override
     {
-        __ccContentScaleFactor = 1;
+        g_ccContentScaleFactor = 1;
         CCTexture2D::setDefaultAlphaPixelFormat(kTexturePixelFormat_RGBA8888);
         platform::GLCapabilities::unpin();
         CCConfiguration::purgeSharedConfiguration();
@@ -65,7 +65,7 @@ public:
 
 TEST_F(Engine_CCTexture2D, RawPixelsMakeAGLTextureSizedInPixelsAndPoints)
 {
-    __ccContentScaleFactor = 2;
+    g_ccContentScaleFactor = 2;
     Ref<CCTexture2D> texture = makeRef<CCTexture2D>();
     const uint8_t pixels[4 * 2 * 4] = {};
     texture->initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(

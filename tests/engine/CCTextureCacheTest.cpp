@@ -96,7 +96,7 @@ protected:
             ::unsetenv("QUILLVALE_BUNDLE");
         platform::Paths::reset();
         platform::DeviceProfile::reset();
-        __ccContentScaleFactor = 1;
+        g_ccContentScaleFactor = 1;
         CCFileUtils::reset();
         fs::remove_all(m_bundle);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -120,7 +120,7 @@ protected:
 
 TEST_F(Engine_CCTextureCache, ResolutionVariantsShareOneEntryAndTheBestFileIsLoaded)
 {
-    __ccContentScaleFactor = 2;
+    g_ccContentScaleFactor = 2;
     addPicture("icon.png", 2, 2, { 255, 0, 0, 255 });
     addPicture("icon-hd.png", 4, 4, { 0, 255, 0, 255 });
     Ref<CCTextureCache> cache = CCTextureCache::sharedTextureCache();

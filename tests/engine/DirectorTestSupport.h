@@ -77,7 +77,7 @@ protected:
         CCActionManager::purgeSharedManager();
         CCScheduler::purgeSharedScheduler();
         platform::Services::remove<CCRenderingServices>();
-        __ccContentScaleFactor = 1;
+        g_ccContentScaleFactor = 1;
     }
 
     // A display-link director; with a view it is landscape at the given scale.

@@ -20,7 +20,7 @@ std::optional<std::string> decode(const std::string& text)
 
 } // namespace
 
-TEST(Engine_base64Decode, DecodesGroupsAndPaddedEndsSkippingOtherCharacters)
+TEST(Enginebase64DecodeInto, DecodesGroupsAndPaddedEndsSkippingOtherCharacters)
 {
     struct Case {
         const char* text;
@@ -43,7 +43,7 @@ TEST(Engine_base64Decode, DecodesGroupsAndPaddedEndsSkippingOtherCharacters)
     }
 }
 
-TEST(Engine_base64Decode, IncompleteFinalGroupsAreRefused)
+TEST(Enginebase64DecodeInto, IncompleteFinalGroupsAreRefused)
 {
     // One character carries only 6 of 8 bits; two or three without "=" mean the text was cut.
     for (const char* text : { "TWFuT=", "TWFuT", "TWFuTW", "TWFuTWF", "T" }) {
@@ -52,11 +52,11 @@ TEST(Engine_base64Decode, IncompleteFinalGroupsAreRefused)
     }
 }
 
-TEST(Engine_base64Decode, DecodingStepNeverWritesPastItsOutput)
+TEST(Enginebase64DecodeInto, DecodingStepNeverWritesPastItsOutput)
 {
     uint8_t output[4] = { 0xEE, 0xEE, 0xEE, 0xEE };
     size_t length = 0;
-    EXPECT_EQ(_base64Decode("TWFuTWFu", 8, output, 3, &length), 3);
+    EXPECT_EQ(base64DecodeInto("TWFuTWFu", 8, output, 3, &length), 3);
     EXPECT_EQ(length, 3u);
     EXPECT_EQ(std::memcmp(output, "Man\xEE", 4), 0);
 }

@@ -3,8 +3,8 @@
 #include "platform/gl/GL.h"
 
 ColorQuadNode::ColorQuadNode(std::string name, CGSize size, ccColor3B color)
-    : name_(std::move(name))
-    , color_(color)
+    : m_name(std::move(name))
+    , m_color(color)
 {
     setContentSize(size);
 }
@@ -18,7 +18,7 @@ void ColorQuadNode::draw()
     glDisable(GL_TEXTURE_2D);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(2, GL_FLOAT, 0, vertices);
-    glColor4ub(color_.r, color_.g, color_.b, opacity_);
+    glColor4ub(m_color.r, m_color.g, m_color.b, m_opacity);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glColor4ub(255, 255, 255, 255);
 }

@@ -19,15 +19,15 @@ public:
 
     void draw() override;
 
-    void setColor(ccColor3B color) override { color_ = color; }
-    ccColor3B color() const override { return color_; }
-    void setOpacity(uint8_t opacity) override { opacity_ = opacity; }
-    uint8_t opacity() const override { return opacity_; }
+    void setColor(ccColor3B color) override { m_color = color; }
+    ccColor3B color() const override { return m_color; }
+    void setOpacity(uint8_t opacity) override { m_opacity = opacity; }
+    uint8_t opacity() const override { return m_opacity; }
 
-    const std::string& name() const { return name_; }
+    const std::string& name() const { return m_name; }
 
 private:
-    std::string name_;
-    ccColor3B color_;
-    uint8_t opacity_ = 255;
+    std::string m_name;
+    ccColor3B m_color;
+    uint8_t m_opacity = 255;
 };

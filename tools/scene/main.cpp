@@ -45,12 +45,12 @@ public:
     using ColorQuadNode::ColorQuadNode;
     void update(ccTime dt) override
     {
-        elapsed_ += dt;
-        setPosition(ccp(60 + 90 * elapsed_, 250 + 30 * std::sin(elapsed_ * 3.0f)));
+        m_elapsed += dt;
+        setPosition(ccp(60 + 90 * m_elapsed, 250 + 30 * std::sin(m_elapsed * 3.0f)));
     }
 
 private:
-    float elapsed_ = 0;
+    float m_elapsed = 0;
 };
 
 // A quad that grows once after a delay (the scheduler's timer path).
@@ -200,7 +200,7 @@ int main(int argc, char** argv)
         return script->run(options.output);
     }
 
-    __ccContentScaleFactor = 2;
+    g_ccContentScaleFactor = 2;
     auto created = platform::GLContext::createHeadless(uint32_t(kScreenWidth * 2), uint32_t(kScreenHeight * 2));
     if (!created) {
         std::fprintf(stderr, "qv-scene: no GL context: %s\n", created.error().description().c_str());

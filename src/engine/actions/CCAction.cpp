@@ -8,33 +8,33 @@
 
 void CCAction::init()
 {
-    originalTarget_ = nullptr;
-    target_ = nullptr;
-    tag_ = kCCActionTagInvalid;
+    m_originalTarget = nullptr;
+    m_target = nullptr;
+    m_tag = kCCActionTagInvalid;
 }
 
 Ref<CCAction> CCAction::copyWithZone() const
 {
     Ref<CCAction> copy = makeRef<CCAction>();
-    copy->setTag(tag_);
+    copy->setTag(m_tag);
     return copy;
 }
 
 std::string CCAction::description() const
 {
     return platform::stringWithFormat(
-        "<%@ = %08X | Tag = %i>", ccClassName(*this), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)), tag_);
+        "<%@ = %08X | Tag = %i>", ccClassName(*this), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)), m_tag);
 }
 
 void CCAction::startWithTarget(CCNode* target)
 {
-    originalTarget_ = target;
-    target_ = target;
+    m_originalTarget = target;
+    m_target = target;
 }
 
 void CCAction::stop()
 {
-    target_ = nullptr;
+    m_target = nullptr;
 }
 
 // The root has no behaviour of its own; a subclass that forgets to override is told so.

@@ -37,15 +37,15 @@ public:
     virtual void update(ccTime t);
 
     // Properties
-    CCNode* target() const { return target_; }
-    CCNode* originalTarget() const { return originalTarget_; }
-    int32_t tag() const { return tag_; }
-    void setTag(int32_t tag) { tag_ = tag; }
+    CCNode* target() const { return m_target; }
+    CCNode* originalTarget() const { return m_originalTarget; }
+    int32_t tag() const { return m_tag; }
+    void setTag(int32_t tag) { m_tag = tag; }
 
 protected:
-    CCNode* originalTarget_ = nullptr; // the node it was started on; found by the manager through it
-    CCNode* target_ = nullptr; // the node it acts on; cleared by stop
-    int32_t tag_ = kCCActionTagInvalid;
+    CCNode* m_originalTarget = nullptr; // the node it was started on; found by the manager through it
+    CCNode* m_target = nullptr; // the node it acts on; cleared by stop
+    int32_t m_tag = kCCActionTagInvalid;
 };
 
 // Copies an action keeping its static type (every copy is of the receiver's class).

@@ -8,9 +8,9 @@ void CCActionCamera::startWithTarget(CCNode* target)
 {
     CCActionInterval::startWithTarget(target);
     CCCamera* camera = target->camera();
-    camera->centerX_centerY_centerZ(&centerXOrig_, &centerYOrig_, &centerZOrig_);
-    camera->eyeX_eyeY_eyeZ(&eyeXOrig_, &eyeYOrig_, &eyeZOrig_);
-    camera->upX_upY_upZ(&upXOrig_, &upYOrig_, &upZOrig_);
+    camera->centerX_centerY_centerZ(&m_centerXOrig, &m_centerYOrig, &m_centerZOrig);
+    camera->eyeX_eyeY_eyeZ(&m_eyeXOrig, &m_eyeYOrig, &m_eyeZOrig);
+    camera->upX_upY_upZ(&m_upXOrig, &m_upYOrig, &m_upZOrig);
 }
 
 Ref<CCFiniteTimeAction> CCActionCamera::reverse() const

@@ -13,13 +13,13 @@ public:
     Ref<CCFiniteTimeAction> reverse() const override;
 
 protected:
-    float centerXOrig_ = 0;
-    float centerYOrig_ = 0;
-    float centerZOrig_ = 0;
-    float eyeXOrig_ = 0;
-    float eyeYOrig_ = 0;
-    float eyeZOrig_ = 0;
-    float upXOrig_ = 0;
-    float upYOrig_ = 0;
-    float upZOrig_ = 0;
+    float m_centerXOrig = 0;
+    float m_centerYOrig = 0;
+    float m_centerZOrig = 0;
+    float m_eyeXOrig = 0;
+    float m_eyeYOrig = 0;
+    float m_eyeZOrig = 0;
+    float m_upXOrig = 0;
+    float m_upYOrig = 0;
+    float m_upZOrig = 0;
 };

@@ -24,7 +24,7 @@ Ref<CCAction> CCActionEase::copyWithZone() const
 void CCActionEase::startWithTarget(CCNode* target)
 {
     CCActionInterval::startWithTarget(target);
-    other->startWithTarget(target_);
+    other->startWithTarget(m_target);
 }
 
 void CCActionEase::stop()

@@ -3,7 +3,7 @@
 void CCActionInstant::init()
 {
     CCFiniteTimeAction::init();
-    duration_ = 0;
+    m_duration = 0;
 }
 
 Ref<CCAction> CCActionInstant::copyWithZone() const

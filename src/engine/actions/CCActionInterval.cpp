@@ -13,9 +13,9 @@ Ref<CCActionInterval> CCActionInterval::actionWithDuration(ccTime duration)
 
 void CCActionInterval::initWithDuration(ccTime duration)
 {
-    duration_ = duration == 0 ? kCCActionMinimumDuration : duration;
-    elapsed_ = 0;
-    firstTick_ = true;
+    m_duration = duration == 0 ? kCCActionMinimumDuration : duration;
+    m_elapsed = 0;
+    m_firstTick = true;
 }
 
 void CCActionInterval::init()
@@ -25,25 +25,25 @@ void CCActionInterval::init()
 
 Ref<CCAction> CCActionInterval::copyWithZone() const
 {
-    return actionWithDuration(duration_);
+    return actionWithDuration(m_duration);
 }
 
 void CCActionInterval::startWithTarget(CCNode* target)
 {
     CCFiniteTimeAction::startWithTarget(target);
-    elapsed_ = 0;
-    firstTick_ = true;
+    m_elapsed = 0;
+    m_firstTick = true;
 }
 
 void CCActionInterval::step(ccTime dt)
 {
-    if (firstTick_) {
-        firstTick_ = false;
-        elapsed_ = 0;
+    if (m_firstTick) {
+        m_firstTick = false;
+        m_elapsed = 0;
     } else {
-        elapsed_ += dt;
+        m_elapsed += dt;
     }
-    update(std::min(1.0f, elapsed_ / std::max(duration_, kCCActionMinimumDuration)));
+    update(std::min(1.0f, m_elapsed / std::max(m_duration, kCCActionMinimumDuration)));
 }
 
 Ref<CCFiniteTimeAction> CCActionInterval::reverse() const

@@ -24,12 +24,12 @@ public:
     // Running
     void startWithTarget(CCNode* target) override;
     void step(ccTime dt) override;
-    bool isDone() const override { return elapsed_ >= duration_; }
+    bool isDone() const override { return m_elapsed >= m_duration; }
     Ref<CCFiniteTimeAction> reverse() const override;
 
-    ccTime elapsed() const { return elapsed_; }
+    ccTime elapsed() const { return m_elapsed; }
 
 protected:
-    ccTime elapsed_ = 0;
-    bool firstTick_ = true;
+    ccTime m_elapsed = 0;
+    bool m_firstTick = true;
 };

@@ -14,28 +14,28 @@ Ref<CCActionTween> CCActionTween::actionWithDuration_key_from_to(
 void CCActionTween::initWithDuration_key_from_to(ccTime duration, const std::string& key, float from, float to)
 {
     initWithDuration(duration);
-    key_ = key;
-    from_ = from;
-    to_ = to;
+    m_key = key;
+    m_from = from;
+    m_to = to;
 }
 
 Ref<CCAction> CCActionTween::copyWithZone() const
 {
-    return actionWithDuration_key_from_to(duration_, key_, from_, to_);
+    return actionWithDuration_key_from_to(m_duration, m_key, m_from, m_to);
 }
 
 void CCActionTween::startWithTarget(CCNode* target)
 {
     CCActionInterval::startWithTarget(target);
-    delta_ = to_ - from_;
+    m_delta = m_to - m_from;
 }
 
 void CCActionTween::update(ccTime t)
 {
-    platform::setValueForKey(*target_, key_, platform::Value(to_ - delta_ * (1 - t)));
+    platform::setValueForKey(*m_target, m_key, platform::Value(m_to - m_delta * (1 - t)));
 }
 
 Ref<CCFiniteTimeAction> CCActionTween::reverse() const
 {
-    return actionWithDuration_key_from_to(duration_, key_, to_, from_);
+    return actionWithDuration_key_from_to(m_duration, m_key, m_to, m_from);
 }

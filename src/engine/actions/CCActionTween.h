@@ -23,11 +23,11 @@ public:
     // The same key from `to` back to `from`.
     Ref<CCFiniteTimeAction> reverse() const override;
 
-    const std::string& key() const { return key_; }
+    const std::string& key() const { return m_key; }
 
 private:
-    std::string key_;
-    float from_ = 0;
-    float to_ = 0;
-    float delta_ = 0;
+    std::string m_key;
+    float m_from = 0;
+    float m_to = 0;
+    float m_delta = 0;
 };

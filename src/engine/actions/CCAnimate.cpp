@@ -48,40 +48,40 @@ void CCAnimate::initWithDuration_animation_restoreOriginalFrame(
 {
     QV_ASSERT(animation, "Animate: argument Animation must be non-nil");
     initWithDuration(duration);
-    restoreOriginalFrame_ = restore;
+    m_restoreOriginalFrame = restore;
     setAnimation(animation);
-    origFrame_ = nullptr;
+    m_origFrame = nullptr;
 }
 
 Ref<CCAction> CCAnimate::copyWithZone() const
 {
-    return actionWithDuration_animation_restoreOriginalFrame(duration_, animation_, restoreOriginalFrame_);
+    return actionWithDuration_animation_restoreOriginalFrame(m_duration, m_animation, m_restoreOriginalFrame);
 }
 
 void CCAnimate::setAnimation(const Ref<CCAnimation>& animation)
 {
-    animation_ = animation;
+    m_animation = animation;
 }
 
 // Running
 
 CCSprite* CCAnimate::sprite() const
 {
-    return static_cast<CCSprite*>(target_);
+    return static_cast<CCSprite*>(m_target);
 }
 
 void CCAnimate::startWithTarget(CCNode* target)
 {
     QV_ASSERT(dynamic_cast<CCSprite*>(target), "CCAnimate: the target must be a sprite");
     CCActionInterval::startWithTarget(target);
-    origFrame_ = nullptr;
-    if (restoreOriginalFrame_)
-        origFrame_ = sprite()->displayedFrame();
+    m_origFrame = nullptr;
+    if (m_restoreOriginalFrame)
+        m_origFrame = sprite()->displayedFrame();
 }
 
 void CCAnimate::update(ccTime t)
 {
-    const auto& frames = animation_->frames();
+    const auto& frames = m_animation->frames();
     if (frames.empty())
         return; // nothing to show; the sprite keeps its frame
     // The integer part of the position, kept on the list even when an easing overshoots.
@@ -98,18 +98,18 @@ void CCAnimate::update(ccTime t)
 
 void CCAnimate::stop()
 {
-    if (restoreOriginalFrame_ && origFrame_ && target_)
-        sprite()->setDisplayFrame(*origFrame_);
+    if (m_restoreOriginalFrame && m_origFrame && m_target)
+        sprite()->setDisplayFrame(*m_origFrame);
     CCActionInterval::stop();
 }
 
 Ref<CCFiniteTimeAction> CCAnimate::reverse() const
 {
     CCAnimation::Frames reversed;
-    const auto& frames = animation_->frames();
+    const auto& frames = m_animation->frames();
     reversed.reserve(frames.size());
     for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame)
         reversed.push_back((*frame)->copyWithZone());
-    Ref<CCAnimation> animation = CCAnimation::animationWithFrames_delay(reversed, animation_->delay());
-    return actionWithDuration_animation_restoreOriginalFrame(duration_, animation, restoreOriginalFrame_);
+    Ref<CCAnimation> animation = CCAnimation::animationWithFrames_delay(reversed, m_animation->delay());
+    return actionWithDuration_animation_restoreOriginalFrame(m_duration, animation, m_restoreOriginalFrame);
 }

@@ -33,13 +33,13 @@ public:
     // Copies of the frames in reverse order, same delay, duration and restore flag.
     Ref<CCFiniteTimeAction> reverse() const override;
 
-    CCAnimation* animation() const { return animation_.get(); }
+    CCAnimation* animation() const { return m_animation.get(); }
     void setAnimation(const Ref<CCAnimation>& animation);
 
 private:
     CCSprite* sprite() const;
 
-    Ref<CCAnimation> animation_;
-    Ref<CCSpriteFrame> origFrame_; // shown when the action started (kept only when it is restored)
-    bool restoreOriginalFrame_ = false;
+    Ref<CCAnimation> m_animation;
+    Ref<CCSpriteFrame> m_origFrame; // shown when the action started (kept only when it is restored)
+    bool m_restoreOriginalFrame = false;
 };

@@ -25,32 +25,32 @@ Ref<CCBezierBy> CCBezierBy::actionWithDuration_bezier(ccTime duration, const ccB
 void CCBezierBy::initWithDuration_bezier(ccTime duration, const ccBezierConfig& config)
 {
     initWithDuration(duration);
-    config_ = config;
+    m_config = config;
 }
 
 Ref<CCAction> CCBezierBy::copyWithZone() const
 {
-    return actionWithDuration_bezier(duration_, config_);
+    return actionWithDuration_bezier(m_duration, m_config);
 }
 
 void CCBezierBy::startWithTarget(CCNode* target)
 {
     CCActionInterval::startWithTarget(target);
-    startPosition_ = target->position();
+    m_startPosition = target->position();
 }
 
 void CCBezierBy::update(ccTime t)
 {
-    float x = bezierAt(0, config_.controlPoint_1.x, config_.controlPoint_2.x, config_.endPosition.x, t);
-    float y = bezierAt(0, config_.controlPoint_1.y, config_.controlPoint_2.y, config_.endPosition.y, t);
-    target_->setPosition(ccpAdd(startPosition_, ccp(x, y)));
+    float x = bezierAt(0, m_config.controlPoint_1.x, m_config.controlPoint_2.x, m_config.endPosition.x, t);
+    float y = bezierAt(0, m_config.controlPoint_1.y, m_config.controlPoint_2.y, m_config.endPosition.y, t);
+    m_target->setPosition(ccpAdd(m_startPosition, ccp(x, y)));
 }
 
 Ref<CCFiniteTimeAction> CCBezierBy::reverse() const
 {
     ccBezierConfig r;
-    r.endPosition = ccpNeg(config_.endPosition);
-    r.controlPoint_1 = ccpSub(config_.controlPoint_2, config_.endPosition);
-    r.controlPoint_2 = ccpSub(config_.controlPoint_1, config_.endPosition);
-    return actionWithDuration_bezier(duration_, r);
+    r.endPosition = ccpNeg(m_config.endPosition);
+    r.controlPoint_1 = ccpSub(m_config.controlPoint_2, m_config.endPosition);
+    r.controlPoint_2 = ccpSub(m_config.controlPoint_1, m_config.endPosition);
+    return actionWithDuration_bezier(m_duration, r);
 }

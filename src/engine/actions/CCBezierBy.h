@@ -22,6 +22,6 @@ public:
     Ref<CCFiniteTimeAction> reverse() const override;
 
 protected:
-    ccBezierConfig config_;
-    CGPoint startPosition_;
+    ccBezierConfig m_config;
+    CGPoint m_startPosition;
 };

@@ -10,27 +10,27 @@ Ref<CCBezierTo> CCBezierTo::actionWithDuration_bezier(ccTime duration, const ccB
 void CCBezierTo::initWithDuration_bezier(ccTime duration, const ccBezierConfig& config)
 {
     CCBezierBy::initWithDuration_bezier(duration, config);
-    toConfig_ = config;
+    m_toConfig = config;
 }
 
 Ref<CCAction> CCBezierTo::copyWithZone() const
 {
-    return actionWithDuration_bezier(duration_, toConfig_);
+    return actionWithDuration_bezier(m_duration, m_toConfig);
 }
 
 void CCBezierTo::startWithTarget(CCNode* target)
 {
     CCBezierBy::startWithTarget(target);
-    config_.endPosition = ccpSub(toConfig_.endPosition, startPosition_);
-    config_.controlPoint_1 = ccpSub(toConfig_.controlPoint_1, startPosition_);
-    config_.controlPoint_2 = ccpSub(toConfig_.controlPoint_2, startPosition_);
+    m_config.endPosition = ccpSub(m_toConfig.endPosition, m_startPosition);
+    m_config.controlPoint_1 = ccpSub(m_toConfig.controlPoint_1, m_startPosition);
+    m_config.controlPoint_2 = ccpSub(m_toConfig.controlPoint_2, m_startPosition);
 }
 
 Ref<CCFiniteTimeAction> CCBezierTo::reverse() const
 {
     ccBezierConfig r;
-    r.endPosition = ccpNeg(config_.endPosition);
-    r.controlPoint_1 = ccpSub(config_.controlPoint_2, config_.endPosition);
-    r.controlPoint_2 = ccpSub(config_.controlPoint_1, config_.endPosition);
-    return actionWithDuration_bezier(duration_, r);
+    r.endPosition = ccpNeg(m_config.endPosition);
+    r.controlPoint_1 = ccpSub(m_config.controlPoint_2, m_config.endPosition);
+    r.controlPoint_2 = ccpSub(m_config.controlPoint_1, m_config.endPosition);
+    return actionWithDuration_bezier(m_duration, r);
 }

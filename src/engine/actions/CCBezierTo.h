@@ -16,5 +16,5 @@ public:
     Ref<CCFiniteTimeAction> reverse() const override;
 
 private:
-    ccBezierConfig toConfig_;
+    ccBezierConfig m_toConfig;
 };

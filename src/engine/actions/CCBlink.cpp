@@ -14,24 +14,24 @@ Ref<CCBlink> CCBlink::actionWithDuration_blinks(ccTime duration, uint32_t blinks
 void CCBlink::initWithDuration_blinks(ccTime duration, uint32_t blinks)
 {
     initWithDuration(duration);
-    times_ = blinks;
+    m_times = blinks;
 }
 
 Ref<CCAction> CCBlink::copyWithZone() const
 {
-    return actionWithDuration_blinks(duration_, times_);
+    return actionWithDuration_blinks(m_duration, m_times);
 }
 
 void CCBlink::update(ccTime t)
 {
     if (isDone())
         return;
-    float slice = 1.0f / static_cast<float>(times_);
+    float slice = 1.0f / static_cast<float>(m_times);
     float m = std::fmod(t, slice);
-    target_->setVisible(m > slice * 0.5f);
+    m_target->setVisible(m > slice * 0.5f);
 }
 
 Ref<CCFiniteTimeAction> CCBlink::reverse() const
 {
-    return actionWithDuration_blinks(duration_, times_);
+    return actionWithDuration_blinks(m_duration, m_times);
 }

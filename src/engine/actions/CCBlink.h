@@ -15,5 +15,5 @@ public:
     Ref<CCFiniteTimeAction> reverse() const override;
 
 private:
-    uint32_t times_ = 0;
+    uint32_t m_times = 0;
 };

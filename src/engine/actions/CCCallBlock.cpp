@@ -17,6 +17,6 @@ void CCCallBlock::execute()
 {
     // The closure lives in this action: keep both alive while it runs.
     Ref<CCCallBlock> protect { *this };
-    if (block_)
-        block_();
+    if (m_block)
+        m_block();
 }

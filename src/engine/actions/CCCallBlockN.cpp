@@ -17,6 +17,6 @@ void CCCallBlockN::execute()
 {
     // The closure lives in this action: keep both alive while it runs.
     Ref<CCCallBlockN> protect { *this };
-    if (block_)
-        block_(target_);
+    if (m_block)
+        m_block(m_target);
 }

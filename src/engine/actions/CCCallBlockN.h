@@ -11,11 +11,11 @@ public:
     using Block = std::function<void(CCNode*)>;
 
     static Ref<CCCallBlockN> actionWithBlock(Block block);
-    void initWithBlock(Block block) { block_ = std::move(block); }
-    Ref<CCAction> copyWithZone() const override { return actionWithBlock(block_); }
+    void initWithBlock(Block block) { m_block = std::move(block); }
+    Ref<CCAction> copyWithZone() const override { return actionWithBlock(m_block); }
     void startWithTarget(CCNode* target) override;
     virtual void execute();
 
 private:
-    Block block_;
+    Block m_block;
 };

@@ -14,20 +14,20 @@ Ref<CCCallFunc> CCCallFunc::actionWithTarget_selector(platform::Object* target, 
 
 void CCCallFunc::initWithTarget_selector(platform::Object* target, CCSelector<> selector)
 {
-    targetCallback_ = Ref<platform::Object>(target);
-    selector_ = selector;
+    m_targetCallback = Ref<platform::Object>(target);
+    m_selector = selector;
 }
 
 Ref<CCAction> CCCallFunc::copyWithZone() const
 {
-    return actionWithTarget_selector(targetCallback_.get(), selector_);
+    return actionWithTarget_selector(m_targetCallback.get(), m_selector);
 }
 
 std::string CCCallFunc::description() const
 {
     return platform::stringWithFormat("<%@ = %08X | Tag = %i | target = %@ | selector = %@>", ccClassName(*this),
-        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)), tag_,
-        targetCallback_ ? ccClassName(*targetCallback_) : std::string("(null)"), selectorName());
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)), m_tag,
+        m_targetCallback ? ccClassName(*m_targetCallback) : std::string("(null)"), selectorName());
 }
 
 void CCCallFunc::startWithTarget(CCNode* target)
@@ -39,6 +39,6 @@ void CCCallFunc::startWithTarget(CCNode* target)
 void CCCallFunc::execute()
 {
     // The call may replace the callback object or drop the last other reference to it.
-    if (Ref<platform::Object> callee = targetCallback_; callee && selector_)
-        selector_.invoke(*callee);
+    if (Ref<platform::Object> callee = m_targetCallback; callee && m_selector)
+        m_selector.invoke(*callee);
 }

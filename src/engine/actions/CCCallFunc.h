@@ -18,14 +18,14 @@ public:
     void startWithTarget(CCNode* target) override;
     virtual void execute();
 
-    platform::Object* targetCallback() const { return targetCallback_.get(); }
-    void setTargetCallback(platform::Object* target) { targetCallback_ = Ref<platform::Object>(target); }
+    platform::Object* targetCallback() const { return m_targetCallback.get(); }
+    void setTargetCallback(platform::Object* target) { m_targetCallback = Ref<platform::Object>(target); }
 
 protected:
     // The callback's name for descriptions (the subclasses' operations take
     // arguments, so each keeps its own typed selector).
-    virtual const char* selectorName() const { return selector_.name; }
+    virtual const char* selectorName() const { return m_selector.name; }
 
-    Ref<platform::Object> targetCallback_;
-    CCSelector<> selector_;
+    Ref<platform::Object> m_targetCallback;
+    CCSelector<> m_selector;
 };

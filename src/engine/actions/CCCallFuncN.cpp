@@ -9,17 +9,17 @@ Ref<CCCallFuncN> CCCallFuncN::actionWithTarget_selector(platform::Object* target
 
 void CCCallFuncN::initWithTarget_selector(platform::Object* target, CCSelector<CCNode*> selector)
 {
-    targetCallback_ = Ref<platform::Object>(target);
-    selector_ = selector;
+    m_targetCallback = Ref<platform::Object>(target);
+    m_selector = selector;
 }
 
 Ref<CCAction> CCCallFuncN::copyWithZone() const
 {
-    return actionWithTarget_selector(targetCallback_.get(), selector_);
+    return actionWithTarget_selector(m_targetCallback.get(), m_selector);
 }
 
 void CCCallFuncN::execute()
 {
-    if (Ref<platform::Object> callee = targetCallback_; callee && selector_)
-        selector_.invoke(*callee, target_);
+    if (Ref<platform::Object> callee = m_targetCallback; callee && m_selector)
+        m_selector.invoke(*callee, m_target);
 }

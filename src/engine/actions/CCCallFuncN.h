@@ -14,8 +14,8 @@ public:
     void execute() override;
 
 protected:
-    const char* selectorName() const override { return selector_.name; }
+    const char* selectorName() const override { return m_selector.name; }
 
 private:
-    CCSelector<CCNode*> selector_; // hides the base's no-argument selector
+    CCSelector<CCNode*> m_selector; // hides the base's no-argument selector
 };

@@ -18,21 +18,21 @@ Ref<CCCallFuncND> CCCallFuncND::actionWithTarget_selector_data(platform::Object*
 
 void CCCallFuncND::initWithTarget_selector_data(platform::Object* target, Selector selector, void* data)
 {
-    targetCallback_ = Ref<platform::Object>(target);
-    selector_ = selector;
-    data_ = data;
-    callbackMethod_ = invokeSelector;
+    m_targetCallback = Ref<platform::Object>(target);
+    m_selector = selector;
+    m_data = data;
+    m_callbackMethod = invokeSelector;
 }
 
 Ref<CCAction> CCCallFuncND::copyWithZone() const
 {
-    Ref<CCCallFuncND> copy = actionWithTarget_selector_data(targetCallback_.get(), selector_, data_);
-    copy->setCallbackMethod(callbackMethod_);
+    Ref<CCCallFuncND> copy = actionWithTarget_selector_data(m_targetCallback.get(), m_selector, m_data);
+    copy->setCallbackMethod(m_callbackMethod);
     return copy;
 }
 
 void CCCallFuncND::execute()
 {
-    if (Ref<platform::Object> callee = targetCallback_; callee && selector_ && callbackMethod_)
-        callbackMethod_(*callee, selector_, target_, data_);
+    if (Ref<platform::Object> callee = m_targetCallback; callee && m_selector && m_callbackMethod)
+        m_callbackMethod(*callee, m_selector, m_target, m_data);
 }

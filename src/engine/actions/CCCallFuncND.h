@@ -19,14 +19,14 @@ public:
     Ref<CCAction> copyWithZone() const override;
     void execute() override;
 
-    CallbackMethod callbackMethod() const { return callbackMethod_; }
-    void setCallbackMethod(CallbackMethod method) { callbackMethod_ = method; }
+    CallbackMethod callbackMethod() const { return m_callbackMethod; }
+    void setCallbackMethod(CallbackMethod method) { m_callbackMethod = method; }
 
 protected:
-    const char* selectorName() const override { return selector_.name; }
+    const char* selectorName() const override { return m_selector.name; }
 
 private:
-    Selector selector_; // hides the base's selector
-    void* data_ = nullptr;
-    CallbackMethod callbackMethod_ = nullptr;
+    Selector m_selector; // hides the base's selector
+    void* m_data = nullptr;
+    CallbackMethod m_callbackMethod = nullptr;
 };

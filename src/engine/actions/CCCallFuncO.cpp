@@ -10,19 +10,19 @@ Ref<CCCallFuncO> CCCallFuncO::actionWithTarget_selector_object(
 
 void CCCallFuncO::initWithTarget_selector_object(platform::Object* target, Selector selector, platform::Object* object)
 {
-    targetCallback_ = Ref<platform::Object>(target);
-    selector_ = selector;
-    object_ = Ref<platform::Object>(object);
+    m_targetCallback = Ref<platform::Object>(target);
+    m_selector = selector;
+    m_object = Ref<platform::Object>(object);
 }
 
 Ref<CCAction> CCCallFuncO::copyWithZone() const
 {
-    return actionWithTarget_selector_object(targetCallback_.get(), selector_, object_.get());
+    return actionWithTarget_selector_object(m_targetCallback.get(), m_selector, m_object.get());
 }
 
 void CCCallFuncO::execute()
 {
-    Ref<platform::Object> argument = object_; // the call may replace it
-    if (Ref<platform::Object> callee = targetCallback_; callee && selector_)
-        selector_.invoke(*callee, argument.get());
+    Ref<platform::Object> argument = m_object; // the call may replace it
+    if (Ref<platform::Object> callee = m_targetCallback; callee && m_selector)
+        m_selector.invoke(*callee, argument.get());
 }

@@ -18,13 +18,13 @@ public:
     Ref<CCAction> copyWithZone() const override;
     void execute() override;
 
-    platform::Object* object() const { return object_.get(); }
-    void setObject(platform::Object* object) { object_ = Ref<platform::Object>(object); }
+    platform::Object* object() const { return m_object.get(); }
+    void setObject(platform::Object* object) { m_object = Ref<platform::Object>(object); }
 
 protected:
-    const char* selectorName() const override { return selector_.name; }
+    const char* selectorName() const override { return m_selector.name; }
 
 private:
-    Selector selector_; // hides the base's no-argument selector
-    Ref<platform::Object> object_;
+    Selector m_selector; // hides the base's no-argument selector
+    Ref<platform::Object> m_object;
 };

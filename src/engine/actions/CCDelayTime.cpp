@@ -9,7 +9,7 @@ Ref<CCDelayTime> CCDelayTime::actionWithDuration(ccTime duration)
 
 Ref<CCAction> CCDelayTime::copyWithZone() const
 {
-    return actionWithDuration(duration_);
+    return actionWithDuration(m_duration);
 }
 
 void CCDelayTime::update(ccTime)
@@ -18,5 +18,5 @@ void CCDelayTime::update(ccTime)
 
 Ref<CCFiniteTimeAction> CCDelayTime::reverse() const
 {
-    return actionWithDuration(duration_);
+    return actionWithDuration(m_duration);
 }

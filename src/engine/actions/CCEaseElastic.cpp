@@ -22,12 +22,12 @@ void CCEaseElastic::initWithAction(const Ref<CCActionInterval>& action)
 void CCEaseElastic::initWithAction_period(const Ref<CCActionInterval>& action, float period)
 {
     CCActionEase::initWithAction(action);
-    period_ = period;
+    m_period = period;
 }
 
 Ref<CCAction> CCEaseElastic::copyWithZone() const
 {
-    return actionWithAction_period(ccCopyAction(*other), period_);
+    return actionWithAction_period(ccCopyAction(*other), m_period);
 }
 
 Ref<CCFiniteTimeAction> CCEaseElastic::reverse() const

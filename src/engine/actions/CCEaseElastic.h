@@ -14,9 +14,9 @@ public:
     // Only the concrete curves have a reverse.
     Ref<CCFiniteTimeAction> reverse() const override;
 
-    float period() const { return period_; }
-    void setPeriod(float period) { period_ = period; }
+    float period() const { return m_period; }
+    void setPeriod(float period) { m_period = period; }
 
 protected:
-    float period_ = 0.3f;
+    float m_period = 0.3f;
 };

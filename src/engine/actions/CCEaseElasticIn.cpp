@@ -18,7 +18,7 @@ Ref<CCEaseElasticIn> CCEaseElasticIn::actionWithAction_period(const Ref<CCAction
 
 Ref<CCAction> CCEaseElasticIn::copyWithZone() const
 {
-    return actionWithAction_period(ccCopyAction(*other), period_);
+    return actionWithAction_period(ccCopyAction(*other), m_period);
 }
 
 void CCEaseElasticIn::update(ccTime t)
@@ -27,12 +27,12 @@ void CCEaseElasticIn::update(ccTime t)
         other->update(t);
         return;
     }
-    float p = period_;
+    float p = m_period;
     float v = t - 1;
     other->update(std::exp2(v * 10) * std::sin((v + p * -0.25f) * -3.1415927f * 2 / p));
 }
 
 Ref<CCFiniteTimeAction> CCEaseElasticIn::reverse() const
 {
-    return CCEaseElasticOut::actionWithAction_period(ccReverseAction(*other), period_);
+    return CCEaseElasticOut::actionWithAction_period(ccReverseAction(*other), m_period);
 }

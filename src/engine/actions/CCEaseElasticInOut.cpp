@@ -16,7 +16,7 @@ Ref<CCEaseElasticInOut> CCEaseElasticInOut::actionWithAction_period(const Ref<CC
 
 Ref<CCAction> CCEaseElasticInOut::copyWithZone() const
 {
-    return actionWithAction_period(ccCopyAction(*other), period_);
+    return actionWithAction_period(ccCopyAction(*other), m_period);
 }
 
 void CCEaseElasticInOut::update(ccTime t)
@@ -25,9 +25,9 @@ void CCEaseElasticInOut::update(ccTime t)
         other->update(t);
         return;
     }
-    if (period_ == 0)
-        period_ = 0.3f * 1.5f; // stored: 0.45000002
-    float p = period_;
+    if (m_period == 0)
+        m_period = 0.3f * 1.5f; // stored: 0.45000002
+    float p = m_period;
     float v = t * 2 - 1;
     float s = p * 0.25f;
     float a = (v - s) * 3.1415927f * 2 / p;
@@ -39,5 +39,5 @@ void CCEaseElasticInOut::update(ccTime t)
 
 Ref<CCFiniteTimeAction> CCEaseElasticInOut::reverse() const
 {
-    return CCEaseElasticInOut::actionWithAction_period(ccReverseAction(*other), period_);
+    return CCEaseElasticInOut::actionWithAction_period(ccReverseAction(*other), m_period);
 }

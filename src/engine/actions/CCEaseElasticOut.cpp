@@ -18,7 +18,7 @@ Ref<CCEaseElasticOut> CCEaseElasticOut::actionWithAction_period(const Ref<CCActi
 
 Ref<CCAction> CCEaseElasticOut::copyWithZone() const
 {
-    return actionWithAction_period(ccCopyAction(*other), period_);
+    return actionWithAction_period(ccCopyAction(*other), m_period);
 }
 
 void CCEaseElasticOut::update(ccTime t)
@@ -27,11 +27,11 @@ void CCEaseElasticOut::update(ccTime t)
         other->update(t);
         return;
     }
-    float p = period_;
+    float p = m_period;
     other->update(std::exp2(-10 * t) * std::sin((t + p * -0.25f) * 3.1415927f * 2 / p) + 1);
 }
 
 Ref<CCFiniteTimeAction> CCEaseElasticOut::reverse() const
 {
-    return CCEaseElasticIn::actionWithAction_period(ccReverseAction(*other), period_);
+    return CCEaseElasticIn::actionWithAction_period(ccReverseAction(*other), m_period);
 }

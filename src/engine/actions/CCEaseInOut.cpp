@@ -11,26 +11,26 @@ Ref<CCEaseInOut> CCEaseInOut::actionWithAction_rate(const Ref<CCActionInterval>&
 
 Ref<CCAction> CCEaseInOut::copyWithZone() const
 {
-    return actionWithAction_rate(ccCopyAction(*other), rate_);
+    return actionWithAction_rate(ccCopyAction(*other), m_rate);
 }
 
 void CCEaseInOut::update(ccTime t)
 {
     float u = t * 2;
     if (u < 1) {
-        other->update(0.5f * std::pow(u, rate_));
+        other->update(0.5f * std::pow(u, m_rate));
         return;
     }
-    if (rate_ != std::trunc(rate_)) {
+    if (m_rate != std::trunc(m_rate)) {
         // A fractional power of the negative u - 2 has no real value; use its mirror image.
-        other->update(1 - 0.5f * std::pow(2 - u, rate_));
+        other->update(1 - 0.5f * std::pow(2 - u, m_rate));
         return;
     }
-    float sign = std::fmod(std::trunc(rate_), 2.0f) != 0 ? 1.0f : -1.0f;
-    other->update(sign * 0.5f * (std::pow(u - 2, rate_) + sign * 2));
+    float sign = std::fmod(std::trunc(m_rate), 2.0f) != 0 ? 1.0f : -1.0f;
+    other->update(sign * 0.5f * (std::pow(u - 2, m_rate) + sign * 2));
 }
 
 Ref<CCFiniteTimeAction> CCEaseInOut::reverse() const
 {
-    return actionWithAction_rate(ccReverseAction(*other), rate_);
+    return actionWithAction_rate(ccReverseAction(*other), m_rate);
 }

@@ -10,15 +10,15 @@ Ref<CCEaseRateAction> CCEaseRateAction::actionWithAction_rate(const Ref<CCAction
 void CCEaseRateAction::initWithAction_rate(const Ref<CCActionInterval>& action, float rate)
 {
     initWithAction(action);
-    rate_ = rate;
+    m_rate = rate;
 }
 
 Ref<CCAction> CCEaseRateAction::copyWithZone() const
 {
-    return actionWithAction_rate(ccCopyAction(*other), rate_);
+    return actionWithAction_rate(ccCopyAction(*other), m_rate);
 }
 
 Ref<CCFiniteTimeAction> CCEaseRateAction::reverse() const
 {
-    return actionWithAction_rate(ccReverseAction(*other), 1 / rate_);
+    return actionWithAction_rate(ccReverseAction(*other), 1 / m_rate);
 }

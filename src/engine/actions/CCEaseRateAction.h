@@ -12,9 +12,9 @@ public:
     // The same curve with rate 1 / rate around the reversed inner action.
     Ref<CCFiniteTimeAction> reverse() const override;
 
-    float rate() const { return rate_; }
-    void setRate(float rate) { rate_ = rate; }
+    float rate() const { return m_rate; }
+    void setRate(float rate) { m_rate = rate; }
 
 protected:
-    float rate_ = 1;
+    float m_rate = 1;
 };

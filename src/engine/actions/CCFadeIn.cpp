@@ -16,16 +16,16 @@ Ref<CCFadeIn> CCFadeIn::actionWithDuration(ccTime duration)
 void CCFadeIn::startWithTarget(CCNode* target)
 {
     CCActionInterval::startWithTarget(target);
-    rgba_ = dynamic_cast<CCRGBAProtocol*>(target);
-    QV_ASSERT(rgba_, "CCFadeIn: the target must have a colour and opacity");
+    m_rgba = dynamic_cast<CCRGBAProtocol*>(target);
+    QV_ASSERT(m_rgba, "CCFadeIn: the target must have a colour and opacity");
 }
 
 void CCFadeIn::update(ccTime t)
 {
-    rgba_->setOpacity(ccActionByte(t * 255));
+    m_rgba->setOpacity(ccActionByte(t * 255));
 }
 
 Ref<CCFiniteTimeAction> CCFadeIn::reverse() const
 {
-    return CCFadeOut::actionWithDuration(duration_);
+    return CCFadeOut::actionWithDuration(m_duration);
 }

@@ -16,16 +16,16 @@ Ref<CCFadeOut> CCFadeOut::actionWithDuration(ccTime duration)
 void CCFadeOut::startWithTarget(CCNode* target)
 {
     CCActionInterval::startWithTarget(target);
-    rgba_ = dynamic_cast<CCRGBAProtocol*>(target);
-    QV_ASSERT(rgba_, "CCFadeOut: the target must have a colour and opacity");
+    m_rgba = dynamic_cast<CCRGBAProtocol*>(target);
+    QV_ASSERT(m_rgba, "CCFadeOut: the target must have a colour and opacity");
 }
 
 void CCFadeOut::update(ccTime t)
 {
-    rgba_->setOpacity(ccActionByte((1 - t) * 255));
+    m_rgba->setOpacity(ccActionByte((1 - t) * 255));
 }
 
 Ref<CCFiniteTimeAction> CCFadeOut::reverse() const
 {
-    return CCFadeIn::actionWithDuration(duration_);
+    return CCFadeIn::actionWithDuration(m_duration);
 }

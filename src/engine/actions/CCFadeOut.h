@@ -9,12 +9,12 @@ class CCRGBAProtocol;
 class CCFadeOut : public CCActionInterval {
 public:
     static Ref<CCFadeOut> actionWithDuration(ccTime duration);
-    Ref<CCAction> copyWithZone() const override { return actionWithDuration(duration_); }
+    Ref<CCAction> copyWithZone() const override { return actionWithDuration(m_duration); }
 
     void startWithTarget(CCNode* target) override;
     void update(ccTime t) override;
     Ref<CCFiniteTimeAction> reverse() const override;
 
 private:
-    CCRGBAProtocol* rgba_ = nullptr; // the target's colour interface, found at start
+    CCRGBAProtocol* m_rgba = nullptr; // the target's colour interface, found at start
 };

@@ -15,23 +15,23 @@ Ref<CCFadeTo> CCFadeTo::actionWithDuration_opacity(ccTime duration, uint8_t opac
 void CCFadeTo::initWithDuration_opacity(ccTime duration, uint8_t opacity)
 {
     initWithDuration(duration);
-    toOpacity_ = opacity;
+    m_toOpacity = opacity;
 }
 
 Ref<CCAction> CCFadeTo::copyWithZone() const
 {
-    return actionWithDuration_opacity(duration_, toOpacity_);
+    return actionWithDuration_opacity(m_duration, m_toOpacity);
 }
 
 void CCFadeTo::startWithTarget(CCNode* target)
 {
     CCActionInterval::startWithTarget(target);
-    rgba_ = dynamic_cast<CCRGBAProtocol*>(target);
-    QV_ASSERT(rgba_, "CCFadeTo: the target must have a colour and opacity");
-    fromOpacity_ = rgba_->opacity();
+    m_rgba = dynamic_cast<CCRGBAProtocol*>(target);
+    QV_ASSERT(m_rgba, "CCFadeTo: the target must have a colour and opacity");
+    m_fromOpacity = m_rgba->opacity();
 }
 
 void CCFadeTo::update(ccTime t)
 {
-    rgba_->setOpacity(ccActionByte(fromOpacity_ + (toOpacity_ - fromOpacity_) * t));
+    m_rgba->setOpacity(ccActionByte(m_fromOpacity + (m_toOpacity - m_fromOpacity) * t));
 }

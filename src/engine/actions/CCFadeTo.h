@@ -17,7 +17,7 @@ public:
     void update(ccTime t) override;
 
 private:
-    uint8_t toOpacity_ = 0;
-    uint8_t fromOpacity_ = 0;
-    CCRGBAProtocol* rgba_ = nullptr; // the target's colour interface, found at start
+    uint8_t m_toOpacity = 0;
+    uint8_t m_fromOpacity = 0;
+    CCRGBAProtocol* m_rgba = nullptr; // the target's colour interface, found at start
 };

@@ -6,14 +6,14 @@
 
 class CCFiniteTimeAction : public CCAction {
 public:
-    ccTime duration() const { return duration_; }
-    void setDuration(ccTime duration) { duration_ = duration; }
+    ccTime duration() const { return m_duration; }
+    void setDuration(ccTime duration) { m_duration = duration; }
 
     // A new, unstarted action playing the opposite way; none when the action has no reverse.
     virtual Ref<CCFiniteTimeAction> reverse() const { return nullptr; }
 
 protected:
-    ccTime duration_ = 0;
+    ccTime m_duration = 0;
 };
 
 // Reverses an action keeping its static type (reverses of timed actions are timed actions).

@@ -16,5 +16,5 @@ void CCFlipX::startWithTarget(CCNode* target)
     CCActionInstant::startWithTarget(target);
     auto* sprite = dynamic_cast<CCFlipProtocol*>(target);
     QV_ASSERT(sprite, "CCFlipX: the target must be a sprite");
-    sprite->setFlipX(flipX_);
+    sprite->setFlipX(m_flipX);
 }

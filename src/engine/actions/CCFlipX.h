@@ -7,12 +7,12 @@
 class CCFlipX : public CCActionInstant {
 public:
     static Ref<CCFlipX> actionWithFlipX(bool flip);
-    void initWithFlipX(bool flip) { flipX_ = flip; }
-    Ref<CCAction> copyWithZone() const override { return actionWithFlipX(flipX_); }
+    void initWithFlipX(bool flip) { m_flipX = flip; }
+    Ref<CCAction> copyWithZone() const override { return actionWithFlipX(m_flipX); }
     // The target must be a sprite (a CCFlipProtocol node).
     void startWithTarget(CCNode* target) override;
-    Ref<CCFiniteTimeAction> reverse() const override { return actionWithFlipX(!flipX_); }
+    Ref<CCFiniteTimeAction> reverse() const override { return actionWithFlipX(!m_flipX); }
 
 private:
-    bool flipX_ = false;
+    bool m_flipX = false;
 };

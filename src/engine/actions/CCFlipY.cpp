@@ -16,5 +16,5 @@ void CCFlipY::startWithTarget(CCNode* target)
     CCActionInstant::startWithTarget(target);
     auto* sprite = dynamic_cast<CCFlipProtocol*>(target);
     QV_ASSERT(sprite, "CCFlipY: the target must be a sprite");
-    sprite->setFlipY(flipY_);
+    sprite->setFlipY(m_flipY);
 }

@@ -7,12 +7,12 @@
 class CCFlipY : public CCActionInstant {
 public:
     static Ref<CCFlipY> actionWithFlipY(bool flip);
-    void initWithFlipY(bool flip) { flipY_ = flip; }
-    Ref<CCAction> copyWithZone() const override { return actionWithFlipY(flipY_); }
+    void initWithFlipY(bool flip) { m_flipY = flip; }
+    Ref<CCAction> copyWithZone() const override { return actionWithFlipY(m_flipY); }
     // The target must be a sprite (a CCFlipProtocol node).
     void startWithTarget(CCNode* target) override;
-    Ref<CCFiniteTimeAction> reverse() const override { return actionWithFlipY(!flipY_); }
+    Ref<CCFiniteTimeAction> reverse() const override { return actionWithFlipY(!m_flipY); }
 
 private:
-    bool flipY_ = false;
+    bool m_flipY = false;
 };

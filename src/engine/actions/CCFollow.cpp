@@ -37,8 +37,8 @@ void CCFollow::initWithTarget(CCNode* followedNode)
     QV_ASSERT(followedNode, "CCFollow: the followed node must be non-nil");
     const WindowSizeProvider& provider = windowSizeProvider();
     QV_ASSERT(provider, "CCFollow: no window size provider is installed");
-    followedNode_ = Ref<CCNode>(followedNode);
-    boundarySet_ = false;
+    m_followedNode = Ref<CCNode>(followedNode);
+    m_boundarySet = false;
     boundaryFullyCovered = false;
     CGSize window = provider();
     fullScreenSize = ccp(window.width, window.height);
@@ -48,7 +48,7 @@ void CCFollow::initWithTarget(CCNode* followedNode)
 void CCFollow::initWithTarget_worldBoundary(CCNode* followedNode, const CGRect& rect)
 {
     initWithTarget(followedNode);
-    boundarySet_ = true;
+    m_boundarySet = true;
     leftBoundary = -((rect.origin.x + rect.size.width) - fullScreenSize.x);
     rightBoundary = -rect.origin.x;
     topBoundary = -rect.origin.y;
@@ -65,9 +65,9 @@ void CCFollow::initWithTarget_worldBoundary(CCNode* followedNode, const CGRect& 
 Ref<CCAction> CCFollow::copyWithZone() const
 {
     Ref<CCFollow> copy = makeRef<CCFollow>();
-    copy->setTag(tag_);
-    copy->followedNode_ = followedNode_;
-    copy->boundarySet_ = boundarySet_;
+    copy->setTag(m_tag);
+    copy->m_followedNode = m_followedNode;
+    copy->m_boundarySet = m_boundarySet;
     copy->boundaryFullyCovered = boundaryFullyCovered;
     copy->halfScreenSize = halfScreenSize;
     copy->fullScreenSize = fullScreenSize;
@@ -80,24 +80,24 @@ Ref<CCAction> CCFollow::copyWithZone() const
 
 void CCFollow::step(ccTime)
 {
-    CGPoint centred = ccpSub(halfScreenSize, followedNode_->position());
-    if (!boundarySet_) {
-        target_->setPosition(centred);
+    CGPoint centred = ccpSub(halfScreenSize, m_followedNode->position());
+    if (!m_boundarySet) {
+        m_target->setPosition(centred);
         return;
     }
     if (boundaryFullyCovered)
         return;
-    target_->setPosition(
+    m_target->setPosition(
         ccp(clampf(centred.x, leftBoundary, rightBoundary), clampf(centred.y, bottomBoundary, topBoundary)));
 }
 
 bool CCFollow::isDone() const
 {
-    return !followedNode_->isRunning();
+    return !m_followedNode->isRunning();
 }
 
 void CCFollow::stop()
 {
-    target_ = nullptr;
+    m_target = nullptr;
     CCAction::stop();
 }

@@ -29,12 +29,12 @@ public:
     bool isDone() const override;
     void stop() override;
 
-    bool boundarySet() const { return boundarySet_; }
-    void setBoundarySet(bool set) { boundarySet_ = set; }
+    bool boundarySet() const { return m_boundarySet; }
+    void setBoundarySet(bool set) { m_boundarySet = set; }
 
 private:
-    Ref<CCNode> followedNode_;
-    bool boundarySet_ = false;
+    Ref<CCNode> m_followedNode;
+    bool m_boundarySet = false;
     bool boundaryFullyCovered = false;
     CGPoint halfScreenSize;
     CGPoint fullScreenSize;

@@ -15,30 +15,30 @@ Ref<CCJumpBy> CCJumpBy::actionWithDuration_position_height_jumps(
 void CCJumpBy::initWithDuration_position_height_jumps(ccTime duration, CGPoint position, float height, uint32_t jumps)
 {
     initWithDuration(duration);
-    delta_ = position;
-    height_ = height;
-    jumps_ = jumps;
+    m_delta = position;
+    m_height = height;
+    m_jumps = jumps;
 }
 
 Ref<CCAction> CCJumpBy::copyWithZone() const
 {
-    return actionWithDuration_position_height_jumps(duration_, delta_, height_, jumps_);
+    return actionWithDuration_position_height_jumps(m_duration, m_delta, m_height, m_jumps);
 }
 
 void CCJumpBy::startWithTarget(CCNode* target)
 {
     CCActionInterval::startWithTarget(target);
-    startPosition_ = target->position();
+    m_startPosition = target->position();
 }
 
 void CCJumpBy::update(ccTime t)
 {
-    float frac = std::fmod(t * static_cast<float>(jumps_), 1.0f);
-    float y = delta_.y * t + (1 - frac) * (frac * (height_ * 4));
-    target_->setPosition(ccp(startPosition_.x + delta_.x * t, startPosition_.y + y));
+    float frac = std::fmod(t * static_cast<float>(m_jumps), 1.0f);
+    float y = m_delta.y * t + (1 - frac) * (frac * (m_height * 4));
+    m_target->setPosition(ccp(m_startPosition.x + m_delta.x * t, m_startPosition.y + y));
 }
 
 Ref<CCFiniteTimeAction> CCJumpBy::reverse() const
 {
-    return actionWithDuration_position_height_jumps(duration_, ccpNeg(delta_), height_, jumps_);
+    return actionWithDuration_position_height_jumps(m_duration, ccpNeg(m_delta), m_height, m_jumps);
 }

@@ -17,8 +17,8 @@ public:
     Ref<CCFiniteTimeAction> reverse() const override;
 
 protected:
-    CGPoint startPosition_;
-    CGPoint delta_;
-    float height_ = 0;
-    uint32_t jumps_ = 0;
+    CGPoint m_startPosition;
+    CGPoint m_delta;
+    float m_height = 0;
+    uint32_t m_jumps = 0;
 };

@@ -16,5 +16,5 @@ public:
     Ref<CCFiniteTimeAction> reverse() const override;
 
 private:
-    CGPoint destination_;
+    CGPoint m_destination;
 };

@@ -10,22 +10,22 @@ Ref<CCMoveBy> CCMoveBy::actionWithDuration_position(ccTime duration, CGPoint off
 void CCMoveBy::initWithDuration_position(ccTime duration, CGPoint offset)
 {
     initWithDuration(duration);
-    delta_ = offset;
+    m_delta = offset;
 }
 
 Ref<CCAction> CCMoveBy::copyWithZone() const
 {
-    return actionWithDuration_position(duration_, delta_);
+    return actionWithDuration_position(m_duration, m_delta);
 }
 
 void CCMoveBy::startWithTarget(CCNode* target)
 {
-    CGPoint offset = delta_;
+    CGPoint offset = m_delta;
     CCMoveTo::startWithTarget(target); // reads the start position (and overwrites the offset)
-    delta_ = offset;
+    m_delta = offset;
 }
 
 Ref<CCFiniteTimeAction> CCMoveBy::reverse() const
 {
-    return actionWithDuration_position(duration_, ccp(-delta_.x, -delta_.y));
+    return actionWithDuration_position(m_duration, ccp(-m_delta.x, -m_delta.y));
 }

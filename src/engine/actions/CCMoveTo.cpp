@@ -12,22 +12,22 @@ Ref<CCMoveTo> CCMoveTo::actionWithDuration_position(ccTime duration, CGPoint pos
 void CCMoveTo::initWithDuration_position(ccTime duration, CGPoint position)
 {
     initWithDuration(duration);
-    endPosition_ = position;
+    m_endPosition = position;
 }
 
 Ref<CCAction> CCMoveTo::copyWithZone() const
 {
-    return actionWithDuration_position(duration_, endPosition_);
+    return actionWithDuration_position(m_duration, m_endPosition);
 }
 
 void CCMoveTo::startWithTarget(CCNode* target)
 {
     CCActionInterval::startWithTarget(target);
-    startPosition_ = target->position();
-    delta_ = ccpSub(endPosition_, startPosition_);
+    m_startPosition = target->position();
+    m_delta = ccpSub(m_endPosition, m_startPosition);
 }
 
 void CCMoveTo::update(ccTime t)
 {
-    target_->setPosition(ccp(startPosition_.x + delta_.x * t, startPosition_.y + delta_.y * t));
+    m_target->setPosition(ccp(m_startPosition.x + m_delta.x * t, m_startPosition.y + m_delta.y * t));
 }

@@ -16,7 +16,7 @@ public:
     void update(ccTime t) override;
 
 protected:
-    CGPoint endPosition_;
-    CGPoint startPosition_;
-    CGPoint delta_;
+    CGPoint m_endPosition;
+    CGPoint m_startPosition;
+    CGPoint m_delta;
 };

@@ -21,42 +21,42 @@ void CCOrbitCamera::initWithDuration_radius_deltaRadius_angleZ_deltaAngleZ_angle
     ccTime duration, float radius, float deltaRadius, float angleZ, float deltaAngleZ, float angleX, float deltaAngleX)
 {
     initWithDuration(duration);
-    radius_ = radius;
-    deltaRadius_ = deltaRadius;
-    angleZ_ = angleZ;
-    deltaAngleZ_ = deltaAngleZ;
-    angleX_ = angleX;
-    deltaAngleX_ = deltaAngleX;
-    radDeltaZ_ = CC_DEGREES_TO_RADIANS(deltaAngleZ);
-    radDeltaX_ = CC_DEGREES_TO_RADIANS(deltaAngleX);
+    m_radius = radius;
+    m_deltaRadius = deltaRadius;
+    m_angleZ = angleZ;
+    m_deltaAngleZ = deltaAngleZ;
+    m_angleX = angleX;
+    m_deltaAngleX = deltaAngleX;
+    m_radDeltaZ = CC_DEGREES_TO_RADIANS(deltaAngleZ);
+    m_radDeltaX = CC_DEGREES_TO_RADIANS(deltaAngleX);
 }
 
 Ref<CCAction> CCOrbitCamera::copyWithZone() const
 {
     return actionWithDuration_radius_deltaRadius_angleZ_deltaAngleZ_angleX_deltaAngleX(
-        duration_, radius_, deltaRadius_, angleZ_, deltaAngleZ_, angleX_, deltaAngleX_);
+        m_duration, m_radius, m_deltaRadius, m_angleZ, m_deltaAngleZ, m_angleX, m_deltaAngleX);
 }
 
 void CCOrbitCamera::startWithTarget(CCNode* target)
 {
     CCActionCamera::startWithTarget(target);
-    radZ_ = CC_DEGREES_TO_RADIANS(angleZ_);
-    radX_ = CC_DEGREES_TO_RADIANS(angleX_);
+    m_radZ = CC_DEGREES_TO_RADIANS(m_angleZ);
+    m_radX = CC_DEGREES_TO_RADIANS(m_angleX);
 }
 
 void CCOrbitCamera::update(ccTime t)
 {
-    float r = (radius_ + deltaRadius_ * t) * CCCamera::getZEye();
-    float za = radZ_ + radDeltaZ_ * t;
-    float xa = radX_ + radDeltaX_ * t;
-    target_->camera()->setEyeX_eyeY_eyeZ(centerXOrig_ + r * std::sin(za) * std::cos(xa),
-        centerYOrig_ + r * std::sin(za) * std::sin(xa), centerZOrig_ + r * std::cos(za));
+    float r = (m_radius + m_deltaRadius * t) * CCCamera::getZEye();
+    float za = m_radZ + m_radDeltaZ * t;
+    float xa = m_radX + m_radDeltaX * t;
+    m_target->camera()->setEyeX_eyeY_eyeZ(m_centerXOrig + r * std::sin(za) * std::cos(xa),
+        m_centerYOrig + r * std::sin(za) * std::sin(xa), m_centerZOrig + r * std::cos(za));
 }
 
 void CCOrbitCamera::sphericalRadius_zenith_azimuth(float* radius, float* zenith, float* azimuth) const
 {
-    QV_ASSERT(target_, "CCOrbitCamera: the action has no target");
-    CCCamera* camera = target_->camera();
+    QV_ASSERT(m_target, "CCOrbitCamera: the action has no target");
+    CCCamera* camera = m_target->camera();
     float eyeX, eyeY, eyeZ, centerX, centerY, centerZ;
     camera->eyeX_eyeY_eyeZ(&eyeX, &eyeY, &eyeZ);
     camera->centerX_centerY_centerZ(&centerX, &centerY, &centerZ);

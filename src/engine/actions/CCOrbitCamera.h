@@ -24,14 +24,14 @@ public:
     void sphericalRadius_zenith_azimuth(float* radius, float* zenith, float* azimuth) const;
 
 private:
-    float radius_ = 0;
-    float deltaRadius_ = 0;
-    float angleZ_ = 0;
-    float deltaAngleZ_ = 0;
-    float angleX_ = 0;
-    float deltaAngleX_ = 0;
-    float radZ_ = 0;
-    float radDeltaZ_ = 0;
-    float radX_ = 0;
-    float radDeltaX_ = 0;
+    float m_radius = 0;
+    float m_deltaRadius = 0;
+    float m_angleZ = 0;
+    float m_deltaAngleZ = 0;
+    float m_angleX = 0;
+    float m_deltaAngleX = 0;
+    float m_radZ = 0;
+    float m_radDeltaZ = 0;
+    float m_radX = 0;
+    float m_radDeltaX = 0;
 };

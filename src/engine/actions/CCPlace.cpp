@@ -12,5 +12,5 @@ Ref<CCPlace> CCPlace::actionWithPosition(CGPoint position)
 void CCPlace::startWithTarget(CCNode* target)
 {
     CCActionInstant::startWithTarget(target);
-    target->setPosition(position_);
+    target->setPosition(m_position);
 }

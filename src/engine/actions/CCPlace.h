@@ -8,11 +8,11 @@
 class CCPlace : public CCActionInstant {
 public:
     static Ref<CCPlace> actionWithPosition(CGPoint position);
-    void initWithPosition(CGPoint position) { position_ = position; }
-    Ref<CCAction> copyWithZone() const override { return actionWithPosition(position_); }
+    void initWithPosition(CGPoint position) { m_position = position; }
+    Ref<CCAction> copyWithZone() const override { return actionWithPosition(m_position); }
     void startWithTarget(CCNode* target) override;
-    Ref<CCFiniteTimeAction> reverse() const override { return actionWithPosition(position_); }
+    Ref<CCFiniteTimeAction> reverse() const override { return actionWithPosition(m_position); }
 
 private:
-    CGPoint position_;
+    CGPoint m_position;
 };

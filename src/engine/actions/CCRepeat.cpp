@@ -16,65 +16,65 @@ void CCRepeat::initWithAction_times(const Ref<CCFiniteTimeAction>& action, uint3
 {
     QV_ASSERT(action, "Repeat: action must be non-nil");
     initWithDuration(action->duration() * static_cast<float>(times));
-    requested_ = times;
-    times_ = times;
-    innerAction_ = action;
-    isActionInstant_ = dynamic_cast<CCActionInstant*>(action.get()) != nullptr;
+    m_requested = times;
+    m_times = times;
+    m_innerAction = action;
+    m_isActionInstant = dynamic_cast<CCActionInstant*>(action.get()) != nullptr;
     // Starting an instant action already performs its first round. A count of 0 has
     // no round to perform (lowering it would wrap round and never end).
-    if (isActionInstant_ && times_ > 0)
-        --times_;
-    total_ = 0;
+    if (m_isActionInstant && m_times > 0)
+        --m_times;
+    m_total = 0;
 }
 
 Ref<CCAction> CCRepeat::copyWithZone() const
 {
-    return actionWithAction_times(ccCopyAction(*innerAction_), requested_);
+    return actionWithAction_times(ccCopyAction(*m_innerAction), m_requested);
 }
 
 void CCRepeat::startWithTarget(CCNode* target)
 {
-    total_ = 0;
-    nextDt_ = innerAction_->duration() / duration_;
+    m_total = 0;
+    m_nextDt = m_innerAction->duration() / m_duration;
     CCActionInterval::startWithTarget(target);
-    if (requested_ > 0)
-        innerAction_->startWithTarget(target);
+    if (m_requested > 0)
+        m_innerAction->startWithTarget(target);
 }
 
 void CCRepeat::stop()
 {
-    if (requested_ > 0)
-        innerAction_->stop();
+    if (m_requested > 0)
+        m_innerAction->stop();
     CCActionInterval::stop();
 }
 
 void CCRepeat::update(ccTime t)
 {
-    if (total_ == times_)
+    if (m_total == m_times)
         return; // every round is played and the inner action stopped (or there was no round)
-    ccTime round = innerAction_->duration() / duration_;
-    if (t < nextDt_ && t < 1) {
-        innerAction_->update(std::fmod(t * static_cast<float>(times_), 1.0f));
+    ccTime round = m_innerAction->duration() / m_duration;
+    if (t < m_nextDt && t < 1) {
+        m_innerAction->update(std::fmod(t * static_cast<float>(m_times), 1.0f));
         return;
     }
-    // Progress 1 finishes every round left, whatever rounding did to nextDt_: the
+    // Progress 1 finishes every round left, whatever rounding did to m_nextDt: the
     // rounds' shares add up to 1 only approximately.
-    while ((t > nextDt_ || t >= 1) && total_ < times_) {
-        innerAction_->update(1);
-        ++total_;
-        innerAction_->stop();
+    while ((t > m_nextDt || t >= 1) && m_total < m_times) {
+        m_innerAction->update(1);
+        ++m_total;
+        m_innerAction->stop();
         // The last round of a timed action ends at its end state; it is not started again.
-        if (total_ == times_ && !isActionInstant_)
+        if (m_total == m_times && !m_isActionInstant)
             return;
-        innerAction_->startWithTarget(target_);
-        nextDt_ += round;
+        m_innerAction->startWithTarget(m_target);
+        m_nextDt += round;
     }
     // An instant action's rounds are its starts; there is nothing to update.
-    if (!isActionInstant_)
-        innerAction_->update((t - (nextDt_ - round)) / round);
+    if (!m_isActionInstant)
+        m_innerAction->update((t - (m_nextDt - round)) / round);
 }
 
 Ref<CCFiniteTimeAction> CCRepeat::reverse() const
 {
-    return actionWithAction_times(innerAction_->reverse(), requested_);
+    return actionWithAction_times(m_innerAction->reverse(), m_requested);
 }

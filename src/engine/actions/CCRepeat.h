@@ -16,17 +16,17 @@ public:
     void startWithTarget(CCNode* target) override;
     void stop() override;
     void update(ccTime t) override;
-    bool isDone() const override { return total_ == times_; }
+    bool isDone() const override { return m_total == m_times; }
     Ref<CCFiniteTimeAction> reverse() const override;
 
-    CCFiniteTimeAction* innerAction() const { return innerAction_.get(); }
-    void setInnerAction(const Ref<CCFiniteTimeAction>& action) { innerAction_ = action; }
+    CCFiniteTimeAction* innerAction() const { return m_innerAction.get(); }
+    void setInnerAction(const Ref<CCFiniteTimeAction>& action) { m_innerAction = action; }
 
 private:
-    uint32_t times_ = 0; // rounds the updates play (an instant action's first round is played by the start)
-    uint32_t total_ = 0; // rounds completed
-    float nextDt_ = 0; // progress at which the current round ends
-    bool isActionInstant_ = false;
-    Ref<CCFiniteTimeAction> innerAction_;
-    uint32_t requested_ = 0; // the count the repeat was built with (copies and reverses use it)
+    uint32_t m_times = 0; // rounds the updates play (an instant action's first round is played by the start)
+    uint32_t m_total = 0; // rounds completed
+    float m_nextDt = 0; // progress at which the current round ends
+    bool m_isActionInstant = false;
+    Ref<CCFiniteTimeAction> m_innerAction;
+    uint32_t m_requested = 0; // the count the repeat was built with (copies and reverses use it)
 };

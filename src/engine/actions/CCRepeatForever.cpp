@@ -12,32 +12,32 @@ Ref<CCRepeatForever> CCRepeatForever::actionWithAction(const Ref<CCActionInterva
 void CCRepeatForever::initWithAction(const Ref<CCActionInterval>& action)
 {
     QV_ASSERT(action, "RepeatForever: action must be non-nil");
-    innerAction_ = action;
+    m_innerAction = action;
 }
 
 Ref<CCAction> CCRepeatForever::copyWithZone() const
 {
-    return actionWithAction(ccCopyAction(*innerAction_));
+    return actionWithAction(ccCopyAction(*m_innerAction));
 }
 
 void CCRepeatForever::startWithTarget(CCNode* target)
 {
     CCAction::startWithTarget(target);
-    innerAction_->startWithTarget(target);
+    m_innerAction->startWithTarget(target);
 }
 
 void CCRepeatForever::step(ccTime dt)
 {
-    innerAction_->step(dt);
-    if (!innerAction_->isDone())
+    m_innerAction->step(dt);
+    if (!m_innerAction->isDone())
         return;
-    ccTime overshoot = innerAction_->elapsed() - innerAction_->duration();
-    innerAction_->startWithTarget(target_);
-    innerAction_->step(0); // the first step after a start
-    innerAction_->step(overshoot);
+    ccTime overshoot = m_innerAction->elapsed() - m_innerAction->duration();
+    m_innerAction->startWithTarget(m_target);
+    m_innerAction->step(0); // the first step after a start
+    m_innerAction->step(overshoot);
 }
 
 Ref<CCRepeatForever> CCRepeatForever::reverse() const
 {
-    return actionWithAction(ccReverseAction(*innerAction_));
+    return actionWithAction(ccReverseAction(*m_innerAction));
 }

@@ -16,9 +16,9 @@ public:
     bool isDone() const override { return false; }
     Ref<CCRepeatForever> reverse() const;
 
-    CCActionInterval* innerAction() const { return innerAction_.get(); }
-    void setInnerAction(const Ref<CCActionInterval>& action) { innerAction_ = action; }
+    CCActionInterval* innerAction() const { return m_innerAction.get(); }
+    void setInnerAction(const Ref<CCActionInterval>& action) { m_innerAction = action; }
 
 private:
-    Ref<CCActionInterval> innerAction_;
+    Ref<CCActionInterval> m_innerAction;
 };

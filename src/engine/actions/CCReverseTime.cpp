@@ -12,34 +12,34 @@ Ref<CCReverseTime> CCReverseTime::actionWithAction(const Ref<CCFiniteTimeAction>
 void CCReverseTime::initWithAction(const Ref<CCFiniteTimeAction>& action)
 {
     QV_ASSERT(action, "CCReverseTime: action should not be nil");
-    QV_ASSERT(action != other_, "CCReverseTime: re-init doesn't support using the same arguments");
+    QV_ASSERT(action != m_other, "CCReverseTime: re-init doesn't support using the same arguments");
     initWithDuration(action->duration());
-    other_ = action;
+    m_other = action;
 }
 
 Ref<CCAction> CCReverseTime::copyWithZone() const
 {
-    return actionWithAction(ccCopyAction(*other_));
+    return actionWithAction(ccCopyAction(*m_other));
 }
 
 void CCReverseTime::startWithTarget(CCNode* target)
 {
     CCActionInterval::startWithTarget(target);
-    other_->startWithTarget(target);
+    m_other->startWithTarget(target);
 }
 
 void CCReverseTime::stop()
 {
-    other_->stop();
+    m_other->stop();
     CCActionInterval::stop();
 }
 
 void CCReverseTime::update(ccTime t)
 {
-    other_->update(1 - t);
+    m_other->update(1 - t);
 }
 
 Ref<CCFiniteTimeAction> CCReverseTime::reverse() const
 {
-    return ccCopyAction(*other_);
+    return ccCopyAction(*m_other);
 }

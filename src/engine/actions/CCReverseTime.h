@@ -17,5 +17,5 @@ public:
     Ref<CCFiniteTimeAction> reverse() const override;
 
 private:
-    Ref<CCFiniteTimeAction> other_;
+    Ref<CCFiniteTimeAction> m_other;
 };

@@ -12,26 +12,26 @@ Ref<CCRotateBy> CCRotateBy::actionWithDuration_angle(ccTime duration, float angl
 void CCRotateBy::initWithDuration_angle(ccTime duration, float angle)
 {
     initWithDuration(duration);
-    angle_ = angle;
+    m_angle = angle;
 }
 
 Ref<CCAction> CCRotateBy::copyWithZone() const
 {
-    return actionWithDuration_angle(duration_, angle_);
+    return actionWithDuration_angle(m_duration, m_angle);
 }
 
 void CCRotateBy::startWithTarget(CCNode* target)
 {
     CCActionInterval::startWithTarget(target);
-    startAngle_ = target->rotation();
+    m_startAngle = target->rotation();
 }
 
 void CCRotateBy::update(ccTime t)
 {
-    target_->setRotation(startAngle_ + angle_ * t);
+    m_target->setRotation(m_startAngle + m_angle * t);
 }
 
 Ref<CCFiniteTimeAction> CCRotateBy::reverse() const
 {
-    return actionWithDuration_angle(duration_, -angle_);
+    return actionWithDuration_angle(m_duration, -m_angle);
 }

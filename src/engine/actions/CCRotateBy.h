@@ -15,6 +15,6 @@ public:
     Ref<CCFiniteTimeAction> reverse() const override;
 
 private:
-    float angle_ = 0;
-    float startAngle_ = 0;
+    float m_angle = 0;
+    float m_startAngle = 0;
 };

@@ -14,27 +14,27 @@ Ref<CCRotateTo> CCRotateTo::actionWithDuration_angle(ccTime duration, float angl
 void CCRotateTo::initWithDuration_angle(ccTime duration, float angle)
 {
     initWithDuration(duration);
-    dstAngle_ = angle;
+    m_dstAngle = angle;
 }
 
 Ref<CCAction> CCRotateTo::copyWithZone() const
 {
-    return actionWithDuration_angle(duration_, dstAngle_);
+    return actionWithDuration_angle(m_duration, m_dstAngle);
 }
 
 void CCRotateTo::startWithTarget(CCNode* target)
 {
     CCActionInterval::startWithTarget(target);
-    startAngle_ = target->rotation();
-    startAngle_ = startAngle_ > 0 ? std::fmod(startAngle_, 360.0f) : std::fmod(startAngle_, -360.0f);
-    diffAngle_ = dstAngle_ - startAngle_;
-    if (diffAngle_ > 180)
-        diffAngle_ -= 360;
-    if (diffAngle_ < -180)
-        diffAngle_ += 360;
+    m_startAngle = target->rotation();
+    m_startAngle = m_startAngle > 0 ? std::fmod(m_startAngle, 360.0f) : std::fmod(m_startAngle, -360.0f);
+    m_diffAngle = m_dstAngle - m_startAngle;
+    if (m_diffAngle > 180)
+        m_diffAngle -= 360;
+    if (m_diffAngle < -180)
+        m_diffAngle += 360;
 }
 
 void CCRotateTo::update(ccTime t)
 {
-    target_->setRotation(startAngle_ + diffAngle_ * t);
+    m_target->setRotation(m_startAngle + m_diffAngle * t);
 }

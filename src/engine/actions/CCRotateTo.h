@@ -14,7 +14,7 @@ public:
     void update(ccTime t) override;
 
 private:
-    float dstAngle_ = 0;
-    float startAngle_ = 0;
-    float diffAngle_ = 0;
+    float m_dstAngle = 0;
+    float m_startAngle = 0;
+    float m_diffAngle = 0;
 };

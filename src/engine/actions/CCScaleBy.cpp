@@ -14,17 +14,17 @@ Ref<CCScaleBy> CCScaleBy::actionWithDuration_scaleX_scaleY(ccTime duration, floa
 
 Ref<CCAction> CCScaleBy::copyWithZone() const
 {
-    return actionWithDuration_scaleX_scaleY(duration_, endScaleX_, endScaleY_);
+    return actionWithDuration_scaleX_scaleY(m_duration, m_endScaleX, m_endScaleY);
 }
 
 void CCScaleBy::startWithTarget(CCNode* target)
 {
     CCScaleTo::startWithTarget(target);
-    deltaX_ = startScaleX_ * endScaleX_ - startScaleX_;
-    deltaY_ = startScaleY_ * endScaleY_ - startScaleY_;
+    m_deltaX = m_startScaleX * m_endScaleX - m_startScaleX;
+    m_deltaY = m_startScaleY * m_endScaleY - m_startScaleY;
 }
 
 Ref<CCFiniteTimeAction> CCScaleBy::reverse() const
 {
-    return actionWithDuration_scaleX_scaleY(duration_, 1 / endScaleX_, 1 / endScaleY_);
+    return actionWithDuration_scaleX_scaleY(m_duration, 1 / m_endScaleX, 1 / m_endScaleY);
 }

@@ -22,26 +22,26 @@ void CCScaleTo::initWithDuration_scale(ccTime duration, float scale)
 void CCScaleTo::initWithDuration_scaleX_scaleY(ccTime duration, float scaleX, float scaleY)
 {
     initWithDuration(duration);
-    endScaleX_ = scaleX;
-    endScaleY_ = scaleY;
+    m_endScaleX = scaleX;
+    m_endScaleY = scaleY;
 }
 
 Ref<CCAction> CCScaleTo::copyWithZone() const
 {
-    return actionWithDuration_scaleX_scaleY(duration_, endScaleX_, endScaleY_);
+    return actionWithDuration_scaleX_scaleY(m_duration, m_endScaleX, m_endScaleY);
 }
 
 void CCScaleTo::startWithTarget(CCNode* target)
 {
     CCActionInterval::startWithTarget(target);
-    startScaleX_ = target->scaleX();
-    startScaleY_ = target->scaleY();
-    deltaX_ = endScaleX_ - startScaleX_;
-    deltaY_ = endScaleY_ - startScaleY_;
+    m_startScaleX = target->scaleX();
+    m_startScaleY = target->scaleY();
+    m_deltaX = m_endScaleX - m_startScaleX;
+    m_deltaY = m_endScaleY - m_startScaleY;
 }
 
 void CCScaleTo::update(ccTime t)
 {
-    target_->setScaleX(startScaleX_ + deltaX_ * t);
-    target_->setScaleY(startScaleY_ + deltaY_ * t);
+    m_target->setScaleX(m_startScaleX + m_deltaX * t);
+    m_target->setScaleY(m_startScaleY + m_deltaY * t);
 }

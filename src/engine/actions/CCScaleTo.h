@@ -16,10 +16,10 @@ public:
     void update(ccTime t) override;
 
 protected:
-    float startScaleX_ = 0;
-    float startScaleY_ = 0;
-    float endScaleX_ = 0;
-    float endScaleY_ = 0;
-    float deltaX_ = 0;
-    float deltaY_ = 0;
+    float m_startScaleX = 0;
+    float m_startScaleY = 0;
+    float m_endScaleX = 0;
+    float m_endScaleY = 0;
+    float m_deltaX = 0;
+    float m_deltaY = 0;
 };

@@ -43,29 +43,29 @@ Ref<CCSequence> CCSequence::actionOne_two(const Ref<CCFiniteTimeAction>& one, co
 void CCSequence::initOne_two(const Ref<CCFiniteTimeAction>& one, const Ref<CCFiniteTimeAction>& two)
 {
     QV_ASSERT(one && two, "Sequence: arguments must be non-nil");
-    QV_ASSERT(one != actions_[0] && one != actions_[1] && two != actions_[0] && two != actions_[1],
+    QV_ASSERT(one != m_actions[0] && one != m_actions[1] && two != m_actions[0] && two != m_actions[1],
         "Sequence: re-init using the same parameters is not supported");
     initWithDuration(one->duration() + two->duration());
-    actions_[0] = one;
-    actions_[1] = two;
+    m_actions[0] = one;
+    m_actions[1] = two;
 }
 
 Ref<CCAction> CCSequence::copyWithZone() const
 {
-    return actionOne_two(ccCopyAction(*actions_[0]), ccCopyAction(*actions_[1]));
+    return actionOne_two(ccCopyAction(*m_actions[0]), ccCopyAction(*m_actions[1]));
 }
 
 void CCSequence::startWithTarget(CCNode* target)
 {
     CCActionInterval::startWithTarget(target);
-    split_ = actions_[0]->duration() / std::max(duration_, kCCActionMinimumDuration);
-    last_ = -1;
+    m_split = m_actions[0]->duration() / std::max(m_duration, kCCActionMinimumDuration);
+    m_last = -1;
 }
 
 void CCSequence::stop()
 {
-    actions_[0]->stop();
-    actions_[1]->stop();
+    m_actions[0]->stop();
+    m_actions[1]->stop();
     CCActionInterval::stop();
 }
 
@@ -73,32 +73,32 @@ void CCSequence::update(ccTime t)
 {
     int32_t found;
     ccTime newT;
-    if (t >= split_) {
+    if (t >= m_split) {
         found = 1;
-        newT = split_ == 1 ? 1 : (t - split_) / (1 - split_);
+        newT = m_split == 1 ? 1 : (t - m_split) / (1 - m_split);
     } else {
         found = 0;
-        newT = split_ != 0 ? t / split_ : 1;
+        newT = m_split != 0 ? t / m_split : 1;
     }
 
     // The first update already lies beyond the first part: play it through at once.
-    if (found == 1 && last_ == -1) {
-        actions_[0]->startWithTarget(target_);
-        actions_[0]->update(1);
-        actions_[0]->stop();
+    if (found == 1 && m_last == -1) {
+        m_actions[0]->startWithTarget(m_target);
+        m_actions[0]->update(1);
+        m_actions[0]->stop();
     }
-    if (last_ != found) {
-        if (last_ != -1) {
-            actions_[last_]->update(1);
-            actions_[last_]->stop();
+    if (m_last != found) {
+        if (m_last != -1) {
+            m_actions[m_last]->update(1);
+            m_actions[m_last]->stop();
         }
-        actions_[found]->startWithTarget(target_);
+        m_actions[found]->startWithTarget(m_target);
     }
-    actions_[found]->update(newT);
-    last_ = found;
+    m_actions[found]->update(newT);
+    m_last = found;
 }
 
 Ref<CCFiniteTimeAction> CCSequence::reverse() const
 {
-    return actionOne_two(actions_[1]->reverse(), actions_[0]->reverse());
+    return actionOne_two(m_actions[1]->reverse(), m_actions[0]->reverse());
 }

@@ -32,7 +32,7 @@ public:
     Ref<CCFiniteTimeAction> reverse() const override;
 
 private:
-    Ref<CCFiniteTimeAction> actions_[2];
-    float split_ = 0; // the first part's share of the duration
-    int32_t last_ = -1; // the part that ran last; -1 for none
+    Ref<CCFiniteTimeAction> m_actions[2];
+    float m_split = 0; // the first part's share of the duration
+    int32_t m_last = -1; // the part that ran last; -1 for none
 };

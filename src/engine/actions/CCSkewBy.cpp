@@ -10,25 +10,25 @@ Ref<CCSkewBy> CCSkewBy::actionWithDuration_skewX_skewY(ccTime duration, float de
 void CCSkewBy::initWithDuration_skewX_skewY(ccTime duration, float deltaSkewX, float deltaSkewY)
 {
     CCSkewTo::initWithDuration_skewX_skewY(duration, deltaSkewX, deltaSkewY);
-    skewX_ = deltaSkewX;
-    skewY_ = deltaSkewY;
+    m_skewX = deltaSkewX;
+    m_skewY = deltaSkewY;
 }
 
 Ref<CCAction> CCSkewBy::copyWithZone() const
 {
-    return actionWithDuration_skewX_skewY(duration_, skewX_, skewY_);
+    return actionWithDuration_skewX_skewY(m_duration, m_skewX, m_skewY);
 }
 
 void CCSkewBy::startWithTarget(CCNode* target)
 {
     CCSkewTo::startWithTarget(target);
-    deltaX_ = skewX_;
-    deltaY_ = skewY_;
-    endSkewX_ = startSkewX_ + deltaX_;
-    endSkewY_ = startSkewY_ + deltaY_;
+    m_deltaX = m_skewX;
+    m_deltaY = m_skewY;
+    m_endSkewX = m_startSkewX + m_deltaX;
+    m_endSkewY = m_startSkewY + m_deltaY;
 }
 
 Ref<CCFiniteTimeAction> CCSkewBy::reverse() const
 {
-    return actionWithDuration_skewX_skewY(duration_, -skewX_, -skewY_);
+    return actionWithDuration_skewX_skewY(m_duration, -m_skewX, -m_skewY);
 }

@@ -32,27 +32,27 @@ Ref<CCSkewTo> CCSkewTo::actionWithDuration_skewX_skewY(ccTime duration, float sk
 void CCSkewTo::initWithDuration_skewX_skewY(ccTime duration, float skewX, float skewY)
 {
     initWithDuration(duration);
-    endSkewX_ = skewX;
-    endSkewY_ = skewY;
+    m_endSkewX = skewX;
+    m_endSkewY = skewY;
 }
 
 Ref<CCAction> CCSkewTo::copyWithZone() const
 {
-    return actionWithDuration_skewX_skewY(duration_, endSkewX_, endSkewY_);
+    return actionWithDuration_skewX_skewY(m_duration, m_endSkewX, m_endSkewY);
 }
 
 void CCSkewTo::startWithTarget(CCNode* target)
 {
     CCActionInterval::startWithTarget(target);
     // The x angle folds by half a turn and the y angle by a whole one, as the game's content expects.
-    startSkewX_ = foldAngle(target->skewX(), 180);
-    deltaX_ = shortWay(endSkewX_ - startSkewX_);
-    startSkewY_ = foldAngle(target->skewY(), 360);
-    deltaY_ = shortWay(endSkewY_ - startSkewY_);
+    m_startSkewX = foldAngle(target->skewX(), 180);
+    m_deltaX = shortWay(m_endSkewX - m_startSkewX);
+    m_startSkewY = foldAngle(target->skewY(), 360);
+    m_deltaY = shortWay(m_endSkewY - m_startSkewY);
 }
 
 void CCSkewTo::update(ccTime t)
 {
-    target_->setSkewX(startSkewX_ + deltaX_ * t);
-    target_->setSkewY(startSkewY_ + deltaY_ * t);
+    m_target->setSkewX(m_startSkewX + m_deltaX * t);
+    m_target->setSkewY(m_startSkewY + m_deltaY * t);
 }

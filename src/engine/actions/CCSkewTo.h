@@ -14,12 +14,12 @@ public:
     void update(ccTime t) override;
 
 protected:
-    float skewX_ = 0; // the change given to a skew-by
-    float skewY_ = 0;
-    float startSkewX_ = 0;
-    float startSkewY_ = 0;
-    float endSkewX_ = 0;
-    float endSkewY_ = 0;
-    float deltaX_ = 0;
-    float deltaY_ = 0;
+    float m_skewX = 0; // the change given to a skew-by
+    float m_skewY = 0;
+    float m_startSkewX = 0;
+    float m_startSkewY = 0;
+    float m_endSkewX = 0;
+    float m_endSkewY = 0;
+    float m_deltaX = 0;
+    float m_deltaY = 0;
 };

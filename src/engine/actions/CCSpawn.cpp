@@ -36,45 +36,45 @@ Ref<CCSpawn> CCSpawn::actionOne_two(const Ref<CCFiniteTimeAction>& one, const Re
 void CCSpawn::initOne_two(const Ref<CCFiniteTimeAction>& one, const Ref<CCFiniteTimeAction>& two)
 {
     QV_ASSERT(one && two, "Spawn: arguments must be non-nil");
-    QV_ASSERT(one != one_ && one != two_ && two != one_ && two != two_,
+    QV_ASSERT(one != m_one && one != m_two && two != m_one && two != m_two,
         "Spawn: reinit using same parameters is not supported");
     ccTime d1 = one->duration();
     ccTime d2 = two->duration();
     initWithDuration(std::max(d1, d2));
-    one_ = one;
-    two_ = two;
+    m_one = one;
+    m_two = two;
     if (d1 > d2)
-        two_ = CCSequence::actionOne_two(two, CCDelayTime::actionWithDuration(d1 - d2));
+        m_two = CCSequence::actionOne_two(two, CCDelayTime::actionWithDuration(d1 - d2));
     else if (d1 < d2)
-        one_ = CCSequence::actionOne_two(one, CCDelayTime::actionWithDuration(d2 - d1));
+        m_one = CCSequence::actionOne_two(one, CCDelayTime::actionWithDuration(d2 - d1));
 }
 
 Ref<CCAction> CCSpawn::copyWithZone() const
 {
-    return actionOne_two(ccCopyAction(*one_), ccCopyAction(*two_));
+    return actionOne_two(ccCopyAction(*m_one), ccCopyAction(*m_two));
 }
 
 void CCSpawn::startWithTarget(CCNode* target)
 {
     CCActionInterval::startWithTarget(target);
-    one_->startWithTarget(target_);
-    two_->startWithTarget(target_);
+    m_one->startWithTarget(m_target);
+    m_two->startWithTarget(m_target);
 }
 
 void CCSpawn::stop()
 {
-    one_->stop();
-    two_->stop();
+    m_one->stop();
+    m_two->stop();
     CCActionInterval::stop();
 }
 
 void CCSpawn::update(ccTime t)
 {
-    one_->update(t);
-    two_->update(t);
+    m_one->update(t);
+    m_two->update(t);
 }
 
 Ref<CCFiniteTimeAction> CCSpawn::reverse() const
 {
-    return actionOne_two(one_->reverse(), two_->reverse());
+    return actionOne_two(m_one->reverse(), m_two->reverse());
 }

@@ -28,6 +28,6 @@ public:
     Ref<CCFiniteTimeAction> reverse() const override;
 
 private:
-    Ref<CCFiniteTimeAction> one_;
-    Ref<CCFiniteTimeAction> two_;
+    Ref<CCFiniteTimeAction> m_one;
+    Ref<CCFiniteTimeAction> m_two;
 };

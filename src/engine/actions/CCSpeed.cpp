@@ -12,33 +12,33 @@ Ref<CCSpeed> CCSpeed::actionWithAction_speed(const Ref<CCActionInterval>& action
 void CCSpeed::initWithAction_speed(const Ref<CCActionInterval>& action, float speed)
 {
     QV_ASSERT(action, "Speed: action must be non-nil");
-    innerAction_ = action;
-    speed_ = speed;
+    m_innerAction = action;
+    m_speed = speed;
 }
 
 Ref<CCAction> CCSpeed::copyWithZone() const
 {
-    return actionWithAction_speed(ccCopyAction(*innerAction_), speed_);
+    return actionWithAction_speed(ccCopyAction(*m_innerAction), m_speed);
 }
 
 void CCSpeed::startWithTarget(CCNode* target)
 {
     CCAction::startWithTarget(target);
-    innerAction_->startWithTarget(target);
+    m_innerAction->startWithTarget(target);
 }
 
 void CCSpeed::stop()
 {
-    innerAction_->stop();
+    m_innerAction->stop();
     CCAction::stop();
 }
 
 void CCSpeed::step(ccTime dt)
 {
-    innerAction_->step(dt * speed_);
+    m_innerAction->step(dt * m_speed);
 }
 
 Ref<CCSpeed> CCSpeed::reverse() const
 {
-    return actionWithAction_speed(ccReverseAction(*innerAction_), speed_);
+    return actionWithAction_speed(ccReverseAction(*m_innerAction), m_speed);
 }

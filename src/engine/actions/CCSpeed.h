@@ -13,15 +13,15 @@ public:
     void startWithTarget(CCNode* target) override;
     void stop() override;
     void step(ccTime dt) override;
-    bool isDone() const override { return innerAction_->isDone(); }
+    bool isDone() const override { return m_innerAction->isDone(); }
     Ref<CCSpeed> reverse() const;
 
-    float speed() const { return speed_; }
-    void setSpeed(float speed) { speed_ = speed; }
-    CCActionInterval* innerAction() const { return innerAction_.get(); }
-    void setInnerAction(const Ref<CCActionInterval>& action) { innerAction_ = action; }
+    float speed() const { return m_speed; }
+    void setSpeed(float speed) { m_speed = speed; }
+    CCActionInterval* innerAction() const { return m_innerAction.get(); }
+    void setInnerAction(const Ref<CCActionInterval>& action) { m_innerAction = action; }
 
 private:
-    Ref<CCActionInterval> innerAction_;
-    float speed_ = 1;
+    Ref<CCActionInterval> m_innerAction;
+    float m_speed = 1;
 };

@@ -16,35 +16,35 @@ Ref<CCTintBy> CCTintBy::actionWithDuration_red_green_blue(
 void CCTintBy::initWithDuration_red_green_blue(ccTime duration, int16_t deltaRed, int16_t deltaGreen, int16_t deltaBlue)
 {
     initWithDuration(duration);
-    deltaR_ = deltaRed;
-    deltaG_ = deltaGreen;
-    deltaB_ = deltaBlue;
+    m_deltaR = deltaRed;
+    m_deltaG = deltaGreen;
+    m_deltaB = deltaBlue;
 }
 
 Ref<CCAction> CCTintBy::copyWithZone() const
 {
-    return actionWithDuration_red_green_blue(duration_, deltaR_, deltaG_, deltaB_);
+    return actionWithDuration_red_green_blue(m_duration, m_deltaR, m_deltaG, m_deltaB);
 }
 
 void CCTintBy::startWithTarget(CCNode* target)
 {
     CCActionInterval::startWithTarget(target);
-    rgba_ = dynamic_cast<CCRGBAProtocol*>(target);
-    QV_ASSERT(rgba_, "CCTintBy: the target must have a colour and opacity");
-    ccColor3B color = rgba_->color();
-    fromR_ = color.r;
-    fromG_ = color.g;
-    fromB_ = color.b;
+    m_rgba = dynamic_cast<CCRGBAProtocol*>(target);
+    QV_ASSERT(m_rgba, "CCTintBy: the target must have a colour and opacity");
+    ccColor3B color = m_rgba->color();
+    m_fromR = color.r;
+    m_fromG = color.g;
+    m_fromB = color.b;
 }
 
 void CCTintBy::update(ccTime t)
 {
-    rgba_->setColor(ccc3(
-        ccActionByte(fromR_ + deltaR_ * t), ccActionByte(fromG_ + deltaG_ * t), ccActionByte(fromB_ + deltaB_ * t)));
+    m_rgba->setColor(ccc3(
+        ccActionByte(m_fromR + m_deltaR * t), ccActionByte(m_fromG + m_deltaG * t), ccActionByte(m_fromB + m_deltaB * t)));
 }
 
 Ref<CCFiniteTimeAction> CCTintBy::reverse() const
 {
     return actionWithDuration_red_green_blue(
-        duration_, static_cast<int16_t>(-deltaR_), static_cast<int16_t>(-deltaG_), static_cast<int16_t>(-deltaB_));
+        m_duration, static_cast<int16_t>(-m_deltaR), static_cast<int16_t>(-m_deltaG), static_cast<int16_t>(-m_deltaB));
 }

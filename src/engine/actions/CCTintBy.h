@@ -19,11 +19,11 @@ public:
     Ref<CCFiniteTimeAction> reverse() const override;
 
 private:
-    int16_t deltaR_ = 0;
-    int16_t deltaG_ = 0;
-    int16_t deltaB_ = 0;
-    int16_t fromR_ = 0;
-    int16_t fromG_ = 0;
-    int16_t fromB_ = 0;
-    CCRGBAProtocol* rgba_ = nullptr; // the target's colour interface, found at start
+    int16_t m_deltaR = 0;
+    int16_t m_deltaG = 0;
+    int16_t m_deltaB = 0;
+    int16_t m_fromR = 0;
+    int16_t m_fromG = 0;
+    int16_t m_fromB = 0;
+    CCRGBAProtocol* m_rgba = nullptr; // the target's colour interface, found at start
 };

@@ -15,24 +15,24 @@ Ref<CCTintTo> CCTintTo::actionWithDuration_red_green_blue(ccTime duration, uint8
 void CCTintTo::initWithDuration_red_green_blue(ccTime duration, uint8_t red, uint8_t green, uint8_t blue)
 {
     initWithDuration(duration);
-    to_ = ccc3(red, green, blue);
+    m_to = ccc3(red, green, blue);
 }
 
 Ref<CCAction> CCTintTo::copyWithZone() const
 {
-    return actionWithDuration_red_green_blue(duration_, to_.r, to_.g, to_.b);
+    return actionWithDuration_red_green_blue(m_duration, m_to.r, m_to.g, m_to.b);
 }
 
 void CCTintTo::startWithTarget(CCNode* target)
 {
     CCActionInterval::startWithTarget(target);
-    rgba_ = dynamic_cast<CCRGBAProtocol*>(target);
-    QV_ASSERT(rgba_, "CCTintTo: the target must have a colour and opacity");
-    from_ = rgba_->color();
+    m_rgba = dynamic_cast<CCRGBAProtocol*>(target);
+    QV_ASSERT(m_rgba, "CCTintTo: the target must have a colour and opacity");
+    m_from = m_rgba->color();
 }
 
 void CCTintTo::update(ccTime t)
 {
-    rgba_->setColor(ccc3(ccActionByte(from_.r + (to_.r - from_.r) * t), ccActionByte(from_.g + (to_.g - from_.g) * t),
-        ccActionByte(from_.b + (to_.b - from_.b) * t)));
+    m_rgba->setColor(ccc3(ccActionByte(m_from.r + (m_to.r - m_from.r) * t), ccActionByte(m_from.g + (m_to.g - m_from.g) * t),
+        ccActionByte(m_from.b + (m_to.b - m_from.b) * t)));
 }

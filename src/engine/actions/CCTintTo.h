@@ -17,7 +17,7 @@ public:
     void update(ccTime t) override;
 
 private:
-    ccColor3B to_;
-    ccColor3B from_;
-    CCRGBAProtocol* rgba_ = nullptr; // the target's colour interface, found at start
+    ccColor3B m_to;
+    ccColor3B m_from;
+    CCRGBAProtocol* m_rgba = nullptr; // the target's colour interface, found at start
 };

@@ -8,12 +8,12 @@ CCAccelerometer& CCAccelerometer::sharedAccelerometer()
 
 CCAccelerometerDelegate* CCAccelerometer::delegate() const
 {
-    return delegateObject_.expired() ? nullptr : delegate_;
+    return m_delegateObject.expired() ? nullptr : m_delegate;
 }
 
 void CCAccelerometer::setDelegate(CCAccelerometerDelegate* delegate)
 {
-    delegate_ = delegate;
-    delegateObject_
+    m_delegate = delegate;
+    m_delegateObject
         = delegate ? Weak<platform::Object>(dynamic_cast<platform::Object*>(delegate)) : Weak<platform::Object>();
 }

@@ -24,6 +24,6 @@ public:
     void setDelegate(CCAccelerometerDelegate* delegate);
 
 private:
-    CCAccelerometerDelegate* delegate_ = nullptr;
-    Weak<platform::Object> delegateObject_;
+    CCAccelerometerDelegate* m_delegate = nullptr;
+    Weak<platform::Object> m_delegateObject;
 };

@@ -19,9 +19,9 @@ void CCLayer::registerWithTouchDispatcher()
 
 void CCLayer::setIsTouchEnabled(bool enabled)
 {
-    if (enabled == isTouchEnabled_)
+    if (enabled == m_isTouchEnabled)
         return;
-    isTouchEnabled_ = enabled;
+    m_isTouchEnabled = enabled;
     if (!isRunning())
         return;
     if (enabled)
@@ -38,32 +38,32 @@ bool CCLayer::ccTouchBegan_withEvent(CCTouch&, platform::Object*)
 
 void CCLayer::setIsAccelerometerEnabled(bool enabled)
 {
-    if (enabled == isAccelerometerEnabled_)
+    if (enabled == m_isAccelerometerEnabled)
         return;
-    isAccelerometerEnabled_ = enabled;
+    m_isAccelerometerEnabled = enabled;
     if (isRunning())
         CCAccelerometer::sharedAccelerometer().setDelegate(enabled ? this : nullptr);
 }
 
 void CCLayer::onEnter()
 {
-    if (isTouchEnabled_)
+    if (m_isTouchEnabled)
         registerWithTouchDispatcher();
     CCNode::onEnter();
 }
 
 void CCLayer::onEnterTransitionDidFinish()
 {
-    if (isAccelerometerEnabled_)
+    if (m_isAccelerometerEnabled)
         CCAccelerometer::sharedAccelerometer().setDelegate(this);
     CCNode::onEnterTransitionDidFinish();
 }
 
 void CCLayer::onExit()
 {
-    if (isTouchEnabled_)
+    if (m_isTouchEnabled)
         CCTouchDispatcher::sharedDispatcher().removeDelegate(this);
-    if (isAccelerometerEnabled_)
+    if (m_isAccelerometerEnabled)
         CCAccelerometer::sharedAccelerometer().setDelegate(nullptr);
     CCNode::onExit();
 }

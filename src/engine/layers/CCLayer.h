@@ -18,13 +18,13 @@ public:
 
     // Touches
     virtual void registerWithTouchDispatcher();
-    bool isTouchEnabled() const { return isTouchEnabled_; }
+    bool isTouchEnabled() const { return m_isTouchEnabled; }
     virtual void setIsTouchEnabled(bool enabled);
     // Layers registered as targeted delegates must override this.
     bool ccTouchBegan_withEvent(CCTouch& touch, platform::Object* event) override;
 
     // Accelerometer
-    bool isAccelerometerEnabled() const { return isAccelerometerEnabled_; }
+    bool isAccelerometerEnabled() const { return m_isAccelerometerEnabled; }
     virtual void setIsAccelerometerEnabled(bool enabled);
 
     // Running state
@@ -33,6 +33,6 @@ public:
     void onExit() override;
 
 private:
-    bool isTouchEnabled_ = false;
-    bool isAccelerometerEnabled_ = false;
+    bool m_isTouchEnabled = false;
+    bool m_isAccelerometerEnabled = false;
 };

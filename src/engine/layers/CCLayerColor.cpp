@@ -37,10 +37,10 @@ Ref<CCLayerColor> CCLayerColor::layerWithColor(ccColor4B color)
 
 void CCLayerColor::initWithColor_width_height(ccColor4B color, float width, float height)
 {
-    blendFunc_ = kDefaultBlend;
-    color_ = ccc3(color.r, color.g, color.b);
-    opacity_ = color.a;
-    for (ccVertex2F& vertex : squareVertices_)
+    m_blendFunc = kDefaultBlend;
+    m_color = ccc3(color.r, color.g, color.b);
+    m_opacity = color.a;
+    for (ccVertex2F& vertex : m_squareVertices)
         vertex = {};
     updateColor();
     setContentSize(CGSizeMake(width, height));
@@ -56,9 +56,9 @@ void CCLayerColor::setContentSize(CGSize size)
 {
     float factor = CC_CONTENT_SCALE_FACTOR();
     float w = size.width * factor, h = size.height * factor;
-    squareVertices_[1] = { w, 0 };
-    squareVertices_[2] = { 0, h };
-    squareVertices_[3] = { w, h };
+    m_squareVertices[1] = { w, 0 };
+    m_squareVertices[2] = { 0, h };
+    m_squareVertices[3] = { w, h };
     CCLayer::setContentSize(size);
 }
 
@@ -79,34 +79,34 @@ void CCLayerColor::changeHeight(float height)
 
 void CCLayerColor::setColor(ccColor3B color)
 {
-    color_ = color;
+    m_color = color;
     updateColor();
 }
 
 void CCLayerColor::setOpacity(uint8_t opacity)
 {
-    opacity_ = opacity;
+    m_opacity = opacity;
     updateColor();
 }
 
 void CCLayerColor::updateColor()
 {
-    for (ccColor4B& corner : squareColors_)
-        corner = ccc4(color_.r, color_.g, color_.b, opacity_);
+    for (ccColor4B& corner : m_squareColors)
+        corner = ccc4(m_color.r, m_color.g, m_color.b, m_opacity);
 }
 
 void CCLayerColor::draw()
 {
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_TEXTURE_2D);
-    glVertexPointer(2, GL_FLOAT, 0, squareVertices_);
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, squareColors_);
+    glVertexPointer(2, GL_FLOAT, 0, m_squareVertices);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, m_squareColors);
 
     bool newBlend = false;
-    if (!(blendFunc_ == kDefaultBlend)) {
+    if (!(m_blendFunc == kDefaultBlend)) {
         newBlend = true;
-        glBlendFunc(blendFunc_.src, blendFunc_.dst);
-    } else if (opacity_ != 255) {
+        glBlendFunc(m_blendFunc.src, m_blendFunc.dst);
+    } else if (m_opacity != 255) {
         newBlend = true;
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }

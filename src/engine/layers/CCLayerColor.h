@@ -23,23 +23,23 @@ public:
 
     // Colour, opacity and blending
     void setColor(ccColor3B color) override;
-    ccColor3B color() const override { return color_; }
+    ccColor3B color() const override { return m_color; }
     void setOpacity(uint8_t opacity) override;
-    uint8_t opacity() const override { return opacity_; }
-    ccBlendFunc blendFunc() const { return blendFunc_; }
-    void setBlendFunc(ccBlendFunc blendFunc) { blendFunc_ = blendFunc; }
+    uint8_t opacity() const override { return m_opacity; }
+    ccBlendFunc blendFunc() const { return m_blendFunc; }
+    void setBlendFunc(ccBlendFunc blendFunc) { m_blendFunc = blendFunc; }
     virtual void updateColor();
 
     void draw() override;
 
     // The rectangle in pixels and its per-vertex colours: (0, 0), (w, 0), (0, h), (w, h).
-    const ccVertex2F* squareVertices() const { return squareVertices_; }
-    const ccColor4B* squareColors() const { return squareColors_; }
+    const ccVertex2F* squareVertices() const { return m_squareVertices; }
+    const ccColor4B* squareColors() const { return m_squareColors; }
 
 protected:
-    ccColor3B color_;
-    uint8_t opacity_ = 0;
-    ccVertex2F squareVertices_[4];
-    ccColor4B squareColors_[4];
-    ccBlendFunc blendFunc_;
+    ccColor3B m_color;
+    uint8_t m_opacity = 0;
+    ccVertex2F m_squareVertices[4];
+    ccColor4B m_squareColors[4];
+    ccBlendFunc m_blendFunc;
 };

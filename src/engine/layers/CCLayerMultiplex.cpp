@@ -11,28 +11,28 @@ Ref<CCLayerMultiplex> CCLayerMultiplex::layerWithLayers(std::vector<Ref<CCLayer>
 
 void CCLayerMultiplex::initWithLayers(std::vector<Ref<CCLayer>> layers)
 {
-    layers_ = std::move(layers);
-    layers_.reserve(5);
-    enabledLayer_ = 0;
-    if (!layers_.empty() && layers_[0])
-        addChild(layers_[0]);
+    m_layers = std::move(layers);
+    m_layers.reserve(5);
+    m_enabledLayer = 0;
+    if (!m_layers.empty() && m_layers[0])
+        addChild(m_layers[0]);
 }
 
 void CCLayerMultiplex::switchTo(uint32_t index)
 {
-    QV_ASSERT(index < layers_.size(), "Invalid index in MultiplexLayer switchTo message");
-    if (Ref<CCLayer> shown = layers_[enabledLayer_])
+    QV_ASSERT(index < m_layers.size(), "Invalid index in MultiplexLayer switchTo message");
+    if (Ref<CCLayer> shown = m_layers[m_enabledLayer])
         removeChild_cleanup(shown, true);
-    enabledLayer_ = index;
-    addChild(layers_[index]);
+    m_enabledLayer = index;
+    addChild(m_layers[index]);
 }
 
 void CCLayerMultiplex::switchToAndReleaseMe(uint32_t index)
 {
-    QV_ASSERT(index < layers_.size(), "Invalid index in MultiplexLayer switchTo message");
-    if (Ref<CCLayer> shown = layers_[enabledLayer_])
+    QV_ASSERT(index < m_layers.size(), "Invalid index in MultiplexLayer switchTo message");
+    if (Ref<CCLayer> shown = m_layers[m_enabledLayer])
         removeChild_cleanup(shown, true);
-    layers_[enabledLayer_] = nullptr;
-    enabledLayer_ = index;
-    addChild(layers_[index]);
+    m_layers[m_enabledLayer] = nullptr;
+    m_enabledLayer = index;
+    addChild(m_layers[index]);
 }

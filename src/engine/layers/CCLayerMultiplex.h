@@ -16,10 +16,10 @@ public:
     void switchTo(uint32_t index);
     // As switchTo, and lets go of the layer that was shown.
     void switchToAndReleaseMe(uint32_t index);
-    uint32_t enabledLayer() const { return enabledLayer_; }
-    const std::vector<Ref<CCLayer>>& layers() const { return layers_; }
+    uint32_t enabledLayer() const { return m_enabledLayer; }
+    const std::vector<Ref<CCLayer>>& layers() const { return m_layers; }
 
 private:
-    std::vector<Ref<CCLayer>> layers_;
-    uint32_t enabledLayer_ = 0;
+    std::vector<Ref<CCLayer>> m_layers;
+    uint32_t m_enabledLayer = 0;
 };

@@ -29,8 +29,8 @@ void CCMenu::initWithItems(std::vector<Ref<CCMenuItem>> items)
     int32_t z = 0;
     for (const Ref<CCMenuItem>& item : items)
         addChild_z(item, z++);
-    selectedItem_ = nullptr;
-    state_ = kCCMenuStateWaiting;
+    m_selectedItem = nullptr;
+    m_state = kCCMenuStateWaiting;
 }
 
 void CCMenu::addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_t tag)
@@ -75,14 +75,14 @@ CCMenuItem* CCMenu::itemForTouch(const CCTouch& touch)
 
 void CCMenu::select(CCMenuItem* item)
 {
-    selectedItem_ = item;
+    m_selectedItem = item;
     if (item)
         item->selected();
 }
 
 bool CCMenu::ccTouchBegan_withEvent(CCTouch& touch, platform::Object*)
 {
-    if (state_ != kCCMenuStateWaiting || !visible())
+    if (m_state != kCCMenuStateWaiting || !visible())
         return false;
     for (CCNode* ancestor = parent(); ancestor; ancestor = ancestor->parent()) {
         if (!ancestor->visible())
@@ -91,15 +91,15 @@ bool CCMenu::ccTouchBegan_withEvent(CCTouch& touch, platform::Object*)
     select(itemForTouch(touch));
     if (!selectedItem())
         return false;
-    state_ = kCCMenuStateTrackingTouch;
+    m_state = kCCMenuStateTrackingTouch;
     return true;
 }
 
 void CCMenu::ccTouchMoved_withEvent(CCTouch& touch, platform::Object*)
 {
-    QV_ASSERT(state_ == kCCMenuStateTrackingTouch, "[Menu ccTouchMoved] -- invalid state");
+    QV_ASSERT(m_state == kCCMenuStateTrackingTouch, "[Menu ccTouchMoved] -- invalid state");
     CCMenuItem* current = itemForTouch(touch);
-    Ref<CCMenuItem> previous = selectedItem_.lock();
+    Ref<CCMenuItem> previous = m_selectedItem.lock();
     if (current == previous.get())
         return;
     if (previous)
@@ -109,33 +109,33 @@ void CCMenu::ccTouchMoved_withEvent(CCTouch& touch, platform::Object*)
 
 void CCMenu::ccTouchEnded_withEvent(CCTouch&, platform::Object*)
 {
-    QV_ASSERT(state_ == kCCMenuStateTrackingTouch, "[Menu ccTouchEnded] -- invalid state");
+    QV_ASSERT(m_state == kCCMenuStateTrackingTouch, "[Menu ccTouchEnded] -- invalid state");
     // The activation may take the menu out of the scene (and so out of the
     // dispatcher that holds it): keep it alive until the state is back to waiting.
     Ref<CCMenu> self(this);
-    if (Ref<CCMenuItem> item = selectedItem_.lock()) {
+    if (Ref<CCMenuItem> item = m_selectedItem.lock()) {
         item->unselected();
         item->activate();
     }
-    state_ = kCCMenuStateWaiting;
+    m_state = kCCMenuStateWaiting;
 }
 
 void CCMenu::ccTouchCancelled_withEvent(CCTouch&, platform::Object*)
 {
-    QV_ASSERT(state_ == kCCMenuStateTrackingTouch, "[Menu ccTouchCancelled] -- invalid state");
-    if (Ref<CCMenuItem> item = selectedItem_.lock())
+    QV_ASSERT(m_state == kCCMenuStateTrackingTouch, "[Menu ccTouchCancelled] -- invalid state");
+    if (Ref<CCMenuItem> item = m_selectedItem.lock())
         item->unselected();
-    state_ = kCCMenuStateWaiting;
+    m_state = kCCMenuStateWaiting;
 }
 
 void CCMenu::onExit()
 {
-    if (state_ == kCCMenuStateTrackingTouch) {
+    if (m_state == kCCMenuStateTrackingTouch) {
         // Leaving during the touch end's activation: the item was unselected already.
-        if (Ref<CCMenuItem> item = selectedItem_.lock(); item && item->isSelected())
+        if (Ref<CCMenuItem> item = m_selectedItem.lock(); item && item->isSelected())
             item->unselected();
-        state_ = kCCMenuStateWaiting;
-        selectedItem_ = nullptr;
+        m_state = kCCMenuStateWaiting;
+        m_selectedItem = nullptr;
     }
     CCLayer::onExit();
 }
@@ -274,7 +274,7 @@ void CCMenu::alignItemsInRows(const std::vector<uint32_t>& rows)
 
 void CCMenu::setColor(ccColor3B color)
 {
-    color_ = color;
+    m_color = color;
     for (const Ref<CCMenuItem>& item : items()) {
         if (auto* rgba = dynamic_cast<CCRGBAProtocol*>(item.get()))
             rgba->setColor(color);
@@ -283,7 +283,7 @@ void CCMenu::setColor(ccColor3B color)
 
 void CCMenu::setOpacity(uint8_t opacity)
 {
-    opacity_ = opacity;
+    m_opacity = opacity;
     for (const Ref<CCMenuItem>& item : items()) {
         if (auto* rgba = dynamic_cast<CCRGBAProtocol*>(item.get()))
             rgba->setOpacity(opacity);

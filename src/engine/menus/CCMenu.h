@@ -35,8 +35,8 @@ public:
     void ccTouchMoved_withEvent(CCTouch& touch, platform::Object* event) override;
     void ccTouchEnded_withEvent(CCTouch& touch, platform::Object* event) override;
     void ccTouchCancelled_withEvent(CCTouch& touch, platform::Object* event) override;
-    int32_t state() const { return state_; }
-    CCMenuItem* selectedItem() const { return selectedItem_.lock().get(); }
+    int32_t state() const { return m_state; }
+    CCMenuItem* selectedItem() const { return m_selectedItem.lock().get(); }
 
     void onExit() override;
 
@@ -52,16 +52,16 @@ public:
 
     // Colour and opacity, given to every item
     void setColor(ccColor3B color) override;
-    ccColor3B color() const override { return color_; }
+    ccColor3B color() const override { return m_color; }
     void setOpacity(uint8_t opacity) override;
-    uint8_t opacity() const override { return opacity_; }
+    uint8_t opacity() const override { return m_opacity; }
 
 private:
     std::vector<Ref<CCMenuItem>> items() const;
     void select(CCMenuItem* item);
 
-    int32_t state_ = kCCMenuStateWaiting;
-    Weak<CCMenuItem> selectedItem_; // a child; it may be removed while selected
-    uint8_t opacity_ = 255;
-    ccColor3B color_ = ccWHITE;
+    int32_t m_state = kCCMenuStateWaiting;
+    Weak<CCMenuItem> m_selectedItem; // a child; it may be removed while selected
+    uint8_t m_opacity = 255;
+    ccColor3B m_color = ccWHITE;
 };

@@ -27,9 +27,9 @@ void CCMenuItem::initWithTarget_selector(platform::Object* target, CCSelector<pl
 void CCMenuItem::initWithBlock(Block block)
 {
     setAnchorPoint(ccp(0.5f, 0.5f));
-    block_ = std::move(block);
-    isEnabled_ = true;
-    isSelected_ = false;
+    m_block = std::move(block);
+    m_isEnabled = true;
+    m_isSelected = false;
 }
 
 CCMenuItem::Block CCMenuItem::blockWithTarget_selector(platform::Object* target, CCSelector<platform::Object*> selector)
@@ -45,10 +45,10 @@ CCMenuItem::Block CCMenuItem::blockWithTarget_selector(platform::Object* target,
 
 void CCMenuItem::activate()
 {
-    if (!isEnabled_ || !block_)
+    if (!m_isEnabled || !m_block)
         return;
     Ref<CCMenuItem> protect { *this }; // the callback may remove the item
-    Block block = block_;
+    Block block = m_block;
     block(this);
 }
 

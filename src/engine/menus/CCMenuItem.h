@@ -23,22 +23,22 @@ public:
     static Block blockWithTarget_selector(platform::Object* target, CCSelector<platform::Object*> selector);
 
     // Selection and activation
-    virtual void selected() { isSelected_ = true; }
-    virtual void unselected() { isSelected_ = false; }
+    virtual void selected() { m_isSelected = true; }
+    virtual void unselected() { m_isSelected = false; }
     // Runs the callback when enabled.
     virtual void activate();
-    bool isEnabled() const { return isEnabled_; }
-    virtual void setIsEnabled(bool enabled) { isEnabled_ = enabled; }
-    bool isSelected() const { return isSelected_; }
-    bool isSwitch() const { return isSwitch_; }
-    void setIsSwitch(bool isSwitch) { isSwitch_ = isSwitch; }
+    bool isEnabled() const { return m_isEnabled; }
+    virtual void setIsEnabled(bool enabled) { m_isEnabled = enabled; }
+    bool isSelected() const { return m_isSelected; }
+    bool isSwitch() const { return m_isSwitch; }
+    void setIsSwitch(bool isSwitch) { m_isSwitch = isSwitch; }
 
     // The item's rectangle in its parent's space (points).
     CGRect rect() const;
 
 protected:
-    Block block_;
-    bool isEnabled_ = true;
-    bool isSelected_ = false;
-    bool isSwitch_ = false;
+    Block m_block;
+    bool m_isEnabled = true;
+    bool m_isSelected = false;
+    bool m_isSwitch = false;
 };

@@ -42,9 +42,9 @@ Ref<CCMenuItemFont> CCMenuItemFont::itemFromString_block(const std::string& valu
 void CCMenuItemFont::initFromString_block(const std::string& value, Block block)
 {
     QV_ASSERT(!value.empty(), "Value length must be greater than 0");
-    fontName_ = defaultFontName();
-    fontSize_ = s_fontSize;
-    initWithLabel_block(makeLabel(value, fontName_, fontSize_), std::move(block));
+    m_fontName = defaultFontName();
+    m_fontSize = s_fontSize;
+    initWithLabel_block(makeLabel(value, m_fontName, m_fontSize), std::move(block));
 }
 
 void CCMenuItemFont::setFontSize(uint32_t size)
@@ -69,18 +69,18 @@ const std::string& CCMenuItemFont::fontName()
 
 void CCMenuItemFont::setFontSizeObj(uint32_t size)
 {
-    fontSize_ = size;
+    m_fontSize = size;
     recreateLabel();
 }
 
 void CCMenuItemFont::setFontNameObj(const std::string& name)
 {
-    fontName_ = name;
+    m_fontName = name;
     recreateLabel();
 }
 
 void CCMenuItemFont::recreateLabel()
 {
     auto* text = dynamic_cast<CCLabelProtocol*>(label());
-    setLabel(makeLabel(text ? text->string() : std::string(), fontName_, fontSize_));
+    setLabel(makeLabel(text ? text->string() : std::string(), m_fontName, m_fontSize));
 }

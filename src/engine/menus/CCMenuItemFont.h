@@ -22,13 +22,13 @@ public:
 
     // This item's font; the label is made again with the same text
     void setFontSizeObj(uint32_t size);
-    uint32_t fontSizeObj() const { return fontSize_; }
+    uint32_t fontSizeObj() const { return m_fontSize; }
     void setFontNameObj(const std::string& name);
-    const std::string& fontNameObj() const { return fontName_; }
+    const std::string& fontNameObj() const { return m_fontName; }
 
 private:
     void recreateLabel();
 
-    uint32_t fontSize_ = 0;
-    std::string fontName_;
+    uint32_t m_fontSize = 0;
+    std::string m_fontName;
 };

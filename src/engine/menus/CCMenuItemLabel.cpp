@@ -24,76 +24,76 @@ Ref<CCMenuItemLabel> CCMenuItemLabel::itemWithLabel_block(const Ref<CCNode>& lab
 void CCMenuItemLabel::initWithLabel_block(const Ref<CCNode>& label, Block block)
 {
     initWithBlock(std::move(block));
-    originalScale_ = 1.0f;
+    m_originalScale = 1.0f;
     colorBackup = ccWHITE;
-    disabledColor_ = ccc3(126, 126, 126);
+    m_disabledColor = ccc3(126, 126, 126);
     setLabel(label);
 }
 
 void CCMenuItemLabel::setLabel(const Ref<CCNode>& label)
 {
-    if (label.get() == label_.get())
+    if (label.get() == m_label.get())
         return;
     QV_ASSERT(!label || (dynamic_cast<CCLabelProtocol*>(label.get()) && dynamic_cast<CCRGBAProtocol*>(label.get())),
         "a menu item's label shows a text and has a colour");
-    if (label_)
-        removeChild_cleanup(label_, true);
-    label_ = label;
-    if (!label_)
+    if (m_label)
+        removeChild_cleanup(m_label, true);
+    m_label = label;
+    if (!m_label)
         return;
-    addChild(label_);
-    label_->setAnchorPoint(ccp(0, 0));
-    setContentSize(label_->contentSize());
+    addChild(m_label);
+    m_label->setAnchorPoint(ccp(0, 0));
+    setContentSize(m_label->contentSize());
 }
 
 void CCMenuItemLabel::setString(const std::string& text)
 {
-    if (auto* text_ = dynamic_cast<CCLabelProtocol*>(label_.get()))
-        text_->setString(text);
-    if (label_)
-        setContentSize(label_->contentSize());
+    if (auto* m_text = dynamic_cast<CCLabelProtocol*>(m_label.get()))
+        m_text->setString(text);
+    if (m_label)
+        setContentSize(m_label->contentSize());
 }
 
 void CCMenuItemLabel::selected()
 {
-    if (!isEnabled_)
+    if (!m_isEnabled)
         return;
     CCMenuItem::selected();
     if (CCAction* zoom = getActionByTag(kCCZoomActionTag))
         stopAction(Ref<CCAction>(*zoom));
     else
-        originalScale_ = scale();
-    Ref<CCAction> zoomIn = CCScaleTo::actionWithDuration_scale(0.1f, originalScale_ * 1.2f);
+        m_originalScale = scale();
+    Ref<CCAction> zoomIn = CCScaleTo::actionWithDuration_scale(0.1f, m_originalScale * 1.2f);
     zoomIn->setTag(kCCZoomActionTag);
     runAction(zoomIn);
 }
 
 void CCMenuItemLabel::unselected()
 {
-    if (!isEnabled_)
+    if (!m_isEnabled)
         return;
     CCMenuItem::unselected();
     stopActionByTag(kCCZoomActionTag);
-    Ref<CCAction> zoomOut = CCScaleTo::actionWithDuration_scale(0.1f, originalScale_);
+    Ref<CCAction> zoomOut = CCScaleTo::actionWithDuration_scale(0.1f, m_originalScale);
     zoomOut->setTag(kCCZoomActionTag);
     runAction(zoomOut);
 }
 
 void CCMenuItemLabel::activate()
 {
-    if (!isEnabled_)
+    if (!m_isEnabled)
         return;
     stopAllActions();
-    setScale(originalScale_);
+    setScale(m_originalScale);
     CCMenuItem::activate();
 }
 
 void CCMenuItemLabel::setIsEnabled(bool enabled)
 {
-    if (isEnabled_ != enabled && labelColor()) {
+    if (m_isEnabled != enabled && labelColor()) {
         if (!enabled) {
             colorBackup = labelColor()->color();
-            labelColor()->setColor(disabledColor_);
+            labelColor()->setColor(m_disabledColor);
         } else {
             labelColor()->setColor(colorBackup);
         }
@@ -103,7 +103,7 @@ void CCMenuItemLabel::setIsEnabled(bool enabled)
 
 CCRGBAProtocol* CCMenuItemLabel::labelColor() const
 {
-    return dynamic_cast<CCRGBAProtocol*>(label_.get());
+    return dynamic_cast<CCRGBAProtocol*>(m_label.get());
 }
 
 void CCMenuItemLabel::setColor(ccColor3B color)

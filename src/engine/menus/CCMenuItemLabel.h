@@ -21,7 +21,7 @@ public:
     void initWithLabel_block(const Ref<CCNode>& label, Block block);
 
     // Label
-    CCNode* label() const { return label_.get(); }
+    CCNode* label() const { return m_label.get(); }
     void setLabel(const Ref<CCNode>& label);
     void setString(const std::string& text);
 
@@ -30,9 +30,9 @@ public:
     void unselected() override;
     void activate() override;
     void setIsEnabled(bool enabled) override;
-    ccColor3B disabledColor() const { return disabledColor_; }
-    void setDisabledColor(ccColor3B color) { disabledColor_ = color; }
-    float originalScale() const { return originalScale_; }
+    ccColor3B disabledColor() const { return m_disabledColor; }
+    void setDisabledColor(ccColor3B color) { m_disabledColor = color; }
+    float originalScale() const { return m_originalScale; }
 
     // Colour and opacity of the label
     void setColor(ccColor3B color) override;
@@ -43,8 +43,8 @@ public:
 private:
     CCRGBAProtocol* labelColor() const;
 
-    Ref<CCNode> label_;
+    Ref<CCNode> m_label;
     ccColor3B colorBackup = ccWHITE;
-    ccColor3B disabledColor_ = ccc3(126, 126, 126);
-    float originalScale_ = 1.0f;
+    ccColor3B m_disabledColor = ccc3(126, 126, 126);
+    float m_originalScale = 1.0f;
 };

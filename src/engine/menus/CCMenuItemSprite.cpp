@@ -51,8 +51,8 @@ void CCMenuItemSprite::initFromNormalSprite_selectedSprite_disabledSprite_block(
     setNormalImage(normal);
     setSelectedImage(selected);
     setDisabledImage(disabled);
-    if (normalImage_)
-        setContentSize(normalImage_->contentSize());
+    if (m_normalImage)
+        setContentSize(m_normalImage->contentSize());
 }
 
 void CCMenuItemSprite::replaceImage(Ref<CCNode>& slot, const Ref<CCNode>& image, bool visible)
@@ -72,33 +72,33 @@ void CCMenuItemSprite::replaceImage(Ref<CCNode>& slot, const Ref<CCNode>& image,
 
 void CCMenuItemSprite::setNormalImage(const Ref<CCNode>& image)
 {
-    replaceImage(normalImage_, image, true);
+    replaceImage(m_normalImage, image, true);
 }
 
 void CCMenuItemSprite::setSelectedImage(const Ref<CCNode>& image)
 {
-    replaceImage(selectedImage_, image, false);
+    replaceImage(m_selectedImage, image, false);
 }
 
 void CCMenuItemSprite::setDisabledImage(const Ref<CCNode>& image)
 {
-    replaceImage(disabledImage_, image, false);
+    replaceImage(m_disabledImage, image, false);
 }
 
 void CCMenuItemSprite::showStates(bool normal, bool selected, bool disabled)
 {
-    if (normalImage_)
-        normalImage_->setVisible(normal);
-    if (selectedImage_)
-        selectedImage_->setVisible(selected);
-    if (disabledImage_)
-        disabledImage_->setVisible(disabled);
+    if (m_normalImage)
+        m_normalImage->setVisible(normal);
+    if (m_selectedImage)
+        m_selectedImage->setVisible(selected);
+    if (m_disabledImage)
+        m_disabledImage->setVisible(disabled);
 }
 
 void CCMenuItemSprite::selected()
 {
     CCMenuItem::selected();
-    showStates(!selectedImage_, true, false);
+    showStates(!m_selectedImage, true, false);
 }
 
 void CCMenuItemSprite::unselected()
@@ -110,7 +110,7 @@ void CCMenuItemSprite::unselected()
 void CCMenuItemSprite::setIsEnabled(bool enabled)
 {
     CCMenuItem::setIsEnabled(enabled);
-    if (enabled || !disabledImage_)
+    if (enabled || !m_disabledImage)
         showStates(true, false, false);
     else
         showStates(false, false, true);
@@ -118,7 +118,7 @@ void CCMenuItemSprite::setIsEnabled(bool enabled)
 
 void CCMenuItemSprite::setColor(ccColor3B color)
 {
-    for (const Ref<CCNode>* image : { &normalImage_, &selectedImage_, &disabledImage_ }) {
+    for (const Ref<CCNode>* image : { &m_normalImage, &m_selectedImage, &m_disabledImage }) {
         if (CCRGBAProtocol* node = rgba(*image))
             node->setColor(color);
     }
@@ -126,13 +126,13 @@ void CCMenuItemSprite::setColor(ccColor3B color)
 
 ccColor3B CCMenuItemSprite::color() const
 {
-    CCRGBAProtocol* node = rgba(normalImage_);
+    CCRGBAProtocol* node = rgba(m_normalImage);
     return node ? node->color() : ccWHITE;
 }
 
 void CCMenuItemSprite::setOpacity(uint8_t opacity)
 {
-    for (const Ref<CCNode>* image : { &normalImage_, &selectedImage_, &disabledImage_ }) {
+    for (const Ref<CCNode>* image : { &m_normalImage, &m_selectedImage, &m_disabledImage }) {
         if (CCRGBAProtocol* node = rgba(*image))
             node->setOpacity(opacity);
     }
@@ -140,6 +140,6 @@ void CCMenuItemSprite::setOpacity(uint8_t opacity)
 
 uint8_t CCMenuItemSprite::opacity() const
 {
-    CCRGBAProtocol* node = rgba(normalImage_);
+    CCRGBAProtocol* node = rgba(m_normalImage);
     return node ? node->opacity() : 255;
 }

@@ -25,9 +25,9 @@ public:
         const Ref<CCNode>& normal, const Ref<CCNode>& selected, const Ref<CCNode>& disabled, Block block);
 
     // Images
-    CCNode* normalImage() const { return normalImage_.get(); }
-    CCNode* selectedImage() const { return selectedImage_.get(); }
-    CCNode* disabledImage() const { return disabledImage_.get(); }
+    CCNode* normalImage() const { return m_normalImage.get(); }
+    CCNode* selectedImage() const { return m_selectedImage.get(); }
+    CCNode* disabledImage() const { return m_disabledImage.get(); }
     void setNormalImage(const Ref<CCNode>& image);
     void setSelectedImage(const Ref<CCNode>& image);
     void setDisabledImage(const Ref<CCNode>& image);
@@ -47,7 +47,7 @@ private:
     void replaceImage(Ref<CCNode>& slot, const Ref<CCNode>& image, bool visible);
     void showStates(bool normal, bool selected, bool disabled);
 
-    Ref<CCNode> normalImage_;
-    Ref<CCNode> selectedImage_;
-    Ref<CCNode> disabledImage_;
+    Ref<CCNode> m_normalImage;
+    Ref<CCNode> m_selectedImage;
+    Ref<CCNode> m_disabledImage;
 };

@@ -16,19 +16,19 @@ Ref<CCMenuItemToggle> CCMenuItemToggle::itemWithBlock_items(Block block, std::ve
 void CCMenuItemToggle::initWithBlock_items(Block block, std::vector<Ref<CCMenuItem>> items)
 {
     initWithBlock(std::move(block));
-    subItems_ = std::move(items);
-    selectedIndex_ = kNoIndex;
+    m_subItems = std::move(items);
+    m_selectedIndex = kNoIndex;
     setSelectedIndex(0);
 }
 
 void CCMenuItemToggle::setSelectedIndex(uint32_t index)
 {
-    if (index == selectedIndex_ || index >= subItems_.size())
+    if (index == m_selectedIndex || index >= m_subItems.size())
         return;
-    selectedIndex_ = index;
+    m_selectedIndex = index;
     if (CCNode* shown = getChildByTag(kCCCurrentItemTag))
         removeChild_cleanup(Ref<CCNode>(*shown), false);
-    const Ref<CCMenuItem>& item = subItems_[index];
+    const Ref<CCMenuItem>& item = m_subItems[index];
     addChild_z_tag(item, 0, kCCCurrentItemTag);
     CGSize size = item->contentSize();
     setContentSize(size);
@@ -37,7 +37,7 @@ void CCMenuItemToggle::setSelectedIndex(uint32_t index)
 
 CCMenuItem* CCMenuItemToggle::selectedItem() const
 {
-    return selectedIndex_ < subItems_.size() ? subItems_[selectedIndex_].get() : nullptr;
+    return m_selectedIndex < m_subItems.size() ? m_subItems[m_selectedIndex].get() : nullptr;
 }
 
 void CCMenuItemToggle::selected()
@@ -56,23 +56,23 @@ void CCMenuItemToggle::unselected()
 
 void CCMenuItemToggle::activate()
 {
-    if (!isEnabled_ || subItems_.empty())
+    if (!m_isEnabled || m_subItems.empty())
         return;
-    setSelectedIndex(uint32_t((selectedIndex_ + 1) % subItems_.size()));
+    setSelectedIndex(uint32_t((m_selectedIndex + 1) % m_subItems.size()));
     CCMenuItem::activate();
 }
 
 void CCMenuItemToggle::setIsEnabled(bool enabled)
 {
     CCMenuItem::setIsEnabled(enabled);
-    for (const Ref<CCMenuItem>& item : subItems_)
+    for (const Ref<CCMenuItem>& item : m_subItems)
         item->setIsEnabled(enabled);
 }
 
 void CCMenuItemToggle::setColor(ccColor3B color)
 {
-    color_ = color;
-    for (const Ref<CCMenuItem>& item : subItems_) {
+    m_color = color;
+    for (const Ref<CCMenuItem>& item : m_subItems) {
         if (auto* rgba = dynamic_cast<CCRGBAProtocol*>(item.get()))
             rgba->setColor(color);
     }
@@ -80,8 +80,8 @@ void CCMenuItemToggle::setColor(ccColor3B color)
 
 void CCMenuItemToggle::setOpacity(uint8_t opacity)
 {
-    opacity_ = opacity;
-    for (const Ref<CCMenuItem>& item : subItems_) {
+    m_opacity = opacity;
+    for (const Ref<CCMenuItem>& item : m_subItems) {
         if (auto* rgba = dynamic_cast<CCRGBAProtocol*>(item.get()))
             rgba->setOpacity(opacity);
     }

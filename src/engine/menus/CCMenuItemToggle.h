@@ -19,11 +19,11 @@ public:
     static Ref<CCMenuItemToggle> itemWithBlock_items(Block block, std::vector<Ref<CCMenuItem>> items);
     void initWithBlock_items(Block block, std::vector<Ref<CCMenuItem>> items);
 
-    uint32_t selectedIndex() const { return selectedIndex_; }
+    uint32_t selectedIndex() const { return m_selectedIndex; }
     void setSelectedIndex(uint32_t index);
     CCMenuItem* selectedItem() const;
-    const std::vector<Ref<CCMenuItem>>& subItems() const { return subItems_; }
-    void setSubItems(std::vector<Ref<CCMenuItem>> items) { subItems_ = std::move(items); }
+    const std::vector<Ref<CCMenuItem>>& subItems() const { return m_subItems; }
+    void setSubItems(std::vector<Ref<CCMenuItem>> items) { m_subItems = std::move(items); }
 
     void selected() override;
     void unselected() override;
@@ -31,13 +31,13 @@ public:
     void setIsEnabled(bool enabled) override;
 
     void setColor(ccColor3B color) override;
-    ccColor3B color() const override { return color_; }
+    ccColor3B color() const override { return m_color; }
     void setOpacity(uint8_t opacity) override;
-    uint8_t opacity() const override { return opacity_; }
+    uint8_t opacity() const override { return m_opacity; }
 
 private:
-    std::vector<Ref<CCMenuItem>> subItems_;
-    uint32_t selectedIndex_ = kNoIndex;
-    uint8_t opacity_ = 255;
-    ccColor3B color_ = ccWHITE;
+    std::vector<Ref<CCMenuItem>> m_subItems;
+    uint32_t m_selectedIndex = kNoIndex;
+    uint8_t m_opacity = 255;
+    ccColor3B m_color = ccWHITE;
 };

@@ -20,12 +20,12 @@ platform::Color QVColorDef::uiColor() const
     return { float(m_red / 255.0), float(m_green / 255.0), float(m_blue / 255.0), float(m_alpha / 255.0) };
 }
 
-ccColor3B QVColorDef::cc3Color() const
+platform::Color3B QVColorDef::cc3Color() const
 {
     return { uint8_t(m_red), uint8_t(m_green), uint8_t(m_blue) };
 }
 
-ccColor4B QVColorDef::cc4Color() const
+platform::Color4B QVColorDef::cc4Color() const
 {
     return { uint8_t(m_red), uint8_t(m_green), uint8_t(m_blue), uint8_t(m_alpha) };
 }

@@ -3,7 +3,6 @@
 // A colour read from content: {"red", "green", "blue", "alpha"}, each meant to lie
 // in 0-255 (missing components read 0, a missing alpha 255). A plain value object.
 
-#include "engine/ccTypes.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Color.h"
@@ -27,8 +26,8 @@ public:
     // Each component divided by 255 (not clamped).
     platform::Color uiColor() const;
     // The low 8 bits of each component.
-    ccColor3B cc3Color() const;
-    ccColor4B cc4Color() const;
+    platform::Color3B cc3Color() const;
+    platform::Color4B cc4Color() const;
 
     std::string description() const override;
 

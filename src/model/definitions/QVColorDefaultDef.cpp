@@ -39,14 +39,14 @@ platform::Color QVColorDefaultDef::uiColor(const std::string& identifier)
     return color ? color->uiColor() : platform::Color { 0, 0, 0, 1 };
 }
 
-ccColor3B QVColorDefaultDef::cc3Color(const std::string& identifier)
+platform::Color3B QVColorDefaultDef::cc3Color(const std::string& identifier)
 {
     Ref<QVColorDef> color = colorOrNone(identifier);
-    return color ? color->cc3Color() : ccColor3B { 0, 0, 0 };
+    return color ? color->cc3Color() : platform::Color3B { 0, 0, 0 };
 }
 
-ccColor4B QVColorDefaultDef::cc4Color(const std::string& identifier)
+platform::Color4B QVColorDefaultDef::cc4Color(const std::string& identifier)
 {
     Ref<QVColorDef> color = colorOrNone(identifier);
-    return color ? color->cc4Color() : ccColor4B { 0, 0, 0, 0 };
+    return color ? color->cc4Color() : platform::Color4B { 0, 0, 0, 0 };
 }

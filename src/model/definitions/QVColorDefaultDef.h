@@ -20,9 +20,9 @@ public:
     // These never raise: a name without a record is logged and reads black (opaque
     // for uiColor), as a record without "color" does.
     static platform::Color uiColor(const std::string& identifier);
-    static ccColor3B cc3Color(const std::string& identifier);
+    static platform::Color3B cc3Color(const std::string& identifier);
     // (0, 0, 0, 0) when the record has no colour or the name none.
-    static ccColor4B cc4Color(const std::string& identifier);
+    static platform::Color4B cc4Color(const std::string& identifier);
 
 private:
     Ref<QVColorDef> m_colorDef;

@@ -129,7 +129,7 @@ Expected<void> writeFileAtomically(const fs::path& path, std::string_view text, 
     return writeFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), mode);
 }
 
-Expected<std::vector<uint8_t>> readFile(const fs::path& path)
+Expected<std::vector<uint8_t>> readFile(const fs::path& path, size_t maxLength)
 {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid())
@@ -139,6 +139,9 @@ Expected<std::vector<uint8_t>> readFile(const fs::path& path)
         return fileError(errno, path, "inspect");
     if (S_ISDIR(info.st_mode))
         return fileError(EISDIR, path, "read");
+
+    if (S_ISREG(info.st_mode) && static_cast<uintmax_t>(info.st_size) > maxLength)
+        return fileError(EFBIG, path, "read");
 
     std::vector<uint8_t> bytes;
     if (S_ISREG(info.st_mode))
@@ -153,6 +156,8 @@ Expected<std::vector<uint8_t>> readFile(const fs::path& path)
         }
         if (got == 0)
             break;
+        if (static_cast<size_t>(got) > maxLength - bytes.size()) // grew while we read, or not a plain file
+            return fileError(EFBIG, path, "read");
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
     return bytes;
@@ -164,6 +169,12 @@ Expected<std::string> readTextFile(const fs::path& path)
     if (!bytes)
         return bytes.error();
     return std::string(bytes->begin(), bytes->end());
+}
+
+bool fileExists(const fs::path& path)
+{
+    std::error_code error;
+    return fs::exists(path, error);
 }
 
 Expected<void> createDirectories(const fs::path& path)

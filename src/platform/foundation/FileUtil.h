@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,9 +30,14 @@ Expected<void> writeFileAtomically(
 Expected<void> writeFileAtomically(
     const std::filesystem::path& path, std::string_view text, FileMode mode = FileMode::Default);
 
-// The whole file. A missing file is an error with code ENOENT or ENOTDIR (isFileNotFound).
-Expected<std::vector<uint8_t>> readFile(const std::filesystem::path& path);
+// The whole file. A missing file is an error with code ENOENT or ENOTDIR (isFileNotFound);
+// one longer than `maxLength` bytes is refused with EFBIG before it is read.
+Expected<std::vector<uint8_t>> readFile(
+    const std::filesystem::path& path, size_t maxLength = std::numeric_limits<size_t>::max());
 Expected<std::string> readTextFile(const std::filesystem::path& path);
+
+// Whether anything (a file or a folder) is at the path; false when it cannot be told.
+bool fileExists(const std::filesystem::path& path);
 
 // Makes the folder and its parents; an existing folder is success.
 Expected<void> createDirectories(const std::filesystem::path& path);

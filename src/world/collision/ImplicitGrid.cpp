@@ -47,27 +47,27 @@ bool inFrontOf(const Kept& a, const Kept& b)
 } // namespace
 
 ImplicitGrid::ImplicitGrid(CGSize dimensions, CGSize cellSize, uint32_t maxObjects)
-    : maxObjects_(maxObjects)
-    , wordsPerMask_(uint32_t((uint64_t(maxObjects) + 31) / 32))
-    , cellSize_(cellSize)
-    , columns_(countFromDimension(dimensions.width))
-    , rows_(countFromDimension(dimensions.height))
-    , entries_(maxObjects)
-    , columnMasks_(size_t(columns_) * wordsPerMask_)
-    , rowMasks_(size_t(rows_) * wordsPerMask_)
-    , rowCandidates_(wordsPerMask_)
-    , columnCandidates_(wordsPerMask_)
+    : m_maxObjects(maxObjects)
+    , m_wordsPerMask(uint32_t((uint64_t(maxObjects) + 31) / 32))
+    , m_cellSize(cellSize)
+    , m_columns(countFromDimension(dimensions.width))
+    , m_rows(countFromDimension(dimensions.height))
+    , m_entries(maxObjects)
+    , m_columnMasks(size_t(m_columns) * m_wordsPerMask)
+    , m_rowMasks(size_t(m_rows) * m_wordsPerMask)
+    , m_rowCandidates(m_wordsPerMask)
+    , m_columnCandidates(m_wordsPerMask)
 {
 }
 
 void ImplicitGrid::GetGridExtents(const LGAABB& box, uint32_t& x0, uint32_t& x1, uint32_t& y0, uint32_t& y1) const
 {
-    const float rx = 1.0f / (cellSize_.width + 0.01f);
-    const float ry = 1.0f / (cellSize_.height + 0.01f);
-    x0 = limitExtent(std::floor(box.min.x * rx), columns_);
-    x1 = limitExtent(std::floor(box.max.x * rx) + 1, columns_);
-    y0 = limitExtent(std::floor(box.min.y * ry), rows_);
-    y1 = limitExtent(std::floor(box.max.y * ry) + 1, rows_);
+    const float rx = 1.0f / (m_cellSize.width + 0.01f);
+    const float ry = 1.0f / (m_cellSize.height + 0.01f);
+    x0 = limitExtent(std::floor(box.min.x * rx), m_columns);
+    x1 = limitExtent(std::floor(box.max.x * rx) + 1, m_columns);
+    y0 = limitExtent(std::floor(box.min.y * ry), m_rows);
+    y1 = limitExtent(std::floor(box.max.y * ry) + 1, m_rows);
 }
 
 void ImplicitGrid::markSlot(uint32_t slot, const LGAABB& bounds, bool set)
@@ -89,21 +89,21 @@ void ImplicitGrid::markSlot(uint32_t slot, const LGAABB& bounds, bool set)
 uint32_t ImplicitGrid::AddObject(LGCollisionObject* object, const LGAABB& bounds, float depth, uint32_t flags)
 {
     // Also refuses a table of no slots, where maxObjects - 1 would wrap around.
-    if (maxObjects_ == 0 || nextFree_ >= maxObjects_ - 1)
+    if (m_maxObjects == 0 || m_nextFree >= m_maxObjects - 1)
         return kInvalidSlot;
-    const uint32_t slot = nextFree_;
-    nextFree_ = slot + 1;
-    while (nextFree_ < maxObjects_ && entries_[nextFree_].object)
-        ++nextFree_;
-    entries_[slot] = { object, bounds, sortableDepth(depth), flags };
+    const uint32_t slot = m_nextFree;
+    m_nextFree = slot + 1;
+    while (m_nextFree < m_maxObjects && m_entries[m_nextFree].object)
+        ++m_nextFree;
+    m_entries[slot] = { object, bounds, sortableDepth(depth), flags };
     markSlot(slot, bounds, true);
     return slot;
 }
 
 void ImplicitGrid::UpdateObject(uint32_t slot, const LGAABB& bounds, float depth, uint32_t flags)
 {
-    QV_ASSERT(slot < maxObjects_, "slot %u out of range", slot);
-    ObjectEntry& entry = entries_[slot];
+    QV_ASSERT(slot < m_maxObjects, "slot %u out of range", slot);
+    ObjectEntry& entry = m_entries[slot];
     if (!(entry.bounds == bounds)) {
         markSlot(slot, entry.bounds, false);
         markSlot(slot, bounds, true);
@@ -115,31 +115,31 @@ void ImplicitGrid::UpdateObject(uint32_t slot, const LGAABB& bounds, float depth
 
 void ImplicitGrid::RemoveObject(uint32_t slot)
 {
-    QV_ASSERT(slot < maxObjects_, "slot %u out of range", slot);
-    markSlot(slot, entries_[slot].bounds, false);
-    entries_[slot] = {};
-    nextFree_ = std::min(nextFree_, slot);
+    QV_ASSERT(slot < m_maxObjects, "slot %u out of range", slot);
+    markSlot(slot, m_entries[slot].bounds, false);
+    m_entries[slot] = {};
+    m_nextFree = std::min(m_nextFree, slot);
 }
 
 void ImplicitGrid::RemoveAllObjects()
 {
-    nextFree_ = 0;
-    std::fill(entries_.begin(), entries_.end(), ObjectEntry {});
-    std::fill(columnMasks_.begin(), columnMasks_.end(), 0u);
-    std::fill(rowMasks_.begin(), rowMasks_.end(), 0u);
+    m_nextFree = 0;
+    std::fill(m_entries.begin(), m_entries.end(), ObjectEntry {});
+    std::fill(m_columnMasks.begin(), m_columnMasks.end(), 0u);
+    std::fill(m_rowMasks.begin(), m_rowMasks.end(), 0u);
 }
 
 void ImplicitGrid::Resize(CGSize dimensions)
 {
-    columns_ = countFromDimension(dimensions.width);
-    rows_ = countFromDimension(dimensions.height);
-    columnMasks_.assign(size_t(columns_) * wordsPerMask_, 0u);
-    rowMasks_.assign(size_t(rows_) * wordsPerMask_, 0u);
+    m_columns = countFromDimension(dimensions.width);
+    m_rows = countFromDimension(dimensions.height);
+    m_columnMasks.assign(size_t(m_columns) * m_wordsPerMask, 0u);
+    m_rowMasks.assign(size_t(m_rows) * m_wordsPerMask, 0u);
     // Marked again from the stored boxes: a box cut off by a smaller grid spans
     // its columns again once the grid grows back.
-    for (uint32_t slot = 0; slot < maxObjects_; ++slot) {
-        if (entries_[slot].object)
-            markSlot(slot, entries_[slot].bounds, true);
+    for (uint32_t slot = 0; slot < m_maxObjects; ++slot) {
+        if (m_entries[slot].object)
+            markSlot(slot, m_entries[slot].bounds, true);
     }
 }
 
@@ -152,17 +152,17 @@ uint32_t ImplicitGrid::GetObjects(
     if (limit == 0 || x0 >= x1 || y0 >= y1)
         return 0;
 
-    std::fill(rowCandidates_.begin(), rowCandidates_.end(), 0u);
-    std::fill(columnCandidates_.begin(), columnCandidates_.end(), 0u);
+    std::fill(m_rowCandidates.begin(), m_rowCandidates.end(), 0u);
+    std::fill(m_columnCandidates.begin(), m_columnCandidates.end(), 0u);
     for (uint32_t row = y0; row < y1; ++row) {
         const uint32_t* mask = rowMask(row);
-        for (uint32_t w = 0; w < wordsPerMask_; ++w)
-            rowCandidates_[w] |= mask[w];
+        for (uint32_t w = 0; w < m_wordsPerMask; ++w)
+            m_rowCandidates[w] |= mask[w];
     }
     for (uint32_t column = x0; column < x1; ++column) {
         const uint32_t* mask = columnMask(column);
-        for (uint32_t w = 0; w < wordsPerMask_; ++w)
-            columnCandidates_[w] |= mask[w];
+        for (uint32_t w = 0; w < m_wordsPerMask; ++w)
+            m_columnCandidates[w] |= mask[w];
     }
 
     // Beyond the limit the entry furthest back gives way, so the front-most
@@ -170,10 +170,10 @@ uint32_t ImplicitGrid::GetObjects(
     // with that entry on top.
     Kept kept[kMaxQueryResults];
     uint32_t count = 0;
-    for (uint32_t w = 0; w < wordsPerMask_; ++w) {
-        for (uint32_t bits = rowCandidates_[w] & columnCandidates_[w]; bits; bits &= bits - 1) {
+    for (uint32_t w = 0; w < m_wordsPerMask; ++w) {
+        for (uint32_t bits = m_rowCandidates[w] & m_columnCandidates[w]; bits; bits &= bits - 1) {
             const uint32_t slot = w * 32 + uint32_t(std::countr_zero(bits));
-            const ObjectEntry& entry = entries_[slot];
+            const ObjectEntry& entry = m_entries[slot];
             if ((entry.flags & inc) != inc || (entry.flags & exc) != 0 || !LGAABBIntersects(box, entry.bounds))
                 continue;
             const Kept candidate { entry.depth, slot };
@@ -190,6 +190,6 @@ uint32_t ImplicitGrid::GetObjects(
     }
     std::sort(kept, kept + count, inFrontOf);
     for (uint32_t i = 0; i < count; ++i)
-        output[i] = entries_[kept[i].slot].object;
+        output[i] = m_entries[kept[i].slot].object;
     return count;
 }

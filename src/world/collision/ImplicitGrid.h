@@ -46,28 +46,28 @@ public:
     // Columns [x0, x1) and rows [y0, y1) that the box touches, limited to the grid.
     void GetGridExtents(const LGAABB& box, uint32_t& x0, uint32_t& x1, uint32_t& y0, uint32_t& y1) const;
 
-    uint32_t maxObjects() const { return maxObjects_; }
-    uint32_t wordsPerMask() const { return wordsPerMask_; }
-    uint32_t columns() const { return columns_; }
-    uint32_t rows() const { return rows_; }
-    uint32_t nextFree() const { return nextFree_; }
-    const ObjectEntry& entry(uint32_t slot) const { return entries_.at(slot); }
+    uint32_t maxObjects() const { return m_maxObjects; }
+    uint32_t wordsPerMask() const { return m_wordsPerMask; }
+    uint32_t columns() const { return m_columns; }
+    uint32_t rows() const { return m_rows; }
+    uint32_t nextFree() const { return m_nextFree; }
+    const ObjectEntry& entry(uint32_t slot) const { return m_entries.at(slot); }
 
 private:
     void markSlot(uint32_t slot, const LGAABB& bounds, bool set);
-    uint32_t* columnMask(uint32_t column) { return columnMasks_.data() + size_t(column) * wordsPerMask_; }
-    uint32_t* rowMask(uint32_t row) { return rowMasks_.data() + size_t(row) * wordsPerMask_; }
+    uint32_t* columnMask(uint32_t column) { return m_columnMasks.data() + size_t(column) * m_wordsPerMask; }
+    uint32_t* rowMask(uint32_t row) { return m_rowMasks.data() + size_t(row) * m_wordsPerMask; }
 
-    uint32_t maxObjects_;
-    uint32_t wordsPerMask_;
-    CGSize cellSize_;
-    uint32_t columns_ = 0;
-    uint32_t rows_ = 0;
-    std::vector<ObjectEntry> entries_;
-    uint32_t nextFree_ = 0;
-    std::vector<uint32_t> columnMasks_;
-    std::vector<uint32_t> rowMasks_;
+    uint32_t m_maxObjects;
+    uint32_t m_wordsPerMask;
+    CGSize m_cellSize;
+    uint32_t m_columns = 0;
+    uint32_t m_rows = 0;
+    std::vector<ObjectEntry> m_entries;
+    uint32_t m_nextFree = 0;
+    std::vector<uint32_t> m_columnMasks;
+    std::vector<uint32_t> m_rowMasks;
     // Query scratch: the ORed row masks and the ORed column masks.
-    std::vector<uint32_t> rowCandidates_;
-    std::vector<uint32_t> columnCandidates_;
+    std::vector<uint32_t> m_rowCandidates;
+    std::vector<uint32_t> m_columnCandidates;
 };

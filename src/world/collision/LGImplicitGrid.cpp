@@ -18,7 +18,7 @@ Ref<LGImplicitGrid> LGImplicitGrid::gridWithDimensions_cellSize_maxObjects(
 }
 
 LGImplicitGrid::LGImplicitGrid(CGSize dimensions, CGSize cellSize, uint32_t maxObjects)
-    : grid_(dimensions, cellSize, maxObjects)
+    : m_grid(dimensions, cellSize, maxObjects)
 {
 }
 
@@ -27,54 +27,54 @@ void LGImplicitGrid::addObject_bounds_depth_flags(
 {
     // A second slot for the same object would outlive its removal and keep a
     // pointer to it after it is gone.
-    if (auto found = objects_.find(&object); found != objects_.end()) {
-        grid_.UpdateObject(found->second.slot, bounds, depth, flags);
+    if (auto found = m_objects.find(&object); found != m_objects.end()) {
+        m_grid.UpdateObject(found->second.slot, bounds, depth, flags);
         return;
     }
-    const uint32_t slot = grid_.AddObject(&object, bounds, depth, flags);
+    const uint32_t slot = m_grid.AddObject(&object, bounds, depth, flags);
     if (slot == ImplicitGrid::kInvalidSlot)
         throw platform::NamedException("OutOfSlotsException", "Out of object slots.");
-    objects_.emplace(&object, Slot { Ref<LGCollisionObject>(object), slot });
+    m_objects.emplace(&object, Slot { Ref<LGCollisionObject>(object), slot });
 }
 
 void LGImplicitGrid::updateObject_bounds_depth_flags(
     LGCollisionObject& object, const LGAABB& bounds, float depth, uint32_t flags)
 {
-    if (auto found = objects_.find(&object); found != objects_.end())
-        grid_.UpdateObject(found->second.slot, bounds, depth, flags);
+    if (auto found = m_objects.find(&object); found != m_objects.end())
+        m_grid.UpdateObject(found->second.slot, bounds, depth, flags);
 }
 
 void LGImplicitGrid::removeObject(LGCollisionObject& object)
 {
-    auto found = objects_.find(&object);
-    if (found == objects_.end())
+    auto found = m_objects.find(&object);
+    if (found == m_objects.end())
         return;
-    grid_.RemoveObject(found->second.slot);
-    objects_.erase(found); // may drop the last reference to the object
+    m_grid.RemoveObject(found->second.slot);
+    m_objects.erase(found); // may drop the last reference to the object
 }
 
 LGAABB LGImplicitGrid::aabbForObject(LGCollisionObject& object)
 {
-    auto found = objects_.find(&object);
-    return found == objects_.end() ? LGAABB {} : grid_.entry(found->second.slot).bounds;
+    auto found = m_objects.find(&object);
+    return found == m_objects.end() ? LGAABB {} : m_grid.entry(found->second.slot).bounds;
 }
 
 void LGImplicitGrid::removeAllObjects()
 {
-    grid_.RemoveAllObjects();
-    objects_.clear();
+    m_grid.RemoveAllObjects();
+    m_objects.clear();
 }
 
 uint32_t LGImplicitGrid::slotForObject(LGCollisionObject& object) const
 {
-    auto found = objects_.find(&object);
-    return found == objects_.end() ? ImplicitGrid::kInvalidSlot : found->second.slot;
+    auto found = m_objects.find(&object);
+    return found == m_objects.end() ? ImplicitGrid::kInvalidSlot : found->second.slot;
 }
 
 LGImplicitGrid::Objects LGImplicitGrid::query(const LGAABB& box, uint32_t inc, uint32_t exc, uint32_t maximum)
 {
     LGCollisionObject* found[ImplicitGrid::kMaxQueryResults];
-    const uint32_t count = grid_.GetObjects(box, inc, exc, found, maximum);
+    const uint32_t count = m_grid.GetObjects(box, inc, exc, found, maximum);
     Objects objects;
     objects.reserve(count);
     for (uint32_t i = 0; i < count; ++i)

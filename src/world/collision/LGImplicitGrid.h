@@ -32,12 +32,12 @@ public:
     Objects objectsAtPoint_incFlags_excFlags(CGPoint point, uint32_t inc, uint32_t exc) override;
     Objects objectsInAABB_incFlags_excFlags(const LGAABB& box, uint32_t inc, uint32_t exc) override;
 
-    void resizeWithDimensions(CGSize dimensions) override { grid_.Resize(dimensions); }
+    void resizeWithDimensions(CGSize dimensions) override { m_grid.Resize(dimensions); }
 
-    uint32_t count() const { return uint32_t(objects_.size()); }
+    uint32_t count() const { return uint32_t(m_objects.size()); }
     // The slot of an entered object, or ImplicitGrid::kInvalidSlot.
     uint32_t slotForObject(LGCollisionObject& object) const;
-    const ImplicitGrid& grid() const { return grid_; }
+    const ImplicitGrid& grid() const { return m_grid; }
 
 private:
     struct Slot {
@@ -46,6 +46,6 @@ private:
     };
     Objects query(const LGAABB& box, uint32_t inc, uint32_t exc, uint32_t maximum);
 
-    ImplicitGrid grid_;
-    std::unordered_map<LGCollisionObject*, Slot> objects_;
+    ImplicitGrid m_grid;
+    std::unordered_map<LGCollisionObject*, Slot> m_objects;
 };

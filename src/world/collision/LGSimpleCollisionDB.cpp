@@ -14,13 +14,13 @@ LGSimpleCollisionDB::LGSimpleCollisionDB(uint32_t maxObjectCount)
 
 void LGSimpleCollisionDB::initWithMaxObjectCount(uint32_t count)
 {
-    objects_.assign(count, {});
-    lastObjectIndex_ = 0;
+    m_objects.assign(count, {});
+    m_lastObjectIndex = 0;
 }
 
 uint32_t LGSimpleCollisionDB::scanEnd() const
 {
-    return std::min<uint64_t>(uint64_t(lastObjectIndex_) + 1, objects_.size());
+    return std::min<uint64_t>(uint64_t(m_lastObjectIndex) + 1, m_objects.size());
 }
 
 bool LGSimpleCollisionDB::matches(const LGSimpleCollisionObjElem& elem, uint32_t inc, uint32_t exc) const
@@ -36,17 +36,17 @@ void LGSimpleCollisionDB::addObject_bounds_depth_flags(
         updateObjectWithHandle_bounds_depth_flags(handle, bounds, depth, flags);
         return;
     }
-    auto free = std::find_if(objects_.begin(), objects_.end(), [](const auto& elem) { return !elem.object; });
-    if (free == objects_.end())
+    auto free = std::find_if(m_objects.begin(), m_objects.end(), [](const auto& elem) { return !elem.object; });
+    if (free == m_objects.end())
         return;
     *free = { &object, bounds, depth, flags };
-    lastObjectIndex_ = std::max(lastObjectIndex_, uint32_t(free - objects_.begin()));
+    m_lastObjectIndex = std::max(m_lastObjectIndex, uint32_t(free - m_objects.begin()));
 }
 
 uint32_t LGSimpleCollisionDB::handleForObject(LGCollisionObject& object) const
 {
     for (uint32_t i = 0, end = scanEnd(); i < end; ++i) {
-        if (objects_[i].object == &object)
+        if (m_objects[i].object == &object)
             return i;
     }
     return kInvalidHandle;
@@ -55,9 +55,9 @@ uint32_t LGSimpleCollisionDB::handleForObject(LGCollisionObject& object) const
 void LGSimpleCollisionDB::updateObjectWithHandle_bounds_depth_flags(
     uint32_t handle, const LGAABB& bounds, float depth, uint32_t flags)
 {
-    if (handle >= objects_.size() || !objects_[handle].object)
+    if (handle >= m_objects.size() || !m_objects[handle].object)
         return;
-    LGSimpleCollisionObjElem& elem = objects_[handle];
+    LGSimpleCollisionObjElem& elem = m_objects[handle];
     elem.bounds = bounds;
     elem.depth = depth;
     elem.flags = flags;
@@ -72,26 +72,26 @@ void LGSimpleCollisionDB::updateObject_bounds_depth_flags(
 void LGSimpleCollisionDB::removeObject(LGCollisionObject& object)
 {
     if (uint32_t handle = handleForObject(object); handle != kInvalidHandle)
-        objects_[handle] = {};
+        m_objects[handle] = {};
 }
 
 LGAABB LGSimpleCollisionDB::aabbForObject(LGCollisionObject& object)
 {
     uint32_t handle = handleForObject(object);
-    return handle == kInvalidHandle ? LGAABB {} : objects_[handle].bounds;
+    return handle == kInvalidHandle ? LGAABB {} : m_objects[handle].bounds;
 }
 
 void LGSimpleCollisionDB::removeAllObjects()
 {
-    std::fill(objects_.begin(), objects_.end(), LGSimpleCollisionObjElem {});
-    lastObjectIndex_ = 0;
+    std::fill(m_objects.begin(), m_objects.end(), LGSimpleCollisionObjElem {});
+    m_lastObjectIndex = 0;
 }
 
 Ref<LGCollisionObject> LGSimpleCollisionDB::objectAtPoint_incFlags_excFlags(CGPoint point, uint32_t inc, uint32_t exc)
 {
     const LGSimpleCollisionObjElem* best = nullptr;
     for (uint32_t i = 0, end = scanEnd(); i < end; ++i) {
-        const LGSimpleCollisionObjElem& elem = objects_[i];
+        const LGSimpleCollisionObjElem& elem = m_objects[i];
         if (matches(elem, inc, exc) && CGPointIsInsideAABB(point, elem.bounds) && (!best || elem.depth > best->depth))
             best = &elem;
     }
@@ -103,7 +103,7 @@ LGSimpleCollisionDB::Objects LGSimpleCollisionDB::objectsAtPoint_incFlags_excFla
 {
     Objects objects;
     for (uint32_t i = 0, end = scanEnd(); i < end; ++i) {
-        const LGSimpleCollisionObjElem& elem = objects_[i];
+        const LGSimpleCollisionObjElem& elem = m_objects[i];
         if (matches(elem, inc, exc) && CGPointIsInsideAABB(point, elem.bounds))
             objects.emplace_back(elem.object);
     }
@@ -115,7 +115,7 @@ LGSimpleCollisionDB::Objects LGSimpleCollisionDB::objectsInAABB_incFlags_excFlag
 {
     Objects objects;
     for (uint32_t i = 0, end = scanEnd(); i < end; ++i) {
-        const LGSimpleCollisionObjElem& elem = objects_[i];
+        const LGSimpleCollisionObjElem& elem = m_objects[i];
         if (matches(elem, inc, exc) && LGAABBIntersects(box, elem.bounds))
             objects.emplace_back(elem.object);
     }

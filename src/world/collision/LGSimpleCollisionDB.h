@@ -39,14 +39,14 @@ public:
     uint32_t handleForObject(LGCollisionObject& object) const;
     void updateObjectWithHandle_bounds_depth_flags(uint32_t handle, const LGAABB& bounds, float depth, uint32_t flags);
 
-    uint32_t maxObjectCount() const { return uint32_t(objects_.size()); }
-    uint32_t lastObjectIndex() const { return lastObjectIndex_; }
+    uint32_t maxObjectCount() const { return uint32_t(m_objects.size()); }
+    uint32_t lastObjectIndex() const { return m_lastObjectIndex; }
 
 private:
     // Slots 0 .. lastObjectIndex, as far as the table reaches.
     uint32_t scanEnd() const;
     bool matches(const LGSimpleCollisionObjElem& elem, uint32_t inc, uint32_t exc) const;
 
-    uint32_t lastObjectIndex_ = 0;
-    std::vector<LGSimpleCollisionObjElem> objects_;
+    uint32_t m_lastObjectIndex = 0;
+    std::vector<LGSimpleCollisionObjElem> m_objects;
 };

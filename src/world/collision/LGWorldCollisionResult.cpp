@@ -12,16 +12,16 @@ Ref<LGWorldCollisionResult> LGWorldCollisionResult::resultWithPoint_gridPoint_ob
 
 void LGWorldCollisionResult::initWithPoint_gridPoint_objects(CGPoint worldPoint, CGPoint gridPoint, Objects objects)
 {
-    worldPoint_ = worldPoint;
-    gridPoint_ = gridPoint;
-    objects_ = std::move(objects);
+    m_worldPoint = worldPoint;
+    m_gridPoint = gridPoint;
+    m_objects = std::move(objects);
 }
 
 Ref<LGCollisionObject> LGWorldCollisionResult::bestIntersectingObject() const
 {
-    if (objects_.empty())
+    if (m_objects.empty())
         return nullptr;
-    for (const Ref<LGCollisionObject>& object : objects_) {
+    for (const Ref<LGCollisionObject>& object : m_objects) {
         std::span<const CGPoint> outline = object->hitTestOutline();
         if (outline.empty())
             continue;
@@ -30,8 +30,8 @@ Ref<LGCollisionObject> LGWorldCollisionResult::bestIntersectingObject() const
         const CGRect bounds = object->worldBounds();
         const CGPoint scale = object->hitTestScale();
         const CGPoint local {
-            scale.x * (worldPoint_.x - bounds.origin.x) + (1 - scale.x) * bounds.size.width / 2,
-            scale.y * (worldPoint_.y - bounds.origin.y) + (1 - scale.y) * bounds.size.height / 2,
+            scale.x * (m_worldPoint.x - bounds.origin.x) + (1 - scale.x) * bounds.size.width / 2,
+            scale.y * (m_worldPoint.y - bounds.origin.y) + (1 - scale.y) * bounds.size.height / 2,
         };
         if (InsidePolygon(outline.data(), int32_t(outline.size()), local))
             return object;
@@ -41,15 +41,15 @@ Ref<LGCollisionObject> LGWorldCollisionResult::bestIntersectingObject() const
 
 Ref<LGCollisionObject> LGWorldCollisionResult::firstIntersectingObject() const
 {
-    return objects_.empty() ? nullptr : objects_.front();
+    return m_objects.empty() ? nullptr : m_objects.front();
 }
 
 Ref<LGCollisionObject> LGWorldCollisionResult::firstGridIntersectingObject() const
 {
-    for (const Ref<LGCollisionObject>& object : objects_) {
+    for (const Ref<LGCollisionObject>& object : m_objects) {
         const CGRect cells = object->gridBounds();
-        if (gridPoint_.x >= cells.origin.x && gridPoint_.x < cells.origin.x + cells.size.width
-            && gridPoint_.y >= cells.origin.y && gridPoint_.y < cells.origin.y + cells.size.height)
+        if (m_gridPoint.x >= cells.origin.x && m_gridPoint.x < cells.origin.x + cells.size.width
+            && m_gridPoint.y >= cells.origin.y && m_gridPoint.y < cells.origin.y + cells.size.height)
             return object;
     }
     return nullptr;

@@ -15,9 +15,9 @@ public:
         CGPoint worldPoint, CGPoint gridPoint, Objects objects);
     void initWithPoint_gridPoint_objects(CGPoint worldPoint, CGPoint gridPoint, Objects objects);
 
-    CGPoint worldPoint() const { return worldPoint_; }
+    CGPoint worldPoint() const { return m_worldPoint; }
     // The clamped grid cell of the world point.
-    CGPoint gridPoint() const { return gridPoint_; }
+    CGPoint gridPoint() const { return m_gridPoint; }
 
     // The first object whose outline holds the point, else the first whose
     // footprint holds the grid point, else none.
@@ -25,10 +25,10 @@ public:
     Ref<LGCollisionObject> firstIntersectingObject() const;
     // The first object whose footprint holds the grid point (far edges excluded).
     Ref<LGCollisionObject> firstGridIntersectingObject() const;
-    const Objects& allIntersectingObjects() const { return objects_; }
+    const Objects& allIntersectingObjects() const { return m_objects; }
 
 private:
-    CGPoint worldPoint_;
-    CGPoint gridPoint_;
-    Objects objects_;
+    CGPoint m_worldPoint;
+    CGPoint m_gridPoint;
+    Objects m_objects;
 };

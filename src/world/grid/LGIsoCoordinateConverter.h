@@ -16,12 +16,12 @@ public:
     CGPoint gridPointFromWorldPoint(CGPoint worldPoint) const override;
     CGPoint absoluteGridPointFromWorldPoint(CGPoint worldPoint) const override;
     CGPoint worldPointClampToGrid(CGPoint worldPoint) const override;
-    void resizeWithDimensions(CGSize dimensions) override { dimensions_ = dimensions; }
+    void resizeWithDimensions(CGSize dimensions) override { m_dimensions = dimensions; }
 
-    CGSize tileSize() const { return tileSize_; }
-    CGSize dimensions() const { return dimensions_; }
+    CGSize tileSize() const { return m_tileSize; }
+    CGSize dimensions() const { return m_dimensions; }
 
 private:
-    CGSize tileSize_;
-    CGSize dimensions_;
+    CGSize m_tileSize;
+    CGSize m_dimensions;
 };

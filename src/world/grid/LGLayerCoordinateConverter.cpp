@@ -12,14 +12,14 @@ Ref<LGLayerCoordinateConverter> LGLayerCoordinateConverter::converterWithContent
 
 void LGLayerCoordinateConverter::initWithContentLayer(CCNode* layer)
 {
-    contentLayer_ = layer;
+    m_contentLayer = layer;
 }
 
 // The GL view sits in its window at its frame's origin, untransformed.
 CGPoint LGLayerCoordinateConverter::worldPointForWindowPoint(CGPoint point)
 {
     CCDirector* director = CCDirector::currentDirector();
-    Ref<CCNode> layer = contentLayer_.lock();
+    Ref<CCNode> layer = m_contentLayer.lock();
     EAGLView* view = director ? director->openGLView() : nullptr;
     if (!view || !layer)
         return CGPointZero;
@@ -30,7 +30,7 @@ CGPoint LGLayerCoordinateConverter::worldPointForWindowPoint(CGPoint point)
 CGPoint LGLayerCoordinateConverter::windowPointForWorldPoint(CGPoint point)
 {
     CCDirector* director = CCDirector::currentDirector();
-    Ref<CCNode> layer = contentLayer_.lock();
+    Ref<CCNode> layer = m_contentLayer.lock();
     EAGLView* view = director ? director->openGLView() : nullptr;
     if (!view || !layer)
         return CGPointZero;
@@ -51,7 +51,7 @@ CGPoint LGLayerCoordinateConverter::pointInView_forWorldPoint(platform::View*, C
 
 CGPoint LGLayerCoordinateConverter::pointInNode_forWorldPoint(CCNode* node, CGPoint point)
 {
-    Ref<CCNode> layer = contentLayer_.lock();
+    Ref<CCNode> layer = m_contentLayer.lock();
     if (!layer || !node)
         return CGPointZero;
     return node->convertToNodeSpace(layer->convertToWorldSpace(point));
@@ -59,7 +59,7 @@ CGPoint LGLayerCoordinateConverter::pointInNode_forWorldPoint(CCNode* node, CGPo
 
 CGPoint LGLayerCoordinateConverter::worldPointForPoint_inNode(CGPoint point, CCNode* node)
 {
-    Ref<CCNode> layer = contentLayer_.lock();
+    Ref<CCNode> layer = m_contentLayer.lock();
     if (!layer || !node)
         return CGPointZero;
     return layer->convertToNodeSpace(node->convertToWorldSpace(point));
@@ -67,7 +67,7 @@ CGPoint LGLayerCoordinateConverter::worldPointForPoint_inNode(CGPoint point, CCN
 
 CGRect LGLayerCoordinateConverter::worldRectForRect_inNode(const CGRect& rect, CCNode* node)
 {
-    Ref<CCNode> layer = contentLayer_.lock();
+    Ref<CCNode> layer = m_contentLayer.lock();
     if (!layer || !node)
         return CGRectZero;
     return layer->convertRectToNodeSpace(node->convertRectToWorldSpace(rect));

@@ -17,7 +17,7 @@ public:
     static Ref<LGLayerCoordinateConverter> converterWithContentLayer(CCNode* layer);
     void initWithContentLayer(CCNode* layer);
 
-    CCNode* contentLayer() const { return contentLayer_.lock().get(); }
+    CCNode* contentLayer() const { return m_contentLayer.lock().get(); }
 
     CGPoint worldPointForScreenPoint(CGPoint point) override { return worldPointForWindowPoint(point); }
     CGPoint screenPointForWorldPoint(CGPoint point) override { return windowPointForWorldPoint(point); }
@@ -30,5 +30,5 @@ public:
     CGPoint pointInView_forWorldPoint(platform::View* view, CGPoint point) override;
 
 private:
-    Weak<CCNode> contentLayer_;
+    Weak<CCNode> m_contentLayer;
 };

@@ -12,23 +12,23 @@ Ref<LGOrthoCoordinateConverter> LGOrthoCoordinateConverter::converterWithTileSiz
 
 void LGOrthoCoordinateConverter::initWithTileSize_dimensions(CGSize tileSize, CGSize dimensions)
 {
-    tileSize_ = tileSize;
-    dimensions_ = dimensions;
+    m_tileSize = tileSize;
+    m_dimensions = dimensions;
 }
 
 CGPoint LGOrthoCoordinateConverter::worldPointFromGridPoint(CGPoint gridPoint) const
 {
-    return { (gridPoint.x + 0.5f) * tileSize_.width, (gridPoint.y + 0.5f) * tileSize_.height };
+    return { (gridPoint.x + 0.5f) * m_tileSize.width, (gridPoint.y + 0.5f) * m_tileSize.height };
 }
 
 CGPoint LGOrthoCoordinateConverter::absoluteGridPointFromWorldPoint(CGPoint worldPoint) const
 {
-    return { std::floor(worldPoint.x / tileSize_.width), std::floor(worldPoint.y / tileSize_.height) };
+    return { std::floor(worldPoint.x / m_tileSize.width), std::floor(worldPoint.y / m_tileSize.height) };
 }
 
 CGPoint LGOrthoCoordinateConverter::gridPointFromWorldPoint(CGPoint worldPoint) const
 {
-    return LGGridPointClamp(absoluteGridPointFromWorldPoint(worldPoint), dimensions_);
+    return LGGridPointClamp(absoluteGridPointFromWorldPoint(worldPoint), m_dimensions);
 }
 
 CGPoint LGOrthoCoordinateConverter::worldPointClampToGrid(CGPoint worldPoint) const

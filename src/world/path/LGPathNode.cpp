@@ -11,5 +11,5 @@ Ref<LGPathNode> LGPathNode::nodeWithLoc(CGPoint loc)
 
 std::string LGPathNode::description() const
 {
-    return platform::stringWithFormat("LGPathNode(%.0f,%.0f)", gridLocation_.x, gridLocation_.y);
+    return platform::stringWithFormat("LGPathNode(%.0f,%.0f)", m_gridLocation.x, m_gridLocation.y);
 }

@@ -9,11 +9,11 @@ class LGPathNode : public platform::Object {
 public:
     static Ref<LGPathNode> nodeWithLoc(CGPoint loc);
 
-    CGPoint gridLocation() const { return gridLocation_; }
-    void setGridLocation(CGPoint location) { gridLocation_ = location; }
+    CGPoint gridLocation() const { return m_gridLocation; }
+    void setGridLocation(CGPoint location) { m_gridLocation = location; }
 
     std::string description() const override;
 
 private:
-    CGPoint gridLocation_;
+    CGPoint m_gridLocation;
 };

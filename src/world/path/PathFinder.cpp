@@ -34,17 +34,17 @@ PathFinder& PathFinder::sharedFinder()
 
 void PathFinder::prepare(CGPoint start, CGPoint goal, const LGPathParams& params, const LGC2DFlagGridTag& grid)
 {
-    start_ = start;
-    goal_ = goal;
-    params_ = params;
-    if (!params_.costBlock)
-        params_.costBlock = [](uint32_t) { return 1.0f; };
-    grid_ = &grid;
+    m_start = start;
+    m_goal = goal;
+    m_params = params;
+    if (!m_params.costBlock)
+        m_params.costBlock = [](uint32_t) { return 1.0f; };
+    m_grid = &grid;
 }
 
 float PathFinder::stepCost(uint32_t cellFlags) const
 {
-    const float cost = params_.costBlock(cellFlags);
+    const float cost = m_params.costBlock(cellFlags);
     // A free or negative step would let a cell become its own ancestor and the
     // cost limit never be reached.
     return cost > 0 ? cost : LGPathMinimumStepCost;
@@ -54,64 +54,64 @@ PathNode* PathFinder::getNode(CGPoint point)
 {
     const uint64_t key = cellKey(point);
     uint32_t slot = hashKey(key) % kMapSize;
-    while (nodeMap_[slot].node) {
-        if (nodeMap_[slot].key == key)
-            return nodeMap_[slot].node;
+    while (m_nodeMap[slot].node) {
+        if (m_nodeMap[slot].key == key)
+            return m_nodeMap[slot].node;
         slot = (slot + 1) % kMapSize;
     }
-    if (poolCount_ >= kPoolSize)
+    if (m_poolCount >= kPoolSize)
         return nullptr;
-    PathNode* node = &pool_[poolCount_++];
+    PathNode* node = &m_pool[m_poolCount++];
     *node = PathNode { .loc = point, .mapSlot = slot };
-    nodeMap_[slot] = { key, node };
+    m_nodeMap[slot] = { key, node };
     return node;
 }
 
 void PathFinder::reset()
 {
-    queue_.clear();
-    for (uint32_t i = 0; i < poolCount_; ++i)
-        nodeMap_[pool_[i].mapSlot] = {};
-    poolCount_ = 0;
-    grid_ = nullptr;
-    params_.costBlock = nullptr;
+    m_queue.clear();
+    for (uint32_t i = 0; i < m_poolCount; ++i)
+        m_nodeMap[m_pool[i].mapSlot] = {};
+    m_poolCount = 0;
+    m_grid = nullptr;
+    m_params.costBlock = nullptr;
 }
 
 PathNode* PathFinder::findPath()
 {
-    PathNode* startNode = getNode(start_);
+    PathNode* startNode = getNode(m_start);
     startNode->open = true;
     startNode->closed = false;
     startNode->parent = nullptr;
     startNode->g = 0;
-    startNode->f = squaredDistance(start_.x, start_.y, goal_);
-    queue_.push(startNode);
+    startNode->f = squaredDistance(m_start.x, m_start.y, m_goal);
+    m_queue.push(startNode);
 
-    const auto cellInc = uint32_t(params_.cellIncFlags), cellExc = uint32_t(params_.cellExcFlags);
-    const auto goalInc = uint32_t(params_.goalIncFlags), goalExc = uint32_t(params_.goalExcFlags);
-    while (PathNode* current = queue_.pop()) {
-        if (current->loc == goal_)
+    const auto cellInc = uint32_t(m_params.cellIncFlags), cellExc = uint32_t(m_params.cellExcFlags);
+    const auto goalInc = uint32_t(m_params.goalIncFlags), goalExc = uint32_t(m_params.goalExcFlags);
+    while (PathNode* current = m_queue.pop()) {
+        if (current->loc == m_goal)
             return current;
-        if (current->g >= float(params_.maxCost))
+        if (current->g >= float(m_params.maxCost))
             return nullptr;
         const int32_t x = int32_t(current->loc.x);
         const int32_t y = int32_t(current->loc.y);
         for (const auto& offset : kNeighbourOffsets) {
             const int32_t nx = x + offset[0];
             const int32_t ny = y + offset[1];
-            if (!LG2DFlagGridContainsPoint(grid_, nx, ny))
+            if (!LG2DFlagGridContainsPoint(m_grid, nx, ny))
                 continue;
             const CGPoint cell { float(nx), float(ny) };
-            const bool isGoal = cell == goal_;
-            if (!LG2DFlagGridTestFlags(grid_, nx, ny, isGoal ? goalInc : cellInc, isGoal ? goalExc : cellExc))
+            const bool isGoal = cell == m_goal;
+            if (!LG2DFlagGridTestFlags(m_grid, nx, ny, isGoal ? goalInc : cellInc, isGoal ? goalExc : cellExc))
                 continue;
             if (current->parent && current->parent->loc == cell)
                 continue;
-            const float g = current->g + stepCost(LG2DFlagGridGetFlags(grid_, nx, ny));
-            const float f = g + squaredDistance(cell.x, cell.y, goal_);
+            const float g = current->g + stepCost(LG2DFlagGridGetFlags(m_grid, nx, ny));
+            const float f = g + squaredDistance(cell.x, cell.y, m_goal);
             PathNode* node = getNode(cell);
             if (!node) {
-                LLOG_DEBUG("LGameWorld", "PathFinder: gave up after %u cells", poolCount_);
+                LLOG_DEBUG("LGameWorld", "PathFinder: gave up after %u cells", m_poolCount);
                 return nullptr;
             }
             // An equal f takes the new way: the later path wins the tie.
@@ -122,9 +122,9 @@ PathNode* PathFinder::findPath()
             node->g = g;
             node->f = f;
             if (node->open) {
-                queue_.update(node);
+                m_queue.update(node);
             } else {
-                queue_.push(node);
+                m_queue.push(node);
                 node->open = true;
             }
         }

@@ -32,8 +32,8 @@ public:
     // Empties the queue, the map and the pool and forgets the grid.
     void reset();
 
-    uint32_t poolCount() const { return poolCount_; }
-    bool busy() const { return grid_ != nullptr; }
+    uint32_t poolCount() const { return m_poolCount; }
+    bool busy() const { return m_grid != nullptr; }
 
 private:
     struct MapSlot {
@@ -45,12 +45,12 @@ private:
 
     float stepCost(uint32_t cellFlags) const;
 
-    PriorityQueue queue_;
-    CGPoint start_;
-    CGPoint goal_;
-    LGPathParams params_;
-    std::array<MapSlot, kMapSize> nodeMap_ {};
-    std::array<PathNode, kPoolSize> pool_;
-    uint32_t poolCount_ = 0;
-    const LGC2DFlagGridTag* grid_ = nullptr;
+    PriorityQueue m_queue;
+    CGPoint m_start;
+    CGPoint m_goal;
+    LGPathParams m_params;
+    std::array<MapSlot, kMapSize> m_nodeMap {};
+    std::array<PathNode, kPoolSize> m_pool;
+    uint32_t m_poolCount = 0;
+    const LGC2DFlagGridTag* m_grid = nullptr;
 };

@@ -2,14 +2,14 @@
 
 void PriorityQueue::clear()
 {
-    for (PathNode* node : heap_)
+    for (PathNode* node : m_heap)
         node->queueIndex = -1;
-    heap_.clear();
+    m_heap.clear();
 }
 
 void PriorityQueue::place(size_t index, PathNode* node)
 {
-    heap_[index] = node;
+    m_heap[index] = node;
     node->queueIndex = int32_t(index);
 }
 
@@ -18,9 +18,9 @@ void PriorityQueue::siftUp(size_t hole, PathNode* node)
     PathNodeGreater greater;
     while (hole > 0) {
         const size_t parent = (hole - 1) / 2;
-        if (!greater(heap_[parent], node))
+        if (!greater(m_heap[parent], node))
             break;
-        place(hole, heap_[parent]);
+        place(hole, m_heap[parent]);
         hole = parent;
     }
     place(hole, node);
@@ -35,14 +35,14 @@ void PriorityQueue::siftDownFromTop(size_t length, PathNode* node)
     size_t child = 0;
     while (child < (length - 1) / 2) {
         child = 2 * (child + 1);
-        if (greater(heap_[child], heap_[child - 1]))
+        if (greater(m_heap[child], m_heap[child - 1]))
             --child;
-        place(hole, heap_[child]);
+        place(hole, m_heap[child]);
         hole = child;
     }
     if ((length & 1) == 0 && child == (length - 2) / 2) {
         child = 2 * (child + 1);
-        place(hole, heap_[child - 1]);
+        place(hole, m_heap[child - 1]);
         hole = child - 1;
     }
     siftUp(hole, node);
@@ -50,26 +50,26 @@ void PriorityQueue::siftDownFromTop(size_t length, PathNode* node)
 
 void PriorityQueue::push(PathNode* node)
 {
-    heap_.push_back(node);
-    siftUp(heap_.size() - 1, node);
+    m_heap.push_back(node);
+    siftUp(m_heap.size() - 1, node);
 }
 
 PathNode* PriorityQueue::pop()
 {
-    if (heap_.empty())
+    if (m_heap.empty())
         return nullptr;
-    PathNode* top = heap_.front();
-    PathNode* last = heap_.back();
-    heap_.pop_back();
-    if (!heap_.empty())
-        siftDownFromTop(heap_.size(), last);
+    PathNode* top = m_heap.front();
+    PathNode* last = m_heap.back();
+    m_heap.pop_back();
+    if (!m_heap.empty())
+        siftDownFromTop(m_heap.size(), last);
     top->queueIndex = -1;
     return top;
 }
 
 void PriorityQueue::update(PathNode* node)
 {
-    if (node->queueIndex < 0 || size_t(node->queueIndex) >= heap_.size() || heap_[node->queueIndex] != node)
+    if (node->queueIndex < 0 || size_t(node->queueIndex) >= m_heap.size() || m_heap[node->queueIndex] != node)
         return;
     siftUp(size_t(node->queueIndex), node);
 }

@@ -13,8 +13,8 @@
 
 class PriorityQueue {
 public:
-    bool empty() const { return heap_.empty(); }
-    size_t size() const { return heap_.size(); }
+    bool empty() const { return m_heap.empty(); }
+    size_t size() const { return m_heap.size(); }
     void clear();
     // Appends the node and sifts it up.
     void push(PathNode* node);
@@ -28,5 +28,5 @@ private:
     void siftUp(size_t hole, PathNode* node);
     void siftDownFromTop(size_t length, PathNode* node);
 
-    std::vector<PathNode*> heap_;
+    std::vector<PathNode*> m_heap;
 };

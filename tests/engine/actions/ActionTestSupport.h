@@ -17,14 +17,14 @@
 // A node with a colour and opacity, as sprites and colour layers have.
 class ColorNode : public CCNode, public CCRGBAProtocol {
 public:
-    void setColor(ccColor3B color) override { color_ = color; }
-    ccColor3B color() const override { return color_; }
-    void setOpacity(uint8_t opacity) override { opacity_ = opacity; }
-    uint8_t opacity() const override { return opacity_; }
+    void setColor(ccColor3B color) override { m_color = color; }
+    ccColor3B color() const override { return m_color; }
+    void setOpacity(uint8_t opacity) override { m_opacity = opacity; }
+    uint8_t opacity() const override { return m_opacity; }
 
 private:
-    ccColor3B color_ = ccWHITE;
-    uint8_t opacity_ = 255;
+    ccColor3B m_color = ccWHITE;
+    uint8_t m_opacity = 255;
 };
 
 class FlipNode : public CCNode, public CCFlipProtocol {
@@ -44,8 +44,8 @@ public:
         recorder->initWithDuration(duration);
         return recorder;
     }
-    Ref<CCAction> copyWithZone() const override { return withDuration(duration_); }
-    Ref<CCFiniteTimeAction> reverse() const override { return withDuration(duration_); }
+    Ref<CCAction> copyWithZone() const override { return withDuration(m_duration); }
+    Ref<CCFiniteTimeAction> reverse() const override { return withDuration(m_duration); }
     void update(ccTime t) override { values.push_back(t); }
     void stop() override
     {

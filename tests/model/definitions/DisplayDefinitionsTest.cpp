@@ -15,8 +15,8 @@ TEST_F(Definitions_Display, ColourComponentsAlphaDefaultAndByteWrapping)
     Ref<QVColorDef> clear = QVColorDef::colorWithDictionary(json(R"({"alpha": 0})"));
     EXPECT_EQ(clear->uiColor().alpha, 0.0f);
     Ref<QVColorDef> bright = QVColorDef::colorWithDictionary(json(R"({"red": 300, "green": 255, "blue": 0})"));
-    EXPECT_EQ(bright->cc3Color(), (ccColor3B { 44, 255, 0 }));
-    EXPECT_EQ(bright->cc4Color(), (ccColor4B { 44, 255, 0, 255 }));
+    EXPECT_EQ(bright->cc3Color(), (platform::Color3B { 44, 255, 0 }));
+    EXPECT_EQ(bright->cc4Color(), (platform::Color4B { 44, 255, 0, 255 }));
     EXPECT_FLOAT_EQ(bright->uiColor().red, 300 / 255.0f);
     bright->setRed(1);
     EXPECT_EQ(bright->cc3Color().r, 1);
@@ -27,15 +27,15 @@ TEST_F(Definitions_Display, NamedColoursAndTheirFallbacks)
 {
     load(R"([{"def_type": "ColorDefaultDef", "def_identifier": "grass", "color": {"red": 96, "green": 150, "blue": 72}},
              {"def_type": "ColorDefaultDef", "def_identifier": "blank"}])");
-    EXPECT_EQ(QVColorDefaultDef::cc3Color("grass"), (ccColor3B { 96, 150, 72 }));
+    EXPECT_EQ(QVColorDefaultDef::cc3Color("grass"), (platform::Color3B { 96, 150, 72 }));
     EXPECT_EQ(QVColorDefaultDef::colorDef("grass")->green(), 150);
-    EXPECT_EQ(QVColorDefaultDef::cc3Color("blank"), (ccColor3B { 0, 0, 0 }));
-    EXPECT_EQ(QVColorDefaultDef::cc4Color("blank"), (ccColor4B { 0, 0, 0, 0 }));
+    EXPECT_EQ(QVColorDefaultDef::cc3Color("blank"), (platform::Color3B { 0, 0, 0 }));
+    EXPECT_EQ(QVColorDefaultDef::cc4Color("blank"), (platform::Color4B { 0, 0, 0, 0 }));
     EXPECT_FALSE(QVColorDefaultDef::colorDef("blank"));
     // An unknown name: the definition itself raises, the colour accessors answer black.
     EXPECT_EQ(
         notFoundReason([] { QVColorDefaultDef::colorDef("nope"); }), "Failed to load definition ColorDefaultDef.nope");
-    EXPECT_EQ(QVColorDefaultDef::cc3Color("nope"), (ccColor3B { 0, 0, 0 }));
+    EXPECT_EQ(QVColorDefaultDef::cc3Color("nope"), (platform::Color3B { 0, 0, 0 }));
     EXPECT_EQ(QVColorDefaultDef::uiColor("nope"), (platform::Color { 0, 0, 0, 1 }));
 }
 

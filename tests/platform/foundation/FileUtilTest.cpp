@@ -110,6 +110,17 @@ TEST_F(Foundation_FileUtil, FailuresAreClearErrorsAndCleanUp)
     EXPECT_FALSE(platform::isFileNotFound(folder.error()));
 }
 
+TEST_F(Foundation_FileUtil, ReadsUpToTheLengthAskedForAndRefusesLongerFiles)
+{
+    ASSERT_TRUE(platform::writeFileAtomically(m_folder / "five", std::string_view("abcde")));
+    EXPECT_EQ(platform::readFile(m_folder / "five", 5).value().size(), 5u);
+    platform::Expected<std::vector<uint8_t>> longer = platform::readFile(m_folder / "five", 4);
+    ASSERT_FALSE(longer);
+    EXPECT_EQ(longer.error().code, EFBIG);
+    EXPECT_TRUE(platform::fileExists(m_folder / "five"));
+    EXPECT_FALSE(platform::fileExists(m_folder / "six"));
+}
+
 TEST_F(Foundation_FileUtil, CreateDirectoriesMakesParentsAndRefusesAFile)
 {
     EXPECT_TRUE(platform::createDirectories(m_folder / "a" / "b" / "c"));
