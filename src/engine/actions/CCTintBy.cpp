@@ -39,8 +39,8 @@ void CCTintBy::startWithTarget(CCNode* target)
 
 void CCTintBy::update(ccTime t)
 {
-    m_rgba->setColor(ccc3(
-        ccActionByte(m_fromR + m_deltaR * t), ccActionByte(m_fromG + m_deltaG * t), ccActionByte(m_fromB + m_deltaB * t)));
+    m_rgba->setColor(ccc3(ccActionByte(m_fromR + m_deltaR * t), ccActionByte(m_fromG + m_deltaG * t),
+        ccActionByte(m_fromB + m_deltaB * t)));
 }
 
 Ref<CCFiniteTimeAction> CCTintBy::reverse() const

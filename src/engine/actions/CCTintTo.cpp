@@ -33,6 +33,6 @@ void CCTintTo::startWithTarget(CCNode* target)
 
 void CCTintTo::update(ccTime t)
 {
-    m_rgba->setColor(ccc3(ccActionByte(m_from.r + (m_to.r - m_from.r) * t), ccActionByte(m_from.g + (m_to.g - m_from.g) * t),
-        ccActionByte(m_from.b + (m_to.b - m_from.b) * t)));
+    m_rgba->setColor(ccc3(ccActionByte(m_from.r + (m_to.r - m_from.r) * t),
+        ccActionByte(m_from.g + (m_to.g - m_from.g) * t), ccActionByte(m_from.b + (m_to.b - m_from.b) * t)));
 }

@@ -68,7 +68,8 @@ void CCLayerGradient::updateColor()
         u = CGPointMake(u.x * stretch, u.y * stretch);
     }
     float opacity = m_opacity / 255.0f;
-    double s[4] = { double(m_color.r), double(m_color.g), double(m_color.b), double(uint8_t(m_startOpacity * opacity)) };
+    double s[4]
+        = { double(m_color.r), double(m_color.g), double(m_color.b), double(uint8_t(m_startOpacity * opacity)) };
     double e[4]
         = { double(m_endColor.r), double(m_endColor.g), double(m_endColor.b), double(uint8_t(m_endOpacity * opacity)) };
     const double c = std::sqrt(2.0);
