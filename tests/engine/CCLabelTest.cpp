@@ -68,7 +68,7 @@ protected:
         CCTextureCache::purgeSharedTextureCache();
         platform::GLCapabilities::unpin();
         CCConfiguration::purgeSharedConfiguration();
-        __ccContentScaleFactor = 1;
+        g_ccContentScaleFactor = 1;
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 
@@ -102,7 +102,7 @@ TEST_F(Engine_Labels, TrueTypeLabelsAreTexturesOfTheMeasuredOrGivenSize)
         { 2, CGSizeMake(100, 30), CGSizeMake(200, 60), 256, 64 },
     };
     for (const Case& c : cases) {
-        __ccContentScaleFactor = c.scale;
+        g_ccContentScaleFactor = c.scale;
         Ref<CCLabelTTF> label = c.dimensions.width == 0
             ? CCLabelTTF::labelWithString_fontName_fontSize("Hello", "Helvetica", 16)
             : CCLabelTTF::labelWithString_dimensions_alignment_fontName_fontSize(

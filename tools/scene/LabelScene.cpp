@@ -169,7 +169,7 @@ Ref<CCNode> buildLabels(const LabelAssets& assets)
 
 int runLabelScene(const std::filesystem::path& output)
 {
-    __ccContentScaleFactor = 2;
+    g_ccContentScaleFactor = 2;
     CCEngineRenderingServices::install();
     auto created = platform::GLContext::createHeadless(uint32_t(kWidth * 2), uint32_t(kHeight * 2));
     if (!created) {
