@@ -16,18 +16,18 @@
 
 namespace {
 
-constexpr const char* kLogGroup = "Analytics";
+constexpr const char* kLAnalyticsLogGroup = "Analytics";
 // Seconds from 1 January 1970 to 1 January 2001, the epoch batch files are named by.
 constexpr double kReferenceDateOffset = 978307200.0;
 constexpr int kMaxNameAttempts = 1000;
 
-std::mutex& sharedLock()
+std::mutex& LAnalyticsSharedLock()
 {
     static std::mutex lock;
     return lock;
 }
 
-Ref<LAnalytics>& sharedSlot()
+Ref<LAnalytics>& LAnalyticsSharedSlot()
 {
     static Ref<LAnalytics> shared;
     return shared;
@@ -42,15 +42,15 @@ double secondsSinceReferenceDate()
 
 Ref<LAnalytics> LAnalytics::sharedInstance()
 {
-    std::lock_guard lock(sharedLock());
-    return sharedSlot();
+    std::lock_guard lock(LAnalyticsSharedLock());
+    return LAnalyticsSharedSlot();
 }
 
 void LAnalytics::installShared(Ref<LAnalytics> analytics)
 {
-    std::lock_guard lock(sharedLock());
-    if (!sharedSlot())
-        sharedSlot() = std::move(analytics);
+    std::lock_guard lock(LAnalyticsSharedLock());
+    if (!LAnalyticsSharedSlot())
+        LAnalyticsSharedSlot() = std::move(analytics);
 }
 
 void LAnalytics::assertSharedClass(bool matches)
@@ -65,8 +65,8 @@ Ref<LAnalytics> LAnalytics::sharedAnalytics()
 
 void LAnalytics::resetSharedAnalytics()
 {
-    std::lock_guard lock(sharedLock());
-    sharedSlot() = {};
+    std::lock_guard lock(LAnalyticsSharedLock());
+    LAnalyticsSharedSlot() = {};
 }
 
 LAnalytics::LAnalytics()
@@ -77,7 +77,8 @@ LAnalytics::LAnalytics()
     m_defaultBatch = LAnalyticsBatch::initWithAnalytics(*this);
     // Without the folder batch files are only lost copies; uploads still go out.
     if (platform::Expected<void> made = platform::createDirectories(m_cacheDirectory); !made)
-        LLOG_ERROR(kLogGroup, "Could not create the analytics folder: %@", made.error().localizedDescription());
+        LLOG_ERROR(
+            kLAnalyticsLogGroup, "Could not create the analytics folder: %@", made.error().localizedDescription());
 }
 
 void LAnalytics::startSession()
@@ -164,7 +165,7 @@ void LAnalytics::submitCachedEvents()
 {
     platform::Expected<std::vector<std::string>> names = platform::listFolderFiles(m_cacheDirectory);
     if (!names) {
-        LLOG_ERROR(kLogGroup, "Could not list cached analytics: %@", names.error().localizedDescription());
+        LLOG_ERROR(kLAnalyticsLogGroup, "Could not list cached analytics: %@", names.error().localizedDescription());
         return;
     }
     for (const std::string& name : *names) {
@@ -174,7 +175,7 @@ void LAnalytics::submitCachedEvents()
             ? platform::parseJSON(*text)
             : platform::Expected<platform::Value>(platform::Value());
         if (!events || !events->isArray() || events->empty()) {
-            LLOG_INFO(kLogGroup, "Deleting unreadable analytics batch %@", name);
+            LLOG_INFO(kLAnalyticsLogGroup, "Deleting unreadable analytics batch %@", name);
             removeBatchFile(path);
             continue;
         }
@@ -196,7 +197,8 @@ std::string LAnalytics::cacheEvents(const platform::Value& events)
     }
     platform::Expected<void> written = platform::writeFileAtomically(path, platform::toJSON(events));
     if (!written) {
-        LLOG_ERROR(kLogGroup, "Could not keep an analytics batch: %@", written.error().localizedDescription());
+        LLOG_ERROR(
+            kLAnalyticsLogGroup, "Could not keep an analytics batch: %@", written.error().localizedDescription());
         return path;
     }
     platform::excludeFromBackup(path);
@@ -211,5 +213,6 @@ void LAnalytics::sendEvents_finished(const platform::Value& events, std::functio
 void LAnalytics::removeBatchFile(const std::string& path)
 {
     if (platform::Expected<void> removed = platform::removeFile(path); !removed)
-        LLOG_ERROR(kLogGroup, "Could not delete an analytics batch: %@", removed.error().localizedDescription());
+        LLOG_ERROR(
+            kLAnalyticsLogGroup, "Could not delete an analytics batch: %@", removed.error().localizedDescription());
 }

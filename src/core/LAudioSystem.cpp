@@ -10,15 +10,15 @@
 
 namespace {
 
-constexpr const char* kLogGroup = "Audio";
+constexpr const char* kLAudioSystemLogGroup = "Audio";
 
-std::mutex& sharedLock()
+std::mutex& LAudioSystemSharedLock()
 {
     static std::mutex lock;
     return lock;
 }
 
-Ref<LAudioSystem>& sharedSlot()
+Ref<LAudioSystem>& LAudioSystemSharedSlot()
 {
     static Ref<LAudioSystem> shared;
     return shared;
@@ -33,29 +33,29 @@ std::optional<std::string> cachedPath(const std::string& name)
 
 Ref<LAudioSystem> LAudioSystem::sharedSystem()
 {
-    std::lock_guard lock(sharedLock());
-    if (!sharedSlot())
-        sharedSlot() = makeRef<LAudioSystem>();
-    return sharedSlot();
+    std::lock_guard lock(LAudioSystemSharedLock());
+    if (!LAudioSystemSharedSlot())
+        LAudioSystemSharedSlot() = makeRef<LAudioSystem>();
+    return LAudioSystemSharedSlot();
 }
 
 void LAudioSystem::resetSharedSystem()
 {
     Ref<LAudioSystem> closing;
     {
-        std::lock_guard lock(sharedLock());
-        closing = std::move(sharedSlot());
+        std::lock_guard lock(LAudioSystemSharedLock());
+        closing = std::move(LAudioSystemSharedSlot());
     }
 }
 
 LAudioSystem::LAudioSystem()
 {
     if (platform::Expected<void> configured = platform::audio::AudioOutput::configureFromEnvironment(); !configured)
-        LLOG_ERROR(kLogGroup, "%@", configured.error().localizedDescription());
+        LLOG_ERROR(kLAudioSystemLogGroup, "%@", configured.error().localizedDescription());
     platform::Expected<Ref<platform::audio::AudioDevice>> device = platform::audio::AudioDevice::openDefault();
     if (!device) {
         // The game goes on without sound.
-        LLOG_ERROR(kLogGroup, "No audio output: %@", device.error().localizedDescription());
+        LLOG_ERROR(kLAudioSystemLogGroup, "No audio output: %@", device.error().localizedDescription());
         return;
     }
     m_device = *device;
@@ -119,20 +119,20 @@ Ref<platform::audio::SoundBuffer> LAudioSystem::bufferNamed(const std::string& n
         if (auto found = m_cache.find(name); found != m_cache.end())
             return found->second;
     }
-    LLOG_DEBUG(kLogGroup, "Loading uncached audio buffer: %@", name);
+    LLOG_DEBUG(kLAudioSystemLogGroup, "Loading uncached audio buffer: %@", name);
     std::optional<std::string> path = cachedPath(name);
     if (!path) {
-        LLOG_ERROR(kLogGroup, "Audio resource does not exist in resource cache: %@", name);
+        LLOG_ERROR(kLAudioSystemLogGroup, "Audio resource does not exist in resource cache: %@", name);
         return {};
     }
     if (!m_device) {
-        LLOG_ERROR(kLogGroup, "Failed to load audio buffer: %@", *path);
+        LLOG_ERROR(kLAudioSystemLogGroup, "Failed to load audio buffer: %@", *path);
         return {};
     }
     platform::Expected<Ref<platform::audio::SoundBuffer>> buffer = platform::audio::SoundBuffer::loadFile(*path);
     if (!buffer) {
-        LLOG_ERROR(kLogGroup, "Failed to load audio buffer: %@", *path);
-        LLOG_DEBUG(kLogGroup, "%@", buffer.error().localizedDescription());
+        LLOG_ERROR(kLAudioSystemLogGroup, "Failed to load audio buffer: %@", *path);
+        LLOG_DEBUG(kLAudioSystemLogGroup, "%@", buffer.error().localizedDescription());
         return {};
     }
     cacheBuffer(name, *buffer);
@@ -181,7 +181,7 @@ void LAudioSystem::preloadSounds_didFinishBlock(
     platform::Value nameList = platform::Value::array();
     for (const std::string& name : names)
         nameList.append(name);
-    LLOG_DEBUG(kLogGroup, "Preloading sound resources: %@", nameList);
+    LLOG_DEBUG(kLAudioSystemLogGroup, "Preloading sound resources: %@", nameList);
     int asked = int(names.size());
     Ref<LAudioSystem> protect(this);
     platform::Services::get<LAudioResourceServices>()->fetchResources_didFinishBlock(
@@ -204,7 +204,7 @@ void LAudioSystem::preloadSounds_didFinishBlock(
                                 protect->cacheBuffer(name, *buffer);
                                 ++counters->loaded;
                             } else {
-                                LLOG_ERROR(kLogGroup, "Failed to load audio buffer: %@", path);
+                                LLOG_ERROR(kLAudioSystemLogGroup, "Failed to load audio buffer: %@", path);
                             }
                         }
                         if (++counters->processed == total) {
@@ -252,7 +252,7 @@ void LAudioSystem::setSoundsMuted(bool muted)
 
 void LAudioSystem::preloadBackgroundMusic_didFinishBlock(const std::string& name, std::function<void(bool)> block)
 {
-    LLOG_DEBUG(kLogGroup, "Preloading background music resource: %@", name);
+    LLOG_DEBUG(kLAudioSystemLogGroup, "Preloading background music resource: %@", name);
     Ref<LAudioSystem> protect(this);
     platform::Services::get<LAudioResourceServices>()->fetchResource_didFinishBlock(
         name, [protect, name, block = std::move(block)](const std::optional<std::string>& path) {
@@ -263,7 +263,7 @@ void LAudioSystem::preloadBackgroundMusic_didFinishBlock(const std::string& name
             platform::OperationQueue::backgroundQueue().addOperation([protect, path = *path, block] {
                 platform::Expected<void> preloaded = protect->m_backgroundMusic->preloadFile(path);
                 if (!preloaded)
-                    LLOG_ERROR(kLogGroup, "%@", preloaded.error().localizedDescription());
+                    LLOG_ERROR(kLAudioSystemLogGroup, "%@", preloaded.error().localizedDescription());
                 protect->m_backgroundMusic->setNumberOfLoops(-1);
                 bool ok = bool(preloaded);
                 platform::RunLoop::performOnMainThread([block, ok] { block(ok); });
@@ -283,7 +283,7 @@ bool LAudioSystem::playBackgroundMusic_volume_loop(const std::string& name, floa
         return false;
     m_backgroundMusic->setGain(gain);
     if (!m_backgroundMusic->playFile(*path, loop ? -1 : 0)) {
-        LLOG_ERROR(kLogGroup, "Failed to play background music: %@", *path);
+        LLOG_ERROR(kLAudioSystemLogGroup, "Failed to play background music: %@", *path);
         return false;
     }
     return true;

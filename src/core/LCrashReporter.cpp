@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kLogGroup = "CrashReporter";
+constexpr const char* kLCrashReporterLogGroup = "CrashReporter";
 constexpr const char* kDefaultServerURL = "http://127.0.0.1:8080/";
 
 } // namespace
@@ -25,7 +25,8 @@ bool LCrashReporter::enable()
 {
     platform::Expected<void> enabled = platform::CrashCapture::enable();
     if (!enabled) {
-        LLOG_ERROR(kLogGroup, "Failed to enable crash reporter: %@", enabled.error().localizedDescription());
+        LLOG_ERROR(
+            kLCrashReporterLogGroup, "Failed to enable crash reporter: %@", enabled.error().localizedDescription());
         return false;
     }
     return true;
@@ -48,9 +49,10 @@ void LCrashReporter::sendPendingReports(const std::string& url)
 
     platform::Expected<std::vector<uint8_t>> data = platform::CrashCapture::loadPendingReport();
     if (!data) {
-        LLOG_ERROR(kLogGroup, "Failed to load crash report data: %@", data.error().localizedDescription());
+        LLOG_ERROR(
+            kLCrashReporterLogGroup, "Failed to load crash report data: %@", data.error().localizedDescription());
     } else if (platform::Expected<platform::CrashReport> report = platform::CrashReport::parse(*data); !report) {
-        LLOG_ERROR(kLogGroup, "Failed to create crash report: %@", report.error().localizedDescription());
+        LLOG_ERROR(kLCrashReporterLogGroup, "Failed to create crash report: %@", report.error().localizedDescription());
     } else {
         std::string text = report->formattedText();
         if (!report->applicationData.empty()) {
@@ -64,11 +66,11 @@ void LCrashReporter::sendPendingReports(const std::string& url)
         auto sent = platform::SyncRequest::post(url, text, { { "Content-Type", "text/plain" } }, options);
         // The server's answer changes nothing; a failed upload is noted and the report dropped.
         if (!sent)
-            LLOG_INFO(kLogGroup, "Crash report not delivered: %@", sent.error().localizedDescription());
+            LLOG_INFO(kLCrashReporterLogGroup, "Crash report not delivered: %@", sent.error().localizedDescription());
     }
 
     if (platform::Expected<void> purged = platform::CrashCapture::purgePendingReport(); !purged)
-        LLOG_ERROR(kLogGroup, "Failed to purge crash report: %@", purged.error().localizedDescription());
+        LLOG_ERROR(kLCrashReporterLogGroup, "Failed to purge crash report: %@", purged.error().localizedDescription());
 }
 
 platform::Expected<std::string> LCrashReporter::serverBaseURL(std::string_view setting)

@@ -8,7 +8,7 @@
 namespace {
 
 // Tiny chunks still need room to make progress.
-constexpr size_t kMinimumStep = 1024;
+constexpr size_t kMinimumInflateStep = 1024;
 
 } // namespace
 
@@ -34,7 +34,7 @@ std::optional<std::vector<uint8_t>> LZipDecompressor::inflateBytes_length_error(
         return std::nullopt;
     m_inflater->setOutputLimit(m_outputLimit ? m_outputLimit : std::numeric_limits<uint64_t>::max());
     std::vector<uint8_t> out;
-    out.reserve(std::max(length + length / 2, kMinimumStep));
+    out.reserve(std::max(length + length / 2, kMinimumInflateStep));
     platform::Inflater::Status status
         = m_inflater->inflate(std::span<const uint8_t>(static_cast<const uint8_t*>(bytes), length), out);
     if (status == platform::Inflater::Status::Failed) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr ccBlendFunc kDefaultBlendFunc { GL_ONE, GL_ONE_MINUS_SRC_ALPHA };
+constexpr ccBlendFunc kLabelAtlasBlendFunc { GL_ONE, GL_ONE_MINUS_SRC_ALPHA };
 // Quads are addressed with 16-bit indices.
 constexpr size_t kMaxQuads = 16384;
 
@@ -37,7 +37,7 @@ bool CCLabelAtlas::initWithString_charMapFile_itemWidth_itemHeight_startCharMap(
     m_opacity = 255;
     m_color = m_colorUnmodified = ccWHITE;
     m_opacityModifyRGB = true;
-    m_blendFunc = kDefaultBlendFunc;
+    m_blendFunc = kLabelAtlasBlendFunc;
     m_texture = texture;
     updateBlendFunc();
     m_opacityModifyRGB = m_texture->hasPremultipliedAlpha();
@@ -152,7 +152,7 @@ void CCLabelAtlas::draw()
         return;
     glDisableClientState(GL_COLOR_ARRAY);
     glColor4ub(m_color.r, m_color.g, m_color.b, m_opacity);
-    bool ownBlend = m_blendFunc != kDefaultBlendFunc;
+    bool ownBlend = m_blendFunc != kLabelAtlasBlendFunc;
     if (ownBlend)
         glBlendFunc(m_blendFunc.src, m_blendFunc.dst);
     glBindTexture(GL_TEXTURE_2D, m_texture->name());
@@ -162,7 +162,7 @@ void CCLabelAtlas::draw()
     glTexCoordPointer(2, GL_FLOAT, stride, corner + offsetof(ccV3F_C4B_T2F, texCoords));
     glDrawElements(GL_TRIANGLES, GLsizei(m_quadsToDraw * 6), GL_UNSIGNED_SHORT, m_indices.data());
     if (ownBlend)
-        glBlendFunc(kDefaultBlendFunc.src, kDefaultBlendFunc.dst);
+        glBlendFunc(kLabelAtlasBlendFunc.src, kLabelAtlasBlendFunc.dst);
     glColor4ub(255, 255, 255, 255);
     glEnableClientState(GL_COLOR_ARRAY);
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kLogGroup = "Analytics";
+constexpr const char* kLAnalyticsHTTPUploadLogGroup = "Analytics";
 constexpr uint32_t kFirstFailingStatus = 300;
 
 } // namespace
@@ -43,14 +43,16 @@ void LAnalyticsHTTPUpload::sendEvents_finished(const platform::Value& events, st
         uint32_t status = operation->responseStatusCode();
         if (status >= kFirstFailingStatus) {
             // A refusal is not a delivery: the batch stays for the next session.
-            LLOG_ERROR(kLogGroup, "Analytics upload refused (%@); the batch is kept", operation->responseStatusLine());
+            LLOG_ERROR(kLAnalyticsHTTPUploadLogGroup, "Analytics upload refused (%@); the batch is kept",
+                operation->responseStatusLine());
             return;
         }
         if (finished)
             finished();
     });
     http->setFailedBlock([](const platform::Error& error) {
-        LLOG_INFO(kLogGroup, "Analytics upload failed, kept for the next session: %@", error.localizedDescription());
+        LLOG_INFO(kLAnalyticsHTTPUploadLogGroup, "Analytics upload failed, kept for the next session: %@",
+            error.localizedDescription());
     });
     manager.addHTTPOperation(std::move(http));
 }

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr const char* kLogGroup = "Network";
+constexpr const char* kLNetworkRequestsLogGroup = "Network";
 constexpr const char* kRequestsRedacted = "<redacted>";
 // Seconds from 1970 to 1 January 2001, the reference date of request start times.
 constexpr double kRequestsReferenceDateOffset = 978307200;
@@ -221,7 +221,7 @@ void LNetworkRequests::networkRequest_didFailWithError(LNetworkRequest& request,
 
     std::string started
         = NSDate::preciseTimeString(platform::Date { request.http().startTime() + kRequestsReferenceDateOffset });
-    LLOG_ERROR(kLogGroup, "%@",
+    LLOG_ERROR(kLNetworkRequestsLogGroup, "%@",
         LNetworkRedaction::redact(platform::stringWithFormat(
             "[LNetworkRequests] Request started at (%@) to URL %@ failed with error: %@\n\tfault: %@", started,
             request.http().url(), error, fault ? fault->description() : std::string("(null)"))));
@@ -241,7 +241,7 @@ void LNetworkRequests::networkRequest_didFailWithError(LNetworkRequest& request,
     std::string response;
     if (request.data())
         response.assign(request.data()->begin(), request.data()->end());
-    LLOG_ERROR(kLogGroup, "%@",
+    LLOG_ERROR(kLNetworkRequestsLogGroup, "%@",
         LNetworkRedaction::redact(
             platform::stringWithFormat("Unhandled Error!\n  Response: %@\n  Error: %@", response, error)));
     LServerLog("Request to %@ failed unexpectedly with error %@", request.http().url(), error);
@@ -252,12 +252,12 @@ void LNetworkRequests::handleFault(LNetworkFault& fault)
     switch (fault.errorCode()) {
     case LNetworkFaultUnknownError:
     case LNetworkFaultEndSession:
-        LLOG_ERROR(kLogGroup, "%@",
+        LLOG_ERROR(kLNetworkRequestsLogGroup, "%@",
             LNetworkRedaction::redact(platform::stringWithFormat(
                 "Server Fault: %@ (%@)", fault.message().value_or("(null)"), fault.details().value_or("(null)"))));
         break;
     case LNetworkFaultValidationError:
-        LLOG_ERROR(kLogGroup, "%@",
+        LLOG_ERROR(kLNetworkRequestsLogGroup, "%@",
             LNetworkRedaction::redact(platform::stringWithFormat("Validation Error: %@ (%@)",
                 fault.message().value_or("<no message>"), fault.details().value_or("<no details>"))));
         break;

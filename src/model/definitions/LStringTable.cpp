@@ -9,7 +9,7 @@
 
 namespace {
 
-Ref<LStringTable>& sharedSlot()
+Ref<LStringTable>& stringTableSharedSlot()
 {
     static Ref<LStringTable> shared;
     return shared;
@@ -80,7 +80,7 @@ void replaceAll(std::string& text, std::string_view pattern, std::string_view re
 
 Ref<LStringTable> LStringTable::sharedStrings()
 {
-    Ref<LStringTable>& shared = sharedSlot();
+    Ref<LStringTable>& shared = stringTableSharedSlot();
     if (!shared)
         shared = makeRef<LStringTable>();
     return shared;
@@ -88,7 +88,7 @@ Ref<LStringTable> LStringTable::sharedStrings()
 
 void LStringTable::setSharedStrings(Ref<LStringTable> table)
 {
-    sharedSlot() = std::move(table);
+    stringTableSharedSlot() = std::move(table);
 }
 
 Ref<LStringTable> LStringTable::initWithStrings(const platform::Value& strings)
