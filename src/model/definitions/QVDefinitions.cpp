@@ -6,15 +6,20 @@
 #include "model/definitions/LSpeedBoostDef.h"
 #include "model/definitions/QVApsalarEventsWhitelist.h"
 #include "model/definitions/QVAttachmentDef.h"
+#include "model/definitions/QVBuildingDef.h"
 #include "model/definitions/QVBuildingProductDef.h"
 #include "model/definitions/QVBuildingUpgradeDef.h"
 #include "model/definitions/QVColorDefaultDef.h"
 #include "model/definitions/QVDefinitionsGameUtilitiesProvider.h"
+#include "model/definitions/QVDreamDef.h"
 #include "model/definitions/QVGameplayDefaultDef.h"
 #include "model/definitions/QVLanguageDef.h"
 #include "model/definitions/QVLevelCurveDef.h"
+#include "model/definitions/QVPetAccessoryDef.h"
+#include "model/definitions/QVPetDef.h"
 #include "model/definitions/QVPlayerDefaultDef.h"
 #include "model/definitions/QVTaskDef.h"
+#include "model/definitions/QVTownDefaultDef.h"
 
 #include <algorithm>
 
@@ -92,6 +97,27 @@ void QVDefinitions::definitionSetup()
         LGameDefinition::classEntry<QVLanguageDef>(),
         LGameDefinition::classEntry<LSpeedBoostDef>(),
         LGameDefinition::classEntry<QVApsalarEventsWhitelist>(),
+        LGameDefinition::classEntry<QVPetDef>(),
+        LGameDefinition::classEntry<QVSkinDef>(),
+        LGameDefinition::classEntry<QVRoadSkinDef>(),
+        LGameDefinition::classEntry<QVPetAccessoryDef>(),
+        LGameDefinition::classEntry<QVHousingDef>(),
+        LGameDefinition::classEntry<QVBusinessDef>(),
+        LGameDefinition::classEntry<QVLandmarkDef>(),
+        LGameDefinition::classEntry<QVTownDecorationDef>(),
+        LGameDefinition::classEntry<QVRoadDef>(),
+        LGameDefinition::classEntry<QVTownExpansionDef>(),
+        LGameDefinition::classEntry<QVDreamHouseDef>(),
+        LGameDefinition::classEntry<QVDreamBusinessDef>(),
+        LGameDefinition::classEntry<QVDreamVacationDef>(),
+        LGameDefinition::classEntry<QVDreamAcquirePetDef>(),
+        LGameDefinition::classEntry<QVDreamDecorationDef>(),
+        LGameDefinition::classEntry<QVDreamExpansionDef>(),
+        LGameDefinition::classEntry<QVDreamCollectDef>(),
+        LGameDefinition::classEntry<QVDreamDelightPetDef>(),
+        LGameDefinition::classEntry<QVTownDefaultDef>(),
+        LGameDefinition::classEntry<QVBuildingDefaultDef>(),
+        LGameDefinition::classEntry<QVTownGridDef>(),
     };
     for (const LGameDefinition::ClassEntry& entry : addedClasses())
         classes.push_back(entry);

@@ -1,0 +1,62 @@
+#pragma once
+
+// What pet, skin and building definitions need of the layers above the model, asked
+// through platform::Services: the off-screen image generator (the world engine
+// renders pets and skins) and the store's view of the player. Until the game
+// registers its implementations the neutral answers hold: nothing is rendered and no
+// lock is held.
+
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/Image.h"
+
+#include <functional>
+#include <string>
+
+class QVPetDef;
+class QVSkinDef;
+
+// Size and scale of a rendered image.
+struct LGImageGeneratorParams {
+    float width = 0;
+    float height = 0;
+    float scale = 1;
+};
+inline LGImageGeneratorParams LGImageGeneratorParamsMake(float width, float height)
+{
+    return { width, height, 1 };
+}
+
+class QVImageGeneratorServices : public platform::Object {
+public:
+    using Completion = std::function<void(Ref<platform::Image>)>;
+    // The store icon size at the scale.
+    virtual LGImageGeneratorParams standardStoreParams(float scale) { return { 64, 64, scale }; }
+    // Each renders off screen and calls the completion with the image (none when it
+    // cannot), at once or later on the main thread.
+    virtual void generateImageForPet_withParams_completionBlock(
+        const QVPetDef&, const LGImageGeneratorParams&, Completion)
+    {
+    }
+    virtual void generateImageForPet_behavior_withParams_completionBlock(
+        const QVPetDef&, const std::string& /*animation*/, const LGImageGeneratorParams&, Completion)
+    {
+    }
+    virtual void generateImageForSkin_withParams_completionBlock(
+        const QVSkinDef&, const LGImageGeneratorParams&, Completion)
+    {
+    }
+    // The pet default definition's animation for the static idle behaviour.
+    virtual std::string staticIdleAnimation() { return "idle"; }
+    // A UI asset image by name (none when missing).
+    virtual Ref<platform::Image> assetImageNamed(const std::string&) { return {}; }
+};
+
+class QVStoreServices : public platform::Object {
+public:
+    // Whether the local player's inventory holds the store lock.
+    virtual bool hasStoreLock(const std::string& /*lockIdentifier*/) { return false; }
+    // The save game's data source of the player's pets (an object, possibly empty).
+    virtual platform::Value simplePetsDataSource() { return platform::Value::dictionary(); }
+};

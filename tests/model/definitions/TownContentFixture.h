@@ -1,0 +1,91 @@
+#pragma once
+
+// Definitions tests of pets, skins, buildings, dreams and the town start: also
+// empties the process-wide lists those fill while loading, and provides an image
+// generator that renders at once or holds its completions for later.
+
+#include "DefinitionsFixture.h"
+
+#include "model/definitions/QVBuildingDef.h"
+#include "model/definitions/QVDefinitionServices.h"
+#include "model/definitions/QVDreamDef.h"
+#include "model/definitions/QVDropWeightSystem.h"
+#include "model/definitions/QVPetAccessoryDef.h"
+#include "model/definitions/QVPetDef.h"
+#include "model/definitions/QVTownDefaultDef.h"
+#include "network/LImageCache.h"
+
+#include <string>
+#include <vector>
+
+class TestImageGenerator : public QVImageGeneratorServices {
+public:
+    bool completeAtOnce = true;
+    std::vector<std::string> rendered; // "pet:ID@scale", "pet:ID:ANIM@WxH", "skin:ID@WxH"
+    std::vector<Completion> held;
+
+    static Ref<platform::Image> image() { return makeRef<platform::Image>(2, 2, std::vector<uint8_t>(16, 255)); }
+
+    void generateImageForPet_withParams_completionBlock(
+        const QVPetDef& pet, const LGImageGeneratorParams& params, Completion done) override
+    {
+        rendered.push_back("pet:" + pet.definitionIdentifier() + "@" + std::to_string(params.scale));
+        finish(std::move(done));
+    }
+    void generateImageForPet_behavior_withParams_completionBlock(const QVPetDef& pet, const std::string& animation,
+        const LGImageGeneratorParams& params, Completion done) override
+    {
+        rendered.push_back("pet:" + pet.definitionIdentifier() + ":" + animation + "@"
+            + std::to_string(int(params.width)) + "x" + std::to_string(int(params.height)));
+        finish(std::move(done));
+    }
+    void generateImageForSkin_withParams_completionBlock(
+        const QVSkinDef& skin, const LGImageGeneratorParams& params, Completion done) override
+    {
+        rendered.push_back("skin:" + skin.definitionIdentifier() + "@" + std::to_string(int(params.width)) + "x"
+            + std::to_string(int(params.height)));
+        finish(std::move(done));
+    }
+    void completeHeld()
+    {
+        std::vector<Completion> pending = std::move(held);
+        for (Completion& done : pending)
+            done(image());
+    }
+
+private:
+    void finish(Completion done)
+    {
+        if (completeAtOnce)
+            done(image());
+        else
+            held.push_back(std::move(done));
+    }
+};
+
+class TownContentFixture : public DefinitionsFixture {
+protected:
+    void SetUp() override
+    {
+        resetLists();
+        DefinitionsFixture::SetUp();
+        generator = makeRef<TestImageGenerator>();
+        platform::Services::set<QVImageGeneratorServices>(generator);
+    }
+    void TearDown() override
+    {
+        platform::Services::remove<QVImageGeneratorServices>();
+        DefinitionsFixture::TearDown();
+        resetLists();
+    }
+    static void resetLists()
+    {
+        QVPetDef::resetPetDef();
+        QVPetAccessoryDef::reset();
+        QVDecorationBaseDef::resetDecorationGroupCache();
+        QVDropWeightSystem::reset();
+        LImageCache::sharedCache().removeAllObjects();
+    }
+
+    Ref<TestImageGenerator> generator;
+};
