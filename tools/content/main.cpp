@@ -4,11 +4,14 @@
 //
 // SOURCES defaults to the repository's content/ folder. DIR gets the packed files and
 // their "manifest.json"; BUNDLE, when given, the resources the game ships (the string
-// files) with their own manifest. Prints one line per file written; exits 1 on a
+// files) with their own manifest. Before writing, the definitions are loaded as the
+// game loads them: a reference that does not resolve (named by its record and field)
+// or a refused record is a mistake. Prints one line per file written; exits 1 on a
 // mistake in the sources, 2 on wrong usage.
 
 #include "ContentManifest.h"
 #include "ContentPack.h"
+#include "ContentValidation.h"
 
 #include <cstdio>
 #include <string>
@@ -65,6 +68,14 @@ int main(int argc, char** argv)
     platform::Expected<ContentPack> pack = ContentPack::read(contentDir);
     if (!pack) {
         std::fprintf(stderr, "quillvale-content: %s\n", pack.error().localizedDescription().c_str());
+        return 1;
+    }
+    std::vector<std::string> findings = ContentValidation::findings(pack->definitions());
+    if (!findings.empty()) {
+        for (const std::string& finding : findings)
+            std::fprintf(stderr, "quillvale-content: %s\n", finding.c_str());
+        std::fprintf(
+            stderr, "quillvale-content: %zu problem(s) in the definitions; nothing written\n", findings.size());
         return 1;
     }
     platform::Expected<std::vector<std::string>> written = pack->write(outDir);

@@ -3,7 +3,8 @@
 //   qv-defs DEFINITIONS.json.gz STRINGS.json.gz [--def TYPE ID] [--text KEY NAME=VALUE...]
 //
 // Loads both files as the game does, prints the number of records of each type (as
-// the file names them; types without a class are marked), every validation finding,
+// the file names them; types without a class are marked) with the fields its records
+// use, every validation finding,
 // then the requested definition (its record) or localized text (placeholders filled
 // from the NAME=VALUE pairs, in order). Exits 0, 1 when a file is refused or a
 // looked-up definition is missing, 2 on wrong usage.
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,17 +29,29 @@ int usage()
     return 2;
 }
 
+// Each type's record count and the fields its records use.
 void printTypeCounts(const platform::Value& records)
 {
     std::map<std::string, size_t> counts;
+    std::map<std::string, std::set<std::string>> fields;
     for (const platform::Value& record : records.arrayItems()) {
         const platform::Value& type = record["def_type"];
-        counts[type.isString() ? type.stringValue() : std::string("(no def_type)")]++;
+        std::string name = type.isString() ? type.stringValue() : std::string("(no def_type)");
+        counts[name]++;
+        for (const platform::Value::Entry& entry : record.dictionaryEntries())
+            if (entry.key != "def_type" && entry.key != "def_identifier")
+                fields[name].insert(entry.key);
     }
     std::printf("records by type:\n");
-    for (const auto& [type, count] : counts)
+    for (const auto& [type, count] : counts) {
         std::printf("  %-28s %6zu%s\n", type.c_str(), count,
             LGameDefinition::hasClassForType(type) ? "" : "  (no definition class)");
+        std::string names;
+        for (const std::string& field : fields[type])
+            names += (names.empty() ? "" : ", ") + field;
+        if (!names.empty())
+            std::printf("    fields: %s\n", names.c_str());
+    }
 }
 
 int lookUpDefinition(const std::string& type, const std::string& identifier)

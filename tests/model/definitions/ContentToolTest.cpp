@@ -44,6 +44,11 @@ TEST(Definitions_ContentTool, PacksTheSampleContentAndTheProbeLoadsItCleanly)
     EXPECT_NE(report.find("GameplayDefaultDef                1"), std::string::npos) << report;
     EXPECT_NE(report.find("PlayerDefaultDef                  1"), std::string::npos) << report;
     EXPECT_NE(report.find("ColorDefaultDef                   8"), std::string::npos) << report;
+    for (const char* line : { "PetDef                            3", "SkinDef                          11",
+             "TownExpansionDef                  5", "BuildingDefaultDef                6",
+             "TownGridDef                       1", "DreamDelightPetDef                1",
+             "fields: accessory_look_name, accessory_type" })
+        EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
     EXPECT_NE(report.find("validation: 0 findings"), std::string::npos) << report;
     EXPECT_NE(report.find("definition LevelCurveDef:default_level_curve:"), std::string::npos) << report;
     EXPECT_NE(report.find("\"xp_required\": 950"), std::string::npos) << report;
@@ -52,6 +57,36 @@ TEST(Definitions_ContentTool, PacksTheSampleContentAndTheProbeLoadsItCleanly)
     std::string missing = run(probe + " --def TaskDef no_such_task", &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(missing.find("definition TaskDef:no_such_task: not found"), std::string::npos) << missing;
+}
+
+TEST(Definitions_ContentTool, RefusesAPackWithADanglingReferenceNamingTheRecord)
+{
+    std::filesystem::path sources = packDir() / "dangling_sources";
+    std::filesystem::path out = packDir() / "dangling_out";
+    std::filesystem::remove_all(sources);
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(sources / "definitions");
+    struct Case {
+        const char* records;
+        const char* named;
+    };
+    for (Case c : { Case { R"([{"def_type": "PetDef", "def_identifier": "pet_pip",
+                               "pet_dream_defs": [{"dream_def_type": "DreamHouseDef", "dream_def_id": "gone"}]}])",
+                        "PetDef:pet_pip pet_dream_defs" },
+             Case { R"([{"def_type": "DreamBusinessDef", "def_identifier": "dream_biz", "business_def_id": "gone"}])",
+                 "DreamBusinessDef:dream_biz business_def_id" },
+             Case { R"([{"def_type": "AccessoryDef", "def_identifier": "nameless"}])", "refused while loading" } }) {
+        int status = -1;
+        run("printf '%s' " + testsupport::shellQuoted(c.records) + " > "
+                + testsupport::shellQuoted(sources / "definitions" / "pack.json"),
+            &status);
+        std::string report = run(std::string(QV_CONTENT_TOOL) + " --content " + testsupport::shellQuoted(sources)
+                + " --out " + testsupport::shellQuoted(out),
+            &status);
+        EXPECT_NE(status, 0) << report;
+        EXPECT_NE(report.find(c.named), std::string::npos) << report;
+        EXPECT_FALSE(std::filesystem::exists(out / "GameplayResources.json.gz")) << report;
+    }
 }
 
 TEST(Definitions_ContentTool, ProbeRefusesADamagedDefinitionsFile)

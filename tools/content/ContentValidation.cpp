@@ -1,0 +1,18 @@
+#include "ContentValidation.h"
+
+#include "model/definitions/LGameDefinition.h"
+#include "model/definitions/QVDefinitions.h"
+
+std::vector<std::string> ContentValidation::findings(const platform::Value& definitions)
+{
+    QVDefinitions::definitionSetup();
+    LGameDefinition::clearDefinitions();
+    LGameDefinition::LoadSummary summary = LGameDefinition::loadDefinitions(definitions);
+    std::vector<std::string> found;
+    for (const platform::Error& finding : summary.findings)
+        found.push_back(finding.domain);
+    if (summary.skipped > 0)
+        found.push_back(std::to_string(summary.skipped) + " record(s) refused while loading (see the log above)");
+    LGameDefinition::clearDefinitions();
+    return found;
+}

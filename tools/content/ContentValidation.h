@@ -1,0 +1,16 @@
+#pragma once
+
+// Loads a pack's definition records as the game does and collects what the
+// validation finds: every reference that does not resolve, each naming its record
+// and field. A pack with any finding is not written.
+
+#include "platform/foundation/Value.h"
+
+#include <string>
+#include <vector>
+
+namespace ContentValidation {
+
+std::vector<std::string> findings(const platform::Value& definitions);
+
+} // namespace ContentValidation
