@@ -34,18 +34,21 @@ public:
     // The store icon size at the scale.
     virtual LGImageGeneratorParams standardStoreParams(float scale) { return { 64, 64, scale }; }
     // Each renders off screen and calls the completion with the image (none when it
-    // cannot), at once or later on the main thread.
+    // cannot), at once or later on the main thread. Without a generator: none, at once.
     virtual void generateImageForPet_withParams_completionBlock(
-        const QVPetDef&, const LGImageGeneratorParams&, Completion)
+        const QVPetDef&, const LGImageGeneratorParams&, Completion done)
     {
+        done({});
     }
     virtual void generateImageForPet_behavior_withParams_completionBlock(
-        const QVPetDef&, const std::string& /*animation*/, const LGImageGeneratorParams&, Completion)
+        const QVPetDef&, const std::string& /*animation*/, const LGImageGeneratorParams&, Completion done)
     {
+        done({});
     }
     virtual void generateImageForSkin_withParams_completionBlock(
-        const QVSkinDef&, const LGImageGeneratorParams&, Completion)
+        const QVSkinDef&, const LGImageGeneratorParams&, Completion done)
     {
+        done({});
     }
     // The pet default definition's animation for the static idle behaviour.
     virtual std::string staticIdleAnimation() { return "idle"; }

@@ -12,6 +12,7 @@
 #include "model/definitions/QVColorDefaultDef.h"
 #include "model/definitions/QVDefinitionsGameUtilitiesProvider.h"
 #include "model/definitions/QVDreamDef.h"
+#include "model/definitions/QVDropWeightSystem.h"
 #include "model/definitions/QVGameplayDefaultDef.h"
 #include "model/definitions/QVLanguageDef.h"
 #include "model/definitions/QVLevelCurveDef.h"
@@ -127,6 +128,14 @@ void QVDefinitions::definitionSetup()
 
     installArchiveLoader();
     registerGameUtilitiesProvider();
+}
+
+void QVDefinitions::resetLoadedLists()
+{
+    QVPetDef::resetPetDef();
+    QVPetAccessoryDef::reset();
+    QVDecorationBaseDef::resetDecorationGroupCache();
+    QVDropWeightSystem::reset();
 }
 
 void QVDefinitions::registerGameUtilitiesProvider()

@@ -22,6 +22,10 @@ public:
     static void registerGameUtilitiesProvider();
     // Classes of other subsystems, registered by every later definitionSetup.
     static void addSetupClasses(std::vector<LGameDefinition::ClassEntry> classes);
+    // Empties the lists definitions fill while they load (pet groups and texture names,
+    // accessory names, decoration groups, drop tables): the data reset. Clearing the
+    // registry alone keeps them.
+    static void resetLoadedLists();
     // The game's 59 "def_type" names in registration order.
     static const std::vector<std::string>& definitionTypeOrder();
 };

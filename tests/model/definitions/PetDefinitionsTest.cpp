@@ -64,7 +64,7 @@ TEST_F(Definitions_Pets, PetFieldsDreamsGroupsAndLookups)
     // Clearing the registry alone keeps the groups; the data reset drops them.
     LGameDefinition::clearDefinitions();
     EXPECT_EQ(QVPetDef::petDefsForGroup("meadow").size(), 2u);
-    QVPetDef::resetPetDef();
+    QVDefinitions::resetLoadedLists();
     EXPECT_TRUE(QVPetDef::petDefsForGroup("meadow").empty());
 }
 
@@ -110,6 +110,19 @@ TEST_F(Definitions_Pets, PetImagesUseTheirKeysAndAFetchWaitsForALateRender)
     EXPECT_TRUE(pip->fullSizeImageWithBehavior("wave"));
     EXPECT_TRUE(LImageCache::sharedCache().objectForKey("QVPetDef_pip_wave_fullSizeImage"));
     EXPECT_EQ(generator->rendered.back(), "pet:pip:wave@160x160");
+}
+
+TEST_F(Definitions_Pets, WithoutAGeneratorAFetchStillCompletesWithNothing)
+{
+    platform::Services::remove<QVImageGeneratorServices>();
+    load(R"([{"def_type": "PetDef", "def_identifier": "pip"}, {"def_type": "SkinDef", "def_identifier": "hut"}])");
+    int calls = 0;
+    QVPetDef::definition("pip")->fetchMenuIconImage([&](Ref<platform::Image> image) { calls += image ? 10 : 1; });
+    QVSkinDef::definition("hut")->fetchMenuIconImage([&](Ref<platform::Image> image) { calls += image ? 10 : 1; });
+    EXPECT_EQ(calls, 1);
+    platform::RunLoop::main().runFor(0.05);
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(QVPetDef::definition("pip")->menuIconImage());
 }
 
 TEST_F(Definitions_Pets, StoreDataSourceSaysWhetherTheLockIsHeld)

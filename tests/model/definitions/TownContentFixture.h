@@ -80,10 +80,7 @@ protected:
     }
     static void resetLists()
     {
-        QVPetDef::resetPetDef();
-        QVPetAccessoryDef::reset();
-        QVDecorationBaseDef::resetDecorationGroupCache();
-        QVDropWeightSystem::reset();
+        QVDefinitions::resetLoadedLists();
         LImageCache::sharedCache().removeAllObjects();
     }
 
