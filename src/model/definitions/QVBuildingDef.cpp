@@ -19,11 +19,11 @@ QV_DEFINE_DEFINITION(QVTownExpansionDef, QVBuildingDef)
 
 namespace {
 
-using GroupCache = std::map<std::string, std::vector<Ref<LGameDefinitionProxy>>, std::less<>>;
+using DecorationGroupCache = std::map<std::string, std::vector<Ref<LGameDefinitionProxy>>, std::less<>>;
 
-GroupCache& groupCache()
+DecorationGroupCache& decorationGroupCache()
 {
-    static GroupCache cache;
+    static DecorationGroupCache cache;
     return cache;
 }
 
@@ -112,7 +112,7 @@ platform::Value QVBuildingDef::storeExpressionDataSource() const
 namespace {
 
 // The town default when it is loaded; the construction prefixes read empty without it.
-Ref<QVTownDefaultDef> townDefault()
+Ref<QVTownDefaultDef> loadedTownDefault()
 {
     return QVTownDefaultDef::definition("default");
 }
@@ -136,7 +136,7 @@ void QVHousingDef::validate(std::vector<platform::Error>& errors) const
 
 std::string QVHousingDef::underConstructionImagePrefix() const
 {
-    Ref<QVTownDefaultDef> town = townDefault();
+    Ref<QVTownDefaultDef> town = loadedTownDefault();
     return town ? town->housingConstructionPrefix() : std::string();
 }
 
@@ -157,7 +157,7 @@ bool QVBusinessDef::initWithDictionary(const platform::Value& record)
 
 std::string QVBusinessDef::underConstructionImagePrefix() const
 {
-    Ref<QVTownDefaultDef> town = townDefault();
+    Ref<QVTownDefaultDef> town = loadedTownDefault();
     return town ? town->businessConstructionPrefix() : std::string();
 }
 
@@ -185,19 +185,19 @@ bool QVDecorationBaseDef::initWithDictionary(const platform::Value& record)
 void QVDecorationBaseDef::cacheDecorationForGroup(const QVDecorationBaseDef& decoration)
 {
     for (const std::string& group : decoration.groups())
-        groupCache()[group].push_back(LGameDefinitionProxy::proxyForType_andIdentifier(
+        decorationGroupCache()[group].push_back(LGameDefinitionProxy::proxyForType_andIdentifier(
             decoration.definitionType(), decoration.definitionIdentifier()));
 }
 
 const std::vector<Ref<LGameDefinitionProxy>>* QVDecorationBaseDef::decorationDefsForGroup(std::string_view group)
 {
-    auto found = groupCache().find(group);
-    return found == groupCache().end() ? nullptr : &found->second;
+    auto found = decorationGroupCache().find(group);
+    return found == decorationGroupCache().end() ? nullptr : &found->second;
 }
 
 void QVDecorationBaseDef::resetDecorationGroupCache()
 {
-    groupCache().clear();
+    decorationGroupCache().clear();
 }
 
 void QVTownDecorationDef::validate(std::vector<platform::Error>& errors) const

@@ -17,7 +17,7 @@ QV_DEFINE_DEFINITION(QVDreamDelightPetDef, QVIncrementalDreamDef)
 
 namespace {
 
-constexpr const char* kLogGroup = "Definitions";
+constexpr const char* kDreamLogGroup = "Definitions";
 
 } // namespace
 
@@ -25,7 +25,7 @@ constexpr const char* kLogGroup = "Definitions";
 
 void QVDreamDef::logUnanswered(const char* question) const
 {
-    LLOG_ERROR(kLogGroup, "Dream %@ has no %s for its kind; answering nothing", description(), question);
+    LLOG_ERROR(kDreamLogGroup, "Dream %@ has no %s for its kind; answering nothing", description(), question);
 }
 
 void QVDreamDef::merge(platform::Value& into, const platform::Value& from)

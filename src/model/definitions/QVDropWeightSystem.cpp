@@ -6,9 +6,9 @@
 
 namespace {
 
-constexpr const char* kLogGroup = "Definitions";
+constexpr const char* kDropWeightLogGroup = "Definitions";
 
-std::map<std::string, std::vector<QVDropWeightSystem::Entry>, std::less<>>& tables()
+std::map<std::string, std::vector<QVDropWeightSystem::Entry>, std::less<>>& dropWeightTables()
 {
     static std::map<std::string, std::vector<QVDropWeightSystem::Entry>, std::less<>> shared;
     return shared;
@@ -21,11 +21,11 @@ void QVDropWeightSystem::recordDropWeight_def(const platform::Value& weights, co
     for (const platform::Value::Entry& entry : weights.dictionaryEntries()) {
         int32_t weight = entry.value.intValue();
         if (!entry.value.isNumber() || weight <= 0) {
-            LLOG_ERROR(kLogGroup, "Drop weight %@ of %@ is not a positive integer; left out", entry.key,
+            LLOG_ERROR(kDropWeightLogGroup, "Drop weight %@ of %@ is not a positive integer; left out", entry.key,
                 definition.description());
             continue;
         }
-        std::vector<Entry>& table = tables()[entry.key];
+        std::vector<Entry>& table = dropWeightTables()[entry.key];
         Entry made { definition.definitionType(), definition.definitionIdentifier(), weight };
         bool replaced = false;
         for (Entry& existing : table)
@@ -40,11 +40,11 @@ void QVDropWeightSystem::recordDropWeight_def(const platform::Value& weights, co
 
 std::vector<QVDropWeightSystem::Entry> QVDropWeightSystem::entriesForWeightType(std::string_view weightType)
 {
-    auto found = tables().find(weightType);
-    return found == tables().end() ? std::vector<Entry>() : found->second;
+    auto found = dropWeightTables().find(weightType);
+    return found == dropWeightTables().end() ? std::vector<Entry>() : found->second;
 }
 
 void QVDropWeightSystem::reset()
 {
-    tables().clear();
+    dropWeightTables().clear();
 }

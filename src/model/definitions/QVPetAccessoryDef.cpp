@@ -4,7 +4,7 @@ QV_DEFINE_DEFINITION(QVPetAccessoryDef, QVGameDef)
 
 namespace {
 
-std::vector<std::string>& masterList()
+std::vector<std::string>& accessoryMasterList()
 {
     static std::vector<std::string> names;
     return names;
@@ -28,15 +28,15 @@ bool QVPetAccessoryDef::initWithDictionary(const platform::Value& record)
 
 const std::vector<std::string>& QVPetAccessoryDef::accessoryNameMasterList()
 {
-    return masterList();
+    return accessoryMasterList();
 }
 
 void QVPetAccessoryDef::addAccessoryName(std::string name)
 {
-    masterList().push_back(std::move(name));
+    accessoryMasterList().push_back(std::move(name));
 }
 
 void QVPetAccessoryDef::reset()
 {
-    masterList().clear();
+    accessoryMasterList().clear();
 }

@@ -15,16 +15,16 @@ QV_DEFINE_DEFINITION(QVPetDef, QVGameDef)
 
 namespace {
 
-struct PetState {
+struct PetDefState {
     std::map<std::string, std::vector<LDefinitionProxy<QVPetDef>>, std::less<>> groups;
     std::optional<std::vector<std::string>> textureNames;
 };
 
-std::unique_ptr<PetState>& petState()
+std::unique_ptr<PetDefState>& petDefState()
 {
-    static std::unique_ptr<PetState> state;
+    static std::unique_ptr<PetDefState> state;
     if (!state)
-        state = std::make_unique<PetState>();
+        state = std::make_unique<PetDefState>();
     return state;
 }
 
@@ -85,18 +85,18 @@ void QVPetDef::validate(std::vector<platform::Error>& errors) const
 void QVPetDef::registerPetDefForGroups(const QVPetDef& pet)
 {
     for (const std::string& group : pet.groups())
-        petState()->groups[group].push_back(proxyWithIdentifier(pet.definitionIdentifier()));
+        petDefState()->groups[group].push_back(proxyWithIdentifier(pet.definitionIdentifier()));
 }
 
 std::vector<LDefinitionProxy<QVPetDef>> QVPetDef::petDefsForGroup(std::string_view group)
 {
-    auto found = petState()->groups.find(group);
-    return found == petState()->groups.end() ? std::vector<LDefinitionProxy<QVPetDef>>() : found->second;
+    auto found = petDefState()->groups.find(group);
+    return found == petDefState()->groups.end() ? std::vector<LDefinitionProxy<QVPetDef>>() : found->second;
 }
 
 const std::vector<std::string>& QVPetDef::textureNamesToLoad()
 {
-    std::optional<std::vector<std::string>>& names = petState()->textureNames;
+    std::optional<std::vector<std::string>>& names = petDefState()->textureNames;
     if (!names) {
         names.emplace();
         if (const Table* pets = allDefinitions())
@@ -108,7 +108,7 @@ const std::vector<std::string>& QVPetDef::textureNamesToLoad()
 
 void QVPetDef::resetPetDef()
 {
-    petState().reset();
+    petDefState().reset();
 }
 
 Ref<LGameDefinition> QVPetDef::lookup(std::string_view key, std::string_view type) const

@@ -13,7 +13,7 @@ QV_DEFINE_DEFINITION(QVTownGridDef, QVGameDef)
 namespace {
 
 // A grid coordinate is read as a float and kept as the integer part.
-platform::Point gridPoint(const platform::Value& x, const platform::Value& y)
+platform::Point townGridPoint(const platform::Value& x, const platform::Value& y)
 {
     return { std::trunc(x.floatValue()), std::trunc(y.floatValue()) };
 }
@@ -27,7 +27,7 @@ bool QVBuildingDefaultDef::initWithDictionary(const platform::Value& record)
     m_isOffGrid = record["is_off_grid"].boolValue();
     m_orientRight = record["orient_right"].boolValue();
     m_lockPlacement = record["lock_placement"].boolValue();
-    m_gridCoord = gridPoint(record["grid_x"], record["grid_y"]);
+    m_gridCoord = townGridPoint(record["grid_x"], record["grid_y"]);
     m_buildingDef = LGameDefinitionProxy::proxyForType_andIdentifier(
         record["type"].stringValue(), record["identifier"].stringValue());
     return true;
@@ -64,7 +64,7 @@ bool QVTownDefaultDef::initWithDictionary(const platform::Value& record)
     for (const platform::Value& pet : record["initial_pets"].arrayItems())
         m_pets.push_back({ LGameDefinitionProxy::proxyForType_andIdentifier(
                                QVPetDef::staticDefinitionType(), pet["pet_def"].stringValue()),
-            gridPoint(pet["house_coord_x"], pet["house_coord_y"]), pet["orient_right"].boolValue() });
+            townGridPoint(pet["house_coord_x"], pet["house_coord_y"]), pet["orient_right"].boolValue() });
     return true;
 }
 

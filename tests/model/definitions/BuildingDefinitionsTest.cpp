@@ -27,7 +27,7 @@ constexpr const char* kTown = R"([
     {"def_type": "TownExpansionDef", "def_identifier": "east", "building_skin": "skin_1x1", "start_x": 20.5,
      "start_y": 10, "size": 10}])";
 
-std::vector<std::string> identifiers(const std::vector<Ref<LGameDefinitionProxy>>* proxies)
+std::vector<std::string> decorationIdentifiers(const std::vector<Ref<LGameDefinitionProxy>>* proxies)
 {
     std::vector<std::string> names;
     if (proxies)
@@ -76,9 +76,9 @@ TEST_F(Definitions_Buildings, TasksSpritesAndSkinsOfEveryKind)
     EXPECT_EQ(east->origin(), (platform::Point { 20.5f, 10 }));
     EXPECT_EQ(east->size(), 10);
 
-    EXPECT_EQ(identifiers(QVDecorationBaseDef::decorationDefsForGroup("trees")),
+    EXPECT_EQ(decorationIdentifiers(QVDecorationBaseDef::decorationDefsForGroup("trees")),
         (std::vector<std::string> { "tree", "bush" }));
-    EXPECT_EQ(identifiers(QVDecorationBaseDef::decorationDefsForGroup("park")), (std::vector<std::string> { "tree" }));
+    EXPECT_EQ(decorationIdentifiers(QVDecorationBaseDef::decorationDefsForGroup("park")), (std::vector<std::string> { "tree" }));
     EXPECT_EQ(QVDecorationBaseDef::decorationDefsForGroup("none"), nullptr);
     EXPECT_EQ(QVDropWeightSystem::entriesForWeightType("house_drop"),
         (std::vector<QVDropWeightSystem::Entry> { { "HousingDef", "cottage", 3 } }));

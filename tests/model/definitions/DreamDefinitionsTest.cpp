@@ -23,7 +23,7 @@ constexpr const char* kDreams = R"([
     {"def_type": "DreamCollectDef", "def_identifier": "carrots", "business_def_id": "bakery", "num_required": 3},
     {"def_type": "DreamDelightPetDef", "def_identifier": "delight", "num_required": 2}])";
 
-template <typename T> Ref<T> dream(const char* identifier)
+template <typename T> Ref<T> dreamDef(const char* identifier)
 {
     return T::definition(identifier);
 }
@@ -38,34 +38,34 @@ TEST_F(Definitions_Dreams, KindsStepsAndReferences)
         uint32_t type;
         bool incremental;
     };
-    for (const KindCase& c : { KindCase { dream<QVDreamHouseDef>("cottage_blue"), 1, false },
-             KindCase { dream<QVDreamBusinessDef>("biz"), 2, false },
-             KindCase { dream<QVDreamVacationDef>("trip"), 4, false },
-             KindCase { dream<QVDreamDecorationDef>("trees"), 8, true },
-             KindCase { dream<QVDreamExpansionDef>("expand"), 16, true },
-             KindCase { dream<QVDreamCollectDef>("carrots"), 32, true },
-             KindCase { dream<QVDreamAcquirePetDef>("friend"), 64, false },
-             KindCase { dream<QVDreamDelightPetDef>("delight"), 128, true } }) {
+    for (const KindCase& c : { KindCase { dreamDef<QVDreamHouseDef>("cottage_blue"), 1, false },
+             KindCase { dreamDef<QVDreamBusinessDef>("biz"), 2, false },
+             KindCase { dreamDef<QVDreamVacationDef>("trip"), 4, false },
+             KindCase { dreamDef<QVDreamDecorationDef>("trees"), 8, true },
+             KindCase { dreamDef<QVDreamExpansionDef>("expand"), 16, true },
+             KindCase { dreamDef<QVDreamCollectDef>("carrots"), 32, true },
+             KindCase { dreamDef<QVDreamAcquirePetDef>("friend"), 64, false },
+             KindCase { dreamDef<QVDreamDelightPetDef>("delight"), 128, true } }) {
         ASSERT_TRUE(c.dream);
         EXPECT_EQ(c.dream->dreamType(), c.type) << c.dream->description();
         EXPECT_EQ(c.dream->isIncremental(), c.incremental) << c.dream->description();
     }
-    EXPECT_EQ(dream<QVDreamHouseDef>("cottage_blue")->houseDef()->definitionIdentifier(), "cottage_blue");
-    EXPECT_EQ(dream<QVDreamAcquirePetDef>("friend")->petDef()->definitionIdentifier(), "mo");
-    EXPECT_EQ(dream<QVDreamCollectDef>("carrots")->numRequired(), 3);
-    EXPECT_EQ(dream<QVDreamExpansionDef>("expand")->numRequired(), 0);
-    EXPECT_EQ(dream<QVDreamBusinessDef>("biz")->rewardDef()->definitionType(), "LRewardDef");
-    EXPECT_NE(dream<QVDreamBusinessDef>("biz")->rewardDef().get(), dream<QVDreamBusinessDef>("biz")->rewardDef().get());
+    EXPECT_EQ(dreamDef<QVDreamHouseDef>("cottage_blue")->houseDef()->definitionIdentifier(), "cottage_blue");
+    EXPECT_EQ(dreamDef<QVDreamAcquirePetDef>("friend")->petDef()->definitionIdentifier(), "mo");
+    EXPECT_EQ(dreamDef<QVDreamCollectDef>("carrots")->numRequired(), 3);
+    EXPECT_EQ(dreamDef<QVDreamExpansionDef>("expand")->numRequired(), 0);
+    EXPECT_EQ(dreamDef<QVDreamBusinessDef>("biz")->rewardDef()->definitionType(), "LRewardDef");
+    EXPECT_NE(dreamDef<QVDreamBusinessDef>("biz")->rewardDef().get(), dreamDef<QVDreamBusinessDef>("biz")->rewardDef().get());
 }
 
 TEST_F(Definitions_Dreams, AFieldTheKindLacksAnswersNothing)
 {
     load(kDreams);
-    EXPECT_EQ(dream<QVDreamHouseDef>("cottage_blue")->numRequired(), std::nullopt);
-    EXPECT_EQ(dream<QVDreamVacationDef>("trip")->numRequired(), std::nullopt);
-    EXPECT_FALSE(dream<QVDreamDelightPetDef>("delight")->dreamGoalImage());
+    EXPECT_EQ(dreamDef<QVDreamHouseDef>("cottage_blue")->numRequired(), std::nullopt);
+    EXPECT_EQ(dreamDef<QVDreamVacationDef>("trip")->numRequired(), std::nullopt);
+    EXPECT_FALSE(dreamDef<QVDreamDelightPetDef>("delight")->dreamGoalImage());
     // The mission is not loaded: the vacation has no destination yet.
-    EXPECT_FALSE(dream<QVDreamVacationDef>("trip")->replacements().contains("destinationName"));
+    EXPECT_FALSE(dreamDef<QVDreamVacationDef>("trip")->replacements().contains("destinationName"));
 }
 
 TEST_F(Definitions_Dreams, TitlesReplacementsAndTheDecorationShown)
@@ -74,23 +74,23 @@ TEST_F(Definitions_Dreams, TitlesReplacementsAndTheDecorationShown)
     LStringTable::sharedStrings()->setStrings(json(R"({"DreamHouseDef.cottage_blue.title_override": "Blue!",
         "DreamBusinessDef.biz.title_override": "Unused", "SkinDef.skin.display_name": "Hut",
         "SkinDef.skin.display_name_plural": "Huts", "PetDef.mo.display_name": "Mo"})"));
-    EXPECT_EQ(dream<QVDreamHouseDef>("cottage_blue")->titleOverride(), "Blue!");
-    EXPECT_EQ(dream<QVDreamBusinessDef>("biz")->titleOverride(), "");
+    EXPECT_EQ(dreamDef<QVDreamHouseDef>("cottage_blue")->titleOverride(), "Blue!");
+    EXPECT_EQ(dreamDef<QVDreamBusinessDef>("biz")->titleOverride(), "");
 
-    platform::Value house = dream<QVDreamHouseDef>("cottage_blue")->replacements();
+    platform::Value house = dreamDef<QVDreamHouseDef>("cottage_blue")->replacements();
     EXPECT_EQ(house["newline"].stringValue(), "\n");
     EXPECT_EQ(house["houseName.plural"].stringValue(), "Huts");
-    EXPECT_EQ(dream<QVDreamCollectDef>("carrots")->replacements()["businessName.singular"].stringValue(), "Hut");
-    EXPECT_EQ(dream<QVDreamCollectDef>("carrots")->replacements()["numRequired"].stringValue(), "3");
-    EXPECT_EQ(dream<QVDreamAcquirePetDef>("friend")->replacements()["petName"].stringValue(), "Mo");
+    EXPECT_EQ(dreamDef<QVDreamCollectDef>("carrots")->replacements()["businessName.singular"].stringValue(), "Hut");
+    EXPECT_EQ(dreamDef<QVDreamCollectDef>("carrots")->replacements()["numRequired"].stringValue(), "3");
+    EXPECT_EQ(dreamDef<QVDreamAcquirePetDef>("friend")->replacements()["petName"].stringValue(), "Mo");
 
     // Groups are searched in order until one has a decoration; an explicit list wins
     // whether or not its record exists.
-    Ref<QVDreamDecorationDef> trees = dream<QVDreamDecorationDef>("trees");
+    Ref<QVDreamDecorationDef> trees = dreamDef<QVDreamDecorationDef>("trees");
     EXPECT_EQ(trees->firstMatchingDef()->definitionIdentifier(), "oak");
     EXPECT_EQ(trees->replacements()["decorationName.singular"].stringValue(), "Hut");
-    EXPECT_EQ(dream<QVDreamDecorationDef>("listed")->firstMatchingDef()->definitionIdentifier(), "elm");
-    Ref<QVDreamDecorationDef> bare = dream<QVDreamDecorationDef>("bare");
+    EXPECT_EQ(dreamDef<QVDreamDecorationDef>("listed")->firstMatchingDef()->definitionIdentifier(), "elm");
+    Ref<QVDreamDecorationDef> bare = dreamDef<QVDreamDecorationDef>("bare");
     EXPECT_FALSE(bare->firstMatchingDef());
     platform::Value only = bare->replacements();
     EXPECT_EQ(only.size(), 2u);
