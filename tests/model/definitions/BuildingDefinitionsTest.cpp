@@ -78,7 +78,8 @@ TEST_F(Definitions_Buildings, TasksSpritesAndSkinsOfEveryKind)
 
     EXPECT_EQ(decorationIdentifiers(QVDecorationBaseDef::decorationDefsForGroup("trees")),
         (std::vector<std::string> { "tree", "bush" }));
-    EXPECT_EQ(decorationIdentifiers(QVDecorationBaseDef::decorationDefsForGroup("park")), (std::vector<std::string> { "tree" }));
+    EXPECT_EQ(decorationIdentifiers(QVDecorationBaseDef::decorationDefsForGroup("park")),
+        (std::vector<std::string> { "tree" }));
     EXPECT_EQ(QVDecorationBaseDef::decorationDefsForGroup("none"), nullptr);
     EXPECT_EQ(QVDropWeightSystem::entriesForWeightType("house_drop"),
         (std::vector<QVDropWeightSystem::Entry> { { "HousingDef", "cottage", 3 } }));

@@ -55,7 +55,8 @@ TEST_F(Definitions_Dreams, KindsStepsAndReferences)
     EXPECT_EQ(dreamDef<QVDreamCollectDef>("carrots")->numRequired(), 3);
     EXPECT_EQ(dreamDef<QVDreamExpansionDef>("expand")->numRequired(), 0);
     EXPECT_EQ(dreamDef<QVDreamBusinessDef>("biz")->rewardDef()->definitionType(), "LRewardDef");
-    EXPECT_NE(dreamDef<QVDreamBusinessDef>("biz")->rewardDef().get(), dreamDef<QVDreamBusinessDef>("biz")->rewardDef().get());
+    EXPECT_NE(
+        dreamDef<QVDreamBusinessDef>("biz")->rewardDef().get(), dreamDef<QVDreamBusinessDef>("biz")->rewardDef().get());
 }
 
 TEST_F(Definitions_Dreams, AFieldTheKindLacksAnswersNothing)
