@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -31,6 +32,8 @@ extern "C" const char* __lsan_default_suppressions()
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // A peer that closes while a test still writes (a refused upload) is an error to check, not a kill.
+    std::signal(SIGPIPE, SIG_IGN);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ServiceReset);
     // An assertion in code under test throws, so a test can expect it.
     platform::throwOnAssertion();

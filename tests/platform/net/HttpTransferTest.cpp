@@ -117,8 +117,10 @@ protected:
 TEST_F(Platform_HttpTransfer, OneThreadDrivesManyTransfersAtOnce)
 {
     constexpr int kCount = 4;
+    // Two seconds each at the server's rate, so all four are under way together even on a busy machine.
+    constexpr size_t kLength = 16384;
     for (int i = 0; i < kCount; ++i) {
-        putResource("slow" + std::to_string(i) + ".bin", noisyBytes(4096, uint32_t(i + 1)));
+        putResource("slow" + std::to_string(i) + ".bin", noisyBytes(kLength, uint32_t(i + 1)));
         addRule(R"({"match": {"path": "res/slow)" + std::to_string(i) + R"(.bin"}, "action": {"rate": 8192}})");
     }
     Ref<platform::Thread> network = makeRef<platform::Thread>("Network");
@@ -127,7 +129,7 @@ TEST_F(Platform_HttpTransfer, OneThreadDrivesManyTransfersAtOnce)
     network->performAndWait([&] { networkId = std::this_thread::get_id(); });
 
     Result results[kCount];
-    std::vector<int> arrivals; // which transfer each chunk belonged to, in order (network thread)
+    size_t mostInFlight = 0; // transfers under way when a chunk arrived (network thread)
     std::atomic<int> ended { 0 };
     std::vector<Ref<HttpTransfer>> transfers;
     network->performAndWait([&] {
@@ -136,7 +138,7 @@ TEST_F(Platform_HttpTransfer, OneThreadDrivesManyTransfersAtOnce)
             transfer->setUrl(url("res/slow" + std::to_string(i) + ".bin"));
             record(*transfer, results[i], networkId);
             transfer->setDataHandler([&, i](const uint8_t* bytes, size_t length) {
-                arrivals.push_back(i);
+                mostInFlight = std::max(mostInFlight, platform::HttpTransferDriver::current().activeTransferCount());
                 results[i].body.append(reinterpret_cast<const char*>(bytes), length);
                 return true;
             });
@@ -155,12 +157,10 @@ TEST_F(Platform_HttpTransfer, OneThreadDrivesManyTransfersAtOnce)
         EXPECT_FALSE(results[i].error) << i;
         EXPECT_EQ(results[i].completions, 1);
         EXPECT_TRUE(results[i].handlersOnDrivingThread);
-        EXPECT_EQ(results[i].body, noisyBytes(4096, uint32_t(i + 1))) << i;
+        EXPECT_EQ(results[i].body, noisyBytes(kLength, uint32_t(i + 1))) << i;
     }
-    // Interleaved: bytes of another transfer arrived between the first and the last chunk of one.
-    auto first = std::find(arrivals.begin(), arrivals.end(), 0);
-    auto last = std::find(arrivals.rbegin(), arrivals.rend(), 0).base();
-    EXPECT_TRUE(std::any_of(first, last, [](int owner) { return owner != 0; }));
+    // All four were under way together on the one thread.
+    EXPECT_EQ(mostInFlight, size_t(kCount));
     network->performAndWait([&] { EXPECT_EQ(platform::HttpTransferDriver::current().activeTransferCount(), 0u); });
 }
 
