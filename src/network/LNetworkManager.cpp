@@ -354,11 +354,17 @@ void LNetworkManager::addHTTPOperation(Ref<LHTTPOperation> http, std::function<v
 {
     QV_ASSERT(http, "no HTTP operation to add");
     http->setRunThread(networkThread());
+    addHTTPOperationToQueue(*m_networkQueue, std::move(http), std::move(afterwards));
+}
+
+void LNetworkManager::addHTTPOperationToQueue(
+    platform::OperationQueue& queue, Ref<LHTTPOperation> http, std::function<void()> afterwards)
+{
+    QV_ASSERT(http, "no HTTP operation to add");
     auto end = std::make_shared<TransferEnd>();
     http->setCompletionBlock([end] { end->signal(); });
-    // The worker stays taken while the transfer runs, so the queue's bound of four
-    // counts running transfers too. Only workers wait here, never the main thread.
-    m_networkQueue->addOperation([http = std::move(http), end, afterwards = std::move(afterwards)] {
+    // The worker stays taken while the transfer runs. Only workers wait here, never the main thread.
+    queue.addOperation([http = std::move(http), end, afterwards = std::move(afterwards)] {
         http->start();
         end->wait();
         if (afterwards)

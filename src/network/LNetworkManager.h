@@ -100,6 +100,10 @@ public:
     // worker. The dispatcher uses the operation's completion block; the operation's
     // dispatch queue must not be this queue (its workers may all be waiting here).
     void addHTTPOperation(Ref<LHTTPOperation> http, std::function<void()> afterwards = {});
+    // The same on another queue: the transfer holds one of `queue`'s workers until it ends, so
+    // the queue's bound counts running transfers. `http` already names its run thread.
+    static void addHTTPOperationToQueue(
+        platform::OperationQueue& queue, Ref<LHTTPOperation> http, std::function<void()> afterwards = {});
 
     // Requests
     void addRequest(LNetworkRequest& request);

@@ -84,27 +84,6 @@ std::string newPartialName()
     return std::string(kPartialPrefix) + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
-// Ends an operation of the network queue when its transfer has ended.
-class TransferEnd {
-public:
-    void signal()
-    {
-        std::lock_guard lock(m_mutex);
-        m_ended = true;
-        m_condition.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_condition.wait(lock, [this] { return m_ended; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_condition;
-    bool m_ended = false;
-};
-
 } // namespace
 
 std::optional<std::string> LResourceCreateMD5HashForPath(const std::string& path, size_t chunkSize)
@@ -605,14 +584,7 @@ Ref<LHTTPOperation> LResourceCache::newHTTPOperationForURL(const std::string& ur
 
 void LResourceCache::queueHTTPOperation(Ref<LHTTPOperation> http) const
 {
-    auto end = std::make_shared<TransferEnd>();
-    http->setCompletionBlock([end] { end->signal(); });
-    // The worker stays taken while its transfer runs, so the queue's bound counts
-    // transfers. Only workers wait here, never the main thread.
-    networkQueue().addOperation([http = std::move(http), end] {
-        http->start();
-        end->wait();
-    });
+    LNetworkManager::addHTTPOperationToQueue(networkQueue(), std::move(http));
 }
 
 std::string LResourceCache::description() const

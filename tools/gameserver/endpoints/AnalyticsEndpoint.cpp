@@ -2,6 +2,7 @@
 
 #include "gameserver/ServerFlags.h"
 #include "gameserver/ServerLog.h"
+#include "gameserver/SqliteStatement.h"
 
 #include <sqlite3.h>
 
@@ -20,23 +21,6 @@ platform::Error storeError(sqlite3* database, const char* what)
     return platform::Error("GameServerStore", 1,
         platform::Value::dictionary({ { "NSLocalizedDescription", std::string(what) + ": " + reason } }));
 }
-
-class Statement {
-public:
-    Statement(sqlite3* database, const char* sql)
-    {
-        if (sqlite3_prepare_v2(database, sql, -1, &m_statement, nullptr) != SQLITE_OK)
-            m_statement = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    explicit operator bool() const { return m_statement != nullptr; }
-    sqlite3_stmt* get() const { return m_statement; }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-};
 
 } // namespace
 
@@ -84,30 +68,27 @@ platform::Expected<void> AnalyticsEndpoint::store(int64_t arrivedAt, const platf
     std::lock_guard lock(m_lock);
     if (!m_database)
         return storeError(nullptr, "store events");
-    sqlite3_exec(m_database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    Transaction transaction(m_database);
     Statement insert(m_database, "INSERT INTO analytics (arrived_at, event) VALUES (?, ?)");
-    bool ok = bool(insert);
+    bool ok = transaction && insert;
     for (size_t i = 0; ok && i < events.size(); ++i) {
-        std::string text = platform::toJSON(events[i]);
-        sqlite3_reset(insert.get());
-        sqlite3_bind_int64(insert.get(), 1, arrivedAt);
-        sqlite3_bind_text(insert.get(), 2, text.data(), int(text.size()), SQLITE_TRANSIENT);
-        ok = sqlite3_step(insert.get()) == SQLITE_DONE;
+        insert.reset();
+        insert.bind(1, arrivedAt);
+        insert.bind(2, platform::toJSON(events[i]));
+        ok = insert.run();
     }
     if (ok) {
         Statement trim(m_database, "DELETE FROM analytics WHERE event_id <= (SELECT MAX(event_id) FROM analytics) - ?");
-        ok = bool(trim);
+        ok = trim;
         if (ok) {
-            sqlite3_bind_int64(trim.get(), 1, kMaxStoredEvents);
-            ok = sqlite3_step(trim.get()) == SQLITE_DONE;
+            trim.bind(1, int64_t(kMaxStoredEvents));
+            ok = trim.run();
         }
     }
-    if (!ok) {
-        platform::Error error = storeError(m_database, "store events");
-        sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
-        return error;
-    }
-    if (sqlite3_exec(m_database, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    // Leaving without commit() rolls the batch back.
+    if (!ok)
+        return storeError(m_database, "store events");
+    if (!transaction.commit())
         return storeError(m_database, "commit events");
     return {};
 }
@@ -124,12 +105,11 @@ platform::Value AnalyticsEndpoint::events(size_t limit) const
         " ORDER BY event_id");
     if (!query)
         return list;
-    sqlite3_bind_int64(query.get(), 1, int64_t(limit));
-    while (sqlite3_step(query.get()) == SQLITE_ROW) {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(query.get(), 1));
-        platform::Expected<platform::Value> event = platform::parseJSON(text ? text : "");
-        list.append(platform::Value::dictionary({ { "arrivedAt", sqlite3_column_int64(query.get(), 0) },
-            { "event", event ? *event : platform::Value() } }));
+    query.bind(1, int64_t(limit));
+    while (query.step()) {
+        platform::Expected<platform::Value> event = platform::parseJSON(query.text(1));
+        list.append(platform::Value::dictionary(
+            { { "arrivedAt", query.integer(0) }, { "event", event ? *event : platform::Value() } }));
     }
     return list;
 }
