@@ -79,7 +79,7 @@ platform::Expected<void> AnalyticsEndpoint::store(int64_t arrivedAt, const platf
     }
     if (ok) {
         Statement trim(m_database, "DELETE FROM analytics WHERE event_id <= (SELECT MAX(event_id) FROM analytics) - ?");
-        ok = trim;
+        ok = bool(trim);
         if (ok) {
             trim.bind(1, int64_t(kMaxStoredEvents));
             ok = trim.run();
