@@ -243,8 +243,9 @@ TEST_F(GameServer_Protocol, ReportsAreStoredAndOversizedOnesRefused)
     // The server answers 413 and closes before reading the body, so the client may still be
     // writing when the connection goes; either way nothing is stored.
     httplib::Result oversized = client()->Post("/util/report", std::string((1 << 20) + 1, 'x'), "text/plain");
-    if (oversized)
+    if (oversized) {
         EXPECT_EQ(oversized->status, 413);
+    }
 
     platform::Value reports = control("GET", "reports")["reports"];
     ASSERT_EQ(reports.size(), 1u);
