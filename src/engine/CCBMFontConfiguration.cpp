@@ -93,17 +93,14 @@ platform::Expected<void> CCBMFontConfiguration::initWithFNTfile(const std::strin
 {
     purgeKerningDictionary();
     std::string path = CCFileUtils::fullPathFromRelativePath(fntFile);
-    std::error_code ignored;
-    if (!path.empty() && std::filesystem::file_size(path, ignored) > kMaxFontFileBytes)
-        return fontError(
-            kUnreadable, platform::stringWithFormat("engine: Error parsing FNTfile: %@", "file too large"));
-    platform::Expected<std::string> contents = path.empty()
-        ? platform::Expected<std::string>(platform::Error("NSCocoaErrorDomain", 260))
-        : platform::readTextFile(path);
+    // A font file is outside data: one too large to be a font is refused before it is read.
+    platform::Expected<std::vector<uint8_t>> contents = path.empty()
+        ? platform::Expected<std::vector<uint8_t>>(platform::Error("NSCocoaErrorDomain", 260))
+        : platform::readFile(path, kMaxFontFileBytes);
     if (!contents)
         return fontError(kUnreadable,
             platform::stringWithFormat("engine: Error parsing FNTfile: %@", contents.error().localizedDescription()));
-    return parseConfigFile_contents(*contents, fntFile);
+    return parseConfigFile_contents(std::string(contents->begin(), contents->end()), fntFile);
 }
 
 platform::Expected<void> CCBMFontConfiguration::parseConfigFile_contents(

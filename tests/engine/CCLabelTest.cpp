@@ -209,6 +209,14 @@ TEST_F(Engine_Labels, MalformedBitmapFontFilesAreRefused)
     ASSERT_FALSE(unreadable);
     EXPECT_EQ(unreadable.error().localizedDescription().rfind("engine: Error parsing FNTfile: ", 0), 0u);
 
+    // A file too large to be a font (a sparse file past 16 MiB) is refused without being read.
+    std::string huge = writeFont("huge.fnt", kTownFont);
+    std::filesystem::resize_file(huge, 16 * 1024 * 1024 + 1);
+    auto tooLarge = FNTConfigLoadFile(huge);
+    ASSERT_FALSE(tooLarge);
+    EXPECT_EQ(tooLarge.error().localizedDescription().rfind("engine: Error parsing FNTfile: ", 0), 0u);
+    std::filesystem::remove(huge);
+
     // A refused file is not cached: once mended, the same name loads.
     std::string path = writeFont("mended.fnt", replaced(kTownFont, "pages=1", "pages=2"));
     EXPECT_FALSE(FNTConfigLoadFile(path));
