@@ -8,6 +8,8 @@
 #include "model/definitions/QVDefinitions.h"
 #include "platform/foundation/Format.h"
 
+#include "support/BenchCheck.h"
+
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
@@ -208,13 +210,22 @@ void GunzipAndDOMParseAlone(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.json.size()));
 }
 
-BENCHMARK(LoadIntoRegistry)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
-BENCHMARK(GunzipAndParseIntoValue)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
-BENCHMARK(GunzipAndDOMParseAlone)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(LoadIntoRegistry)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(qvbench::minTime(1.0))
+    ->Repetitions(qvbench::repetitions(5));
+BENCHMARK(GunzipAndParseIntoValue)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(qvbench::minTime(1.0))
+    ->Repetitions(qvbench::repetitions(5));
+BENCHMARK(GunzipAndDOMParseAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(qvbench::minTime(1.0))
+    ->Repetitions(qvbench::repetitions(5));
 
 // Keeps the fastest repetition of each benchmark: on a shared machine the other
 // repetitions measure the neighbours' load, not this code.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public qvbench::CheckedReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -224,7 +235,7 @@ public:
             keepFastest(times, run.run_name.function_name, run.GetAdjustedRealTime());
             keepFastest(cpuTimes, run.run_name.function_name, run.GetAdjustedCPUTime());
         }
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
     std::map<std::string, double> cpuTimes;
@@ -246,7 +257,7 @@ int main(int argc, char** argv)
     std::printf("definitions file: %d records, %.1f MB JSON, %.2f MB gzip\n", kRecords,
         double(file().json.size()) / (1 << 20), double(file().gzip.size()) / (1 << 20));
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    qvbench::runBenchmarks(&reporter);
     // The fastest of five repetitions, in real and in CPU time.
     for (auto* table : { &reporter.times, &reporter.cpuTimes }) {
         const char* kind = table == &reporter.times ? "real" : "cpu";
@@ -260,5 +271,5 @@ int main(int argc, char** argv)
             kind, ours, parse, ours - parse, alone, ours / alone);
     }
     benchmark::Shutdown();
-    return 0;
+    return qvbench::exitStatus();
 }

@@ -14,9 +14,12 @@
 #include "platform/foundation/Clock.h"
 #include "platform/gl/GL.h"
 
+#include "support/BenchCheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -70,6 +73,10 @@ void BM_DirectorFrame2000ColourLayers(benchmark::State& state)
         frameTime += end - start;
         insideGL += s_insideGL + (end - finishStart);
     }
+    if (GLenum error = glGetError(); error != GL_NO_ERROR) {
+        state.SkipWithError(("GL error " + std::to_string(error)).c_str());
+        return;
+    }
     double frames = double(state.iterations());
     double fps = frames / frameTime;
     double outside = (frameTime - insideGL) / frameTime;
@@ -79,8 +86,8 @@ void BM_DirectorFrame2000ColourLayers(benchmark::State& state)
                 "frame outside the GL driver\n",
         fps, outside * 100);
 }
-BENCHMARK(BM_DirectorFrame2000ColourLayers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DirectorFrame2000ColourLayers)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0));
 
 } // namespace
 
-BENCHMARK_MAIN();
+QV_BENCH_MAIN()

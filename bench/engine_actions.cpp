@@ -11,6 +11,8 @@
 #include "engine/actions/CCScaleTo.h"
 #include "engine/actions/CCSequence.h"
 
+#include "support/BenchCheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -59,6 +61,12 @@ void stepFrames(benchmark::State& state, const MakeAction& make)
     for (auto _ : state)
         scheduler->tick(kFrame);
     state.SetItemsProcessed(state.iterations() * kNodes); // the time column is the cost of one frame
+    // The frames must have stepped the actions: every node still runs its one action
+    // and the last node has left its starting pose.
+    CCNode& last = *stage.nodes.back();
+    bool moved = last.position().x != 0 || last.position().y != 0 || last.rotation() != 0 || last.scaleX() != 1;
+    if (last.numberOfRunningActions() != 1 || !moved)
+        state.SkipWithError("the actions did not run");
 }
 
 void BM_MoveBy(benchmark::State& state)
@@ -102,6 +110,8 @@ void BM_StartAndFinish(benchmark::State& state)
         scheduler->tick(kFrame); // progress 1: stopped and removed
     }
     state.SetItemsProcessed(state.iterations() * kNodes);
+    if (stage.nodes.back()->numberOfRunningActions() != 0 || stage.nodes.back()->position().x <= 0)
+        state.SkipWithError("the one-frame actions did not run and finish");
 }
 
 } // namespace
@@ -112,4 +122,4 @@ BENCHMARK(BM_EasedMove)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sequence)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartAndFinish)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+QV_BENCH_MAIN()

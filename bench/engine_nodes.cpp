@@ -8,6 +8,8 @@
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
 
+#include "support/BenchCheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -76,6 +78,8 @@ void CachedWalk_Still(benchmark::State& state)
     for (auto _ : state)
         tree.root->updateWithTransform_block(CGAffineTransformIdentity, count);
     benchmark::DoNotOptimize(seen);
+    if (seen != size_t(state.iterations()) * tree.all.size())
+        state.SkipWithError("the walk did not hand every node to the block");
     report(state, tree);
 }
 
@@ -125,6 +129,8 @@ void CachedWalk_ApplyEachMatrix(benchmark::State& state)
         tree.root->updateWithTransform_block(CGAffineTransformIdentity, apply);
     }
     glFinish();
+    if (glGetError() != GL_NO_ERROR)
+        state.SkipWithError("GL error");
     report(state, tree);
 }
 
@@ -143,6 +149,8 @@ void Visit_MiddleLevelMoves(benchmark::State& state)
         tree.root->visit();
     }
     glFinish();
+    if (glGetError() != GL_NO_ERROR)
+        state.SkipWithError("GL error");
     report(state, tree);
 }
 
@@ -154,4 +162,4 @@ BENCHMARK(CachedWalk_EveryNodeMoves)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CachedWalk_ApplyEachMatrix)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Visit_MiddleLevelMoves)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+QV_BENCH_MAIN()

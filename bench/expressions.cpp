@@ -11,6 +11,8 @@
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Value.h"
 
+#include "support/BenchCheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -78,4 +80,4 @@ BENCHMARK(EvaluatePriceWithObject)->Unit(benchmark::kNanosecond);
 BENCHMARK(LookUpSharedExpression)->Unit(benchmark::kNanosecond);
 BENCHMARK(ParseNewText)->Unit(benchmark::kNanosecond);
 
-BENCHMARK_MAIN();
+QV_BENCH_MAIN()

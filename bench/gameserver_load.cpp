@@ -13,6 +13,8 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 
+#include "support/BenchCheck.h"
+
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -28,7 +30,7 @@ namespace {
 
 constexpr const char* kSigningKey = "quillvale-dev-key-01";
 constexpr size_t kSavedGameBytes = 4096;
-constexpr size_t kMemoryRunRequests = 100000;
+const size_t kMemoryRunRequests = qvbench::smoke() ? 500 : 100000;
 constexpr size_t kMemoryRunClients = 16;
 
 std::atomic<uint64_t> g_failures { 0 };
@@ -105,9 +107,20 @@ bool dataGet(httplib::Client& client, Player& player)
 {
     httplib::Result result
         = client.Post("/data/get.signed", signedHeaders(player, player.getBody), player.getBody, "application/json");
+    // The server closes an idle keep-alive connection when others wait for a thread; a
+    // request that met such a connection gets no answer at all and is sent again once,
+    // as HTTP clients do (data/get changes nothing).
+    if (!result && (result.error() == httplib::Error::Read || result.error() == httplib::Error::Write))
+        result = client.Post(
+            "/data/get.signed", signedHeaders(player, player.getBody), player.getBody, "application/json");
     bool ok = result && result->status == 200 && result->body.size() > kSavedGameBytes;
-    if (!ok)
-        g_failures.fetch_add(1);
+    if (!ok && g_failures.fetch_add(1) == 0) {
+        // The first failure says why; the count says how many followed.
+        if (result)
+            std::fprintf(stderr, "data/get answered %d: %.200s\n", result->status, result->body.c_str());
+        else
+            std::fprintf(stderr, "data/get failed: %s\n", httplib::to_string(result.error()).c_str());
+    }
     return ok;
 }
 
@@ -187,7 +200,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+        return 2;
     {
         GameServerProcess server(quietServer());
         Player player;
@@ -197,7 +210,7 @@ int main(int argc, char** argv)
         }
         g_server = &server;
         g_player = &player;
-        benchmark::RunSpecifiedBenchmarks();
+        qvbench::runBenchmarks();
         g_server = nullptr;
         g_player = nullptr;
     }
@@ -207,5 +220,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%llu requests failed\n", static_cast<unsigned long long>(g_failures.load()));
         return 1;
     }
-    return 0;
+    return qvbench::exitStatus();
 }

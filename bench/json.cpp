@@ -7,6 +7,8 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 
+#include "support/BenchCheck.h"
+
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -225,19 +227,19 @@ void RapidJSONWriter(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
-BENCHMARK(ParseIntoValue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(SimdjsonDOMParseAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(WriteValue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(RapidJSONWriter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(ParseIntoValue)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0));
+BENCHMARK(SimdjsonDOMParseAlone)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0));
+BENCHMARK(WriteValue)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0));
+BENCHMARK(RapidJSONWriter)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0));
 
 // Keeps each benchmark's time per iteration so the ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public qvbench::CheckedReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
             times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
 };
@@ -249,7 +251,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     std::printf("document: %.1f MB\n", double(document().size()) / (1 << 20));
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    qvbench::runBenchmarks(&reporter);
     auto ratio = [&](const char* ours, const char* theirs) {
         auto a = reporter.times.find(ours);
         auto b = reporter.times.find(theirs);
@@ -260,5 +262,5 @@ int main(int argc, char** argv)
     ratio("ParseIntoValue", "SimdjsonDOMParseAlone");
     ratio("WriteValue", "RapidJSONWriter");
     benchmark::Shutdown();
-    return 0;
+    return qvbench::exitStatus();
 }

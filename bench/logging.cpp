@@ -6,6 +6,8 @@
 #include "core/LLogger.h"
 #include "core/LTrace.h"
 
+#include "support/BenchCheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string_view>
@@ -36,7 +38,12 @@ BENCHMARK(SilentDebugStatement);
 
 void LiveInfoStatementToDiscardingSink(benchmark::State& state)
 {
-    LTraceSink previous = LTraceSetSink([](std::string_view line) { benchmark::DoNotOptimize(line.data()); });
+    LLogger::sharedLogger().setDefaultLevel(LLogLevel::Info);
+    int64_t lines = 0;
+    LTraceSink previous = LTraceSetSink([&lines](std::string_view line) {
+        benchmark::DoNotOptimize(line.data());
+        ++lines;
+    });
     int value = 42;
     for (auto _ : state) {
         benchmark::DoNotOptimize(value);
@@ -44,9 +51,11 @@ void LiveInfoStatementToDiscardingSink(benchmark::State& state)
         LLOG_INFO("Bench", "value %d", value);
     }
     LTraceSetSink(std::move(previous));
+    if (lines < state.iterations())
+        state.SkipWithError("the live statements did not reach the sink");
 }
 BENCHMARK(LiveInfoStatementToDiscardingSink);
 
 } // namespace
 
-BENCHMARK_MAIN();
+QV_BENCH_MAIN()

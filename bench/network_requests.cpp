@@ -19,6 +19,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 
+#include "support/BenchCheck.h"
+
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -130,14 +132,15 @@ private:
     std::string m_baseURL;
 };
 
-// Signs requests and checks replies as the game's request API does (no session).
+// Signs requests and checks replies as the game's request API does, with the session
+// of the bench's logged-in player.
 class SigningDelegate final : public platform::Object, public LNetworkManagerDelegate {
 public:
     bool networkManager_willAddRequest(LNetworkManager&, LNetworkRequest& request) override
     {
         if (request.signingEnabled())
             request.signWithSecretKey_sessionKey_messageId_type(
-                m_key, "", std::to_string(m_messageId++), kSignatureType);
+                m_key, m_session, std::to_string(m_messageId++), kSignatureType);
         return true;
     }
     std::optional<platform::Error> networkManager_validateRequest(LNetworkManager&, LNetworkRequest& request) override
@@ -145,16 +148,19 @@ public:
         if (!request.signingEnabled())
             return std::nullopt;
         platform::Error error;
-        if (request.verifySignature_sessionKey_type_error(m_key, "", kSignatureType, &error))
+        if (request.verifySignature_sessionKey_type_error(m_key, m_session, kSignatureType, &error))
             return std::nullopt;
         return error;
     }
 
     uint32_t nextMessageId() { return m_messageId++; }
     const LNetworkSigningKey& key() const { return m_key; }
+    const std::string& session() const { return m_session; }
+    void setSession(std::string session) { m_session = std::move(session); }
 
 private:
     LNetworkSigningKey m_key = LNetworkSettings::signingKey();
+    std::string m_session;
     uint32_t m_messageId = 1000;
 };
 
@@ -224,7 +230,7 @@ void HTTPOperationSignedRoundTrip(benchmark::State& state)
             { "X-Lorvex-MessageId", messageId },
             { "X-Lorvex-Signature",
                 LNetworkRequest::signature_secretKey_sessionKey_messageId_type(
-                    platform::bytesOf("{}"), g_delegate->key(), "", messageId, kSignatureType) },
+                    platform::bytesOf("{}"), g_delegate->key(), g_delegate->session(), messageId, kSignatureType) },
         })));
         http->setRunThread(network);
         bool ended = false;
@@ -272,14 +278,15 @@ void CurlEasySignedRoundTrip(benchmark::State& state)
     for (auto _ : state) {
         std::string messageId = std::to_string(g_delegate->nextMessageId());
         std::string signature = LNetworkRequest::signature_secretKey_sessionKey_messageId_type(
-            platform::bytesOf("{}"), g_delegate->key(), "", messageId, kSignatureType);
+            platform::bytesOf("{}"), g_delegate->key(), g_delegate->session(), messageId, kSignatureType);
         curl_slist* headers = nullptr;
-        for (std::string header : { std::string("Content-Type: application/json"),
-                 std::string("Accept: application/json"), std::string("Accept-Encoding: gzip"), userAgent,
-                 std::string("X-Lorvex-App: QVL"), std::string("X-Lorvex-Version: 29"),
-                 std::string("X-Lorvex-Build: 29"), std::string("X-Lorvex-ReleaseCode: 40"),
-                 std::string("X-Lorvex-SigMethod: header"), std::string("X-Lorvex-SigResponseMethod: header"),
-                 "X-Lorvex-MessageId: " + messageId, "X-Lorvex-Signature: " + signature })
+        for (std::string header :
+            { std::string("Content-Type: application/json"), std::string("Accept: application/json"),
+                std::string("Accept-Encoding: gzip"), userAgent, std::string("X-Lorvex-App: QVL"),
+                std::string("X-Lorvex-Version: 29"), std::string("X-Lorvex-Build: 29"),
+                std::string("X-Lorvex-ReleaseCode: 40"), "X-Lorvex-Session: " + g_delegate->session(),
+                std::string("X-Lorvex-SigMethod: header"), std::string("X-Lorvex-SigResponseMethod: header"),
+                "X-Lorvex-MessageId: " + messageId, "X-Lorvex-Signature: " + signature })
             headers = curl_slist_append(headers, header.c_str());
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
         reply.clear();
@@ -296,6 +303,47 @@ void CurlEasySignedRoundTrip(benchmark::State& state)
         g_curlSeconds = elapsed / double(state.iterations());
 }
 BENCHMARK(CurlEasySignedRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Registers a device and logs it in with plain libcurl: the server answers signed
+// requests only within a session. Returns the session key, or "" on failure.
+std::string logIn(const std::string& baseURL)
+{
+    std::string identity = platform::toJSON(platform::Value::dictionary(
+        { { "id", "BENCH-NETWORK-REQUESTS" }, { "type", "CGU" }, { "app", "QVL" }, { "deviceType", "IOS" } }));
+    std::string session;
+    for (const char* path : { "user/register", "user/login" }) {
+        CURL* easy = curl_easy_init();
+        std::string reply;
+        std::string url = baseURL + path;
+        curl_slist* headers = nullptr;
+        for (const char* header : { "Content-Type: application/json", "Accept: application/json", "X-Lorvex-App: QVL",
+                 "X-Lorvex-ReleaseCode: 40" })
+            headers = curl_slist_append(headers, header);
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, identity.c_str());
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+        long status = 0;
+        bool ok = curl_easy_perform(easy) == CURLE_OK
+            && curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(easy);
+        if (!ok) {
+            std::fprintf(stderr, "network_requests: %s answered %ld\n", path, status);
+            return "";
+        }
+        if (std::string_view(path) == "user/login") {
+            platform::Expected<platform::Value> answer = platform::parseJSON(reply);
+            if (answer && (*answer)["session"].isString())
+                session = (*answer)["session"].stringValue();
+        }
+    }
+    if (session.empty())
+        std::fprintf(stderr, "network_requests: the login answer holds no session\n");
+    return session;
+}
 
 } // namespace
 
@@ -319,10 +367,19 @@ int main(int argc, char** argv)
     manager.setHeaderValue_forName("40", "X-Lorvex-ReleaseCode");
     Ref<SigningDelegate> delegate = makeRef<SigningDelegate>();
     g_delegate = delegate.get();
+    std::string session = logIn(server.baseURL());
+    if (session.empty())
+        return 1;
+    delegate->setSession(session);
+    manager.setHeaderValue_forName(session, "X-Lorvex-Session");
     manager.setDelegate(delegate.get());
     roundTrips(4); // the network thread, the queue's workers, the first connections
+    if (g_failures) {
+        std::fprintf(stderr, "network_requests: the warm-up requests failed; nothing would be measured\n");
+        return 1;
+    }
 
-    benchmark::RunSpecifiedBenchmarks();
+    qvbench::runBenchmarks();
     benchmark::Shutdown();
 
     if (g_dispatcherSeconds > 0 && g_curlSeconds > 0) {
@@ -340,5 +397,5 @@ int main(int argc, char** argv)
         std::printf("failed requests: %d\n", g_failures);
     manager.setDelegate(nullptr);
     curl_global_cleanup();
-    return g_failures ? 1 : 0;
+    return g_failures || qvbench::exitStatus() ? 1 : 0;
 }

@@ -7,6 +7,8 @@
 
 #include "world/path/LGFindPath.h"
 
+#include "support/BenchCheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -179,17 +181,17 @@ void TextbookAStarOnRandomWalls(benchmark::State& state)
     tallies["TextbookAStarOnRandomWalls"] = tally;
 }
 
-BENCHMARK(LGFindPathOnRandomWalls)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(TextbookAStarOnRandomWalls)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(LGFindPathOnRandomWalls)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0));
+BENCHMARK(TextbookAStarOnRandomWalls)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0));
 
 // Keeps each benchmark's time per iteration so the ratio can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public qvbench::CheckedReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
             seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3; // reported in ms
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;
 };
@@ -200,7 +202,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    qvbench::runBenchmarks(&reporter);
     double rates[2] = { 0, 0 };
     const char* names[2] = { "LGFindPathOnRandomWalls", "TextbookAStarOnRandomWalls" };
     for (int i = 0; i < 2; ++i) {
@@ -212,8 +214,16 @@ int main(int argc, char** argv)
         std::printf("%-28s %10.0f paths/s, %d of %d pairs connected, mean length %.1f cells\n", names[i], rates[i],
             tally.found, kPairs, tally.found ? double(tally.cells) / tally.found : 0.0);
     }
-    if (rates[0] > 0 && rates[1] > 0)
+    if (rates[0] > 0 && rates[1] > 0) {
         std::printf("LGFindPath / textbook A*: %.2fx the paths per second\n", rates[0] / rates[1]);
+        // Both searches see the same walls: they must connect the same pairs.
+        if (tallies[names[0]].found != tallies[names[1]].found)
+            qvbench::fail("the two searches connected a different number of pairs");
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (rates[i] > 0 && tallies[names[i]].found == 0)
+            qvbench::fail(std::string(names[i]) + " found no path at all");
+    }
     benchmark::Shutdown();
-    return 0;
+    return qvbench::exitStatus();
 }

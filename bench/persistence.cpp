@@ -19,6 +19,8 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 
+#include "support/BenchCheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -344,13 +346,13 @@ void JSONParse(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
-BENCHMARK(Archive)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(Load)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(JSONWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(JSONParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Archive)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0));
+BENCHMARK(Load)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0));
+BENCHMARK(JSONWrite)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0));
+BENCHMARK(JSONParse)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0));
 
 // Keeps each benchmark's time per iteration so the ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public qvbench::CheckedReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -360,7 +362,7 @@ public:
             if (run.run_type == Run::RT_Iteration || median)
                 times[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
 };
@@ -377,7 +379,7 @@ int main(int argc, char** argv)
     std::printf("saved game: %d persisted objects, %.2f MB of JSON\n", g_persistedObjects - made,
         double(archiveText().size()) / (1 << 20));
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    qvbench::runBenchmarks(&reporter);
     auto time = [&](const char* name) {
         auto found = reporter.times.find(name);
         return found == reporter.times.end() ? 0.0 : found->second;
@@ -391,5 +393,5 @@ int main(int argc, char** argv)
     if (persistence > 0 && json > 0)
         std::printf("(Archive + Load) / (JSONWrite + JSONParse) %.2fx (target: at most 2x)\n", persistence / json);
     benchmark::Shutdown();
-    return 0;
+    return qvbench::exitStatus();
 }

@@ -27,6 +27,8 @@
 #include "model/saved/QVTownModel.h"
 #include "platform/foundation/Value.h"
 
+#include "support/BenchCheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -120,11 +122,15 @@ const std::string& archiveText()
 
 void Save(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(saveGame().archiveJSON());
+    for (auto _ : state) {
+        std::string text = saveGame().archiveJSON();
+        if (text.empty() || text.front() != '{')
+            state.SkipWithError("the saved game was not archived");
+        benchmark::DoNotOptimize(text);
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(archiveText().size()));
 }
-BENCHMARK(Save)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Save)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0));
 
 void JSONWrite(benchmark::State& state)
 {
@@ -132,7 +138,7 @@ void JSONWrite(benchmark::State& state)
         benchmark::DoNotOptimize(platform::toJSON(archiveTree()));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(archiveText().size()));
 }
-BENCHMARK(JSONWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(JSONWrite)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0));
 
 void Load(benchmark::State& state)
 {
@@ -145,7 +151,7 @@ void Load(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(archiveText().size()));
 }
-BENCHMARK(Load)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Load)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0));
 
 void JSONParse(benchmark::State& state)
 {
@@ -153,17 +159,19 @@ void JSONParse(benchmark::State& state)
         benchmark::DoNotOptimize(platform::parseJSON(archiveText()));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(archiveText().size()));
 }
-BENCHMARK(JSONParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(JSONParse)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0));
 
 void SaveToDisk(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(saveGame().serializeToDisk(QVSaveGame::kSaveFileName));
+    for (auto _ : state) {
+        if (!saveGame().serializeToDisk(QVSaveGame::kSaveFileName))
+            state.SkipWithError("the saved game was not written");
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(archiveText().size()));
 }
-BENCHMARK(SaveToDisk)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(SaveToDisk)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0));
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public qvbench::CheckedReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -172,7 +180,7 @@ public:
             if (run.run_type == Run::RT_Iteration || median)
                 times[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
 };
@@ -204,7 +212,7 @@ int main(int argc, char** argv)
     std::printf("saved game: %d buildings (%d with a task), %d pets, %.2f MB of JSON\n", kBuildings, kBuildings / 5,
         kPets, double(archiveText().size()) / (1 << 20));
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    qvbench::runBenchmarks(&reporter);
     auto time = [&](const char* name) {
         auto found = reporter.times.find(name);
         return found == reporter.times.end() ? 0.0 : found->second;
@@ -215,5 +223,5 @@ int main(int argc, char** argv)
         std::printf("Load / JSONParse   %.2fx\n", time("Load") / time("JSONParse"));
     benchmark::Shutdown();
     std::filesystem::remove_all(root);
-    return 0;
+    return qvbench::exitStatus();
 }

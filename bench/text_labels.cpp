@@ -11,6 +11,8 @@
 #include "platform/gl/GLContext.h"
 #include "platform/graphics/TextEngine.h"
 
+#include "support/BenchCheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -69,13 +71,13 @@ void BM_TextEngineOnly200(benchmark::State& state)
 }
 BENCHMARK(BM_TextEngineOnly200)->Unit(benchmark::kMillisecond);
 
-class TimeReporter : public benchmark::ConsoleReporter {
+class TimeReporter : public qvbench::CheckedReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
             times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times; // milliseconds per iteration
 };
@@ -92,7 +94,7 @@ int main(int argc, char** argv)
     CCEngineRenderingServices::install();
     benchmark::Initialize(&argc, argv);
     TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    qvbench::runBenchmarks(&reporter);
     double labels = reporter.times["BM_LabelTTF200"];
     double engine = reporter.times["BM_TextEngineOnly200"];
     if (labels > 0)
@@ -101,5 +103,5 @@ int main(int argc, char** argv)
         std::printf("text engine alone (no GL):    %8.2f ms, %7.1f us per label\n", engine, engine * 1000 / kLabels);
     CCConfiguration::purgeSharedConfiguration();
     benchmark::Shutdown();
-    return 0;
+    return qvbench::exitStatus();
 }

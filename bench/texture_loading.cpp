@@ -9,6 +9,8 @@
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
 
+#include "support/BenchCheck.h"
+
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -99,13 +101,13 @@ void BM_LoadTextureFromCCZFile(benchmark::State& state)
 BENCHMARK(BM_LoadTextureFromCCZFile)->Unit(benchmark::kMillisecond);
 
 // Remembers each benchmark's real time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public qvbench::CheckedReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
             times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
 };
@@ -123,7 +125,7 @@ int main(int argc, char** argv)
     std::printf("CCZ file: %zu bytes holding %zu bytes of pixels (%u x %u RGBA8888)\n", fixture().file.size(),
         fixture().pixelBytes, kSide, kSide);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    qvbench::runBenchmarks(&reporter);
     double inflate = reporter.times["BM_InflateCCZBodyWithZlib"];
     double load = reporter.times["BM_LoadTextureFromCCZFile"];
     if (inflate > 0 && load > 0) {
@@ -134,5 +136,5 @@ int main(int argc, char** argv)
     std::remove(fixture().path.c_str());
     CCConfiguration::purgeSharedConfiguration();
     benchmark::Shutdown();
-    return 0;
+    return qvbench::exitStatus();
 }
