@@ -1,5 +1,6 @@
 #include "engine/CCAnimation.h"
 
+#include "engine/CCTextureCache.h"
 #include "engine/ccMacros.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
@@ -38,5 +39,14 @@ void CCAnimation::addFrame(const Ref<CCSpriteFrame>& frame)
 
 void CCAnimation::addFrameWithTexture_rect(const Ref<CCTexture2D>& texture, const CGRect& rect)
 {
+    m_frames.push_back(CCSpriteFrame::frameWithTexture_rect(texture, rect));
+}
+
+void CCAnimation::addFrameWithFilename(const std::string& filename)
+{
+    Ref<CCTexture2D> texture = CCTextureCache::sharedTextureCache()->addImage(filename);
+    CGRect rect = CGRectZero;
+    if (texture)
+        rect.size = texture->contentSize();
     m_frames.push_back(CCSpriteFrame::frameWithTexture_rect(texture, rect));
 }

@@ -25,6 +25,9 @@ public:
     const Frames& frames() const { return m_frames; }
     void setFrames(const Frames& frames) { m_frames = frames; }
     void addFrame(const Ref<CCSpriteFrame>& frame);
+    // A frame of the whole image (through the texture cache); an image that does not
+    // load gives an empty frame without texture.
+    void addFrameWithFilename(const std::string& filename);
     // A frame of the texture's rectangle in points.
     void addFrameWithTexture_rect(const Ref<CCTexture2D>& texture, const CGRect& rect);
 

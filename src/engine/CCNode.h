@@ -184,6 +184,9 @@ protected:
     void markTransformsDirty();
     void detachChild_cleanup(CCNode* child, bool cleanup);
     void _setZOrder(int32_t z) { m_zOrder = z; }
+    // The children-need-sorting mark (batch nodes and batch-drawn sprites keep it themselves).
+    bool isReorderChildDirty() const { return m_isReorderChildDirty; }
+    void setReorderChildDirty(bool dirty) { m_isReorderChildDirty = dirty; }
 
 private:
     CGPoint pointsToPixels(CGPoint p) const;

@@ -1,10 +1,18 @@
 #include "engine/CCSprite.h"
 
+#include "core/LLogMacro.h"
+#include "engine/CCAnimationCache.h"
+#include "engine/CCArray.h"
+#include "engine/CCSpriteBatchNode.h"
+#include "engine/CCSpriteFrameCache.h"
+#include "engine/CCTextureAtlas.h"
+#include "engine/CCTextureCache.h"
 #include "engine/ccMacros.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
 #include "platform/gl/GL.h"
 
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
@@ -16,6 +24,27 @@ constexpr ccBlendFunc kDefaultBlendFunc { GL_ONE, GL_ONE_MINUS_SRC_ALPHA };
 uint32_t textureName(const CCTexture2D* texture)
 {
     return texture ? texture->name() : 0;
+}
+
+constexpr float kSpriteDegreesToRadians = 0.017453292f;
+
+// A node's own matrix in the order the batch update builds it: translate, rotate,
+// skew, scale (each only where the mask asks), then always back by the anchor point.
+CGAffineTransform spriteBatchNodeMatrix(const ccTransformValues& tv, int32_t mask)
+{
+    CGAffineTransform m = CGAffineTransformIdentity;
+    if (mask & CC_HONOR_PARENT_TRANSFORM_TRANSLATE)
+        m = CGAffineTransformTranslate(m, tv.pos.x, tv.pos.y);
+    if (mask & CC_HONOR_PARENT_TRANSFORM_ROTATE)
+        m = CGAffineTransformRotate(m, -tv.rotation * kSpriteDegreesToRadians);
+    if (mask & CC_HONOR_PARENT_TRANSFORM_SKEW) {
+        CGAffineTransform skew = CGAffineTransformMake(1.0f, std::tan(tv.skew.y * kSpriteDegreesToRadians),
+            std::tan(tv.skew.x * kSpriteDegreesToRadians), 1.0f, 0.0f, 0.0f);
+        m = CGAffineTransformConcat(skew, m);
+    }
+    if (mask & CC_HONOR_PARENT_TRANSFORM_SCALE)
+        m = CGAffineTransformScale(m, tv.scale.x, tv.scale.y);
+    return CGAffineTransformTranslate(m, -tv.ap.x, -tv.ap.y);
 }
 
 } // namespace
@@ -51,6 +80,90 @@ Ref<CCSprite> CCSprite::spriteWithSpriteFrame(const Ref<CCSpriteFrame>& frame)
     return sprite;
 }
 
+Ref<CCSprite> CCSprite::spriteWithSpriteFrameName(const std::string& name)
+{
+    Ref<CCSprite> sprite = makeRef<CCSprite>();
+    if (!sprite->initWithSpriteFrameName(name))
+        return {};
+    return sprite;
+}
+
+Ref<CCSprite> CCSprite::spriteWithFile(const std::string& file)
+{
+    Ref<CCSprite> sprite = makeRef<CCSprite>();
+    if (!sprite->initWithFile(file))
+        return {};
+    return sprite;
+}
+
+Ref<CCSprite> CCSprite::spriteWithFile_rect(const std::string& file, const CGRect& rect)
+{
+    Ref<CCSprite> sprite = makeRef<CCSprite>();
+    if (!sprite->initWithFile_rect(file, rect))
+        return {};
+    return sprite;
+}
+
+Ref<CCSprite> CCSprite::spriteWithBatchNode_rect(CCSpriteBatchNode& batchNode, const CGRect& rect)
+{
+    Ref<CCSprite> sprite = makeRef<CCSprite>();
+    sprite->initWithBatchNode_rect(batchNode, rect);
+    return sprite;
+}
+
+bool CCSprite::initWithFile(const std::string& file)
+{
+    QV_ASSERT(!file.empty(), "Invalid filename for sprite");
+    Ref<CCTexture2D> texture = CCTextureCache::sharedTextureCache()->addImage(file);
+    if (!texture)
+        return false;
+    initWithTexture(texture);
+    return true;
+}
+
+bool CCSprite::initWithFile_rect(const std::string& file, const CGRect& rect)
+{
+    QV_ASSERT(!file.empty(), "Invalid filename for sprite");
+    Ref<CCTexture2D> texture = CCTextureCache::sharedTextureCache()->addImage(file);
+    if (!texture)
+        return false;
+    initWithTexture_rect(texture, rect);
+    return true;
+}
+
+bool CCSprite::initWithSpriteFrameName(const std::string& name)
+{
+    QV_ASSERT(!name.empty(), "Invalid spriteFrameName for sprite");
+    // Frame names come from content: a missing one is logged by the cache and the sprite is not made.
+    Ref<CCSpriteFrame> frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name);
+    if (!frame)
+        return false;
+    initWithSpriteFrame(frame);
+    return true;
+}
+
+void CCSprite::initWithBatchNode_rect(CCSpriteBatchNode& batchNode, const CGRect& rect)
+{
+    initWithBatchNode_rect_rotated(batchNode, rect, false);
+}
+
+void CCSprite::initWithBatchNode_rect_rotated(CCSpriteBatchNode& batchNode, const CGRect& rect, bool rotated)
+{
+    initWithBatchNode_rectInPixels_rotated(batchNode, CC_RECT_POINTS_TO_PIXELS(rect), rotated);
+}
+
+void CCSprite::initWithBatchNode_rectInPixels(CCSpriteBatchNode& batchNode, const CGRect& rect)
+{
+    initWithBatchNode_rectInPixels_rotated(batchNode, rect, false);
+}
+
+void CCSprite::initWithBatchNode_rectInPixels_rotated(CCSpriteBatchNode& batchNode, const CGRect& rect, bool rotated)
+{
+    setTexture(Ref<CCTexture2D>(batchNode.texture()));
+    setTextureRectInPixels_rotated_untrimmedSize(rect, rotated, rect.size);
+    useBatchNode(batchNode);
+}
+
 void CCSprite::initWithTexture(const Ref<CCTexture2D>& texture)
 {
     QV_ASSERT(texture, "Invalid texture for sprite");
@@ -83,10 +196,9 @@ void CCSprite::initWithSpriteFrame(const Ref<CCSpriteFrame>& frame)
 
 std::string CCSprite::description() const
 {
-    const int32_t noAtlasIndex = -1; // self-drawn sprites have no slot in a batch atlas
     return platform::stringWithFormat("<%@ = %08X | Rect = (%.2f,%.2f,%.2f,%.2f) | tag = %i | atlasIndex = %i>",
         ccClassName(*this), uintptr_t(this), m_rect.origin.x, m_rect.origin.y, m_rect.size.width, m_rect.size.height,
-        tag(), noAtlasIndex);
+        tag(), int32_t(m_atlasIndex));
 }
 
 // Texture rectangle
@@ -109,6 +221,10 @@ void CCSprite::setTextureRectInPixels_rotated_untrimmedSize(const CGRect& rect, 
     m_offsetPositionInPixels
         = ccp((size.width - rect.size.width) / 2 + relative.x, (size.height - rect.size.height) / 2 + relative.y);
 
+    if (m_usesBatchNode) {
+        m_dirty = true;
+        return;
+    }
     float x1 = m_offsetPositionInPixels.x;
     float y1 = m_offsetPositionInPixels.y;
     float x2 = x1 + rect.size.width;
@@ -133,10 +249,11 @@ void CCSprite::setTextureRect(const CGRect& rect)
 
 void CCSprite::updateTextureCoords(const CGRect& rect)
 {
-    if (!m_texture)
+    CCTexture2D* texture = m_usesBatchNode && m_textureAtlas ? m_textureAtlas->texture() : m_texture.get();
+    if (!texture)
         return;
-    float width = float(m_texture->pixelsWide());
-    float height = float(m_texture->pixelsHigh());
+    float width = float(texture->pixelsWide());
+    float height = float(texture->pixelsHigh());
 
     if (m_rectRotated) {
         // Stored turned by 90 degrees: the rectangle's width runs along the texture's height.
@@ -183,6 +300,16 @@ void CCSprite::setDisplayFrame(CCSpriteFrame& frame)
     m_rectRotated = frame.rotated();
     m_rectFlipped = frame.flipX() && frame.flipY();
     setTextureRectInPixels_rotated_untrimmedSize(frame.rectInPixels(), frame.rotated(), frame.originalSizeInPixels());
+}
+
+void CCSprite::setDisplayFrameWithAnimationName_index(const std::string& animationName, uint32_t frameIndex)
+{
+    QV_ASSERT(!animationName.empty(), "CCSprite#setDisplayFrameWithAnimationName. animationName must not be nil");
+    Ref<CCAnimation> animation = CCAnimationCache::sharedAnimationCache()->animationByName(animationName);
+    QV_ASSERT(animation, "CCSprite#setDisplayFrameWithAnimationName: Frame not found");
+    QV_ASSERT(frameIndex < animation->frames().size() && animation->frames()[frameIndex],
+        "CCSprite#setDisplayFrame. Invalid frame");
+    setDisplayFrame(*animation->frames()[frameIndex]);
 }
 
 bool CCSprite::isFrameDisplayed(const CCSpriteFrame* frame) const
@@ -259,18 +386,28 @@ void CCSprite::updateColor()
     m_quad.br.colors = corner;
     m_quad.tl.colors = corner;
     m_quad.tr.colors = corner;
+    if (!m_usesBatchNode)
+        return;
+    if (m_atlasIndex != CCSpriteIndexNotInitialized)
+        m_textureAtlas->updateQuad_atIndex(m_quad, m_atlasIndex);
+    else
+        m_dirty = m_recursiveDirty = true;
 }
 
 // Texture and blending
 
 void CCSprite::setTexture(const Ref<CCTexture2D>& texture)
 {
+    QV_ASSERT(
+        !m_usesBatchNode, "CCSprite: setTexture doesn't work when the sprite is rendered using a CCSpriteBatchNode");
     m_texture = texture;
     updateBlendFunc();
 }
 
 void CCSprite::updateBlendFunc()
 {
+    QV_ASSERT(!m_usesBatchNode,
+        "CCSprite: updateBlendFunc doesn't work when the sprite is rendered using a CCSpriteBatchNode");
     if (m_texture && m_texture->hasPremultipliedAlpha()) {
         m_blendFunc = kDefaultBlendFunc;
         setOpacityModifyRGB(true);
@@ -285,6 +422,8 @@ void CCSprite::updateBlendFunc()
 void CCSprite::draw()
 {
     CCNode::draw();
+    QV_ASSERT(
+        !m_usesBatchNode, "If CCSprite is being rendered by CCSpriteBatchNode, CCSprite#draw SHOULD NOT be called");
     bool ownBlend = m_blendFunc != kDefaultBlendFunc;
     if (ownBlend)
         glBlendFunc(m_blendFunc.src, m_blendFunc.dst);
@@ -299,4 +438,286 @@ void CCSprite::draw()
 
     if (ownBlend)
         glBlendFunc(kDefaultBlendFunc.src, kDefaultBlendFunc.dst);
+}
+
+// Mode
+
+void CCSprite::useSelfRender()
+{
+    m_atlasIndex = CCSpriteIndexNotInitialized;
+    m_usesBatchNode = false;
+    m_textureAtlas = nullptr;
+    m_batchNode = nullptr;
+    m_dirty = m_recursiveDirty = false;
+    float x1 = m_offsetPositionInPixels.x;
+    float y1 = m_offsetPositionInPixels.y;
+    float x2 = x1 + m_rectInPixels.size.width;
+    float y2 = y1 + m_rectInPixels.size.height;
+    m_quad.bl.vertices = { x1, y1, 0 };
+    m_quad.br.vertices = { x2, y1, 0 };
+    m_quad.tl.vertices = { x1, y2, 0 };
+    m_quad.tr.vertices = { x2, y2, 0 };
+}
+
+void CCSprite::useBatchNode(CCSpriteBatchNode& batchNode)
+{
+    m_usesBatchNode = true;
+    m_textureAtlas = batchNode.textureAtlas();
+    m_batchNode = &batchNode;
+}
+
+// Batch mode
+
+void CCSprite::getTransformValues(ccTransformValues& values) const
+{
+    values.pos = positionInPixels();
+    values.scale = ccp(scaleX(), scaleY());
+    values.rotation = rotation();
+    values.skew = ccp(skewX(), skewY());
+    values.ap = anchorPointInPixels();
+    values.visible = visible();
+}
+
+void CCSprite::collapseQuad()
+{
+    m_quad.bl.vertices = m_quad.br.vertices = m_quad.tl.vertices = m_quad.tr.vertices = { 0, 0, 0 };
+}
+
+void CCSprite::updateTransform()
+{
+    QV_ASSERT(
+        m_usesBatchNode, "updateTransform is only valid when CCSprite is being renderd using an CCSpriteBatchNode");
+    if (!m_dirty)
+        return;
+
+    CGAffineTransform matrix = CGAffineTransformIdentity;
+    bool shown = visible();
+    if (shown && (!parent() || parent() == m_batchNode)) {
+        float radians = -rotation() * kSpriteDegreesToRadians;
+        float c = 1, s = 0;
+        if (rotation() != 0) {
+            c = std::cos(radians);
+            s = std::sin(radians);
+        }
+        float tx = skewX() != 0 ? std::tan(skewX() * kSpriteDegreesToRadians) : 0;
+        float ty = skewY() != 0 ? std::tan(skewY() * kSpriteDegreesToRadians) : 0;
+        CGPoint p = positionInPixels();
+        CGPoint anchor = anchorPointInPixels();
+        if (!isRelativeAnchorPoint())
+            p = ccpAdd(p, anchor);
+        float a = (c - s * ty) * scaleX();
+        float b = (s + c * ty) * scaleX();
+        float cc = (c * tx - s) * scaleY();
+        float d = (c + s * tx) * scaleY();
+        matrix
+            = CGAffineTransformMake(a, b, cc, d, p.x - anchor.x * a - anchor.y * cc, p.y - anchor.x * b - anchor.y * d);
+    } else if (shown) {
+        // A sprite inside a sprite: its own transform in full, then what each ancestor lets through.
+        int32_t mask = CC_HONOR_PARENT_TRANSFORM_ALL;
+        for (CCNode* node = this; node && node != m_batchNode; node = node->parent()) {
+            auto* sprite = dynamic_cast<CCSprite*>(node);
+            QV_ASSERT(sprite,
+                "CCSprite should be a CCSprite subclass. Probably you initialized an sprite with a batchnode, but you "
+                "didn't add it to the batch node.");
+            ccTransformValues values;
+            sprite->getTransformValues(values);
+            if (!values.visible) {
+                shown = false;
+                break;
+            }
+            matrix = CGAffineTransformConcat(matrix, spriteBatchNodeMatrix(values, mask));
+            mask = sprite->m_honorParentTransform;
+        }
+    }
+
+    if (!shown) {
+        collapseQuad();
+    } else {
+        float x1 = m_offsetPositionInPixels.x;
+        float y1 = m_offsetPositionInPixels.y;
+        float x2 = x1 + m_rectInPixels.size.width;
+        float y2 = y1 + m_rectInPixels.size.height;
+        float z = vertexZ();
+        auto place = [&](float x, float y) -> ccVertex3F {
+            return { matrix.tx + matrix.a * x + matrix.c * y, matrix.ty + matrix.b * x + matrix.d * y, z };
+        };
+        m_quad.bl.vertices = place(x1, y1);
+        m_quad.br.vertices = place(x2, y1);
+        m_quad.tl.vertices = place(x1, y2);
+        m_quad.tr.vertices = place(x2, y2);
+    }
+    m_textureAtlas->updateQuad_atIndex(m_quad, m_atlasIndex);
+    m_dirty = m_recursiveDirty = false;
+}
+
+void CCSprite::setDirtyRecursively(bool dirty)
+{
+    m_dirty = m_recursiveDirty = dirty;
+    if (!m_hasChildren || !children())
+        return;
+    for (platform::Object* object : *children()) {
+        if (auto* child = dynamic_cast<CCSprite*>(object))
+            child->setDirtyRecursively(true);
+    }
+}
+
+void CCSprite::markDirtyForBatch()
+{
+    if (!m_usesBatchNode || m_recursiveDirty)
+        return;
+    m_dirty = m_recursiveDirty = true;
+    if (m_hasChildren)
+        setDirtyRecursively(true);
+}
+
+void CCSprite::setReorderChildDirtyRecursively()
+{
+    if (isReorderChildDirty())
+        return;
+    setReorderChildDirty(true);
+    for (CCNode* node = parent(); node && node != m_batchNode; node = node->parent()) {
+        if (auto* sprite = dynamic_cast<CCSprite*>(node))
+            sprite->setReorderChildDirtyRecursively();
+    }
+}
+
+void CCSprite::sortAllChildren()
+{
+    if (!isReorderChildDirty())
+        return;
+    bool batched = m_usesBatchNode;
+    CCNode::sortAllChildren(); // sorts by (z, arrival) and clears the mark
+    if (batched && children()) {
+        for (platform::Object* object : *children())
+            static_cast<CCNode*>(object)->sortAllChildren();
+    }
+    setReorderChildDirty(false);
+}
+
+// Children
+
+void CCSprite::addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_t tag)
+{
+    QV_ASSERT(child, "Argument must be non-nil");
+    if (m_usesBatchNode) {
+        auto* sprite = dynamic_cast<CCSprite*>(child.get());
+        QV_ASSERT(sprite, "CCSprite only supports CCSprites as children when using CCSpriteBatchNode");
+        QV_ASSERT(textureName(sprite->texture()) == textureName(m_textureAtlas->texture()),
+            "CCSprite is not using the same texture id");
+        m_batchNode->appendChild(*sprite);
+        if (!isReorderChildDirty())
+            setReorderChildDirtyRecursively();
+    }
+    CCNode::addChild_z_tag(child, z, tag);
+    m_hasChildren = true;
+}
+
+void CCSprite::reorderChild_z(const Ref<CCNode>& child, int32_t z)
+{
+    QV_ASSERT(child, "Child must be non-nil");
+    QV_ASSERT(children() && children()->containsObject(child.get()), "Child doesn't belong to Sprite");
+    if (z == child->zOrder())
+        return;
+    if (m_usesBatchNode && !isReorderChildDirty()) {
+        setReorderChildDirtyRecursively();
+        m_batchNode->reorderBatch(true);
+    }
+    CCNode::reorderChild_z(child, z);
+}
+
+void CCSprite::removeChild_cleanup(const Ref<CCNode>& child, bool cleanup)
+{
+    if (m_usesBatchNode && child && children() && children()->containsObject(child.get())) {
+        if (auto* sprite = dynamic_cast<CCSprite*>(child.get()))
+            m_batchNode->removeSpriteFromAtlas(*sprite);
+    }
+    CCNode::removeChild_cleanup(child, cleanup);
+    m_hasChildren = children() && children()->count() > 0;
+}
+
+void CCSprite::removeAllChildrenWithCleanup(bool cleanup)
+{
+    if (m_usesBatchNode && children()) {
+        Ref<CCArray> snapshot = children()->copy();
+        for (platform::Object* object : *snapshot) {
+            if (auto* sprite = dynamic_cast<CCSprite*>(object))
+                m_batchNode->removeSpriteFromAtlas(*sprite);
+        }
+    }
+    CCNode::removeAllChildrenWithCleanup(cleanup);
+    m_hasChildren = false;
+}
+
+// Node setters
+
+void CCSprite::setPosition(CGPoint position)
+{
+    CCNode::setPosition(position);
+    markDirtyForBatch();
+}
+
+void CCSprite::setPositionInPixels(CGPoint position)
+{
+    CCNode::setPositionInPixels(position);
+    markDirtyForBatch();
+}
+
+void CCSprite::setRotation(float degrees)
+{
+    CCNode::setRotation(degrees);
+    markDirtyForBatch();
+}
+
+void CCSprite::setSkewX(float degrees)
+{
+    CCNode::setSkewX(degrees);
+    markDirtyForBatch();
+}
+
+void CCSprite::setSkewY(float degrees)
+{
+    CCNode::setSkewY(degrees);
+    markDirtyForBatch();
+}
+
+void CCSprite::setScaleX(float scale)
+{
+    CCNode::setScaleX(scale);
+    markDirtyForBatch();
+}
+
+void CCSprite::setScaleY(float scale)
+{
+    CCNode::setScaleY(scale);
+    markDirtyForBatch();
+}
+
+void CCSprite::setScale(float scale)
+{
+    CCNode::setScale(scale);
+    markDirtyForBatch();
+}
+
+void CCSprite::setVertexZ(float z)
+{
+    CCNode::setVertexZ(z);
+    markDirtyForBatch();
+}
+
+void CCSprite::setAnchorPoint(CGPoint point)
+{
+    CCNode::setAnchorPoint(point);
+    markDirtyForBatch();
+}
+
+void CCSprite::setVisible(bool visible)
+{
+    CCNode::setVisible(visible);
+    markDirtyForBatch();
+}
+
+void CCSprite::setIsRelativeAnchorPoint(bool relative)
+{
+    QV_ASSERT(!m_usesBatchNode, "relativeTransformAnchor is invalid in CCSprite");
+    CCNode::setIsRelativeAnchorPoint(relative);
 }

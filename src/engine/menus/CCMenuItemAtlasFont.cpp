@@ -1,5 +1,6 @@
 #include "engine/menus/CCMenuItemAtlasFont.h"
 
+#include "core/LLogMacro.h"
 #include "engine/CCRenderingServices.h"
 #include "platform/foundation/Assert.h"
 
@@ -36,6 +37,7 @@ void CCMenuItemAtlasFont::initFromString_charMapFile_itemWidth_itemHeight_startC
     QV_ASSERT(!value.empty(), "value length must be greater than 0");
     Ref<CCNode> label = platform::Services::get<CCRenderingServices>()->labelAtlas(
         value, charMapFile, itemWidth, itemHeight, startCharMap);
-    QV_ASSERT(label, "atlas-font menu items need the rendering side's labels (CCRenderingServices::labelAtlas)");
+    if (!label) // the character map is content: a missing one leaves the item without a label
+        LLOG_ERROR("Labels", "CCMenuItemAtlasFont: no label from %@; the item shows nothing", charMapFile);
     initWithLabel_block(label, std::move(block));
 }

@@ -1,5 +1,6 @@
 #include "engine/menus/CCMenuItemFont.h"
 
+#include "core/LLogMacro.h"
 #include "engine/CCRenderingServices.h"
 #include "platform/foundation/Assert.h"
 
@@ -15,7 +16,8 @@ std::string& defaultFontName()
 Ref<CCNode> makeLabel(const std::string& text, const std::string& font, uint32_t size)
 {
     Ref<CCNode> label = platform::Services::get<CCRenderingServices>()->labelTTF(text, font, float(size));
-    QV_ASSERT(label, "font menu items need the rendering side's labels (CCRenderingServices::labelTTF)");
+    if (!label)
+        LLOG_ERROR("Labels", "CCMenuItemFont: no label for %@ in font %@; the item shows nothing", text, font);
     return label;
 }
 

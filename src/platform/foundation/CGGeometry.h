@@ -5,6 +5,8 @@
 
 #include "platform/foundation/Geometry.h"
 
+#include <string_view>
+
 using CGPoint = platform::Point;
 using CGSize = platform::Size;
 using CGRect = platform::Rect;
@@ -114,3 +116,9 @@ inline CGRect CGRectApplyAffineTransform(const CGRect& r, const CGAffineTransfor
 {
     return t.apply(r);
 }
+
+// The text forms "{x,y}", "{w,h}" and "{{x,y},{w,h}}" (frame property lists). The
+// numbers are read in order, whatever the braces; missing or unreadable ones are 0.
+CGPoint CGPointFromString(std::string_view text);
+CGSize CGSizeFromString(std::string_view text);
+CGRect CGRectFromString(std::string_view text);
