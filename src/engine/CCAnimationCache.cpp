@@ -38,8 +38,8 @@ void CCAnimationCache::purgeSharedAnimationCache()
 
 std::string CCAnimationCache::description() const
 {
-    return platform::stringWithFormat("<%@ = %08X | num of animations =  %i>", ccClassName(*this), uintptr_t(this),
-        int32_t(m_animations.size()));
+    return platform::stringWithFormat(
+        "<%@ = %08X | num of animations =  %i>", ccClassName(*this), uintptr_t(this), int32_t(m_animations.size()));
 }
 
 void CCAnimationCache::addAnimation_name(const Ref<CCAnimation>& animation, const std::string& name)
@@ -85,8 +85,8 @@ bool CCAnimationCache::addAnimationsWithFile(const std::string& plist)
     QV_ASSERT(!plist.empty(), "Invalid texture file name");
     std::string path = CCFileUtils::fullPathFromRelativePath(plist);
     platform::Expected<platform::Value> value = path.empty()
-        ? platform::Expected<platform::Value>(platform::Error(platform::PropertyListErrorDomain,
-              platform::PropertyListReadCorruptError))
+        ? platform::Expected<platform::Value>(
+            platform::Error(platform::PropertyListErrorDomain, platform::PropertyListReadCorruptError))
         : platform::readPropertyListFile(path);
     if (!value || !value->isDictionary()) {
         LLOG_ERROR("Sprites", "CCAnimationCache: File could not be found: %@", plist);

@@ -7,8 +7,8 @@
 #include "engine/CCSprite.h"
 #include "engine/CCSpriteFrameCache.h"
 
-Ref<CCNode> CCRenderingServices::labelAtlas(const std::string& text, const std::string& charMapFile,
-    uint32_t itemWidth, uint32_t itemHeight, uint32_t startCharMap)
+Ref<CCNode> CCRenderingServices::labelAtlas(const std::string& text, const std::string& charMapFile, uint32_t itemWidth,
+    uint32_t itemHeight, uint32_t startCharMap)
 {
     return CCLabelAtlas::labelWithString_charMapFile_itemWidth_itemHeight_startCharMap(
         text, charMapFile, itemWidth, itemHeight, uint8_t(startCharMap));

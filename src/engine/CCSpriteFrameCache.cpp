@@ -34,8 +34,8 @@ FrameGeometry frameGeometryOfFormat(const platform::Value& frame, uint32_t forma
         g.rect = CGRectMake(frame["x"].floatValue(), frame["y"].floatValue(), frame["width"].floatValue(),
             frame["height"].floatValue());
         g.offset = CGPointMake(frame["offsetX"].floatValue(), frame["offsetY"].floatValue());
-        g.originalSize = CGSizeMake(float(std::abs(frame["originalWidth"].intValue())),
-            float(std::abs(frame["originalHeight"].intValue())));
+        g.originalSize = CGSizeMake(
+            float(std::abs(frame["originalWidth"].intValue())), float(std::abs(frame["originalHeight"].intValue())));
         break;
     case 1:
     case 2:
@@ -100,8 +100,8 @@ void CCSpriteFrameCache::purgeSharedSpriteFrameCache()
 
 std::string CCSpriteFrameCache::description() const
 {
-    return platform::stringWithFormat("<%@ = %08X | num of sprite frames =  %i>", ccClassName(*this),
-        uintptr_t(this), int32_t(m_spriteFrames.size()));
+    return platform::stringWithFormat("<%@ = %08X | num of sprite frames =  %i>", ccClassName(*this), uintptr_t(this),
+        int32_t(m_spriteFrames.size()));
 }
 
 // Reading property lists

@@ -14,8 +14,7 @@
 
 // Creation
 
-Ref<CCTextureAtlas> CCTextureAtlas::textureAtlasWithTexture_capacity(
-    const Ref<CCTexture2D>& texture, uint32_t capacity)
+Ref<CCTextureAtlas> CCTextureAtlas::textureAtlasWithTexture_capacity(const Ref<CCTexture2D>& texture, uint32_t capacity)
 {
     Ref<CCTextureAtlas> atlas = makeRef<CCTextureAtlas>();
     if (!atlas->initWithTexture_capacity(texture, capacity))
@@ -105,7 +104,7 @@ void CCTextureAtlas::markDirty(uint32_t begin, uint32_t end)
     end = std::min(end, m_capacity);
     if (begin >= end)
         return;
-    if (!dirty()) {
+    if (!anyMarked()) {
         m_dirtyBegin = begin;
         m_dirtyEnd = end;
         return;
@@ -162,11 +161,13 @@ void CCTextureAtlas::insertQuadsFromIndex_amount_atIndex(uint32_t oldIndex, uint
     std::vector<ccV3F_C4B_T2F_Quad> saved(&m_quads[oldIndex], &m_quads[oldIndex] + amount);
     uint32_t first, last;
     if (newIndex < oldIndex) {
-        std::memmove(&m_quads[newIndex + amount], &m_quads[newIndex], sizeof(ccV3F_C4B_T2F_Quad) * (oldIndex - newIndex));
+        std::memmove(
+            &m_quads[newIndex + amount], &m_quads[newIndex], sizeof(ccV3F_C4B_T2F_Quad) * (oldIndex - newIndex));
         first = newIndex;
         last = oldIndex + amount;
     } else {
-        std::memmove(&m_quads[oldIndex], &m_quads[oldIndex + amount], sizeof(ccV3F_C4B_T2F_Quad) * (newIndex - oldIndex));
+        std::memmove(
+            &m_quads[oldIndex], &m_quads[oldIndex + amount], sizeof(ccV3F_C4B_T2F_Quad) * (newIndex - oldIndex));
         first = oldIndex;
         last = newIndex + amount;
     }

@@ -11,6 +11,7 @@
 #include "engine/CCTexture2D.h"
 #include "engine/ccTypes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -57,13 +58,14 @@ public:
     ccV3F_C4B_T2F_Quad* quads();
     const ccV3F_C4B_T2F_Quad* quadsForReading() const { return m_quads; }
     const uint16_t* indices() const { return m_indices; }
-    // Whether some quad still waits for its upload to the vertex buffer.
-    bool dirty() const { return m_dirtyBegin < m_dirtyEnd; }
+    // Whether some quad in use still waits for its upload to the vertex buffer.
+    bool dirty() const { return m_dirtyBegin < std::min(m_dirtyEnd, m_totalQuads); }
     void initIndices();
 
 private:
     void markDirty(uint32_t begin, uint32_t end);
     void markAllDirty() { markDirty(0, m_capacity); }
+    bool anyMarked() const { return m_dirtyBegin < m_dirtyEnd; }
     void freeArrays();
 
     uint32_t m_totalQuads = 0;

@@ -99,7 +99,7 @@ public:
         if (!m_sawPlist)
             return refuse("document is not a <plist>");
         if (name == "dict" || name == "array") {
-            m_stack.push_back({ name == "dict" ? Value::dictionary() : Value::array(), {} , false });
+            m_stack.push_back({ name == "dict" ? Value::dictionary() : Value::array(), {}, false });
             return;
         }
         if (name == "key") {

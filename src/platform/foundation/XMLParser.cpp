@@ -117,7 +117,8 @@ Expected<void> XMLParser::parse(std::span<const uint8_t> document)
     XML_SetElementHandler(parser, &Callbacks::start, &Callbacks::end);
     XML_SetCharacterDataHandler(parser, &Callbacks::text);
     XML_SetEntityDeclHandler(parser, &Callbacks::entity);
-    XML_Status status = XML_Parse(parser, reinterpret_cast<const char*>(document.data()), int(document.size()), XML_TRUE);
+    XML_Status status
+        = XML_Parse(parser, reinterpret_cast<const char*>(document.data()), int(document.size()), XML_TRUE);
     if (status == XML_STATUS_ERROR && !m_failed) {
         m_failed = true;
         m_error = xmlParserError(XMLParserMalformedError,

@@ -20,7 +20,8 @@ platform::Expected<Value> readXML(const std::string& text)
 std::string plist(const std::string& body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\">"
         + body + "</plist>";
 }
@@ -45,7 +46,8 @@ TEST(Foundation_XMLParser, ReportsElementsAttributesAndTextInDocumentOrder)
 {
     TraceDelegate delegate;
     platform::XMLParser parser(delegate);
-    ASSERT_TRUE(parser.parse(std::string_view("<map w=\"3\"><layer name=\"a&amp;b\">x</layer><tile gid=\"7\"/></map>")));
+    ASSERT_TRUE(
+        parser.parse(std::string_view("<map w=\"3\"><layer name=\"a&amp;b\">x</layer><tile gid=\"7\"/></map>")));
     EXPECT_EQ(delegate.trace, "<map w=3><layer name=a&b>x</layer><tile gid=7></tile></map>");
 }
 
@@ -130,10 +132,8 @@ TEST(Foundation_PropertyList, MalformedXMLListsAreRefused)
     const char* bodies[] = {
         "<dict><key>a</key></dict>", // key without value
         "<dict><string>a</string></dict>", // value without key
-        "<dict><key>a</key><integer>12x</integer></dict>",
-        "<dict><key>a</key><real></real></dict>",
-        "<dict><key>a</key><date>yesterday</date></dict>",
-        "<dict><key>a</key><data>!!</data></dict>",
+        "<dict><key>a</key><integer>12x</integer></dict>", "<dict><key>a</key><real></real></dict>",
+        "<dict><key>a</key><date>yesterday</date></dict>", "<dict><key>a</key><data>!!</data></dict>",
         "<dict><key>a</key><widget/></dict>",
         "<string>a</string><string>b</string>", // two roots
         "", // no root
