@@ -62,8 +62,10 @@ TEST_F(Engine_CCAnimationCache, SpritesShowFramesOfNamedAnimationsAndPlayThem)
 {
     CCAnimation::Frames frames;
     for (int i = 0; i < 4; ++i)
-        frames.push_back(CCSpriteFrameCache::sharedSpriteFrameCache()->existingSpriteFrameByName("walk" + std::to_string(i)));
-    CCAnimationCache::sharedAnimationCache()->addAnimation_name(CCAnimation::animationWithFrames_delay(frames, 0.1f), "walk");
+        frames.push_back(
+            CCSpriteFrameCache::sharedSpriteFrameCache()->existingSpriteFrameByName("walk" + std::to_string(i)));
+    CCAnimationCache::sharedAnimationCache()->addAnimation_name(
+        CCAnimation::animationWithFrames_delay(frames, 0.1f), "walk");
 
     Ref<CCSprite> sprite = CCSprite::spriteWithSpriteFrame(frames[0]);
     sprite->setDisplayFrameWithAnimationName_index("walk", 2);

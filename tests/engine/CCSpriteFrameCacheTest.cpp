@@ -46,8 +46,8 @@ protected:
     static std::string xmlList(const std::string& frames, int format, bool withMetadata = true)
     {
         std::string metadata = !withMetadata ? ""
-                                          : "<key>metadata</key><dict><key>format</key><integer>" + std::to_string(format)
-                + "</integer><key>textureFileName</key><string>sheet.png</string></dict>";
+                                             : "<key>metadata</key><dict><key>format</key><integer>"
+                + std::to_string(format) + "</integer><key>textureFileName</key><string>sheet.png</string></dict>";
         return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>frames</key><dict>" + frames + "</dict>"
             + metadata + "</dict></plist>";
     }
@@ -92,13 +92,15 @@ TEST_F(Engine_CCSpriteFrameCache, EveryFormatVersionReadsItsKeys)
         { 3,
             "<key>textureRect</key><string>{{2,4},{100,100}}</string><key>spriteSize</key><string>{30,40}</string>"
             "<key>textureRotated</key><true/><key>spriteOffset</key><string>{3,4}</string>"
-            "<key>spriteSourceSize</key><string>{50,60}</string><key>aliases</key><array><string>alias</string></array>",
+            "<key>spriteSourceSize</key><string>{50,60}</string><key>aliases</key><array><string>alias</string></"
+            "array>",
             CGRectMake(2, 4, 30, 40), true, ccp(3, 4), CGSizeMake(50, 60) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         cache->removeSpriteFrames();
-        std::string path = writeList("frames.plist", xmlList("<key>hut</key><dict>" + c.frame + "</dict>", c.format, c.format >= 0));
+        std::string path
+            = writeList("frames.plist", xmlList("<key>hut</key><dict>" + c.frame + "</dict>", c.format, c.format >= 0));
         cache->addSpriteFramesWithFile_texture(path, texture);
         Ref<CCSpriteFrame> frame = cache->existingSpriteFrameByName("hut");
         ASSERT_TRUE(frame);

@@ -106,7 +106,9 @@ TEST_F(Engine_CCTextureAtlas, DrawingPartOfTheAtlasKeepsTheRestMarkedForUpload)
 
     std::vector<uint8_t> pixels = canvas.pixels();
     size_t left = (4 * 16 + 2) * 4, right = (4 * 16 + 12) * 4;
-    EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + left, pixels.begin() + left + 3), (std::vector<uint8_t> { 255, 0, 0 }));
-    EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + right, pixels.begin() + right + 3), (std::vector<uint8_t> { 0, 255, 0 }))
+    EXPECT_EQ(
+        std::vector<uint8_t>(pixels.begin() + left, pixels.begin() + left + 3), (std::vector<uint8_t> { 255, 0, 0 }));
+    EXPECT_EQ(
+        std::vector<uint8_t>(pixels.begin() + right, pixels.begin() + right + 3), (std::vector<uint8_t> { 0, 255, 0 }))
         << "the second quad shows its new colour, not the one uploaded before";
 }
