@@ -221,8 +221,7 @@ Ref<platform::Image> CCRenderTexture::getUIImageFromBuffer()
     return makeRef<platform::Image>(uint32_t(size.width), uint32_t(size.height), std::move(rgba));
 }
 
-platform::Expected<std::vector<uint8_t>> CCRenderTexture::getUIImageAsDataFromBuffer(
-    CCRenderTextureImageFormat format)
+platform::Expected<std::vector<uint8_t>> CCRenderTexture::getUIImageAsDataFromBuffer(CCRenderTextureImageFormat format)
 {
     if (format == kCCImageFormatRawData)
         return readUprightPixels();

@@ -108,7 +108,8 @@ TEST_F(Engine_CCRenderTexture, SizesFormatsAndRefusals)
     EXPECT_EQ(after[2], 32) << "end restores the frame's viewport";
 
     EXPECT_FALSE(CCRenderTexture::renderTextureWithWidth_height_pixelFormat(8, 8, kTexturePixelFormat_A8));
-    Ref<CCRenderTexture> rgb565 = CCRenderTexture::renderTextureWithWidth_height_pixelFormat(8, 8, kTexturePixelFormat_RGB565);
+    Ref<CCRenderTexture> rgb565
+        = CCRenderTexture::renderTextureWithWidth_height_pixelFormat(8, 8, kTexturePixelFormat_RGB565);
     ASSERT_TRUE(rgb565);
     EXPECT_FALSE(rgb565->getUIImageAsDataFromBuffer(kCCImageFormatPNG)) << "only RGBA8888 is exported";
 }

@@ -137,3 +137,30 @@ TEST(Engine_SceneProbe, LabelSceneDrawsEveryKindOfLabel)
     EXPECT_EQ(inkIn(32, 190, 450, 228), 0);
     EXPECT_EQ(inkIn(502, 192, 800, 230), 0);
 }
+
+TEST(Engine_SceneProbe, SpriteSceneDrawsTheSameHalfSelfDrawnAndBatchDrawnAndAnimates)
+{
+    int status = -1;
+    std::string output = testsupport::runShellCommand(testsupport::shellQuoted(QV_SCENE_PROBE)
+            + " --sprites --frames 30 --output " + testsupport::shellQuoted(home().string()) + " 2>&1",
+        &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("25 in one batch node"), std::string::npos) << output;
+    auto first = platform::readPNG((home() / "qv-scene-sprites-1.png").string());
+    auto last = platform::readPNG((home() / "qv-scene-sprites-30.png").string());
+    ASSERT_TRUE(first && last);
+    ASSERT_EQ(first->width, 960u);
+    size_t differing = 0;
+    size_t changed = 0;
+    for (uint32_t y = 0; y < 640; ++y) {
+        for (uint32_t x = 0; x < 480; ++x) {
+            differing += !(last->pixelAt(x, y) == last->pixelAt(x + 480, y));
+            changed += !(first->pixelAt(x, y) == last->pixelAt(x, y));
+        }
+    }
+    // The spinner stands at an arbitrary angle: its corners, computed by GL's matrices on
+    // one side and by the batch update on the other, may round an edge pixel apart. The
+    // byte-for-byte comparison of exact transforms is in the batch node's own tests.
+    EXPECT_LE(differing, 16u) << "the batch node draws what the sprites draw by themselves";
+    EXPECT_GT(changed, 100u) << "the animation and the spinner moved";
+}

@@ -3,14 +3,18 @@
 // last frame as "qv-scene.png" and the node positions of every frame as
 // "qv-scene-trace.txt" into the output folder (the working folder by default).
 // With a touch script it runs the scripted-touch scene instead (see TouchScript.h); with
-// --labels it draws one frame of every kind of label (see LabelScene.h).
+// --labels it draws one frame of every kind of label (see LabelScene.h); with --sprites,
+// sprites alone and in a batch node from a sprite-frame list, with a frame animation
+// (see SpriteScene.h).
 //
 //   qv-scene [--frames N] [--output DIR]
 //   qv-scene --touch-script FILE [--output DIR]
 //   qv-scene --labels [--output DIR]
+//   qv-scene --sprites [--frames N] [--output DIR]
 
 #include "ColorQuadNode.h"
 #include "LabelScene.h"
+#include "SpriteScene.h"
 #include "TouchScript.h"
 
 #include "engine/CCScheduler.h"
@@ -155,6 +159,7 @@ struct Options {
     std::filesystem::path output = ".";
     std::filesystem::path touchScript;
     bool labels = false;
+    bool sprites = false;
 };
 
 bool parse(int argc, char** argv, Options& options)
@@ -168,6 +173,8 @@ bool parse(int argc, char** argv, Options& options)
             options.output = argv[++i];
         } else if (std::strcmp(argv[i], "--labels") == 0) {
             options.labels = true;
+        } else if (std::strcmp(argv[i], "--sprites") == 0) {
+            options.sprites = true;
         } else if (std::strcmp(argv[i], "--touch-script") == 0 && i + 1 < argc) {
             options.touchScript = argv[++i];
         } else {
@@ -186,11 +193,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
             "usage: qv-scene [--frames N (1..100000)] [--output DIR]\n"
             "       qv-scene --touch-script FILE [--output DIR]\n"
-            "       qv-scene --labels [--output DIR]\n");
+            "       qv-scene --labels [--output DIR]\n"
+            "       qv-scene --sprites [--frames N] [--output DIR]\n");
         return 2;
     }
     if (options.labels)
         return runLabelScene(options.output);
+    if (options.sprites)
+        return runSpriteScene(options.output, options.frames);
     if (!options.touchScript.empty()) {
         platform::Expected<TouchScript> script = TouchScript::load(options.touchScript);
         if (!script) {
