@@ -1,7 +1,12 @@
 #include "engine/CCTextureAtlas.h"
 
+#include "engine/CCAtlasNode.h"
+#include "engine/CCTextureCache.h"
+#include "platform/graphics/Image.h"
+
 #include "CanvasTestSupport.h"
 #include "SpriteTestSupport.h"
+#include "TextureTestSupport.h"
 
 #include <vector>
 
@@ -44,6 +49,7 @@ ccV3F_C4B_T2F_Quad solid(float x0, float x1, float height, ccColor4B color)
 
 class Engine_CCTextureAtlas : public ::testing::Test {
 protected:
+    void TearDown() override { CCTextureCache::purgeSharedTextureCache(); }
     TestCanvas canvas { 16, 8 };
 };
 
@@ -111,4 +117,32 @@ TEST_F(Engine_CCTextureAtlas, DrawingPartOfTheAtlasKeepsTheRestMarkedForUpload)
     EXPECT_EQ(
         std::vector<uint8_t>(pixels.begin() + right, pixels.begin() + right + 3), (std::vector<uint8_t> { 0, 255, 0 }))
         << "the second quad shows its new colour, not the one uploaded before";
+}
+
+TEST_F(Engine_CCTextureAtlas, AtlasNodeDrawsItsQuadsInOneColour)
+{
+    std::vector<uint8_t> white(16 * 8 * 4, 255);
+    platform::Image image(16, 8, white);
+    auto png = image.pngData();
+    ASSERT_TRUE(png);
+    std::string path = std::string(std::getenv("QUILLVALE_HOME")) + "/cells.png";
+    writeTestFile(path, *png);
+    Ref<CCAtlasNode> node = CCAtlasNode::atlasWithTileFile_tileWidth_tileHeight_itemsToRender(path, 8, 8, 2);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->itemsPerRow(), 2u);
+    EXPECT_EQ(node->itemsPerColumn(), 1u);
+    EXPECT_THROW(node->updateAtlasValues(), platform::NamedException) << "the base shows nothing of its own";
+
+    node->setOpacityModifyRGB(true);
+    node->setBlendFunc({ GL_ONE, GL_ONE_MINUS_SRC_ALPHA }); // premultiplied: the colour is drawn as it is
+    node->setColor(ccc3(255, 255, 255));
+    node->setOpacity(128);
+    EXPECT_EQ(node->color(), ccc3(255, 255, 255)) << "the colour as set";
+    node->textureAtlas()->updateQuad_atIndex(solid(0, 16, 8, { 0, 0, 0, 0 }), 0);
+    canvas.clear();
+    node->visit();
+    std::vector<uint8_t> pixels = canvas.pixels();
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + 4 * 20, pixels.begin() + 4 * 20 + 3),
+        (std::vector<uint8_t> { 128, 128, 128 }))
+        << "drawn with the opacity multiplied into the colour";
 }

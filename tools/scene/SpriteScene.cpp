@@ -139,7 +139,8 @@ int runSpriteScene(const std::filesystem::path& output, int frames)
 {
     g_ccContentScaleFactor = 2;
     CCEngineRenderingServices::install();
-    auto created = platform::GLContext::createHeadless(uint32_t(kSpriteSceneWidth * 2), uint32_t(kSpriteSceneHeight * 2));
+    auto created
+        = platform::GLContext::createHeadless(uint32_t(kSpriteSceneWidth * 2), uint32_t(kSpriteSceneHeight * 2));
     if (!created) {
         std::fprintf(stderr, "qv-scene: no GL context: %s\n", created.error().description().c_str());
         return 1;
