@@ -134,8 +134,8 @@ void BM_HandWrittenLoop2000Quads(benchmark::State& state)
 
     s_handFPS = double(state.iterations()) / frameTime;
     state.counters["fps"] = s_handFPS;
-    std::printf("hand-written loop, the same 2000 quads, one glDrawElements a frame: %.1f frames per second\n",
-        s_handFPS);
+    std::printf(
+        "hand-written loop, the same 2000 quads, one glDrawElements a frame: %.1f frames per second\n", s_handFPS);
     if (s_batchFPS > 0)
         std::printf("ratio hand-written / batch node: %.2f\n", s_handFPS / s_batchFPS);
 }

@@ -142,6 +142,24 @@ bool CCSprite::initWithSpriteFrameName(const std::string& name)
     return true;
 }
 
+Ref<CCSprite> CCSprite::spriteWithCGImage_key(const platform::Image* image, const std::string& key)
+{
+    Ref<CCSprite> sprite = makeRef<CCSprite>();
+    if (!sprite->initWithCGImage_key(image, key))
+        return {};
+    return sprite;
+}
+
+bool CCSprite::initWithCGImage_key(const platform::Image* image, const std::string& key)
+{
+    QV_ASSERT(image, "Invalid CGImageRef for sprite");
+    Ref<CCTexture2D> texture = CCTextureCache::sharedTextureCache()->addCGImage_forKey(image, key);
+    if (!texture)
+        return false;
+    initWithTexture(texture);
+    return true;
+}
+
 void CCSprite::initWithBatchNode_rect(CCSpriteBatchNode& batchNode, const CGRect& rect)
 {
     initWithBatchNode_rect_rotated(batchNode, rect, false);

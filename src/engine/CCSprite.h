@@ -60,6 +60,9 @@ public:
     bool initWithFile(const std::string& file);
     bool initWithFile_rect(const std::string& file, const CGRect& rect);
     bool initWithSpriteFrameName(const std::string& name);
+    // A decoded image, cached under the key.
+    static Ref<CCSprite> spriteWithCGImage_key(const platform::Image* image, const std::string& key);
+    bool initWithCGImage_key(const platform::Image* image, const std::string& key);
     // The batch node's texture; the caller still adds the sprite as a child.
     void initWithBatchNode_rect(CCSpriteBatchNode& batchNode, const CGRect& rect);
     void initWithBatchNode_rect_rotated(CCSpriteBatchNode& batchNode, const CGRect& rect, bool rotated);
