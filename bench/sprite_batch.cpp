@@ -102,10 +102,12 @@ void BM_HandWrittenLoop2000Quads(benchmark::State& state)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
 
-    // The director's projection stays; the hand loop draws with the scene's model-view.
+    // The director's projection stays; the hand loop draws with the scene's model-view
+    // (the landscape turn), so the same pixels are filled.
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
+    scene.director->applyOrientation();
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
