@@ -12,10 +12,13 @@
 #include "platform/foundation/Clock.h"
 #include "platform/gl/GL.h"
 
+#include "support/BenchCheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -50,8 +53,8 @@ BatchScene& batchScene()
         BatchScene made;
         made.director = static_cast<CCDirectorIOS*>(CCDirector::lorvexDirector());
         if (!made.director->openGLView()) {
-            std::fprintf(stderr, "no GL view\n");
-            std::exit(1);
+            qvbench::fail("no GL view");
+            std::exit(qvbench::exitStatus());
         }
         made.director->enableRetinaDisplay(true);
         Ref<CCScene> scene = CCScene::node();
@@ -66,6 +69,8 @@ BatchScene& batchScene()
         made.director->drawScene(); // switch to the scene
         made.director->drawScene(); // every quad written and uploaded
         glFinish();
+        if (made.batch->textureAtlas()->totalQuads() != uint32_t(kSprites) || made.batch->textureAtlas()->dirty())
+            qvbench::fail("the batch node does not hold every sprite's quad, uploaded");
         return made;
     }();
     return shared;
@@ -81,11 +86,15 @@ void BM_BatchNode2000Sprites(benchmark::State& state)
         glFinish();
         frameTime += platform::RealClock::instance().now() - start;
     }
+    if (GLenum error = glGetError(); error != GL_NO_ERROR) {
+        state.SkipWithError(("GL error " + std::to_string(error)).c_str());
+        return;
+    }
     s_batchFPS = double(state.iterations()) / frameTime;
     state.counters["fps"] = s_batchFPS;
     std::printf("batch node, 2000 sprites of 32x32 pixels through the director: %.1f frames per second\n", s_batchFPS);
 }
-BENCHMARK(BM_BatchNode2000Sprites)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BatchNode2000Sprites)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0));
 
 // The same quads (copied from the batch node's atlas, already in window pixels) drawn by hand.
 void BM_HandWrittenLoop2000Quads(benchmark::State& state)
@@ -128,11 +137,16 @@ void BM_HandWrittenLoop2000Quads(benchmark::State& state)
         glFinish();
         frameTime += platform::RealClock::instance().now() - start;
     }
+    GLenum error = glGetError();
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glDeleteBuffers(2, buffers);
     glPopMatrix();
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (error != GL_NO_ERROR) {
+        state.SkipWithError(("GL error " + std::to_string(error)).c_str());
+        return;
+    }
 
     s_handFPS = double(state.iterations()) / frameTime;
     state.counters["fps"] = s_handFPS;
@@ -141,8 +155,8 @@ void BM_HandWrittenLoop2000Quads(benchmark::State& state)
     if (s_batchFPS > 0)
         std::printf("ratio hand-written / batch node: %.2f\n", s_handFPS / s_batchFPS);
 }
-BENCHMARK(BM_HandWrittenLoop2000Quads)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_HandWrittenLoop2000Quads)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0));
 
 } // namespace
 
-BENCHMARK_MAIN();
+QV_BENCH_MAIN()
