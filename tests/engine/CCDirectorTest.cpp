@@ -1,4 +1,6 @@
 #include "DirectorTestSupport.h"
+#include "engine/CCAnimationCache.h"
+#include "engine/CCSpriteFrameCache.h"
 
 #include "engine/CCConfiguration.h"
 #include "engine/CCDirectorTimer.h"
@@ -298,4 +300,17 @@ TEST_F(Engine_CCDirector, FrameCounterShowsTheRateAndEndPurgesTheRenderingCaches
     EXPECT_EQ(director.openGLView(), nullptr);
     EXPECT_EQ(director.runningScene(), nullptr);
     EXPECT_EQ(CCDirector::currentDirector(), &director); // shared until replaced
+}
+
+TEST_F(Engine_CCDirector, EndPurgesTheFrameAndAnimationCachesWithoutARegistration)
+{
+    CCDirectorDisplayLink& director = makeDirector(true, 2);
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame_name(
+        CCSpriteFrame::frameWithTexture_rect(nullptr, CGRectMake(0, 0, 1, 1)), "kept");
+    CCAnimationCache::sharedAnimationCache()->addAnimation_name(CCAnimation::animation(), "walk");
+    director.end();
+    EXPECT_EQ(CCSpriteFrameCache::sharedSpriteFrameCache()->count(), 0u);
+    EXPECT_EQ(CCAnimationCache::sharedAnimationCache()->count(), 0u);
+    CCAnimationCache::purgeSharedAnimationCache();
+    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
 }

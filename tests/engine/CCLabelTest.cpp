@@ -8,11 +8,13 @@
 #include "engine/CCLabelAtlas.h"
 #include "engine/CCLabelBMFont.h"
 #include "engine/CCLabelTTF.h"
+#include "engine/CCSprite.h"
 #include "engine/CCTextureCache.h"
 #include "engine/ccMacros.h"
 #include "engine/layers/CCScene.h"
 #include "engine/menus/CCMenuItemAtlasFont.h"
 #include "engine/menus/CCMenuItemFont.h"
+#include "engine/menus/CCMenuItemImage.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gl/GLCapabilities.h"
 
@@ -347,6 +349,22 @@ TEST_F(Engine_Labels, FontMenuItemsGetRealLabels)
         "42", textureTestPath("digits.png"), 16, 24, '0');
     ASSERT_TRUE(dynamic_cast<CCLabelAtlas*>(atlas->label()));
     EXPECT_EQ(atlas->contentSize(), CGSizeMake(32, 24));
+}
+
+TEST_F(Engine_Labels, MenuItemsGetEngineNodesWithoutARegistrationAndDegradeOnMissingFiles)
+{
+    platform::Services::remove<CCRenderingServices>(); // the engine's own answers
+    Ref<CCMenuItemImage> picture = CCMenuItemImage::itemFromNormalImage_selectedImage(
+        textureTestPath("town.png"), textureTestPath("absent.png"));
+    auto* sprite = dynamic_cast<CCSprite*>(picture->normalImage());
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->texture()->pixelsWide(), 64u);
+    EXPECT_EQ(picture->selectedImage(), nullptr) << "a missing image shows nothing";
+
+    Ref<CCMenuItemAtlasFont> atlas = CCMenuItemAtlasFont::itemFromString_charMapFile_itemWidth_itemHeight_startCharMap(
+        "42", textureTestPath("absent.png"), 16, 24, '0');
+    ASSERT_TRUE(atlas);
+    EXPECT_EQ(atlas->label(), nullptr) << "a missing character map leaves the item without a label, no assertion";
 }
 
 class Engine_FrameCounter : public DirectorTest {
