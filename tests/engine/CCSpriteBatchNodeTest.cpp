@@ -215,3 +215,39 @@ TEST_F(Engine_CCSpriteBatchNode, BatchDrawnTreeMatchesSelfDrawnTreeByteForByte)
     EXPECT_GT(lit, 500u) << "the tree draws something";
     EXPECT_TRUE(selfDrawn == batchDrawn);
 }
+
+namespace {
+
+// What the world engine's batch node does: children take their slot at once.
+class InsertingBatchNode : public CCSpriteBatchNode {
+public:
+    void insertSorted(const Ref<CCSprite>& sprite, int32_t z)
+    {
+        CCNode::addChild_z_tag(sprite, z, sprite->tag());
+        CCNode::sortAllChildren();
+        insertChild_inAtlasAtIndex(*sprite, atlasIndexForChild_atZ(*sprite, z));
+    }
+};
+
+} // namespace
+
+TEST_F(Engine_CCSpriteBatchNode, SubclassesInsertChildrenAtTheirDrawingSlot)
+{
+    Ref<InsertingBatchNode> inserting = makeRef<InsertingBatchNode>();
+    ASSERT_TRUE(inserting->initWithTexture_capacity(texture, 2));
+    batch = inserting;
+    Ref<CCSprite> a = sprite("a");
+    Ref<CCSprite> c = sprite("c");
+    Ref<CCSprite> b = sprite("b");
+    add(*c, "x", -1);
+    add(*c, "y", 1);
+    inserting->insertSorted(a, 0);
+    inserting->insertSorted(c, 2);
+    EXPECT_EQ(order(), "axcy");
+    inserting->insertSorted(b, 1);
+    EXPECT_EQ(order(), "abxcy") << "placed before c's subtree without a re-sort";
+    EXPECT_EQ(inserting->textureAtlas()->capacity(), 6u) << "grown by a third twice: 2, 4, 6";
+    EXPECT_EQ(inserting->highestAtlasIndexInChild(*c), 4u);
+    EXPECT_EQ(inserting->lowestAtlasIndexInChild(*c), 2u);
+    EXPECT_EQ(inserting->rebuildIndexInOrder_atlasIndex(*c, 2), 5u);
+}
