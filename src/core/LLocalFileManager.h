@@ -33,11 +33,11 @@ public:
     bool fileExists(std::string_view name);
     bool removeFile(std::string_view name);
 
-    std::string description() const override;
-
-private:
     // The full path, or none (with a log line) when the name is not one plain component.
     std::optional<std::string> pathForName(std::string_view name) const;
 
+    std::string description() const override;
+
+private:
     std::string m_rootPath;
 };

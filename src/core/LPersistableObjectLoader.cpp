@@ -269,10 +269,6 @@ platform::Value LPersistableObjectLoader::numberForKey(std::string_view key)
     const platform::Value* entry = m_dictionary.find(key);
     if (!entry)
         return platform::Value();
-    if (!entry->isNumber()) {
-        failWrongKind(key, *entry, "a number");
-        return platform::Value();
-    }
     return *entry;
 }
 
@@ -281,9 +277,5 @@ platform::Value LPersistableObjectLoader::stringForKey(std::string_view key)
     const platform::Value* entry = m_dictionary.find(key);
     if (!entry)
         return platform::Value();
-    if (!entry->isString()) {
-        failWrongKind(key, *entry, "a text");
-        return platform::Value();
-    }
     return *entry;
 }

@@ -49,10 +49,11 @@ public:
     platform::Expected<platform::Value> loadRootObject(platform::Value dictionary);
 
     // Reading fields. The converting getters rebuild the entry as load() does
-    // (persisted objects inside become new objects on every call); the plain ones
-    // give the entry as stored. None when the key is absent, and when the entry is
-    // damaged (see error()). Hold the result in a local before walking it: a
-    // range-for over `arrayForKey(k).arrayItems()` outlives the temporary.
+    // (persisted objects inside become new objects on every call): none when the key
+    // is absent, and when the entry is damaged (see error()). The plain ones
+    // (numberForKey, stringForKey) give the entry exactly as stored, of whatever kind,
+    // and the caller's reading decides: one drifted field does not fail a whole load. Hold the result in a local before
+    // walking it: a range-for over `arrayForKey(k).arrayItems()` outlives the temporary.
     platform::Value objectForKey(std::string_view key);
     // The entry rebuilt as an object of class T.
     template <typename T> Ref<T> objectForKey(std::string_view key);

@@ -4,6 +4,7 @@
 #include "platform/foundation/MainThread.h"
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -77,15 +78,36 @@ std::string LSharedKeychain::lorvexUUID()
         m_item = LKeychainItemWrapper::initWithIdentifier_accessGroup_serviceName(
             kItemIdentifier, accessGroup(), std::string(kSharedGroupName));
     Value& value = m_item->getValue();
-    // Anything but text (a damaged store) cannot be the identifier: a new one replaces it.
-    if (!value.get(kUUIDKey).isString() || value.get(kUUIDKey).stringValue().empty()) {
-        value.set(kUUIDKey, Value(makeUUIDString()));
+    // The identifier is a login credential: only a well-formed UUID is one. A damaged
+    // keychain copy is replaced by the user-defaults copy when that one is sound, and
+    // by a new identifier when neither is; a damaged user-defaults copy is repaired.
+    const Value mirror = m_item->readFromUserDefaults();
+    const Value& mirrored = mirror.get(kUUIDKey);
+    if (!isWellFormedUUID(value.get(kUUIDKey))) {
+        value.set(kUUIDKey, isWellFormedUUID(mirrored) ? mirrored : Value(makeUUIDString()));
         m_item->writeToKeychain();
+    } else if (mirror.isDictionary() && mirrored != value.get(kUUIDKey) && !isWellFormedUUID(mirrored)) {
+        m_item->writeToUserDefaults();
     }
     std::string uuid = value.get(kUUIDKey).stringValue();
     if (firstCall)
         LTrace("Lorvex UUID: %@", redactedUUID(uuid));
     return uuid;
+}
+
+bool LSharedKeychain::isWellFormedUUID(const Value& candidate)
+{
+    if (!candidate.isString())
+        return false;
+    const std::string& text = candidate.stringValue();
+    if (text.size() != 36)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    }
+    return true;
 }
 
 std::string LSharedKeychain::redactedUUID(std::string_view uuid)

@@ -35,6 +35,8 @@ public:
 
     // The identifier as log lines show it: its first four characters.
     static std::string redactedUUID(std::string_view uuid);
+    // Whether the value is a UUID text: 8-4-4-4-12 hexadecimal digits, nothing more.
+    static bool isWellFormedUUID(const platform::Value& candidate);
     // A new random (version 4) UUID in its upper-case 8-4-4-4-12 form.
     static std::string makeUUIDString();
 

@@ -14,10 +14,14 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Keychain.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/SyncRequest.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -130,10 +134,54 @@ void LUserConnection::loginWithFinishedBlock_failedBlock(FinishedBlock finished,
 void LUserConnection::loginWithFinishedBlock_failedBlock_accountCreated(
     FinishedBlock finished, FailedBlock failed, bool accountCreated)
 {
+    supersedePendingLogin();
+    auto caller = std::make_shared<PendingLogin>(PendingLogin { std::move(finished), std::move(failed) });
+    m_pendingLogin = caller;
+    // Every step of this login answers through these: the first answer wins, any later
+    // one (a reply that raced past a cancellation) is dropped.
+    FinishedBlock once = [caller](const platform::Value& answer) {
+        if (caller->answered)
+            return;
+        caller->answered = true;
+        FinishedBlock block = std::move(caller->finished);
+        caller->failed = nullptr;
+        if (block)
+            block(answer);
+    };
+    FailedBlock onceFailed = [caller](const platform::Error& error) {
+        if (caller->answered)
+            return;
+        caller->answered = true;
+        FailedBlock block = std::move(caller->failed);
+        caller->finished = nullptr;
+        if (block)
+            block(error);
+    };
+    continueLogin(std::move(once), std::move(onceFailed), accountCreated);
+}
+
+void LUserConnection::continueLogin(FinishedBlock finished, FailedBlock failed, bool accountCreated)
+{
     cancelRequest();
     m_state = kStateLoggingIn;
     m_loginAfterAccountCreated = accountCreated;
     startLoginStep(std::move(finished), std::move(failed));
+}
+
+// A cancelled request never calls back, so its caller is told here, once, on a later
+// pass of the main loop (never from inside the new login call).
+void LUserConnection::supersedePendingLogin()
+{
+    std::shared_ptr<PendingLogin> pending = std::move(m_pendingLogin);
+    if (!pending || pending->answered)
+        return;
+    pending->answered = true;
+    FailedBlock failed = std::move(pending->failed);
+    pending->finished = nullptr;
+    if (failed) {
+        platform::RunLoop::main().perform(
+            [failed] { failed(platform::Error(LUserConnectionRequestCancelledErrorDomain, 0)); });
+    }
 }
 
 void LUserConnection::startLoginStep(FinishedBlock finished, FailedBlock failed)
@@ -208,7 +256,7 @@ void LUserConnection::loginFailed(uint32_t token, LNetworkRequest* request, cons
     // network error, maintenance) must not replace the player's account with a new one.
     if (unknownUser && !m_loginAfterAccountCreated) {
         m_accountCreated = false;
-        loginWithFinishedBlock_failedBlock(finished, failed);
+        continueLogin(finished, failed, false);
         return;
     }
     m_state = kStateFailed;
@@ -219,13 +267,17 @@ void LUserConnection::loginFailed(uint32_t token, LNetworkRequest* request, cons
 void LUserConnection::registerSucceeded(
     uint32_t token, const platform::Value& reply, FinishedBlock finished, FailedBlock failed)
 {
-    if (token != m_requestId)
+    if (token != m_requestId) {
+        // Superseded: its caller hears of the cancellation (once, see supersedePendingLogin).
+        if (failed)
+            failed(platform::Error(LUserConnectionRequestCancelledErrorDomain, 0));
         return;
+    }
     releaseRequest();
     m_lastLoginError.reset();
     m_accountCreated = true;
     userDidRegisterWithResponse(reply);
-    loginWithFinishedBlock_failedBlock_accountCreated(std::move(finished), std::move(failed), true);
+    continueLogin(std::move(finished), std::move(failed), true);
 }
 
 void LUserConnection::registerFailed(uint32_t token, const platform::Error& error, const FailedBlock& failed)
@@ -257,17 +309,40 @@ bool LUserConnection::isValidLoginResponse(const platform::Value& answer)
         LServerLog("InvalidLoginResponse: baseResourceURL is invalid (%@)", shown);
         valid = false;
     }
-    if (!answer["session"].isString() || answer["session"].stringValue().empty()) {
+    if (!isValidSessionKey(answer["session"])) {
         LServerLog("InvalidLoginResponse: session is invalid (%@)", shown);
         valid = false;
     }
     return valid;
 }
 
+bool LUserConnection::isValidSessionKey(const platform::Value& session)
+{
+    if (!session.isString())
+        return false;
+    const std::string& key = session.stringValue();
+    if (key.empty() || key.size() > kMaxSessionKeyLength)
+        return false;
+    return std::all_of(key.begin(), key.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+}
+
 int64_t LUserConnection::int64FromAnswer(const platform::Value& value)
 {
-    if (value.isInteger())
+    if (value.type() == platform::Value::Type::Int)
         return value.longLongValue();
+    if (value.type() == platform::Value::Type::UInt) {
+        uint64_t number = value.unsignedLongLongValue();
+        return number <= uint64_t(std::numeric_limits<int64_t>::max()) ? int64_t(number) : 0;
+    }
+    if (value.isDouble()) {
+        // 2^63 is the first double past the range; every double below it with no
+        // fraction is exact as an int64.
+        double number = value.doubleValue();
+        constexpr double kLimit = 9223372036854775808.0;
+        if (std::isfinite(number) && number == std::trunc(number) && number >= -kLimit && number < kLimit)
+            return static_cast<int64_t>(number);
+        return 0;
+    }
     if (value.isString()) {
         const std::string& text = value.stringValue();
         int64_t number = 0;
@@ -359,7 +434,7 @@ void LUserConnection::refreshSucceeded(uint32_t token, const platform::Value& an
     releaseRequest();
     m_lastLoginError.reset();
     const platform::Value& session = answer["session"];
-    if (session.isString() && !session.stringValue().empty()) {
+    if (isValidSessionKey(session)) {
         requestAPI()->setSessionKey(session.stringValue());
         m_lastLoginSuccessTime = referenceTimeNow();
         m_state = kStateLoggedIn;
@@ -380,6 +455,7 @@ void LUserConnection::refreshFailed(uint32_t token, const platform::Error& error
 
 void LUserConnection::reset()
 {
+    supersedePendingLogin();
     m_state = kStateReset;
     if (Ref<LNetworkRequests> api = LNetworkRequests::instance())
         api->resetSession();

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -91,8 +92,15 @@ public:
     void releaseRequest();
     // All checks run; each failed one posts a server log line (the answer's session cut).
     static bool isValidLoginResponse(const platform::Value& answer);
-    // A 64-bit id given as a number or as decimal text; 0 otherwise.
+    // A signed 64-bit id given as a number (an integer, or a double with no fraction)
+    // or as decimal text; 0 (never a valid id) for anything else, a value outside the
+    // signed 64-bit range among them.
     static int64_t int64FromAnswer(const platform::Value& value);
+    // Whether a session key may be sent as a header value: visible ASCII only (no
+    // blanks, no CR or LF that would start another header), 1 to kMaxSessionKeyLength
+    // characters.
+    static constexpr size_t kMaxSessionKeyLength = 1024;
+    static bool isValidSessionKey(const platform::Value& session);
 
     // The keychain item of this application's credentials ("<bundle id>.userCredentials").
     static std::string userCredentialsIdentifier();
@@ -105,6 +113,16 @@ protected:
     Ref<LKeychainItemWrapper> userCredentials() const { return m_userCredentials; }
 
 private:
+    // The caller of one login call, answered exactly once: finished or failed, or failed
+    // as cancelled when a newer login (or a reset) supersedes it.
+    struct PendingLogin {
+        FinishedBlock finished;
+        FailedBlock failed;
+        bool answered = false;
+    };
+    // A later step of the same login (after a registration, or registering again).
+    void continueLogin(FinishedBlock finished, FailedBlock failed, bool accountCreated);
+    void supersedePendingLogin();
     void startLoginStep(FinishedBlock finished, FailedBlock failed);
     void loginSucceeded(
         uint32_t token, const platform::Value& answer, const FinishedBlock& finished, const FailedBlock& failed);
@@ -124,6 +142,7 @@ private:
     int64_t m_sessionExpiration = 0;
     std::optional<platform::Error> m_lastLoginError;
     Ref<LNetworkJSONRequest> m_currentRequest;
+    std::shared_ptr<PendingLogin> m_pendingLogin;
     uint32_t m_requestId = 0;
     Ref<LKeychainItemWrapper> m_userCredentials;
     double m_lastLoginSuccessTime = 0;

@@ -79,6 +79,54 @@ TEST_F(Core_LSharedKeychain, TheIdentifierSurvivesRestartsAndTheLossOfEitherCopy
     EXPECT_NE(uuid(), first);
 }
 
+TEST_F(Core_LSharedKeychain, OnlyAWellFormedUUIDIsTheIdentifierADamagedCopyGivesWayToTheOther)
+{
+    const std::string good = LSharedKeychain::makeUUIDString();
+    std::string flipped = good;
+    flipped[3] = 'G'; // one bit off an 'F' or an 'E', say: still text, no longer a UUID
+    const std::string huge(1 << 20, 'A');
+    enum class Expect { Keychain, Mirror, New };
+    struct Case {
+        const char* name;
+        Value keychain; // the keychain copy's "uuid"
+        Value mirror; // the user-defaults copy's "uuid"
+        Expect expect;
+    };
+    const Case cases[] = {
+        { "keychain copy with a flipped bit", Value(flipped), Value(good), Expect::Mirror },
+        { "keychain copy holding a path", Value("/etc/passwd"), Value(good), Expect::Mirror },
+        { "keychain copy with CR/LF", Value(good + "\r\nX-Injected: yes"), Value(good), Expect::Mirror },
+        { "keychain copy of a megabyte", Value(huge), Value(good), Expect::Mirror },
+        { "keychain copy of another kind", Value(42), Value(good), Expect::Mirror },
+        { "user-defaults copy damaged", Value(good), Value("/etc/passwd"), Expect::Keychain },
+        { "both damaged", Value(flipped), Value(huge), Expect::New },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        // Both copies as a damaged device left them.
+        LKeychainItemWrapper::initWithIdentifier_accessGroup_serviceName("lorvex_uuid",
+            std::string("QV4LRX7T2M.org.example.SharedKeychain"), std::string("org.example.SharedKeychain"))
+            ->setValue(Value::dictionary({ { "uuid", c.keychain } }));
+        platform::UserDefaults::standardUserDefaults()->setObject_forKey(
+            Value::dictionary({ { "uuid", c.mirror } }), kMirrorKey);
+        platform::UserDefaults::standardUserDefaults()->synchronize();
+        restart();
+
+        std::string identity = uuid();
+        if (c.expect == Expect::New) {
+            EXPECT_TRUE(isCanonicalUUID(identity)) << identity.substr(0, 80);
+            EXPECT_NE(identity, good);
+        } else {
+            EXPECT_EQ(identity, good);
+        }
+        // Both copies hold it now, and the next run reads the same.
+        EXPECT_EQ(mirrored(kMirrorKey)["uuid"].stringValue(), identity);
+        restart();
+        EXPECT_EQ(uuid(), identity);
+    }
+}
+
 TEST_F(Core_LSharedKeychain, AKeychainThatRefusesReadsServesTheMirrorAndIsReportedOnce)
 {
     std::string first = uuid();

@@ -337,11 +337,6 @@ TEST_F(Core_Persistence, DamagedTreesAreRefusedWithAnError)
             Code::WrongKind, "Entry \"mayor\" is PtBuilding, not PtPet" },
         { "object where a dictionary belongs", json(R"({"__class__": "QVTown", "pets": {"__class__": "PtPet"}})"),
             Code::WrongKind, "Entry \"pets\" is PtPet, not a dictionary" },
-        { "dictionary where a number belongs",
-            json(R"({"__class__": "QVTown", "buildings": [{"__class__": "PtBuilding", "level": {"n": 1}}]})"),
-            Code::WrongKind, "Entry \"level\" is NSDictionary, not a number" },
-        { "number where a text belongs", json(R"({"__class__": "QVTown", "name": 12})"), Code::WrongKind,
-            "Entry \"name\" is NSNumber, not a text" },
         { "null deep in plain values", json(R"({"__class__": "QVTown", "extras": {"a": [1, {"b": null}]}})"),
             Code::UnsupportedValueType, "Unsupported value type: NSNull" },
         { "date in the tree", Value::array({ Value(platform::Date { 5 }) }), Code::UnsupportedValueType,
@@ -354,5 +349,36 @@ TEST_F(Core_Persistence, DamagedTreesAreRefusedWithAnError)
         EXPECT_EQ(loaded.error().domain, LPersistableObjectErrorDomain);
         EXPECT_EQ(loaded.error().code, int64_t(c.code));
         EXPECT_EQ(loaded.error().localizedDescription(), c.message);
+    }
+}
+
+TEST_F(Core_Persistence, PlainNumberAndTextEntriesComeBackAsStoredWhateverTheirKind)
+{
+    // One drifted field is the reading's business, not a reason to refuse the whole tree.
+    struct Case {
+        const char* name;
+        const char* tree;
+        const char* key;
+        Value stored;
+    };
+    const Case cases[] = {
+        { "dictionary where a number belongs", R"({"level": {"n": 1}, "kind": "inn"})", "level",
+            Value::dictionary({ { "n", 1 } }) },
+        { "text where a number belongs", R"({"level": "7", "kind": "inn"})", "level", Value("7") },
+        { "number where a text belongs", R"({"level": 2, "kind": 12})", "kind", Value(12) },
+        { "array where a text belongs", R"({"level": 2, "kind": [1]})", "kind", Value::array({ 1 }) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<LPersistableObjectLoader> loader = LPersistableObjectLoader::initWithDictionary(json(c.tree));
+        Value entry = std::string_view(c.key) == "level" ? loader->numberForKey(c.key) : loader->stringForKey(c.key);
+        EXPECT_EQ(entry, c.stored);
+        EXPECT_FALSE(loader->error().has_value());
+
+        Value record = json(c.tree);
+        record.set("__class__", "PtBuilding");
+        platform::Expected<Value> loaded = LPersistableObjectLoader::load(record);
+        ASSERT_TRUE(loaded.hasValue()) << loaded.error().localizedDescription();
+        EXPECT_TRUE(loaded.value().objectAs<PtBuilding>());
     }
 }

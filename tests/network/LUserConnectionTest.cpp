@@ -250,3 +250,78 @@ TEST_F(Network_UserConnection, NoLogLineCarriesTheSessionKeyOrTheDeviceIdentity)
     EXPECT_EQ(logText.find(session), std::string::npos) << logText;
     EXPECT_EQ(logText.find(uuid), std::string::npos) << logText;
 }
+
+TEST_F(Network_UserConnection, UserIdsAreWholeSigned64BitValuesAndSessionKeysMustBeHeaderValues)
+{
+    ASSERT_EQ(login().finishedCalls, 1);
+    struct Case {
+        const char* name;
+        const char* fields; // what the server's answer says instead
+        bool valid;
+        int64_t userId; // when valid
+    };
+    const Case cases[] = {
+        { "user id as a whole double", R"({"userId": 1000.0})", true, 1000 },
+        { "user id as decimal text", R"({"userId": "1001"})", true, 1001 },
+        { "user id with a fraction", R"({"userId": 1000.5})", false, 0 },
+        { "user id past the signed range", R"({"userId": 18446744073709551615})", false, 0 },
+        { "user id as a double past the range", R"({"userId": 9.3e18})", false, 0 },
+        { "session that injects a header", R"({"session": "abc\r\nX-Injected: yes"})", false, 0 },
+        { "session with a blank", R"({"session": "abc def"})", false, 0 },
+        { "session past the length bound", nullptr, false, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string fields = c.fields
+            ? std::string(c.fields)
+            : R"({"session": ")" + std::string(LUserConnection::kMaxSessionKeyLength + 1, 'k') + R"("})";
+        addRule(R"({"match": {"path": "user/login"}, "action": {"login": )" + fields + "}}");
+        LoginOutcome outcome = login();
+        if (c.valid) {
+            EXPECT_EQ(outcome.finishedCalls, 1);
+            EXPECT_EQ(QVUserConnection::instance()->userId(), c.userId);
+        } else {
+            EXPECT_EQ(outcome.failedCalls, 1);
+            EXPECT_EQ(outcome.error.domain, LUserConnectionInvalidLoginResponseErrorDomain);
+        }
+    }
+    // No refused session key ever reached a header.
+    EXPECT_EQ(login().finishedCalls, 1);
+    EXPECT_EQ(checkTime().finishedCalls, 1);
+    platform::Value records = control("GET", "requests")["requests"];
+    for (const platform::Value& record : records.arrayItems())
+        EXPECT_FALSE(record["headers"].contains("X-Injected")) << record["headers"].description();
+}
+
+TEST_F(Network_UserConnection, ASupersededLoginAnswersItsCallerOnceAsCancelled)
+{
+    // Superseded while registering (a first run), and while logging in.
+    for (const char* path : { "user/register", "user/login" }) {
+        SCOPED_TRACE(path);
+        if (std::string_view(path) == "user/login") {
+            ASSERT_EQ(login().finishedCalls, 1);
+        }
+        addRule(std::string(R"({"match": {"path": ")") + path + R"(", "count": 1}, "action": {"delay": 0.3}})");
+        LoginOutcome first;
+        LoginOutcome second;
+        auto start = [](LoginOutcome& outcome) {
+            QVUserConnection::instance()->loginWithFinishedBlock_failedBlock(
+                [&outcome](const platform::Value&) { ++outcome.finishedCalls; },
+                [&outcome](const platform::Error& error) {
+                    ++outcome.failedCalls;
+                    outcome.error = error;
+                });
+        };
+        start(first);
+        runUntil([] { return false; }, 0.1); // the first request is on its way
+        start(second);
+        EXPECT_EQ(first.failedCalls, 0) << "never from inside the new login call";
+        ASSERT_TRUE(runUntil([&] { return first.done() && second.done(); }));
+        runUntil([] { return false; }, 0.6); // the first one's late reply arrives
+        EXPECT_EQ(first.finishedCalls + first.failedCalls, 1);
+        EXPECT_EQ(first.error.domain, LUserConnectionRequestCancelledErrorDomain);
+        EXPECT_EQ(second.finishedCalls, 1);
+        EXPECT_EQ(second.failedCalls, 0);
+        EXPECT_EQ(QVUserConnection::instance()->state(), LUserConnection::kStateLoggedIn);
+    }
+}

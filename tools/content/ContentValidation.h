@@ -2,7 +2,8 @@
 
 // Loads a pack's definition records as the game does and collects what the
 // validation finds: every reference that does not resolve, each naming its record
-// and field. A pack with any finding is not written.
+// and field, and every record the game reads by fixed identifier that the pack
+// lacks. A pack with any finding is not written.
 
 #include "platform/foundation/Value.h"
 

@@ -8,7 +8,8 @@
 // runs on the game timer in virtual time, lets auto-persist write the save file under
 // the data root ($QUILLVALE_HOME), loads the file back and prints the round-tripped
 // models, then saves the loaded game again and checks that not a byte changed.
-// Exits 0 on success, 1 on a failure, 2 on wrong usage.
+// Exits 0 on success, 1 on a failure (a content pack without a record the game needs
+// among them), 2 on wrong usage.
 
 #include "core/LGameTimer.h"
 #include "core/LLocalFileManager.h"
@@ -96,7 +97,7 @@ Ref<QVTaskModel> buildCottage(QVSaveGame& game)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int run(int argc, char** argv)
 {
     std::string contentDir;
     for (int i = 1; i < argc; ++i) {
@@ -119,6 +120,13 @@ int main(int argc, char** argv)
         = LGameDefinition::loadDefinitionsFromFile((fs::path(contentDir) / "GameplayResources.json.gz").string());
     if (!loaded)
         return fail("definitions: " + loaded.error().localizedDescription());
+    // The game reads its tuning records by fixed identifier: a pack without one is
+    // refused here, not at the first use deep inside the game.
+    std::vector<platform::Error> missing = QVDefinitions::missingRequiredRecords();
+    for (const platform::Error& error : missing)
+        std::fprintf(stderr, "qv-save: %s\n", error.localizedDescription().c_str());
+    if (!missing.empty())
+        return fail("the definitions lack records the game needs");
     platform::Expected<platform::Value> strings
         = LStringTable::readStringsFile((fs::path(contentDir) / "strings_EN.json.gz").string());
     if (strings)
@@ -186,4 +194,15 @@ int main(int argc, char** argv)
     QVSaveGame::setLocalSaveGame(nullptr);
     LGameTimer::resetSharedTimer();
     return sameTree && untouched && identical ? 0 : 1;
+}
+
+int main(int argc, char** argv)
+{
+    // Outside data (the content pack) must end in an error report, never in an
+    // uncaught exception.
+    try {
+        return run(argc, argv);
+    } catch (const platform::NamedException& exception) {
+        return fail(exception.name() + ": " + exception.reason());
+    }
 }

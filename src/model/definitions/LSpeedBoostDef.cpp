@@ -18,8 +18,9 @@ std::optional<std::string> LSpeedBoostDef::storeItemIdForDuration(double seconds
     const std::vector<Entry>& bands = entries();
     if (bands.empty())
         return std::nullopt;
-    // Truncated to whole seconds; negative and NaN durations count as 0.
-    uint64_t remainder = (seconds > 0 && std::isfinite(seconds)) ? static_cast<uint64_t>(std::min(seconds, 1e18)) : 0;
+    // Truncated to whole seconds; negative and NaN durations count as 0, while an
+    // endless one (+infinity) outlasts every band and takes the last.
+    uint64_t remainder = seconds > 0 ? static_cast<uint64_t>(std::min(seconds, 1e18)) : 0;
     for (const Entry& band : bands) {
         if (remainder < band.first)
             return band.second;

@@ -21,6 +21,7 @@
 #include "model/definitions/QVPlayerDefaultDef.h"
 #include "model/definitions/QVTaskDef.h"
 #include "model/definitions/QVTownDefaultDef.h"
+#include "platform/foundation/Format.h"
 
 #include <algorithm>
 
@@ -144,4 +145,55 @@ void QVDefinitions::registerGameUtilitiesProvider()
     if (dynamic_cast<QVDefinitionsGameUtilitiesProvider*>(QVGameUtilities::provider().get()))
         return;
     QVGameUtilities::setProvider(makeRef<QVDefinitionsGameUtilitiesProvider>());
+}
+
+const std::vector<QVDefinitions::RequiredRecord>& QVDefinitions::requiredRecords()
+{
+    // In the order the game first needs them: finishing the first load, showing the
+    // town, the intro tutorial's path.
+    static const std::vector<RequiredRecord> records = {
+        { "GameplayDefaultDef", "default" },
+        { "PlayerDefaultDef", "default" },
+        { "TownDefaultDef", "default" },
+        { "StoreDefaultDef", "default" },
+        { "PetDefaultDef", "default" },
+        { "CheckinDefaultDef", "default" },
+        { "NotificationDefaultDef", "default" },
+        { "GiftingDefaultDef", "default" },
+        { "TutorialDefaultDef", "default" },
+        { "LRewardDefaultDef", "default" },
+        { "CourierMissionDefaultDef", "default" },
+        { "TownGridDef", "default_city" },
+        { "LevelCurveDef", "default_level_curve" },
+        { "StoreCategoryDef", "housing" },
+        { "StoreCategoryDef", "business" },
+        { "StoreCategoryDef", "pet" },
+        { "TutorialStepDef", "intro_tutorial_m3" },
+        { "TutorialStepDef", "open_menu" },
+        { "TutorialStepDef", "buy_soulmate_tutorial_m3" },
+        { "ColorDefaultDef", "outOfGridColor" },
+        { "ColorDefaultDef", "softPurchasableColor" },
+        { "ColorDefaultDef", "hardPurchasableColor" },
+        { "ColorDefaultDef", "categoryCellBorderColor" },
+        { "ColorDefaultDef", "categoryCellInnerColor" },
+        { "ColorDefaultDef", "storeCategoryTextColor" },
+        { "ColorDefaultDef", "isoGoodHighlightColor" },
+        { "ColorDefaultDef", "isoBadHighlightColor" },
+    };
+    return records;
+}
+
+std::vector<platform::Error> QVDefinitions::missingRequiredRecords()
+{
+    std::vector<platform::Error> missing;
+    for (const RequiredRecord& record : requiredRecords()) {
+        if (!LGameDefinition::hasClassForType(record.type)
+            || LGameDefinition::findDefinition(record.identifier, record.type))
+            continue;
+        missing.push_back(platform::Error(QVDefinitionsErrorDomain, 0,
+            platform::Value::dictionary({ { "NSLocalizedDescription",
+                platform::stringWithFormat("missing record %@:%@, which the game needs before the town can be played",
+                    std::string(record.type), std::string(record.identifier)) } })));
+    }
+    return missing;
 }

@@ -28,4 +28,18 @@ public:
     static void resetLoadedLists();
     // The game's 59 "def_type" names in registration order.
     static const std::vector<std::string>& definitionTypeOrder();
+
+    // Records the game reads by fixed identifier on its way to a playable town (the
+    // tuning singletons first); without one, the first use of it raises.
+    struct RequiredRecord {
+        const char* type;
+        const char* identifier;
+    };
+    static const std::vector<RequiredRecord>& requiredRecords();
+    // One error (QVDefinitionsErrorDomain) per required record missing from the loaded
+    // definitions. Only types this build reads are asked for: a type whose class is not
+    // registered could not have been loaded.
+    static std::vector<platform::Error> missingRequiredRecords();
 };
+
+inline constexpr const char* QVDefinitionsErrorDomain = "QVDefinitionsErrorDomain";

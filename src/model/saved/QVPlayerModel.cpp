@@ -267,7 +267,11 @@ bool QVPlayerModel::wasDreamVacationCompletedInM0_dreamVacationGoalId(
 void QVPlayerModel::initUsingLoader(LPersistableObjectLoader& loader)
 {
     QVPersistableGameModel::initUsingLoader(loader);
+    // Written as required: a record without it (damaged, or edited) starts with the
+    // empty check-in record a new player has, rather than failing the first save.
     m_checkinData = loader.objectForKey<QVPlayerCheckIn>("chkn");
+    if (!m_checkinData)
+        m_checkinData = makeRef<QVPlayerCheckIn>();
     m_xp = loader.numberForKey("xp").longLongValue();
     m_level = loader.numberForKey("level").intValue();
     m_playerId = loader.numberForKey("player_id").longLongValue();

@@ -16,6 +16,7 @@
 #include "network/QVNetworkRequests.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -265,55 +266,56 @@ std::string QVSaveGame::archiveJSON()
 
 // ---- The save file ----------------------------------------------------------------------
 
-std::optional<std::string> QVSaveGame::setAsideDamagedSaveFile(std::string_view fileName)
+platform::Expected<Ref<QVSaveGame>> QVSaveGame::readSaveFile(std::string_view fileName)
 {
-    namespace fs = std::filesystem;
-    fs::path folder = LLocalFileManager::getInstance().rootPath();
-    for (int n = 1; n < 1000; ++n) {
-        std::string asideName = platform::stringWithFormat("%@.damaged-%d", std::string(fileName), n);
-        std::error_code error;
-        if (fs::exists(folder / asideName, error))
-            continue;
-        fs::rename(folder / std::string(fileName), folder / asideName, error);
-        if (error) {
-            LLOG_ERROR(kSaveGameLogGroup, "Could not set the damaged save file aside: %@", error.message());
-            return std::nullopt;
+    QV_ASSERT(LPersistableObjectLoader::classForName(classNameToPersist()),
+        "the saved game's classes must be registered before a save file is read");
+    std::optional<std::string> path = LLocalFileManager::getInstance().pathForName(fileName);
+    if (!path)
+        return platform::Error(QVSaveGameFileErrorDomain, 0,
+            platform::Value::dictionary({ { "NSLocalizedDescription", "not a save file name" } }));
+
+    std::string problem;
+    Ref<QVSaveGame> saveGame;
+    platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(*path);
+    if (!bytes) {
+        if (platform::isFileNotFound(bytes.error()))
+            return Ref<QVSaveGame>();
+        problem = bytes.error().localizedDescription();
+    } else {
+        std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        platform::Expected<platform::Value> parsed = platform::parseJSON(text);
+        if (!parsed) {
+            problem = parsed.error().localizedDescription();
+        } else if (platform::Expected<platform::Value> loaded = LPersistableObjectLoader::load(parsed.value());
+                   !loaded) {
+            problem = loaded.error().localizedDescription();
+        } else if (!(saveGame = loaded.value().objectAs<QVSaveGame>())) {
+            problem = "it does not hold a saved game";
         }
-        LLOG_ERROR(kSaveGameLogGroup, "Damaged save file kept as %@", asideName);
-        return asideName;
     }
-    return std::nullopt;
+    if (saveGame)
+        return saveGame;
+
+    // Kept, never overwritten: the next save would otherwise replace the player's game
+    // for good. When it cannot be moved, nothing may be saved in its place.
+    LLOG_ERROR(kSaveGameLogGroup, "Save file %@ is damaged or unreadable (%@); setting it aside", *path, problem);
+    platform::Expected<std::filesystem::path> aside = platform::setAsideDamagedFile(*path);
+    if (!aside) {
+        std::string reason = platform::stringWithFormat("Save file %@ cannot be used (%@) nor set aside (%@)", *path,
+            problem, aside.error().localizedDescription());
+        LLOG_ERROR(kSaveGameLogGroup, "%@", reason);
+        return platform::Error(QVSaveGameFileErrorDomain, aside.error().code,
+            platform::Value::dictionary({ { "NSLocalizedDescription", reason } }));
+    }
+    LLOG_ERROR(kSaveGameLogGroup, "Damaged save file kept as %@", aside->string());
+    return Ref<QVSaveGame>();
 }
 
 Ref<QVSaveGame> QVSaveGame::deserializeFromDisk(std::string_view fileName)
 {
-    QV_ASSERT(LPersistableObjectLoader::classForName(classNameToPersist()),
-        "the saved game's classes must be registered before a save file is read");
-    LLocalFileManager& files = LLocalFileManager::getInstance();
-    if (!files.fileExists(fileName))
-        return {};
-    std::optional<std::vector<uint8_t>> bytes = files.loadDataFromFile(fileName);
-    if (!bytes) {
-        LLOG_ERROR(kSaveGameLogGroup, "Save file %@ cannot be read", std::string(fileName));
-        return {};
-    }
-    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    platform::Expected<platform::Value> parsed = platform::parseJSON(text);
-    std::string problem;
-    Ref<QVSaveGame> saveGame;
-    if (!parsed) {
-        problem = parsed.error().localizedDescription();
-    } else if (platform::Expected<platform::Value> loaded = LPersistableObjectLoader::load(parsed.value()); !loaded) {
-        problem = loaded.error().localizedDescription();
-    } else if (!(saveGame = loaded.value().objectAs<QVSaveGame>())) {
-        problem = "it does not hold a saved game";
-    }
-    if (saveGame)
-        return saveGame;
-    // Kept, never overwritten: the next save would otherwise replace it for good.
-    LLOG_ERROR(kSaveGameLogGroup, "Save file %@ is damaged (%@); setting it aside", std::string(fileName), problem);
-    setAsideDamagedSaveFile(fileName);
-    return {};
+    platform::Expected<Ref<QVSaveGame>> read = readSaveFile(fileName);
+    return read ? read.value() : Ref<QVSaveGame>();
 }
 
 bool QVSaveGame::serializeToDisk(std::string_view fileName)

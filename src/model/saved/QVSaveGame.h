@@ -12,6 +12,7 @@
 
 #include "core/LGameTimerListener.h"
 #include "model/saved/QVPersistableGameModel.h"
+#include "platform/foundation/Error.h"
 
 #include <functional>
 #include <optional>
@@ -23,6 +24,8 @@ class QVPetStableModel;
 class QVPlayerInventoryModel;
 class QVTrainStationModel;
 class QVAppStore;
+
+inline constexpr const char* QVSaveGameFileErrorDomain = "QVSaveGameFileErrorDomain";
 
 class QVSaveGame : public QVPersistableGameModel, public LGameTimerListener {
     QV_PERSISTABLE_CLASS(QVSaveGame)
@@ -84,15 +87,18 @@ public:
     std::string archiveJSON();
 
     // The save file
-    // None when the file is missing; a file that cannot be read, parsed or rebuilt is
-    // moved aside (see setAsideDamagedSaveFile) and also gives none.
+    // None when the file is missing. A file that cannot be read (no permission, a folder
+    // in its place), is empty, or cannot be parsed or rebuilt is set aside as
+    // "<name>.damaged-<n>" and also gives none, so that no save replaces it. One that
+    // cannot be set aside either is an error (QVSaveGameFileErrorDomain): nothing may be
+    // written over it.
+    static platform::Expected<Ref<QVSaveGame>> readSaveFile(std::string_view fileName);
+    // readSaveFile's saved game, none for every failure.
     static Ref<QVSaveGame> deserializeFromDisk(std::string_view fileName);
     // Writes the file atomically; false (logged) when it could not be written.
     bool serializeToDisk(std::string_view fileName);
     // The file save: writes when dirty and clears the flag once the write succeeded.
     void persist();
-    // Renames a damaged file to "<name>.damaged-<n>" beside it; returns the new name.
-    static std::optional<std::string> setAsideDamagedSaveFile(std::string_view fileName);
 
     // Automatic saving on the game timer
     void enableAutoPersist(bool enable);

@@ -72,7 +72,10 @@ QVSaveGameLoader::Choice QVSaveGameLoader::chooseSaveGame(
         return choice;
     }
 
-    if (choice.saveGame && developerResetRequested()) {
+    // Spent whenever a game is put in use, also when there is nothing to discard (a
+    // fresh install): left armed, it would wipe the game of some later start.
+    const bool developerReset = developerResetRequested();
+    if (choice.saveGame && developerReset) {
         LLOG_INFO(kSaveGameLoaderLogGroup, "Developer reset: discarding the saved game");
         choice.saveGame = nullptr;
     }
@@ -106,8 +109,16 @@ void QVSaveGameLoader::loadSaveGameForUser(int64_t userId, std::function<void(co
 {
     auto done = std::make_shared<std::function<void(const Choice&)>>(std::move(completion));
     auto finish = [userId, done](const ServerAnswer& server) {
-        Ref<QVSaveGame> local = QVSaveGame::deserializeFromDisk(QVSaveGame::kSaveFileName);
-        Choice choice = chooseSaveGame(std::move(local), server, userId);
+        platform::Expected<Ref<QVSaveGame>> local = QVSaveGame::readSaveFile(QVSaveGame::kSaveFileName);
+        Choice choice;
+        if (local) {
+            choice = chooseSaveGame(std::move(local.value()), server, userId);
+        } else {
+            // A file we could neither read nor move: no game may be put in use, since its
+            // first save would replace the player's file.
+            choice.error = platform::Error(QVSaveGameErrorDomain, LocalFileUnusable,
+                platform::Value::dictionary({ { "NSLocalizedDescription", local.error().localizedDescription() } }));
+        }
         if (choice.saveGame)
             useChoice(choice, userId);
         if (*done)

@@ -10,8 +10,12 @@
 //   neither, the server answered     -> a new game
 //   no local file, the request failed-> the load fails and is tried again: a new game
 //                                       here would later overwrite the server's copy
+//   a save file that is damaged or unreadable is set aside first and counts as none;
+//   one that cannot be set aside fails the load, so nothing is written over it
 //
-// The developer resets ("reset_user_one_shot", "reset_user_always") and a player who
+// The one-shot developer reset is spent by every load that puts a game in use (a
+// failed load leaves it for the retry). The developer resets ("reset_user_one_shot",
+// "reset_user_always") and a player who
 // requires a new game discard the choice; a new game takes the server copy's revision
 // when there was one, so its first upload is accepted.
 
@@ -28,7 +32,7 @@ public:
     QVSaveGameLoader() = delete;
 
     enum class Source { LocalFile, ServerCopy, NewGame, None };
-    enum ErrorCode : int64_t { ServerCopyUnavailable = 1 };
+    enum ErrorCode : int64_t { ServerCopyUnavailable = 1, LocalFileUnusable = 2 };
 
     // What the server said about its copy.
     struct ServerAnswer {

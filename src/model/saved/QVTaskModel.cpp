@@ -209,7 +209,10 @@ float QVTaskModel::rewardLevel() const
 void QVTaskModel::initUsingLoader(LPersistableObjectLoader& loader)
 {
     // Tasks take no patch data: only their own keys.
+    // Written as required: a record without flags loads as a task with none set.
     m_taskFlags = loader.objectForKey<QVFlags>("flags");
+    if (!m_taskFlags)
+        m_taskFlags = makeRef<QVFlags>();
     m_taskModifiers.clear();
     platform::Value modifiers = loader.arrayForKey("tskmds");
     for (const platform::Value& item : modifiers.arrayItems()) {

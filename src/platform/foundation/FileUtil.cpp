@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -175,6 +176,46 @@ bool fileExists(const fs::path& path)
 {
     std::error_code error;
     return fs::exists(path, error);
+}
+
+namespace {
+
+// rename() that fails with EEXIST instead of replacing an existing target.
+int renameWithoutReplacing(const fs::path& from, const fs::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system without the flag: a hard link is just as exclusive, for files.
+    struct stat info { };
+    if (::lstat(from.c_str(), &info) != 0)
+        return -1;
+    if (S_ISDIR(info.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return -1;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+} // namespace
+
+Expected<fs::path> setAsideDamagedFile(const fs::path& path)
+{
+    // Bounded: a folder holding this many copies has a problem no rename solves.
+    constexpr int kMaxCopies = 10000;
+    for (int n = 1; n <= kMaxCopies; ++n) {
+        fs::path aside = path;
+        aside += ".damaged-" + std::to_string(n);
+        if (renameWithoutReplacing(path, aside) == 0)
+            return aside;
+        if (errno != EEXIST)
+            return fileError(errno, path, "set aside");
+    }
+    return fileError(EEXIST, path, "set aside");
 }
 
 Expected<void> createDirectories(const fs::path& path)

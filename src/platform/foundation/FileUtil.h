@@ -39,6 +39,13 @@ Expected<std::string> readTextFile(const std::filesystem::path& path);
 // Whether anything (a file or a folder) is at the path; false when it cannot be told.
 bool fileExists(const std::filesystem::path& path);
 
+// Sets a damaged file (or whatever stands at the path, a folder too) aside for a person
+// to look at: renames it to "<name>.damaged-<n>" beside it, with the first n from 1 up
+// that is free. An earlier copy is never overwritten, even by another process setting
+// a copy aside at the same moment. Returns the new path; on failure the file is where
+// it was.
+Expected<std::filesystem::path> setAsideDamagedFile(const std::filesystem::path& path);
+
 // Makes the folder and its parents; an existing folder is success.
 Expected<void> createDirectories(const std::filesystem::path& path);
 

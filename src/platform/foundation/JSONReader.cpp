@@ -193,6 +193,10 @@ Expected<Value> parseJSON(std::string_view text)
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
 
+    // Empty text is no document; simdjson must not be handed its (possibly null) pointer.
+    if (text.empty())
+        return jsonError(simdjson::EMPTY);
+
     dom::element root;
     // The text has no padding of its own; simdjson copies it into its buffer.
     auto error = parser->parse(text.data(), text.size(), true).get(root);

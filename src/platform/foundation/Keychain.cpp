@@ -261,15 +261,13 @@ Status GroupFile::load()
 // look at, and the group starts over empty (the game restores what it mirrors).
 Status GroupFile::setAsideDamagedFile(const std::string& reason)
 {
-    fs::path aside = itemsPath();
-    aside += ".damaged";
-    std::error_code error;
-    fs::rename(itemsPath(), aside, error);
-    if (error) {
-        report("cannot set aside the damaged " + itemsPath().string() + ": " + error.message());
+    // Numbered copies: a second damaged file must not replace the first one kept.
+    Expected<fs::path> aside = platform::setAsideDamagedFile(itemsPath());
+    if (!aside) {
+        report("cannot set aside the damaged " + itemsPath().string() + ": " + aside.error().localizedDescription());
         return Keychain::errSecDecode;
     }
-    report(itemsPath().string() + " was damaged (" + reason + "); kept as " + aside.string());
+    report(itemsPath().string() + " was damaged (" + reason + "); kept as " + aside->string());
     return Keychain::errSecSuccess;
 }
 

@@ -194,16 +194,6 @@ void synchronizeAtExit()
         defaults->synchronize();
 }
 
-std::string timestamp()
-{
-    std::time_t now = std::time(nullptr);
-    std::tm parts {};
-    ::localtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
-    return text;
-}
-
 } // namespace
 
 Ref<UserDefaults> UserDefaults::standardUserDefaults()
@@ -271,18 +261,14 @@ void UserDefaults::load()
 // Keeps the damaged file for inspection and starts from empty defaults.
 void UserDefaults::setAsideDamagedFile(const std::string& reason)
 {
-    std::string base = m_filePath + ".damaged-" + timestamp();
-    std::string aside = base;
-    std::error_code error;
-    for (int n = 2; fs::exists(aside, error) && n < 100; ++n)
-        aside = base + "-" + std::to_string(n);
-    fs::rename(m_filePath, aside, error);
-    if (error) {
-        m_lastError = fileError(error.value(), m_filePath, "set aside");
-        report("could not read " + m_filePath + " (" + reason + ") nor set it aside: " + error.message()
-            + "; starting with empty defaults");
+    Expected<fs::path> setAside = platform::setAsideDamagedFile(m_filePath);
+    if (!setAside) {
+        m_lastError = setAside.error();
+        report("could not read " + m_filePath + " (" + reason
+            + ") nor set it aside: " + setAside.error().localizedDescription() + "; starting with empty defaults");
         return;
     }
+    std::string aside = setAside->string();
     m_lastError = Error(FileErrorDomain, 0,
         Value::dictionary({ { "NSFilePath", Value(m_filePath) },
             { "NSLocalizedDescription", Value("damaged user defaults: " + reason) } }));

@@ -75,7 +75,10 @@ TEST(Definitions_ContentTool, RefusesAPackWithADanglingReferenceNamingTheRecord)
                         "PetDef:pet_pip pet_dream_defs" },
              Case { R"([{"def_type": "DreamBusinessDef", "def_identifier": "dream_biz", "business_def_id": "gone"}])",
                  "DreamBusinessDef:dream_biz business_def_id" },
-             Case { R"([{"def_type": "AccessoryDef", "def_identifier": "nameless"}])", "refused while loading" } }) {
+             Case { R"([{"def_type": "AccessoryDef", "def_identifier": "nameless"}])", "refused while loading" },
+             // Loads cleanly, but the game reads its tuning by fixed identifier.
+             Case { R"([{"def_type": "TaskDef", "def_identifier": "task_1", "build_time_seconds": 1}])",
+                 "missing record GameplayDefaultDef:default" } }) {
         int status = -1;
         run("printf '%s' " + testsupport::shellQuoted(c.records) + " > "
                 + testsupport::shellQuoted(sources / "definitions" / "pack.json"),

@@ -5,6 +5,8 @@
 #include "model/definitions/QVBuildingProductDef.h"
 #include "model/definitions/QVBuildingUpgradeDef.h"
 
+#include <limits>
+
 using Definitions_Tasks = DefinitionsFixture;
 
 TEST_F(Definitions_Tasks, SpeedBoostPicksTheBandTheRemainingTimeFallsIn)
@@ -23,7 +25,10 @@ TEST_F(Definitions_Tasks, SpeedBoostPicksTheBandTheRemainingTimeFallsIn)
         const char* item;
     };
     for (Case c : { Case { 0, "a" }, Case { 9.99, "a" }, Case { 10, "b" }, Case { 59.9, "b" }, Case { 60, "c" },
-             Case { 159, "c" }, Case { 100000, "c" }, Case { -3, "a" } })
+             Case { 159, "c" }, Case { 100000, "c" }, Case { -3, "a" },
+             Case { std::numeric_limits<double>::infinity(), "c" },
+             Case { -std::numeric_limits<double>::infinity(), "a" },
+             Case { std::numeric_limits<double>::quiet_NaN(), "a" } })
         EXPECT_EQ(bands->storeItemIdForDuration(c.seconds), std::optional<std::string>(c.item)) << c.seconds;
     EXPECT_EQ(LSpeedBoostDef::definition("zero_first")->storeItemIdForDuration(0), "second");
     EXPECT_EQ(LSpeedBoostDef::definition("empty")->storeItemIdForDuration(5), std::nullopt);

@@ -1,4 +1,5 @@
 #include "ModelTestFixture.h"
+#include "UnprivilegedScope.h"
 
 #include "core/LLocalFileManager.h"
 #include "core/TraceCapture.h"
@@ -13,8 +14,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -170,6 +173,148 @@ TEST_F(Model_SaveGameFile, ADamagedFileIsSetAsideAndCountsAsNoLocalCopy)
     EXPECT_FALSE(QVSaveGame::deserializeFromDisk(QVSaveGame::kSaveFileName)) << "no file: no local copy";
 }
 
+TEST_F(Model_SaveGameFile, AnUnreadableEmptyOrFolderSaveFileIsSetAsideBeforeAnythingIsWritten)
+{
+    Ref<QVSaveGame> game = newGameInUse();
+    game->player()->setSoftCash(321);
+    ASSERT_TRUE(game->serializeToDisk(QVSaveGame::kSaveFileName));
+    const std::string saved = readFile(saveFilePath());
+
+    struct Case {
+        const char* name;
+        std::function<void()> make; // puts the unusable thing in the file's place
+        bool unprivileged; // read as a user without the right to read it
+        std::function<void(const fs::path& aside)> kept;
+    };
+    const Case cases[] = {
+        { "no read permission",
+            [&] {
+                writeFile(saveFilePath(), saved);
+                fs::permissions(saveFilePath(), fs::perms::none);
+            },
+            true, [&](const fs::path& aside) { EXPECT_EQ(readFile(aside), saved); } },
+        { "a folder in its place",
+            [&] {
+                fs::create_directory(saveFilePath());
+                writeFile(saveFilePath() / "inside", "x");
+            },
+            false, [&](const fs::path& aside) { EXPECT_EQ(readFile(aside / "inside"), "x"); } },
+        { "empty", [&] { writeFile(saveFilePath(), ""); }, false,
+            [&](const fs::path& aside) { EXPECT_EQ(fs::file_size(aside), 0u); } },
+    };
+    // The folder is writable for the unprivileged reader, so it can rename the file.
+    fs::permissions(localFolder(), fs::perms::all);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        platform::Expected<Ref<QVSaveGame>> read = Ref<QVSaveGame>();
+        if (c.unprivileged) {
+            UnprivilegedScope scope(localFolder());
+            if (!scope.ready())
+                GTEST_SKIP() << "cannot give up root's rights to test an unreadable file";
+            read = QVSaveGame::readSaveFile(QVSaveGame::kSaveFileName);
+        } else {
+            read = QVSaveGame::readSaveFile(QVSaveGame::kSaveFileName);
+        }
+        ASSERT_TRUE(read.hasValue()) << read.error().localizedDescription();
+        EXPECT_FALSE(read.value()) << "counts as no local copy";
+        EXPECT_FALSE(fs::exists(saveFilePath())) << "set aside before any save";
+        fs::path aside = localFolder() / (std::string(QVSaveGame::kSaveFileName) + ".damaged-" + std::to_string(++n));
+        ASSERT_TRUE(fs::exists(aside));
+        fs::permissions(aside, fs::perms::owner_all, fs::perm_options::add);
+        c.kept(aside);
+
+        // The next save writes a new file and leaves the copy alone.
+        game->markDirty();
+        game->persist();
+        EXPECT_FALSE(game->isDirty());
+        ASSERT_TRUE(QVSaveGame::deserializeFromDisk(QVSaveGame::kSaveFileName));
+        c.kept(aside);
+        fs::remove(saveFilePath());
+    }
+    fs::permissions(localFolder(),
+        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+            | fs::perms::others_exec);
+}
+
+TEST_F(Model_SaveGameFile, AnUnreadableSaveFileThatCannotBeSetAsideIsAnErrorAndStaysAsItWas)
+{
+    Ref<QVSaveGame> game = newGameInUse();
+    ASSERT_TRUE(game->serializeToDisk(QVSaveGame::kSaveFileName));
+    const std::string saved = readFile(saveFilePath());
+    fs::permissions(saveFilePath(), fs::perms::none);
+    // The folder does not let the reader rename anything.
+    fs::permissions(localFolder(),
+        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+            | fs::perms::others_exec);
+    platform::Expected<Ref<QVSaveGame>> read = Ref<QVSaveGame>();
+    {
+        UnprivilegedScope scope(localFolder());
+        if (!scope.ready())
+            GTEST_SKIP() << "cannot give up root's rights to test an unreadable file";
+        read = QVSaveGame::readSaveFile(QVSaveGame::kSaveFileName);
+        EXPECT_FALSE(QVSaveGame::deserializeFromDisk(QVSaveGame::kSaveFileName));
+    }
+    ASSERT_FALSE(read.hasValue());
+    EXPECT_EQ(read.error().domain, QVSaveGameFileErrorDomain);
+    fs::permissions(saveFilePath(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readFile(saveFilePath()), saved);
+    for (const fs::directory_entry& entry : fs::directory_iterator(localFolder()))
+        EXPECT_EQ(entry.path().filename(), QVSaveGame::kSaveFileName) << "no copy could be made";
+}
+
+TEST_F(Model_SaveGameFile, ASavedGameMissingAValueWrittenAsRequiredLoadsWithItsDefaultAndSaves)
+{
+    // One flipped bit in the file can drop a key; the first save must not then abort.
+    Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(42);
+    Ref<QVTaskModel> task = QVTaskModel::initForTaskDef(QVTaskDef::definition("task_10"));
+    game->town()->keptRecord().set("constructionTask", platform::Value(task));
+    const platform::Value record = game->archive();
+    struct Case {
+        const char* name;
+        std::function<void(platform::Value&)> damage;
+    };
+    const Case cases[] = {
+        { "player without \"chkn\"",
+            [](platform::Value& r) {
+                platform::Value models = r.get("models");
+                platform::Value player = models.get("player");
+                player.remove("chkn");
+                models.set("player", player);
+                r.set("models", models);
+            } },
+        { "task without \"flags\"",
+            [](platform::Value& r) {
+                platform::Value models = r.get("models");
+                platform::Value town = models.get("town");
+                platform::Value taskRecord = town.get("constructionTask");
+                ASSERT_TRUE(taskRecord.isDictionary());
+                taskRecord.remove("flags");
+                town.set("constructionTask", taskRecord);
+                models.set("town", town);
+                r.set("models", models);
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Value damaged = record;
+        c.damage(damaged);
+        ASSERT_NE(damaged, record);
+        writeFile(saveFilePath(), platform::toJSON(damaged));
+        Ref<QVSaveGame> loaded = QVSaveGame::deserializeFromDisk(QVSaveGame::kSaveFileName);
+        ASSERT_TRUE(loaded);
+        QVSaveGame::setLocalSaveGame(loaded);
+        loaded->finalizeSaveGame(false);
+        loaded->markDirty();
+        loaded->persist();
+        EXPECT_FALSE(loaded->isDirty());
+        platform::Value written = platform::parseJSON(readFile(saveFilePath())).value();
+        EXPECT_TRUE(written.get("models").get("player").get("chkn").isDictionary());
+        QVSaveGame::setLocalSaveGame(nullptr);
+    }
+}
+
 TEST_F(Model_SaveGameFile, AVersionTwoRecordDropsThePostOffice)
 {
     Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(5);
@@ -293,6 +438,16 @@ TEST_F(Model_SaveGameFile, DeveloperResetsDiscardTheChosenGameAndANewOneKeepsThe
     EXPECT_FALSE(defaults->boolForKey("reset_user_one_shot")) << "a one-shot reset is spent";
     EXPECT_FALSE(
         QVSaveGameLoader::chooseSaveGame(QVSaveGame::createDefaultSaveGameForPlayer(42), serverCopy(), 42).isNewGame);
+
+    // A fresh install (no file, no server copy) spends it too: left armed, it would
+    // wipe the game this start creates at some later start.
+    defaults->setBool_forKey(true, "reset_user_one_shot");
+    QVSaveGameLoader::Choice freshInstall = QVSaveGameLoader::chooseSaveGame(nullptr, { nullptr, false }, 42);
+    EXPECT_TRUE(freshInstall.isNewGame);
+    EXPECT_FALSE(defaults->boolForKey("reset_user_one_shot"));
+    defaults->setBool_forKey(true, "reset_user_one_shot");
+    QVSaveGameLoader::chooseSaveGame(nullptr, serverCopy(), 42);
+    EXPECT_FALSE(defaults->boolForKey("reset_user_one_shot")) << "a server copy taken spends it too";
 
     defaults->setBool_forKey(true, "reset_user_always");
     EXPECT_TRUE(QVSaveGameLoader::chooseSaveGame(nullptr, serverCopy(), 42).isNewGame);

@@ -5,6 +5,7 @@
 #include "network/ServerConnectionFixture.h"
 
 #include "ModelTestFixture.h"
+#include "UnprivilegedScope.h"
 
 #include "model/saved/QVPlayerModel.h"
 #include "model/saved/QVSaveGameBackgroundTask.h"
@@ -148,6 +149,36 @@ TEST_F(Model_SaveGameServer, UploadsWithinTheSynchronisationIntervalAreSkippedAn
     game->persistToServerWithFinishedHandler([&sent] { sent = true; });
     drainMainLoop();
     EXPECT_FALSE(sent) << "no file: nothing sent, no handler";
+}
+
+TEST_F(Model_SaveGameServer, ASaveFileThatCanNeitherBeReadNorSetAsideFailsTheLoadAndIsKept)
+{
+    putServerCopy(1, 222);
+    writeLocalFile(111);
+    const std::filesystem::path file
+        = std::filesystem::path(LLocalFileManager::getInstance().rootPath()) / QVSaveGame::kSaveFileName;
+    namespace fs = std::filesystem;
+    fs::permissions(file, fs::perms::none);
+    fs::permissions(file.parent_path(),
+        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+            | fs::perms::others_exec);
+    QVSaveGameLoader::Choice choice;
+    {
+        UnprivilegedScope scope(file.parent_path());
+        if (!scope.ready())
+            GTEST_SKIP() << "cannot give up root's rights to test an unreadable file";
+        choice = loadForUser();
+    }
+    // Neither the server copy nor a new game: either would be saved over the player's file.
+    EXPECT_FALSE(choice.saveGame);
+    ASSERT_TRUE(choice.error.has_value());
+    EXPECT_EQ(choice.error->domain, QVSaveGameErrorDomain);
+    EXPECT_EQ(choice.error->code, QVSaveGameLoader::LocalFileUnusable);
+    EXPECT_FALSE(QVSaveGame::localSaveGame());
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    Ref<QVSaveGame> kept = QVSaveGame::deserializeFromDisk(QVSaveGame::kSaveFileName);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->player()->softCash(), 111);
 }
 
 namespace {

@@ -192,13 +192,14 @@ TEST_F(Model_TaskModel, CompletionPercentageEdges)
     EXPECT_TRUE(task->readyForCompletion());
 }
 
-TEST_F(Model_TaskModel, ARecordWithoutFlagsNeverCountsAsFlaggedAndCannotBeSaved)
+TEST_F(Model_TaskModel, ARecordWithoutFlagsLoadsWithNoneSetAndSavesThem)
 {
     platform::Value record = platform::Value::dictionary({ { "__class__", "QVTaskModel" },
         { "task_def_type", "TaskDef" }, { "task_def_id", "task_10" }, { "task_start_time", m_clock.wallTime() } });
     Ref<QVTaskModel> task = LPersistableObjectLoader::load(record).value().objectAs<QVTaskModel>();
     ASSERT_TRUE(task);
-    EXPECT_FALSE(task->taskFlags());
+    ASSERT_TRUE(task->taskFlags());
     EXPECT_FALSE(task->readyForCompletion());
-    EXPECT_THROW(LPersistableObjectArchiver::persist(platform::Value(task)), platform::AssertionFailedException);
+    platform::Value saved = LPersistableObjectArchiver::persist(platform::Value(task));
+    EXPECT_TRUE(saved.get("flags").isDictionary()) << "outside data never reaches the archiver's assertion";
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 
 #ifdef QV_SAVE_PROBE
 
@@ -54,6 +55,27 @@ TEST_F(Model_SaveProbe, SavesANewGameWithARunningTaskAndLoadsItBackByteForByte)
                                       .entries()
                                       .get("active_task");
     EXPECT_TRUE(task.isObject()) << "the cottage's task survives the round trip";
+    fs::remove_all(home);
+}
+
+TEST_F(Model_SaveProbe, AContentPackWithoutATuningSingletonIsAReportedErrorNotACrash)
+{
+    fs::path home = fs::path(platform::Paths::dataRoot()) / "probe-home-missing";
+    fs::path content = home / "content";
+    fs::remove_all(home);
+    fs::create_directories(content);
+    // The definitions file may be plain JSON; this one has no "GameplayDefaultDef".
+    std::ofstream(content / "GameplayResources.json.gz")
+        << R"([{"def_type": "PlayerDefaultDef", "def_identifier": "default", "initial_soft_currency": 5}])";
+    int status = -1;
+    std::string output = testsupport::runShellCommand("QUILLVALE_HOME=" + testsupport::shellQuoted(home.string()) + " "
+            + testsupport::shellQuoted(QV_SAVE_PROBE) + " --content " + testsupport::shellQuoted(content.string())
+            + " 2>&1",
+        &status);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal, not an error exit\n" << output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_NE(output.find("missing record GameplayDefaultDef:default"), std::string::npos) << output;
+    EXPECT_EQ(output.find("terminate"), std::string::npos) << output;
     fs::remove_all(home);
 }
 

@@ -132,3 +132,26 @@ TEST_F(Foundation_FileUtil, CreateDirectoriesMakesParentsAndRefusesAFile)
     ASSERT_FALSE(overFile);
     EXPECT_EQ(overFile.error().domain, "FileErrorDomain");
 }
+
+TEST_F(Foundation_FileUtil, DamagedFilesAreSetAsideUnderNumberedNamesNeverOverwritingAnEarlierCopy)
+{
+    const fs::path file = m_folder / "game.json";
+    for (const char* text : { "first", "second" }) {
+        ASSERT_TRUE(platform::writeFileAtomically(file, std::string_view(text)));
+        ASSERT_TRUE(platform::setAsideDamagedFile(file));
+    }
+    // A folder in the file's place is set aside like a file, after a gap left by a
+    // copy someone removed.
+    fs::remove(m_folder / "game.json.damaged-1");
+    fs::create_directory(file);
+    platform::Expected<fs::path> folder = platform::setAsideDamagedFile(file);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(*folder, m_folder / "game.json.damaged-1");
+    EXPECT_TRUE(fs::is_directory(*folder));
+    EXPECT_EQ(*platform::readTextFile(m_folder / "game.json.damaged-2"), "second");
+    EXPECT_EQ(listing(), (std::vector<std::string> { "game.json.damaged-1", "game.json.damaged-2" }));
+
+    platform::Expected<fs::path> missing = platform::setAsideDamagedFile(file);
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(platform::isFileNotFound(missing.error()));
+}

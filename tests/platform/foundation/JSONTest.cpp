@@ -216,6 +216,10 @@ TEST(Foundation_JSON, DamagedDocumentsGiveAnErrorNotACrash)
         EXPECT_NE(result.error().localizedDescription().find("damaged"), std::string::npos)
             << result.error().localizedDescription();
     }
+    // An empty read (a 0-byte file) has no buffer at all.
+    auto empty = parseJSON(std::string_view());
+    ASSERT_FALSE(empty.hasValue());
+    EXPECT_EQ(empty.error().domain, "JSONErrorDomain");
 }
 
 TEST(Foundation_JSON, NestingUpToTheLimitParsesAndBeyondIsRefused)

@@ -364,12 +364,21 @@ TEST_F(Foundation_Keychain, ADamagedFileIsSetAsideAndItsGroupStartsOver)
     Value found;
     EXPECT_EQ(Keychain::copyMatching(query("alice"), &found), Keychain::errSecItemNotFound);
     fs::path aside = file;
-    aside += ".damaged";
+    aside += ".damaged-1";
     ASSERT_TRUE(fs::exists(aside));
     EXPECT_EQ(*platform::readTextFile(aside), damaged);
     ASSERT_EQ(Keychain::add(password("alice", "restored")), Keychain::errSecSuccess);
     ASSERT_EQ(Keychain::copyMatching(query("alice"), &found), Keychain::errSecSuccess);
     EXPECT_EQ(dataText(found), "restored");
+
+    // A second damaged file gets its own copy; the first one kept stays as it was.
+    const std::string damagedAgain = "bplist00 damaged a second time";
+    ASSERT_TRUE(platform::writeFileAtomically(file, damagedAgain).hasValue());
+    EXPECT_EQ(Keychain::copyMatching(query("alice"), &found), Keychain::errSecItemNotFound);
+    EXPECT_EQ(*platform::readTextFile(aside), damaged);
+    fs::path secondAside = file;
+    secondAside += ".damaged-2";
+    EXPECT_EQ(*platform::readTextFile(secondAside), damagedAgain);
 }
 
 TEST_F(Foundation_Keychain, WritersInSeveralThreadsAndProcessesLoseNothing)
