@@ -6,10 +6,12 @@
 //
 // Definitions: a packed content folder named by $QV_FUZZ_CONTENT (what
 // quillvale-content writes; the seed saves of qv-save refer to its records), else a
-// small built-in set. Files go to a temporary data root of the run's own.
+// small built-in set. Files go to a temporary data root of the run's own (under
+// $TMPDIR: a memory file system keeps the saves' flushes cheap).
 
 #include "core/LGameTimer.h"
 #include "core/LLocalFileManager.h"
+#include "core/LLogger.h"
 #include "model/definitions/LGameDefinition.h"
 #include "model/definitions/QVDefinitions.h"
 #include "model/saved/QVSaveGame.h"
@@ -46,7 +48,8 @@ void loadDefinitions()
 {
     QVDefinitions::definitionSetup();
     if (const char* content = std::getenv("QV_FUZZ_CONTENT")) {
-        auto loaded = LGameDefinition::loadDefinitionsFromFile((fs::path(content) / "GameplayResources.json.gz").string());
+        auto loaded
+            = LGameDefinition::loadDefinitionsFromFile((fs::path(content) / "GameplayResources.json.gz").string());
         if (loaded)
             return;
     }
@@ -56,7 +59,8 @@ void loadDefinitions()
 void clearLocalFiles()
 {
     std::error_code ignored;
-    for (const fs::directory_entry& entry : fs::directory_iterator(LLocalFileManager::getInstance().rootPath(), ignored))
+    for (const fs::directory_entry& entry :
+        fs::directory_iterator(LLocalFileManager::getInstance().rootPath(), ignored))
         fs::remove_all(entry.path(), ignored);
 }
 
@@ -78,6 +82,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static std::string root = (fs::temp_directory_path() / ("qv-savegame-fuzz-" + std::to_string(::getpid()))).string();
     fs::create_directories(root);
     ::setenv("QUILLVALE_HOME", root.c_str(), 1);
+    // Millions of damaged files would each log a line: nothing to see there.
+    LLogger::sharedLogger().removeReporterNamed("Console");
     g_clock = new platform::ManualClock;
     platform::Clock::setShared(*g_clock);
     loadDefinitions();

@@ -30,7 +30,7 @@ const platform::Value& QVApsalarEventsWhitelist::getEvent_action(
 
 const platform::Value& QVApsalarEventsWhitelist::getEvent(const std::string& eventName) const
 {
-    static const platform::Value none;
+    static const platform::Value none {};
     auto found = m_whitelist.find(eventName);
     return found == m_whitelist.end() ? none : found->second;
 }

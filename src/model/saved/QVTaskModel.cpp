@@ -35,8 +35,11 @@ Ref<QVTaskModel> QVTaskModel::initForTaskDef_initialModifiers(
 
 Ref<QVTaskDef> QVTaskModel::taskDef() const
 {
+    // A saved task may name a definition the loaded content lacks (a damaged save, or
+    // content that dropped it): none, rather than the proxy's exception, so the game
+    // still starts and the record keeps its reference for content that has it.
     if (auto proxy = dynamicRefCast<LGameDefinitionProxy>(m_taskDef))
-        return dynamicRefCast<QVTaskDef>(proxy->definition());
+        return proxy->hasValidGameDefinition() ? dynamicRefCast<QVTaskDef>(proxy->definition()) : Ref<QVTaskDef>();
     return dynamicRefCast<QVTaskDef>(m_taskDef);
 }
 
@@ -147,8 +150,9 @@ void QVTaskModel::timerFired(float)
 
 Ref<QVGrantRewardNotificationData> QVTaskModel::internalBuildGenericReward(const platform::Value& context)
 {
-    Ref<QVGrantRewardNotificationData> data
-        = QVGrantRewardNotificationData::createForDef(taskDef()->completionReward());
+    Ref<QVTaskDef> definition = taskDef();
+    Ref<QVGrantRewardNotificationData> data = QVGrantRewardNotificationData::createForDef(
+        definition ? Ref<platform::Object>(definition->completionReward()) : Ref<platform::Object>());
     data->rewardContext().set("task", platform::Value(Ref<platform::Object>(*this)));
     for (const platform::Value::Entry& entry : context.dictionaryEntries())
         data->rewardContext().set(entry.key, entry.value);
@@ -158,7 +162,8 @@ Ref<QVGrantRewardNotificationData> QVTaskModel::internalBuildGenericReward(const
 bool QVTaskModel::shouldAutoComplete() const
 {
     Ref<QVTaskDef> definition = taskDef();
-    if (definition->autoComplete())
+    // Without its definition there is nothing to collect.
+    if (!definition || definition->autoComplete())
         return true;
     Ref<LGameDefinitionProxy> reward = definition->completionReward();
     return !reward || !reward->hasValidGameDefinition();
@@ -184,7 +189,8 @@ Ref<platform::Object> QVTaskModel::attachmentTag() const
 
 std::optional<std::string> QVTaskModel::speedBoostStoreObjectId() const
 {
-    Ref<LSpeedBoostDef> boost = taskDef()->speedBoostDef();
+    Ref<QVTaskDef> definition = taskDef();
+    Ref<LSpeedBoostDef> boost = definition ? definition->speedBoostDef() : Ref<LSpeedBoostDef>();
     if (!boost)
         return std::nullopt;
     return boost->storeItemIdForDuration(remainingTime());
@@ -192,18 +198,20 @@ std::optional<std::string> QVTaskModel::speedBoostStoreObjectId() const
 
 std::optional<std::string> QVTaskModel::remainingTimeCountdownString() const
 {
-    if (readyForCompletion())
+    Ref<QVTaskDef> definition = taskDef();
+    if (readyForCompletion() || !definition)
         return std::nullopt;
     double remaining = std::max(remainingTime(), 0.0);
     platform::Date end { platform::Clock::shared().wallTime() + remaining };
     std::string countDown = NSDate::countDownString(end);
-    return LStringTable::sharedStrings()->stringForKey_replacements(taskDef()->remainingTimeLocalizedKey(),
+    return LStringTable::sharedStrings()->stringForKey_replacements(definition->remainingTimeLocalizedKey(),
         { { "newline", platform::Value("\n") }, { "time", platform::Value(countDown) } });
 }
 
 float QVTaskModel::rewardLevel() const
 {
-    return taskDef()->rewardLevel();
+    Ref<QVTaskDef> definition = taskDef();
+    return definition ? definition->rewardLevel() : 0.0f;
 }
 
 void QVTaskModel::initUsingLoader(LPersistableObjectLoader& loader)

@@ -203,3 +203,38 @@ TEST_F(Model_TaskModel, ARecordWithoutFlagsLoadsWithNoneSetAndSavesThem)
     platform::Value saved = LPersistableObjectArchiver::persist(platform::Value(task));
     EXPECT_TRUE(saved.get("flags").isDictionary()) << "outside data never reaches the archiver's assertion";
 }
+
+TEST_F(Model_TaskModel, ATaskWhoseDefinitionIsMissingLoadsRunsAndSavesWithoutRaising)
+{
+    // A damaged save, or content that dropped the definition: the game must still start.
+    struct Case {
+        const char* name;
+        platform::Value reference; // the record's definition keys
+    };
+    const Case cases[] = {
+        { "a definition the content lacks",
+            platform::Value::dictionary({ { "task_def_type", "BuildingUpgradeDef" }, { "task_def_id", "gone" } }) },
+        { "no definition named", platform::Value::dictionary() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Value record = c.reference;
+        record.set("__class__", "QVTaskModel");
+        record.set("task_start_time", m_clock.wallTime());
+        Ref<QVTaskModel> task = LPersistableObjectLoader::load(record).value().objectAs<QVTaskModel>();
+        ASSERT_TRUE(task);
+        task->didDeserialize(0);
+        task->didDeserialize(1);
+        EXPECT_FALSE(task->taskDef());
+        EXPECT_TRUE(task->readyForCompletion()) << "nothing to wait for";
+        EXPECT_TRUE(task->shouldAutoComplete()) << "nothing to collect";
+        EXPECT_FALSE(task->attachmentTag());
+        EXPECT_EQ(task->speedBoostStoreObjectId(), std::nullopt);
+        EXPECT_EQ(task->remainingTimeCountdownString(), std::nullopt);
+        EXPECT_EQ(task->rewardLevel(), 0.0f);
+        EXPECT_TRUE(task->internalBuildGenericReward(platform::Value::dictionary()));
+        platform::Value saved = LPersistableObjectArchiver::persist(platform::Value(task));
+        EXPECT_EQ(saved.get("task_def_id"), c.reference.get("task_def_id")) << "the reference is kept";
+        runFor(1);
+    }
+}
