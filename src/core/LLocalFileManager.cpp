@@ -7,7 +7,6 @@
 #include "platform/foundation/Paths.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -76,8 +75,7 @@ bool LLocalFileManager::fileExists(std::string_view name)
     if (!path)
         return false;
     LLOG_INFO(kLocalFilesLogGroup, "File Exists: %@", *path);
-    std::error_code ignored;
-    return std::filesystem::exists(*path, ignored);
+    return platform::fileExists(*path);
 }
 
 bool LLocalFileManager::removeFile(std::string_view name)
