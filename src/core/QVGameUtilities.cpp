@@ -4,6 +4,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/Services.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,7 +24,6 @@ struct UtilitiesState {
     std::optional<std::string> language;
     std::optional<std::string> debugLanguageOverride;
     Ref<platform::NumberFormatter> numberFormatter;
-    Ref<QVGameUtilitiesProvider> provider;
 };
 
 UtilitiesState& state()
@@ -102,11 +102,6 @@ std::string formatDecimal(const platform::Value& number, const platform::NumberF
     }
 }
 
-std::string missingKeyText(std::string_view key)
-{
-    return platform::stringWithFormat("<! %@ !>", std::string(key));
-}
-
 int clampedInt(double value)
 {
     if (std::isnan(value))
@@ -159,10 +154,9 @@ std::string QVGameUtilities::language()
     UtilitiesState& shared = state();
     std::unique_lock guard(shared.lock);
     if (shared.debugLanguageOverride) {
-        Ref<QVGameUtilitiesProvider> provider = shared.provider;
         std::string override = *shared.debugLanguageOverride;
         guard.unlock();
-        if (provider && provider->isRunningQAServer())
+        if (provider()->isRunningQAServer())
             return override;
         guard.lock();
     }
@@ -190,10 +184,8 @@ void QVGameUtilities::setDebugLanguageOverride(std::optional<std::string> langua
 bool QVGameUtilities::languageIsFontFriendly()
 {
     const std::string code = language();
-    if (Ref<QVGameUtilitiesProvider> texts = provider()) {
-        if (std::optional<bool> friendly = texts->languageDefIsFontFriendly(code))
-            return *friendly;
-    }
+    if (std::optional<bool> friendly = provider()->languageDefIsFontFriendly(code))
+        return *friendly;
     return code != "ZH-HANS";
 }
 
@@ -202,8 +194,7 @@ bool QVGameUtilities::languageIsFontFriendly()
 std::string QVGameUtilities::genderPronoun_type(bool male, std::string_view type)
 {
     std::string key = std::string(male ? "gender.pronoun.male." : "gender.pronoun.female.") + std::string(type);
-    Ref<QVGameUtilitiesProvider> texts = provider();
-    return texts ? texts->stringForKey(key) : missingKeyText(key);
+    return provider()->stringForKey(key);
 }
 
 platform::Value QVGameUtilities::allGenderPronouns(bool male)
@@ -247,10 +238,7 @@ std::string QVGameUtilities::formattedTimeDisplayForTime_doShort(double seconds,
     key += doShort ? ".short" : ".long";
     key += amount == 1 ? ".singular" : ".plural";
 
-    Ref<QVGameUtilitiesProvider> texts = provider();
-    if (!texts)
-        return missingKeyText(key);
-    return texts->stringForKey_replacements(key, { { "amount", platform::stringWithFormat("%d", amount) } });
+    return provider()->stringForKey_replacements(key, { { "amount", platform::stringWithFormat("%d", amount) } });
 }
 
 std::string QVGameUtilities::shortFormattedTimeDisplayForTime(double seconds)
@@ -325,16 +313,9 @@ bool QVGameUtilities::osSupportsICloud()
 
 // ---- provider and reset ----------------------------------------------------------------------
 
-void QVGameUtilities::setProvider(Ref<QVGameUtilitiesProvider> provider)
-{
-    std::lock_guard guard(state().lock);
-    state().provider = std::move(provider);
-}
-
 Ref<QVGameUtilitiesProvider> QVGameUtilities::provider()
 {
-    std::lock_guard guard(state().lock);
-    return state().provider;
+    return platform::Services::get<QVGameUtilitiesProvider>();
 }
 
 void QVGameUtilities::reset()

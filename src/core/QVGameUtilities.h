@@ -60,8 +60,8 @@ public:
     static bool osSupportsTwitter();
     static bool osSupportsICloud();
 
-    // The string table, language definitions and server environment (see the provider).
-    static void setProvider(Ref<QVGameUtilitiesProvider> provider);
+    // The string table, language definitions and server environment: the provider registered
+    // with platform::Services, else its neutral instance.
     static Ref<QVGameUtilitiesProvider> provider();
     // Forgets the cached language, the override and the number formatter (the provider
     // stays), so the next use reads the device settings again.

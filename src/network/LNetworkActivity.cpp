@@ -1,6 +1,8 @@
 #include "network/LNetworkActivity.h"
 
+#include "network/LNetworkActivityIndicatorServices.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Services.h"
 
 #include <mutex>
 
@@ -10,7 +12,6 @@ struct ActivityState {
     std::mutex lock;
     int count = 0;
     bool visible = false;
-    std::function<void(bool)> handler;
 };
 
 ActivityState& activity()
@@ -23,8 +24,7 @@ ActivityState& activity()
 void showIndicatorLocked(ActivityState& state, bool visible)
 {
     state.visible = visible;
-    if (state.handler)
-        state.handler(visible);
+    platform::Services::get<LNetworkActivityIndicatorServices>()->setNetworkActivityIndicatorVisible(visible);
 }
 
 } // namespace
@@ -67,11 +67,4 @@ bool LNetworkActivityIndicatorVisible()
     ActivityState& state = activity();
     std::lock_guard lock(state.lock);
     return state.visible;
-}
-
-void LNetworkActivitySetIndicatorHandler(std::function<void(bool visible)> handler)
-{
-    ActivityState& state = activity();
-    std::lock_guard lock(state.lock);
-    state.handler = std::move(handler);
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 // The count of running HTTP transfers, and with it the network activity
-// indicator: shown while the count is above 0. Any thread.
-
-#include <functional>
+// indicator: shown while the count is above 0 (through the registered
+// LNetworkActivityIndicatorServices). Any thread.
 
 // The count goes up by one; the indicator is shown when it was 0.
 void LNetworkActivityStarted();
@@ -14,6 +13,3 @@ void LNetworkActivityStopped();
 
 int LNetworkActivityCount();
 bool LNetworkActivityIndicatorVisible();
-// The interface layer shows and hides the indicator here. Called under the
-// count's lock, on the thread that changed the count.
-void LNetworkActivitySetIndicatorHandler(std::function<void(bool visible)> handler);

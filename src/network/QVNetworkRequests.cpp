@@ -35,9 +35,7 @@ constexpr ProgressEntry kProgressMessages[] = {
 
 std::string localizedText(const std::string& key)
 {
-    if (Ref<QVGameUtilitiesProvider> strings = QVGameUtilities::provider())
-        return strings->stringForKey(key);
-    return platform::stringWithFormat("<! %@ !>", key);
+    return QVGameUtilities::provider()->stringForKey(key);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "EnvironmentOverride.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Services.h"
 
 #include <gtest/gtest.h>
 
@@ -48,16 +49,12 @@ protected:
     void SetUp() override
     {
         m_texts = makeRef<InMemoryGameTexts>();
-        QVGameUtilities::setProvider(m_texts);
+        platform::Services::set<QVGameUtilitiesProvider>(m_texts);
         for (const char* name : { "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LC_NUMERIC", "LANG" })
             m_environment.set(name, "");
         QVGameUtilities::reset();
     }
-    void TearDown() override
-    {
-        QVGameUtilities::setProvider(nullptr);
-        QVGameUtilities::reset();
-    }
+    void TearDown() override { QVGameUtilities::reset(); }
 
     // Every duration key reads back as "<key>:{amount}".
     void addDurationKeys()
@@ -289,7 +286,7 @@ TEST_F(Core_QVGameUtilities, SystemFeatures)
 
 TEST_F(Core_QVGameUtilities, WithoutAProviderTextsReadAsMissingKeys)
 {
-    QVGameUtilities::setProvider(nullptr);
+    platform::Services::remove<QVGameUtilitiesProvider>();
     EXPECT_EQ(QVGameUtilities::genderPronoun_type(true, "objective"), "<! gender.pronoun.male.objective !>");
     EXPECT_EQ(QVGameUtilities::formattedTimeDisplayForTime_doShort(5, true), "<! time.seconds.short.plural !>");
     m_environment.set("LANGUAGE", "zh-Hans");

@@ -9,12 +9,14 @@
 
 #include "core/Base64.h"
 #include "core/LZip.h"
+#include "network/LNetworkActivityIndicatorServices.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
 #include "platform/foundation/Thread.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -634,15 +637,24 @@ TEST_F(Network_LHTTPOperation, Http10ReplyWithoutKeepAliveIsNotReused)
 TEST_F(Network_LHTTPOperation, ActivityIndicatorShowsWhileTransfersRun)
 {
     putResource("a.bin", noisyBytes(8192));
-    std::vector<bool> shown;
-    LNetworkActivitySetIndicatorHandler([&shown](bool visible) { shown.push_back(visible); });
+    struct Indicator final : LNetworkActivityIndicatorServices {
+        std::mutex lock;
+        std::vector<bool> shown;
+        void setNetworkActivityIndicatorVisible(bool visible) override
+        {
+            std::lock_guard guard(lock);
+            shown.push_back(visible);
+        }
+    };
+    Ref<Indicator> indicator = makeRef<Indicator>();
+    platform::Services::set<LNetworkActivityIndicatorServices>(indicator);
 
     FetchOutcome outcome = fetch("res/a.bin");
-    LNetworkActivitySetIndicatorHandler(nullptr);
 
     EXPECT_TRUE(outcome.indicatorShownAtFinish);
     EXPECT_FALSE(LNetworkActivityIndicatorVisible());
-    EXPECT_EQ(shown, (std::vector<bool> { true, false }));
+    std::lock_guard guard(indicator->lock);
+    EXPECT_EQ(indicator->shown, (std::vector<bool> { true, false }));
 }
 
 TEST(Network_LNetworkActivity, UnmatchedStopIsAnAssertionAndTheCountStaysAtZero)

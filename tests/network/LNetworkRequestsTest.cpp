@@ -8,6 +8,7 @@
 #include "core/QVGameUtilities.h"
 #include "core/QVGameUtilitiesProvider.h"
 #include "network/QVDataSetModel.h"
+#include "platform/foundation/Services.h"
 
 using namespace network_test;
 
@@ -309,7 +310,7 @@ TEST_F(Network_Requests, ServerLogLinesArriveWithThePrefixAndWithoutSecrets)
 
 TEST_F(Network_Requests, ProgressTextTravelsOnlyWhenAskedFor)
 {
-    QVGameUtilities::setProvider(makeRef<TableStrings>());
+    platform::Services::set<QVGameUtilitiesProvider>(makeRef<TableStrings>());
     Ref<LNetworkJSONRequest> shown
         = LNetworkRequests::requestPlacesSearch_searchKeyword_searchRadius_showMessage_finishedBlock_failedBlock(
             {}, "", 100, true, finished(), failed());

@@ -4,10 +4,12 @@
 
 #include "ResourceCacheFixture.h"
 
+#include "network/LAudioResourceCacheServices.h"
 #include "network/LResourceConnectionServices.h"
 #include "network/LResourceURLCache.h"
 
 #include "core/LZip.h"
+#include "platform/foundation/Services.h"
 
 #include <algorithm>
 #include <thread>
@@ -528,4 +530,39 @@ TEST_F(Network_LResourceCache, URLRequestsAreAnsweredFromPresentResources)
     for (const auto& [path, type] : types) {
         EXPECT_EQ(LResourceURLCache::mimeTypeForPath(path), type) << path;
     }
+}
+
+TEST_F(Network_LResourceCache, TheAudioSystemFindsItsSoundsInTheSharedCache)
+{
+    const std::string sound = fileText(std::string(QV_CONTENT_DIR) + "/audio/button_click.caf");
+    ASSERT_FALSE(sound.empty());
+    serve("audio/button_click.caf", sound);
+    writeServerManifest();
+    LResourceCache::setSharedCache(m_cache);
+    ASSERT_FALSE(mergeServerManifest());
+    LAudioResourceCacheServices::registerShared();
+    Ref<LAudioResourceServices> sounds = platform::Services::get<LAudioResourceServices>();
+    EXPECT_FALSE(sounds->pathForCachedResource("audio/button_click.caf")) << "not fetched yet";
+
+    std::optional<std::string> fetched;
+    bool done = false;
+    sounds->fetchResource_didFinishBlock("audio/button_click.caf", [&](const std::optional<std::string>& path) {
+        fetched = path;
+        done = true;
+    });
+    ASSERT_TRUE(runUntil([&done] { return done; }));
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fileText(*fetched), sound);
+    EXPECT_EQ(sounds->pathForCachedResource("audio/button_click.caf"), fetched);
+
+    std::map<std::string, std::string> paths;
+    done = false;
+    sounds->fetchResources_didFinishBlock(
+        { "audio/button_click.caf", "audio/none.caf" }, [&](const std::map<std::string, std::string>& result) {
+            paths = result;
+            done = true;
+        });
+    ASSERT_TRUE(runUntil([&done] { return done; }));
+    EXPECT_EQ(paths, (std::map<std::string, std::string> { { "audio/button_click.caf", *fetched } }));
+    LResourceCache::setSharedCache({});
 }

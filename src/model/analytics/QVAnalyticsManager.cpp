@@ -6,6 +6,7 @@
 #include "core/UIDeviceHelpers.h"
 #include "core/expression/LXExpression.h"
 #include "model/analytics/QVAnalyticsManagerConnection.h"
+#include "model/analytics/QVAnalyticsManagerModelEvents.h"
 #include "model/analytics/QVCheckInFiguresServices.h"
 #include "model/analytics/QVCourierMissionFiguresServices.h"
 #include "model/analytics/QVStableFiguresServices.h"
@@ -55,6 +56,7 @@ void QVAnalyticsManager::registerServices()
 {
     LAnalyticsHTTPUpload::install();
     platform::Services::set<QVAnalyticsConnectionServices>(makeRef<QVAnalyticsManagerConnection>());
+    platform::Services::set<QVModelAnalyticsServices>(makeRef<QVAnalyticsManagerModelEvents>());
 }
 
 QVAnalyticsManager::QVAnalyticsManager()

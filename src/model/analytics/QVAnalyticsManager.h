@@ -20,8 +20,8 @@ public:
     // The shared analytics client, made as the game's manager on the first call; the
     // first call also registers the upload and the server connection's analytics.
     static Ref<QVAnalyticsManager> getInstance();
-    // Registers the upload to the game server and what the server connection tells
-    // analytics (again after a data reset).
+    // Registers the upload to the game server, what the server connection tells analytics
+    // and the saved game's events (again after a data reset).
     static void registerServices();
 
     QVAnalyticsManager();

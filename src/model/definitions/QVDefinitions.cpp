@@ -22,16 +22,11 @@
 #include "model/definitions/QVTaskDef.h"
 #include "model/definitions/QVTownDefaultDef.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Services.h"
 
 #include <algorithm>
 
 namespace {
-
-std::vector<LGameDefinition::ClassEntry>& addedClasses()
-{
-    static std::vector<LGameDefinition::ClassEntry> added;
-    return added;
-}
 
 // Position of a type in the fixed order; unknown types go last, in arrival order.
 size_t orderOf(const std::string& type)
@@ -78,13 +73,6 @@ const std::vector<std::string>& QVDefinitions::definitionTypeOrder()
     return order;
 }
 
-void QVDefinitions::addSetupClasses(std::vector<LGameDefinition::ClassEntry> classes)
-{
-    auto& added = addedClasses();
-    for (LGameDefinition::ClassEntry& entry : classes)
-        added.push_back(std::move(entry));
-}
-
 void QVDefinitions::definitionSetup()
 {
     std::vector<LGameDefinition::ClassEntry> classes = {
@@ -121,8 +109,6 @@ void QVDefinitions::definitionSetup()
         LGameDefinition::classEntry<QVBuildingDefaultDef>(),
         LGameDefinition::classEntry<QVTownGridDef>(),
     };
-    for (const LGameDefinition::ClassEntry& entry : addedClasses())
-        classes.push_back(entry);
     std::stable_sort(
         classes.begin(), classes.end(), [](const auto& a, const auto& b) { return orderOf(a.type) < orderOf(b.type); });
     LGameDefinition::registerClasses(classes);
@@ -142,9 +128,10 @@ void QVDefinitions::resetLoadedLists()
 void QVDefinitions::registerGameUtilitiesProvider()
 {
     // The application may have installed its own (a subclass that knows the server); keep it.
-    if (dynamic_cast<QVDefinitionsGameUtilitiesProvider*>(QVGameUtilities::provider().get()))
+    if (dynamic_cast<QVDefinitionsGameUtilitiesProvider*>(
+            platform::Services::registered<QVGameUtilitiesProvider>().get()))
         return;
-    QVGameUtilities::setProvider(makeRef<QVDefinitionsGameUtilitiesProvider>());
+    platform::Services::set<QVGameUtilitiesProvider>(makeRef<QVDefinitionsGameUtilitiesProvider>());
 }
 
 const std::vector<QVDefinitions::RequiredRecord>& QVDefinitions::requiredRecords()

@@ -1,9 +1,7 @@
 #pragma once
 
 // Start-up registration of every definition class the game reads from the
-// definitions file. The model's own classes are listed here; subsystems above the
-// model add theirs with addSetupClasses (before definitionSetup runs, or run it
-// again). Registration follows the game's fixed order of types, whoever adds them.
+// definitions file, in the game's fixed order of types.
 
 #include "model/definitions/LGameDefinition.h"
 
@@ -20,8 +18,6 @@ public:
     // Only the last step above: the application calls it at launch, so that the
     // loading screen's texts come from the string table before definitions load.
     static void registerGameUtilitiesProvider();
-    // Classes of other subsystems, registered by every later definitionSetup.
-    static void addSetupClasses(std::vector<LGameDefinition::ClassEntry> classes);
     // Empties the lists definitions fill while they load (pet groups and texture names,
     // accessory names, decoration groups, drop tables): the data reset. Clearing the
     // registry alone keeps them.

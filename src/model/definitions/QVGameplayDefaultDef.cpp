@@ -1,17 +1,13 @@
 #include "model/definitions/QVGameplayDefaultDef.h"
 
 #include "core/QVGameUtilities.h"
+#include "model/definitions/QVDebugSettingsServices.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Services.h"
 
 QV_DEFINE_DEFINITION(QVGameplayDefaultDef, QVGameDef)
 
 namespace {
-
-std::function<bool(unsigned)>& debugSettingsTest()
-{
-    static std::function<bool(unsigned)> test;
-    return test;
-}
 
 std::vector<std::string> texts(const platform::Value& list)
 {
@@ -89,16 +85,9 @@ float QVGameplayDefaultDef::maxZoomLevelForIdiom() const
 
 int32_t QVGameplayDefaultDef::minutesToServerDataSynch() const
 {
-    Ref<QVGameUtilitiesProvider> provider = QVGameUtilities::provider();
-    const auto& test = debugSettingsTest();
-    if (provider && provider->isRunningQAServer() && test && test(7))
+    if (QVGameUtilities::provider()->isRunningQAServer() && platform::Services::get<QVDebugSettingsServices>()->test(7))
         return 1;
     return m_minutesToServerDataSynch;
-}
-
-void QVGameplayDefaultDef::setDebugSettingsTest(std::function<bool(unsigned)> test)
-{
-    debugSettingsTest() = std::move(test);
 }
 
 int32_t QVGameplayDefaultDef::secondsToMessageDelete() const

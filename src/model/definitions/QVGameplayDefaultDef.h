@@ -8,7 +8,6 @@
 #include "model/definitions/QVLootAnimGameConstants.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,10 +67,6 @@ public:
     float interactiveBubblePulseGrowAmount() const;
     float buildingDefaultScale() const;
     int32_t loadTimeDiagThreshold() const;
-
-    // The developer settings live with the game screens; the application installs
-    // their test (setting number -> on) here. Without one every setting is off.
-    static void setDebugSettingsTest(std::function<bool(unsigned)> test);
 
 private:
     float m_minZoomLevel = 0;

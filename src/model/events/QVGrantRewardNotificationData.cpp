@@ -2,6 +2,7 @@
 
 #include "model/events/QVRewardServices.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Services.h"
 
 Ref<QVGrantRewardNotificationData> QVGrantRewardNotificationData::createForDef(Ref<platform::Object> rewardDef)
 {
@@ -23,9 +24,8 @@ void QVGrantRewardNotificationData::generateReward()
     if (m_generated)
         return;
     m_generated = true;
-    QVRewardServices* services = QVRewardServices::shared();
-    if (services && m_rewardDef)
-        m_reward = services->generateNewReward(*m_rewardDef, m_rewardContext);
+    if (m_rewardDef)
+        m_reward = platform::Services::get<QVRewardServices>()->generateNewReward(*m_rewardDef, m_rewardContext);
 }
 
 const Ref<platform::Object>& QVGrantRewardNotificationData::reward()
@@ -37,33 +37,29 @@ const Ref<platform::Object>& QVGrantRewardNotificationData::reward()
 void QVGrantRewardNotificationData::generateBonusReward(platform::Object& bonusRewardDef)
 {
     generateReward();
-    QVRewardServices* services = QVRewardServices::shared();
-    if (services && m_reward)
-        services->addReward(bonusRewardDef, *m_reward, m_rewardContext, true);
+    if (m_reward)
+        platform::Services::get<QVRewardServices>()->addReward(bonusRewardDef, *m_reward, m_rewardContext, true);
 }
 
 platform::Value QVGrantRewardNotificationData::grantImmediateReward()
 {
     generateReward();
-    QVRewardServices* services = QVRewardServices::shared();
-    if (!services || !m_reward)
+    if (!m_reward)
         return platform::Value::array();
-    return services->grantImmediateReward(*m_reward);
+    return platform::Services::get<QVRewardServices>()->grantImmediateReward(*m_reward);
 }
 
 platform::Value QVGrantRewardNotificationData::isoLootObjects()
 {
     generateReward();
-    QVRewardServices* services = QVRewardServices::shared();
-    if (!services || !m_reward)
+    if (!m_reward)
         return platform::Value::array();
-    return services->isoLootObjects(*m_reward);
+    return platform::Services::get<QVRewardServices>()->isoLootObjects(*m_reward);
 }
 
 bool QVGrantRewardNotificationData::hasReward() const
 {
-    QVRewardServices* services = QVRewardServices::shared();
-    return services && m_rewardDef && services->isValidRewardDef(m_rewardDef);
+    return m_rewardDef && platform::Services::get<QVRewardServices>()->isValidRewardDef(m_rewardDef);
 }
 
 std::string QVGrantRewardNotificationData::description() const

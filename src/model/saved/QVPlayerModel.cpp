@@ -5,12 +5,14 @@
 #include "model/definitions/QVLevelCurveDef.h"
 #include "model/definitions/QVPlayerDefaultDef.h"
 #include "model/events/QVGameNotifications.h"
-#include "model/saved/QVModelServices.h"
+#include "model/saved/QVModelAnalyticsServices.h"
 #include "model/saved/QVPlayerCheckIn.h"
 #include "model/saved/QVPlayerSocial.h"
+#include "model/saved/QVPurchaseReportServices.h"
 #include "model/saved/QVSaveGame.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/Services.h"
 
 #include <algorithm>
 #include <cctype>
@@ -145,9 +147,11 @@ float QVPlayerModel::softCurrencyPurchaseRate() const
 void QVPlayerModel::sendProgressionAnalytic() const
 {
     std::string shownLevel = std::to_string(m_level + 1);
-    QVModelServices::recordAnalyticsEvent("Progression", "LevelUp", std::nullopt, shownLevel);
+    platform::Services::get<QVModelAnalyticsServices>()->recordAnalyticsEvent(
+        "Progression", "LevelUp", std::nullopt, shownLevel);
     if (m_level + 1 <= 10)
-        QVModelServices::recordAnalyticsEvent("Progression", "LevelUp_" + shownLevel, std::nullopt, shownLevel);
+        platform::Services::get<QVModelAnalyticsServices>()->recordAnalyticsEvent(
+            "Progression", "LevelUp_" + shownLevel, std::nullopt, shownLevel);
 }
 
 void QVPlayerModel::startTutorialForKey(const std::string& tutorialId)
@@ -174,7 +178,8 @@ void QVPlayerModel::recordPurchase_tier(double price, const std::string& currenc
         return;
     m_firstPurchaseTier = tier;
     markDirty();
-    QVModelServices::reportPurchase(std::to_string(m_playerId), price, currencyCode);
+    platform::Services::get<QVPurchaseReportServices>()->reportPurchase(
+        std::to_string(m_playerId), price, currencyCode);
 }
 
 void QVPlayerModel::viewedDirectMessage(const std::string& messageId)

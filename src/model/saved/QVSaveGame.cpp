@@ -6,7 +6,7 @@
 #include "core/UIDeviceHelpers.h"
 #include "model/definitions/QVGameplayDefaultDef.h"
 #include "model/saved/QVAppStore.h"
-#include "model/saved/QVModelServices.h"
+#include "model/saved/QVModelAnalyticsServices.h"
 #include "model/saved/QVPetStableModel.h"
 #include "model/saved/QVPlayerInventoryModel.h"
 #include "model/saved/QVPlayerModel.h"
@@ -19,6 +19,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <filesystem>
@@ -251,7 +252,8 @@ void QVSaveGame::finalizeSaveGame(bool isNewGame)
         owner->sendProgressionAnalytic();
     didDeserialize(1);
     std::string kind = deviceKind();
-    QVModelServices::recordAnalyticsEvent("Progression", "NewUser_" + kind, std::nullopt, kind);
+    platform::Services::get<QVModelAnalyticsServices>()->recordAnalyticsEvent(
+        "Progression", "NewUser_" + kind, std::nullopt, kind);
 }
 
 platform::Value QVSaveGame::archive()

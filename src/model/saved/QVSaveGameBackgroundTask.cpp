@@ -2,6 +2,7 @@
 
 #include "model/saved/QVSaveGame.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
 
 #include <algorithm>
 
@@ -19,9 +20,10 @@ std::vector<Ref<QVSaveGameBackgroundTask>>& taskList()
 
 } // namespace
 
-Ref<QVSaveGameBackgroundTask> QVSaveGameBackgroundTask::startSaveGameBackgroundTask(QVBackgroundTaskHost& application)
+Ref<QVSaveGameBackgroundTask> QVSaveGameBackgroundTask::startSaveGameBackgroundTask()
 {
-    Ref<QVSaveGameBackgroundTask> task = makeRef<QVSaveGameBackgroundTask>(application);
+    Ref<QVSaveGameBackgroundTask> task
+        = makeRef<QVSaveGameBackgroundTask>(platform::Services::get<QVBackgroundTaskHost>());
     taskList().push_back(task);
     task->initWithApplication();
     return task;
@@ -37,16 +39,16 @@ const std::vector<Ref<QVSaveGameBackgroundTask>>& QVSaveGameBackgroundTask::runn
     return taskList();
 }
 
-QVSaveGameBackgroundTask::QVSaveGameBackgroundTask(QVBackgroundTaskHost& application)
-    : m_application(application)
+QVSaveGameBackgroundTask::QVSaveGameBackgroundTask(Ref<QVBackgroundTaskHost> application)
+    : m_application(std::move(application))
 {
 }
 
 void QVSaveGameBackgroundTask::initWithApplication()
 {
-    m_activeTaskId = m_application.activeTaskId();
+    m_activeTaskId = m_application->activeTaskId();
     Weak<QVSaveGameBackgroundTask> weak(this);
-    m_bgTaskId = m_application.beginBackgroundTaskWithExpirationHandler([weak] {
+    m_bgTaskId = m_application->beginBackgroundTaskWithExpirationHandler([weak] {
         if (Ref<QVSaveGameBackgroundTask> task = weak.lock())
             task->forceEndBackgroundTask();
     });
@@ -74,6 +76,6 @@ void QVSaveGameBackgroundTask::endBackgroundTask()
         return;
     m_finished = true;
     Ref<QVSaveGameBackgroundTask> protect { *this };
-    m_application.endBackgroundTask(m_bgTaskId);
+    m_application->endBackgroundTask(m_bgTaskId);
     saveGameTaskDidFinish(*this);
 }

@@ -10,25 +10,31 @@
 #include <functional>
 #include <vector>
 
-// The application's side: background time and its entry counter.
-class QVBackgroundTaskHost {
+// The application's side: background time and its entry counter. The application shell
+// registers it with platform::Services; without it there is no background time to ask
+// for (task 0) and the save still runs.
+class QVBackgroundTaskHost : public platform::Object {
 public:
-    virtual ~QVBackgroundTaskHost() = default;
     // Begins background time; the handler runs if the platform takes it back first.
-    virtual uint32_t beginBackgroundTaskWithExpirationHandler(std::function<void()> expirationHandler) = 0;
-    virtual void endBackgroundTask(uint32_t taskId) = 0;
+    virtual uint32_t beginBackgroundTaskWithExpirationHandler(std::function<void()> expirationHandler)
+    {
+        (void)expirationHandler;
+        return 0;
+    }
+    virtual void endBackgroundTask(uint32_t taskId) { (void)taskId; }
     // The application delegate's background-entry counter.
-    virtual int32_t activeTaskId() const = 0;
+    virtual int32_t activeTaskId() const { return 0; }
 };
 
 class QVSaveGameBackgroundTask : public platform::Object {
 public:
-    static Ref<QVSaveGameBackgroundTask> startSaveGameBackgroundTask(QVBackgroundTaskHost& application);
+    // Starts the save with the registered application.
+    static Ref<QVSaveGameBackgroundTask> startSaveGameBackgroundTask();
     static void saveGameTaskDidFinish(QVSaveGameBackgroundTask& task);
     // The tasks still running.
     static const std::vector<Ref<QVSaveGameBackgroundTask>>& runningTasks();
 
-    explicit QVSaveGameBackgroundTask(QVBackgroundTaskHost& application);
+    explicit QVSaveGameBackgroundTask(Ref<QVBackgroundTaskHost> application);
     void initWithApplication();
 
     void saveGame();
@@ -40,7 +46,7 @@ public:
     bool finished() const { return m_finished; }
 
 private:
-    QVBackgroundTaskHost& m_application;
+    Ref<QVBackgroundTaskHost> m_application;
     uint32_t m_bgTaskId = 0;
     int32_t m_activeTaskId = 0;
     bool m_finished = false;

@@ -197,6 +197,21 @@ TEST_F(Model_QVAnalyticsManager, SessionFiguresAreReportedOnceEachInsideTheSessi
     EXPECT_EQ(outside, (std::vector<std::string> { "Session.Start", "Session.End" }));
 }
 
+TEST_F(Model_QVAnalyticsManager, TheSavedGamesProgressionEventsReachTheGameServer)
+{
+    loadStandardDefinitions();
+    QVSaveGame::setLocalSaveGame(QVSaveGame::createDefaultSaveGameForPlayer(1000));
+    Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
+    ASSERT_TRUE(player);
+    player->setLevel(2);
+    m_manager->startSession();
+    player->sendProgressionAnalytic();
+    m_manager->stopSession();
+    const std::vector<platform::Value> noNameValueThree = { platform::Value::array({ platform::Value(), "3" }) };
+    EXPECT_EQ(namesAndValues("Progression", "LevelUp"), noNameValueThree);
+    EXPECT_EQ(namesAndValues("Progression", "LevelUp_3"), noNameValueThree);
+}
+
 TEST_F(Model_QVAnalyticsManager, TheServerConnectionSetsTheControlsAndReportsApplicationErrors)
 {
     Ref<QVAnalyticsConnectionServices> connection = platform::Services::get<QVAnalyticsConnectionServices>();

@@ -9,6 +9,7 @@
 #include "model/definitions/QVDefinitions.h"
 #include "model/definitions/QVGameDef.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Services.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ protected:
         LGameDefinition::clearDefinitions();
         LStringTable::setSharedStrings({});
         QVGameDef::setTestId_andGroupId(std::nullopt, std::nullopt);
-        QVGameUtilities::setProvider({});
+        platform::Services::remove<QVGameUtilitiesProvider>();
         QVDefinitions::definitionSetup();
     }
 

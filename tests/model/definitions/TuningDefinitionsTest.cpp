@@ -1,14 +1,17 @@
 #include "DefinitionsFixture.h"
 
+#include "model/definitions/QVDebugSettingsServices.h"
 #include "model/definitions/QVDefinitionsGameUtilitiesProvider.h"
 #include "model/definitions/QVGameplayDefaultDef.h"
 #include "model/definitions/QVLanguageDef.h"
 #include "model/definitions/QVLevelCurveDef.h"
 #include "model/definitions/QVPlayerDefaultDef.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Services.h"
 
 #include <cstdint>
 #include <limits>
+#include <set>
 
 using Definitions_Tuning = DefinitionsFixture;
 
@@ -130,18 +133,27 @@ public:
     bool isRunningQAServer() const override { return true; }
 };
 
+class DebugSettings final : public QVDebugSettingsServices {
+public:
+    std::set<unsigned> on;
+    bool test(unsigned setting) const override { return on.count(setting) > 0; }
+};
+
 } // namespace
 
 TEST_F(Definitions_Tuning, ServerSynchIntervalDropsToOneMinuteOnlyOnTheQAServerWithSetting7)
 {
     load(R"([{"def_type": "GameplayDefaultDef", "def_identifier": "default", "minutes_to_server_data_synch": 5}])");
     LDefinitionProxy<QVGameplayDefaultDef> tuning = QVGameplayDefaultDef::getDefault();
-    QVGameplayDefaultDef::setDebugSettingsTest([](unsigned setting) { return setting == 7; });
+    auto settings = makeRef<DebugSettings>();
+    settings->on = { 7 };
+    platform::Services::set<QVDebugSettingsServices>(settings);
     EXPECT_EQ(tuning->minutesToServerDataSynch(), 5); // production server
-    QVGameUtilities::setProvider(makeRef<QAServerProvider>());
+    platform::Services::set<QVGameUtilitiesProvider>(makeRef<QAServerProvider>());
     QVDefinitions::definitionSetup(); // keeps the application's provider
     EXPECT_EQ(tuning->minutesToServerDataSynch(), 1);
-    QVGameplayDefaultDef::setDebugSettingsTest([](unsigned) { return false; });
+    settings->on = { 6, 8 };
     EXPECT_EQ(tuning->minutesToServerDataSynch(), 5);
-    QVGameplayDefaultDef::setDebugSettingsTest({});
+    platform::Services::remove<QVDebugSettingsServices>();
+    EXPECT_EQ(tuning->minutesToServerDataSynch(), 5);
 }

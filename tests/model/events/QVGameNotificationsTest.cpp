@@ -2,6 +2,7 @@
 #include "model/events/QVGrantRewardNotificationData.h"
 #include "model/events/QVRebuiltUniqueDefListData.h"
 #include "model/events/QVRewardServices.h"
+#include "platform/foundation/Services.h"
 
 #include "platform/foundation/NotificationCenter.h"
 
@@ -185,9 +186,6 @@ public:
 
 class CountingRewardServices : public QVRewardServices {
 public:
-    CountingRewardServices() { QVRewardServices::setShared(this); }
-    ~CountingRewardServices() override { QVRewardServices::setShared(nullptr); }
-
     bool isValidRewardDef(const Ref<platform::Object>& def) override { return def && def->description() != "invalid"; }
     Ref<platform::Object> generateNewReward(platform::Object&, const platform::Value& context) override
     {
@@ -240,22 +238,23 @@ TEST(Model_GrantRewardNotificationData, LocationIsMinusOneMinusOneUntilSet)
 
 TEST(Model_GrantRewardNotificationData, RewardIsGeneratedOnceOnFirstNeedWithTheContextAsItWasThen)
 {
-    CountingRewardServices services;
+    Ref<CountingRewardServices> services = makeRef<CountingRewardServices>();
+    platform::Services::set<QVRewardServices>(services);
     auto data = QVGrantRewardNotificationData::createForDef(makeRef<RewardDef>());
     data->rewardContext().set("pet", "pip");
-    EXPECT_EQ(services.generated, 0);
+    EXPECT_EQ(services->generated, 0);
 
     Ref<platform::Object> first = data->reward();
     data->rewardContext().set("late", "ignored");
     Ref<platform::Object> second = data->reward();
     EXPECT_EQ(first, second);
-    EXPECT_EQ(services.generated, 1);
+    EXPECT_EQ(services->generated, 1);
 
     data->generateBonusReward(*makeRef<RewardDef>("bonus_def"));
     EXPECT_EQ(data->isoLootObjects().size(), 2u);
     EXPECT_EQ(data->grantImmediateReward(), platform::Value::array({ "loot" }));
-    EXPECT_EQ(services.generated, 1);
-    EXPECT_EQ(services.granted, 1);
+    EXPECT_EQ(services->generated, 1);
+    EXPECT_EQ(services->granted, 1);
     EXPECT_EQ(static_cast<CountingReward&>(*first).parts, (std::vector<std::string> { "base:1", "bonus" }));
 }
 
@@ -268,7 +267,7 @@ TEST(Model_GrantRewardNotificationData, HasRewardAsksWhetherTheDefinitionResolve
     EXPECT_FALSE(valid->reward());
     EXPECT_EQ(valid->grantImmediateReward(), platform::Value::array());
 
-    CountingRewardServices services;
+    platform::Services::set<QVRewardServices>(makeRef<CountingRewardServices>());
     EXPECT_TRUE(valid->hasReward());
     EXPECT_FALSE(invalid->hasReward());
 }

@@ -11,18 +11,41 @@
 #include "core/NSObjectLNotifications.h"
 #include "model/definitions/LGameDefinition.h"
 #include "model/definitions/QVDefinitions.h"
-#include "model/saved/QVModelServices.h"
+#include "model/saved/QVModelAnalyticsServices.h"
+#include "model/saved/QVPurchaseReportServices.h"
 #include "model/saved/QVSaveGame.h"
 #include "model/saved/QVSaveGameClasses.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+// The saved game's analytics events, handed to a test's recorder.
+class RecordingModelAnalytics final : public QVModelAnalyticsServices {
+public:
+    using Record = std::function<void(const std::string& category, const std::string& action,
+        const std::optional<std::string>& name, const std::optional<std::string>& value)>;
+    explicit RecordingModelAnalytics(Record record)
+        : m_record(std::move(record))
+    {
+    }
+    void recordAnalyticsEvent(const std::string& category, const std::string& action,
+        const std::optional<std::string>& name, const std::optional<std::string>& value) override
+    {
+        m_record(category, action, name, value);
+    }
+
+private:
+    Record m_record;
+};
 
 // The model's process state, shared by the fixtures below and the server tests.
 struct ModelWorld {
@@ -33,7 +56,8 @@ struct ModelWorld {
         platform::RunLoop::main().reset();
         NSObject::resetLNotifications();
         platform::NotificationCenter::reset();
-        QVModelServices::reset();
+        platform::Services::remove<QVModelAnalyticsServices>();
+        platform::Services::remove<QVPurchaseReportServices>();
         LGameDefinition::clearDefinitions();
         LSynchronizedDate::sharedDate().reset();
     }

@@ -13,11 +13,11 @@ protected:
     Model_PlayerModel()
     {
         loadStandardDefinitions();
-        QVModelServices::setAnalyticsRecorder(
+        platform::Services::set<QVModelAnalyticsServices>(makeRef<RecordingModelAnalytics>(
             [this](const std::string& category, const std::string& action, const std::optional<std::string>& name,
                 const std::optional<std::string>& value) {
                 analytics.push_back(category + "/" + action + "/" + name.value_or("-") + "/" + value.value_or("-"));
-            });
+            }));
         m_levelUps = platform::NotificationCenter::defaultCenter().addObserverForName_object_usingBlock("qv_leve_up",
             nullptr, [this](platform::Notification& n) { levelUps.push_back(n.userInfo().get("level").intValue()); });
     }
@@ -88,15 +88,20 @@ TEST_F(Model_PlayerModel, OneGrantCanRaiseSeveralLevelsWithAnEventAndReportsForE
 
 TEST_F(Model_PlayerModel, OnlyTheFirstPurchaseIsRecordedAndReported)
 {
-    std::vector<std::string> reports;
-    QVModelServices::setPurchaseReporter([&](const std::string& id, double price, const std::string& currency) {
-        reports.push_back(id + " " + std::to_string(price) + " " + currency);
-    });
+    struct Reports final : QVPurchaseReportServices {
+        std::vector<std::string> lines;
+        void reportPurchase(const std::string& id, double price, const std::string& currency) override
+        {
+            lines.push_back(id + " " + std::to_string(price) + " " + currency);
+        }
+    };
+    Ref<Reports> reports = makeRef<Reports>();
+    platform::Services::set<QVPurchaseReportServices>(reports);
     Ref<QVPlayerModel> player = QVPlayerModel::createDefaultPlayer(42);
     player->recordPurchase_tier(0.99, "USD", 1);
     player->recordPurchase_tier(4.99, "EUR", 3);
     EXPECT_EQ(player->firstPurchaseTier(), 1);
-    EXPECT_EQ(reports, (std::vector<std::string> { "42 0.990000 USD" }));
+    EXPECT_EQ(reports->lines, (std::vector<std::string> { "42 0.990000 USD" }));
 }
 
 TEST_F(Model_PlayerModel, DirectMessageActivityCountsViewsAndClicks)

@@ -69,11 +69,11 @@ protected:
         loadStandardDefinitions();
         for (const fs::directory_entry& entry : fs::directory_iterator(localFolder()))
             fs::remove_all(entry.path());
-        QVModelServices::setAnalyticsRecorder(
+        platform::Services::set<QVModelAnalyticsServices>(makeRef<RecordingModelAnalytics>(
             [this](const std::string& category, const std::string& action, const std::optional<std::string>&,
                 const std::optional<std::string>& value) {
                 analytics.push_back(category + "/" + action + "/" + value.value_or("-"));
-            });
+            }));
     }
 
     Ref<QVSaveGame> newGameInUse(int64_t playerId = 42)

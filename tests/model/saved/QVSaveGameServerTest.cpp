@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Model_SaveGameStartupChoice,
 
 namespace {
 
-class RecordingApplication : public QVBackgroundTaskHost {
+class RecordingApplication final : public QVBackgroundTaskHost {
 public:
     uint32_t beginBackgroundTaskWithExpirationHandler(std::function<void()> handler) override
     {
@@ -276,15 +276,28 @@ TEST_F(Model_SaveGameServer, TheBackgroundSaveWritesUploadsAndEndsExactlyOnce)
 {
     Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(userId);
     QVSaveGame::setLocalSaveGame(game);
-    RecordingApplication application;
-    Ref<QVSaveGameBackgroundTask> task = QVSaveGameBackgroundTask::startSaveGameBackgroundTask(application);
+    Ref<RecordingApplication> application = makeRef<RecordingApplication>();
+    platform::Services::set<QVBackgroundTaskHost>(application);
+    Ref<QVSaveGameBackgroundTask> task = QVSaveGameBackgroundTask::startSaveGameBackgroundTask();
     EXPECT_TRUE(LLocalFileManager::getInstance().fileExists(QVSaveGame::kSaveFileName)) << "written though clean";
     EXPECT_FALSE(game->isDirty());
     EXPECT_EQ(task->activeTaskId(), 3);
     EXPECT_EQ(QVSaveGameBackgroundTask::runningTasks().size(), 1u);
     EXPECT_TRUE(runUntil([&] { return task->finished(); }));
     EXPECT_EQ(game->storageRevision(), 1);
-    application.expire(); // the platform's time runs out afterwards: nothing more
-    EXPECT_EQ(application.ended, (std::vector<uint32_t> { 7 }));
+    application->expire(); // the platform's time runs out afterwards: nothing more
+    EXPECT_EQ(application->ended, (std::vector<uint32_t> { 7 }));
+    EXPECT_TRUE(QVSaveGameBackgroundTask::runningTasks().empty());
+}
+
+TEST_F(Model_SaveGameServer, WithoutTheApplicationTheBackgroundSaveStillWritesAndUploads)
+{
+    Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(userId);
+    QVSaveGame::setLocalSaveGame(game);
+    Ref<QVSaveGameBackgroundTask> task = QVSaveGameBackgroundTask::startSaveGameBackgroundTask();
+    EXPECT_TRUE(LLocalFileManager::getInstance().fileExists(QVSaveGame::kSaveFileName));
+    EXPECT_EQ(task->bgTaskId(), 0u);
+    EXPECT_TRUE(runUntil([&] { return task->finished(); }));
+    EXPECT_EQ(game->storageRevision(), 1);
     EXPECT_TRUE(QVSaveGameBackgroundTask::runningTasks().empty());
 }
