@@ -1,8 +1,8 @@
 #pragma once
 
-// Where the audio system finds its sound files: the resource cache, which registers
-// itself with platform::Services. Until then no resource is cached and every sound is
-// silent (with a log line).
+// Where the audio system finds its sound files: the resource cache, registered with
+// platform::Services by LAudioResourceCacheServices::registerShared (server connection).
+// Until then no resource is cached and every sound is silent (with a log line).
 
 #include "platform/foundation/Object.h"
 

@@ -1,17 +1,15 @@
 #include "core/LCrashReporter.h"
 
 #include "core/LLogMacro.h"
+#include "core/LServerSettings.h"
 #include "core/LTrace.h"
 #include "platform/foundation/CrashCapture.h"
 #include "platform/foundation/Format.h"
 #include "platform/net/SyncRequest.h"
 
-#include <cstdlib>
-
 namespace {
 
 constexpr const char* kLCrashReporterLogGroup = "CrashReporter";
-constexpr const char* kDefaultServerURL = "http://127.0.0.1:8080/";
 
 } // namespace
 
@@ -73,24 +71,9 @@ void LCrashReporter::sendPendingReports(const std::string& url)
         LLOG_ERROR(kLCrashReporterLogGroup, "Failed to purge crash report: %@", purged.error().localizedDescription());
 }
 
-platform::Expected<std::string> LCrashReporter::serverBaseURL(std::string_view setting)
-{
-    std::string url(setting.empty() ? std::string_view(kDefaultServerURL) : setting);
-    if (!platform::SyncRequest::hasAllowedScheme(url)) {
-        return platform::Error("LCrashReporter", 1,
-            platform::Value::dictionary({ { "NSLocalizedDescription",
-                platform::stringWithFormat("QUILLVALE_SERVER_URL must be an http or https URL: %@", url) } }));
-    }
-    // Relative resolution would otherwise drop the last path segment.
-    if (url.back() != '/')
-        url += '/';
-    return url;
-}
-
 platform::Expected<std::string> LCrashReporter::reportURLFromSettings()
 {
-    const char* setting = std::getenv("QUILLVALE_SERVER_URL");
-    platform::Expected<std::string> base = serverBaseURL(setting ? setting : "");
+    platform::Expected<std::string> base = LServerSettings::baseURLForServer("Production");
     if (!base)
         return base.error();
     return *base + "util/report";

@@ -35,11 +35,9 @@ public:
     // The overall limit of the launch upload, on top of the connect and stall time-outs.
     static constexpr double kUploadTimeLimitSeconds = 20;
 
-    // "util/report" under the server base URL of the setting QUILLVALE_SERVER_URL
-    // (default "http://127.0.0.1:8080/"); a missing trailing slash is added, and a
-    // scheme other than http or https is refused.
+    // "util/report" under the "Production" server's base URL (LServerSettings); an error
+    // when its setting is refused.
     static platform::Expected<std::string> reportURLFromSettings();
-    static platform::Expected<std::string> serverBaseURL(std::string_view setting);
 
     LCrashReporter() = default;
 };

@@ -5,6 +5,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/Settings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,12 +31,6 @@ UtilitiesState& state()
 {
     static UtilitiesState* const shared = new UtilitiesState();
     return *shared;
-}
-
-std::string environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
 }
 
 std::string lowercase(std::string text)
@@ -122,7 +117,7 @@ std::vector<std::string> QVGameUtilities::allSupportedLanguages()
 std::vector<std::string> QVGameUtilities::devicePreferredLanguages()
 {
     std::vector<std::string> languages;
-    const std::string list = environment("LANGUAGE");
+    const std::string list = platform::Settings::string("LANGUAGE");
     size_t start = 0;
     while (start <= list.size() && !list.empty()) {
         size_t end = std::min(list.find(':', start), list.size());
@@ -134,7 +129,7 @@ std::vector<std::string> QVGameUtilities::devicePreferredLanguages()
     // A locale always names a territory, while the language list names the language alone
     // unless a regional variant was chosen: the locale contributes its language only.
     for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
-        std::string locale = stripLocale(environment(name));
+        std::string locale = stripLocale(platform::Settings::string(name));
         if (locale.empty())
             continue;
         size_t separator = locale.find_first_of("_-");

@@ -12,7 +12,6 @@
 #include "engine/EAGLView.h"
 #include "engine/ES1Renderer.h"
 #include "engine/actions/CCActionManager.h"
-#include "engine/actions/CCFollow.h"
 #include "engine/layers/CCScene.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
@@ -76,11 +75,6 @@ CCDirector::CCDirector()
 {
     QV_ASSERT(!s_sharedDirector, "Attempted to allocate a second instance of a singleton.");
     m_scenesStack.reserve(10);
-    // Following actions size the screen by the director that runs them.
-    CCFollow::setWindowSizeProvider([] {
-        CCDirector* director = CCDirector::currentDirector();
-        return director ? director->winSize() : CGSizeZero;
-    });
 }
 
 CCDirector::~CCDirector() = default;

@@ -9,6 +9,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/Thread.h"
 
 #include <atomic>
@@ -157,10 +158,10 @@ private:
 std::string localeIdentifier()
 {
     for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
-        const char* value = std::getenv(name);
-        if (!value || !*value)
+        std::optional<std::string> value = platform::Settings::text(name);
+        if (!value)
             continue;
-        std::string text(value);
+        std::string text = *value;
         text = text.substr(0, text.find_first_of(".@"));
         if (text == "C" || text == "POSIX")
             break;

@@ -1,6 +1,7 @@
 #include "gameserver/MessageSigner.h"
 
 #include "core/Base64.h"
+#include "platform/foundation/Hex.h"
 
 #include <cctype>
 #include <cstring>
@@ -48,25 +49,9 @@ std::optional<SigningKey> MessageSigner::parseKey(std::string_view hexText)
         hexText.remove_prefix(1);
     while (!hexText.empty() && std::isspace(static_cast<unsigned char>(hexText.back())))
         hexText.remove_suffix(1);
-    if (hexText.size() != 40)
-        return std::nullopt;
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     SigningKey key {};
-    for (size_t i = 0; i < key.size(); ++i) {
-        int high = digit(hexText[2 * i]);
-        int low = digit(hexText[2 * i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        key[i] = static_cast<uint8_t>(high * 16 + low);
-    }
+    if (!platform::hexDecodeInto(hexText, key))
+        return std::nullopt;
     return key;
 }
 

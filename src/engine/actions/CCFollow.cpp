@@ -1,22 +1,8 @@
 #include "engine/actions/CCFollow.h"
 
+#include "engine/CCDirector.h"
 #include "engine/CCNode.h"
 #include "platform/foundation/Assert.h"
-
-namespace {
-
-CCFollow::WindowSizeProvider& windowSizeProvider()
-{
-    static CCFollow::WindowSizeProvider provider;
-    return provider;
-}
-
-} // namespace
-
-void CCFollow::setWindowSizeProvider(WindowSizeProvider provider)
-{
-    windowSizeProvider() = std::move(provider);
-}
 
 Ref<CCFollow> CCFollow::actionWithTarget(CCNode* followedNode)
 {
@@ -35,12 +21,11 @@ Ref<CCFollow> CCFollow::actionWithTarget_worldBoundary(CCNode* followedNode, con
 void CCFollow::initWithTarget(CCNode* followedNode)
 {
     QV_ASSERT(followedNode, "CCFollow: the followed node must be non-nil");
-    const WindowSizeProvider& provider = windowSizeProvider();
-    QV_ASSERT(provider, "CCFollow: no window size provider is installed");
     m_followedNode = Ref<CCNode>(followedNode);
     m_boundarySet = false;
     boundaryFullyCovered = false;
-    CGSize window = provider();
+    CCDirector* director = CCDirector::currentDirector();
+    CGSize window = director ? director->winSize() : CGSizeZero;
     fullScreenSize = ccp(window.width, window.height);
     halfScreenSize = ccpMult(fullScreenSize, 0.5f);
 }

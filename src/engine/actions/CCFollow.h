@@ -3,19 +3,14 @@
 // Keeps a node in view: every frame it moves its target (the layer holding the
 // node) so that the followed node sits in the middle of the screen, optionally
 // without showing anything outside a world rectangle. It ends when the followed
-// node leaves the running scene.
+// node leaves the running scene. The screen is the running director's window
+// (none without a director).
 
 #include "engine/CCGeometry.h"
 #include "engine/actions/CCAction.h"
 
-#include <functional>
-
 class CCFollow : public CCAction {
 public:
-    // The window size in points (the director's); installed by the director at start-up.
-    using WindowSizeProvider = std::function<CGSize()>;
-    static void setWindowSizeProvider(WindowSizeProvider provider);
-
     // Creation
     static Ref<CCFollow> actionWithTarget(CCNode* followedNode);
     static Ref<CCFollow> actionWithTarget_worldBoundary(CCNode* followedNode, const CGRect& rect);

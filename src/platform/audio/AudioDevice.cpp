@@ -3,6 +3,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Settings.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -53,10 +54,10 @@ Expected<void> AudioOutput::useNullOutput()
 
 Expected<void> AudioOutput::configureFromEnvironment()
 {
-    const char* setting = std::getenv("QUILLVALE_AUDIO_OUTPUT");
-    if (!setting || !*setting)
+    std::optional<std::string> setting = Settings::text("QUILLVALE_AUDIO_OUTPUT");
+    if (!setting)
         return {};
-    std::string value = setting;
+    const std::string& value = *setting;
     if (value == "null")
         return useNullOutput();
     if (value.starts_with("wave:") && value.size() > 5)

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Hex.h"
 #include "platform/foundation/Paths.h"
 
 #include <algorithm>
@@ -284,16 +285,12 @@ bool parseSigned(std::string_view text, int64_t& value)
 
 bool parseHex(std::string_view text, uint64_t& value)
 {
-    if (text.size() < 3 || text.size() > 18 || text.substr(0, 2) != "0x")
+    if (!text.starts_with("0x"))
         return false;
-    value = 0;
-    for (char c : text.substr(2)) {
-        int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
-        if (digit < 0)
-            return false;
-        value = (value << 4) | static_cast<uint64_t>(digit);
-    }
-    return true;
+    std::optional<uint64_t> number = hexNumber(text.substr(2));
+    if (number)
+        value = *number;
+    return number.has_value();
 }
 
 std::string signalCodeName(int signalNumber, int code)

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Hex.h"
+#include "platform/foundation/Settings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -141,17 +143,6 @@ std::optional<InterfaceCandidate> interfaceCandidate(const fs::path& folder)
     return InterfaceCandidate { index, std::move(name), *address };
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 DeviceProfile DeviceProfile::phone()
@@ -181,8 +172,7 @@ DeviceProfile DeviceProfile::current()
     ProfileState& shared = state();
     std::lock_guard guard(shared.mutex);
     if (!shared.profile) {
-        const char* requested = std::getenv("QUILLVALE_DEVICE");
-        shared.profile = requested && std::string_view(requested) == "tablet" ? tablet() : phone();
+        shared.profile = Settings::string("QUILLVALE_DEVICE") == "tablet" ? tablet() : phone();
     }
     return *shared.profile;
 }
@@ -214,10 +204,10 @@ Expected<MemoryStatistics> DeviceProfile::memoryStatistics() const
 
 Expected<HardwareAddress> DeviceProfile::hardwareAddress() const
 {
-    if (const char* pinned = std::getenv("QUILLVALE_HW_ADDRESS"); pinned && *pinned) {
-        Expected<HardwareAddress> address = parseHardwareAddress(pinned);
+    if (std::optional<std::string> pinned = Settings::text("QUILLVALE_HW_ADDRESS")) {
+        Expected<HardwareAddress> address = parseHardwareAddress(*pinned);
         if (!address)
-            return deviceError(EINVAL, stringWithFormat("QUILLVALE_HW_ADDRESS is not a hardware address: %s", pinned));
+            return deviceError(EINVAL, stringWithFormat("QUILLVALE_HW_ADDRESS is not a hardware address: %s", *pinned));
         return address;
     }
     const fs::path folder = fs::path(systemRoot) / "sys" / "class" / "net";
@@ -286,8 +276,8 @@ Expected<HardwareAddress> parseHardwareAddress(std::string_view text)
         return deviceError(EINVAL, stringWithFormat("not a hardware address: %s", clean));
     for (size_t i = 0; i < address.size(); ++i) {
         const size_t at = i * 3;
-        int high = hexDigit(clean[at]);
-        int low = hexDigit(clean[at + 1]);
+        int high = hexDigitValue(clean[at]);
+        int low = hexDigitValue(clean[at + 1]);
         bool separatorOk = i == address.size() - 1 || clean[at + 2] == ':' || clean[at + 2] == '-';
         if (high < 0 || low < 0 || !separatorOk)
             return deviceError(EINVAL, stringWithFormat("not a hardware address: %s", clean));

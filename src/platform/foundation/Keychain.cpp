@@ -4,6 +4,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Settings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -60,12 +61,6 @@ std::mutex& operationMutex()
 {
     static std::mutex* mutex = new std::mutex;
     return *mutex;
-}
-
-std::string environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
 }
 
 // ---- Attributes and queries ------------------------------------------------------------
@@ -405,10 +400,10 @@ bool Keychain::isValidAccessGroup(std::string_view group)
 
 std::string Keychain::sharedKeychainDirectory()
 {
-    std::string configured = environment("QUILLVALE_SHARED_KEYCHAIN");
+    std::string configured = Settings::string("QUILLVALE_SHARED_KEYCHAIN");
     if (!configured.empty())
         return fs::absolute(configured).lexically_normal().string();
-    if (!environment("QUILLVALE_HOME").empty())
+    if (!Settings::string("QUILLVALE_HOME").empty())
         return Paths::join(Paths::libraryDirectory(), "SharedKeychains");
     return (fs::path(Paths::dataRoot()).parent_path() / "lorvex-shared" / "Keychains").string();
 }

@@ -1,4 +1,5 @@
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/Settings.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -21,12 +22,6 @@ LocaleState& localeState()
     return *s;
 }
 
-std::string localeEnvironment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
-
 } // namespace
 
 std::string Locale::currentIdentifier()
@@ -38,7 +33,7 @@ std::string Locale::currentIdentifier()
             return shared.pinnedLocale;
     }
     for (const char* name : { "LC_ALL", "LANG" }) {
-        std::string value = localeEnvironment(name);
+        std::string value = Settings::string(name);
         if (value.empty())
             continue;
         value = value.substr(0, value.find_first_of(".@"));
@@ -57,7 +52,7 @@ std::string Locale::currentTimeZone()
         if (!shared.pinnedTimeZone.empty())
             return shared.pinnedTimeZone;
     }
-    std::string zone = localeEnvironment("TZ");
+    std::string zone = Settings::string("TZ");
     if (!zone.empty())
         return zone.front() == ':' ? zone.substr(1) : zone;
     // ICU reads the system's zone (/etc/localtime) once and keeps it.

@@ -1,4 +1,5 @@
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Settings.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,15 +28,9 @@ PathState& pathState()
     return *s;
 }
 
-std::string pathEnvironment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
-
 std::string homeDirectory()
 {
-    std::string home = pathEnvironment("HOME");
+    std::string home = Settings::string("HOME");
     if (!home.empty())
         return home;
     std::vector<char> buffer(16384);
@@ -48,11 +43,11 @@ std::string homeDirectory()
 
 std::string resolveRoot()
 {
-    std::string root = pathEnvironment("QUILLVALE_HOME");
+    std::string root = Settings::string("QUILLVALE_HOME");
     if (!root.empty())
         return fs::absolute(root).lexically_normal().string();
     // The XDG rules say a relative XDG_DATA_HOME is to be ignored.
-    std::string xdg = pathEnvironment("XDG_DATA_HOME");
+    std::string xdg = Settings::string("XDG_DATA_HOME");
     if (!xdg.empty() && fs::path(xdg).is_absolute())
         return (fs::path(xdg) / "quillvale").lexically_normal().string();
     std::string home = homeDirectory();
@@ -64,7 +59,7 @@ std::string resolveRoot()
 
 std::string resolveBundle()
 {
-    std::string bundle = pathEnvironment("QUILLVALE_BUNDLE");
+    std::string bundle = Settings::string("QUILLVALE_BUNDLE");
     if (!bundle.empty())
         return fs::absolute(bundle).lexically_normal().string();
     std::error_code error;

@@ -12,16 +12,18 @@ struct Entry {
     Ref<Object> fallback;
 };
 
+// Both live for the whole process: a transfer ending on the network thread during shutdown
+// still asks for its seams after static destructors have run.
 std::mutex& registryLock()
 {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 std::unordered_map<std::type_index, Entry>& registry()
 {
-    static std::unordered_map<std::type_index, Entry> entries;
-    return entries;
+    static auto* entries = new std::unordered_map<std::type_index, Entry>;
+    return *entries;
 }
 
 } // namespace

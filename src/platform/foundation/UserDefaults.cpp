@@ -1,6 +1,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Hex.h"
 #include "platform/foundation/Paths.h"
 
 #include <cstdio>
@@ -45,32 +46,6 @@ std::string toHex(const std::vector<uint8_t>& bytes)
         text += digits[byte & 15];
     }
     return text;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::vector<uint8_t>> fromHex(std::string_view text)
-{
-    if (text.size() % 2)
-        return std::nullopt;
-    std::vector<uint8_t> bytes(text.size() / 2);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        int high = hexDigit(text[2 * i]);
-        int low = hexDigit(text[2 * i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes[i] = static_cast<uint8_t>(high << 4 | low);
-    }
-    return bytes;
 }
 
 Value tagged(std::string_view tag, Value inner)
@@ -139,7 +114,7 @@ Value decode(const Value& value)
         if (only.key == DateTag && only.value.isNumber() && !only.value.isBool())
             return Value(Date { only.value.doubleValue() });
         if (only.key == DataTag && only.value.isString()) {
-            if (auto bytes = fromHex(only.value.stringValue()))
+            if (auto bytes = hexDecode(only.value.stringValue()))
                 return Value::data(std::move(*bytes));
         }
         bool unsignedPayload = only.value.type() == Value::Type::UInt

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Settings.h"
 #include "platform/gl/GL.h"
 
 #include <EGL/egl.h>
@@ -95,12 +96,12 @@ EGLDisplay acquireDisplay(GLContext::DisplayKind kind)
 // The display kind named by $QUILLVALE_GL_DISPLAY, if any.
 std::optional<GLContext::DisplayKind> requestedKind()
 {
-    const char* name = std::getenv("QUILLVALE_GL_DISPLAY");
-    if (!name || !*name)
+    const std::optional<std::string> name = Settings::text("QUILLVALE_GL_DISPLAY");
+    if (!name)
         return std::nullopt;
     for (auto kind : { GLContext::DisplayKind::Surfaceless, GLContext::DisplayKind::DevicePbuffer,
              GLContext::DisplayKind::DefaultPbuffer }) {
-        if (std::strcmp(name, describeDisplayKind(kind)) == 0)
+        if (*name == describeDisplayKind(kind))
             return kind;
     }
     return std::nullopt;

@@ -1,21 +1,28 @@
 #include "engine/actions/CCFollow.h"
 
 #include "ActionTestSupport.h"
+#include "engine/CCDirectorTimer.h"
 
 namespace {
+
+// A director whose window is the phone's landscape screen, without a GL view.
+class PhoneScreenDirector final : public CCDirectorTimer {
+public:
+    CGSize winSize() const override { return CGSizeMake(480, 320); }
+};
 
 class Engine_Follow : public ActionTest {
 protected:
     void SetUp() override
     {
         ActionTest::SetUp();
-        CCFollow::setWindowSizeProvider([] { return CGSizeMake(480, 320); });
+        CCDirector::setSharedDirector(makeRef<PhoneScreenDirector>());
         layer->addChild(hero);
         layer->onEnter();
     }
     void TearDown() override
     {
-        CCFollow::setWindowSizeProvider(nullptr);
+        CCDirector::setSharedDirector(nullptr);
         ActionTest::TearDown();
     }
 

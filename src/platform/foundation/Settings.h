@@ -1,0 +1,35 @@
+#pragma once
+
+// The game's settings from the environment, read the same way everywhere: an unset or
+// empty setting takes its default, and a malformed one is refused with a log line naming
+// the setting (never its value, which may be a secret) and takes its default too.
+//
+//   double seconds = platform::Settings::duration("QUILLVALE_CONNECT_TIMEOUT", 10);
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Settings {
+public:
+    Settings() = delete;
+
+    // The setting's text as given; none when it is unset or empty.
+    static std::optional<std::string> text(std::string_view name);
+    // The setting's text, or `fallback` when it is unset or empty.
+    static std::string string(std::string_view name, std::string_view fallback = {});
+    // A decimal whole number, optionally signed, within 64 bits.
+    static int64_t integer(std::string_view name, int64_t fallback);
+    // "1", "true", "yes", "on" or "0", "false", "no", "off", in any case.
+    static bool boolean(std::string_view name, bool fallback);
+    // A positive, finite number of seconds ("2.5").
+    static double duration(std::string_view name, double fallback);
+
+    // A setting's text without the blanks around it, for readers of structured values.
+    static std::string_view withoutSurroundingBlanks(std::string_view text);
+};
+
+} // namespace platform
