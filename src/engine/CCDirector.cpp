@@ -157,7 +157,7 @@ void CCDirector::resume()
     setAnimationInterval(m_oldAnimationInterval);
     m_lastUpdate = platform::Clock::shared().now();
     m_isPaused = false;
-    dt = 0;
+    m_dt = 0;
     // The first frame after resuming must not count the paused time either.
     m_nextDeltaTimeZero = true;
 }
@@ -166,13 +166,14 @@ void CCDirector::calculateDeltaTime()
 {
     double now = platform::Clock::shared().now();
     if (m_nextDeltaTimeZero) {
-        dt = 0;
+        m_dt = 0;
         m_nextDeltaTimeZero = false;
     } else {
-        dt = std::max(ccTime(now - m_lastUpdate), 0.0f);
-        if (dt > kCCDirectorMaxDeltaTime) {
-            LLOG_DEBUG("Director", "frame delta %.3f s capped to %.3f s", double(dt), double(kCCDirectorMaxDeltaTime));
-            dt = kCCDirectorMaxDeltaTime;
+        m_dt = std::max(ccTime(now - m_lastUpdate), 0.0f);
+        if (m_dt > kCCDirectorMaxDeltaTime) {
+            LLOG_DEBUG(
+                "Director", "frame delta %.3f s capped to %.3f s", double(m_dt), double(kCCDirectorMaxDeltaTime));
+            m_dt = kCCDirectorMaxDeltaTime;
         }
     }
     m_lastUpdate = now;
@@ -287,7 +288,7 @@ void CCDirector::purgeCachedData()
 void CCDirector::showFPS()
 {
     ++m_frames;
-    m_accumDt += dt;
+    m_accumDt += m_dt;
     if (m_accumDt > 0.1f) {
         m_frameRate = float(m_frames) / m_accumDt;
         m_frames = 0;

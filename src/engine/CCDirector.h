@@ -92,7 +92,7 @@ public:
     virtual void setAnimationInterval(double interval) { m_animationInterval = interval; }
     double animationInterval() const { return m_animationInterval; }
     void calculateDeltaTime();
-    ccTime deltaTime() const { return dt; }
+    ccTime deltaTime() const { return m_dt; }
     bool nextDeltaTimeZero() const { return m_nextDeltaTimeZero; }
     void setNextDeltaTimeZero(bool zero) { m_nextDeltaTimeZero = zero; }
     uint32_t totalFrames() const { return m_totalFrames; }
@@ -152,7 +152,7 @@ protected:
     bool m_sendCleanupToScene = false;
     std::vector<Ref<CCScene>> m_scenesStack;
     double m_lastUpdate = 0; // platform clock seconds
-    ccTime dt = 0;
+    ccTime m_dt = 0;
     bool m_nextDeltaTimeZero = false;
     int32_t m_projection = kCCDirectorProjectionDefault;
     CCProjectionProtocol* m_projectionDelegate = nullptr;

@@ -23,7 +23,7 @@ void CCDirectorIOS::drawScene()
 {
     calculateDeltaTime();
     if (!m_isPaused)
-        CCScheduler::sharedScheduler()->tick(dt);
+        CCScheduler::sharedScheduler()->tick(m_dt);
 
     // Another context or framebuffer may have been used since the last frame.
     bool drawing = m_openGLView && m_openGLView->renderer();

@@ -33,7 +33,7 @@ void CCParallaxNode::init()
 {
     m_parallaxArray = ccArrayNew(5);
     // Off the usual positions, so the first visit places the children.
-    lastPosition = ccp(-100, -100);
+    m_lastPosition = ccp(-100, -100);
 }
 
 CCParallaxNode::~CCParallaxNode()
@@ -99,14 +99,14 @@ CGPoint CCParallaxNode::m_absolutePosition() const
 void CCParallaxNode::visit()
 {
     CGPoint p = m_absolutePosition();
-    if (p.x != lastPosition.x || p.y != lastPosition.y) {
+    if (p.x != m_lastPosition.x || p.y != m_lastPosition.y) {
         for (uint32_t i = 0; i < m_parallaxArray->count; ++i) {
             CGPointObject* record = recordAt(m_parallaxArray, i);
             CGPoint ratio = record->ratio();
             CGPoint offset = record->offset();
             record->child()->setPosition(ccp(p.x * ratio.x - p.x + offset.x, p.y * ratio.y - p.y + offset.y));
         }
-        lastPosition = p;
+        m_lastPosition = p;
     }
     CCNode::visit();
 }

@@ -56,5 +56,5 @@ private:
     void init();
 
     ccArray* m_parallaxArray = nullptr;
-    CGPoint lastPosition;
+    CGPoint m_lastPosition;
 };

@@ -1,37 +1,11 @@
 #include "engine/CCScheduler.h"
 
 #include "engine/CCTimer.h"
-#include "engine/ccCArray.h"
 #include "platform/foundation/Assert.h"
 
+#include <algorithm>
+
 using platform::Object;
-
-struct CCScheduler::ListEntry {
-    ListEntry* prev = nullptr; // the head's prev is the tail
-    ListEntry* next = nullptr;
-    SEL_SCHEDULE update;
-    Object* target = nullptr; // the map record holds the reference
-    int32_t priority = 0;
-    bool paused = false;
-    bool markedForDeletion = false;
-};
-
-struct CCScheduler::HashUpdateEntry {
-    ListEntry** list = nullptr;
-    ListEntry* entry = nullptr;
-    Ref<Object> target;
-};
-
-struct CCScheduler::HashSelectorEntry {
-    ccArray* timers = nullptr;
-    Ref<Object> target;
-    uint32_t timerIndex = 0;
-    CCTimer* currentTimer = nullptr;
-    bool currentTimerSalvaged = false;
-    bool paused = false;
-    HashSelectorEntry* prev = nullptr;
-    HashSelectorEntry* next = nullptr;
-};
 
 namespace {
 
@@ -39,45 +13,9 @@ Ref<CCScheduler> s_sharedScheduler;
 // The one scheduler that may exist at a time (shared or not).
 CCScheduler* s_liveScheduler = nullptr;
 
-template <typename Entry> void listAppend(Entry** head, Entry* entry)
+template <typename T> std::size_t schedulerPositionOf(const std::vector<T*>& list, const T* item)
 {
-    entry->next = nullptr;
-    if (!*head) {
-        entry->prev = entry;
-        *head = entry;
-        return;
-    }
-    Entry* tail = (*head)->prev;
-    tail->next = entry;
-    entry->prev = tail;
-    (*head)->prev = entry;
-}
-
-template <typename Entry> void listInsertBefore(Entry** head, Entry* before, Entry* entry)
-{
-    entry->next = before;
-    entry->prev = before->prev;
-    if (before == *head)
-        *head = entry;
-    else
-        entry->prev->next = entry;
-    before->prev = entry;
-}
-
-template <typename Entry> void listRemove(Entry** head, Entry* entry)
-{
-    if (entry == *head) {
-        *head = entry->next;
-        if (*head)
-            (*head)->prev = entry->prev;
-    } else {
-        entry->prev->next = entry->next;
-        if (entry->next)
-            entry->next->prev = entry->prev;
-        else
-            (*head)->prev = entry->prev;
-    }
-    entry->prev = entry->next = nullptr;
+    return std::size_t(std::find(list.begin(), list.end(), item) - list.begin());
 }
 
 } // namespace
@@ -112,64 +50,63 @@ void CCScheduler::tick(ccTime dt)
 {
     // A callback may purge the shared scheduler; finish this tick on a live one.
     Ref<CCScheduler> protect { *this };
-    updateHashLocked = true;
+    m_updateHashLocked = true;
     if (m_timeScale != 1.0f)
         dt *= m_timeScale;
 
-    callUpdates(updatesNeg, dt);
-    callUpdates(updates0, dt);
-    callUpdates(updatesPos, dt);
+    callUpdates(m_updatesNeg, dt);
+    callUpdates(m_updates0, dt);
+    callUpdates(m_updatesPos, dt);
     callTimers(dt);
 
-    sweepMarkedUpdates(updatesNeg);
-    sweepMarkedUpdates(updates0);
-    sweepMarkedUpdates(updatesPos);
-    updateHashLocked = false;
-    currentTarget = nullptr;
+    sweepMarkedUpdates(m_updatesNeg);
+    sweepMarkedUpdates(m_updates0);
+    sweepMarkedUpdates(m_updatesPos);
+    m_updateHashLocked = false;
 }
 
-void CCScheduler::callUpdates(ListEntry* list, ccTime dt)
+void CCScheduler::callUpdates(UpdateList& list, ccTime dt)
 {
-    // Entries are never freed while the tick runs, only marked, so `next` stays valid.
-    for (ListEntry* entry = list; entry;) {
-        ListEntry* next = entry->next;
+    // Entries are only marked while the tick runs, never removed; an entry inserted in
+    // front of the walk moves m_updateIndex along with the entry being called.
+    m_walkedUpdates = &list;
+    for (m_updateIndex = 0; m_updateIndex < list.size(); ++m_updateIndex) {
+        ListEntry* entry = list[m_updateIndex];
         if (!entry->paused && !entry->markedForDeletion)
             entry->update.invoke(*entry->target, dt);
-        entry = next;
     }
+    m_walkedUpdates = nullptr;
 }
 
 void CCScheduler::callTimers(ccTime dt)
 {
-    for (HashSelectorEntry* element = selectorsHead; element;) {
-        currentTarget = element;
-        currentTargetSalvaged = false;
+    // The sizes are read again after every call: callbacks add and remove timers and
+    // records, and removals before the walk's position step the position back.
+    for (m_selectorsIndex = 0; m_selectorsIndex < m_selectorsOrder.size(); ++m_selectorsIndex) {
+        HashSelectorEntry* element = m_selectorsOrder[m_selectorsIndex];
+        m_currentTarget = element;
+        m_currentTargetSalvaged = false;
         if (!element->paused) {
-            // The count is read again after every call: callbacks add and remove timers.
-            for (element->timerIndex = 0; element->timerIndex < element->timers->count; ++element->timerIndex) {
-                element->currentTimer = static_cast<CCTimer*>(element->timers->items[element->timerIndex]);
-                element->currentTimerSalvaged = false;
-                element->currentTimer->update(dt);
-                if (element->currentTimerSalvaged)
-                    element->currentTimer->release(); // the reference taken when it was removed during its call
-                element->currentTimer = nullptr;
+            for (element->timerIndex = 0; element->timerIndex < element->timers.size(); ++element->timerIndex) {
+                // Held here: the timer may be removed during its own call.
+                Ref<CCTimer> timer = element->timers[element->timerIndex];
+                timer->update(dt);
             }
         }
-        // Only the current record is protected during its turn, so fetch the next one now.
-        HashSelectorEntry* next = element->next;
-        if (currentTargetSalvaged && element->timers->count == 0)
-            removeHashElement(element);
-        element = next;
+        m_currentTarget = nullptr;
+        if (m_currentTargetSalvaged && element->timers.empty())
+            removeHashElement(*element);
     }
 }
 
-void CCScheduler::sweepMarkedUpdates(ListEntry* list)
+void CCScheduler::sweepMarkedUpdates(UpdateList& list)
 {
-    for (ListEntry* entry = list; entry;) {
-        ListEntry* next = entry->next;
-        if (entry->markedForDeletion)
-            removeUpdateFromHash(entry);
-        entry = next;
+    // Re-read at every step: a target dropped here may schedule or unschedule in its destructor.
+    for (std::size_t i = 0; i < list.size();) {
+        if (list[i]->markedForDeletion)
+            removeUpdateFromHash(*list[i]);
+        else
+            ++i;
     }
 }
 
@@ -185,21 +122,17 @@ void CCScheduler::scheduleSelector_forTarget_interval_paused_repeat_delay(
     QV_ASSERT(selector, "Argument selector must be non-nil");
     QV_ASSERT(target, "Argument target must be non-nil");
 
-    HashSelectorEntry* element;
-    auto found = hashForSelectors.find(target);
-    if (found == hashForSelectors.end()) {
-        element = new HashSelectorEntry;
-        element->target = Ref<Object>(target);
-        element->paused = paused;
-        element->timers = ccArrayNew(10);
-        hashForSelectors.emplace(target, element);
-        listAppend(&selectorsHead, element);
+    auto [found, added] = m_hashForSelectors.try_emplace(target);
+    HashSelectorEntry& element = found->second;
+    if (added) {
+        element.target = Ref<Object>(target);
+        element.paused = paused;
+        element.timers.reserve(10);
+        m_selectorsOrder.push_back(&element);
     } else {
-        element = found->second;
-        QV_ASSERT(element->paused == paused,
+        QV_ASSERT(element.paused == paused,
             "CCScheduler. Trying to schedule a selector with a pause value different than the target");
-        for (uint32_t i = 0; i < element->timers->count; ++i) {
-            auto* timer = static_cast<CCTimer*>(element->timers->items[i]);
+        for (const Ref<CCTimer>& timer : element.timers) {
             if (timer->selector() == selector) {
                 // Already scheduled: only the interval changes.
                 timer->setInterval(interval);
@@ -210,7 +143,7 @@ void CCScheduler::scheduleSelector_forTarget_interval_paused_repeat_delay(
 
     Ref<CCTimer> timer = makeRef<CCTimer>(target, selector, interval, repeat, delay);
     timer->m_scheduler = this;
-    ccArrayAppendObjectWithResize(element->timers, timer.get());
+    element.timers.push_back(std::move(timer));
 }
 
 void CCScheduler::unscheduleSelector_forTarget(SEL_SCHEDULE selector, Object* target)
@@ -220,26 +153,21 @@ void CCScheduler::unscheduleSelector_forTarget(SEL_SCHEDULE selector, Object* ta
     QV_ASSERT(target, "Target MUST not be nil");
     QV_ASSERT(selector, "Selector MUST not be NULL");
 
-    auto found = hashForSelectors.find(target);
-    if (found == hashForSelectors.end())
+    auto found = m_hashForSelectors.find(target);
+    if (found == m_hashForSelectors.end())
         return;
-    HashSelectorEntry* element = found->second;
-    for (uint32_t i = 0; i < element->timers->count; ++i) {
-        auto* timer = static_cast<CCTimer*>(element->timers->items[i]);
-        if (!(timer->selector() == selector))
+    HashSelectorEntry& element = found->second;
+    for (uint32_t i = 0; i < element.timers.size(); ++i) {
+        if (!(element.timers[i]->selector() == selector))
             continue;
-        if (timer == element->currentTimer && !element->currentTimerSalvaged) {
-            timer->retain(); // its own call is still running; the tick drops this reference
-            element->currentTimerSalvaged = true;
-        }
-        timer->m_scheduler = nullptr;
-        ccArrayRemoveObjectAtIndex(element->timers, i);
+        element.timers[i]->m_scheduler = nullptr;
+        element.timers.erase(element.timers.begin() + i);
         // Step back so the tick's next step lands on the timer that moved into the freed slot.
-        if (element->timerIndex >= i)
-            --element->timerIndex;
-        if (element->timers->count == 0) {
-            if (currentTarget == element)
-                currentTargetSalvaged = true;
+        if (element.timerIndex >= i)
+            --element.timerIndex;
+        if (element.timers.empty()) {
+            if (m_currentTarget == &element)
+                m_currentTargetSalvaged = true;
             else
                 removeHashElement(element);
         }
@@ -247,119 +175,119 @@ void CCScheduler::unscheduleSelector_forTarget(SEL_SCHEDULE selector, Object* ta
     }
 }
 
-void CCScheduler::removeTimersOf(HashSelectorEntry* element)
+void CCScheduler::removeTimersOf(HashSelectorEntry& element)
 {
-    ccArray* timers = element->timers;
-    if (element->currentTimer && !element->currentTimerSalvaged
-        && ccArrayContainsObject(timers, element->currentTimer)) {
-        element->currentTimer->retain();
-        element->currentTimerSalvaged = true;
-    }
-    for (uint32_t i = 0; i < timers->count; ++i)
-        static_cast<CCTimer*>(timers->items[i])->m_scheduler = nullptr;
-    ccArrayRemoveAllObjects(timers);
+    // Taken out of the record first: dropping them must not meet a half-cleared array.
+    std::vector<Ref<CCTimer>> timers = std::move(element.timers);
+    element.timers.clear();
+    for (const Ref<CCTimer>& timer : timers)
+        timer->m_scheduler = nullptr;
 }
 
-void CCScheduler::removeHashElement(HashSelectorEntry* element)
+void CCScheduler::removeHashElement(HashSelectorEntry& element)
 {
     // Never the record in its turn: that one is removed by the tick after its turn.
     removeTimersOf(element);
-    ccArrayFree(element->timers);
-    hashForSelectors.erase(element->target.get());
-    listRemove(&selectorsHead, element);
-    delete element; // drops the reference to the target last
+    std::size_t position = schedulerPositionOf(m_selectorsOrder, &element);
+    m_selectorsOrder.erase(m_selectorsOrder.begin() + std::ptrdiff_t(position));
+    // Keeps the timer walk on the record that moved into the freed slot (wraps from 0).
+    if (m_selectorsIndex >= position)
+        --m_selectorsIndex;
+    Ref<Object> target = std::move(element.target);
+    m_hashForSelectors.erase(target.get());
+    // The target goes last, when the scheduler is consistent again.
 }
 
 void CCScheduler::scheduleUpdateForTarget_selector_priority_paused(
     Object* target, SEL_SCHEDULE update, int32_t priority, bool paused)
 {
     QV_ASSERT(target, "Argument target must be non-nil");
-    auto found = hashForUpdates.find(target);
-    if (found != hashForUpdates.end()) {
+    auto found = m_hashForUpdates.find(target);
+    if (found != m_hashForUpdates.end()) {
         // Registered again before a pending removal happened: keep the old entry as it was.
-        found->second->entry->markedForDeletion = false;
+        found->second.markedForDeletion = false;
         return;
     }
     if (priority == 0)
-        appendIn_target_paused(&updates0, target, update, paused);
+        appendIn_target_paused(m_updates0, target, update, paused);
     else
-        priorityIn_target_priority_paused(priority < 0 ? &updatesNeg : &updatesPos, target, update, priority, paused);
+        priorityIn_target_priority_paused(priority < 0 ? m_updatesNeg : m_updatesPos, target, update, priority, paused);
 }
 
-CCScheduler::ListEntry* CCScheduler::makeEntry(
-    ListEntry** list, Object* target, SEL_SCHEDULE update, int32_t priority, bool paused)
+CCScheduler::ListEntry& CCScheduler::makeEntry(
+    UpdateList& list, Object* target, SEL_SCHEDULE update, int32_t priority, bool paused)
 {
-    auto* entry = new ListEntry;
-    entry->update = update;
-    entry->target = target;
-    entry->priority = priority;
-    entry->paused = paused;
-    auto* record = new HashUpdateEntry;
-    record->list = list;
-    record->entry = entry;
-    record->target = Ref<Object>(target);
-    hashForUpdates.emplace(target, record);
+    ListEntry& entry = m_hashForUpdates[target];
+    entry.list = &list;
+    entry.update = update;
+    entry.target = Ref<Object>(target);
+    entry.priority = priority;
+    entry.paused = paused;
     return entry;
 }
 
-void CCScheduler::priorityIn_target_priority_paused(
-    ListEntry** list, Object* target, SEL_SCHEDULE update, int32_t priority, bool paused)
+void CCScheduler::insertEntry(UpdateList& list, std::size_t position, ListEntry& entry)
 {
-    ListEntry* entry = makeEntry(list, target, update, priority, paused);
-    for (ListEntry* other = *list; other; other = other->next) {
-        if (other->priority > priority) {
-            listInsertBefore(list, other, entry);
-            return;
-        }
-    }
-    listAppend(list, entry);
+    list.insert(list.begin() + std::ptrdiff_t(position), &entry);
+    // Inserted in front of the entry being called: the walk moves along with it.
+    if (&list == m_walkedUpdates && position <= m_updateIndex)
+        ++m_updateIndex;
 }
 
-void CCScheduler::appendIn_target_paused(ListEntry** list, Object* target, SEL_SCHEDULE update, bool paused)
+void CCScheduler::priorityIn_target_priority_paused(
+    UpdateList& list, Object* target, SEL_SCHEDULE update, int32_t priority, bool paused)
 {
-    listAppend(list, makeEntry(list, target, update, 0, paused));
+    ListEntry& entry = makeEntry(list, target, update, priority, paused);
+    auto later
+        = std::find_if(list.begin(), list.end(), [&](const ListEntry* other) { return other->priority > priority; });
+    insertEntry(list, std::size_t(later - list.begin()), entry);
+}
+
+void CCScheduler::appendIn_target_paused(UpdateList& list, Object* target, SEL_SCHEDULE update, bool paused)
+{
+    insertEntry(list, list.size(), makeEntry(list, target, update, 0, paused));
 }
 
 void CCScheduler::unscheduleUpdateForTarget(const Object* target)
 {
     if (!target)
         return;
-    auto found = hashForUpdates.find(target);
-    if (found == hashForUpdates.end())
+    auto found = m_hashForUpdates.find(target);
+    if (found == m_hashForUpdates.end())
         return;
-    if (updateHashLocked)
-        found->second->entry->markedForDeletion = true;
+    if (m_updateHashLocked)
+        found->second.markedForDeletion = true;
     else
-        removeUpdateFromHash(found->second->entry);
+        removeUpdateFromHash(found->second);
 }
 
-void CCScheduler::removeUpdateFromHash(ListEntry* entry)
+void CCScheduler::removeUpdateFromHash(ListEntry& entry)
 {
-    auto found = hashForUpdates.find(entry->target);
-    if (found == hashForUpdates.end())
-        return;
-    HashUpdateEntry* record = found->second;
-    listRemove(record->list, entry);
-    delete entry;
-    hashForUpdates.erase(found);
-    delete record; // drops the reference to the target last
+    UpdateList& list = *entry.list;
+    std::size_t position = schedulerPositionOf(list, &entry);
+    list.erase(list.begin() + std::ptrdiff_t(position));
+    if (&list == m_walkedUpdates && position <= m_updateIndex)
+        --m_updateIndex;
+    Ref<Object> target = std::move(entry.target);
+    m_hashForUpdates.erase(target.get());
+    // The target goes last, when the scheduler is consistent again.
 }
 
 void CCScheduler::unscheduleAllSelectorsForTarget(Object* target)
 {
     if (!target)
         return;
-    auto found = hashForSelectors.find(target);
+    auto found = m_hashForSelectors.find(target);
     // Keep the target alive until both of its records are gone (a record holds a reference,
     // so the target is not already being destroyed).
     Ref<Object> protect;
-    if (found != hashForSelectors.end() || hashForUpdates.contains(target))
+    if (found != m_hashForSelectors.end() || m_hashForUpdates.contains(target))
         protect = Ref<Object>(target);
-    if (found != hashForSelectors.end()) {
-        HashSelectorEntry* element = found->second;
+    if (found != m_hashForSelectors.end()) {
+        HashSelectorEntry& element = found->second;
         removeTimersOf(element);
-        if (currentTarget == element)
-            currentTargetSalvaged = true;
+        if (m_currentTarget == &element)
+            m_currentTargetSalvaged = true;
         else
             removeHashElement(element);
     }
@@ -368,49 +296,44 @@ void CCScheduler::unscheduleAllSelectorsForTarget(Object* target)
 
 void CCScheduler::unscheduleAllSelectors()
 {
-    for (HashSelectorEntry* element = selectorsHead; element;) {
-        HashSelectorEntry* next = element->next;
-        unscheduleAllSelectorsForTarget(element->target.get());
-        element = next;
+    // Walk snapshots: every removal may drop a target whose destructor calls back in.
+    std::vector<Ref<Object>> targets;
+    targets.reserve(m_selectorsOrder.size());
+    for (const HashSelectorEntry* element : m_selectorsOrder)
+        targets.push_back(element->target);
+    for (const Ref<Object>& target : targets)
+        unscheduleAllSelectorsForTarget(target.get());
+
+    targets.clear();
+    for (const UpdateList* list : { &m_updates0, &m_updatesNeg, &m_updatesPos }) {
+        for (const ListEntry* entry : *list)
+            targets.push_back(entry->target);
     }
-    for (ListEntry** list : { &updates0, &updatesNeg, &updatesPos }) {
-        for (ListEntry* entry = *list; entry;) {
-            ListEntry* next = entry->next;
-            unscheduleUpdateForTarget(entry->target);
-            entry = next;
-        }
-    }
+    for (const Ref<Object>& target : targets)
+        unscheduleUpdateForTarget(target.get());
 }
 
 void CCScheduler::pauseTarget(Object* target)
 {
     QV_ASSERT(target, "target must be non nil");
-    auto timers = hashForSelectors.find(target);
-    if (timers != hashForSelectors.end())
-        timers->second->paused = true;
-    auto update = hashForUpdates.find(target);
-    if (update != hashForUpdates.end()) {
-        QV_ASSERT(update->second->entry, "pauseTarget: unknown error");
-        update->second->entry->paused = true;
-    }
+    if (auto timers = m_hashForSelectors.find(target); timers != m_hashForSelectors.end())
+        timers->second.paused = true;
+    if (auto update = m_hashForUpdates.find(target); update != m_hashForUpdates.end())
+        update->second.paused = true;
 }
 
 void CCScheduler::resumeTarget(Object* target)
 {
     QV_ASSERT(target, "target must be non nil");
-    auto timers = hashForSelectors.find(target);
-    if (timers != hashForSelectors.end())
-        timers->second->paused = false;
-    auto update = hashForUpdates.find(target);
-    if (update != hashForUpdates.end()) {
-        QV_ASSERT(update->second->entry, "resumeTarget: unknown error");
-        update->second->entry->paused = false;
-    }
+    if (auto timers = m_hashForSelectors.find(target); timers != m_hashForSelectors.end())
+        timers->second.paused = false;
+    if (auto update = m_hashForUpdates.find(target); update != m_hashForUpdates.end())
+        update->second.paused = false;
 }
 
 bool CCScheduler::isTargetPaused(Object* target) const
 {
     QV_ASSERT(target, "target must be non nil");
-    auto timers = hashForSelectors.find(target);
-    return timers != hashForSelectors.end() && timers->second->paused;
+    auto timers = m_hashForSelectors.find(target);
+    return timers != m_hashForSelectors.end() && timers->second.paused;
 }

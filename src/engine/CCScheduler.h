@@ -4,21 +4,21 @@
 // per-frame updates (priority < 0, then 0, then > 0; lower first; equal
 // priorities in order of registration) and then every target's custom timers.
 // Any call made by a tick may schedule or unschedule anything, itself included:
-// update entries removed during a tick are only marked and freed after the walk,
+// update entries removed during a tick are only marked and dropped after the walk,
 // a timer removed during its own call is kept alive until the call returns, and
-// a target's timers record emptied during its turn is freed after the turn.
+// a target's timers record emptied during its turn is dropped after the turn.
 //
 // Targets are identified by address; the scheduler holds a reference to every
 // target that has timers or an update registration.
 
 #include "engine/CCSelector.h"
+#include "engine/CCTimer.h"
 #include "engine/ccTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
-
-struct ccArray;
-class CCTimer;
+#include <vector>
 
 class CCScheduler : public platform::Object {
 public:
@@ -61,31 +61,52 @@ public:
     bool isTargetPaused(Object* target) const;
 
 private:
-    struct ListEntry;
-    struct HashUpdateEntry;
-    struct HashSelectorEntry;
+    // A target's update registration.
+    struct ListEntry {
+        std::vector<ListEntry*>* list = nullptr; // the priority band it is in
+        SEL_SCHEDULE update;
+        Ref<Object> target; // kept alive while registered
+        int32_t priority = 0;
+        bool paused = false;
+        bool markedForDeletion = false;
+    };
+    // A target's custom timers.
+    struct HashSelectorEntry {
+        std::vector<Ref<CCTimer>> timers;
+        Ref<Object> target; // kept alive while it has a record
+        uint32_t timerIndex = 0; // the timer being called during the record's turn
+        bool paused = false;
+    };
+    // One priority band, in calling order; the entries belong to m_hashForUpdates.
+    using UpdateList = std::vector<ListEntry*>;
 
     void priorityIn_target_priority_paused(
-        ListEntry** list, Object* target, SEL_SCHEDULE update, int32_t priority, bool paused);
-    void appendIn_target_paused(ListEntry** list, Object* target, SEL_SCHEDULE update, bool paused);
-    ListEntry* makeEntry(ListEntry** list, Object* target, SEL_SCHEDULE update, int32_t priority, bool paused);
-    void removeUpdateFromHash(ListEntry* entry);
-    void removeHashElement(HashSelectorEntry* element);
-    void removeTimersOf(HashSelectorEntry* element);
-    void callUpdates(ListEntry* list, ccTime dt);
+        UpdateList& list, Object* target, SEL_SCHEDULE update, int32_t priority, bool paused);
+    void appendIn_target_paused(UpdateList& list, Object* target, SEL_SCHEDULE update, bool paused);
+    ListEntry& makeEntry(UpdateList& list, Object* target, SEL_SCHEDULE update, int32_t priority, bool paused);
+    void insertEntry(UpdateList& list, std::size_t position, ListEntry& entry);
+    void removeUpdateFromHash(ListEntry& entry);
+    void removeHashElement(HashSelectorEntry& element);
+    void removeTimersOf(HashSelectorEntry& element);
+    void callUpdates(UpdateList& list, ccTime dt);
     void callTimers(ccTime dt);
-    void sweepMarkedUpdates(ListEntry* list);
+    void sweepMarkedUpdates(UpdateList& list);
 
     float m_timeScale = 1.0f;
-    ListEntry* updatesNeg = nullptr;
-    ListEntry* updates0 = nullptr;
-    ListEntry* updatesPos = nullptr;
-    std::unordered_map<const Object*, HashUpdateEntry*> hashForUpdates;
-    std::unordered_map<const Object*, HashSelectorEntry*> hashForSelectors;
+    UpdateList m_updatesNeg;
+    UpdateList m_updates0;
+    UpdateList m_updatesPos;
+    // Node-based maps: the entries keep their addresses while others come and go.
+    std::unordered_map<const Object*, ListEntry> m_hashForUpdates;
+    std::unordered_map<const Object*, HashSelectorEntry> m_hashForSelectors;
     // Timers records in order of addition (the map above only finds them).
-    HashSelectorEntry* selectorsHead = nullptr;
-    HashSelectorEntry* selectorsTail = nullptr;
-    HashSelectorEntry* currentTarget = nullptr;
-    bool currentTargetSalvaged = false;
-    bool updateHashLocked = false;
+    std::vector<HashSelectorEntry*> m_selectorsOrder;
+    // Where the tick's walks stand, so that insertions and removals during a
+    // call keep every other entry's turn.
+    const UpdateList* m_walkedUpdates = nullptr;
+    std::size_t m_updateIndex = 0;
+    std::size_t m_selectorsIndex = 0;
+    HashSelectorEntry* m_currentTarget = nullptr;
+    bool m_currentTargetSalvaged = false;
+    bool m_updateHashLocked = false;
 };

@@ -8,7 +8,8 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 
-#include "TraceCapture.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -238,22 +239,17 @@ class ScopedTimeZone {
 public:
     explicit ScopedTimeZone(const char* zone)
     {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        ::setenv("TZ", zone, 1);
+        m_environment.set("TZ", zone);
         ::tzset();
     }
     ~ScopedTimeZone()
     {
-        if (m_old)
-            ::setenv("TZ", m_old->c_str(), 1);
-        else
-            ::unsetenv("TZ");
+        m_environment.restore();
         ::tzset();
     }
 
 private:
-    std::optional<std::string> m_old;
+    qvtest::ScopedEnvironment m_environment;
 };
 
 } // namespace
@@ -276,7 +272,7 @@ TEST(Core_KeyValueLoading, ArchiveKeysBecomeLowerCamelCasePropertyNames)
 
 TEST(Core_KeyValueLoading, StoreGroupTakesTextArrayAndTextNumberAndIgnoresClassEntry)
 {
-    TraceCapture capture;
+    qvtest::TraceCapture capture;
     Ref<KvStoreGroup> group
         = load<KvStoreGroup>(R"({"class":"KvStoreGroup","item_ids":["hut","well"],"sort_index":"7"})");
 
@@ -289,7 +285,7 @@ TEST(Core_KeyValueLoading, StoreGroupTakesTextArrayAndTextNumberAndIgnoresClassE
 
 TEST(Core_KeyValueLoading, EntryWithoutPropertyIsLoggedAndChangesNothing)
 {
-    TraceCapture capture;
+    qvtest::TraceCapture capture;
     Ref<KvStoreGroup> group = load<KvStoreGroup>(R"({"colour":"red","sort_index":3})");
 
     ASSERT_TRUE(group);
@@ -299,7 +295,7 @@ TEST(Core_KeyValueLoading, EntryWithoutPropertyIsLoggedAndChangesNothing)
 
 TEST(Core_KeyValueLoading, ScalarsConvertToTheDeclaredType)
 {
-    TraceCapture capture;
+    qvtest::TraceCapture capture;
     Ref<KvRecord> record = load<KvRecord>(R"({
         "def_identifier": "house_cottage",
         "max_HP": 5000000000,
@@ -358,7 +354,7 @@ TEST(Core_KeyValueLoading, DatesReadBothPatternsInLocalTime)
 
 TEST(Core_KeyValueLoading, ObjectsAndArraysOfObjectsLoadThroughTheirDeclaredClasses)
 {
-    TraceCapture capture;
+    qvtest::TraceCapture capture;
     Ref<KvStoreGroup> group = load<KvStoreGroup>(R"({
         "price": {"currency": "coins", "amount": 250},
         "prices": [{"currency": "gems", "amount": "3"}, {"currency": "coins", "amount": 10, "tax": 1}],
@@ -379,7 +375,7 @@ TEST(Core_KeyValueLoading, ObjectsAndArraysOfObjectsLoadThroughTheirDeclaredClas
 
 TEST(Core_KeyValueLoading, PropertyProblemsAreLoggedWithTheirOwnLines)
 {
-    TraceCapture capture;
+    qvtest::TraceCapture capture;
     Ref<KvRecord> record = load<KvRecord>(R"({"title":"new","is_visible":true,"is_visible ":true})");
     Ref<KvStoreGroup> group = load<KvStoreGroup>(R"({"discount":{"percent":10}})");
     // Descriptors are made once per process; make this one afresh to see its line.
@@ -407,7 +403,7 @@ TEST(Core_KeyValueLoading, PropertyProblemsAreLoggedWithTheirOwnLines)
 TEST(Core_KeyValueLoading, OutsideDataOfTheWrongShapeIsRefusedWithoutHarm)
 {
     registerTestClasses();
-    TraceCapture capture;
+    qvtest::TraceCapture capture;
     EXPECT_FALSE(NSObject::objectWithArchiveInfo(*KvStoreGroup::staticClass(), Value("hut")));
     EXPECT_FALSE(NSObject::objectWithArchiveInfo(*KvStoreGroup::staticClass(), json("[1,2]")));
     Ref<KvStoreGroup> group = load<KvStoreGroup>(R"({
@@ -440,7 +436,7 @@ TEST(Core_KeyValueLoading, ClassLevelLoaderResolvesReferencesAndUnknownOnesStore
     cottage->identifier = "house_cottage";
     definitionRegistry()["house_cottage"] = cottage;
 
-    TraceCapture capture;
+    qvtest::TraceCapture capture;
     Ref<KvHolder> holder = load<KvHolder>(R"({
         "definition": {"identifier": "house_cottage"},
         "definitions": [{"identifier": "house_missing"}, {"identifier": "house_cottage"}]
@@ -460,7 +456,7 @@ TEST(Core_KeyValueLoading, ClassLevelLoaderResolvesReferencesAndUnknownOnesStore
 TEST(Core_KeyValueLoading, ObjectsMayKeepUndefinedKeysOrLoadFromText)
 {
     registerCoreClasses();
-    TraceCapture capture;
+    qvtest::TraceCapture capture;
     Ref<KvCatalog> catalog = load<KvCatalog>(R"({
         "items": [{"cost": 5, "pet_name": "Biscuit", "rarity": 2}],
         "formula": "player_level * 10",

@@ -11,6 +11,7 @@
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -19,34 +20,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// Sets an environment variable for the scope and puts back what was there.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string* value)
-        : m_name(name)
-    {
-        if (const char* previous = std::getenv(name))
-            m_previous = previous;
-        set(value);
-    }
-    ~ScopedEnvironment() { set(m_previous ? &*m_previous : nullptr); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-    void set(const std::string* value)
-    {
-        if (value)
-            ::setenv(m_name, value->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-        platform::Paths::reset();
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_previous;
-};
 
 class KeychainErrorRecorder : public platform::Object, public LKeychainItemErrorDelegate {
 public:
@@ -98,7 +71,7 @@ protected:
 
     std::filesystem::path m_root;
     std::string m_rootText;
-    ScopedEnvironment m_home;
-    ScopedEnvironment m_shared;
+    qvtest::ScopedPathsSetting m_home;
+    qvtest::ScopedPathsSetting m_shared;
     Ref<KeychainErrorRecorder> m_recorder;
 };

@@ -1,11 +1,11 @@
 #include "core/LCrashReporter.h"
 
-#include "EnvironmentOverride.h"
 #include "LoopbackHttpClient.h"
-#include "TraceCapture.h"
 #include "platform/foundation/CrashCapture.h"
 #include "platform/foundation/FileUtil.h"
 #include "support/GameServerProcess.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ TEST_F(Core_LCrashReporter, CrashedRunIsReportedOnceAtTheNextStartAndNeverAgain)
     ASSERT_TRUE(CrashCapture::hasPendingReport());
     startServer();
 
-    TraceCapture trace;
+    qvtest::TraceCapture trace;
     LCrashReporter::sharedReporter().sendPendingReports(reportURL());
     EXPECT_FALSE(CrashCapture::hasPendingReport());
 
@@ -129,13 +129,13 @@ TEST_F(Core_LCrashReporter, DeadServerDoesNotHoldUpTheStartAndTheReportIsDropped
 {
     EXPECT_EXIT(runThatCrashes(), crashed, "");
     ASSERT_TRUE(CrashCapture::hasPendingReport());
-    EnvironmentOverride settings;
+    qvtest::ScopedEnvironment settings;
     settings.set("QUILLVALE_CONNECT_TIMEOUT", "1");
     settings.set("QUILLVALE_STALL_TIMEOUT", "1");
     startServer();
     control("rules", R"({"match": {"path": "util/report"}, "action": {"stall": {"seconds": 120}}})");
 
-    TraceCapture trace;
+    qvtest::TraceCapture trace;
     auto start = std::chrono::steady_clock::now();
     LCrashReporter::sharedReporter().sendPendingReports(reportURL());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -150,7 +150,7 @@ TEST_F(Core_LCrashReporter, UnreadableReportIsLoggedAndPurgedUnsent)
     ASSERT_TRUE(platform::writeFileAtomically(CrashCapture::pendingReportPath(), std::string_view("not a report")));
     startServer();
 
-    TraceCapture trace;
+    qvtest::TraceCapture trace;
     LCrashReporter::sharedReporter().sendPendingReports(reportURL());
     EXPECT_TRUE(anyLineContains(trace.lines(), "E [CrashReporter] Failed to create crash report: "));
     EXPECT_FALSE(CrashCapture::hasPendingReport());
@@ -173,7 +173,7 @@ TEST(Core_LCrashReporterSettings, ReportURLFollowsTheServerSetting)
         { "127.0.0.1:8080", nullptr },
     };
     for (const Case& c : cases) {
-        EnvironmentOverride settings;
+        qvtest::ScopedEnvironment settings;
         settings.set("QUILLVALE_SERVER_URL", c.setting ? c.setting : "");
         platform::Expected<std::string> url = LCrashReporter::reportURLFromSettings();
         if (c.expected) {

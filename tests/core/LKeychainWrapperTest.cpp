@@ -1,7 +1,7 @@
 #include "core/LKeychainWrapper.h"
 
 #include "KeychainTestCase.h"
-#include "TraceCapture.h"
+#include "support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -164,7 +164,7 @@ TEST_F(Core_LKeychainWrapper, AnItemWithoutReadableDataIsReplaced)
 
 TEST_F(Core_LKeychainWrapper, ConversionFailuresAreLoggedWithoutTheSecrets)
 {
-    TraceCapture trace;
+    qvtest::TraceCapture trace;
     Value secret = Value::data("hunter2 and more", 16);
     EXPECT_TRUE(LKeychainWrapper::dictionaryFromData(secret).isNull());
     Value odd

@@ -1,9 +1,9 @@
 #include "core/LLocalFileManager.h"
 
-#include "TraceCapture.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
+#include "support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ TEST_F(Core_LLocalFileManager, SharedStoreIsLocalFilesUnderDocuments)
 
 TEST_F(Core_LLocalFileManager, WrittenFileReadsBackAndIsRemoved)
 {
-    TraceCapture trace;
+    qvtest::TraceCapture trace;
     const std::string path = m_files->rootPath() + "/Quillvale_SaveGame_00.json";
     ASSERT_TRUE(m_files->writeData_toFile(bytes("{\"a\":1}"), "Quillvale_SaveGame_00.json"));
     EXPECT_TRUE(m_files->fileExists("Quillvale_SaveGame_00.json"));

@@ -4,7 +4,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Value.h"
 
-#include "TraceCapture.h"
+#include "support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ protected:
     void TearDown() override { LLogger::sharedLogger().reset(); }
 
     LLogger& logger = LLogger::sharedLogger();
-    TraceCapture capture;
+    qvtest::TraceCapture capture;
 };
 
 struct LevelCase {
@@ -218,7 +218,7 @@ TEST(Core_LLogMacro, EvaluatingABrokenStateIsAnAssertion)
 
 TEST(Core_LTrace, LinesNameTheClassAndNeverReformatTheText)
 {
-    TraceCapture capture;
+    qvtest::TraceCapture capture;
     LTraceClassImpl("LAppLoader", "Encountered error in state: %@", "Login");
     LTraceClassImpl("L%dLoader", "done");
     LTrace("%d%%", 100);

@@ -1,7 +1,7 @@
 #include "core/LLogMacro.h"
 #include "core/LLogger.h"
 
-#include "TraceCapture.h"
+#include "support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST(Core_LLoggerThreads, SharedStatementsLoseAndTearNoLinesWhileLevelsChange)
 {
     LLogger& logger = LLogger::sharedLogger();
     logger.reset();
-    TraceCapture capture;
+    qvtest::TraceCapture capture;
     Ref<CountingReporter> extra = makeRef<CountingReporter>();
 
     std::latch start(Workers + 1);

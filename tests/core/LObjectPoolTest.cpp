@@ -1,7 +1,7 @@
 #include "core/LObjectPool.h"
 
-#include "TraceCapture.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ TEST(Core_LObjectPool, MemoryWarningEmptiesEveryKey)
     pool->addObjectForReuse_withKey(makeRef<Sprite>(), "dog");
     ASSERT_EQ(pool->idleObjectCount(), 2u);
 
-    TraceCapture trace;
+    qvtest::TraceCapture trace;
     platform::NotificationCenter::defaultCenter().postNotificationName_object(
         LObjectPool::kMemoryWarningNotification, nullptr);
     EXPECT_EQ(pool->idleObjectCount(), 0u);

@@ -1,7 +1,7 @@
 #include "core/LProfiler.h"
 #include "platform/foundation/Clock.h"
 
-#include "TraceCapture.h"
+#include "support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ protected:
     platform::ManualClock clock;
     platform::Clock::ScopedOverride useClock { clock };
     Ref<LProfiler> profiler = makeRef<LProfiler>();
-    TraceCapture capture;
+    qvtest::TraceCapture capture;
 };
 
 TEST_F(Core_LProfiler, PrintsNestedMarksWithTotalElapsedAndBlockTimes)

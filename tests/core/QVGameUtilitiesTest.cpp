@@ -1,9 +1,9 @@
 #include "core/QVGameUtilities.h"
 
-#include "EnvironmentOverride.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Services.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ protected:
     }
 
     Ref<InMemoryGameTexts> m_texts;
-    EnvironmentOverride m_environment;
+    qvtest::ScopedEnvironment m_environment;
 };
 
 } // namespace

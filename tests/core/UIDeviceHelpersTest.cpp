@@ -1,10 +1,11 @@
 #include "core/UIDeviceHelpers.h"
 #include "core/UIScreenHelpers.h"
 
-#include "EnvironmentOverride.h"
-#include "TraceCapture.h"
 #include "core/LLogger.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryFolder.h"
+#include "support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ protected:
         DeviceProfile::pin(profile);
     }
 
-    EnvironmentOverride m_environment;
+    qvtest::ScopedEnvironment m_environment;
 };
 
 } // namespace
@@ -97,7 +98,7 @@ TEST_F(Core_UIDevice, GraphicsChipFamilyAndWhatItSupports)
 TEST_F(Core_UIDevice, EvenWidthTextureUploadsFromVersionFiveWithANotice)
 {
     LLogger::sharedLogger().configureGroup_level("Device", LLogLevel::Debug);
-    TraceCapture capture;
+    qvtest::TraceCapture capture;
     pinModel("iPhone3,1", "4.3");
     EXPECT_FALSE(UIDevice::openGLTextureSubImagesRequiresEvenWidth());
     EXPECT_TRUE(capture.lines().empty());
@@ -133,7 +134,7 @@ TEST_F(Core_UIDevice, MissingMemoryFiguresAreLoggedAndReadAsZero)
     DeviceProfile profile = DeviceProfile::phone();
     profile.systemRoot = "/nonexistent-quillvale-root";
     DeviceProfile::pin(profile);
-    TraceCapture capture;
+    qvtest::TraceCapture capture;
     uint64_t used = 7, total = 7;
 
     EXPECT_FALSE(UIDeviceGetRAMStats(&used, nullptr, &total));
@@ -157,12 +158,12 @@ TEST_F(Core_UIDevice, HardwareAddressTextAndDeviceIdentifier)
 TEST_F(Core_UIDevice, HardwareAddressFromTheFirstRealInterfaceAndAFailureIsTriedAgain)
 {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("qv-uidevice-" + std::to_string(::getpid()));
+    const qvtest::TemporaryFolder root("qv-uidevice");
     fs::create_directories(root / "sys" / "class" / "net");
     DeviceProfile profile = DeviceProfile::phone();
     profile.systemRoot = root.string();
     DeviceProfile::pin(profile);
-    TraceCapture capture;
+    qvtest::TraceCapture capture;
 
     EXPECT_EQ(UIDevice::MACAddress(), std::nullopt);
     EXPECT_EQ(UIDevice::lorvexUniqueDeviceId(), std::nullopt);
@@ -171,7 +172,6 @@ TEST_F(Core_UIDevice, HardwareAddressFromTheFirstRealInterfaceAndAFailureIsTried
     fs::create_directories(root / "sys" / "class" / "net" / "eth0");
     std::ofstream(root / "sys" / "class" / "net" / "eth0" / "address") << "52:54:00:ab:cd:ef\n";
     EXPECT_EQ(UIDevice::MACAddress(), "52:54:00:AB:CD:EF");
-    fs::remove_all(root);
 }
 
 TEST_F(Core_UIDevice, ScreenRectanglesTurnedForLandscape)

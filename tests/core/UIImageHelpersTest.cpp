@@ -3,8 +3,8 @@
 #include "core/NSObjectPerform.h"
 #include "core/UIColorHelpers.h"
 
-#include "TraceCapture.h"
 #include "platform/foundation/Paths.h"
+#include "support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ TEST(Core_UIImage, ImageFromEncodedDataKeepsScaleOrientationAndCostsItsPixels)
 
 TEST(Core_UIImage, DataWithoutAnImageGivesNoneAndALogLine)
 {
-    TraceCapture capture;
+    qvtest::TraceCapture capture;
     const std::vector<uint8_t> text = { 'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e' };
     EXPECT_FALSE(UIImage::initWithData_scale_orientation_cached(text, 1, platform::ImageOrientation::Up, false));
     ASSERT_EQ(capture.lines().size(), 1u);

@@ -1,5 +1,6 @@
 #include "engine/CCCamera.h"
 
+#include "EngineGLTest.h"
 #include "engine/CCGridBase.h"
 #include "engine/CCNode.h"
 #include "engine/actions/ActionTestSupport.h"
@@ -64,27 +65,7 @@ public:
     void afterDraw(CCNode&) override { }
 };
 
-class Engine_CCCamera : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        auto created = platform::GLContext::createHeadless(8, 8);
-        ASSERT_TRUE(created) << created.error().description();
-        s_context = *created;
-    }
-    static void TearDownTestSuite() { s_context = nullptr; }
-    void SetUp() override
-    {
-        g_ccContentScaleFactor = 1;
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-    }
-    void TearDown() override { g_ccContentScaleFactor = 1; }
-
-    static Ref<platform::GLContext> s_context;
-};
-
-Ref<platform::GLContext> Engine_CCCamera::s_context;
+using Engine_CCCamera = EngineGLTest<8>;
 
 } // namespace
 

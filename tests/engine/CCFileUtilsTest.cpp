@@ -4,6 +4,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +20,16 @@ class Engine_CCFileUtils : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const char* old = std::getenv("QUILLVALE_BUNDLE"))
-            m_oldBundle = old;
         m_bundle = fs::path(platform::Paths::dataRoot()) / "bundle-under-test";
         fs::remove_all(m_bundle);
         fs::create_directories(m_bundle);
-        ::setenv("QUILLVALE_BUNDLE", m_bundle.c_str(), 1);
+        m_environment.set("QUILLVALE_BUNDLE", m_bundle.c_str());
         platform::Paths::reset();
     }
 
     void TearDown() override
     {
-        if (m_oldBundle)
-            ::setenv("QUILLVALE_BUNDLE", m_oldBundle->c_str(), 1);
-        else
-            ::unsetenv("QUILLVALE_BUNDLE");
+        m_environment.restore();
         platform::Paths::reset();
         platform::DeviceProfile::reset();
         g_ccContentScaleFactor = 1;
@@ -57,7 +53,7 @@ protected:
     std::string inBundle(const std::string& name) const { return (m_bundle / name).string(); }
 
     fs::path m_bundle;
-    std::optional<std::string> m_oldBundle;
+    qvtest::ScopedEnvironment m_environment;
 };
 
 TEST_F(Engine_CCFileUtils, ResolvesTheBestVariantPresentForTheDevice)

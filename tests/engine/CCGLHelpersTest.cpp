@@ -2,6 +2,7 @@
 
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
+#include "support/HeadlessGL.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,10 @@ class Engine_CCGLHelpers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto created = platform::GLContext::createHeadless(8, 8);
-        ASSERT_TRUE(created) << created.error().description();
-        context = *created;
+        m_context = qvtest::HeadlessGL::create(8, 8);
+        ASSERT_TRUE(m_context);
     }
-    Ref<platform::GLContext> context;
+    Ref<platform::GLContext> m_context;
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "engine/menus/CCMenuItemImage.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gl/GLCapabilities.h"
+#include "support/ScopedEnvironment.h"
 
 #include <filesystem>
 #include <fstream>
@@ -372,11 +373,9 @@ protected:
     void SetUp() override
     {
         DirectorTest::SetUp();
-        if (const char* old = std::getenv("QUILLVALE_BUNDLE"))
-            m_oldBundle = old;
         std::string bundle = platform::Paths::dataRoot() + "/counter-bundle";
         std::filesystem::create_directories(bundle);
-        ::setenv("QUILLVALE_BUNDLE", bundle.c_str(), 1);
+        m_environment.set("QUILLVALE_BUNDLE", bundle.c_str());
         platform::Paths::reset();
         CCFileUtils::reset();
         // Twelve cells of 16 x 24 from "." on; each digit's cell is a grey of its own.
@@ -392,14 +391,11 @@ protected:
     {
         DirectorTest::TearDown();
         CCTextureCache::purgeSharedTextureCache();
-        if (m_oldBundle)
-            ::setenv("QUILLVALE_BUNDLE", m_oldBundle->c_str(), 1);
-        else
-            ::unsetenv("QUILLVALE_BUNDLE");
+        m_environment.restore();
         platform::Paths::reset();
         CCFileUtils::reset();
     }
-    std::optional<std::string> m_oldBundle;
+    qvtest::ScopedEnvironment m_environment;
 };
 
 TEST_F(Engine_FrameCounter, ShowsTheRateWithACharacterMapLabel)

@@ -1,5 +1,6 @@
 #include "engine/CCNode.h"
 
+#include "EngineGLTest.h"
 #include "engine/CCArray.h"
 #include "engine/CCGLHelpers.h"
 #include "engine/CCScheduler.h"
@@ -60,35 +61,19 @@ private:
     void note(const std::string& text) { trace += (trace.empty() ? "" : " ") + text; }
 };
 
-class Engine_CCNode : public ::testing::Test {
+class Engine_CCNode : public EngineGLTest<64> {
 protected:
-    static void SetUpTestSuite()
-    {
-        auto created = platform::GLContext::createHeadless(64, 64);
-        ASSERT_TRUE(created) << created.error().description();
-        s_context = *created;
-    }
-    static void TearDownTestSuite() { s_context = nullptr; }
-    void SetUp() override
-    {
-        g_ccContentScaleFactor = 1;
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-    }
     void TearDown() override
     {
-        g_ccContentScaleFactor = 1;
+        EngineGLTest::TearDown();
         CCActionManager::purgeSharedManager();
         CCScheduler::purgeSharedScheduler();
     }
 
     Ref<TracingNode> node(const char* name) { return makeRef<TracingNode>(name, trace); }
 
-    static Ref<platform::GLContext> s_context;
     std::string trace;
 };
-
-Ref<platform::GLContext> Engine_CCNode::s_context;
 
 void expectTransformNear(const CGAffineTransform& actual, const CGAffineTransform& expected, const std::string& what)
 {

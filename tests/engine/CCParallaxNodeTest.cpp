@@ -1,5 +1,6 @@
 #include "engine/CCParallaxNode.h"
 
+#include "EngineGLTest.h"
 #include "engine/CCArray.h"
 #include "engine/ccCArray.h"
 #include "engine/ccMacros.h"
@@ -13,31 +14,13 @@
 
 namespace {
 
-class Engine_CCParallaxNode : public ::testing::Test {
+class Engine_CCParallaxNode : public EngineGLTest<8> {
 protected:
-    static void SetUpTestSuite()
-    {
-        auto created = platform::GLContext::createHeadless(8, 8);
-        ASSERT_TRUE(created) << created.error().description();
-        s_context = *created;
-    }
-    static void TearDownTestSuite() { s_context = nullptr; }
-    void SetUp() override
-    {
-        g_ccContentScaleFactor = 1;
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-    }
-
     static CCNode* recordChild(const CCParallaxNode& node, uint32_t index)
     {
         return static_cast<CGPointObject*>(node.parallaxArray()->items[index])->child();
     }
-
-    static Ref<platform::GLContext> s_context;
 };
-
-Ref<platform::GLContext> Engine_CCParallaxNode::s_context;
 
 } // namespace
 

@@ -240,6 +240,40 @@ TEST_F(Engine_CCScheduler, TargetAddedDuringTheTickWaitsForItsTurn)
     EXPECT_EQ(trace, "adder added|adder added timed.A|adder added timed.A|");
 }
 
+TEST_F(Engine_CCScheduler, UpdateAddedAheadOfTheWalkWaitsForTheNextTick)
+{
+    Ref<Target> low = target("p2");
+    Ref<Target> adder = target("p5");
+    Ref<Target> last = target("p9");
+    adder->onUpdate
+        = [&](Target&, ccTime) { scheduler().scheduleUpdateForTarget_priority_paused(low.get(), 2, false); };
+    scheduler().scheduleUpdateForTarget_priority_paused(adder.get(), 5, false);
+    scheduler().scheduleUpdateForTarget_priority_paused(last.get(), 9, false);
+    tick(2);
+    // Slotted in front of the running entry: no one is called twice or skipped.
+    EXPECT_EQ(trace, "p5 p9|p2 p5 p9|");
+}
+
+TEST_F(Engine_CCScheduler, TimersRecordsRemovedByAnotherTargetKeepEveryOtherTurn)
+{
+    Ref<Target> first = target("a");
+    Ref<Target> remover = target("b");
+    Ref<Target> removed = target("c");
+    Ref<Target> last = target("d");
+    remover->onA = [&](Target&, ccTime) {
+        scheduler().unscheduleAllSelectorsForTarget(first.get()); // already called in this tick
+        scheduler().unscheduleAllSelectorsForTarget(removed.get()); // not yet called
+    };
+    for (Target* t : { first.get(), remover.get(), removed.get(), last.get() })
+        scheduler().scheduleSelector_forTarget_interval_paused(kA, t, 0, false);
+    // Each timer's first tick only starts its clock, so the second tick shows the calls.
+    scheduler().tick(0.25f);
+    tick(2);
+    EXPECT_EQ(trace, "a.A b.A d.A|b.A d.A|");
+    EXPECT_EQ(first->retainCount(), 1u);
+    EXPECT_EQ(removed->retainCount(), 1u);
+}
+
 TEST_F(Engine_CCScheduler, PausedTargetIsSkippedAndItsTimersKeepTheirTime)
 {
     Ref<Target> t = target("t");

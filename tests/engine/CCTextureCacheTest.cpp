@@ -9,6 +9,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/ScopedEnvironment.h"
 
 #include <zlib.h>
 
@@ -76,12 +77,10 @@ protected:
 
     void SetUp() override
     {
-        if (const char* old = std::getenv("QUILLVALE_BUNDLE"))
-            m_oldBundle = old;
         m_bundle = fs::path(platform::Paths::dataRoot()) / "texture-bundle";
         fs::remove_all(m_bundle);
         fs::create_directories(m_bundle);
-        ::setenv("QUILLVALE_BUNDLE", m_bundle.c_str(), 1);
+        m_environment.set("QUILLVALE_BUNDLE", m_bundle.c_str());
         platform::Paths::reset();
         platform::DeviceProfile::pin(platform::DeviceProfile::phone());
     }
@@ -90,10 +89,7 @@ protected:
     {
         CCTextureCache::purgeSharedTextureCache();
         CCTexture2D::PVRImagesHavePremultipliedAlpha(false);
-        if (m_oldBundle)
-            ::setenv("QUILLVALE_BUNDLE", m_oldBundle->c_str(), 1);
-        else
-            ::unsetenv("QUILLVALE_BUNDLE");
+        m_environment.restore();
         platform::Paths::reset();
         platform::DeviceProfile::reset();
         g_ccContentScaleFactor = 1;
@@ -113,7 +109,7 @@ protected:
     }
 
     fs::path m_bundle;
-    std::optional<std::string> m_oldBundle;
+    qvtest::ScopedEnvironment m_environment;
 };
 
 } // namespace

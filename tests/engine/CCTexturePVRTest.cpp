@@ -91,28 +91,6 @@ void writeGZipFile(const std::string& path, const std::vector<uint8_t>& content)
     gzclose(file);
 }
 
-// Level 0 of an RGBA texture read back through a framebuffer object, rows in memory order.
-std::vector<uint8_t> readLevel0(uint32_t name, uint32_t width, uint32_t height)
-{
-    using GenFramebuffers = void (*)(GLsizei, GLuint*);
-    using BindFramebuffer = void (*)(GLenum, GLuint);
-    using FramebufferTexture2D = void (*)(GLenum, GLenum, GLenum, GLuint, GLint);
-    auto gen = reinterpret_cast<GenFramebuffers>(platform::glProcAddress("glGenFramebuffersOES"));
-    auto bind = reinterpret_cast<BindFramebuffer>(platform::glProcAddress("glBindFramebufferOES"));
-    auto attach = reinterpret_cast<FramebufferTexture2D>(platform::glProcAddress("glFramebufferTexture2DOES"));
-    auto remove = reinterpret_cast<GenFramebuffers>(platform::glProcAddress("glDeleteFramebuffersOES"));
-    GLuint framebuffer = 0;
-    gen(1, &framebuffer);
-    bind(GL_FRAMEBUFFER_OES, framebuffer);
-    attach(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, name, 0);
-    std::vector<uint8_t> pixels(size_t(width) * height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    SpriteGL::context()->bindFramebuffer();
-    remove(1, &framebuffer);
-    return pixels;
-}
-
 class Engine_CCTexturePVR : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { SpriteGL::open(); }
@@ -170,7 +148,7 @@ TEST_F(Engine_CCTexturePVR, EveryContainerGivesTheSamePixelsAndLevels)
         EXPECT_EQ(texture->mipmapLength(0), 32u);
         EXPECT_EQ(texture->mipmapLength(1), 16u);
         EXPECT_EQ(texture->mipmapLength(2), 16u);
-        EXPECT_EQ(readLevel0(texture->name(), 4, 2), expected);
+        EXPECT_EQ(qvtest::readTextureLevel0(texture->name(), 4, 2), expected);
     }
     EXPECT_FALSE(CCTexturePVR::pvrTextureWithContentsOfURL("http://example.com/tex.pvr"));
 }
@@ -218,7 +196,7 @@ TEST_F(Engine_CCTexturePVR, BGRAFilesLoadWhereTheDeviceHasBGRA)
         if (texture) {
             EXPECT_EQ(texture->format(), kTexturePixelFormat_RGBA8888);
             // Blue and red trade places on the way in.
-            std::vector<uint8_t> pixels = readLevel0(texture->name(), 2, 2);
+            std::vector<uint8_t> pixels = qvtest::readTextureLevel0(texture->name(), 2, 2);
             EXPECT_EQ(pixels[0], 2);
             EXPECT_EQ(pixels[2], 0);
         }

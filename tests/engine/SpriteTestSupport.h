@@ -6,6 +6,7 @@
 #include "engine/CCConfiguration.h"
 #include "engine/CCTexture2D.h"
 #include "platform/gl/GLContext.h"
+#include "support/HeadlessGL.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +18,15 @@ public:
     // Call from SetUpTestSuite / TearDownTestSuite.
     static void open()
     {
-        auto created = platform::GLContext::createHeadless(16, 16);
-        ASSERT_TRUE(created) << created.error().description();
-        context() = *created;
+        qvtest::HeadlessGL::open(16, 16);
         CCConfiguration::purgeSharedConfiguration(); // read again from this context
     }
     static void close()
     {
         CCConfiguration::purgeSharedConfiguration();
-        context() = nullptr;
+        qvtest::HeadlessGL::close();
     }
-    static Ref<platform::GLContext>& context()
-    {
-        static Ref<platform::GLContext> s_context;
-        return s_context;
-    }
+    static platform::GLContext* context() { return &qvtest::HeadlessGL::context(); }
 };
 
 // An RGBA8888 texture whose picture fills the allocation; pixels are 0xRRGGBBAA,

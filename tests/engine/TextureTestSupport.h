@@ -47,49 +47,36 @@ inline std::string writeTestPNG(const std::string& name, uint32_t width, uint32_
 // returns the target's pixels with rows from the top of the picture.
 inline std::vector<uint8_t> drawnPixels(CCTexture2D& texture, uint32_t width, uint32_t height)
 {
-    using GenNames = void (*)(GLsizei, GLuint*);
-    using BindFramebuffer = void (*)(GLenum, GLuint);
-    using FramebufferTexture2D = void (*)(GLenum, GLenum, GLenum, GLuint, GLint);
-    auto gen = reinterpret_cast<GenNames>(platform::glProcAddress("glGenFramebuffersOES"));
-    auto bind = reinterpret_cast<BindFramebuffer>(platform::glProcAddress("glBindFramebufferOES"));
-    auto attach = reinterpret_cast<FramebufferTexture2D>(platform::glProcAddress("glFramebufferTexture2DOES"));
-    auto remove = reinterpret_cast<GenNames>(platform::glProcAddress("glDeleteFramebuffersOES"));
-
     GLuint target = 0;
     glGenTextures(1, &target);
     glBindTexture(GL_TEXTURE_2D, target);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(width), GLsizei(height), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    GLuint framebuffer = 0;
-    gen(1, &framebuffer);
-    bind(GL_FRAMEBUFFER_OES, framebuffer);
-    attach(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, target, 0);
+    std::vector<uint8_t> bottomUp;
+    {
+        qvtest::TextureFramebuffer framebuffer(target);
+        glViewport(0, 0, GLsizei(width), GLsizei(height));
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrthof(0, GLfloat(width), 0, GLfloat(height), -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        glColor4f(1, 1, 1, 1);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        texture.setAliasTexParameters();
+        texture.drawInRect(CGRectMake(0, 0, float(width), float(height)));
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisable(GL_TEXTURE_2D);
 
-    glViewport(0, 0, GLsizei(width), GLsizei(height));
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrthof(0, GLfloat(width), 0, GLfloat(height), -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glColor4f(1, 1, 1, 1);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    texture.setAliasTexParameters();
-    texture.drawInRect(CGRectMake(0, 0, float(width), float(height)));
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisable(GL_TEXTURE_2D);
-
-    std::vector<uint8_t> bottomUp(size_t(width) * height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    SpriteGL::context()->bindFramebuffer();
-    remove(1, &framebuffer);
+        bottomUp = qvtest::TextureFramebuffer::readPixels(width, height);
+    }
     glDeleteTextures(1, &target);
 
     std::vector<uint8_t> topDown(bottomUp.size());

@@ -63,28 +63,6 @@ std::string writePNG(const std::string& name)
     return path;
 }
 
-// Level 0 of an RGBA texture read back through a framebuffer object, rows in memory order.
-std::vector<uint8_t> readLevel0(uint32_t name, uint32_t width, uint32_t height)
-{
-    using GenFramebuffers = void (*)(GLsizei, GLuint*);
-    using BindFramebuffer = void (*)(GLenum, GLuint);
-    using FramebufferTexture2D = void (*)(GLenum, GLenum, GLenum, GLuint, GLint);
-    auto gen = reinterpret_cast<GenFramebuffers>(platform::glProcAddress("glGenFramebuffersOES"));
-    auto bind = reinterpret_cast<BindFramebuffer>(platform::glProcAddress("glBindFramebufferOES"));
-    auto attach = reinterpret_cast<FramebufferTexture2D>(platform::glProcAddress("glFramebufferTexture2DOES"));
-    auto remove = reinterpret_cast<GenFramebuffers>(platform::glProcAddress("glDeleteFramebuffersOES"));
-    GLuint framebuffer = 0;
-    gen(1, &framebuffer);
-    bind(GL_FRAMEBUFFER_OES, framebuffer);
-    attach(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, name, 0);
-    std::vector<uint8_t> pixels(size_t(width) * height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    SpriteGL::context()->bindFramebuffer();
-    remove(1, &framebuffer);
-    return pixels;
-}
-
 class Tools_Texture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { SpriteGL::open(); }
@@ -137,7 +115,7 @@ TEST_F(Tools_Texture, EachFormatLoadsWithItsSizeAndPixels)
         EXPECT_EQ(pixel(0), c.firstPixel);
         EXPECT_EQ(pixel(3), c.fourthPixel);
         if (c.format == kTexturePixelFormat_RGBA8888) {
-            EXPECT_EQ(readLevel0(texture->name(), 4, 2), kPixels);
+            EXPECT_EQ(qvtest::readTextureLevel0(texture->name(), 4, 2), kPixels);
         }
     }
 }
@@ -169,7 +147,7 @@ TEST_F(Tools_Texture, CCZHoldsTheSamePVRAndLoads)
     EXPECT_EQ(texture->width(), 4u);
     EXPECT_EQ(texture->height(), 2u);
     EXPECT_EQ(texture->format(), kTexturePixelFormat_RGBA8888);
-    EXPECT_EQ(readLevel0(texture->name(), 4, 2), kPixels);
+    EXPECT_EQ(qvtest::readTextureLevel0(texture->name(), 4, 2), kPixels);
 }
 
 TEST_F(Tools_Texture, PremultiplyScalesColoursByAlpha)

@@ -1,6 +1,7 @@
 // Resource downloads under "/res/" from the content folder.
 
 #include "GameServerFixture.h"
+#include "support/TemporaryFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -30,19 +31,13 @@ std::string everyByte()
 struct ContentPack {
     ContentPack()
     {
-        root = fs::temp_directory_path() / ("quillvale-res-test-" + std::to_string(::getpid()));
         fs::create_directories(root / "content");
         writeFile(root / "content" / "art" / "bytes.bin", everyByte());
         writeFile(root / "content" / "strings_EN.json.gz", "\x1f\x8b\x08\x00stored-gzip-bytes");
         writeFile(root / "secret.txt", "the secret");
         fs::create_symlink(root / "secret.txt", root / "content" / "link.txt");
     }
-    ~ContentPack()
-    {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    fs::path root;
+    qvtest::TemporaryFolder root { "quillvale-res-test" };
 };
 
 GameServerProcess::Options optionsFor(const ContentPack& pack)

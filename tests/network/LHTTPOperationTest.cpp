@@ -18,6 +18,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/Thread.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ protected:
         m_network->join();
         EXPECT_EQ(LNetworkActivityCount(), 0) << "every started transfer stops once";
         EXPECT_TRUE(filesIn(platform::Paths::temporaryDirectory()).empty()) << "no temporary download is left";
-        ::unsetenv("QUILLVALE_STALL_TIMEOUT");
+        m_environment.restore();
     }
 
     void putResource(const std::string& name, const std::string& bytes)
@@ -199,6 +200,7 @@ protected:
     Ref<platform::Thread> m_network;
     Ref<LHTTPOperation> m_last;
     fs::path m_content;
+    qvtest::ScopedEnvironment m_environment;
 };
 
 TEST_F(Network_LHTTPOperation, GzipReplyArrivesInflatedWithProgressInCompressedBytes)
@@ -494,7 +496,7 @@ class Network_LHTTPOperationStall : public Network_LHTTPOperation, public ::test
 // the library's time-out as the underlying error, and nothing hangs.
 TEST_P(Network_LHTTPOperationStall, StalledServerEndsInTimeOut)
 {
-    ::setenv("QUILLVALE_STALL_TIMEOUT", "1", 1);
+    m_environment.set("QUILLVALE_STALL_TIMEOUT", "1");
     putResource("slow.bin", noisyBytes(32 * 1024));
     addRule(std::string(R"({"match": {"path": "res/slow.bin"}, "action": {"stall": {"seconds": 120, "when": ")")
         + GetParam().when + R"("}}})");
@@ -622,11 +624,11 @@ TEST_F(Network_LHTTPOperation, Http10ReplyWithoutKeepAliveIsNotReused)
         GTEST_SKIP() << "the openssl program is not installed (scripts/setup installs it)";
     TlsTestServer peer(fs::path(platform::Paths::temporaryDirectory()).parent_path() / "tls", "127.0.0.1");
     ASSERT_TRUE(peer.start());
-    ::setenv("QUILLVALE_CA_FILE", peer.certificate().c_str(), 1);
-
-    FetchOutcome outcome
-        = fetchURL(peer.url(), [](LHTTPOperation& http) { http.setShouldAttemptPersistentConnection(true); });
-    ::unsetenv("QUILLVALE_CA_FILE");
+    FetchOutcome outcome;
+    {
+        qvtest::ScopedEnvironment trusted("QUILLVALE_CA_FILE", peer.certificate().string());
+        outcome = fetchURL(peer.url(), [](LHTTPOperation& http) { http.setShouldAttemptPersistentConnection(true); });
+    }
 
     ASSERT_EQ(outcome.finishedCalls, 1) << (outcome.error ? outcome.error->description() : "");
     EXPECT_EQ(m_last->responseStatusLine().substr(0, 9), "HTTP/1.0 ");

@@ -7,6 +7,7 @@
 #include "core/LLogger.h"
 #include "core/LTrace.h"
 #include "platform/crypto/Digest.h"
+#include "support/TraceCapture.h"
 
 #include <mutex>
 
@@ -209,12 +210,7 @@ TEST_F(Network_Signing, GzipEncodedReplyIsVerifiedOverItsInflatedBody)
 
 TEST_F(Network_Signing, NoLogLineCarriesTheSessionKeySignaturesOrTheKey)
 {
-    std::mutex lock;
-    std::string logText;
-    LTraceSink previous = LTraceSetSink([&](std::string_view line) {
-        std::lock_guard guard(lock);
-        logText.append(line).append("\n");
-    });
+    qvtest::TraceCapture capture;
     LLogger::sharedLogger().setDefaultLevel(LLogLevel::Debug);
     m_api->sessionKey = "S3ss10nK3y";
     addRule(R"({"match": {"path": "test/echo"}, "action": {"signature": "flip-byte"}})");
@@ -224,10 +220,9 @@ TEST_F(Network_Signing, NoLogLineCarriesTheSessionKeySignaturesOrTheKey)
     send("test/echo", platform::Value::dictionary({ { "n", 2 } }), true, bad);
     bool done = runUntil([&] { return good.done() && bad.done(); });
     LLogger::sharedLogger().reset();
-    LTraceSetSink(std::move(previous));
     ASSERT_TRUE(done);
+    std::string logText = capture.text();
 
-    std::lock_guard guard(lock);
     EXPECT_NE(logText.find("<redacted>"), std::string::npos) << logText;
     EXPECT_EQ(logText.find("S3ss10nK3y"), std::string::npos) << logText;
     EXPECT_EQ(logText.find("qvl1&"), std::string::npos) << logText;

@@ -5,6 +5,7 @@
 #include "NetworkServerFixture.h"
 
 #include "platform/foundation/Timer.h"
+#include "support/ScopedEnvironment.h"
 
 #include <cstdlib>
 
@@ -185,9 +186,7 @@ TEST_F(Network_Request, OwnerCancellationSilencesASuccessButNotATransferFailure)
 
 TEST_F(Network_Request, MainLoopKeepsTurningWhileTheServerStalls)
 {
-    const char* previous = std::getenv("QUILLVALE_STALL_TIMEOUT");
-    std::string saved = previous ? previous : "";
-    ::setenv("QUILLVALE_STALL_TIMEOUT", "1", 1);
+    qvtest::ScopedEnvironment stallTimeout("QUILLVALE_STALL_TIMEOUT", "1");
     addRule(R"({"match": {"path": "test/echo"}, "action": {"stall": {"seconds": 20, "when": "before-headers"}}})");
     int ticks = 0;
     Ref<platform::Timer> timer = platform::RunLoop::main().scheduleRepeating(0.01, [&ticks] { ++ticks; });
@@ -195,10 +194,7 @@ TEST_F(Network_Request, MainLoopKeepsTurningWhileTheServerStalls)
     send("test/echo", platform::Value::dictionary(), false, outcome);
     bool done = runUntil([&] { return outcome.done(); });
     timer->invalidate();
-    if (previous)
-        ::setenv("QUILLVALE_STALL_TIMEOUT", saved.c_str(), 1);
-    else
-        ::unsetenv("QUILLVALE_STALL_TIMEOUT");
+    stallTimeout.restore();
     ASSERT_TRUE(done);
 
     EXPECT_EQ(outcome.error.domain, LHTTPErrorDomain);

@@ -343,15 +343,7 @@ TEST_F(Network_Requests, DataSetUploadIsStoredAndARejectedRevisionTeachesTheServ
     auto upload = [&](bool transaction) {
         Outcome outcome;
         QVNetworkRequests::requestDataSet_asTransaction_finishedBlock_failedBlock(
-            { { key, model } }, transaction,
-            [&outcome](const platform::Value& reply) {
-                ++outcome.finishedCalls;
-                outcome.response = reply;
-            },
-            [&outcome](const platform::Error& error) {
-                ++outcome.failedCalls;
-                outcome.error = error;
-            });
+            { { key, model } }, transaction, outcome.finishedBlock(), outcome.failedBlock());
         EXPECT_TRUE(runUntil([&outcome] { return outcome.done(); }));
         return outcome;
     };

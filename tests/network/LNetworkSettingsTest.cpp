@@ -7,6 +7,8 @@
 #include "core/LLogger.h"
 #include "core/LTrace.h"
 #include "platform/crypto/Digest.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,54 +19,6 @@
 #include <vector>
 
 namespace {
-
-// Sets an environment variable for the scope, restoring the earlier state after.
-class ScopedSetting {
-public:
-    ScopedSetting(const char* name, const char* value)
-        : m_name(name)
-    {
-        if (const char* previous = std::getenv(name))
-            m_previous = previous;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedSetting()
-    {
-        if (m_previous)
-            ::setenv(m_name, m_previous->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_previous;
-};
-
-class LogLines {
-public:
-    LogLines()
-    {
-        m_previous = LTraceSetSink([this](std::string_view line) {
-            std::lock_guard guard(m_lock);
-            m_text.append(line).append("\n");
-        });
-    }
-    ~LogLines() { LTraceSetSink(std::move(m_previous)); }
-    std::string text() const
-    {
-        std::lock_guard guard(m_lock);
-        return m_text;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    std::string m_text;
-    LTraceSink m_previous;
-};
 
 } // namespace
 
@@ -98,9 +52,9 @@ TEST(Network_Settings, BaseURLsAreHttpOrHttpsAndEndInASlash)
 
 TEST(Network_Settings, ServersTakeTheirURLFromTheirSettingOrTheirDefault)
 {
-    ScopedSetting production("QUILLVALE_SERVER_URL", nullptr);
-    ScopedSetting qa("QUILLVALE_SERVER_URL_QA", "http://qa.example.org:9000");
-    ScopedSetting staging("QUILLVALE_SERVER_URL_STAGING", "gopher://staging.example.org/");
+    qvtest::ScopedEnvironment production("QUILLVALE_SERVER_URL", nullptr);
+    qvtest::ScopedEnvironment qa("QUILLVALE_SERVER_URL_QA", "http://qa.example.org:9000");
+    qvtest::ScopedEnvironment staging("QUILLVALE_SERVER_URL_STAGING", "gopher://staging.example.org/");
 
     EXPECT_EQ(LNetworkSettings::settingNameForServer("Production"), "QUILLVALE_SERVER_URL");
     EXPECT_EQ(LNetworkSettings::baseURLForServer("Production"), LNetworkSettings::kDefaultProductionURL);
@@ -119,11 +73,11 @@ TEST(Network_Settings, SigningKeyIsTheSettingElseTheDevelopmentKey)
     LNetworkSigningKey development = LNetworkSettings::developmentSigningKey();
     EXPECT_EQ(platform::hexString(development), "7175696c6c76616c652d6465762d6b65792d3031");
     {
-        ScopedSetting unset("QUILLVALE_SIGNING_KEY", nullptr);
+        qvtest::ScopedEnvironment unset("QUILLVALE_SIGNING_KEY", nullptr);
         EXPECT_EQ(LNetworkSettings::signingKey(), development);
     }
     {
-        ScopedSetting other("QUILLVALE_SIGNING_KEY", " 00112233445566778899AABBCCDDEEFF01234567\n");
+        qvtest::ScopedEnvironment other("QUILLVALE_SIGNING_KEY", " 00112233445566778899AABBCCDDEEFF01234567\n");
         EXPECT_EQ(platform::hexString(LNetworkSettings::signingKey()), "00112233445566778899aabbccddeeff01234567");
     }
 }
@@ -131,8 +85,8 @@ TEST(Network_Settings, SigningKeyIsTheSettingElseTheDevelopmentKey)
 TEST(Network_Settings, MalformedSigningKeyFallsBackWithALogLineThatOmitsTheValue)
 {
     const char* malformed = "00112233445566778899aabbccddeeff0123456z";
-    ScopedSetting bad("QUILLVALE_SIGNING_KEY", malformed);
-    LogLines log;
+    qvtest::ScopedEnvironment bad("QUILLVALE_SIGNING_KEY", malformed);
+    qvtest::TraceCapture log;
     EXPECT_EQ(LNetworkSettings::signingKey(), LNetworkSettings::developmentSigningKey());
     std::string text = log.text();
     EXPECT_NE(text.find("QUILLVALE_SIGNING_KEY"), std::string::npos) << text;

@@ -8,6 +8,7 @@
 #include "core/LSynchronizedDate.h"
 #include "core/LTrace.h"
 #include "platform/foundation/Clock.h"
+#include "support/TraceCapture.h"
 
 #include <algorithm>
 #include <mutex>
@@ -25,14 +26,14 @@ TEST_F(Network_UserConnection, FirstRunRegistersThenLogsInAndSavesTheFlagOnlyAft
     // The login after the registration fails once: the account exists on the server,
     // but this device has not yet logged in, so nothing is written to the keychain.
     addRule(R"({"match": {"path": "user/login"}, "action": {"fault": {"errorCode": "UNKNOWN_ERROR"}}})");
-    LoginOutcome failed = login();
+    Outcome failed = login();
     EXPECT_EQ(failed.failedCalls, 1);
     EXPECT_EQ(requestedPaths(), (std::vector<std::string> { "user/register", "user/login" }));
     EXPECT_FALSE(storedCredentials()["accountCreated"].boolValue());
     EXPECT_EQ(QVUserConnection::instance()->state(), LUserConnection::kStateFailed);
 
     control("DELETE", "requests");
-    LoginOutcome outcome = login();
+    Outcome outcome = login();
     ASSERT_EQ(outcome.finishedCalls, 1);
     EXPECT_EQ(outcome.failedCalls, 0);
     // The registration is remembered for this run: the retry logs in straight away.
@@ -41,7 +42,7 @@ TEST_F(Network_UserConnection, FirstRunRegistersThenLogsInAndSavesTheFlagOnlyAft
     Ref<LUserConnection> connection = QVUserConnection::instance();
     EXPECT_EQ(connection->state(), LUserConnection::kStateLoggedIn);
     EXPECT_GE(connection->userId(), 1000);
-    EXPECT_EQ(m_requests->sessionKey(), outcome.answer["session"].stringValue());
+    EXPECT_EQ(m_requests->sessionKey(), outcome.response["session"].stringValue());
     EXPECT_EQ(m_services->registrations, (std::vector<std::string> { std::to_string(connection->userId()) }));
     EXPECT_EQ(m_services->inactiveTimeAnalytics, 1);
     // The session works for signed requests.
@@ -52,7 +53,7 @@ TEST_F(Network_UserConnection, UnknownUserRegistersAgainOnceAndTheCallerSeesOneF
 {
     // This device once had an account; this server (a fresh database) does not know it.
     storeCredentials(true);
-    LoginOutcome outcome = login();
+    Outcome outcome = login();
     EXPECT_EQ(outcome.finishedCalls, 1);
     EXPECT_EQ(outcome.failedCalls, 0);
     EXPECT_EQ(requestedPaths(), (std::vector<std::string> { "user/login", "user/register", "user/login" }));
@@ -64,7 +65,7 @@ TEST_F(Network_UserConnection, UnknownUserRegistersAgainOnceAndTheCallerSeesOneF
 TEST_F(Network_UserConnection, UnknownUserRightAfterRegistrationFailsInsteadOfLooping)
 {
     addRule(R"({"match": {"path": "user/login", "count": 0}, "action": {"fault": {"errorCode": "UNKNOWN_USER"}}})");
-    LoginOutcome outcome = login();
+    Outcome outcome = login();
     EXPECT_EQ(outcome.failedCalls, 1);
     EXPECT_EQ(requestedPaths(), (std::vector<std::string> { "user/register", "user/login" }));
 }
@@ -82,7 +83,7 @@ TEST_F(Network_UserConnection, FailuresOtherThanUnknownUserLeaveTheAccountAlone)
         SCOPED_TRACE(rule);
         control("DELETE", "requests");
         addRule(rule);
-        LoginOutcome outcome = login();
+        Outcome outcome = login();
         EXPECT_EQ(outcome.failedCalls, 1);
         EXPECT_EQ(requestedPaths(), (std::vector<std::string> { "user/login" }));
         EXPECT_TRUE(QVUserConnection::instance()->accountCreated());
@@ -91,7 +92,7 @@ TEST_F(Network_UserConnection, FailuresOtherThanUnknownUserLeaveTheAccountAlone)
     }
     EXPECT_EQ(m_services->networkErrors.size(), 1u);
     // Able to try again, as the same player.
-    LoginOutcome again = login();
+    Outcome again = login();
     ASSERT_EQ(again.finishedCalls, 1);
     EXPECT_EQ(QVUserConnection::instance()->userId(), userId);
 }
@@ -132,7 +133,7 @@ TEST_F(Network_UserConnection, InvalidLoginAnswerFailsReportsRedactedAndLetsTheC
     ASSERT_EQ(login().finishedCalls, 1);
     std::string session = m_requests->sessionKey();
     addRule(R"({"match": {"path": "user/login"}, "action": {"login": {"userId": 0, "resourceUrl": "file:///x/"}}})");
-    LoginOutcome outcome = login();
+    Outcome outcome = login();
     EXPECT_EQ(outcome.failedCalls, 1);
     EXPECT_EQ(outcome.error.domain, LUserConnectionInvalidLoginResponseErrorDomain);
     EXPECT_EQ(QVUserConnection::instance()->state(), LUserConnection::kStateFailed);
@@ -227,12 +228,7 @@ TEST(Network_UserConnectionCrashData, FiveLinesWithNoneForAnAbsentSplitTest)
 
 TEST_F(Network_UserConnection, NoLogLineCarriesTheSessionKeyOrTheDeviceIdentity)
 {
-    std::mutex lock;
-    std::string logText;
-    LTraceSink previous = LTraceSetSink([&](std::string_view line) {
-        std::lock_guard guard(lock);
-        logText.append(line).append("\n");
-    });
+    qvtest::TraceCapture capture;
     LLogger::sharedLogger().setDefaultLevel(LLogLevel::Debug);
     bool loggedIn = login().finishedCalls == 1;
     std::string session = m_requests->sessionKey();
@@ -241,11 +237,10 @@ TEST_F(Network_UserConnection, NoLogLineCarriesTheSessionKeyOrTheDeviceIdentity)
     addRule(R"({"match": {"path": "user/login"}, "action": {"fault": {"errorCode": "SERVER_MAINTENANCE"}}})");
     login();
     LLogger::sharedLogger().reset();
-    LTraceSetSink(std::move(previous));
     ASSERT_TRUE(loggedIn);
+    std::string logText = capture.text();
 
     std::string uuid = LSharedKeychain::sharedKeychain()->lorvexUUID();
-    std::lock_guard guard(lock);
     EXPECT_NE(logText.find("Request started at"), std::string::npos) << logText;
     EXPECT_EQ(logText.find(session), std::string::npos) << logText;
     EXPECT_EQ(logText.find(uuid), std::string::npos) << logText;

@@ -18,6 +18,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+#include "support/Outcome.h"
 
 #include <gtest/gtest.h>
 
@@ -95,15 +96,7 @@ public:
 };
 
 // What a request's blocks did.
-struct Outcome {
-    int finishedCalls = 0;
-    int failedCalls = 0;
-    platform::Value response;
-    platform::Error error;
-    bool blocksOnMainThread = true;
-
-    bool done() const { return finishedCalls + failedCalls > 0; }
-};
+using Outcome = qvtest::Outcome;
 
 class NetworkServerFixture : public ::testing::Test {
 protected:
@@ -131,18 +124,8 @@ protected:
     static Ref<LNetworkJSONRequest> makeRequest(const std::string& path, platform::Value body, bool signingEnabled,
         Outcome& outcome, bool requireResponse = false)
     {
-        Ref<LNetworkJSONRequest> request = makeRef<LNetworkJSONRequest>(
-            [&outcome](const platform::Value& response) {
-                outcome.blocksOnMainThread &= platform::isMainThread();
-                ++outcome.finishedCalls;
-                outcome.response = response;
-            },
-            [&outcome](const platform::Error& error) {
-                outcome.blocksOnMainThread &= platform::isMainThread();
-                ++outcome.failedCalls;
-                outcome.error = error;
-            },
-            requireResponse);
+        Ref<LNetworkJSONRequest> request
+            = makeRef<LNetworkJSONRequest>(outcome.finishedBlock(), outcome.failedBlock(), requireResponse);
         request->http().setUrl(manager().buildURL(path));
         request->setRequestObject(std::move(body));
         request->setSigningEnabled(signingEnabled);

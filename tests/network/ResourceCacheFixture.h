@@ -12,6 +12,7 @@
 #include "core/LLogReporter.h"
 #include "core/LLogger.h"
 #include "platform/foundation/FileUtil.h"
+#include "support/TemporaryFolder.h"
 
 #include <filesystem>
 #include <map>
@@ -54,9 +55,6 @@ protected:
     void SetUp() override
     {
         NetworkServerFixture::SetUp();
-        m_root = std::filesystem::temp_directory_path()
-            / ("qv-resources-" + std::to_string(::getpid()) + "-" + std::to_string(m_server.port()));
-        std::filesystem::create_directories(m_root);
         m_pack = m_server.contentFolder();
         m_cache = makeRef<LResourceCache>((m_root / "cache").string());
         m_log = makeRef<ResourceLogCapture>();
@@ -72,8 +70,6 @@ protected:
             loop.runOnce(0.01);
         drainMainLoop();
         LLogger::sharedLogger().removeReporterNamed("resource-test");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
         NetworkServerFixture::TearDown();
     }
 
@@ -185,7 +181,7 @@ protected:
         return count ? count->unsignedLongLongValue() : 0;
     }
 
-    std::filesystem::path m_root;
+    qvtest::TemporaryFolder m_root { "qv-resources" };
     std::string m_pack;
     std::map<std::string, std::string> m_served; // name -> MD5
     Ref<LResourceCache> m_cache;

@@ -9,6 +9,7 @@
 
 #include "core/Hash.h"
 #include "platform/foundation/FileUtil.h"
+#include "support/TemporaryFolder.h"
 
 #include <filesystem>
 #include <sstream>
@@ -32,8 +33,6 @@ protected:
     void SetUp() override
     {
         NetworkServerFixture::SetUp();
-        m_root = fs::temp_directory_path()
-            / ("qv-resources-probe-" + std::to_string(::getpid()) + "-" + std::to_string(m_server.port()));
         fs::create_directories(m_root / "home");
         int status = -1;
         std::string written = testsupport::runShellCommand(std::string(QV_CONTENT_TOOL) + " --out "
@@ -41,13 +40,6 @@ protected:
                 + testsupport::shellQuoted((m_root / "bundle").string()),
             &status);
         ASSERT_EQ(status, 0) << written;
-    }
-
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-        NetworkServerFixture::TearDown();
     }
 
     std::string runProbe(const std::string& arguments, int* status)
@@ -83,7 +75,7 @@ protected:
         return bytes ? NSData::MD5(*bytes) : std::string();
     }
 
-    fs::path m_root;
+    qvtest::TemporaryFolder m_root { "qv-resources-probe" };
 };
 
 } // namespace

@@ -132,14 +132,6 @@ inline void RecordingServices::registerSeams()
 }
 
 // What one login call ended in.
-struct LoginOutcome {
-    int finishedCalls = 0;
-    int failedCalls = 0;
-    platform::Value answer;
-    platform::Error error;
-    bool done() const { return finishedCalls + failedCalls > 0; }
-};
-
 class ServerConnectionFixture : public NetworkServerFixture {
 protected:
     void SetUp() override
@@ -169,18 +161,11 @@ protected:
     }
 
     // Logs in with the game's connection and waits for its one outcome.
-    LoginOutcome login()
+    Outcome login()
     {
-        LoginOutcome outcome;
+        Outcome outcome;
         QVUserConnection::instance()->loginWithFinishedBlock_failedBlock(
-            [&outcome](const platform::Value& answer) {
-                ++outcome.finishedCalls;
-                outcome.answer = answer;
-            },
-            [&outcome](const platform::Error& error) {
-                ++outcome.failedCalls;
-                outcome.error = error;
-            });
+            outcome.finishedBlock(), outcome.failedBlock());
         EXPECT_TRUE(runUntil([&outcome] { return outcome.done(); }));
         drainMainLoop();
         return outcome;
@@ -237,15 +222,7 @@ protected:
     Outcome checkTime()
     {
         Outcome outcome;
-        LNetworkRequests::requestTimeWithFinishedBlock_failedBlock(
-            [&outcome](const platform::Value& reply) {
-                ++outcome.finishedCalls;
-                outcome.response = reply;
-            },
-            [&outcome](const platform::Error& error) {
-                ++outcome.failedCalls;
-                outcome.error = error;
-            });
+        LNetworkRequests::requestTimeWithFinishedBlock_failedBlock(outcome.finishedBlock(), outcome.failedBlock());
         EXPECT_TRUE(runUntil([&outcome] { return outcome.done(); }));
         drainMainLoop();
         return outcome;

@@ -13,32 +13,32 @@ void CCActionEase::initWithAction(const Ref<CCActionInterval>& action)
 {
     QV_ASSERT(action, "Ease: arguments must be non-nil");
     initWithDuration(action->duration());
-    other = action;
+    m_other = action;
 }
 
 Ref<CCAction> CCActionEase::copyWithZone() const
 {
-    return actionWithAction(ccCopyAction(*other));
+    return actionWithAction(ccCopyAction(*m_other));
 }
 
 void CCActionEase::startWithTarget(CCNode* target)
 {
     CCActionInterval::startWithTarget(target);
-    other->startWithTarget(m_target);
+    m_other->startWithTarget(m_target);
 }
 
 void CCActionEase::stop()
 {
-    other->stop();
+    m_other->stop();
     CCActionInterval::stop();
 }
 
 void CCActionEase::update(ccTime t)
 {
-    other->update(t);
+    m_other->update(t);
 }
 
 Ref<CCFiniteTimeAction> CCActionEase::reverse() const
 {
-    return actionWithAction(ccReverseAction(*other));
+    return actionWithAction(ccReverseAction(*m_other));
 }

@@ -21,5 +21,5 @@ public:
     Ref<CCFiniteTimeAction> reverse() const override;
 
 protected:
-    Ref<CCActionInterval> other; // the inner action
+    Ref<CCActionInterval> m_other; // the inner action
 };

@@ -3,19 +3,10 @@
 #include "engine/CCNode.h"
 #include "engine/CCScheduler.h"
 #include "engine/actions/CCAction.h"
-#include "engine/ccCArray.h"
 #include "platform/foundation/Assert.h"
 
-struct CCActionManager::HashElement {
-    ccArray* actions = nullptr;
-    Ref<CCNode> target; // kept alive while it has a record
-    uint32_t actionIndex = 0;
-    CCAction* currentAction = nullptr;
-    bool currentActionSalvaged = false;
-    bool paused = false;
-    HashElement* prev = nullptr;
-    HashElement* next = nullptr;
-};
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -23,9 +14,13 @@ Ref<CCActionManager> s_sharedManager;
 // The scheduler the shared manager registered with; it may be purged first.
 Weak<CCScheduler> s_registeredScheduler;
 
-CCAction* actionAt(const ccArray* actions, uint32_t index)
+std::optional<uint32_t> findAction(const std::vector<Ref<CCAction>>& actions, const CCAction* action)
 {
-    return static_cast<CCAction*>(actions->items[index]);
+    auto found
+        = std::find_if(actions.begin(), actions.end(), [&](const Ref<CCAction>& a) { return a.get() == action; });
+    if (found == actions.end())
+        return std::nullopt;
+    return uint32_t(found - actions.begin());
 }
 
 } // namespace
@@ -64,8 +59,8 @@ CCActionManager::~CCActionManager()
 
 CCActionManager::HashElement* CCActionManager::find(const CCNode* target) const
 {
-    auto it = targets.find(target);
-    return it == targets.end() ? nullptr : it->second;
+    auto it = m_targets.find(target);
+    return it == m_targets.end() ? nullptr : const_cast<HashElement*>(&it->second);
 }
 
 void CCActionManager::addAction_target_paused(CCAction* action, CCNode* target, bool paused)
@@ -73,37 +68,35 @@ void CCActionManager::addAction_target_paused(CCAction* action, CCNode* target, 
     QV_ASSERT(action, "Argument action must be non-nil");
     QV_ASSERT(target, "Argument target must be non-nil");
 
-    HashElement* element = find(target);
-    if (!element) {
-        element = new HashElement;
-        element->paused = paused;
-        element->target = Ref<CCNode>(target);
-        targets.emplace(target, element);
-        element->prev = targetsTail;
-        (targetsTail ? targetsTail->next : targetsHead) = element;
-        targetsTail = element;
+    auto [found, added] = m_targets.try_emplace(target);
+    HashElement& element = found->second;
+    if (added) {
+        element.paused = paused;
+        element.target = Ref<CCNode>(target);
+        m_targetsOrder.push_back(&element);
     }
     actionAllocWithHashElement(element);
-    QV_ASSERT(!ccArrayContainsObject(element->actions, action), "runAction: Action already running");
-    ccArrayAppendObject(element->actions, action);
+    QV_ASSERT(!findAction(element.actions, action), "runAction: Action already running");
+    element.actions.push_back(Ref<CCAction>(action));
     action->startWithTarget(target);
 }
 
-void CCActionManager::actionAllocWithHashElement(HashElement* element)
+void CCActionManager::actionAllocWithHashElement(HashElement& element)
 {
-    if (!element->actions)
-        element->actions = ccArrayNew(4);
-    else if (element->actions->count == element->actions->capacity)
-        ccArrayDoubleCapacity(element->actions);
+    // The vector doubles by itself when full; a new record starts with room for four.
+    if (element.actions.capacity() == 0)
+        element.actions.reserve(4);
 }
 
 void CCActionManager::removeAllActions()
 {
-    for (HashElement* element = targetsHead; element;) {
-        HashElement* next = element->next;
-        removeAllActionsFromTarget(element->target.get());
-        element = next;
-    }
+    // Walk a snapshot: every removal may drop a target whose destructor calls back in.
+    std::vector<Ref<CCNode>> targets;
+    targets.reserve(m_targetsOrder.size());
+    for (const HashElement* element : m_targetsOrder)
+        targets.push_back(element->target);
+    for (const Ref<CCNode>& target : targets)
+        removeAllActionsFromTarget(target.get());
 }
 
 void CCActionManager::removeAllActionsFromTarget(CCNode* target)
@@ -113,19 +106,18 @@ void CCActionManager::removeAllActionsFromTarget(CCNode* target)
     HashElement* element = find(target);
     if (!element)
         return;
-    if (element->currentAction && !element->currentActionSalvaged
-        && ccArrayContainsObject(element->actions, element->currentAction)) {
-        element->currentAction->retain();
+    if (element->currentAction)
         element->currentActionSalvaged = true;
-    }
-    ccArrayRemoveAllObjects(element->actions);
-    if (currentTarget == element) {
-        currentTargetSalvaged = true;
+    // Taken out of the record first: dropping them may run destructors that call back in.
+    std::vector<Ref<CCAction>> removed = std::move(element->actions);
+    element->actions.clear();
+    if (m_currentTarget == element) {
+        m_currentTargetSalvaged = true;
         // As if removed one by one: the step loop goes on at index 0, so actions
         // added by the same call-back are still stepped in this frame.
         element->actionIndex = UINT32_MAX;
     } else {
-        deleteHashElement(element);
+        deleteHashElement(*element);
     }
 }
 
@@ -136,9 +128,8 @@ void CCActionManager::removeAction(CCAction* action)
     HashElement* element = find(action->originalTarget());
     if (!element)
         return;
-    uint32_t index = ccArrayGetIndexOfObject(element->actions, action);
-    if (index != CCArrayNotFound)
-        removeActionAtIndex_hashElement(index, element);
+    if (auto index = findAction(element->actions, action))
+        removeActionAtIndex_hashElement(*index, *element);
 }
 
 void CCActionManager::removeActionByTag_target(int32_t tag, CCNode* target)
@@ -148,10 +139,10 @@ void CCActionManager::removeActionByTag_target(int32_t tag, CCNode* target)
     HashElement* element = find(target);
     if (!element)
         return;
-    for (uint32_t i = 0; i < element->actions->count; ++i) {
-        CCAction* action = actionAt(element->actions, i);
+    for (uint32_t i = 0; i < element->actions.size(); ++i) {
+        const Ref<CCAction>& action = element->actions[i];
         if (action->tag() == tag && action->originalTarget() == target) {
-            removeActionAtIndex_hashElement(i, element);
+            removeActionAtIndex_hashElement(i, *element);
             return;
         }
     }
@@ -161,11 +152,11 @@ CCAction* CCActionManager::getActionByTag_target(int32_t tag, CCNode* target) co
 {
     QV_ASSERT(tag != kCCActionTagInvalid, "Invalid tag");
     HashElement* element = find(target);
-    if (!element || !element->actions)
+    if (!element)
         return nullptr;
-    for (uint32_t i = 0; i < element->actions->count; ++i) {
-        if (actionAt(element->actions, i)->tag() == tag)
-            return actionAt(element->actions, i);
+    for (const Ref<CCAction>& action : element->actions) {
+        if (action->tag() == tag)
+            return action.get();
     }
     return nullptr;
 }
@@ -173,7 +164,7 @@ CCAction* CCActionManager::getActionByTag_target(int32_t tag, CCNode* target) co
 uint32_t CCActionManager::numberOfRunningActionsInTarget(CCNode* target) const
 {
     HashElement* element = find(target);
-    return element && element->actions ? element->actions->count : 0;
+    return element ? uint32_t(element->actions.size()) : 0;
 }
 
 void CCActionManager::pauseTarget(CCNode* target)
@@ -188,71 +179,69 @@ void CCActionManager::resumeTarget(CCNode* target)
         element->paused = false;
 }
 
-void CCActionManager::removeActionAtIndex_hashElement(uint32_t index, HashElement* element)
+void CCActionManager::removeActionAtIndex_hashElement(uint32_t index, HashElement& element)
 {
     // Held until the bookkeeping below is done: releasing it may run arbitrary destructors.
-    Ref<CCAction> removed { *actionAt(element->actions, index) };
-    if (removed.get() == element->currentAction && !element->currentActionSalvaged) {
-        removed->retain();
-        element->currentActionSalvaged = true;
-    }
-    ccArrayRemoveObjectAtIndex(element->actions, index);
+    Ref<CCAction> removed = std::move(element.actions[index]);
+    if (removed.get() == element.currentAction)
+        element.currentActionSalvaged = true;
+    element.actions.erase(element.actions.begin() + index);
     // Let the step loop continue with the action that moved into the freed slot (wraps from 0).
-    if (element->actionIndex >= index)
-        --element->actionIndex;
-    if (element->actions->count == 0) {
-        if (currentTarget == element)
-            currentTargetSalvaged = true;
+    if (element.actionIndex >= index)
+        --element.actionIndex;
+    if (element.actions.empty()) {
+        if (m_currentTarget == &element)
+            m_currentTargetSalvaged = true;
         else
             deleteHashElement(element);
     }
 }
 
-void CCActionManager::deleteHashElement(HashElement* element)
+void CCActionManager::deleteHashElement(HashElement& element)
 {
     // Out of the map and the walk order first, so destructors run below see a consistent manager.
-    targets.erase(element->target.get());
-    (element->prev ? element->prev->next : targetsHead) = element->next;
-    (element->next ? element->next->prev : targetsTail) = element->prev;
-    ccArrayFree(element->actions);
-    delete element; // drops the target
+    std::size_t position
+        = std::size_t(std::find(m_targetsOrder.begin(), m_targetsOrder.end(), &element) - m_targetsOrder.begin());
+    m_targetsOrder.erase(m_targetsOrder.begin() + std::ptrdiff_t(position));
+    // Keeps the frame walk on the record that moved into the freed slot (wraps from 0).
+    if (m_targetsIndex >= position)
+        --m_targetsIndex;
+    std::vector<Ref<CCAction>> actions = std::move(element.actions);
+    Ref<CCNode> target = std::move(element.target);
+    m_targets.erase(target.get());
+    // The actions, then the target, go last.
 }
 
 void CCActionManager::update(ccTime dt)
 {
     Ref<CCActionManager> protect { *this }; // game code run by an action may purge the shared manager
-    for (HashElement* element = targetsHead; element;) {
-        currentTarget = element;
-        currentTargetSalvaged = false;
+    // The size is read again after every record: steps add and remove targets.
+    for (m_targetsIndex = 0; m_targetsIndex < m_targetsOrder.size(); ++m_targetsIndex) {
+        HashElement* element = m_targetsOrder[m_targetsIndex];
+        m_currentTarget = element;
+        m_currentTargetSalvaged = false;
         if (!element->paused)
-            stepTarget(element, dt);
-        HashElement* next = element->next;
-        if (currentTargetSalvaged && element->actions->count == 0)
-            deleteHashElement(element);
-        element = next;
+            stepTarget(*element, dt);
+        m_currentTarget = nullptr;
+        if (m_currentTargetSalvaged && element->actions.empty())
+            deleteHashElement(*element);
     }
-    currentTarget = nullptr;
 }
 
-void CCActionManager::stepTarget(HashElement* element, ccTime dt)
+void CCActionManager::stepTarget(HashElement& element, ccTime dt)
 {
     // The count is read again after every step: steps may add or remove actions.
-    for (element->actionIndex = 0; element->actionIndex < element->actions->count; ++element->actionIndex) {
-        CCAction* action = actionAt(element->actions, element->actionIndex);
-        element->currentAction = action;
-        element->currentActionSalvaged = false;
+    for (element.actionIndex = 0; element.actionIndex < element.actions.size(); ++element.actionIndex) {
+        // Held here: the step may remove the action, or all actions of the target.
+        Ref<CCAction> action = element.actions[element.actionIndex];
+        element.currentAction = action.get();
+        element.currentActionSalvaged = false;
         action->step(dt);
-        if (element->currentActionSalvaged) {
-            // Removed during its own step; this was the last thing keeping it alive.
-            element->currentAction = nullptr;
-            action->release();
-        } else if (action->isDone()) {
-            // No longer "current": if its stop removes it, the reference here keeps it alive.
-            Ref<CCAction> finished { *action };
-            element->currentAction = nullptr;
-            finished->stop();
-            removeAction(finished.get());
+        // No longer "current" from here: if its stop removes it, that is an ordinary removal.
+        element.currentAction = nullptr;
+        if (!element.currentActionSalvaged && action->isDone()) {
+            action->stop();
+            removeAction(action.get());
         }
-        element->currentAction = nullptr;
     }
 }

@@ -14,8 +14,10 @@
 #include "engine/ccTypes.h"
 #include "platform/foundation/Object.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 class CCAction;
 class CCNode;
@@ -51,18 +53,28 @@ public:
     void update(ccTime dt);
 
 private:
-    struct HashElement;
+    // One target's running actions.
+    struct HashElement {
+        std::vector<Ref<CCAction>> actions; // in order of addition
+        Ref<CCNode> target; // kept alive while it has a record
+        uint32_t actionIndex = 0; // the action being stepped during the record's turn
+        CCAction* currentAction = nullptr;
+        // The current action was removed during its own step: it is not asked whether it is done.
+        bool currentActionSalvaged = false;
+        bool paused = false;
+    };
 
     HashElement* find(const CCNode* target) const;
-    void actionAllocWithHashElement(HashElement* element);
-    void removeActionAtIndex_hashElement(uint32_t index, HashElement* element);
-    void deleteHashElement(HashElement* element);
-    void stepTarget(HashElement* element, ccTime dt);
+    void actionAllocWithHashElement(HashElement& element);
+    void removeActionAtIndex_hashElement(uint32_t index, HashElement& element);
+    void deleteHashElement(HashElement& element);
+    void stepTarget(HashElement& element, ccTime dt);
 
-    // Records by target; the list keeps the order of arrival for the frame walk.
-    std::unordered_map<const CCNode*, HashElement*> targets;
-    HashElement* targetsHead = nullptr;
-    HashElement* targetsTail = nullptr;
-    HashElement* currentTarget = nullptr;
-    bool currentTargetSalvaged = false;
+    // Records by target (a node-based map: records keep their addresses); the
+    // order vector keeps the order of arrival for the frame walk.
+    std::unordered_map<const CCNode*, HashElement> m_targets;
+    std::vector<HashElement*> m_targetsOrder;
+    std::size_t m_targetsIndex = 0; // where the frame walk stands
+    HashElement* m_currentTarget = nullptr;
+    bool m_currentTargetSalvaged = false;
 };

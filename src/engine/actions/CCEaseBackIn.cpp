@@ -11,15 +11,15 @@ Ref<CCEaseBackIn> CCEaseBackIn::actionWithAction(const Ref<CCActionInterval>& ac
 
 Ref<CCAction> CCEaseBackIn::copyWithZone() const
 {
-    return actionWithAction(ccCopyAction(*other));
+    return actionWithAction(ccCopyAction(*m_other));
 }
 
 void CCEaseBackIn::update(ccTime t)
 {
-    other->update(t * t * (t * 2.70158f - 1.70158f));
+    m_other->update(t * t * (t * 2.70158f - 1.70158f));
 }
 
 Ref<CCFiniteTimeAction> CCEaseBackIn::reverse() const
 {
-    return CCEaseBackOut::actionWithAction(ccReverseAction(*other));
+    return CCEaseBackOut::actionWithAction(ccReverseAction(*m_other));
 }

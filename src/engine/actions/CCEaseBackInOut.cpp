@@ -9,21 +9,21 @@ Ref<CCEaseBackInOut> CCEaseBackInOut::actionWithAction(const Ref<CCActionInterva
 
 Ref<CCAction> CCEaseBackInOut::copyWithZone() const
 {
-    return actionWithAction(ccCopyAction(*other));
+    return actionWithAction(ccCopyAction(*m_other));
 }
 
 void CCEaseBackInOut::update(ccTime t)
 {
     float u = t * 2;
     if (u < 1) {
-        other->update(u * u * (u * 3.5949094f - 2.5949094f) * 0.5f);
+        m_other->update(u * u * (u * 3.5949094f - 2.5949094f) * 0.5f);
         return;
     }
     float v = u - 2;
-    other->update(v * v * (v * 3.5949094f + 2.5949094f) * 0.5f + 1);
+    m_other->update(v * v * (v * 3.5949094f + 2.5949094f) * 0.5f + 1);
 }
 
 Ref<CCFiniteTimeAction> CCEaseBackInOut::reverse() const
 {
-    return CCEaseBackInOut::actionWithAction(ccReverseAction(*other));
+    return CCEaseBackInOut::actionWithAction(ccReverseAction(*m_other));
 }

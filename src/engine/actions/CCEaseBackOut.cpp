@@ -11,16 +11,16 @@ Ref<CCEaseBackOut> CCEaseBackOut::actionWithAction(const Ref<CCActionInterval>& 
 
 Ref<CCAction> CCEaseBackOut::copyWithZone() const
 {
-    return actionWithAction(ccCopyAction(*other));
+    return actionWithAction(ccCopyAction(*m_other));
 }
 
 void CCEaseBackOut::update(ccTime t)
 {
     float v = t - 1;
-    other->update(v * v * (v * 2.70158f + 1.70158f) + 1);
+    m_other->update(v * v * (v * 2.70158f + 1.70158f) + 1);
 }
 
 Ref<CCFiniteTimeAction> CCEaseBackOut::reverse() const
 {
-    return CCEaseBackIn::actionWithAction(ccReverseAction(*other));
+    return CCEaseBackIn::actionWithAction(ccReverseAction(*m_other));
 }

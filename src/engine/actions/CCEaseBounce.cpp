@@ -9,7 +9,7 @@ Ref<CCEaseBounce> CCEaseBounce::actionWithAction(const Ref<CCActionInterval>& ac
 
 Ref<CCAction> CCEaseBounce::copyWithZone() const
 {
-    return actionWithAction(ccCopyAction(*other));
+    return actionWithAction(ccCopyAction(*m_other));
 }
 
 float CCEaseBounce::bounceTime(float t)

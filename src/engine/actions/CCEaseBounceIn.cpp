@@ -11,15 +11,15 @@ Ref<CCEaseBounceIn> CCEaseBounceIn::actionWithAction(const Ref<CCActionInterval>
 
 Ref<CCAction> CCEaseBounceIn::copyWithZone() const
 {
-    return actionWithAction(ccCopyAction(*other));
+    return actionWithAction(ccCopyAction(*m_other));
 }
 
 void CCEaseBounceIn::update(ccTime t)
 {
-    other->update(1 - bounceTime(1 - t));
+    m_other->update(1 - bounceTime(1 - t));
 }
 
 Ref<CCFiniteTimeAction> CCEaseBounceIn::reverse() const
 {
-    return CCEaseBounceOut::actionWithAction(ccReverseAction(*other));
+    return CCEaseBounceOut::actionWithAction(ccReverseAction(*m_other));
 }

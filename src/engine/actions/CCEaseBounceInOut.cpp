@@ -9,18 +9,18 @@ Ref<CCEaseBounceInOut> CCEaseBounceInOut::actionWithAction(const Ref<CCActionInt
 
 Ref<CCAction> CCEaseBounceInOut::copyWithZone() const
 {
-    return actionWithAction(ccCopyAction(*other));
+    return actionWithAction(ccCopyAction(*m_other));
 }
 
 void CCEaseBounceInOut::update(ccTime t)
 {
     if (t < 0.5f)
-        other->update((1 - bounceTime(1 - t * 2)) * 0.5f);
+        m_other->update((1 - bounceTime(1 - t * 2)) * 0.5f);
     else
-        other->update(bounceTime(t * 2 - 1) * 0.5f + 0.5f);
+        m_other->update(bounceTime(t * 2 - 1) * 0.5f + 0.5f);
 }
 
 Ref<CCFiniteTimeAction> CCEaseBounceInOut::reverse() const
 {
-    return CCEaseBounceInOut::actionWithAction(ccReverseAction(*other));
+    return CCEaseBounceInOut::actionWithAction(ccReverseAction(*m_other));
 }

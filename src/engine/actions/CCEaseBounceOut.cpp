@@ -11,15 +11,15 @@ Ref<CCEaseBounceOut> CCEaseBounceOut::actionWithAction(const Ref<CCActionInterva
 
 Ref<CCAction> CCEaseBounceOut::copyWithZone() const
 {
-    return actionWithAction(ccCopyAction(*other));
+    return actionWithAction(ccCopyAction(*m_other));
 }
 
 void CCEaseBounceOut::update(ccTime t)
 {
-    other->update(bounceTime(t));
+    m_other->update(bounceTime(t));
 }
 
 Ref<CCFiniteTimeAction> CCEaseBounceOut::reverse() const
 {
-    return CCEaseBounceIn::actionWithAction(ccReverseAction(*other));
+    return CCEaseBounceIn::actionWithAction(ccReverseAction(*m_other));
 }

@@ -27,7 +27,7 @@ void CCEaseElastic::initWithAction_period(const Ref<CCActionInterval>& action, f
 
 Ref<CCAction> CCEaseElastic::copyWithZone() const
 {
-    return actionWithAction_period(ccCopyAction(*other), m_period);
+    return actionWithAction_period(ccCopyAction(*m_other), m_period);
 }
 
 Ref<CCFiniteTimeAction> CCEaseElastic::reverse() const

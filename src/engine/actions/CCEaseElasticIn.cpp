@@ -18,21 +18,21 @@ Ref<CCEaseElasticIn> CCEaseElasticIn::actionWithAction_period(const Ref<CCAction
 
 Ref<CCAction> CCEaseElasticIn::copyWithZone() const
 {
-    return actionWithAction_period(ccCopyAction(*other), m_period);
+    return actionWithAction_period(ccCopyAction(*m_other), m_period);
 }
 
 void CCEaseElasticIn::update(ccTime t)
 {
     if (t == 0 || t == 1) {
-        other->update(t);
+        m_other->update(t);
         return;
     }
     float p = m_period;
     float v = t - 1;
-    other->update(std::exp2(v * 10) * std::sin((v + p * -0.25f) * -3.1415927f * 2 / p));
+    m_other->update(std::exp2(v * 10) * std::sin((v + p * -0.25f) * -3.1415927f * 2 / p));
 }
 
 Ref<CCFiniteTimeAction> CCEaseElasticIn::reverse() const
 {
-    return CCEaseElasticOut::actionWithAction_period(ccReverseAction(*other), m_period);
+    return CCEaseElasticOut::actionWithAction_period(ccReverseAction(*m_other), m_period);
 }

@@ -16,13 +16,13 @@ Ref<CCEaseElasticInOut> CCEaseElasticInOut::actionWithAction_period(const Ref<CC
 
 Ref<CCAction> CCEaseElasticInOut::copyWithZone() const
 {
-    return actionWithAction_period(ccCopyAction(*other), m_period);
+    return actionWithAction_period(ccCopyAction(*m_other), m_period);
 }
 
 void CCEaseElasticInOut::update(ccTime t)
 {
     if (t == 0 || t == 1) {
-        other->update(t);
+        m_other->update(t);
         return;
     }
     if (m_period == 0)
@@ -32,12 +32,12 @@ void CCEaseElasticInOut::update(ccTime t)
     float s = p * 0.25f;
     float a = (v - s) * 3.1415927f * 2 / p;
     if (v < 0)
-        other->update(std::exp2(10 * v) * -0.5f * std::sin(a));
+        m_other->update(std::exp2(10 * v) * -0.5f * std::sin(a));
     else
-        other->update(std::exp2(-10 * v) * std::sin(a) * 0.5f + 1);
+        m_other->update(std::exp2(-10 * v) * std::sin(a) * 0.5f + 1);
 }
 
 Ref<CCFiniteTimeAction> CCEaseElasticInOut::reverse() const
 {
-    return CCEaseElasticInOut::actionWithAction_period(ccReverseAction(*other), m_period);
+    return CCEaseElasticInOut::actionWithAction_period(ccReverseAction(*m_other), m_period);
 }

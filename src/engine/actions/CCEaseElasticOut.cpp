@@ -18,20 +18,20 @@ Ref<CCEaseElasticOut> CCEaseElasticOut::actionWithAction_period(const Ref<CCActi
 
 Ref<CCAction> CCEaseElasticOut::copyWithZone() const
 {
-    return actionWithAction_period(ccCopyAction(*other), m_period);
+    return actionWithAction_period(ccCopyAction(*m_other), m_period);
 }
 
 void CCEaseElasticOut::update(ccTime t)
 {
     if (t == 0 || t == 1) {
-        other->update(t);
+        m_other->update(t);
         return;
     }
     float p = m_period;
-    other->update(std::exp2(-10 * t) * std::sin((t + p * -0.25f) * 3.1415927f * 2 / p) + 1);
+    m_other->update(std::exp2(-10 * t) * std::sin((t + p * -0.25f) * 3.1415927f * 2 / p) + 1);
 }
 
 Ref<CCFiniteTimeAction> CCEaseElasticOut::reverse() const
 {
-    return CCEaseElasticIn::actionWithAction_period(ccReverseAction(*other), m_period);
+    return CCEaseElasticIn::actionWithAction_period(ccReverseAction(*m_other), m_period);
 }

@@ -13,15 +13,15 @@ Ref<CCEaseExponentialIn> CCEaseExponentialIn::actionWithAction(const Ref<CCActio
 
 Ref<CCAction> CCEaseExponentialIn::copyWithZone() const
 {
-    return actionWithAction(ccCopyAction(*other));
+    return actionWithAction(ccCopyAction(*m_other));
 }
 
 void CCEaseExponentialIn::update(ccTime t)
 {
-    other->update(t == 0 ? 0 : std::exp2((t - 1) * 10) - 0.001f);
+    m_other->update(t == 0 ? 0 : std::exp2((t - 1) * 10) - 0.001f);
 }
 
 Ref<CCFiniteTimeAction> CCEaseExponentialIn::reverse() const
 {
-    return CCEaseExponentialOut::actionWithAction(ccReverseAction(*other));
+    return CCEaseExponentialOut::actionWithAction(ccReverseAction(*m_other));
 }

@@ -11,17 +11,17 @@ Ref<CCEaseExponentialInOut> CCEaseExponentialInOut::actionWithAction(const Ref<C
 
 Ref<CCAction> CCEaseExponentialInOut::copyWithZone() const
 {
-    return actionWithAction(ccCopyAction(*other));
+    return actionWithAction(ccCopyAction(*m_other));
 }
 
 void CCEaseExponentialInOut::update(ccTime t)
 {
     float u = t * 2;
     float v = u - 1;
-    other->update(u < 1 ? 0.5f * std::exp2(10 * v) : 0.5f * (2 - std::exp2(-10 * v)));
+    m_other->update(u < 1 ? 0.5f * std::exp2(10 * v) : 0.5f * (2 - std::exp2(-10 * v)));
 }
 
 Ref<CCFiniteTimeAction> CCEaseExponentialInOut::reverse() const
 {
-    return CCEaseExponentialInOut::actionWithAction(ccReverseAction(*other));
+    return CCEaseExponentialInOut::actionWithAction(ccReverseAction(*m_other));
 }

@@ -13,15 +13,15 @@ Ref<CCEaseExponentialOut> CCEaseExponentialOut::actionWithAction(const Ref<CCAct
 
 Ref<CCAction> CCEaseExponentialOut::copyWithZone() const
 {
-    return actionWithAction(ccCopyAction(*other));
+    return actionWithAction(ccCopyAction(*m_other));
 }
 
 void CCEaseExponentialOut::update(ccTime t)
 {
-    other->update(t == 1 ? 1 : 1 - std::exp2(-10 * t));
+    m_other->update(t == 1 ? 1 : 1 - std::exp2(-10 * t));
 }
 
 Ref<CCFiniteTimeAction> CCEaseExponentialOut::reverse() const
 {
-    return CCEaseExponentialIn::actionWithAction(ccReverseAction(*other));
+    return CCEaseExponentialIn::actionWithAction(ccReverseAction(*m_other));
 }

@@ -11,15 +11,15 @@ Ref<CCEaseIn> CCEaseIn::actionWithAction_rate(const Ref<CCActionInterval>& actio
 
 Ref<CCAction> CCEaseIn::copyWithZone() const
 {
-    return actionWithAction_rate(ccCopyAction(*other), m_rate);
+    return actionWithAction_rate(ccCopyAction(*m_other), m_rate);
 }
 
 void CCEaseIn::update(ccTime t)
 {
-    other->update(std::pow(t, m_rate));
+    m_other->update(std::pow(t, m_rate));
 }
 
 Ref<CCFiniteTimeAction> CCEaseIn::reverse() const
 {
-    return actionWithAction_rate(ccReverseAction(*other), 1 / m_rate);
+    return actionWithAction_rate(ccReverseAction(*m_other), 1 / m_rate);
 }

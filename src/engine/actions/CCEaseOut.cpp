@@ -11,15 +11,15 @@ Ref<CCEaseOut> CCEaseOut::actionWithAction_rate(const Ref<CCActionInterval>& act
 
 Ref<CCAction> CCEaseOut::copyWithZone() const
 {
-    return actionWithAction_rate(ccCopyAction(*other), m_rate);
+    return actionWithAction_rate(ccCopyAction(*m_other), m_rate);
 }
 
 void CCEaseOut::update(ccTime t)
 {
-    other->update(std::pow(t, 1 / m_rate));
+    m_other->update(std::pow(t, 1 / m_rate));
 }
 
 Ref<CCFiniteTimeAction> CCEaseOut::reverse() const
 {
-    return actionWithAction_rate(ccReverseAction(*other), 1 / m_rate);
+    return actionWithAction_rate(ccReverseAction(*m_other), 1 / m_rate);
 }

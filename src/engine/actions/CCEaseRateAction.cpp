@@ -15,10 +15,10 @@ void CCEaseRateAction::initWithAction_rate(const Ref<CCActionInterval>& action, 
 
 Ref<CCAction> CCEaseRateAction::copyWithZone() const
 {
-    return actionWithAction_rate(ccCopyAction(*other), m_rate);
+    return actionWithAction_rate(ccCopyAction(*m_other), m_rate);
 }
 
 Ref<CCFiniteTimeAction> CCEaseRateAction::reverse() const
 {
-    return actionWithAction_rate(ccReverseAction(*other), 1 / m_rate);
+    return actionWithAction_rate(ccReverseAction(*m_other), 1 / m_rate);
 }

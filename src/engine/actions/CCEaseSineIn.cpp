@@ -13,15 +13,15 @@ Ref<CCEaseSineIn> CCEaseSineIn::actionWithAction(const Ref<CCActionInterval>& ac
 
 Ref<CCAction> CCEaseSineIn::copyWithZone() const
 {
-    return actionWithAction(ccCopyAction(*other));
+    return actionWithAction(ccCopyAction(*m_other));
 }
 
 void CCEaseSineIn::update(ccTime t)
 {
-    other->update(1 - std::cos(t * 1.5707964f));
+    m_other->update(1 - std::cos(t * 1.5707964f));
 }
 
 Ref<CCFiniteTimeAction> CCEaseSineIn::reverse() const
 {
-    return CCEaseSineOut::actionWithAction(ccReverseAction(*other));
+    return CCEaseSineOut::actionWithAction(ccReverseAction(*m_other));
 }

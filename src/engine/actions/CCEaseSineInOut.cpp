@@ -11,15 +11,15 @@ Ref<CCEaseSineInOut> CCEaseSineInOut::actionWithAction(const Ref<CCActionInterva
 
 Ref<CCAction> CCEaseSineInOut::copyWithZone() const
 {
-    return actionWithAction(ccCopyAction(*other));
+    return actionWithAction(ccCopyAction(*m_other));
 }
 
 void CCEaseSineInOut::update(ccTime t)
 {
-    other->update((std::cos(t * 3.1415927f) - 1) * -0.5f);
+    m_other->update((std::cos(t * 3.1415927f) - 1) * -0.5f);
 }
 
 Ref<CCFiniteTimeAction> CCEaseSineInOut::reverse() const
 {
-    return CCEaseSineInOut::actionWithAction(ccReverseAction(*other));
+    return CCEaseSineInOut::actionWithAction(ccReverseAction(*m_other));
 }

@@ -13,15 +13,15 @@ Ref<CCEaseSineOut> CCEaseSineOut::actionWithAction(const Ref<CCActionInterval>& 
 
 Ref<CCAction> CCEaseSineOut::copyWithZone() const
 {
-    return actionWithAction(ccCopyAction(*other));
+    return actionWithAction(ccCopyAction(*m_other));
 }
 
 void CCEaseSineOut::update(ccTime t)
 {
-    other->update(std::sin(t * 1.5707964f));
+    m_other->update(std::sin(t * 1.5707964f));
 }
 
 Ref<CCFiniteTimeAction> CCEaseSineOut::reverse() const
 {
-    return CCEaseSineIn::actionWithAction(ccReverseAction(*other));
+    return CCEaseSineIn::actionWithAction(ccReverseAction(*m_other));
 }

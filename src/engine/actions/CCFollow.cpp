@@ -23,28 +23,28 @@ void CCFollow::initWithTarget(CCNode* followedNode)
     QV_ASSERT(followedNode, "CCFollow: the followed node must be non-nil");
     m_followedNode = Ref<CCNode>(followedNode);
     m_boundarySet = false;
-    boundaryFullyCovered = false;
+    m_boundaryFullyCovered = false;
     CCDirector* director = CCDirector::currentDirector();
     CGSize window = director ? director->winSize() : CGSizeZero;
-    fullScreenSize = ccp(window.width, window.height);
-    halfScreenSize = ccpMult(fullScreenSize, 0.5f);
+    m_fullScreenSize = ccp(window.width, window.height);
+    m_halfScreenSize = ccpMult(m_fullScreenSize, 0.5f);
 }
 
 void CCFollow::initWithTarget_worldBoundary(CCNode* followedNode, const CGRect& rect)
 {
     initWithTarget(followedNode);
     m_boundarySet = true;
-    leftBoundary = -((rect.origin.x + rect.size.width) - fullScreenSize.x);
-    rightBoundary = -rect.origin.x;
-    topBoundary = -rect.origin.y;
-    bottomBoundary = -((rect.origin.y + rect.size.height) - fullScreenSize.y);
+    m_leftBoundary = -((rect.origin.x + rect.size.width) - m_fullScreenSize.x);
+    m_rightBoundary = -rect.origin.x;
+    m_topBoundary = -rect.origin.y;
+    m_bottomBoundary = -((rect.origin.y + rect.size.height) - m_fullScreenSize.y);
     // A world narrower (or lower) than the screen stays centred on that axis.
-    if (rightBoundary < leftBoundary)
-        rightBoundary = leftBoundary = (leftBoundary + rightBoundary) / 2;
-    if (topBoundary < bottomBoundary)
-        topBoundary = bottomBoundary = (topBoundary + bottomBoundary) / 2;
-    if (topBoundary == bottomBoundary && leftBoundary == rightBoundary)
-        boundaryFullyCovered = true;
+    if (m_rightBoundary < m_leftBoundary)
+        m_rightBoundary = m_leftBoundary = (m_leftBoundary + m_rightBoundary) / 2;
+    if (m_topBoundary < m_bottomBoundary)
+        m_topBoundary = m_bottomBoundary = (m_topBoundary + m_bottomBoundary) / 2;
+    if (m_topBoundary == m_bottomBoundary && m_leftBoundary == m_rightBoundary)
+        m_boundaryFullyCovered = true;
 }
 
 Ref<CCAction> CCFollow::copyWithZone() const
@@ -53,27 +53,27 @@ Ref<CCAction> CCFollow::copyWithZone() const
     copy->setTag(m_tag);
     copy->m_followedNode = m_followedNode;
     copy->m_boundarySet = m_boundarySet;
-    copy->boundaryFullyCovered = boundaryFullyCovered;
-    copy->halfScreenSize = halfScreenSize;
-    copy->fullScreenSize = fullScreenSize;
-    copy->leftBoundary = leftBoundary;
-    copy->rightBoundary = rightBoundary;
-    copy->topBoundary = topBoundary;
-    copy->bottomBoundary = bottomBoundary;
+    copy->m_boundaryFullyCovered = m_boundaryFullyCovered;
+    copy->m_halfScreenSize = m_halfScreenSize;
+    copy->m_fullScreenSize = m_fullScreenSize;
+    copy->m_leftBoundary = m_leftBoundary;
+    copy->m_rightBoundary = m_rightBoundary;
+    copy->m_topBoundary = m_topBoundary;
+    copy->m_bottomBoundary = m_bottomBoundary;
     return copy;
 }
 
 void CCFollow::step(ccTime)
 {
-    CGPoint centred = ccpSub(halfScreenSize, m_followedNode->position());
+    CGPoint centred = ccpSub(m_halfScreenSize, m_followedNode->position());
     if (!m_boundarySet) {
         m_target->setPosition(centred);
         return;
     }
-    if (boundaryFullyCovered)
+    if (m_boundaryFullyCovered)
         return;
     m_target->setPosition(
-        ccp(clampf(centred.x, leftBoundary, rightBoundary), clampf(centred.y, bottomBoundary, topBoundary)));
+        ccp(clampf(centred.x, m_leftBoundary, m_rightBoundary), clampf(centred.y, m_bottomBoundary, m_topBoundary)));
 }
 
 bool CCFollow::isDone() const

@@ -30,11 +30,11 @@ public:
 private:
     Ref<CCNode> m_followedNode;
     bool m_boundarySet = false;
-    bool boundaryFullyCovered = false;
-    CGPoint halfScreenSize;
-    CGPoint fullScreenSize;
-    float leftBoundary = 0;
-    float rightBoundary = 0;
-    float topBoundary = 0;
-    float bottomBoundary = 0;
+    bool m_boundaryFullyCovered = false;
+    CGPoint m_halfScreenSize;
+    CGPoint m_fullScreenSize;
+    float m_leftBoundary = 0;
+    float m_rightBoundary = 0;
+    float m_topBoundary = 0;
+    float m_bottomBoundary = 0;
 };

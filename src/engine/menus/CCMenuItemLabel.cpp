@@ -25,7 +25,7 @@ void CCMenuItemLabel::initWithLabel_block(const Ref<CCNode>& label, Block block)
 {
     initWithBlock(std::move(block));
     m_originalScale = 1.0f;
-    colorBackup = ccWHITE;
+    m_colorBackup = ccWHITE;
     m_disabledColor = ccc3(126, 126, 126);
     setLabel(label);
 }
@@ -92,10 +92,10 @@ void CCMenuItemLabel::setIsEnabled(bool enabled)
 {
     if (m_isEnabled != enabled && labelColor()) {
         if (!enabled) {
-            colorBackup = labelColor()->color();
+            m_colorBackup = labelColor()->color();
             labelColor()->setColor(m_disabledColor);
         } else {
-            labelColor()->setColor(colorBackup);
+            labelColor()->setColor(m_colorBackup);
         }
     }
     CCMenuItem::setIsEnabled(enabled);

@@ -44,7 +44,7 @@ private:
     CCRGBAProtocol* labelColor() const;
 
     Ref<CCNode> m_label;
-    ccColor3B colorBackup = ccWHITE;
+    ccColor3B m_colorBackup = ccWHITE;
     ccColor3B m_disabledColor = ccc3(126, 126, 126);
     float m_originalScale = 1.0f;
 };

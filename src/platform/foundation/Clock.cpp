@@ -12,6 +12,18 @@ std::atomic<Clock*> g_sharedClock { nullptr };
 
 } // namespace
 
+Clock::Clock()
+    : m_liveness(std::make_shared<char>(0))
+{
+}
+
+Clock::~Clock()
+{
+    // Never leave the shared clock dangling.
+    Clock* self = this;
+    g_sharedClock.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
 Clock& Clock::shared()
 {
     if (Clock* clock = g_sharedClock.load(std::memory_order_acquire))
@@ -32,12 +44,16 @@ void Clock::resetShared()
 Clock::ScopedOverride::ScopedOverride(Clock& clock)
     : m_previous(g_sharedClock.load(std::memory_order_acquire))
 {
+    if (m_previous)
+        m_previousLiveness = m_previous->liveness();
     setShared(clock);
 }
 
 Clock::ScopedOverride::~ScopedOverride()
 {
-    g_sharedClock.store(m_previous, std::memory_order_release);
+    // The clock this scope replaced may have gone meanwhile: then the real one serves.
+    bool previousAlive = m_previous && !m_previousLiveness.expired();
+    g_sharedClock.store(previousAlive ? m_previous : nullptr, std::memory_order_release);
 }
 
 RealClock& RealClock::instance()

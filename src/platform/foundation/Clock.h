@@ -19,16 +19,24 @@ class ManualClock;
 
 class Clock {
 public:
-    virtual ~Clock() = default;
+    Clock();
+    // A clock still installed as the shared one takes itself out (the real clock serves again).
+    virtual ~Clock();
+    Clock(const Clock&) = delete;
+    Clock& operator=(const Clock&) = delete;
 
     virtual double now() const = 0;
     virtual double wallTime() const = 0;
     // Non-null when time only moves when told to (run loops then jump from timer to timer).
     virtual ManualClock* asManual() { return nullptr; }
 
+    // Tells whether this clock still exists, for holders that cannot own it (a run loop
+    // bound to a test's clock checks it at every reading).
+    std::weak_ptr<const void> liveness() const { return m_liveness; }
+
     // The process-wide clock: the real one unless a test installed another.
     static Clock& shared();
-    // The caller keeps `clock` alive until resetShared() (or use ScopedOverride).
+    // Installed until resetShared(), another setShared() or the clock's destruction.
     static void setShared(Clock& clock);
     static void resetShared();
 
@@ -42,7 +50,11 @@ public:
 
     private:
         Clock* m_previous;
+        std::weak_ptr<const void> m_previousLiveness; // null when the real clock was in place
     };
+
+private:
+    std::shared_ptr<const void> m_liveness;
 };
 
 // steady_clock for now(), system_clock for wallTime().

@@ -63,6 +63,7 @@ RunLoop::RunLoop()
 
 RunLoop::RunLoop(Clock& clock)
     : m_clock(&clock)
+    , m_clockLiveness(clock.liveness())
 {
 }
 
@@ -133,7 +134,10 @@ void RunLoop::bindToCurrentThread()
 
 Clock& RunLoop::clock() const
 {
-    return m_clock ? *m_clock : Clock::shared();
+    if (!m_clock)
+        return Clock::shared();
+    QV_ASSERT(!m_clockLiveness.expired(), "a run loop was used after the clock it was made with was destroyed");
+    return *m_clock;
 }
 
 double RunLoop::now() const

@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -157,6 +158,7 @@ private:
     bool takeStopRequest();
 
     Clock* m_clock; // null: Clock::shared()
+    std::weak_ptr<const void> m_clockLiveness; // checked before every use of m_clock
     std::atomic<bool> m_drivesVirtualTime { true };
     std::atomic<int> m_ownerThread { 0 }; // OS thread id; 0 until first run
     std::atomic<bool> m_stopRequested { false };

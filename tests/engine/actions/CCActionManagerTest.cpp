@@ -170,3 +170,30 @@ TEST_F(Engine_ActionManager, PurgingTheManagerFromAStepIsSafe)
     EXPECT_EQ(sibling->values.size(), 2u); // which is gone with its actions
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }
+
+TEST_F(Engine_ActionManager, TargetsEmptiedByAnotherTargetsStepKeepEveryOtherTurn)
+{
+    // Four targets in order; the second's step empties the first (already stepped) and
+    // the third (not yet stepped) this frame. The fourth is still stepped once.
+    std::vector<Ref<CCNode>> nodes;
+    std::vector<Ref<Recorder>> recorders;
+    for (int i = 0; i < 4; ++i) {
+        nodes.push_back(runningNode());
+        recorders.push_back(Recorder::withDuration(1));
+    }
+    nodes[0]->runAction(recorders[0]);
+    nodes[1]->runAction(CCSequence::actions(CCCallBlock::actionWithBlock([&] {
+        nodes[0]->stopAllActions();
+        nodes[2]->stopAllActions();
+    }),
+        recorders[1], nullptr));
+    nodes[2]->runAction(recorders[2]);
+    nodes[3]->runAction(recorders[3]);
+    tick(0.25f, 2);
+    EXPECT_EQ(recorders[0]->values, std::vector<float> { 0 });
+    EXPECT_EQ(recorders[1]->values, (std::vector<float> { 0, 0.25f }));
+    EXPECT_TRUE(recorders[2]->values.empty());
+    EXPECT_EQ(recorders[3]->values, (std::vector<float> { 0, 0.25f }));
+    EXPECT_EQ(nodes[0]->numberOfRunningActions(), 0u);
+    EXPECT_EQ(nodes[2]->numberOfRunningActions(), 0u);
+}

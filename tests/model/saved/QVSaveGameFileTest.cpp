@@ -2,12 +2,12 @@
 #include "UnprivilegedScope.h"
 
 #include "core/LLocalFileManager.h"
-#include "core/TraceCapture.h"
 #include "model/definitions/QVTaskDef.h"
 #include "model/saved/QVPlayerModel.h"
 #include "model/saved/QVSaveGameLoader.h"
 #include "model/saved/QVTaskModel.h"
 #include "model/saved/QVTownModel.h"
+#include "support/TraceCapture.h"
 
 #include <atomic>
 #include <csignal>
@@ -140,7 +140,7 @@ TEST_F(Model_SaveGameFile, AFailedWriteKeepsTheGameDirtyAndThePreviousFile)
     fs::remove(saveFilePath());
     fs::create_directory(saveFilePath());
     game->player()->setSoftCash(1);
-    TraceCapture trace;
+    qvtest::TraceCapture trace;
     game->persist();
     EXPECT_TRUE(game->isDirty()) << "cleared only after a write that succeeded";
     bool logged = false;
@@ -377,7 +377,7 @@ TEST_F(Model_SaveGameFile, FinishingALoadRunsThePassesAStoredGameRestartsItsTask
 TEST_F(Model_SaveGameFile, UpdatingThePlayerIdChangesTheGameAndItsPlayerOnlyWhenItDiffers)
 {
     Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(0);
-    TraceCapture trace;
+    qvtest::TraceCapture trace;
     game->updatePlayerId(0);
     EXPECT_TRUE(trace.lines().empty());
     game->updatePlayerId(77);

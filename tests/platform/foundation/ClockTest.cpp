@@ -88,6 +88,30 @@ TEST(Foundation_Clock, SharedClockIsRealUnlessOverridden)
     EXPECT_EQ(&Clock::shared(), &RealClock::instance());
 }
 
+TEST(Foundation_Clock, DestroyedClockNeverStaysShared)
+{
+    {
+        auto installed = std::make_unique<ManualClock>(1.0);
+        Clock::setShared(*installed);
+        installed.reset();
+        EXPECT_EQ(&Clock::shared(), &RealClock::instance());
+    }
+    ManualClock outer(7.0);
+    Clock::ScopedOverride useOuter(outer);
+    {
+        auto replaced = std::make_unique<ManualClock>(2.0);
+        auto scope = std::make_unique<Clock::ScopedOverride>(*replaced);
+        {
+            ManualClock inner(3.0);
+            Clock::ScopedOverride useInner(inner);
+            replaced.reset(); // the clock the inner scope will restore goes first
+        }
+        EXPECT_EQ(&Clock::shared(), &RealClock::instance());
+        scope.reset();
+    }
+    EXPECT_EQ(&Clock::shared(), &outer);
+}
+
 TEST(Foundation_Clock, RealClockIsMonotonicAndWallTimeIsSinceNineteenSeventy)
 {
     RealClock& clock = RealClock::instance();

@@ -1,6 +1,7 @@
 #include "platform/foundation/DeviceProfile.h"
 
-#include "core/EnvironmentOverride.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,9 @@ namespace {
 class FakeSystemRoot {
 public:
     FakeSystemRoot()
-        : m_root(
-            fs::temp_directory_path() / ("qv-device-" + std::to_string(::getpid()) + "-" + std::to_string(s_next++)))
     {
         fs::create_directories(m_root / "sys" / "class" / "net");
         fs::create_directories(m_root / "proc");
-    }
-    ~FakeSystemRoot()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
     }
 
     void addInterface(const std::string& name, int index, int type, const std::string& address)
@@ -45,8 +39,7 @@ public:
 private:
     static void write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 
-    static inline int s_next = 0;
-    fs::path m_root;
+    qvtest::TemporaryFolder m_root { "qv-device" };
 };
 
 DeviceProfile profileAt(const FakeSystemRoot& root)
@@ -61,7 +54,7 @@ protected:
     void SetUp() override { m_environment.set("QUILLVALE_HW_ADDRESS", ""); }
     void TearDown() override { DeviceProfile::reset(); }
 
-    EnvironmentOverride m_environment;
+    qvtest::ScopedEnvironment m_environment;
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/foundation/FileUtil.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,6 @@ namespace {
 
 class Foundation_FileUtil : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_folder = fs::temp_directory_path()
-            / ("quillvale-fileutil-" + std::to_string(::getpid()) + "-"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
     std::vector<std::string> listing() const
     {
         std::vector<std::string> names;
@@ -42,7 +33,8 @@ protected:
         return info.st_mode & 07777;
     }
 
-    fs::path m_folder;
+    qvtest::TemporaryFolder m_temporary { "quillvale-fileutil" };
+    const fs::path m_folder = m_temporary.path();
 };
 
 } // namespace

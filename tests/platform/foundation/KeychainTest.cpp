@@ -3,6 +3,7 @@
 #include "platform/foundation/BinaryPropertyList.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -24,32 +25,6 @@ using platform::Value;
 namespace {
 
 constexpr const char* kSharedGroup = "QV4LRX7T2M.org.example.SharedKeychain";
-
-// Sets an environment variable for the scope and puts back what was there.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string* value)
-        : m_name(name)
-    {
-        if (const char* previous = std::getenv(name))
-            m_previous = previous;
-        set(value);
-    }
-    ~ScopedEnvironment() { set(m_previous ? &*m_previous : nullptr); }
-
-    void set(const std::string* value)
-    {
-        if (value)
-            ::setenv(m_name, value->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-        platform::Paths::reset();
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_previous;
-};
 
 // Each case has a data root of its own; the shared keychain folder is then inside it.
 class Foundation_Keychain : public ::testing::Test {
@@ -103,8 +78,8 @@ protected:
 
     fs::path m_root;
     std::string m_rootString;
-    ScopedEnvironment m_home;
-    ScopedEnvironment m_shared;
+    qvtest::ScopedPathsSetting m_home;
+    qvtest::ScopedPathsSetting m_shared;
 };
 
 fs::perms permissionsOf(const fs::path& path)
@@ -284,7 +259,7 @@ TEST_F(Foundation_Keychain, GroupsLiveInOwnerOnlyFilesOfTheirFolder)
 
     // The setting moves the shared folder.
     std::string elsewhere = (m_root / "elsewhere").string();
-    ScopedEnvironment configured("QUILLVALE_SHARED_KEYCHAIN", &elsewhere);
+    qvtest::ScopedPathsSetting configured("QUILLVALE_SHARED_KEYCHAIN", &elsewhere);
     EXPECT_EQ(Keychain::sharedKeychainDirectory(), elsewhere);
     EXPECT_EQ(Keychain::copyMatching(query("ours"), &found), Keychain::errSecItemNotFound);
     ASSERT_EQ(Keychain::add(password("ours", "y", kSharedGroup)), Keychain::errSecSuccess);
@@ -294,12 +269,12 @@ TEST_F(Foundation_Keychain, GroupsLiveInOwnerOnlyFilesOfTheirFolder)
 TEST_F(Foundation_Keychain, AnotherApplicationSeesTheSharedGroupButNotTheOwnOne)
 {
     std::string shared = (m_root / "maker-shared").string();
-    ScopedEnvironment sharedSetting("QUILLVALE_SHARED_KEYCHAIN", &shared);
+    qvtest::ScopedPathsSetting sharedSetting("QUILLVALE_SHARED_KEYCHAIN", &shared);
     ASSERT_EQ(Keychain::add(password("device", "6F1C", kSharedGroup)), Keychain::errSecSuccess);
     ASSERT_EQ(Keychain::add(password("private", "mine")), Keychain::errSecSuccess);
 
     std::string otherRoot = (m_root / "other-app").string();
-    ScopedEnvironment otherApplication("QUILLVALE_HOME", &otherRoot);
+    qvtest::ScopedPathsSetting otherApplication("QUILLVALE_HOME", &otherRoot);
     Value found;
     ASSERT_EQ(Keychain::copyMatching(query("device", kSharedGroup), &found), Keychain::errSecSuccess);
     EXPECT_EQ(dataText(found), "6F1C");

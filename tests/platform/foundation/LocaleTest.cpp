@@ -3,7 +3,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/NumberFormatter.h"
 
-#include "core/EnvironmentOverride.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ constexpr Date kSample { 1700000000.0 };
 class Foundation_Locale : public ::testing::Test {
 protected:
     void TearDown() override { Locale::reset(); }
-    EnvironmentOverride m_environment;
+    qvtest::ScopedEnvironment m_environment;
 };
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "platform/foundation/Paths.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,41 +20,23 @@ namespace {
 // come back afterwards, so later tests see the process's private data root again.
 class Foundation_Paths : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        for (const char* name : { "QUILLVALE_HOME", "XDG_DATA_HOME", "HOME", "QUILLVALE_BUNDLE" }) {
-            const char* value = std::getenv(name);
-            m_saved.push_back({ name, value ? std::optional<std::string>(value) : std::nullopt });
-        }
-        m_scratch = fs::temp_directory_path()
-            / ("quillvale-paths-" + std::to_string(::getpid()) + "-"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_scratch);
-        fs::create_directories(m_scratch);
-    }
-
     void TearDown() override
     {
-        for (const auto& [name, value] : m_saved) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
+        m_environment.restore();
         Paths::reset();
-        fs::remove_all(m_scratch);
     }
 
-    static void setOrUnset(const char* name, const std::optional<std::string>& value)
+    void setOrUnset(const char* name, const std::optional<std::string>& value)
     {
         if (value)
-            ::setenv(name, value->c_str(), 1);
+            m_environment.set(name, *value);
         else
-            ::unsetenv(name);
+            m_environment.unset(name);
     }
 
-    fs::path m_scratch;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    qvtest::TemporaryFolder m_temporary { "quillvale-paths" };
+    const fs::path m_scratch = m_temporary.path();
+    qvtest::ScopedEnvironment m_environment;
 };
 
 } // namespace
@@ -75,7 +59,7 @@ TEST_F(Foundation_Paths, DataRootFollowsTheEnvironmentInOrder)
         { "relative XDG is ignored", std::nullopt, std::string("relative/data"), home + "/.local/share/quillvale" },
         { "home fallback", std::nullopt, std::nullopt, home + "/.local/share/quillvale" },
     };
-    ::setenv("HOME", home.c_str(), 1);
+    m_environment.set("HOME", home);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         setOrUnset("QUILLVALE_HOME", c.quillvaleHome);
@@ -89,7 +73,7 @@ TEST_F(Foundation_Paths, DataRootFollowsTheEnvironmentInOrder)
 TEST_F(Foundation_Paths, FoldersAreMadeWhenAskedForAndAgainWhenRemoved)
 {
     const fs::path root = m_scratch / "root";
-    ::setenv("QUILLVALE_HOME", root.c_str(), 1);
+    m_environment.set("QUILLVALE_HOME", root.string());
     Paths::reset();
     EXPECT_FALSE(fs::exists(root));
 
@@ -107,10 +91,10 @@ TEST_F(Foundation_Paths, FoldersAreMadeWhenAskedForAndAgainWhenRemoved)
 
 TEST_F(Foundation_Paths, ResetReadsTheEnvironmentAgain)
 {
-    ::setenv("QUILLVALE_HOME", (m_scratch / "first").c_str(), 1);
+    m_environment.set("QUILLVALE_HOME", (m_scratch / "first").string());
     Paths::reset();
     EXPECT_EQ(Paths::dataRoot(), (m_scratch / "first").string());
-    ::setenv("QUILLVALE_HOME", (m_scratch / "second").c_str(), 1);
+    m_environment.set("QUILLVALE_HOME", (m_scratch / "second").string());
     EXPECT_EQ(Paths::dataRoot(), (m_scratch / "first").string());
     Paths::reset();
     EXPECT_EQ(Paths::dataRoot(), (m_scratch / "second").string());
@@ -118,12 +102,12 @@ TEST_F(Foundation_Paths, ResetReadsTheEnvironmentAgain)
 
 TEST_F(Foundation_Paths, BundleIsBesideTheExecutableUnlessOverridden)
 {
-    ::setenv("QUILLVALE_BUNDLE", (m_scratch / "bundle").c_str(), 1);
+    m_environment.set("QUILLVALE_BUNDLE", (m_scratch / "bundle").string());
     Paths::reset();
     EXPECT_EQ(Paths::bundleDirectory(), (m_scratch / "bundle").string());
     EXPECT_FALSE(fs::exists(m_scratch / "bundle")); // read-only: never made
 
-    ::unsetenv("QUILLVALE_BUNDLE");
+    m_environment.unset("QUILLVALE_BUNDLE");
     Paths::reset();
     fs::path exeDir = fs::read_symlink("/proc/self/exe").parent_path();
     fs::path beside = (exeDir / ".." / "share" / "quillvale").lexically_normal();

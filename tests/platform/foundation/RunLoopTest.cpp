@@ -1,4 +1,5 @@
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Thread.h"
 
@@ -361,4 +362,13 @@ TEST(Foundation_RunLoop, WaitingLoopOfAnotherThreadOutlivesItsManualClock)
     EXPECT_EQ(firedAt.get_future().get(), 101.0);
     worker->stop();
     worker->join();
+}
+
+TEST(Foundation_RunLoop, LoopUsedAfterItsClockIsGoneIsAnAssertion)
+{
+    auto clock = std::make_unique<ManualClock>(5.0);
+    RunLoop loop(*clock);
+    EXPECT_EQ(loop.now(), 5.0);
+    clock.reset();
+    EXPECT_THROW(loop.now(), platform::AssertionFailedException);
 }

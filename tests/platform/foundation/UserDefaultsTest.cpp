@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,10 @@ protected:
     void SetUp() override
     {
         const char* previous = std::getenv("QUILLVALE_HOME");
-        m_previousHome = previous ? previous : "";
-        m_root = fs::path(m_previousHome.empty() ? fs::temp_directory_path().string() : m_previousHome)
+        m_root = fs::path(previous && *previous ? previous : fs::temp_directory_path().string())
             / ("defaults-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_root);
-        ::setenv("QUILLVALE_HOME", m_root.c_str(), 1);
+        m_environment.set("QUILLVALE_HOME", m_root.string());
         platform::Paths::reset();
         UserDefaults::resetStandardUserDefaults();
     }
@@ -40,10 +40,7 @@ protected:
     void TearDown() override
     {
         UserDefaults::resetStandardUserDefaults();
-        if (m_previousHome.empty())
-            ::unsetenv("QUILLVALE_HOME");
-        else
-            ::setenv("QUILLVALE_HOME", m_previousHome.c_str(), 1);
+        m_environment.restore();
         platform::Paths::reset();
         fs::remove_all(m_root);
     }
@@ -64,7 +61,7 @@ protected:
         return names;
     }
 
-    std::string m_previousHome;
+    qvtest::ScopedEnvironment m_environment;
     fs::path m_root;
 };
 

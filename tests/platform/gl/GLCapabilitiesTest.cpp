@@ -1,6 +1,7 @@
 #include "platform/gl/GLCapabilities.h"
 
 #include "platform/gl/GLContext.h"
+#include "support/HeadlessGL.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,9 @@ using platform::GLContext;
 
 TEST(Platform_GLCapabilities, ProbeReportsWhatMesaOffers)
 {
-    auto context = GLContext::createHeadless(8, 8);
-    ASSERT_TRUE(context) << context.error().description();
-    const GLCapabilities& caps = (*context)->capabilities();
+    Ref<GLContext> context = qvtest::HeadlessGL::create(8, 8);
+    ASSERT_TRUE(context);
+    const GLCapabilities& caps = context->capabilities();
     EXPECT_NE(caps.version.find("OpenGL ES-CM 1.1"), std::string::npos) << caps.version;
     EXPECT_GE(caps.maxTextureSize, 2048);
     EXPECT_TRUE(caps.supportsFramebufferObject);
@@ -24,8 +25,8 @@ TEST(Platform_GLCapabilities, ProbeReportsWhatMesaOffers)
 
 TEST(Platform_GLCapabilities, PinnedCapabilitiesOverrideTheProbeUntilUnpinned)
 {
-    auto context = GLContext::createHeadless(8, 8);
-    ASSERT_TRUE(context) << context.error().description();
+    Ref<GLContext> context = qvtest::HeadlessGL::create(8, 8);
+    ASSERT_TRUE(context);
     GLCapabilities device;
     device.maxTextureSize = 1024;
     device.supportsPVRTC = true;
@@ -39,6 +40,6 @@ TEST(Platform_GLCapabilities, PinnedCapabilitiesOverrideTheProbeUntilUnpinned)
     EXPECT_TRUE(seen.hasExtension("GL_IMG_texture_compression_pvrtc")); // found although pinned unsorted
 
     GLCapabilities::unpin();
-    EXPECT_EQ(GLCapabilities::current().maxTextureSize, (*context)->capabilities().maxTextureSize);
+    EXPECT_EQ(GLCapabilities::current().maxTextureSize, context->capabilities().maxTextureSize);
     EXPECT_FALSE(GLCapabilities::current().supportsPVRTC);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Assert.h"
 #include "platform/gl/GL.h"
+#include "support/HeadlessGL.h"
 
 #include <gtest/gtest.h>
 
@@ -40,11 +41,9 @@ class Platform_GLContextSharing : public ::testing::TestWithParam<GLContext::Dis
 
 TEST_P(Platform_GLContextSharing, TextureUploadedOnALoaderThreadIsDrawnByTheMainContext)
 {
-    auto created = GLContext::createHeadless(2, 2, GetParam());
-    if (!created && created.error().code == platform::GLContextErrorNoDisplay)
-        GTEST_SKIP() << created.error().description();
-    ASSERT_TRUE(created) << created.error().description();
-    Ref<GLContext> main = *created;
+    Ref<GLContext> main = qvtest::HeadlessGL::create(2, 2, GetParam());
+    if (!main)
+        return;
 
     Ref<GLContext> loader;
     GLuint name = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Assert.h"
 #include "platform/gl/GL.h"
+#include "support/HeadlessGL.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,6 @@ namespace {
 
 constexpr GLPixel kOrange { 255, 128, 0, 255 };
 constexpr GLPixel kGreen { 0, 255, 0, 255 };
-
-Ref<GLContext> makeContext(uint32_t width, uint32_t height)
-{
-    auto context = GLContext::createHeadless(width, height);
-    EXPECT_TRUE(context) << (context ? "" : context.error().description());
-    return context ? *context : nullptr;
-}
 
 // Orange everywhere, green in the 8 x 8 pixels at GL's origin (the bottom left).
 void clearOrangeWithGreenCorner()
@@ -47,11 +41,9 @@ class Platform_GLContext : public ::testing::TestWithParam<GLContext::DisplayKin
 
 TEST_P(Platform_GLContext, ClearsAndReadsBackTopRowFirst)
 {
-    auto created = GLContext::createHeadless(64, 48, GetParam());
-    if (!created && created.error().code == platform::GLContextErrorNoDisplay)
-        GTEST_SKIP() << created.error().description();
-    ASSERT_TRUE(created) << created.error().description();
-    Ref<GLContext> context = *created;
+    Ref<GLContext> context = qvtest::HeadlessGL::create(64, 48, GetParam());
+    if (!context)
+        return;
     EXPECT_TRUE(context->isCurrent());
 
     clearOrangeWithGreenCorner();
@@ -72,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(DisplayKinds, Platform_GLContext,
 
 TEST(Platform_GLContextPNG, WrittenFrameReadsBackIdentical)
 {
-    Ref<GLContext> context = makeContext(40, 30);
+    Ref<GLContext> context = qvtest::HeadlessGL::create(40, 30);
     ASSERT_TRUE(context);
     clearOrangeWithGreenCorner();
     auto path = home() / "frame.png";
@@ -89,7 +81,7 @@ TEST(Platform_GLContextPNG, WrittenFrameReadsBackIdentical)
 
 TEST(Platform_GLContextPNG, UnwritableFolderIsAnErrorAndLeavesNothing)
 {
-    Ref<GLContext> context = makeContext(4, 4);
+    Ref<GLContext> context = qvtest::HeadlessGL::create(4, 4);
     ASSERT_TRUE(context);
     auto result = context->writePNG((home() / "missing-folder" / "frame.png").string());
     ASSERT_FALSE(result);
@@ -110,7 +102,7 @@ TEST(Platform_GLContextFramebuffer, SizeTheDriverRefusesIsAnIncompleteFramebuffe
 
 TEST(Platform_GLContextFramebuffer, FailedCreationLeavesTheThreadsContextCurrent)
 {
-    Ref<GLContext> working = makeContext(8, 8);
+    Ref<GLContext> working = qvtest::HeadlessGL::create(8, 8);
     ASSERT_TRUE(working);
     ASSERT_FALSE(GLContext::createHeadless(0, 0));
     EXPECT_TRUE(working->isCurrent());
@@ -121,8 +113,8 @@ TEST(Platform_GLContextFramebuffer, FailedCreationLeavesTheThreadsContextCurrent
 
 TEST(Platform_GLContextCurrent, TwoContextsOnOneThreadKeepTheirOwnFrames)
 {
-    Ref<GLContext> first = makeContext(16, 16);
-    Ref<GLContext> second = makeContext(16, 16);
+    Ref<GLContext> first = qvtest::HeadlessGL::create(16, 16);
+    Ref<GLContext> second = qvtest::HeadlessGL::create(16, 16);
     ASSERT_TRUE(first && second);
     EXPECT_TRUE(second->isCurrent());
     EXPECT_FALSE(first->isCurrent());
@@ -140,7 +132,7 @@ TEST(Platform_GLContextCurrent, TwoContextsOnOneThreadKeepTheirOwnFrames)
 
 TEST(Platform_GLContextCurrent, ContextBelongsToTheThreadThatMadeIt)
 {
-    Ref<GLContext> context = makeContext(8, 8);
+    Ref<GLContext> context = qvtest::HeadlessGL::create(8, 8);
     ASSERT_TRUE(context);
     bool otherThreadSawNoContext = false;
     bool otherThreadWasRefused = false;

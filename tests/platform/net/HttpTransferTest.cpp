@@ -10,6 +10,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -238,11 +239,12 @@ TEST_P(Platform_HttpTransferTls, VerifiesThePeer)
     const TlsCase& param = GetParam();
     TlsTestServer server(fs::path(platform::Paths::temporaryDirectory()) / "tls", param.certificateName);
     ASSERT_TRUE(server.start());
+    qvtest::ScopedEnvironment environment;
     if (param.trustCertificate)
-        ::setenv("QUILLVALE_CA_FILE", server.certificate().c_str(), 1);
+        environment.set("QUILLVALE_CA_FILE", server.certificate().string());
 
     Result result = fetchOnMainLoop(server.url());
-    ::unsetenv("QUILLVALE_CA_FILE");
+    environment.restore();
 
     if (param.succeeds) {
         ASSERT_FALSE(result.error) << result.error->description();

@@ -2,6 +2,7 @@
 
 #include "../../core/LoopbackHttpClient.h"
 #include "support/GameServerProcess.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -210,13 +211,14 @@ TEST(PlatformNet_SyncRequest, TimeOutsComeFromTheSettings)
         { "0", "-3", 10, 30 },
         { "soon", "7s", 10, 30 },
     };
+    qvtest::ScopedEnvironment environment;
     for (const Case& c : cases) {
-        c.connect ? ::setenv("QUILLVALE_CONNECT_TIMEOUT", c.connect, 1) : ::unsetenv("QUILLVALE_CONNECT_TIMEOUT");
-        c.stall ? ::setenv("QUILLVALE_STALL_TIMEOUT", c.stall, 1) : ::unsetenv("QUILLVALE_STALL_TIMEOUT");
+        c.connect ? environment.set("QUILLVALE_CONNECT_TIMEOUT", std::string(c.connect))
+                  : environment.unset("QUILLVALE_CONNECT_TIMEOUT");
+        c.stall ? environment.set("QUILLVALE_STALL_TIMEOUT", std::string(c.stall))
+                : environment.unset("QUILLVALE_STALL_TIMEOUT");
         SyncRequest::Options options = SyncRequest::defaultOptions();
         EXPECT_EQ(options.connectTimeoutSeconds, c.expectedConnect) << (c.connect ? c.connect : "unset");
         EXPECT_EQ(options.stallTimeoutSeconds, c.expectedStall) << (c.stall ? c.stall : "unset");
     }
-    ::unsetenv("QUILLVALE_CONNECT_TIMEOUT");
-    ::unsetenv("QUILLVALE_STALL_TIMEOUT");
 }

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace qvtest {
+
 class TraceCapture {
 public:
     TraceCapture()
@@ -28,9 +30,20 @@ public:
         std::lock_guard guard(m_lock);
         return m_lines;
     }
+    // Every line so far, each ended by a line break.
+    std::string text() const
+    {
+        std::lock_guard guard(m_lock);
+        std::string joined;
+        for (const std::string& line : m_lines)
+            joined.append(line).append("\n");
+        return joined;
+    }
 
 private:
     mutable std::mutex m_lock;
     std::vector<std::string> m_lines;
     LTraceSink m_previous;
 };
+
+} // namespace qvtest
