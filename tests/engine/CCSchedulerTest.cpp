@@ -240,18 +240,28 @@ TEST_F(Engine_CCScheduler, TargetAddedDuringTheTickWaitsForItsTurn)
     EXPECT_EQ(trace, "adder added|adder added timed.A|adder added timed.A|");
 }
 
-TEST_F(Engine_CCScheduler, UpdateAddedAheadOfTheWalkWaitsForTheNextTick)
+TEST_F(Engine_CCScheduler, UpdateSlottedIntoTheRunningBandKeepsEveryOtherTurn)
 {
-    Ref<Target> low = target("p2");
-    Ref<Target> adder = target("p5");
-    Ref<Target> last = target("p9");
-    adder->onUpdate
-        = [&](Target&, ccTime) { scheduler().scheduleUpdateForTarget_priority_paused(low.get(), 2, false); };
-    scheduler().scheduleUpdateForTarget_priority_paused(adder.get(), 5, false);
-    scheduler().scheduleUpdateForTarget_priority_paused(last.get(), 9, false);
-    tick(2);
-    // Slotted in front of the running entry: no one is called twice or skipped.
-    EXPECT_EQ(trace, "p5 p9|p2 p5 p9|");
+    // The running entry has priority 5 and another waits at 9; the new one lands in
+    // front of the running entry or between the two.
+    const std::pair<int32_t, const char*> cases[] = {
+        { 2, "p5 p9|new p5 p9|" }, // in front: first called in the next tick
+        { 7, "p5 new p9|p5 new p9|" }, // behind: called in this tick already
+    };
+    for (auto [priority, expected] : cases) {
+        CCScheduler::purgeSharedScheduler();
+        trace.clear();
+        Ref<Target> added = target("new");
+        Ref<Target> running = target("p5");
+        Ref<Target> last = target("p9");
+        running->onUpdate = [&](Target&, ccTime) {
+            scheduler().scheduleUpdateForTarget_priority_paused(added.get(), priority, false);
+        };
+        scheduler().scheduleUpdateForTarget_priority_paused(running.get(), 5, false);
+        scheduler().scheduleUpdateForTarget_priority_paused(last.get(), 9, false);
+        tick(2);
+        EXPECT_EQ(trace, expected) << "priority " << priority;
+    }
 }
 
 TEST_F(Engine_CCScheduler, TimersRecordsRemovedByAnotherTargetKeepEveryOtherTurn)
