@@ -3,6 +3,7 @@
 #include "LoopbackHttpClient.h"
 #include "platform/foundation/CrashCapture.h"
 #include "platform/foundation/FileUtil.h"
+#include "support/CrashCaptureTest.h"
 #include "support/GameServerProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TraceCapture.h"
@@ -49,19 +50,8 @@ bool anyLineContains(const std::vector<std::string>& lines, const std::string& t
     return false;
 }
 
-class Core_LCrashReporter : public ::testing::Test {
+class Core_LCrashReporter : public qvtest::CrashCaptureTest {
 protected:
-    void SetUp() override
-    {
-        GTEST_FLAG_SET(death_test_style, "fast");
-        ASSERT_TRUE(CrashCapture::purgePendingReport());
-    }
-    void TearDown() override
-    {
-        CrashCapture::disable();
-        CrashCapture::purgePendingReport();
-    }
-
     void startServer() { ASSERT_TRUE(m_server.start()) << m_server.error(); }
     std::string reportURL() const { return m_server.baseURL() + "util/report"; }
 

@@ -1,5 +1,7 @@
 #include "platform/foundation/CrashCapture.h"
 
+#include "support/CrashCaptureTest.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -60,19 +62,7 @@ CrashReport loadPending()
     return report ? *report : CrashReport {};
 }
 
-class Foundation_CrashCapture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        GTEST_FLAG_SET(death_test_style, "fast");
-        ASSERT_TRUE(CrashCapture::purgePendingReport());
-    }
-    void TearDown() override
-    {
-        CrashCapture::disable();
-        CrashCapture::purgePendingReport();
-    }
-};
+using Foundation_CrashCapture = qvtest::CrashCaptureTest;
 
 struct SignalCase {
     int signalNumber;
