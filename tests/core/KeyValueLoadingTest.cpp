@@ -249,7 +249,7 @@ public:
     }
 
 private:
-    qvtest::ScopedEnvironment m_environment;
+    testsupport::ScopedEnvironment m_environment;
 };
 
 } // namespace
@@ -272,7 +272,7 @@ TEST(Core_KeyValueLoading, ArchiveKeysBecomeLowerCamelCasePropertyNames)
 
 TEST(Core_KeyValueLoading, StoreGroupTakesTextArrayAndTextNumberAndIgnoresClassEntry)
 {
-    qvtest::TraceCapture capture;
+    testsupport::TraceCapture capture;
     Ref<KvStoreGroup> group
         = load<KvStoreGroup>(R"({"class":"KvStoreGroup","item_ids":["hut","well"],"sort_index":"7"})");
 
@@ -285,7 +285,7 @@ TEST(Core_KeyValueLoading, StoreGroupTakesTextArrayAndTextNumberAndIgnoresClassE
 
 TEST(Core_KeyValueLoading, EntryWithoutPropertyIsLoggedAndChangesNothing)
 {
-    qvtest::TraceCapture capture;
+    testsupport::TraceCapture capture;
     Ref<KvStoreGroup> group = load<KvStoreGroup>(R"({"colour":"red","sort_index":3})");
 
     ASSERT_TRUE(group);
@@ -295,7 +295,7 @@ TEST(Core_KeyValueLoading, EntryWithoutPropertyIsLoggedAndChangesNothing)
 
 TEST(Core_KeyValueLoading, ScalarsConvertToTheDeclaredType)
 {
-    qvtest::TraceCapture capture;
+    testsupport::TraceCapture capture;
     Ref<KvRecord> record = load<KvRecord>(R"({
         "def_identifier": "house_cottage",
         "max_HP": 5000000000,
@@ -354,7 +354,7 @@ TEST(Core_KeyValueLoading, DatesReadBothPatternsInLocalTime)
 
 TEST(Core_KeyValueLoading, ObjectsAndArraysOfObjectsLoadThroughTheirDeclaredClasses)
 {
-    qvtest::TraceCapture capture;
+    testsupport::TraceCapture capture;
     Ref<KvStoreGroup> group = load<KvStoreGroup>(R"({
         "price": {"currency": "coins", "amount": 250},
         "prices": [{"currency": "gems", "amount": "3"}, {"currency": "coins", "amount": 10, "tax": 1}],
@@ -375,7 +375,7 @@ TEST(Core_KeyValueLoading, ObjectsAndArraysOfObjectsLoadThroughTheirDeclaredClas
 
 TEST(Core_KeyValueLoading, PropertyProblemsAreLoggedWithTheirOwnLines)
 {
-    qvtest::TraceCapture capture;
+    testsupport::TraceCapture capture;
     Ref<KvRecord> record = load<KvRecord>(R"({"title":"new","is_visible":true,"is_visible ":true})");
     Ref<KvStoreGroup> group = load<KvStoreGroup>(R"({"discount":{"percent":10}})");
     // Descriptors are made once per process; make this one afresh to see its line.
@@ -403,7 +403,7 @@ TEST(Core_KeyValueLoading, PropertyProblemsAreLoggedWithTheirOwnLines)
 TEST(Core_KeyValueLoading, OutsideDataOfTheWrongShapeIsRefusedWithoutHarm)
 {
     registerTestClasses();
-    qvtest::TraceCapture capture;
+    testsupport::TraceCapture capture;
     EXPECT_FALSE(NSObject::objectWithArchiveInfo(*KvStoreGroup::staticClass(), Value("hut")));
     EXPECT_FALSE(NSObject::objectWithArchiveInfo(*KvStoreGroup::staticClass(), json("[1,2]")));
     Ref<KvStoreGroup> group = load<KvStoreGroup>(R"({
@@ -436,7 +436,7 @@ TEST(Core_KeyValueLoading, ClassLevelLoaderResolvesReferencesAndUnknownOnesStore
     cottage->identifier = "house_cottage";
     definitionRegistry()["house_cottage"] = cottage;
 
-    qvtest::TraceCapture capture;
+    testsupport::TraceCapture capture;
     Ref<KvHolder> holder = load<KvHolder>(R"({
         "definition": {"identifier": "house_cottage"},
         "definitions": [{"identifier": "house_missing"}, {"identifier": "house_cottage"}]
@@ -456,7 +456,7 @@ TEST(Core_KeyValueLoading, ClassLevelLoaderResolvesReferencesAndUnknownOnesStore
 TEST(Core_KeyValueLoading, ObjectsMayKeepUndefinedKeysOrLoadFromText)
 {
     registerCoreClasses();
-    qvtest::TraceCapture capture;
+    testsupport::TraceCapture capture;
     Ref<KvCatalog> catalog = load<KvCatalog>(R"({
         "items": [{"cost": 5, "pet_name": "Biscuit", "rarity": 2}],
         "formula": "player_level * 10",

@@ -71,7 +71,7 @@ protected:
 
     std::filesystem::path m_root;
     std::string m_rootText;
-    qvtest::ScopedPathsSetting m_home;
-    qvtest::ScopedPathsSetting m_shared;
+    testsupport::ScopedPathsSetting m_home;
+    testsupport::ScopedPathsSetting m_shared;
     Ref<KeychainErrorRecorder> m_recorder;
 };

@@ -50,7 +50,7 @@ bool anyLineContains(const std::vector<std::string>& lines, const std::string& t
     return false;
 }
 
-class Core_LCrashReporter : public qvtest::CrashCaptureTest {
+class Core_LCrashReporter : public testsupport::CrashCaptureTest {
 protected:
     void startServer() { ASSERT_TRUE(m_server.start()) << m_server.error(); }
     std::string reportURL() const { return m_server.baseURL() + "util/report"; }
@@ -72,7 +72,7 @@ TEST_F(Core_LCrashReporter, CrashedRunIsReportedOnceAtTheNextStartAndNeverAgain)
     ASSERT_TRUE(CrashCapture::hasPendingReport());
     startServer();
 
-    qvtest::TraceCapture trace;
+    testsupport::TraceCapture trace;
     LCrashReporter::sharedReporter().sendPendingReports(reportURL());
     EXPECT_FALSE(CrashCapture::hasPendingReport());
 
@@ -119,13 +119,13 @@ TEST_F(Core_LCrashReporter, DeadServerDoesNotHoldUpTheStartAndTheReportIsDropped
 {
     EXPECT_EXIT(runThatCrashes(), crashed, "");
     ASSERT_TRUE(CrashCapture::hasPendingReport());
-    qvtest::ScopedEnvironment settings;
+    testsupport::ScopedEnvironment settings;
     settings.set("QUILLVALE_CONNECT_TIMEOUT", "1");
     settings.set("QUILLVALE_STALL_TIMEOUT", "1");
     startServer();
     control("rules", R"({"match": {"path": "util/report"}, "action": {"stall": {"seconds": 120}}})");
 
-    qvtest::TraceCapture trace;
+    testsupport::TraceCapture trace;
     auto start = std::chrono::steady_clock::now();
     LCrashReporter::sharedReporter().sendPendingReports(reportURL());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -140,7 +140,7 @@ TEST_F(Core_LCrashReporter, UnreadableReportIsLoggedAndPurgedUnsent)
     ASSERT_TRUE(platform::writeFileAtomically(CrashCapture::pendingReportPath(), std::string_view("not a report")));
     startServer();
 
-    qvtest::TraceCapture trace;
+    testsupport::TraceCapture trace;
     LCrashReporter::sharedReporter().sendPendingReports(reportURL());
     EXPECT_TRUE(anyLineContains(trace.lines(), "E [CrashReporter] Failed to create crash report: "));
     EXPECT_FALSE(CrashCapture::hasPendingReport());
@@ -163,7 +163,7 @@ TEST(Core_LCrashReporterSettings, ReportURLFollowsTheServerSetting)
         { "127.0.0.1:8080", nullptr },
     };
     for (const Case& c : cases) {
-        qvtest::ScopedEnvironment settings;
+        testsupport::ScopedEnvironment settings;
         settings.set("QUILLVALE_SERVER_URL", c.setting ? c.setting : "");
         platform::Expected<std::string> url = LCrashReporter::reportURLFromSettings();
         if (c.expected) {

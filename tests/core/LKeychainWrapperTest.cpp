@@ -164,7 +164,7 @@ TEST_F(Core_LKeychainWrapper, AnItemWithoutReadableDataIsReplaced)
 
 TEST_F(Core_LKeychainWrapper, ConversionFailuresAreLoggedWithoutTheSecrets)
 {
-    qvtest::TraceCapture trace;
+    testsupport::TraceCapture trace;
     Value secret = Value::data("hunter2 and more", 16);
     EXPECT_TRUE(LKeychainWrapper::dictionaryFromData(secret).isNull());
     Value odd

@@ -44,7 +44,7 @@ TEST_F(Core_LLocalFileManager, SharedStoreIsLocalFilesUnderDocuments)
 
 TEST_F(Core_LLocalFileManager, WrittenFileReadsBackAndIsRemoved)
 {
-    qvtest::TraceCapture trace;
+    testsupport::TraceCapture trace;
     const std::string path = m_files->rootPath() + "/Quillvale_SaveGame_00.json";
     ASSERT_TRUE(m_files->writeData_toFile(bytes("{\"a\":1}"), "Quillvale_SaveGame_00.json"));
     EXPECT_TRUE(m_files->fileExists("Quillvale_SaveGame_00.json"));

@@ -29,7 +29,7 @@ protected:
     void TearDown() override { LLogger::sharedLogger().reset(); }
 
     LLogger& logger = LLogger::sharedLogger();
-    qvtest::TraceCapture capture;
+    testsupport::TraceCapture capture;
 };
 
 struct LevelCase {
@@ -218,7 +218,7 @@ TEST(Core_LLogMacro, EvaluatingABrokenStateIsAnAssertion)
 
 TEST(Core_LTrace, LinesNameTheClassAndNeverReformatTheText)
 {
-    qvtest::TraceCapture capture;
+    testsupport::TraceCapture capture;
     LTraceClassImpl("LAppLoader", "Encountered error in state: %@", "Login");
     LTraceClassImpl("L%dLoader", "done");
     LTrace("%d%%", 100);

@@ -41,7 +41,7 @@ TEST(Core_LLoggerThreads, SharedStatementsLoseAndTearNoLinesWhileLevelsChange)
 {
     LLogger& logger = LLogger::sharedLogger();
     logger.reset();
-    qvtest::TraceCapture capture;
+    testsupport::TraceCapture capture;
     Ref<CountingReporter> extra = makeRef<CountingReporter>();
 
     std::latch start(Workers + 1);

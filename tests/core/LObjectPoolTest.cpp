@@ -46,7 +46,7 @@ TEST(Core_LObjectPool, MemoryWarningEmptiesEveryKey)
     pool->addObjectForReuse_withKey(makeRef<Sprite>(), "dog");
     ASSERT_EQ(pool->idleObjectCount(), 2u);
 
-    qvtest::TraceCapture trace;
+    testsupport::TraceCapture trace;
     platform::NotificationCenter::defaultCenter().postNotificationName_object(
         LObjectPool::kMemoryWarningNotification, nullptr);
     EXPECT_EQ(pool->idleObjectCount(), 0u);

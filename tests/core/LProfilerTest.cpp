@@ -20,7 +20,7 @@ protected:
     platform::ManualClock clock;
     platform::Clock::ScopedOverride useClock { clock };
     Ref<LProfiler> profiler = makeRef<LProfiler>();
-    qvtest::TraceCapture capture;
+    testsupport::TraceCapture capture;
 };
 
 TEST_F(Core_LProfiler, PrintsNestedMarksWithTotalElapsedAndBlockTimes)

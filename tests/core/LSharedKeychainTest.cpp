@@ -157,7 +157,7 @@ TEST_F(Core_LSharedKeychain, AFailingKeychainOnAFreshDeviceStillGivesOneStableId
 
 TEST_F(Core_LSharedKeychain, LogLinesNeverShowTheWholeIdentifier)
 {
-    qvtest::TraceCapture trace;
+    testsupport::TraceCapture trace;
     std::string id = uuid();
     uuid();
     std::vector<std::string> lines = trace.lines();
@@ -172,11 +172,11 @@ TEST_F(Core_LSharedKeychain, LogLinesNeverShowTheWholeIdentifier)
 TEST_F(Core_LSharedKeychain, AnotherGameOfTheMakerReadsTheSameIdentifier)
 {
     std::string sharedFolder = (m_root / "maker-shared").string();
-    qvtest::ScopedPathsSetting shared("QUILLVALE_SHARED_KEYCHAIN", &sharedFolder);
+    testsupport::ScopedPathsSetting shared("QUILLVALE_SHARED_KEYCHAIN", &sharedFolder);
     std::string first = uuid();
 
     std::string otherRoot = (m_root / "other-game").string();
-    qvtest::ScopedPathsSetting otherGame("QUILLVALE_HOME", &otherRoot);
+    testsupport::ScopedPathsSetting otherGame("QUILLVALE_HOME", &otherRoot);
     restart();
     EXPECT_EQ(uuid(), first);
     EXPECT_TRUE(fs::exists(fs::path(otherRoot) / "Library" / "Preferences"));

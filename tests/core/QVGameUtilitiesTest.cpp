@@ -68,7 +68,7 @@ protected:
     }
 
     Ref<InMemoryGameTexts> m_texts;
-    qvtest::ScopedEnvironment m_environment;
+    testsupport::ScopedEnvironment m_environment;
 };
 
 } // namespace

@@ -39,7 +39,7 @@ protected:
         DeviceProfile::pin(profile);
     }
 
-    qvtest::ScopedEnvironment m_environment;
+    testsupport::ScopedEnvironment m_environment;
 };
 
 } // namespace
@@ -98,7 +98,7 @@ TEST_F(Core_UIDevice, GraphicsChipFamilyAndWhatItSupports)
 TEST_F(Core_UIDevice, EvenWidthTextureUploadsFromVersionFiveWithANotice)
 {
     LLogger::sharedLogger().configureGroup_level("Device", LLogLevel::Debug);
-    qvtest::TraceCapture capture;
+    testsupport::TraceCapture capture;
     pinModel("iPhone3,1", "4.3");
     EXPECT_FALSE(UIDevice::openGLTextureSubImagesRequiresEvenWidth());
     EXPECT_TRUE(capture.lines().empty());
@@ -134,7 +134,7 @@ TEST_F(Core_UIDevice, MissingMemoryFiguresAreLoggedAndReadAsZero)
     DeviceProfile profile = DeviceProfile::phone();
     profile.systemRoot = "/nonexistent-quillvale-root";
     DeviceProfile::pin(profile);
-    qvtest::TraceCapture capture;
+    testsupport::TraceCapture capture;
     uint64_t used = 7, total = 7;
 
     EXPECT_FALSE(UIDeviceGetRAMStats(&used, nullptr, &total));
@@ -158,12 +158,12 @@ TEST_F(Core_UIDevice, HardwareAddressTextAndDeviceIdentifier)
 TEST_F(Core_UIDevice, HardwareAddressFromTheFirstRealInterfaceAndAFailureIsTriedAgain)
 {
     namespace fs = std::filesystem;
-    const qvtest::TemporaryFolder root("qv-uidevice");
+    const testsupport::TemporaryFolder root("qv-uidevice");
     fs::create_directories(root / "sys" / "class" / "net");
     DeviceProfile profile = DeviceProfile::phone();
     profile.systemRoot = root.string();
     DeviceProfile::pin(profile);
-    qvtest::TraceCapture capture;
+    testsupport::TraceCapture capture;
 
     EXPECT_EQ(UIDevice::MACAddress(), std::nullopt);
     EXPECT_EQ(UIDevice::lorvexUniqueDeviceId(), std::nullopt);

@@ -57,7 +57,7 @@ TEST(Core_UIImage, ImageFromEncodedDataKeepsScaleOrientationAndCostsItsPixels)
 
 TEST(Core_UIImage, DataWithoutAnImageGivesNoneAndALogLine)
 {
-    qvtest::TraceCapture capture;
+    testsupport::TraceCapture capture;
     const std::vector<uint8_t> text = { 'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e' };
     EXPECT_FALSE(UIImage::initWithData_scale_orientation_cached(text, 1, platform::ImageOrientation::Up, false));
     ASSERT_EQ(capture.lines().size(), 1u);

@@ -53,7 +53,7 @@ protected:
     std::string inBundle(const std::string& name) const { return (m_bundle / name).string(); }
 
     fs::path m_bundle;
-    qvtest::ScopedEnvironment m_environment;
+    testsupport::ScopedEnvironment m_environment;
 };
 
 TEST_F(Engine_CCFileUtils, ResolvesTheBestVariantPresentForTheDevice)

@@ -24,7 +24,7 @@ class Engine_CCGLHelpers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_context = qvtest::HeadlessGL::create(8, 8);
+        m_context = testsupport::HeadlessGL::create(8, 8);
         ASSERT_TRUE(m_context);
     }
     Ref<platform::GLContext> m_context;

@@ -395,7 +395,7 @@ protected:
         platform::Paths::reset();
         CCFileUtils::reset();
     }
-    qvtest::ScopedEnvironment m_environment;
+    testsupport::ScopedEnvironment m_environment;
 };
 
 TEST_F(Engine_FrameCounter, ShowsTheRateWithACharacterMapLabel)

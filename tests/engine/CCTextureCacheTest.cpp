@@ -109,7 +109,7 @@ protected:
     }
 
     fs::path m_bundle;
-    qvtest::ScopedEnvironment m_environment;
+    testsupport::ScopedEnvironment m_environment;
 };
 
 } // namespace

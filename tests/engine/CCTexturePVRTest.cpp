@@ -148,7 +148,7 @@ TEST_F(Engine_CCTexturePVR, EveryContainerGivesTheSamePixelsAndLevels)
         EXPECT_EQ(texture->mipmapLength(0), 32u);
         EXPECT_EQ(texture->mipmapLength(1), 16u);
         EXPECT_EQ(texture->mipmapLength(2), 16u);
-        EXPECT_EQ(qvtest::readTextureLevel0(texture->name(), 4, 2), expected);
+        EXPECT_EQ(testsupport::readTextureLevel0(texture->name(), 4, 2), expected);
     }
     EXPECT_FALSE(CCTexturePVR::pvrTextureWithContentsOfURL("http://example.com/tex.pvr"));
 }
@@ -196,7 +196,7 @@ TEST_F(Engine_CCTexturePVR, BGRAFilesLoadWhereTheDeviceHasBGRA)
         if (texture) {
             EXPECT_EQ(texture->format(), kTexturePixelFormat_RGBA8888);
             // Blue and red trade places on the way in.
-            std::vector<uint8_t> pixels = qvtest::readTextureLevel0(texture->name(), 2, 2);
+            std::vector<uint8_t> pixels = testsupport::readTextureLevel0(texture->name(), 2, 2);
             EXPECT_EQ(pixels[0], 2);
             EXPECT_EQ(pixels[2], 0);
         }

@@ -12,8 +12,8 @@
 
 template <uint32_t Size = 8> class EngineGLTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { qvtest::HeadlessGL::open(Size, Size); }
-    static void TearDownTestSuite() { qvtest::HeadlessGL::close(); }
+    static void SetUpTestSuite() { testsupport::HeadlessGL::open(Size, Size); }
+    static void TearDownTestSuite() { testsupport::HeadlessGL::close(); }
     void SetUp() override
     {
         g_ccContentScaleFactor = 1;

@@ -18,15 +18,15 @@ public:
     // Call from SetUpTestSuite / TearDownTestSuite.
     static void open()
     {
-        qvtest::HeadlessGL::open(16, 16);
+        testsupport::HeadlessGL::open(16, 16);
         CCConfiguration::purgeSharedConfiguration(); // read again from this context
     }
     static void close()
     {
         CCConfiguration::purgeSharedConfiguration();
-        qvtest::HeadlessGL::close();
+        testsupport::HeadlessGL::close();
     }
-    static platform::GLContext* context() { return &qvtest::HeadlessGL::context(); }
+    static platform::GLContext* context() { return &testsupport::HeadlessGL::context(); }
 };
 
 // An RGBA8888 texture whose picture fills the allocation; pixels are 0xRRGGBBAA,

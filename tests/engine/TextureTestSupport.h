@@ -53,7 +53,7 @@ inline std::vector<uint8_t> drawnPixels(CCTexture2D& texture, uint32_t width, ui
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(width), GLsizei(height), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     std::vector<uint8_t> bottomUp;
     {
-        qvtest::TextureFramebuffer framebuffer(target);
+        testsupport::TextureFramebuffer framebuffer(target);
         glViewport(0, 0, GLsizei(width), GLsizei(height));
         glDisable(GL_BLEND);
         glDisable(GL_DEPTH_TEST);
@@ -75,7 +75,7 @@ inline std::vector<uint8_t> drawnPixels(CCTexture2D& texture, uint32_t width, ui
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisable(GL_TEXTURE_2D);
 
-        bottomUp = qvtest::TextureFramebuffer::readPixels(width, height);
+        bottomUp = testsupport::TextureFramebuffer::readPixels(width, height);
     }
     glDeleteTextures(1, &target);
 

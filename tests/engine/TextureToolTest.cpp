@@ -115,7 +115,7 @@ TEST_F(Tools_Texture, EachFormatLoadsWithItsSizeAndPixels)
         EXPECT_EQ(pixel(0), c.firstPixel);
         EXPECT_EQ(pixel(3), c.fourthPixel);
         if (c.format == kTexturePixelFormat_RGBA8888) {
-            EXPECT_EQ(qvtest::readTextureLevel0(texture->name(), 4, 2), kPixels);
+            EXPECT_EQ(testsupport::readTextureLevel0(texture->name(), 4, 2), kPixels);
         }
     }
 }
@@ -147,7 +147,7 @@ TEST_F(Tools_Texture, CCZHoldsTheSamePVRAndLoads)
     EXPECT_EQ(texture->width(), 4u);
     EXPECT_EQ(texture->height(), 2u);
     EXPECT_EQ(texture->format(), kTexturePixelFormat_RGBA8888);
-    EXPECT_EQ(qvtest::readTextureLevel0(texture->name(), 4, 2), kPixels);
+    EXPECT_EQ(testsupport::readTextureLevel0(texture->name(), 4, 2), kPixels);
 }
 
 TEST_F(Tools_Texture, PremultiplyScalesColoursByAlpha)

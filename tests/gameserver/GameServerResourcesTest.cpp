@@ -37,7 +37,7 @@ struct ContentPack {
         writeFile(root / "secret.txt", "the secret");
         fs::create_symlink(root / "secret.txt", root / "content" / "link.txt");
     }
-    qvtest::TemporaryFolder root { "quillvale-res-test" };
+    testsupport::TemporaryFolder root { "quillvale-res-test" };
 };
 
 GameServerProcess::Options optionsFor(const ContentPack& pack)

@@ -200,7 +200,7 @@ protected:
     Ref<platform::Thread> m_network;
     Ref<LHTTPOperation> m_last;
     fs::path m_content;
-    qvtest::ScopedEnvironment m_environment;
+    testsupport::ScopedEnvironment m_environment;
 };
 
 TEST_F(Network_LHTTPOperation, GzipReplyArrivesInflatedWithProgressInCompressedBytes)
@@ -626,7 +626,7 @@ TEST_F(Network_LHTTPOperation, Http10ReplyWithoutKeepAliveIsNotReused)
     ASSERT_TRUE(peer.start());
     FetchOutcome outcome;
     {
-        qvtest::ScopedEnvironment trusted("QUILLVALE_CA_FILE", peer.certificate().string());
+        testsupport::ScopedEnvironment trusted("QUILLVALE_CA_FILE", peer.certificate().string());
         outcome = fetchURL(peer.url(), [](LHTTPOperation& http) { http.setShouldAttemptPersistentConnection(true); });
     }
 

@@ -210,7 +210,7 @@ TEST_F(Network_Signing, GzipEncodedReplyIsVerifiedOverItsInflatedBody)
 
 TEST_F(Network_Signing, NoLogLineCarriesTheSessionKeySignaturesOrTheKey)
 {
-    qvtest::TraceCapture capture;
+    testsupport::TraceCapture capture;
     LLogger::sharedLogger().setDefaultLevel(LLogLevel::Debug);
     m_api->sessionKey = "S3ss10nK3y";
     addRule(R"({"match": {"path": "test/echo"}, "action": {"signature": "flip-byte"}})");

@@ -186,7 +186,7 @@ TEST_F(Network_Request, OwnerCancellationSilencesASuccessButNotATransferFailure)
 
 TEST_F(Network_Request, MainLoopKeepsTurningWhileTheServerStalls)
 {
-    qvtest::ScopedEnvironment stallTimeout("QUILLVALE_STALL_TIMEOUT", "1");
+    testsupport::ScopedEnvironment stallTimeout("QUILLVALE_STALL_TIMEOUT", "1");
     addRule(R"({"match": {"path": "test/echo"}, "action": {"stall": {"seconds": 20, "when": "before-headers"}}})");
     int ticks = 0;
     Ref<platform::Timer> timer = platform::RunLoop::main().scheduleRepeating(0.01, [&ticks] { ++ticks; });

@@ -52,9 +52,9 @@ TEST(Network_Settings, BaseURLsAreHttpOrHttpsAndEndInASlash)
 
 TEST(Network_Settings, ServersTakeTheirURLFromTheirSettingOrTheirDefault)
 {
-    qvtest::ScopedEnvironment production("QUILLVALE_SERVER_URL", nullptr);
-    qvtest::ScopedEnvironment qa("QUILLVALE_SERVER_URL_QA", "http://qa.example.org:9000");
-    qvtest::ScopedEnvironment staging("QUILLVALE_SERVER_URL_STAGING", "gopher://staging.example.org/");
+    testsupport::ScopedEnvironment production("QUILLVALE_SERVER_URL", nullptr);
+    testsupport::ScopedEnvironment qa("QUILLVALE_SERVER_URL_QA", "http://qa.example.org:9000");
+    testsupport::ScopedEnvironment staging("QUILLVALE_SERVER_URL_STAGING", "gopher://staging.example.org/");
 
     EXPECT_EQ(LNetworkSettings::settingNameForServer("Production"), "QUILLVALE_SERVER_URL");
     EXPECT_EQ(LNetworkSettings::baseURLForServer("Production"), LNetworkSettings::kDefaultProductionURL);
@@ -73,11 +73,11 @@ TEST(Network_Settings, SigningKeyIsTheSettingElseTheDevelopmentKey)
     LNetworkSigningKey development = LNetworkSettings::developmentSigningKey();
     EXPECT_EQ(platform::hexString(development), "7175696c6c76616c652d6465762d6b65792d3031");
     {
-        qvtest::ScopedEnvironment unset("QUILLVALE_SIGNING_KEY", nullptr);
+        testsupport::ScopedEnvironment unset("QUILLVALE_SIGNING_KEY", nullptr);
         EXPECT_EQ(LNetworkSettings::signingKey(), development);
     }
     {
-        qvtest::ScopedEnvironment other("QUILLVALE_SIGNING_KEY", " 00112233445566778899AABBCCDDEEFF01234567\n");
+        testsupport::ScopedEnvironment other("QUILLVALE_SIGNING_KEY", " 00112233445566778899AABBCCDDEEFF01234567\n");
         EXPECT_EQ(platform::hexString(LNetworkSettings::signingKey()), "00112233445566778899aabbccddeeff01234567");
     }
 }
@@ -85,8 +85,8 @@ TEST(Network_Settings, SigningKeyIsTheSettingElseTheDevelopmentKey)
 TEST(Network_Settings, MalformedSigningKeyFallsBackWithALogLineThatOmitsTheValue)
 {
     const char* malformed = "00112233445566778899aabbccddeeff0123456z";
-    qvtest::ScopedEnvironment bad("QUILLVALE_SIGNING_KEY", malformed);
-    qvtest::TraceCapture log;
+    testsupport::ScopedEnvironment bad("QUILLVALE_SIGNING_KEY", malformed);
+    testsupport::TraceCapture log;
     EXPECT_EQ(LNetworkSettings::signingKey(), LNetworkSettings::developmentSigningKey());
     std::string text = log.text();
     EXPECT_NE(text.find("QUILLVALE_SIGNING_KEY"), std::string::npos) << text;

@@ -228,7 +228,7 @@ TEST(Network_UserConnectionCrashData, FiveLinesWithNoneForAnAbsentSplitTest)
 
 TEST_F(Network_UserConnection, NoLogLineCarriesTheSessionKeyOrTheDeviceIdentity)
 {
-    qvtest::TraceCapture capture;
+    testsupport::TraceCapture capture;
     LLogger::sharedLogger().setDefaultLevel(LLogLevel::Debug);
     bool loggedIn = login().finishedCalls == 1;
     std::string session = m_requests->sessionKey();

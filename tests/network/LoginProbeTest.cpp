@@ -5,6 +5,7 @@
 #include "NetworkServerFixture.h"
 
 #include "support/ShellCommand.h"
+#include "support/TemporaryFolder.h"
 
 #include <filesystem>
 #include <regex>
@@ -37,14 +38,12 @@ protected:
 
 TEST_F(Network_LoginProbe, TwoRunsWithOneDataRootLogInAsTheSameUser)
 {
-    std::filesystem::path home = std::filesystem::temp_directory_path()
-        / ("qv-login-test-" + std::to_string(::getpid()) + "-" + std::to_string(m_server.port()));
-    std::filesystem::create_directories(home);
+    const testsupport::TemporaryFolder home("qv-login-test");
 
     int status = -1;
-    std::string first = runProbe(home, &status);
+    std::string first = runProbe(home.string(), &status);
     EXPECT_EQ(status, 0) << first;
-    std::string second = runProbe(home, &status);
+    std::string second = runProbe(home.string(), &status);
     EXPECT_EQ(status, 0) << second;
     EXPECT_FALSE(userIdIn(first).empty()) << first;
     EXPECT_EQ(userIdIn(first), userIdIn(second)) << first << second;
@@ -63,8 +62,6 @@ TEST_F(Network_LoginProbe, TwoRunsWithOneDataRootLogInAsTheSameUser)
         }
     }
     EXPECT_EQ(paths, (std::vector<std::string> { "/user/register", "/user/login", "/user/login" }));
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
 }
 
 #endif

@@ -96,7 +96,7 @@ public:
 };
 
 // What a request's blocks did.
-using Outcome = qvtest::Outcome;
+using Outcome = testsupport::Outcome;
 
 class NetworkServerFixture : public ::testing::Test {
 protected:

@@ -181,7 +181,7 @@ protected:
         return count ? count->unsignedLongLongValue() : 0;
     }
 
-    qvtest::TemporaryFolder m_root { "qv-resources" };
+    testsupport::TemporaryFolder m_root { "qv-resources" };
     std::string m_pack;
     std::map<std::string, std::string> m_served; // name -> MD5
     Ref<LResourceCache> m_cache;

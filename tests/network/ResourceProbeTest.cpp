@@ -75,7 +75,7 @@ protected:
         return bytes ? NSData::MD5(*bytes) : std::string();
     }
 
-    qvtest::TemporaryFolder m_root { "qv-resources-probe" };
+    testsupport::TemporaryFolder m_root { "qv-resources-probe" };
 };
 
 } // namespace

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qvtest {
+namespace testsupport {
 
 class CrashCaptureTest : public ::testing::Test {
 protected:
@@ -24,4 +24,4 @@ protected:
     }
 };
 
-} // namespace qvtest
+} // namespace testsupport

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qvtest {
+namespace testsupport {
 
 class HeadlessGL {
 public:
@@ -106,4 +106,4 @@ inline std::vector<uint8_t> readTextureLevel0(GLuint texture, uint32_t width, ui
     return TextureFramebuffer::readPixels(width, height);
 }
 
-} // namespace qvtest
+} // namespace testsupport

@@ -8,7 +8,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Value.h"
 
-namespace qvtest {
+namespace testsupport {
 
 struct Outcome {
     int finishedCalls = 0;
@@ -38,4 +38,4 @@ struct Outcome {
     }
 };
 
-} // namespace qvtest
+} // namespace testsupport

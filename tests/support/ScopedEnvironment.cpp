@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace qvtest {
+namespace testsupport {
 
 void ScopedEnvironment::set(const std::string& name, const char* value)
 {
@@ -60,4 +60,4 @@ void ScopedPathsSetting::set(const std::string* value)
     platform::Paths::reset();
 }
 
-} // namespace qvtest
+} // namespace testsupport

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace qvtest {
+namespace testsupport {
 
 class ScopedEnvironment {
 public:
@@ -51,4 +51,4 @@ private:
     ScopedEnvironment m_environment;
 };
 
-} // namespace qvtest
+} // namespace testsupport

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-namespace qvtest {
+namespace testsupport {
 
 namespace {
 
@@ -43,4 +43,4 @@ TemporaryFolder::~TemporaryFolder()
     std::filesystem::remove_all(m_path, ignored);
 }
 
-} // namespace qvtest
+} // namespace testsupport

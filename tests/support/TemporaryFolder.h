@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-namespace qvtest {
+namespace testsupport {
 
 class TemporaryFolder {
 public:
@@ -26,4 +26,4 @@ private:
     std::filesystem::path m_path;
 };
 
-} // namespace qvtest
+} // namespace testsupport

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace qvtest {
+namespace testsupport {
 
 class TraceCapture {
 public:
@@ -46,4 +46,4 @@ private:
     LTraceSink m_previous;
 };
 
-} // namespace qvtest
+} // namespace testsupport

@@ -23,7 +23,7 @@ using Definitions_Registry = DefinitionsFixture;
 
 TEST_F(Definitions_Registry, LaterDuplicateReplacesTheEarlierAndIsLogged)
 {
-    qvtest::TraceCapture trace;
+    testsupport::TraceCapture trace;
     LGameDefinition::LoadSummary summary = load(R"([
         {"def_type": "TaskDef", "def_identifier": "t", "build_time_seconds": 10},
         {"def_type": "TaskDef", "def_identifier": "t", "build_time_seconds": 20}])");
@@ -37,7 +37,7 @@ TEST_F(Definitions_Registry, LaterDuplicateReplacesTheEarlierAndIsLogged)
 
 TEST_F(Definitions_Registry, BadRecordsAreLoggedAndSkippedWhileTheRestLoads)
 {
-    qvtest::TraceCapture trace;
+    testsupport::TraceCapture trace;
     LGameDefinition::LoadSummary summary = load(R"([
         {"def_type": "PetDefWithoutClass", "def_identifier": "cat"},
         "not a record",
@@ -117,7 +117,7 @@ TEST_F(Definitions_Registry, RecordOfAnotherTypeIsAProgrammingError)
 
 TEST_F(Definitions_Registry, ValidationAfterLoadLogsEveryDanglingReference)
 {
-    qvtest::TraceCapture trace;
+    testsupport::TraceCapture trace;
     LGameDefinition::LoadSummary summary = load(R"([
         {"def_type": "BuildingUpgradeDef", "def_identifier": "build", "speed_boost": "no_boost",
          "in_progress_attachment": "attach_ok", "completed_attachment": "attach_missing", "completion_reward": "gone"},
@@ -168,7 +168,7 @@ TEST_F(Definitions_Registry, ArchivedReferenceResolvesThroughTheRegistryAndMissi
     Ref<QVColorDefaultDef> sky = NSObject::objectWithArchiveInfo<QVColorDefaultDef>(json(R"({"identifier": "sky"})"));
     ASSERT_TRUE(sky);
     EXPECT_EQ(sky->color()->blue(), 200);
-    qvtest::TraceCapture trace;
+    testsupport::TraceCapture trace;
     EXPECT_FALSE(NSObject::objectWithArchiveInfo<QVColorDefaultDef>(json(R"({"identifier": "sea"})")));
     EXPECT_TRUE(anyLineContains(trace.lines(), "Error: Game Definition 'QVColorDefaultDef:sea' is nil"));
 }

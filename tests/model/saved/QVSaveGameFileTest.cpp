@@ -140,7 +140,7 @@ TEST_F(Model_SaveGameFile, AFailedWriteKeepsTheGameDirtyAndThePreviousFile)
     fs::remove(saveFilePath());
     fs::create_directory(saveFilePath());
     game->player()->setSoftCash(1);
-    qvtest::TraceCapture trace;
+    testsupport::TraceCapture trace;
     game->persist();
     EXPECT_TRUE(game->isDirty()) << "cleared only after a write that succeeded";
     bool logged = false;
@@ -377,7 +377,7 @@ TEST_F(Model_SaveGameFile, FinishingALoadRunsThePassesAStoredGameRestartsItsTask
 TEST_F(Model_SaveGameFile, UpdatingThePlayerIdChangesTheGameAndItsPlayerOnlyWhenItDiffers)
 {
     Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(0);
-    qvtest::TraceCapture trace;
+    testsupport::TraceCapture trace;
     game->updatePlayerId(0);
     EXPECT_TRUE(trace.lines().empty());
     game->updatePlayerId(77);

@@ -62,7 +62,7 @@ CrashReport loadPending()
     return report ? *report : CrashReport {};
 }
 
-using Foundation_CrashCapture = qvtest::CrashCaptureTest;
+using Foundation_CrashCapture = testsupport::CrashCaptureTest;
 
 struct SignalCase {
     int signalNumber;

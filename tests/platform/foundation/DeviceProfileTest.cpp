@@ -39,7 +39,7 @@ public:
 private:
     static void write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 
-    qvtest::TemporaryFolder m_root { "qv-device" };
+    testsupport::TemporaryFolder m_root { "qv-device" };
 };
 
 DeviceProfile profileAt(const FakeSystemRoot& root)
@@ -54,7 +54,7 @@ protected:
     void SetUp() override { m_environment.set("QUILLVALE_HW_ADDRESS", ""); }
     void TearDown() override { DeviceProfile::reset(); }
 
-    qvtest::ScopedEnvironment m_environment;
+    testsupport::ScopedEnvironment m_environment;
 };
 
 } // namespace

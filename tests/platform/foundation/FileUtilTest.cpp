@@ -33,7 +33,7 @@ protected:
         return info.st_mode & 07777;
     }
 
-    qvtest::TemporaryFolder m_temporary { "quillvale-fileutil" };
+    testsupport::TemporaryFolder m_temporary { "quillvale-fileutil" };
     const fs::path m_folder = m_temporary.path();
 };
 

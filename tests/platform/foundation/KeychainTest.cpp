@@ -78,8 +78,8 @@ protected:
 
     fs::path m_root;
     std::string m_rootString;
-    qvtest::ScopedPathsSetting m_home;
-    qvtest::ScopedPathsSetting m_shared;
+    testsupport::ScopedPathsSetting m_home;
+    testsupport::ScopedPathsSetting m_shared;
 };
 
 fs::perms permissionsOf(const fs::path& path)
@@ -259,7 +259,7 @@ TEST_F(Foundation_Keychain, GroupsLiveInOwnerOnlyFilesOfTheirFolder)
 
     // The setting moves the shared folder.
     std::string elsewhere = (m_root / "elsewhere").string();
-    qvtest::ScopedPathsSetting configured("QUILLVALE_SHARED_KEYCHAIN", &elsewhere);
+    testsupport::ScopedPathsSetting configured("QUILLVALE_SHARED_KEYCHAIN", &elsewhere);
     EXPECT_EQ(Keychain::sharedKeychainDirectory(), elsewhere);
     EXPECT_EQ(Keychain::copyMatching(query("ours"), &found), Keychain::errSecItemNotFound);
     ASSERT_EQ(Keychain::add(password("ours", "y", kSharedGroup)), Keychain::errSecSuccess);
@@ -269,12 +269,12 @@ TEST_F(Foundation_Keychain, GroupsLiveInOwnerOnlyFilesOfTheirFolder)
 TEST_F(Foundation_Keychain, AnotherApplicationSeesTheSharedGroupButNotTheOwnOne)
 {
     std::string shared = (m_root / "maker-shared").string();
-    qvtest::ScopedPathsSetting sharedSetting("QUILLVALE_SHARED_KEYCHAIN", &shared);
+    testsupport::ScopedPathsSetting sharedSetting("QUILLVALE_SHARED_KEYCHAIN", &shared);
     ASSERT_EQ(Keychain::add(password("device", "6F1C", kSharedGroup)), Keychain::errSecSuccess);
     ASSERT_EQ(Keychain::add(password("private", "mine")), Keychain::errSecSuccess);
 
     std::string otherRoot = (m_root / "other-app").string();
-    qvtest::ScopedPathsSetting otherApplication("QUILLVALE_HOME", &otherRoot);
+    testsupport::ScopedPathsSetting otherApplication("QUILLVALE_HOME", &otherRoot);
     Value found;
     ASSERT_EQ(Keychain::copyMatching(query("device", kSharedGroup), &found), Keychain::errSecSuccess);
     EXPECT_EQ(dataText(found), "6F1C");

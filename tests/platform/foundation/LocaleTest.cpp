@@ -25,7 +25,7 @@ constexpr Date kSample { 1700000000.0 };
 class Foundation_Locale : public ::testing::Test {
 protected:
     void TearDown() override { Locale::reset(); }
-    qvtest::ScopedEnvironment m_environment;
+    testsupport::ScopedEnvironment m_environment;
 };
 
 } // namespace

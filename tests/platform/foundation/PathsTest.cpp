@@ -34,9 +34,9 @@ protected:
             m_environment.unset(name);
     }
 
-    qvtest::TemporaryFolder m_temporary { "quillvale-paths" };
+    testsupport::TemporaryFolder m_temporary { "quillvale-paths" };
     const fs::path m_scratch = m_temporary.path();
-    qvtest::ScopedEnvironment m_environment;
+    testsupport::ScopedEnvironment m_environment;
 };
 
 } // namespace

@@ -61,7 +61,7 @@ protected:
         return names;
     }
 
-    qvtest::ScopedEnvironment m_environment;
+    testsupport::ScopedEnvironment m_environment;
     fs::path m_root;
 };
 

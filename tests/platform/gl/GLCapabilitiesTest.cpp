@@ -10,7 +10,7 @@ using platform::GLContext;
 
 TEST(Platform_GLCapabilities, ProbeReportsWhatMesaOffers)
 {
-    Ref<GLContext> context = qvtest::HeadlessGL::create(8, 8);
+    Ref<GLContext> context = testsupport::HeadlessGL::create(8, 8);
     ASSERT_TRUE(context);
     const GLCapabilities& caps = context->capabilities();
     EXPECT_NE(caps.version.find("OpenGL ES-CM 1.1"), std::string::npos) << caps.version;
@@ -25,7 +25,7 @@ TEST(Platform_GLCapabilities, ProbeReportsWhatMesaOffers)
 
 TEST(Platform_GLCapabilities, PinnedCapabilitiesOverrideTheProbeUntilUnpinned)
 {
-    Ref<GLContext> context = qvtest::HeadlessGL::create(8, 8);
+    Ref<GLContext> context = testsupport::HeadlessGL::create(8, 8);
     ASSERT_TRUE(context);
     GLCapabilities device;
     device.maxTextureSize = 1024;

@@ -41,7 +41,7 @@ class Platform_GLContextSharing : public ::testing::TestWithParam<GLContext::Dis
 
 TEST_P(Platform_GLContextSharing, TextureUploadedOnALoaderThreadIsDrawnByTheMainContext)
 {
-    Ref<GLContext> main = qvtest::HeadlessGL::create(2, 2, GetParam());
+    Ref<GLContext> main = testsupport::HeadlessGL::create(2, 2, GetParam());
     if (!main)
         return;
 

@@ -41,7 +41,7 @@ class Platform_GLContext : public ::testing::TestWithParam<GLContext::DisplayKin
 
 TEST_P(Platform_GLContext, ClearsAndReadsBackTopRowFirst)
 {
-    Ref<GLContext> context = qvtest::HeadlessGL::create(64, 48, GetParam());
+    Ref<GLContext> context = testsupport::HeadlessGL::create(64, 48, GetParam());
     if (!context)
         return;
     EXPECT_TRUE(context->isCurrent());
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(DisplayKinds, Platform_GLContext,
 
 TEST(Platform_GLContextPNG, WrittenFrameReadsBackIdentical)
 {
-    Ref<GLContext> context = qvtest::HeadlessGL::create(40, 30);
+    Ref<GLContext> context = testsupport::HeadlessGL::create(40, 30);
     ASSERT_TRUE(context);
     clearOrangeWithGreenCorner();
     auto path = home() / "frame.png";
@@ -81,7 +81,7 @@ TEST(Platform_GLContextPNG, WrittenFrameReadsBackIdentical)
 
 TEST(Platform_GLContextPNG, UnwritableFolderIsAnErrorAndLeavesNothing)
 {
-    Ref<GLContext> context = qvtest::HeadlessGL::create(4, 4);
+    Ref<GLContext> context = testsupport::HeadlessGL::create(4, 4);
     ASSERT_TRUE(context);
     auto result = context->writePNG((home() / "missing-folder" / "frame.png").string());
     ASSERT_FALSE(result);
@@ -102,7 +102,7 @@ TEST(Platform_GLContextFramebuffer, SizeTheDriverRefusesIsAnIncompleteFramebuffe
 
 TEST(Platform_GLContextFramebuffer, FailedCreationLeavesTheThreadsContextCurrent)
 {
-    Ref<GLContext> working = qvtest::HeadlessGL::create(8, 8);
+    Ref<GLContext> working = testsupport::HeadlessGL::create(8, 8);
     ASSERT_TRUE(working);
     ASSERT_FALSE(GLContext::createHeadless(0, 0));
     EXPECT_TRUE(working->isCurrent());
@@ -113,8 +113,8 @@ TEST(Platform_GLContextFramebuffer, FailedCreationLeavesTheThreadsContextCurrent
 
 TEST(Platform_GLContextCurrent, TwoContextsOnOneThreadKeepTheirOwnFrames)
 {
-    Ref<GLContext> first = qvtest::HeadlessGL::create(16, 16);
-    Ref<GLContext> second = qvtest::HeadlessGL::create(16, 16);
+    Ref<GLContext> first = testsupport::HeadlessGL::create(16, 16);
+    Ref<GLContext> second = testsupport::HeadlessGL::create(16, 16);
     ASSERT_TRUE(first && second);
     EXPECT_TRUE(second->isCurrent());
     EXPECT_FALSE(first->isCurrent());
@@ -132,7 +132,7 @@ TEST(Platform_GLContextCurrent, TwoContextsOnOneThreadKeepTheirOwnFrames)
 
 TEST(Platform_GLContextCurrent, ContextBelongsToTheThreadThatMadeIt)
 {
-    Ref<GLContext> context = qvtest::HeadlessGL::create(8, 8);
+    Ref<GLContext> context = testsupport::HeadlessGL::create(8, 8);
     ASSERT_TRUE(context);
     bool otherThreadSawNoContext = false;
     bool otherThreadWasRefused = false;

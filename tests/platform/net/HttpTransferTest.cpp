@@ -239,7 +239,7 @@ TEST_P(Platform_HttpTransferTls, VerifiesThePeer)
     const TlsCase& param = GetParam();
     TlsTestServer server(fs::path(platform::Paths::temporaryDirectory()) / "tls", param.certificateName);
     ASSERT_TRUE(server.start());
-    qvtest::ScopedEnvironment environment;
+    testsupport::ScopedEnvironment environment;
     if (param.trustCertificate)
         environment.set("QUILLVALE_CA_FILE", server.certificate().string());
 

@@ -211,7 +211,7 @@ TEST(PlatformNet_SyncRequest, TimeOutsComeFromTheSettings)
         { "0", "-3", 10, 30 },
         { "soon", "7s", 10, 30 },
     };
-    qvtest::ScopedEnvironment environment;
+    testsupport::ScopedEnvironment environment;
     for (const Case& c : cases) {
         c.connect ? environment.set("QUILLVALE_CONNECT_TIMEOUT", std::string(c.connect))
                   : environment.unset("QUILLVALE_CONNECT_TIMEOUT");
