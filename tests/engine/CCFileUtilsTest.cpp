@@ -20,21 +20,16 @@ class Engine_CCFileUtils : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_bundle = fs::path(platform::Paths::dataRoot()) / "bundle-under-test";
-        fs::remove_all(m_bundle);
-        fs::create_directories(m_bundle);
-        m_environment.set("QUILLVALE_BUNDLE", m_bundle.c_str());
-        platform::Paths::reset();
+        m_bundleSetting.emplace("bundle-under-test");
+        m_bundle = m_bundleSetting->path();
     }
 
     void TearDown() override
     {
-        m_environment.restore();
-        platform::Paths::reset();
+        m_bundleSetting.reset();
         platform::DeviceProfile::reset();
         g_ccContentScaleFactor = 1;
         CCFileUtils::reset();
-        fs::remove_all(m_bundle);
     }
 
     void useDevice(float scale, bool tablet)
@@ -53,7 +48,7 @@ protected:
     std::string inBundle(const std::string& name) const { return (m_bundle / name).string(); }
 
     fs::path m_bundle;
-    testsupport::ScopedEnvironment m_environment;
+    std::optional<testsupport::ScopedBundle> m_bundleSetting;
 };
 
 TEST_F(Engine_CCFileUtils, ResolvesTheBestVariantPresentForTheDevice)

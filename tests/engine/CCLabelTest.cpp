@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -373,10 +374,8 @@ protected:
     void SetUp() override
     {
         DirectorTest::SetUp();
-        std::string bundle = platform::Paths::dataRoot() + "/counter-bundle";
-        std::filesystem::create_directories(bundle);
-        m_environment.set("QUILLVALE_BUNDLE", bundle.c_str());
-        platform::Paths::reset();
+        m_bundle.emplace("counter-bundle");
+        std::string bundle = m_bundle->path().string();
         CCFileUtils::reset();
         // Twelve cells of 16 x 24 from "." on; each digit's cell is a grey of its own.
         std::vector<uint8_t> pixels(192 * 24 * 4, 255);
@@ -391,11 +390,10 @@ protected:
     {
         DirectorTest::TearDown();
         CCTextureCache::purgeSharedTextureCache();
-        m_environment.restore();
-        platform::Paths::reset();
+        m_bundle.reset();
         CCFileUtils::reset();
     }
-    testsupport::ScopedEnvironment m_environment;
+    std::optional<testsupport::ScopedBundle> m_bundle;
 };
 
 TEST_F(Engine_FrameCounter, ShowsTheRateWithACharacterMapLabel)

@@ -77,11 +77,8 @@ protected:
 
     void SetUp() override
     {
-        m_bundle = fs::path(platform::Paths::dataRoot()) / "texture-bundle";
-        fs::remove_all(m_bundle);
-        fs::create_directories(m_bundle);
-        m_environment.set("QUILLVALE_BUNDLE", m_bundle.c_str());
-        platform::Paths::reset();
+        m_bundleSetting.emplace("texture-bundle");
+        m_bundle = m_bundleSetting->path();
         platform::DeviceProfile::pin(platform::DeviceProfile::phone());
     }
 
@@ -89,12 +86,10 @@ protected:
     {
         CCTextureCache::purgeSharedTextureCache();
         CCTexture2D::PVRImagesHavePremultipliedAlpha(false);
-        m_environment.restore();
-        platform::Paths::reset();
+        m_bundleSetting.reset();
         platform::DeviceProfile::reset();
         g_ccContentScaleFactor = 1;
         CCFileUtils::reset();
-        fs::remove_all(m_bundle);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 
@@ -109,7 +104,7 @@ protected:
     }
 
     fs::path m_bundle;
-    testsupport::ScopedEnvironment m_environment;
+    std::optional<testsupport::ScopedBundle> m_bundleSetting;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/foundation/Paths.h"
 
 #include <cstdlib>
+#include <system_error>
 
 namespace testsupport {
 
@@ -58,6 +59,24 @@ void ScopedPathsSetting::set(const std::string* value)
     else
         m_environment.unset(m_name);
     platform::Paths::reset();
+}
+
+ScopedBundle::ScopedBundle(const std::string& name)
+    : m_path(std::filesystem::path(platform::Paths::dataRoot()) / name)
+    , m_pathText(m_path.string())
+{
+    std::filesystem::remove_all(m_path);
+    std::filesystem::create_directories(m_path);
+    m_setting.emplace("QUILLVALE_BUNDLE", &m_pathText);
+}
+
+void ScopedBundle::restore()
+{
+    if (!m_setting)
+        return;
+    m_setting.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
 }
 
 } // namespace testsupport

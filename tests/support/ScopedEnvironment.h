@@ -3,6 +3,7 @@
 // Sets environment variables for the length of a scope and puts the old values
 // back, last change first.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -49,6 +50,24 @@ public:
 private:
     std::string m_name;
     ScopedEnvironment m_environment;
+};
+
+// A bundle folder of the test's own: an empty folder of that name in the data root,
+// named by QUILLVALE_BUNDLE until restore() or the end of the scope, and removed then.
+class ScopedBundle {
+public:
+    explicit ScopedBundle(const std::string& name);
+    ~ScopedBundle() { restore(); }
+    ScopedBundle(const ScopedBundle&) = delete;
+    ScopedBundle& operator=(const ScopedBundle&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    void restore();
+
+private:
+    std::filesystem::path m_path;
+    std::string m_pathText;
+    std::optional<ScopedPathsSetting> m_setting;
 };
 
 } // namespace testsupport
