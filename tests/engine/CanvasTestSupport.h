@@ -9,6 +9,7 @@
 #include "engine/ccMacros.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
+#include "support/HeadlessGL.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,7 @@ class TestCanvas {
 public:
     TestCanvas(uint32_t width, uint32_t height)
     {
-        auto created = platform::GLContext::createHeadless(width, height);
-        EXPECT_TRUE(created) << (created ? "" : created.error().description());
-        if (created)
-            m_context = *created;
+        m_context = testsupport::HeadlessGL::create(width, height);
         CCConfiguration::purgeSharedConfiguration();
         clear();
     }

@@ -271,7 +271,7 @@ TEST_F(Network_UserConnection, UserIdsAreWholeSigned64BitValuesAndSessionKeysMus
             ? std::string(c.fields)
             : R"({"session": ")" + std::string(LUserConnection::kMaxSessionKeyLength + 1, 'k') + R"("})";
         addRule(R"({"match": {"path": "user/login"}, "action": {"login": )" + fields + "}}");
-        LoginOutcome outcome = login();
+        Outcome outcome = login();
         if (c.valid) {
             EXPECT_EQ(outcome.finishedCalls, 1);
             EXPECT_EQ(QVUserConnection::instance()->userId(), c.userId);
@@ -297,15 +297,11 @@ TEST_F(Network_UserConnection, ASupersededLoginAnswersItsCallerOnceAsCancelled)
             ASSERT_EQ(login().finishedCalls, 1);
         }
         addRule(std::string(R"({"match": {"path": ")") + path + R"(", "count": 1}, "action": {"delay": 0.3}})");
-        LoginOutcome first;
-        LoginOutcome second;
-        auto start = [](LoginOutcome& outcome) {
+        Outcome first;
+        Outcome second;
+        auto start = [](Outcome& outcome) {
             QVUserConnection::instance()->loginWithFinishedBlock_failedBlock(
-                [&outcome](const platform::Value&) { ++outcome.finishedCalls; },
-                [&outcome](const platform::Error& error) {
-                    ++outcome.failedCalls;
-                    outcome.error = error;
-                });
+                outcome.finishedBlock(), outcome.failedBlock());
         };
         start(first);
         runUntil([] { return false; }, 0.1); // the first request is on its way

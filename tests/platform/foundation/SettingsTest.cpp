@@ -1,5 +1,7 @@
 #include "platform/foundation/Settings.h"
 
+#include "support/ScopedEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,17 +12,19 @@ namespace {
 
 constexpr const char* kName = "QUILLVALE_SETTINGS_TEST";
 
-// The test's setting for one case: set to the text (or unset for none), then removed.
+// The test's setting for one case: set to exactly the text (or unset for none), then put back.
 class ScopedTestSetting {
 public:
     explicit ScopedTestSetting(const char* text)
     {
         if (text)
-            ::setenv(kName, text, 1);
+            m_environment.set(kName, std::string(text));
         else
-            ::unsetenv(kName);
+            m_environment.unset(kName);
     }
-    ~ScopedTestSetting() { ::unsetenv(kName); }
+
+private:
+    testsupport::ScopedEnvironment m_environment;
 };
 
 } // namespace
