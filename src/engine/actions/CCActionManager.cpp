@@ -14,7 +14,7 @@ Ref<CCActionManager> s_sharedManager;
 // The scheduler the shared manager registered with; it may be purged first.
 Weak<CCScheduler> s_registeredScheduler;
 
-std::optional<uint32_t> findAction(const std::vector<Ref<CCAction>>& actions, const CCAction* action)
+std::optional<uint32_t> actionManagerIndexOf(const std::vector<Ref<CCAction>>& actions, const CCAction* action)
 {
     auto found
         = std::find_if(actions.begin(), actions.end(), [&](const Ref<CCAction>& a) { return a.get() == action; });
@@ -76,7 +76,7 @@ void CCActionManager::addAction_target_paused(CCAction* action, CCNode* target, 
         m_targetsOrder.push_back(&element);
     }
     actionAllocWithHashElement(element);
-    QV_ASSERT(!findAction(element.actions, action), "runAction: Action already running");
+    QV_ASSERT(!actionManagerIndexOf(element.actions, action), "runAction: Action already running");
     element.actions.push_back(Ref<CCAction>(action));
     action->startWithTarget(target);
 }
@@ -128,7 +128,7 @@ void CCActionManager::removeAction(CCAction* action)
     HashElement* element = find(action->originalTarget());
     if (!element)
         return;
-    if (auto index = findAction(element->actions, action))
+    if (auto index = actionManagerIndexOf(element->actions, action))
         removeActionAtIndex_hashElement(*index, *element);
 }
 
