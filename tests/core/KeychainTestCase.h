@@ -12,6 +12,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +36,12 @@ public:
 class KeychainTestCase : public ::testing::Test {
 protected:
     KeychainTestCase()
-        : m_root(std::filesystem::path(std::getenv("QUILLVALE_HOME") ? std::getenv("QUILLVALE_HOME") : "/tmp")
-            / ("keychain-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+        : m_root("keychain")
         , m_rootText(m_root.string())
         , m_home("QUILLVALE_HOME", &m_rootText)
         , m_shared("QUILLVALE_SHARED_KEYCHAIN", nullptr)
         , m_recorder(makeRef<KeychainErrorRecorder>())
     {
-        std::filesystem::remove_all(m_root);
         platform::Keychain::reset();
         restart();
         LKeychainItemWrapper::setErrorDelegate(m_recorder);
@@ -52,7 +51,6 @@ protected:
         LKeychainItemWrapper::setErrorDelegate(nullptr);
         platform::Keychain::reset();
         restart();
-        std::filesystem::remove_all(m_root);
     }
 
     // As a new run of the game: no singleton is left, settings are read from disk again.
@@ -69,7 +67,7 @@ protected:
 
     std::vector<platform::Error>& errors() { return m_recorder->errors; }
 
-    std::filesystem::path m_root;
+    testsupport::TemporaryFolder m_root;
     std::string m_rootText;
     testsupport::ScopedPathsSetting m_home;
     testsupport::ScopedPathsSetting m_shared;

@@ -74,7 +74,7 @@ TEST_F(Core_LSharedKeychain, TheIdentifierSurvivesRestartsAndTheLossOfEitherCopy
     EXPECT_TRUE(errors().empty());
 
     // Every device makes its own.
-    fs::remove_all(m_root);
+    fs::remove_all(m_root.path());
     restart();
     EXPECT_NE(uuid(), first);
 }

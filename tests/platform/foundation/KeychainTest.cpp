@@ -4,6 +4,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,20 +31,14 @@ constexpr const char* kSharedGroup = "QV4LRX7T2M.org.example.SharedKeychain";
 class Foundation_Keychain : public ::testing::Test {
 protected:
     Foundation_Keychain()
-        : m_root(fs::path(std::getenv("QUILLVALE_HOME") ? std::getenv("QUILLVALE_HOME") : "/tmp")
-            / ("keychain-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+        : m_root("keychain")
         , m_rootString(m_root.string())
         , m_home("QUILLVALE_HOME", &m_rootString)
         , m_shared("QUILLVALE_SHARED_KEYCHAIN", nullptr)
     {
-        fs::remove_all(m_root);
         Keychain::reset();
     }
-    ~Foundation_Keychain() override
-    {
-        Keychain::reset();
-        fs::remove_all(m_root);
-    }
+    ~Foundation_Keychain() override { Keychain::reset(); }
 
     static Value password(const std::string& account, const std::string& data = "secret", const char* group = nullptr,
         const std::string& service = "svc")
@@ -76,7 +71,7 @@ protected:
         return std::string(data.dataValue().begin(), data.dataValue().end());
     }
 
-    fs::path m_root;
+    testsupport::TemporaryFolder m_root;
     std::string m_rootString;
     testsupport::ScopedPathsSetting m_home;
     testsupport::ScopedPathsSetting m_shared;
