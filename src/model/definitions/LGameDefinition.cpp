@@ -155,6 +155,13 @@ void LGameDefinition::registerClasses(const std::vector<ClassEntry>& classes)
         registry.insert_or_assign(entry.type, entry);
 }
 
+void LGameDefinition::removeClassForType(std::string_view type)
+{
+    auto& registry = registries().classes;
+    if (auto found = registry.find(type); found != registry.end())
+        registry.erase(found);
+}
+
 bool LGameDefinition::hasClassForType(std::string_view type)
 {
     return registries().classes.find(type) != registries().classes.end();

@@ -88,6 +88,8 @@ public:
     // The class registry
     // Enters each class under its type name; a type already present is replaced.
     static void registerClasses(const std::vector<ClassEntry>& classes);
+    // Forgets a class (tests stand in for classes of libraries above the model).
+    static void removeClassForType(std::string_view type);
     static bool hasClassForType(std::string_view type);
     static std::vector<std::string> registeredClassTypes();
 

@@ -2,6 +2,7 @@
 
 #include "core/LLogMacro.h"
 #include "model/definitions/LStringTable.h"
+#include "model/definitions/QVCourierMissionDefProtocol.h"
 #include "model/definitions/QVDefinitionReferences.h"
 
 QV_DEFINE_DEFINITION(QVDreamDef, QVGameDef)
@@ -119,14 +120,32 @@ Ref<LGameDefinitionProxy> QVDreamVacationDef::vacationDef() const
         "CourierMissionDef", property("vacation_def_id").stringValue());
 }
 
+namespace {
+
+const QVCourierMissionDefProtocol* courierMissionOfVacation(const QVDreamVacationDef& dream)
+{
+    // Content may name a mission that is missing: ask first, since loading it would raise.
+    Ref<LGameDefinitionProxy> proxy = dream.vacationDef();
+    Ref<LGameDefinition> mission = proxy && proxy->hasValidGameDefinition() ? proxy->definition() : nullptr;
+    return dynamic_cast<const QVCourierMissionDefProtocol*>(mission.get());
+}
+
+} // namespace
+
 platform::Value QVDreamVacationDef::replacements() const
 {
     platform::Value replacements = QVDreamDef::replacements();
-    // The destination name is the mission's; present once the missions answer it.
-    const platform::Value& destination = vacationDef()->definitionProperties()["destination_name"];
-    if (destination.isString())
-        replacements.set("destinationName", destination);
+    if (const QVCourierMissionDefProtocol* mission = courierMissionOfVacation(*this))
+        replacements.set("destinationName", mission->destinationName());
     return replacements;
+}
+
+Ref<platform::Image> QVDreamVacationDef::dreamGoalImage() const
+{
+    if (const QVCourierMissionDefProtocol* mission = courierMissionOfVacation(*this))
+        return mission->petBookBackdropImage();
+    LLOG_INFO(kDreamLogGroup, "Vacation dream %@ has no courier mission to show", description());
+    return {};
 }
 
 void QVDreamAcquirePetDef::validate(std::vector<platform::Error>& errors) const

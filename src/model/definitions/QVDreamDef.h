@@ -87,8 +87,9 @@ public:
     // A proxy for the "CourierMissionDef" (the missions are defined by the trains).
     Ref<LGameDefinitionProxy> vacationDef() const;
     platform::Value replacements() const override;
-    // The mission's backdrop belongs to the trains; none until they answer it.
-    Ref<platform::Image> dreamGoalImage() const override { return {}; }
+    // The mission's pet-book backdrop; none (with a log line) while the mission is
+    // missing or its class does not answer the mission protocol.
+    Ref<platform::Image> dreamGoalImage() const override;
 };
 
 class QVDreamAcquirePetDef : public QVDreamDef {

@@ -4,6 +4,7 @@
 #include "model/definitions/QVDefinitionReferences.h"
 #include "model/definitions/QVDreamDef.h"
 #include "model/definitions/QVDropWeightSystem.h"
+#include "model/events/QVRewardServices.h"
 #include "network/LImageCache.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
@@ -140,6 +141,29 @@ Ref<LGameDefinition> QVPetDef::houseConstructionTask() const
 Ref<platform::Image> QVPetDef::headIcon() const
 {
     return platform::Services::get<QVImageGeneratorServices>()->assetImageNamed(m_headIcon);
+}
+
+Ref<platform::Object> QVPetDef::getPetAllDreamsCompleteReward() const
+{
+    Ref<LGameDefinition> rewardDef = allDreamsCompletedRewardDef();
+    if (!rewardDef)
+        return {};
+    platform::Value context
+        = platform::Value::dictionary({ { "pet", platform::Value(Ref<QVPetDef>(const_cast<QVPetDef*>(this))) } });
+    return platform::Services::get<QVRewardServices>()->generateNewReward(*rewardDef, context);
+}
+
+Ref<platform::Image> QVPetDef::monetaryDreamRewardImage() const
+{
+    const char* kind = "Xp";
+    if (Ref<platform::Object> reward = getPetAllDreamsCompleteReward()) {
+        Ref<QVRewardServices> rewards = platform::Services::get<QVRewardServices>();
+        if (rewards->hardCurrency(*reward) != 0)
+            kind = "HardCurrency";
+        else if (rewards->softCurrency(*reward) != 0)
+            kind = "SoftCurrency";
+    }
+    return platform::Services::get<QVImageGeneratorServices>()->assetImageNamed(std::string("PetBook_Reward_") + kind);
 }
 
 Ref<QVHousingDef> QVPetDef::dreamHouseDef() const

@@ -56,6 +56,11 @@ public:
 
     bool isLargerPet() const { return m_rigType != "small" && m_rigType != "bird"; }
     Ref<platform::Image> headIcon() const;
+    // A new reward generated from the all-dreams reward definition, with the pet as
+    // its context; none without that definition or without the reward code.
+    Ref<platform::Object> getPetAllDreamsCompleteReward() const;
+    // The picture of what the all-dreams reward pays: hard currency, else soft, else experience.
+    Ref<platform::Image> monetaryDreamRewardImage() const;
     // The dream-house dream's house and the dream-business dream's business, or none.
     Ref<QVHousingDef> dreamHouseDef() const;
     Ref<QVBusinessDef> dreamBusinessDef() const;

@@ -9,6 +9,8 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
+#include <cstdint>
+
 class QVRewardServices : public platform::Object {
 public:
     // Whether the definition resolves to a usable reward definition.
@@ -38,6 +40,17 @@ public:
     {
         (void)reward;
         return platform::Value::array();
+    }
+    // The hard and the soft currency a generated reward pays (0 without rewards).
+    virtual int64_t hardCurrency(platform::Object& reward)
+    {
+        (void)reward;
+        return 0;
+    }
+    virtual int64_t softCurrency(platform::Object& reward)
+    {
+        (void)reward;
+        return 0;
     }
     // The reward's town loot objects (an array).
     virtual platform::Value isoLootObjects(platform::Object& reward)

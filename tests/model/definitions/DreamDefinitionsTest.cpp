@@ -1,5 +1,7 @@
 #include "TownContentFixture.h"
 
+#include "model/definitions/QVCourierMissionDefProtocol.h"
+
 using Definitions_Dreams = TownContentFixture;
 
 namespace {
@@ -67,6 +69,34 @@ TEST_F(Definitions_Dreams, AFieldTheKindLacksAnswersNothing)
     EXPECT_FALSE(dreamDef<QVDreamDelightPetDef>("delight")->dreamGoalImage());
     // The mission is not loaded: the vacation has no destination yet.
     EXPECT_FALSE(dreamDef<QVDreamVacationDef>("trip")->replacements().contains("destinationName"));
+}
+
+// The trains define the missions; the vacation dream asks its mission, through the
+// mission protocol, for the destination name and the backdrop it shows.
+TEST_F(Definitions_Dreams, AVacationShowsItsMissionsDestinationAndBackdrop)
+{
+    struct StandInMissionDef : LGameDefinition, QVCourierMissionDefProtocol {
+        const std::string& definitionType() const override
+        {
+            static const std::string type = "CourierMissionDef";
+            return type;
+        }
+        std::string destinationName() const override { return "The Beach"; }
+        Ref<platform::Image> petBookBackdropImage() const override { return TestImageGenerator::image(); }
+    };
+    LGameDefinition::registerClasses(
+        { { "CourierMissionDef", [] { return Ref<LGameDefinition>(makeRef<StandInMissionDef>()); } } });
+    load(kDreams);
+    load(R"([{"def_type": "CourierMissionDef", "def_identifier": "beach"},
+             {"def_type": "DreamVacationDef", "def_identifier": "nowhere", "vacation_def_id": "gone"}])");
+    Ref<QVDreamVacationDef> trip = dreamDef<QVDreamVacationDef>("trip");
+    EXPECT_EQ(trip->replacements()["destinationName"].stringValue(), "The Beach");
+    EXPECT_TRUE(trip->dreamGoalImage());
+    // A mission that is missing shows nothing and names nothing.
+    Ref<QVDreamVacationDef> nowhere = dreamDef<QVDreamVacationDef>("nowhere");
+    EXPECT_FALSE(nowhere->dreamGoalImage());
+    EXPECT_FALSE(nowhere->replacements().contains("destinationName"));
+    LGameDefinition::removeClassForType("CourierMissionDef");
 }
 
 TEST_F(Definitions_Dreams, TitlesReplacementsAndTheDecorationShown)

@@ -1,5 +1,6 @@
 #include "TownContentFixture.h"
 
+#include "model/events/QVRewardServices.h"
 #include "platform/foundation/RunLoop.h"
 
 using Definitions_Pets = TownContentFixture;
@@ -174,4 +175,72 @@ TEST_F(Definitions_Pets, SkinsRoadPiecesAndAccessories)
     EXPECT_FALSE(QVPetAccessoryDef::definition("nameless"));
     EXPECT_EQ(QVPetAccessoryDef::definition("hat")->accessoryType(), "head");
     EXPECT_EQ(QVPetAccessoryDef::accessoryNameMasterList(), (std::vector<std::string> { "hat_look", "bow_look" }));
+}
+
+// The all-dreams reward is generated anew with the pet as its context, and the
+// picture of what it pays follows its currencies: hard wins over soft, else experience.
+TEST_F(Definitions_Pets, AllDreamsRewardIsGeneratedForThePetAndPicturedByWhatItPays)
+{
+    struct Rewards : QVRewardServices {
+        int64_t hard = 0, soft = 0;
+        std::vector<platform::Value> contexts;
+        Ref<platform::Object> generateNewReward(platform::Object&, const platform::Value& context) override
+        {
+            contexts.push_back(context);
+            return makeRef<platform::Object>();
+        }
+        int64_t hardCurrency(platform::Object&) override { return hard; }
+        int64_t softCurrency(platform::Object&) override { return soft; }
+    };
+    struct Assets : TestImageGenerator {
+        std::vector<std::string> asked;
+        Ref<platform::Image> assetImageNamed(const std::string& name) override
+        {
+            asked.push_back(name);
+            return image();
+        }
+    };
+    Ref<Rewards> rewards = makeRef<Rewards>();
+    Ref<Assets> assets = makeRef<Assets>();
+    platform::Services::set<QVRewardServices>(rewards);
+    platform::Services::set<QVImageGeneratorServices>(assets);
+    // Reward definitions belong to the reward code; a plain definition stands in for one.
+    struct StandInRewardDef : LGameDefinition {
+        const std::string& definitionType() const override
+        {
+            static const std::string type = "LRewardDef";
+            return type;
+        }
+    };
+    LGameDefinition::registerClasses(
+        { { "LRewardDef", [] { return Ref<LGameDefinition>(makeRef<StandInRewardDef>()); } } });
+    load(R"([{"def_type": "PetDef", "def_identifier": "pip", "all_dreams_completed_reward_def": "pip_done"},
+             {"def_type": "PetDef", "def_identifier": "mo"},
+             {"def_type": "LRewardDef", "def_identifier": "pip_done"}])");
+    Ref<QVPetDef> pip = QVPetDef::definition("pip");
+
+    ASSERT_TRUE(pip->getPetAllDreamsCompleteReward());
+    ASSERT_EQ(rewards->contexts.size(), 1u);
+    EXPECT_EQ(rewards->contexts[0]["pet"].objectValue().get(), pip.get());
+
+    struct Case {
+        int64_t hard, soft;
+        const char* image;
+    };
+    for (Case c : { Case { 5, 100, "PetBook_Reward_HardCurrency" }, Case { 0, 100, "PetBook_Reward_SoftCurrency" },
+             Case { 0, 0, "PetBook_Reward_Xp" } }) {
+        rewards->hard = c.hard;
+        rewards->soft = c.soft;
+        EXPECT_TRUE(pip->monetaryDreamRewardImage());
+        EXPECT_EQ(assets->asked.back(), c.image);
+    }
+
+    // Without the reward definition, or without the reward code, there is no reward.
+    Ref<QVPetDef> mo = QVPetDef::definition("mo");
+    EXPECT_FALSE(mo->getPetAllDreamsCompleteReward());
+    mo->monetaryDreamRewardImage();
+    EXPECT_EQ(assets->asked.back(), "PetBook_Reward_Xp");
+    platform::Services::remove<QVRewardServices>();
+    EXPECT_FALSE(pip->getPetAllDreamsCompleteReward());
+    LGameDefinition::removeClassForType("LRewardDef");
 }
