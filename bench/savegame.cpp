@@ -1,5 +1,6 @@
 // The saved game of a big player: a town of 500 buildings (a fifth with a running
-// construction task) and a stable of 50 pets, in the game's own models. What the
+// construction task) and a stable of 50 pets living in its houses, in the game's own
+// town, building, house, business and pet models. What the
 // game does with the save file against the plain JSON work on the same tree:
 //   Save        QVSaveGame::archiveJSON (archive the models, write the JSON text)
 //   JSONWrite   toJSON of the archive tree alone
@@ -12,9 +13,9 @@
 #include "core/LLocalFileManager.h"
 #include "core/LPersistableObjectLoader.h"
 #include "model/definitions/LGameDefinition.h"
+#include "model/definitions/LGameDefinitionProxy.h"
 #include "model/definitions/QVDefinitions.h"
 #include "model/definitions/QVTaskDef.h"
-#include "model/saved/QVArrayModel.h"
 #include "model/saved/QVBusinessModel.h"
 #include "model/saved/QVHousingModel.h"
 #include "model/saved/QVPetModel.h"
@@ -45,60 +46,40 @@ namespace {
 constexpr int kBuildings = 500;
 constexpr int kPets = 50;
 
-template <typename Building> Ref<QVPersistableGameModel> makeBuilding(int index, const char* defType, const char* defId)
+Ref<QVBuildingModel> makeBuilding(int index, const char* defType, const char* defId)
 {
-    Ref<Building> building = makeRef<Building>();
-    QVKeptRecord& record = building->keptRecord();
-    record.set("town_id", 1000);
-    record.set("building_id", index + 1);
-    record.set("upgrade_level", index % 3);
-    record.set("iso_grid_orientation", index % 4);
-    record.set("iso_location_x", double(index % 30) + 0.5);
-    record.set("iso_location_y", double(index / 30) + 0.25);
-    record.set("sell_price", 25 + index % 7);
-    record.set("building_def_id", defId);
-    record.set("building_def_type", defType);
-    if (index % 5 == 0)
-        record.set("active_task", Value(QVTaskModel::initForTaskDef(QVTaskDef::definition("build_bench"))));
+    Ref<QVBuildingModel> building
+        = QVBuildingModel::createForBuildingDef(LGameDefinitionProxy::proxyForType_andIdentifier(defType, defId));
+    building->setGridOrientation(index % 4);
+    building->setGridLocation(float(index % 30) + 0.5f, float(index / 30) + 0.25f);
+    building->setSoftCurrencySellPrice(25 + index % 7);
     return building;
 }
 
 Ref<QVSaveGame> bigSaveGame()
 {
     Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(42);
-    std::vector<Value> buildings;
+    QVSaveGame::setLocalSaveGame(game);
+    static const char* const kinds[][2] = { { "HousingDef", "house_cottage" }, { "BusinessDef", "biz_bakery" },
+        { "TownDecorationDef", "deco_tree" }, { "RoadDef", "road_dirt" } };
+    Ref<LGameDefinition> task = QVTaskDef::definition("build_bench");
     for (int i = 0; i < kBuildings; ++i) {
-        switch (i % 4) {
-        case 0:
-            buildings.emplace_back(makeBuilding<QVHousingModel>(i, "HousingDef", "house_cottage"));
-            break;
-        case 1:
-            buildings.emplace_back(makeBuilding<QVBusinessModel>(i, "BusinessDef", "biz_bakery"));
-            break;
-        case 2:
-            buildings.emplace_back(makeBuilding<QVTownDecorationModel>(i, "TownDecorationDef", "deco_tree"));
-            break;
-        default:
-            buildings.emplace_back(makeBuilding<QVRoadModel>(i, "RoadDef", "road_dirt"));
-            break;
-        }
+        Ref<QVBuildingModel> building = makeBuilding(i, kinds[i % 4][0], kinds[i % 4][1]);
+        game->town()->addBuildingToCity(*building);
+        if (i % 5 == 0)
+            building->internalStartTask(task);
     }
-    game->town()->keptRecord().set("buildings", Value::array(std::move(buildings)));
-    game->town()->keptRecord().set("next_building_id", kBuildings + 1);
-
-    Ref<QVArrayModel> pets = QVArrayModel::initWithObjectClass<QVPetModel>();
+    // Pets of distinct kinds (one pet per kind), each living in one of the houses.
+    std::vector<Ref<QVHousingModel>> houses = game->town()->getAllBuildingsOfClass<QVHousingModel>();
     for (int i = 0; i < kPets; ++i) {
-        Ref<QVPetModel> pet = dynamicRefCast<QVPetModel>(pets->createObject());
-        QVKeptRecord& record = pet->keptRecord();
-        record.set("pet_def_identifier", i % 2 ? "pet_pip" : "pet_mo");
-        record.set("hbid", 1 + (i * 4) % kBuildings);
-        record.set("bbid", 2 + (i * 4) % kBuildings);
-        record.set("mvin", 2);
-        record.set("ldt", 1700000000.0 + i);
-        record.set("lda", 0.75);
-        record.set("dcds", 0.0);
+        Ref<QVPetModel> pet = game->stable()->addNewPet(
+            LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", "pet_bench_" + std::to_string(i)));
+        Ref<QVHousingModel>& house = houses[size_t(i) % houses.size()];
+        pet->setupInitialGamePet(*house);
+        house->setOwner(pet->petId());
+        pet->delightEventOccurred();
     }
-    game->stable()->keptRecord().set("pets", Value(pets));
+    QVSaveGame::setLocalSaveGame(nullptr);
     return game;
 }
 
@@ -191,7 +172,12 @@ void setUpGame()
     QVSaveGameClasses::registerAll();
     platform::Expected<Value> records = platform::parseJSON(R"([
       {"def_type": "PlayerDefaultDef", "def_identifier": "default", "initial_soft_currency": 500},
-      {"def_type": "TaskDef", "def_identifier": "build_bench", "build_time_seconds": 3600}])");
+      {"def_type": "GameplayDefaultDef", "def_identifier": "default", "delight_decay_per_minute": 1},
+      {"def_type": "TaskDef", "def_identifier": "build_bench", "build_time_seconds": 3600},
+      {"def_type": "HousingDef", "def_identifier": "house_cottage"},
+      {"def_type": "BusinessDef", "def_identifier": "biz_bakery"},
+      {"def_type": "TownDecorationDef", "def_identifier": "deco_tree"},
+      {"def_type": "RoadDef", "def_identifier": "road_dirt"}])");
     LGameDefinition::loadDefinitions(*records);
 }
 

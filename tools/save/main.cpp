@@ -15,6 +15,7 @@
 #include "core/LLocalFileManager.h"
 #include "core/LSynchronizedDate.h"
 #include "model/definitions/LGameDefinition.h"
+#include "model/definitions/LGameDefinitionProxy.h"
 #include "model/definitions/LStringTable.h"
 #include "model/definitions/QVDefinitions.h"
 #include "model/definitions/QVGameplayDefaultDef.h"
@@ -80,18 +81,15 @@ Ref<QVTaskModel> buildCottage(QVSaveGame& game)
     Ref<LGameDefinition> upgrade = LGameDefinition::definition_withType("build_cottage", "BuildingUpgradeDef");
     if (!upgrade)
         return {};
-    Ref<QVTaskModel> task = QVTaskModel::initForTaskDef(upgrade);
-    Ref<QVHousingModel> cottage = makeRef<QVHousingModel>();
-    QVKeptRecord& record = cottage->keptRecord();
-    record.set("town_id", 1000);
-    record.set("building_id", 1);
-    record.set("iso_location_x", 12.0);
-    record.set("iso_location_y", 8.0);
-    record.set("building_def_id", "house_cottage");
-    record.set("building_def_type", "HousingDef");
-    record.set("active_task", platform::Value(task));
-    game.town()->keptRecord().set("buildings", platform::Value::array({ platform::Value(cottage) }));
-    game.town()->markDirty();
+    Ref<QVBuildingModel> cottage = QVBuildingModel::createForBuildingDef(
+        LGameDefinitionProxy::proxyForType_andIdentifier("HousingDef", "house_cottage"));
+    if (!cottage)
+        return {};
+    cottage->setGridLocation(12, 8);
+    game.town()->addBuildingToCity(*cottage);
+    if (!cottage->internalStartTask(upgrade))
+        return {};
+    Ref<QVTaskModel> task = cottage->activeTask();
     return task;
 }
 

@@ -1,14 +1,52 @@
 #pragma once
 
-// The saved model of the saved statistics of one pet definition, in its least form: it keeps its stored record and
-// writes it back unchanged (see QVRecordKeepingModel); its behaviour lives with the
-// code that owns it.
+// What the game keeps per pet definition, beyond any one pet: the definition's dreams
+// and two one-time flags (move-in reward granted, all-dreams reward shown). A pet that
+// leaves the town and is placed again finds them as they were.
 
+#include "model/definitions/LGameDefinitionProtocol.h"
 #include "model/saved/QVPersistableGameModel.h"
-#include "model/saved/QVRecordKeepingModel.h"
 
-class QVPetDefStats : public QVRecordKeepingModel<QVPersistableGameModel> {
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QVDreamModel;
+class QVPetModel;
+
+class QVPetDefStats : public QVPersistableGameModel {
     QV_PERSISTABLE_CLASS(QVPetDefStats)
 public:
+    static Ref<QVPetDefStats> initForPetDef(Ref<LGameDefinitionProtocol> petDef);
+    static std::optional<int32_t> isolatePetHouseDreamState(const std::vector<Ref<QVDreamModel>>& dreams);
+
+    // Makes the pet's dreams, or merges the kept ones with a changed definition.
+    void createPetDreams(QVPetModel& pet);
+    void notifyPetDestroyed();
+    const std::vector<Ref<QVDreamModel>>& petDreams() const { return m_petDreams; }
+    std::vector<Ref<QVDreamModel>> getPetDreamsForMask(uint32_t mask) const;
+    int32_t totalDreamCount() const { return int32_t(m_petDreams.size()); }
+    int32_t totalDreamVacationCount() const;
+    bool allVacationDreamsCompleted() const;
+    int32_t numDreamsForState(int32_t state) const;
+    const Ref<LGameDefinitionProtocol>& petDef() const { return m_petDef; }
+
+    bool hasGrantedMoveInReward() const { return m_hasGrantedMoveInReward; }
+    void setHasGrantedMoveInReward(bool value);
+    bool hasDisplayedDreamReward() const { return m_hasDisplayedDreamReward; }
+    void setHasDisplayedDreamReward(bool value);
+    bool unlockSoulmatePet();
+
     static std::string classNameToPersist() { return "QVPetDefStats"; }
+    void initUsingLoader(LPersistableObjectLoader& loader) override;
+    void persist(LPersistableObjectArchiver& archiver) override;
+    void didDeserialize(int pass) override;
+
+private:
+    void markStableDirty();
+
+    std::vector<Ref<QVDreamModel>> m_petDreams;
+    Ref<LGameDefinitionProtocol> m_petDef;
+    bool m_hasGrantedMoveInReward = false;
+    bool m_hasDisplayedDreamReward = false;
 };

@@ -1,14 +1,133 @@
 #pragma once
 
-// The saved model of one pet of the stable, in its least form: it keeps its stored record and
-// writes it back unchanged (see QVRecordKeepingModel); its behaviour lives with the
-// code that owns it.
+// One pet the player owns: its definition, the house it lives in and the business it
+// runs, how far it has moved in, what it wears, its delight, and the check-in and
+// courier mission it is on. Its dreams live in the statistics of its definition (held
+// by the stable), so they outlive the pet. Its body in the town is a weak delegate.
 
+#include "model/definitions/LGameDefinitionProtocol.h"
 #include "model/saved/QVArrayObjectModel.h"
-#include "model/saved/QVRecordKeepingModel.h"
+#include "model/saved/QVTaskDelegate.h"
+#include "model/saved/QVTownObjectDelegates.h"
 
-class QVPetModel : public QVRecordKeepingModel<QVArrayObjectModel> {
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QVBuildingModel;
+class QVBusinessModel;
+class QVDreamModel;
+class QVPetDef;
+class QVPetDefStats;
+class QVPetCheckIn;
+class QVPetCourierMission;
+
+class QVPetModel : public QVArrayObjectModel, public QVTaskDelegate {
     QV_PERSISTABLE_CLASS(QVPetModel)
 public:
+    static constexpr int64_t kNoHome = -1;
+    enum MoveInState : int32_t { kWaitingForHouse = 0, kMovingIn = 1, kMovedIn = 2 };
+    static constexpr uint32_t kAllDreamTypes = 0xffffffffu;
+    static constexpr uint32_t kVacationDreamType = 4;
+
+    // Creation and identity
+    QVPetModel();
+    ~QVPetModel() override;
+    static Ref<QVPetModel> initWithPetDef_petId(Ref<LGameDefinitionProtocol> petDef, int64_t petId);
+    int64_t petId() const { return objectId(); }
+    // The definition (resolving a lazy reference; none when it is missing).
+    Ref<QVPetDef> petDef() const;
+    const Ref<LGameDefinitionProtocol>& petDefReference() const { return m_petDef; }
+    void setPetDef(Ref<LGameDefinitionProtocol> petDef) { m_petDef = std::move(petDef); }
+    std::string definitionIdentifier() const;
+    void prepForDestruction();
+
+    // Home and business
+    int64_t homeBuildingId() const { return m_homeBuildingId; }
+    int64_t businessBuildingId() const { return m_businessBuildingId; }
+    int32_t moveInState() const { return m_moveInState; }
+    bool wasAssignedToHome() const { return m_homeBuildingId != kNoHome; }
+    Ref<QVBuildingModel> getHomeBuilding() const;
+    void assignToHouse(int64_t buildingId);
+    void setupInitialGamePet(const QVBuildingModel& house);
+    void informMoveInComplete();
+    bool finishedMovingIn() const { return m_moveInState == kMovedIn; }
+    bool canAssignToBusiness() const { return finishedMovingIn(); }
+    bool canPlaceOnIsoOnGameStart() const { return wasAssignedToHome() && finishedMovingIn(); }
+    bool houseBeingBuilt();
+    Ref<QVBusinessModel> getBusinessBuilding() const;
+    Ref<QVBuildingModel> getDreamBusinessBuilding() const;
+    void assignToBusiness(int64_t buildingId);
+    bool hasDreamHouse() const;
+    bool hasDreamBusiness() const;
+
+    // Dreams
+    Ref<QVPetDefStats> petDefStats() const;
+    int32_t totalDreamCount() const;
+    int32_t dreamsCompletedCount() const;
+    int32_t totalPendingCompletedDreams() const;
+    std::vector<Ref<QVDreamModel>> getDreamsForMask(uint32_t mask) const;
+    std::vector<Ref<QVDreamModel>> getAllDreams() const;
+    std::vector<Ref<QVDreamModel>> getVacationDreams() const;
+    float dreamProgress() const;
+    float dreamVacationProgressForMissionPetBook() const;
+    bool hasCompletedDreamRewardRequirements() const;
+    bool canExecuteDreamCallToAction() const;
+    void unlockDreamReward();
+    void dreamCompleted(platform::Notification& notification);
+    bool triggeredDreamReward() const { return m_triggeredDreamReward; }
+    bool waitingToShowDreamRewardScreen() const;
+    void playerWasShownDreamRewardScreen();
+
+    // Courier missions and check-ins (their behaviour lives with trains and places)
+    const Ref<QVPetCourierMission>& courierMission() const { return m_courierMission; }
+    const Ref<QVPetCheckIn>& petCheckin() const { return m_petCheckin; }
+    void taskReadyForCompletion(QVTaskModel& task) override;
+
+    // Presence in the town and accessories
+    QVPetModelDelegate* modelDelegate() const;
+    void setModelDelegate(platform::Object* delegate) { m_modelDelegate = delegate; }
+    int32_t petState() const;
+    const std::vector<std::string>& accessoryIds() const { return m_accessoryIds; }
+
+    // Delight
+    double lastDelightTime() const { return m_lastDelightTime; }
+    float lastDelightAmount() const { return m_lastDelightAmount; }
+    double delightCooldownStartTime() const { return m_delightCooldownStartTime; }
+    void delightEventOccurred();
+    float currentDelight() const;
+    bool shouldGoIntoDelightState() const { return currentDelight() > 0; }
+    bool canGoIntoDelightState() const;
+    void updateDelightState();
+    void startDelightCooldown();
+    bool isModelAvailableAsDelightTarget() const;
+
+    // Persistence
     static std::string classNameToPersist() { return "QVPetModel"; }
+    void initUsingLoader(LPersistableObjectLoader& loader) override;
+    void persist(LPersistableObjectArchiver& archiver) override;
+    void didDeserialize(int pass) override;
+    // Whether the stored record said where the pet lives ("hbid").
+    bool loadedWithoutHome() const { return m_loadedWithoutHome; }
+    void setHomeBuildingId(int64_t buildingId) { m_homeBuildingId = buildingId; }
+
+    std::string description() const override;
+
+private:
+    float decayedDelight() const;
+
+    Ref<LGameDefinitionProtocol> m_petDef;
+    int64_t m_homeBuildingId = kNoHome;
+    int64_t m_businessBuildingId = 0;
+    int32_t m_moveInState = kWaitingForHouse;
+    std::vector<std::string> m_accessoryIds;
+    bool m_hasAccessoryList = false;
+    double m_lastDelightTime = 0;
+    float m_lastDelightAmount = 0;
+    double m_delightCooldownStartTime = 0;
+    Ref<QVPetCheckIn> m_petCheckin;
+    Ref<QVPetCourierMission> m_courierMission;
+    Weak<platform::Object> m_modelDelegate;
+    bool m_triggeredDreamReward = false;
+    bool m_loadedWithoutHome = false;
 };

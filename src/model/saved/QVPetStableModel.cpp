@@ -1,6 +1,273 @@
 #include "model/saved/QVPetStableModel.h"
 
+#include "core/LLogMacro.h"
+#include "model/definitions/QVPetDef.h"
+#include "model/events/QVGameNotifications.h"
+#include "model/saved/QVDefinitionRef.h"
+#include "model/saved/QVDreamModel.h"
+#include "model/saved/QVHousingModel.h"
+#include "model/saved/QVPetDefStats.h"
+#include "model/saved/QVPetModel.h"
+#include "model/saved/QVSaveGame.h"
+#include "model/saved/QVTownModel.h"
+#include "model/saved/QVTownServices.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace {
+
+constexpr std::string_view kStableLogGroup = "PetStable";
+
+} // namespace
+
+QVPetStableModel::QVPetStableModel()
+    : m_pets(QVArrayModel::initWithObjectClass<QVPetModel>())
+{
+}
+
+Ref<QVPetStableModel> QVPetStableModel::localPetStable()
+{
+    return QVSaveGame::localStable();
+}
+
 Ref<QVPetStableModel> QVPetStableModel::createDefaultPetStable()
 {
     return makeRef<QVPetStableModel>();
+}
+
+std::vector<Ref<QVPetModel>> QVPetStableModel::pets() const
+{
+    std::vector<Ref<QVPetModel>> pets;
+    if (!m_pets)
+        return pets;
+    for (const Ref<QVArrayObjectModel>& object : m_pets->array()) {
+        if (Ref<QVPetModel> pet = dynamicRefCast<QVPetModel>(object))
+            pets.push_back(std::move(pet));
+    }
+    return pets;
+}
+
+std::vector<Ref<QVPetModel>> QVPetStableModel::movedInPets() const
+{
+    std::vector<Ref<QVPetModel>> result;
+    for (Ref<QVPetModel>& pet : pets()) {
+        if (pet->wasAssignedToHome())
+            result.push_back(std::move(pet));
+    }
+    return result;
+}
+
+std::vector<Ref<QVPetModel>> QVPetStableModel::getAvailableBusinessOwners() const
+{
+    std::vector<Ref<QVPetModel>> result;
+    for (Ref<QVPetModel>& pet : pets()) {
+        if (pet->canAssignToBusiness())
+            result.push_back(std::move(pet));
+    }
+    return result;
+}
+
+bool QVPetStableModel::hasPetsWithVacationDreams() const
+{
+    for (const Ref<QVPetModel>& pet : pets()) {
+        if (!pet->getVacationDreams().empty())
+            return true;
+    }
+    return false;
+}
+
+Ref<QVPetModel> QVPetStableModel::petForPetDef(const LGameDefinitionProtocol& petDef) const
+{
+    return petForPetDefIdentifier(petDef.definitionIdentifier());
+}
+
+Ref<QVPetModel> QVPetStableModel::petForPetDefIdentifier(const std::string& identifier) const
+{
+    for (Ref<QVPetModel>& pet : pets()) {
+        if (pet->definitionIdentifier() == identifier)
+            return pet;
+    }
+    return {};
+}
+
+Ref<QVPetModel> QVPetStableModel::petForPetId(int64_t petId) const
+{
+    return m_pets ? dynamicRefCast<QVPetModel>(m_pets->objectForId(petId)) : nullptr;
+}
+
+Ref<QVPetModel> QVPetStableModel::addNewPet(Ref<LGameDefinitionProtocol> petDef)
+{
+    markDirty();
+    if (!petDef || petForPetDef(*petDef))
+        return {};
+    Ref<QVPetModel> pet = dynamicRefCast<QVPetModel>(m_pets->createObject());
+    pet->setPetDef(petDef);
+    updatePetCount_added(*pet, true);
+    if (Ref<QVPetDefStats> stats = petDefStatsForPetDef(petDef))
+        stats->createPetDreams(*pet);
+    return pet;
+}
+
+void QVPetStableModel::destroyPet(QVPetModel& pet)
+{
+    Ref<QVPetModel> protect(pet);
+    updatePetCount_added(pet, false);
+    m_pets->removeObject(pet);
+    QVTownServices::shared()->addStoreObjectToInventory(pet.definitionIdentifier());
+    pet.prepForDestruction();
+    platform::RunLoop::releaseLater(protect);
+    markDirty();
+}
+
+Ref<QVPetDefStats> QVPetStableModel::petDefStatsForPetDef(const Ref<LGameDefinitionProtocol>& petDef)
+{
+    if (!petDef)
+        return {};
+    auto found = m_petDefStats.find(petDef->definitionIdentifier());
+    if (found != m_petDefStats.end())
+        return found->second;
+    Ref<QVPetDefStats> stats = QVPetDefStats::initForPetDef(petDef);
+    m_petDefStats.emplace(petDef->definitionIdentifier(), stats);
+    markDirty();
+    return stats;
+}
+
+int32_t QVPetStableModel::totalPendingCompletedPetDreams() const
+{
+    int32_t total = 0;
+    for (const Ref<QVPetModel>& pet : movedInPets())
+        total += pet->totalPendingCompletedDreams() + (pet->canExecuteDreamCallToAction() ? 1 : 0);
+    return total;
+}
+
+// ---- Counts -----------------------------------------------------------------------------
+
+bool QVPetStableModel::isGameDefInstantiated(const LGameDefinitionProtocol& petDef) const
+{
+    QV_ASSERT(petDef.definitionType() == "PetDef", "Unexpected defType %@", petDef.definitionType());
+    return m_petCounts.contains(petDef.definitionIdentifier());
+}
+
+void QVPetStableModel::updatePetCount_added(QVPetModel& pet, bool added)
+{
+    internalUpdatePetCount_added_notify(pet, added, true);
+}
+
+void QVPetStableModel::internalUpdatePetCount_added_notify(QVPetModel& pet, bool added, bool notify)
+{
+    std::string identifier = pet.definitionIdentifier();
+    int32_t count = m_petCounts[identifier] + (added ? 1 : -1);
+    if (count < 0 || count > 1) {
+        // Saves are outside data: two pets of one definition are kept and logged, not fatal.
+        LLOG_ERROR(kStableLogGroup, "Pet count of %@ is invalid (%d); pet %lld", identifier, count,
+            static_cast<long long>(pet.petId()));
+        count = std::clamp(count, 0, 1);
+    }
+    if (count == 0)
+        m_petCounts.erase(identifier);
+    else
+        m_petCounts[identifier] = count;
+    updatePetGroupCount_added(pet, added);
+    if (notify) {
+        Ref<platform::Object> definition = pet.petDefReference();
+        if (added)
+            QVGameNotifications::notifyUniqueGameDefInstantiated(definition);
+        else
+            QVGameNotifications::notifyUniqueGameDefRemoved(definition);
+    }
+}
+
+void QVPetStableModel::updatePetGroupCount_added(QVPetModel& pet, bool added)
+{
+    Ref<QVPetDef> definition = pet.petDef();
+    if (!definition)
+        return;
+    for (const std::string& group : definition->groups()) {
+        int32_t count = m_petGroupCounts[group] + (added ? 1 : -1);
+        QV_ASSERT(count >= 0, "Pet group count is invalid!");
+        if (count <= 0)
+            m_petGroupCounts.erase(group);
+        else
+            m_petGroupCounts[group] = count;
+    }
+}
+
+void QVPetStableModel::generatePetCounts()
+{
+    m_petCounts.clear();
+    m_petGroupCounts.clear();
+    for (const Ref<QVPetModel>& pet : pets())
+        internalUpdatePetCount_added_notify(*pet, true, false);
+}
+
+// ---- Persistence ------------------------------------------------------------------------
+
+LPersistablePatchTable QVPetStableModel::patchers()
+{
+    return { QVPetStablePatchToM1, nullptr, nullptr };
+}
+
+platform::Value QVPetStableModel::QVPetStablePatchToM1(platform::Value record)
+{
+    platform::Value pets = record.get("pets");
+    if (!pets.isNull() && !pets.empty()) {
+        platform::Value patch = platform::Value::dictionary();
+        patch.set("checkPetArrivals", platform::Value(true));
+        record.set("__patch_model_to_m1__", std::move(patch));
+    }
+    return record;
+}
+
+void QVPetStableModel::initUsingLoader(LPersistableObjectLoader& loader)
+{
+    QVPersistableGameModel::initUsingLoader(loader);
+    if (Ref<QVArrayModel> pets = loader.objectForKey<QVArrayModel>("pets"))
+        m_pets = pets;
+    platform::Value stats = loader.dictionaryForKey("dfst");
+    for (const platform::Value::Entry& entry : stats.dictionaryEntries()) {
+        if (Ref<QVPetDefStats> record = entry.value.objectAs<QVPetDefStats>())
+            m_petDefStats.insert_or_assign(entry.key, record);
+    }
+}
+
+void QVPetStableModel::persist(LPersistableObjectArchiver& archiver)
+{
+    archiver.setObject_forKey(platform::Value(Ref<platform::Object>(m_pets)), "pets");
+    platform::Value stats = platform::Value::dictionary();
+    for (const auto& [identifier, record] : m_petDefStats)
+        stats.set(identifier, platform::Value(Ref<platform::Object>(record)));
+    archiver.setDictionary_forKey(stats, "dfst");
+    QVPersistableGameModel::persist(archiver);
+}
+
+void QVPetStableModel::didDeserialize(int pass)
+{
+    QVPersistableGameModel::didDeserialize(pass);
+    for (const Ref<QVPetModel>& pet : pets())
+        pet->didDeserialize(pass);
+    std::map<std::string, Ref<QVPetDefStats>> stats = m_petDefStats;
+    for (const auto& [identifier, record] : stats)
+        record->didDeserialize(pass);
+}
+
+void QVPetStableModel::applyModelPatch_forModelVersion(const platform::Value& patchData, int versionIndex)
+{
+    if (versionIndex != 0 || !patchData.get("checkPetArrivals").boolValue())
+        return;
+    Ref<QVTownModel> town = QVTownModel::localTown();
+    for (const Ref<QVPetModel>& pet : pets()) {
+        if (pet->wasAssignedToHome() || (town && town->getHouseForPetId(pet->petId())))
+            continue;
+        m_pets->removeObject(*pet);
+        QVTownServices::shared()->addStoreObjectToInventory(pet->definitionIdentifier());
+    }
+}
+
+std::string QVPetStableModel::description() const
+{
+    std::string text = "<QVPetStableModel";
+    for (const Ref<QVPetModel>& pet : pets())
+        text += " " + pet->definitionIdentifier() + "#" + std::to_string(pet->petId());
+    return text + ">";
 }

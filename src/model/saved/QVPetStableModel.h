@@ -1,15 +1,65 @@
 #pragma once
 
-// The saved model of the player's pets and their per-definition statistics, in its least form: it keeps its stored
-// record and writes it back unchanged (see QVRecordKeepingModel); its behaviour lives with the code that owns it.
+// The player's pets, with one statistics record per pet definition ever used (its
+// dreams and one-time rewards), and run-time counts of pets per definition and per
+// pet group for the store's one-pet-per-definition rule.
 
+#include "model/definitions/LGameDefinitionProtocol.h"
+#include "model/saved/QVArrayModel.h"
 #include "model/saved/QVPersistableGameModel.h"
-#include "model/saved/QVRecordKeepingModel.h"
 
-class QVPetStableModel : public QVRecordKeepingModel<QVPersistableGameModel> {
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class QVPetDefStats;
+class QVPetModel;
+
+class QVPetStableModel : public QVPersistableGameModel {
     QV_PERSISTABLE_CLASS(QVPetStableModel)
 public:
-    static std::string classNameToPersist() { return "QVPetStableModel"; }
-    // A new, empty PetStableModel.
+    QVPetStableModel();
+    static Ref<QVPetStableModel> localPetStable();
     static Ref<QVPetStableModel> createDefaultPetStable();
+
+    // Pets
+    std::vector<Ref<QVPetModel>> pets() const;
+    std::vector<Ref<QVPetModel>> movedInPets() const;
+    std::vector<Ref<QVPetModel>> getAvailableBusinessOwners() const;
+    bool hasPetsWithVacationDreams() const;
+    Ref<QVPetModel> petForPetDef(const LGameDefinitionProtocol& petDef) const;
+    Ref<QVPetModel> petForPetDefIdentifier(const std::string& identifier) const;
+    Ref<QVPetModel> petForPetId(int64_t petId) const;
+    // None (and nothing made) when the stable already has a pet of that definition.
+    Ref<QVPetModel> addNewPet(Ref<LGameDefinitionProtocol> petDef);
+    void destroyPet(QVPetModel& pet);
+    Ref<QVPetDefStats> petDefStatsForPetDef(const Ref<LGameDefinitionProtocol>& petDef);
+    const std::map<std::string, Ref<QVPetDefStats>>& petDefStats() const { return m_petDefStats; }
+    int32_t totalPendingCompletedPetDreams() const;
+
+    // Counts (never saved; rebuilt by generatePetCounts after loading)
+    const std::map<std::string, int32_t>& petCounts() const { return m_petCounts; }
+    const std::map<std::string, int32_t>& petGroupCounts() const { return m_petGroupCounts; }
+    bool isGameDefInstantiated(const LGameDefinitionProtocol& petDef) const;
+    void updatePetCount_added(QVPetModel& pet, bool added);
+    void internalUpdatePetCount_added_notify(QVPetModel& pet, bool added, bool notify);
+    void updatePetGroupCount_added(QVPetModel& pet, bool added);
+    void generatePetCounts();
+
+    // Persistence
+    static std::string classNameToPersist() { return "QVPetStableModel"; }
+    static LPersistablePatchTable patchers();
+    static platform::Value QVPetStablePatchToM1(platform::Value record);
+    void initUsingLoader(LPersistableObjectLoader& loader) override;
+    void persist(LPersistableObjectArchiver& archiver) override;
+    void didDeserialize(int pass) override;
+    void applyModelPatch_forModelVersion(const platform::Value& patchData, int versionIndex) override;
+    std::string description() const override;
+
+private:
+    Ref<QVArrayModel> m_pets;
+    std::map<std::string, Ref<QVPetDefStats>> m_petDefStats;
+    std::map<std::string, int32_t> m_petCounts;
+    std::map<std::string, int32_t> m_petGroupCounts;
 };

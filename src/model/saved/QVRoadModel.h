@@ -1,14 +1,13 @@
 #pragma once
 
-// The saved model of a road piece of the town, in its least form: it keeps its stored record and
-// writes it back unchanged (see QVRecordKeepingModel); its behaviour lives with the
-// code that owns it.
+// A piece of road: a decoration that keeps its orientation (its picture follows its
+// neighbours instead).
 
-#include "model/saved/QVPersistableGameModel.h"
-#include "model/saved/QVRecordKeepingModel.h"
+#include "model/saved/QVBuildingModel.h"
 
-class QVRoadModel : public QVRecordKeepingModel<QVPersistableGameModel> {
+class QVRoadModel : public QVDecorationBaseModel {
     QV_PERSISTABLE_CLASS(QVRoadModel)
 public:
     static std::string classNameToPersist() { return "QVRoadModel"; }
+    void setGridOrientation(int32_t) override { }
 };

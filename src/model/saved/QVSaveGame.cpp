@@ -246,8 +246,14 @@ void QVSaveGame::finalizeSaveGame(bool isNewGame)
     if (!isNewGame) {
         didDeserialize(0);
         didDeserialize(1);
+        if (Ref<QVPetStableModel> pets = stable())
+            pets->generatePetCounts();
         return;
     }
+    // The starting pets need the saved game in use: their dreams and houses find the
+    // stable and the town through it.
+    if (Ref<QVTownModel> startingTown = town(); startingTown && localSaveGame().get() == this)
+        startingTown->grantInitialPets();
     if (Ref<QVPlayerModel> owner = player())
         owner->sendProgressionAnalytic();
     didDeserialize(1);

@@ -1,14 +1,13 @@
 #pragma once
 
-// The saved model of a decoration of the town, in its least form: it keeps its stored record and
-// writes it back unchanged (see QVRecordKeepingModel); its behaviour lives with the
-// code that owns it.
+// A decoration of the town. Its construction task must complete by itself: one that
+// does not is a content error, reported when the decoration joins the town.
 
-#include "model/saved/QVPersistableGameModel.h"
-#include "model/saved/QVRecordKeepingModel.h"
+#include "model/saved/QVBuildingModel.h"
 
-class QVTownDecorationModel : public QVRecordKeepingModel<QVPersistableGameModel> {
+class QVTownDecorationModel : public QVDecorationBaseModel {
     QV_PERSISTABLE_CLASS(QVTownDecorationModel)
 public:
     static std::string classNameToPersist() { return "QVTownDecorationModel"; }
+    void setupIdentifier_buildingId(int64_t townId, int64_t buildingId) override;
 };

@@ -224,15 +224,15 @@ TEST_F(Model_ArrayModel, EditedDuplicateIdsFindTheEarlierElement)
 {
     platform::Value record = platform::Value::dictionary({ { "__class__", "QVArrayModel" },
         { "array",
-            platform::Value::array({ platform::Value::dictionary(
-                                         { { "__class__", "QVPetModel" }, { "objectId", 5 }, { "name", "first" } }),
+            platform::Value::array({ platform::Value::dictionary({ { "__class__", "QVPetModel" }, { "objectId", 5 },
+                                         { "pet_def_identifier", "first" } }),
                 platform::Value::dictionary(
-                    { { "__class__", "QVPetModel" }, { "objectId", 5 }, { "name", "second" } }) }) },
+                    { { "__class__", "QVPetModel" }, { "objectId", 5 }, { "pet_def_identifier", "second" } }) }) },
         { "nextObjectId", 6 }, { "objectClassName", "QVPetModel" } });
     Ref<QVArrayModel> pets = LPersistableObjectLoader::load(record).value().objectAs<QVArrayModel>();
     Ref<QVPetModel> found = dynamicRefCast<QVPetModel>(pets->objectForId(5));
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->keptRecord().entries().get("name").stringValue(), "first");
+    EXPECT_EQ(found->definitionIdentifier(), "first");
 }
 
 TEST_F(Model_ArrayModel, AnUnregisteredElementClassLoadsTheElementsButCannotCreate)

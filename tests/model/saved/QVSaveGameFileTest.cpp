@@ -1,6 +1,9 @@
 #include "ModelTestFixture.h"
 #include "UnprivilegedScope.h"
 
+#include "model/saved/QVLandmarkModel.h"
+#include "model/saved/QVTownModel.h"
+
 #include "core/LLocalFileManager.h"
 #include "model/definitions/QVTaskDef.h"
 #include "model/saved/QVPlayerModel.h"
@@ -357,8 +360,9 @@ TEST_F(Model_SaveGameFile, FinishingALoadRunsThePassesAStoredGameRestartsItsTask
 {
     // A stored game with a running task inside the town.
     Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(42);
-    Ref<QVTaskModel> task = QVTaskModel::initForTaskDef(QVTaskDef::definition("task_10"));
-    game->town()->keptRecord().set("constructionTask", platform::Value(task));
+    Ref<QVLandmarkModel> building = makeRef<QVLandmarkModel>();
+    game->town()->addBuildingToCity(*building);
+    ASSERT_TRUE(building->internalStartTask(QVTaskDef::definition("task_10")));
     platform::Value record = game->archive();
     Ref<QVSaveGame> stored = LPersistableObjectLoader::load(record).value().objectAs<QVSaveGame>();
     QVSaveGame::setLocalSaveGame(stored);

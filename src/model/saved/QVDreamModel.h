@@ -1,0 +1,193 @@
+#pragma once
+
+// A pet's dream: active, awaiting collection, or complete, and for the step kinds how
+// many steps are done. A dream listens to its kind's game event while it is active,
+// catches up on progress made before it existed, and pays its reward once, when the
+// player collects it. The statistics of the pet's definition hold the dreams.
+//
+//   QVDreamModel: QVDreamHouseModel, QVDreamBusinessModel, QVDreamVacationModel,
+//   QVDreamAcquirePetModel, QVIncrementalDreamModel (QVDreamDecorationModel,
+//   QVDreamCollectModel, QVDreamExpansionModel, QVDreamDelightPetModel)
+
+#include "model/definitions/LGameDefinitionProtocol.h"
+#include "model/saved/QVPersistableGameModel.h"
+#include "platform/foundation/Notification.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QVBuildingModel;
+class QVDreamDef;
+class QVPetModel;
+
+class QVDreamModel : public QVPersistableGameModel {
+public:
+    enum State : int32_t { kActive = 0, kAwaitingCollection = 1, kComplete = 2 };
+
+    // Creation: the model of the definition's kind, caught up with the pet's progress.
+    static Ref<QVDreamModel> createForDreamDef_petModel(Ref<LGameDefinitionProtocol> dreamDef, QVPetModel& pet);
+    void initWithDreamDef_petDef(Ref<LGameDefinitionProtocol> dreamDef, Ref<LGameDefinitionProtocol> petDef);
+    ~QVDreamModel() override;
+
+    // State and progress
+    int32_t dreamState() const { return m_dreamState; }
+    void setDreamState(int32_t state) { m_dreamState = state; }
+    bool isActive() const { return m_dreamState == kActive; }
+    bool awaitingCollection() const { return m_dreamState == kAwaitingCollection; }
+    bool isComplete() const { return m_dreamState == kComplete; }
+    void completeDream();
+    // The reward granted, or none when the dream was not awaiting collection.
+    Ref<platform::Object> collectDream();
+    virtual bool shouldAutoCollect() const { return false; }
+    virtual void resetProgress();
+    virtual void petWasDestroyed() { }
+    virtual void applySpecialPendingDreamState(std::optional<int32_t> state);
+    virtual bool isIncremental() const { return false; }
+
+    // Definitions
+    Ref<QVDreamDef> dreamDef() const;
+    const Ref<LGameDefinitionProtocol>& dreamDefReference() const { return m_dreamDef; }
+    const Ref<LGameDefinitionProtocol>& petDefReference() const { return m_petDef; }
+    uint32_t dreamType() const;
+    std::string dreamId() const { return m_dreamDef ? m_dreamDef->definitionIdentifier() : std::string(); }
+    Ref<QVPetModel> pet() const;
+
+    // The reward: generated once, so the reward the pet book shows is the one paid.
+    Ref<platform::Object> displayReward();
+    Ref<platform::Object> collectionReward() { return displayReward(); }
+
+    // Texts
+    bool isSingular() const;
+    std::string dreamTitleKey() const;
+
+    // Persistence
+    void markDirty();
+    void initUsingLoader(LPersistableObjectLoader& loader) override;
+    void persist(LPersistableObjectArchiver& archiver) override;
+    std::string description() const override;
+
+protected:
+    // The kind's event and whether an event of it counts for this dream.
+    virtual std::string_view eventName() const = 0;
+    virtual void handleEvent(platform::Notification& notification) = 0;
+    virtual void applyRetroactiveProgress(QVPetModel&) { }
+    bool isSamePet(const platform::Object* subject) const;
+    void bindNotifications();
+    void unbindNotifications();
+
+private:
+    void eventReceived(platform::Notification& notification);
+
+    Ref<LGameDefinitionProtocol> m_petDef;
+    Ref<LGameDefinitionProtocol> m_dreamDef;
+    int32_t m_dreamState = kActive;
+    bool m_bound = false;
+    Ref<platform::Object> m_reward;
+};
+
+class QVDreamHouseModel : public QVDreamModel {
+    QV_PERSISTABLE_CLASS(QVDreamHouseModel)
+public:
+    static std::string classNameToPersist() { return "QVDreamHouseModel"; }
+    void petWasDestroyed() override;
+    void applySpecialPendingDreamState(std::optional<int32_t> state) override;
+
+protected:
+    std::string_view eventName() const override;
+    void handleEvent(platform::Notification& notification) override;
+    void applyRetroactiveProgress(QVPetModel& pet) override;
+};
+
+class QVDreamBusinessModel : public QVDreamModel {
+    QV_PERSISTABLE_CLASS(QVDreamBusinessModel)
+public:
+    static std::string classNameToPersist() { return "QVDreamBusinessModel"; }
+    void petWasDestroyed() override;
+
+protected:
+    std::string_view eventName() const override;
+    void handleEvent(platform::Notification& notification) override;
+    void applyRetroactiveProgress(QVPetModel& pet) override;
+};
+
+class QVDreamVacationModel : public QVDreamModel {
+    QV_PERSISTABLE_CLASS(QVDreamVacationModel)
+public:
+    static std::string classNameToPersist() { return "QVDreamVacationModel"; }
+    Ref<LGameDefinitionProtocol> missionDef() const;
+
+protected:
+    std::string_view eventName() const override;
+    void handleEvent(platform::Notification& notification) override;
+};
+
+class QVDreamAcquirePetModel : public QVDreamModel {
+    QV_PERSISTABLE_CLASS(QVDreamAcquirePetModel)
+public:
+    static std::string classNameToPersist() { return "QVDreamAcquirePetModel"; }
+
+protected:
+    std::string_view eventName() const override;
+    void handleEvent(platform::Notification& notification) override;
+    void applyRetroactiveProgress(QVPetModel& pet) override;
+};
+
+class QVIncrementalDreamModel : public QVDreamModel {
+public:
+    int32_t progress() const { return m_progress; }
+    int32_t numRequired() const;
+    float percentageProgress() const;
+    void incrementProgress(int32_t steps);
+    void resetProgress() override;
+    bool isIncremental() const override { return true; }
+    void initUsingLoader(LPersistableObjectLoader& loader) override;
+    void persist(LPersistableObjectArchiver& archiver) override;
+
+private:
+    int32_t m_progress = 0;
+};
+
+class QVDreamDecorationModel : public QVIncrementalDreamModel {
+    QV_PERSISTABLE_CLASS(QVDreamDecorationModel)
+public:
+    static std::string classNameToPersist() { return "QVDreamDecorationModel"; }
+    bool canApply(const QVBuildingModel& building) const;
+
+protected:
+    std::string_view eventName() const override;
+    void handleEvent(platform::Notification& notification) override;
+    void applyRetroactiveProgress(QVPetModel& pet) override;
+};
+
+class QVDreamCollectModel : public QVIncrementalDreamModel {
+    QV_PERSISTABLE_CLASS(QVDreamCollectModel)
+public:
+    static std::string classNameToPersist() { return "QVDreamCollectModel"; }
+
+protected:
+    std::string_view eventName() const override;
+    void handleEvent(platform::Notification& notification) override;
+};
+
+class QVDreamExpansionModel : public QVIncrementalDreamModel {
+    QV_PERSISTABLE_CLASS(QVDreamExpansionModel)
+public:
+    static std::string classNameToPersist() { return "QVDreamExpansionModel"; }
+
+protected:
+    std::string_view eventName() const override;
+    void handleEvent(platform::Notification& notification) override;
+    void applyRetroactiveProgress(QVPetModel& pet) override;
+};
+
+class QVDreamDelightPetModel : public QVIncrementalDreamModel {
+    QV_PERSISTABLE_CLASS(QVDreamDelightPetModel)
+public:
+    static std::string classNameToPersist() { return "QVDreamDelightPetModel"; }
+
+protected:
+    std::string_view eventName() const override;
+    void handleEvent(platform::Notification& notification) override;
+};

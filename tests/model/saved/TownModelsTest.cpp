@@ -1,0 +1,206 @@
+#include "TownModelsFixture.h"
+
+#include "model/definitions/QVBuildingDef.h"
+#include "model/saved/QVBusinessModel.h"
+#include "model/saved/QVDreamModel.h"
+#include "model/saved/QVHousingModel.h"
+#include "model/saved/QVPetDefStats.h"
+#include "model/saved/QVTownExpansion.h"
+#include "platform/foundation/Notification.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every game event of the given names, in order, as "name" or "name:subject".
+class EventTrace {
+public:
+    explicit EventTrace(std::vector<std::string> names)
+    {
+        for (const std::string& name : names) {
+            m_tokens.push_back(platform::NotificationCenter::defaultCenter().addObserverForName_object_usingBlock(
+                name, nullptr, [this, name](platform::Notification&) { events.push_back(name); }));
+        }
+    }
+    ~EventTrace()
+    {
+        for (const Ref<platform::Object>& token : m_tokens)
+            platform::NotificationCenter::defaultCenter().removeObserver(*token);
+    }
+    int count(const std::string& name) const { return int(std::count(events.begin(), events.end(), name)); }
+    std::vector<std::string> events;
+
+private:
+    std::vector<Ref<platform::Object>> m_tokens;
+};
+
+class Model_TownModels : public TownModelsFixture { };
+
+template <typename T> Ref<T> firstOf(QVTownModel& town)
+{
+    std::vector<Ref<T>> all = town.getAllBuildingsOfClass<T>();
+    return all.empty() ? nullptr : all.front();
+}
+
+} // namespace
+
+TEST_F(Model_TownModels, ANewTownIsLaidOutWithItsBuildingsPlotsAndStartingPet)
+{
+    Ref<QVSaveGame> game = newGame();
+    QVTownModel& town = *game->town();
+    EXPECT_EQ(town.townId(), 1000);
+    // 6 default buildings, 5 plots, then the starting pet's house: ids 1 to 12.
+    ASSERT_EQ(town.buildings().size(), 12u);
+    EXPECT_EQ(town.buildings().front()->buildingId(), 1);
+    EXPECT_EQ(town.nextBuildingId(), 13);
+    EXPECT_EQ(town.gridWidth(), 30);
+    EXPECT_EQ(town.numberOfExistingExpansions(), 5);
+    EXPECT_EQ(town.buildings()[0]->gridOrientation(), QVBuildingModel::kOrientationRight) << "the airport faces right";
+    EXPECT_EQ(town.buildings()[1]->gridOrientation(), QVBuildingModel::kOrientationLeft);
+
+    Ref<QVPetModel> pip = game->stable()->petForPetDefIdentifier("pet_pip");
+    ASSERT_TRUE(pip);
+    Ref<QVHousingModel> house = town.getHouseForPetId(pip->petId());
+    ASSERT_TRUE(house);
+    EXPECT_EQ(pip->homeBuildingId(), house->buildingId());
+    EXPECT_TRUE(pip->finishedMovingIn());
+    EXPECT_EQ(house->gridOrientation(), QVBuildingModel::kOrientationLeft) << "starting houses turn the other way";
+    ASSERT_EQ(pip->totalDreamCount(), 2);
+    EXPECT_EQ(game->stable()->petCounts().at("pet_pip"), 1);
+}
+
+TEST_F(Model_TownModels, ABoughtPetMovesIntoTheHouseBuiltForIt)
+{
+    Ref<QVSaveGame> game = newGame();
+    startTimer();
+    EventTrace trace({ "qv_build_building", "qv_pet_acquired", "qv_building_added" });
+    Ref<QVPetModel> mo = game->stable()->addNewPet(def("PetDef", "pet_mo"));
+    ASSERT_TRUE(mo);
+    EXPECT_FALSE(game->stable()->addNewPet(def("PetDef", "pet_mo"))) << "one pet per definition";
+    Ref<QVHousingModel> house = dynamicRefCast<QVHousingModel>(place("HousingDef", "house_cottage", 2, 2));
+    house->setOwner(mo->petId());
+    house->startConstructionTask();
+    ASSERT_TRUE(house->activeTask());
+    EXPECT_EQ(house->activeTask()->taskDefReference()->definitionIdentifier(), "build_pet_house")
+        << "the pet's own construction task";
+    EXPECT_TRUE(mo->houseBeingBuilt());
+    EXPECT_EQ(house->currentSpriteKey(), house->buildingDef()->getSpriteKey(true));
+
+    runFor(25); // the task pays nothing in the sample pack: it completes by itself
+    EXPECT_FALSE(house->activeTask());
+    EXPECT_EQ(mo->moveInState(), QVPetModel::kMovingIn);
+    EXPECT_EQ(mo->homeBuildingId(), house->buildingId());
+    ASSERT_TRUE(house->skinOverride()) << "the surprise skin until the pet is in";
+    mo->informMoveInComplete();
+    EXPECT_FALSE(house->skinOverride());
+    EXPECT_TRUE(mo->finishedMovingIn());
+    EXPECT_TRUE(mo->petDefStats()->hasGrantedMoveInReward());
+    EXPECT_EQ(trace.events,
+        (std::vector<std::string> { "qv_building_added", "qv_build_building", "qv_pet_acquired" }));
+}
+
+TEST_F(Model_TownModels, ABusinessProducesOnlyWithAnOwnerAndAPetRunsOneBusiness)
+{
+    Ref<QVSaveGame> game = newGame();
+    startTimer();
+    Ref<QVPetModel> pip = game->stable()->petForPetDefIdentifier("pet_pip");
+    Ref<QVBusinessModel> first = dynamicRefCast<QVBusinessModel>(place("BusinessDef", "biz_bakery", 2, 2));
+    Ref<QVBusinessModel> second = dynamicRefCast<QVBusinessModel>(place("BusinessDef", "biz_bakery", 6, 2));
+    first->startConstructionTask();
+    EXPECT_EQ(first->isoAccessoryToDisplay(), QVBuildingModel::kAccessoryInProgress);
+    first->assignOwner(pip);
+    EXPECT_FALSE(first->hasOwner()) << "no owner while it is being built";
+    runFor(50);
+    EXPECT_FALSE(first->activeTask()) << "built, and no product without an owner";
+    EXPECT_EQ(first->isoAccessoryToDisplay(), QVBuildingModel::kAccessoryNoOwner);
+
+    first->assignOwner(pip);
+    EXPECT_EQ(pip->businessBuildingId(), first->buildingId());
+    ASSERT_TRUE(first->activeTask());
+    EXPECT_EQ(first->activeTask()->taskDefReference()->definitionIdentifier(), "product_bakery");
+    ASSERT_EQ(pip->getDreamsForMask(2).size(), 1u);
+    EXPECT_TRUE(pip->getDreamsForMask(2).front()->awaitingCollection()) << "pip runs its dream business";
+
+    second->assignOwner(pip);
+    EXPECT_FALSE(first->hasOwner());
+    EXPECT_FALSE(first->activeTask()) << "the first business lost its running product";
+    EXPECT_EQ(second->ownerId(), pip->petId());
+    EXPECT_EQ(pip->businessBuildingId(), second->buildingId());
+    EXPECT_EQ(first->isoAccessoryToDisplay(), QVBuildingModel::kAccessoryNoOwner);
+}
+
+TEST_F(Model_TownModels, ClearingAnExpansionPlotRemovesItAndRevealsItsNeighbours)
+{
+    Ref<QVSaveGame> game = newGame();
+    startTimer();
+    QVTownModel& town = *game->town();
+    Ref<QVTownExpansion> east;
+    Ref<QVTownExpansion> corner;
+    for (const Ref<QVTownExpansion>& plot : town.getAllBuildingsOfClass<QVTownExpansion>()) {
+        std::string identifier = plot->buildingDefReference()->definitionIdentifier();
+        if (identifier == "exp_east_2")
+            east = plot;
+        if (identifier == "exp_corner")
+            corner = plot;
+    }
+    ASSERT_TRUE(east && corner);
+    EXPECT_TRUE(east->isForSale());
+    EXPECT_FALSE(corner->visibleExpansion());
+    EXPECT_EQ(east->getUpgradeStoreObjectIdentifier(), "clear_expansion_1");
+    EventTrace trace({ "qv_expansion_cleared", "qv_building_removed" });
+
+    east->beginUpgrade();
+    ASSERT_TRUE(east->activeTask());
+    EXPECT_FALSE(east->isForSale());
+    EXPECT_EQ(east->currentAttachmentPrefixes().front(), "Bulldozer");
+    EXPECT_EQ(east->getUpgradeStoreObjectIdentifier(), "clear_expansion_2") << "the next plot costs the next clearing";
+    runFor(65);
+    EXPECT_EQ(trace.events, (std::vector<std::string> { "qv_building_removed", "qv_expansion_cleared" }));
+    EXPECT_EQ(town.numberOfExistingExpansions(), 4);
+    EXPECT_EQ(town.numberOfClearedExpansions(), 1);
+    EXPECT_TRUE(corner->visibleExpansion()) << "the corner borders the cleared plot";
+}
+
+TEST_F(Model_TownModels, ADreamProgressesToCollectedAndPaysTheRewardItShowedOnce)
+{
+    Ref<QVSaveGame> game = newGame();
+    startTimer();
+    Ref<QVPetModel> pip = game->stable()->petForPetDefIdentifier("pet_pip");
+    Ref<QVHousingModel> house = game->town()->getHouseForPetId(pip->petId());
+    Ref<QVDreamModel> dream = pip->getDreamsForMask(1).front();
+    ASSERT_TRUE(dream->isActive());
+    ASSERT_TRUE(house->canUpgradeToDreamHouse());
+    house->upgradeToDreamHouse();
+    EXPECT_FALSE(house->canUpgradeToDreamHouse()) << "not while its task runs";
+    EXPECT_FALSE(pip->hasDreamHouse()) << "not while it is being built";
+    runFor(65);
+    EXPECT_TRUE(pip->hasDreamHouse());
+    ASSERT_TRUE(dream->awaitingCollection());
+
+    Ref<platform::Object> shown = dream->displayReward();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(dream->displayReward(), shown) << "shown again, not generated again";
+    Ref<platform::Object> paid = dream->collectDream();
+    EXPECT_EQ(paid, shown) << "the reward paid is the one shown";
+    EXPECT_EQ(rewards.granted, (std::vector<int> { static_cast<NumberedReward&>(*shown).number }));
+    EXPECT_TRUE(dream->isComplete());
+    EXPECT_FALSE(dream->collectDream()) << "collected once";
+
+    // Selling the house sends pip away; placed again in a new dream house, the dream
+    // does not pay a second time.
+    house->cleanupOnSale();
+    game->town()->removeBuildingFromCity(*house);
+    EXPECT_FALSE(game->stable()->petForPetDefIdentifier("pet_pip"));
+    EXPECT_EQ(services->inventory, (std::vector<std::string> { "pet_pip" }));
+    EXPECT_TRUE(dream->isComplete()) << "a paid dream stays paid";
+    Ref<QVPetModel> again = game->stable()->addNewPet(def("PetDef", "pet_pip"));
+    Ref<QVHousingModel> rebuilt = dynamicRefCast<QVHousingModel>(place("HousingDef", "house_pip_dream", 3, 3));
+    rebuilt->setOwner(again->petId());
+    rebuilt->startConstructionTask();
+    runFor(65);
+    again->informMoveInComplete();
+    EXPECT_TRUE(again->getDreamsForMask(1).front()->isComplete());
+    EXPECT_EQ(rewards.granted.size(), 1u);
+}

@@ -1,0 +1,190 @@
+#include "TownModelsFixture.h"
+
+#include "model/saved/QVBusinessModel.h"
+#include "model/saved/QVHousingModel.h"
+#include "model/saved/QVLandmarkModel.h"
+#include "model/saved/QVPlayerModel.h"
+#include "model/saved/QVTownExpansion.h"
+#include "platform/foundation/FileUtil.h"
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+namespace {
+
+class Model_TownRecords : public TownModelsFixture {
+protected:
+    // Loads a saved game whose town and stable records are given as JSON, and runs
+    // the post-load passes as a start-up does.
+    Ref<QVSaveGame> loadGame(const std::string& town, const std::string& stable)
+    {
+        std::string text = R"({"__class__": "QVSaveGame", "__version__": 3, "playerId": 42, "models": {
+            "player": {"__class__": "QVPlayerModel", "__version__": 3},
+            "town": )" + town + R"(, "stable": )" + stable + "}}";
+        platform::Expected<platform::Value> tree = platform::parseJSON(text);
+        EXPECT_TRUE(tree.hasValue()) << text;
+        Ref<QVSaveGame> game = LPersistableObjectLoader::load(*tree).value().objectAs<QVSaveGame>();
+        QVSaveGame::setLocalSaveGame(game);
+        game->finalizeSaveGame(false);
+        return game;
+    }
+};
+
+std::string townOf(const std::string& buildings, const std::string& extra = R"(, "next_building_id": 50)")
+{
+    return R"({"__class__": "QVTown", "__version__": 3, "town_id": 1000, "town_grid_width": 30,
+        "town_grid_height": 30, "buildings": [)" + buildings + "]" + extra + "}";
+}
+
+std::string stableOf(const std::string& pets)
+{
+    return R"({"__class__": "QVPetStableModel", "__version__": 3, "pets": {"__class__": "QVArrayModel",
+        "__version__": 3, "objectClassName": "QVPetModel", "nextObjectId": 200, "array": [)" + pets + "]}}";
+}
+
+std::string houseRecord(long long id, const std::string& extra)
+{
+    return R"({"__class__": "QVHousingModel", "__version__": 3, "town_id": 1000, "building_id": )"
+        + std::to_string(id) + R"(, "building_def_id": "house_cottage", "building_def_type": "HousingDef")" + extra + "}";
+}
+
+std::string petRecord(long long id, const std::string& def, const std::string& extra)
+{
+    return R"({"__class__": "QVPetModel", "__version__": 3, "objectId": )" + std::to_string(id)
+        + R"(, "pet_def_identifier": ")" + def + R"(", "mvin": 2)" + extra + "}";
+}
+
+struct DamagedRecord {
+    const char* name;
+    std::string town;
+    std::string stable;
+    std::function<void(QVSaveGame&)> check;
+};
+
+} // namespace
+
+// Saves are outside data: each damaged record loads with a sound default.
+TEST_F(Model_TownRecords, DamagedRecordsLoadWithSoundDefaults)
+{
+    const DamagedRecord cases[] = {
+        { "a house without \"coKey\" is empty, not occupied by pet 0", townOf(houseRecord(3, "")), stableOf(""),
+            [](QVSaveGame& game) {
+                auto house = dynamicRefCast<QVHousingModel>(game.town()->buildingForId(3));
+                ASSERT_TRUE(house);
+                EXPECT_EQ(house->currentOccupantId(), QVHousingModel::kNoOccupant);
+                EXPECT_FALSE(house->occupant());
+            } },
+        { "a town without \"next_building_id\" gives ids above every id in use",
+            townOf(houseRecord(3, "") + "," + houseRecord(9, ""), ""), stableOf(""),
+            [](QVSaveGame& game) {
+                EXPECT_EQ(game.town()->nextBuildingId(), 10);
+                Ref<QVBuildingModel> added = QVBuildingModel::createForBuildingDef(
+                    LGameDefinitionProxy::proxyForType_andIdentifier("LandmarkDef", "landmark_airport"));
+                game.town()->addBuildingToCity(*added);
+                EXPECT_EQ(added->buildingId(), 10);
+            } },
+        { "a stale \"next_building_id\" is raised above the ids in use",
+            townOf(houseRecord(3, ""), R"(, "next_building_id": 2)"), stableOf(""),
+            [](QVSaveGame& game) { EXPECT_EQ(game.town()->nextBuildingId(), 4); } },
+        { "a pet without \"hbid\" finds the house that names it",
+            townOf(houseRecord(3, R"(, "coKey": 101)")), stableOf(petRecord(101, "pet_pip", "")),
+            [](QVSaveGame& game) {
+                Ref<QVPetModel> pet = game.stable()->petForPetId(101);
+                ASSERT_TRUE(pet);
+                EXPECT_EQ(pet->homeBuildingId(), 3);
+                EXPECT_FALSE(pet->hasDreamHouse()) << "asked without an assertion";
+            } },
+        { "a pet without \"hbid\" and without a house is not assigned to house 0", townOf(""),
+            stableOf(petRecord(101, "pet_pip", "")),
+            [](QVSaveGame& game) {
+                Ref<QVPetModel> pet = game.stable()->petForPetId(101);
+                ASSERT_TRUE(pet);
+                EXPECT_FALSE(pet->wasAssignedToHome());
+                EXPECT_FALSE(pet->hasDreamHouse());
+            } },
+        { "a pet whose house is missing answers without an assertion", townOf(""),
+            stableOf(petRecord(101, "pet_pip", R"(, "hbid": 77)")),
+            [](QVSaveGame& game) {
+                Ref<QVPetModel> pet = game.stable()->petForPetId(101);
+                EXPECT_FALSE(pet->hasDreamHouse());
+                EXPECT_FALSE(pet->getHomeBuilding());
+            } },
+        { "a pet without \"chkn\" has no check-in", townOf(""),
+            stableOf(petRecord(101, "pet_mo", R"(, "hbid": -1)")),
+            [](QVSaveGame& game) { EXPECT_FALSE(game.stable()->petForPetId(101)->petCheckin()); } },
+        { "two pets of one definition load, counted once, with a log line", townOf(""),
+            stableOf(petRecord(101, "pet_pip", R"(, "hbid": -1)") + "," + petRecord(102, "pet_pip", R"(, "hbid": -1)")),
+            [](QVSaveGame& game) {
+                EXPECT_EQ(game.stable()->pets().size(), 2u);
+                EXPECT_EQ(game.stable()->petCounts().at("pet_pip"), 1);
+            } },
+        { "64-bit ids stay whole",
+            townOf(houseRecord(1099511627781LL, R"(, "coKey": 4294967396)"), R"(, "next_building_id": 1099511627782)"),
+            stableOf(""),
+            [](QVSaveGame& game) {
+                auto house = dynamicRefCast<QVHousingModel>(game.town()->buildingForId(1099511627781LL));
+                ASSERT_TRUE(house);
+                EXPECT_EQ(house->currentOccupantId(), 4294967396LL);
+                platform::Value record
+                    = LPersistableObjectArchiver::persist(platform::Value(Ref<platform::Object>(house)));
+                EXPECT_EQ(record.get("building_id").longLongValue(), 1099511627781LL);
+                EXPECT_EQ(record.get("coKey").longLongValue(), 4294967396LL);
+            } },
+    };
+    for (const DamagedRecord& row : cases) {
+        SCOPED_TRACE(row.name);
+        Ref<QVSaveGame> game = loadGame(row.town, row.stable);
+        ASSERT_TRUE(game);
+        row.check(*game);
+        QVSaveGame::setLocalSaveGame(nullptr);
+    }
+}
+
+TEST_F(Model_TownRecords, AnEmptyExpansionListOffersNoClearing)
+{
+    loadDefinitions(R"([{"def_type": "GameplayDefaultDef", "def_identifier": "default", "expansion_data": []}])");
+    Ref<QVSaveGame> game = newGame();
+    Ref<QVTownExpansion> plot = game->town()->getAllBuildingsOfClass<QVTownExpansion>().front();
+    EXPECT_EQ(plot->getUpgradeStoreObjectIdentifier(), "");
+    EXPECT_FALSE(plot->nextLevelDef());
+    EXPECT_FALSE(plot->canUpgrade());
+    plot->beginUpgrade();
+    EXPECT_FALSE(plot->activeTask());
+}
+
+// A save file written before these models (least-form records, no "coKey" and no
+// "next_building_id") loads whole and keeps its cottage.
+TEST_F(Model_TownRecords, ASaveFileOfTheLeastFormRecordsStillLoads)
+{
+    platform::Expected<std::string> text = platform::readTextFile(
+        std::filesystem::path(QV_CONTENT_DIR).parent_path() / "tests" / "model" / "saved" / "fixtures"
+        / "least-form-save.json");
+    ASSERT_TRUE(text.hasValue());
+    platform::Expected<platform::Value> tree = platform::parseJSON(*text);
+    ASSERT_TRUE(tree.hasValue());
+    Ref<QVSaveGame> game = LPersistableObjectLoader::load(*tree).value().objectAs<QVSaveGame>();
+    ASSERT_TRUE(game);
+    QVSaveGame::setLocalSaveGame(game);
+    game->finalizeSaveGame(false);
+    EXPECT_EQ(game->player()->xp(), 15);
+    Ref<QVTownModel> town = game->town();
+    EXPECT_EQ(town->townId(), 1000);
+    auto cottage = dynamicRefCast<QVHousingModel>(town->buildingForId(1));
+    ASSERT_TRUE(cottage);
+    EXPECT_EQ(cottage->buildingDefReference()->definitionIdentifier(), "house_cottage");
+    EXPECT_EQ(cottage->gridLocation().x, 12);
+    EXPECT_EQ(cottage->currentOccupantId(), QVHousingModel::kNoOccupant);
+    EXPECT_TRUE(cottage->activeTask() && cottage->activeTask()->readyForCompletion());
+    // The record has no grid size: the grid's plots are laid out around the cottage,
+    // with ids after it.
+    EXPECT_EQ(town->numberOfExistingExpansions(), 5);
+    std::set<int64_t> ids;
+    for (const Ref<QVBuildingModel>& building : town->buildings()) {
+        EXPECT_LT(building->buildingId(), town->nextBuildingId());
+        ids.insert(building->buildingId());
+    }
+    EXPECT_EQ(ids.size(), town->buildings().size()) << "no id collision with the cottage";
+    EXPECT_TRUE(game->stable()->pets().empty());
+}
