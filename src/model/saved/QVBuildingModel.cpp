@@ -320,8 +320,8 @@ Ref<QVGrantRewardNotificationData> QVBuildingModel::generateRewardForActiveTask(
         return {};
     Ref<platform::Object> bonus = bonusRewardForTask(*m_activeTask);
     Ref<QVTaskDef> taskDef = m_activeTask->taskDef();
-    Ref<QVGrantRewardNotificationData> data
-        = QVGrantRewardNotificationData::createForDef(taskDef ? Ref<platform::Object>(taskDef->completionReward()) : nullptr);
+    Ref<QVGrantRewardNotificationData> data = QVGrantRewardNotificationData::createForDef(
+        taskDef ? Ref<platform::Object>(taskDef->completionReward()) : nullptr);
     data->rewardContext().set("task", platform::Value(Ref<platform::Object>(m_activeTask)));
     platform::Value context = rewardContext();
     for (const platform::Value::Entry& entry : context.dictionaryEntries())
@@ -342,8 +342,8 @@ void QVBuildingModel::initUsingLoader(LPersistableObjectLoader& loader)
     m_buildingId = loader.numberForKey("building_id").longLongValue();
     m_upgradeLevel = loader.numberForKey("upgrade_level").intValue();
     m_gridOrientation = loader.numberForKey("iso_grid_orientation").intValue();
-    m_gridLocation = { loader.numberForKey("iso_location_x").floatValue(),
-        loader.numberForKey("iso_location_y").floatValue() };
+    m_gridLocation
+        = { loader.numberForKey("iso_location_x").floatValue(), loader.numberForKey("iso_location_y").floatValue() };
     m_softCurrencySellPrice = loader.numberForKey("sell_price").intValue();
     m_isDefaultOffGrid = loader.numberForKey("diog").boolValue();
     m_isDefaultLockPlacement = loader.numberForKey("dlp").boolValue();

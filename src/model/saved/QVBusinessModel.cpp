@@ -74,7 +74,7 @@ int32_t QVBusinessModel::isoAccessoryToDisplay()
     Ref<QVGrantRewardNotificationData> data = generateRewardForActiveTask();
     Ref<platform::Object> reward = data ? data->reward() : nullptr;
     return reward && QVTownServices::shared()->rewardHasHardCurrency(*reward) ? kAccessoryHardCurrencyReady
-                                                                               : kAccessoryProductReady;
+                                                                              : kAccessoryProductReady;
 }
 
 void QVBusinessModel::initUsingLoader(LPersistableObjectLoader& loader)

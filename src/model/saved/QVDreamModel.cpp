@@ -128,7 +128,8 @@ Ref<platform::Object> QVDreamModel::collectDream()
             rewards->grantImmediateReward(*reward);
     }
     QVGameNotifications::notifyPetDreamCompleted(Ref<platform::Object>(*this));
-    QVModelServices::recordAnalyticsEvent("Dream", "Other", m_petDef ? m_petDef->definitionIdentifier() : "", dreamId());
+    QVModelServices::recordAnalyticsEvent(
+        "Dream", "Other", m_petDef ? m_petDef->definitionIdentifier() : "", dreamId());
     // A collected reward is never shown or paid again.
     m_reward = nullptr;
     return reward;
@@ -231,7 +232,8 @@ void QVDreamModel::persist(LPersistableObjectArchiver& archiver)
 
 std::string QVDreamModel::description() const
 {
-    return platform::stringWithFormat("<%@ %@ state=%d>", persistableClass().classNameToPersist, dreamId(), m_dreamState);
+    return platform::stringWithFormat(
+        "<%@ %@ state=%d>", persistableClass().classNameToPersist, dreamId(), m_dreamState);
 }
 
 // ---- Step dreams ------------------------------------------------------------------------
@@ -444,7 +446,8 @@ void QVDreamCollectModel::handleEvent(platform::Notification& notification)
 {
     auto building = dynamicRefCast<QVBuildingModel>(notification.object());
     Ref<QVDreamCollectDef> definition = dynamicRefCast<QVDreamCollectDef>(dreamDef());
-    if (building && definition && QVDefinitionRef::equal(building->buildingDefReference(), definition->businessDef().proxy()))
+    if (building && definition
+        && QVDefinitionRef::equal(building->buildingDefReference(), definition->businessDef().proxy()))
         incrementProgress(1);
 }
 

@@ -60,7 +60,8 @@ void QVHousingModel::tryMoveInPet()
 void QVHousingModel::completeTask()
 {
     Ref<QVHousingModel> protect(*this);
-    QV_ASSERT(activeTask(), "House %qi being told to complete task, but has none!", static_cast<long long>(buildingId()));
+    QV_ASSERT(
+        activeTask(), "House %qi being told to complete task, but has none!", static_cast<long long>(buildingId()));
     QVBuildingModel::completeTask();
     Ref<QVPetModel> pet = occupant();
     if (!pet)

@@ -87,7 +87,8 @@ int32_t QVPetDefStats::totalDreamVacationCount() const
 bool QVPetDefStats::allVacationDreamsCompleted() const
 {
     std::vector<Ref<QVDreamModel>> vacations = getPetDreamsForMask(QVPetModel::kVacationDreamType);
-    return std::all_of(vacations.begin(), vacations.end(), [](const Ref<QVDreamModel>& dream) { return dream->isComplete(); });
+    return std::all_of(
+        vacations.begin(), vacations.end(), [](const Ref<QVDreamModel>& dream) { return dream->isComplete(); });
 }
 
 int32_t QVPetDefStats::numDreamsForState(int32_t state) const

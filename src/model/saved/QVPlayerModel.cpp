@@ -5,7 +5,11 @@
 #include "model/definitions/QVLevelCurveDef.h"
 #include "model/definitions/QVPlayerDefaultDef.h"
 #include "model/events/QVGameNotifications.h"
+#include "model/saved/QVDreamModel.h"
 #include "model/saved/QVModelAnalyticsServices.h"
+#include "model/saved/QVPetDefStats.h"
+#include "model/saved/QVPetModel.h"
+#include "model/saved/QVPetStableModel.h"
 #include "model/saved/QVPlayerCheckIn.h"
 #include "model/saved/QVPlayerSocial.h"
 #include "model/saved/QVPurchaseReportServices.h"
@@ -327,11 +331,27 @@ void QVPlayerModel::applyModelPatch_forModelVersion(const platform::Value& patch
 {
     if (versionIndex != 0)
         return;
-    // The old vacation goals become completed vacation dreams; that needs the pets'
-    // dreams, which the pet stable creates.
+    // The old vacation goals become completed vacation dreams of the pets.
     const platform::Value& goals = patchData.get("goalManagerData");
-    if (!goals.isNull())
-        LLOG_ERROR("SaveGame", "QVPlayerModel: old goal data not applied (no pet dreams in this build): %@", goals);
+    Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable();
+    if (!stable)
+        return;
+    for (const Ref<QVPetModel>& pet : stable->pets()) {
+        Ref<QVPetDefStats> stats = stable->petDefStatsForPetDef(pet->petDefReference());
+        if (!stats)
+            continue;
+        stats->createPetDreams(*pet);
+        for (const Ref<QVDreamModel>& dream : stats->getPetDreamsForMask(QVPetModel::kVacationDreamType)) {
+            if (wasDreamVacationCompletedInM0_dreamVacationGoalId(goals, dream->dreamId()))
+                dream->completeDream();
+        }
+    }
+}
+
+bool QVPlayerModel::hasPetsWithVacationDreams()
+{
+    Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable();
+    return stable && stable->hasPetsWithVacationDreams();
 }
 
 std::string QVPlayerModel::description() const

@@ -66,6 +66,8 @@ public:
     // Held models
     const Ref<QVPlayerCheckIn>& checkinData() const { return m_checkinData; }
     const Ref<QVPlayerSocial>& social() const { return m_social; }
+    // Whether some pet of the local stable has a vacation dream.
+    static bool hasPetsWithVacationDreams();
     bool newSaveGameRequired() const { return m_newSaveGameRequired; }
 
     static std::string currentCountryCode();

@@ -97,8 +97,7 @@ TEST_F(Model_TownModels, ABoughtPetMovesIntoTheHouseBuiltForIt)
     EXPECT_FALSE(house->skinOverride());
     EXPECT_TRUE(mo->finishedMovingIn());
     EXPECT_TRUE(mo->petDefStats()->hasGrantedMoveInReward());
-    EXPECT_EQ(trace.events,
-        (std::vector<std::string> { "qv_building_added", "qv_build_building", "qv_pet_acquired" }));
+    EXPECT_EQ(trace.events, (std::vector<std::string> { "qv_building_added", "qv_build_building", "qv_pet_acquired" }));
 }
 
 TEST_F(Model_TownModels, ABusinessProducesOnlyWithAnOwnerAndAPetRunsOneBusiness)

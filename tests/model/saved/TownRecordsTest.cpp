@@ -1,6 +1,7 @@
 #include "TownModelsFixture.h"
 
 #include "model/saved/QVBusinessModel.h"
+#include "model/saved/QVDreamModel.h"
 #include "model/saved/QVHousingModel.h"
 #include "model/saved/QVLandmarkModel.h"
 #include "model/saved/QVPlayerModel.h"
@@ -22,7 +23,8 @@ protected:
     {
         std::string text = R"({"__class__": "QVSaveGame", "__version__": 3, "playerId": 42, "models": {
             "player": {"__class__": "QVPlayerModel", "__version__": 3},
-            "town": )" + town + R"(, "stable": )" + stable + "}}";
+            "town": )"
+            + town + R"(, "stable": )" + stable + "}}";
         platform::Expected<platform::Value> tree = platform::parseJSON(text);
         EXPECT_TRUE(tree.hasValue()) << text;
         Ref<QVSaveGame> game = LPersistableObjectLoader::load(*tree).value().objectAs<QVSaveGame>();
@@ -35,19 +37,21 @@ protected:
 std::string townOf(const std::string& buildings, const std::string& extra = R"(, "next_building_id": 50)")
 {
     return R"({"__class__": "QVTown", "__version__": 3, "town_id": 1000, "town_grid_width": 30,
-        "town_grid_height": 30, "buildings": [)" + buildings + "]" + extra + "}";
+        "town_grid_height": 30, "buildings": [)"
+        + buildings + "]" + extra + "}";
 }
 
 std::string stableOf(const std::string& pets)
 {
     return R"({"__class__": "QVPetStableModel", "__version__": 3, "pets": {"__class__": "QVArrayModel",
-        "__version__": 3, "objectClassName": "QVPetModel", "nextObjectId": 200, "array": [)" + pets + "]}}";
+        "__version__": 3, "objectClassName": "QVPetModel", "nextObjectId": 200, "array": [)"
+        + pets + "]}}";
 }
 
 std::string houseRecord(long long id, const std::string& extra)
 {
-    return R"({"__class__": "QVHousingModel", "__version__": 3, "town_id": 1000, "building_id": )"
-        + std::to_string(id) + R"(, "building_def_id": "house_cottage", "building_def_type": "HousingDef")" + extra + "}";
+    return R"({"__class__": "QVHousingModel", "__version__": 3, "town_id": 1000, "building_id": )" + std::to_string(id)
+        + R"(, "building_def_id": "house_cottage", "building_def_type": "HousingDef")" + extra + "}";
 }
 
 std::string petRecord(long long id, const std::string& def, const std::string& extra)
@@ -88,8 +92,8 @@ TEST_F(Model_TownRecords, DamagedRecordsLoadWithSoundDefaults)
         { "a stale \"next_building_id\" is raised above the ids in use",
             townOf(houseRecord(3, ""), R"(, "next_building_id": 2)"), stableOf(""),
             [](QVSaveGame& game) { EXPECT_EQ(game.town()->nextBuildingId(), 4); } },
-        { "a pet without \"hbid\" finds the house that names it",
-            townOf(houseRecord(3, R"(, "coKey": 101)")), stableOf(petRecord(101, "pet_pip", "")),
+        { "a pet without \"hbid\" finds the house that names it", townOf(houseRecord(3, R"(, "coKey": 101)")),
+            stableOf(petRecord(101, "pet_pip", "")),
             [](QVSaveGame& game) {
                 Ref<QVPetModel> pet = game.stable()->petForPetId(101);
                 ASSERT_TRUE(pet);
@@ -111,8 +115,7 @@ TEST_F(Model_TownRecords, DamagedRecordsLoadWithSoundDefaults)
                 EXPECT_FALSE(pet->hasDreamHouse());
                 EXPECT_FALSE(pet->getHomeBuilding());
             } },
-        { "a pet without \"chkn\" has no check-in", townOf(""),
-            stableOf(petRecord(101, "pet_mo", R"(, "hbid": -1)")),
+        { "a pet without \"chkn\" has no check-in", townOf(""), stableOf(petRecord(101, "pet_mo", R"(, "hbid": -1)")),
             [](QVSaveGame& game) { EXPECT_FALSE(game.stable()->petForPetId(101)->petCheckin()); } },
         { "two pets of one definition load, counted once, with a log line", townOf(""),
             stableOf(petRecord(101, "pet_pip", R"(, "hbid": -1)") + "," + petRecord(102, "pet_pip", R"(, "hbid": -1)")),
@@ -158,9 +161,8 @@ TEST_F(Model_TownRecords, AnEmptyExpansionListOffersNoClearing)
 // "next_building_id") loads whole and keeps its cottage.
 TEST_F(Model_TownRecords, ASaveFileOfTheLeastFormRecordsStillLoads)
 {
-    platform::Expected<std::string> text = platform::readTextFile(
-        std::filesystem::path(QV_CONTENT_DIR).parent_path() / "tests" / "model" / "saved" / "fixtures"
-        / "least-form-save.json");
+    platform::Expected<std::string> text = platform::readTextFile(std::filesystem::path(QV_CONTENT_DIR).parent_path()
+        / "tests" / "model" / "saved" / "fixtures" / "least-form-save.json");
     ASSERT_TRUE(text.hasValue());
     platform::Expected<platform::Value> tree = platform::parseJSON(*text);
     ASSERT_TRUE(tree.hasValue());
@@ -187,4 +189,28 @@ TEST_F(Model_TownRecords, ASaveFileOfTheLeastFormRecordsStillLoads)
     }
     EXPECT_EQ(ids.size(), town->buildings().size()) << "no id collision with the cottage";
     EXPECT_TRUE(game->stable()->pets().empty());
+}
+
+// A version-0 game: the player's old vacation goals become completed vacation dreams.
+TEST_F(Model_TownRecords, AVersionZeroGameTurnsFinishedVacationGoalsIntoVacationDreams)
+{
+    std::string player = R"({"__class__": "QVPlayerModel", "__version__": 0, "tstk": 20, "glmn": {
+        "compIds": {"dream_mo_beach": true}}})";
+    std::string stable = R"({"__class__": "QVPetStableModel", "__version__": 0, "pets": {"__class__": "QVArrayModel",
+        "__version__": 3, "objectClassName": "QVPetModel", "nextObjectId": 200, "array": [)"
+        + petRecord(101, "pet_mo", R"(, "hbid": 3)") + "," + petRecord(102, "pet_pip", "") + "]}}";
+    std::string text = R"({"__class__": "QVSaveGame", "__version__": 3, "playerId": 42, "models": {"player": )" + player
+        + R"(, "town": )" + townOf(houseRecord(3, R"(, "coKey": 101)")) + R"(, "stable": )" + stable + "}}";
+    Ref<QVSaveGame> game = LPersistableObjectLoader::load(*platform::parseJSON(text)).value().objectAs<QVSaveGame>();
+    ASSERT_TRUE(game);
+    QVSaveGame::setLocalSaveGame(game);
+    game->finalizeSaveGame(false);
+    Ref<QVPetModel> mo = game->stable()->petForPetId(101);
+    ASSERT_TRUE(mo);
+    ASSERT_EQ(mo->getVacationDreams().size(), 1u);
+    EXPECT_TRUE(mo->getVacationDreams().front()->awaitingCollection());
+    EXPECT_TRUE(QVPlayerModel::hasPetsWithVacationDreams());
+    // The old stable's pet that never had a house leaves, back to the inventory.
+    EXPECT_FALSE(game->stable()->petForPetId(102));
+    EXPECT_EQ(services->inventory, (std::vector<std::string> { "pet_pip" }));
 }
