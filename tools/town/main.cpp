@@ -191,7 +191,8 @@ bool playTown(QVSaveGame& game, platform::RunLoop& loop)
     if (!pip)
         return fail("the new game has no starting pet"), false;
 
-    Ref<QVBusinessModel> bakery = dynamicRefCast<QVBusinessModel>(placeBuilding(town, "BusinessDef", "biz_bakery", 3, 12));
+    Ref<QVBusinessModel> bakery
+        = dynamicRefCast<QVBusinessModel>(placeBuilding(town, "BusinessDef", "biz_bakery", 3, 12));
     if (!bakery)
         return fail("no bakery"), false;
     bakery->startConstructionTask();

@@ -1,6 +1,7 @@
 #include "model/saved/QVDreamModel.h"
 
 #include "core/LLogMacro.h"
+#include "model/definitions/LStringTable.h"
 #include "model/definitions/QVDreamDef.h"
 #include "model/events/QVGameNotifications.h"
 #include "model/events/QVRewardServices.h"
@@ -8,6 +9,7 @@
 #include "model/saved/QVDefinitionRef.h"
 #include "model/saved/QVHousingModel.h"
 #include "model/saved/QVModelServices.h"
+#include "model/saved/QVPetCourierMission.h"
 #include "model/saved/QVPetModel.h"
 #include "model/saved/QVPetStableModel.h"
 #include "model/saved/QVTownModel.h"
@@ -197,6 +199,58 @@ std::string QVDreamModel::dreamTitleKey() const
         m_dreamDef ? m_dreamDef->definitionType() : std::string(), std::string(isSingular() ? "singular" : "plural"));
 }
 
+platform::Value QVDreamModel::replacements() const
+{
+    Ref<QVDreamDef> definition = dreamDef();
+    return definition ? definition->replacements() : platform::Value::dictionary();
+}
+
+std::string QVDreamModel::dreamTitle() const
+{
+    Ref<QVDreamDef> definition = dreamDef();
+    std::string override = definition ? definition->titleOverride() : std::string();
+    if (!override.empty())
+        return override;
+    Ref<LStringTable> strings = LStringTable::sharedStrings();
+    return strings ? strings->stringForKey_dataSource(dreamTitleKey(), replacements()) : dreamTitleKey();
+}
+
+std::string QVDreamModel::checkMarkImageNameForCurrentState() const
+{
+    if (isComplete())
+        return "Icon_CheckMarkLarge";
+    return awaitingCollection() ? "Icon_CheckMarkYellow" : std::string();
+}
+
+std::string QVDreamModel::callToActionText() const
+{
+    std::string key;
+    switch (m_dreamState) {
+    case kActive:
+        key = activeCallToActionKey();
+        break;
+    case kAwaitingCollection:
+        key = "petbook.collectReward";
+        break;
+    case kComplete:
+        key = "petbook.complete";
+        break;
+    default:
+        return {};
+    }
+    Ref<LStringTable> strings = LStringTable::sharedStrings();
+    return strings ? strings->stringForKey(key) : key;
+}
+
+platform::Color QVDreamModel::callToActionButtonColor() const
+{
+    if (isComplete())
+        return { 0.5f, 0.5f, 0.5f, 1.0f };
+    if (awaitingCollection())
+        return { 1.0f, 0.0f, 0.0f, 1.0f };
+    return { 0.0f, 189.0f / 255.0f, 90.0f / 255.0f, 1.0f };
+}
+
 void QVDreamModel::markDirty()
 {
     QVPersistableGameModel::markDirty();
@@ -322,6 +376,12 @@ void QVDreamHouseModel::applySpecialPendingDreamState(std::optional<int32_t> sta
         house->forceFixUpDreamHouse();
 }
 
+std::string QVDreamBusinessModel::activeCallToActionKey() const
+{
+    Ref<QVPetModel> owner = pet();
+    return owner && owner->getDreamBusinessBuilding() ? "petbio.dreamBusiness.assign" : "petbio.dreamBusiness.purchase";
+}
+
 std::string_view QVDreamBusinessModel::eventName() const
 {
     return QVGameEvent::kGoalDreamBusinessAcquired;
@@ -350,6 +410,71 @@ Ref<LGameDefinitionProtocol> QVDreamVacationModel::missionDef() const
 {
     Ref<QVDreamVacationDef> definition = dynamicRefCast<QVDreamVacationDef>(dreamDef());
     return definition ? Ref<LGameDefinitionProtocol>(definition->vacationDef()) : nullptr;
+}
+
+bool QVDreamVacationModel::petIsOnThisVacation() const
+{
+    Ref<QVPetModel> owner = pet();
+    Ref<QVPetCourierMission> mission = owner ? owner->courierMission() : nullptr;
+    Ref<LGameDefinitionProtocol> wanted = missionDef();
+    return mission && wanted && QVDefinitionRef::equal(mission->missionDefReference(), wanted);
+}
+
+platform::Value QVDreamVacationModel::replacements() const
+{
+    platform::Value values = QVDreamModel::replacements();
+    Ref<QVPetDef> petDef = dynamicRefCast<QVPetDef>(QVDefinitionRef::resolve(petDefReference()));
+    values.set("petName", platform::Value(petDef ? petDef->storeDisplayName() : std::string()));
+    return values;
+}
+
+namespace {
+
+std::string vacationTitle(const QVDreamVacationModel& dream, const std::string& suffix)
+{
+    Ref<QVDreamDef> definition = dream.dreamDef();
+    std::string override = definition ? definition->titleOverride() : std::string();
+    if (!override.empty())
+        return override;
+    std::string key = dream.dreamTitleKey() + suffix;
+    Ref<LStringTable> strings = LStringTable::sharedStrings();
+    return strings ? strings->stringForKey_dataSource(key, dream.replacements()) : key;
+}
+
+std::string vacationMissionSuffix(const QVDreamVacationModel& dream)
+{
+    Ref<QVPetModel> owner = dream.pet();
+    Ref<QVPetCourierMission> mission = owner ? owner->courierMission() : nullptr;
+    return mission && mission->readyForCompletion() ? ".readyToCollect" : ".inProgress";
+}
+
+} // namespace
+
+std::string QVDreamVacationModel::dreamTitle() const
+{
+    bool idle = !petIsOnThisVacation() || !isActive();
+    return vacationTitle(*this, idle ? ".idle" : vacationMissionSuffix(*this));
+}
+
+std::string QVDreamVacationModel::dreamTitleForTrainStation() const
+{
+    return vacationTitle(*this, petIsOnThisVacation() ? vacationMissionSuffix(*this) : ".idle");
+}
+
+std::string QVDreamVacationModel::checkMarkImageNameForCurrentState() const
+{
+    if (isComplete())
+        return "Icon_CheckMarkLarge";
+    Ref<QVPetModel> owner = pet();
+    Ref<QVPetCourierMission> mission = owner ? owner->courierMission() : nullptr;
+    if (petIsOnThisVacation() && mission->readyForCompletion())
+        return "Icon_CheckMarkYellow";
+    return QVDreamModel::checkMarkImageNameForCurrentState();
+}
+
+std::string QVDreamVacationModel::activeCallToActionKey() const
+{
+    return petIsOnThisVacation() ? "pet.vacationDream.costButton.inProgress" : "pet.vacationDream.costButton.go";
 }
 
 std::string_view QVDreamVacationModel::eventName() const
@@ -465,6 +590,14 @@ void QVDreamExpansionModel::applyRetroactiveProgress(QVPetModel&)
 {
     if (Ref<QVTownModel> town = QVTownModel::localTown())
         incrementProgress(town->numberOfClearedExpansions());
+}
+
+platform::Value QVDreamDelightPetModel::replacements() const
+{
+    platform::Value values = QVDreamModel::replacements();
+    Ref<QVPetDef> petDef = dynamicRefCast<QVPetDef>(QVDefinitionRef::resolve(petDefReference()));
+    values.set("petName", platform::Value(petDef ? petDef->storeDisplayName() : std::string()));
+    return values;
 }
 
 std::string_view QVDreamDelightPetModel::eventName() const

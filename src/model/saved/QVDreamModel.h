@@ -12,6 +12,7 @@
 #include "model/definitions/LGameDefinitionProtocol.h"
 #include "model/saved/QVPersistableGameModel.h"
 #include "platform/foundation/Notification.h"
+#include "platform/graphics/Color.h"
 
 #include <cstdint>
 #include <optional>
@@ -58,9 +59,16 @@ public:
     Ref<platform::Object> displayReward();
     Ref<platform::Object> collectionReward() { return displayReward(); }
 
-    // Texts
+    // Texts and pictures of the pet book
+    virtual platform::Value replacements() const;
     bool isSingular() const;
     std::string dreamTitleKey() const;
+    virtual std::string dreamTitle() const;
+    // "Icon_CheckMarkLarge" when complete, "Icon_CheckMarkYellow" awaiting collection,
+    // else none.
+    virtual std::string checkMarkImageNameForCurrentState() const;
+    std::string callToActionText() const;
+    platform::Color callToActionButtonColor() const;
 
     // Persistence
     void markDirty();
@@ -73,6 +81,11 @@ protected:
     virtual std::string_view eventName() const = 0;
     virtual void handleEvent(platform::Notification& notification) = 0;
     virtual void applyRetroactiveProgress(QVPetModel&) { }
+    // The call to action of an active dream; the kinds with their own text override it.
+    virtual std::string activeCallToActionKey() const { return "petbook.getNow"; }
+    // The action and value of the analytics line sent when the dream is collected.
+    virtual std::string analyticsAction() const { return "Other"; }
+    virtual std::optional<std::string> analyticsValue() const { return std::nullopt; }
     bool isSamePet(const platform::Object* subject) const;
     void bindNotifications();
     void unbindNotifications();
@@ -95,6 +108,8 @@ public:
     void applySpecialPendingDreamState(std::optional<int32_t> state) override;
 
 protected:
+    std::string activeCallToActionKey() const override { return "petbio.upgrade"; }
+    std::string analyticsAction() const override { return "HouseUpgrade"; }
     std::string_view eventName() const override;
     void handleEvent(platform::Notification& notification) override;
     void applyRetroactiveProgress(QVPetModel& pet) override;
@@ -107,6 +122,8 @@ public:
     void petWasDestroyed() override;
 
 protected:
+    std::string activeCallToActionKey() const override;
+    std::string analyticsAction() const override { return "Business"; }
     std::string_view eventName() const override;
     void handleEvent(platform::Notification& notification) override;
     void applyRetroactiveProgress(QVPetModel& pet) override;
@@ -117,8 +134,15 @@ class QVDreamVacationModel : public QVDreamModel {
 public:
     static std::string classNameToPersist() { return "QVDreamVacationModel"; }
     Ref<LGameDefinitionProtocol> missionDef() const;
+    bool petIsOnThisVacation() const;
+    platform::Value replacements() const override;
+    std::string dreamTitle() const override;
+    std::string dreamTitleForTrainStation() const;
+    std::string checkMarkImageNameForCurrentState() const override;
 
 protected:
+    std::string activeCallToActionKey() const override;
+    std::string analyticsAction() const override { return "CourierMission"; }
     std::string_view eventName() const override;
     void handleEvent(platform::Notification& notification) override;
 };
@@ -186,8 +210,10 @@ class QVDreamDelightPetModel : public QVIncrementalDreamModel {
     QV_PERSISTABLE_CLASS(QVDreamDelightPetModel)
 public:
     static std::string classNameToPersist() { return "QVDreamDelightPetModel"; }
+    platform::Value replacements() const override;
 
 protected:
+    std::string activeCallToActionKey() const override { return "pet.delight"; }
     std::string_view eventName() const override;
     void handleEvent(platform::Notification& notification) override;
 };

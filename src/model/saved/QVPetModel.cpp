@@ -4,6 +4,7 @@
 #include "core/LSynchronizedDate.h"
 #include "model/definitions/QVBuildingDef.h"
 #include "model/definitions/QVGameplayDefaultDef.h"
+#include "model/definitions/QVPetAccessoryDef.h"
 #include "model/definitions/QVPetDef.h"
 #include "model/events/QVGameNotifications.h"
 #include "model/events/QVGrantRewardNotificationData.h"
@@ -305,6 +306,38 @@ int32_t QVPetModel::petState() const
     return body ? body->petState() : 0;
 }
 
+void QVPetModel::addAccessory(const Ref<LGameDefinitionProtocol>& accessory)
+{
+    auto definition = dynamicRefCast<QVPetAccessoryDef>(QVDefinitionRef::resolve(accessory));
+    if (!definition)
+        return;
+    auto sameType = std::find_if(m_accessoryIds.begin(), m_accessoryIds.end(), [&](const std::string& identifier) {
+        Ref<QVPetAccessoryDef> worn = QVPetAccessoryDef::definition(identifier);
+        return worn && worn->accessoryType() == definition->accessoryType();
+    });
+    if (sameType != m_accessoryIds.end())
+        m_accessoryIds.erase(sameType);
+    std::erase(m_accessoryIds, definition->definitionIdentifier());
+    m_accessoryIds.push_back(definition->definitionIdentifier());
+    markDirty();
+    if (QVPetModelDelegate* body = modelDelegate())
+        body->updateVisuals();
+}
+
+void QVPetModel::removeAccessory(const LGameDefinitionProtocol& accessory)
+{
+    std::erase(m_accessoryIds, accessory.definitionIdentifier());
+    markDirty();
+    if (QVPetModelDelegate* body = modelDelegate())
+        body->updateVisuals();
+}
+
+bool QVPetModel::isAvailableForUserInteraction() const
+{
+    int32_t state = petState();
+    return state > 4 && state != 10;
+}
+
 // ---- Delight ----------------------------------------------------------------------------
 
 float QVPetModel::decayedDelight() const
@@ -382,7 +415,6 @@ void QVPetModel::initUsingLoader(LPersistableObjectLoader& loader)
     m_businessBuildingId = loader.numberForKey("bbid").longLongValue();
     m_moveInState = loader.numberForKey("mvin").intValue();
     platform::Value accessories = loader.arrayForKey("ptac");
-    m_hasAccessoryList = accessories.isArray();
     for (const platform::Value& accessory : accessories.arrayItems()) {
         if (accessory.isString()
             && std::find(m_accessoryIds.begin(), m_accessoryIds.end(), accessory.stringValue()) == m_accessoryIds.end())

@@ -89,6 +89,12 @@ public:
     void setModelDelegate(platform::Object* delegate) { m_modelDelegate = delegate; }
     int32_t petState() const;
     const std::vector<std::string>& accessoryIds() const { return m_accessoryIds; }
+    // One accessory per accessory type: a new one replaces the one of its type.
+    void addAccessory(const Ref<LGameDefinitionProtocol>& accessory);
+    void removeAccessory(const LGameDefinitionProtocol& accessory);
+    // Not while arriving, away, at home or in a conversation.
+    bool isAvailableForUserInteraction() const;
+    bool isAvailableForCrowdCelebration() const { return petState() >= 6; }
 
     // Delight
     double lastDelightTime() const { return m_lastDelightTime; }
@@ -121,7 +127,6 @@ private:
     int64_t m_businessBuildingId = 0;
     int32_t m_moveInState = kWaitingForHouse;
     std::vector<std::string> m_accessoryIds;
-    bool m_hasAccessoryList = false;
     double m_lastDelightTime = 0;
     float m_lastDelightAmount = 0;
     double m_delightCooldownStartTime = 0;

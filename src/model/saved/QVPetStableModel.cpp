@@ -15,6 +15,9 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr std::string_view kStableLogGroup = "PetStable";
@@ -139,6 +142,47 @@ int32_t QVPetStableModel::totalPendingCompletedPetDreams() const
     for (const Ref<QVPetModel>& pet : movedInPets())
         total += pet->totalPendingCompletedDreams() + (pet->canExecuteDreamCallToAction() ? 1 : 0);
     return total;
+}
+
+std::vector<Ref<QVPetModel>> QVPetStableModel::sortedPetArrayForPetBook(bool vacations) const
+{
+    auto tier = [vacations](const Ref<QVPetModel>& pet) {
+        if (vacations ? pet->dreamVacationProgressForMissionPetBook() < 1.0f : pet->canExecuteDreamCallToAction())
+            return 0;
+        return pet->hasCompletedDreamRewardRequirements() ? 2 : 1;
+    };
+    std::vector<std::pair<int, Ref<QVPetModel>>> tiers;
+    for (Ref<QVPetModel>& pet : pets()) {
+        if (!vacations || !pet->getVacationDreams().empty())
+            tiers.emplace_back(tier(pet), std::move(pet));
+    }
+    std::stable_sort(tiers.begin(), tiers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Ref<QVPetModel>> sorted;
+    for (auto& entry : tiers)
+        sorted.push_back(std::move(entry.second));
+    return sorted;
+}
+
+platform::Value QVPetStableModel::getLocalNotificationData() const
+{
+    platform::Value data = platform::Value::dictionary();
+    Ref<QVTownModel> town = QVTownModel::localTown();
+    if (!town)
+        return data;
+    // The house being built for a newly bought pet (or for nobody) that is ready first.
+    Ref<QVHousingModel> arriving;
+    for (const Ref<QVHousingModel>& house : town->getAllBuildingsOfClass<QVHousingModel>()) {
+        if (!house->isUnderConstruction())
+            continue;
+        Ref<QVPetModel> occupant = house->occupant();
+        if (occupant && occupant->wasAssignedToHome())
+            continue;
+        if (!arriving || house->activeTask()->remainingTime() < arriving->activeTask()->remainingTime())
+            arriving = house;
+    }
+    if (arriving)
+        data.set(std::to_string(kPetArrivalNotification), platform::Value(Ref<platform::Object>(arriving)));
+    return data;
 }
 
 // ---- Counts -----------------------------------------------------------------------------

@@ -37,6 +37,12 @@ public:
     Ref<QVPetDefStats> petDefStatsForPetDef(const Ref<LGameDefinitionProtocol>& petDef);
     const std::map<std::string, Ref<QVPetDefStats>>& petDefStats() const { return m_petDefStats; }
     int32_t totalPendingCompletedPetDreams() const;
+    // The pets (with the flag: those with a vacation dream) in the pet book's order.
+    std::vector<Ref<QVPetModel>> sortedPetArrayForPetBook(bool vacations) const;
+    // Local-notification type number to the object it is about. Pet arrivals (6) are
+    // answered here; check-ins (0) and courier missions (5) by their own models.
+    static constexpr int32_t kPetArrivalNotification = 6;
+    platform::Value getLocalNotificationData() const;
 
     // Counts (never saved; rebuilt by generatePetCounts after loading)
     const std::map<std::string, int32_t>& petCounts() const { return m_petCounts; }

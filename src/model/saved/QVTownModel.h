@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QVHousingModel;
@@ -51,6 +52,27 @@ public:
                 result.push_back(std::move(typed));
         }
         return result;
+    }
+    // Among the buildings of the class (none: any) and definition (none: any), each
+    // appended to `matching`, the one whose running task of that definition type ends
+    // first (the earlier of equals); none without one.
+    template <typename T = QVBuildingModel>
+    Ref<QVBuildingModel> nextBuildingToComplete_desiredClass_buildingDef_allBuildings(std::string_view taskDefType,
+        const LGameDefinitionProtocol* buildingDef, std::vector<Ref<QVBuildingModel>>& matching) const
+    {
+        Ref<QVBuildingModel> best;
+        for (const Ref<QVBuildingModel>& building : m_buildings) {
+            if (!dynamicRefCast<T>(building))
+                continue;
+            if (buildingDef
+                && !(building->buildingDefReference() && building->buildingDefReference()->isEqual(*buildingDef)))
+                continue;
+            matching.push_back(building);
+            if (building->isRunningTaskDefType(taskDefType)
+                && (!best || building->timeUntilTaskCompletes() < best->timeUntilTaskCompletes()))
+                best = building;
+        }
+        return best;
     }
     std::map<std::string, int32_t> generateBuildingCount_withHousingCount_withDecorationCount(
         int32_t& businessCount, int32_t& housingCount, int32_t& decorationCount) const;

@@ -76,7 +76,9 @@ protected:
           {"def_type": "GameplayDefaultDef", "def_identifier": "default", "seconds_to_auto_persist": 5,
            "expansion_data": ["clear_expansion_1", "clear_expansion_2"],
            "delight_decay_per_minute": 2, "delight_cooldown_minutes": 1},
-          {"def_type": "PlayerDefaultDef", "def_identifier": "default", "initial_soft_currency": 500}])");
+          {"def_type": "PlayerDefaultDef", "def_identifier": "default", "initial_soft_currency": 500},
+          {"def_type": "TaskDef", "def_identifier": "task_100", "build_time_seconds": 100},
+          {"def_type": "TaskDef", "def_identifier": "task_10", "build_time_seconds": 10}])");
         platform::Services::set<QVTownServices>(services);
         QVRewardServices::setShared(&rewards);
     }
