@@ -186,6 +186,7 @@ bool QVBuildingModel::internalStartTask(const Ref<LGameDefinitionProtocol>& task
     if (!taskDef || !taskDef->hasValidGameDefinition() || m_activeTask)
         return false;
     m_activeTask = QVTaskModel::initForTaskDef(taskDef);
+    m_activeTaskReward = nullptr;
     m_activeTask->setTaskDelegate(this);
     bool underConstruction = isUnderConstruction();
     if (underConstruction)
@@ -212,6 +213,7 @@ void QVBuildingModel::dropActiveTask()
         return;
     m_activeTask->setTaskDelegate(nullptr);
     m_activeTask = nullptr;
+    m_activeTaskReward = nullptr;
 }
 
 void QVBuildingModel::stopAndCancelProductTask()
@@ -318,6 +320,8 @@ Ref<QVGrantRewardNotificationData> QVBuildingModel::generateRewardForActiveTask(
 {
     if (!m_activeTask)
         return {};
+    if (m_activeTaskReward)
+        return m_activeTaskReward;
     Ref<platform::Object> bonus = bonusRewardForTask(*m_activeTask);
     Ref<QVTaskDef> taskDef = m_activeTask->taskDef();
     Ref<QVGrantRewardNotificationData> data = QVGrantRewardNotificationData::createForDef(
@@ -329,6 +333,7 @@ Ref<QVGrantRewardNotificationData> QVBuildingModel::generateRewardForActiveTask(
     data->setGridLocation(m_gridLocation);
     if (bonus)
         data->generateBonusReward(*bonus);
+    m_activeTaskReward = data;
     return data;
 }
 

@@ -103,7 +103,12 @@ public:
     virtual void completeTask();
     virtual Ref<platform::Object> bonusRewardForTask(QVTaskModel&) { return {}; }
     virtual platform::Value rewardContext();
+    // The active task's reward, made once per task: the reward a ready product shows
+    // is the reward its completion pays.
     Ref<QVGrantRewardNotificationData> generateRewardForActiveTask();
+    // The kept reward names the building in its context: the town lets go of it when
+    // the building leaves or the town goes away, so neither keeps the other alive.
+    void forgetActiveTaskReward() { m_activeTaskReward = nullptr; }
     bool hasNotifiedGoalBuildingBuilt() const { return !isUnderConstruction(); }
     virtual bool isModelAvailableAsDelightTarget() const { return !isUnderConstruction(); }
 
@@ -132,6 +137,7 @@ private:
     int32_t m_softCurrencySellPrice = 0;
     platform::Point m_gridLocation;
     Ref<QVTaskModel> m_activeTask;
+    Ref<QVGrantRewardNotificationData> m_activeTaskReward;
     Ref<LGameDefinitionProtocol> m_buildingDef;
     Weak<platform::Object> m_modelDelegate;
 };

@@ -36,6 +36,12 @@ bool townPlotInsideGrid(const QVTownExpansionDef& plot, int32_t width, int32_t h
 
 } // namespace
 
+QVTownModel::~QVTownModel()
+{
+    for (const Ref<QVBuildingModel>& building : m_buildings)
+        building->forgetActiveTaskReward();
+}
+
 Ref<QVTownModel> QVTownModel::localTown()
 {
     return QVSaveGame::localTown();
@@ -140,6 +146,7 @@ void QVTownModel::removeBuildingFromCity(QVBuildingModel& building)
 {
     Ref<QVBuildingModel> keep(building);
     platform::RunLoop::releaseLater(keep);
+    building.forgetActiveTaskReward();
     std::erase_if(m_buildings, [&](const Ref<QVBuildingModel>& item) { return item.get() == &building; });
     markDirty();
     QVGameNotifications::notifyBuildingStatus_name(Ref<platform::Object>(building), QVGameEvent::kBuildingRemoved);

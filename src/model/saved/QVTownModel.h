@@ -24,6 +24,8 @@ public:
     static constexpr int64_t kFirstBuildingId = 1;
 
     // Creation
+    QVTownModel() = default;
+    ~QVTownModel() override;
     static Ref<QVTownModel> localTown();
     static Ref<QVTownModel> createDefaultTown(int64_t townId);
     void setupDefaults(int64_t townId);

@@ -203,3 +203,23 @@ TEST_F(Model_TownModels, ADreamProgressesToCollectedAndPaysTheRewardItShowedOnce
     EXPECT_TRUE(again->getDreamsForMask(1).front()->isComplete());
     EXPECT_EQ(rewards.granted.size(), 1u);
 }
+
+TEST_F(Model_TownModels, AProductPaysTheRewardItShowed)
+{
+    Ref<QVSaveGame> game = newGame();
+    startTimer();
+    Ref<QVPetModel> pip = game->stable()->petForPetDefIdentifier("pet_pip");
+    Ref<QVBusinessModel> bakery = dynamicRefCast<QVBusinessModel>(place("BusinessDef", "biz_bakery", 2, 2));
+    bakery->assignOwner(pip);
+    ASSERT_TRUE(bakery->activeTask());
+    Ref<QVGrantRewardNotificationData> shown = bakery->generateRewardForActiveTask();
+    EXPECT_EQ(bakery->generateRewardForActiveTask(), shown) << "asked again, not made again";
+    std::vector<Ref<platform::Object>> paid;
+    Ref<platform::Object> token = platform::NotificationCenter::defaultCenter().addObserverForName_object_usingBlock(
+        "qv_grant_reward", nullptr, [&paid](platform::Notification& note) { paid.push_back(note.object()); });
+    runFor(125);
+    platform::NotificationCenter::defaultCenter().removeObserver(*token);
+    ASSERT_FALSE(paid.empty());
+    EXPECT_EQ(paid.front(), Ref<platform::Object>(shown));
+    EXPECT_NE(bakery->generateRewardForActiveTask(), shown) << "the next product has a reward of its own";
+}
