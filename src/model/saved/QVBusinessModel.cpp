@@ -2,11 +2,12 @@
 
 #include "model/definitions/QVBuildingDef.h"
 #include "model/definitions/QVPetDef.h"
-#include "model/saved/QVModelServices.h"
+#include "model/saved/QVModelAnalyticsServices.h"
 #include "model/saved/QVPetModel.h"
 #include "model/saved/QVPetStableModel.h"
 #include "model/saved/QVTaskModel.h"
 #include "model/saved/QVTownServices.h"
+#include "platform/foundation/Services.h"
 
 #include <optional>
 
@@ -29,7 +30,8 @@ void QVBusinessModel::assignOwner(const Ref<QVPetModel>& pet)
     std::optional<std::string> petName;
     if (pet)
         petName = pet->petDefReference() ? pet->petDefReference()->definitionIdentifier() : std::string();
-    QVModelServices::recordAnalyticsEvent("BizOwnder", hasOwner() ? "Change" : "Add",
+    platform::Services::get<QVModelAnalyticsServices>()->recordAnalyticsEvent("BizOwnder",
+        hasOwner() ? "Change" : "Add",
         buildingDefReference() ? buildingDefReference()->definitionIdentifier() : std::string(), petName);
     stopAndCancelProductTask();
     if (Ref<QVPetModel> previous = owner())

@@ -8,7 +8,7 @@
 #include "model/saved/QVBuildingModel.h"
 #include "model/saved/QVDefinitionRef.h"
 #include "model/saved/QVHousingModel.h"
-#include "model/saved/QVModelServices.h"
+#include "model/saved/QVModelAnalyticsServices.h"
 #include "model/saved/QVPetCourierMission.h"
 #include "model/saved/QVPetModel.h"
 #include "model/saved/QVPetStableModel.h"
@@ -16,6 +16,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Services.h"
 
 #include <algorithm>
 
@@ -125,12 +126,10 @@ Ref<platform::Object> QVDreamModel::collectDream()
     m_dreamState = kComplete;
     markDirty();
     Ref<platform::Object> reward = collectionReward();
-    if (reward) {
-        if (QVRewardServices* rewards = QVRewardServices::shared())
-            rewards->grantImmediateReward(*reward);
-    }
+    if (reward)
+        platform::Services::get<QVRewardServices>()->grantImmediateReward(*reward);
     QVGameNotifications::notifyPetDreamCompleted(Ref<platform::Object>(*this));
-    QVModelServices::recordAnalyticsEvent(
+    platform::Services::get<QVModelAnalyticsServices>()->recordAnalyticsEvent(
         "Dream", "Other", m_petDef ? m_petDef->definitionIdentifier() : "", dreamId());
     // A collected reward is never shown or paid again.
     m_reward = nullptr;
@@ -171,9 +170,9 @@ Ref<platform::Object> QVDreamModel::displayReward()
 {
     if (m_reward)
         return m_reward;
-    QVRewardServices* rewards = QVRewardServices::shared();
+    Ref<QVRewardServices> rewards = platform::Services::get<QVRewardServices>();
     Ref<QVDreamDef> definition = dreamDef();
-    if (!rewards || !definition)
+    if (!definition)
         return {};
     Ref<platform::Object> rewardDef = definition->rewardDef();
     if (!rewardDef || !rewards->isValidRewardDef(rewardDef))

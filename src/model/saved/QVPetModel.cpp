@@ -12,7 +12,7 @@
 #include "model/saved/QVDefinitionRef.h"
 #include "model/saved/QVDreamModel.h"
 #include "model/saved/QVHousingModel.h"
-#include "model/saved/QVModelServices.h"
+#include "model/saved/QVModelAnalyticsServices.h"
 #include "model/saved/QVPetCheckIn.h"
 #include "model/saved/QVPetCourierMission.h"
 #include "model/saved/QVPetDefStats.h"
@@ -21,6 +21,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Services.h"
 
 #include <algorithm>
 
@@ -262,7 +263,8 @@ void QVPetModel::unlockDreamReward()
         return;
     m_triggeredDreamReward = true;
     QVGameNotifications::notifyPetAllDreamsCompleted(Ref<platform::Object>(*this));
-    QVModelServices::recordAnalyticsEvent("Dream", "Fulfilled", definitionIdentifier(), std::nullopt);
+    platform::Services::get<QVModelAnalyticsServices>()->recordAnalyticsEvent(
+        "Dream", "Fulfilled", definitionIdentifier(), std::nullopt);
 }
 
 void QVPetModel::dreamCompleted(platform::Notification& notification)
@@ -358,7 +360,8 @@ void QVPetModel::delightEventOccurred()
     m_lastDelightAmount = (left < 0 ? 0 : left) + 25;
     m_lastDelightTime = petNow();
     markDirty();
-    QVModelServices::recordAnalyticsEvent("Pet", "DelightOccur", definitionIdentifier(), std::nullopt);
+    platform::Services::get<QVModelAnalyticsServices>()->recordAnalyticsEvent(
+        "Pet", "DelightOccur", definitionIdentifier(), std::nullopt);
 }
 
 bool QVPetModel::canGoIntoDelightState() const

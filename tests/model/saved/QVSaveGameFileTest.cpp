@@ -271,8 +271,9 @@ TEST_F(Model_SaveGameFile, ASavedGameMissingAValueWrittenAsRequiredLoadsWithItsD
 {
     // One flipped bit in the file can drop a key; the first save must not then abort.
     Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(42);
-    Ref<QVTaskModel> task = QVTaskModel::initForTaskDef(QVTaskDef::definition("task_10"));
-    game->town()->keptRecord().set("constructionTask", platform::Value(task));
+    Ref<QVLandmarkModel> building = makeRef<QVLandmarkModel>();
+    game->town()->addBuildingToCity(*building);
+    ASSERT_TRUE(building->internalStartTask(QVTaskDef::definition("task_10")));
     const platform::Value record = game->archive();
     struct Case {
         const char* name;
@@ -291,10 +292,12 @@ TEST_F(Model_SaveGameFile, ASavedGameMissingAValueWrittenAsRequiredLoadsWithItsD
             [](platform::Value& r) {
                 platform::Value models = r.get("models");
                 platform::Value town = models.get("town");
-                platform::Value taskRecord = town.get("constructionTask");
+                platform::Value building = town.get("buildings").at(0);
+                platform::Value taskRecord = building.get("active_task");
                 ASSERT_TRUE(taskRecord.isDictionary());
                 taskRecord.remove("flags");
-                town.set("constructionTask", taskRecord);
+                building.set("active_task", taskRecord);
+                town.set("buildings", platform::Value::array({ building }));
                 models.set("town", town);
                 r.set("models", models);
             } },

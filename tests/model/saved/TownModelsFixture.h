@@ -80,11 +80,11 @@ protected:
           {"def_type": "TaskDef", "def_identifier": "task_100", "build_time_seconds": 100},
           {"def_type": "TaskDef", "def_identifier": "task_10", "build_time_seconds": 10}])");
         platform::Services::set<QVTownServices>(services);
-        QVRewardServices::setShared(&rewards);
+        platform::Services::set<QVRewardServices>(rewards);
     }
     ~TownModelsFixture() override
     {
-        QVRewardServices::setShared(nullptr);
+        platform::Services::remove<QVRewardServices>();
         platform::Services::remove<QVTownServices>();
     }
 
@@ -111,5 +111,5 @@ protected:
     void startTimer() { LGameTimer::sharedTimer()->startTimer(); }
 
     Ref<TownTestServices> services = makeRef<TownTestServices>();
-    CountingRewardServices rewards;
+    Ref<CountingRewardServices> rewards = makeRef<CountingRewardServices>();
 };

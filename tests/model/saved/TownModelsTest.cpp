@@ -183,7 +183,7 @@ TEST_F(Model_TownModels, ADreamProgressesToCollectedAndPaysTheRewardItShowedOnce
     EXPECT_EQ(dream->displayReward(), shown) << "shown again, not generated again";
     Ref<platform::Object> paid = dream->collectDream();
     EXPECT_EQ(paid, shown) << "the reward paid is the one shown";
-    EXPECT_EQ(rewards.granted, (std::vector<int> { static_cast<NumberedReward&>(*shown).number }));
+    EXPECT_EQ(rewards->granted, (std::vector<int> { static_cast<NumberedReward&>(*shown).number }));
     EXPECT_TRUE(dream->isComplete());
     EXPECT_FALSE(dream->collectDream()) << "collected once";
 
@@ -201,7 +201,7 @@ TEST_F(Model_TownModels, ADreamProgressesToCollectedAndPaysTheRewardItShowedOnce
     runFor(65);
     again->informMoveInComplete();
     EXPECT_TRUE(again->getDreamsForMask(1).front()->isComplete());
-    EXPECT_EQ(rewards.granted.size(), 1u);
+    EXPECT_EQ(rewards->granted.size(), 1u);
 }
 
 TEST_F(Model_TownModels, AProductPaysTheRewardItShowed)
