@@ -4,11 +4,13 @@
 #include "model/saved/QVBusinessModel.h"
 #include "model/saved/QVDreamModel.h"
 #include "model/saved/QVHousingModel.h"
+#include "model/saved/QVModelAnalyticsServices.h"
 #include "model/saved/QVPetDefStats.h"
 #include "model/saved/QVTownExpansion.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,17 @@ private:
 };
 
 class Model_TownModels : public TownModelsFixture { };
+
+// "category/action/name/value" of every model analytics event.
+class AnalyticsLines : public QVModelAnalyticsServices {
+public:
+    void recordAnalyticsEvent(const std::string& category, const std::string& action,
+        const std::optional<std::string>& name, const std::optional<std::string>& value) override
+    {
+        lines.push_back(category + "/" + action + "/" + name.value_or("-") + "/" + value.value_or("-"));
+    }
+    std::vector<std::string> lines;
+};
 
 template <typename T> Ref<T> firstOf(QVTownModel& town)
 {
@@ -122,7 +135,15 @@ TEST_F(Model_TownModels, ABusinessProducesOnlyWithAnOwnerAndAPetRunsOneBusiness)
     ASSERT_EQ(pip->getDreamsForMask(2).size(), 1u);
     EXPECT_TRUE(pip->getDreamsForMask(2).front()->awaitingCollection()) << "pip runs its dream business";
 
+    Ref<AnalyticsLines> analytics = makeRef<AnalyticsLines>();
+    platform::Services::set<QVModelAnalyticsServices>(analytics);
     second->assignOwner(pip);
+    second->assignOwner(pip);
+    platform::Services::remove<QVModelAnalyticsServices>();
+    EXPECT_EQ(analytics->lines,
+        (std::vector<std::string> {
+            "BizOwnder/Add/biz_bakery/pet_pip", "BizOwnder/Change/biz_bakery/-" }))
+        << "the second gains pip, then the first loses it; assigning again records nothing";
     EXPECT_FALSE(first->hasOwner());
     EXPECT_FALSE(first->activeTask()) << "the first business lost its running product";
     EXPECT_EQ(second->ownerId(), pip->petId());
