@@ -1,7 +1,7 @@
 #pragma once
 
-// The pet stable's size for the analytics session figures. Filled by the pet stable
-// model (registered with platform::Services); until then 0.
+// The pet stable's size for the analytics session figures. The neutral instance counts
+// the local saved game's pets (0 without one); a registered implementation replaces it.
 
 #include "platform/foundation/Object.h"
 
@@ -10,5 +10,5 @@
 class QVStableFiguresServices : public platform::Object {
 public:
     // The number of pets in the current stable.
-    virtual int64_t petCount() { return 0; }
+    virtual int64_t petCount();
 };

@@ -1,7 +1,8 @@
 #pragma once
 
-// The town's building counts for the analytics session figures. Filled by the town
-// model (registered with platform::Services); until then every count is 0.
+// The town's building counts for the analytics session figures. The neutral instance
+// counts the local saved game's town (0 without one); a registered implementation
+// (tests) replaces it.
 
 #include "platform/foundation/Object.h"
 
@@ -15,5 +16,5 @@ public:
         int32_t decorations = 0;
     };
     // The current town's counts (its generateBuildingCount_withHousingCount_withDecorationCount).
-    virtual BuildingCounts buildingCounts() { return {}; }
+    virtual BuildingCounts buildingCounts();
 };

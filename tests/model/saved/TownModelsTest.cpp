@@ -1,5 +1,7 @@
 #include "TownModelsFixture.h"
 
+#include "model/analytics/QVStableFiguresServices.h"
+#include "model/analytics/QVTownFiguresServices.h"
 #include "model/definitions/QVBuildingDef.h"
 #include "model/saved/QVBusinessModel.h"
 #include "model/saved/QVDreamModel.h"
@@ -82,6 +84,13 @@ TEST_F(Model_TownModels, ANewTownIsLaidOutWithItsBuildingsPlotsAndStartingPet)
     EXPECT_EQ(house->gridOrientation(), QVBuildingModel::kOrientationLeft) << "starting houses turn the other way";
     ASSERT_EQ(pip->totalDreamCount(), 2);
     EXPECT_EQ(game->stable()->petCounts().at("pet_pip"), 1);
+
+    // The session figures count this town and stable.
+    QVTownFiguresServices::BuildingCounts counts = platform::Services::get<QVTownFiguresServices>()->buildingCounts();
+    EXPECT_EQ(counts.housing, 1);
+    EXPECT_EQ(counts.decorations, 1);
+    EXPECT_EQ(counts.businesses, 0);
+    EXPECT_EQ(platform::Services::get<QVStableFiguresServices>()->petCount(), 1);
 }
 
 TEST_F(Model_TownModels, ABoughtPetMovesIntoTheHouseBuiltForIt)
@@ -141,8 +150,7 @@ TEST_F(Model_TownModels, ABusinessProducesOnlyWithAnOwnerAndAPetRunsOneBusiness)
     second->assignOwner(pip);
     platform::Services::remove<QVModelAnalyticsServices>();
     EXPECT_EQ(analytics->lines,
-        (std::vector<std::string> {
-            "BizOwnder/Add/biz_bakery/pet_pip", "BizOwnder/Change/biz_bakery/-" }))
+        (std::vector<std::string> { "BizOwnder/Add/biz_bakery/pet_pip", "BizOwnder/Change/biz_bakery/-" }))
         << "the second gains pip, then the first loses it; assigning again records nothing";
     EXPECT_FALSE(first->hasOwner());
     EXPECT_FALSE(first->activeTask()) << "the first business lost its running product";
