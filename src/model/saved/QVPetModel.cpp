@@ -2,6 +2,7 @@
 
 #include "core/LLogMacro.h"
 #include "core/LSynchronizedDate.h"
+#include "core/QVGameUtilities.h"
 #include "model/definitions/QVBuildingDef.h"
 #include "model/definitions/QVGameplayDefaultDef.h"
 #include "model/definitions/QVPetAccessoryDef.h"
@@ -63,6 +64,33 @@ Ref<QVPetDef> QVPetModel::petDef() const
 std::string QVPetModel::definitionIdentifier() const
 {
     return m_petDef ? m_petDef->definitionIdentifier() : std::string();
+}
+
+bool QVPetModel::male() const
+{
+    Ref<QVPetDef> definition = petDef();
+    return definition && definition->isMale();
+}
+
+std::string QVPetModel::name() const
+{
+    Ref<QVPetDef> definition = petDef();
+    return definition ? definition->storeDisplayName() : std::string();
+}
+
+float QVPetModel::rewardLevel() const
+{
+    Ref<QVPetDef> definition = petDef();
+    return definition ? definition->rewardLevel() : 0;
+}
+
+platform::Value QVPetModel::standardPetLocalizationReplacements() const
+{
+    platform::Value replacements = QVGameUtilities::allGenderPronouns(male());
+    if (!replacements.isDictionary())
+        replacements = platform::Value::dictionary();
+    replacements.set("petName", platform::Value(name()));
+    return replacements;
 }
 
 void QVPetModel::prepForDestruction()

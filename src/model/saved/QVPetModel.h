@@ -41,6 +41,12 @@ public:
     void setPetDef(Ref<LGameDefinitionProtocol> petDef) { m_petDef = std::move(petDef); }
     std::string definitionIdentifier() const;
     void prepForDestruction();
+    // Texts: the definition's gender, store name and reward level; the pronouns of
+    // its gender with "petName".
+    bool male() const;
+    std::string name() const;
+    float rewardLevel() const;
+    platform::Value standardPetLocalizationReplacements() const;
 
     // Home and business
     int64_t homeBuildingId() const { return m_homeBuildingId; }
