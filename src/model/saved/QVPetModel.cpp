@@ -308,6 +308,18 @@ bool QVPetModel::waitingToShowDreamRewardScreen() const
     return m_triggeredDreamReward && stats && !stats->hasDisplayedDreamReward();
 }
 
+Ref<platform::Object> QVPetModel::getPetAllDreamsCompleteReward() const
+{
+    Ref<QVPetDef> def = petDef();
+    return def ? def->getPetAllDreamsCompleteReward() : nullptr;
+}
+
+Ref<platform::Image> QVPetModel::monetaryDreamRewardImage() const
+{
+    Ref<QVPetDef> def = petDef();
+    return def ? def->monetaryDreamRewardImage() : nullptr;
+}
+
 void QVPetModel::playerWasShownDreamRewardScreen()
 {
     if (Ref<QVPetDefStats> stats = petDefStats())

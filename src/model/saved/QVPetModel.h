@@ -9,6 +9,7 @@
 #include "model/saved/QVArrayObjectModel.h"
 #include "model/saved/QVTaskDelegate.h"
 #include "model/saved/QVTownObjectDelegates.h"
+#include "platform/graphics/Image.h"
 
 #include <cstdint>
 #include <string>
@@ -84,6 +85,9 @@ public:
     bool triggeredDreamReward() const { return m_triggeredDreamReward; }
     bool waitingToShowDreamRewardScreen() const;
     void playerWasShownDreamRewardScreen();
+    // The all-dreams reward and its picture, as the pet's definition gives them.
+    Ref<platform::Object> getPetAllDreamsCompleteReward() const;
+    Ref<platform::Image> monetaryDreamRewardImage() const;
 
     // Courier missions and check-ins (their behaviour lives with trains and places)
     const Ref<QVPetCourierMission>& courierMission() const { return m_courierMission; }
