@@ -68,8 +68,15 @@ void QVPersistableGameModel::persist(LPersistableObjectArchiver&)
 
 void QVPersistableGameModel::cacheModelPatchers(LPersistableObjectLoader& loader)
 {
+    // Every model of a saved game passes here: the keys are made once, not per model.
+    static const std::vector<std::string> patchKeys = [] {
+        std::vector<std::string> keys;
+        for (int target = 1; target <= int(kModelVersion); ++target)
+            keys.push_back(platform::stringWithFormat("__patch_model_to_m%d__", target));
+        return keys;
+    }();
     for (int target = 1; target <= int(kModelVersion); ++target) {
-        std::string key = platform::stringWithFormat("__patch_model_to_m%d__", target);
+        const std::string& key = patchKeys[size_t(target - 1)];
         if (!loader.dictionary().contains(key))
             continue;
         platform::Value data = loader.dictionaryForKey(key);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -840,9 +841,20 @@ ptrdiff_t DictionaryStorage::indexOf(std::string_view key) const noexcept
 {
     const Index* slots = entries.size() < kIndexThreshold ? nullptr : indexForLookup();
     if (!slots) {
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].key == key)
+        // Readers of a record mostly ask for its keys in the order they were written:
+        // the scan starts after the last hit. Lengths are compared first: most keys of
+        // a record differ in length, and comparing a string with a view would compare
+        // bytes before lengths.
+        size_t count = entries.size();
+        size_t start = scanHint.load(std::memory_order_relaxed);
+        if (start >= count)
+            start = 0;
+        for (size_t step = 0, i = start; step < count; ++step, i = i + 1 == count ? 0 : i + 1) {
+            const std::string& candidate = entries[i].key;
+            if (candidate.size() == key.size() && std::memcmp(candidate.data(), key.data(), key.size()) == 0) {
+                scanHint.store(uint32_t(i + 1), std::memory_order_relaxed);
                 return ptrdiff_t(i);
+            }
         }
         return -1;
     }

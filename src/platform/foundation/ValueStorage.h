@@ -103,7 +103,7 @@ struct ObjectStorage : Value::Storage {
 // reader (several threads may read one shared dictionary) and published with
 // a compare-and-swap; writers hold the only reference and keep it up to date.
 struct DictionaryStorage : Value::Storage {
-    static constexpr size_t kIndexThreshold = 12;
+    static constexpr size_t kIndexThreshold = 32;
 
     struct Slot {
         uint32_t hash;
@@ -121,6 +121,8 @@ struct DictionaryStorage : Value::Storage {
 
     std::vector<Value::Entry> entries;
     mutable std::atomic<Index*> index { nullptr };
+    // Where the next scan of a small dictionary starts (only a hint; any thread may move it).
+    mutable std::atomic<uint32_t> scanHint { 0 };
 
     // Entry index of the key, or -1.
     ptrdiff_t indexOf(std::string_view key) const noexcept;
