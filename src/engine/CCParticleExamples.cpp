@@ -121,12 +121,15 @@ template <typename T> Ref<T> makeParticlePreset()
 } // namespace
 
 #define QV_DEFINE_PARTICLE_PRESET(Name, values, adjust)                                                                \
-    Ref<Name> Name::node() { return makeParticlePreset<Name>(); }                                                      \
+    Ref<Name> Name::node()                                                                                             \
+    {                                                                                                                  \
+        return makeParticlePreset<Name>();                                                                             \
+    }                                                                                                                  \
     bool Name::initWithTotalParticles(uint32_t capacity)                                                               \
     {                                                                                                                  \
         if (!CCParticleSystemQuad::initWithTotalParticles(capacity))                                                   \
             return false;                                                                                              \
-        applyParticlePreset(*this, values, capacity);                                                                 \
+        applyParticlePreset(*this, values, capacity);                                                                  \
         adjust;                                                                                                        \
         return true;                                                                                                   \
     }
@@ -139,7 +142,8 @@ QV_DEFINE_PARTICLE_PRESET(CCParticleFlower, kFlowerValues, (void)0)
 QV_DEFINE_PARTICLE_PRESET(CCParticleMeteor, kMeteorValues, (void)0)
 QV_DEFINE_PARTICLE_PRESET(CCParticleSpiral, kSpiralValues, (void)0)
 // A burst: everything within a tenth of a second.
-QV_DEFINE_PARTICLE_PRESET(CCParticleExplosion, kExplosionValues, (setDuration(0.1f), setEmissionRate(float(capacity) / 0.1f)))
+QV_DEFINE_PARTICLE_PRESET(
+    CCParticleExplosion, kExplosionValues, (setDuration(0.1f), setEmissionRate(float(capacity) / 0.1f)))
 QV_DEFINE_PARTICLE_PRESET(CCParticleSmoke, kSmokeValues, (void)0)
 QV_DEFINE_PARTICLE_PRESET(CCParticleSnow, kSnowValues, setEmissionRate(10))
 QV_DEFINE_PARTICLE_PRESET(CCParticleRain, kRainValues, setEmissionRate(20))

@@ -88,8 +88,9 @@ bool CCParticleSystem::init()
 bool CCParticleSystem::initWithFile(const std::string& path)
 {
     std::string fullPath = path.empty() ? std::string() : CCFileUtils::fullPathFromRelativePath(path);
-    platform::Expected<platform::Value> dictionary
-        = fullPath.empty() ? platform::Expected<platform::Value>(platform::Value()) : platform::readPropertyListFile(fullPath);
+    platform::Expected<platform::Value> dictionary = fullPath.empty()
+        ? platform::Expected<platform::Value>(platform::Value())
+        : platform::readPropertyListFile(fullPath);
     if (!dictionary || !dictionary->isDictionary()) {
         LLOG_ERROR(kParticleLogGroup, "Particles: file not found (%@)", path);
         return false;
@@ -426,7 +427,9 @@ void CCParticleSystem::moveParticle(sCCParticle& p, ccTime dt)
     p.rotation += p.rotationDelta * dt;
 }
 
-void CCParticleSystem::updateQuadWithParticle_newPosition(sCCParticle&, CGPoint) { }
+void CCParticleSystem::updateQuadWithParticle_newPosition(sCCParticle&, CGPoint)
+{
+}
 
 // Texture and blending
 
@@ -491,7 +494,7 @@ void CCParticleSystem::assertRadiusMode() const
     QV_ASSERT(m_emitterMode == kCCParticleModeRadius, "Particle Mode should be Radius");
 }
 
-#define QV_PARTICLE_MODE_PROPERTY(Type, getter, setter, mode, field, check)                                           \
+#define QV_PARTICLE_MODE_PROPERTY(Type, getter, setter, mode, field, check)                                            \
     Type CCParticleSystem::getter() const                                                                              \
     {                                                                                                                  \
         check();                                                                                                       \

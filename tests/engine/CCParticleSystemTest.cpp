@@ -449,15 +449,15 @@ TEST_F(Engine_CCParticleSystem, DamagedFilesAreRefusedOrDefaultedWithALogLine)
         { "image data not gzip", set("textureImageData", plistString(particleBase64({ 1, 2, 3, 4, 5, 6 }))), false,
             "error ungzipping textureImageData", nullptr },
         { "image data not an image",
-            set("textureImageData", plistString(particleBase64(particleGzip({ 'n', 'o', 't', 'p', 'n', 'g' })))),
-            false, "error loading the texture", nullptr },
+            set("textureImageData", plistString(particleBase64(particleGzip({ 'n', 'o', 't', 'p', 'n', 'g' })))), false,
+            "error loading the texture", nullptr },
         { "truncated image",
             set("textureImageData",
                 plistString(particleBase64(particleGzip(std::vector<uint8_t>(png.begin(), png.begin() + 40))))),
             false, "error loading the texture", nullptr },
         { "no keys but a texture",
-            [&](Entries& e) { std::erase_if(e, [](const auto& x) { return x.first.rfind("texture", 0) != 0; }); },
-            true, nullptr,
+            [&](Entries& e) { std::erase_if(e, [](const auto& x) { return x.first.rfind("texture", 0) != 0; }); }, true,
+            nullptr,
             [](CCParticleSystemQuad& s) {
                 EXPECT_EQ(s.totalParticles(), 0u);
                 s.update(1);

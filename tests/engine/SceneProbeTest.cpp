@@ -164,3 +164,39 @@ TEST(Engine_SceneProbe, SpriteSceneDrawsTheSameHalfSelfDrawnAndBatchDrawnAndAnim
     EXPECT_LE(differing, 16u) << "the batch node draws what the sprites draw by themselves";
     EXPECT_GT(changed, 100u) << "the animation and the spinner moved";
 }
+
+TEST(Engine_SceneProbe, ParticleSceneRunsEveryPresetAndTheSampleFileTheSameWayTwice)
+{
+    auto runParticles = [](const std::filesystem::path& output, int* status) {
+        std::filesystem::create_directories(output);
+        return testsupport::runShellCommand(testsupport::shellQuoted(QV_SCENE_PROBE)
+                + " --particles --frames 45 --output " + testsupport::shellQuoted(output.string()) + " 2>&1",
+            status);
+    };
+    int status = -1;
+    std::string output = runParticles(home() / "first", &status);
+    ASSERT_EQ(status, 0) << output;
+    int again = -1;
+    ASSERT_EQ((runParticles(home() / "second", &again), again), 0);
+    for (const char* name : { "fireworks", "fire", "sun", "galaxy", "flower", "meteor", "spiral", "explosion", "smoke",
+             "snow", "rain", "file" }) {
+        SCOPED_TRACE(name);
+        std::string file = std::string("qv-scene-particles-") + name + ".png";
+        auto first = platform::readPNG((home() / "first" / file).string());
+        auto second = platform::readPNG((home() / "second" / file).string());
+        ASSERT_TRUE(first && second);
+        size_t lit = 0;
+        bool same = true;
+        for (uint32_t y = 0; y < first->height; ++y) {
+            for (uint32_t x = 0; x < first->width; ++x) {
+                platform::GLPixel p = first->pixelAt(x, y);
+                lit += p.r + p.g + p.b > 120;
+                same = same && p == second->pixelAt(x, y);
+            }
+        }
+        if (std::string(name) != "snow") { // snow starts above the screen and falls slowly
+            EXPECT_GT(lit, 20u) << "particles show";
+        }
+        EXPECT_TRUE(same) << "a seeded run draws the same frame";
+    }
+}

@@ -5,15 +5,18 @@
 // With a touch script it runs the scripted-touch scene instead (see TouchScript.h); with
 // --labels it draws one frame of every kind of label (see LabelScene.h); with --sprites,
 // sprites alone and in a batch node from a sprite-frame list, with a frame animation
-// (see SpriteScene.h).
+// (see SpriteScene.h); with --particles, every preset particle system and one from a particle
+// file (see ParticleScene.h).
 //
 //   qv-scene [--frames N] [--output DIR]
 //   qv-scene --touch-script FILE [--output DIR]
 //   qv-scene --labels [--output DIR]
 //   qv-scene --sprites [--frames N] [--output DIR]
+//   qv-scene --particles [--particle-file FILE] [--frames N] [--output DIR]
 
 #include "ColorQuadNode.h"
 #include "LabelScene.h"
+#include "ParticleScene.h"
 #include "SpriteScene.h"
 #include "TouchScript.h"
 
@@ -160,6 +163,8 @@ struct Options {
     std::filesystem::path touchScript;
     bool labels = false;
     bool sprites = false;
+    bool particles = false;
+    std::filesystem::path particleFile = QV_SCENE_SAMPLE_PARTICLES;
 };
 
 bool parse(int argc, char** argv, Options& options)
@@ -175,6 +180,10 @@ bool parse(int argc, char** argv, Options& options)
             options.labels = true;
         } else if (std::strcmp(argv[i], "--sprites") == 0) {
             options.sprites = true;
+        } else if (std::strcmp(argv[i], "--particles") == 0) {
+            options.particles = true;
+        } else if (std::strcmp(argv[i], "--particle-file") == 0 && i + 1 < argc) {
+            options.particleFile = argv[++i];
         } else if (std::strcmp(argv[i], "--touch-script") == 0 && i + 1 < argc) {
             options.touchScript = argv[++i];
         } else {
@@ -194,13 +203,16 @@ int main(int argc, char** argv)
             "usage: qv-scene [--frames N (1..100000)] [--output DIR]\n"
             "       qv-scene --touch-script FILE [--output DIR]\n"
             "       qv-scene --labels [--output DIR]\n"
-            "       qv-scene --sprites [--frames N] [--output DIR]\n");
+            "       qv-scene --sprites [--frames N] [--output DIR]\n"
+            "       qv-scene --particles [--particle-file FILE] [--frames N] [--output DIR]\n");
         return 2;
     }
     if (options.labels)
         return runLabelScene(options.output);
     if (options.sprites)
         return runSpriteScene(options.output, options.frames);
+    if (options.particles)
+        return runParticleScene(options.output, options.particleFile, float(options.frames) / 60);
     if (!options.touchScript.empty()) {
         platform::Expected<TouchScript> script = TouchScript::load(options.touchScript);
         if (!script) {
