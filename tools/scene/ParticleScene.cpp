@@ -146,8 +146,8 @@ int runParticleScene(const std::filesystem::path& output, const std::filesystem:
         { "file", [&] { return CCParticleSystemQuad::particleWithFile(staged); } },
     };
     int frames = std::max(1, int(std::lround(seconds * 60)));
-    std::printf("qv-scene: %d frames (%.2f s) of each particle system, seed %u\n", frames, double(seconds),
-        kParticleSceneSeed);
+    std::printf(
+        "qv-scene: %d frames (%.2f s) of each particle system, seed %u\n", frames, double(seconds), kParticleSceneSeed);
     int status = 0;
     for (const ParticleRun& run : runs) {
         if (!runOneParticleSystem(*context, run, frames, output))
