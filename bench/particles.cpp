@@ -1,8 +1,7 @@
 // A quad particle system of 5,000 live particles (radius mode: every particle circles the
-// centre, so the frame stays full however long the benchmark runs; each quad turned) on a headless 960 x 640 GL surface with Mesa's
-// software renderer: one frame is the simulation step with its vertex upload, then the
-// draw, ended by glFinish so rasterisation counts. Figures: time per frame for the
-// update alone and for update plus draw.
+// centre, so the frame stays full however long the benchmark runs; each quad turned) on a headless 960 x 640 GL surface
+// with Mesa's software renderer: one frame is the simulation step with its vertex upload, then the draw, ended by
+// glFinish so rasterisation counts. Figures: time per frame for the update alone and for update plus draw.
 
 #include "engine/CCParticleSystemQuad.h"
 #include "engine/CCScheduler.h"

@@ -487,6 +487,7 @@ TEST_F(Engine_CCParticleSystem, DamagedFilesAreRefusedOrDefaultedWithALogLine)
     writeTestFile(textureTestPath("array.plist"), { '<', 'p', 'l', 'i', 's', 't', '>' });
     EXPECT_FALSE(CCParticleSystemQuad::particleWithFile(textureTestPath("array.plist")));
     EXPECT_FALSE(CCParticleSystemQuad::particleWithFile(""));
+    EXPECT_FALSE(CCParticleSystemQuad::particleWithFile("../../../etc/passwd")) << "not a resource name";
     CCScheduler::sharedScheduler()->tick(0.1f); // refused systems were taken off the scheduler
 }
 
@@ -560,6 +561,22 @@ TEST_F(Engine_CCParticleSystem, QuadSystemDrawsItsParticlesWhereTheyAre)
     EXPECT_EQ(at(8, 8)[1], 255) << "the particle's square around the node's origin";
     EXPECT_EQ(at(8, 8)[0], 0);
     EXPECT_EQ(at(20, 20)[1], 0) << "nothing elsewhere";
+}
+
+TEST_F(Engine_CCParticleSystem, SystemShownBetweenItsUpdateAndTheDrawDrawsOnlyWhatTheUpdateWrote)
+{
+    TestCanvas canvas(16, 16);
+    Ref<CCParticleSystemQuad> system = CCParticleSystemQuad::particleWithTotalParticles(10);
+    system->setLife(5);
+    system->setEmissionRate(10);
+    system->setVisible(false);
+    system->update(0.35f); // emitted, but not written for drawing
+    ASSERT_EQ(system->particleCount(), 3u);
+    system->setVisible(true); // as an action of the same frame may do
+    system->visit();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    system->update(0);
+    EXPECT_EQ(system->particleIdx(), 3u);
 }
 
 // The point renderer
