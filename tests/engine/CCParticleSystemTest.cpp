@@ -368,6 +368,38 @@ TEST_F(Engine_CCParticleSystem, ModeSettingsOfTheOtherModeAreProgrammingErrors)
     EXPECT_THROW(system->setTotalParticles(2), platform::AssertionFailedException) << "above the capacity";
 }
 
+TEST_F(Engine_CCParticleSystem, PositionTypeDecidesWhetherLiveParticlesFollowTheEmitterOrItsParent)
+{
+    struct Case {
+        tCCPositionType type;
+        bool moveParent; // else the emitter itself moves
+        float drawnX; // the particle's centre in the emitter's space after a move of +10
+    };
+    const Case cases[] = {
+        { kCCPositionTypeFree, false, -10 },
+        { kCCPositionTypeRelative, false, -10 },
+        { kCCPositionTypeGrouped, false, 0 },
+        { kCCPositionTypeFree, true, -10 },
+        { kCCPositionTypeRelative, true, 0 },
+        { kCCPositionTypeGrouped, true, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << (c.moveParent ? ", parent moved" : ", emitter moved"));
+        Ref<CCNode> parent = CCNode::node();
+        Ref<CCParticleSystemQuad> system = CCParticleSystemQuad::particleWithTotalParticles(1);
+        parent->addChild(system);
+        system->setPositionType(c.type);
+        system->setLife(5);
+        system->setStartSize(2);
+        system->setEndSize(kCCParticleStartSizeEqualToEndSize);
+        system->addParticle();
+        (c.moveParent ? parent : Ref<CCNode>(system))->setPosition(ccp(10, 0));
+        system->update(0);
+        const ccV3F_C4B_T2F_Quad& q = system->quads()[0];
+        EXPECT_FLOAT_EQ((q.bl.vertices.x + q.tr.vertices.x) / 2, c.drawnX);
+    }
+}
+
 // Blending
 
 TEST_F(Engine_CCParticleSystem, BlendFollowsTheTexturesAlphaAndTheAdditiveSwitch)
@@ -642,6 +674,15 @@ TEST_F(Engine_CCParticleSystem, PresetsTakeTheirCapacityRateAndBlending)
         system->update(0.2f);
         EXPECT_GT(system->particleCount(), 0u);
     }
+    CCDirector::setSharedDirector(nullptr); // the one made on first use above
+    Ref<CCDirector> director = makeRef<CCDirector>();
+    CCDirector::setSharedDirector(director);
+    director->reshapeProjection(CGSizeMake(480, 320));
+    Ref<CCParticleSnow> snow = CCParticleSnow::node();
+    EXPECT_EQ(snow->position(), ccp(240, 330)) << "just above the window";
+    EXPECT_EQ(snow->posVar(), ccp(240, 0)) << "across its width";
+    EXPECT_EQ(CCParticleFire::node()->position(), ccp(240, 60));
+
     Ref<CCParticleFire> small = makeRef<CCParticleFire>();
     ASSERT_TRUE(small->initWithTotalParticles(30));
     EXPECT_FLOAT_EQ(small->emissionRate(), 10) << "the rate follows the capacity given";
