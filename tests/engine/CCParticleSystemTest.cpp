@@ -205,6 +205,12 @@ TEST_F(Engine_CCParticleSystem, RateTimesLifeGivesTheLiveCount)
     EXPECT_NEAR(double(system->particleCount()), 60, 1);
     EXPECT_EQ(system->particleIdx(), system->particleCount()) << "every live particle went to the renderer";
 
+    // Born without life: dies at once, and its changes per second are no divisions by zero.
+    Ref<CCParticleSystem> lifeless = plainSystem(10, 10, 0);
+    lifeless->update(0.15f);
+    EXPECT_EQ(lifeless->particleCount(), 0u);
+    EXPECT_EQ(lifeless->particles()[0].colorDelta.red, 0);
+
     Ref<CCParticleSystem> full = plainSystem(100, 1000, 10);
     step(*full, 30);
     EXPECT_EQ(full->particleCount(), 100u);
