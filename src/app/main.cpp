@@ -7,22 +7,14 @@
 #include "app/SelfCheck.h"
 #include "app/WindowRun.h"
 #include "engine/CCEngineRenderingServices.h"
+#include "platform/foundation/CommandLine.h"
+
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
-
-int usage()
-{
-    std::fprintf(stderr,
-        "usage: quillvale [--self-check]\n"
-        "       quillvale --headless [--frames N (1..100000)] [--screenshot FILE.png]\n"
-        "       quillvale --window\n");
-    return 2;
-}
 
 int selfCheck()
 {
@@ -38,27 +30,33 @@ int selfCheck()
 
 int main(int argc, char** argv)
 {
-    if (argc == 1 || (argc == 2 && std::strcmp(argv[1], "--self-check") == 0))
+    bool selfCheckMode = false;
+    bool headless = false;
+    bool window = false;
+    HeadlessRun::Options options;
+    CLI::App app("Quillvale. Without options it runs the platform self-check.", "quillvale");
+    platform::CommandLine::addStandardFlags(app);
+    CLI::Option* selfCheckFlag
+        = app.add_flag("--self-check", selfCheckMode, "Run the platform self-check (the default)");
+    CLI::Option* headlessFlag
+        = app.add_flag("--headless", headless, "Run the engine's demo scene at 60 fps of virtual time, no window");
+    CLI::Option* windowFlag = app.add_flag("--window", window, "Show the demo scene in a desktop window");
+    app.add_option("--frames", options.frames, "Frames to run headless (1..100000, default 120)")
+        ->check(CLI::Range(1, 100000))
+        ->needs(headlessFlag);
+    app.add_option("--screenshot", options.screenshot, "Write the last headless frame as PNG to FILE")
+        ->type_name("FILE.png")
+        ->needs(headlessFlag);
+    selfCheckFlag->excludes(headlessFlag)->excludes(windowFlag);
+    headlessFlag->excludes(windowFlag);
+    if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
+        return *status;
+
+    if (!headless && !window)
         return selfCheck();
     // Labels, sprites from files and text fonts for the engine's menus and frame counter.
     CCEngineRenderingServices::install();
-    if (argc == 2 && std::strcmp(argv[1], "--window") == 0)
+    if (window)
         return WindowRun().run();
-    if (std::strcmp(argv[1], "--headless") != 0)
-        return usage();
-    HeadlessRun::Options options;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            long frames = std::strtol(argv[++i], &end, 10);
-            if (*end || frames < 1 || frames > 100000)
-                return usage();
-            options.frames = uint32_t(frames);
-        } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
-            options.screenshot = argv[++i];
-        } else {
-            return usage();
-        }
-    }
     return HeadlessRun(options).run();
 }

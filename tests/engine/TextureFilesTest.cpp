@@ -254,9 +254,9 @@ TEST_F(Engine_TextureFiles, DamagedFilesAreRefusedByTheEngineAndTheProbe)
             continue;
         std::string out = textureTestPath(std::string(c.name) + ".png");
         ProbeRun info = run(kProbe, shellQuoted(path) + " --png " + shellQuoted(out));
-        EXPECT_EQ(info.status, 2) << info.output;
+        EXPECT_EQ(info.status, 1) << info.output;
         EXPECT_NE(info.output.find("qv-texinfo: "), std::string::npos) << info.output;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
-    EXPECT_EQ(run(kProbe, "").status, 1);
+    EXPECT_EQ(run(kProbe, "").status, 2);
 }

@@ -177,23 +177,25 @@ TEST_F(Tools_Texture, BadInvocationsFailWithoutTouchingTheOutput)
     std::string out = tempPath("kept.pvr");
     const std::vector<uint8_t> previous = { 'o', 'l', 'd' };
 
+    // A file that cannot be used is a failure (1); a wrong command line a usage error (2).
     struct Case {
         const char* name;
         std::string arguments;
+        int exitCode;
     } cases[] = {
-        { "missing input", "'" + tempPath("missing.png") + "' '" + out + "'" },
-        { "not a PNG", "'" + notPNG + "' '" + out + "'" },
-        { "damaged PNG", "'" + damaged + "' '" + out + "'" },
-        { "unknown format", "--format rgb888 '" + png + "' '" + out + "'" },
-        { "format without value", "'" + png + "' '" + out + "' --format" },
-        { "unknown option", "--flip '" + png + "' '" + out + "'" },
-        { "no output", "'" + png + "'" },
-        { "unwritable output", "'" + png + "' '" + tempPath("no/such/dir/out.pvr") + "'" },
+        { "missing input", "'" + tempPath("missing.png") + "' '" + out + "'", 1 },
+        { "not a PNG", "'" + notPNG + "' '" + out + "'", 1 },
+        { "damaged PNG", "'" + damaged + "' '" + out + "'", 1 },
+        { "unknown format", "--format rgb888 '" + png + "' '" + out + "'", 2 },
+        { "format without value", "'" + png + "' '" + out + "' --format", 2 },
+        { "unknown option", "--flip '" + png + "' '" + out + "'", 2 },
+        { "no output", "'" + png + "'", 2 },
+        { "unwritable output", "'" + png + "' '" + tempPath("no/such/dir/out.pvr") + "'", 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(out, previous);
-        EXPECT_EQ(runTool(c.arguments + " 2>/dev/null"), 2);
+        EXPECT_EQ(runTool(c.arguments + " 2>/dev/null"), c.exitCode);
         EXPECT_EQ(readFile(out), previous);
     }
     EXPECT_EQ(runTool("--help >/dev/null"), 0);

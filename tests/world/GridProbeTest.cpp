@@ -102,27 +102,29 @@ TEST_F(World_GridProbe, AWalledInGoalHasNoPath)
 
 TEST_F(World_GridProbe, RefusesBadMapsAndArguments)
 {
+    // A map that cannot be used is a failure (1); a wrong command line a usage error (2).
     struct Case {
         const char* map;
         const char* arguments;
         const char* message;
+        int exitCode;
     };
     const Case cases[] = {
-        { "..\n.x\n", "", "only '.' and '#' may form a map" },
-        { "...\n..\n", "", "every row must be as long as the first" },
-        { "", "", "the map is empty" },
-        { "..\n", "--path 0 0 1", "bad argument '--path'" },
-        { "..\n", "--cell 0 zero", "bad argument '--cell'" },
+        { "..\n.x\n", "", "only '.' and '#' may form a map", 1 },
+        { "...\n..\n", "", "every row must be as long as the first", 1 },
+        { "", "", "the map is empty", 1 },
+        { "..\n", "--path 0 0 1", "--path", 2 },
+        { "..\n", "--cell 0 zero", "--cell", 2 },
     };
     for (const Case& c : cases) {
         const std::string map = testsupport::shellQuoted(writeMap("bad.map", c.map).string());
         int exitCode = 0;
         const std::string output = run(map + " " + c.arguments, &exitCode);
-        EXPECT_EQ(exitCode, 2) << c.message;
+        EXPECT_EQ(exitCode, c.exitCode) << c.message;
         EXPECT_NE(output.find(c.message), std::string::npos) << output;
     }
     int exitCode = 0;
     EXPECT_NE(run(testsupport::shellQuoted((folder / "missing.map").string()), &exitCode).find("cannot read"),
         std::string::npos);
-    EXPECT_EQ(exitCode, 2);
+    EXPECT_EQ(exitCode, 1);
 }

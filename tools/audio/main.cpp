@@ -7,7 +7,10 @@
 #include "core/LAudioResourceServices.h"
 #include "core/LAudioSystem.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/foundation/CommandLine.h"
 #include "platform/foundation/Services.h"
+
+#include <CLI/CLI.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -40,11 +43,7 @@ private:
     std::string m_folder;
 };
 
-int usage()
-{
-    std::fprintf(stderr, "usage: qv-audio --sounds DIR --wave OUT.wav [--ui N]... [--music NAME] [--seconds S]\n");
-    return 2;
-}
+constexpr const char* kAudioProgram = "qv-audio";
 
 } // namespace
 
@@ -53,34 +52,28 @@ int main(int argc, char** argv)
     std::string sounds, wave, music;
     std::vector<int> uiSounds;
     double seconds = 2.0;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string option = argv[i];
-        std::string value = argv[i + 1];
-        if (option == "--sounds")
-            sounds = value;
-        else if (option == "--wave")
-            wave = value;
-        else if (option == "--ui")
-            uiSounds.push_back(std::atoi(value.c_str()));
-        else if (option == "--music")
-            music = value;
-        else if (option == "--seconds")
-            seconds = std::strtod(value.c_str(), nullptr);
-        else
-            return usage();
-    }
-    if (argc % 2 == 0 || sounds.empty() || wave.empty() || !(seconds > 0 && seconds <= 600))
-        return usage();
+    CLI::App app("Plays interface sounds and music from a folder of sounds into a WAVE file, never to a sound card.",
+        kAudioProgram);
+    platform::CommandLine::addStandardFlags(app);
+    app.add_option("--sounds", sounds, "The folder of sounds (the sample pack's content/audio)")->required();
+    app.add_option("--wave", wave, "The WAVE file to write")->required()->type_name("OUT.wav");
+    app.add_option("--ui", uiSounds, "An interface sound to play, by number (repeatable)")->type_name("N");
+    app.add_option("--music", music, "A music resource to play looping, as audio/<file>");
+    app.add_option("--seconds", seconds, "How long to play (0..600, default 2)")
+        ->check(CLI::Range(0.0, 600.0))
+        ->type_name("S");
+    if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
+        return *status;
+    if (!(seconds > 0))
+        return platform::CommandLine::usageError(app, "--seconds: must be more than 0");
 
     if (platform::Expected<void> output = platform::audio::AudioOutput::useWaveFile(wave); !output) {
-        std::fprintf(stderr, "qv-audio: %s\n", output.error().localizedDescription().c_str());
-        return 1;
+        return platform::CommandLine::fail(kAudioProgram, output.error().localizedDescription());
     }
     platform::Services::set<LAudioResourceServices>(makeRef<FolderResources>(sounds));
     Ref<LAudioSystem> audio = LAudioSystem::sharedSystem();
     if (!audio->hasOutput()) {
-        std::fprintf(stderr, "qv-audio: no audio output\n");
-        return 1;
+        return platform::CommandLine::fail(kAudioProgram, "no audio output");
     }
     int failures = 0;
     for (int number : uiSounds) {
@@ -101,8 +94,7 @@ int main(int argc, char** argv)
 
     platform::Expected<platform::audio::DecodedSound> written = platform::audio::decodeSoundFile(wave);
     if (!written) {
-        std::fprintf(stderr, "qv-audio: %s\n", written.error().localizedDescription().c_str());
-        return 1;
+        return platform::CommandLine::fail(kAudioProgram, written.error().localizedDescription());
     }
     int16_t peak = 0;
     for (int16_t sample : written->samples)

@@ -113,7 +113,8 @@ platform::Expected<ContentPack> ContentPack::read(const fs::path& contentDir)
     return pack;
 }
 
-platform::Expected<std::vector<std::string>> ContentPack::write(const fs::path& outDir) const
+platform::Expected<std::vector<std::string>> ContentPack::write(
+    const fs::path& outDir, const std::function<void(const std::string&)>& onWritten) const
 {
     std::error_code error;
     fs::create_directories(outDir, error);
@@ -123,11 +124,15 @@ platform::Expected<std::vector<std::string>> ContentPack::write(const fs::path& 
     if (platform::Expected<void> ok = writeGzipJSON(outDir / "GameplayResources.json.gz", m_definitions); !ok)
         return ok.error();
     written.push_back("GameplayResources.json.gz");
+    if (onWritten)
+        onWritten(written.back());
     for (const Language& language : m_strings) {
         std::string name = "strings_" + language.code + ".json.gz";
         if (platform::Expected<void> ok = writeGzipJSON(outDir / name, language.strings); !ok)
             return ok.error();
         written.push_back(name);
+        if (onWritten)
+            onWritten(name);
     }
     return written;
 }

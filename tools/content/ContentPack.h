@@ -9,6 +9,7 @@
 #include "platform/foundation/Value.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,11 @@ public:
     static platform::Expected<ContentPack> read(const std::filesystem::path& contentDir);
 
     // Writes "GameplayResources.json.gz" and "strings_<LANG>.json.gz" into the folder
-    // (created when missing); returns the names written.
-    platform::Expected<std::vector<std::string>> write(const std::filesystem::path& outDir) const;
+    // (created when missing); returns the names written. `onWritten` hears of each file
+    // as it is done (fileCount() of them), for progress.
+    platform::Expected<std::vector<std::string>> write(
+        const std::filesystem::path& outDir, const std::function<void(const std::string&)>& onWritten = {}) const;
+    size_t fileCount() const { return 1 + m_strings.size(); }
 
     const platform::Value& definitions() const { return m_definitions; }
     size_t stringLanguageCount() const { return m_strings.size(); }

@@ -6,23 +6,23 @@
 // their "manifest.json"; BUNDLE, when given, the resources the game ships (the string
 // files) with their own manifest. Before writing, the definitions are loaded as the
 // game loads them: a reference that does not resolve (named by its record and field)
-// or a refused record is a mistake. Prints one line per file written; exits 1 on a
-// mistake in the sources, 2 on wrong usage.
+// or a refused record is a mistake. Prints one line per file written (with progress
+// on a terminal while packing); exits 1 on a mistake in the sources, 2 on wrong usage.
 
 #include "ContentManifest.h"
 #include "ContentPack.h"
 #include "ContentValidation.h"
+
+#include "platform/foundation/CommandLine.h"
+
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <string>
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr, "usage: quillvale-content --out DIR [--content SOURCES] [--bundle BUNDLE]\n");
-    return 2;
-}
+constexpr const char* kContentProgram = "quillvale-content";
 
 // The pack's manifest, and the bundle of string files the game reads before its first login.
 platform::Expected<void> writeManifests(
@@ -51,24 +51,18 @@ int main(int argc, char** argv)
     std::string outDir;
     std::string contentDir = QV_CONTENT_DIR;
     std::string bundleDir;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--out" && i + 1 < argc)
-            outDir = argv[++i];
-        else if (arg == "--content" && i + 1 < argc)
-            contentDir = argv[++i];
-        else if (arg == "--bundle" && i + 1 < argc)
-            bundleDir = argv[++i];
-        else
-            return usage();
-    }
-    if (outDir.empty())
-        return usage();
+    CLI::App app(
+        "Packs the sample content sources into the files the game downloads, with their manifest.", kContentProgram);
+    platform::CommandLine::addStandardFlags(app);
+    app.add_option("--out", outDir, "Folder for the packed files and their manifest.json")->required();
+    app.add_option("--content", contentDir, "The content sources (default: the repository's content/)");
+    app.add_option("--bundle", bundleDir, "Folder for the resources the game ships (the string files)");
+    if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
+        return *status;
 
     platform::Expected<ContentPack> pack = ContentPack::read(contentDir);
     if (!pack) {
-        std::fprintf(stderr, "quillvale-content: %s\n", pack.error().localizedDescription().c_str());
-        return 1;
+        return platform::CommandLine::fail(kContentProgram, pack.error().localizedDescription());
     }
     std::vector<std::string> findings = ContentValidation::findings(pack->definitions());
     if (!findings.empty()) {
@@ -78,16 +72,17 @@ int main(int argc, char** argv)
             stderr, "quillvale-content: %zu problem(s) in the definitions; nothing written\n", findings.size());
         return 1;
     }
-    platform::Expected<std::vector<std::string>> written = pack->write(outDir);
+    platform::TerminalProgress progress("packing", pack->fileCount());
+    platform::Expected<std::vector<std::string>> written
+        = pack->write(outDir, [&progress](const std::string& name) { progress.advance(name); });
+    progress.finish();
     if (!written) {
-        std::fprintf(stderr, "quillvale-content: %s\n", written.error().localizedDescription().c_str());
-        return 1;
+        return platform::CommandLine::fail(kContentProgram, written.error().localizedDescription());
     }
     for (const std::string& name : *written)
         std::printf("wrote %s/%s\n", outDir.c_str(), name.c_str());
     if (platform::Expected<void> manifests = writeManifests(outDir, *written, bundleDir); !manifests) {
-        std::fprintf(stderr, "quillvale-content: %s\n", manifests.error().localizedDescription().c_str());
-        return 1;
+        return platform::CommandLine::fail(kContentProgram, manifests.error().localizedDescription());
     }
     std::printf(
         "%zu definition records, %zu string languages\n", pack->definitions().size(), pack->stringLanguageCount());

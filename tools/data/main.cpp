@@ -9,7 +9,10 @@
 #include "core/LZipDecompressor.h"
 #include "platform/crypto/Digest.h"
 #include "platform/foundation/Class.h"
+#include "platform/foundation/CommandLine.h"
 #include "platform/foundation/FileUtil.h"
+
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,10 +39,11 @@ struct Command {
 
 constexpr size_t kChunkSize = 64 * 1024;
 
+constexpr const char* kDataProgram = "qv-data";
+
 int fail(const std::string& message)
 {
-    std::cerr << "qv-data: " << message << "\n";
-    return 1;
+    return platform::CommandLine::fail(kDataProgram, message);
 }
 
 // Streams a file through `consume` in chunks; false when it cannot be read.
@@ -288,40 +292,28 @@ const std::vector<Command>& commands()
     return list;
 }
 
-void printHelp(std::ostream& out)
-{
-    out << "usage: qv-data COMMAND ARGUMENTS...\n\ncommands:\n";
-    for (const Command& command : commands()) {
-        std::string usage(command.usage);
-        usage.resize(std::max<size_t>(usage.size(), 18), ' ');
-        out << "  " << usage << "  " << command.summary << "\n";
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        printHelp(std::cerr);
-        return 2;
+    CLI::App app("Runs the game's own data services on files, so their output can be compared with standard tools.",
+        kDataProgram);
+    platform::CommandLine::addStandardFlags(app);
+    app.require_subcommand(1);
+    std::vector<Arguments> arguments(commands().size());
+    for (size_t i = 0; i < commands().size(); ++i) {
+        const Command& command = commands()[i];
+        CLI::App* sub = app.add_subcommand(std::string(command.name), std::string(command.summary));
+        sub->add_option("ARGUMENTS", arguments[i], "usage: qv-data " + std::string(command.usage))
+            ->option_text(std::string(command.usage.substr(command.name.size() + 1)))
+            ->required()
+            ->expected(int(command.argumentCount));
     }
-    std::string_view name = argv[1];
-    if (name == "--help" || name == "-h" || name == "help") {
-        printHelp(std::cout);
-        return 0;
+    if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
+        return *status;
+    for (size_t i = 0; i < commands().size(); ++i) {
+        if (app.got_subcommand(std::string(commands()[i].name)))
+            return commands()[i].run(arguments[i]);
     }
-    for (const Command& command : commands()) {
-        if (command.name != name)
-            continue;
-        Arguments args(argv + 2, argv + argc);
-        if (args.size() != command.argumentCount) {
-            std::cerr << "usage: qv-data " << command.usage << "\n";
-            return 2;
-        }
-        return command.run(args);
-    }
-    std::cerr << "qv-data: unknown command '" << name << "'\n";
-    printHelp(std::cerr);
-    return 2;
+    return platform::CommandLine::usageError(app, "a command is required");
 }

@@ -13,6 +13,9 @@
 #include "model/definitions/LStringTable.h"
 #include "model/definitions/QVContentFile.h"
 #include "model/definitions/QVDefinitions.h"
+#include "platform/foundation/CommandLine.h"
+
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <map>
@@ -22,12 +25,7 @@
 
 namespace {
 
-int usage()
-{
-    std::fprintf(
-        stderr, "usage: qv-defs DEFINITIONS.json.gz STRINGS.json.gz [--def TYPE ID] [--text KEY NAME=VALUE...]\n");
-    return 2;
-}
+constexpr const char* kDefsProgram = "qv-defs";
 
 // Each type's record count and the fields its records use.
 void printTypeCounts(const platform::Value& records)
@@ -73,43 +71,44 @@ int lookUpDefinition(const std::string& type, const std::string& identifier)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
-        return usage();
-    std::string definitionsPath = argv[1];
-    std::string stringsPath = argv[2];
-    std::string defType, defIdentifier, textKey;
+    std::string definitionsPath, stringsPath;
+    std::vector<std::string> definition, text;
+    CLI::App app("Loads a definitions file and a string file as the game does, and prints what they hold, what the "
+                 "validation found and the definitions and texts asked for.",
+        kDefsProgram);
+    platform::CommandLine::addStandardFlags(app);
+    app.add_option("DEFINITIONS", definitionsPath, "The definitions file")
+        ->required()
+        ->type_name("DEFINITIONS.json.gz");
+    app.add_option("STRINGS", stringsPath, "The string file")->required()->type_name("STRINGS.json.gz");
+    app.add_option("--def", definition, "Print the definition of this type and identifier")
+        ->expected(2)
+        ->option_text("TYPE ID");
+    app.add_option("--text", text, "Print the text of KEY, placeholders filled from the NAME=VALUE pairs in order")
+        ->expected(1, -1)
+        ->option_text("KEY [NAME=VALUE...]");
+    if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
+        return *status;
+    std::string defType = definition.size() == 2 ? definition[0] : std::string();
+    std::string defIdentifier = definition.size() == 2 ? definition[1] : std::string();
+    bool wantsText = !text.empty();
+    std::string textKey = wantsText ? text[0] : std::string();
     LStringTable::Replacements replacements;
-    bool wantsText = false;
-    for (int i = 3; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--def" && i + 2 < argc) {
-            defType = argv[++i];
-            defIdentifier = argv[++i];
-        } else if (arg == "--text" && i + 1 < argc) {
-            wantsText = true;
-            textKey = argv[++i];
-            while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) {
-                std::string pair = argv[++i];
-                size_t equals = pair.find('=');
-                if (equals == std::string::npos || equals == 0)
-                    return usage();
-                replacements.emplace_back(pair.substr(0, equals), platform::Value(pair.substr(equals + 1)));
-            }
-        } else {
-            return usage();
-        }
+    for (size_t i = 1; i < text.size(); ++i) {
+        size_t equals = text[i].find('=');
+        if (equals == std::string::npos || equals == 0)
+            return platform::CommandLine::usageError(app, "--text: " + text[i] + " is not NAME=VALUE");
+        replacements.emplace_back(text[i].substr(0, equals), platform::Value(text[i].substr(equals + 1)));
     }
 
     platform::Expected<platform::Value> records
         = QVContentFile::readJSON(definitionsPath, platform::Value::Type::Array);
     if (!records) {
-        std::fprintf(stderr, "qv-defs: %s\n", records.error().localizedDescription().c_str());
-        return 1;
+        return platform::CommandLine::fail(kDefsProgram, records.error().localizedDescription());
     }
     platform::Expected<platform::Value> strings = LStringTable::readStringsFile(stringsPath);
     if (!strings) {
-        std::fprintf(stderr, "qv-defs: %s\n", strings.error().localizedDescription().c_str());
-        return 1;
+        return platform::CommandLine::fail(kDefsProgram, strings.error().localizedDescription());
     }
 
     QVDefinitions::definitionSetup();

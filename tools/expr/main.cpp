@@ -11,9 +11,12 @@
 
 #include "core/expression/LXDataSource.h"
 #include "core/expression/LXExpression.h"
+#include "platform/foundation/CommandLine.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Value.h"
+
+#include <CLI/CLI.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -25,16 +28,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: qv-expr [--default V] EXPRESSION [JSON-DATA-SOURCE]\n"
-                               "\n"
-                               "Evaluates EXPRESSION against JSON-DATA-SOURCE (a JSON file, or else inline\n"
-                               "JSON text; an empty dictionary when absent) and prints\n"
-                               "  bool: true|false\n"
-                               "  int: N\n"
-                               "  float: X\n"
-                               "Each reading gives its default when the text does not parse or the\n"
-                               "evaluation fails: false, 0 and 0.0, or all three from --default V\n"
-                               "(true, false or a number).\n";
+constexpr const char* kExprProgram = "qv-expr";
 
 struct Defaults {
     bool boolean = false;
@@ -79,43 +73,30 @@ int main(int argc, char** argv)
     Defaults defaults;
     std::string expressionText;
     std::string dataArgument;
-    int positional = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (argument == "--default") {
-            if (i + 1 >= argc || !readDefaults(argv[++i], defaults)) {
-                std::fputs("qv-expr: --default needs true, false or a number\n", stderr);
-                return 2;
-            }
-            continue;
-        }
-        if (positional == 0)
-            expressionText = argument;
-        else if (positional == 1)
-            dataArgument = argument;
-        else {
-            std::fputs(kUsage, stderr);
-            return 2;
-        }
-        ++positional;
-    }
-    if (positional == 0) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    std::string defaultText;
+    CLI::App app("Evaluates EXPRESSION against JSON-DATA-SOURCE (a JSON file, or else inline JSON text; an empty\n"
+                 "dictionary when absent) and prints\n"
+                 "  bool: true|false\n"
+                 "  int: N\n"
+                 "  float: X\n"
+                 "Each reading gives its default when the text does not parse or the evaluation fails:\n"
+                 "false, 0 and 0.0, or all three from --default V (true, false or a number).",
+        kExprProgram);
+    platform::CommandLine::addStandardFlags(app);
+    app.add_option("--default", defaultText, "The default of every reading: true, false or a number")->type_name("V");
+    app.add_option("EXPRESSION", expressionText, "The expression")->required()->type_name("EXPRESSION");
+    app.add_option("JSON-DATA-SOURCE", dataArgument, "A JSON file, or inline JSON text")->type_name("JSON-DATA-SOURCE");
+    if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
+        return *status;
+    if (!defaultText.empty() && !readDefaults(defaultText, defaults))
+        return platform::CommandLine::usageError(app, "--default needs true, false or a number");
 
     platform::Value data = platform::Value::dictionary();
     if (!dataArgument.empty()) {
         platform::Expected<platform::Value> read = readDataSource(dataArgument);
-        if (!read) {
-            std::fprintf(
-                stderr, "qv-expr: cannot read the data source: %s\n", read.error().localizedDescription().c_str());
-            return 2;
-        }
+        if (!read)
+            return platform::CommandLine::fail(kExprProgram,
+                "cannot read the data source " + dataArgument + ": " + read.error().localizedDescription());
         data = *read;
     }
 

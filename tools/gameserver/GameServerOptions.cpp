@@ -1,5 +1,7 @@
 #include "gameserver/GameServerOptions.h"
 
+#include "platform/foundation/CommandLine.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cmath>
@@ -35,7 +37,7 @@ struct CommandLine {
 
     explicit CommandLine(GameServerOptions& options)
     {
-        app.set_help_flag("-h,--help", "Print this text and exit");
+        app.set_help_flag("-h,--help", "Print this help and exit");
         app.add_flag("--version", options.showVersion, "Print the version and exit");
         app.add_option("--port", options.port, "Port on 127.0.0.1; 0 picks a free one (default 0)")
             ->check(CLI::Range(0, 65535));
@@ -74,7 +76,7 @@ std::string GameServerOptions::usage()
 
 std::string GameServerOptions::version()
 {
-    return std::string("quillvale-server ") + QV_SERVER_VERSION;
+    return platform::CommandLine::versionLine("quillvale-server");
 }
 
 platform::Expected<GameServerOptions> GameServerOptions::parse(const std::vector<std::string>& arguments)

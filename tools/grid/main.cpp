@@ -10,6 +10,7 @@
 // prints "steps: N" (cells on the path, start and goal included, 0 when there is
 // none) and the map with the path drawn on it.
 
+#include "platform/foundation/CommandLine.h"
 #include "world/collision/LGImplicitGrid.h"
 #include "world/collision/LGSimpleCollisionDB.h"
 #include "world/collision/LGWorldCollisionResult.h"
@@ -18,8 +19,8 @@
 #include "world/grid/LGOrthoCoordinateConverter.h"
 #include "world/path/LGFindPath.h"
 
-#include <cerrno>
-#include <climits>
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,9 +30,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: qv-grid MAPFILE [--cell X Y]... [--path SX SY GX GY]...\n"
-                               "\n"
-                               "MAPFILE: one line per grid row, the first line row y = 0; '.' free, '#' blocked.\n";
+constexpr const char* kGridProgram = "qv-grid";
 
 constexpr uint32_t kBlocked = 1;
 constexpr float kSquareTile = 10;
@@ -74,17 +73,6 @@ private:
     int32_t number_;
     CGRect cells_;
 };
-
-bool parseInt(const char* text, int32_t& value)
-{
-    errno = 0;
-    char* end = nullptr;
-    long parsed = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || parsed < INT32_MIN || parsed > INT32_MAX)
-        return false;
-    value = int32_t(parsed);
-    return true;
-}
 
 bool readMap(const std::string& path, Map& map, std::string& error)
 {
@@ -267,36 +255,40 @@ void runPath(const Map& map, const LGC2DFlagGridTag& grid, const PathRequest& re
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help") {
-        std::fputs(kUsage, argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
-    }
+    std::string mapPath;
+    std::vector<int32_t> cellValues, pathValues;
+    CLI::App app(
+        "Runs the world's grid services on an ASCII map: cell conversions, collision queries and paths.", kGridProgram);
+    platform::CommandLine::addStandardFlags(app);
+    app.add_option("MAPFILE", mapPath, "One line per grid row, the first line row y = 0; '.' free, '#' blocked")
+        ->required()
+        ->type_name("MAPFILE");
+    app.add_option("--cell", cellValues, "A cell to convert and query (repeatable)")
+        ->expected(2)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->option_text("X Y");
+    app.add_option("--path", pathValues, "A path to find, from start to goal (repeatable)")
+        ->expected(4)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->option_text("SX SY GX GY");
+    if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
+        return *status;
+    // Each --cell takes two numbers and each --path four.
+    if (cellValues.size() % 2 != 0)
+        return platform::CommandLine::usageError(app, "--cell needs X Y");
+    if (pathValues.size() % 4 != 0)
+        return platform::CommandLine::usageError(app, "--path needs SX SY GX GY");
     std::vector<Cell> extraCells;
+    for (size_t i = 0; i + 1 < cellValues.size(); i += 2)
+        extraCells.push_back({ cellValues[i], cellValues[i + 1] });
     std::vector<PathRequest> paths;
-    for (int i = 2; i < argc; ++i) {
-        const std::string option = argv[i];
-        const int needed = option == "--cell" ? 2 : option == "--path" ? 4 : -1;
-        int32_t values[4] = {};
-        bool ok = needed > 0 && i + needed < argc;
-        for (int k = 0; ok && k < needed; ++k)
-            ok = parseInt(argv[i + 1 + k], values[k]);
-        if (!ok) {
-            std::fprintf(stderr, "qv-grid: bad argument '%s'\n%s", option.c_str(), kUsage);
-            return 2;
-        }
-        if (needed == 2)
-            extraCells.push_back({ values[0], values[1] });
-        else
-            paths.push_back({ { values[0], values[1] }, { values[2], values[3] } });
-        i += needed;
-    }
+    for (size_t i = 0; i + 3 < pathValues.size(); i += 4)
+        paths.push_back({ { pathValues[i], pathValues[i + 1] }, { pathValues[i + 2], pathValues[i + 3] } });
 
     Map map;
     std::string error;
-    if (!readMap(argv[1], map, error)) {
-        std::fprintf(stderr, "qv-grid: %s\n", error.c_str());
-        return 2;
-    }
+    if (!readMap(mapPath, map, error))
+        return platform::CommandLine::fail(kGridProgram, error);
     LG2DFlagGridPtr grid = LG2DFlagGridMake(map.width, map.height);
     int32_t blockedCount = 0;
     for (int32_t y = 0; y < map.height; ++y) {

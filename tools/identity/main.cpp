@@ -12,9 +12,12 @@
 #include "core/LKeychainItemErrorDelegate.h"
 #include "core/LKeychainItemWrapper.h"
 #include "core/LSharedKeychain.h"
+#include "platform/foundation/CommandLine.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
+
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,15 +69,13 @@ bool injectFailures(const char* list)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1) {
-        bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
-        std::fprintf(help ? stdout : stderr,
-            "usage: qv-identity\n"
-            "Prints the shared device identifier under $QUILLVALE_HOME (shared keychain folder:\n"
-            "$QUILLVALE_SHARED_KEYCHAIN). QV_KEYCHAIN_FAIL=read,add,update,delete makes those\n"
-            "keychain operations fail.\n");
-        return help ? 0 : 2;
-    }
+    CLI::App app("Prints the shared device identifier under $QUILLVALE_HOME (shared keychain folder:\n"
+                 "$QUILLVALE_SHARED_KEYCHAIN). QV_KEYCHAIN_FAIL=read,add,update,delete makes those\n"
+                 "keychain operations fail.",
+        "qv-identity");
+    platform::CommandLine::addStandardFlags(app);
+    if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
+        return *status;
     if (const char* failures = std::getenv("QV_KEYCHAIN_FAIL"); failures && !injectFailures(failures))
         return 2;
 

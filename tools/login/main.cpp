@@ -18,11 +18,13 @@
 #include "network/QVUserConnection.h"
 
 #include "core/LLogger.h"
+#include "platform/foundation/CommandLine.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -41,32 +43,30 @@ std::string utcText(int64_t secondsSince1970)
     return text;
 }
 
-int usage()
-{
-    std::fprintf(stderr, "usage: qv-login [--server URL]\n");
-    return 2;
-}
+constexpr const char* kLoginProgram = "qv-login";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string serverText;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--server") == 0 && i + 1 < argc)
-            serverText = argv[++i];
-        else
-            return usage();
-    }
+    CLI::App app("Logs in to a running game server as the game does (registering this device first when it never "
+                 "did) and prints the user id, the session's expiry and the server time. The data root is "
+                 "QUILLVALE_HOME.",
+        kLoginProgram);
+    platform::CommandLine::addStandardFlags(app);
+    app.add_option("--server", serverText, "The game server's base URL (default: QUILLVALE_SERVER_URL)")
+        ->type_name("URL");
+    if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
+        return *status;
     std::string baseURL;
     if (serverText.empty()) {
         baseURL = LNetworkSettings::baseURLForServer("Production");
     } else {
         platform::Expected<std::string> parsed = LNetworkSettings::baseURLFromSettingText(serverText);
-        if (!parsed) {
-            std::fprintf(stderr, "qv-login: %s\n", parsed.error().localizedDescription().c_str());
-            return 2;
-        }
+        if (!parsed)
+            return platform::CommandLine::usageError(
+                app, "--server " + serverText + ": " + parsed.error().localizedDescription());
         baseURL = *parsed;
     }
     if (baseURL.empty()) {

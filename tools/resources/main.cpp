@@ -8,6 +8,7 @@
 //   <name>  <local path>  <size in bytes>  <md5>
 // Without --server the setting QUILLVALE_SERVER_URL (else the local default) is used;
 // --bundle merges a bundle folder's manifest first, as the game does at launch.
+// On a terminal it shows how many have arrived while it fetches.
 // Exits 0 when every name was fetched, 1 when any failed (each named on standard
 // error), 2 on wrong usage.
 
@@ -19,7 +20,7 @@
 #include "network/QVNetworkRequests.h"
 #include "network/QVUserConnection.h"
 
-#include "core/NSBundleVersion.h"
+#include "platform/foundation/CommandLine.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -27,14 +28,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr double kTimeLimitSeconds = 120;
-constexpr const char* kUsage = "usage: qv-resources [--server URL] [--bundle DIR] --fetch NAME...\n";
+constexpr const char* kResourcesProgram = "qv-resources";
 
 struct Arguments {
     std::string server;
@@ -51,8 +51,7 @@ bool waitFor(const bool& done)
 
 int fail(const std::string& message)
 {
-    std::fprintf(stderr, "qv-resources: %s\n", message.c_str());
-    return 1;
+    return platform::CommandLine::fail(kResourcesProgram, message);
 }
 
 bool logIn()
@@ -100,13 +99,23 @@ int run(const Arguments& arguments, const std::string& baseURL)
         return fail("manifest " + locations->manifestURL() + ": " + manifestError->description());
     cache->removeOrphanedCacheFiles();
 
-    done = false;
+    // One name at a time as fetchResources does (the cache runs four downloads at
+    // once), so that each arrival can be counted.
     LResourceCache::PathTable paths;
-    cache->fetchResources_didFinishBlock(arguments.names, [&](const LResourceCache::PathTable& fetched) {
-        paths = fetched;
-        done = true;
-    });
-    if (!waitFor(done))
+    size_t outcomes = 0;
+    bool allArrived = false;
+    platform::TerminalProgress progress("fetching", arguments.names.size());
+    for (const std::string& name : arguments.names) {
+        cache->fetchResource_didFinishBlock(name, [&, name](const std::optional<std::string>& path) {
+            if (path)
+                paths[name] = *path;
+            progress.advance(name);
+            allArrived = ++outcomes == arguments.names.size();
+        });
+    }
+    bool arrived = waitFor(allArrived);
+    progress.finish();
+    if (!arrived)
         return fail("the resources did not arrive in time");
 
     int status = 0;
@@ -134,35 +143,22 @@ int main(int argc, char** argv)
     Arguments arguments;
     CLI::App app("Fetches resources from a game server as the game does, and prints each file's local path, size "
                  "and digest.",
-        "qv-resources");
+        kResourcesProgram);
+    platform::CommandLine::addStandardFlags(app);
     app.add_option("--server", arguments.server, "the game server's base URL (default: QUILLVALE_SERVER_URL)");
     app.add_option("--bundle", arguments.bundle, "a bundle folder whose manifest.json is merged first");
     app.add_option("--fetch", arguments.names, "resource names to fetch")->required()->expected(1, -1);
-    app.set_version_flag("--version", "qv-resources " + NSBundle::longVersionNumber());
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
-        return 0;
-    } catch (const CLI::CallForVersion& version) {
-        std::cout << version.what() << "\n";
-        return 0;
-    } catch (const CLI::ParseError& error) {
-        std::cerr << "qv-resources: " << error.what() << "\n" << kUsage;
-        return 2;
-    }
+    if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
+        return *status;
 
     std::string baseURL;
     if (arguments.server.empty()) {
         baseURL = LNetworkSettings::baseURLForServer("Production");
     } else {
         platform::Expected<std::string> parsed = LNetworkSettings::baseURLFromSettingText(arguments.server);
-        if (!parsed) {
-            std::cerr << "qv-resources: --server " << arguments.server << ": " << parsed.error().localizedDescription()
-                      << "\n"
-                      << kUsage;
-            return 2;
-        }
+        if (!parsed)
+            return platform::CommandLine::usageError(
+                app, "--server " + arguments.server + ": " + parsed.error().localizedDescription());
         baseURL = *parsed;
     }
     if (baseURL.empty())

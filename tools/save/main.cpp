@@ -27,10 +27,13 @@
 #include "model/saved/QVTaskModel.h"
 #include "model/saved/QVTownModel.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/CommandLine.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,12 +43,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-int usage()
-{
-    std::fprintf(stderr, "usage: qv-save [--content DIR]\n");
-    return 2;
-}
 
 int fail(const std::string& message)
 {
@@ -98,13 +95,14 @@ Ref<QVTaskModel> buildCottage(QVSaveGame& game)
 static int run(int argc, char** argv)
 {
     std::string contentDir;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--content" && i + 1 < argc)
-            contentDir = argv[++i];
-        else
-            return usage();
-    }
+    CLI::App app("The saved-game probe: makes a new game from the sample definitions, runs a timed task in virtual "
+                 "time, saves it under the data root (QUILLVALE_HOME) and loads it back.",
+        "qv-save");
+    platform::CommandLine::addStandardFlags(app);
+    app.add_option("--content", contentDir,
+        "A packed content folder (what quillvale-content writes); default: the sample content, packed first");
+    if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
+        return *status;
     bool packed = contentDir.empty();
     if (packed && (contentDir = packSampleContent()).empty())
         return fail("could not pack the sample content (give --content DIR)");

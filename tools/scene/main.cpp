@@ -30,8 +30,11 @@
 #include "engine/actions/CCSequence.h"
 #include "engine/actions/CCTintTo.h"
 #include "engine/ccMacros.h"
+#include "platform/foundation/CommandLine.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
+
+#include <CLI/CLI.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -167,30 +170,23 @@ struct Options {
     std::filesystem::path particleFile = QV_SCENE_SAMPLE_PARTICLES;
 };
 
-bool parse(int argc, char** argv, Options& options)
+// Nothing when the run goes on; otherwise the exit status (help, version, usage error).
+std::optional<int> parseSceneOptions(int argc, char** argv, Options& options)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            options.frames = std::atoi(argv[++i]);
-            if (options.frames < 1 || options.frames > 100000)
-                return false;
-        } else if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc) {
-            options.output = argv[++i];
-        } else if (std::strcmp(argv[i], "--labels") == 0) {
-            options.labels = true;
-        } else if (std::strcmp(argv[i], "--sprites") == 0) {
-            options.sprites = true;
-        } else if (std::strcmp(argv[i], "--particles") == 0) {
-            options.particles = true;
-        } else if (std::strcmp(argv[i], "--particle-file") == 0 && i + 1 < argc) {
-            options.particleFile = argv[++i];
-        } else if (std::strcmp(argv[i], "--touch-script") == 0 && i + 1 < argc) {
-            options.touchScript = argv[++i];
-        } else {
-            return false;
-        }
-    }
-    return true;
+    CLI::App app("A headless run of a small scene: writes its last frame as PNG and a position trace; or plays a "
+                 "touch script; or draws every kind of label; or draws sprites, batched and animated; or runs a "
+                 "particle system.",
+        "qv-scene");
+    platform::CommandLine::addStandardFlags(app);
+    app.add_option("--frames", options.frames, "Frames to run (1..100000, default 120)")->check(CLI::Range(1, 100000));
+    app.add_option("--output", options.output, "Folder for the PNG and trace files (default: .)")->type_name("DIR");
+    app.add_option("--touch-script", options.touchScript, "Play the touches of this script")->type_name("FILE");
+    app.add_flag("--labels", options.labels, "Draw one frame of every kind of label");
+    app.add_flag("--sprites", options.sprites, "Draw sprites alone and in a batch node, with a frame animation");
+    app.add_flag("--particles", options.particles, "Run a particle system");
+    app.add_option("--particle-file", options.particleFile, "The particle system's property list (default: the sample)")
+        ->type_name("FILE");
+    return platform::CommandLine::parse(app, argc, argv);
 }
 
 } // namespace
@@ -198,15 +194,8 @@ bool parse(int argc, char** argv, Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parse(argc, argv, options)) {
-        std::fprintf(stderr,
-            "usage: qv-scene [--frames N (1..100000)] [--output DIR]\n"
-            "       qv-scene --touch-script FILE [--output DIR]\n"
-            "       qv-scene --labels [--output DIR]\n"
-            "       qv-scene --sprites [--frames N] [--output DIR]\n"
-            "       qv-scene --particles [--particle-file FILE] [--frames N] [--output DIR]\n");
-        return 2;
-    }
+    if (std::optional<int> status = parseSceneOptions(argc, argv, options))
+        return *status;
     if (options.labels)
         return runLabelScene(options.output);
     if (options.sprites)

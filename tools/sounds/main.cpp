@@ -5,10 +5,12 @@
 // install reads AAC).
 
 #include "platform/audio/SoundFile.h"
+#include "platform/foundation/CommandLine.h"
+
+#include <CLI/CLI.hpp>
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -117,12 +119,18 @@ DecodedSound music()
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || std::strcmp(argv[1], "--out") != 0) {
-        std::fprintf(stderr, "usage: qv-sounds --out DIR\n");
-        return 2;
-    }
-    std::filesystem::path folder = argv[2];
-    std::filesystem::create_directories(folder);
+    std::filesystem::path folder;
+    CLI::App app("Writes the sample pack's sounds, made from simple synthesis.", "qv-sounds");
+    platform::CommandLine::addStandardFlags(app);
+    app.add_option("--out", folder, "The folder to write them into (created when missing)")
+        ->required()
+        ->type_name("DIR");
+    if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
+        return *status;
+    std::error_code folderError;
+    std::filesystem::create_directories(folder, folderError);
+    if (folderError)
+        return platform::CommandLine::fail("qv-sounds", folder.string() + ": " + folderError.message());
     int failures = 0;
     auto write = [&](const std::string& name, const DecodedSound& sound, SoundContainer container) {
         if (platform::Expected<void> written

@@ -1,7 +1,7 @@
 // qv-texinfo: prints what a texture file holds (container, PVR header, format,
 // size, mip levels), loads it into a GL texture in a headless context, and with
 // --png draws that texture and writes the result as PNG. A file the engine would
-// refuse gives a message and exit status 2.
+// refuse gives a message naming it and exit status 1.
 
 #include "engine/CCConfiguration.h"
 #include "engine/CCTexture2D.h"
@@ -9,9 +9,12 @@
 #include "engine/TGAlib.h"
 #include "engine/ZipUtils.h"
 #include "engine/ccFileLoading.h"
+#include "platform/foundation/CommandLine.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
 #include "platform/graphics/Image.h"
+
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <cstring>
@@ -22,9 +25,8 @@
 
 namespace {
 
-constexpr int kExitUsage = 1;
-constexpr int kExitBadFile = 2;
-constexpr int kExitGL = 3;
+constexpr int kExitBadFile = platform::CommandLine::kFailure;
+constexpr int kExitGL = platform::CommandLine::kFailure;
 constexpr uint32_t kLargestSide = 16384;
 
 enum class Kind { PVR, CCZ, GZip, TGA, PNG };
@@ -287,24 +289,17 @@ int run(const std::string& path, const std::optional<std::string>& pngOut)
 
 int main(int argc, char** argv)
 {
-    std::optional<std::string> file;
+    std::string file;
     std::optional<std::string> png;
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (argument == "--png" && i + 1 < argc) {
-            png = argv[++i];
-        } else if (argument.starts_with("-") || file) {
-            std::fprintf(stderr, "usage: qv-texinfo FILE [--png OUT]\n");
-            return kExitUsage;
-        } else {
-            file = argument;
-        }
-    }
-    if (!file) {
-        std::fprintf(stderr, "usage: qv-texinfo FILE [--png OUT]\n");
-        return kExitUsage;
-    }
-    int status = run(*file, png);
+    CLI::App app("Prints what a texture file (PVR, CCZ, gzip, TGA or PNG) holds, loads it into a headless GL "
+                 "texture and can write what GL holds back as PNG.",
+        "qv-texinfo");
+    platform::CommandLine::addStandardFlags(app);
+    app.add_option("FILE", file, "The texture file")->required()->type_name("FILE");
+    app.add_option("--png", png, "Draw the texture and write it as PNG")->type_name("OUT");
+    if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
+        return *status;
+    int status = run(file, png);
     CCConfiguration::purgeSharedConfiguration();
     return status;
 }

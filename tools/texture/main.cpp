@@ -4,7 +4,10 @@
 #include "CCZWriter.h"
 #include "PVRWriter.h"
 
+#include "platform/foundation/CommandLine.h"
 #include "platform/graphics/Image.h"
+
+#include <CLI/CLI.hpp>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,22 +22,11 @@
 
 namespace {
 
-constexpr int kExitBadInput = 2;
-
-void printUsage(FILE* to)
-{
-    std::fprintf(to,
-        "usage: qv-texture [--format rgba8888|rgba4444|rgb565|a8] [--ccz] [--premultiply] IN.png OUT\n"
-        "  Writes the picture as an uncompressed PVR v2 texture with one level.\n"
-        "  --format       pixel format (default rgba8888)\n"
-        "  --ccz          wrap the texture in a CCZ container (implied when OUT ends in .ccz)\n"
-        "  --premultiply  scale colours by alpha before converting\n");
-}
+constexpr const char* kTextureProgram = "qv-texture";
 
 int fail(const std::string& message)
 {
-    std::fprintf(stderr, "qv-texture: %s\n", message.c_str());
-    return kExitBadInput;
+    return platform::CommandLine::fail(kTextureProgram, message);
 }
 
 bool readFile(const std::string& path, std::vector<uint8_t>* bytes)
@@ -89,35 +81,26 @@ bool isPowerOfTwo(uint32_t value)
 int main(int argc, char** argv)
 {
     PVRWriter::Format format = PVRWriter::Format::RGBA8888;
+    std::string formatName;
     bool ccz = false;
     bool premultiply = false;
     std::vector<std::string> paths;
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            printUsage(stdout);
-            return 0;
-        } else if (argument == "--format") {
-            if (i + 1 >= argc)
-                return fail("--format needs a value");
-            std::optional<PVRWriter::Format> named = PVRWriter::formatNamed(argv[++i]);
-            if (!named)
-                return fail(std::string("unknown format \"") + argv[i] + "\"");
-            format = *named;
-        } else if (argument == "--ccz") {
-            ccz = true;
-        } else if (argument == "--premultiply") {
-            premultiply = true;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            printUsage(stderr);
-            return fail("unknown option " + argument);
-        } else {
-            paths.push_back(argument);
-        }
-    }
-    if (paths.size() != 2) {
-        printUsage(stderr);
-        return fail("expected IN.png and OUT");
+    CLI::App app("Writes the picture as an uncompressed PVR v2 texture with one level.", kTextureProgram);
+    platform::CommandLine::addStandardFlags(app);
+    app.add_option("--format", formatName, "Pixel format (default rgba8888)")->type_name("rgba8888|rgba4444|rgb565|a8");
+    app.add_flag("--ccz", ccz, "Wrap the texture in a CCZ container (implied when OUT ends in .ccz)");
+    app.add_flag("--premultiply", premultiply, "Scale colours by alpha before converting");
+    app.add_option("FILES", paths, "The PNG picture and the texture file to write")
+        ->required()
+        ->expected(2)
+        ->option_text("IN.png OUT");
+    if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
+        return *status;
+    if (!formatName.empty()) {
+        std::optional<PVRWriter::Format> named = PVRWriter::formatNamed(formatName);
+        if (!named)
+            return platform::CommandLine::usageError(app, "unknown format \"" + formatName + "\"");
+        format = *named;
     }
     const std::string& input = paths[0];
     const std::string& output = paths[1];
