@@ -12,6 +12,7 @@
 #include "platform/foundation/Services.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 using namespace network_test;
@@ -481,15 +482,18 @@ TEST_F(Network_LResourceCache, SynchronousManifestDownloadMergesOnTheMainThread)
     writeServerManifest();
     std::optional<platform::Expected<void>> merged;
     std::optional<platform::Expected<void>> refused;
+    // The results are read here only once the loader says it is done.
+    std::atomic<bool> loaderDone = false;
     std::thread loader([&] {
         refused = m_cache->addResourcesFromManifest_withDownloadURL_error(
             resourceBaseURL() + "missing.json", resourceBaseURL());
         merged = m_cache->addResourcesFromManifest_withDownloadURL_error(
             resourceBaseURL() + "manifest.json", resourceBaseURL());
+        loaderDone = true;
     });
     // The merge waits for the main run loop, which turns here.
     platform::RunLoop& loop = platform::RunLoop::main();
-    for (double end = loop.now() + 30; !merged && loop.now() < end;)
+    for (double end = loop.now() + 30; !loaderDone && loop.now() < end;)
         loop.runOnce(0.01);
     loader.join();
 

@@ -207,9 +207,9 @@ bool isInternalHeader(const std::string& name)
 // idle keep-alive connection, occupies one thread; idle connections give their
 // thread up as soon as others wait (see awaitRequest). When the queue is full the
 // listener stops accepting, and further connections wait in the listen backlog.
-class GameHttpServer::WorkerPool final : public httplib::TaskQueue {
+class GameHttpServer::WorkerPool final {
 public:
-    void enqueue(std::function<void()> task) override
+    void enqueue(std::function<void()> task)
     {
         std::unique_lock lock(m_lock);
         m_roomInQueue.wait(lock, [this] { return m_queue.size() < kMaxQueuedConnections || m_stopping; });
@@ -219,7 +219,7 @@ public:
         m_taskReady.notify_one();
     }
 
-    void shutdown() override
+    void shutdown()
     {
         {
             std::lock_guard lock(m_lock);
@@ -278,13 +278,31 @@ private:
     bool m_stopping = false;
 };
 
+// What the library holds as its task queue: it deletes this when listening ends,
+// while the pool lives on as long as the server (or a late shutdown) holds it.
+class GameHttpServer::WorkerPoolHandle final : public httplib::TaskQueue {
+public:
+    explicit WorkerPoolHandle(std::shared_ptr<WorkerPool> pool)
+        : m_pool(std::move(pool))
+    {
+    }
+    void enqueue(std::function<void()> task) override { m_pool->enqueue(std::move(task)); }
+    void shutdown() override { m_pool->shutdown(); }
+
+private:
+    std::shared_ptr<WorkerPool> m_pool;
+};
+
 GameHttpServer::GameHttpServer(BodyLimit bodyLimit)
     : m_bodyLimit(std::move(bodyLimit))
 {
     new_task_queue = [this] {
-        auto* pool = new WorkerPool();
-        m_pool.store(pool);
-        return pool;
+        auto pool = std::make_shared<WorkerPool>();
+        {
+            std::lock_guard lock(m_poolLock);
+            m_pool = pool;
+        }
+        return new WorkerPoolHandle(std::move(pool));
     };
     // Without it every small reply waits for the peer's delayed acknowledgement.
     set_tcp_nodelay(true);
@@ -310,11 +328,17 @@ int GameHttpServer::bindLoopback(int port)
     return bound > 0 ? bound : 0;
 }
 
+std::shared_ptr<GameHttpServer::WorkerPool> GameHttpServer::pool()
+{
+    std::lock_guard lock(m_poolLock);
+    return m_pool;
+}
+
 void GameHttpServer::shutdown()
 {
     m_connections.stopAll();
-    if (WorkerPool* pool = m_pool.load())
-        pool->beginStopping();
+    if (std::shared_ptr<WorkerPool> workers = pool())
+        workers->beginStopping();
     stop();
 }
 
@@ -329,8 +353,8 @@ bool GameHttpServer::awaitRequest(int socket, int milliseconds, bool firstReques
             return false;
         if (waitFor(socket, POLLIN, std::min(kSliceMilliseconds, milliseconds - waited)))
             return true;
-        WorkerPool* pool = m_pool.load();
-        bool othersWait = pool && pool->starved();
+        std::shared_ptr<WorkerPool> workers = pool();
+        bool othersWait = workers && workers->starved();
         if (othersWait && (!firstRequest || waited >= kFirstRequestGraceMilliseconds))
             return false;
     }

@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace gameserver {
@@ -50,6 +52,7 @@ public:
 
 private:
     class WorkerPool;
+    class WorkerPoolHandle;
 
     bool process_and_close_socket(socket_t socket) override;
     void setUpRequest(httplib::Request& request, HttpConnection& connection);
@@ -58,7 +61,11 @@ private:
 
     BodyLimit m_bodyLimit;
     ConnectionRegistry m_connections;
-    std::atomic<WorkerPool*> m_pool { nullptr };
+    // Shared with the task queue the library makes (and deletes when listening ends),
+    // so that stopping the server never reaches a pool the listener already freed.
+    std::mutex m_poolLock;
+    std::shared_ptr<WorkerPool> m_pool;
+    std::shared_ptr<WorkerPool> pool();
 };
 
 } // namespace gameserver
