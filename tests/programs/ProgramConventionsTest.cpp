@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
 #include <set>
+#include <stdlib.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +87,57 @@ INSTANTIATE_TEST_SUITE_P(Shipped, Programs_CommandLine, ::testing::ValuesIn(kShi
             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         return name;
     });
+
+std::string pathOfProgram(const std::string& name)
+{
+    for (const ShippedProgram& program : kShippedPrograms) {
+        if (program.name == name)
+            return program.path;
+    }
+    return {};
+}
+
+// Everything written to the terminal so far, read from its controlling side.
+std::string readTerminal(int terminal)
+{
+    std::string text;
+    char buffer[4096];
+    pollfd ready { terminal, POLLIN, 0 };
+    while (::poll(&ready, 1, 200) > 0 && (ready.revents & POLLIN)) {
+        ssize_t got = ::read(terminal, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        text.append(buffer, size_t(got));
+    }
+    return text;
+}
+
+TEST(Programs_Progress, PackingShowsProgressOnlyOnATerminal)
+{
+    std::string tool = pathOfProgram("quillvale-content");
+    ASSERT_FALSE(tool.empty());
+    std::string out = ::testing::TempDir() + "packed-" + std::to_string(::getpid());
+
+    ProgramRun piped = runProgram(tool, "--out " + testsupport::shellQuoted(out));
+    EXPECT_EQ(piped.exitStatus, 0) << piped.errors;
+    EXPECT_NE(piped.output.find("wrote "), std::string::npos) << piped.output;
+    EXPECT_EQ(piped.errors, "") << "no progress noise in a pipe or a log";
+
+    int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    std::string terminalPath = ::ptsname(terminal);
+    int status = -1;
+    testsupport::runShellCommand(testsupport::shellQuoted(tool) + " --out " + testsupport::shellQuoted(out)
+            + " >/dev/null 2>" + testsupport::shellQuoted(terminalPath),
+        &status);
+    std::string shown = readTerminal(terminal);
+    ::close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(shown.find("packing 1/"), std::string::npos) << shown;
+    std::filesystem::remove_all(out);
+}
 
 TEST(Programs_CommandLine, EveryShippedProgramIsListed)
 {

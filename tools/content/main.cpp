@@ -61,9 +61,8 @@ int main(int argc, char** argv)
         return *status;
 
     platform::Expected<ContentPack> pack = ContentPack::read(contentDir);
-    if (!pack) {
+    if (!pack)
         return platform::CommandLine::fail(kContentProgram, pack.error().localizedDescription());
-    }
     std::vector<std::string> findings = ContentValidation::findings(pack->definitions());
     if (!findings.empty()) {
         for (const std::string& finding : findings)
@@ -76,14 +75,12 @@ int main(int argc, char** argv)
     platform::Expected<std::vector<std::string>> written
         = pack->write(outDir, [&progress](const std::string& name) { progress.advance(name); });
     progress.finish();
-    if (!written) {
+    if (!written)
         return platform::CommandLine::fail(kContentProgram, written.error().localizedDescription());
-    }
     for (const std::string& name : *written)
         std::printf("wrote %s/%s\n", outDir.c_str(), name.c_str());
-    if (platform::Expected<void> manifests = writeManifests(outDir, *written, bundleDir); !manifests) {
+    if (platform::Expected<void> manifests = writeManifests(outDir, *written, bundleDir); !manifests)
         return platform::CommandLine::fail(kContentProgram, manifests.error().localizedDescription());
-    }
     std::printf(
         "%zu definition records, %zu string languages\n", pack->definitions().size(), pack->stringLanguageCount());
     return 0;
