@@ -391,7 +391,13 @@ void LNetworkManager::addRequest(LNetworkRequest& request)
 
     // The request's own operation runs once its transfer has ended, on the worker that
     // waited for the transfer: a hand-over to another worker would only add a wake-up.
-    addHTTPOperation(Ref<LHTTPOperation>(http), [protect] { protect->start(); });
+    // The request's blocks hold main-thread objects (a user connection, its callers), so
+    // the worker hands its reference back to the main thread: the request is never
+    // destroyed on a worker.
+    addHTTPOperation(Ref<LHTTPOperation>(http), [protect]() mutable {
+        protect->start();
+        platform::RunLoop::main().perform([request = std::move(protect)] {});
+    });
 }
 
 bool LNetworkManager::validateResponse_error(LNetworkRequest& request, platform::Error* error)
