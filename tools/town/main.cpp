@@ -12,7 +12,6 @@
 // and each pet's state. Exits 0 on success, 1 on a failure, 2 on wrong usage.
 
 #include "core/LGameTimer.h"
-#include "core/NSBundleVersion.h"
 #include "model/definitions/LGameDefinition.h"
 #include "model/definitions/LGameDefinitionProxy.h"
 #include "model/definitions/LStringTable.h"
@@ -31,6 +30,7 @@
 #include "model/saved/QVTownModel.h"
 #include "model/saved/QVTownServices.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/CommandLine.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
 
@@ -39,15 +39,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kUsage = "usage: qv-town [--content DIR]\n";
 
 int fail(const std::string& message)
 {
@@ -246,20 +243,10 @@ int main(int argc, char** argv)
     CLI::App app("Plays a new town of the sample pack in virtual time, saves and loads it, and prints the town and its "
                  "pets at each step.",
         "qv-town");
+    platform::CommandLine::addStandardFlags(app);
     app.add_option("--content", contentDir, "a packed content folder (default: the sample content, packed first)");
-    app.set_version_flag("--version", "qv-town " + NSBundle::longVersionNumber());
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
-        return 0;
-    } catch (const CLI::CallForVersion& version) {
-        std::cout << version.what() << "\n";
-        return 0;
-    } catch (const CLI::ParseError& error) {
-        std::cerr << "qv-town: " << error.what() << "\n" << kUsage;
-        return 2;
-    }
+    if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
+        return *status;
     bool packed = contentDir.empty();
     if (packed && (contentDir = packSampleContent()).empty())
         return fail("could not pack the sample content (give --content DIR)");
