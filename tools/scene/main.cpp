@@ -182,7 +182,7 @@ std::optional<int> parseSceneOptions(int argc, char** argv, Options& options)
     app.add_option("--touch-script", options.touchScript, "Play the touches of this script")->type_name("FILE");
     app.add_flag("--labels", options.labels, "Draw one frame of every kind of label");
     app.add_flag("--sprites", options.sprites, "Draw sprites alone and in a batch node, with a frame animation");
-    app.add_flag("--particles", options.particles, "Run a particle system");
+    app.add_flag("--particles", options.particles, "Draw every preset particle system and one from a file");
     app.add_option("--particle-file", options.particleFile, "The particle system's property list (default: the sample)")
         ->type_name("FILE");
     return platform::CommandLine::parse(app, argc, argv);
