@@ -3,12 +3,16 @@
 #include "platform/foundation/Assert.h"
 
 #include <chrono>
+#include <mutex>
 #include <utility>
 
 namespace platform {
 namespace {
 
 std::atomic<Clock*> g_sharedClock { nullptr };
+// Taken by a manual clock's destructor before it lets go of the shared place, and by
+// ManualClock::sharedListening while it reads the shared clock and listens to it.
+std::mutex g_sharedManualClockLock;
 
 } // namespace
 
@@ -29,6 +33,14 @@ Clock& Clock::shared()
     if (Clock* clock = g_sharedClock.load(std::memory_order_acquire))
         return *clock;
     return RealClock::instance();
+}
+
+double Clock::sharedNow()
+{
+    if (!g_sharedClock.load(std::memory_order_acquire))
+        return RealClock::instance().now();
+    std::lock_guard lock(g_sharedManualClockLock);
+    return shared().now();
 }
 
 void Clock::setShared(Clock& clock)
@@ -115,8 +127,24 @@ ManualClock::ManualClock(double start, double wallTime)
 {
 }
 
+Clock& ManualClock::sharedListening(std::function<void()> callback, AdvanceListener& listener)
+{
+    std::lock_guard lock(g_sharedManualClockLock);
+    Clock& clock = Clock::shared();
+    if (ManualClock* manual = clock.asManual())
+        listener = manual->addAdvanceListener(std::move(callback));
+    return clock;
+}
+
 ManualClock::~ManualClock()
 {
+    {
+        // Off the shared place first, while no other thread is between reading it and
+        // listening to it (sharedListening); the base destructor finds nothing left to do.
+        std::lock_guard lock(g_sharedManualClockLock);
+        Clock* self = this;
+        g_sharedClock.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    }
     // A run loop of another thread may be waiting on this clock: wake it one last time
     // with the clock marked gone, so it lets go and reads Clock::shared() afresh.
     std::lock_guard lock(m_listeners->mutex);

@@ -36,6 +36,9 @@ public:
 
     // The process-wide clock: the real one unless a test installed another.
     static Clock& shared();
+    // The shared clock's time, read so that a manual clock destroyed by another thread
+    // at the same moment is never read (the real clock is read without a lock).
+    static double sharedNow();
     // Installed until resetShared(), another setShared() or the clock's destruction.
     static void setShared(Clock& clock);
     static void resetShared();
@@ -111,6 +114,10 @@ public:
 
     // The callback runs on the advancing (or destroying) thread, under the listener lock.
     [[nodiscard]] AdvanceListener addAdvanceListener(std::function<void()> callback);
+    // The shared clock, with `callback` registered as an advance listener in the same
+    // step when it is a manual clock: another thread that destroys the clock cannot
+    // come between reading it and listening to it.
+    static Clock& sharedListening(std::function<void()> callback, AdvanceListener& listener);
     // How many are registered now (a test can tell from it that a loop is waiting).
     size_t advanceListenerCount() const;
 

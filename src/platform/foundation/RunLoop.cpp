@@ -142,7 +142,7 @@ Clock& RunLoop::clock() const
 
 double RunLoop::now() const
 {
-    return clock().now();
+    return m_clock ? clock().now() : Clock::sharedNow();
 }
 
 // Timers
@@ -450,8 +450,23 @@ double RunLoop::nextEventDateLocked(bool countIdleBlocks) const
 
 void RunLoop::waitUntilReady(double limit)
 {
-    Clock& clock = this->clock();
+    // Somebody else moves a manual clock; hear about it. Taking our lock before notifying
+    // means a waiter that just read the old time is already waiting, so no wake-up is lost.
+    // The clock may be destroyed while we wait (a test's clock replaced under the network
+    // thread): it then wakes us with isClockGone() set, and we return without reading it
+    // again; the next pass reads Clock::shared() afresh. The shared clock is read and
+    // listened to in one step, so that it cannot go in between.
+    auto wake = [this] {
+        {
+            std::lock_guard lock(m_mutex);
+        }
+        m_condition.notify_all();
+    };
+    ManualClock::AdvanceListener listener;
+    Clock& clock = m_clock ? this->clock() : ManualClock::sharedListening(wake, listener);
     ManualClock* manual = clock.asManual();
+    if (m_clock && manual)
+        listener = manual->addAdvanceListener(wake);
 
     if (manual && drivesVirtualTime()) {
         double target;
@@ -474,20 +489,6 @@ void RunLoop::waitUntilReady(double limit)
         // Nothing scheduled at all: only another thread can give us work.
     }
 
-    // Somebody else moves a manual clock; hear about it. Taking our lock before notifying
-    // means a waiter that just read the old time is already waiting, so no wake-up is lost.
-    // The clock may be destroyed while we wait (a test's clock replaced under the network
-    // thread): it then wakes us with isClockGone() set, and we return without reading it
-    // again; the next pass reads Clock::shared() afresh.
-    ManualClock::AdvanceListener listener;
-    if (manual) {
-        listener = manual->addAdvanceListener([this] {
-            {
-                std::lock_guard lock(m_mutex);
-            }
-            m_condition.notify_all();
-        });
-    }
     {
         // Long sleeps are cut into slices so that a far-off date cannot overflow the wait.
         constexpr double kLongestWait = 3600.0;

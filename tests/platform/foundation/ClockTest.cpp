@@ -1,13 +1,20 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
+#include "platform/foundation/Timer.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using platform::Clock;
 using platform::ManualClock;
 using platform::RealClock;
+using platform::Thread;
+using platform::Timer;
 
 TEST(Foundation_Clock, ManualClockMovesOnlyForwardAndCarriesWallTime)
 {
@@ -120,4 +127,26 @@ TEST(Foundation_Clock, RealClockIsMonotonicAndWallTimeIsSinceNineteenSeventy)
     EXPECT_LE(first, second);
     EXPECT_EQ(clock.asManual(), nullptr);
     EXPECT_GT(clock.wallTime(), 1'600'000'000.0); // after September 2020
+}
+
+// A thread whose run loop follows the shared clock keeps waiting and reading the time
+// while the main thread installs and destroys manual clocks under it: the clock is
+// never read after it is gone (the sanitizer build reports any such read).
+TEST(Foundation_Clock, ASharedClockDestroyedUnderAWaitingThreadIsNeverReadAfterwards)
+{
+    Ref<Thread> thread = makeRef<Thread>("clock-follower");
+    thread->start();
+    std::atomic<int> passes { 0 };
+    Ref<Timer> ticker = thread->runLoop().scheduleRepeating(0.0005, [&passes] { passes.fetch_add(1); });
+    for (int round = 0; round < 300; ++round) {
+        auto clock = std::make_unique<ManualClock>(double(round));
+        Clock::setShared(*clock);
+        clock->advance(0.001);
+        std::this_thread::yield();
+        clock.reset();
+    }
+    thread->performAndWait([&ticker] { ticker->invalidate(); });
+    thread->stop();
+    thread->join();
+    EXPECT_EQ(&Clock::shared(), &RealClock::instance());
 }
