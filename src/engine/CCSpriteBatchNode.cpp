@@ -260,6 +260,30 @@ void CCSpriteBatchNode::removeSpriteFromAtlas(CCSprite& sprite)
     }
 }
 
+void CCSpriteBatchNode::addQuadFromSprite_quadIndex(CCSprite& sprite, uint32_t index)
+{
+    while (index >= m_textureAtlas->capacity() || m_textureAtlas->capacity() == m_textureAtlas->totalQuads())
+        increaseAtlasCapacity();
+    sprite.useBatchNode(*this);
+    sprite.setAtlasIndex(index);
+    m_textureAtlas->insertQuad_atIndex(sprite.quad(), index);
+    sprite.setDirty(true);
+    sprite.updateTransform();
+}
+
+void CCSpriteBatchNode::addSpriteWithoutQuad_z_tag(CCSprite& sprite, uint32_t z, int32_t tag)
+{
+    sprite.setAtlasIndex(z);
+    uint32_t position = 0;
+    uint32_t count = m_descendants->count();
+    while (position < count && batchSpriteAt(*m_descendants, position)->atlasIndex() < z)
+        ++position;
+    m_descendants->insertObject_atIndex(&sprite, position);
+    // The node's own insertion: the batch node's would append another quad.
+    CCNode::addChild_z_tag(Ref<CCNode>(sprite), int32_t(z), tag);
+    reorderBatch(false);
+}
+
 uint32_t CCSpriteBatchNode::highestAtlasIndexInChild(CCSprite& sprite)
 {
     CCArray* kids = sprite.children();

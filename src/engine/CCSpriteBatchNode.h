@@ -51,6 +51,11 @@ public:
     void updateAtlasIndex_currentIndex(CCSprite& sprite, uint32_t& index);
     void swap_withNewIndex(uint32_t oldIndex, uint32_t newIndex);
 
+    // Tile layers keep quads without sprites: a quad written by a sprite into a chosen
+    // slot, and a sprite taking over the quad already in a slot.
+    void addQuadFromSprite_quadIndex(CCSprite& sprite, uint32_t index);
+    void addSpriteWithoutQuad_z_tag(CCSprite& sprite, uint32_t z, int32_t tag);
+
     // Texture, atlas and blending
     CCTexture2D* texture() const { return m_textureAtlas ? m_textureAtlas->texture() : nullptr; }
     void setTexture(const Ref<CCTexture2D>& texture);
