@@ -21,7 +21,8 @@ platform::Error tmxLayerError(const std::string& reason)
 int32_t tmxLayerClampedInt(const std::string& text)
 {
     long long value = std::strtoll(text.c_str(), nullptr, 10);
-    return int32_t(std::clamp<long long>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<long long>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 } // namespace
@@ -33,8 +34,8 @@ Ref<CCTMXLayer> CCTMXLayer::layerWithTilesetInfo_layerInfo_mapInfo(
 {
     Ref<CCTMXLayer> layer = makeRef<CCTMXLayer>();
     if (auto made = layer->initWithTilesetInfo_layerInfo_mapInfo(tileset, layerInfo, mapInfo); !made) {
-        LLOG_ERROR("TileMaps", "layer \"%s\": %s", layerInfo.name().c_str(),
-            made.error().localizedDescription().c_str());
+        LLOG_ERROR(
+            "TileMaps", "layer \"%s\": %s", layerInfo.name().c_str(), made.error().localizedDescription().c_str());
         return {};
     }
     return layer;
@@ -48,7 +49,8 @@ platform::Expected<void> CCTMXLayer::initWithTilesetInfo_layerInfo_mapInfo(
     if (tileset)
         texture = CCTextureCache::sharedTextureCache()->addImage(tileset->sourceImage());
     if (!texture)
-        return tmxLayerError("the tileset image \"" + (tileset ? tileset->sourceImage() : std::string()) + "\" did not load");
+        return tmxLayerError(
+            "the tileset image \"" + (tileset ? tileset->sourceImage() : std::string()) + "\" did not load");
     if (!initWithTexture_capacity(texture, uint32_t(size.width * size.height * 0.35f + 1)))
         return tmxLayerError("no atlas for the layer");
     m_layerName = layerInfo.name();

@@ -48,7 +48,8 @@ platform::Expected<void> CCTMXTiledMap::initWithMapInfo(CCTMXMapInfo& mapInfo)
             return layer.error();
         addChild_z_tag(*layer, index, index);
         CGSize current = contentSize(), layerSize = (*layer)->contentSize();
-        setContentSize(CGSizeMake(std::max(current.width, layerSize.width), std::max(current.height, layerSize.height)));
+        setContentSize(
+            CGSizeMake(std::max(current.width, layerSize.width), std::max(current.height, layerSize.height)));
         ++index;
     }
     return {};

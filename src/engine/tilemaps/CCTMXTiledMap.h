@@ -23,7 +23,10 @@ public:
     // Lookup
     CCTMXLayer* layerNamed(const std::string& layerName) const;
     CCTMXObjectGroup* objectGroupNamed(const std::string& groupName) const;
-    const platform::Value& propertyNamed(const std::string& propertyName) const { return m_properties.get(propertyName); }
+    const platform::Value& propertyNamed(const std::string& propertyName) const
+    {
+        return m_properties.get(propertyName);
+    }
     // The tile's property dictionary, or null.
     const platform::Value* propertiesForGID(uint32_t gid) const;
 

@@ -140,8 +140,7 @@ platform::Expected<void> CCTMXMapInfo::initWithTMXFile(const std::string& tmxFil
     return parseXMLFile(tmxFile);
 }
 
-platform::Expected<void> CCTMXMapInfo::initWithXML(
-    std::span<const uint8_t> document, const std::string& resourceFolder)
+platform::Expected<void> CCTMXMapInfo::initWithXML(std::span<const uint8_t> document, const std::string& resourceFolder)
 {
     resetRecords(std::string());
     m_resourceFolder = resourceFolder;
@@ -155,8 +154,8 @@ platform::Expected<void> CCTMXMapInfo::parseXMLFile(const std::string& xmlFilena
         return tmxError(CCTMXFileError, "Error parsing file: " + xmlFilename + ".");
     platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(path, kTMXMaxFileBytes);
     if (!bytes)
-        return tmxError(CCTMXFileError,
-            "Error parsing file: " + xmlFilename + ". " + bytes.error().localizedDescription());
+        return tmxError(
+            CCTMXFileError, "Error parsing file: " + xmlFilename + ". " + bytes.error().localizedDescription());
     m_resourceFolder = std::filesystem::path(path).parent_path().string();
     return parseDocument(*bytes);
 }

@@ -25,8 +25,8 @@ std::string tiledMapFile(const std::string& name, const std::string& orientation
     std::filesystem::path dir = tilemaptest::folder(name);
     tilemaptest::writeTilesetImage(dir / "ground.png", 2, 2, 8);
     return tilemaptest::writeText(dir / "map.tmx",
-        "<?xml version=\"1.0\"?><map version=\"1.0\" orientation=\"" + orientation + "\" " + size
-            + ">" + mapProperties + "<tileset firstgid=\"1\" name=\"ground\" tilewidth=\"8\" tileheight=\"8\">"
+        "<?xml version=\"1.0\"?><map version=\"1.0\" orientation=\"" + orientation + "\" " + size + ">" + mapProperties
+            + "<tileset firstgid=\"1\" name=\"ground\" tilewidth=\"8\" tileheight=\"8\">"
               "<image source=\"ground.png\"/><tile id=\"2\"><properties><property name=\"kind\" value=\"rock\"/>"
               "</properties></tile></tileset>"
             + layers + "</map>");
@@ -113,8 +113,8 @@ TEST_F(Engine_TMXTiledMap, IsometricCellsArePlacedOnTheDiamondWithAutomaticVerte
 
 TEST_F(Engine_TMXTiledMap, HexagonalOddColumnsSitHalfATileLower)
 {
-    Ref<CCTMXTiledMap> map = CCTMXTiledMap::tiledMapWithTMXFile(
-        tiledMapFile("hex", "hexagonal", tiledLayer("ground", kTiledCells)));
+    Ref<CCTMXTiledMap> map
+        = CCTMXTiledMap::tiledMapWithTMXFile(tiledMapFile("hex", "hexagonal", tiledLayer("ground", kTiledCells)));
     ASSERT_TRUE(map);
     CCTMXLayer* layer = map->layerNamed("ground");
     EXPECT_EQ(layer->positionAt(ccp(0, 0)).y, 16);
@@ -192,7 +192,8 @@ TEST_F(Engine_TMXTiledMap, MapsWhoseTilesDoNotFitTheirTilesetAreRefused)
         tiledMapFile("outside", "orthogonal", tiledLayer("floor", { 1, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }))));
     std::filesystem::path dir = tilemaptest::folder("notileset");
     EXPECT_FALSE(CCTMXTiledMap::tiledMapWithTMXFile(tilemaptest::writeText(dir / "map.tmx",
-        "<map width=\"4\" height=\"3\" tilewidth=\"8\" tileheight=\"8\">" + tiledLayer("floor", kTiledCells) + "</map>")));
+        "<map width=\"4\" height=\"3\" tilewidth=\"8\" tileheight=\"8\">" + tiledLayer("floor", kTiledCells)
+            + "</map>")));
     EXPECT_FALSE(CCTMXTiledMap::tiledMapWithTMXFile(tilemaptest::writeText(dir / "noimage.tmx",
         "<map width=\"4\" height=\"3\" tilewidth=\"8\" tileheight=\"8\"><tileset firstgid=\"1\" tilewidth=\"8\" "
         "tileheight=\"8\"><image source=\"absent.png\"/></tileset>"

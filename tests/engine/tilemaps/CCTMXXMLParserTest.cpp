@@ -13,7 +13,8 @@ using tilemaptest::dataElement;
 
 const std::vector<uint32_t> kFourByThree = { 1, 2, 0, 3, 0, 4, 4, 0, 0x80000001u, 0, 2, 1 };
 
-std::string mapText(const std::string& body, const std::string& mapAttributes
+std::string mapText(const std::string& body,
+    const std::string& mapAttributes
     = "orientation=\"orthogonal\" width=\"4\" height=\"3\" tilewidth=\"8\" tileheight=\"8\"")
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.0\" " + mapAttributes + ">\n" + body
@@ -23,14 +24,16 @@ std::string mapText(const std::string& body, const std::string& mapAttributes
 const std::string kTileset = "<tileset firstgid=\"1\" name=\"ground\" tilewidth=\"8\" tileheight=\"8\" spacing=\"1\" "
                              "margin=\"2\"><image source=\"ground.png\" width=\"16\" height=\"16\"/></tileset>";
 
-std::string layerText(const std::string& data, const std::string& attributes = "name=\"floor\" width=\"4\" height=\"3\"")
+std::string layerText(
+    const std::string& data, const std::string& attributes = "name=\"floor\" width=\"4\" height=\"3\"")
 {
     return "<layer " + attributes + ">" + data + "</layer>";
 }
 
 platform::Expected<void> parseText(CCTMXMapInfo& info, const std::string& text)
 {
-    return info.initWithXML(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "/maps");
+    return info.initWithXML(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "/maps");
 }
 
 } // namespace
@@ -47,7 +50,9 @@ TEST_P(TMXLayerEncoding, LayerDataReadsBackCellByCell)
     ASSERT_EQ(info->layers().size(), 1u);
     EXPECT_EQ(info->layers()[0]->tiles(), kFourByThree); // flip bits kept as stored
     int32_t expectedBits = TMXLayerAttribNone | TMXLayerAttribBase64
-        | (encoding == "gzip" ? TMXLayerAttribGzip : encoding == "zlib" ? TMXLayerAttribZlib : 0);
+        | (encoding == "gzip"        ? TMXLayerAttribGzip
+                : encoding == "zlib" ? TMXLayerAttribZlib
+                                     : 0);
     EXPECT_EQ(info->layerAttribs(), expectedBits);
     ASSERT_EQ(info->tilesets().size(), 1u);
     EXPECT_EQ(info->tilesets()[0]->sourceImage(), (tilemaptest::folder("encodings") / "ground.png").string());
@@ -66,7 +71,8 @@ TEST(Engine_TMXMapInfo, ReadsMapTilesetsLayersObjectsAndProperties)
         + "<layer name=\"plain\" width=\"10\" height=\"10\"><properties><property name=\"cc_vertexz\" "
           "value=\"automatic\"/></properties>"
         + dataElement(std::vector<uint32_t>(100, 0), "base64") + "</layer>"
-        + layerText(dataElement(std::vector<uint32_t>(100, 0), "gzip"), "name=\"hidden\" width=\"10\" height=\"10\" visible=\"0\"")
+        + layerText(dataElement(std::vector<uint32_t>(100, 0), "gzip"),
+            "name=\"hidden\" width=\"10\" height=\"10\" visible=\"0\"")
         + "<objectgroup name=\"spots\" x=\"1\" y=\"0\"><properties><property name=\"team\" value=\"red\"/></properties>"
           "<object name=\"well\" type=\"water\" x=\"10\" y=\"32\" width=\"20\" height=\"16\"><properties>"
           "<property name=\"depth\" value=\"3\"/></properties></object></objectgroup>";
@@ -181,8 +187,7 @@ const DamagedMapCase kDamagedMaps[] = {
     { "NotXML", "this is no map", "" },
     { "Truncated", mapText(kTileset + layerText(kGoodData)).substr(0, 200), "" },
     { "NoMap", "<?xml version=\"1.0\"?><tileset firstgid=\"1\" tilewidth=\"8\" tileheight=\"8\"/>", "outside the map" },
-    { "NegativeMapSize", mapText(kTileset, "width=\"-4\" height=\"3\" tilewidth=\"8\" tileheight=\"8\""),
-        "map size" },
+    { "NegativeMapSize", mapText(kTileset, "width=\"-4\" height=\"3\" tilewidth=\"8\" tileheight=\"8\""), "map size" },
     { "HugeMapSize", mapText(kTileset, "width=\"99999999999\" height=\"3\" tilewidth=\"8\" tileheight=\"8\""),
         "map size" },
     { "ZeroTileSize", mapText(kTileset, "width=\"4\" height=\"3\" tilewidth=\"0\" tileheight=\"8\""), "tile size" },
@@ -194,8 +199,7 @@ const DamagedMapCase kDamagedMaps[] = {
     { "LayerWithoutData", mapText(kTileset + layerText("")), "no tile data" },
     { "UnencodedData", mapText(kTileset + layerText("<data><tile gid=\"1\"/></data>")), "Only base64" },
     { "CsvData", mapText(kTileset + layerText("<data encoding=\"csv\">1,2,3</data>")), "Only base64" },
-    { "UnknownCompression",
-        mapText(kTileset + layerText("<data encoding=\"base64\" compression=\"lzma\">AAAA</data>")),
+    { "UnknownCompression", mapText(kTileset + layerText("<data encoding=\"base64\" compression=\"lzma\">AAAA</data>")),
         "unsupported compression" },
     { "DamagedBase64", mapText(kTileset + layerText("<data encoding=\"base64\">A</data>")), "damaged base64" },
     { "ShortPlainData", mapText(kTileset + layerText(dataElement({ 1, 2, 3 }, "base64"))), "tile data of 12 bytes" },
@@ -204,7 +208,8 @@ const DamagedMapCase kDamagedMaps[] = {
     { "ShortZlibData", mapText(kTileset + layerText(dataElement({ 1, 2, 3 }, "zlib"))), "tile data of 12 bytes" },
     { "ZlibBomb", mapText(kTileset + layerText(kBombData)), "floor" },
     { "DamagedGzip",
-        mapText(kTileset + layerText("<data encoding=\"base64\" compression=\"gzip\">H4sIAAAAAAAAA2NkYGBgBAAAAA==</data>")),
+        mapText(
+            kTileset + layerText("<data encoding=\"base64\" compression=\"gzip\">H4sIAAAAAAAAA2NkYGBgBAAAAA==</data>")),
         "floor" },
     { "TileOutsideTileset", mapText("<tile id=\"1\"/>" + kTileset + layerText(kGoodData)), "outside a tileset" },
     { "ImageOutsideTileset", mapText("<image source=\"a.png\"/>" + kTileset + layerText(kGoodData)),
@@ -215,8 +220,8 @@ const DamagedMapCase kDamagedMaps[] = {
         "tile id" },
     { "ObjectOutsideGroup", mapText(kTileset + layerText(kGoodData) + "<object x=\"1\" y=\"1\"/>"),
         "outside an object group" },
-    { "FirstGidZero",
-        mapText("<tileset firstgid=\"0\" tilewidth=\"8\" tileheight=\"8\"/>" + layerText(kGoodData)), "first GID" },
+    { "FirstGidZero", mapText("<tileset firstgid=\"0\" tilewidth=\"8\" tileheight=\"8\"/>" + layerText(kGoodData)),
+        "first GID" },
     { "TilesetsOutOfOrder",
         mapText(kTileset + "<tileset firstgid=\"1\" tilewidth=\"8\" tileheight=\"8\"/>" + layerText(kGoodData)),
         "GID order" },
