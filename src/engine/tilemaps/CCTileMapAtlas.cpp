@@ -47,7 +47,8 @@ bool CCTileMapAtlas::initWithTileFile_mapFile_tileWidth_tileHeight(
     m_posToAtlasIndex = new std::unordered_map<std::string, uint32_t>();
     m_posToAtlasIndex->reserve(size_t(m_itemsToRender));
     updateAtlasValues();
-    setContentSize(CGSizeMake(float(tileWidth) * float(m_tgaInfo->width), float(tileHeight) * float(m_tgaInfo->height)));
+    setContentSize(
+        CGSizeMake(float(tileWidth) * float(m_tgaInfo->width), float(tileHeight) * float(m_tgaInfo->height)));
     return true;
 }
 

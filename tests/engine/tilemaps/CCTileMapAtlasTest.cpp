@@ -14,8 +14,8 @@ namespace {
 
 // An uncompressed TGA of the red values, bottom-up rows as the file stores them
 // (the loader keeps them in file order: cell (x, y) is the y-th stored row).
-std::string tileMapTGA(const std::string& name, int16_t width, int16_t height, const std::vector<uint8_t>& reds,
-    uint8_t depth = 24)
+std::string tileMapTGA(
+    const std::string& name, int16_t width, int16_t height, const std::vector<uint8_t>& reds, uint8_t depth = 24)
 {
     std::vector<uint8_t> file(18, 0);
     file[2] = depth == 8 ? 3 : 2;
