@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 class Engine_CCProgressTimer : public ::testing::Test {
