@@ -91,8 +91,8 @@ TEST_F(Engine_CCMotionStreak, PointsFadeAndFullSegmentsContinueWithoutAGap)
 
 TEST_F(Engine_CCMotionStreak, StreakRecordsOnlyMovesPastTheThreshold)
 {
-    Ref<CCMotionStreak> streak
-        = CCMotionStreak::streakWithFade_minSeg_image_width_length_color(1, 5, streakImage(), 8, 32, ccc4(0, 255, 0, 255));
+    Ref<CCMotionStreak> streak = CCMotionStreak::streakWithFade_minSeg_image_width_length_color(
+        1, 5, streakImage(), 8, 32, ccc4(0, 255, 0, 255));
     ASSERT_TRUE(streak);
     CCRibbon& strip = *streak->ribbon();
     streak->setPosition(ccp(20, 10));

@@ -13,11 +13,13 @@
 //   qv-scene --labels [--output DIR]
 //   qv-scene --sprites [--frames N] [--output DIR]
 //   qv-scene --particles [--particle-file FILE] [--frames N] [--output DIR]
+//   qv-scene --tilemaps | --streak [--frames N] | --progress [--output DIR]  (see TileMapScene.h)
 
 #include "ColorQuadNode.h"
 #include "LabelScene.h"
 #include "ParticleScene.h"
 #include "SpriteScene.h"
+#include "TileMapScene.h"
 #include "TouchScript.h"
 
 #include "engine/CCScheduler.h"
@@ -167,6 +169,7 @@ struct Options {
     bool sprites = false;
     bool particles = false;
     std::filesystem::path particleFile = QV_SCENE_SAMPLE_PARTICLES;
+    bool tilemaps = false, streak = false, progress = false;
 };
 
 // Nothing when the run goes on; otherwise the exit status (help, version, usage error).
@@ -174,7 +177,7 @@ std::optional<int> parseSceneOptions(int argc, char** argv, Options& options)
 {
     CLI::App app("A headless run of a small scene: writes its last frame as PNG and a position trace; or plays a "
                  "touch script; or draws every kind of label; or draws sprites, batched and animated; or runs a "
-                 "particle system.",
+                 "particle system; or draws tile maps, a motion streak or progress timers.",
         "qv-scene");
     platform::CommandLine::addStandardFlags(app);
     app.add_option("--frames", options.frames, "Frames to run (1..100000, default 120)")->check(CLI::Range(1, 100000));
@@ -185,6 +188,9 @@ std::optional<int> parseSceneOptions(int argc, char** argv, Options& options)
     app.add_flag("--particles", options.particles, "Draw every preset particle system and one from a file");
     app.add_option("--particle-file", options.particleFile, "The particle system's property list (default: the sample)")
         ->type_name("FILE");
+    app.add_flag("--tilemaps", options.tilemaps, "Draw each sample tile map (orthogonal, isometric, hexagonal)");
+    app.add_flag("--streak", options.streak, "Draw a motion streak following a moving node");
+    app.add_flag("--progress", options.progress, "Draw every progress-timer type at several percentages");
     return platform::CommandLine::parse(app, argc, argv);
 }
 
@@ -201,6 +207,12 @@ int main(int argc, char** argv)
         return runSpriteScene(options.output, options.frames);
     if (options.particles)
         return runParticleScene(options.output, options.particleFile, float(options.frames) / 60);
+    if (options.tilemaps)
+        return runTileMapScene(options.output);
+    if (options.streak)
+        return runStreakScene(options.output, options.frames);
+    if (options.progress)
+        return runProgressScene(options.output);
     if (!options.touchScript.empty()) {
         platform::Expected<TouchScript> script = TouchScript::load(options.touchScript);
         if (!script) {
