@@ -200,3 +200,33 @@ TEST(Engine_SceneProbe, ParticleSceneRunsEveryPresetAndTheSampleFileTheSameWayTw
         EXPECT_TRUE(same) << "a seeded run draws the same frame";
     }
 }
+
+TEST(Engine_SceneProbe, TileMapStreakAndProgressScenesDraw)
+{
+    auto run = [](const std::string& mode) {
+        int status = -1;
+        std::string output = testsupport::runShellCommand(testsupport::shellQuoted(QV_SCENE_PROBE) + " " + mode
+                + " --output " + testsupport::shellQuoted(home().string()) + " 2>&1",
+            &status);
+        EXPECT_EQ(status, 0) << output;
+        return output;
+    };
+    std::string maps = run("--tilemaps");
+    EXPECT_NE(maps.find("orthogonal map of 20 x 12 tiles"), std::string::npos) << maps;
+    EXPECT_NE(maps.find("tile (1, 1) is now 4"), std::string::npos) << maps;
+    for (const char* name : { "orthogonal", "isometric", "hexagonal" })
+        EXPECT_TRUE(platform::readPNG((home() / (std::string("qv-scene-map-") + name + ".png")).string())) << name;
+    auto orthogonal = platform::readPNG((home() / "qv-scene-map-orthogonal.png").string());
+    ASSERT_TRUE(orthogonal);
+    EXPECT_TRUE(near(orthogonal->pixelAt(208, 176), 60, 120, 210, 30)) << "the changed tile shows water";
+
+    run("--progress");
+    auto progress = platform::readPNG((home() / "qv-scene-progress.png").string());
+    ASSERT_TRUE(progress);
+    // The left-to-right bar at 75 %, centred at (404, 396) from the top: its left part shows, its right does not.
+    EXPECT_FALSE(near(progress->pixelAt(380, 396), 31, 31, 41, 12));
+    EXPECT_TRUE(near(progress->pixelAt(430, 396), 31, 31, 41, 12));
+
+    std::string streak = run("--streak --frames 60");
+    EXPECT_NE(streak.find("segment(s); 2 PNGs"), std::string::npos) << streak;
+}

@@ -95,8 +95,8 @@ platform::Expected<std::string> copySampleMaps()
     }
     if (error)
         return platform::Error("qv-scene", 1,
-            platform::Value::dictionary(
-                { { "NSLocalizedDescription", std::string("cannot list " QV_SAMPLE_MAPS_DIR ": ") + error.message() } }));
+            platform::Value::dictionary({ { "NSLocalizedDescription",
+                std::string("cannot list " QV_SAMPLE_MAPS_DIR ": ") + error.message() } }));
     return folder;
 }
 
@@ -151,8 +151,8 @@ int runTileMapScene(const std::filesystem::path& output)
         std::printf("qv-scene: %s: %s map of %.0f x %.0f tiles of %.0f x %.0f pixels, %u layer(s)\n", sample.file,
             sample.name, map->mapSize().width, map->mapSize().height, map->tileSize().width, map->tileSize().height,
             map->children() ? map->children()->count() : 0u);
-        if (CCTMXLayer* ground = map->layerNamed("ground"); ground && sample.scale == 1
-            && map->mapOrientation() == CCTMXOrientationOrtho) {
+        if (CCTMXLayer* ground = map->layerNamed("ground");
+            ground && sample.scale == 1 && map->mapOrientation() == CCTMXOrientationOrtho) {
             // A tile changed in place, and one taken out as a sprite and tinted.
             ground->setTileGID_at(4, ccp(1, 1));
             if (CCSprite* tile = ground->tileAt(ccp(2, 1)))
@@ -210,8 +210,7 @@ int runStreakScene(const std::filesystem::path& output, int frames)
         head->setPosition(p);
         CCScheduler::sharedScheduler()->tick(1.0f / 60);
         if (frame % 30 == 0 || frame == frames) {
-            if (!drawTileMapSceneFrame(
-                    *context, *root, output / ("qv-scene-streak-" + std::to_string(frame) + ".png")))
+            if (!drawTileMapSceneFrame(*context, *root, output / ("qv-scene-streak-" + std::to_string(frame) + ".png")))
                 return 1;
             ++written;
         } else {
@@ -259,8 +258,8 @@ int runProgressScene(const std::filesystem::path& output)
     std::filesystem::path png = output / "qv-scene-progress.png";
     if (!drawTileMapSceneFrame(*context, *root, png))
         return 1;
-    std::printf("qv-scene: progress timers of types 0-5 (columns) at 15, 40, 75 and 100 %% (rows) in %s\n",
-        png.c_str());
+    std::printf(
+        "qv-scene: progress timers of types 0-5 (columns) at 15, 40, 75 and 100 %% (rows) in %s\n", png.c_str());
     purgeTileMapSceneCaches();
     return 0;
 }

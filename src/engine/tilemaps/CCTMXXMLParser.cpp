@@ -132,6 +132,7 @@ void CCTMXMapInfo::resetRecords(const std::string& filename)
     m_parentElement = TMXPropertyNone;
     m_orientation = CCTMXOrientationOrtho;
     m_sawMap = false;
+    m_totalTiles = 0;
 }
 
 platform::Expected<void> CCTMXMapInfo::initWithTMXFile(const std::string& tmxFile)
@@ -304,6 +305,9 @@ void CCTMXMapInfo::startLayer(const platform::XMLAttributes& attributes)
     if (width <= 0 || height <= 0 || width > kCCTMXMaxTilesPerSide || height > kCCTMXMaxTilesPerSide
         || int64_t(width) * height > kCCTMXMaxTilesPerLayer)
         return refuse("TMX: layer size out of range");
+    m_totalTiles += int64_t(width) * height;
+    if (m_totalTiles > kCCTMXMaxTilesPerMap)
+        return refuse("TMX: more tiles in all layers than a map may hold");
     Ref<CCTMXLayerInfo> layer = makeRef<CCTMXLayerInfo>();
     layer->setName(tmxStringAttribute(attributes, "name"));
     layer->setLayerSize(CGSizeMake(float(width), float(height)));

@@ -55,6 +55,8 @@ enum CCTMXErrorCode : int64_t {
 // Bounds on what a map file may ask for.
 inline constexpr int32_t kCCTMXMaxTilesPerSide = 4096;
 inline constexpr int64_t kCCTMXMaxTilesPerLayer = int64_t(1) << 20;
+// All layers together: many small compressed layers must not add up to gigabytes.
+inline constexpr int64_t kCCTMXMaxTilesPerMap = int64_t(1) << 22;
 inline constexpr int32_t kCCTMXMaxTilePixels = 4096;
 
 class CCTMXLayerInfo : public platform::Object {
@@ -208,4 +210,5 @@ private:
     bool m_sawMap = false;
     bool m_layerHasData = false;
     bool m_layerCompressed = false;
+    int64_t m_totalTiles = 0;
 };

@@ -193,6 +193,15 @@ const DamagedMapCase kDamagedMaps[] = {
     { "ZeroTileSize", mapText(kTileset, "width=\"4\" height=\"3\" tilewidth=\"0\" tileheight=\"8\""), "tile size" },
     { "HugeLayer", mapText(kTileset + layerText(kGoodData, "name=\"a\" width=\"4096\" height=\"4096\"")),
         "layer size" },
+    { "TooManyTilesInAllLayers",
+        [] {
+            // Five layers of 1024 x 1024: each allowed, together past the map's bound.
+            std::string layers;
+            for (int i = 0; i < 5; ++i)
+                layers += layerText("", "name=\"big\" width=\"1024\" height=\"1024\"");
+            return mapText(kTileset + layers);
+        }(),
+        "all layers" },
     { "ZeroLayer", mapText(kTileset + layerText(kGoodData, "name=\"a\" width=\"0\" height=\"3\"")), "layer size" },
     { "DataOutsideLayer", mapText(kTileset + kGoodData), "outside a layer" },
     { "DataTwice", mapText(kTileset + layerText(kGoodData + kGoodData)), "twice" },
