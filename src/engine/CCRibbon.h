@@ -70,13 +70,11 @@ private:
     CGPoint m_lastPoint1 = CGPointZero;
     CGPoint m_lastPoint2 = CGPointZero;
     CGPoint m_lastLocation = CGPointZero;
-    int32_t m_vertCount = 0;
     float m_texVPos = 0;
     float m_curTime = 0;
     float m_fadeTime = 0;
     float m_delta = 0;
     float m_lastWidth = 0;
-    float m_lastSign = 0;
     bool m_pastFirstPoint = false;
     Ref<CCTexture2D> m_texture;
     float m_textureLength = 0;

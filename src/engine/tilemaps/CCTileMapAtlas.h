@@ -35,9 +35,11 @@ public:
     // The slot of a filled cell, or -1.
     int64_t atlasIndexAt(CGPoint position) const;
 
-private:
+    // Loading the map image (raises "TileMapAtlasLoadTGA") and counting its filled cells
     void loadTGAfile(const std::string& file);
     void calculateItemsToRender();
+
+private:
     static std::string tileMapAtlasKey(int32_t x, int32_t y);
 
     tImageTGA* m_tgaInfo = nullptr;
