@@ -107,3 +107,15 @@ TEST_F(Engine_CCMotionStreak, StreakRecordsOnlyMovesPastTheThreshold)
     EXPECT_EQ(strip.segments()[0]->end, 2u);
     EXPECT_FLOAT_EQ(strip.curTime(), 3.0f / 60);
 }
+
+TEST_F(Engine_CCMotionStreak, WithoutAFadeTimePointsAreGoneAtOnce)
+{
+    Ref<CCRibbon> strip = ribbon(64, 0);
+    strip->update(0.1f);
+    strip->addPointAt_width(ccp(0, 0), 6);
+    strip->addPointAt_width(ccp(10, 0), 6);
+    CCRibbonSegment& segment = *strip->segments()[0];
+    segment.draw_fadeTime_color(segment.creationTime[1], 0, ccc4(255, 255, 255, 255)); // 0 / 0 never reaches a byte
+    EXPECT_EQ(segment.colors[1 * 8 + 3], 0);
+    EXPECT_EQ(segment.begin, 2u);
+}
