@@ -198,7 +198,7 @@ void GunzipAndDOMParseAlone(benchmark::State& state)
     const File& f = file();
     simdjson::dom::parser parser;
     for (auto _ : state) {
-        std::optional<std::vector<uint8_t>> inflated = NSData::inflate(f.gzip);
+        platform::Expected<std::vector<uint8_t>> inflated = NSData::inflate(f.gzip);
         simdjson::padded_string padded(reinterpret_cast<const char*>(inflated->data()), inflated->size());
         simdjson::dom::element root;
         if (parser.parse(padded).get(root)) {

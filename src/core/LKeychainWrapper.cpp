@@ -12,11 +12,9 @@ namespace {
 
 constexpr int64_t kMissingOrUnreadable = -1;
 
-bool fail(Error* error, int64_t code)
+Error keychainWrapperError(int64_t code)
 {
-    if (error)
-        *error = Error(LKeychainWrapper::kErrorDomain, code);
-    return false;
+    return Error(LKeychainWrapper::kErrorDomain, code);
 }
 
 Value itemQuery(std::string_view key, std::string_view appName)
@@ -40,51 +38,42 @@ std::string shapeOf(const Value& value)
 
 } // namespace
 
-Value LKeychainWrapper::getDictionaryForKey_andAppName_error(
-    std::string_view key, std::string_view appName, Error* error)
+platform::Expected<Value> LKeychainWrapper::getDictionaryForKey_andAppName_error(
+    std::string_view key, std::string_view appName)
 {
-    if (key.empty() || appName.empty()) {
-        fail(error, kMissingOrUnreadable);
-        return {};
-    }
+    if (key.empty() || appName.empty())
+        return keychainWrapperError(kMissingOrUnreadable);
     Value query = itemQuery(key, appName);
     query.set(Keychain::kReturnData, Value(true));
     Value data;
-    if (Keychain::Status status = Keychain::copyMatching(query, &data)) {
-        fail(error, status);
-        return {};
-    }
+    if (Keychain::Status status = Keychain::copyMatching(query, &data))
+        return keychainWrapperError(status);
     Value dictionary = data.isData() ? dictionaryFromData(data) : Value();
     if (dictionary.isNull())
-        fail(error, kMissingOrUnreadable);
+        return keychainWrapperError(kMissingOrUnreadable);
     return dictionary;
 }
 
-bool LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(
-    const Value& dictionary, std::string_view key, std::string_view appName, bool updateExisting, Error* error)
+platform::Expected<void> LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(
+    const Value& dictionary, std::string_view key, std::string_view appName, bool updateExisting)
 {
     if (!dictionary.isDictionary() || key.empty() || appName.empty())
-        return fail(error, kMissingOrUnreadable);
-    Error readError;
-    Value existing = getDictionaryForKey_andAppName_error(key, appName, &readError);
-    if (existing.isNull()) {
-        if (readError.code == kMissingOrUnreadable) {
-            if (!deleteItemForKey_andAppName_error(key, appName, error))
-                return false;
-        } else if (readError.code != Keychain::errSecItemNotFound) {
-            if (error)
-                *error = readError;
-            return false;
-        }
+        return keychainWrapperError(kMissingOrUnreadable);
+    platform::Expected<Value> existing = getDictionaryForKey_andAppName_error(key, appName);
+    if (!existing) {
+        if (existing.error().code == kMissingOrUnreadable)
+            QV_TRY(deleteItemForKey_andAppName_error(key, appName));
+        else if (existing.error().code != Keychain::errSecItemNotFound)
+            return existing.error();
     }
     // A freshly read dictionary is never the caller's own, so only the flag decides.
-    if (!existing.isNull() && !updateExisting)
-        return true;
+    if (existing && !updateExisting)
+        return {};
     Value data = dataFromDictionary(dictionary);
     if (data.isNull())
-        return fail(error, kMissingOrUnreadable);
+        return keychainWrapperError(kMissingOrUnreadable);
     Keychain::Status status;
-    if (!existing.isNull()) {
+    if (existing) {
         status = Keychain::update(itemQuery(key, appName), Value::dictionary({ { Keychain::kValueData, data } }));
     } else {
         Value item = itemQuery(key, appName);
@@ -92,23 +81,24 @@ bool LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(
         status = Keychain::add(item);
     }
     if (status != Keychain::errSecSuccess)
-        return fail(error, status);
-    return true;
+        return keychainWrapperError(status);
+    return {};
 }
 
-bool LKeychainWrapper::deleteItemForKey_andAppName_error(std::string_view key, std::string_view appName, Error* error)
+platform::Expected<void> LKeychainWrapper::deleteItemForKey_andAppName_error(
+    std::string_view key, std::string_view appName)
 {
     if (key.empty() || appName.empty())
-        return fail(error, kMissingOrUnreadable);
+        return keychainWrapperError(kMissingOrUnreadable);
     if (Keychain::Status status = Keychain::deleteMatching(itemQuery(key, appName)))
-        return fail(error, status);
-    return true;
+        return keychainWrapperError(status);
+    return {};
 }
 
-bool LKeychainWrapper::removeKeychainForKey_andAppName_error(
-    std::string_view key, std::string_view appName, Error* error)
+platform::Expected<void> LKeychainWrapper::removeKeychainForKey_andAppName_error(
+    std::string_view key, std::string_view appName)
 {
-    return deleteItemForKey_andAppName_error(key, appName, error);
+    return deleteItemForKey_andAppName_error(key, appName);
 }
 
 Value LKeychainWrapper::dataFromDictionary(const Value& dictionary)

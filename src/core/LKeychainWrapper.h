@@ -14,17 +14,16 @@ class LKeychainWrapper {
 public:
     static constexpr const char* kErrorDomain = "LORVEX ERROR DOMAIN";
 
-    // The stored dictionary, or null with `error` set (-25300 when there is no such item).
-    static platform::Value getDictionaryForKey_andAppName_error(
-        std::string_view key, std::string_view appName, platform::Error* error);
+    // The stored dictionary, or an error (-25300 when there is no such item).
+    static platform::Expected<platform::Value> getDictionaryForKey_andAppName_error(
+        std::string_view key, std::string_view appName);
     // Stores the dictionary. With an item already there it is replaced only when
     // `updateExisting` is true; an unreadable item is deleted and stored afresh.
-    static bool setDictionary_withKey_andAppName_updateExisting_error(const platform::Value& dictionary,
-        std::string_view key, std::string_view appName, bool updateExisting, platform::Error* error);
-    static bool deleteItemForKey_andAppName_error(
-        std::string_view key, std::string_view appName, platform::Error* error);
-    static bool removeKeychainForKey_andAppName_error(
-        std::string_view key, std::string_view appName, platform::Error* error);
+    static platform::Expected<void> setDictionary_withKey_andAppName_updateExisting_error(
+        const platform::Value& dictionary, std::string_view key, std::string_view appName, bool updateExisting);
+    static platform::Expected<void> deleteItemForKey_andAppName_error(std::string_view key, std::string_view appName);
+    static platform::Expected<void> removeKeychainForKey_andAppName_error(
+        std::string_view key, std::string_view appName);
 
     // Binary property list of a dictionary, and back; null (and a log line) on failure.
     static platform::Value dataFromDictionary(const platform::Value& dictionary);

@@ -110,10 +110,11 @@ LPersistableObjectLoader::Session& LPersistableObjectLoader::session()
     return *m_session;
 }
 
-const std::optional<platform::Error>& LPersistableObjectLoader::error() const
+platform::Expected<void> LPersistableObjectLoader::outcome() const
 {
-    static const std::optional<platform::Error> none;
-    return m_session ? m_session->error : none;
+    if (failed())
+        return m_session->damage;
+    return {};
 }
 
 platform::Expected<platform::Value> LPersistableObjectLoader::load(const platform::Value& value)
@@ -138,7 +139,7 @@ platform::Expected<platform::Value> LPersistableObjectLoader::loadRootObject(pla
 platform::Expected<platform::Value> LPersistableObjectLoader::result(platform::Value value) const
 {
     if (failed())
-        return *m_session->error;
+        return m_session->damage;
     return value;
 }
 
@@ -201,7 +202,8 @@ void LPersistableObjectLoader::fail(LPersistableObjectError code, std::string me
     platform::Value userInfo = platform::Value::dictionary({ { "NSLocalizedDescription", std::move(message) } });
     if (!key.empty())
         userInfo.set("LPersistableObjectKey", key);
-    session().error = platform::Error(LPersistableObjectErrorDomain, int64_t(code), std::move(userInfo));
+    session().damage = platform::Error(LPersistableObjectErrorDomain, int64_t(code), std::move(userInfo));
+    m_session->damaged = true;
 }
 
 void LPersistableObjectLoader::failWrongKind(
@@ -215,8 +217,8 @@ platform::Value LPersistableObjectLoader::rebuildEntry(std::string_view key, con
 {
     bool changed = false;
     platform::Value rebuilt = rebuild(entry, changed);
-    if (failed() && !m_session->error->userInfo.contains("LPersistableObjectKey"))
-        m_session->error->userInfo.set("LPersistableObjectKey", key);
+    if (failed() && !m_session->damage.userInfo.contains("LPersistableObjectKey"))
+        m_session->damage.userInfo.set("LPersistableObjectKey", key);
     return rebuilt;
 }
 

@@ -50,7 +50,7 @@ public:
 
     // Reading fields. The converting getters rebuild the entry as load() does
     // (persisted objects inside become new objects on every call): none when the key
-    // is absent, and when the entry is damaged (see error()). The plain ones
+    // is absent, and when the entry is damaged (see outcome()). The plain ones
     // (numberForKey, stringForKey) give the entry exactly as stored, of whatever kind,
     // and the caller's reading decides: one drifted field does not fail a whole load. Hold the result in a local before
     // walking it: a range-for over `arrayForKey(k).arrayItems()` outlives the temporary.
@@ -63,17 +63,19 @@ public:
     platform::Value stringForKey(std::string_view key);
 
     const platform::Value& dictionary() const { return m_dictionary; }
-    // The first damage met by this loader or by the loaders of the objects inside it.
-    const std::optional<platform::Error>& error() const;
+    // Success, or the first damage met by this loader or by the loaders of the objects
+    // inside it.
+    platform::Expected<void> outcome() const;
 
 private:
     // Shared by the loaders of one load, so that damage deep inside reaches the top.
     struct Session {
-        std::optional<platform::Error> error;
+        bool damaged = false;
+        platform::Error damage; // the first one met, once damaged
     };
 
     Session& session();
-    bool failed() const { return m_session && m_session->error; }
+    bool failed() const { return m_session && m_session->damaged; }
     platform::Value rebuild(const platform::Value& value, bool& changed);
     platform::Value rebuildObject(const LPersistableClass& cls, const platform::Value& dictionary);
     platform::Value rebuildEntry(std::string_view key, const platform::Value& entry);

@@ -53,12 +53,6 @@ struct Input {
     }
 };
 
-void report(platform::Error* error, int code)
-{
-    if (error)
-        *error = LZipErrorWithCode(code);
-}
-
 // A growable output buffer that does not zero what zlib is about to overwrite.
 struct Output {
     std::unique_ptr<uint8_t[]> bytes;
@@ -88,7 +82,7 @@ struct Output {
 
 } // namespace
 
-std::optional<std::vector<uint8_t>> inflate(std::span<const uint8_t> data, platform::Error* error, size_t maxLength)
+platform::Expected<std::vector<uint8_t>> inflate(std::span<const uint8_t> data, size_t maxLength)
 {
     // The first guess holds most resources at once; the buffer grows from there.
     size_t guess = data.size() <= (SIZE_MAX - 8192) / 64 ? data.size() * 64 + 8192 : SIZE_MAX;
@@ -96,20 +90,17 @@ std::optional<std::vector<uint8_t>> inflate(std::span<const uint8_t> data, platf
     platform::Expected<std::vector<uint8_t>> inflated = platform::inflateBounded(data, limit, guess);
     if (!inflated) {
         LLOG_ERROR("LZip", "Refusing to inflate: %s", inflated.error().localizedDescription().c_str());
-        report(error, static_cast<int>(inflated.error().code));
-        return std::nullopt;
+        return LZipErrorWithCode(static_cast<int>(inflated.error().code));
     }
-    return std::move(*inflated);
+    return inflated;
 }
 
-std::optional<std::vector<uint8_t>> deflate(std::span<const uint8_t> data, platform::Error* error)
+platform::Expected<std::vector<uint8_t>> deflate(std::span<const uint8_t> data)
 {
     z_stream stream {};
     int status = deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    if (status != Z_OK) {
-        report(error, status);
-        return std::nullopt;
-    }
+    if (status != Z_OK)
+        return LZipErrorWithCode(status);
     // zlib's own bound: large incompressible inputs need more than a fixed margin.
     Output output(deflateBound(&stream, data.size()));
     Input input { data.data(), data.size() };
@@ -122,16 +113,11 @@ std::optional<std::vector<uint8_t>> deflate(std::span<const uint8_t> data, platf
         if (status != Z_OK || output.used == output.capacity)
             break;
     }
-    bool failed = status != Z_STREAM_END;
-    if (failed)
-        report(error, status == Z_OK ? Z_BUF_ERROR : status);
     int closed = deflateEnd(&stream);
-    if (closed != Z_OK && !failed) {
-        report(error, closed);
-        return std::nullopt;
-    }
-    if (failed)
-        return std::nullopt;
+    if (status != Z_STREAM_END)
+        return LZipErrorWithCode(status == Z_OK ? Z_BUF_ERROR : status);
+    if (closed != Z_OK)
+        return LZipErrorWithCode(closed);
     return output.result();
 }
 

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,14 +24,13 @@ std::string LZipErrorDescription(int zlibCode);
 
 namespace NSData {
 
-// The inflated bytes of a zlib or gzip stream (the header is detected), or none
-// with an "LZipErrorDomain" error through `error` when given. Output beyond
-// `maxLength` bytes is refused with code -5.
-std::optional<std::vector<uint8_t>> inflate(
-    std::span<const uint8_t> data, platform::Error* error = nullptr, size_t maxLength = LZipDefaultInflateLimit);
+// The inflated bytes of a zlib or gzip stream (the header is detected), or an
+// "LZipErrorDomain" error. Output beyond `maxLength` bytes is refused with code -5.
+platform::Expected<std::vector<uint8_t>> inflate(
+    std::span<const uint8_t> data, size_t maxLength = LZipDefaultInflateLimit);
 
-// The gzip-format compression of the bytes at the default level, or none with
-// an "LZipErrorDomain" error through `error` when given.
-std::optional<std::vector<uint8_t>> deflate(std::span<const uint8_t> data, platform::Error* error = nullptr);
+// The gzip-format compression of the bytes at the default level, or an
+// "LZipErrorDomain" error.
+platform::Expected<std::vector<uint8_t>> deflate(std::span<const uint8_t> data);
 
 } // namespace NSData

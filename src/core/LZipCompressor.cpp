@@ -34,18 +34,13 @@ LZipCompressor::~LZipCompressor()
         deflateEnd(m_stream.get());
 }
 
-std::optional<std::vector<uint8_t>> LZipCompressor::deflateBytes_length_error_finish(
-    const void* bytes, size_t length, platform::Error* error, bool finish)
+platform::Expected<std::vector<uint8_t>> LZipCompressor::deflateBytes_length_error_finish(
+    const void* bytes, size_t length, bool finish)
 {
     if (length == 0)
-        return std::nullopt;
-    auto fail = [error](int code) -> std::optional<std::vector<uint8_t>> {
-        if (error)
-            *error = LZipErrorWithCode(code);
-        return std::nullopt;
-    };
+        return std::vector<uint8_t>();
     if (!m_open)
-        return fail(Z_STREAM_ERROR);
+        return LZipErrorWithCode(Z_STREAM_ERROR);
 
     z_stream& stream = *m_stream;
     // However the call ends, zlib must not keep pointing into the caller's chunk.
@@ -82,7 +77,7 @@ std::optional<std::vector<uint8_t>> LZipCompressor::deflateBytes_length_error_fi
         if (status == Z_STREAM_END)
             break;
         if (status != Z_OK)
-            return fail(status);
+            return LZipErrorWithCode(status);
         // Room left over means deflate took all the input it was given.
         if (stream.avail_out != 0 && stream.avail_in == 0 && remaining == 0)
             break;

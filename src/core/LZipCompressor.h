@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 struct z_stream_s;
@@ -22,10 +21,10 @@ public:
     ~LZipCompressor() override;
 
     // The compressed bytes this chunk produced (possibly none at all while zlib
-    // buffers input), or none with an "LZipErrorDomain" error. With `finish` the
-    // stream is completed and the gzip trailer written. A length of 0 returns none.
-    std::optional<std::vector<uint8_t>> deflateBytes_length_error_finish(
-        const void* bytes, size_t length, platform::Error* error, bool finish);
+    // buffers input), or an "LZipErrorDomain" error. With `finish` the stream is
+    // completed and the gzip trailer written. A length of 0 produces no bytes and no error.
+    platform::Expected<std::vector<uint8_t>> deflateBytes_length_error_finish(
+        const void* bytes, size_t length, bool finish);
 
 private:
     std::unique_ptr<z_stream_s> m_stream;

@@ -27,20 +27,16 @@ LZipDecompressor::LZipDecompressor()
 
 LZipDecompressor::~LZipDecompressor() = default;
 
-std::optional<std::vector<uint8_t>> LZipDecompressor::inflateBytes_length_error(
-    const void* bytes, size_t length, platform::Error* error)
+platform::Expected<std::vector<uint8_t>> LZipDecompressor::inflateBytes_length_error(const void* bytes, size_t length)
 {
     if (length == 0)
-        return std::nullopt;
+        return std::vector<uint8_t>();
     m_inflater->setOutputLimit(m_outputLimit ? m_outputLimit : std::numeric_limits<uint64_t>::max());
     std::vector<uint8_t> out;
     out.reserve(std::max(length + length / 2, kMinimumInflateStep));
     platform::Inflater::Status status
         = m_inflater->inflate(std::span<const uint8_t>(static_cast<const uint8_t*>(bytes), length), out);
-    if (status == platform::Inflater::Status::Failed) {
-        if (error)
-            *error = LZipErrorWithCode(m_inflater->errorCode());
-        return std::nullopt;
-    }
+    if (status == platform::Inflater::Status::Failed)
+        return LZipErrorWithCode(m_inflater->errorCode());
     return out;
 }

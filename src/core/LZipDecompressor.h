@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class LZipDecompressor : public platform::Object {
@@ -21,10 +20,9 @@ public:
     ~LZipDecompressor() override;
 
     // The bytes this chunk inflates to (possibly none at all while zlib waits for
-    // more input), or none with an "LZipErrorDomain" error. A length of 0 returns
-    // none and leaves `error` alone. Input after the end of the stream is ignored.
-    std::optional<std::vector<uint8_t>> inflateBytes_length_error(
-        const void* bytes, size_t length, platform::Error* error);
+    // more input), or an "LZipErrorDomain" error. A length of 0 produces no bytes and
+    // no error. Input after the end of the stream is ignored.
+    platform::Expected<std::vector<uint8_t>> inflateBytes_length_error(const void* bytes, size_t length);
 
     // Optional cap on the whole stream's inflated size (0: none). Output beyond it
     // fails with code -5, so a hostile stream cannot exhaust memory.

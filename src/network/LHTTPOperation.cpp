@@ -3,26 +3,21 @@
 #include "core/LLogMacro.h"
 #include "core/LZip.h"
 #include "core/LZipDecompressor.h"
+#include "network/LHTTPConnectionPool.h"
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/OperationQueue.h"
-#include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/net/HttpTransfer.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <future>
-#include <random>
 #include <strings.h>
-#include <unistd.h>
 
 namespace {
 
@@ -53,15 +48,6 @@ const char* descriptionForCode(int code)
     return code >= 0 && code <= 5 ? kTexts[code] : nullptr;
 }
 
-// A name no other download shares.
-std::string uniqueName()
-{
-    thread_local std::mt19937_64 generator { std::random_device {}() };
-    uint64_t high = generator();
-    uint64_t low = generator();
-    return platform::stringWithFormat("%016llx%016llx.download", (unsigned long long)high, (unsigned long long)low);
-}
-
 // Reads "name=<integer>" out of a "Keep-Alive" header value.
 std::optional<long long> keepAliveParameter(std::string_view header, std::string_view name)
 {
@@ -80,54 +66,6 @@ std::optional<long long> keepAliveParameter(std::string_view header, std::string
         return std::nullopt;
     return value;
 }
-
-// The pool of kept-alive connections, shared by every operation.
-struct ConnectionPool {
-    struct Entry {
-        uint64_t id = 0;
-        std::string scheme;
-        std::string host;
-        std::optional<std::string> port;
-        uint64_t request = 0; // 0: idle
-        std::optional<double> expires; // monotonic clock seconds
-    };
-
-    std::recursive_mutex lock;
-    std::vector<Entry> entries;
-    uint64_t nextEntryId = 1;
-    uint64_t nextTransferNumber = 1;
-
-    static ConnectionPool& shared()
-    {
-        // Lives for the whole process (the network thread may touch it during shutdown).
-        static ConnectionPool* pool = new ConnectionPool;
-        return *pool;
-    }
-
-    Entry* find(uint64_t id)
-    {
-        auto it = std::find_if(entries.begin(), entries.end(), [id](const Entry& entry) { return entry.id == id; });
-        return it == entries.end() ? nullptr : &*it;
-    }
-
-    void erase(uint64_t id)
-    {
-        std::erase_if(entries, [id](const Entry& entry) { return entry.id == id; });
-    }
-
-    static platform::Value describe(const Entry& entry)
-    {
-        platform::Value value
-            = platform::Value::dictionary({ { "id", entry.id }, { "scheme", entry.scheme }, { "host", entry.host } });
-        if (entry.port)
-            value.set("port", *entry.port);
-        if (entry.request)
-            value.set("request", entry.request);
-        if (entry.expires)
-            value.set("expires", *entry.expires);
-        return value;
-    }
-};
 
 platform::Value errorAsValue(const platform::Error& error)
 {
@@ -221,33 +159,16 @@ uint64_t LHTTPOperation::effectiveMaximumResponseLength() const
 
 // Running
 
-int LHTTPOperation::state() const
-{
-    std::lock_guard lock(m_stateLock);
-    return m_state;
-}
-
-void LHTTPOperation::setState(int newState)
-{
-    std::lock_guard lock(m_stateLock);
-    QV_ASSERT(newState > m_state, "newState > self.state");
-    m_state = newState;
-}
-
 void LHTTPOperation::start()
 {
-    {
-        std::lock_guard lock(m_stateLock);
-        QV_ASSERT(m_state == kOperationStateInited, "self.state == kOperationStateInited");
-    }
-    setState(kOperationStateExecuting);
+    m_state.start();
     Ref<LHTTPOperation> protect(*this);
     effectiveRunLoop().perform([protect] { protect->internalStart(); });
 }
 
 void LHTTPOperation::cancel()
 {
-    int current = state();
+    LHTTPOperationState current = state();
     if (current == kOperationStateFinished)
         return;
     if (current == kOperationStateInited) {
@@ -270,16 +191,16 @@ void LHTTPOperation::internalStart()
     m_startTime = referenceTimeNow();
     LNetworkActivityStarted();
     if (isCancelled()) {
-        signalFailure_withError(LHTTPErrorCancelled, std::nullopt);
+        signalFailure(LHTTPErrorCancelled);
         return;
     }
     Ref<platform::HttpTransfer> transfer = platform::HttpTransfer::create();
     if (!transfer) {
-        signalFailure_withError(LHTTPErrorCreateStream, std::nullopt);
+        signalFailure(LHTTPErrorCreateStream);
         return;
     }
-    if (std::optional<platform::Error> compressionError = buildTransfer(*transfer)) {
-        signalFailure_withError(LHTTPErrorCompression, compressionError);
+    if (platform::Expected<void> built = buildTransfer(*transfer); !built) {
+        signalFailure_withError(LHTTPErrorCompression, built.error());
         return;
     }
     expirePersistentConnections();
@@ -291,7 +212,7 @@ void LHTTPOperation::internalStart()
     transfer->setDataHandler(
         [protect](const uint8_t* bytes, size_t length) { return protect->handleBytes(bytes, length); });
     transfer->setCompletionHandler(
-        [protect](const std::optional<platform::Error>& error) { protect->handleComplete(error); });
+        [protect](const platform::Expected<void>& outcome) { protect->handleComplete(outcome); });
     m_transfer = transfer;
 
     std::optional<platform::HttpTransferStartFailure> failure = transfer->start();
@@ -305,10 +226,10 @@ void LHTTPOperation::internalStart()
     using Stage = platform::HttpTransferStartFailure::Stage;
     switch (failure->stage) {
     case Stage::Request:
-        signalFailure_withError(LHTTPErrorCreateRequest, std::nullopt);
+        signalFailure(LHTTPErrorCreateRequest);
         break;
     case Stage::Transfer:
-        signalFailure_withError(LHTTPErrorCreateStream, std::nullopt);
+        signalFailure(LHTTPErrorCreateStream);
         break;
     case Stage::Open:
         signalFailure_withError(LHTTPErrorOpenStream, failure->error);
@@ -316,7 +237,7 @@ void LHTTPOperation::internalStart()
     }
 }
 
-std::optional<platform::Error> LHTTPOperation::buildTransfer(platform::HttpTransfer& transfer)
+platform::Expected<void> LHTTPOperation::buildTransfer(platform::HttpTransfer& transfer)
 {
     platform::HttpHeaderList headers;
     for (const platform::Value::Entry& entry : m_headers.dictionaryEntries()) {
@@ -330,11 +251,9 @@ std::optional<platform::Error> LHTTPOperation::buildTransfer(platform::HttpTrans
     }
     std::optional<std::vector<uint8_t>> body = m_requestData;
     if (body && m_shouldCompressRequestBody) {
-        platform::Error error;
-        std::optional<std::vector<uint8_t>> packed = NSData::deflate(*body, &error);
-        if (!packed)
-            return error;
-        body = std::move(packed);
+        platform::Expected<std::vector<uint8_t>> packed = NSData::deflate(*body);
+        QV_TRY(packed);
+        body = std::move(*packed);
         headers.emplace_back("Content-Encoding", "gzip");
     }
     // Written last, so it replaces whatever the caller set under that name.
@@ -346,7 +265,7 @@ std::optional<platform::Error> LHTTPOperation::buildTransfer(platform::HttpTrans
     transfer.setHeaders(std::move(headers));
     transfer.setBody(std::move(body));
     transfer.setMaximumIdleConnectionAge(std::max(1L, std::lround(std::ceil(m_connectionTimeout))));
-    return std::nullopt;
+    return {};
 }
 
 void LHTTPOperation::joinConnectionPool(platform::HttpTransfer& transfer)
@@ -357,26 +276,14 @@ void LHTTPOperation::joinConnectionPool(platform::HttpTransfer& transfer)
         transfer.setKeepConnection(false);
         return;
     }
-    ConnectionPool& pool = ConnectionPool::shared();
-    std::lock_guard lock(pool.lock);
-    ConnectionPool::Entry* match = nullptr;
-    for (ConnectionPool::Entry& entry : pool.entries) {
-        if (!entry.request && entry.scheme == parts->scheme && entry.host == parts->host && entry.port == parts->port)
-            match = &entry; // the last one in pool order
-    }
+    LHTTPConnectionPool::Checkout checkout
+        = LHTTPConnectionPool::shared().checkOut(parts->scheme, parts->host, parts->port, m_requestId);
     // Without an idle entry of our own, the library must not hand us a connection that
     // the pool has already given up.
-    transfer.setUseFreshConnection(match == nullptr);
+    transfer.setUseFreshConnection(!checkout.reusesIdleEntry);
     transfer.setKeepConnection(true);
-    if (!match) {
-        pool.entries.push_back({ pool.nextEntryId++, parts->scheme, parts->host, parts->port, 0, std::nullopt });
-        match = &pool.entries.back();
-    }
-    if (m_requestId == 0)
-        m_requestId = pool.nextTransferNumber++;
-    match->request = m_requestId;
-    match->expires.reset();
-    m_poolEntryId = match->id;
+    m_requestId = checkout.requestId;
+    m_poolEntryId = checkout.entryId;
     m_holdsPoolEntry = true;
 }
 
@@ -385,48 +292,28 @@ void LHTTPOperation::releaseConnection(bool keepIdle)
     if (!m_holdsPoolEntry)
         return;
     m_holdsPoolEntry = false;
-    ConnectionPool& pool = ConnectionPool::shared();
-    std::lock_guard lock(pool.lock);
-    ConnectionPool::Entry* entry = pool.find(m_poolEntryId);
-    if (entry && keepIdle) {
-        entry->request = 0;
-        entry->expires = platform::Clock::shared().now() + m_connectionTimeout;
-    } else if (entry) {
-        // The connection closes with this transfer; an entry for it would name a dead socket.
-        pool.erase(m_poolEntryId);
+    std::optional<double> idleUntil;
+    if (keepIdle)
+        idleUntil = platform::Clock::shared().now() + m_connectionTimeout;
+    if (!LHTTPConnectionPool::shared().release(m_poolEntryId, idleUntil))
         m_poolEntryId = 0;
-    }
 }
 
 void LHTTPOperation::expirePersistentConnections()
 {
-    ConnectionPool& pool = ConnectionPool::shared();
-    std::lock_guard lock(pool.lock);
-    double now = platform::Clock::shared().now();
-    // The library closes the idle sockets themselves once they are past their age.
-    std::erase_if(pool.entries, [now](const ConnectionPool::Entry& entry) {
-        return !entry.request && (!entry.expires || *entry.expires <= now);
-    });
+    LHTTPConnectionPool::shared().expire(platform::Clock::shared().now());
 }
 
 platform::Value LHTTPOperation::persistentConnections()
 {
-    ConnectionPool& pool = ConnectionPool::shared();
-    std::lock_guard lock(pool.lock);
-    platform::Value list = platform::Value::array();
-    for (const ConnectionPool::Entry& entry : pool.entries)
-        list.append(ConnectionPool::describe(entry));
-    return list;
+    return LHTTPConnectionPool::shared().snapshot();
 }
 
 platform::Value LHTTPOperation::connection() const
 {
     if (!m_poolEntryId)
         return {};
-    ConnectionPool& pool = ConnectionPool::shared();
-    std::lock_guard lock(pool.lock);
-    ConnectionPool::Entry* entry = pool.find(m_poolEntryId);
-    return entry ? ConnectionPool::describe(*entry) : platform::Value();
+    return LHTTPConnectionPool::shared().describeEntry(m_poolEntryId);
 }
 
 // The reply, on the run thread
@@ -473,8 +360,7 @@ bool LHTTPOperation::handleResponseHead(const platform::HttpResponseHead& head)
 
     uint64_t limit = effectiveMaximumResponseLength();
     if (!m_responseCompressed && m_responseContentLength != kUnknownContentLength && m_responseContentLength > limit) {
-        m_pendingFailureCode = LHTTPErrorCompression;
-        m_pendingFailure = limitError(limit);
+        setPendingFailure(LHTTPErrorCompression, limitError(limit));
         return false;
     }
     return true;
@@ -514,8 +400,7 @@ bool LHTTPOperation::handleBytes(const uint8_t* bytes, size_t length)
     m_rawLength += length;
     uint64_t limit = effectiveMaximumResponseLength();
     if (m_rawLength > limit + (m_responseCompressed ? kRawLengthSlack : 0)) {
-        m_pendingFailureCode = LHTTPErrorCompression;
-        m_pendingFailure = limitError(limit);
+        setPendingFailure(LHTTPErrorCompression, limitError(limit));
         return false;
     }
     if (m_responseCompressed) {
@@ -524,12 +409,11 @@ bool LHTTPOperation::handleBytes(const uint8_t* bytes, size_t length)
             if (m_decompressor)
                 m_decompressor->setOutputLimit(limit);
         }
-        platform::Error error = LZipErrorWithCode(-2);
-        std::optional<std::vector<uint8_t>> inflated
-            = m_decompressor ? m_decompressor->inflateBytes_length_error(bytes, length, &error) : std::nullopt;
+        platform::Expected<std::vector<uint8_t>> inflated = m_decompressor
+            ? m_decompressor->inflateBytes_length_error(bytes, length)
+            : platform::Expected<std::vector<uint8_t>>(LZipErrorWithCode(-2));
         if (!inflated) {
-            m_pendingFailureCode = LHTTPErrorCompression;
-            m_pendingFailure = error;
+            setPendingFailure(LHTTPErrorCompression, inflated.error());
             return false;
         }
         if (!appendBody(inflated->data(), inflated->size()))
@@ -555,34 +439,30 @@ bool LHTTPOperation::appendBody(const uint8_t* bytes, size_t length)
     m_inflatedLength += length;
     uint64_t limit = effectiveMaximumResponseLength();
     if (m_inflatedLength > limit) {
-        m_pendingFailureCode = LHTTPErrorCompression;
-        m_pendingFailure = limitError(limit);
+        setPendingFailure(LHTTPErrorCompression, limitError(limit));
         return false;
     }
     if (m_destinationPath.empty()) {
         m_responseData.insert(m_responseData.end(), bytes, bytes + length);
         return true;
     }
-    if (!m_temporaryFile) {
-        m_temporaryPath = platform::Paths::join(platform::Paths::temporaryDirectory(), uniqueName());
-        m_temporaryFile = std::fopen(m_temporaryPath.c_str(), "wb");
-        if (!m_temporaryFile) {
-            m_pendingFailureCode = LHTTPErrorReplaceFile;
-            m_pendingFailure = platform::fileError(errno, m_temporaryPath, "create");
-            m_temporaryPath.clear();
-            return false;
-        }
-    }
-    if (std::fwrite(bytes, 1, length, m_temporaryFile) != length) {
+    if (!m_download)
+        m_download.emplace(m_destinationPath);
+    if (platform::Expected<void> appended = m_download->append(bytes, length); !appended) {
         // A short write would otherwise become a damaged file reported as a success.
-        m_pendingFailureCode = LHTTPErrorReplaceFile;
-        m_pendingFailure = platform::fileError(errno ? errno : EIO, m_temporaryPath, "write");
+        setPendingFailure(LHTTPErrorReplaceFile, appended.error());
         return false;
     }
     return true;
 }
 
-void LHTTPOperation::handleComplete(const std::optional<platform::Error>& transferError)
+void LHTTPOperation::setPendingFailure(int code, platform::Error error)
+{
+    m_pendingFailureCode = code;
+    m_pendingFailure = std::move(error);
+}
+
+void LHTTPOperation::handleComplete(const platform::Expected<void>& transferOutcome)
 {
     m_transfer = nullptr;
     if (isCancelled() || state() == kOperationStateFinished)
@@ -593,10 +473,10 @@ void LHTTPOperation::handleComplete(const std::optional<platform::Error>& transf
         signalFailure_withError(m_pendingFailureCode, m_pendingFailure);
         return;
     }
-    if (transferError) {
+    if (!transferOutcome) {
         releaseConnection(false);
         discardTemporaryFile();
-        signalFailure_withError(LHTTPErrorStream, transferError);
+        signalFailure_withError(LHTTPErrorStream, transferOutcome.error());
         return;
     }
     if (m_decompressor && !m_decompressor->finished()) {
@@ -607,9 +487,13 @@ void LHTTPOperation::handleComplete(const std::optional<platform::Error>& transf
         return;
     }
     if (!m_destinationPath.empty()) {
-        if (std::optional<platform::Error> error = moveDownloadIntoPlace()) {
+        if (!m_download)
+            m_download.emplace(m_destinationPath);
+        platform::Expected<void> placed = m_download->commit();
+        m_download.reset();
+        if (!placed) {
             releaseConnection(m_connectionCanBeReused);
-            signalFailure_withError(LHTTPErrorReplaceFile, error);
+            signalFailure_withError(LHTTPErrorReplaceFile, placed.error());
             return;
         }
     }
@@ -624,64 +508,9 @@ void LHTTPOperation::handleComplete(const std::optional<platform::Error>& transf
     finishOperation();
 }
 
-std::optional<platform::Error> LHTTPOperation::moveDownloadIntoPlace()
-{
-    if (!m_temporaryFile) {
-        // An empty reply still replaces the destination, with an empty file.
-        m_temporaryPath = platform::Paths::join(platform::Paths::temporaryDirectory(), uniqueName());
-        m_temporaryFile = std::fopen(m_temporaryPath.c_str(), "wb");
-        if (!m_temporaryFile) {
-            platform::Error error = platform::fileError(errno, m_temporaryPath, "create");
-            m_temporaryPath.clear();
-            return error;
-        }
-    }
-    std::FILE* file = std::exchange(m_temporaryFile, nullptr);
-    bool written = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-    int writeErrno = errno;
-    if (std::fclose(file) != 0 || !written) {
-        platform::Error error = platform::fileError(written ? errno : writeErrno, m_temporaryPath, "write");
-        discardTemporaryFile();
-        return error;
-    }
-    std::string temporary = std::exchange(m_temporaryPath, std::string());
-    // A rename replaces the old file in one step: a reader sees the old file or the new one.
-    if (::rename(temporary.c_str(), m_destinationPath.c_str()) == 0)
-        return std::nullopt;
-    int renameErrno = errno;
-    std::error_code ignored;
-    if (renameErrno != EXDEV) {
-        std::filesystem::remove(temporary, ignored);
-        return platform::fileError(renameErrno, m_destinationPath, "replace");
-    }
-    // The temporary folder is on another file system: copy next to the destination first.
-    std::filesystem::path destination(m_destinationPath);
-    std::filesystem::path staged = destination.parent_path() / std::string(1, '.').append(uniqueName());
-    std::error_code copyError;
-    std::filesystem::copy_file(temporary, staged, copyError);
-    std::filesystem::remove(temporary, ignored);
-    if (copyError) {
-        std::filesystem::remove(staged, ignored);
-        return platform::fileError(copyError.value(), m_destinationPath, "copy to");
-    }
-    if (::rename(staged.c_str(), m_destinationPath.c_str()) != 0) {
-        int error = errno;
-        std::filesystem::remove(staged, ignored);
-        return platform::fileError(error, m_destinationPath, "replace");
-    }
-    return std::nullopt;
-}
-
 void LHTTPOperation::discardTemporaryFile()
 {
-    if (m_temporaryFile) {
-        std::fclose(m_temporaryFile);
-        m_temporaryFile = nullptr;
-    }
-    if (!m_temporaryPath.empty()) {
-        ::unlink(m_temporaryPath.c_str());
-        m_temporaryPath.clear();
-    }
+    m_download.reset();
 }
 
 void LHTTPOperation::internalCancel()
@@ -695,10 +524,20 @@ void LHTTPOperation::internalCancel()
     discardTemporaryFile();
     m_cancelled.store(true, std::memory_order_release);
     releaseConnection(false);
-    signalFailure_withError(LHTTPErrorCancelled, std::nullopt);
+    signalFailure(LHTTPErrorCancelled);
 }
 
-void LHTTPOperation::signalFailure_withError(int code, std::optional<platform::Error> underlying)
+void LHTTPOperation::signalFailure(int code)
+{
+    reportFailure(code, platform::Value());
+}
+
+void LHTTPOperation::signalFailure_withError(int code, const platform::Error& underlying)
+{
+    reportFailure(code, errorAsValue(underlying));
+}
+
+void LHTTPOperation::reportFailure(int code, platform::Value underlying)
 {
     m_endTime = referenceTimeNow();
     if (m_failedBlock) {
@@ -707,8 +546,8 @@ void LHTTPOperation::signalFailure_withError(int code, std::optional<platform::E
             userInfo.set("NSLocalizedDescription", text);
             userInfo.set(LHTTPErrorURLKey, m_url);
         }
-        if (underlying)
-            userInfo.set(LHTTPUnderlyingErrorKey, errorAsValue(*underlying));
+        if (!underlying.isNull())
+            userInfo.set(LHTTPUnderlyingErrorKey, std::move(underlying));
         platform::Error error(LHTTPErrorDomain, code, std::move(userInfo));
         LLOG_DEBUG("LHTTPOperation", "%@ failed: %@", m_url, error);
         dispatchSync([this, &error] {
@@ -739,7 +578,7 @@ void LHTTPOperation::finishOperation()
     blocks.reset();
 
     LNetworkActivityStopped();
-    setState(kOperationStateFinished);
+    m_state.advanceTo(kOperationStateFinished);
     CompletionBlock completion = std::move(m_completionBlock);
     m_completionBlock = nullptr;
     if (completion)

@@ -20,6 +20,8 @@
 // seconds; 10 and 30 by default), reported as code 5; replies are bounded in size
 // after inflating (see maximumResponseLength), reported as code 6.
 
+#include "network/LHTTPDownload.h"
+#include "network/LHTTPOperationState.h"
 #include "network/LNetworkActivity.h"
 
 #include "platform/foundation/Error.h"
@@ -28,9 +30,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,9 +73,9 @@ public:
     using FailedBlock = std::function<void(const platform::Error& error)>;
     using CompletionBlock = std::function<void()>;
 
-    static constexpr int kOperationStateInited = 0;
-    static constexpr int kOperationStateExecuting = 1;
-    static constexpr int kOperationStateFinished = 2;
+    static constexpr LHTTPOperationState kOperationStateInited = LHTTPOperationState::Inited;
+    static constexpr LHTTPOperationState kOperationStateExecuting = LHTTPOperationState::Executing;
+    static constexpr LHTTPOperationState kOperationStateFinished = LHTTPOperationState::Finished;
 
     // The expected length until a "Content-Length" gives one.
     static constexpr uint32_t kUnknownContentLength = 0xFFFFFFFFu;
@@ -145,7 +145,7 @@ public:
     // Asks the run thread to cancel; the failed block then runs once with code 1.
     // Does not wait for the run thread (the main thread never waits for the network).
     void cancel();
-    int state() const;
+    LHTTPOperationState state() const { return m_state.current(); }
     bool isConcurrent() const { return true; }
     bool isExecuting() const { return state() == kOperationStateExecuting; }
     bool isFinished() const { return state() == kOperationStateFinished; }
@@ -185,20 +185,24 @@ public:
     std::string description() const override;
 
 private:
-    void setState(int newState);
     void internalStart();
     void internalCancel();
-    std::optional<platform::Error> buildTransfer(platform::HttpTransfer& transfer);
+    platform::Expected<void> buildTransfer(platform::HttpTransfer& transfer);
     void joinConnectionPool(platform::HttpTransfer& transfer);
     void releaseConnection(bool keepIdle);
     bool handleResponseHead(const platform::HttpResponseHead& head);
     bool handleBytes(const uint8_t* bytes, size_t length);
     bool appendBody(const uint8_t* bytes, size_t length);
-    void handleComplete(const std::optional<platform::Error>& transferError);
+    void handleComplete(const platform::Expected<void>& transferOutcome);
     void decideConnectionReuse();
-    std::optional<platform::Error> moveDownloadIntoPlace();
     void discardTemporaryFile();
-    void signalFailure_withError(int code, std::optional<platform::Error> underlying);
+    // Ends the operation with an "LHTTPErrorDomain" error of the code, carrying the
+    // underlying error when there is one.
+    void signalFailure(int code);
+    void signalFailure_withError(int code, const platform::Error& underlying);
+    void reportFailure(int code, platform::Value underlying);
+    // A failure met inside a reply callback, reported when the transfer completes.
+    void setPendingFailure(int code, platform::Error error);
     void finishOperation();
     // Runs the block on the dispatch queue and waits for it to return.
     void dispatchSync(const std::function<void()>& block);
@@ -223,9 +227,7 @@ private:
     uint64_t m_requestId = 0;
     uint64_t m_maximumResponseLength = 0;
 
-    // State, under m_stateLock
-    mutable std::mutex m_stateLock;
-    int m_state = kOperationStateInited;
+    LHTTPOperationStateMachine m_state;
     std::atomic<bool> m_cancelled { false };
 
     // Run thread only
@@ -235,9 +237,8 @@ private:
     bool m_headersRead = false;
     uint64_t m_inflatedLength = 0;
     uint64_t m_rawLength = 0;
-    std::string m_temporaryPath;
-    std::FILE* m_temporaryFile = nullptr;
-    std::optional<platform::Error> m_pendingFailure; // set inside a reply callback, reported at completion
+    std::optional<LHTTPDownload> m_download; // while a reply goes to the destination file
+    platform::Error m_pendingFailure; // set inside a reply callback, reported at completion
     int m_pendingFailureCode = 0;
     uint64_t m_poolEntryId = 0; // the entry this transfer uses, kept while it stays in the pool
     bool m_holdsPoolEntry = false;

@@ -400,22 +400,20 @@ void LNetworkManager::addRequest(LNetworkRequest& request)
     });
 }
 
-bool LNetworkManager::validateResponse_error(LNetworkRequest& request, platform::Error* error)
+platform::Expected<void> LNetworkManager::validateResponse_error(LNetworkRequest& request)
 {
     Ref<LNetworkRequest> protect { request };
-    std::optional<platform::Error> verdict;
+    platform::Expected<void> verdict;
     if (DelegateRef hooks = lockedDelegate(); hooks.delegate)
         verdict = hooks.delegate->networkManager_validateRequest(*this, request);
-    if (!verdict && request.http().responseStatusCode() >= 300)
+    if (verdict && request.http().responseStatusCode() >= 300)
         verdict = platform::Error(LNetworkErrorDomain, LNetworkErrorBadStatus, request.http().errorDetails());
-    if (!verdict)
-        return true;
-    if (error)
-        *error = *verdict;
+    if (verdict)
+        return {};
     // Reported whether or not the delegate listens: the request's owner must hear of
     // the failure, since the finished block will not run.
-    requestFailed_withError(request, *verdict);
-    return false;
+    requestFailed_withError(request, verdict.error());
+    return verdict;
 }
 
 void LNetworkManager::finishRequest(LNetworkRequest& request)

@@ -107,9 +107,9 @@ public:
 
     // Requests
     void addRequest(LNetworkRequest& request);
-    // After a successful transfer (main thread): true when the reply is accepted;
-    // otherwise the error (also in `error` when given) has been reported.
-    bool validateResponse_error(LNetworkRequest& request, platform::Error* error);
+    // After a successful transfer (main thread): success when the reply is accepted;
+    // otherwise the error, which has been reported.
+    platform::Expected<void> validateResponse_error(LNetworkRequest& request);
     // The delegate's finished hook.
     void finishRequest(LNetworkRequest& request);
     // The delegate's failed hook, then the request's failed block (asynchronously, on

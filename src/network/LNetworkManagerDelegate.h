@@ -23,9 +23,7 @@ public:
 
     virtual bool networkManager_willAddRequest(LNetworkManager&, LNetworkRequest&) { return true; }
     virtual void networkManager_finishedRequest(LNetworkManager&, LNetworkRequest&) { }
-    virtual std::optional<platform::Error> networkManager_validateRequest(LNetworkManager&, LNetworkRequest&)
-    {
-        return std::nullopt;
-    }
+    // Success accepts the reply; an error refuses it.
+    virtual platform::Expected<void> networkManager_validateRequest(LNetworkManager&, LNetworkRequest&) { return {}; }
     virtual void networkRequest_didFailWithError(LNetworkRequest&, const platform::Error&) { }
 };

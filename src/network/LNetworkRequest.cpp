@@ -118,7 +118,7 @@ void LNetworkRequest::httpFinished()
     else
         m_data = body;
     m_path = m_http->destinationPath();
-    if (!LNetworkManager::sharedManager().validateResponse_error(*this, nullptr))
+    if (!LNetworkManager::sharedManager().validateResponse_error(*this))
         cancel();
 }
 
@@ -226,24 +226,19 @@ void LNetworkRequest::signWithSecretKey_sessionKey_messageId_type(
         signature_secretKey_sessionKey_messageId_type(body, key, sessionKey, messageId, type), kSignatureHeader);
 }
 
-bool LNetworkRequest::verifySignature_sessionKey_type_error(
-    std::span<const uint8_t> key, std::string_view sessionKey, std::string_view type, platform::Error* error) const
+platform::Expected<void> LNetworkRequest::verifySignature_sessionKey_type_error(
+    std::span<const uint8_t> key, std::string_view sessionKey, std::string_view type) const
 {
     QV_ASSERT(signingEnabled(), "Request does not support signing: %@", m_http->url());
-    auto fail = [error](int code) {
-        if (error)
-            *error = platform::Error(LNetworkRequestSigningErrorDomain, code);
-        return false;
-    };
     std::optional<std::string> messageId = headerValue(m_http->headers(), kMessageIdHeader);
     std::string echoed = m_http->responseHeaderValue(kEchoedMessageIdHeader);
     if (!messageId || messageId->empty() || echoed != *messageId)
-        return fail(LNetworkRequestSigningErrorMessageId);
+        return platform::Error(LNetworkRequestSigningErrorDomain, LNetworkRequestSigningErrorMessageId);
     std::string expected
         = signature_secretKey_sessionKey_messageId_type(m_http->responseData(), key, sessionKey, *messageId, type);
     if (!constantTimeEquals(expected, m_http->responseHeaderValue(kSignatureHeader)))
-        return fail(LNetworkRequestSigningErrorSignature);
-    return true;
+        return platform::Error(LNetworkRequestSigningErrorDomain, LNetworkRequestSigningErrorSignature);
+    return {};
 }
 
 std::string LNetworkRequest::description() const

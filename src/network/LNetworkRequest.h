@@ -121,8 +121,8 @@ public:
         std::span<const uint8_t> key, std::string_view sessionKey, std::string_view messageId, std::string_view type);
     // Checks the reply of a successful transfer: the echoed message id, then the
     // signature (compared in constant time). Signing must be on.
-    bool verifySignature_sessionKey_type_error(
-        std::span<const uint8_t> key, std::string_view sessionKey, std::string_view type, platform::Error* error) const;
+    platform::Expected<void> verifySignature_sessionKey_type_error(
+        std::span<const uint8_t> key, std::string_view sessionKey, std::string_view type) const;
 
     // "ClassName (URL)"
     std::string description() const override;

@@ -196,15 +196,11 @@ bool LNetworkRequests::networkManager_willAddRequest(LNetworkManager&, LNetworkR
     return true;
 }
 
-std::optional<platform::Error> LNetworkRequests::networkManager_validateRequest(
-    LNetworkManager&, LNetworkRequest& request)
+platform::Expected<void> LNetworkRequests::networkManager_validateRequest(LNetworkManager&, LNetworkRequest& request)
 {
     if (!request.signingEnabled())
-        return std::nullopt;
-    platform::Error error;
-    if (request.verifySignature_sessionKey_type_error(s_signingKey, m_sessionKey, getSignatureType(), &error))
-        return std::nullopt;
-    return error;
+        return {};
+    return request.verifySignature_sessionKey_type_error(s_signingKey, m_sessionKey, getSignatureType());
 }
 
 void LNetworkRequests::networkManager_finishedRequest(LNetworkManager&, LNetworkRequest&)

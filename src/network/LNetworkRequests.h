@@ -89,8 +89,7 @@ public:
 
     // Dispatcher hooks
     bool networkManager_willAddRequest(LNetworkManager& manager, LNetworkRequest& request) override;
-    std::optional<platform::Error> networkManager_validateRequest(
-        LNetworkManager& manager, LNetworkRequest& request) override;
+    platform::Expected<void> networkManager_validateRequest(LNetworkManager& manager, LNetworkRequest& request) override;
     void networkManager_finishedRequest(LNetworkManager& manager, LNetworkRequest& request) override;
     void networkRequest_didFailWithError(LNetworkRequest& request, const platform::Error& error) override;
     // Logs the fault or resets the session, by its code.

@@ -58,11 +58,7 @@ platform::Expected<std::vector<uint8_t>> readResourceFile(const std::string& pat
     platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(path);
     if (!bytes || !path.ends_with(".gz"))
         return bytes;
-    platform::Error error;
-    std::optional<std::vector<uint8_t>> inflated = NSData::inflate(*bytes, &error);
-    if (!inflated)
-        return error;
-    return std::move(*inflated);
+    return NSData::inflate(*bytes);
 }
 
 bool hasWebScheme(std::string_view url)
@@ -209,7 +205,7 @@ void LResourceCache::addResourcesFromManifest_withDownloadURL_didFinishBlock(
             return;
         }
         platform::Expected<void> merged = protect->mergeManifestData(operation->responseData(), baseURL, true);
-        block(merged ? std::nullopt : std::optional(merged.error()));
+        block(merged);
     });
     http->setFailedBlock([block](const platform::Error& error) { block(error); });
     queueHTTPOperation(std::move(http));
@@ -226,7 +222,7 @@ platform::Expected<void> LResourceCache::addResourcesFromManifest_withDownloadUR
         std::mutex mutex;
         std::condition_variable condition;
         bool done = false;
-        std::optional<platform::Error> error;
+        platform::Expected<void> outcome;
         uint32_t status = 0;
         platform::Value details;
         std::vector<uint8_t> body;
@@ -250,7 +246,7 @@ platform::Expected<void> LResourceCache::addResourcesFromManifest_withDownloadUR
             a.body = operation->responseData();
         });
     });
-    http->setFailedBlock([finish](const platform::Error& error) { finish([&error](Answer& a) { a.error = error; }); });
+    http->setFailedBlock([finish](const platform::Error& error) { finish([&error](Answer& a) { a.outcome = error; }); });
     http->start();
     {
         std::unique_lock lock(answer->mutex);
@@ -261,8 +257,7 @@ platform::Expected<void> LResourceCache::addResourcesFromManifest_withDownloadUR
             return resourceError(2, "the manifest did not arrive within 30 seconds");
         }
     }
-    if (answer->error)
-        return *answer->error;
+    QV_TRY(answer->outcome);
     if (answer->status >= 300)
         return platform::Error(LNetworkErrorDomain, LNetworkErrorBadStatus, answer->details);
     platform::Expected<void> merged = platform::Error();

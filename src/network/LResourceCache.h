@@ -7,7 +7,7 @@
 // against its digest once per process before handing it out.
 //
 //   Ref<LResourceCache> cache = LResourceCache::sharedCache();
-//   cache->addResourcesFromManifest_withDownloadURL_didFinishBlock(manifestURL, baseURL, [](auto error) { ... });
+//   cache->addResourcesFromManifest_withDownloadURL_didFinishBlock(manifestURL, baseURL, [](auto outcome) { ... });
 //   cache->fetchResources_didFinishBlock({ "buildinfo.json", "art/anim.json.gz" },
 //       [](const LResourceCache::PathTable& paths) { ... });   // missing names failed
 //
@@ -49,7 +49,7 @@ public:
     using DataBlock = std::function<void(const std::optional<std::vector<uint8_t>>& data)>;
     using PathTable = std::map<std::string, std::string>;
     using PathTableBlock = std::function<void(const PathTable& paths)>;
-    using ErrorBlock = std::function<void(const std::optional<platform::Error>& error)>;
+    using ErrorBlock = std::function<void(const platform::Expected<void>& outcome)>;
 
     static constexpr int kMaxConcurrentDownloads = 4;
     static constexpr size_t kHashChunkSize = 4096;

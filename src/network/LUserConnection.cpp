@@ -220,7 +220,7 @@ void LUserConnection::loginSucceeded(
     if (!isValidLoginResponse(answer)) {
         platform::Error error(LUserConnectionInvalidLoginResponseErrorDomain, 0);
         if (current) {
-            m_lastLoginError = error;
+            m_lastLoginOutcome = error;
             releaseRequest();
             // Failed, not stuck "logging in": a new login or a refresh may follow.
             m_state = kStateFailed;
@@ -231,7 +231,7 @@ void LUserConnection::loginSucceeded(
     }
     if (current) {
         releaseRequest();
-        m_lastLoginError.reset();
+        m_lastLoginOutcome = platform::Expected<void>();
         m_lastLoginSuccessTime = referenceTimeNow();
         m_state = kStateLoggedIn;
         m_hasLoggedIn = true;
@@ -249,7 +249,7 @@ void LUserConnection::loginFailed(uint32_t token, LNetworkRequest* request, cons
             failed(platform::Error(LUserConnectionRequestCancelledErrorDomain, 0));
         return;
     }
-    m_lastLoginError = error;
+    m_lastLoginOutcome = error;
     bool unknownUser = isUnknownUserFault(request);
     releaseRequest();
     // Only an account the server no longer knows is made again; any other failure (a
@@ -274,7 +274,7 @@ void LUserConnection::registerSucceeded(
         return;
     }
     releaseRequest();
-    m_lastLoginError.reset();
+    m_lastLoginOutcome = platform::Expected<void>();
     m_accountCreated = true;
     userDidRegisterWithResponse(reply);
     continueLogin(std::move(finished), std::move(failed), true);
@@ -287,7 +287,7 @@ void LUserConnection::registerFailed(uint32_t token, const platform::Error& erro
     if (token != m_requestId)
         return;
     releaseRequest();
-    m_lastLoginError = error;
+    m_lastLoginOutcome = error;
     m_state = kStateFailed;
 }
 
@@ -432,7 +432,7 @@ void LUserConnection::refreshSucceeded(uint32_t token, const platform::Value& an
     if (token != m_requestId)
         return;
     releaseRequest();
-    m_lastLoginError.reset();
+    m_lastLoginOutcome = platform::Expected<void>();
     const platform::Value& session = answer["session"];
     if (isValidSessionKey(session)) {
         requestAPI()->setSessionKey(session.stringValue());
@@ -449,7 +449,7 @@ void LUserConnection::refreshFailed(uint32_t token, const platform::Error& error
     if (token != m_requestId)
         return;
     releaseRequest();
-    m_lastLoginError = error;
+    m_lastLoginOutcome = error;
     m_state = kStateFailed;
 }
 
@@ -459,7 +459,7 @@ void LUserConnection::reset()
     m_state = kStateReset;
     if (Ref<LNetworkRequests> api = LNetworkRequests::instance())
         api->resetSession();
-    m_lastLoginError.reset();
+    m_lastLoginOutcome = platform::Expected<void>();
     cancelRequest();
 }
 

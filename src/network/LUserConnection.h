@@ -68,7 +68,8 @@ public:
     bool loginAfterAccountCreated() const { return m_loginAfterAccountCreated; }
     int64_t userId() const { return m_userId; }
     int64_t sessionExpiration() const { return m_sessionExpiration; }
-    const std::optional<platform::Error>& lastLoginError() const { return m_lastLoginError; }
+    // The error of the last failed login; success once a login has gone through.
+    const platform::Expected<void>& lastLoginOutcome() const { return m_lastLoginOutcome; }
     // Seconds since 1 January 2001, the clock of request start times.
     double lastLoginAttemptTime() const { return m_lastLoginAttemptTime; }
     double lastLoginSuccessTime() const { return m_lastLoginSuccessTime; }
@@ -140,7 +141,7 @@ private:
     bool m_hasLoggedIn = false;
     int64_t m_userId = 0;
     int64_t m_sessionExpiration = 0;
-    std::optional<platform::Error> m_lastLoginError;
+    platform::Expected<void> m_lastLoginOutcome;
     Ref<LNetworkJSONRequest> m_currentRequest;
     std::shared_ptr<PendingLogin> m_pendingLogin;
     uint32_t m_requestId = 0;

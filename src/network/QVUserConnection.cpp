@@ -70,10 +70,9 @@ void QVUserConnection::loadUserCredsFromKeychain()
     LUserConnection::loadUserCredsFromKeychain();
     if (accountCreated())
         return;
-    platform::Error error;
-    platform::Value legacy
-        = LKeychainWrapper::getDictionaryForKey_andAppName_error(kLegacyCredentialsKey, kLegacyApplicationName, &error);
-    if (const platform::Value* flag = legacy.find("lyAccountCreated"))
+    platform::Expected<platform::Value> legacy
+        = LKeychainWrapper::getDictionaryForKey_andAppName_error(kLegacyCredentialsKey, kLegacyApplicationName);
+    if (const platform::Value* flag = legacy ? legacy->find("lyAccountCreated") : nullptr)
         setAccountCreated(flag->boolValue());
 }
 

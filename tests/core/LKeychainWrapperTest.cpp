@@ -32,116 +32,128 @@ protected:
     const Value login = Value::dictionary({ { "user_id", Value(1234) }, { "password", Value("hunter2") } });
 };
 
+// The outcome of a call, without its value, so calls of every kind fit one table.
+platform::Expected<void> outcomeOf(const platform::Expected<Value>& result)
+{
+    if (result)
+        return {};
+    return result.error();
+}
+
+Value storedOrNull(const platform::Expected<Value>& result)
+{
+    return result.valueOr(Value());
+}
+
 } // namespace
 
 TEST_F(Core_LKeychainWrapper, ADictionaryIsKeptPerKeyAndApplication)
 {
-    Error error;
     ASSERT_TRUE(
-        LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(login, kKey, kApp, true, &error));
+        LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(login, kKey, kApp, true));
     Value other = Value::dictionary({ { "user_id", Value(99) } });
     ASSERT_TRUE(LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(
-        other, kKey, "other_game", true, &error));
+        other, kKey, "other_game", true));
     ASSERT_TRUE(LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(
-        other, "another_key", kApp, true, &error));
+        other, "another_key", kApp, true));
     restart();
-    EXPECT_EQ(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, kApp, &error), login);
-    EXPECT_EQ(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, "other_game", &error), other);
+    EXPECT_EQ(storedOrNull(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, kApp)), login);
+    EXPECT_EQ(storedOrNull(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, "other_game")), other);
 }
 
 TEST_F(Core_LKeychainWrapper, AnExistingDictionaryIsReplacedOnlyWhenAskedTo)
 {
-    Error error;
     ASSERT_TRUE(
-        LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(login, kKey, kApp, false, &error));
+        LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(login, kKey, kApp, false));
     Value newer = Value::dictionary({ { "user_id", Value(5678) } });
     EXPECT_TRUE(
-        LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(newer, kKey, kApp, false, &error));
-    EXPECT_EQ(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, kApp, &error), login);
+        LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(newer, kKey, kApp, false));
+    EXPECT_EQ(storedOrNull(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, kApp)), login);
     EXPECT_TRUE(
-        LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(newer, kKey, kApp, true, &error));
-    EXPECT_EQ(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, kApp, &error), newer);
+        LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(newer, kKey, kApp, true));
+    EXPECT_EQ(storedOrNull(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, kApp)), newer);
 }
 
 TEST_F(Core_LKeychainWrapper, FailuresHaveTheLorvexDomainAndTheirCode)
 {
     ASSERT_TRUE(
-        LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(login, kKey, kApp, true, nullptr));
+        LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(login, kKey, kApp, true));
     struct Case {
         const char* name;
-        std::function<bool(Error*)> call;
+        std::function<platform::Expected<void>()> call;
         int64_t code;
     };
     const Case cases[] = {
         { "reading a key never stored",
-            [](Error* e) { return !LKeychainWrapper::getDictionaryForKey_andAppName_error("never", kApp, e).isNull(); },
+            [] { return outcomeOf(LKeychainWrapper::getDictionaryForKey_andAppName_error("never", kApp)); },
             -25300 },
         { "reading without a key",
-            [](Error* e) { return !LKeychainWrapper::getDictionaryForKey_andAppName_error("", kApp, e).isNull(); },
+            [] { return outcomeOf(LKeychainWrapper::getDictionaryForKey_andAppName_error("", kApp)); },
             -1 },
         { "reading without an application",
-            [](Error* e) { return !LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, "", e).isNull(); },
+            [] { return outcomeOf(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, "")); },
             -1 },
         { "storing no dictionary",
-            [](Error* e) {
+            [] {
                 return LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(
-                    Value(), kKey, kApp, true, e);
+                    Value(), kKey, kApp, true);
             },
             -1 },
         { "storing without a key",
-            [this](Error* e) {
+            [this] {
                 return LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(
-                    login, "", kApp, true, e);
+                    login, "", kApp, true);
             },
             -1 },
         { "storing a dictionary without a property-list form",
-            [](Error* e) {
+            [] {
                 Value odd = Value::dictionary({ { "owner", Value(makeRef<platform::Object>()) } });
                 return LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(
-                    odd, "odd", kApp, true, e);
+                    odd, "odd", kApp, true);
             },
             -1 },
         { "deleting without an application",
-            [](Error* e) { return LKeychainWrapper::deleteItemForKey_andAppName_error(kKey, "", e); }, -1 },
+            [] { return LKeychainWrapper::deleteItemForKey_andAppName_error(kKey, ""); }, -1 },
         { "deleting a key never stored",
-            [](Error* e) { return LKeychainWrapper::removeKeychainForKey_andAppName_error("never", kApp, e); },
+            [] { return LKeychainWrapper::removeKeychainForKey_andAppName_error("never", kApp); },
             -25300 },
         { "reading while the keychain refuses",
-            [](Error* e) {
+            [] {
                 Keychain::setFailureInjection(Keychain::Operation::CopyMatching, Keychain::errSecInteractionNotAllowed);
-                bool ok = !LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, kApp, e).isNull();
+                platform::Expected<void> outcome
+                    = outcomeOf(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, kApp));
                 Keychain::reset();
-                return ok;
+                return outcome;
             },
             -25308 },
         { "storing while the keychain refuses to read",
-            [this](Error* e) {
+            [this] {
                 Keychain::setFailureInjection(Keychain::Operation::CopyMatching, Keychain::errSecInteractionNotAllowed);
-                bool ok = LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(
-                    login, kKey, kApp, true, e);
+                platform::Expected<void> outcome = LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(
+                    login, kKey, kApp, true);
                 Keychain::reset();
-                return ok;
+                return outcome;
             },
             -25308 },
         { "storing while the keychain refuses to add",
-            [this](Error* e) {
+            [this] {
                 Keychain::setFailureInjection(Keychain::Operation::Add, Keychain::errSecAllocate);
-                bool ok = LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(
-                    login, "new", kApp, true, e);
+                platform::Expected<void> outcome = LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(
+                    login, "new", kApp, true);
                 Keychain::reset();
-                return ok;
+                return outcome;
             },
             -108 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Error error;
-        EXPECT_FALSE(c.call(&error));
-        EXPECT_EQ(error.domain, "LORVEX ERROR DOMAIN");
-        EXPECT_EQ(error.code, c.code);
+        platform::Expected<void> outcome = c.call();
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error().domain, "LORVEX ERROR DOMAIN");
+        EXPECT_EQ(outcome.error().code, c.code);
     }
     // None of that touched what was stored.
-    EXPECT_EQ(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, kApp, nullptr), login);
+    EXPECT_EQ(storedOrNull(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, kApp)), login);
 }
 
 TEST_F(Core_LKeychainWrapper, AnItemWithoutReadableDataIsReplaced)
@@ -149,16 +161,17 @@ TEST_F(Core_LKeychainWrapper, AnItemWithoutReadableDataIsReplaced)
     for (const Value& data : { Value(), Value::data("not a property list", 19) }) {
         SCOPED_TRACE(data.isNull() ? "no data" : "damaged data");
         storeRaw(data);
-        Error error;
-        EXPECT_TRUE(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, kApp, &error).isNull());
-        EXPECT_EQ(error.code, -1);
+        platform::Expected<Value> unreadable = LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, kApp);
+        ASSERT_FALSE(unreadable);
+        EXPECT_EQ(unreadable.error().code, -1);
         // Even without updating existing items: the unreadable one is deleted first.
         ASSERT_TRUE(
-            LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(login, kKey, kApp, false, &error));
-        EXPECT_EQ(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, kApp, &error), login);
-        ASSERT_TRUE(LKeychainWrapper::deleteItemForKey_andAppName_error(kKey, kApp, &error));
-        EXPECT_FALSE(LKeychainWrapper::deleteItemForKey_andAppName_error(kKey, kApp, &error));
-        EXPECT_EQ(error.code, -25300);
+            LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(login, kKey, kApp, false));
+        EXPECT_EQ(storedOrNull(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, kApp)), login);
+        ASSERT_TRUE(LKeychainWrapper::deleteItemForKey_andAppName_error(kKey, kApp));
+        platform::Expected<void> again = LKeychainWrapper::deleteItemForKey_andAppName_error(kKey, kApp);
+        ASSERT_FALSE(again);
+        EXPECT_EQ(again.error().code, -25300);
     }
 }
 

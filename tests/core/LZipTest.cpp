@@ -46,10 +46,9 @@ Bytes zlibFormat(const Bytes& input)
 
 Bytes gzipFormat(const Bytes& input)
 {
-    platform::Error error;
-    auto out = NSData::deflate(input, &error);
-    EXPECT_TRUE(out.has_value()) << error.description();
-    return out.value_or(Bytes {});
+    auto out = NSData::deflate(input);
+    EXPECT_TRUE(out.hasValue()) << (out ? "" : out.error().description());
+    return out.valueOr(Bytes {});
 }
 
 // Feeds `compressed` to a fresh decompressor `chunk` bytes at a time.
@@ -60,9 +59,8 @@ Bytes inflateInChunks(const Bytes& compressed, size_t chunk, bool* finished = nu
     Bytes out;
     for (size_t at = 0; at < compressed.size(); at += chunk) {
         size_t length = std::min(chunk, compressed.size() - at);
-        platform::Error error;
-        auto produced = decompressor->inflateBytes_length_error(compressed.data() + at, length, &error);
-        EXPECT_TRUE(produced.has_value()) << "at " << at << ": " << error.description();
+        auto produced = decompressor->inflateBytes_length_error(compressed.data() + at, length);
+        EXPECT_TRUE(produced.hasValue()) << "at " << at << ": " << (produced ? "" : produced.error().description());
         if (!produced)
             break;
         out.insert(out.end(), produced->begin(), produced->end());
@@ -104,9 +102,8 @@ TEST(Core_LZip, DeflateWritesGzipThatInflateRestores)
         ASSERT_GE(compressed.size(), 2u);
         EXPECT_EQ(compressed[0], 0x1f);
         EXPECT_EQ(compressed[1], 0x8b);
-        platform::Error error;
-        auto restored = NSData::inflate(compressed, &error);
-        ASSERT_TRUE(restored.has_value()) << error.description();
+        auto restored = NSData::inflate(compressed);
+        ASSERT_TRUE(restored.hasValue()) << restored.error().description();
         EXPECT_EQ(*restored, input);
     }
 }
@@ -114,8 +111,8 @@ TEST(Core_LZip, DeflateWritesGzipThatInflateRestores)
 TEST(Core_LZip, InflateDetectsZlibAndGzipHeaders)
 {
     Bytes input = mixedContent(50 * 1000);
-    EXPECT_EQ(NSData::inflate(zlibFormat(input)), input);
-    EXPECT_EQ(NSData::inflate(gzipFormat(input)), input);
+    EXPECT_EQ(NSData::inflate(zlibFormat(input)).valueOr(Bytes {}), input);
+    EXPECT_EQ(NSData::inflate(gzipFormat(input)).valueOr(Bytes {}), input);
 }
 
 TEST(Core_LZip, DeflateOfIncompressibleDataBeyondAFixedMarginSucceeds)
@@ -125,11 +122,10 @@ TEST(Core_LZip, DeflateOfIncompressibleDataBeyondAFixedMarginSucceeds)
     std::mt19937 random(7);
     for (uint8_t& byte : noise)
         byte = static_cast<uint8_t>(random());
-    platform::Error error;
-    auto compressed = NSData::deflate(noise, &error);
-    ASSERT_TRUE(compressed.has_value()) << error.description();
+    auto compressed = NSData::deflate(noise);
+    ASSERT_TRUE(compressed.hasValue()) << compressed.error().description();
     EXPECT_GT(compressed->size(), noise.size() + 8192);
-    EXPECT_EQ(NSData::inflate(*compressed), noise);
+    EXPECT_EQ(NSData::inflate(*compressed).valueOr(Bytes {}), noise);
 }
 
 TEST(Core_LZip, DamagedInputIsRefusedWithZlibsCode)
@@ -151,11 +147,10 @@ TEST(Core_LZip, DamagedInputIsRefusedWithZlibsCode)
         { "empty", Bytes {}, Z_BUF_ERROR },
     };
     for (const Case& c : cases) {
-        platform::Error error;
-        EXPECT_FALSE(NSData::inflate(c.input, &error).has_value()) << c.name;
-        EXPECT_EQ(error.domain, "LZipErrorDomain") << c.name;
-        EXPECT_EQ(error.code, c.code) << c.name;
-        EXPECT_FALSE(NSData::inflate(c.input).has_value()) << c.name;
+        auto out = NSData::inflate(c.input);
+        ASSERT_FALSE(out.hasValue()) << c.name;
+        EXPECT_EQ(out.error().domain, "LZipErrorDomain") << c.name;
+        EXPECT_EQ(out.error().code, c.code) << c.name;
     }
 }
 
@@ -164,9 +159,8 @@ TEST(Core_LZip, HighlyCompressibleFileInflatesBeyondSixtyFourTimesItsSize)
     Bytes zeros(50 << 20, 0);
     Bytes compressed = gzipFormat(zeros);
     ASSERT_LT(compressed.size() * 64 + 8192, zeros.size());
-    platform::Error error;
-    auto restored = NSData::inflate(compressed, &error);
-    ASSERT_TRUE(restored.has_value()) << error.description();
+    auto restored = NSData::inflate(compressed);
+    ASSERT_TRUE(restored.hasValue()) << restored.error().description();
     EXPECT_EQ(restored->size(), zeros.size());
     EXPECT_EQ(*restored, zeros);
 }
@@ -180,13 +174,12 @@ TEST(Core_LZip, OutputBeyondTheLimitIsRefusedAsABomb)
         bool accepted;
     } cases[] = { { size, true }, { size - 1, false }, { 1 << 20, false }, { size * 2, true } };
     for (const Case& c : cases) {
-        platform::Error error;
-        auto out = NSData::inflate(compressed, &error, c.limit);
-        EXPECT_EQ(out.has_value(), c.accepted) << "limit " << c.limit;
+        auto out = NSData::inflate(compressed, c.limit);
+        ASSERT_EQ(out.hasValue(), c.accepted) << "limit " << c.limit;
         if (c.accepted)
             EXPECT_EQ(out->size(), size);
         else
-            EXPECT_EQ(error.code, Z_BUF_ERROR) << "limit " << c.limit;
+            EXPECT_EQ(out.error().code, Z_BUF_ERROR) << "limit " << c.limit;
     }
 }
 
@@ -213,16 +206,17 @@ TEST(Core_LZipStream, ChunkedInflateEqualsWholeBuffer)
     }
 }
 
-TEST(Core_LZipStream, EmptyChunkReturnsNoneAndLeavesTheErrorAlone)
+TEST(Core_LZipStream, EmptyChunkProducesNothingAndNoError)
 {
     Ref<LZipDecompressor> decompressor = LZipDecompressor::decompressor();
     Ref<LZipCompressor> compressor = LZipCompressor::compressor();
-    platform::Error error("untouched", 99);
     uint8_t byte = 0;
-    EXPECT_FALSE(decompressor->inflateBytes_length_error(&byte, 0, &error).has_value());
-    EXPECT_FALSE(compressor->deflateBytes_length_error_finish(&byte, 0, &error, true).has_value());
-    EXPECT_EQ(error.domain, "untouched");
-    EXPECT_EQ(error.code, 99);
+    auto inflated = decompressor->inflateBytes_length_error(&byte, 0);
+    auto deflated = compressor->deflateBytes_length_error_finish(&byte, 0, true);
+    ASSERT_TRUE(inflated.hasValue());
+    ASSERT_TRUE(deflated.hasValue());
+    EXPECT_TRUE(inflated->empty());
+    EXPECT_TRUE(deflated->empty());
 }
 
 TEST(Core_LZipStream, InputAfterTheEndOfTheStreamIsIgnored)
@@ -233,13 +227,12 @@ TEST(Core_LZipStream, InputAfterTheEndOfTheStreamIsIgnored)
     input.insert(input.end(), trailing.begin(), trailing.end());
 
     Ref<LZipDecompressor> decompressor = LZipDecompressor::decompressor();
-    platform::Error error;
-    auto out = decompressor->inflateBytes_length_error(input.data(), input.size(), &error);
-    ASSERT_TRUE(out.has_value()) << error.description();
+    auto out = decompressor->inflateBytes_length_error(input.data(), input.size());
+    ASSERT_TRUE(out.hasValue()) << out.error().description();
     EXPECT_EQ(*out, original);
     EXPECT_TRUE(decompressor->finished());
-    auto more = decompressor->inflateBytes_length_error(trailing.data(), trailing.size(), &error);
-    ASSERT_TRUE(more.has_value());
+    auto more = decompressor->inflateBytes_length_error(trailing.data(), trailing.size());
+    ASSERT_TRUE(more.hasValue());
     EXPECT_TRUE(more->empty());
 }
 
@@ -249,16 +242,15 @@ TEST(Core_LZipStream, CorruptChunkFailsWithDataErrorAndStaysFailed)
     for (size_t i = 100; i < 200; ++i)
         compressed[i] ^= 0x5a;
     Ref<LZipDecompressor> decompressor = LZipDecompressor::decompressor();
-    platform::Error error;
-    auto first = decompressor->inflateBytes_length_error(compressed.data(), 50, &error);
-    ASSERT_TRUE(first.has_value()) << error.description();
-    auto second = decompressor->inflateBytes_length_error(compressed.data() + 50, compressed.size() - 50, &error);
-    EXPECT_FALSE(second.has_value());
-    EXPECT_EQ(error.domain, "LZipErrorDomain");
-    EXPECT_EQ(error.code, Z_DATA_ERROR);
-    error = {};
-    EXPECT_FALSE(decompressor->inflateBytes_length_error(compressed.data(), 10, &error).has_value());
-    EXPECT_EQ(error.code, Z_DATA_ERROR);
+    auto first = decompressor->inflateBytes_length_error(compressed.data(), 50);
+    ASSERT_TRUE(first.hasValue()) << first.error().description();
+    auto second = decompressor->inflateBytes_length_error(compressed.data() + 50, compressed.size() - 50);
+    ASSERT_FALSE(second.hasValue());
+    EXPECT_EQ(second.error().domain, "LZipErrorDomain");
+    EXPECT_EQ(second.error().code, Z_DATA_ERROR);
+    auto third = decompressor->inflateBytes_length_error(compressed.data(), 10);
+    ASSERT_FALSE(third.hasValue());
+    EXPECT_EQ(third.error().code, Z_DATA_ERROR);
 }
 
 TEST(Core_LZipStream, TruncatedStreamNeverReportsItsEnd)
@@ -284,9 +276,12 @@ TEST(Core_LZipStream, OutputLimitStopsAStreamThatOverrunsIt)
         bool failed = false;
         for (size_t at = 0; at < compressed.size() && !failed; at += 100) {
             auto out = decompressor->inflateBytes_length_error(
-                compressed.data() + at, std::min<size_t>(100, compressed.size() - at), &error);
+                compressed.data() + at, std::min<size_t>(100, compressed.size() - at));
             failed = !out;
-            total += out ? out->size() : 0;
+            if (out)
+                total += out->size();
+            else
+                error = out.error();
         }
         if (limit == size) {
             EXPECT_FALSE(failed) << error.description();
@@ -309,14 +304,13 @@ TEST(Core_LZipStream, ChunkedDeflateMakesOneGzipStream)
         for (size_t at = 0; at < original.size(); at += chunk) {
             size_t length = std::min(chunk, original.size() - at);
             bool last = at + length == original.size();
-            platform::Error error;
-            auto out = compressor->deflateBytes_length_error_finish(original.data() + at, length, &error, last);
-            ASSERT_TRUE(out.has_value()) << error.description();
+            auto out = compressor->deflateBytes_length_error_finish(original.data() + at, length, last);
+            ASSERT_TRUE(out.hasValue()) << out.error().description();
             compressed.insert(compressed.end(), out->begin(), out->end());
         }
         ASSERT_GE(compressed.size(), 2u);
         EXPECT_EQ(compressed[0], 0x1f);
         EXPECT_EQ(compressed[1], 0x8b);
-        EXPECT_TRUE(NSData::inflate(compressed) == original) << "chunks of " << chunk;
+        EXPECT_TRUE(NSData::inflate(compressed).valueOr(Bytes {}) == original) << "chunks of " << chunk;
     }
 }

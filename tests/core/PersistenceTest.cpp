@@ -285,7 +285,7 @@ TEST_F(Core_Persistence, OptionalFieldLeftOutReadsAsNone)
     Ref<LPersistableObjectLoader> loader = LPersistableObjectLoader::initWithDictionary(tree);
     EXPECT_TRUE(loader->objectForKey("home").isNull());
     EXPECT_FALSE(loader->objectForKey<PtBuilding>("home"));
-    EXPECT_FALSE(loader->error());
+    EXPECT_TRUE(loader->outcome());
     EXPECT_TRUE(LPersistableObjectLoader::load(Value())->isNull());
 }
 

@@ -15,7 +15,7 @@ class GameServer_Protocol : public GameServerFixture { };
 
 std::string inflated(const std::string& bytes)
 {
-    std::optional<std::vector<uint8_t>> out = NSData::inflate(platform::bytesOf(bytes));
+    platform::Expected<std::vector<uint8_t>> out = NSData::inflate(platform::bytesOf(bytes));
     return out ? std::string(out->begin(), out->end()) : std::string("<not gzip>");
 }
 

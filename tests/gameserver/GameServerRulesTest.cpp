@@ -20,7 +20,7 @@ protected:
 
 std::optional<std::string> inflate(const std::string& bytes, size_t limit = LZipDefaultInflateLimit)
 {
-    std::optional<std::vector<uint8_t>> out = NSData::inflate(platform::bytesOf(bytes), nullptr, limit);
+    platform::Expected<std::vector<uint8_t>> out = NSData::inflate(platform::bytesOf(bytes), limit);
     if (!out)
         return std::nullopt;
     return std::string(out->begin(), out->end());

@@ -261,7 +261,7 @@ TEST_F(Network_LHTTPOperation, GzipRequestBodyReachesTheServerInflated)
     // The recorder shows the body inflated, or as Base64 of the bytes received.
     std::string body = record["body"].stringValue();
     if (body != event) {
-        std::optional<std::vector<uint8_t>> inflated = NSData::inflate(NSData::decodeBase64(body));
+        platform::Expected<std::vector<uint8_t>> inflated = NSData::inflate(NSData::decodeBase64(body));
         ASSERT_TRUE(inflated) << body;
         EXPECT_EQ(std::string(inflated->begin(), inflated->end()), event);
     }
@@ -283,8 +283,8 @@ TEST_F(Network_LHTTPOperation, DownloadReplacesTheDestinationFile)
     EXPECT_EQ(outcome.progress.back().first, bytes.size());
 }
 
-// The temporary folder on another file system than the destination: the
-// download is copied next to the destination and renamed there.
+// The destination on another file system than the temporary folder: the
+// download is written beside the destination and renamed there.
 TEST_F(Network_LHTTPOperation, DownloadCrossesFileSystems)
 {
     struct stat home {

@@ -87,7 +87,7 @@ TEST(Network_SigningText, SigningAddsFourHeadersOverTheBodyAsSent)
     request->setRequestObject(platform::Value::dictionary({ { "key", platform::Value::array({ "qv.savegame.42" }) } }));
     EXPECT_THROW(request->signWithSecretKey_sessionKey_messageId_type(developmentKey(), "S3ss10nK3y", "1", "qvl1"),
         platform::AssertionFailedException);
-    EXPECT_THROW(request->verifySignature_sessionKey_type_error(developmentKey(), "", "qvl1", nullptr),
+    EXPECT_THROW(request->verifySignature_sessionKey_type_error(developmentKey(), "", "qvl1"),
         platform::AssertionFailedException);
 
     request->setSigningEnabled(true);

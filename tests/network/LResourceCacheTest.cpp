@@ -32,7 +32,7 @@ std::string bytesOfLength(size_t length, char seed)
 
 std::string gzipped(const std::string& text)
 {
-    std::optional<std::vector<uint8_t>> packed
+    platform::Expected<std::vector<uint8_t>> packed
         = NSData::deflate(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     return packed ? std::string(packed->begin(), packed->end()) : std::string();
 }
@@ -53,7 +53,7 @@ TEST_F(Network_LResourceCache, BatchRunsAtMostFourTransfersAtOnceAndVerifiesEver
         addRule("{\"match\": {\"path\": \"res/" + name + "\"}, \"action\": {\"rate\": 131072}}");
     }
     writeServerManifest();
-    ASSERT_FALSE(mergeServerManifest());
+    ASSERT_TRUE(mergeServerManifest());
     control("DELETE", "stats");
 
     std::set<std::string> receiving;
@@ -94,7 +94,7 @@ TEST_F(Network_LResourceCache, BatchAnswersEveryNameAndLeavesOutTheOnesThatFaile
     serve("a.txt", "alpha");
     serve("b.txt", "beta");
     writeServerManifest();
-    ASSERT_FALSE(mergeServerManifest());
+    ASSERT_TRUE(mergeServerManifest());
 
     bool answeredAtOnce = false;
     m_cache->fetchResources_didFinishBlock(
@@ -114,7 +114,7 @@ TEST_F(Network_LResourceCache, TwoFetchesOfOneNameShareOneDownload)
     serve("shared.bin", bytesOfLength(64 * 1024, 's'));
     writeServerManifest();
     addRule("{\"match\": {\"path\": \"res/shared.bin\"}, \"action\": {\"rate\": 262144}}");
-    ASSERT_FALSE(mergeServerManifest());
+    ASSERT_TRUE(mergeServerManifest());
 
     std::vector<std::optional<std::string>> results;
     for (int i = 0; i < 2; ++i)
@@ -144,7 +144,7 @@ TEST_F(Network_LResourceCache, BundleCopyWithTheServersDigestIsNeverDownloaded)
     serve("strings_EN.json.gz", "shipped strings");
     serve("buildinfo.json", "new build");
     writeServerManifest();
-    ASSERT_FALSE(mergeServerManifest());
+    ASSERT_TRUE(mergeServerManifest());
 
     std::optional<std::string> strings = fetch("strings_EN.json.gz");
     std::optional<std::string> build = fetch("buildinfo.json");
@@ -182,13 +182,13 @@ TEST_F(Network_LResourceCache, PrunedNameLeavesTheManifestAndOrphanRemovalDelete
     serve("kept.txt", "kept");
     serve("dropped.txt", "dropped");
     writeServerManifest();
-    ASSERT_FALSE(mergeServerManifest());
+    ASSERT_TRUE(mergeServerManifest());
     ASSERT_TRUE(fetch("kept.txt") && fetch("dropped.txt"));
     std::string droppedFile = m_served["dropped.txt"];
 
     m_served.erase("dropped.txt");
     writeServerManifest();
-    ASSERT_FALSE(mergeServerManifest());
+    ASSERT_TRUE(mergeServerManifest());
     EXPECT_FALSE(m_cache->manifest().entryForName("dropped.txt"));
     EXPECT_FALSE(m_cache->pathForCachedResource("dropped.txt"));
     m_cache->removeOrphanedCacheFiles();
@@ -221,14 +221,14 @@ TEST_F(Network_LResourceCache, TamperedCachedFileIsDeletedAndFetchedAgain)
 {
     serve("defs.json", "{\"defs\": []}");
     writeServerManifest();
-    ASSERT_FALSE(mergeServerManifest());
+    ASSERT_TRUE(mergeServerManifest());
     std::optional<std::string> path = fetch("defs.json");
     ASSERT_TRUE(path);
 
     // The next run of the game checks the file again, and finds it altered.
     ASSERT_TRUE(platform::writeFileAtomically(*path, std::string_view("{\"defs\": [\"forged\"]}")));
     Ref<LResourceCache> nextRun = makeRef<LResourceCache>(cacheFolder());
-    ASSERT_FALSE(mergeServerManifest(*nextRun));
+    ASSERT_TRUE(mergeServerManifest(*nextRun));
     ASSERT_EQ(nextRun->pathForCachedResource("defs.json"), path);
 
     EXPECT_FALSE(fetch(*nextRun, "defs.json"));
@@ -246,14 +246,14 @@ TEST_F(Network_LResourceCache, NameWhoseDigestChangesIsVerifiedAgain)
 {
     serve("buildinfo.json", "build 1");
     writeServerManifest();
-    ASSERT_FALSE(mergeServerManifest());
+    ASSERT_TRUE(mergeServerManifest());
     ASSERT_TRUE(fetch("buildinfo.json"));
 
     // A file under the new digest is already in the folder, but it is not what the digest says.
     std::string next = serve("buildinfo.json", "build 2");
     ASSERT_TRUE(platform::writeFileAtomically(fs::path(cacheFolder()) / next, std::string_view("forged build")));
     writeServerManifest();
-    ASSERT_FALSE(mergeServerManifest());
+    ASSERT_TRUE(mergeServerManifest());
     EXPECT_FALSE(m_cache->isVerified("buildinfo.json"));
 
     EXPECT_FALSE(fetch("buildinfo.json"));
@@ -294,7 +294,7 @@ TEST_F(Network_LResourceCache, ManifestEntriesThatWouldNameOtherFilesAreRefused)
         extra += "\"" + std::string(c.name) + "\": {\"path\": \"" + path + "\", \"md5\": \"" + c.md5 + "\"},";
     }
     writeServerManifest(extra);
-    ASSERT_FALSE(mergeServerManifest());
+    ASSERT_TRUE(mergeServerManifest());
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,7 +315,7 @@ TEST_F(Network_LResourceCache, ManifestThatCannotBeUsedFailsAndLeavesTheMergedOn
 {
     serve("a.txt", "alpha");
     writeServerManifest();
-    ASSERT_FALSE(mergeServerManifest());
+    ASSERT_TRUE(mergeServerManifest());
 
     struct Case {
         const char* name;
@@ -331,10 +331,10 @@ TEST_F(Network_LResourceCache, ManifestThatCannotBeUsedFailsAndLeavesTheMergedOn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         addRule("{\"match\": {\"path\": \"res/manifest.json\"}, \"action\": " + c.action + "}");
-        std::optional<platform::Error> error = mergeServerManifest();
-        ASSERT_TRUE(error);
+        platform::Expected<void> outcome = mergeServerManifest();
+        ASSERT_FALSE(outcome);
         if (c.domain) {
-            EXPECT_EQ(error->domain, c.domain);
+            EXPECT_EQ(outcome.error().domain, c.domain);
         }
         EXPECT_TRUE(m_cache->manifest().entryForName("a.txt"));
         EXPECT_EQ(m_cache->manifest().entries().size(), 1u);
@@ -345,14 +345,14 @@ TEST_F(Network_LResourceCache, ManifestThatCannotBeUsedFailsAndLeavesTheMergedOn
         { std::pair<std::string, std::string>("file:///etc/manifest.json", resourceBaseURL()),
             std::pair<std::string, std::string>(resourceBaseURL() + "manifest.json", "file:///etc/") }) {
         bool done = false;
-        std::optional<platform::Error> error;
+        platform::Expected<void> outcome;
         m_cache->addResourcesFromManifest_withDownloadURL_didFinishBlock(
-            manifestURL, baseURL, [&](const std::optional<platform::Error>& result) {
-                error = result;
+            manifestURL, baseURL, [&](const platform::Expected<void>& result) {
+                outcome = result;
                 done = true;
             });
         ASSERT_TRUE(runUntil([&done] { return done; }));
-        EXPECT_TRUE(error) << manifestURL << " " << baseURL;
+        EXPECT_FALSE(outcome) << manifestURL << " " << baseURL;
         EXPECT_EQ(m_cache->manifest().entries().size(), 1u);
     }
 }
@@ -365,7 +365,7 @@ TEST_F(Network_LResourceCache, ServerFaultsInABatchLeaveNoHalfWrittenFile)
     serve("garbage.bin", "expected bytes");
     serve("fine.bin", "fine");
     writeServerManifest();
-    ASSERT_FALSE(mergeServerManifest());
+    ASSERT_TRUE(mergeServerManifest());
     addRule("{\"match\": {\"path\": \"res/cut.bin\"}, \"action\": {\"drop\": \"mid-body\"}}");
     addRule("{\"match\": {\"path\": \"res/missing.bin\"}, \"action\": {\"status\": 404, \"body\": \"not here\"}}");
     addRule("{\"match\": {\"path\": \"res/garbage.bin\"}, \"action\": {\"status\": 200, \"body\": \"garbage\"}}");
@@ -395,7 +395,7 @@ TEST_F(Network_LResourceCache, FailedDownloadLeavesThePreviousGoodFileInPlace)
     serve("twin/a.bin", bytes);
     serve("twin/b.bin", bytes);
     writeServerManifest();
-    ASSERT_FALSE(mergeServerManifest());
+    ASSERT_TRUE(mergeServerManifest());
     std::optional<std::string> first = fetch("twin/a.bin");
     ASSERT_TRUE(first);
 
@@ -419,7 +419,7 @@ TEST_F(Network_LResourceCache, SplitTestVariantIsFetchedAndFiledUnderTheRequeste
     LResourceCache::setSharedCache(m_cache);
     LResourceConnectionServices::registerShared()->configureWithBaseURL_manifestURL_testId_testGroup(
         resourceBaseURL(), "", std::string("7"), std::string("2"));
-    ASSERT_FALSE(mergeServerManifest());
+    ASSERT_TRUE(mergeServerManifest());
 
     LResourceCache::PathTable paths = fetchAll({ "art/anim.json.gz", "buildinfo.json" });
     ASSERT_EQ(paths.size(), 2u);
@@ -457,7 +457,7 @@ TEST_F(Network_LResourceCache, FetchedDataOfACompressedResourceIsInflated)
     serve("strings_EN.json.gz", gzipped("{\"hello\": \"Hello\"}"));
     serve("broken.json.gz", "not gzip at all");
     writeServerManifest();
-    ASSERT_FALSE(mergeServerManifest());
+    ASSERT_TRUE(mergeServerManifest());
 
     std::map<std::string, std::optional<std::string>> data;
     for (const char* name : { "strings_EN.json.gz", "broken.json.gz", "unknown.json.gz" })
@@ -509,7 +509,7 @@ TEST_F(Network_LResourceCache, URLRequestsAreAnsweredFromPresentResources)
     serve("web/help.html", "<p>help</p>");
     serve("web/later.css", "p {}");
     writeServerManifest();
-    ASSERT_FALSE(mergeServerManifest());
+    ASSERT_TRUE(mergeServerManifest());
     ASSERT_TRUE(fetch("web/help.html"));
 
     LResourceURLCache urls(m_cache);

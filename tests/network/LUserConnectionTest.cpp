@@ -203,17 +203,16 @@ TEST_F(Network_UserConnection, ResetDropsTheSessionHeader)
 
 TEST_F(Network_UserConnection, AnAccountFlagLeftByAnOlderVersionCounts)
 {
-    platform::Error error;
     ASSERT_TRUE(LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(
         platform::Value::dictionary({ { "lyAccountCreated", true } }), QVUserConnection::kLegacyCredentialsKey,
-        QVUserConnection::kLegacyApplicationName, true, &error));
+        QVUserConnection::kLegacyApplicationName, true));
     QVUserConnection::resetInstance();
     EXPECT_TRUE(QVUserConnection::instance()->accountCreated());
     // The server does not know the device yet: the login is refused and registers.
     EXPECT_EQ(login().finishedCalls, 1);
     EXPECT_EQ(requestedPaths(), (std::vector<std::string> { "user/login", "user/register", "user/login" }));
     LKeychainWrapper::deleteItemForKey_andAppName_error(
-        QVUserConnection::kLegacyCredentialsKey, QVUserConnection::kLegacyApplicationName, &error);
+        QVUserConnection::kLegacyCredentialsKey, QVUserConnection::kLegacyApplicationName);
 }
 
 TEST(Network_UserConnectionCrashData, FiveLinesWithNoneForAnAbsentSplitTest)

@@ -66,15 +66,12 @@ public:
         return true;
     }
 
-    std::optional<platform::Error> networkManager_validateRequest(LNetworkManager&, LNetworkRequest& request) override
+    platform::Expected<void> networkManager_validateRequest(LNetworkManager&, LNetworkRequest& request) override
     {
         mainThreadHooksOnMainThread &= platform::isMainThread();
         if (!request.signingEnabled())
-            return std::nullopt;
-        platform::Error error;
-        if (request.verifySignature_sessionKey_type_error(key, sessionKey, kSignatureType, &error))
-            return std::nullopt;
-        return error;
+            return {};
+        return request.verifySignature_sessionKey_type_error(key, sessionKey, kSignatureType);
     }
 
     void networkManager_finishedRequest(LNetworkManager&, LNetworkRequest&) override

@@ -110,20 +110,20 @@ protected:
         EXPECT_TRUE(platform::writeFileAtomically(std::filesystem::path(m_pack) / "manifest.json", json));
     }
 
-    // Downloads and merges the server's manifest; the error the block got.
-    std::optional<platform::Error> mergeServerManifest(LResourceCache& cache)
+    // Downloads and merges the server's manifest; the outcome the block got.
+    platform::Expected<void> mergeServerManifest(LResourceCache& cache)
     {
         bool done = false;
-        std::optional<platform::Error> outcome;
+        platform::Expected<void> outcome;
         cache.addResourcesFromManifest_withDownloadURL_didFinishBlock(
-            resourceBaseURL() + "manifest.json", resourceBaseURL(), [&](const std::optional<platform::Error>& error) {
-                outcome = error;
+            resourceBaseURL() + "manifest.json", resourceBaseURL(), [&](const platform::Expected<void>& result) {
+                outcome = result;
                 done = true;
             });
         EXPECT_TRUE(runUntil([&done] { return done; }));
         return outcome;
     }
-    std::optional<platform::Error> mergeServerManifest() { return mergeServerManifest(*m_cache); }
+    platform::Expected<void> mergeServerManifest() { return mergeServerManifest(*m_cache); }
 
     std::optional<std::string> fetch(LResourceCache& cache, const std::string& name)
     {

@@ -35,7 +35,7 @@ protected:
         serve("Banner.png", pngOfSize(3, 40));
         serve("Banner@2x.png", pngOfSize(6, 50));
         writeServerManifest();
-        ASSERT_FALSE(mergeServerManifest());
+        ASSERT_TRUE(mergeServerManifest());
         LResourceCache::PathTable paths = fetchAll({ "ui_assets/Icon_Gift.png", "ui_assets-hd/Icon_Gift.png",
             "ui_assets-hd/Broken.png", "Banner.png", "Banner@2x.png" });
         ASSERT_EQ(paths.size(), 5u);

@@ -45,11 +45,10 @@ platform::Expected<platform::Value> readJSON(const fs::path& file)
 platform::Expected<void> writeGzipJSON(const fs::path& file, const platform::Value& value)
 {
     std::string text = platform::toJSON(value);
-    platform::Error error;
-    std::optional<std::vector<uint8_t>> packed
-        = NSData::deflate(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &error);
+    platform::Expected<std::vector<uint8_t>> packed
+        = NSData::deflate(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     if (!packed)
-        return packError(file.string() + ": " + error.localizedDescription());
+        return packError(file.string() + ": " + packed.error().localizedDescription());
     platform::Expected<void> written = platform::writeFileAtomically(file, *packed);
     if (!written)
         return packError(file.string() + ": " + written.error().localizedDescription());

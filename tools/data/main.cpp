@@ -111,7 +111,9 @@ int gzipFile(const Arguments& args)
     // One chunk is held back so that the last one can finish the stream.
     std::vector<uint8_t> pending;
     auto compress = [&](bool finish) {
-        auto produced = compressor->deflateBytes_length_error_finish(pending.data(), pending.size(), &error, finish);
+        auto produced = compressor->deflateBytes_length_error_finish(pending.data(), pending.size(), finish);
+        if (!produced)
+            error = produced.error();
         return produced && out.write(*produced);
     };
     bool read = readChunks(args[0], [&](const uint8_t* bytes, size_t length) {
@@ -123,7 +125,9 @@ int gzipFile(const Arguments& args)
         return fail("cannot read " + args[0]);
     if (ok && pending.empty()) {
         // An empty file still makes a complete gzip stream.
-        auto whole = NSData::deflate({}, &error);
+        auto whole = NSData::deflate({});
+        if (!whole)
+            error = whole.error();
         ok = whole && out.write(*whole);
     } else if (ok) {
         ok = compress(true);
@@ -142,7 +146,9 @@ int gunzipFile(const Arguments& args)
     platform::Error error;
     bool ok = true;
     bool read = readChunks(args[0], [&](const uint8_t* bytes, size_t length) {
-        auto produced = decompressor->inflateBytes_length_error(bytes, length, &error);
+        auto produced = decompressor->inflateBytes_length_error(bytes, length);
+        if (!produced)
+            error = produced.error();
         ok = produced && out.write(*produced);
         return ok;
     });

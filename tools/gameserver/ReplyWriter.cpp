@@ -28,8 +28,8 @@ std::string nextMessageId(const std::string& messageId)
 
 std::string gzipBytes(const std::string& bytes)
 {
-    std::optional<std::vector<uint8_t>> packed = NSData::deflate(platform::bytesOf(bytes));
-    QV_ASSERT(packed.has_value(), "gzip of a reply failed");
+    platform::Expected<std::vector<uint8_t>> packed = NSData::deflate(platform::bytesOf(bytes));
+    QV_ASSERT(packed.hasValue(), "gzip of a reply failed");
     return std::string(packed->begin(), packed->end());
 }
 
@@ -81,9 +81,8 @@ void deliverBomb(uint64_t inflatedBytes, const std::string& contentType, httplib
         size_t length = size_t(std::min<uint64_t>(*remaining, zeros.size()));
         *remaining -= length;
         bool finish = *remaining == 0;
-        platform::Error error;
-        std::optional<std::vector<uint8_t>> packed
-            = compressor->deflateBytes_length_error_finish(zeros.data(), length, &error, finish);
+        platform::Expected<std::vector<uint8_t>> packed
+            = compressor->deflateBytes_length_error_finish(zeros.data(), length, finish);
         if (packed && !packed->empty() && !sink.write(reinterpret_cast<const char*>(packed->data()), packed->size()))
             return false;
         if (finish)

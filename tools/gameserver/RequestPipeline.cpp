@@ -278,12 +278,11 @@ std::optional<ServerFault> RequestPipeline::readBody(
     }
     std::string encoding = exchange.connection.request().contentEncoding;
     if (containsToken(encoding, "gzip")) {
-        platform::Error error;
-        std::optional<std::vector<uint8_t>> inflated
-            = NSData::inflate(platform::bytesOf(exchange.rawBody), &error, traits.maxBodyBytes);
+        platform::Expected<std::vector<uint8_t>> inflated
+            = NSData::inflate(platform::bytesOf(exchange.rawBody), traits.maxBodyBytes);
         if (!inflated) {
             ServerFault fault = ServerFault::validationError("the body does not inflate within the size limit");
-            fault.status = error.code == -5 ? traits.oversizeStatus : fault.status;
+            fault.status = inflated.error().code == -5 ? traits.oversizeStatus : fault.status;
             return fault;
         }
         exchange.inflatedBody.assign(inflated->begin(), inflated->end());

@@ -87,16 +87,16 @@ int run(const Arguments& arguments, const std::string& baseURL)
         return fail("no login at " + baseURL);
 
     bool done = false;
-    std::optional<platform::Error> manifestError;
+    platform::Expected<void> manifestOutcome;
     cache->addResourcesFromManifest_withDownloadURL_didFinishBlock(
-        locations->manifestURL(), locations->baseURL(), [&](const std::optional<platform::Error>& error) {
-            manifestError = error;
+        locations->manifestURL(), locations->baseURL(), [&](const platform::Expected<void>& outcome) {
+            manifestOutcome = outcome;
             done = true;
         });
     if (!waitFor(done))
         return fail("no manifest from " + locations->manifestURL() + " in time");
-    if (manifestError)
-        return fail("manifest " + locations->manifestURL() + ": " + manifestError->description());
+    if (!manifestOutcome)
+        return fail("manifest " + locations->manifestURL() + ": " + manifestOutcome.error().description());
     cache->removeOrphanedCacheFiles();
 
     // One name at a time as fetchResources does (the cache runs four downloads at

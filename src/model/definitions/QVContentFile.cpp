@@ -45,10 +45,9 @@ platform::Expected<platform::Value> QVContentFile::parseJSON(
     std::vector<uint8_t> inflated;
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (isGzip(bytes)) {
-        platform::Error error;
-        std::optional<std::vector<uint8_t>> out = NSData::inflate(bytes, &error);
+        platform::Expected<std::vector<uint8_t>> out = NSData::inflate(bytes);
         if (!out)
-            return contentError(DamagedCompression, name + " is damaged or truncated: " + inflateFailure(error));
+            return contentError(DamagedCompression, name + " is damaged or truncated: " + inflateFailure(out.error()));
         inflated = std::move(*out);
         text = std::string_view(reinterpret_cast<const char*>(inflated.data()), inflated.size());
     }

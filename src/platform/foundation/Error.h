@@ -90,6 +90,14 @@ private:
     std::optional<Error> m_error;
 };
 
+// Returns the error of a failed Expected from the enclosing function, which must
+// itself return an Expected:  QV_TRY(writeFileAtomically(path, bytes));
+#define QV_TRY(expression)                                                                                             \
+    do {                                                                                                               \
+        if (auto&& qvTryOutcome = (expression); !qvTryOutcome)                                                           \
+            return qvTryOutcome.error();                                                                               \
+    } while (0)
+
 // A named exception ("LGameDefinitionNotFoundException") carrying its reason.
 class NamedException : public std::runtime_error {
 public:

@@ -1,6 +1,8 @@
 #include "platform/foundation/FileUtil.h"
 
-#include <atomic>
+#include "platform/foundation/AtomicFileWriter.h"
+#include "platform/foundation/FileDescriptor.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,75 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace platform {
-namespace {
-
-// Closes on every path out of a function.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // Closes now, so a failing close (a delayed write error) can be reported.
-    int close() { return ::close(std::exchange(m_fd, -1)); }
-
-private:
-    int m_fd;
-};
-
-bool writeAll(int fd, const uint8_t* bytes, size_t length)
-{
-    while (length > 0) {
-        ssize_t written = ::write(fd, bytes, length);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// A new, exclusive temporary file beside the target; the name starts with a dot so
-// folder listings of the game's own files skip it.
-int openTemporaryBeside(const fs::path& target, mode_t permissions, fs::path& tempPath)
-{
-    static std::atomic<uint32_t> counter { 0 };
-    fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name(1, '.');
-        name.append(target.filename().string()).append(".tmp-").append(std::to_string(::getpid())).append("-");
-        name.append(std::to_string(counter.fetch_add(1, std::memory_order_relaxed)));
-        tempPath = folder / name;
-        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// Makes the rename itself durable; failures here lose nothing already written.
-void syncFolder(const fs::path& target)
-{
-    fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid())
-        ::fsync(fd.get());
-}
-
-} // namespace
 
 Error fileError(int errnoValue, const fs::path& path, std::string_view operation)
 {
@@ -99,30 +32,10 @@ bool isFileNotFound(const Error& error)
 
 Expected<void> writeFileAtomically(const fs::path& path, std::span<const uint8_t> bytes, FileMode mode)
 {
-    // The kernel applies the umask to the default; OwnerOnly is exact.
-    mode_t permissions = mode == FileMode::OwnerOnly ? 0600 : 0666;
-    fs::path tempPath;
-    FileDescriptor fd(openTemporaryBeside(path, permissions, tempPath));
-    if (!fd.valid())
-        return fileError(errno, path, "create a temporary file for");
-
-    auto fail = [&](const char* operation) {
-        int saved = errno;
-        ::unlink(tempPath.c_str());
-        return fileError(saved, path, operation);
-    };
-    if (mode == FileMode::OwnerOnly && ::fchmod(fd.get(), 0600) != 0)
-        return fail("set the mode of");
-    if (!writeAll(fd.get(), bytes.data(), bytes.size()))
-        return fail("write");
-    if (::fsync(fd.get()) != 0)
-        return fail("flush");
-    if (fd.close() != 0)
-        return fail("close");
-    if (::rename(tempPath.c_str(), path.c_str()) != 0)
-        return fail("rename into place");
-    syncFolder(path);
-    return {};
+    Expected<AtomicFileWriter> writer = AtomicFileWriter::open(path, mode);
+    QV_TRY(writer);
+    QV_TRY(writer->write(bytes));
+    return writer->commit();
 }
 
 Expected<void> writeFileAtomically(const fs::path& path, std::string_view text, FileMode mode)

@@ -296,7 +296,7 @@ Value UserDefaults::dictionaryRepresentation() const
     return m_values;
 }
 
-std::optional<Error> UserDefaults::lastError() const
+Expected<void> UserDefaults::lastOutcome() const
 {
     std::lock_guard lock(m_mutex);
     return m_lastError;

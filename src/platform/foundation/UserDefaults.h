@@ -55,8 +55,9 @@ public:
     // Writes pending changes now; true when everything is on disk (also when nothing
     // was pending). A failed write keeps the changes pending and is logged.
     bool synchronize();
-    // The error of the last failed write or load, for callers that show it.
-    std::optional<Error> lastError() const;
+    // The error of the last failed write or load, for callers that show it; success
+    // while none has failed.
+    Expected<void> lastOutcome() const;
 
     const std::string& filePath() const { return m_filePath; }
 
@@ -71,7 +72,7 @@ private:
     Value m_values; // a dictionary
     uint64_t m_generation = 0; // counts changes, so a write knows what it saved
     uint64_t m_savedGeneration = 0;
-    std::optional<Error> m_lastError;
+    Expected<void> m_lastError;
 };
 
 } // namespace platform

@@ -152,7 +152,7 @@ void HttpTransfer::setKeepConnection(bool keep)
         curl_easy_setopt(static_cast<CURL*>(m_easy), CURLOPT_FORBID_REUSE, keep ? 0L : 1L);
 }
 
-std::optional<Error> HttpTransfer::configure()
+Expected<void> HttpTransfer::configure()
 {
     CURL* easy = static_cast<CURL*>(m_easy);
     CURLcode status = CURLE_OK;
@@ -226,7 +226,7 @@ std::optional<Error> HttpTransfer::configure()
     set(CURLOPT_HTTPHEADER, list);
 
     if (status == CURLE_OK)
-        return std::nullopt;
+        return {};
     return Error(HttpTransferErrorDomain, status,
         Value::dictionary({ { "NSLocalizedDescription", Value(curl_easy_strerror(status)) } }));
 }
@@ -240,8 +240,8 @@ std::optional<HttpTransferStartFailure> HttpTransfer::start()
             Error(HttpTransferErrorDomain, CURLE_URL_MALFORMAT,
                 Value::dictionary({ { "NSLocalizedDescription", Value("not an absolute URL: " + m_url) } })) };
     }
-    if (std::optional<Error> error = configure())
-        return HttpTransferStartFailure { Stage::Transfer, *error };
+    if (Expected<void> configured = configure(); !configured)
+        return HttpTransferStartFailure { Stage::Transfer, configured.error() };
     HttpTransferDriver& driver = HttpTransferDriver::current();
     int status = driver.add(*this);
     if (status != CURLM_OK) {
@@ -286,7 +286,7 @@ void HttpTransfer::didComplete(int curlCode)
     if (m_cancelled || !completion)
         return;
     if (curlCode == CURLE_OK) {
-        completion(std::nullopt);
+        completion(Expected<void>());
         return;
     }
     std::string detail

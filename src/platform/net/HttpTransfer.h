@@ -8,7 +8,7 @@
 //   transfer->setUrl(url);
 //   transfer->setResponseHeadHandler([](const HttpResponseHead& head) { return true; });
 //   transfer->setDataHandler([](const uint8_t* bytes, size_t length) { return true; });
-//   transfer->setCompletionHandler([](const std::optional<Error>& error) { ... });
+//   transfer->setCompletionHandler([](const Expected<void>& outcome) { ... });
 //   transfer->start();
 //
 // Only http and https are fetched, redirects included; redirects are followed;
@@ -71,7 +71,7 @@ public:
     // False from a handler stops the transfer, which then completes with an error.
     using ResponseHeadHandler = std::function<bool(const HttpResponseHead&)>;
     using DataHandler = std::function<bool(const uint8_t* bytes, size_t length)>;
-    using CompletionHandler = std::function<void(const std::optional<Error>& error)>;
+    using CompletionHandler = std::function<void(const Expected<void>& outcome)>;
 
     // None when the library cannot make a transfer.
     static Ref<HttpTransfer> create();
@@ -126,7 +126,7 @@ public:
 private:
     friend class HttpTransferDriver;
 
-    std::optional<Error> configure();
+    Expected<void> configure();
     // Called by the driver
     void didComplete(int curlCode);
     void dropHandlers();

@@ -59,3 +59,37 @@ TEST(Foundation_Error, NamedExceptionCarriesNameReasonAndUserInfo)
         EXPECT_STREQ(caught.what(), "LGameDefinitionNotFoundException: no definition \"hut\"");
     }
 }
+
+namespace {
+
+// Stops at the first failed step and hands its error on.
+Expected<int> sumOfSteps(Expected<int> first, Expected<void> second, int* reached)
+{
+    QV_TRY(first);
+    *reached = 1;
+    QV_TRY(second);
+    *reached = 2;
+    return *first + 1;
+}
+
+} // namespace
+
+TEST(Foundation_Error, TryReturnsTheFirstErrorAndGoesOnAfterSuccess)
+{
+    int reached = 0;
+    Expected<int> sum = sumOfSteps(41, Expected<void>(), &reached);
+    ASSERT_TRUE(sum);
+    EXPECT_EQ(*sum, 42);
+    EXPECT_EQ(reached, 2);
+
+    reached = 0;
+    Expected<int> early = sumOfSteps(Error("First", 1), Error("Second", 2), &reached);
+    ASSERT_FALSE(early);
+    EXPECT_EQ(early.error().domain, "First");
+    EXPECT_EQ(reached, 0);
+
+    Expected<int> late = sumOfSteps(1, Error("Second", 2), &reached);
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error().domain, "Second");
+    EXPECT_EQ(reached, 1);
+}

@@ -1,6 +1,8 @@
 #include "platform/foundation/FileUtil.h"
 #include "support/TemporaryFolder.h"
 
+#include "platform/foundation/AtomicFileWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -146,4 +148,68 @@ TEST_F(Foundation_FileUtil, DamagedFilesAreSetAsideUnderNumberedNamesNeverOverwr
     platform::Expected<fs::path> missing = platform::setAsideDamagedFile(file);
     ASSERT_FALSE(missing);
     EXPECT_TRUE(platform::isFileNotFound(missing.error()));
+}
+
+namespace {
+
+std::span<const uint8_t> bytesOfText(std::string_view text)
+{
+    return std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+} // namespace
+
+TEST_F(Foundation_FileUtil, StreamedWriterReplacesTheTargetOnlyOnCommit)
+{
+    const fs::path target = m_folder / "pack.bin";
+    ASSERT_TRUE(platform::writeFileAtomically(target, std::string_view("old contents")));
+
+    platform::Expected<platform::AtomicFileWriter> writer = platform::AtomicFileWriter::open(target);
+    ASSERT_TRUE(writer) << writer.error().description();
+    for (std::string_view chunk : { "new ", "contents ", "in three chunks" }) {
+        ASSERT_TRUE(writer->write(bytesOfText(chunk)));
+        // Until the commit, a reader sees the old file whole.
+        EXPECT_EQ(*platform::readTextFile(target), "old contents");
+    }
+    EXPECT_EQ(writer->bytesWritten(), 28u);
+    EXPECT_EQ(writer->temporaryPath().parent_path(), m_folder);
+    ASSERT_TRUE(writer->commit());
+    EXPECT_EQ(*platform::readTextFile(target), "new contents in three chunks");
+    EXPECT_EQ(listing(), std::vector<std::string> { "pack.bin" });
+}
+
+TEST_F(Foundation_FileUtil, StreamedWriterWithoutCommitLeavesNothingBehind)
+{
+    const fs::path kept = m_folder / "kept.bin";
+    ASSERT_TRUE(platform::writeFileAtomically(kept, std::string_view("still here")));
+    {
+        platform::Expected<platform::AtomicFileWriter> writer = platform::AtomicFileWriter::open(kept);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->write(bytesOfText("half a file")));
+        EXPECT_EQ(listing().size(), 2u);
+    }
+    {
+        platform::Expected<platform::AtomicFileWriter> writer = platform::AtomicFileWriter::open(m_folder / "new.bin");
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->write(bytesOfText("abandoned")));
+        writer->discard();
+        EXPECT_FALSE(writer->commit());
+    }
+    EXPECT_EQ(*platform::readTextFile(kept), "still here");
+    EXPECT_EQ(listing(), std::vector<std::string> { "kept.bin" });
+
+    // Moving a writer hands over its file: only the last owner removes it.
+    {
+        platform::Expected<platform::AtomicFileWriter> first = platform::AtomicFileWriter::open(m_folder / "moved.bin");
+        ASSERT_TRUE(first);
+        platform::AtomicFileWriter second = std::move(*first);
+        ASSERT_TRUE(second.write(bytesOfText("moved")));
+        ASSERT_TRUE(second.commit());
+    }
+    EXPECT_EQ(*platform::readTextFile(m_folder / "moved.bin"), "moved");
+
+    platform::Expected<platform::AtomicFileWriter> noFolder
+        = platform::AtomicFileWriter::open(m_folder / "missing" / "f.bin");
+    ASSERT_FALSE(noFolder);
+    EXPECT_EQ(noFolder.error().code, ENOENT);
 }

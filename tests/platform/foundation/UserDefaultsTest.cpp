@@ -188,7 +188,7 @@ TEST_F(Foundation_UserDefaults, DamagedFileIsSetAsideAndDefaultsStartEmpty)
 
         Ref<UserDefaults> defaults = UserDefaults::standardUserDefaults();
         EXPECT_EQ(defaults->dictionaryRepresentation().size(), 0u);
-        ASSERT_TRUE(defaults->lastError().has_value());
+        ASSERT_FALSE(defaults->lastOutcome());
         EXPECT_FALSE(fs::exists(path));
         std::vector<std::string> names = preferencesListing();
         ASSERT_EQ(names.size(), 1u);
@@ -234,8 +234,8 @@ TEST_F(Foundation_UserDefaults, FailedWriteKeepsChangesPendingUntilAWriteSucceed
         Ref<UserDefaults> defaults = makeRef<UserDefaults>(path);
         defaults->setInteger_forKey(7, "level");
         EXPECT_FALSE(defaults->synchronize());
-        ASSERT_TRUE(defaults->lastError().has_value());
-        EXPECT_EQ(defaults->lastError()->domain, "FileErrorDomain");
+        ASSERT_FALSE(defaults->lastOutcome());
+        EXPECT_EQ(defaults->lastOutcome().error().domain, "FileErrorDomain");
 
         fs::remove(blocker);
         EXPECT_TRUE(defaults->synchronize());

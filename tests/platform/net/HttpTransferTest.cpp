@@ -49,9 +49,10 @@ void record(HttpTransfer& transfer, Result& result, std::thread::id drivingThrea
         result.body.append(reinterpret_cast<const char*>(bytes), length);
         return true;
     });
-    transfer.setCompletionHandler([&result, drivingThread](const std::optional<platform::Error>& error) {
+    transfer.setCompletionHandler([&result, drivingThread](const platform::Expected<void>& outcome) {
         result.handlersOnDrivingThread &= std::this_thread::get_id() == drivingThread;
-        result.error = error;
+        if (!outcome)
+            result.error = outcome.error();
         ++result.completions;
     });
 }
@@ -143,8 +144,9 @@ TEST_F(Platform_HttpTransfer, OneThreadDrivesManyTransfersAtOnce)
                 results[i].body.append(reinterpret_cast<const char*>(bytes), length);
                 return true;
             });
-            transfer->setCompletionHandler([&, i](const std::optional<platform::Error>& error) {
-                results[i].error = error;
+            transfer->setCompletionHandler([&, i](const platform::Expected<void>& outcome) {
+                if (!outcome)
+                    results[i].error = outcome.error();
                 ++results[i].completions;
                 platform::RunLoop::main().perform([&] { ++ended; });
             });
