@@ -7,6 +7,8 @@ namespace NSBundle {
 const platform::Value& infoDictionary()
 {
     static const platform::Value info = platform::Value::dictionary({
+        { "CFBundleDisplayName", "Quillvale" },
+        { "CFBundleName", "Quillvale" },
         { "CFBundleShortVersionString", "1.0" },
         { "CFBundleVersion", "29" },
     });

@@ -8,7 +8,8 @@
 
 namespace NSBundle {
 
-// The information values: "CFBundleShortVersionString" (the version players see) and
+// The information values: "CFBundleDisplayName" and "CFBundleName" (the names the user
+// agent shows), "CFBundleShortVersionString" (the version players see) and
 // "CFBundleVersion" (the build, sent to the server as the version and reported by
 // analytics and the remote log).
 const platform::Value& infoDictionary();

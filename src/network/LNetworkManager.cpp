@@ -5,11 +5,13 @@
 #include "network/LNetworkServer.h"
 
 #include "core/LLogMacro.h"
+#include "core/NSBundleVersion.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Locale.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Settings.h"
 #include "platform/foundation/Thread.h"
 
 #include <atomic>
@@ -17,7 +19,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
-#include <sys/utsname.h>
 
 namespace {
 
@@ -155,20 +156,6 @@ private:
     bool m_ended = false;
 };
 
-std::string localeIdentifier()
-{
-    for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
-        std::optional<std::string> value = platform::Settings::text(name);
-        if (!value)
-            continue;
-        std::string text = *value;
-        text = text.substr(0, text.find_first_of(".@"));
-        if (text == "C" || text == "POSIX")
-            break;
-        return text;
-    }
-    return "en_US";
-}
 
 } // namespace
 
@@ -433,24 +420,19 @@ void LNetworkManager::requestFailed_withError(LNetworkRequest& request, const pl
 
 LNetworkManager::UserAgentInfo LNetworkManager::currentUserAgentInfo()
 {
+    // The same facts the rest of the game reports: the bundle's, the device profile's
+    // and the locale's, so that the server sees what analytics and crash reports see.
     UserAgentInfo info;
-    // The application's bundle facts.
-    info.displayName = "Quillvale";
-    info.bundleName = "Quillvale";
-    info.shortVersion = "1.0";
-    info.bundleVersion = "29";
-    utsname system {};
-    if (::uname(&system) == 0) {
-        info.model = system.machine;
-        info.systemName = system.sysname;
-        // "6.1.0-18-amd64" is shown as "6.1".
-        std::string release = system.release;
-        size_t firstDot = release.find('.');
-        size_t end
-            = firstDot == std::string::npos ? std::string::npos : release.find_first_not_of("0123456789", firstDot + 1);
-        info.systemVersion = release.substr(0, end);
-    }
-    info.localeIdentifier = localeIdentifier();
+    const platform::Value& bundle = NSBundle::infoDictionary();
+    info.displayName = bundle["CFBundleDisplayName"].stringValue();
+    info.bundleName = bundle["CFBundleName"].stringValue();
+    info.shortVersion = NSBundle::shortVersionNumber();
+    info.bundleVersion = NSBundle::longVersionNumber();
+    platform::DeviceProfile device = platform::DeviceProfile::current();
+    info.model = device.model;
+    info.systemName = device.systemName;
+    info.systemVersion = device.systemVersion;
+    info.localeIdentifier = platform::Locale::currentIdentifier();
     return info;
 }
 

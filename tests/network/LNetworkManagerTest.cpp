@@ -5,7 +5,10 @@
 #include "network/LNetworkJSONRequest.h"
 #include "network/LNetworkServer.h"
 
+#include "core/NSBundleVersion.h"
 #include "network/LHTTPOperation.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Locale.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Thread.h"
 
@@ -139,6 +142,32 @@ TEST_F(Network_Dispatcher, UserAgentJoinsNameVersionDeviceAndLocale)
 
     // The dispatcher starts with its own user agent as the one common header.
     EXPECT_EQ(manager().headers()["User-Agent"].stringValue(), LNetworkManager::buildUserAgent().value_or(""));
+}
+
+TEST_F(Network_Dispatcher, UserAgentTellsTheSameDeviceLocaleAndVersionAsThePlatform)
+{
+    platform::DeviceProfile device = platform::DeviceProfile::phone();
+    device.model = "iPhone3,1";
+    device.systemName = "iPhone OS";
+    device.systemVersion = "4.3.5";
+    platform::DeviceProfile::pin(device);
+    platform::Locale::pin("de_DE", "Europe/Berlin");
+    manager().reset();
+    std::string pinned = manager().headers()["User-Agent"].stringValue();
+    platform::DeviceProfile::reset();
+    platform::Locale::reset();
+    EXPECT_EQ(pinned,
+        "Quillvale/" + NSBundle::shortVersionNumber() + " rv:" + NSBundle::longVersionNumber()
+            + " (iPhone3,1; iPhone OS 4.3.5; de_DE)");
+
+    // Unpinned, the facts are this machine's, as the device profile and locale report them.
+    LNetworkManager::UserAgentInfo info = LNetworkManager::currentUserAgentInfo();
+    EXPECT_EQ(info.model, platform::DeviceProfile::current().model);
+    EXPECT_EQ(info.systemName, platform::DeviceProfile::current().systemName);
+    EXPECT_EQ(info.systemVersion, platform::DeviceProfile::current().systemVersion);
+    EXPECT_EQ(info.localeIdentifier, platform::Locale::currentIdentifier());
+    EXPECT_EQ(info.shortVersion, NSBundle::shortVersionNumber());
+    EXPECT_EQ(info.bundleVersion, NSBundle::longVersionNumber());
 }
 
 TEST_F(Network_Dispatcher, JSONRequestPostsItsBodyAsCompactJSONWrittenWhenSet)
