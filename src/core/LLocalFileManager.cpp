@@ -3,11 +3,10 @@
 #include "core/LLogMacro.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/FolderContents.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Paths.h"
 
-#include <cerrno>
-#include <unistd.h>
 
 namespace {
 
@@ -84,8 +83,8 @@ bool LLocalFileManager::removeFile(std::string_view name)
     if (!path)
         return false;
     LLOG_INFO(kLocalFilesLogGroup, "Remove File: %@", *path);
-    if (::unlink(path->c_str()) != 0) {
-        LLOG_ERROR(kLocalFilesLogGroup, "%@", platform::fileError(errno, *path, "remove").localizedDescription());
+    if (platform::Expected<void> removed = platform::removeExistingFile(*path); !removed) {
+        LLOG_ERROR(kLocalFilesLogGroup, "%@", removed.error().localizedDescription());
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include "core/LZip.h"
 #include "platform/crypto/Digest.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/FolderContents.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/OperationQueue.h"
@@ -14,10 +15,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -84,22 +85,10 @@ std::string newPartialName()
 
 std::optional<std::string> LResourceCreateMD5HashForPath(const std::string& path, size_t chunkSize)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return std::nullopt;
     platform::Digest digest(platform::Digest::Algorithm::MD5);
-    std::vector<uint8_t> chunk(chunkSize > 0 ? chunkSize : 4096);
-    bool failed = false;
-    while (true) {
-        size_t read = std::fread(chunk.data(), 1, chunk.size(), file);
-        digest.update(std::span(chunk.data(), read));
-        if (read < chunk.size()) {
-            failed = std::ferror(file) != 0;
-            break;
-        }
-    }
-    std::fclose(file);
-    if (failed)
+    platform::Expected<void> read
+        = platform::readFileInChunks(path, chunkSize, [&digest](std::span<const uint8_t> chunk) { digest.update(chunk); });
+    if (!read)
         return std::nullopt;
     return digest.finishHex();
 }
@@ -172,12 +161,12 @@ platform::Expected<void> LResourceCache::mergeManifestData(
 void LResourceCache::addResourcesFromBundle(const std::string& bundleFolder)
 {
     QV_ASSERT_MAIN_THREAD();
-    std::error_code error;
-    fs::path folder = fs::canonical(bundleFolder, error);
-    if (error) {
+    platform::Expected<fs::path> resolved = platform::canonicalPath(bundleFolder);
+    if (!resolved) {
         LLOG_DEBUG(kResourceCacheLogGroup, "No bundle resources at %@", bundleFolder);
         return;
     }
+    const fs::path& folder = *resolved;
     platform::Expected<std::vector<uint8_t>> data = platform::readFile(folder / "manifest.json");
     if (!data) {
         LLOG_DEBUG(kResourceCacheLogGroup, "No bundle manifest: %@", data.error());
@@ -350,18 +339,16 @@ void LResourceCache::placeDownload(const std::string& name, const Ref<LResourceM
     const std::string& partial, const std::optional<std::string>& digest)
 {
     m_partialFiles.erase(partial);
-    std::error_code ignored;
     if (digest != entry->MD5()) {
         LLOG_ERROR(kResourceCacheLogGroup, "Failed to verify resource: %@", name);
-        fs::remove(partial, ignored);
+        (void)platform::removeFile(partial);
         finishFetch(name, std::nullopt);
         return;
     }
     std::string path = cachePathForEntry(*entry);
-    if (::rename(partial.c_str(), path.c_str()) != 0) {
-        platform::Error error = platform::fileError(errno, path, "move into place");
-        fs::remove(partial, ignored);
-        LLOG_ERROR(kResourceCacheLogGroup, "Failed to fetch %@: %@", name, error);
+    if (platform::Expected<void> moved = platform::moveFileIntoPlace(partial, path); !moved) {
+        (void)platform::removeFile(partial);
+        LLOG_ERROR(kResourceCacheLogGroup, "Failed to fetch %@: %@", name, moved.error());
         finishFetch(name, std::nullopt);
         return;
     }
@@ -380,8 +367,7 @@ void LResourceCache::failDownload(const std::string& name, const std::string& pa
     LLOG_ERROR(kResourceCacheLogGroup, "Failed to fetch %@: %@", name, error);
     if (!partial.empty()) {
         m_partialFiles.erase(partial);
-        std::error_code ignored;
-        fs::remove(partial, ignored);
+        (void)platform::removeFile(partial);
     }
     finishFetch(name, std::nullopt);
 }
@@ -470,15 +456,14 @@ bool LResourceCache::isInsideCacheFolder(const std::string& path) const
 void LResourceCache::updateCacheContents()
 {
     std::set<std::string> listing;
-    std::error_code error;
-    for (const fs::directory_entry& file : fs::directory_iterator(m_diskPath, error))
-        listing.insert(file.path().filename().string());
+    if (platform::Expected<std::vector<std::string>> names = platform::listFolderEntries(m_diskPath))
+        listing.insert(names->begin(), names->end());
     m_contents.clear();
     for (const auto& [name, entry] : m_manifest->entries()) {
         std::string path = cachePathForEntry(*entry);
         if (path.empty())
             continue;
-        bool present = entry->isLocal() ? fs::is_regular_file(path, error)
+        bool present = entry->isLocal() ? platform::isRegularFile(path)
                                         : listing.contains(fs::path(path).filename().string());
         if (present)
             m_contents.emplace(name, std::move(path));
@@ -492,28 +477,33 @@ void LResourceCache::removeOrphanedCacheFiles()
     for (const auto& [name, entry] : m_manifest->entries())
         if (!entry->isLocal())
             keep.insert(fs::path(cachePathForEntry(*entry)).filename().string());
-    std::error_code error;
-    std::vector<fs::path> orphans;
-    for (const fs::directory_entry& file : fs::directory_iterator(m_diskPath, error))
-        if (!keep.contains(file.path().filename().string()) && !m_partialFiles.contains(file.path().string()))
-            orphans.push_back(file.path());
-    for (const fs::path& orphan : orphans) {
-        std::error_code ignored;
-        fs::remove_all(orphan, ignored);
+    // A download in progress writes its partial file through a temporary of its own
+    // (".<partial name>.tmp-..."): both stay.
+    std::vector<std::string> inProgress;
+    for (const std::string& partial : m_partialFiles)
+        inProgress.push_back("." + fs::path(partial).filename().string() + ".tmp-");
+    auto isDownloading = [this, &inProgress](const std::string& name) {
+        if (m_partialFiles.contains(platform::Paths::join(m_diskPath, name)))
+            return true;
+        return std::any_of(inProgress.begin(), inProgress.end(),
+            [&name](const std::string& prefix) { return name.starts_with(prefix); });
+    };
+    platform::Expected<std::vector<std::string>> names = platform::listFolderEntries(m_diskPath);
+    if (!names)
+        return;
+    for (const std::string& name : *names) {
+        if (!keep.contains(name) && !isDownloading(name))
+            (void)platform::removeTree(platform::Paths::join(m_diskPath, name));
     }
 }
 
 void LResourceCache::removeAllCacheFiles()
 {
     QV_ASSERT_MAIN_THREAD();
-    std::error_code error;
-    std::vector<fs::path> files;
-    for (const fs::directory_entry& file : fs::directory_iterator(m_diskPath, error))
-        if (!file.path().filename().string().starts_with("."))
-            files.push_back(file.path());
-    for (const fs::path& file : files) {
-        std::error_code ignored;
-        fs::remove_all(file, ignored);
+    if (platform::Expected<std::vector<std::string>> names = platform::listFolderEntries(m_diskPath)) {
+        for (const std::string& name : *names)
+            if (!name.starts_with("."))
+                (void)platform::removeTree(platform::Paths::join(m_diskPath, name));
     }
     m_verified.clear();
     m_contents.clear();
@@ -554,10 +544,8 @@ void LResourceCache::verifyContentsAtPath_forName_resultBlock(
             }
             LLOG_ERROR(kResourceCacheLogGroup, "Failed to verify resource: %@", name);
             // Bundle files are read-only resources of the game; only our own files go.
-            if (protect->isInsideCacheFolder(path)) {
-                std::error_code ignored;
-                fs::remove(path, ignored);
-            }
+            if (protect->isInsideCacheFolder(path))
+                (void)platform::removeFile(path);
             auto present = protect->m_contents.find(name);
             if (present != protect->m_contents.end() && present->second == path)
                 protect->m_contents.erase(present);

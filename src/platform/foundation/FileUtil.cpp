@@ -77,6 +77,37 @@ Expected<std::vector<uint8_t>> readFile(const fs::path& path, size_t maxLength)
     return bytes;
 }
 
+Expected<void> readFileInChunks(
+    const fs::path& path, size_t chunkSize, const std::function<void(std::span<const uint8_t> chunk)>& consume)
+{
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid())
+        return fileError(errno, path, "open");
+    std::vector<uint8_t> chunk(chunkSize > 0 ? chunkSize : 4096);
+    for (;;) {
+        ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return fileError(errno, path, "read");
+        }
+        if (got == 0)
+            return {};
+        consume(std::span<const uint8_t>(chunk.data(), static_cast<size_t>(got)));
+    }
+}
+
+Expected<void> moveFileIntoPlace(const fs::path& from, const fs::path& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return fileError(errno, to, "move into place");
+    FileDescriptor folder(
+        ::open((to.has_parent_path() ? to.parent_path() : fs::path(".")).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid())
+        ::fsync(folder.get());
+    return {};
+}
+
 Expected<std::string> readTextFile(const fs::path& path)
 {
     Expected<std::vector<uint8_t>> bytes = readFile(path);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string>
@@ -35,6 +36,15 @@ Expected<void> writeFileAtomically(
 Expected<std::vector<uint8_t>> readFile(
     const std::filesystem::path& path, size_t maxLength = std::numeric_limits<size_t>::max());
 Expected<std::string> readTextFile(const std::filesystem::path& path);
+
+// Reads the file from start to end in pieces of up to `chunkSize` bytes (one piece per
+// call, never empty), for files too large to hold at once.
+Expected<void> readFileInChunks(const std::filesystem::path& path, size_t chunkSize,
+    const std::function<void(std::span<const uint8_t> chunk)>& consume);
+
+// Renames a finished file over `to` in one step (both in the same file system) and
+// makes the rename durable.
+Expected<void> moveFileIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Whether anything (a file or a folder) is at the path; false when it cannot be told.
 bool fileExists(const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -29,10 +30,53 @@ Expected<std::vector<std::string>> listFolderFiles(const std::filesystem::path& 
     return names;
 }
 
+Expected<std::vector<std::string>> listFolderEntries(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error)
+        return fileError(error.value(), folder, "list");
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& entry : entries)
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
 bool pathExists(const std::filesystem::path& path)
 {
     std::error_code ignored;
     return std::filesystem::exists(path, ignored);
+}
+
+bool isRegularFile(const std::filesystem::path& path)
+{
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(path, ignored);
+}
+
+Expected<std::filesystem::path> canonicalPath(const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    if (error)
+        return fileError(error.value(), path, "resolve");
+    return resolved;
+}
+
+Expected<void> removeExistingFile(const std::filesystem::path& path)
+{
+    if (::unlink(path.c_str()) != 0)
+        return fileError(errno, path, "remove");
+    return {};
+}
+
+Expected<void> removeTree(const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    if (error && error.value() != ENOENT)
+        return fileError(error.value(), path, "remove");
+    return {};
 }
 
 Expected<void> removeFile(const std::filesystem::path& path)
