@@ -7,7 +7,6 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Paths.h"
 
-
 namespace {
 
 constexpr const char* kLocalFilesLogGroup = "LocalFiles";

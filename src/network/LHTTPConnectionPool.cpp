@@ -56,8 +56,8 @@ void LHTTPConnectionPool::expire(double now)
 {
     std::lock_guard lock(m_lock);
     // The library closes the idle sockets themselves once they are past their age.
-    std::erase_if(m_entries,
-        [now](const Entry& entry) { return !entry.request && (!entry.expires || *entry.expires <= now); });
+    std::erase_if(
+        m_entries, [now](const Entry& entry) { return !entry.request && (!entry.expires || *entry.expires <= now); });
 }
 
 platform::Value LHTTPConnectionPool::describe(const Entry& entry)

@@ -6,10 +6,10 @@
 
 #include "core/LLogMacro.h"
 #include "core/NSBundleVersion.h"
-#include "platform/foundation/DeviceProfile.h"
-#include "platform/foundation/Locale.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Locale.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
@@ -155,7 +155,6 @@ private:
     std::condition_variable m_condition;
     bool m_ended = false;
 };
-
 
 } // namespace
 

@@ -89,7 +89,8 @@ public:
 
     // Dispatcher hooks
     bool networkManager_willAddRequest(LNetworkManager& manager, LNetworkRequest& request) override;
-    platform::Expected<void> networkManager_validateRequest(LNetworkManager& manager, LNetworkRequest& request) override;
+    platform::Expected<void> networkManager_validateRequest(
+        LNetworkManager& manager, LNetworkRequest& request) override;
     void networkManager_finishedRequest(LNetworkManager& manager, LNetworkRequest& request) override;
     void networkRequest_didFailWithError(LNetworkRequest& request, const platform::Error& error) override;
     // Logs the fault or resets the session, by its code.

@@ -86,8 +86,8 @@ std::string newPartialName()
 std::optional<std::string> LResourceCreateMD5HashForPath(const std::string& path, size_t chunkSize)
 {
     platform::Digest digest(platform::Digest::Algorithm::MD5);
-    platform::Expected<void> read
-        = platform::readFileInChunks(path, chunkSize, [&digest](std::span<const uint8_t> chunk) { digest.update(chunk); });
+    platform::Expected<void> read = platform::readFileInChunks(
+        path, chunkSize, [&digest](std::span<const uint8_t> chunk) { digest.update(chunk); });
     if (!read)
         return std::nullopt;
     return digest.finishHex();
@@ -235,7 +235,8 @@ platform::Expected<void> LResourceCache::addResourcesFromManifest_withDownloadUR
             a.body = operation->responseData();
         });
     });
-    http->setFailedBlock([finish](const platform::Error& error) { finish([&error](Answer& a) { a.outcome = error; }); });
+    http->setFailedBlock(
+        [finish](const platform::Error& error) { finish([&error](Answer& a) { a.outcome = error; }); });
     http->start();
     {
         std::unique_lock lock(answer->mutex);
@@ -463,8 +464,8 @@ void LResourceCache::updateCacheContents()
         std::string path = cachePathForEntry(*entry);
         if (path.empty())
             continue;
-        bool present = entry->isLocal() ? platform::isRegularFile(path)
-                                        : listing.contains(fs::path(path).filename().string());
+        bool present
+            = entry->isLocal() ? platform::isRegularFile(path) : listing.contains(fs::path(path).filename().string());
         if (present)
             m_contents.emplace(name, std::move(path));
     }

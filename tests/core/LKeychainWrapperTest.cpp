@@ -49,13 +49,12 @@ Value storedOrNull(const platform::Expected<Value>& result)
 
 TEST_F(Core_LKeychainWrapper, ADictionaryIsKeptPerKeyAndApplication)
 {
-    ASSERT_TRUE(
-        LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(login, kKey, kApp, true));
+    ASSERT_TRUE(LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(login, kKey, kApp, true));
     Value other = Value::dictionary({ { "user_id", Value(99) } });
-    ASSERT_TRUE(LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(
-        other, kKey, "other_game", true));
-    ASSERT_TRUE(LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(
-        other, "another_key", kApp, true));
+    ASSERT_TRUE(
+        LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(other, kKey, "other_game", true));
+    ASSERT_TRUE(
+        LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(other, "another_key", kApp, true));
     restart();
     EXPECT_EQ(storedOrNull(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, kApp)), login);
     EXPECT_EQ(storedOrNull(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, "other_game")), other);
@@ -63,21 +62,17 @@ TEST_F(Core_LKeychainWrapper, ADictionaryIsKeptPerKeyAndApplication)
 
 TEST_F(Core_LKeychainWrapper, AnExistingDictionaryIsReplacedOnlyWhenAskedTo)
 {
-    ASSERT_TRUE(
-        LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(login, kKey, kApp, false));
+    ASSERT_TRUE(LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(login, kKey, kApp, false));
     Value newer = Value::dictionary({ { "user_id", Value(5678) } });
-    EXPECT_TRUE(
-        LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(newer, kKey, kApp, false));
+    EXPECT_TRUE(LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(newer, kKey, kApp, false));
     EXPECT_EQ(storedOrNull(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, kApp)), login);
-    EXPECT_TRUE(
-        LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(newer, kKey, kApp, true));
+    EXPECT_TRUE(LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(newer, kKey, kApp, true));
     EXPECT_EQ(storedOrNull(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, kApp)), newer);
 }
 
 TEST_F(Core_LKeychainWrapper, FailuresHaveTheLorvexDomainAndTheirCode)
 {
-    ASSERT_TRUE(
-        LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(login, kKey, kApp, true));
+    ASSERT_TRUE(LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(login, kKey, kApp, true));
     struct Case {
         const char* name;
         std::function<platform::Expected<void>()> call;
@@ -85,14 +80,11 @@ TEST_F(Core_LKeychainWrapper, FailuresHaveTheLorvexDomainAndTheirCode)
     };
     const Case cases[] = {
         { "reading a key never stored",
-            [] { return outcomeOf(LKeychainWrapper::getDictionaryForKey_andAppName_error("never", kApp)); },
-            -25300 },
+            [] { return outcomeOf(LKeychainWrapper::getDictionaryForKey_andAppName_error("never", kApp)); }, -25300 },
         { "reading without a key",
-            [] { return outcomeOf(LKeychainWrapper::getDictionaryForKey_andAppName_error("", kApp)); },
-            -1 },
+            [] { return outcomeOf(LKeychainWrapper::getDictionaryForKey_andAppName_error("", kApp)); }, -1 },
         { "reading without an application",
-            [] { return outcomeOf(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, "")); },
-            -1 },
+            [] { return outcomeOf(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, "")); }, -1 },
         { "storing no dictionary",
             [] {
                 return LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(
@@ -101,22 +93,19 @@ TEST_F(Core_LKeychainWrapper, FailuresHaveTheLorvexDomainAndTheirCode)
             -1 },
         { "storing without a key",
             [this] {
-                return LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(
-                    login, "", kApp, true);
+                return LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(login, "", kApp, true);
             },
             -1 },
         { "storing a dictionary without a property-list form",
             [] {
                 Value odd = Value::dictionary({ { "owner", Value(makeRef<platform::Object>()) } });
-                return LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(
-                    odd, "odd", kApp, true);
+                return LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(odd, "odd", kApp, true);
             },
             -1 },
         { "deleting without an application",
             [] { return LKeychainWrapper::deleteItemForKey_andAppName_error(kKey, ""); }, -1 },
         { "deleting a key never stored",
-            [] { return LKeychainWrapper::removeKeychainForKey_andAppName_error("never", kApp); },
-            -25300 },
+            [] { return LKeychainWrapper::removeKeychainForKey_andAppName_error("never", kApp); }, -25300 },
         { "reading while the keychain refuses",
             [] {
                 Keychain::setFailureInjection(Keychain::Operation::CopyMatching, Keychain::errSecInteractionNotAllowed);
@@ -129,8 +118,8 @@ TEST_F(Core_LKeychainWrapper, FailuresHaveTheLorvexDomainAndTheirCode)
         { "storing while the keychain refuses to read",
             [this] {
                 Keychain::setFailureInjection(Keychain::Operation::CopyMatching, Keychain::errSecInteractionNotAllowed);
-                platform::Expected<void> outcome = LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(
-                    login, kKey, kApp, true);
+                platform::Expected<void> outcome
+                    = LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(login, kKey, kApp, true);
                 Keychain::reset();
                 return outcome;
             },
@@ -138,8 +127,8 @@ TEST_F(Core_LKeychainWrapper, FailuresHaveTheLorvexDomainAndTheirCode)
         { "storing while the keychain refuses to add",
             [this] {
                 Keychain::setFailureInjection(Keychain::Operation::Add, Keychain::errSecAllocate);
-                platform::Expected<void> outcome = LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(
-                    login, "new", kApp, true);
+                platform::Expected<void> outcome
+                    = LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(login, "new", kApp, true);
                 Keychain::reset();
                 return outcome;
             },
@@ -165,8 +154,7 @@ TEST_F(Core_LKeychainWrapper, AnItemWithoutReadableDataIsReplaced)
         ASSERT_FALSE(unreadable);
         EXPECT_EQ(unreadable.error().code, -1);
         // Even without updating existing items: the unreadable one is deleted first.
-        ASSERT_TRUE(
-            LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(login, kKey, kApp, false));
+        ASSERT_TRUE(LKeychainWrapper::setDictionary_withKey_andAppName_updateExisting_error(login, kKey, kApp, false));
         EXPECT_EQ(storedOrNull(LKeychainWrapper::getDictionaryForKey_andAppName_error(kKey, kApp)), login);
         ASSERT_TRUE(LKeychainWrapper::deleteItemForKey_andAppName_error(kKey, kApp));
         platform::Expected<void> again = LKeychainWrapper::deleteItemForKey_andAppName_error(kKey, kApp);

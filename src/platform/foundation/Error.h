@@ -94,7 +94,7 @@ private:
 // itself return an Expected:  QV_TRY(writeFileAtomically(path, bytes));
 #define QV_TRY(expression)                                                                                             \
     do {                                                                                                               \
-        if (auto&& qvTryOutcome = (expression); !qvTryOutcome)                                                           \
+        if (auto&& qvTryOutcome = (expression); !qvTryOutcome)                                                         \
             return qvTryOutcome.error();                                                                               \
     } while (0)
 

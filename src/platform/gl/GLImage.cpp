@@ -1,6 +1,7 @@
 #include "platform/gl/GLImage.h"
 
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
 
 #include <png.h>
@@ -8,8 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <unistd.h>
+#include <memory>
 
 namespace platform {
 
@@ -20,8 +20,18 @@ Error imageError(GLImageError code, const std::string& message)
     return Error(GLImageErrorDomain, code, Value::dictionary({ { "NSLocalizedDescription", Value(message) } }));
 }
 
+void appendEncodedPNGBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void flushEncodedPNGBytes(png_structp)
+{
+}
+
 // libpng reports errors by longjmp; keep the jump out of functions with C++ objects to unwind.
-bool encodePNG(FILE* file, const GLImage& image)
+bool encodePNG(std::vector<uint8_t>* out, const GLImage& image)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
@@ -31,7 +41,7 @@ bool encodePNG(FILE* file, const GLImage& image)
         png_destroy_write_struct(&png, info ? &info : nullptr);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, out, &appendEncodedPNGBytes, &flushEncodedPNGBytes);
     png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -85,31 +95,22 @@ GLPixel GLImage::pixelAt(uint32_t x, uint32_t y) const
 Expected<void> GLImage::writePNG(const std::string& path) const
 {
     QV_ASSERT(rgba.size() == size_t(width) * height * 4, "image bytes do not match its size");
-    std::string temporary = stringWithFormat("%s.tmp-%d", path, int(::getpid()));
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        return imageError(GLImageErrorWriteFailed, stringWithFormat("cannot write %s: %s", path, std::strerror(errno)));
-    bool encoded = encodePNG(file, *this);
-    bool closed = std::fclose(file) == 0;
-    std::error_code renameError;
-    if (encoded && closed)
-        std::filesystem::rename(temporary, path, renameError);
-    if (!encoded || !closed || renameError) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return imageError(GLImageErrorWriteFailed, stringWithFormat("cannot write %s", path));
-    }
+    std::vector<uint8_t> encoded;
+    if (!encodePNG(&encoded, *this))
+        return imageError(GLImageErrorWriteFailed, stringWithFormat("cannot encode %s", path));
+    if (Expected<void> written = writeFileAtomically(path, encoded); !written)
+        return imageError(GLImageErrorWriteFailed,
+            stringWithFormat("cannot write %s: %s", path, written.error().localizedDescription()));
     return {};
 }
 
 Expected<GLImage> readPNG(const std::string& path)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file)
         return imageError(GLImageErrorReadFailed, stringWithFormat("cannot read %s: %s", path, std::strerror(errno)));
     GLImage image;
-    bool decoded = decodePNG(file, &image.width, &image.height, &image.rgba);
-    std::fclose(file);
+    bool decoded = decodePNG(file.get(), &image.width, &image.height, &image.rgba);
     if (!decoded)
         return imageError(GLImageErrorReadFailed, stringWithFormat("%s is not a readable PNG", path));
     return image;
