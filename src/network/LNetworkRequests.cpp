@@ -31,8 +31,8 @@ constexpr const char* kRequestsRedacted = "<redacted>";
 // Seconds from 1970 to 1 January 2001, the reference date of request start times.
 constexpr double kRequestsReferenceDateOffset = 978307200;
 
-std::mutex s_instanceLock;
-LNetworkRequests* s_instance = nullptr; // cleared by its destructor
+std::mutex s_requestsInstanceLock;
+LNetworkRequests* s_requestsInstance = nullptr; // cleared by its destructor
 
 std::once_flag s_signingKeyOnce;
 LNetworkSigningKey s_signingKey = LNetworkSettings::developmentSigningKey();
@@ -79,26 +79,26 @@ bool sensorValue()
 
 Ref<LNetworkRequests> LNetworkRequests::instance()
 {
-    std::lock_guard lock(s_instanceLock);
-    return s_instance ? Ref<LNetworkRequests>(*s_instance) : Ref<LNetworkRequests>();
+    std::lock_guard lock(s_requestsInstanceLock);
+    return s_requestsInstance ? Ref<LNetworkRequests>(*s_requestsInstance) : Ref<LNetworkRequests>();
 }
 
 LNetworkRequests::LNetworkRequests() = default;
 
 LNetworkRequests::~LNetworkRequests()
 {
-    std::lock_guard lock(s_instanceLock);
-    if (s_instance == this)
-        s_instance = nullptr;
+    std::lock_guard lock(s_requestsInstanceLock);
+    if (s_requestsInstance == this)
+        s_requestsInstance = nullptr;
 }
 
 void LNetworkRequests::init()
 {
     std::call_once(s_signingKeyOnce, [this] { s_signingKey = getSecretKey(); });
     {
-        std::lock_guard lock(s_instanceLock);
-        if (!s_instance) {
-            s_instance = this;
+        std::lock_guard lock(s_requestsInstanceLock);
+        if (!s_requestsInstance) {
+            s_requestsInstance = this;
             m_isInstance = true;
         }
     }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sndfile.h>
 
 namespace platform::audio {
@@ -25,12 +26,11 @@ bool startsWith(std::span<const uint8_t> bytes, size_t offset, const char* magic
 // Reads the first bytes of a file to recognise it.
 Expected<SoundFormat> sniffFile(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file)
         return fileError(errno, path, "open");
     uint8_t head[16] = {};
-    size_t read = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
+    size_t read = std::fread(head, 1, sizeof head, file.get());
     return sniffSoundFormat(std::span<const uint8_t>(head, read));
 }
 
