@@ -143,14 +143,11 @@ public:
                 m_key, m_session, std::to_string(m_messageId++), kSignatureType);
         return true;
     }
-    std::optional<platform::Error> networkManager_validateRequest(LNetworkManager&, LNetworkRequest& request) override
+    platform::Expected<void> networkManager_validateRequest(LNetworkManager&, LNetworkRequest& request) override
     {
         if (!request.signingEnabled())
-            return std::nullopt;
-        platform::Error error;
-        if (request.verifySignature_sessionKey_type_error(m_key, m_session, kSignatureType, &error))
-            return std::nullopt;
-        return error;
+            return {};
+        return request.verifySignature_sessionKey_type_error(m_key, m_session, kSignatureType);
     }
 
     uint32_t nextMessageId() { return m_messageId++; }
