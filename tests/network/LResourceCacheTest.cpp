@@ -127,6 +127,35 @@ TEST_F(Network_LResourceCache, TwoFetchesOfOneNameShareOneDownload)
     EXPECT_EQ(requestsFor("shared.bin"), 1u);
 }
 
+TEST_F(Network_LResourceCache, OrphanRemovalDuringADownloadLeavesTheDownloadAlone)
+{
+    std::string bytes = bytesOfLength(64 * 1024, 'o');
+    serve("slow.bin", bytes);
+    serve("stale.bin", "old");
+    writeServerManifest();
+    addRule("{\"match\": {\"path\": \"res/slow.bin\"}, \"action\": {\"rate\": 131072}}");
+    ASSERT_TRUE(mergeServerManifest());
+    ASSERT_TRUE(fetch("stale.bin"));
+    m_served.erase("stale.bin");
+    writeServerManifest();
+    ASSERT_TRUE(mergeServerManifest());
+
+    // The download writes beside the cache's files while the orphans are removed.
+    bool removed = false;
+    m_cache->setProgressBlock([&](const std::string&, uint32_t, uint32_t) {
+        if (!removed) {
+            m_cache->removeOrphanedCacheFiles();
+            removed = true;
+        }
+    });
+    std::optional<std::string> path = fetch("slow.bin");
+    m_cache->setProgressBlock(nullptr);
+    EXPECT_TRUE(removed);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(fileText(*path), bytes);
+    EXPECT_EQ(cacheFiles(), std::set<std::string>({ m_served["slow.bin"] }));
+}
+
 TEST_F(Network_LResourceCache, BundleCopyWithTheServersDigestIsNeverDownloaded)
 {
     fs::path bundle = m_root / "Resources.bundle";
