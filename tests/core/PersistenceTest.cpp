@@ -373,7 +373,7 @@ TEST_F(Core_Persistence, PlainNumberAndTextEntriesComeBackAsStoredWhateverTheirK
         Ref<LPersistableObjectLoader> loader = LPersistableObjectLoader::initWithDictionary(json(c.tree));
         Value entry = std::string_view(c.key) == "level" ? loader->numberForKey(c.key) : loader->stringForKey(c.key);
         EXPECT_EQ(entry, c.stored);
-        EXPECT_FALSE(loader->error().has_value());
+        EXPECT_TRUE(loader->outcome());
 
         Value record = json(c.tree);
         record.set("__class__", "PtBuilding");
