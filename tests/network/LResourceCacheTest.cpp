@@ -572,7 +572,7 @@ TEST_F(Network_LResourceCache, TheAudioSystemFindsItsSoundsInTheSharedCache)
     serve("audio/button_click.caf", sound);
     writeServerManifest();
     LResourceCache::setSharedCache(m_cache);
-    ASSERT_FALSE(mergeServerManifest());
+    ASSERT_TRUE(mergeServerManifest());
     LAudioResourceCacheServices::registerShared();
     Ref<LAudioResourceServices> sounds = platform::Services::get<LAudioResourceServices>();
     EXPECT_FALSE(sounds->pathForCachedResource("audio/button_click.caf")) << "not fetched yet";
