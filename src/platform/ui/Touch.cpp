@@ -77,8 +77,8 @@ void Touch::setPhase(TouchPhase phase, double timestamp)
 
 std::string Touch::description() const
 {
-    return stringWithFormat("<Touch %s at (%g, %g)>", describeTouchPhase(m_phase), double(m_location.x),
-        double(m_location.y));
+    return stringWithFormat(
+        "<Touch %s at (%g, %g)>", describeTouchPhase(m_phase), double(m_location.x), double(m_location.y));
 }
 
 TouchSet Event::touchesForView(const View& view) const

@@ -77,8 +77,9 @@ AffineTransform View::transformToSuperview() const
 {
     float ax = m_bounds.origin.x + m_anchorPoint.x * m_bounds.size.width;
     float ay = m_bounds.origin.y + m_anchorPoint.y * m_bounds.size.height;
-    return AffineTransform::translation(-ax, -ay).concat(m_transform).concat(
-        AffineTransform::translation(m_center.x, m_center.y));
+    return AffineTransform::translation(-ax, -ay)
+        .concat(m_transform)
+        .concat(AffineTransform::translation(m_center.x, m_center.y));
 }
 
 Rect View::frame() const
@@ -278,8 +279,8 @@ void View::insertSubview_aboveSubview(View& view, View& sibling)
         return;
     if (view.m_superview == this)
         view.detachFromSuperview();
-    auto it = std::find_if(
-        m_subviews.begin(), m_subviews.end(), [&](const Ref<View>& v) { return v.get() == &sibling; });
+    auto it
+        = std::find_if(m_subviews.begin(), m_subviews.end(), [&](const Ref<View>& v) { return v.get() == &sibling; });
     size_t index = static_cast<size_t>(it - m_subviews.begin()) + 1;
     insertSubview_atIndex(view, index);
 }
@@ -291,8 +292,8 @@ void View::insertSubview_belowSubview(View& view, View& sibling)
         return;
     if (view.m_superview == this)
         view.detachFromSuperview();
-    auto it = std::find_if(
-        m_subviews.begin(), m_subviews.end(), [&](const Ref<View>& v) { return v.get() == &sibling; });
+    auto it
+        = std::find_if(m_subviews.begin(), m_subviews.end(), [&](const Ref<View>& v) { return v.get() == &sibling; });
     insertSubview_atIndex(view, static_cast<size_t>(it - m_subviews.begin()));
 }
 
@@ -444,7 +445,8 @@ namespace {
 
 // Shares `delta` among the flexible parts of one axis in proportion to their sizes
 // (equally when all of them are zero).
-void distributeAutoresize(float& lead, float& size, float& trail, bool flexLead, bool flexSize, bool flexTrail, float delta)
+void distributeAutoresize(
+    float& lead, float& size, float& trail, bool flexLead, bool flexSize, bool flexTrail, float delta)
 {
     float total = (flexLead ? lead : 0) + (flexSize ? size : 0) + (flexTrail ? trail : 0);
     int count = int(flexLead) + int(flexSize) + int(flexTrail);

@@ -1,5 +1,7 @@
 #include "platform/ui/Window.h"
 
+#include "platform/ui/Application.h"
+
 #include <algorithm>
 
 namespace platform {
@@ -13,16 +15,32 @@ Window::Window(const Rect& frame)
     : View(frame)
 {
     setWindowRecursively(this);
+    Application::sharedApplication().addWindow(*this);
 }
 
 Window::~Window()
 {
     setWindowRecursively(nullptr);
+    if (Application* application = Application::existingApplication())
+        application->removeWindow(*this);
+}
+
+void Window::makeKeyAndVisible()
+{
+    Application::sharedApplication().makeKeyWindow(*this);
+    setHidden(false);
+}
+
+bool Window::isKeyWindow() const
+{
+    Application* application = Application::existingApplication();
+    return application && application->keyWindow() == this;
 }
 
 bool Window::ignoresNewTouches() const
 {
-    return false;
+    Application* application = Application::existingApplication();
+    return application && application->isIgnoringInteractionEvents();
 }
 
 View* Window::viewForNewTouch(Point location, Event* event)

@@ -20,6 +20,10 @@ public:
     ~Window() override;
     static Ref<Window> windowWithFrame(const Rect& frame) { return makeRef<Window>(frame); }
 
+    // Makes this the application's key window and shows it.
+    void makeKeyAndVisible();
+    bool isKeyWindow() const;
+
     // Delivers each touch that changed to its view: began, moved, ended and cancelled
     // touches, in that order, one call per view and phase.
     virtual void sendEvent(Event& event);
@@ -37,7 +41,8 @@ public:
     void cancelAllTouches(double timestamp);
     size_t activeTouchCount() const { return m_fingers.size(); }
 
-    // Whether new fingers are refused (while the application ignores interaction).
+    // Whether new fingers are refused: while the application ignores interaction.
+    // Fingers already down go on to their views, so no view is left holding a touch.
     virtual bool ignoresNewTouches() const;
 
 private:

@@ -111,10 +111,10 @@ TEST_P(TouchHitRules, TapAtTheButton)
 
 INSTANTIATE_TEST_SUITE_P(TouchDelivery, TouchHitRules,
     testing::Values(HitRuleCase { "plain", [](Screen&) {}, "button began (10, 10)\nbutton ended (10, 10)\n" },
-        HitRuleCase { "hidden", [](Screen& s) { s.button->setHidden(true); },
-            "back began (20, 20)\nback ended (20, 20)\n" },
-        HitRuleCase { "transparent", [](Screen& s) { s.button->setAlpha(0); },
-            "back began (20, 20)\nback ended (20, 20)\n" },
+        HitRuleCase {
+            "hidden", [](Screen& s) { s.button->setHidden(true); }, "back began (20, 20)\nback ended (20, 20)\n" },
+        HitRuleCase {
+            "transparent", [](Screen& s) { s.button->setAlpha(0); }, "back began (20, 20)\nback ended (20, 20)\n" },
         HitRuleCase { "no interaction", [](Screen& s) { s.button->setUserInteractionEnabled(false); },
             "back began (20, 20)\nback ended (20, 20)\n" },
         HitRuleCase { "covered by a pass-through view",

@@ -47,8 +47,8 @@ TEST_P(ViewTransformTable, HitTestAndConversionAgree)
     TransformedTree tree(c.outer, c.inner);
     View* hit = tree.window->hitTest_withEvent(c.windowPoint, nullptr);
     View* expected = c.expected == Hit::Child ? tree.child.get()
-        : c.expected == Hit::Container      ? tree.container.get()
-                                            : tree.window.get();
+        : c.expected == Hit::Container        ? tree.container.get()
+                                              : tree.window.get();
     EXPECT_EQ(hit, expected) << c.name;
 
     Point local = tree.child->convertPoint_fromView(c.windowPoint, tree.window.get());
@@ -67,11 +67,11 @@ INSTANTIATE_TEST_SUITE_P(View, ViewTransformTable,
         TransformCase { "upright, beside the child", kIdentity, kIdentity, { 160, 65 }, Hit::Container, { 50, 5 } },
         TransformCase { "upright, outside", kIdentity, kIdentity, { 50, 20 }, Hit::Window, { -60, -40 } },
         // A quarter turn about the container's centre (200, 100): right becomes down.
-        TransformCase { "rotated", AffineTransform::rotation(kQuarterTurn), kIdentity, { 235, 15 }, Hit::Child,
-            { 5, 5 } },
+        TransformCase {
+            "rotated", AffineTransform::rotation(kQuarterTurn), kIdentity, { 235, 15 }, Hit::Child, { 5, 5 } },
         // Upright, (115, 65) would be the child; turned, it lies outside the container.
-        TransformCase { "rotated, where the child was", AffineTransform::rotation(kQuarterTurn), kIdentity,
-            { 115, 65 }, Hit::Window, { 55, 125 } },
+        TransformCase { "rotated, where the child was", AffineTransform::rotation(kQuarterTurn), kIdentity, { 115, 65 },
+            Hit::Window, { 55, 125 } },
         TransformCase { "scaled twice", AffineTransform::scale(2, 2), kIdentity, { 30, 30 }, Hit::Child, { 5, 5 } },
         TransformCase { "mirrored", AffineTransform::scale(-1, 1), kIdentity, { 285, 65 }, Hit::Child, { 5, 5 } },
         TransformCase { "mirrored, where the child was", AffineTransform::scale(-1, 1), kIdentity, { 115, 65 },
@@ -81,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(View, ViewTransformTable,
         TransformCase { "child scaled", kIdentity, AffineTransform::scale(2, 2), { 102, 60 }, Hit::Child, { 6, 5 } },
         // Mirrored container and a child turned a quarter: child (5, 5) -> container
         // (35, 5) -> window (265, 55), mirrored about the container's centre.
-        TransformCase { "mirrored and rotated", AffineTransform::scale(-1, 1),
-            AffineTransform::rotation(kQuarterTurn), { 265, 55 }, Hit::Child, { 5, 5 } }),
+        TransformCase { "mirrored and rotated", AffineTransform::scale(-1, 1), AffineTransform::rotation(kQuarterTurn),
+            { 265, 55 }, Hit::Child, { 5, 5 } }),
     [](const testing::TestParamInfo<TransformCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name) {
