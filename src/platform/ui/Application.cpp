@@ -126,7 +126,8 @@ void Application::makeKeyWindow(Window& window)
 
 void Application::addWindow(Window& window)
 {
-    auto known = std::find_if(m_windows.begin(), m_windows.end(), [&](const Weak<Window>& w) { return w.address() == &window; });
+    auto known = std::find_if(
+        m_windows.begin(), m_windows.end(), [&](const Weak<Window>& w) { return w.address() == &window; });
     if (known == m_windows.end())
         m_windows.emplace_back(window);
 }

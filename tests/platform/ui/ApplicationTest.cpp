@@ -1,5 +1,5 @@
-#include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Application.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Bundle.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -158,7 +158,8 @@ TEST_P(ScreenProfiles, ScreenAndDeviceFollowTheProfile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Application, ScreenProfiles,
-    testing::Values(ProfileCase { "phone", DeviceProfile::phone, UserInterfaceIdiom::Phone, Rect::make(0, 0, 480, 320), 2 },
+    testing::Values(
+        ProfileCase { "phone", DeviceProfile::phone, UserInterfaceIdiom::Phone, Rect::make(0, 0, 480, 320), 2 },
         ProfileCase { "tablet", DeviceProfile::tablet, UserInterfaceIdiom::Pad, Rect::make(0, 0, 1024, 768), 1 }),
     [](const testing::TestParamInfo<ProfileCase>& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,883 @@
+#include "platform/ui/GraphicsContext.h"
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ShadowBlur.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+// Gradient
+
+Gradient::Gradient(std::vector<Color> colors, std::vector<float> locations)
+    : m_colors(std::move(colors))
+    , m_locations(std::move(locations))
+{
+    if (m_locations.size() != m_colors.size()) {
+        m_locations.clear();
+        for (size_t i = 0; i < m_colors.size(); ++i)
+            m_locations.push_back(m_colors.size() > 1 ? float(i) / float(m_colors.size() - 1) : 0.0f);
+    }
+}
+
+Ref<Gradient> Gradient::gradientWithGrayComponents(const std::vector<float>& components, std::vector<float> locations)
+{
+    std::vector<Color> colors;
+    for (size_t i = 0; i + 1 < components.size(); i += 2)
+        colors.push_back({ components[i], components[i], components[i], components[i + 1] });
+    return makeRef<Gradient>(std::move(colors), std::move(locations));
+}
+
+// Context
+
+struct GraphicsContext::Native {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+};
+
+struct GraphicsContext::State {
+    Color fill { 0, 0, 0, 1 };
+    Color stroke { 0, 0, 0, 1 };
+    Ref<Image> pattern;
+    float alpha = 1;
+    BlendMode blend = BlendMode::Normal;
+    bool shadow = false;
+    Point shadowOffset;
+    float shadowBlur = 0;
+    Color shadowColor;
+    TextDrawingMode textMode = TextDrawingMode::Fill;
+    // A mask clip draws the rest of this state into a group, masked at its restore.
+    bool maskPending = false;
+    cairo_surface_t* mask = nullptr;
+    cairo_matrix_t maskMatrix {};
+    Rect maskRect;
+    // A transparency layer begun in this state.
+    bool layer = false;
+};
+
+namespace {
+
+cairo_operator_t cairoOperator(BlendMode mode)
+{
+    switch (mode) {
+    case BlendMode::Normal:
+        return CAIRO_OPERATOR_OVER;
+    case BlendMode::Multiply:
+        return CAIRO_OPERATOR_MULTIPLY;
+    case BlendMode::Screen:
+        return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::Overlay:
+        return CAIRO_OPERATOR_OVERLAY;
+    case BlendMode::Darken:
+        return CAIRO_OPERATOR_DARKEN;
+    case BlendMode::Lighten:
+        return CAIRO_OPERATOR_LIGHTEN;
+    case BlendMode::Clear:
+        return CAIRO_OPERATOR_CLEAR;
+    case BlendMode::Copy:
+        return CAIRO_OPERATOR_SOURCE;
+    case BlendMode::SourceIn:
+        return CAIRO_OPERATOR_IN;
+    case BlendMode::SourceOut:
+        return CAIRO_OPERATOR_OUT;
+    case BlendMode::SourceAtop:
+        return CAIRO_OPERATOR_ATOP;
+    case BlendMode::DestinationOver:
+        return CAIRO_OPERATOR_DEST_OVER;
+    case BlendMode::DestinationIn:
+        return CAIRO_OPERATOR_DEST_IN;
+    case BlendMode::DestinationOut:
+        return CAIRO_OPERATOR_DEST_OUT;
+    case BlendMode::XOR:
+        return CAIRO_OPERATOR_XOR;
+    case BlendMode::PlusLighter:
+        return CAIRO_OPERATOR_ADD;
+    }
+    return CAIRO_OPERATOR_OVER;
+}
+
+uint8_t premultiplyChannel(uint8_t value, uint8_t alpha)
+{
+    return uint8_t((unsigned(value) * alpha + 127) / 255);
+}
+
+// Straight RGBA to Cairo's native-endian premultiplied ARGB.
+cairo_surface_t* surfaceFromImage(const Image& image)
+{
+    int w = int(image.pixelWidth()), h = int(image.pixelHeight());
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    const uint8_t* src = image.pixels().data();
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+        for (int x = 0; x < w; ++x, src += 4) {
+            uint8_t a = src[3];
+            row[x] = uint32_t(a) << 24 | uint32_t(premultiplyChannel(src[0], a)) << 16
+                | uint32_t(premultiplyChannel(src[1], a)) << 8 | premultiplyChannel(src[2], a);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+// A surface holding the image's alpha alone (for masks).
+cairo_surface_t* alphaSurfaceFromImage(const Image& image)
+{
+    int w = int(image.pixelWidth()), h = int(image.pixelHeight());
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    const uint8_t* src = image.pixels().data();
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x, src += 4)
+            data[size_t(y) * size_t(stride) + size_t(x)] = src[3];
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+void addGradientStops(cairo_pattern_t* pattern, const Gradient& gradient)
+{
+    for (size_t i = 0; i < gradient.colors().size(); ++i) {
+        const Color& c = gradient.colors()[i];
+        cairo_pattern_add_color_stop_rgba(pattern, gradient.locations()[i], c.red, c.green, c.blue, c.alpha);
+    }
+}
+
+struct ContextStackEntry {
+    Ref<GraphicsContext> context;
+    bool imageContext;
+};
+
+std::vector<ContextStackEntry>& graphicsContextStack()
+{
+    static std::vector<ContextStackEntry> s_stack;
+    return s_stack;
+}
+
+} // namespace
+
+Ref<GraphicsContext> GraphicsContext::bitmapContext(uint32_t pixelWidth, uint32_t pixelHeight, float scale)
+{
+    return makeRef<GraphicsContext>(pixelWidth, pixelHeight, scale);
+}
+
+GraphicsContext::GraphicsContext(uint32_t pixelWidth, uint32_t pixelHeight, float scale)
+    : m_native(std::make_unique<Native>())
+    , m_pixelWidth(pixelWidth)
+    , m_pixelHeight(pixelHeight)
+    , m_scale(scale > 0 && std::isfinite(scale) ? scale : 1)
+    , m_path(Path::path())
+{
+    QV_ASSERT(pixelWidth <= Image::kMaxImageSide && pixelHeight <= Image::kMaxImageSide, "bitmap context too large");
+    m_native->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(pixelWidth), int(pixelHeight));
+    m_native->cr = cairo_create(m_native->surface);
+    cairo_scale(m_native->cr, m_scale, m_scale);
+    m_states.push_back(std::make_unique<State>());
+}
+
+GraphicsContext::~GraphicsContext()
+{
+    for (auto& state : m_states) {
+        if (state->mask)
+            cairo_surface_destroy(state->mask);
+    }
+    cairo_destroy(m_native->cr);
+    cairo_surface_destroy(m_native->surface);
+}
+
+GraphicsContext::State& GraphicsContext::state()
+{
+    return *m_states.back();
+}
+
+const GraphicsContext::State& GraphicsContext::state() const
+{
+    return *m_states.back();
+}
+
+// State
+
+void GraphicsContext::saveGState()
+{
+    auto copy = std::make_unique<State>(state());
+    copy->maskPending = false;
+    copy->mask = nullptr;
+    copy->layer = false;
+    m_states.push_back(std::move(copy));
+    cairo_save(m_native->cr);
+}
+
+void GraphicsContext::restoreGState()
+{
+    if (m_states.size() < 2)
+        return; // unbalanced restores are ignored, as the drawing code may be outside code
+    State& top = state();
+    cairo_t* cr = m_native->cr;
+    if (top.layer)
+        endTransparencyLayer();
+    if (top.maskPending) {
+        cairo_pattern_t* drawn = cairo_pop_group(cr);
+        cairo_save(cr);
+        cairo_set_matrix(cr, &top.maskMatrix);
+        cairo_set_source(cr, drawn);
+        cairo_translate(cr, top.maskRect.origin.x, top.maskRect.origin.y);
+        cairo_scale(cr, top.maskRect.size.width / cairo_image_surface_get_width(top.mask),
+            top.maskRect.size.height / cairo_image_surface_get_height(top.mask));
+        // Padded: the mask's edge pixels reach the rect's edges instead of fading out;
+        // outside the rect nothing shows.
+        cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(top.mask), cairo_image_surface_get_height(top.mask));
+        cairo_clip(cr);
+        cairo_pattern_t* mask = cairo_pattern_create_for_surface(top.mask);
+        cairo_pattern_set_extend(mask, CAIRO_EXTEND_PAD);
+        cairo_mask(cr, mask);
+        cairo_pattern_destroy(mask);
+        cairo_restore(cr);
+        cairo_pattern_destroy(drawn);
+        cairo_surface_destroy(top.mask);
+        top.mask = nullptr;
+    }
+    m_states.pop_back();
+    cairo_restore(cr);
+}
+
+void GraphicsContext::translateCTM(float tx, float ty)
+{
+    cairo_translate(m_native->cr, tx, ty);
+}
+
+void GraphicsContext::scaleCTM(float sx, float sy)
+{
+    cairo_scale(m_native->cr, sx, sy);
+}
+
+void GraphicsContext::rotateCTM(float angle)
+{
+    cairo_rotate(m_native->cr, angle);
+}
+
+void GraphicsContext::concatCTM(const AffineTransform& t)
+{
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_transform(m_native->cr, &m);
+}
+
+AffineTransform GraphicsContext::getCTM() const
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(m_native->cr, &m);
+    float s = m_scale;
+    return { float(m.xx) / s, float(m.yx) / s, float(m.xy) / s, float(m.yy) / s, float(m.x0) / s, float(m.y0) / s };
+}
+
+void GraphicsContext::setFillColor(const Color& color)
+{
+    state().fill = color;
+    state().pattern = nullptr;
+}
+
+void GraphicsContext::setStrokeColor(const Color& color)
+{
+    state().stroke = color;
+}
+
+void GraphicsContext::setFillPattern(Ref<Image> tile)
+{
+    state().pattern = std::move(tile);
+}
+
+void GraphicsContext::setLineWidth(float width)
+{
+    cairo_set_line_width(m_native->cr, width);
+}
+
+void GraphicsContext::setLineCap(LineCap cap)
+{
+    cairo_set_line_cap(m_native->cr,
+        cap == LineCap::Round      ? CAIRO_LINE_CAP_ROUND
+            : cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                     : CAIRO_LINE_CAP_BUTT);
+}
+
+void GraphicsContext::setLineJoin(LineJoin join)
+{
+    cairo_set_line_join(m_native->cr,
+        join == LineJoin::Round      ? CAIRO_LINE_JOIN_ROUND
+            : join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                      : CAIRO_LINE_JOIN_MITER);
+}
+
+void GraphicsContext::setLineDash(float phase, const std::vector<float>& lengths)
+{
+    std::vector<double> dashes(lengths.begin(), lengths.end());
+    // Cairo puts a context with a negative or all-zero dash into an error state for good.
+    bool usable = std::all_of(dashes.begin(), dashes.end(), [](double d) { return d >= 0 && std::isfinite(d); })
+        && std::any_of(dashes.begin(), dashes.end(), [](double d) { return d > 0; });
+    if (!usable)
+        dashes.clear();
+    cairo_set_dash(m_native->cr, dashes.data(), int(dashes.size()), phase);
+}
+
+void GraphicsContext::setAlpha(float alpha)
+{
+    state().alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
+}
+
+void GraphicsContext::setBlendMode(BlendMode mode)
+{
+    state().blend = mode;
+}
+
+void GraphicsContext::setShadowWithColor(Point offset, float blur, const Color& color)
+{
+    State& s = state();
+    s.shadow = color.alpha > 0;
+    s.shadowOffset = offset;
+    s.shadowBlur = std::isfinite(blur) ? std::max(blur, 0.0f) : 0.0f;
+    s.shadowColor = color;
+}
+
+void GraphicsContext::setTextDrawingMode(TextDrawingMode mode)
+{
+    state().textMode = mode;
+}
+
+// Drawing with alpha and shadow: the drawing goes into a group first when either is set.
+
+template <typename Draw> void GraphicsContext::perform(Draw&& draw)
+{
+    cairo_t* cr = m_native->cr;
+    const State& s = state();
+    cairo_set_operator(cr, cairoOperator(s.blend));
+    if (s.alpha >= 1 && !s.shadow) {
+        draw();
+        return;
+    }
+    cairo_push_group(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    draw();
+    cairo_pattern_t* group = cairo_pop_group(cr);
+    if (s.shadow)
+        paintShadowOf(group);
+    cairo_set_source(cr, group);
+    cairo_paint_with_alpha(cr, s.alpha);
+    cairo_pattern_destroy(group);
+}
+
+void GraphicsContext::paintShadowOf(void* groupPattern)
+{
+    cairo_t* cr = m_native->cr;
+    const State& s = state();
+    cairo_surface_t* group = nullptr;
+    if (cairo_pattern_get_surface(static_cast<cairo_pattern_t*>(groupPattern), &group) != CAIRO_STATUS_SUCCESS)
+        return;
+    cairo_surface_flush(group);
+    cairo_surface_t* image = cairo_surface_map_to_image(group, nullptr);
+    int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* pixels = cairo_image_surface_get_data(image);
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_offset(group, &offsetX, &offsetY);
+
+    // The coverage moved by the offset (whole device pixels), then blurred.
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    unsigned char* maskData = cairo_image_surface_get_data(mask);
+    int maskStride = cairo_image_surface_get_stride(mask);
+    int dx = int(std::lround(s.shadowOffset.x * m_scale)), dy = int(std::lround(s.shadowOffset.y * m_scale));
+    for (int y = 0; y < h; ++y) {
+        int sy = y - dy;
+        for (int x = 0; x < w; ++x) {
+            int sx = x - dx;
+            uint8_t a = 0;
+            if (sx >= 0 && sy >= 0 && sx < w && sy < h)
+                a = reinterpret_cast<const uint32_t*>(pixels + size_t(sy) * size_t(stride))[sx] >> 24;
+            maskData[size_t(y) * size_t(maskStride) + size_t(x)] = a;
+        }
+    }
+    cairo_surface_unmap_image(group, image);
+    blurAlphaPlane(maskData, w, h, maskStride, s.shadowBlur * m_scale / 2);
+    cairo_surface_mark_dirty(mask);
+
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    const Color& c = s.shadowColor;
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * s.alpha);
+    cairo_mask_surface(cr, mask, -offsetX, -offsetY);
+    cairo_restore(cr);
+    cairo_surface_destroy(mask);
+}
+
+void GraphicsContext::beginTransparencyLayer()
+{
+    saveGState();
+    State& s = state();
+    s.layer = true;
+    cairo_push_group(m_native->cr);
+    // Inside the layer: drawn plainly; the outer alpha, shadow and blend apply at the end.
+    s.alpha = 1;
+    s.shadow = false;
+    s.blend = BlendMode::Normal;
+}
+
+void GraphicsContext::endTransparencyLayer()
+{
+    // The state that began the layer may have been saved over; restore down to it.
+    while (m_states.size() > 1 && !state().layer)
+        restoreGState();
+    if (m_states.size() < 2)
+        return;
+    cairo_pattern_t* layer = cairo_pop_group(m_native->cr);
+    m_states.pop_back();
+    cairo_restore(m_native->cr);
+    // Composite the layer with the state in force where it began.
+    cairo_t* cr = m_native->cr;
+    const State& s = state();
+    cairo_save(cr);
+    cairo_set_operator(cr, cairoOperator(s.blend));
+    if (s.shadow)
+        paintShadowOf(layer);
+    cairo_set_source(cr, layer);
+    cairo_paint_with_alpha(cr, s.alpha);
+    cairo_restore(cr);
+    cairo_pattern_destroy(layer);
+}
+
+// Paths
+
+void GraphicsContext::beginPath()
+{
+    m_path = Path::path();
+}
+
+void GraphicsContext::moveToPoint(Point p)
+{
+    m_path->moveToPoint(p);
+}
+
+void GraphicsContext::addLineToPoint(Point p)
+{
+    m_path->addLineToPoint(p);
+}
+
+void GraphicsContext::addCurveToPoint(Point c1, Point c2, Point end)
+{
+    m_path->addCurveToPoint(c1, c2, end);
+}
+
+void GraphicsContext::addQuadCurveToPoint(Point c, Point end)
+{
+    m_path->addQuadCurveToPoint(c, end);
+}
+
+void GraphicsContext::addArc(Point center, float radius, float startAngle, float endAngle, bool clockwise)
+{
+    m_path->addArc(center, radius, startAngle, endAngle, clockwise);
+}
+
+void GraphicsContext::addRect(const Rect& rect)
+{
+    m_path->addRect(rect);
+}
+
+void GraphicsContext::addEllipseInRect(const Rect& rect)
+{
+    m_path->addEllipseInRect(rect);
+}
+
+void GraphicsContext::addRoundedRect(const Rect& rect, float radius)
+{
+    m_path->addRoundedRect(rect, radius);
+}
+
+void GraphicsContext::addPath(const Path& path)
+{
+    m_path->addPath(path);
+}
+
+void GraphicsContext::closePath()
+{
+    m_path->closeSubpath();
+}
+
+bool GraphicsContext::pathContainsPoint(Point p, PathFillRule rule) const
+{
+    return m_path->containsPoint(p, rule);
+}
+
+void GraphicsContext::replayPath(const Path& path)
+{
+    cairo_t* cr = m_native->cr;
+    cairo_new_path(cr);
+    for (const Path::Element& e : path.elements()) {
+        switch (e.kind) {
+        case Path::Element::Kind::Move:
+            cairo_move_to(cr, e.points[0].x, e.points[0].y);
+            break;
+        case Path::Element::Kind::Line:
+            cairo_line_to(cr, e.points[0].x, e.points[0].y);
+            break;
+        case Path::Element::Kind::Curve:
+            cairo_curve_to(
+                cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y);
+            break;
+        case Path::Element::Kind::Close:
+            cairo_close_path(cr);
+            break;
+        }
+    }
+}
+
+void GraphicsContext::applySource(bool stroke)
+{
+    cairo_t* cr = m_native->cr;
+    const State& s = state();
+    if (!stroke && s.pattern) {
+        cairo_surface_t* tile = surfaceFromImage(*s.pattern);
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, s.pattern->scale(), s.pattern->scale());
+        cairo_pattern_set_matrix(pattern, &m);
+        cairo_set_source(cr, pattern);
+        cairo_pattern_destroy(pattern);
+        cairo_surface_destroy(tile);
+        return;
+    }
+    const Color& c = stroke ? s.stroke : s.fill;
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+}
+
+void GraphicsContext::drawPath(PathDrawingMode mode)
+{
+    Ref<Path> path = std::exchange(m_path, Path::path());
+    bool fill = mode != PathDrawingMode::Stroke;
+    bool stroke = mode == PathDrawingMode::Stroke || mode == PathDrawingMode::FillStroke
+        || mode == PathDrawingMode::EvenOddFillStroke;
+    bool evenOdd = mode == PathDrawingMode::EvenOddFill || mode == PathDrawingMode::EvenOddFillStroke;
+    cairo_t* cr = m_native->cr;
+    perform([&] {
+        replayPath(*path);
+        if (fill) {
+            cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+            applySource(false);
+            if (stroke)
+                cairo_fill_preserve(cr);
+            else
+                cairo_fill(cr);
+        }
+        if (stroke) {
+            applySource(true);
+            cairo_stroke(cr);
+        }
+    });
+}
+
+void GraphicsContext::fillPath(PathFillRule rule)
+{
+    drawPath(rule == PathFillRule::EvenOdd ? PathDrawingMode::EvenOddFill : PathDrawingMode::Fill);
+}
+
+void GraphicsContext::strokePath()
+{
+    drawPath(PathDrawingMode::Stroke);
+}
+
+void GraphicsContext::clip(PathFillRule rule)
+{
+    Ref<Path> path = std::exchange(m_path, Path::path());
+    replayPath(*path);
+    cairo_set_fill_rule(m_native->cr, rule == PathFillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_clip(m_native->cr);
+}
+
+void GraphicsContext::clipToRect(const Rect& rect)
+{
+    cairo_t* cr = m_native->cr;
+    cairo_new_path(cr);
+    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr);
+}
+
+void GraphicsContext::clipToMask(const Rect& rect, const Image& mask)
+{
+    QV_ASSERT(m_states.size() > 1, "a mask clip needs a saved graphics state to end it");
+    State& s = state();
+    if (s.maskPending) {
+        // A second mask in one state: finish the first into its own group.
+        restoreGState();
+        saveGState();
+    }
+    State& top = state();
+    top.maskPending = true;
+    top.mask = alphaSurfaceFromImage(mask);
+    top.maskRect = rect;
+    cairo_get_matrix(m_native->cr, &top.maskMatrix);
+    cairo_push_group(m_native->cr);
+}
+
+// Shapes
+
+void GraphicsContext::clearRect(const Rect& rect)
+{
+    cairo_t* cr = m_native->cr;
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void GraphicsContext::fillRect(const Rect& rect)
+{
+    beginPath();
+    addRect(rect);
+    fillPath();
+}
+
+void GraphicsContext::strokeRect(const Rect& rect)
+{
+    beginPath();
+    addRect(rect);
+    strokePath();
+}
+
+void GraphicsContext::fillEllipseInRect(const Rect& rect)
+{
+    beginPath();
+    addEllipseInRect(rect);
+    fillPath();
+}
+
+void GraphicsContext::strokeEllipseInRect(const Rect& rect)
+{
+    beginPath();
+    addEllipseInRect(rect);
+    strokePath();
+}
+
+// Gradients
+
+void GraphicsContext::drawLinearGradient(const Gradient& gradient, Point start, Point end, uint32_t options)
+{
+    cairo_t* cr = m_native->cr;
+    bool before = options & GradientDrawsBeforeStartLocation, after = options & GradientDrawsAfterEndLocation;
+    perform([&] {
+        cairo_pattern_t* pattern = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+        addGradientStops(pattern, gradient);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        cairo_set_source(cr, pattern);
+        // The end colours reach past the ends only where asked: the band between
+        // the perpendiculars through the ends, opened on the extended sides.
+        float dx = end.x - start.x, dy = end.y - start.y, length = std::hypot(dx, dy);
+        cairo_new_path(cr);
+        if (length > 0 && !(before && after)) {
+            constexpr float kFar = 1e6f;
+            float ux = dx / length, uy = dy / length, vx = -uy, vy = ux;
+            float a0 = before ? -kFar : 0, a1 = after ? kFar : length;
+            cairo_move_to(cr, start.x + ux * a0 + vx * kFar, start.y + uy * a0 + vy * kFar);
+            cairo_line_to(cr, start.x + ux * a1 + vx * kFar, start.y + uy * a1 + vy * kFar);
+            cairo_line_to(cr, start.x + ux * a1 - vx * kFar, start.y + uy * a1 - vy * kFar);
+            cairo_line_to(cr, start.x + ux * a0 - vx * kFar, start.y + uy * a0 - vy * kFar);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+        } else if (length > 0) {
+            cairo_paint(cr);
+        }
+        cairo_pattern_destroy(pattern);
+    });
+}
+
+void GraphicsContext::drawRadialGradient(
+    const Gradient& gradient, Point startCenter, float startRadius, Point endCenter, float endRadius, uint32_t options)
+{
+    cairo_t* cr = m_native->cr;
+    perform([&] {
+        cairo_pattern_t* pattern
+            = cairo_pattern_create_radial(startCenter.x, startCenter.y, startRadius, endCenter.x, endCenter.y, endRadius);
+        addGradientStops(pattern, gradient);
+        // Cairo extends both ends or neither: beyond the end circle is what the
+        // game's drawing asks for; the start circle of its gradients is a point.
+        cairo_pattern_set_extend(
+            pattern, (options & GradientDrawsAfterEndLocation) ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+        cairo_set_source(cr, pattern);
+        cairo_paint(cr);
+        cairo_pattern_destroy(pattern);
+    });
+}
+
+// Images
+
+void GraphicsContext::drawImage(const Rect& rect, const Image& image, bool flipped)
+{
+    if (image.pixelWidth() == 0 || image.pixelHeight() == 0)
+        return;
+    cairo_t* cr = m_native->cr;
+    perform([&] {
+        cairo_surface_t* surface = surfaceFromImage(image);
+        cairo_save(cr);
+        cairo_translate(cr, rect.origin.x, rect.origin.y);
+        if (flipped) {
+            cairo_translate(cr, 0, rect.size.height);
+            cairo_scale(cr, 1, -1);
+        }
+        cairo_scale(cr, rect.size.width / image.pixelWidth(), rect.size.height / image.pixelHeight());
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, 0, 0, image.pixelWidth(), image.pixelHeight());
+        cairo_fill(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(surface);
+    });
+}
+
+void GraphicsContext::drawTiledImage(const Rect& rect, const Image& image)
+{
+    if (image.pixelWidth() == 0 || image.pixelHeight() == 0)
+        return;
+    cairo_t* cr = m_native->cr;
+    perform([&] {
+        cairo_surface_t* surface = surfaceFromImage(image);
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, image.scale(), image.scale());
+        cairo_matrix_translate(&m, -rect.origin.x, -rect.origin.y);
+        cairo_pattern_set_matrix(pattern, &m);
+        cairo_set_source(cr, pattern);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+        cairo_fill(cr);
+        cairo_pattern_destroy(pattern);
+        cairo_surface_destroy(surface);
+    });
+}
+
+// Text
+
+Size GraphicsContext::drawText(
+    const std::string& text, const Font& font, const Rect& rect, TextAlignment alignment, LineBreakMode lineBreakMode)
+{
+    const State& s = state();
+    TextStyle style;
+    style.alignment = alignment;
+    style.lineBreakMode = lineBreakMode;
+    bool fill = s.textMode != TextDrawingMode::Stroke, stroke = s.textMode != TextDrawingMode::Fill;
+    style.color = fill ? s.fill : Color {};
+    style.outlineWidth = stroke ? float(cairo_get_line_width(m_native->cr)) / 2 : 0;
+    style.outlineColor = s.stroke;
+    Size drawn;
+    perform([&] { drawn = TextEngine::drawTextInContext(m_native->cr, text, font, rect, style); });
+    return drawn;
+}
+
+// Results
+
+std::vector<uint8_t> GraphicsContext::premultipliedRGBA() const
+{
+    cairo_surface_flush(m_native->surface);
+    const unsigned char* data = cairo_image_surface_get_data(m_native->surface);
+    int stride = cairo_image_surface_get_stride(m_native->surface);
+    std::vector<uint8_t> out(size_t(m_pixelWidth) * m_pixelHeight * 4);
+    uint8_t* dst = out.data();
+    for (uint32_t y = 0; y < m_pixelHeight; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+        for (uint32_t x = 0; x < m_pixelWidth; ++x, dst += 4) {
+            uint32_t p = row[x];
+            dst[0] = uint8_t(p >> 16);
+            dst[1] = uint8_t(p >> 8);
+            dst[2] = uint8_t(p);
+            dst[3] = uint8_t(p >> 24);
+        }
+    }
+    return out;
+}
+
+Ref<Image> GraphicsContext::makeImage() const
+{
+    std::vector<uint8_t> pixels = premultipliedRGBA();
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        uint8_t a = pixels[i + 3];
+        if (a == 0 || a == 255)
+            continue;
+        for (size_t c = 0; c < 3; ++c)
+            pixels[i + c] = uint8_t(std::min(255u, (unsigned(pixels[i + c]) * 255 + a / 2) / a));
+    }
+    return makeRef<Image>(m_pixelWidth, m_pixelHeight, std::move(pixels), m_scale);
+}
+
+Color4B GraphicsContext::pixelAt(uint32_t x, uint32_t y) const
+{
+    QV_ASSERT(x < m_pixelWidth && y < m_pixelHeight, "pixel outside the bitmap");
+    cairo_surface_flush(m_native->surface);
+    const unsigned char* data = cairo_image_surface_get_data(m_native->surface);
+    int stride = cairo_image_surface_get_stride(m_native->surface);
+    uint32_t p = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride))[x];
+    uint8_t a = uint8_t(p >> 24);
+    auto straight = [a](uint8_t v) { return a ? uint8_t(std::min(255u, (unsigned(v) * 255 + a / 2) / a)) : uint8_t(0); };
+    return { straight(uint8_t(p >> 16)), straight(uint8_t(p >> 8)), straight(uint8_t(p)), a };
+}
+
+// The current context
+
+void pushGraphicsContext(GraphicsContext& context)
+{
+    QV_ASSERT_MAIN_THREAD();
+    graphicsContextStack().push_back({ Ref<GraphicsContext>(context), false });
+}
+
+void popGraphicsContext()
+{
+    auto& stack = graphicsContextStack();
+    if (!stack.empty())
+        stack.pop_back();
+}
+
+GraphicsContext* currentGraphicsContext()
+{
+    auto& stack = graphicsContextStack();
+    return stack.empty() ? nullptr : stack.back().context.get();
+}
+
+void beginImageContextWithOptions(Size size, bool opaque, float scale)
+{
+    QV_ASSERT_MAIN_THREAD();
+    if (!(scale > 0))
+        scale = Screen::mainScreen().scale();
+    auto pixels = [scale](float points) {
+        float p = std::ceil(points * scale);
+        return std::isfinite(p) ? uint32_t(std::clamp(p, 0.0f, float(Image::kMaxImageSide))) : 0u;
+    };
+    auto context = GraphicsContext::bitmapContext(pixels(size.width), pixels(size.height), scale);
+    if (opaque) {
+        context->setFillColor({ 0, 0, 0, 1 });
+        context->fillRect(Rect::make(0, 0, size.width, size.height));
+    }
+    graphicsContextStack().push_back({ context, true });
+}
+
+Ref<Image> imageFromCurrentImageContext()
+{
+    auto& stack = graphicsContextStack();
+    if (stack.empty() || !stack.back().imageContext)
+        return nullptr;
+    return stack.back().context->makeImage();
+}
+
+void endImageContext()
+{
+    auto& stack = graphicsContextStack();
+    if (!stack.empty() && stack.back().imageContext)
+        stack.pop_back();
+}
+
+} // namespace platform
