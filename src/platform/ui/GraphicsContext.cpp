@@ -301,7 +301,7 @@ void GraphicsContext::setLineWidth(float width)
 void GraphicsContext::setLineCap(LineCap cap)
 {
     cairo_set_line_cap(m_native->cr,
-        cap == LineCap::Round      ? CAIRO_LINE_CAP_ROUND
+        cap == LineCap::Round        ? CAIRO_LINE_CAP_ROUND
             : cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
                                      : CAIRO_LINE_CAP_BUTT);
 }
@@ -309,7 +309,7 @@ void GraphicsContext::setLineCap(LineCap cap)
 void GraphicsContext::setLineJoin(LineJoin join)
 {
     cairo_set_line_join(m_native->cr,
-        join == LineJoin::Round      ? CAIRO_LINE_JOIN_ROUND
+        join == LineJoin::Round       ? CAIRO_LINE_JOIN_ROUND
             : join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
                                       : CAIRO_LINE_JOIN_MITER);
 }
@@ -593,7 +593,8 @@ void GraphicsContext::clip(PathFillRule rule)
 {
     Ref<Path> path = std::exchange(m_path, Path::path());
     replayPath(*path);
-    cairo_set_fill_rule(m_native->cr, rule == PathFillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_set_fill_rule(
+        m_native->cr, rule == PathFillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_clip(m_native->cr);
 }
 
@@ -701,8 +702,8 @@ void GraphicsContext::drawRadialGradient(
 {
     cairo_t* cr = m_native->cr;
     perform([&] {
-        cairo_pattern_t* pattern
-            = cairo_pattern_create_radial(startCenter.x, startCenter.y, startRadius, endCenter.x, endCenter.y, endRadius);
+        cairo_pattern_t* pattern = cairo_pattern_create_radial(
+            startCenter.x, startCenter.y, startRadius, endCenter.x, endCenter.y, endRadius);
         addGradientStops(pattern, gradient);
         // Cairo extends both ends or neither: beyond the end circle is what the
         // game's drawing asks for; the start circle of its gradients is a point.
@@ -823,7 +824,8 @@ Color4B GraphicsContext::pixelAt(uint32_t x, uint32_t y) const
     int stride = cairo_image_surface_get_stride(m_native->surface);
     uint32_t p = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride))[x];
     uint8_t a = uint8_t(p >> 24);
-    auto straight = [a](uint8_t v) { return a ? uint8_t(std::min(255u, (unsigned(v) * 255 + a / 2) / a)) : uint8_t(0); };
+    auto straight
+        = [a](uint8_t v) { return a ? uint8_t(std::min(255u, (unsigned(v) * 255 + a / 2) / a)) : uint8_t(0); };
     return { straight(uint8_t(p >> 16)), straight(uint8_t(p >> 8)), straight(uint8_t(p)), a };
 }
 

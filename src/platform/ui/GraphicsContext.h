@@ -59,7 +59,8 @@ public:
         return makeRef<Gradient>(std::move(colors), std::move(locations));
     }
     // Grey components: (grey, alpha) pairs.
-    static Ref<Gradient> gradientWithGrayComponents(const std::vector<float>& components, std::vector<float> locations = {});
+    static Ref<Gradient> gradientWithGrayComponents(
+        const std::vector<float>& components, std::vector<float> locations = {});
     const std::vector<Color>& colors() const { return m_colors; }
     const std::vector<float>& locations() const { return m_locations; }
 

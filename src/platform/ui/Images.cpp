@@ -91,7 +91,8 @@ Ref<Image> Images::mirroredImage(const Image& image)
         for (size_t x = 0; x < w / 2; ++x)
             std::swap_ranges(line + x * 4, line + x * 4 + 4, line + (w - 1 - x) * 4);
     }
-    return makeRef<Image>(image.pixelWidth(), image.pixelHeight(), std::move(pixels), image.scale(), image.orientation());
+    return makeRef<Image>(
+        image.pixelWidth(), image.pixelHeight(), std::move(pixels), image.scale(), image.orientation());
 }
 
 void Images::purgeNamedImages()
@@ -134,8 +135,9 @@ void StretchableImage::drawInRect(GraphicsContext& context, const Rect& rect) co
             if (sx1 <= sx0 || sy1 <= sy0 || dx1 <= dx0 || dy1 <= dy0)
                 continue;
             float scale = m_image->scale();
-            Ref<Image> part = cropImagePixels(*m_image, uint32_t(std::lround(sx0 * scale)),
-                uint32_t(std::lround(sy0 * scale)), uint32_t(std::lround(sx1 * scale)), uint32_t(std::lround(sy1 * scale)));
+            Ref<Image> part
+                = cropImagePixels(*m_image, uint32_t(std::lround(sx0 * scale)), uint32_t(std::lround(sy0 * scale)),
+                    uint32_t(std::lround(sx1 * scale)), uint32_t(std::lround(sy1 * scale)));
             if (!part)
                 continue;
             context.saveGState();

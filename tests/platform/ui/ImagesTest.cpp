@@ -1,7 +1,7 @@
+#include "platform/ui/Images.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/GraphicsContext.h"
-#include "platform/ui/Images.h"
 
 #include "support/ScopedEnvironment.h"
 
