@@ -160,13 +160,13 @@ void Compositor::prepareView(View& view)
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             if (tw != backing.textureWidth || th != backing.textureHeight) {
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(tw), GLsizei(th), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+                glTexImage2D(
+                    GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(tw), GLsizei(th), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
                 backing.textureWidth = tw;
                 backing.textureHeight = th;
             }
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glTexSubImage2D(
-                GL_TEXTURE_2D, 0, 0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
             backing.pixelWidth = w;
             backing.pixelHeight = h;
             backing.drawnSize = size;

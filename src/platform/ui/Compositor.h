@@ -48,8 +48,8 @@ private:
     };
     void prepareView(View& view);
     void drawView(View& view, const AffineTransform& toScreen, float opacity, const Clip* clip);
-    void drawQuad(const AffineTransform& toScreen, const Rect& rect, const Backing* backing, float opacity,
-        const float color[4]);
+    void drawQuad(
+        const AffineTransform& toScreen, const Rect& rect, const Backing* backing, float opacity, const float color[4]);
     void applyProjection();
 
     uint32_t m_pixelWidth;

@@ -2,6 +2,10 @@
 
 namespace platform {
 
+QV_DEFINE_CLASS(GLSceneView, View, builder)
+{
+}
+
 void GLSceneView::touchesBegan_withEvent(const TouchSet& touches, Event* event)
 {
     if (Ref<GLScene> scene = m_scene.lock())

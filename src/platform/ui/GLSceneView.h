@@ -27,6 +27,7 @@ public:
 };
 
 class GLSceneView : public View {
+    QV_DECLARE_CLASS(GLSceneView)
 public:
     using View::View;
 

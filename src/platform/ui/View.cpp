@@ -10,6 +10,14 @@
 
 namespace platform {
 
+// Layout files name these classes; the game's own view classes add themselves the same way.
+QV_DEFINE_CLASS(View, Responder, builder)
+{
+}
+QV_DEFINE_CLASS(PassThroughView, View, builder)
+{
+}
+
 Rect contentRectForMode(ViewContentMode mode, Size content, const Rect& bounds)
 {
     const float bw = bounds.size.width, bh = bounds.size.height;

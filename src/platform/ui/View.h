@@ -10,6 +10,7 @@
 // overrides drawRect and marks itself with setNeedsDisplay; nothing redraws
 // unless marked. Main-thread only.
 
+#include "platform/foundation/Class.h"
 #include "platform/foundation/Geometry.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/Responder.h"
@@ -53,6 +54,7 @@ enum ViewAutoresizing : uint32_t {
 Rect contentRectForMode(ViewContentMode mode, Size contentSize, const Rect& bounds);
 
 class View : public Responder {
+    QV_DECLARE_CLASS(View)
 public:
     View();
     explicit View(const Rect& frame);
@@ -217,6 +219,7 @@ private:
 
 // A view that lets touches fall through to the views below it; its subviews still take them.
 class PassThroughView : public View {
+    QV_DECLARE_CLASS(PassThroughView)
 public:
     using View::View;
     View* hitTest_withEvent(Point point, Event* event) override;

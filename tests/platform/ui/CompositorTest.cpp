@@ -1,6 +1,6 @@
+#include "platform/ui/Compositor.h"
 #include "platform/gl/GL.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Compositor.h"
 #include "platform/ui/GLSceneView.h"
 #include "platform/ui/GraphicsContext.h"
 
@@ -87,8 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Compositor, CompositorClipTable,
         ClipCase { "not clipped", false, {}, { 0, 0, 255, 255 }, { 0, 0, 255, 255 } },
         // Mirrored about its centre (30, 30): the child now hangs off the left, so the
         // overlap at (45, 45) is the parent's red and the clip still cuts at 50.
-        ClipCase { "clipped and mirrored", true, AffineTransform::scale(-1, 1), { 255, 0, 0, 255 },
-            { 0, 0, 0, 255 } }),
+        ClipCase { "clipped and mirrored", true, AffineTransform::scale(-1, 1), { 255, 0, 0, 255 }, { 0, 0, 0, 255 } }),
     [](const testing::TestParamInfo<ClipCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name) {

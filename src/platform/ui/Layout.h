@@ -1,0 +1,72 @@
+#pragma once
+
+// Layout files: the view trees of screens and cells as JSON in the bundle's
+// "layouts" folder, with a "~iPad" variant preferred on the tablet profile.
+//
+//   { "root": { "class": "View", "frame": [0, 0, 480, 320], "subviews": [ ... ] },
+//     "actions": [ { "sender": "okButton", "event": "touchUpInside", "action": "okPressed" } ] }
+//
+// A view: "class" (a registered view class), "frame" [x, y, width, height], "tag",
+// "alpha", "hidden", "opaque", "clipsToBounds", "userInteractionEnabled",
+// "multipleTouchEnabled", "exclusiveTouch", "cornerRadius", "backgroundColor"
+// ([r, g, b, a] from 0 to 1, or "#RRGGBBAA"), "contentMode" ("scaleToFill",
+// "scaleAspectFit", ...), "autoresizingMask" (a list of "flexibleLeftMargin",
+// "flexibleWidth", ...), "outlet" (the owner's property it is bound to),
+// "properties" (the class's declared properties by name) and "subviews".
+// Unknown keys are refused, so a misspelt key never passes silently.
+//
+// A layout is bundle data: a bad one is an error naming the file and the key
+// ("root.subviews[1].frame"), never a crash.
+
+#include "platform/foundation/Class.h"
+#include "platform/foundation/Error.h"
+#include "platform/ui/View.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+inline constexpr const char* LayoutErrorDomain = "LayoutErrorDomain";
+enum LayoutError : int64_t {
+    LayoutErrorUnreadable = 1, // no such file, or not JSON
+    LayoutErrorBadValue = 2, // a key missing, unknown or of the wrong kind
+    LayoutErrorUnknownClass = 3,
+    LayoutErrorUnknownOutlet = 4, // the owner declares no such outlet
+    LayoutErrorTooLarge = 5,
+};
+
+struct LayoutAction {
+    std::string sender; // an outlet of the layout
+    std::string event; // "touchDown", "touchUpInside", "touchUpOutside", "touchCancel", "valueChanged"
+    std::string action; // the owner's operation
+};
+
+struct LoadedLayout {
+    Ref<View> root;
+    std::map<std::string, Ref<View>> outlets;
+    std::vector<LayoutAction> actions;
+};
+
+class LayoutLoader {
+public:
+    static constexpr size_t kMaxDepth = 32;
+    static constexpr size_t kMaxViews = 4096;
+
+    // Registers the view classes layouts name (idempotent).
+    static void registerViewClasses();
+
+    // By name from the bundle. With an owner, each outlet is set through the owner's
+    // declared property of that name.
+    static Expected<LoadedLayout> loadNamed(const std::string& name, Object* owner);
+    static Expected<LoadedLayout> loadFile(const std::string& path, Object* owner);
+    static Expected<LoadedLayout> loadText(std::string_view text, const std::string& fileName, Object* owner);
+
+    // Builds the layout and checks every outlet against the properties the owner's
+    // class declares (an object property, writable).
+    static Expected<void> validate(const std::string& path, const Class& ownerClass);
+};
+
+} // namespace platform

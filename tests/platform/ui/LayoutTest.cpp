@@ -1,0 +1,161 @@
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/ui/Bundle.h"
+#include "platform/ui/Layout.h"
+
+#include "support/ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace platform;
+
+// An owner with two outlets: any view, and a pass-through view.
+class LayoutTestOwner : public Object {
+    QV_DECLARE_CLASS(LayoutTestOwner)
+public:
+    Ref<View> title() const { return m_title; }
+    void setTitle(Ref<View> view) { m_title = std::move(view); }
+    Ref<PassThroughView> glass() const { return m_glass; }
+    void setGlass(Ref<PassThroughView> view) { m_glass = std::move(view); }
+
+private:
+    Ref<View> m_title;
+    Ref<PassThroughView> m_glass;
+};
+
+QV_DEFINE_CLASS(LayoutTestOwner, platform::Object, builder)
+{
+    builder.property("title", &LayoutTestOwner::title, &LayoutTestOwner::setTitle);
+    builder.property("glass", &LayoutTestOwner::glass, &LayoutTestOwner::setGlass);
+}
+
+namespace {
+
+constexpr const char* kMenu = R"({
+  "root": { "class": "View", "frame": [0, 0, 480, 320], "backgroundColor": "#336699FF",
+    "autoresizingMask": ["flexibleWidth", "flexibleHeight"],
+    "subviews": [
+      { "class": "View", "frame": [10, 10, 200, 40], "tag": 3, "outlet": "title", "alpha": 0.5 },
+      { "class": "PassThroughView", "frame": [0, 0, 480, 320], "outlet": "glass", "clipsToBounds": true,
+        "contentMode": "center", "subviews": [ { "class": "GLSceneView", "frame": [0, 0, 10, 10] } ] }
+    ] },
+  "actions": [ { "sender": "title", "event": "touchUpInside", "action": "titlePressed" } ]
+})";
+
+TEST(Layout, BuildsTheTreeAndBindsOutlets)
+{
+    auto owner = makeRef<LayoutTestOwner>();
+    auto layout = LayoutLoader::loadText(kMenu, "Menu.json", owner.get());
+    ASSERT_TRUE(layout) << layout.error().description();
+    View& root = *layout->root;
+    EXPECT_EQ(root.frame(), Rect::make(0, 0, 480, 320));
+    EXPECT_EQ(root.autoresizingMask(), uint32_t(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight));
+    EXPECT_NEAR(root.backgroundColor()->green, 0.4f, 1e-6);
+    ASSERT_EQ(root.subviews().size(), 2u);
+    EXPECT_EQ(owner->title(), root.viewWithTag(3));
+    EXPECT_EQ(owner->title()->alpha(), 0.5f);
+    EXPECT_EQ(owner->glass(), root.subviews()[1]);
+    EXPECT_EQ(owner->glass()->contentMode(), ViewContentMode::Center);
+    EXPECT_STREQ(owner->glass()->subviews()[0]->objectClass()->name().c_str(), "GLSceneView");
+    ASSERT_EQ(layout->actions.size(), 1u);
+    EXPECT_EQ(layout->actions[0].action, "titlePressed");
+}
+
+struct BadLayoutCase {
+    const char* name;
+    const char* text;
+    const char* key;
+    int64_t code;
+};
+
+class BadLayouts : public testing::TestWithParam<BadLayoutCase> { };
+
+TEST_P(BadLayouts, AreRefusedNamingFileAndKey)
+{
+    const BadLayoutCase& c = GetParam();
+    auto owner = makeRef<LayoutTestOwner>();
+    auto layout = LayoutLoader::loadText(c.text, "Shop.json", owner.get());
+    ASSERT_FALSE(layout) << c.name;
+    EXPECT_EQ(layout.error().domain, LayoutErrorDomain);
+    EXPECT_EQ(layout.error().code, c.code) << c.name;
+    EXPECT_EQ(layout.error().userInfo["file"].stringValue(), "Shop.json");
+    EXPECT_EQ(layout.error().userInfo["key"].stringValue(), c.key) << c.name;
+    std::string text = layout.error().description();
+    EXPECT_NE(text.find("Shop.json"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.key), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layout, BadLayouts,
+    testing::Values(BadLayoutCase { "not JSON", "{ root", "", LayoutErrorUnreadable },
+        BadLayoutCase { "no root", R"({ "actions": [] })", "root", LayoutErrorBadValue },
+        BadLayoutCase { "misspelt key", R"({ "root": { "class": "View", "fame": [0, 0, 1, 1] } })", "root.fame",
+            LayoutErrorBadValue },
+        BadLayoutCase { "short frame",
+            R"({ "root": { "class": "View", "subviews": [ { "class": "View" }, { "class": "View", "frame": [1, 2] } ] } })",
+            "root.subviews[1].frame", LayoutErrorBadValue },
+        BadLayoutCase { "unknown class", R"({ "root": { "class": "Toaster" } })", "root.class", LayoutErrorUnknownClass },
+        BadLayoutCase { "not a view class", R"({ "root": { "class": "LayoutTestOwner" } })", "root.class",
+            LayoutErrorUnknownClass },
+        BadLayoutCase { "undeclared outlet", R"({ "root": { "class": "View", "outlet": "footer" } })", "root.outlet",
+            LayoutErrorUnknownOutlet },
+        BadLayoutCase { "outlet of the wrong class", R"({ "root": { "class": "View", "outlet": "glass" } })",
+            "root.outlet", LayoutErrorUnknownOutlet },
+        BadLayoutCase { "alpha beyond one", R"({ "root": { "class": "View", "alpha": 2 } })", "root.alpha",
+            LayoutErrorBadValue },
+        BadLayoutCase { "bad colour", R"({ "root": { "class": "View", "backgroundColor": "#12" } })",
+            "root.backgroundColor", LayoutErrorBadValue },
+        BadLayoutCase { "bad autoresizing flag",
+            R"({ "root": { "class": "View", "autoresizingMask": ["flexibleWidth", "wobbly"] } })",
+            "root.autoresizingMask[1]", LayoutErrorBadValue },
+        BadLayoutCase { "action from no outlet",
+            R"({ "root": { "class": "View" }, "actions": [ { "sender": "x", "event": "touchDown", "action": "a" } ] })",
+            "actions[0].sender", LayoutErrorBadValue }),
+    [](const testing::TestParamInfo<BadLayoutCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        }
+        return name;
+    });
+
+TEST(Layout, NestingAndSizeAreBounded)
+{
+    std::string deep;
+    for (size_t i = 0; i <= LayoutLoader::kMaxDepth + 1; ++i)
+        deep += R"({ "class": "View", "subviews": [ )";
+    deep += R"({ "class": "View" })";
+    for (size_t i = 0; i <= LayoutLoader::kMaxDepth + 1; ++i)
+        deep += " ] }";
+    auto layout = LayoutLoader::loadText(R"({ "root": )" + deep + " }", "Deep.json", nullptr);
+    ASSERT_FALSE(layout);
+    EXPECT_EQ(layout.error().code, LayoutErrorTooLarge);
+}
+
+TEST(Layout, NamedLayoutsPreferTheTabletFileAndValidateAgainstTheirOwner)
+{
+    testsupport::ScopedBundle bundle("ui-layouts");
+    std::filesystem::create_directories(bundle.path() / "layouts");
+    std::ofstream(bundle.path() / "layouts" / "Menu.json") << kMenu;
+    std::ofstream(bundle.path() / "layouts" / "Menu~iPad.json")
+        << R"({ "root": { "class": "View", "frame": [0, 0, 1024, 768], "subviews": [ { "class": "View", "outlet": "footer" } ] } })";
+
+    DeviceProfile::pin(DeviceProfile::phone());
+    auto phone = LayoutLoader::loadNamed("Menu", nullptr);
+    ASSERT_TRUE(phone);
+    EXPECT_EQ(phone->root->frame().size.width, 480);
+    EXPECT_TRUE(LayoutLoader::validate(Bundle::pathForLayout("Menu"), *LayoutTestOwner::staticClass()));
+
+    DeviceProfile::pin(DeviceProfile::tablet());
+    auto tablet = LayoutLoader::loadNamed("Menu", nullptr); // no owner: outlets are only collected
+    ASSERT_TRUE(tablet);
+    EXPECT_EQ(tablet->root->frame().size.width, 1024);
+    auto checked = LayoutLoader::validate(Bundle::pathForLayout("Menu"), *LayoutTestOwner::staticClass());
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error().userInfo["key"].stringValue(), "root.subviews[0].outlet");
+    EXPECT_NE(checked.error().userInfo["file"].stringValue().find("Menu~iPad.json"), std::string::npos);
+    DeviceProfile::reset();
+}
+
+} // namespace
