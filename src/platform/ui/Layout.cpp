@@ -86,8 +86,8 @@ Expected<uint32_t> layoutAutoresizing(const Value& v, LayoutBuild& build, const 
         auto found = std::find_if(std::begin(kNames), std::end(kNames),
             [&](const auto& entry) { return v[i].isString() && v[i].stringValue() == entry.first; });
         if (found == std::end(kNames))
-            return layoutError(LayoutErrorBadValue, build.file, stringWithFormat("%@[%d]", key, int(i)),
-                "not an autoresizing flag");
+            return layoutError(
+                LayoutErrorBadValue, build.file, stringWithFormat("%@[%d]", key, int(i)), "not an autoresizing flag");
         mask |= found->second;
     }
     return mask;
@@ -230,7 +230,8 @@ Expected<Ref<View>> buildLayoutView(const Value& node, LayoutBuild& build, const
         if (!subviews.isArray())
             return layoutError(LayoutErrorBadValue, build.file, key + ".subviews", "a list of views");
         for (size_t i = 0; i < subviews.size(); ++i) {
-            auto child = buildLayoutView(subviews[i], build, stringWithFormat("%@.subviews[%d]", key, int(i)), depth + 1);
+            auto child
+                = buildLayoutView(subviews[i], build, stringWithFormat("%@.subviews[%d]", key, int(i)), depth + 1);
             if (!child)
                 return child.error();
             view->addSubview(**child);
@@ -255,12 +256,14 @@ Expected<void> readLayoutActions(const Value& actions, LayoutBuild& build)
             return layoutError(LayoutErrorBadValue, build.file, key + ".sender", "not an outlet of this layout");
         if (!kEvents.contains(a["event"].stringValue()))
             return layoutError(LayoutErrorBadValue, build.file, key + ".event", "not a control event");
-        build.result.actions.push_back({ a["sender"].stringValue(), a["event"].stringValue(), a["action"].stringValue() });
+        build.result.actions.push_back(
+            { a["sender"].stringValue(), a["event"].stringValue(), a["action"].stringValue() });
     }
     return {};
 }
 
-Expected<LoadedLayout> buildLayout(std::string_view text, const std::string& fileName, const Class* ownerClass, Object* owner)
+Expected<LoadedLayout> buildLayout(
+    std::string_view text, const std::string& fileName, const Class* ownerClass, Object* owner)
 {
     LayoutLoader::registerViewClasses();
     Expected<Value> document = parseJSON(text);

@@ -1,6 +1,6 @@
+#include "platform/ui/Layout.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Bundle.h"
-#include "platform/ui/Layout.h"
 
 #include "support/ScopedEnvironment.h"
 
@@ -94,15 +94,16 @@ INSTANTIATE_TEST_SUITE_P(Layout, BadLayouts,
         BadLayoutCase { "short frame",
             R"({ "root": { "class": "View", "subviews": [ { "class": "View" }, { "class": "View", "frame": [1, 2] } ] } })",
             "root.subviews[1].frame", LayoutErrorBadValue },
-        BadLayoutCase { "unknown class", R"({ "root": { "class": "Toaster" } })", "root.class", LayoutErrorUnknownClass },
+        BadLayoutCase {
+            "unknown class", R"({ "root": { "class": "Toaster" } })", "root.class", LayoutErrorUnknownClass },
         BadLayoutCase { "not a view class", R"({ "root": { "class": "LayoutTestOwner" } })", "root.class",
             LayoutErrorUnknownClass },
         BadLayoutCase { "undeclared outlet", R"({ "root": { "class": "View", "outlet": "footer" } })", "root.outlet",
             LayoutErrorUnknownOutlet },
         BadLayoutCase { "outlet of the wrong class", R"({ "root": { "class": "View", "outlet": "glass" } })",
             "root.outlet", LayoutErrorUnknownOutlet },
-        BadLayoutCase { "alpha beyond one", R"({ "root": { "class": "View", "alpha": 2 } })", "root.alpha",
-            LayoutErrorBadValue },
+        BadLayoutCase {
+            "alpha beyond one", R"({ "root": { "class": "View", "alpha": 2 } })", "root.alpha", LayoutErrorBadValue },
         BadLayoutCase { "bad colour", R"({ "root": { "class": "View", "backgroundColor": "#12" } })",
             "root.backgroundColor", LayoutErrorBadValue },
         BadLayoutCase { "bad autoresizing flag",
