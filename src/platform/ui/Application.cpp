@@ -33,6 +33,13 @@ Application& Application::sharedApplication()
     return *slot;
 }
 
+Application::~Application()
+{
+    // The key window's destructor takes itself off the window list, which must still exist.
+    Ref<Window> key = std::move(m_keyWindow);
+    key = nullptr;
+}
+
 Application* Application::existingApplication()
 {
     return sharedApplicationSlot().get();
@@ -40,7 +47,8 @@ Application* Application::existingApplication()
 
 void Application::reset()
 {
-    sharedApplicationSlot() = nullptr;
+    // Out of the slot first: windows going away with it find no application to leave.
+    Ref<Application> old = std::move(sharedApplicationSlot());
 }
 
 // Lifecycle

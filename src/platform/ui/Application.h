@@ -35,6 +35,7 @@ enum class ApplicationState : int32_t { Active = 0, Inactive = 1, Background = 2
 
 class Application final : public Responder {
 public:
+    ~Application() override;
     static Application& sharedApplication();
     // The application when one was made, else none (never makes one).
     static Application* existingApplication();

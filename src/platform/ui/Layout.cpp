@@ -32,7 +32,7 @@ const std::set<std::string, std::less<>>& knownViewKeys()
 {
     static const std::set<std::string, std::less<>> keys { "class", "frame", "tag", "alpha", "hidden", "opaque",
         "clipsToBounds", "userInteractionEnabled", "multipleTouchEnabled", "exclusiveTouch", "cornerRadius",
-        "backgroundColor", "contentMode", "autoresizingMask", "outlet", "properties", "subviews" };
+        "backgroundColor", "contentMode", "autoresizingMask", "transform", "outlet", "properties", "subviews" };
     return keys;
 }
 
@@ -160,6 +160,15 @@ Expected<Ref<View>> buildLayoutView(const Value& node, LayoutBuild& build, const
             return layoutError(LayoutErrorBadValue, build.file, key + ".frame", "[x, y, width, height]");
         view->setFrame(Rect::make(float(frame[0].doubleValue()), float(frame[1].doubleValue()),
             float(frame[2].doubleValue()), float(frame[3].doubleValue())));
+    }
+    if (const Value& t = node["transform"]; node.contains("transform")) {
+        bool ok = t.isArray() && t.size() == 6;
+        for (size_t i = 0; ok && i < 6; ++i)
+            ok = finiteNumber(t[i]);
+        if (!ok)
+            return layoutError(LayoutErrorBadValue, build.file, key + ".transform", "[a, b, c, d, tx, ty]");
+        view->setTransform({ float(t[0].doubleValue()), float(t[1].doubleValue()), float(t[2].doubleValue()),
+            float(t[3].doubleValue()), float(t[4].doubleValue()), float(t[5].doubleValue()) });
     }
     if (node.contains("tag")) {
         if (!node["tag"].isInteger())

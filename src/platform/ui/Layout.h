@@ -11,9 +11,9 @@
 // "multipleTouchEnabled", "exclusiveTouch", "cornerRadius", "backgroundColor"
 // ([r, g, b, a] from 0 to 1, or "#RRGGBBAA"), "contentMode" ("scaleToFill",
 // "scaleAspectFit", ...), "autoresizingMask" (a list of "flexibleLeftMargin",
-// "flexibleWidth", ...), "outlet" (the owner's property it is bound to),
-// "properties" (the class's declared properties by name) and "subviews".
-// Unknown keys are refused, so a misspelt key never passes silently.
+// "flexibleWidth", ...), "transform" ([a, b, c, d, tx, ty] about the centre), "outlet" (the owner's property it is
+// bound to), "properties" (the class's declared properties by name) and "subviews". Unknown keys are refused, so a
+// misspelt key never passes silently.
 //
 // A layout is bundle data: a bad one is an error naming the file and the key
 // ("root.subviews[1].frame"), never a crash.

@@ -14,7 +14,8 @@ Error touchScriptError(const std::string& name, size_t line, const std::string& 
 {
     return Error(TouchScriptErrorDomain, 1,
         Value::dictionary({ { "file", name }, { "line", int64_t(line) },
-            { "NSLocalizedDescription", stringWithFormat("touch script %@, line %d: %@", name, int(line), problem) } }));
+            { "NSLocalizedDescription",
+                stringWithFormat("touch script %@, line %d: %@", name, int(line), problem) } }));
 }
 
 } // namespace

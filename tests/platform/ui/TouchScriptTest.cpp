@@ -1,5 +1,5 @@
-#include "platform/ui/GLSceneView.h"
 #include "platform/ui/TouchScript.h"
+#include "platform/ui/GLSceneView.h"
 
 #include <gtest/gtest.h>
 
