@@ -21,7 +21,9 @@ QV_DEFINE_CLASS(DemoCard, View, builder)
     builder.property("title", &DemoCard::title, &DemoCard::setTitle);
 }
 
-QV_DEFINE_CLASS(DemoPicture, View, builder) { }
+QV_DEFINE_CLASS(DemoPicture, View, builder)
+{
+}
 
 void registerDemoViews()
 {
@@ -75,8 +77,8 @@ void DemoCard::drawRect(const Rect&)
         context->setLineWidth(3);
         context->setStrokeColor(colorWithRGBA(0x5a2a10ff));
         context->setFillColor(whiteColor());
-        context->drawText(m_title, *font, Rect::make(card.origin.x, card.origin.y + 12, card.size.width, 30),
-            TextAlignment::Center);
+        context->drawText(
+            m_title, *font, Rect::make(card.origin.x, card.origin.y + 12, card.size.width, 30), TextAlignment::Center);
     }
 }
 

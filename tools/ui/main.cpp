@@ -149,8 +149,8 @@ int main(int argc, char** argv)
                                      : LayoutLoader::loadFile(layoutPath, owner.get());
     if (!layout)
         return fail(layout.error().description());
-    auto script = touchesPath.empty() ? TouchScript::parse(kDemoTouches, "demo.touches")
-                                      : TouchScript::readFile(touchesPath);
+    auto script
+        = touchesPath.empty() ? TouchScript::parse(kDemoTouches, "demo.touches") : TouchScript::readFile(touchesPath);
     if (!script)
         return fail(script.error().description());
 
@@ -172,7 +172,9 @@ int main(int argc, char** argv)
 
     std::filesystem::create_directories(outDir);
     std::vector<bool> written(pngTimes.size(), false);
-    double end = std::max(script->duration(), pngTimes.empty() ? 0.0 : *std::max_element(pngTimes.begin(), pngTimes.end())) + 0.05;
+    double end
+        = std::max(script->duration(), pngTimes.empty() ? 0.0 : *std::max_element(pngTimes.begin(), pngTimes.end()))
+        + 0.05;
     int status = 0;
     for (int frame = 0; frame * (1.0 / 60) <= end; ++frame) {
         double time = frame / 60.0;

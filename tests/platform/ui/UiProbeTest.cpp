@@ -1,0 +1,54 @@
+#include "platform/gl/GLImage.h"
+
+#include "support/ShellCommand.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+TEST(UiProbe, PlaysTheDemonstrationAndWritesFrames)
+{
+    testsupport::TemporaryFolder out("qv-ui");
+    int status = -1;
+    std::string output = testsupport::runShellCommand(
+        // The text libraries keep their caches to the end of the process (see lsan.supp,
+        // which only test executables carry).
+        "ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 " + testsupport::shellQuoted(QV_UI_PROBE) + " --png-at 0.45 --out "
+            + testsupport::shellQuoted(out.string()) + " 2>&1",
+        &status);
+    EXPECT_EQ(status, 0) << output;
+    // The tap lands on the turned card, the drag on the scene, the finger beside the
+    // clipped panel on the scene, the two fingers on the scene and the label above it.
+    EXPECT_NE(output.find("0.100 began     DemoCard#2"), std::string::npos) << output;
+    EXPECT_NE(output.find("0.400 moved     GLSceneView#0    (260.0, 240.0)"), std::string::npos) << output;
+    EXPECT_NE(output.find("0.600 began     DemoPicture#4"), std::string::npos) << output;
+    EXPECT_NE(output.find("0.800 began     GLSceneView#0"), std::string::npos) << output;
+    EXPECT_NE(output.find("1.000 began     DemoLabel#8"), std::string::npos) << output;
+
+    auto frame = platform::readPNG((out / "frame-0.45.png").string());
+    ASSERT_TRUE(frame) << output;
+    EXPECT_EQ(frame->width, 960u);
+    platform::GLPixel card = frame->pixelAt(260, 300); // inside the card's gradient
+    EXPECT_GT(card.r, 200);
+    EXPECT_LT(card.b, 120);
+    platform::GLPixel clipped = frame->pixelAt(920, 340); // the picture beyond its clipping panel
+    EXPECT_LT(clipped.b, 120) << "the scene's green shows there";
+}
+
+TEST(UiProbe, RefusesABadLayoutNamingFileAndKey)
+{
+    testsupport::TemporaryFolder folder("qv-ui-bad");
+    std::ofstream(folder / "bad.json") << R"({ "root": { "class": "View", "frame": [0, 0, "wide", 10] } })";
+    int status = -1;
+    std::string output = testsupport::runShellCommand(
+        "ASAN_OPTIONS=detect_leaks=0 " + testsupport::shellQuoted(QV_UI_PROBE) + " --layout "
+            + testsupport::shellQuoted((folder / "bad.json").string()) + " 2>&1",
+        &status);
+    EXPECT_EQ(status, 1 << 8) << output;
+    EXPECT_NE(output.find("bad.json: root.frame"), std::string::npos) << output;
+}
+
+} // namespace
