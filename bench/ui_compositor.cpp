@@ -1,0 +1,105 @@
+// A screen of 200 views over the GL scene, 20 of them marked for redraw each frame,
+// as a busy menu of counters and badges: each frame redraws those 20 (Cairo: a
+// gradient rounded card with a shadow), uploads their backings as textures and
+// composites the whole tree over the scene. Prints the time per frame and, as
+// counters, the milliseconds a frame spends drawing, uploading and compositing.
+
+#include "platform/gl/GL.h"
+#include "platform/gl/GLContext.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/GLSceneView.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Window.h"
+
+#include "support/BenchCheck.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr int kViews = 200;
+constexpr int kRedrawnPerFrame = 20;
+
+class BenchBadgeView : public View {
+public:
+    using View::View;
+    void drawRect(const Rect&) override
+    {
+        GraphicsContext* context = currentGraphicsContext();
+        if (!context)
+            return;
+        Rect card = Rect::make(2, 2, bounds().size.width - 4, bounds().size.height - 4);
+        context->saveGState();
+        context->setShadowWithColor({ 1, 1 }, 2, { 0, 0, 0, 0.5f });
+        context->addRoundedRect(card, 5);
+        context->clip();
+        ++m_shade;
+        auto gradient = Gradient::gradientWithColors(
+            { { 1, float(m_shade % 10) / 10, 0.2f, 1 }, { 0.6f, 0.2f, float(m_shade % 7) / 7, 1 } });
+        context->drawLinearGradient(*gradient, card.origin, { card.origin.x, card.maxY() }, 0);
+        context->restoreGState();
+    }
+
+private:
+    int m_shade = 0;
+};
+
+class BenchScene : public GLScene {
+public:
+    void drawSceneInViewport(GLSceneView&, int32_t, int32_t, int32_t, int32_t) override
+    {
+        glClearColor(0.2f, 0.5f, 0.3f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+};
+
+void BM_Compositor200Views20Redrawn(benchmark::State& state)
+{
+    auto context = GLContext::createHeadless(960, 640);
+    if (!context) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    auto window = Window::windowWithFrame(Rect::make(0, 0, 480, 320));
+    auto scene = makeRef<BenchScene>();
+    auto sceneView = makeRef<GLSceneView>(Rect::make(0, 0, 480, 320));
+    sceneView->setScene(scene.get());
+    window->addSubview(*sceneView);
+    std::vector<Ref<View>> badges;
+    for (int i = 0; i < kViews; ++i) {
+        auto badge = makeRef<BenchBadgeView>(Rect::make(float(i % 20) * 24, float(i / 20) * 32, 24, 30));
+        badge->setAlpha(0.9f);
+        window->addSubview(*badge);
+        badges.push_back(badge);
+    }
+    auto compositor = makeRef<Compositor>(960, 640, 2);
+    compositor->renderWindow(*window); // every backing drawn once
+
+    double drawing = 0, upload = 0, compositing = 0;
+    int next = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kRedrawnPerFrame; ++i, next = (next + 1) % kViews)
+            badges[size_t(next)]->setNeedsDisplay();
+        compositor->renderWindow(*window);
+        const auto& frame = compositor->lastFrame();
+        if (frame.viewsDrawn != kRedrawnPerFrame || frame.texturesUploaded != kRedrawnPerFrame)
+            state.SkipWithError("the frame did not redraw exactly the marked views");
+        drawing += frame.drawing;
+        upload += frame.upload;
+        compositing += frame.compositing;
+    }
+    double frames = double(state.iterations());
+    state.counters["drawing_ms"] = drawing * 1000 / frames;
+    state.counters["upload_ms"] = upload * 1000 / frames;
+    state.counters["compositing_ms"] = compositing * 1000 / frames;
+    compositor->purge();
+}
+BENCHMARK(BM_Compositor200Views20Redrawn)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+QV_BENCH_MAIN()
