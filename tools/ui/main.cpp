@@ -1,6 +1,6 @@
 // qv-ui: the view system seen whole, headless.
 //
-//   qv-ui [--layout FILE] [--touches FILE] [--png-at 0.5 1.0] [--out DIR]
+//   qv-ui [--layout FILE] [--touches FILE] [--png-at 0.5 1.0] [--out DIR] [--window]
 //
 // builds a demonstration screen from a layout file (the built-in one by default):
 // labels, a card drawn with a gradient, a shadow and outlined text, a picture,
@@ -9,10 +9,12 @@
 // touch a view received:
 //   <seconds> <phase> <view> (<x>, <y>)      x, y in the view's own points
 // and writes frame-<seconds>.png for each time asked. The device profile comes from
-// QUILLVALE_DEVICE. Exits 0 on success, 1 when the layout, the script, GL or a PNG
-// fails (the reason on standard error), 2 on wrong usage.
+// QUILLVALE_DEVICE. With --window the screen shows in a desktop window instead, the
+// mouse as the finger, until it is closed (touches are printed the same way). Exits 0 on success, 1 when the layout,
+// the script, GL or a PNG fails (the reason on standard error), 2 on wrong usage.
 
 #include "DemoViews.h"
+#include "WindowHost.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/gl/GL.h"
@@ -136,6 +138,8 @@ int main(int argc, char** argv)
     app.add_option("--touches", touchesPath, "touch script (default: the built-in one)");
     app.add_option("--png-at", pngTimes, "seconds of the frames to write as PNG");
     app.add_option("--out", outDir, "folder for the PNGs");
+    bool desktop = false;
+    app.add_flag("--window", desktop, "show the screen in a desktop window, the mouse as the finger");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -157,6 +161,15 @@ int main(int argc, char** argv)
     Screen screen = Screen::mainScreen();
     Rect bounds = screen.landscapeBounds();
     float scale = screen.scale();
+    if (desktop) {
+        auto window = makeRef<ProbeWindow>(bounds);
+        window->addSubview(*layout->root);
+        window->makeKeyAndVisible();
+        auto scene = makeRef<DemoScene>();
+        if (owner->scene())
+            owner->scene()->setScene(scene.get());
+        return runInDesktopWindow(*window, scale, [&](double time) { scene->setTime(time); });
+    }
     auto pixelsWide = uint32_t(bounds.size.width * scale), pixelsHigh = uint32_t(bounds.size.height * scale);
     auto context = GLContext::createHeadless(pixelsWide, pixelsHigh);
     if (!context)

@@ -16,8 +16,8 @@ TEST(UiProbe, PlaysTheDemonstrationAndWritesFrames)
     std::string output = testsupport::runShellCommand(
         // The text libraries keep their caches to the end of the process (see lsan.supp,
         // which only test executables carry).
-        "ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 " + testsupport::shellQuoted(QV_UI_PROBE) + " --png-at 0.45 --out "
-            + testsupport::shellQuoted(out.string()) + " 2>&1",
+        "ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 " + testsupport::shellQuoted(QV_UI_PROBE)
+            + " --png-at 0.45 --out " + testsupport::shellQuoted(out.string()) + " 2>&1",
         &status);
     EXPECT_EQ(status, 0) << output;
     // The tap lands on the turned card, the drag on the scene, the finger beside the
@@ -43,10 +43,10 @@ TEST(UiProbe, RefusesABadLayoutNamingFileAndKey)
     testsupport::TemporaryFolder folder("qv-ui-bad");
     std::ofstream(folder / "bad.json") << R"({ "root": { "class": "View", "frame": [0, 0, "wide", 10] } })";
     int status = -1;
-    std::string output = testsupport::runShellCommand(
-        "ASAN_OPTIONS=detect_leaks=0 " + testsupport::shellQuoted(QV_UI_PROBE) + " --layout "
-            + testsupport::shellQuoted((folder / "bad.json").string()) + " 2>&1",
-        &status);
+    std::string output
+        = testsupport::runShellCommand("ASAN_OPTIONS=detect_leaks=0 " + testsupport::shellQuoted(QV_UI_PROBE)
+                + " --layout " + testsupport::shellQuoted((folder / "bad.json").string()) + " 2>&1",
+            &status);
     EXPECT_EQ(status, 1 << 8) << output;
     EXPECT_NE(output.find("bad.json: root.frame"), std::string::npos) << output;
 }
