@@ -16,6 +16,7 @@
 #include "DemoViews.h"
 #include "WindowHost.h"
 
+#include "platform/foundation/CommandLine.h"
 #include "platform/foundation/Format.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
@@ -31,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,8 +125,7 @@ public:
 
 int fail(const std::string& message)
 {
-    std::fprintf(stderr, "qv-ui: %s\n", message.c_str());
-    return 1;
+    return CommandLine::fail("qv-ui", message);
 }
 
 } // namespace
@@ -133,18 +134,16 @@ int main(int argc, char** argv)
 {
     std::string layoutPath, touchesPath, outDir = ".";
     std::vector<double> pngTimes;
-    CLI::App app { "The view system's demonstration screen, headless" };
+    CLI::App app { "The view system's demonstration screen over a GL scene, played with a touch script", "qv-ui" };
+    CommandLine::addStandardFlags(app);
     app.add_option("--layout", layoutPath, "layout file (default: the built-in demonstration)");
     app.add_option("--touches", touchesPath, "touch script (default: the built-in one)");
     app.add_option("--png-at", pngTimes, "seconds of the frames to write as PNG");
     app.add_option("--out", outDir, "folder for the PNGs");
     bool desktop = false;
     app.add_flag("--window", desktop, "show the screen in a desktop window, the mouse as the finger");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        return app.exit(error) == 0 ? 0 : 2;
-    }
+    if (std::optional<int> status = CommandLine::parse(app, argc, argv))
+        return *status;
 
     registerDemoViews();
     LayoutLoader::registerViewClasses();
