@@ -1,0 +1,34 @@
+#pragma once
+
+// The engine's GL view as the scene of a view-system scene view: touches that land
+// on the scene view reach the EAGLView (and through its touch delegate the director's
+// touch dispatcher) as CCTouch objects, one per finger, kept from began to ended or
+// cancelled, located in the scene view's points (origin top left, as the engine's UI
+// coordinates are).
+
+#include "engine/CCTouch.h"
+#include "engine/EAGLView.h"
+#include "platform/ui/GLSceneView.h"
+
+#include <map>
+
+class EAGLViewScene : public platform::GLScene {
+public:
+    explicit EAGLViewScene(EAGLView& view);
+    static Ref<EAGLViewScene> sceneWithView(EAGLView& view) { return makeRef<EAGLViewScene>(view); }
+
+    void sceneTouchesBegan(platform::GLSceneView& view, const platform::TouchSet& touches, platform::Event*) override;
+    void sceneTouchesMoved(platform::GLSceneView& view, const platform::TouchSet& touches, platform::Event*) override;
+    void sceneTouchesEnded(platform::GLSceneView& view, const platform::TouchSet& touches, platform::Event*) override;
+    void sceneTouchesCancelled(
+        platform::GLSceneView& view, const platform::TouchSet& touches, platform::Event*) override;
+
+    // Fingers the engine is following now.
+    size_t activeTouchCount() const { return m_touches.size(); }
+
+private:
+    CCTouchSet engineTouches(platform::GLSceneView& view, const platform::TouchSet& touches, CCTouchPhase phase);
+
+    Weak<EAGLView> m_view;
+    std::map<const platform::Touch*, Ref<CCTouch>> m_touches;
+};
