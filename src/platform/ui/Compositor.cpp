@@ -139,10 +139,22 @@ void Compositor::prepareView(View& view)
             pushGraphicsContext(context);
             context.saveGState();
             context.translateCTM(-view.bounds().origin.x, -view.bounds().origin.y);
+            // Rounded corners are drawn here: the GL quads are square.
+            bool roundedBackground = view.cornerRadius() > 0 && view.backgroundColor();
+            if (roundedBackground) {
+                context.setFillColor(*view.backgroundColor());
+                context.addRoundedRect(view.bounds(), view.cornerRadius());
+                context.fillPath();
+            }
+            if (view.cornerRadius() > 0 && view.clipsToBounds()) {
+                context.addRoundedRect(view.bounds(), view.cornerRadius());
+                context.clip();
+            }
+            context.setFillColor({ 0, 0, 0, 1 });
             view.drawRect(view.bounds());
             context.restoreGState();
             popGraphicsContext();
-            backing.hasContent = !view.drewNothing();
+            backing.hasContent = !view.drewNothing() || roundedBackground;
             ++m_stats.viewsDrawn;
         }
         view.clearNeedsDisplay();
@@ -247,7 +259,8 @@ void Compositor::drawView(View& view, const AffineTransform& parentToScreen, flo
     };
 
     applyClip(clip);
-    if (const auto& background = view.backgroundColor(); background && background->alpha > 0) {
+    if (const auto& background = view.backgroundColor();
+        background && background->alpha > 0 && view.cornerRadius() <= 0) {
         const float color[4] = { background->red, background->green, background->blue, background->alpha };
         drawQuad(toScreen, bounds, nullptr, opacity, color);
     }

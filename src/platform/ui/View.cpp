@@ -373,6 +373,17 @@ void View::setBackgroundColor(std::optional<Color> color)
 {
     m_backgroundColor = color;
     noteChange();
+    if (m_cornerRadius > 0)
+        setNeedsDisplay();
+}
+
+void View::setCornerRadius(float radius)
+{
+    float r = std::isfinite(radius) ? std::max(radius, 0.0f) : 0.0f;
+    if (r == m_cornerRadius)
+        return;
+    m_cornerRadius = r;
+    setNeedsDisplay();
 }
 
 void View::setAlpha(float alpha)

@@ -122,7 +122,8 @@ public:
     bool clipsToBounds() const { return m_clipsToBounds; }
     void setClipsToBounds(bool clips) { m_clipsToBounds = clips; }
     float cornerRadius() const { return m_cornerRadius; }
-    void setCornerRadius(float radius) { m_cornerRadius = radius; }
+    // A rounded view draws its background (and, clipping, its drawing) in its backing.
+    void setCornerRadius(float radius);
     ViewContentMode contentMode() const { return m_contentMode; }
     void setContentMode(ViewContentMode mode) { m_contentMode = mode; }
 

@@ -191,3 +191,24 @@ TEST_F(CompositorTest, SceneDrawsInItsFrameUnderTheViewsAboveIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CompositorTest, RoundedViewsCutTheirCorners)
+{
+    auto disc = View::viewWithFrame(Rect::make(30, 30, 40, 40));
+    disc->setBackgroundColor(kRedColor);
+    disc->setCornerRadius(20);
+    window->addSubview(*disc);
+    GLImage frame = render();
+    EXPECT_TRUE(pixelNear(frame, 50, 50, { 255, 0, 0, 255 }));
+    EXPECT_TRUE(pixelNear(frame, 32, 32, { 0, 0, 0, 255 }));
+    disc->setBackgroundColor(kBlueColor); // redrawn in its new colour
+    frame = render();
+    EXPECT_TRUE(pixelNear(frame, 50, 50, { 0, 0, 255, 255 }));
+    disc->setCornerRadius(0); // square again, drawn as a quad
+    frame = render();
+    EXPECT_TRUE(pixelNear(frame, 32, 32, { 0, 0, 255, 255 }));
+}
+
+} // namespace
