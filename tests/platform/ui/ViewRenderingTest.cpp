@@ -1,6 +1,6 @@
+#include "platform/ui/ViewRendering.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/View.h"
-#include "platform/ui/ViewRendering.h"
 
 #include <gtest/gtest.h>
 
