@@ -85,6 +85,10 @@ void Compositor::renderWindow(Window& window)
     }
 
     double start = compositorNow();
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    m_depthBits = depthBits;
+    m_depthClipActive = false;
     glViewport(0, 0, GLsizei(m_pixelWidth), GLsizei(m_pixelHeight));
     applyProjection();
     glDisable(GL_DEPTH_TEST);
@@ -274,6 +278,11 @@ void Compositor::drawView(View& view, const AffineTransform& parentToScreen, flo
             glViewport(0, 0, GLsizei(m_pixelWidth), GLsizei(m_pixelHeight));
             applyProjection();
             glDisable(GL_DEPTH_TEST);
+            if (m_depthClipActive) {
+                // The scene may have used the depth buffer: the turned clip is lost for
+                // what follows inside it, which is then cut to its box.
+                m_depthClipActive = false;
+            }
             glEnable(GL_BLEND);
             glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glEnableClientState(GL_VERTEX_ARRAY);
@@ -295,13 +304,41 @@ void Compositor::drawView(View& view, const AffineTransform& parentToScreen, flo
         return;
     Clip inner {};
     const Clip* childClip = clip;
+    bool depthClip = false;
     if (view.clipsToBounds()) {
         inner = pixelBox();
         childClip = &inner;
+        // A turned clip: the scissor takes its box, the depth buffer its shape. The
+        // bounds are laid into the depth buffer and the subviews, drawn at the same
+        // depth, pass only there. One level of this at a time; a turned clip inside
+        // another is cut to its box only.
+        bool upright = toScreen.b == 0 && toScreen.c == 0;
+        if (!upright && !m_depthClipActive && m_depthBits > 0) {
+            depthClip = true;
+            m_depthClipActive = true;
+            applyClip(&inner);
+            glDepthMask(GL_TRUE);
+            glClearDepthf(1);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_ALWAYS);
+            const float any[4] = { 1, 1, 1, 1 };
+            drawQuad(toScreen, bounds, nullptr, 1, any);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glDepthFunc(GL_EQUAL);
+            glDepthMask(GL_FALSE);
+        }
     }
     std::vector<Ref<View>> pass = view.subviews();
     for (const Ref<View>& child : pass)
         drawView(*child, toScreen, opacity, childClip);
+    if (depthClip) {
+        glDisable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        m_depthClipActive = false;
+    }
     applyClip(clip);
 }
 

@@ -4,7 +4,7 @@
 // marked for display draw into their backing images (Cairo, at the screen scale),
 // changed backings are uploaded as textures, and the tree is drawn in order with
 // each view's transform, its alpha multiplied down the tree, its background colour
-// and its clipping (a scissor box; for a turned clip, the box around it). A scene
+// and its clipping (a scissor box; a turned clip also through the depth buffer). A scene
 // view has its GL scene drawn in its frame at its place in the order.
 // Main-thread only, with the GL context current.
 
@@ -58,6 +58,8 @@ private:
     std::unordered_map<const View*, std::unique_ptr<Backing>> m_backings;
     uint64_t m_frame = 0;
     FrameStatistics m_stats;
+    int32_t m_depthBits = 0;
+    bool m_depthClipActive = false; // a turned clip is in the depth buffer
 };
 
 } // namespace platform

@@ -212,3 +212,39 @@ TEST_F(CompositorTest, RoundedViewsCutTheirCorners)
 }
 
 } // namespace
+
+namespace {
+
+// A clipping view turned 45 degrees about (50, 50): its subview shows as a diamond,
+// not as the upright box around it.
+TEST_F(CompositorTest, TurnedClipsCutToTheirShape)
+{
+    auto turned = View::viewWithFrame(Rect::make(30, 30, 40, 40));
+    turned->setTransform(AffineTransform::rotation(std::numbers::pi_v<float> / 4));
+    turned->setClipsToBounds(true);
+    auto inside = View::viewWithFrame(Rect::make(-40, -40, 120, 120));
+    inside->setBackgroundColor(kBlueColor);
+    window->addSubview(*turned);
+    turned->addSubview(*inside);
+    // A turned clip nested in it adds its box; the outer shape still holds.
+    auto nested = View::viewWithFrame(Rect::make(0, 0, 40, 40));
+    nested->setTransform(AffineTransform::rotation(0.3f));
+    nested->setClipsToBounds(true);
+    auto nestedFill = View::viewWithFrame(Rect::make(-40, -40, 120, 120));
+    nestedFill->setBackgroundColor(kRedColor);
+    GLImage frame = render();
+    EXPECT_TRUE(pixelNear(frame, 50, 50, { 0, 0, 255, 255 }));
+    EXPECT_TRUE(pixelNear(frame, 50, 25, { 0, 0, 255, 255 }));
+    EXPECT_TRUE(pixelNear(frame, 50, 76, { 0, 0, 255, 255 }));
+    EXPECT_TRUE(pixelNear(frame, 32, 32, { 0, 0, 0, 255 })); // in the box, outside the diamond
+    EXPECT_TRUE(pixelNear(frame, 70, 70, { 0, 0, 0, 255 }));
+
+    turned->addSubview(*nested);
+    nested->addSubview(*nestedFill);
+    frame = render();
+    EXPECT_TRUE(pixelNear(frame, 50, 50, { 255, 0, 0, 255 }));
+    EXPECT_TRUE(pixelNear(frame, 32, 32, { 0, 0, 0, 255 }));
+    EXPECT_TRUE(pixelNear(frame, 68, 68, { 0, 0, 0, 255 }));
+}
+
+} // namespace
