@@ -120,6 +120,12 @@ void Compositor::applyProjection()
 void Compositor::prepareView(View& view)
 {
     auto& slot = m_backings[&view];
+    if (slot && slot->view.expired()) {
+        // A view that went away left its backing at an address a new view now has.
+        if (slot->texture)
+            glDeleteTextures(1, &slot->texture);
+        slot = nullptr;
+    }
     if (!slot) {
         slot = std::make_unique<Backing>();
         slot->view = Weak<View>(view);
