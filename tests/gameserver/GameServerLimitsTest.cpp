@@ -6,6 +6,7 @@
 
 #include "support/ShellCommand.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <fstream>
@@ -359,8 +360,13 @@ TEST_F(GameServer_Limits, TwoHundredSimultaneousConnectionsAreAllAnsweredByACapp
     EXPECT_GT(threads, 0);
     EXPECT_LE(threads, 64 + 8) << "connection threads are capped";
 
+    // One deadline for the whole burst: a pool that serves it one connection at a time
+    // fails here instead of waiting half a minute per connection.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (size_t i = 0; i < kConnections; ++i) {
-        std::vector<RawConnection::Reply> replies = connections[i]->awaitReplies(1, 30000);
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        std::vector<RawConnection::Reply> replies
+            = connections[i]->awaitReplies(1, int(std::max<int64_t>(left.count(), 1)));
         ASSERT_EQ(replies.size(), 1u) << "connection " << i;
         EXPECT_EQ(replies[0].status, 200);
         EXPECT_EQ(parse(replies[0].body)["echo"]["n"].longLongValue(), int64_t(i));

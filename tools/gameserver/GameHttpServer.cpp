@@ -214,7 +214,10 @@ public:
         std::unique_lock lock(m_lock);
         m_roomInQueue.wait(lock, [this] { return m_queue.size() < kMaxQueuedConnections || m_stopping; });
         m_queue.push_back(std::move(task));
-        if (m_idleWorkers == 0 && m_workers.size() < kMaxConnectionThreads)
+        // An idle worker that was notified counts as idle until it runs: in a burst every
+        // queued connection beyond the idle workers needs a thread of its own, or a
+        // single worker ends up serving the whole queue one keep-alive wait at a time.
+        if (m_queue.size() > m_idleWorkers && m_workers.size() < kMaxConnectionThreads)
             m_workers.emplace_back([this] { work(); });
         m_taskReady.notify_one();
     }
