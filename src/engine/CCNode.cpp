@@ -386,9 +386,10 @@ void CCNode::visit()
     if (!m_visible)
         return;
     glPushMatrix();
-    bool gridActive = m_grid && m_grid->active();
-    if (gridActive) {
-        m_grid->beforeDraw();
+    Ref<CCGridBase> drawingGrid;
+    if (m_grid && m_grid->active()) {
+        drawingGrid = m_grid;
+        drawingGrid->beforeDraw();
         transformAncestors();
     }
     transform();
@@ -408,8 +409,9 @@ void CCNode::visit()
     } else {
         draw();
     }
-    if (gridActive)
-        m_grid->afterDraw(*this);
+    // Only the grid that took the drawing finishes it, and only while it is still on.
+    if (drawingGrid && drawingGrid == m_grid && drawingGrid->active())
+        drawingGrid->afterDraw(*this);
     glPopMatrix();
 }
 

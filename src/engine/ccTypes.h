@@ -42,6 +42,21 @@ struct ccTex2F {
     float u = 0, v = 0;
 };
 
+// Columns and rows of a grid effect; also a cell position (column, row) from the bottom left.
+struct ccGridSize {
+    int32_t x = 0, y = 0;
+    bool operator==(const ccGridSize&) const = default;
+};
+inline constexpr ccGridSize ccg(int32_t x, int32_t y)
+{
+    return { x, y };
+}
+
+// One tile of a tiled grid; the corner order is the tile arrays' layout.
+struct ccQuad3 {
+    ccVertex3F bl, br, tl, tr;
+};
+
 // GL blend factors (source, destination).
 struct ccBlendFunc {
     uint32_t src = 0;

@@ -7,6 +7,7 @@
 // sprites alone and in a batch node from a sprite-frame list, with a frame animation
 // (see SpriteScene.h); with --particles, every preset particle system and one from a particle
 // file (see ParticleScene.h).
+// With --transition, a scene transition or grid effect (see TransitionScene.h).
 //
 //   qv-scene [--frames N] [--output DIR]
 //   qv-scene --touch-script FILE [--output DIR]
@@ -14,6 +15,7 @@
 //   qv-scene --sprites [--frames N] [--output DIR]
 //   qv-scene --particles [--particle-file FILE] [--frames N] [--output DIR]
 //   qv-scene --tilemaps | --streak [--frames N] | --progress [--output DIR]  (see TileMapScene.h)
+//   qv-scene --transition NAME|all|list [--output DIR]
 
 #include "ColorQuadNode.h"
 #include "LabelScene.h"
@@ -21,6 +23,7 @@
 #include "SpriteScene.h"
 #include "TileMapScene.h"
 #include "TouchScript.h"
+#include "TransitionScene.h"
 
 #include "engine/CCScheduler.h"
 #include "engine/actions/CCActionManager.h"
@@ -170,6 +173,7 @@ struct Options {
     bool particles = false;
     std::filesystem::path particleFile = QV_SCENE_SAMPLE_PARTICLES;
     bool tilemaps = false, streak = false, progress = false;
+    std::string transition;
 };
 
 // Nothing when the run goes on; otherwise the exit status (help, version, usage error).
@@ -191,6 +195,9 @@ std::optional<int> parseSceneOptions(int argc, char** argv, Options& options)
     app.add_flag("--tilemaps", options.tilemaps, "Draw each sample tile map (orthogonal, isometric, hexagonal)");
     app.add_flag("--streak", options.streak, "Draw a motion streak following a moving node");
     app.add_flag("--progress", options.progress, "Draw every progress-timer type at several percentages");
+    app.add_option("--transition", options.transition,
+           "Run a scene transition or grid effect by name (all: every one; list: the names)")
+        ->type_name("NAME");
     return platform::CommandLine::parse(app, argc, argv);
 }
 
@@ -213,6 +220,8 @@ int main(int argc, char** argv)
         return runStreakScene(options.output, options.frames);
     if (options.progress)
         return runProgressScene(options.output);
+    if (!options.transition.empty())
+        return runTransitionScene(options.transition, options.output);
     if (!options.touchScript.empty()) {
         platform::Expected<TouchScript> script = TouchScript::load(options.touchScript);
         if (!script) {

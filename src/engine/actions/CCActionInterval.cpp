@@ -1,6 +1,7 @@
 #include "engine/actions/CCActionInterval.h"
 
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Error.h"
 
 #include <algorithm>
 
@@ -50,4 +51,14 @@ Ref<CCFiniteTimeAction> CCActionInterval::reverse() const
 {
     QV_ASSERT(false, "CCIntervalAction: reverse not implemented.");
     return nullptr;
+}
+
+void CCActionInterval::setAmplitudeRate(float)
+{
+    throw platform::NamedException("IntervalAction (Amplitude)", "Abstract class needs implementation");
+}
+
+float CCActionInterval::getAmplitudeRate() const
+{
+    throw platform::NamedException("IntervalAction (Amplitude)", "Abstract class needs implementation");
 }

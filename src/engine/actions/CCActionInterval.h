@@ -29,6 +29,10 @@ public:
 
     ccTime elapsed() const { return m_elapsed; }
 
+    // The strength an amplitude wrapper sets; only effects with an amplitude have one.
+    virtual void setAmplitudeRate(float rate);
+    virtual float getAmplitudeRate() const;
+
 protected:
     ccTime m_elapsed = 0;
     bool m_firstTick = true;
