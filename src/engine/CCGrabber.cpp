@@ -12,8 +12,7 @@ struct GrabberFramebufferCalls {
     using Status = GLenum (*)(GLenum);
 
     GenNames genFramebuffers = reinterpret_cast<GenNames>(platform::glProcAddress("glGenFramebuffersOES"));
-    DeleteNames deleteFramebuffers
-        = reinterpret_cast<DeleteNames>(platform::glProcAddress("glDeleteFramebuffersOES"));
+    DeleteNames deleteFramebuffers = reinterpret_cast<DeleteNames>(platform::glProcAddress("glDeleteFramebuffersOES"));
     Bind bindFramebuffer = reinterpret_cast<Bind>(platform::glProcAddress("glBindFramebufferOES"));
     Attach framebufferTexture2D = reinterpret_cast<Attach>(platform::glProcAddress("glFramebufferTexture2DOES"));
     Status checkFramebufferStatus = reinterpret_cast<Status>(platform::glProcAddress("glCheckFramebufferStatusOES"));
@@ -66,8 +65,7 @@ platform::Expected<void> CCGrabber::grab(CCTexture2D& texture)
     gl.bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(m_oldFBO));
     if (status != GL_FRAMEBUFFER_COMPLETE_OES)
         return platform::Error("Frame Grabber", int64_t(status),
-            platform::Value::dictionary(
-                { { "NSLocalizedDescription", "Could not attach texture to framebuffer" } }));
+            platform::Value::dictionary({ { "NSLocalizedDescription", "Could not attach texture to framebuffer" } }));
     return {};
 }
 

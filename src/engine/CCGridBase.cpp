@@ -36,8 +36,7 @@ CCGridBase::~CCGridBase()
         setActive(false);
 }
 
-bool CCGridBase::initWithSize_texture_flippedTexture(
-    ccGridSize size, const Ref<CCTexture2D>& texture, bool flipped)
+bool CCGridBase::initWithSize_texture_flippedTexture(ccGridSize size, const Ref<CCTexture2D>& texture, bool flipped)
 {
     if (!texture || size.x < 1 || size.y < 1) {
         LLOG_ERROR(kGridLogGroup, "Grid: no texture or an empty grid of %dx%d", size.x, size.y);
@@ -78,7 +77,7 @@ bool CCGridBase::initWithSize(ccGridSize size)
     uint32_t high = ccNextPOT(uint32_t(window.height));
     EAGLView* view = director->openGLView();
     TexturePixelFormat format = view && view->pixelFormat() == kEAGLColorFormat565 ? kTexturePixelFormat_RGB565
-                                                                                    : kTexturePixelFormat_RGBA8888;
+                                                                                   : kTexturePixelFormat_RGBA8888;
     std::vector<uint8_t> zeros(size_t(wide) * high * 4, 0);
     Ref<CCTexture2D> texture = makeRef<CCTexture2D>();
     if (!texture->initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(zeros.data(), format, wide, high, window))

@@ -348,16 +348,17 @@ void CCSpriteBatchNode::visit()
     if (!visible())
         return;
     glPushMatrix();
-    bool gridActive = grid() && grid()->active();
-    if (gridActive) {
-        grid()->beforeDraw();
+    Ref<CCGridBase> drawingGrid;
+    if (grid() && grid()->active()) {
+        drawingGrid = Ref<CCGridBase>(grid());
+        drawingGrid->beforeDraw();
         transformAncestors();
     }
     sortAllChildren();
     transform();
     draw();
-    if (gridActive && grid())
-        grid()->afterDraw(*this);
+    if (drawingGrid && drawingGrid.get() == grid() && drawingGrid->active())
+        drawingGrid->afterDraw(*this);
     glPopMatrix();
 }
 

@@ -160,10 +160,10 @@ void CCTransitionRotoZoom::onEnter()
     m_outScene->setScale(1);
     m_inScene->setAnchorPoint(ccp(0.5f, 0.5f));
     m_outScene->setAnchorPoint(ccp(0.5f, 0.5f));
-    Ref<CCFiniteTimeAction> rotoZoom = CCSequence::actions(
-        CCSpawn::actions(CCScaleBy::actionWithDuration_scale(m_duration / 2, 0.001f),
-            CCRotateBy::actionWithDuration_angle(m_duration / 2, 360 * 2)),
-        CCDelayTime::actionWithDuration(m_duration / 2));
+    Ref<CCFiniteTimeAction> rotoZoom
+        = CCSequence::actions(CCSpawn::actions(CCScaleBy::actionWithDuration_scale(m_duration / 2, 0.001f),
+                                  CCRotateBy::actionWithDuration_angle(m_duration / 2, 360 * 2)),
+            CCDelayTime::actionWithDuration(m_duration / 2));
     m_outScene->runAction(rotoZoom);
     m_inScene->runAction(CCSequence::actions(rotoZoom->reverse(), finishAction()));
 }
@@ -361,8 +361,8 @@ void CCTransitionFlipY::onEnter()
 void CCTransitionFlipAngular::onEnter()
 {
     CCTransitionScene::onEnter();
-    runFlip(*this, *m_inScene, *m_outScene, transitionFlipAngles(m_orientation, kOrientationRightOver, -45, 45),
-        false, finishAction());
+    runFlip(*this, *m_inScene, *m_outScene, transitionFlipAngles(m_orientation, kOrientationRightOver, -45, 45), false,
+        finishAction());
 }
 
 void CCTransitionZoomFlipX::onEnter()
@@ -382,8 +382,8 @@ void CCTransitionZoomFlipY::onEnter()
 void CCTransitionZoomFlipAngular::onEnter()
 {
     CCTransitionScene::onEnter();
-    runFlip(*this, *m_inScene, *m_outScene, transitionFlipAngles(m_orientation, kOrientationRightOver, -45, 45),
-        true, finishAction());
+    runFlip(*this, *m_inScene, *m_outScene, transitionFlipAngles(m_orientation, kOrientationRightOver, -45, 45), true,
+        finishAction());
 }
 
 // Fade through a colour
@@ -431,7 +431,8 @@ void CCTransitionCrossFade::onEnter()
     CCTransitionScene::onEnter();
     Ref<CCLayerColor> layer = CCLayerColor::layerWithColor(ccc4(0, 0, 0, 0));
     CGSize s = transitionWinSize();
-    Ref<CCRenderTexture> inTexture = CCRenderTexture::renderTextureWithWidth_height(int32_t(s.width), int32_t(s.height));
+    Ref<CCRenderTexture> inTexture
+        = CCRenderTexture::renderTextureWithWidth_height(int32_t(s.width), int32_t(s.height));
     Ref<CCRenderTexture> outTexture
         = CCRenderTexture::renderTextureWithWidth_height(int32_t(s.width), int32_t(s.height));
     if (!inTexture || !outTexture) { // logged by the render texture; go straight to the new scene
@@ -484,8 +485,7 @@ void CCTransitionSplitCols::onEnter()
     Ref<CCActionInterval> split = action();
     Ref<CCFiniteTimeAction> seq = CCSequence::actions(split,
         CCCallFunc::actionWithTarget_selector(this, CC_SELECTOR(CCTransitionScene::hideOutShowIn)), split->reverse());
-    runAction(
-        CCSequence::actions(easeActionWithAction(transitionInterval(seq)), finishAction(), CCStopGrid::action()));
+    runAction(CCSequence::actions(easeActionWithAction(transitionInterval(seq)), finishAction(), CCStopGrid::action()));
 }
 
 Ref<CCActionInterval> CCTransitionSplitCols::action()

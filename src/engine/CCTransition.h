@@ -26,7 +26,8 @@ inline constexpr int32_t kSceneFade = int32_t(0xFADEFADEu);
 class CCTransitionScene : public CCScene {
 public:
     // Creation: a new transition of the given class towards `scene` (the running scene is the outgoing one).
-    template <typename Transition> static Ref<Transition> transitionWithDuration_scene(ccTime duration, const Ref<CCScene>& scene)
+    template <typename Transition>
+    static Ref<Transition> transitionWithDuration_scene(ccTime duration, const Ref<CCScene>& scene)
     {
         Ref<Transition> transition = makeRef<Transition>();
         transition->initWithDuration_scene(duration, scene);

@@ -58,11 +58,10 @@ void expectNear(Vec3 actual, Vec3 expected, float tolerance, const std::string& 
     EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
 }
 
+// An active grid that is never drawn (the cases only transform).
 class FixedGrid : public CCGridBase {
 public:
-    bool active() const override { return true; }
-    void beforeDraw() override { }
-    void afterDraw(CCNode&) override { }
+    FixedGrid() { m_active = true; }
 };
 
 using Engine_CCCamera = EngineGLTest<8>;

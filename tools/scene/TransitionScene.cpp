@@ -116,18 +116,24 @@ const std::vector<std::pair<std::string, TransitionMaker>>& transitionMakers()
 const std::vector<std::pair<std::string, EffectMaker>>& effectMakers()
 {
     static const std::vector<std::pair<std::string, EffectMaker>> makers = {
-        { "Waves3D", [] { return CCWaves3D::actionWithWaves_amplitude_grid_duration(2, 40, ccg(15, 10), kEffectSeconds); } },
+        { "Waves3D",
+            [] { return CCWaves3D::actionWithWaves_amplitude_grid_duration(2, 40, ccg(15, 10), kEffectSeconds); } },
         { "FlipX3D", [] { return CCFlipX3D::actionWithDuration(kEffectSeconds); } },
         { "FlipY3D", [] { return CCFlipY3D::actionWithDuration(kEffectSeconds); } },
         { "Lens3D",
-            [] { return CCLens3D::actionWithPosition_radius_grid_duration(ccp(240, 160), 240, ccg(15, 10), kEffectSeconds); } },
+            [] {
+                return CCLens3D::actionWithPosition_radius_grid_duration(
+                    ccp(240, 160), 240, ccg(15, 10), kEffectSeconds);
+            } },
         { "Ripple3D",
             [] {
                 return CCRipple3D::actionWithPosition_radius_waves_amplitude_grid_duration(
                     ccp(240, 160), 480, 4, 160, ccg(32, 24), kEffectSeconds);
             } },
-        { "Shaky3D", [] { return CCShaky3D::actionWithRange_shakeZ_grid_duration(5, true, ccg(15, 10), kEffectSeconds); } },
-        { "Liquid", [] { return CCLiquid::actionWithWaves_amplitude_grid_duration(4, 20, ccg(16, 12), kEffectSeconds); } },
+        { "Shaky3D",
+            [] { return CCShaky3D::actionWithRange_shakeZ_grid_duration(5, true, ccg(15, 10), kEffectSeconds); } },
+        { "Liquid",
+            [] { return CCLiquid::actionWithWaves_amplitude_grid_duration(4, 20, ccg(16, 12), kEffectSeconds); } },
         { "Waves",
             [] {
                 return CCWaves::actionWithWaves_amplitude_horizontal_vertical_grid_duration(
@@ -145,14 +151,18 @@ const std::vector<std::pair<std::string, EffectMaker>>& effectMakers()
             [] {
                 return CCShatteredTiles3D::actionWithRange_shatterZ_grid_duration(5, true, ccg(16, 12), kEffectSeconds);
             } },
-        { "ShuffleTiles", [] { return CCShuffleTiles::actionWithSeed_grid_duration(25, ccg(16, 12), kEffectSeconds); } },
+        { "ShuffleTiles",
+            [] { return CCShuffleTiles::actionWithSeed_grid_duration(25, ccg(16, 12), kEffectSeconds); } },
         { "FadeOutTRTiles", [] { return CCFadeOutTRTiles::actionWithSize_duration(ccg(16, 12), kEffectSeconds); } },
         { "FadeOutBLTiles", [] { return CCFadeOutBLTiles::actionWithSize_duration(ccg(16, 12), kEffectSeconds); } },
         { "FadeOutUpTiles", [] { return CCFadeOutUpTiles::actionWithSize_duration(ccg(16, 12), kEffectSeconds); } },
         { "FadeOutDownTiles", [] { return CCFadeOutDownTiles::actionWithSize_duration(ccg(16, 12), kEffectSeconds); } },
-        { "TurnOffTiles", [] { return CCTurnOffTiles::actionWithSeed_grid_duration(25, ccg(16, 12), kEffectSeconds); } },
+        { "TurnOffTiles",
+            [] { return CCTurnOffTiles::actionWithSeed_grid_duration(25, ccg(16, 12), kEffectSeconds); } },
         { "WavesTiles3D",
-            [] { return CCWavesTiles3D::actionWithWaves_amplitude_grid_duration(4, 120, ccg(15, 10), kEffectSeconds); } },
+            [] {
+                return CCWavesTiles3D::actionWithWaves_amplitude_grid_duration(4, 120, ccg(15, 10), kEffectSeconds);
+            } },
         { "JumpTiles3D",
             [] { return CCJumpTiles3D::actionWithJumps_amplitude_grid_duration(2, 30, ccg(15, 10), kEffectSeconds); } },
         { "SplitRows", [] { return CCSplitRows::actionWithRows_duration(9, kEffectSeconds); } },
@@ -160,7 +170,8 @@ const std::vector<std::pair<std::string, EffectMaker>>& effectMakers()
         { "AccelDeccelWaves3D",
             [] {
                 return CCAccelDeccelAmplitude::actionWithAction_duration(
-                    CCWaves3D::actionWithWaves_amplitude_grid_duration(4, 60, ccg(15, 10), kEffectSeconds), kEffectSeconds);
+                    CCWaves3D::actionWithWaves_amplitude_grid_duration(4, 60, ccg(15, 10), kEffectSeconds),
+                    kEffectSeconds);
             } },
     };
     return makers;
@@ -207,7 +218,8 @@ int runOneTransition(const std::string& name, const TransitionMaker* transition,
     // An effect starts at once, a transition one frame later.
     uint32_t shift = transition ? 0 : 1;
     bool written = true;
-    for (auto [frame, label] : { std::pair { kStartFrame, "start" }, { kMiddleFrame, "middle" }, { kEndFrame, "end" } }) {
+    for (auto [frame, label] :
+        { std::pair { kStartFrame, "start" }, { kMiddleFrame, "middle" }, { kEndFrame, "end" } }) {
         runTo(base + frame - shift);
         written = writeTransitionFrame(*director, output / (name + "-" + label + ".png")) && written;
     }

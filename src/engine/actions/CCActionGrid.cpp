@@ -178,7 +178,8 @@ float CCAccelAmplitude::amplitudeAt(ccTime t) const
     return powf(t, m_rate);
 }
 
-Ref<CCDeccelAmplitude> CCDeccelAmplitude::actionWithAction_duration(const Ref<CCActionInterval>& action, ccTime duration)
+Ref<CCDeccelAmplitude> CCDeccelAmplitude::actionWithAction_duration(
+    const Ref<CCActionInterval>& action, ccTime duration)
 {
     Ref<CCDeccelAmplitude> wrapper = makeRef<CCDeccelAmplitude>();
     wrapper->initWithAction_duration(action, duration);

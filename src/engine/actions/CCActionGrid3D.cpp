@@ -416,8 +416,7 @@ void CCTwirl::initWithPosition_twirls_amplitude_grid_duration(
 
 Ref<CCAction> CCTwirl::copyWithZone() const
 {
-    return actionWithPosition_twirls_amplitude_grid_duration(
-        m_position, m_twirls, m_amplitude, m_gridSize, m_duration);
+    return actionWithPosition_twirls_amplitude_grid_duration(m_position, m_twirls, m_amplitude, m_gridSize, m_duration);
 }
 
 void CCTwirl::setPosition(CGPoint position)
