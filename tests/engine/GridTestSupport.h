@@ -43,8 +43,8 @@ protected:
     }
 
     // A zeroed texture of pixels wide x high holding a picture of content size (pixels).
-    static Ref<CCTexture2D> gridTexture(uint32_t wide, uint32_t high, CGSize content,
-        TexturePixelFormat format = kTexturePixelFormat_RGBA8888)
+    static Ref<CCTexture2D> gridTexture(
+        uint32_t wide, uint32_t high, CGSize content, TexturePixelFormat format = kTexturePixelFormat_RGBA8888)
     {
         std::vector<uint8_t> zeros(size_t(wide) * high * 4, 0);
         Ref<CCTexture2D> texture = makeRef<CCTexture2D>();

@@ -122,7 +122,8 @@ TEST_F(Engine_GridActions, StopAndReuseDoNothingWithoutAnActiveGrid)
 TEST_F(Engine_GridActions, PlainGridActionHasNoGridOfItsOwn)
 {
     Ref<CCGridAction> plain = ccGridActionWithSize<CCGridAction>(ccg(2, 2), 1);
-    expectNamedException([&] { plain->startWithTarget(node.get()); }, "GridBase", "Abstract class needs implementation");
+    expectNamedException(
+        [&] { plain->startWithTarget(node.get()); }, "GridBase", "Abstract class needs implementation");
 }
 
 TEST_F(Engine_GridActions, AmplitudeWrappersShapeTheStrengthOverTime)
@@ -134,10 +135,11 @@ TEST_F(Engine_GridActions, AmplitudeWrappersShapeTheStrengthOverTime)
         std::vector<float> times, expected;
     };
     const Case cases[] = {
-        { "accel-deccel", [](const Ref<CCActionInterval>& a) { return CCAccelDeccelAmplitude::actionWithAction_duration(a, 2); },
-            1, { 0, 0.25f, 0.5f, 0.75f, 1 }, { 0, 0.5f, 1, 0.5f, 0 } },
-        { "deccel", [](const Ref<CCActionInterval>& a) { return CCDeccelAmplitude::actionWithAction_duration(a, 2); }, 2,
-            { 0, 0.5f, 1 }, { 1, 0.25f, 0 } },
+        { "accel-deccel",
+            [](const Ref<CCActionInterval>& a) { return CCAccelDeccelAmplitude::actionWithAction_duration(a, 2); }, 1,
+            { 0, 0.25f, 0.5f, 0.75f, 1 }, { 0, 0.5f, 1, 0.5f, 0 } },
+        { "deccel", [](const Ref<CCActionInterval>& a) { return CCDeccelAmplitude::actionWithAction_duration(a, 2); },
+            2, { 0, 0.5f, 1 }, { 1, 0.25f, 0 } },
         { "accel", [](const Ref<CCActionInterval>& a) { return CCAccelAmplitude::actionWithAction_duration(a, 2); }, 2,
             { 0, 0.5f, 1 }, { 0, 0.25f, 1 } },
     };
