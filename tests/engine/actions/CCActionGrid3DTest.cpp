@@ -68,7 +68,8 @@ TEST_F(Engine_MeshEffects, LiquidKeepsTheBorderAndWavesUseTheDisplacedX)
     }
     EXPECT_NE(grid.vertex(ccg(2, 2)).x, 480);
 
-    Ref<CCWaves> waves = CCWaves::actionWithWaves_amplitude_horizontal_vertical_grid_duration(1, 30, true, true, ccg(4, 4), 1);
+    Ref<CCWaves> waves
+        = CCWaves::actionWithWaves_amplitude_horizontal_vertical_grid_duration(1, 30, true, true, ccg(4, 4), 1);
     CCGrid3D& mesh = startAt(*waves, 0.3f);
     float w = 2 * 3.1415927f * 0.3f;
     float x = 240 + sinf(w + 160 * 0.01f) * 30;

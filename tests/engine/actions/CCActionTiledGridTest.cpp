@@ -101,10 +101,14 @@ TEST_F(Engine_TileEffects, FadeOutsTurnTilesOffFromTheirStartingSide)
     };
     const Case cases[] = {
         { "TR at 0 shows all", CCFadeOutTRTiles::actionWithSize_duration(ccg(6, 4), 1), 0, ccg(0, 0), Case::Whole },
-        { "TR turns (0, 0) off at once", CCFadeOutTRTiles::actionWithSize_duration(ccg(6, 4), 1), 0.01f, ccg(0, 0), Case::Off },
-        { "TR only shrinks the far corner", CCFadeOutTRTiles::actionWithSize_duration(ccg(6, 4), 1), 1, ccg(5, 3), Case::Shrunk },
-        { "BL keeps (0, 0) at the end", CCFadeOutBLTiles::actionWithSize_duration(ccg(6, 4), 1), 1, ccg(0, 0), Case::Whole },
-        { "BL ends with the rest off", CCFadeOutBLTiles::actionWithSize_duration(ccg(6, 4), 1), 1, ccg(1, 0), Case::Off },
+        { "TR turns (0, 0) off at once", CCFadeOutTRTiles::actionWithSize_duration(ccg(6, 4), 1), 0.01f, ccg(0, 0),
+            Case::Off },
+        { "TR only shrinks the far corner", CCFadeOutTRTiles::actionWithSize_duration(ccg(6, 4), 1), 1, ccg(5, 3),
+            Case::Shrunk },
+        { "BL keeps (0, 0) at the end", CCFadeOutBLTiles::actionWithSize_duration(ccg(6, 4), 1), 1, ccg(0, 0),
+            Case::Whole },
+        { "BL ends with the rest off", CCFadeOutBLTiles::actionWithSize_duration(ccg(6, 4), 1), 1, ccg(1, 0),
+            Case::Off },
         { "Up turns row 0 off", CCFadeOutUpTiles::actionWithSize_duration(ccg(6, 4), 1), 0.01f, ccg(3, 0), Case::Off },
         { "Down keeps row 0", CCFadeOutDownTiles::actionWithSize_duration(ccg(6, 4), 1), 1, ccg(3, 0), Case::Whole },
     };
@@ -155,7 +159,8 @@ TEST_F(Engine_TileEffects, WavingTilesStayFlatAndJumpingNeighboursMoveOpposite)
 
 TEST_F(Engine_TileEffects, ShatterHappensOnceAndWithoutARangeNotAtAll)
 {
-    Ref<CCShatteredTiles3D> shatter = CCShatteredTiles3D::actionWithRange_shatterZ_grid_duration(4, false, ccg(4, 4), 1);
+    Ref<CCShatteredTiles3D> shatter
+        = CCShatteredTiles3D::actionWithRange_shatterZ_grid_duration(4, false, ccg(4, 4), 1);
     CCTiledGrid3D& grid = startAt(*shatter, 0.1f);
     grid.setTile_coords(ccg(2, 2), grid.originalTile(ccg(2, 2)));
     shatter->update(0.5f);
