@@ -171,7 +171,8 @@ TEST_F(Engine_CCTransition, GridsAndColoursFollowTheWindow)
     runRefreshes(1);
 
     // 480 x 320 points: 18 x 12 tiles, and a page of 16 x 12.
-    Ref<CCTransitionFadeTR> fade = CCTransitionScene::transitionWithDuration_scene<CCTransitionFadeTR>(1, CCScene::node());
+    Ref<CCTransitionFadeTR> fade
+        = CCTransitionScene::transitionWithDuration_scene<CCTransitionFadeTR>(1, CCScene::node());
     director.replaceScene(fade);
     runRefreshes(2);
     ASSERT_TRUE(running->grid());
@@ -180,12 +181,12 @@ TEST_F(Engine_CCTransition, GridsAndColoursFollowTheWindow)
     Ref<CCTransitionPageTurn> page
         = CCTransitionPageTurn::transitionWithDuration_scene_backwards(1, CCScene::node(), false);
     EXPECT_EQ(page->isInSceneOnTop(), false);
-    EXPECT_EQ(CCTransitionPageTurn::transitionWithDuration_scene_backwards(1, CCScene::node(), true)->isInSceneOnTop(),
-        true);
+    EXPECT_EQ(
+        CCTransitionPageTurn::transitionWithDuration_scene_backwards(1, CCScene::node(), true)->isInSceneOnTop(), true);
     EXPECT_EQ(CCTransitionScene::transitionWithDuration_scene<CCTransitionFade>(1, CCScene::node())->color(),
         ccc4(0, 0, 0, 0));
-    EXPECT_FALSE(CCTransitionScene::transitionWithDuration_scene<CCTransitionSlideInL>(1, CCScene::node())
-                     ->isInSceneOnTop());
-    EXPECT_TRUE(CCTransitionScene::transitionWithDuration_scene<CCTransitionSlideInR>(1, CCScene::node())
-                    ->isInSceneOnTop());
+    EXPECT_FALSE(
+        CCTransitionScene::transitionWithDuration_scene<CCTransitionSlideInL>(1, CCScene::node())->isInSceneOnTop());
+    EXPECT_TRUE(
+        CCTransitionScene::transitionWithDuration_scene<CCTransitionSlideInR>(1, CCScene::node())->isInSceneOnTop());
 }

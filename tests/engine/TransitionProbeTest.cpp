@@ -32,7 +32,8 @@ ProbeFrames runTransitionProbe(const std::string& name)
     EXPECT_EQ(status, 0) << output;
     std::string file = name.rfind("effect:", 0) == 0 ? "effect-" + name.substr(7) : name;
     ProbeFrames frames;
-    for (auto [image, label] : { std::pair { &frames.start, "start" }, { &frames.middle, "middle" }, { &frames.end, "end" } }) {
+    for (auto [image, label] :
+        { std::pair { &frames.start, "start" }, { &frames.middle, "middle" }, { &frames.end, "end" } }) {
         auto read = platform::readPNG((probeHome() / (file + "-" + label + ".png")).string());
         EXPECT_TRUE(read) << file << "-" << label << "\n" << output;
         if (read)
