@@ -143,6 +143,13 @@ void CCGridBase::afterDraw(CCNode& target)
         director->setProjection(director->projection());
 }
 
+void CCGridBase::abandonDraw()
+{
+    m_grabber->afterRender(m_texture.get());
+    if (CCDirector* director = CCDirector::currentDirector())
+        director->setProjection(director->projection());
+}
+
 void CCGridBase::set2DProjection()
 {
     CCDirector* director = CCDirector::currentDirector();

@@ -54,6 +54,9 @@ public:
     // The visit protocol (see CCNode::visit)
     void beforeDraw();
     void afterDraw(CCNode& target);
+    // Ends a drawing begun with beforeDraw without showing it: the grid was switched
+    // off or replaced meanwhile, and drawing must go back to where it went before.
+    void abandonDraw();
     void set2DProjection();
     void set3DProjection();
     void applyLandscape();

@@ -409,9 +409,12 @@ void CCNode::visit()
     } else {
         draw();
     }
-    // Only the grid that took the drawing finishes it, and only while it is still on.
+    // The grid that took the drawing shows it, unless it was switched off or replaced
+    // meanwhile; either way drawing goes back where it went before.
     if (drawingGrid && drawingGrid == m_grid && drawingGrid->active())
         drawingGrid->afterDraw(*this);
+    else if (drawingGrid)
+        drawingGrid->abandonDraw();
     glPopMatrix();
 }
 

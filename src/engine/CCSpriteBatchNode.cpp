@@ -359,6 +359,8 @@ void CCSpriteBatchNode::visit()
     draw();
     if (drawingGrid && drawingGrid.get() == grid() && drawingGrid->active())
         drawingGrid->afterDraw(*this);
+    else if (drawingGrid)
+        drawingGrid->abandonDraw();
     glPopMatrix();
 }
 

@@ -145,3 +145,49 @@ TEST_F(Engine_CCGrid, SwitchingOffRestoresTheDirectorsProjection)
     EXPECT_FLOAT_EQ(projection[5], 2.0f / 960);
     EXPECT_FLOAT_EQ(projection[11], 0);
 }
+
+namespace {
+
+// A child that switches its parent's grid off, or replaces it, while the parent draws.
+class GridMeddler : public CCNode {
+public:
+    void draw() override
+    {
+        CCNode* owner = parent();
+        if (replacement)
+            owner->setGrid(replacement);
+        else
+            owner->grid()->setActive(false);
+    }
+    Ref<CCGridBase> replacement;
+};
+
+GLint gridTestFramebuffer()
+{
+    GLint binding = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &binding);
+    return binding;
+}
+
+} // namespace
+
+TEST_F(Engine_CCGrid, GridSwitchedOffOrReplacedWhileDrawingGivesTheFramebufferBack)
+{
+    for (bool replace : { false, true }) {
+        Ref<CCNode> node = CCNode::node();
+        Ref<GridMeddler> meddler = makeRef<GridMeddler>();
+        node->addChild(meddler);
+        Ref<CCGrid3D> grid = CCGrid3D::gridWithSize(ccg(2, 2));
+        ASSERT_TRUE(grid);
+        grid->setActive(true);
+        node->setGrid(grid);
+        if (replace) {
+            meddler->replacement = CCGrid3D::gridWithSize(ccg(2, 2));
+            meddler->replacement->setActive(true);
+        }
+        GLint before = gridTestFramebuffer();
+        node->visit();
+        EXPECT_EQ(gridTestFramebuffer(), before) << (replace ? "replaced" : "switched off");
+        EXPECT_NE(gridTestFramebuffer(), GLint(grid->grabber()->fbo()));
+    }
+}
