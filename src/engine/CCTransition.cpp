@@ -31,29 +31,20 @@
 #include "platform/foundation/Assert.h"
 #include "platform/gl/GL.h"
 
-namespace {
 
-CGSize transitionWinSize()
+// CCTransitionScene
+
+CGSize CCTransitionScene::windowSize()
 {
     CCDirector* director = CCDirector::currentDirector();
     return director ? director->winSize() : CGSizeZero;
 }
 
-Ref<CCActionInterval> transitionInterval(const Ref<CCFiniteTimeAction>& action)
+ccGridSize CCTransitionScene::tileGridSize()
 {
-    return staticRefCast<CCActionInterval>(action);
-}
-
-// Grid columns for the tiled transitions: 12 rows of square-ish cells.
-ccGridSize transitionTileGrid()
-{
-    CGSize s = transitionWinSize();
+    CGSize s = windowSize();
     return ccg(int32_t(12.0f * s.width / s.height), 12);
 }
-
-} // namespace
-
-// CCTransitionScene
 
 void CCTransitionScene::initWithDuration_scene(ccTime duration, const Ref<CCScene>& scene)
 {
@@ -171,7 +162,7 @@ void CCTransitionRotoZoom::onEnter()
 void CCTransitionJumpZoom::onEnter()
 {
     CCTransitionScene::onEnter();
-    CGSize s = transitionWinSize();
+    CGSize s = windowSize();
     m_inScene->setScale(0.5f);
     m_inScene->setPosition(ccp(s.width, 0));
     m_inScene->setAnchorPoint(ccp(0.5f, 0.5f));
@@ -206,22 +197,22 @@ Ref<CCActionInterval> CCTransitionMoveInL::easeActionWithAction(const Ref<CCActi
 
 void CCTransitionMoveInL::initScenes()
 {
-    m_inScene->setPosition(ccp(-transitionWinSize().width, 0));
+    m_inScene->setPosition(ccp(-windowSize().width, 0));
 }
 
 void CCTransitionMoveInR::initScenes()
 {
-    m_inScene->setPosition(ccp(transitionWinSize().width, 0));
+    m_inScene->setPosition(ccp(windowSize().width, 0));
 }
 
 void CCTransitionMoveInT::initScenes()
 {
-    m_inScene->setPosition(ccp(0, transitionWinSize().height));
+    m_inScene->setPosition(ccp(0, windowSize().height));
 }
 
 void CCTransitionMoveInB::initScenes()
 {
-    m_inScene->setPosition(ccp(0, -transitionWinSize().height));
+    m_inScene->setPosition(ccp(0, -windowSize().height));
 }
 
 // Slide in (half a point short of the edge, so the two scenes never show a seam)
@@ -241,42 +232,42 @@ Ref<CCActionInterval> CCTransitionSlideInL::easeActionWithAction(const Ref<CCAct
 
 void CCTransitionSlideInL::initScenes()
 {
-    m_inScene->setPosition(ccp(-(transitionWinSize().width - 0.5f), 0));
+    m_inScene->setPosition(ccp(-(windowSize().width - 0.5f), 0));
 }
 
 Ref<CCActionInterval> CCTransitionSlideInL::action()
 {
-    return CCMoveBy::actionWithDuration_position(m_duration, ccp(transitionWinSize().width - 0.5f, 0));
+    return CCMoveBy::actionWithDuration_position(m_duration, ccp(windowSize().width - 0.5f, 0));
 }
 
 void CCTransitionSlideInR::initScenes()
 {
-    m_inScene->setPosition(ccp(transitionWinSize().width - 0.5f, 0));
+    m_inScene->setPosition(ccp(windowSize().width - 0.5f, 0));
 }
 
 Ref<CCActionInterval> CCTransitionSlideInR::action()
 {
-    return CCMoveBy::actionWithDuration_position(m_duration, ccp(-(transitionWinSize().width - 0.5f), 0));
+    return CCMoveBy::actionWithDuration_position(m_duration, ccp(-(windowSize().width - 0.5f), 0));
 }
 
 void CCTransitionSlideInT::initScenes()
 {
-    m_inScene->setPosition(ccp(0, transitionWinSize().height - 0.5f));
+    m_inScene->setPosition(ccp(0, windowSize().height - 0.5f));
 }
 
 Ref<CCActionInterval> CCTransitionSlideInT::action()
 {
-    return CCMoveBy::actionWithDuration_position(m_duration, ccp(0, -(transitionWinSize().height - 0.5f)));
+    return CCMoveBy::actionWithDuration_position(m_duration, ccp(0, -(windowSize().height - 0.5f)));
 }
 
 void CCTransitionSlideInB::initScenes()
 {
-    m_inScene->setPosition(ccp(0, -(transitionWinSize().height - 0.5f)));
+    m_inScene->setPosition(ccp(0, -(windowSize().height - 0.5f)));
 }
 
 Ref<CCActionInterval> CCTransitionSlideInB::action()
 {
-    return CCMoveBy::actionWithDuration_position(m_duration, ccp(0, transitionWinSize().height - 0.5f));
+    return CCMoveBy::actionWithDuration_position(m_duration, ccp(0, windowSize().height - 0.5f));
 }
 
 // Shrink and grow
@@ -320,10 +311,15 @@ Ref<CCFiniteTimeAction> transitionOrbit(ccTime duration, float angleZ, float del
         duration, 1, 0, angleZ, deltaZ, angleX, 0);
 }
 
-void runFlip(CCTransitionScene& transition, CCScene& in, CCScene& out, const FlipAngles& a, bool zoom,
-    const Ref<CCFiniteTimeAction>& finish)
+} // namespace
+
+void CCTransitionSceneOriented::runFlip(int32_t overOrientation, float inAngleX, float outAngleX, bool zoom)
 {
-    ccTime half = transition.duration() / 2;
+    FlipAngles a = transitionFlipAngles(m_orientation, overOrientation, inAngleX, outAngleX);
+    CCScene& in = *m_inScene;
+    CCScene& out = *m_outScene;
+    Ref<CCFiniteTimeAction> finish = finishAction();
+    ccTime half = m_duration / 2;
     in.setVisible(false);
     if (zoom) {
         in.setScale(0.5f);
@@ -342,48 +338,41 @@ void runFlip(CCTransitionScene& transition, CCScene& in, CCScene& out, const Fli
         transitionOrbit(half, 0, a.deltaZ, a.outAngleX), CCHide::action(), CCDelayTime::actionWithDuration(half)));
 }
 
-} // namespace
 
 void CCTransitionFlipX::onEnter()
 {
     CCTransitionScene::onEnter();
-    runFlip(*this, *m_inScene, *m_outScene, transitionFlipAngles(m_orientation, kOrientationRightOver, 0, 0), false,
-        finishAction());
+    runFlip(kOrientationRightOver, 0, 0, false);
 }
 
 void CCTransitionFlipY::onEnter()
 {
     CCTransitionScene::onEnter();
-    runFlip(*this, *m_inScene, *m_outScene, transitionFlipAngles(m_orientation, kOrientationUpOver, 90, 90), false,
-        finishAction());
+    runFlip(kOrientationUpOver, 90, 90, false);
 }
 
 void CCTransitionFlipAngular::onEnter()
 {
     CCTransitionScene::onEnter();
-    runFlip(*this, *m_inScene, *m_outScene, transitionFlipAngles(m_orientation, kOrientationRightOver, -45, 45), false,
-        finishAction());
+    runFlip(kOrientationRightOver, -45, 45, false);
 }
 
 void CCTransitionZoomFlipX::onEnter()
 {
     CCTransitionScene::onEnter();
-    runFlip(*this, *m_inScene, *m_outScene, transitionFlipAngles(m_orientation, kOrientationRightOver, 0, 0), true,
-        finishAction());
+    runFlip(kOrientationRightOver, 0, 0, true);
 }
 
 void CCTransitionZoomFlipY::onEnter()
 {
     CCTransitionScene::onEnter();
-    runFlip(*this, *m_inScene, *m_outScene, transitionFlipAngles(m_orientation, kOrientationUpOver, 90, 90), true,
-        finishAction());
+    runFlip(kOrientationUpOver, 90, 90, true);
 }
 
 void CCTransitionZoomFlipAngular::onEnter()
 {
     CCTransitionScene::onEnter();
-    runFlip(*this, *m_inScene, *m_outScene, transitionFlipAngles(m_orientation, kOrientationRightOver, -45, 45), true,
-        finishAction());
+    runFlip(kOrientationRightOver, -45, 45, true);
 }
 
 // Fade through a colour
@@ -430,7 +419,7 @@ void CCTransitionCrossFade::onEnter()
 {
     CCTransitionScene::onEnter();
     Ref<CCLayerColor> layer = CCLayerColor::layerWithColor(ccc4(0, 0, 0, 0));
-    CGSize s = transitionWinSize();
+    CGSize s = windowSize();
     Ref<CCRenderTexture> inTexture
         = CCRenderTexture::renderTextureWithWidth_height(int32_t(s.width), int32_t(s.height));
     Ref<CCRenderTexture> outTexture
@@ -474,7 +463,7 @@ void CCTransitionCrossFade::onExit()
 void CCTransitionTurnOffTiles::onEnter()
 {
     CCTransitionScene::onEnter();
-    Ref<CCActionInterval> toff = CCTurnOffTiles::actionWithSize_duration(transitionTileGrid(), m_duration);
+    Ref<CCActionInterval> toff = CCTurnOffTiles::actionWithSize_duration(tileGridSize(), m_duration);
     m_outScene->runAction(CCSequence::actions(easeActionWithAction(toff), finishAction(), CCStopGrid::action()));
 }
 
@@ -485,7 +474,7 @@ void CCTransitionSplitCols::onEnter()
     Ref<CCActionInterval> split = action();
     Ref<CCFiniteTimeAction> seq = CCSequence::actions(split,
         CCCallFunc::actionWithTarget_selector(this, CC_SELECTOR(CCTransitionScene::hideOutShowIn)), split->reverse());
-    runAction(CCSequence::actions(easeActionWithAction(transitionInterval(seq)), finishAction(), CCStopGrid::action()));
+    runAction(CCSequence::actions(easeActionWithAction(staticRefCast<CCActionInterval>(seq)), finishAction(), CCStopGrid::action()));
 }
 
 Ref<CCActionInterval> CCTransitionSplitCols::action()
@@ -506,7 +495,7 @@ Ref<CCActionInterval> CCTransitionSplitRows::action()
 void CCTransitionFadeTR::onEnter()
 {
     CCTransitionScene::onEnter();
-    Ref<CCActionInterval> fade = actionWithSize(transitionTileGrid());
+    Ref<CCActionInterval> fade = actionWithSize(tileGridSize());
     m_outScene->runAction(CCSequence::actions(easeActionWithAction(fade), finishAction(), CCStopGrid::action()));
 }
 
@@ -557,7 +546,7 @@ Ref<CCActionInterval> CCTransitionPageTurn::actionWithSize(ccGridSize size)
 void CCTransitionPageTurn::onEnter()
 {
     CCTransitionScene::onEnter();
-    CGSize s = transitionWinSize();
+    CGSize s = windowSize();
     ccGridSize grid = s.width > s.height ? ccg(16, 12) : ccg(12, 16);
     Ref<CCActionInterval> turn = actionWithSize(grid);
     if (!m_back) {

@@ -52,9 +52,10 @@ public:
     bool isInSceneOnTop() const { return m_inSceneOnTop; }
 
 protected:
+    // The director's window in points, and the tiled transitions' grid (12 rows of square-ish cells).
+    static CGSize windowSize();
+    static ccGridSize tileGridSize();
     void setNewScene(ccTime dt);
-    // Runs `action` on `node`, ending with a call of finish.
-    void runThenFinish(CCNode& node, const Ref<CCFiniteTimeAction>& action);
     Ref<CCFiniteTimeAction> finishAction();
 
     Ref<CCScene> m_inScene;
@@ -85,6 +86,10 @@ public:
     int32_t orientation() const { return m_orientation; }
 
 protected:
+    // The flips' choreography; `overOrientation` is the one that turns the incoming
+    // camera from 270 degrees onwards (the other from 90 degrees back).
+    void runFlip(int32_t overOrientation, float inAngleX, float outAngleX, bool zoom);
+
     int32_t m_orientation = kOrientationLeftOver;
 };
 

@@ -1,35 +1,12 @@
 #include "engine/actions/CCActionGrid3D.h"
 
-#include "engine/ccMacros.h"
+#include "engine/actions/ccGridEffects.h"
 #include "platform/foundation/Error.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-
-constexpr float kMeshEffectPi = 3.1415927f;
-
-// Calls `change` with every vertex of the mesh, read undeformed and written back.
-template <typename Change> void forEachMeshVertex(CCGrid3D& grid, Change change)
-{
-    ccGridSize size = grid.gridSize();
-    for (int32_t i = 0; i <= size.x; ++i) {
-        for (int32_t j = 0; j <= size.y; ++j) {
-            ccVertex3F v = grid.originalVertex(ccg(i, j));
-            change(i, j, v);
-            grid.setVertex_vertex(ccg(i, j), v);
-        }
-    }
-}
-
-CGPoint meshEffectPixels(CGPoint points)
-{
-    return ccpMult(points, CC_CONTENT_SCALE_FACTOR());
-}
-
-} // namespace
 
 // CCWaves3D
 
@@ -59,9 +36,9 @@ void CCWaves3D::update(ccTime t)
     CCGrid3D* grid = targetGrid();
     if (!grid)
         return;
-    float w = 2 * kMeshEffectPi * t * float(m_waves);
+    float w = 2 * kGridEffectPi * t * float(m_waves);
     float a = m_amplitude * m_amplitudeRate;
-    forEachMeshVertex(*grid, [&](int32_t, int32_t, ccVertex3F& v) { v.z += sinf(w + (v.x + v.y) * 0.01f) * a; });
+    ccForEachMeshVertex(*grid, [&](int32_t, int32_t, ccVertex3F& v) { v.z += sinf(w + (v.x + v.y) * 0.01f) * a; });
 }
 
 // CCFlipX3D
@@ -97,7 +74,7 @@ void CCFlipX3D::update(ccTime t)
     CCGrid3D* grid = targetGrid();
     if (!grid)
         return;
-    float angle = kMeshEffectPi * t;
+    float angle = kGridEffectPi * t;
     float mz = sinf(angle);
     float mx = cosf(angle / 2);
     float x0 = grid->originalVertex(ccg(1, 1)).x;
@@ -145,7 +122,7 @@ void CCFlipY3D::update(ccTime t)
     CCGrid3D* grid = targetGrid();
     if (!grid)
         return;
-    float angle = kMeshEffectPi * t;
+    float angle = kGridEffectPi * t;
     float mz = sinf(angle);
     float my = cosf(angle / 2);
     float y0 = grid->originalVertex(ccg(1, 1)).y;
@@ -198,7 +175,7 @@ void CCLens3D::setPosition(CGPoint position)
     if (position.x == m_position.x && position.y == m_position.y)
         return;
     m_position = position;
-    m_positionInPixels = meshEffectPixels(position);
+    m_positionInPixels = ccGridEffectPixels(position);
     m_dirty = true;
 }
 
@@ -207,7 +184,7 @@ void CCLens3D::update(ccTime)
     CCGrid3D* grid = targetGrid();
     if (!grid || !m_dirty)
         return;
-    forEachMeshVertex(*grid, [&](int32_t, int32_t, ccVertex3F& v) {
+    ccForEachMeshVertex(*grid, [&](int32_t, int32_t, ccVertex3F& v) {
         CGPoint vect = ccpSub(m_positionInPixels, ccp(v.x, v.y));
         float r = ccpLength(vect);
         if (r >= m_radius)
@@ -253,7 +230,7 @@ Ref<CCAction> CCRipple3D::copyWithZone() const
 void CCRipple3D::setPosition(CGPoint position)
 {
     m_position = position;
-    m_positionInPixels = meshEffectPixels(position);
+    m_positionInPixels = ccGridEffectPixels(position);
 }
 
 void CCRipple3D::update(ccTime t)
@@ -261,9 +238,9 @@ void CCRipple3D::update(ccTime t)
     CCGrid3D* grid = targetGrid();
     if (!grid)
         return;
-    float w = 2 * kMeshEffectPi * t * float(m_waves);
+    float w = 2 * kGridEffectPi * t * float(m_waves);
     float a = m_amplitude * m_amplitudeRate;
-    forEachMeshVertex(*grid, [&](int32_t, int32_t, ccVertex3F& v) {
+    ccForEachMeshVertex(*grid, [&](int32_t, int32_t, ccVertex3F& v) {
         float d = ccpLength(ccpSub(m_positionInPixels, ccp(v.x, v.y)));
         if (d >= m_radius)
             return;
@@ -301,7 +278,7 @@ void CCShaky3D::update(ccTime)
     if (!grid || m_randrange < 1) // no range: nothing to shake (and no remainder by zero)
         return;
     auto offset = [this] { return float(std::rand() % (m_randrange * 2) - m_randrange); };
-    forEachMeshVertex(*grid, [&](int32_t, int32_t, ccVertex3F& v) {
+    ccForEachMeshVertex(*grid, [&](int32_t, int32_t, ccVertex3F& v) {
         v.x += offset();
         v.y += offset();
         if (m_shakeZ)
@@ -337,7 +314,7 @@ void CCLiquid::update(ccTime t)
     CCGrid3D* grid = targetGrid();
     if (!grid)
         return;
-    float w = 2 * kMeshEffectPi * t * float(m_waves);
+    float w = 2 * kGridEffectPi * t * float(m_waves);
     float a = m_amplitude * m_amplitudeRate;
     for (int32_t i = 1; i < m_gridSize.x; ++i) {
         for (int32_t j = 1; j < m_gridSize.y; ++j) {
@@ -384,9 +361,9 @@ void CCWaves::update(ccTime t)
     CCGrid3D* grid = targetGrid();
     if (!grid)
         return;
-    float w = 2 * kMeshEffectPi * t * float(m_waves);
+    float w = 2 * kGridEffectPi * t * float(m_waves);
     float a = m_amplitude * m_amplitudeRate;
-    forEachMeshVertex(*grid, [&](int32_t, int32_t, ccVertex3F& v) {
+    ccForEachMeshVertex(*grid, [&](int32_t, int32_t, ccVertex3F& v) {
         if (m_vertical)
             v.x += sinf(w + v.y * 0.01f) * a;
         if (m_horizontal)
@@ -422,7 +399,7 @@ Ref<CCAction> CCTwirl::copyWithZone() const
 void CCTwirl::setPosition(CGPoint position)
 {
     m_position = position;
-    m_positionInPixels = meshEffectPixels(position);
+    m_positionInPixels = ccGridEffectPixels(position);
 }
 
 void CCTwirl::update(ccTime t)
@@ -432,8 +409,8 @@ void CCTwirl::update(ccTime t)
         return;
     CGPoint c = m_positionInPixels;
     float strength = 0.1f * m_amplitude * m_amplitudeRate;
-    float turn = cosf(kMeshEffectPi / 2 + t * kMeshEffectPi * float(m_twirls) * 2);
-    forEachMeshVertex(*grid, [&](int32_t i, int32_t j, ccVertex3F& v) {
+    float turn = cosf(kGridEffectPi / 2 + t * kGridEffectPi * float(m_twirls) * 2);
+    ccForEachMeshVertex(*grid, [&](int32_t i, int32_t j, ccVertex3F& v) {
         float r = ccpLength(ccp(float(i) - float(m_gridSize.x) * 0.5f, float(j) - float(m_gridSize.y) * 0.5f));
         float a = r * turn * strength;
         float dx = sinf(a) * (v.y - c.y) + cosf(a) * (v.x - c.x);
@@ -453,10 +430,10 @@ void CCPageTurn3D::update(ccTime t)
     float tt = std::max(0.0f, t - 0.25f);
     float deltaAy = tt * tt * 500;
     float ay = -100 - deltaAy;
-    float theta = kMeshEffectPi / 2 - (kMeshEffectPi / 2) * sqrtf(t);
+    float theta = kGridEffectPi / 2 - (kGridEffectPi / 2) * sqrtf(t);
     float sinT = sinf(theta);
     float cosT = cosf(theta);
-    forEachMeshVertex(*grid, [&](int32_t, int32_t, ccVertex3F& p) {
+    ccForEachMeshVertex(*grid, [&](int32_t, int32_t, ccVertex3F& p) {
         float R = sqrtf(p.x * p.x + (p.y - ay) * (p.y - ay));
         // The fully turned page (no cone left) is the limit of the curl: a line at x = 0.
         if (sinT == 0) {

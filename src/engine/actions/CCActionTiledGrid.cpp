@@ -1,61 +1,11 @@
 #include "engine/actions/CCActionTiledGrid.h"
 
+#include "engine/actions/ccGridEffects.h"
 #include "engine/CCDirector.h"
 
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-
-constexpr float kTileEffectPi = 3.1415927f;
-
-// A whole-number offset in -range..range - 1.
-float tileShakeOffset(int32_t range)
-{
-    return float(std::rand() % (range * 2) - range);
-}
-
-void shakeTileCorners(ccQuad3& q, int32_t range, bool shakeZ)
-{
-    ccVertex3F* corners[4] = { &q.bl, &q.br, &q.tl, &q.tr };
-    for (ccVertex3F* c : corners)
-        c->x += tileShakeOffset(range);
-    for (ccVertex3F* c : corners)
-        c->y += tileShakeOffset(range);
-    if (shakeZ)
-        for (ccVertex3F* c : corners)
-            c->z += tileShakeOffset(range);
-}
-
-void moveTileCorners(ccQuad3& q, float dx, float dy)
-{
-    for (ccVertex3F* c : { &q.bl, &q.br, &q.tl, &q.tr }) {
-        c->x += dx;
-        c->y += dy;
-    }
-}
-
-// Calls `body` with every tile position in the effects' loop order.
-template <typename Body> void forEachTilePosition(ccGridSize size, Body body)
-{
-    for (int32_t i = 0; i < size.x; ++i)
-        for (int32_t j = 0; j < size.y; ++j)
-            body(ccg(i, j));
-}
-
-// Seeds the generator unless told to go on (-1), then shuffles 0..count - 1.
-std::vector<int32_t> shuffledTileOrder(int32_t seed, uint32_t count)
-{
-    if (seed != -1)
-        std::srand(uint32_t(seed));
-    std::vector<int32_t> order(count);
-    for (uint32_t k = 0; k < count; ++k)
-        order[k] = int32_t(k);
-    CCShuffleTiles::shuffle_count(order, count);
-    return order;
-}
-
-} // namespace
 
 // CCShakyTiles3D
 
@@ -84,9 +34,9 @@ void CCShakyTiles3D::update(ccTime)
     CCTiledGrid3D* grid = targetGrid();
     if (!grid || m_randrange < 1) // no range: nothing to shake (and no remainder by zero)
         return;
-    forEachTilePosition(m_gridSize, [&](ccGridSize pos) {
+    ccForEachTilePosition(m_gridSize, [&](ccGridSize pos) {
         ccQuad3 q = grid->originalTile(pos);
-        shakeTileCorners(q, m_randrange, m_shakeZ);
+        ccShakeTileCorners(q, m_randrange, m_shakeZ);
         grid->setTile_coords(pos, q);
     });
 }
@@ -121,9 +71,9 @@ void CCShatteredTiles3D::update(ccTime)
     if (!grid || m_once)
         return;
     if (m_randrange >= 1) {
-        forEachTilePosition(m_gridSize, [&](ccGridSize pos) {
+        ccForEachTilePosition(m_gridSize, [&](ccGridSize pos) {
             ccQuad3 q = grid->originalTile(pos);
-            shakeTileCorners(q, m_randrange, m_shatterZ);
+            ccShakeTileCorners(q, m_randrange, m_shatterZ);
             grid->setTile_coords(pos, q);
         });
     }
@@ -152,10 +102,7 @@ Ref<CCAction> CCShuffleTiles::copyWithZone() const
 
 void CCShuffleTiles::shuffle_count(std::vector<int32_t>& array, uint32_t count)
 {
-    for (int64_t k = int64_t(count) - 1; k >= 0; --k) {
-        int64_t r = std::rand() % (k + 1);
-        std::swap(array[size_t(k)], array[size_t(r)]);
-    }
+    ccShuffleTileNumbers(array, count);
 }
 
 ccGridSize CCShuffleTiles::getDelta(ccGridSize pos) const
@@ -171,7 +118,7 @@ void CCShuffleTiles::placeTile_tile(ccGridSize pos, const ccShuffleTile& tile)
         return;
     ccQuad3 q = grid->originalTile(pos);
     CGPoint step = grid->step();
-    moveTileCorners(q, float(int32_t(tile.position.x * step.x)), float(int32_t(tile.position.y * step.y)));
+    ccMoveTileCorners(q, float(int32_t(tile.position.x * step.x)), float(int32_t(tile.position.y * step.y)));
     grid->setTile_coords(pos, q);
 }
 
@@ -179,10 +126,10 @@ void CCShuffleTiles::startWithTarget(CCNode* target)
 {
     CCTiledGrid3DAction::startWithTarget(target);
     m_tilesCount = uint32_t(m_gridSize.x) * uint32_t(m_gridSize.y);
-    m_tilesOrder = shuffledTileOrder(m_seed, m_tilesCount);
+    m_tilesOrder = ccShuffledTileOrder(m_seed, m_tilesCount);
     m_tiles.clear();
     m_tiles.reserve(m_tilesCount);
-    forEachTilePosition(m_gridSize, [&](ccGridSize pos) {
+    ccForEachTilePosition(m_gridSize, [&](ccGridSize pos) {
         CGPoint place = ccp(float(pos.x), float(pos.y));
         m_tiles.push_back({ place, place, getDelta(pos) });
     });
@@ -191,7 +138,7 @@ void CCShuffleTiles::startWithTarget(CCNode* target)
 void CCShuffleTiles::update(ccTime t)
 {
     size_t k = 0;
-    forEachTilePosition(m_gridSize, [&](ccGridSize pos) {
+    ccForEachTilePosition(m_gridSize, [&](ccGridSize pos) {
         ccShuffleTile& tile = m_tiles[k++];
         tile.position = ccp(t * float(tile.delta.x), t * float(tile.delta.y));
         placeTile_tile(pos, tile);
@@ -277,7 +224,7 @@ void CCFadeOutUpTiles::transformTile_distance(ccGridSize pos, float distance)
 
 void CCFadeOutTRTiles::update(ccTime t)
 {
-    forEachTilePosition(m_gridSize, [&](ccGridSize pos) {
+    ccForEachTilePosition(m_gridSize, [&](ccGridSize pos) {
         float distance = testFunc_time(pos, t);
         if (distance == 0)
             turnOffTile(pos);
@@ -312,7 +259,12 @@ void CCTurnOffTiles::startWithTarget(CCNode* target)
 {
     CCTiledGrid3DAction::startWithTarget(target);
     m_tilesCount = uint32_t(m_gridSize.x) * uint32_t(m_gridSize.y);
-    m_tilesOrder = shuffledTileOrder(m_seed, m_tilesCount);
+    m_tilesOrder = ccShuffledTileOrder(m_seed, m_tilesCount);
+}
+
+void CCTurnOffTiles::shuffle_count(std::vector<int32_t>& array, uint32_t count)
+{
+    ccShuffleTileNumbers(array, count);
 }
 
 void CCTurnOffTiles::turnOnTile(ccGridSize pos)
@@ -367,8 +319,8 @@ void CCWavesTiles3D::update(ccTime t)
     CCTiledGrid3D* grid = targetGrid();
     if (!grid)
         return;
-    float w = 2 * kTileEffectPi * t * float(m_waves);
-    forEachTilePosition(m_gridSize, [&](ccGridSize pos) {
+    float w = 2 * kGridEffectPi * t * float(m_waves);
+    ccForEachTilePosition(m_gridSize, [&](ccGridSize pos) {
         ccQuad3 q = grid->originalTile(pos);
         float z = sinf(w + (q.bl.x + q.bl.y) * 0.01f) * m_amplitude * m_amplitudeRate;
         q.bl.z = q.br.z = q.tl.z = q.tr.z = z;
@@ -406,9 +358,9 @@ void CCJumpTiles3D::update(ccTime t)
     if (!grid)
         return;
     float strength = m_amplitude * m_amplitudeRate;
-    float s1 = sinf(kTileEffectPi * t * float(m_jumps) * 2) * strength;
-    float s2 = sinf(kTileEffectPi * (t * float(m_jumps) * 2 + 1)) * strength;
-    forEachTilePosition(m_gridSize, [&](ccGridSize pos) {
+    float s1 = sinf(kGridEffectPi * t * float(m_jumps) * 2) * strength;
+    float s2 = sinf(kGridEffectPi * (t * float(m_jumps) * 2 + 1)) * strength;
+    ccForEachTilePosition(m_gridSize, [&](ccGridSize pos) {
         ccQuad3 q = grid->originalTile(pos);
         float dz = (pos.x + pos.y) % 2 == 0 ? s1 : s2;
         q.bl.z += dz;
@@ -446,7 +398,7 @@ void CCSplitRows::update(ccTime t)
     for (int32_t j = 0; j < m_gridSize.y; ++j) {
         ccQuad3 q = originalTile(ccg(0, j));
         float direction = j % 2 == 0 ? -1.0f : 1.0f;
-        moveTileCorners(q, direction * m_winSize.width * t, 0);
+        ccMoveTileCorners(q, direction * m_winSize.width * t, 0);
         setTile_coords(ccg(0, j), q);
     }
 }
@@ -476,7 +428,7 @@ void CCSplitCols::update(ccTime t)
     for (int32_t i = 0; i < m_gridSize.x; ++i) {
         ccQuad3 q = originalTile(ccg(i, 0));
         float direction = i % 2 == 0 ? -1.0f : 1.0f;
-        moveTileCorners(q, 0, direction * m_winSize.height * t);
+        ccMoveTileCorners(q, 0, direction * m_winSize.height * t);
         setTile_coords(ccg(i, 0), q);
     }
 }

@@ -126,10 +126,7 @@ public:
     Ref<CCAction> copyWithZone() const override;
     void startWithTarget(CCNode* target) override;
     void update(ccTime t) override;
-    static void shuffle_count(std::vector<int32_t>& array, uint32_t count)
-    {
-        CCShuffleTiles::shuffle_count(array, count);
-    }
+    static void shuffle_count(std::vector<int32_t>& array, uint32_t count);
     void turnOnTile(ccGridSize pos);
     void turnOffTile(ccGridSize pos);
     const std::vector<int32_t>& tilesOrder() const { return m_tilesOrder; }
