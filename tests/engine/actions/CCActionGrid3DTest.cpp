@@ -1,6 +1,15 @@
-#include "engine/actions/CCActionGrid3D.h"
-
 #include "engine/GridTestSupport.h"
+#include "engine/actions/CCFlipX3D.h"
+#include "engine/actions/CCFlipY3D.h"
+#include "engine/actions/CCGrid3DAction.h"
+#include "engine/actions/CCLens3D.h"
+#include "engine/actions/CCLiquid.h"
+#include "engine/actions/CCPageTurn3D.h"
+#include "engine/actions/CCRipple3D.h"
+#include "engine/actions/CCShaky3D.h"
+#include "engine/actions/CCTwirl.h"
+#include "engine/actions/CCWaves.h"
+#include "engine/actions/CCWaves3D.h"
 #include "platform/foundation/Error.h"
 
 #include <cmath>

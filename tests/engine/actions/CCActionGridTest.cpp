@@ -1,10 +1,18 @@
-#include "engine/actions/CCActionGrid.h"
-
 #include "engine/GridTestSupport.h"
-#include "engine/actions/CCActionGrid3D.h"
-#include "engine/actions/CCActionTiledGrid.h"
+#include "engine/actions/CCAccelAmplitude.h"
+#include "engine/actions/CCAccelDeccelAmplitude.h"
+#include "engine/actions/CCAmplitudeWrapper.h"
+#include "engine/actions/CCDeccelAmplitude.h"
+#include "engine/actions/CCFlipX3D.h"
+#include "engine/actions/CCGrid3DAction.h"
+#include "engine/actions/CCGridAction.h"
+#include "engine/actions/CCReuseGrid.h"
 #include "engine/actions/CCReverseTime.h"
 #include "engine/actions/CCSequence.h"
+#include "engine/actions/CCShakyTiles3D.h"
+#include "engine/actions/CCStopGrid.h"
+#include "engine/actions/CCTurnOffTiles.h"
+#include "engine/actions/CCWaves3D.h"
 #include "platform/foundation/Error.h"
 
 #include <cmath>

@@ -1,6 +1,17 @@
-#include "engine/actions/CCActionTiledGrid.h"
-
 #include "engine/GridTestSupport.h"
+#include "engine/actions/CCFadeOutBLTiles.h"
+#include "engine/actions/CCFadeOutDownTiles.h"
+#include "engine/actions/CCFadeOutTRTiles.h"
+#include "engine/actions/CCFadeOutUpTiles.h"
+#include "engine/actions/CCJumpTiles3D.h"
+#include "engine/actions/CCShakyTiles3D.h"
+#include "engine/actions/CCShatteredTiles3D.h"
+#include "engine/actions/CCShuffleTiles.h"
+#include "engine/actions/CCSplitCols.h"
+#include "engine/actions/CCSplitRows.h"
+#include "engine/actions/CCTiledGrid3DAction.h"
+#include "engine/actions/CCTurnOffTiles.h"
+#include "engine/actions/CCWavesTiles3D.h"
 
 #include <cstdlib>
 

@@ -1,0 +1,7 @@
+#include "engine/CCTransitionMoveInB.h"
+
+
+void CCTransitionMoveInB::initScenes()
+{
+    m_inScene->setPosition(ccp(0, -windowSize().height));
+}

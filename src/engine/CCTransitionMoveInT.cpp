@@ -1,0 +1,7 @@
+#include "engine/CCTransitionMoveInT.h"
+
+
+void CCTransitionMoveInT::initScenes()
+{
+    m_inScene->setPosition(ccp(0, windowSize().height));
+}
