@@ -1,4 +1,5 @@
 #include "TransitionScene.h"
+
 #include "engine/CCDirectorIOS.h"
 #include "engine/CCTransitionCrossFade.h"
 #include "engine/CCTransitionFade.h"
