@@ -4,7 +4,7 @@
 // a while, animating from the outgoing scene to the incoming one, and that then
 // makes the incoming scene the running one. Each subclass is its own choreography.
 // Touches are not dispatched from the transition's creation until it finishes.
-// 
+//
 //   director->replaceScene(CCTransitionScene::transitionWithDuration_scene<CCTransitionFade>(0.5f, town));
 
 #include "engine/actions/CCActionInterval.h"

@@ -14,7 +14,8 @@ void CCTransitionSplitCols::onEnter()
     Ref<CCActionInterval> split = action();
     Ref<CCFiniteTimeAction> seq = CCSequence::actions(split,
         CCCallFunc::actionWithTarget_selector(this, CC_SELECTOR(CCTransitionScene::hideOutShowIn)), split->reverse());
-    runAction(CCSequence::actions(easeActionWithAction(staticRefCast<CCActionInterval>(seq)), finishAction(), CCStopGrid::action()));
+    runAction(CCSequence::actions(
+        easeActionWithAction(staticRefCast<CCActionInterval>(seq)), finishAction(), CCStopGrid::action()));
 }
 
 Ref<CCActionInterval> CCTransitionSplitCols::action()
