@@ -17,6 +17,8 @@
 #include "engine/CCTransitionMoveInR.h"
 #include "engine/CCTransitionMoveInT.h"
 #include "engine/CCTransitionPageTurn.h"
+#include "engine/CCTransitionRadialCCW.h"
+#include "engine/CCTransitionRadialCW.h"
 #include "engine/CCTransitionRotoZoom.h"
 #include "engine/CCTransitionScene.h"
 #include "engine/CCTransitionSceneOriented.h"
@@ -115,6 +117,8 @@ const std::vector<std::pair<const char*, Maker>>& everyTransition()
             [](ccTime d, const Ref<CCScene>& s) {
                 return CCTransitionPageTurn::transitionWithDuration_scene_backwards(d, s, true);
             } },
+        { "RadialCCW", plain<CCTransitionRadialCCW>() },
+        { "RadialCW", plain<CCTransitionRadialCW>() },
     };
     return makers;
 }

@@ -64,7 +64,7 @@ TEST(Engine_TransitionProbe, TransitionsStartOnTheOldSceneAndEndOnTheNewOne)
 {
     // Image rows run from the top: the blue square covers about (60..300, 340..580),
     // the yellow one (660..900, 60..300).
-    for (const char* name : { "Fade", "SlideInL", "TurnOffTiles", "PageTurn", "CrossFade", "FlipX" }) {
+    for (const char* name : { "Fade", "SlideInL", "TurnOffTiles", "PageTurn", "CrossFade", "FlipX", "RadialCW" }) {
         ProbeFrames frames = runTransitionProbe(name);
         EXPECT_TRUE(shows(frames.start, 480, 320, Shade::Red)) << name;
         EXPECT_TRUE(shows(frames.start, 180, 460, Shade::Blue)) << name;
@@ -97,6 +97,14 @@ TEST(Engine_TransitionProbe, MiddleFramesShowEachChoreography)
         }
     EXPECT_EQ(green + old, 216) << "no tile shows anything else";
     EXPECT_NEAR(green, 108, 22);
+
+    // The radial wipe: the snapshot of the old scene is what remains of a sector swept
+    // counter-clockwise from 12 o'clock; half way, the left half, upright.
+    ProbeFrames radial = runTransitionProbe("RadialCCW");
+    EXPECT_TRUE(shows(radial.middle, 240, 200, Shade::Red));
+    EXPECT_TRUE(shows(radial.middle, 180, 460, Shade::Blue));
+    EXPECT_TRUE(shows(radial.middle, 720, 440, Shade::Green));
+    EXPECT_TRUE(shows(radial.middle, 780, 180, Shade::Yellow));
 }
 
 TEST(Engine_TransitionProbe, GridEffectsDeformTheScene)

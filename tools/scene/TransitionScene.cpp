@@ -16,6 +16,8 @@
 #include "engine/CCTransitionMoveInR.h"
 #include "engine/CCTransitionMoveInT.h"
 #include "engine/CCTransitionPageTurn.h"
+#include "engine/CCTransitionRadialCCW.h"
+#include "engine/CCTransitionRadialCW.h"
 #include "engine/CCTransitionRotoZoom.h"
 #include "engine/CCTransitionScene.h"
 #include "engine/CCTransitionSceneOriented.h"
@@ -158,6 +160,8 @@ const std::vector<std::pair<std::string, TransitionMaker>>& transitionMakers()
             [](ccTime d, const Ref<CCScene>& s) {
                 return CCTransitionPageTurn::transitionWithDuration_scene_backwards(d, s, true);
             } },
+        { "RadialCCW", plainTransition<CCTransitionRadialCCW>() },
+        { "RadialCW", plainTransition<CCTransitionRadialCW>() },
     };
     return makers;
 }
