@@ -14,8 +14,7 @@ void CCTransitionRadialCCW::onEnter()
 {
     CCTransitionScene::onEnter();
     CGSize s = windowSize();
-    Ref<CCRenderTexture> snapshot
-        = CCRenderTexture::renderTextureWithWidth_height(int32_t(s.width), int32_t(s.height));
+    Ref<CCRenderTexture> snapshot = CCRenderTexture::renderTextureWithWidth_height(int32_t(s.width), int32_t(s.height));
     if (!snapshot) { // logged by the render texture; go straight to the new scene
         hideOutShowIn();
         finish();
@@ -37,7 +36,8 @@ void CCTransitionRadialCCW::onEnter()
     wipe->setPercentage(100);
     wipe->setPosition(ccp(s.width / 2, s.height / 2));
     wipe->setAnchorPoint(ccp(0.5f, 0.5f));
-    wipe->runAction(CCSequence::actions(CCProgressFromTo::actionWithDuration_from_to(m_duration, 100, 0), finishAction()));
+    wipe->runAction(
+        CCSequence::actions(CCProgressFromTo::actionWithDuration_from_to(m_duration, 100, 0), finishAction()));
     addChild_z_tag(wipe, 2, kSceneRadial);
 }
 
