@@ -84,8 +84,7 @@ TEST(Engine_TransitionProbe, MiddleFramesShowEachChoreography)
     EXPECT_TRUE(shows(slide.middle, 100, 320, Shade::Green));
     EXPECT_TRUE(shows(slide.middle, 940, 100, Shade::Red));
 
-    // Turning off tiles: about half of the 18 x 12 tiles show the new scene (the frame
-    // falls within a few refreshes of the middle), each tile whole.
+    // Turning off tiles: exactly half of the 18 x 12 tiles show the new scene, each tile whole.
     ProbeFrames tiles = runTransitionProbe("TurnOffTiles");
     int green = 0, old = 0; // new scene's tiles, old scene's tiles
     for (int i = 0; i < 18; ++i)
@@ -96,7 +95,7 @@ TEST(Engine_TransitionProbe, MiddleFramesShowEachChoreography)
             old += (p.r > 150 && p.g < 100) || (p.b > 150 && p.g < 100);
         }
     EXPECT_EQ(green + old, 216) << "no tile shows anything else";
-    EXPECT_NEAR(green, 108, 22);
+    EXPECT_EQ(green, 108);
 
     // The radial wipe: the snapshot of the old scene is what remains of a sector swept
     // counter-clockwise from 12 o'clock; half way, the left half, upright.
