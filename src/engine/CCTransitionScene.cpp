@@ -25,6 +25,9 @@ void CCTransitionScene::initWithDuration_scene(ccTime duration, const Ref<CCScen
     m_inScene = scene;
     CCDirector* director = CCDirector::currentDirector();
     m_outScene = Ref<CCScene>(director ? director->runningScene() : nullptr);
+    // The first scene of all comes in from an empty one rather than from nothing.
+    if (!m_outScene)
+        m_outScene = CCScene::node();
     QV_ASSERT(m_inScene != m_outScene, "Incoming scene must be different from the outgoing scene");
     CCTouchDispatcher::sharedDispatcher().setDispatchEvents(false);
     sceneOrder();

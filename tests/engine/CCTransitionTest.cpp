@@ -220,3 +220,18 @@ TEST_F(Engine_CCTransition, GridsAndColoursFollowTheWindow)
     EXPECT_TRUE(
         CCTransitionScene::transitionWithDuration_scene<CCTransitionSlideInR>(1, CCScene::node())->isInSceneOnTop());
 }
+
+TEST_F(Engine_CCTransition, FirstSceneOfAllComesInFromAnEmptyScene)
+{
+    // No scene runs yet: the choreography still has an outgoing scene to move.
+    CCDirector& director = *CCDirector::currentDirector();
+    Ref<LifecycleScene> incoming = sceneWithLayer(ccc4(40, 160, 60, 255));
+    Ref<CCTransitionScene> transition
+        = CCTransitionScene::transitionWithDuration_scene<CCTransitionRotoZoom>(0.25f, incoming);
+    ASSERT_TRUE(transition->outScene());
+    EXPECT_EQ(transition->outScene()->children(), nullptr);
+    director.runWithScene(transition);
+    runRefreshes(30);
+    EXPECT_EQ(director.runningScene(), incoming.get());
+    EXPECT_EQ(incoming->enters, 1);
+}
