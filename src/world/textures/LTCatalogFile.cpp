@@ -50,8 +50,8 @@ platform::Expected<void> ltCatalogReadStrings(LTCatalogFile& file, uint32_t tabl
         }
         const void* end = std::memchr(file.bytes + start, 0, file.length - start);
         if (!end) {
-            return ltCatalogError(kLTCatalogErrorStringOutOfRange,
-                platform::stringWithFormat("Catalog string %u has no end", i));
+            return ltCatalogError(
+                kLTCatalogErrorStringOutOfRange, platform::stringWithFormat("Catalog string %u has no end", i));
         }
         const char* text = reinterpret_cast<const char*>(file.bytes + start);
         file.strings.emplace_back(text, size_t(static_cast<const char*>(end) - text));

@@ -61,6 +61,7 @@ enum LTCatalogErrorCode : int64_t {
     kLTCatalogErrorTableOutOfRange = 4, // a table runs past the end of the bytes
     kLTCatalogErrorStringOutOfRange = 5, // a string starts outside or has no end
     kLTCatalogErrorIndexOutOfRange = 6, // a record names a string or texture that does not exist
+    kLTCatalogErrorBadTextureName = 7, // a texture name that would leave the texture folders
 };
 
 // The parsed view of one file.

@@ -14,10 +14,10 @@ namespace {
 content::CatalogContents sampleCatalogContents()
 {
     content::CatalogContents contents;
-    contents.textures = { { "textures-hd/world_0.pvr.ccz", 1024, 512, 0x10 }, { "textures-hd/rigs_0.pvr.ccz", 256, 256, 0x12 } };
+    contents.textures
+        = { { "textures-hd/world_0.pvr.ccz", 1024, 512, 0x10 }, { "textures-hd/rigs_0.pvr.ccz", 256, 256, 0x12 } };
     contents.frames = {
-        { "tile", 0, 0, 64, 32, false, 0 },
-        { "hoplin", 64, 0, 40, 80, true, 0 },
+        { "tile", 0, 0, 64, 32, false, 0 }, { "hoplin", 64, 0, 40, 80, true, 0 },
         { "MissingFrame", 0, 0, 16, 16, false, 1 },
         { "tile", 200, 200, 8, 8, false, 1 }, // a duplicate: the first record wins the name
     };
