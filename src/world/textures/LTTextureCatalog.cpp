@@ -72,8 +72,8 @@ platform::Expected<void> LTTextureCatalog::addEntriesFromData(std::vector<uint8_
     }
     for (const auto& [name, desc] : (*file)->textureDescriptions()) {
         if (!isLoadableTextureName(name)) {
-            LLOG_ERROR(kLTTextureCatalogLogGroup, "texture catalog refused: texture name %@ is outside the texture folders",
-                name);
+            LLOG_ERROR(kLTTextureCatalogLogGroup,
+                "texture catalog refused: texture name %@ is outside the texture folders", name);
             return platform::Error(LTCatalogErrorDomain, kLTCatalogErrorBadTextureName,
                 platform::Value::dictionary({ { "NSLocalizedDescription",
                     platform::Value("Catalog texture name outside the texture folders: " + name) } }));

@@ -33,9 +33,10 @@ protected:
 TEST_F(World_LTTextureCatalog, LaterFileWinsAndEveryFileStaysAliveUntilPurge)
 {
     EXPECT_FALSE(catalog->hasEntries());
-    ASSERT_TRUE(catalog->addEntriesFromData(catalogBytes("textures-hd/a.pvr.ccz",
-        { { "tile", 0, 0, 8, 8, false, 0 }, { "hoplin", 8, 0, 8, 8, false, 0 } })));
-    ASSERT_TRUE(catalog->addEntriesFromData(catalogBytes("textures-hd/b.pvr.ccz", { { "tile", 16, 16, 4, 4, true, 0 } })));
+    ASSERT_TRUE(catalog->addEntriesFromData(catalogBytes(
+        "textures-hd/a.pvr.ccz", { { "tile", 0, 0, 8, 8, false, 0 }, { "hoplin", 8, 0, 8, 8, false, 0 } })));
+    ASSERT_TRUE(
+        catalog->addEntriesFromData(catalogBytes("textures-hd/b.pvr.ccz", { { "tile", 16, 16, 4, 4, true, 0 } })));
 
     EXPECT_TRUE(catalog->hasEntries());
     EXPECT_EQ(catalog->fileCount(), 2u);
