@@ -24,8 +24,8 @@ int32_t rbpCommonIntervalLength(int32_t a1, int32_t a2, int32_t b1, int32_t b2)
 // candidates wins. `score(free, w, h, x, y)` returns a pair compared
 // lexicographically, lower is better.
 template <typename Score>
-RBPRect rbpFindBest(const std::vector<RBPRect>& freeRects, int32_t width, int32_t height, bool allowRotations,
-    Score score)
+RBPRect rbpFindBest(
+    const std::vector<RBPRect>& freeRects, int32_t width, int32_t height, bool allowRotations, Score score)
 {
     RBPRect best;
     bool found = false;
@@ -111,8 +111,8 @@ RBPRect MaxRectsBinPack::Insert(uint32_t id, int32_t width, int32_t height, Free
 
 void MaxRectsBinPack::Remove(const RBPRect& rect)
 {
-    auto it = std::find_if(m_usedRectangles.begin(), m_usedRectangles.end(),
-        [&](const RBPRect& used) { return used.id == rect.id; });
+    auto it = std::find_if(
+        m_usedRectangles.begin(), m_usedRectangles.end(), [&](const RBPRect& used) { return used.id == rect.id; });
     if (it == m_usedRectangles.end()) {
         return;
     }
@@ -128,29 +128,32 @@ uint32_t MaxRectsBinPack::LargestFreeArea() const
 
 RBPRect MaxRectsBinPack::FindPositionForNewNodeBestShortSideFit(int32_t width, int32_t height) const
 {
-    return rbpFindBest(m_freeRectangles, width, height, m_allowRotations, [](const RBPRect& free, int32_t w, int32_t h) {
-        const int32_t leftoverH = std::abs(free.width - w);
-        const int32_t leftoverV = std::abs(free.height - h);
-        return std::pair<int64_t, int64_t>(std::min(leftoverH, leftoverV), std::max(leftoverH, leftoverV));
-    });
+    return rbpFindBest(
+        m_freeRectangles, width, height, m_allowRotations, [](const RBPRect& free, int32_t w, int32_t h) {
+            const int32_t leftoverH = std::abs(free.width - w);
+            const int32_t leftoverV = std::abs(free.height - h);
+            return std::pair<int64_t, int64_t>(std::min(leftoverH, leftoverV), std::max(leftoverH, leftoverV));
+        });
 }
 
 RBPRect MaxRectsBinPack::FindPositionForNewNodeBestLongSideFit(int32_t width, int32_t height) const
 {
-    return rbpFindBest(m_freeRectangles, width, height, m_allowRotations, [](const RBPRect& free, int32_t w, int32_t h) {
-        const int32_t leftoverH = std::abs(free.width - w);
-        const int32_t leftoverV = std::abs(free.height - h);
-        return std::pair<int64_t, int64_t>(std::max(leftoverH, leftoverV), std::min(leftoverH, leftoverV));
-    });
+    return rbpFindBest(
+        m_freeRectangles, width, height, m_allowRotations, [](const RBPRect& free, int32_t w, int32_t h) {
+            const int32_t leftoverH = std::abs(free.width - w);
+            const int32_t leftoverV = std::abs(free.height - h);
+            return std::pair<int64_t, int64_t>(std::max(leftoverH, leftoverV), std::min(leftoverH, leftoverV));
+        });
 }
 
 RBPRect MaxRectsBinPack::FindPositionForNewNodeBestAreaFit(int32_t width, int32_t height) const
 {
-    return rbpFindBest(m_freeRectangles, width, height, m_allowRotations, [](const RBPRect& free, int32_t w, int32_t h) {
-        const int32_t leftoverH = std::abs(free.width - w);
-        const int32_t leftoverV = std::abs(free.height - h);
-        return std::pair<int64_t, int64_t>(rbpArea(free) - int64_t(w) * h, std::min(leftoverH, leftoverV));
-    });
+    return rbpFindBest(
+        m_freeRectangles, width, height, m_allowRotations, [](const RBPRect& free, int32_t w, int32_t h) {
+            const int32_t leftoverH = std::abs(free.width - w);
+            const int32_t leftoverV = std::abs(free.height - h);
+            return std::pair<int64_t, int64_t>(rbpArea(free) - int64_t(w) * h, std::min(leftoverH, leftoverV));
+        });
 }
 
 RBPRect MaxRectsBinPack::FindPositionForNewNodeBottomLeft(int32_t width, int32_t height) const

@@ -2,8 +2,8 @@
 // refusals that change nothing, removal, and a free list whose equal areas keep
 // the order they were made in.
 
-#include "world/textures/LTAllocator.h"
 #include "world/textures/MaxRectsBinPack.h"
+#include "world/textures/LTAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -49,9 +49,9 @@ TEST(World_MaxRectsBinPack, FillsAThousandSquareWithTheMostRectanglesThatFit)
 {
     // Without turning, no horizontal line meets more than 10 rectangles of width
     // 100 in 1024, so 1024 x 1024 holds at most 10 x 17 of them.
-    for (auto heuristic : { MaxRectsBinPack::RectBestShortSideFit, MaxRectsBinPack::RectBestLongSideFit,
-             MaxRectsBinPack::RectBestAreaFit, MaxRectsBinPack::RectBottomLeftRule,
-             MaxRectsBinPack::RectContactPointRule }) {
+    for (auto heuristic :
+        { MaxRectsBinPack::RectBestShortSideFit, MaxRectsBinPack::RectBestLongSideFit, MaxRectsBinPack::RectBestAreaFit,
+            MaxRectsBinPack::RectBottomLeftRule, MaxRectsBinPack::RectContactPointRule }) {
         MaxRectsBinPack packer(1024, 1024, false);
         uint32_t placed = 0;
         while (packer.Insert(placed, 100, 60, heuristic).height != 0) {

@@ -1,0 +1,147 @@
+#pragma once
+
+// The world's own manager of GL textures for catalog textures. Each catalog
+// texture ("tile") is placed inside a GL texture: a texture is cut into zones by
+// rectangle packing and each zone holds tiles packed the same way (a tile may be
+// turned a quarter turn to fit); each tile holds its named frames. RGBA4444
+// images share textures of the maximum GL size; every other format gets a
+// texture of its own size. Every record lives in a pool sized when the context is
+// made; nothing is evicted until the whole context is zeroed.
+//
+// Tiles are found by their whole name (not only its hash, so two names that hash
+// alike stay apart), and a request the pools, the budget or the GL size cannot
+// hold is refused with an error rather than stopping the game.
+
+#include "world/textures/LTAllocator.h"
+
+#include "platform/foundation/Error.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+inline constexpr uint8_t kLTRecordAllocated = 2;
+inline constexpr uint8_t kLTRecordInitialized = 4;
+inline constexpr uint8_t kLTRecordRotated = 16;
+inline constexpr uint8_t kLTRecordPremultipliedAlpha = 32;
+
+// Texture pixel formats the context can hold (the engine's numbers).
+inline constexpr uint8_t kLTPixelFormatRGBA8888 = 1;
+inline constexpr uint8_t kLTPixelFormatRGB565 = 2;
+inline constexpr uint8_t kLTPixelFormatA8 = 4;
+inline constexpr uint8_t kLTPixelFormatAI88 = 6;
+inline constexpr uint8_t kLTPixelFormatRGBA4444 = 7;
+inline constexpr uint8_t kLTPixelFormatRGB5A1 = 8;
+
+inline constexpr const char* LTContextErrorDomain = "LTContextErrorDomain";
+enum LTContextErrorCode : int64_t {
+    kLTContextErrorTooLarge = 1, // a side above the GL maximum texture size
+    kLTContextErrorPoolExhausted = 2, // no texture, zone, tile or frame slot left
+    kLTContextErrorBudget = 3, // the texture memory budget would be exceeded
+    kLTContextErrorPixelFormat = 4, // a pixel format the context cannot hold
+    kLTContextErrorNoRoom = 5, // no zone or texture could take the tile
+    kLTContextErrorGL = 6, // GL gave no texture name
+    kLTContextErrorFrameOutsideTile = 7, // a frame that does not lie inside its tile's image
+};
+
+struct LTContext;
+using LTContextRef = LTContext*;
+
+struct LTTexture {
+    LTContextRef context = nullptr;
+    LTAllocatorRef allocator = nullptr; // over the texture, no turning; owned
+    uint32_t glName = 0;
+    LTSizei size;
+    float maxS = 1.0f;
+    float maxT = 1.0f;
+    uint8_t pixelFormat = 0;
+    uint8_t flags = 0;
+    uint32_t freeArea = 0;
+    std::vector<uint32_t> zones; // pool indices, in creation order
+};
+
+struct LTZone {
+    LTContextRef context = nullptr;
+    uint32_t texture = 0;
+    LTAllocatorRef allocator = nullptr; // over the zone, turning allowed; owned
+    LTPoint2Di offset;
+    LTSizei size;
+    uint8_t flags = 0;
+    uint32_t largestFreeArea = 0;
+    uint32_t selectionFlags = 0;
+    std::vector<uint32_t> tiles;
+};
+
+struct LTTile {
+    LTContextRef context = nullptr;
+    uint32_t glName = 0;
+    uint32_t zone = 0;
+    uint32_t index = 0;
+    uint32_t nameHash = 0;
+    std::string name;
+    LTPoint2Di offset; // in the zone
+    LTSizei placedSize; // swapped when turned
+    uint8_t flags = 0;
+    std::vector<uint32_t> frames;
+};
+
+struct LTFrame {
+    LTContextRef context = nullptr;
+    uint32_t glName = 0;
+    uint32_t tile = 0;
+    uint32_t index = 0;
+    uint32_t nameHash = 0;
+    LTPoint2Di origin; // in the tile image
+    LTSizei size;
+    uint8_t flags = 0;
+};
+
+using LTTextureRef = LTTexture*;
+using LTZoneRef = LTZone*;
+using LTTileRef = LTTile*;
+using LTFrameRef = LTFrame*;
+
+// Context
+LTContextRef LTContextCreate(
+    uint32_t maxTextureBytes, uint32_t textureCapacity, uint32_t zoneCapacity, uint32_t tileCapacity, uint32_t frameCapacity);
+void LTContextFree(LTContextRef context);
+// The shared context: 32 textures, 128 zones, 4096 tiles, 4096 frames, no budget.
+LTContextRef LTContextGetCurrent();
+// Frees every texture, zone, tile and frame (and their GL textures).
+void LTContextZero(LTContextRef context);
+platform::Expected<LTTileRef> LTContextAddTile(
+    LTContextRef context, const std::string& name, uint32_t width, uint32_t height, uint8_t pixelFormat, uint32_t flags);
+// With glName 0 the tile in the first slot of the name's set (none once that tile
+// is gone); otherwise the first tile of the set on that GL texture.
+LTTileRef LTContextGetTileForKey(LTContextRef context, const std::string& name, uint32_t glName);
+uint32_t LTContextGetAllocatedTextureSize(LTContextRef context);
+uint32_t LTContextGetMaxTextureSize(LTContextRef context);
+uint32_t LTContextGetTextureCount(LTContextRef context);
+uint32_t LTContextGetZoneCount(LTContextRef context);
+uint32_t LTContextGetTileCount(LTContextRef context);
+uint32_t LTContextGetFrameCount(LTContextRef context);
+LTTextureRef LTContextGetTexture(LTContextRef context, uint32_t index);
+LTZoneRef LTContextGetZone(LTContextRef context, uint32_t index);
+
+// Textures
+uint32_t LTTextureFormatGetBytesPerPixel(uint8_t pixelFormat); // 0 for a format the context cannot hold
+uint32_t LTTextureMaxSize();
+bool LTTextureIsInitialized(LTTextureRef texture);
+
+// Tiles and frames
+LTZoneRef LTTileGetZone(LTTileRef tile);
+LTTextureRef LTTileGetTexture(LTTileRef tile);
+LTPoint2Di LTTileGetOffset(LTTileRef tile); // in the zone
+bool LTTileIsRotated(LTTileRef tile);
+// The frame lies at `origin` in the tile's image; a frame stored rotated takes
+// (height, width) there. A frame outside the image is refused.
+platform::Expected<LTFrameRef> LTTileInsertFrame(
+    LTTileRef tile, const std::string& name, LTPoint2Di origin, LTSizei size, bool rotated);
+LTTextureRef LTFrameGetTexture(LTFrameRef frame);
+LTTileRef LTFrameGetTile(LTFrameRef frame);
+bool LTFrameIsRotated(LTFrameRef frame);
+// The frame's rectangle in pixels in the whole GL texture.
+LTRecti LTFrameGetTextureRect(LTFrameRef frame);
+
+uint32_t ltNextPOT(uint32_t x);
