@@ -108,8 +108,8 @@ void ltFreeTile(LTContextRef context, uint32_t index)
             ltFreeFrame(context, frame);
         }
         LTZone& zone = context->zones[tile.zone];
-        zone.largestFreeArea = LTAllocatorRemove(
-            zone.allocator, tile.index, LTPoint2DiPack(tile.offset), LTSizeiPack(tile.placedSize));
+        zone.largestFreeArea
+            = LTAllocatorRemove(zone.allocator, tile.index, LTPoint2DiPack(tile.offset), LTSizeiPack(tile.placedSize));
         auto set = context->tileCache.find(tile.name);
         if (set != context->tileCache.end()) {
             std::replace(set->second.begin(), set->second.end(), uint16_t(index), kLTTileSetEmpty);
@@ -148,8 +148,8 @@ void ltFreeTexture(LTContextRef context, uint32_t index)
         for (uint32_t zone : std::vector<uint32_t>(texture.zones)) {
             ltFreeZone(context, zone);
         }
-        context->allocatedTextureBytes
-            -= uint32_t(texture.size.width) * texture.size.height * LTTextureFormatGetBytesPerPixel(texture.pixelFormat);
+        context->allocatedTextureBytes -= uint32_t(texture.size.width) * texture.size.height
+            * LTTextureFormatGetBytesPerPixel(texture.pixelFormat);
         glDeleteTextures(1, &texture.glName);
     }
     texture = LTTexture {};
@@ -184,8 +184,8 @@ platform::Expected<uint32_t> ltCreateTexture(LTContextRef context, LTSizei size,
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(upload.format), size.width, size.height, 0, upload.format, upload.type,
-        nullptr);
+    glTexImage2D(
+        GL_TEXTURE_2D, 0, GLint(upload.format), size.width, size.height, 0, upload.format, upload.type, nullptr);
 
     LTTexture& texture = context->textures[size_t(slot)];
     texture.context = context;
@@ -353,8 +353,8 @@ uint32_t ltNextPOT(uint32_t x)
     return x + 1;
 }
 
-LTContextRef LTContextCreate(
-    uint32_t maxTextureBytes, uint32_t textureCapacity, uint32_t zoneCapacity, uint32_t tileCapacity, uint32_t frameCapacity)
+LTContextRef LTContextCreate(uint32_t maxTextureBytes, uint32_t textureCapacity, uint32_t zoneCapacity,
+    uint32_t tileCapacity, uint32_t frameCapacity)
 {
     auto* context = new LTContext;
     context->maxTextureBytes = maxTextureBytes;
@@ -592,8 +592,8 @@ LTRecti LTFrameGetTextureRect(LTFrameRef frame)
         rect.origin = { uint16_t(baseX + frame->origin.x), uint16_t(baseY + frame->origin.y) };
     } else {
         const uint32_t across = LTFrameIsRotated(frame) ? frame->size.width : frame->size.height;
-        rect.origin
-            = { uint16_t(baseX + tile->placedSize.width - frame->origin.y - across), uint16_t(baseY + frame->origin.x) };
+        rect.origin = { uint16_t(baseX + tile->placedSize.width - frame->origin.y - across),
+            uint16_t(baseY + frame->origin.x) };
     }
     return rect;
 }

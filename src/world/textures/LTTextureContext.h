@@ -103,15 +103,15 @@ using LTTileRef = LTTile*;
 using LTFrameRef = LTFrame*;
 
 // Context
-LTContextRef LTContextCreate(
-    uint32_t maxTextureBytes, uint32_t textureCapacity, uint32_t zoneCapacity, uint32_t tileCapacity, uint32_t frameCapacity);
+LTContextRef LTContextCreate(uint32_t maxTextureBytes, uint32_t textureCapacity, uint32_t zoneCapacity,
+    uint32_t tileCapacity, uint32_t frameCapacity);
 void LTContextFree(LTContextRef context);
 // The shared context: 32 textures, 128 zones, 4096 tiles, 4096 frames, no budget.
 LTContextRef LTContextGetCurrent();
 // Frees every texture, zone, tile and frame (and their GL textures).
 void LTContextZero(LTContextRef context);
-platform::Expected<LTTileRef> LTContextAddTile(
-    LTContextRef context, const std::string& name, uint32_t width, uint32_t height, uint8_t pixelFormat, uint32_t flags);
+platform::Expected<LTTileRef> LTContextAddTile(LTContextRef context, const std::string& name, uint32_t width,
+    uint32_t height, uint8_t pixelFormat, uint32_t flags);
 // With glName 0 the tile in the first slot of the name's set (none once that tile
 // is gone); otherwise the first tile of the set on that GL texture.
 LTTileRef LTContextGetTileForKey(LTContextRef context, const std::string& name, uint32_t glName);
