@@ -466,3 +466,19 @@ uint32_t CCTexture2D::bitsPerPixelForFormat(TexturePixelFormat format)
         return 0;
     }
 }
+
+void CCTexture2D::initWithForeignName(
+    uint32_t name, TexturePixelFormat format, uint32_t pixelsWide, uint32_t pixelsHigh, bool premultipliedAlpha)
+{
+    deleteName();
+    m_name = name;
+    m_width = pixelsWide;
+    m_height = pixelsHigh;
+    m_size = CGSizeMake(float(pixelsWide), float(pixelsHigh));
+    m_format = format;
+    m_maxS = 1.0f;
+    m_maxT = 1.0f;
+    m_hasPremultipliedAlpha = premultipliedAlpha;
+    m_shouldDeleteOpenGLTexture = false;
+    m_resolutionType = 0;
+}

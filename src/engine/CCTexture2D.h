@@ -118,6 +118,12 @@ public:
     uint32_t bitsPerPixelForFormat() const;
     static uint32_t bitsPerPixelForFormat(TexturePixelFormat format);
 
+protected:
+    // Stands for a GL texture another owner keeps and deletes (the world's texture
+    // context): the whole texture, maxS = maxT = 1, never deleted from here.
+    void initWithForeignName(
+        uint32_t name, TexturePixelFormat format, uint32_t pixelsWide, uint32_t pixelsHigh, bool premultipliedAlpha);
+
 private:
     void deleteName();
     void drawQuad(const float vertices[8]) const;

@@ -557,12 +557,23 @@ platform::Expected<LTFrameRef> LTTileInsertFrame(
     frame.tile = tile->index;
     frame.index = uint32_t(slot);
     frame.nameHash = NSString::DJBHash(name);
+    frame.name = name;
     frame.origin = origin;
     frame.size = size;
     frame.flags = kLTRecordAllocated | kLTRecordInitialized | (rotated ? kLTRecordRotated : 0);
     tile->frames.push_back(uint32_t(slot));
     ++context->frameCount;
     return &frame;
+}
+
+LTFrameRef LTTileGetFrameNamed(LTTileRef tile, const std::string& name)
+{
+    for (uint32_t index : tile->frames) {
+        if (tile->context->frames[index].name == name) {
+            return &tile->context->frames[index];
+        }
+    }
+    return nullptr;
 }
 
 LTTextureRef LTFrameGetTexture(LTFrameRef frame)

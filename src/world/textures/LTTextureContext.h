@@ -92,6 +92,7 @@ struct LTFrame {
     uint32_t tile = 0;
     uint32_t index = 0;
     uint32_t nameHash = 0;
+    std::string name;
     LTPoint2Di origin; // in the tile image
     LTSizei size;
     uint8_t flags = 0;
@@ -138,6 +139,9 @@ bool LTTileIsRotated(LTTileRef tile);
 // (height, width) there. A frame outside the image is refused.
 platform::Expected<LTFrameRef> LTTileInsertFrame(
     LTTileRef tile, const std::string& name, LTPoint2Di origin, LTSizei size, bool rotated);
+// The tile's frame of that whole name, or none: frames are made once per tile,
+// so looking them up again after the engine's caches were purged adds none.
+LTFrameRef LTTileGetFrameNamed(LTTileRef tile, const std::string& name);
 LTTextureRef LTFrameGetTexture(LTFrameRef frame);
 LTTileRef LTFrameGetTile(LTFrameRef frame);
 bool LTFrameIsRotated(LTFrameRef frame);

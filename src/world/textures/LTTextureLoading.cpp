@@ -128,8 +128,8 @@ void LTRotatePVRData(uint8_t* destination, const uint8_t* source, uint32_t bytes
     *outHeight = width;
 }
 
-void LTPadPVRData(
-    uint8_t* destination, const uint8_t* source, uint32_t bytesPerPixel, uint32_t width, uint32_t height, uint32_t padPixels)
+void LTPadPVRData(uint8_t* destination, const uint8_t* source, uint32_t bytesPerPixel, uint32_t width, uint32_t height,
+    uint32_t padPixels)
 {
     QV_ASSERT(source, "Input pixel buffer must not be NULL");
     QV_ASSERT(destination, "Destination buffer for rotated pixels must not be NULL");
@@ -176,16 +176,14 @@ platform::Expected<void> LTTileLoadPVRData(LTTileRef tile, const uint8_t* bytes,
     std::vector<uint8_t> temporary;
     if (rotate) {
         temporary.assign(size_t(uploadWidth) * uploadHeight * bytesPerPixel, 0);
-        LTRotatePVRData(temporary.data(), pixels, bytesPerPixel, w, h, &uploadWidth, &uploadHeight,
-            uploadWidth != h);
+        LTRotatePVRData(temporary.data(), pixels, bytesPerPixel, w, h, &uploadWidth, &uploadHeight, uploadWidth != h);
         pixels = temporary.data();
     } else if (uploadWidth != w) {
         temporary.assign(size_t(uploadWidth) * uploadHeight * bytesPerPixel, 0);
         LTPadPVRData(temporary.data(), pixels, bytesPerPixel, w, h, uploadWidth - w);
         pixels = temporary.data();
     }
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    while (glGetError() != GL_NO_ERROR) { }
     const LTZoneRef zone = LTTileGetZone(tile);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glBindTexture(GL_TEXTURE_2D, texture->glName);
@@ -213,8 +211,8 @@ platform::Expected<void> LTTileLoadPVRFile(
         length = ccLoadFileIntoMemory(file.c_str(), &data);
     }
     if (length < 0) {
-        return ltTextureLoadError(
-            kLTTextureLoadErrorUnreadable, platform::stringWithFormat("LTTileLoadPVRFile :: %@ could not be read", file));
+        return ltTextureLoadError(kLTTextureLoadErrorUnreadable,
+            platform::stringWithFormat("LTTileLoadPVRFile :: %@ could not be read", file));
     }
     LLOG_DEBUG(kLTTextureLoadLogGroup, "LTTileLoadPVRFile :: bytes loaded from disk: %u", uint32_t(length));
     return LTTileLoadPVRData(tile, data.get(), size_t(length), evenWidth);

@@ -43,8 +43,8 @@ bool unpackPVRData(LTTexturePVR& result, const uint8_t* bytes, size_t length);
 void LTRotatePVRData(uint8_t* destination, const uint8_t* source, uint32_t bytesPerPixel, uint32_t width,
     uint32_t height, uint32_t* outWidth, uint32_t* outHeight, bool pad);
 // Copies rows of `width` pixels, leaving `padPixels` zero pixels after each.
-void LTPadPVRData(
-    uint8_t* destination, const uint8_t* source, uint32_t bytesPerPixel, uint32_t width, uint32_t height, uint32_t padPixels);
+void LTPadPVRData(uint8_t* destination, const uint8_t* source, uint32_t bytesPerPixel, uint32_t width, uint32_t height,
+    uint32_t padPixels);
 
 // The side a tile needs for an image side: even when the device uploads even
 // widths only, so a padded upload stays inside the tile whichever way it is turned.
@@ -55,7 +55,8 @@ uint32_t LTTileSideForImageSide(uint32_t side, bool evenWidth);
 // image (after turning and padding) larger than the tile, a GL error.
 platform::Expected<void> LTTileLoadPVRData(LTTileRef tile, const uint8_t* bytes, size_t length, bool evenWidth);
 // Reads the file with the container's reader (2 CCZ, 1 gzip, 0 plain) first.
-platform::Expected<void> LTTileLoadPVRFile(LTTileRef tile, int container, const std::filesystem::path& path, bool evenWidth);
+platform::Expected<void> LTTileLoadPVRFile(
+    LTTileRef tile, int container, const std::filesystem::path& path, bool evenWidth);
 
 inline constexpr const char* LTTextureLoadErrorDomain = "LTTextureLoadErrorDomain";
 enum LTTextureLoadErrorCode : int64_t {

@@ -104,7 +104,8 @@ TEST_F(World_LTTextureLoading, TurnedTileSamplesTheSourcePixelsThroughItsFrame)
         // Turned clockwise: source row r is texture column rect.x + 8 - r, source column c is row rect.y + c.
         for (uint32_t r = 0; r < 9; ++r) {
             for (uint32_t c = 0; c < 6; ++c) {
-                ASSERT_EQ(pixelAt(LTTileGetTexture(tile), rect.origin.x + 8 - r, rect.origin.y + c), expectedPixel(c, r))
+                ASSERT_EQ(
+                    pixelAt(LTTileGetTexture(tile), rect.origin.x + 8 - r, rect.origin.y + c), expectedPixel(c, r))
                     << c << ", " << r;
             }
         }
@@ -160,8 +161,9 @@ TEST_F(World_LTTextureLoading, FilesThatCannotGoIntoTheirTileAreRefused)
 
 TEST(World_LTTexturePixelFormats, PVRTypesMapToTexturePixelFormats)
 {
-    const std::pair<uint32_t, uint32_t> cases[] = { { 0x10, 7 }, { 0x11, 8 }, { 0x12, 1 }, { 0x13, 2 }, { 0x15, 3 },
-        { 0x1B, 4 }, { 0x16, 5 }, { 0x17, 6 }, { 0x18, 10 }, { 0x19, 9 }, { 0x1A, 1 }, { 0x14, kLTPixelFormatUnknown } };
+    const std::pair<uint32_t, uint32_t> cases[]
+        = { { 0x10, 7 }, { 0x11, 8 }, { 0x12, 1 }, { 0x13, 2 }, { 0x15, 3 }, { 0x1B, 4 }, { 0x16, 5 }, { 0x17, 6 },
+              { 0x18, 10 }, { 0x19, 9 }, { 0x1A, 1 }, { 0x14, kLTPixelFormatUnknown } };
     for (const auto& [pvr, format] : cases) {
         EXPECT_EQ(LTTexturePixelFormatForPVRFormat(pvr), format) << pvr;
     }

@@ -1,0 +1,216 @@
+// Sprite frames by name through a catalog our content tool wrote and CCZ textures
+// on disk, on real GL: all frames of a texture come at once; a rotated frame
+// samples its source's pixels; a missing name logs and falls back to
+// "MissingFrame"; purging the engine's caches and looking up again keeps the
+// context's frame pool flat.
+
+#include "world/textures/LTSpriteFrame.h"
+
+#include "CatalogWriter.h"
+#include "core/LLogReporter.h"
+#include "core/LLogger.h"
+#include "engine/CCSpriteFrameCache.h"
+#include "engine/CCTextureCache.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/gl/GLCapabilities.h"
+#include "support/HeadlessGL.h"
+#include "support/TemporaryFolder.h"
+#include "world/textures/LTTextureLoading.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+
+namespace {
+
+struct SpriteFrameLog final : LLogReporter {
+    std::vector<std::string> lines;
+    void reportWithGroup_level_location_message(
+        std::string_view, LLogLevel, const LLogLocation&, std::string_view message) override
+    {
+        lines.emplace_back(message);
+    }
+};
+
+// An RGBA8888 PVR whose pixel (c, r) is (c, r, 7, 255), in a CCZ container.
+std::vector<uint8_t> markedCCZ8888(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> pvr(kLTPVRHeaderSize + size_t(width) * height * 4, 0);
+    auto put = [&](size_t at, uint32_t value) {
+        for (size_t i = 0; i < 4; ++i) {
+            pvr[at + i] = uint8_t(value >> (8 * i));
+        }
+    };
+    put(0, 52);
+    put(4, height);
+    put(8, width);
+    put(16, 0x12);
+    put(20, width * height * 4);
+    put(40, 0xFF);
+    std::memcpy(pvr.data() + 44, "PVR!", 4);
+    for (uint32_t r = 0; r < height; ++r) {
+        for (uint32_t c = 0; c < width; ++c) {
+            uint8_t* p = pvr.data() + kLTPVRHeaderSize + (size_t(r) * width + c) * 4;
+            p[0] = uint8_t(c), p[1] = uint8_t(r), p[2] = 7, p[3] = 255;
+        }
+    }
+    uLongf packedLength = compressBound(uLong(pvr.size()));
+    std::vector<uint8_t> packed(packedLength);
+    EXPECT_EQ(compress(packed.data(), &packedLength, pvr.data(), uLong(pvr.size())), Z_OK);
+    packed.resize(packedLength);
+    std::vector<uint8_t> file = { 'C', 'C', 'Z', '!', 0, 0, 0, 2, 0, 0, 0, 0 };
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        file.push_back(uint8_t(pvr.size() >> shift));
+    }
+    file.insert(file.end(), packed.begin(), packed.end());
+    return file;
+}
+
+class World_LTSpriteFrame : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::HeadlessGL::open(); }
+    static void TearDownTestSuite() { testsupport::HeadlessGL::close(); }
+    void SetUp() override
+    {
+        platform::GLCapabilities pinned = platform::GLCapabilities::probe();
+        pinned.maxTextureSize = 256;
+        platform::GLCapabilities::pin(pinned);
+        log = makeRef<SpriteFrameLog>();
+        LLogger::sharedLogger().addReporter_withName(*log, "test");
+        std::filesystem::create_directories(folder.path() / "textures");
+        ASSERT_TRUE(platform::writeFileAtomically(folder.path() / "textures/world_0.pvr.ccz",
+            std::string_view(reinterpret_cast<const char*>(texture.data()), texture.size())));
+        LTTexture2D::setResourcePathResolver([this](const std::string& name) -> std::optional<std::string> {
+            return (folder.path() / name).string();
+        });
+    }
+    void TearDown() override
+    {
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        CCTextureCache::purgeSharedTextureCache();
+        LTContextZero(LTContextGetCurrent());
+        LTTextureCatalog::resetSharedCatalog();
+        LTTexture2D::setResourcePathResolver(nullptr);
+        LLogger::sharedLogger().reset();
+        platform::GLCapabilities::unpin();
+    }
+    void addCatalog()
+    {
+        content::CatalogContents contents;
+        contents.textures = { { "textures/world_0.pvr.ccz", 32, 16, 0x12 } };
+        contents.frames = {
+            { "tile", 0, 0, 8, 8, false, 0 },
+            { "MissingFrame", 8, 0, 4, 4, false, 0 },
+            // Stored rotated: a 6 x 3 picture kept as 3 x 6 at (16, 2).
+            { "hoplin", 16, 2, 6, 3, true, 0 },
+        };
+        std::string error;
+        ASSERT_TRUE(LTTextureCatalog::sharedCatalog()->addEntriesFromData(content::writeCatalog(contents, error)));
+    }
+    bool logged(const std::string& part) const
+    {
+        for (const std::string& line : log->lines) {
+            if (line.find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    testsupport::TemporaryFolder folder { "qv-sprite-frames" };
+    const std::vector<uint8_t> texture = markedCCZ8888(32, 16);
+    Ref<SpriteFrameLog> log;
+};
+
+} // namespace
+
+TEST_F(World_LTSpriteFrame, WithoutACatalogOnlyTheFrameCacheAnswers)
+{
+    EXPECT_EQ(LTSpriteFrame::spriteFrameNamed("tile"), nullptr);
+    EXPECT_FALSE(LTSpriteFrame::spriteFrameExists("tile"));
+    EXPECT_EQ(LTContextGetTextureCount(LTContextGetCurrent()), 0u);
+}
+
+TEST_F(World_LTSpriteFrame, FirstLookupMakesEveryFrameOfTheTexture)
+{
+    addCatalog();
+    Ref<CCSpriteFrame> tile = LTSpriteFrame::spriteFrameNamed("tile");
+    ASSERT_NE(tile, nullptr);
+    LTContextRef context = LTContextGetCurrent();
+    EXPECT_EQ(LTContextGetFrameCount(context), 3u);
+    EXPECT_NE(CCSpriteFrameCache::sharedSpriteFrameCache()->existingSpriteFrameByName("hoplin"), nullptr);
+    EXPECT_EQ(LTSpriteFrame::spriteFrameNamed("hoplin"), CCSpriteFrameCache::sharedSpriteFrameCache()->existingSpriteFrameByName("hoplin"));
+    EXPECT_EQ(LTContextGetFrameCount(context), 3u);
+    EXPECT_TRUE(LTSpriteFrame::spriteFrameExists("hoplin"));
+    EXPECT_FALSE(LTSpriteFrame::spriteFrameExists("nobody"));
+    EXPECT_EQ(LTTexture2D::textureNamed("textures/world_0.pvr.ccz")->get(), tile->texture());
+}
+
+TEST_F(World_LTSpriteFrame, RotatedFrameSamplesTheSourcePixels)
+{
+    addCatalog();
+    Ref<CCSpriteFrame> frame = LTSpriteFrame::spriteFrameNamed("hoplin");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->rotated());
+    const CGRect rect = frame->rectInPixels();
+    EXPECT_EQ(rect.size.width, 6);
+    EXPECT_EQ(rect.size.height, 3);
+    auto* ltFrame = static_cast<LTSpriteFrame*>(frame.get());
+    LTTextureRef texture = LTFrameGetTexture(ltFrame->frame());
+    const std::vector<uint8_t> pixels
+        = testsupport::readTextureLevel0(texture->glName, texture->size.width, texture->size.height);
+    // A rotated frame occupies (height x width) in the texture from its origin; each
+    // of those texture pixels is the same pixel of the source image.
+    const LTTileRef tile = LTFrameGetTile(ltFrame->frame());
+    const uint32_t baseX = LTTileGetZone(tile)->offset.x + tile->offset.x;
+    const uint32_t baseY = LTTileGetZone(tile)->offset.y + tile->offset.y;
+    ASSERT_FALSE(LTTileIsRotated(tile));
+    for (uint32_t dy = 0; dy < 6; ++dy) {
+        for (uint32_t dx = 0; dx < 3; ++dx) {
+            const uint32_t x = uint32_t(rect.origin.x) + dx, y = uint32_t(rect.origin.y) + dy;
+            const uint8_t* p = pixels.data() + (size_t(y) * texture->size.width + x) * 4;
+            EXPECT_EQ(p[0], 16 + dx) << dx << ", " << dy;
+            EXPECT_EQ(p[1], 2 + dy) << dx << ", " << dy;
+            EXPECT_EQ(x - baseX, 16 + dx);
+            EXPECT_EQ(y - baseY, 2 + dy);
+        }
+    }
+}
+
+TEST_F(World_LTSpriteFrame, MissingNameLogsAndFallsBackToMissingFrame)
+{
+    addCatalog();
+    Ref<CCSpriteFrame> frame = LTSpriteFrame::spriteFrameNamed("nobody");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame, CCSpriteFrameCache::sharedSpriteFrameCache()->existingSpriteFrameByName("MissingFrame"));
+    EXPECT_TRUE(logged("no sprite frame named nobody"));
+}
+
+TEST_F(World_LTSpriteFrame, UnreadableTextureFallsBackWithoutStopping)
+{
+    addCatalog();
+    LTTexture2D::setResourcePathResolver([](const std::string&) { return std::nullopt; });
+    // The texture's tile stays blank: "tile" is not made, and the fallback frame
+    // over the blank tile draws nothing.
+    Ref<CCSpriteFrame> frame = LTSpriteFrame::spriteFrameNamed("tile");
+    EXPECT_TRUE(logged("is not a resource"));
+    EXPECT_TRUE(logged("no sprite frame named tile"));
+    EXPECT_TRUE(frame == nullptr || frame == CCSpriteFrameCache::sharedSpriteFrameCache()->existingSpriteFrameByName("MissingFrame"));
+}
+
+TEST_F(World_LTSpriteFrame, PurgeAndLookupKeepsTheFramePoolFlat)
+{
+    addCatalog();
+    ASSERT_NE(LTSpriteFrame::spriteFrameNamed("tile"), nullptr);
+    LTContextRef context = LTContextGetCurrent();
+    const uint32_t frames = LTContextGetFrameCount(context);
+    const uint32_t tiles = LTContextGetTileCount(context);
+    for (int round = 0; round < 100; ++round) {
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        CCTextureCache::purgeSharedTextureCache();
+        ASSERT_NE(LTSpriteFrame::spriteFrameNamed(round % 2 ? "tile" : "hoplin"), nullptr) << round;
+    }
+    EXPECT_EQ(LTContextGetFrameCount(context), frames);
+    EXPECT_EQ(LTContextGetTileCount(context), tiles);
+}
