@@ -2,22 +2,31 @@
 // size, mip levels), loads it into a GL texture in a headless context, and with
 // --png draws that texture and writes the result as PNG. A file the engine would
 // refuse gives a message naming it and exit status 1.
+//
+// Given a texture catalog (plain or gzip), it lists the catalog's textures and
+// frames with their rectangles; with --png it loads every texture into a texture
+// context (names resolved under --root) and writes the first packed GL texture.
 
 #include "engine/CCConfiguration.h"
 #include "engine/CCTexture2D.h"
+#include "engine/CCTextureCache.h"
 #include "engine/CCTexturePVR.h"
 #include "engine/TGAlib.h"
 #include "engine/ZipUtils.h"
 #include "engine/ccFileLoading.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/gl/GL.h"
+#include "platform/gl/GLCapabilities.h"
 #include "platform/gl/GLContext.h"
 #include "platform/graphics/Image.h"
+#include "world/textures/LTSpriteFrame.h"
+#include "world/textures/LTTextureCatalog.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -168,13 +177,93 @@ Ref<platform::Image> imageFromTGA(const tImageTGA& tga)
     return makeRef<platform::Image>(width, height, std::move(rgba));
 }
 
-int run(const std::string& path, const std::optional<std::string>& pngOut)
+// The catalog's textures and frames; with pngOut, the first texture of the packed context as PNG.
+int runCatalog(std::vector<uint8_t> catalogBytes, const std::string& root, const std::optional<std::string>& pngOut)
+{
+    Ref<LTTextureCatalog> catalog = LTTextureCatalog::sharedCatalog();
+    if (auto added = catalog->addEntriesFromData(std::move(catalogBytes)); !added)
+        return fail(kExitBadFile, "catalog refused: " + added.error().localizedDescription());
+    const LTCatalogFile& file = catalog->catalogFile()->frames();
+    std::printf("kind: catalog\ntextures: %u\nframes: %u\n", unsigned(file.textureCount), unsigned(file.frameCount));
+    for (uint16_t i = 0; i < file.textureCount; ++i) {
+        const LTTextureDesc* desc = &file.textures[i];
+        const LTSizei size = LTTextureDescGetDimensions(desc);
+        std::printf("texture %u: %s %u x %u pvr 0x%02X\n", unsigned(i),
+            catalog->textureNameForTextureDesc(desc).c_str(), unsigned(size.width), unsigned(size.height),
+            LTTextureDescGetPVRFormat(desc));
+    }
+    for (uint16_t i = 0; i < file.frameCount; ++i) {
+        const LTSpriteFrameRecord* record = &file.frames[i];
+        const LTRecti rect = LTSpriteFrameRecordGetFrame(record);
+        std::printf("frame %s: texture %u rect (%u, %u, %u, %u)%s\n", catalog->nameForSpriteFrameRecord(record).c_str(),
+            unsigned(LTSpriteFrameRecordGetTextureIndex(record)), unsigned(rect.origin.x), unsigned(rect.origin.y),
+            unsigned(rect.size.width), unsigned(rect.size.height),
+            LTSpriteFrameRecordIsRotated(record) ? " rotated" : "");
+    }
+    if (!pngOut)
+        return 0;
+    if (file.textureCount == 0)
+        return fail(kExitBadFile, "the catalog has no textures to draw");
+    // The catalog's sizes stay within 2048 (larger GL maxima are not used), and
+    // RGBA4444 images share textures of that size: the first texture's GL size is
+    // known before anything loads, so one context of that size draws it 1:1.
+    constexpr uint32_t kCatalogTextureSide = 2048;
+    const LTTextureDesc* firstDesc = &file.textures[0];
+    const LTSizei firstSize = LTTextureDescGetDimensions(firstDesc);
+    const bool shared = LTTextureDescGetPVRFormat(firstDesc) == 0x10;
+    auto context = platform::GLContext::createHeadless(
+        shared ? kCatalogTextureSide : firstSize.width, shared ? kCatalogTextureSide : firstSize.height);
+    if (!context)
+        return fail(kExitGL, "no GL context: " + context.error().description());
+    platform::GLCapabilities capabilities = platform::GLCapabilities::probe();
+    capabilities.maxTextureSize = std::min<int32_t>(capabilities.maxTextureSize, kCatalogTextureSide);
+    platform::GLCapabilities::pin(capabilities);
+    LTTexture2D::setResourcePathResolver([root](const std::string& name) -> std::optional<std::string> {
+        return (std::filesystem::path(root) / name).string(); // catalog names stay inside the texture folders
+    });
+    // Context textures go while their GL context is still current.
+    struct ContextTexturesRelease {
+        ~ContextTexturesRelease()
+        {
+            CCTextureCache::purgeSharedTextureCache();
+            LTContextZero(LTContextGetCurrent());
+        }
+    } release;
+    Ref<LTTexture2D> first;
+    for (uint16_t i = 0; i < file.textureCount; ++i) {
+        const std::string name = catalog->textureNameForTextureDesc(&file.textures[i]);
+        auto texture = LTTexture2D::textureNamed(name);
+        if (!texture)
+            return fail(kExitBadFile, name + ": " + texture.error().localizedDescription());
+        if (!first)
+            first = *texture;
+    }
+    std::printf("context: %u textures, %u tiles, %u bytes\n", LTContextGetTextureCount(LTContextGetCurrent()),
+        LTContextGetTileCount(LTContextGetCurrent()), LTContextGetAllocatedTextureSize(LTContextGetCurrent()));
+    auto image = renderTexture(**context, *first);
+    if (!image)
+        return fail(kExitGL, "cannot read the texture back: " + image.error().description());
+    if (auto written = image->writePNG(*pngOut); !written)
+        return fail(kExitGL, "cannot write " + *pngOut + ": " + written.error().description());
+    std::printf("png: %s\n", pngOut->c_str());
+    return 0;
+}
+
+bool isCatalog(std::span<const uint8_t> bytes)
+{
+    return bytes.size() >= 4 && std::memcmp(bytes.data(), "CTL\0", 4) == 0;
+}
+
+int run(const std::string& path, const std::optional<std::string>& pngOut, const std::optional<std::string>& root)
 {
     ccBuffer file;
     int64_t fileLength = ccLoadFileIntoMemory(path.c_str(), &file);
     if (fileLength < 0)
         return fail(kExitBadFile, "cannot read " + path);
     std::span<const uint8_t> bytes(file.get(), size_t(fileLength));
+    const std::string catalogRoot = root.value_or(std::filesystem::path(path).parent_path().string());
+    if (isCatalog(bytes))
+        return runCatalog(std::vector<uint8_t>(bytes.begin(), bytes.end()), catalogRoot, pngOut);
     std::optional<Kind> kind = kindOf(path, bytes);
     if (!kind)
         return fail(kExitBadFile, path + ": not a PVR, CCZ, gzip, TGA or PNG file");
@@ -204,6 +293,8 @@ int run(const std::string& path, const std::optional<std::string>& pngOut)
             return fail(kExitBadFile, path + ": damaged gzip stream");
         std::printf("gzip.length: %lld\n", (long long)length);
         pvr = { inflated.get(), size_t(length) };
+        if (isCatalog(pvr))
+            return runCatalog(std::vector<uint8_t>(pvr.begin(), pvr.end()), catalogRoot, pngOut);
         break;
     }
     case Kind::PVR:
@@ -291,15 +382,19 @@ int main(int argc, char** argv)
 {
     std::string file;
     std::optional<std::string> png;
+    std::optional<std::string> root;
     CLI::App app("Prints what a texture file (PVR, CCZ, gzip, TGA or PNG) holds, loads it into a headless GL "
                  "texture and can write what GL holds back as PNG.",
         "qv-texinfo");
     platform::CommandLine::addStandardFlags(app);
     app.add_option("FILE", file, "The texture file")->required()->type_name("FILE");
-    app.add_option("--png", png, "Draw the texture and write it as PNG")->type_name("OUT");
+    app.add_option("--png", png, "Draw the texture (for a catalog: the first packed texture) and write it as PNG")
+        ->type_name("OUT");
+    app.add_option("--root", root, "For a catalog: the folder its texture names are under (default: the catalog's)")
+        ->type_name("DIR");
     if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
         return *status;
-    int status = run(file, png);
+    int status = run(file, png, root);
     CCConfiguration::purgeSharedConfiguration();
     return status;
 }

@@ -60,7 +60,8 @@ platform::Expected<void> LTSpriteFrame::addSpriteFramesForTextureName_fromCatalo
     if (!tile) {
         return platform::Error(LTContextErrorDomain, kLTContextErrorNoRoom,
             platform::Value::dictionary({ { "NSLocalizedDescription",
-                platform::Value("LTSpriteFrameCache :: attempting to create sprite frames without loading texture") } }));
+                platform::Value(
+                    "LTSpriteFrameCache :: attempting to create sprite frames without loading texture") } }));
     }
     auto texture = LTTexture2D::textureNamed(textureName);
     if (!texture) {
@@ -76,8 +77,7 @@ platform::Expected<void> LTSpriteFrame::addSpriteFramesForTextureName_fromCatalo
         LTFrameRef contextFrame = LTTileGetFrameNamed(tile, name);
         if (!contextFrame) {
             const LTRecti rect = LTSpriteFrameRecordGetFrame(record);
-            auto inserted
-                = LTTileInsertFrame(tile, name, rect.origin, rect.size, LTSpriteFrameRecordIsRotated(record));
+            auto inserted = LTTileInsertFrame(tile, name, rect.origin, rect.size, LTSpriteFrameRecordIsRotated(record));
             if (!inserted) {
                 // This frame is left out (it will draw "MissingFrame"); the others still come.
                 continue;

@@ -13,7 +13,9 @@
 #include "engine/CCTextureCache.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/gl/GLCapabilities.h"
+#include "platform/graphics/Image.h"
 #include "support/HeadlessGL.h"
+#include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 #include "world/textures/LTTextureLoading.h"
 
@@ -81,9 +83,8 @@ protected:
         std::filesystem::create_directories(folder.path() / "textures");
         ASSERT_TRUE(platform::writeFileAtomically(folder.path() / "textures/world_0.pvr.ccz",
             std::string_view(reinterpret_cast<const char*>(texture.data()), texture.size())));
-        LTTexture2D::setResourcePathResolver([this](const std::string& name) -> std::optional<std::string> {
-            return (folder.path() / name).string();
-        });
+        LTTexture2D::setResourcePathResolver(
+            [this](const std::string& name) -> std::optional<std::string> { return (folder.path() / name).string(); });
     }
     void TearDown() override
     {
@@ -95,7 +96,7 @@ protected:
         LLogger::sharedLogger().reset();
         platform::GLCapabilities::unpin();
     }
-    void addCatalog()
+    std::vector<uint8_t> catalogBytes()
     {
         content::CatalogContents contents;
         contents.textures = { { "textures/world_0.pvr.ccz", 32, 16, 0x12 } };
@@ -106,8 +107,9 @@ protected:
             { "hoplin", 16, 2, 6, 3, true, 0 },
         };
         std::string error;
-        ASSERT_TRUE(LTTextureCatalog::sharedCatalog()->addEntriesFromData(content::writeCatalog(contents, error)));
+        return content::writeCatalog(contents, error);
     }
+    void addCatalog() { ASSERT_TRUE(LTTextureCatalog::sharedCatalog()->addEntriesFromData(catalogBytes())); }
     bool logged(const std::string& part) const
     {
         for (const std::string& line : log->lines) {
@@ -140,7 +142,8 @@ TEST_F(World_LTSpriteFrame, FirstLookupMakesEveryFrameOfTheTexture)
     LTContextRef context = LTContextGetCurrent();
     EXPECT_EQ(LTContextGetFrameCount(context), 3u);
     EXPECT_NE(CCSpriteFrameCache::sharedSpriteFrameCache()->existingSpriteFrameByName("hoplin"), nullptr);
-    EXPECT_EQ(LTSpriteFrame::spriteFrameNamed("hoplin"), CCSpriteFrameCache::sharedSpriteFrameCache()->existingSpriteFrameByName("hoplin"));
+    EXPECT_EQ(LTSpriteFrame::spriteFrameNamed("hoplin"),
+        CCSpriteFrameCache::sharedSpriteFrameCache()->existingSpriteFrameByName("hoplin"));
     EXPECT_EQ(LTContextGetFrameCount(context), 3u);
     EXPECT_TRUE(LTSpriteFrame::spriteFrameExists("hoplin"));
     EXPECT_FALSE(LTSpriteFrame::spriteFrameExists("nobody"));
@@ -196,7 +199,8 @@ TEST_F(World_LTSpriteFrame, UnreadableTextureFallsBackWithoutStopping)
     Ref<CCSpriteFrame> frame = LTSpriteFrame::spriteFrameNamed("tile");
     EXPECT_TRUE(logged("is not a resource"));
     EXPECT_TRUE(logged("no sprite frame named tile"));
-    EXPECT_TRUE(frame == nullptr || frame == CCSpriteFrameCache::sharedSpriteFrameCache()->existingSpriteFrameByName("MissingFrame"));
+    EXPECT_TRUE(frame == nullptr
+        || frame == CCSpriteFrameCache::sharedSpriteFrameCache()->existingSpriteFrameByName("MissingFrame"));
 }
 
 TEST_F(World_LTSpriteFrame, PurgeAndLookupKeepsTheFramePoolFlat)
@@ -214,3 +218,33 @@ TEST_F(World_LTSpriteFrame, PurgeAndLookupKeepsTheFramePoolFlat)
     EXPECT_EQ(LTContextGetFrameCount(context), frames);
     EXPECT_EQ(LTContextGetTileCount(context), tiles);
 }
+
+#ifdef QV_TEXINFO_PROBE
+TEST_F(World_LTSpriteFrame, TexinfoListsACatalogAndWritesItsPackedTexture)
+{
+    const std::vector<uint8_t> bytes = catalogBytes();
+    const std::filesystem::path catalogPath = folder.path() / "textures.catalog.ltc";
+    ASSERT_TRUE(platform::writeFileAtomically(
+        catalogPath, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    const std::filesystem::path png = folder.path() / "packed.png";
+    int status = -1;
+    const std::string output = testsupport::runShellCommand(std::string(QV_TEXINFO_PROBE) + " "
+            + testsupport::shellQuoted(catalogPath.string()) + " --png " + testsupport::shellQuoted(png.string()),
+        &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("texture 0: textures/world_0.pvr.ccz 32 x 16 pvr 0x12"), std::string::npos) << output;
+    EXPECT_NE(output.find("frame hoplin: texture 0 rect (16, 2, 6, 3) rotated"), std::string::npos) << output;
+    auto file = platform::readFile(png);
+    ASSERT_TRUE(file);
+    auto image = platform::Image::decode(*file);
+    ASSERT_TRUE(image) << image.error().description();
+    EXPECT_EQ((*image)->pixelWidth(), 32u);
+    EXPECT_EQ((*image)->pixelHeight(), 16u);
+    // Every texel of the source has blue 7 and full alpha, whichever way up it is drawn.
+    const std::vector<uint8_t>& pixels = (*image)->pixels();
+    for (size_t at = 0; at + 3 < pixels.size(); at += 4) {
+        ASSERT_EQ(pixels[at + 2], 7) << at / 4;
+        ASSERT_EQ(pixels[at + 3], 255) << at / 4;
+    }
+}
+#endif
