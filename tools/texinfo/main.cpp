@@ -384,7 +384,7 @@ int main(int argc, char** argv)
     std::optional<std::string> png;
     std::optional<std::string> root;
     CLI::App app("Prints what a texture file (PVR, CCZ, gzip, TGA or PNG) holds, loads it into a headless GL "
-                 "texture and can write what GL holds back as PNG.",
+                 "texture and can write what GL holds back as PNG; lists a texture catalog's textures and frames.",
         "qv-texinfo");
     platform::CommandLine::addStandardFlags(app);
     app.add_option("FILE", file, "The texture file")->required()->type_name("FILE");

@@ -70,8 +70,8 @@ void LGTextureAtlas::writePolygon(const lgPolygon& polygon, const Record& record
 void LGTextureAtlas::insertPolygon_atIndex(const lgPolygon& polygon, uint32_t index)
 {
     QV_ASSERT(index != kLGAtlasNotFound, "Invalid index");
-    QV_ASSERT(index <= m_totalPolygons, "LGTextureAtlas: attempting to insert index %u beyond totalPolygons: %u",
-        index, m_totalPolygons);
+    QV_ASSERT(index <= m_totalPolygons, "LGTextureAtlas: attempting to insert index %u beyond totalPolygons: %u", index,
+        m_totalPolygons);
     QV_ASSERT(index < m_capacity, "insertPolygonAtIndex: invalid index");
     QV_ASSERT(polygon.vertexCount > 0 && polygon.vertices, "Invalid polygon");
     reserveData(uint64_t(m_totalVertices) + polygon.vertexCount, uint64_t(m_totalIndices) + polygon.indexCount);
@@ -84,8 +84,8 @@ void LGTextureAtlas::insertPolygon_atIndex(const lgPolygon& polygon, uint32_t in
     }
     shiftFollowing(index, polygon.vertexCount, polygon.indexCount);
     if (index < m_totalPolygons) {
-        std::move_backward(m_records.begin() + index, m_records.begin() + m_totalPolygons,
-            m_records.begin() + m_totalPolygons + 1);
+        std::move_backward(
+            m_records.begin() + index, m_records.begin() + m_totalPolygons, m_records.begin() + m_totalPolygons + 1);
     }
     record.vertexCount = polygon.vertexCount;
     record.indexCount = polygon.indexCount;

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 // A polygon of n vertices (fan triangles) whose vertices carry `tag` in x.
