@@ -19,7 +19,7 @@ bool isNonNegativeNumber(const platform::Value& value)
     return value.isNumber() && !value.isBool() && value.doubleValue() >= 0 && std::isfinite(value.doubleValue());
 }
 
-std::optional<platform::Error> parseFault(const platform::Value& value, RuleAction& action)
+platform::Expected<void> parseFault(const platform::Value& value, RuleAction& action)
 {
     if (!value.isDictionary() || !value["errorCode"].isString())
         return ruleError("\"fault\" needs an \"errorCode\" text");
@@ -33,10 +33,10 @@ std::optional<platform::Error> parseFault(const platform::Value& value, RuleActi
     fault.details = value["details"].stringValue();
     fault.url = value["url"].stringValue();
     action.fault = std::move(fault);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<platform::Error> parseStall(const platform::Value& value, ReplyDelivery& delivery)
+platform::Expected<void> parseStall(const platform::Value& value, ReplyDelivery& delivery)
 {
     if (!value.isDictionary() || !isNonNegativeNumber(value["seconds"]))
         return ruleError("\"stall\" needs {\"seconds\": n, \"when\": \"before-headers\" | \"mid-body\"}");
@@ -48,10 +48,10 @@ std::optional<platform::Error> parseStall(const platform::Value& value, ReplyDel
     else
         return ruleError("unknown \"stall.when\": " + when);
     delivery.stallSeconds = value["seconds"].doubleValue();
-    return std::nullopt;
+    return {};
 }
 
-std::optional<platform::Error> parseSignature(const platform::Value& value, ReplyDelivery& delivery)
+platform::Expected<void> parseSignature(const platform::Value& value, ReplyDelivery& delivery)
 {
     using Signature = ReplyDelivery::Signature;
     static const std::pair<std::string_view, Signature> kNames[] = {
@@ -64,13 +64,13 @@ std::optional<platform::Error> parseSignature(const platform::Value& value, Repl
     for (const auto& [name, kind] : kNames) {
         if (value.stringValue() == name) {
             delivery.signature = kind;
-            return std::nullopt;
+            return {};
         }
     }
     return ruleError("unknown \"signature\": " + value.stringValue());
 }
 
-std::optional<platform::Error> parseGzip(const platform::Value& value, ReplyDelivery& delivery)
+platform::Expected<void> parseGzip(const platform::Value& value, ReplyDelivery& delivery)
 {
     const std::string& mode = value.stringValue();
     if (mode == "force")
@@ -81,10 +81,10 @@ std::optional<platform::Error> parseGzip(const platform::Value& value, ReplyDeli
         delivery.gzip = ReplyDelivery::Gzip::Bomb;
     else
         return ruleError("unknown \"gzip\": " + mode);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<platform::Error> parseEntry(const platform::Value::Entry& entry, RuleAction& action)
+platform::Expected<void> parseEntry(const platform::Value::Entry& entry, RuleAction& action)
 {
     const platform::Value& value = entry.value;
     ReplyDelivery& delivery = action.delivery;
@@ -137,7 +137,7 @@ std::optional<platform::Error> parseEntry(const platform::Value::Entry& entry, R
     } else {
         return ruleError("unknown action or wrong type: " + entry.key);
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace
@@ -179,8 +179,8 @@ platform::Expected<FaultRule> FaultRule::fromJSON(const platform::Value& rule)
         parsed.always = parsed.remaining == 0;
     }
     for (const platform::Value::Entry& entry : action.dictionaryEntries()) {
-        if (std::optional<platform::Error> error = parseEntry(entry, parsed.action))
-            return *error;
+        if (platform::Expected<void> accepted = parseEntry(entry, parsed.action); !accepted)
+            return accepted.error();
     }
     return parsed;
 }

@@ -50,7 +50,7 @@ Ref<QVSaveGame> QVSaveGameLoader::serverCopyFromReply(const platform::Value& rep
     return saveGame;
 }
 
-QVSaveGameLoader::Choice QVSaveGameLoader::chooseSaveGame(
+platform::Expected<QVSaveGameLoader::Choice> QVSaveGameLoader::chooseSaveGame(
     Ref<QVSaveGame> local, const ServerAnswer& server, int64_t userId)
 {
     Choice choice;
@@ -66,10 +66,9 @@ QVSaveGameLoader::Choice QVSaveGameLoader::chooseSaveGame(
         // Nothing to go on: a new game now would replace the player's progress on the server.
         LLOG_ERROR(
             kSaveGameLoaderLogGroup, "No save file and the server copy could not be fetched; the load must be retried");
-        choice.error = platform::Error(QVSaveGameErrorDomain, ServerCopyUnavailable,
+        return platform::Error(QVSaveGameErrorDomain, ServerCopyUnavailable,
             platform::Value::dictionary(
                 { { "NSLocalizedDescription", "No save file and the server's copy could not be fetched" } }));
-        return choice;
     }
 
     // Spent whenever a game is put in use, also when there is nothing to discard (a
@@ -105,22 +104,20 @@ void QVSaveGameLoader::useChoice(const Choice& choice, int64_t userId)
     choice.saveGame->finalizeSaveGame(choice.isNewGame);
 }
 
-void QVSaveGameLoader::loadSaveGameForUser(int64_t userId, std::function<void(const Choice&)> completion)
+void QVSaveGameLoader::loadSaveGameForUser(
+    int64_t userId, std::function<void(const platform::Expected<Choice>&)> completion)
 {
-    auto done = std::make_shared<std::function<void(const Choice&)>>(std::move(completion));
+    auto done = std::make_shared<std::function<void(const platform::Expected<Choice>&)>>(std::move(completion));
     auto finish = [userId, done](const ServerAnswer& server) {
         platform::Expected<Ref<QVSaveGame>> local = QVSaveGame::readSaveFile(QVSaveGame::kSaveFileName);
-        Choice choice;
-        if (local) {
-            choice = chooseSaveGame(std::move(local.value()), server, userId);
-        } else {
-            // A file we could neither read nor move: no game may be put in use, since its
-            // first save would replace the player's file.
-            choice.error = platform::Error(QVSaveGameErrorDomain, LocalFileUnusable,
-                platform::Value::dictionary({ { "NSLocalizedDescription", local.error().localizedDescription() } }));
-        }
-        if (choice.saveGame)
-            useChoice(choice, userId);
+        // A file we could neither read nor move: no game may be put in use, since its
+        // first save would replace the player's file.
+        platform::Expected<Choice> choice = local
+            ? chooseSaveGame(std::move(local.value()), server, userId)
+            : platform::Expected<Choice>(platform::Error(QVSaveGameErrorDomain, LocalFileUnusable,
+                platform::Value::dictionary({ { "NSLocalizedDescription", local.error().localizedDescription() } })));
+        if (choice)
+            useChoice(*choice, userId);
         if (*done)
             (*done)(choice);
     };

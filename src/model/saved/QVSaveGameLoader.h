@@ -43,18 +43,18 @@ public:
         Ref<QVSaveGame> saveGame; // none when the load failed
         bool isNewGame = false;
         Source source = Source::None;
-        std::optional<platform::Error> error;
     };
 
     // The server copy in a "data/get" reply: the first record's "value" rebuilt, when it
     // is a saved game (anything else is no copy), with the record's "revision".
     static Ref<QVSaveGame> serverCopyFromReply(const platform::Value& reply);
-    // The choice from the two copies (the developer resets read from the user defaults).
-    static Choice chooseSaveGame(Ref<QVSaveGame> local, const ServerAnswer& server, int64_t userId);
+    // The choice from the two copies (the developer resets read from the user defaults);
+    // an error when there is nothing safe to put in use.
+    static platform::Expected<Choice> chooseSaveGame(Ref<QVSaveGame> local, const ServerAnswer& server, int64_t userId);
     // Puts the chosen game in use: saved game in use, player id, auto-persist, post-load passes.
     static void useChoice(const Choice& choice, int64_t userId);
 
     // The whole step for the logged-in user; the completion runs on the main thread
     // with the game in use, or with the error of a failed load.
-    static void loadSaveGameForUser(int64_t userId, std::function<void(const Choice&)> completion);
+    static void loadSaveGameForUser(int64_t userId, std::function<void(const platform::Expected<Choice>&)> completion);
 };

@@ -439,17 +439,17 @@ TEST_F(Model_SaveGameFile, DeveloperResetsDiscardTheChosenGameAndANewOneKeepsThe
 
     defaults->setBool_forKey(true, "reset_user_one_shot");
     QVSaveGameLoader::Choice once
-        = QVSaveGameLoader::chooseSaveGame(QVSaveGame::createDefaultSaveGameForPlayer(42), serverCopy(), 42);
+        = *QVSaveGameLoader::chooseSaveGame(QVSaveGame::createDefaultSaveGameForPlayer(42), serverCopy(), 42);
     EXPECT_TRUE(once.isNewGame);
     EXPECT_EQ(once.saveGame->storageRevision(), 9);
     EXPECT_FALSE(defaults->boolForKey("reset_user_one_shot")) << "a one-shot reset is spent";
     EXPECT_FALSE(
-        QVSaveGameLoader::chooseSaveGame(QVSaveGame::createDefaultSaveGameForPlayer(42), serverCopy(), 42).isNewGame);
+        QVSaveGameLoader::chooseSaveGame(QVSaveGame::createDefaultSaveGameForPlayer(42), serverCopy(), 42)->isNewGame);
 
     // A fresh install (no file, no server copy) spends it too: left armed, it would
     // wipe the game this start creates at some later start.
     defaults->setBool_forKey(true, "reset_user_one_shot");
-    QVSaveGameLoader::Choice freshInstall = QVSaveGameLoader::chooseSaveGame(nullptr, { nullptr, false }, 42);
+    QVSaveGameLoader::Choice freshInstall = *QVSaveGameLoader::chooseSaveGame(nullptr, { nullptr, false }, 42);
     EXPECT_TRUE(freshInstall.isNewGame);
     EXPECT_FALSE(defaults->boolForKey("reset_user_one_shot"));
     defaults->setBool_forKey(true, "reset_user_one_shot");
@@ -457,8 +457,8 @@ TEST_F(Model_SaveGameFile, DeveloperResetsDiscardTheChosenGameAndANewOneKeepsThe
     EXPECT_FALSE(defaults->boolForKey("reset_user_one_shot")) << "a server copy taken spends it too";
 
     defaults->setBool_forKey(true, "reset_user_always");
-    EXPECT_TRUE(QVSaveGameLoader::chooseSaveGame(nullptr, serverCopy(), 42).isNewGame);
-    EXPECT_TRUE(QVSaveGameLoader::chooseSaveGame(nullptr, serverCopy(), 42).isNewGame);
+    EXPECT_TRUE(QVSaveGameLoader::chooseSaveGame(nullptr, serverCopy(), 42)->isNewGame);
+    EXPECT_TRUE(QVSaveGameLoader::chooseSaveGame(nullptr, serverCopy(), 42)->isNewGame);
     defaults->removeObjectForKey("reset_user_always");
 
     // A damaged server copy is no copy: with no file either, a new game at revision 0.
@@ -467,7 +467,7 @@ TEST_F(Model_SaveGameFile, DeveloperResetsDiscardTheChosenGameAndANewOneKeepsThe
             { { "revision", 4 }, { "value", "{\"__class__\": \"QVSaveGame\", \"models\": null}" } }) }) } });
     EXPECT_FALSE(QVSaveGameLoader::serverCopyFromReply(reply));
     QVSaveGameLoader::Choice fresh
-        = QVSaveGameLoader::chooseSaveGame(nullptr, { QVSaveGameLoader::serverCopyFromReply(reply), false }, 42);
+        = *QVSaveGameLoader::chooseSaveGame(nullptr, { QVSaveGameLoader::serverCopyFromReply(reply), false }, 42);
     EXPECT_TRUE(fresh.isNewGame);
     EXPECT_EQ(fresh.saveGame->storageRevision(), 0);
 }

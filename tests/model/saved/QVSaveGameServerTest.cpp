@@ -79,11 +79,11 @@ protected:
         ASSERT_TRUE(game->serializeToDisk(QVSaveGame::kSaveFileName));
     }
 
-    QVSaveGameLoader::Choice loadForUser()
+    platform::Expected<QVSaveGameLoader::Choice> loadForUser()
     {
-        QVSaveGameLoader::Choice choice;
+        platform::Expected<QVSaveGameLoader::Choice> choice = QVSaveGameLoader::Choice {};
         bool done = false;
-        QVSaveGameLoader::loadSaveGameForUser(userId, [&](const QVSaveGameLoader::Choice& c) {
+        QVSaveGameLoader::loadSaveGameForUser(userId, [&](const platform::Expected<QVSaveGameLoader::Choice>& c) {
             choice = c;
             done = true;
         });
@@ -162,7 +162,7 @@ TEST_F(Model_SaveGameServer, ASaveFileThatCanNeitherBeReadNorSetAsideFailsTheLoa
     fs::permissions(file.parent_path(),
         fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
             | fs::perms::others_exec);
-    QVSaveGameLoader::Choice choice;
+    platform::Expected<QVSaveGameLoader::Choice> choice = QVSaveGameLoader::Choice {};
     {
         UnprivilegedScope scope(file.parent_path());
         if (!scope.ready())
@@ -170,10 +170,9 @@ TEST_F(Model_SaveGameServer, ASaveFileThatCanNeitherBeReadNorSetAsideFailsTheLoa
         choice = loadForUser();
     }
     // Neither the server copy nor a new game: either would be saved over the player's file.
-    EXPECT_FALSE(choice.saveGame);
-    ASSERT_TRUE(choice.error.has_value());
-    EXPECT_EQ(choice.error->domain, QVSaveGameErrorDomain);
-    EXPECT_EQ(choice.error->code, QVSaveGameLoader::LocalFileUnusable);
+    ASSERT_FALSE(choice);
+    EXPECT_EQ(choice.error().domain, QVSaveGameErrorDomain);
+    EXPECT_EQ(choice.error().code, QVSaveGameLoader::LocalFileUnusable);
     EXPECT_FALSE(QVSaveGame::localSaveGame());
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
     Ref<QVSaveGame> kept = QVSaveGame::deserializeFromDisk(QVSaveGame::kSaveFileName);
@@ -213,16 +212,17 @@ TEST_P(Model_SaveGameStartupChoice, ChoosesBetweenTheFileAndTheServerCopy)
     if (c.requestFails)
         addRule(R"({"match": {"path": "data/get"}, "action": {"drop": "before-headers"}})");
 
-    QVSaveGameLoader::Choice choice = loadForUser();
+    platform::Expected<QVSaveGameLoader::Choice> loaded = loadForUser();
     if (c.source == QVSaveGameLoader::Source::None) {
         // Nothing to go on: the load fails, nothing is in use and no file is made.
-        EXPECT_FALSE(choice.saveGame);
-        ASSERT_TRUE(choice.error.has_value());
-        EXPECT_EQ(choice.error->domain, QVSaveGameErrorDomain);
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error().domain, QVSaveGameErrorDomain);
         EXPECT_FALSE(QVSaveGame::localSaveGame());
         EXPECT_FALSE(LLocalFileManager::getInstance().fileExists(QVSaveGame::kSaveFileName));
         return;
     }
+    ASSERT_TRUE(loaded) << loaded.error().description();
+    const QVSaveGameLoader::Choice& choice = *loaded;
     ASSERT_TRUE(choice.saveGame);
     EXPECT_EQ(choice.source, c.source);
     EXPECT_EQ(choice.isNewGame, c.source == QVSaveGameLoader::Source::NewGame);
