@@ -2,6 +2,7 @@
 
 #include "model/definitions/QVBuildingDef.h"
 #include "model/definitions/QVPetDef.h"
+#include "model/events/QVRewardServices.h"
 #include "model/saved/QVModelAnalyticsServices.h"
 #include "model/saved/QVPetModel.h"
 #include "model/saved/QVPetStableModel.h"
@@ -75,8 +76,9 @@ int32_t QVBusinessModel::isoAccessoryToDisplay()
         return kAccessoryNone;
     Ref<QVGrantRewardNotificationData> data = generateRewardForActiveTask();
     Ref<platform::Object> reward = data ? data->reward() : nullptr;
-    return reward && QVTownServices::shared()->rewardHasHardCurrency(*reward) ? kAccessoryHardCurrencyReady
-                                                                              : kAccessoryProductReady;
+    return reward && platform::Services::get<QVRewardServices>()->hardCurrency(*reward) != 0
+        ? kAccessoryHardCurrencyReady
+        : kAccessoryProductReady;
 }
 
 void QVBusinessModel::initUsingLoader(LPersistableObjectLoader& loader)

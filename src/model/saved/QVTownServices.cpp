@@ -40,11 +40,6 @@ bool QVTownServices::unlockStoreObjectLock(const std::string&)
     return false;
 }
 
-bool QVTownServices::rewardHasHardCurrency(platform::Object&)
-{
-    return false;
-}
-
 void QVTownServices::addStoreObjectToInventory(const std::string& identifier)
 {
     LLOG_INFO("Town", "No inventory service: %@ not added to the inventory", identifier);

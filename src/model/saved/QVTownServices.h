@@ -34,9 +34,6 @@ public:
     // A partner pet's store lock is opened for the player (inventory); true when it had one.
     virtual bool unlockStoreObjectLock(const std::string& identifier);
 
-    // The reward code: whether a generated reward pays hard currency.
-    virtual bool rewardHasHardCurrency(platform::Object& reward);
-
     // The inventory: one owned store object of that identifier (a pet to place again).
     virtual void addStoreObjectToInventory(const std::string& identifier);
 
