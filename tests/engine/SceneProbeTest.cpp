@@ -11,6 +11,13 @@
 
 namespace {
 
+// The probe as a command. It is a program test, not a leak test: LeakSanitizer's
+// stop of the world at exit can crash while Mesa's threads wind down (seen on two cores).
+std::string sceneProbeCommand()
+{
+    return "ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 " + testsupport::shellQuoted(QV_SCENE_PROBE);
+}
+
 std::filesystem::path home()
 {
     return std::getenv("QUILLVALE_HOME");
@@ -20,7 +27,7 @@ std::string runScript(const std::string& script, int* status)
 {
     std::filesystem::path path = home() / "touches.txt";
     std::ofstream(path) << script;
-    return testsupport::runShellCommand(testsupport::shellQuoted(QV_SCENE_PROBE) + " --touch-script "
+    return testsupport::runShellCommand(sceneProbeCommand() + " --touch-script "
             + testsupport::shellQuoted(path.string()) + " --output " + testsupport::shellQuoted(home().string())
             + " 2>&1",
         status);
@@ -101,10 +108,8 @@ TEST(Engine_SceneProbe, LabelSceneDrawsEveryKindOfLabel)
 {
     int status = -1;
     // The font libraries keep their caches to the end of the process; the probe is not a leak test.
-    std::string output
-        = testsupport::runShellCommand("ASAN_OPTIONS=detect_leaks=0 " + testsupport::shellQuoted(QV_SCENE_PROBE)
-                + " --labels --output " + testsupport::shellQuoted(home().string()) + " 2>&1",
-            &status);
+    std::string output = testsupport::runShellCommand(
+        sceneProbeCommand() + " --labels --output " + testsupport::shellQuoted(home().string()) + " 2>&1", &status);
     ASSERT_EQ(status, 0) << output;
     auto frame = platform::readPNG((home() / "qv-scene-labels.png").string());
     ASSERT_TRUE(frame) << frame.error().description();
@@ -141,8 +146,8 @@ TEST(Engine_SceneProbe, LabelSceneDrawsEveryKindOfLabel)
 TEST(Engine_SceneProbe, SpriteSceneDrawsTheSameHalfSelfDrawnAndBatchDrawnAndAnimates)
 {
     int status = -1;
-    std::string output = testsupport::runShellCommand(testsupport::shellQuoted(QV_SCENE_PROBE)
-            + " --sprites --frames 30 --output " + testsupport::shellQuoted(home().string()) + " 2>&1",
+    std::string output = testsupport::runShellCommand(
+        sceneProbeCommand() + " --sprites --frames 30 --output " + testsupport::shellQuoted(home().string()) + " 2>&1",
         &status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("25 in one batch node"), std::string::npos) << output;
@@ -169,8 +174,8 @@ TEST(Engine_SceneProbe, ParticleSceneRunsEveryPresetAndTheSampleFileTheSameWayTw
 {
     auto runParticles = [](const std::filesystem::path& output, int* status) {
         std::filesystem::create_directories(output);
-        return testsupport::runShellCommand(testsupport::shellQuoted(QV_SCENE_PROBE)
-                + " --particles --frames 45 --output " + testsupport::shellQuoted(output.string()) + " 2>&1",
+        return testsupport::runShellCommand(sceneProbeCommand() + " --particles --frames 45 --output "
+                + testsupport::shellQuoted(output.string()) + " 2>&1",
             status);
     };
     int status = -1;
@@ -205,8 +210,8 @@ TEST(Engine_SceneProbe, TileMapStreakAndProgressScenesDraw)
 {
     auto run = [](const std::string& mode) {
         int status = -1;
-        std::string output = testsupport::runShellCommand(testsupport::shellQuoted(QV_SCENE_PROBE) + " " + mode
-                + " --output " + testsupport::shellQuoted(home().string()) + " 2>&1",
+        std::string output = testsupport::runShellCommand(
+            sceneProbeCommand() + " " + mode + " --output " + testsupport::shellQuoted(home().string()) + " 2>&1",
             &status);
         EXPECT_EQ(status, 0) << output;
         return output;

@@ -14,6 +14,13 @@
 
 namespace {
 
+// The probe as a command. It is a program test, not a leak test: LeakSanitizer's
+// stop of the world at exit can crash while Mesa's threads wind down (seen on two cores).
+std::string sceneProbeCommand()
+{
+    return "ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 " + testsupport::shellQuoted(QV_SCENE_PROBE);
+}
+
 std::filesystem::path probeHome()
 {
     return std::getenv("QUILLVALE_HOME");
@@ -26,7 +33,7 @@ struct ProbeFrames {
 ProbeFrames runTransitionProbe(const std::string& name)
 {
     int status = -1;
-    std::string output = testsupport::runShellCommand(testsupport::shellQuoted(QV_SCENE_PROBE) + " --transition "
+    std::string output = testsupport::runShellCommand(sceneProbeCommand() + " --transition "
             + testsupport::shellQuoted(name) + " --output " + testsupport::shellQuoted(probeHome().string()) + " 2>&1",
         &status);
     EXPECT_EQ(status, 0) << output;
