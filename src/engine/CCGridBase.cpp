@@ -178,31 +178,9 @@ void CCGridBase::set3DProjection()
 
 void CCGridBase::applyLandscape()
 {
-    auto* director = dynamic_cast<CCDirectorIOS*>(CCDirector::currentDirector());
-    if (!director)
-        return;
-    CGSize size = director->displaySizeInPixels();
-    float hw = size.width / 2;
-    float hh = size.height / 2;
-    switch (director->deviceOrientation()) {
-    case kCCDeviceOrientationPortraitUpsideDown:
-        glTranslatef(hw, hh, 0);
-        glRotatef(180, 0, 0, 1);
-        glTranslatef(-hw, -hh, 0);
-        break;
-    case kCCDeviceOrientationLandscapeLeft:
-        glTranslatef(hw, hh, 0);
-        glRotatef(-90, 0, 0, 1);
-        glTranslatef(-hh, -hw, 0);
-        break;
-    case kCCDeviceOrientationLandscapeRight:
-        glTranslatef(hw, hh, 0);
-        glRotatef(90, 0, 0, 1);
-        glTranslatef(-hh, -hw, 0);
-        break;
-    default:
-        break;
-    }
+    // The grid's texture holds the screen as drawn: the same turn as the director's.
+    if (auto* director = dynamic_cast<CCDirectorIOS*>(CCDirector::currentDirector()))
+        director->applyOrientation();
 }
 
 // The mesh
