@@ -787,6 +787,15 @@ void CCNode::setNeedsUpdate()
     markTransformsDirty();
 }
 
+void CCNode::setDirtyRecursively(bool)
+{
+    if (!m_children)
+        return;
+    const ccArray* array = m_children->data;
+    for (uint32_t i = 0; i < array->count; ++i)
+        nodeAt(array, i)->setDirtyRecursively(true);
+}
+
 void CCNode::applyTransform()
 {
     glMultMatrixf(m_globalTransformGL);

@@ -174,6 +174,8 @@ public:
     // Column-major GL matrix of the global transform (z translation = vertex z).
     const float* globalTransformGL() const { return m_globalTransformGL; }
     virtual void setNeedsUpdate();
+    // Marks the subtree's batch-drawn nodes for rewriting; the base passes it on to every child.
+    virtual void setDirtyRecursively(bool dirty);
     // Multiplies the current GL matrix by the global transform.
     void applyTransform();
     virtual void transformAndDraw() { }

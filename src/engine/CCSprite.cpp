@@ -573,10 +573,8 @@ void CCSprite::setDirtyRecursively(bool dirty)
     m_dirty = m_recursiveDirty = dirty;
     if (!m_hasChildren || !children())
         return;
-    for (platform::Object* object : *children()) {
-        if (auto* child = dynamic_cast<CCSprite*>(object))
-            child->setDirtyRecursively(true);
-    }
+    for (platform::Object* object : *children())
+        static_cast<CCNode*>(object)->setDirtyRecursively(true);
 }
 
 void CCSprite::markDirtyForBatch()

@@ -78,8 +78,8 @@ public:
 
     // Texture rectangle
     // `untrimmedSize` (pixels) becomes the content size; the rectangle sits in it by the frame's offset.
-    void setTextureRectInPixels_rotated_untrimmedSize(const CGRect& rect, bool rotated, CGSize untrimmedSize);
-    void setTextureRect_rotated_untrimmedSize(const CGRect& rect, bool rotated, CGSize untrimmedSize);
+    virtual void setTextureRectInPixels_rotated_untrimmedSize(const CGRect& rect, bool rotated, CGSize untrimmedSize);
+    virtual void setTextureRect_rotated_untrimmedSize(const CGRect& rect, bool rotated, CGSize untrimmedSize);
     void setTextureRect(const CGRect& rect);
     const CGRect& textureRect() const { return m_rect; }
     const CGRect& textureRectInPixels() const { return m_rectInPixels; }
@@ -89,12 +89,12 @@ public:
     const ccV3F_C4B_T2F_Quad& quad() const { return m_quad; }
 
     // Frames
-    void setDisplayFrame(CCSpriteFrame& frame);
+    virtual void setDisplayFrame(CCSpriteFrame& frame);
     void setDisplayFrameWithAnimationName_index(const std::string& animationName, uint32_t frameIndex);
     // False for no frame.
-    bool isFrameDisplayed(const CCSpriteFrame* frame) const;
+    virtual bool isFrameDisplayed(const CCSpriteFrame* frame) const;
     // A new frame of what the sprite shows now (its own flips are not part of it).
-    Ref<CCSpriteFrame> displayedFrame() const;
+    virtual Ref<CCSpriteFrame> displayedFrame() const;
 
     // Mirroring (CCFlipProtocol)
     void setFlipX(bool flip) override;
@@ -114,7 +114,7 @@ public:
     // Texture and blending
     CCTexture2D* texture() const { return m_texture.get(); }
     // Also picks the blend function and colour rule the texture's alpha needs.
-    void setTexture(const Ref<CCTexture2D>& texture);
+    virtual void setTexture(const Ref<CCTexture2D>& texture);
     ccBlendFunc blendFunc() const { return m_blendFunc; }
     void setBlendFunc(ccBlendFunc blendFunc) { m_blendFunc = blendFunc; }
 
@@ -140,7 +140,7 @@ public:
     // Batch mode: the batch node calls these every frame / on every re-sort
     virtual void updateTransform();
     void getTransformValues(ccTransformValues& values) const;
-    void setDirtyRecursively(bool dirty);
+    void setDirtyRecursively(bool dirty) override;
     void setReorderChildDirtyRecursively();
     void sortAllChildren() override;
 
@@ -169,10 +169,13 @@ protected:
     void updateColor();
     void updateBlendFunc();
 
-private:
     void markDirtyForBatch();
+
+private:
     void collapseQuad();
 
+protected:
+    // Shared with the world's polygon sprites, which draw the same picture as polygons.
     CCTextureAtlas* m_textureAtlas = nullptr; // the batch node's (not held)
     uint32_t m_atlasIndex = CCSpriteIndexNotInitialized;
     CCSpriteBatchNode* m_batchNode = nullptr; // not held: the batch node holds us

@@ -1,5 +1,7 @@
 #include "world/nodes/LGTextureAtlas.h"
 
+#include "world/render/GLStateCache.h"
+
 #include "platform/foundation/Assert.h"
 #include "platform/gl/GL.h"
 
@@ -177,15 +179,16 @@ void LGTextureAtlas::drawNumberOfPolygons_fromIndex(uint32_t n, uint32_t start)
     if (count == 0) {
         return;
     }
-    glBindTexture(GL_TEXTURE_2D, m_texture ? m_texture->name() : 0);
+    GL._glBindTexture(GL_TEXTURE_2D, m_texture ? m_texture->name() : 0);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnable(GL_TEXTURE_2D);
+    GL._glEnable(GL_TEXTURE_2D);
     const auto* base = reinterpret_cast<const uint8_t*>(m_vertices.data());
     glVertexPointer(3, GL_FLOAT, sizeof(ccV3F_C4B_T2F), base);
     glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ccV3F_C4B_T2F), base + 12);
     glTexCoordPointer(2, GL_FLOAT, sizeof(ccV3F_C4B_T2F), base + 16);
     glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_SHORT, m_indices.data() + firstIndex);
+    ++s_drawCallCount;
     m_dirty = m_indicesDirty = false;
 }

@@ -45,6 +45,9 @@ public:
     void drawNumberOfPolygons(uint32_t n) { drawNumberOfPolygons_fromIndex(n, 0); }
     void drawNumberOfPolygons_fromIndex(uint32_t n, uint32_t start);
 
+    // Draw calls issued by every atlas of the process (probes and tests count them).
+    static uint64_t drawCallCount() { return s_drawCallCount; }
+
     // State
     uint32_t capacity() const { return m_capacity; }
     uint32_t totalPolygons() const { return m_totalPolygons; }
@@ -81,4 +84,5 @@ private:
     uint32_t m_totalIndices = 0;
     bool m_dirty = false;
     bool m_indicesDirty = false;
+    static inline uint64_t s_drawCallCount = 0;
 };

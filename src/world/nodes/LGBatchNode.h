@@ -1,0 +1,40 @@
+#pragma once
+
+// The engine's sprite batch node drawing polygons: every descendant is a
+// polygon sprite with one slot of a world texture atlas, in drawing order, and
+// the whole atlas draws with one call under the node's GL switches. The base
+// of the world tile layer.
+
+#include "engine/CCSpriteBatchNode.h"
+#include "world/nodes/LGTextureAtlas.h"
+
+class LGPolygonSprite;
+
+class LGBatchNode : public CCSpriteBatchNode {
+public:
+    static Ref<LGBatchNode> batchNodeWithTexture_capacity(const Ref<CCTexture2D>& texture, uint32_t capacity);
+    bool initWithTexture_capacity(const Ref<CCTexture2D>& texture, uint32_t capacity);
+
+    LGTextureAtlas* polygonAtlas() const { return m_polygonAtlas.get(); }
+    bool useAlphaTest() const { return m_useAlphaTest; }
+    void setUseAlphaTest(bool on) { m_useAlphaTest = on; }
+    bool drawOpaque() const { return m_drawOpaque; }
+    void setDrawOpaque(bool on) { m_drawOpaque = on; }
+    bool useDepthTest() const { return m_useDepthTest; }
+    void setUseDepthTest(bool on) { m_useDepthTest = on; }
+
+    void draw() override;
+    void addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_t tag) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+    // Children keep their slots: the atlas follows insertion order.
+    void sortAllChildren() override { CCNode::sortAllChildren(); }
+    void increaseAtlasCapacity() override;
+    void insertChild_inAtlasAtIndex(CCSprite& sprite, uint32_t index) override;
+    void removeSpriteFromAtlas(CCSprite& sprite) override;
+
+private:
+    Ref<LGTextureAtlas> m_polygonAtlas;
+    bool m_useAlphaTest = false;
+    bool m_drawOpaque = false;
+    bool m_useDepthTest = true;
+};
