@@ -7,7 +7,8 @@
 // sprites alone and in a batch node from a sprite-frame list, with a frame animation
 // (see SpriteScene.h); with --particles, every preset particle system and one from a particle
 // file (see ParticleScene.h).
-// With --transition, a scene transition or grid effect (see TransitionScene.h).
+// With --transition, a scene transition or grid effect (see TransitionScene.h). With
+// --world-sprites, world sprites through a batch pool in both sort modes (see WorldSpriteScene.h).
 //
 //   qv-scene [--frames N] [--output DIR]
 //   qv-scene --touch-script FILE [--output DIR]
@@ -16,6 +17,7 @@
 //   qv-scene --particles [--particle-file FILE] [--frames N] [--output DIR]
 //   qv-scene --tilemaps | --streak [--frames N] | --progress [--output DIR]  (see TileMapScene.h)
 //   qv-scene --transition NAME|all|list [--output DIR]
+//   qv-scene --world-sprites [--output DIR]
 
 #include "ColorQuadNode.h"
 #include "LabelScene.h"
@@ -24,6 +26,7 @@
 #include "TileMapScene.h"
 #include "TouchScript.h"
 #include "TransitionScene.h"
+#include "WorldSpriteScene.h"
 
 #include "engine/CCScheduler.h"
 #include "engine/actions/CCActionManager.h"
@@ -174,6 +177,7 @@ struct Options {
     std::filesystem::path particleFile = QV_SCENE_SAMPLE_PARTICLES;
     bool tilemaps = false, streak = false, progress = false;
     std::string transition;
+    bool worldSprites = false;
 };
 
 // Nothing when the run goes on; otherwise the exit status (help, version, usage error).
@@ -198,6 +202,7 @@ std::optional<int> parseSceneOptions(int argc, char** argv, Options& options)
     app.add_option("--transition", options.transition,
            "Run a scene transition or grid effect by name (all: every one; list: the names)")
         ->type_name("NAME");
+    app.add_flag("--world-sprites", options.worldSprites, "Draw world sprites through a batch pool in both sort modes");
     return platform::CommandLine::parse(app, argc, argv);
 }
 
@@ -220,6 +225,8 @@ int main(int argc, char** argv)
         return runStreakScene(options.output, options.frames);
     if (options.progress)
         return runProgressScene(options.output);
+    if (options.worldSprites)
+        return runWorldSpriteScene(options.output);
     if (!options.transition.empty())
         return runTransitionScene(options.transition, options.output);
     if (!options.touchScript.empty()) {

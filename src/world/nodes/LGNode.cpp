@@ -37,8 +37,8 @@ void LGNode::updateWithTransform_block(const CGAffineTransform& parentTransform,
     if (m_dirty)
         markTransformsDirty();
     CCNode* up = parent();
-    m_shouldBeHidden = !visible() || LGNodeIsCulled(*this)
-        || (up && up != static_cast<CCNode*>(m_batchNode) && !up->visible());
+    m_shouldBeHidden
+        = !visible() || LGNodeIsCulled(*this) || (up && up != static_cast<CCNode*>(m_batchNode) && !up->visible());
     if (m_shouldBeHidden)
         return; // stays dirty until a pass reaches it
     CCNode::updateWithTransform_block(parentTransform, block);

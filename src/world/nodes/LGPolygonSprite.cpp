@@ -128,10 +128,9 @@ void LGPolygonSprite::setTextureRect_rotated_untrimmedSize(const CGRect& rect, b
     setTextureCoords(rect);
 
     CGSize content = contentSizeInPixels();
-    m_offsetPositionInPixels
-        = ccp((content.width - m_rectInPixels.size.width) / 2 + (m_flipX ? -1 : 1) * m_unflippedOffsetPositionFromCenter.x,
-            (content.height - m_rectInPixels.size.height) / 2
-                + (m_flipY ? -1 : 1) * m_unflippedOffsetPositionFromCenter.y);
+    m_offsetPositionInPixels = ccp(
+        (content.width - m_rectInPixels.size.width) / 2 + (m_flipX ? -1 : 1) * m_unflippedOffsetPositionFromCenter.x,
+        (content.height - m_rectInPixels.size.height) / 2 + (m_flipY ? -1 : 1) * m_unflippedOffsetPositionFromCenter.y);
     if (m_polygonBatchNode)
         m_dirty = true;
     else
@@ -209,8 +208,8 @@ void LGPolygonSprite::updateTextureAtlasAtIndex_force(uint32_t slot, bool force)
 
 void LGPolygonSprite::updateAtlasAtIndex(uint32_t slot)
 {
-    QV_ASSERT(m_polygonBatchNode,
-        "updateTransform is only valid when CCSprite is being renderd using an CCSpriteBatchNode");
+    QV_ASSERT(
+        m_polygonBatchNode, "updateTransform is only valid when CCSprite is being renderd using an CCSpriteBatchNode");
     if (!m_dirty)
         return;
     CCNode* up = parent();

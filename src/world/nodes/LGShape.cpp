@@ -75,8 +75,7 @@ void LGShape::initWithPoints_capacity_rect(const CGPoint* points, uint32_t count
 void LGShape::initWithPoints_indices_vertexCount_rect(
     const CGPoint* points, const uint16_t* indices, uint32_t vertexCount, const CGRect& rect)
 {
-    initWithPoints_indices_vertexCount_rect_scale_texturePadding(
-        points, indices, vertexCount, rect, screenScale(), {});
+    initWithPoints_indices_vertexCount_rect_scale_texturePadding(points, indices, vertexCount, rect, screenScale(), {});
 }
 
 void LGShape::initWithPoints_indices_vertexCount_rect_scale(
@@ -108,8 +107,7 @@ Ref<LGShape> LGShape::shapeWithDictionary_rect(const platform::Value& dictionary
     return shapeWithDictionary_rect_scale(dictionary, rect, screenScale());
 }
 
-Ref<LGShape> LGShape::shapeWithDictionary_rect_scale(
-    const platform::Value& dictionary, const CGRect& rect, float scale)
+Ref<LGShape> LGShape::shapeWithDictionary_rect_scale(const platform::Value& dictionary, const CGRect& rect, float scale)
 {
     if (!dictionary.isDictionary())
         return {};

@@ -132,7 +132,8 @@ bool LGSprite::isFrameDisplayed(const CCSpriteFrame* frame) const
         return false;
     if (frame == m_spriteFrame.get())
         return true;
-    return frame->rect() == m_rect && worldSpriteTextureName(frame->texture()) == worldSpriteTextureName(m_texture.get());
+    return frame->rect() == m_rect
+        && worldSpriteTextureName(frame->texture()) == worldSpriteTextureName(m_texture.get());
 }
 
 Ref<CCSpriteFrame> LGSprite::displayedFrame() const
@@ -154,7 +155,8 @@ void LGSprite::setTexture(const Ref<CCTexture2D>& texture)
         return;
     if (m_polygonBatchNode) {
         auto* pool = dynamic_cast<LGBatchPool*>(m_polygonBatchNode);
-        QV_ASSERT(pool, "LGSprite must belong to a LGBatchPool in order to change textures while supporting batched draws");
+        QV_ASSERT(
+            pool, "LGSprite must belong to a LGBatchPool in order to change textures while supporting batched draws");
         pool->setTextureAtlasWithTexture_sprite(texture.get(), *this);
         m_texture = texture;
         m_spriteFrame = nullptr;

@@ -49,9 +49,8 @@ struct LGColorTransform {
     }
 };
 
-inline LGColorTransform LGColorTransformMake(
-    uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint8_t redOffset, uint8_t greenOffset, uint8_t blueOffset,
-    uint8_t alphaOffset)
+inline LGColorTransform LGColorTransformMake(uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint8_t redOffset,
+    uint8_t greenOffset, uint8_t blueOffset, uint8_t alphaOffset)
 {
     return { { r, g, b, a }, { redOffset, greenOffset, blueOffset, alphaOffset } };
 }

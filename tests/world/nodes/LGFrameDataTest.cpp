@@ -39,7 +39,8 @@ TEST_F(LGFrameDataTest, ReadsEveryFieldOfAnEntry)
 {
     std::string json = std::string(R"([{"name": "house", "anchorX": 0.5, "anchorY": 0.25, "width": 20, "height": 10,
         "attachPoints": [{"name": "smoke", "x": 0.1, "y": 0.9}, {"name": "door", "x": 0.5, "y": 0}],
-        "shape": )") + kQuadShape + R"(, "outline": )" + kQuadShape + "}]";
+        "shape": )")
+        + kQuadShape + R"(, "outline": )" + kQuadShape + "}]";
     EXPECT_EQ(cache().addFramesFromFrameInfoArray(parse(json.c_str())), 1u);
     LGFrameData* data = cache().frameDataForKey("house");
     ASSERT_TRUE(data);

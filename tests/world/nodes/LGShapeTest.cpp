@@ -31,8 +31,9 @@ Value vertexList(std::initializer_list<std::pair<double, double>> points)
 
 Value quadDictionary()
 {
-    return Value::dictionary({ { "vertexCount", 4 }, { "vertices", vertexList({ { 0, 10 }, { 0, 0 }, { 20, 10 }, { 20, 0 } }) },
-        { "indices", Value::array({ 0, 1, 2, 3, 2, 1, 9, 9 }) } });
+    return Value::dictionary(
+        { { "vertexCount", 4 }, { "vertices", vertexList({ { 0, 10 }, { 0, 0 }, { 20, 10 }, { 20, 0 } }) },
+            { "indices", Value::array({ 0, 1, 2, 3, 2, 1, 9, 9 }) } });
 }
 
 TEST_F(LGShapeTest, RectangleAndDiamondAtTheScreenScale)
@@ -76,11 +77,12 @@ TEST_F(LGShapeTest, DamagedDictionariesMakeNoShape)
         CGRect rect;
     };
     Value noVertices = Value::dictionary({ { "vertexCount", 0 } });
-    Value nullCoordinate = Value::dictionary(
-        { { "vertexCount", 3 }, { "vertices", Value::array({ Value::dictionary({ { "x", Value() }, { "y", 1 } }),
-                                                  Value::dictionary({ { "x", 1 }, { "y", 1 } }),
-                                                  Value::dictionary({ { "x", 2 }, { "y", 1 } }) }) } });
-    Value tooFewVertices = Value::dictionary({ { "vertexCount", 5 }, { "vertices", vertexList({ { 0, 0 }, { 1, 1 } }) } });
+    Value nullCoordinate = Value::dictionary({ { "vertexCount", 3 },
+        { "vertices",
+            Value::array({ Value::dictionary({ { "x", Value() }, { "y", 1 } }),
+                Value::dictionary({ { "x", 1 }, { "y", 1 } }), Value::dictionary({ { "x", 2 }, { "y", 1 } }) }) } });
+    Value tooFewVertices
+        = Value::dictionary({ { "vertexCount", 5 }, { "vertices", vertexList({ { 0, 0 }, { 1, 1 } }) } });
     Value hugeCount = Value::dictionary({ { "vertexCount", 4e9 }, { "vertices", vertexList({ { 0, 0 } }) } });
     Value twoVertices = Value::dictionary({ { "vertexCount", 2 }, { "vertices", vertexList({ { 0, 0 }, { 1, 1 } }) } });
     Value badIndex = quadDictionary();

@@ -77,8 +77,8 @@ inline Ref<CCTexture2D> solidTexture(uint32_t w, uint32_t h, ccColor4B color)
 
 // A world sprite showing the whole texture (a rectangle, or the given shape), its
 // bottom-left corner at `origin`.
-inline Ref<LGSprite> worldSprite(const Ref<CCTexture2D>& texture, CGPoint origin, float z = 0,
-    Ref<LGShape> shape = nullptr)
+inline Ref<LGSprite> worldSprite(
+    const Ref<CCTexture2D>& texture, CGPoint origin, float z = 0, Ref<LGShape> shape = nullptr)
 {
     CGSize size = texture->contentSize();
     if (!shape)
