@@ -45,16 +45,16 @@ Ref<CCTexture2D> worldSceneTexture(uint8_t r, uint8_t g, uint8_t b)
 Ref<LGShape> hexagonShape(const CGRect& rect)
 {
     float w = rect.size.width, h = rect.size.height;
-    const CGPoint points[6] = { { w / 4, 0 }, { 3 * w / 4, 0 }, { w, h / 2 }, { 3 * w / 4, h }, { w / 4, h },
-        { 0, h / 2 } };
+    const CGPoint points[6]
+        = { { w / 4, 0 }, { 3 * w / 4, 0 }, { w, h / 2 }, { 3 * w / 4, h }, { w / 4, h }, { 0, h / 2 } };
     const uint16_t indices[12] = { 0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5 };
     auto shape = makeRef<LGShape>();
     shape->initWithPoints_indices_vertexCount_rect(points, indices, 6, rect);
     return shape;
 }
 
-Ref<LGSprite> worldSceneSprite(const Ref<CCTexture2D>& texture, const Ref<LGShape>& shape, CGPoint at, float z,
-    uint32_t tag)
+Ref<LGSprite> worldSceneSprite(
+    const Ref<CCTexture2D>& texture, const Ref<LGShape>& shape, CGPoint at, float z, uint32_t tag)
 {
     auto sprite = makeRef<LGSprite>();
     sprite->initWithTexture_shape_rotated(texture, shape, false);
@@ -98,19 +98,19 @@ Ref<LGBatchPool> buildWorldField(const std::vector<Ref<CCTexture2D>>& textures)
 
     // Red in layer 250 but deep; white tinted blue in layer 100 but near: the depth
     // test shows blue in front, painter's order red.
-    auto back = worldSceneSprite(textures[0], LGShape::rectangleWithBounds(CGRectMake(0, 0, 16, 12)),
-        CGPointMake(410, 20), 10, 11);
+    auto back = worldSceneSprite(
+        textures[0], LGShape::rectangleWithBounds(CGRectMake(0, 0, 16, 12)), CGPointMake(410, 20), 10, 11);
     back->setScale(2.5f);
-    auto front = worldSceneSprite(textures[2], LGShape::rectangleWithBounds(CGRectMake(0, 0, 16, 12)),
-        CGPointMake(430, 40), 500, 7);
+    auto front = worldSceneSprite(
+        textures[2], LGShape::rectangleWithBounds(CGRectMake(0, 0, 16, 12)), CGPointMake(430, 40), 500, 7);
     front->setScale(2.5f);
     front->setColor(ccc3(60, 60, 255));
     pool->addChild(back);
     pool->addChild(front);
 
     // Colour (200, 100, 50) at opacity 128, premultiplied: (100, 50, 25, 128) over black.
-    auto tinted = worldSceneSprite(textures[2], LGShape::rectangleWithBounds(CGRectMake(0, 0, 16, 12)),
-        CGPointMake(410, 200), 0, 7);
+    auto tinted = worldSceneSprite(
+        textures[2], LGShape::rectangleWithBounds(CGRectMake(0, 0, 16, 12)), CGPointMake(410, 200), 0, 7);
     tinted->setScale(2.5f);
     tinted->setOpacityModifyRGB(true);
     tinted->setColor(ccc3(200, 100, 50));
@@ -124,8 +124,7 @@ Ref<LGBatchPool> buildWorldField(const std::vector<Ref<CCTexture2D>>& textures)
 int runWorldSpriteScene(const std::filesystem::path& output)
 {
     g_ccContentScaleFactor = 2;
-    auto created
-        = platform::GLContext::createHeadless(uint32_t(kWorldSceneWidth * 2), uint32_t(kWorldSceneHeight * 2));
+    auto created = platform::GLContext::createHeadless(uint32_t(kWorldSceneWidth * 2), uint32_t(kWorldSceneHeight * 2));
     if (!created) {
         std::fprintf(stderr, "qv-scene: no GL context: %s\n", created.error().description().c_str());
         return 1;
@@ -167,8 +166,8 @@ int runWorldSpriteScene(const std::filesystem::path& output)
             return 1;
         }
         std::printf("qv-scene: sort mode %d: %u sprites collected, %u batches, %llu draw calls, %zu atlases; %s\n",
-            mode, pool->nodeCount(), pool->batchCount(), static_cast<unsigned long long>(drawCalls),
-            pool->atlasCount(), png.c_str());
+            mode, pool->nodeCount(), pool->batchCount(), static_cast<unsigned long long>(drawCalls), pool->atlasCount(),
+            png.c_str());
     }
     pool->removeSpritesWithCleanup(true);
     return 0;

@@ -52,6 +52,8 @@ void LGBatchNode::addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_t ta
     auto* sprite = dynamic_cast<LGPolygonSprite*>(child.get());
     QV_ASSERT(sprite, "sprites must support polygon mapping");
     CCNode::addChild_z_tag(child, z, tag);
+    // Slots follow drawing order, read from the siblings in z order.
+    CCNode::sortAllChildren();
     insertChild_inAtlasAtIndex(*sprite, atlasIndexForChild_atZ(*sprite, z));
 }
 

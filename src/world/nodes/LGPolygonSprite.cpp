@@ -302,6 +302,7 @@ void LGPolygonSprite::addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_
         auto* sprite = dynamic_cast<LGPolygonSprite*>(child.get());
         QV_ASSERT(sprite, "sprites must support polygon mapping");
         CCNode::addChild_z_tag(child, z, tag);
+        CCNode::sortAllChildren();
         node->insertChild_inAtlasAtIndex(*sprite, node->atlasIndexForChild_atZ(*sprite, z));
     } else {
         CCNode::addChild_z_tag(child, z, tag);
