@@ -60,7 +60,8 @@ std::vector<ArtPlacement> artShelfPack(
         placed[i] = { 0, 0, std::max(1u, frames[i].width / divisor), std::max(1u, frames[i].height / divisor) };
     std::vector<size_t> order(frames.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return placed[a].height > placed[b].height; });
+    std::stable_sort(
+        order.begin(), order.end(), [&](size_t a, size_t b) { return placed[a].height > placed[b].height; });
     uint32_t x = 0, y = 0, rowHeight = 0;
     width = height = 0;
     for (size_t i : order) {
@@ -82,8 +83,8 @@ std::vector<ArtPlacement> artShelfPack(
     return placed;
 }
 
-void artDrawFrame(std::vector<uint8_t>& rgba, uint32_t textureWidth, const ContentTextures::Frame& frame,
-    const ArtPlacement& at)
+void artDrawFrame(
+    std::vector<uint8_t>& rgba, uint32_t textureWidth, const ContentTextures::Frame& frame, const ArtPlacement& at)
 {
     const float halfW = float(at.width) / 2, halfH = float(at.height) / 2;
     const uint32_t markW = std::max(1u, at.width / 4), markH = std::max(1u, at.height / 4);

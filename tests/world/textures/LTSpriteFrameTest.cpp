@@ -234,6 +234,31 @@ TEST_F(World_LTSpriteFrame, PurgeAndLookupKeepsTheFramePoolFlat)
     EXPECT_EQ(LTContextGetTileCount(context), tiles);
 }
 
+TEST_F(World_LTSpriteFrame, DataResetsAndReloadsKeepThePoolsAndTheCatalogFlat)
+{
+    addCatalog();
+    ASSERT_NE(CCSpriteFrame::spriteFrameNamed("tile"), nullptr);
+    LTContextRef context = LTContextGetCurrent();
+    const uint32_t frames = LTContextGetFrameCount(context);
+    const uint32_t tiles = LTContextGetTileCount(context);
+    for (int round = 0; round < 100; ++round) {
+        // What a data reset drops (the registry, the frame and texture caches), then
+        // the loading's texture step adding its folder's catalog again.
+        platform::Services::reset();
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        CCTextureCache::purgeSharedTextureCache();
+        LTResourceCacheTextureServices::registerShared();
+        addCatalog();
+        ASSERT_NE(
+            dynamic_cast<LTSpriteFrame*>(CCSpriteFrame::spriteFrameNamed(round % 2 ? "tile" : "hoplin").get()), nullptr)
+            << round;
+    }
+    EXPECT_EQ(LTContextGetFrameCount(context), frames);
+    EXPECT_EQ(LTContextGetTileCount(context), tiles);
+    EXPECT_EQ(LTContextGetTextureCount(context), 1u);
+    EXPECT_EQ(LTTextureCatalog::sharedCatalog()->fileCount(), 1u);
+}
+
 TEST_F(World_LTSpriteFrame, EngineLookupGoesThroughTheCatalogOnceOneIsAdded)
 {
     // Before any catalog the engine's own frame cache answers, with its fallback.
