@@ -110,6 +110,14 @@ platform::Expected<void> LTSpriteFrame::addSpriteFramesFromCatalog(LTTextureCata
     return outcome;
 }
 
+void LTSpriteFrame::initWithLTFrame(LTFrameRef frame)
+{
+    // The context owns the GL texture: the object never deletes it.
+    Ref<LTTexture2D> texture = makeRef<LTTexture2D>();
+    texture->initWithLTTexture(LTFrameGetTexture(frame));
+    initWithLTFrame_texture(frame, texture);
+}
+
 void LTSpriteFrame::initWithLTFrame_texture(LTFrameRef frame, const Ref<LTTexture2D>& texture)
 {
     const bool frameRotated = LTFrameIsRotated(frame);

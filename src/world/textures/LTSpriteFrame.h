@@ -28,6 +28,8 @@ public:
     // and the first failure is the answer.
     static platform::Expected<void> addSpriteFramesFromCatalog(LTTextureCatalog& catalog);
 
+    // Over a texture object of its own standing for the frame's context texture.
+    void initWithLTFrame(LTFrameRef frame);
     void initWithLTFrame_texture(LTFrameRef frame, const Ref<LTTexture2D>& texture);
     LTFrameRef frame() const { return m_frame; }
 

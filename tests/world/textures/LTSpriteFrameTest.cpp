@@ -174,6 +174,13 @@ TEST_F(World_LTSpriteFrame, RotatedFrameSamplesTheSourcePixels)
     EXPECT_EQ(rect.size.height, 3);
     auto* ltFrame = static_cast<LTSpriteFrame*>(frame.get());
     LTTextureRef texture = LTFrameGetTexture(ltFrame->frame());
+    // A frame made over the same context frame alone stands for the same place.
+    Ref<LTSpriteFrame> again = makeRef<LTSpriteFrame>();
+    again->initWithLTFrame(ltFrame->frame());
+    EXPECT_EQ(again->rectInPixels(), frame->rectInPixels());
+    EXPECT_EQ(again->rotated(), frame->rotated());
+    EXPECT_EQ(again->texture()->name(), texture->glName);
+    EXPECT_FALSE(again->texture()->shouldDeleteOpenGLTexture());
     const std::vector<uint8_t> pixels
         = testsupport::readTextureLevel0(texture->glName, texture->size.width, texture->size.height);
     // A rotated frame occupies (height x width) in the texture from its origin; each
