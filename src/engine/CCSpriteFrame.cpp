@@ -1,7 +1,28 @@
 #include "engine/CCSpriteFrame.h"
 
+#include "engine/CCSpriteFrameCache.h"
+#include "engine/CCSpriteFrameCatalogServices.h"
 #include "engine/ccMacros.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Services.h"
+
+// Lookup by name
+
+Ref<CCSpriteFrame> CCSpriteFrame::spriteFrameNamed(const std::string& name)
+{
+    Ref<CCSpriteFrameCatalogServices> catalog = platform::Services::get<CCSpriteFrameCatalogServices>();
+    if (catalog->hasEntries())
+        return catalog->spriteFrameNamed(name);
+    return CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name);
+}
+
+bool CCSpriteFrame::spriteFrameExists(const std::string& name)
+{
+    if (CCSpriteFrameCache::sharedSpriteFrameCache()->existingSpriteFrameByName(name))
+        return true;
+    Ref<CCSpriteFrameCatalogServices> catalog = platform::Services::get<CCSpriteFrameCatalogServices>();
+    return catalog->hasEntries() && catalog->spriteFrameExists(name);
+}
 
 // Creation
 

@@ -21,6 +21,14 @@ public:
         const Ref<CCTexture2D>& texture, const CGRect& rect, bool rotated, CGPoint offset, CGSize originalSize);
     void initWithTexture_rectInPixels_rotated_offset_originalSize(
         const Ref<CCTexture2D>& texture, const CGRect& rect, bool rotated, CGPoint offset, CGSize originalSize);
+    // A frame by name for everything that draws art: the world's texture catalogs
+    // when one is loaded (CCSpriteFrameCatalogServices), else the shared frame cache
+    // (with its "MissingFrame" fallback). None when neither has it nor the fallback.
+    static Ref<CCSpriteFrame> spriteFrameNamed(const std::string& name);
+    // Whether the name gives a frame of its own, for callers with a fallback name of
+    // their own: nothing is loaded or logged.
+    static bool spriteFrameExists(const std::string& name);
+
     // Same texture and geometry; the copy's flips, texture id and tag are cleared.
     virtual Ref<CCSpriteFrame> copyWithZone() const;
     std::string description() const override;

@@ -127,10 +127,8 @@ platform::Value CCSpriteFrameCache::dictionaryWithContentsOfResource(const std::
 bool CCSpriteFrameCache::addSpriteFramesWithDictionary_texture(
     const platform::Value& dictionary, const Ref<CCTexture2D>& texture)
 {
-    const platform::Value& metadata = dictionary["metadata"];
     const platform::Value& frames = dictionary["frames"];
-    // Compared as unsigned, so a negative format is refused too.
-    uint32_t format = metadata.isDictionary() ? uint32_t(metadata["format"].intValue()) : 0;
+    uint32_t format = formatOfDictionary(dictionary);
     if (format > 3) {
         LLOG_ERROR(kFrameCacheLogGroup,
             "engine: WARNING: format is not supported for CCSpriteFrameCache addSpriteFramesWithDictionary:texture:");
@@ -144,11 +142,24 @@ bool CCSpriteFrameCache::addSpriteFramesWithDictionary_texture(
                     m_spriteFramesAliases[alias.stringValue()] = entry.key;
             }
         }
-        FrameGeometry g = frameGeometryOfFormat(frame, format);
-        m_spriteFrames[entry.key] = CCSpriteFrame::frameWithTexture_rectInPixels_rotated_offset_originalSize(
-            texture, g.rect, g.rotated, g.offset, g.originalSize);
+        m_spriteFrames[entry.key] = spriteFrameWithDictionary_format_texture(frame, format, texture);
     }
     return true;
+}
+
+uint32_t CCSpriteFrameCache::formatOfDictionary(const platform::Value& dictionary)
+{
+    const platform::Value& metadata = dictionary["metadata"];
+    // Read as unsigned, so a negative format is refused too.
+    return metadata.isDictionary() ? uint32_t(metadata["format"].intValue()) : 0;
+}
+
+Ref<CCSpriteFrame> CCSpriteFrameCache::spriteFrameWithDictionary_format_texture(
+    const platform::Value& frame, uint32_t format, const Ref<CCTexture2D>& texture)
+{
+    FrameGeometry g = frameGeometryOfFormat(frame, format);
+    return CCSpriteFrame::frameWithTexture_rectInPixels_rotated_offset_originalSize(
+        texture, g.rect, g.rotated, g.offset, g.originalSize);
 }
 
 void CCSpriteFrameCache::addSpriteFramesWithFile_texture(const std::string& plist, const Ref<CCTexture2D>& texture)

@@ -51,6 +51,13 @@ public:
     void removeSpriteFramesFromDictionary(const platform::Value& dictionary);
     void removeSpriteFramesFromTexture(const CCTexture2D* texture);
 
+    // One frame entry of a property list of layout `format` (0 to 3), over the texture.
+    static Ref<CCSpriteFrame> spriteFrameWithDictionary_format_texture(
+        const platform::Value& frame, uint32_t format, const Ref<CCTexture2D>& texture);
+    // The list's layout: "metadata"'s "format", 0 without metadata; above 3 (or
+    // negative) for a layout this reader does not know.
+    static uint32_t formatOfDictionary(const platform::Value& dictionary);
+
     // A property list by resource name (resolved in the bundle); an empty dictionary
     // when it cannot be read (logged).
     static platform::Value dictionaryWithContentsOfResource(const std::string& plist);

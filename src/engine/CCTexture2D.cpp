@@ -331,25 +331,42 @@ bool CCTexture2D::initWithPVRFile(const std::string& path)
     return initWithPVRFileAtPath_resolutionType(fullPath, resolutionType);
 }
 
+bool CCTexture2D::initWithPVRFile_format(const std::string& path, const std::string& format)
+{
+    int resolutionType = 0;
+    std::string fullPath = CCFileUtils::fullPathFromRelativePath_resolutionType(path, &resolutionType);
+    if (fullPath.empty())
+        return false;
+    Ref<CCTexturePVR> pvr = makeRef<CCTexturePVR>();
+    if (!pvr->initWithContentsOfFile_format(fullPath, format))
+        return false;
+    takePVR(*pvr, resolutionType);
+    return true;
+}
+
 bool CCTexture2D::initWithPVRFileAtPath_resolutionType(const std::string& fullPath, int32_t resolutionType)
 {
     Ref<CCTexturePVR> pvr = CCTexturePVR::pvrTextureWithContentsOfFile(fullPath);
     if (!pvr)
         return false;
+    takePVR(*pvr, resolutionType);
+    return true;
+}
+
+void CCTexture2D::takePVR(CCTexturePVR& pvr, int32_t resolutionType)
+{
     deleteName();
-    pvr->setRetainName(true);
-    m_name = pvr->name();
-    m_width = pvr->width();
-    m_height = pvr->height();
+    pvr.setRetainName(true);
+    m_name = pvr.name();
+    m_width = pvr.width();
+    m_height = pvr.height();
     m_size = CGSizeMake(float(m_width), float(m_height));
     m_maxS = m_maxT = 1;
     m_hasPremultipliedAlpha = PVRImagesHavePremultipliedAlpha();
-    m_format = pvr->format();
+    m_format = pvr.format();
     m_shouldDeleteOpenGLTexture = true;
-    pvr = nullptr;
     setAntiAliasTexParameters();
     m_resolutionType = resolutionType;
-    return true;
 }
 
 void CCTexture2D::PVRImagesHavePremultipliedAlpha(bool flag)

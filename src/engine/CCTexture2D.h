@@ -41,6 +41,8 @@ struct ccTexParams {
     uint32_t wrapT = 0;
 };
 
+class CCTexturePVR;
+
 class CCTexture2D : public platform::Object {
 public:
     // Creation
@@ -77,6 +79,8 @@ public:
     bool initWithPVRTCData_level_bpp_hasAlpha_length_pixelFormat(
         const void* data, int32_t level, int32_t bpp, bool hasAlpha, int32_t length, TexturePixelFormat pixelFormat);
     bool initWithPVRFile(const std::string& path);
+    // The same with the container named (CCTexturePVR::initWithContentsOfFile_format).
+    bool initWithPVRFile_format(const std::string& path, const std::string& format);
     // The same for a path already resolved (tools loading files from anywhere).
     bool initWithPVRFileAtPath_resolutionType(const std::string& fullPath, int32_t resolutionType);
     // Whether PVR pictures carry premultiplied colours (initially false).
@@ -126,6 +130,8 @@ protected:
 
 private:
     void deleteName();
+    // Takes over the GL name of a loaded PVR texture.
+    void takePVR(CCTexturePVR& pvr, int32_t resolutionType);
     void drawQuad(const float vertices[8]) const;
 
     uint32_t m_name = 0;

@@ -146,6 +146,31 @@ Ref<CCTexture2D> CCTextureCache::addPVRImage(const std::string& path)
     return texture;
 }
 
+Ref<CCTexture2D> CCTextureCache::addPVRImage_forKey(const std::string& path, const std::string& key)
+{
+    return addPVRImage_forKey_class<CCTexture2D>(path, key);
+}
+
+Ref<CCTexture2D> CCTextureCache::addPVRImage_forKey_format_class(
+    const std::string& path, const std::string& key, const std::string& format, const TextureFactory& make)
+{
+    QV_ASSERT(!path.empty(), "TextureCache: fileimage MUST not be nill");
+    QV_ASSERT(!key.empty(), "TextureCache: texture key MUST not be nil");
+    std::lock_guard lock(m_dictLock);
+    // The key the texture is stored under is asked first: asking only under the
+    // path would load the file again on every call whose key differs from it.
+    if (auto found = m_textures.find(key); found != m_textures.end())
+        return found->second;
+    const std::string base = keyForPath(path);
+    if (auto found = m_textures.find(base); found != m_textures.end())
+        return found->second;
+    Ref<CCTexture2D> texture = make();
+    if (!texture || !texture->initWithPVRFile_format(base, format))
+        return {};
+    m_textures[key] = texture;
+    return texture;
+}
+
 Ref<CCTexture2D> CCTextureCache::addPVRTCImage_bpp_hasAlpha_width(
     const std::string& path, int32_t bpp, bool hasAlpha, int32_t width)
 {

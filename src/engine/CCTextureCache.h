@@ -57,6 +57,19 @@ public:
     // A texture from a decoded image, cached under `key` unless the key is empty.
     Ref<CCTexture2D> addCGImage_forKey(const platform::Image* image, const std::string& key);
     Ref<CCTexture2D> addPVRImage(const std::string& path);
+    // A PVR file cached under a key of the caller's (the loading of texture folders
+    // without a catalog): the texture cached under the key (or under the path
+    // without its resolution suffix) when there is one, else a new texture of the
+    // class `make` gives, loaded from the named container ("ccz", "gz"; empty: by
+    // the path's ending) and stored under the key. None when it does not load.
+    using TextureFactory = std::function<Ref<CCTexture2D>()>;
+    Ref<CCTexture2D> addPVRImage_forKey(const std::string& path, const std::string& key);
+    template <typename T> Ref<CCTexture2D> addPVRImage_forKey_class(const std::string& path, const std::string& key)
+    {
+        return addPVRImage_forKey_format_class(path, key, {}, [] { return Ref<CCTexture2D>(makeRef<T>()); });
+    }
+    Ref<CCTexture2D> addPVRImage_forKey_format_class(
+        const std::string& path, const std::string& key, const std::string& format, const TextureFactory& make);
     // A file of raw PVRTC data without header (2 or 4 bits per pixel, square).
     Ref<CCTexture2D> addPVRTCImage_bpp_hasAlpha_width(
         const std::string& path, int32_t bpp, bool hasAlpha, int32_t width);

@@ -88,13 +88,20 @@ CCTexturePVR::~CCTexturePVR()
 
 bool CCTexturePVR::initWithContentsOfFile(const std::string& path)
 {
+    return initWithContentsOfFile_format(path, {});
+}
+
+bool CCTexturePVR::initWithContentsOfFile_format(const std::string& path, const std::string& format)
+{
     std::string lower = path;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const bool ccz = format.empty() ? hasSuffix(lower, ".ccz") : format == "ccz";
+    const bool gz = format.empty() ? hasSuffix(lower, ".gz") : format == "gz";
     ccBuffer data;
     int64_t length = -1;
-    if (hasSuffix(lower, ".ccz"))
+    if (ccz)
         length = ccInflateCCZFile(path.c_str(), &data);
-    else if (hasSuffix(lower, ".gz"))
+    else if (gz)
         length = ccInflateGZipFile(path.c_str(), &data);
     else
         length = ccLoadFileIntoMemory(path.c_str(), &data);

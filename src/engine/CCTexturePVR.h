@@ -27,6 +27,9 @@ public:
     CCTexturePVR() = default;
     ~CCTexturePVR() override;
     bool initWithContentsOfFile(const std::string& path);
+    // The container named by `format` ("ccz", "gz"; anything else a plain file), or,
+    // with an empty format, by the path's ending.
+    bool initWithContentsOfFile_format(const std::string& path, const std::string& format);
     bool initWithContentsOfURL(const std::string& url);
 
     // Steps of loading. `length` is the number of bytes at `data`: the header's

@@ -139,6 +139,35 @@ TEST_F(Engine_CCTextureCache, PVRNamesTakeThePVRPathWhateverTheirCase)
     EXPECT_EQ(CCTextureCache::sharedTextureCache()->addPVRImage("Map.PVR.CCZ"), texture);
 }
 
+// A texture class of the caller's, as the world's textures are.
+class KeyedTexture : public CCTexture2D { };
+
+TEST_F(Engine_CCTextureCache, PVRFilesUnderAKeyLoadOnceInTheContainerAndClassAsked)
+{
+    // A CCZ file whose name does not say so: only the named container reads it.
+    addFile("trees.pvr", pvrCCZ(2, 2, { 40, 50, 60, 255 }));
+    Ref<CCTextureCache> cache = CCTextureCache::sharedTextureCache();
+    EXPECT_FALSE(cache->addPVRImage_forKey("trees.pvr", "world/trees"));
+    EXPECT_EQ(cache->count(), 0u);
+
+    auto make = [] { return Ref<CCTexture2D>(makeRef<KeyedTexture>()); };
+    Ref<CCTexture2D> texture = cache->addPVRImage_forKey_format_class("trees.pvr", "world/trees", "ccz", make);
+    ASSERT_TRUE(texture);
+    EXPECT_NE(dynamic_cast<KeyedTexture*>(texture.get()), nullptr);
+    EXPECT_EQ(cache->keys(), std::vector<std::string>({ "world/trees" }));
+    EXPECT_EQ(drawnPixels(*texture, 1, 1), std::vector<uint8_t>({ 40, 50, 60, 255 }));
+    // Asked again with the same path and key: the same texture, not a second load.
+    EXPECT_EQ(cache->addPVRImage_forKey_format_class("trees.pvr", "world/trees", "ccz", make), texture);
+    EXPECT_EQ(cache->addPVRImage_forKey("trees.pvr", "world/trees"), texture);
+
+    // By the path's ending when no container is named.
+    addFile("bushes.pvr.ccz", pvrCCZ(2, 2, { 1, 2, 3, 255 }));
+    Ref<CCTexture2D> bushes = cache->addPVRImage_forKey_class<KeyedTexture>("bushes.pvr.ccz", "world/bushes");
+    ASSERT_TRUE(bushes);
+    EXPECT_NE(dynamic_cast<KeyedTexture*>(bushes.get()), nullptr);
+    EXPECT_EQ(cache->count(), 2u);
+}
+
 TEST_F(Engine_CCTextureCache, FailedLoadsCacheNothingAndAreTriedAgain)
 {
     Ref<CCTextureCache> cache = CCTextureCache::sharedTextureCache();

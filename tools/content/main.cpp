@@ -2,7 +2,8 @@
 //
 //   quillvale-content --out DIR [--content SOURCES] [--bundle BUNDLE]
 //
-// SOURCES defaults to the repository's content/ folder. DIR gets the packed files and
+// SOURCES defaults to the repository's content/ folder. DIR gets the packed files (the
+// art as ".pvr.ccz" textures with a texture catalog per texture folder) and
 // their "manifest.json"; BUNDLE, when given, the resources the game ships (the string
 // files) with their own manifest. Before writing, the definitions are loaded as the
 // game loads them: a reference that does not resolve (named by its record and field)
@@ -11,6 +12,7 @@
 
 #include "ContentManifest.h"
 #include "ContentPack.h"
+#include "ContentTextures.h"
 #include "ContentValidation.h"
 
 #include "platform/foundation/CommandLine.h"
@@ -71,17 +73,25 @@ int main(int argc, char** argv)
             stderr, "quillvale-content: %zu problem(s) in the definitions; nothing written\n", findings.size());
         return 1;
     }
-    platform::TerminalProgress progress("packing", pack->fileCount());
-    platform::Expected<std::vector<std::string>> written
-        = pack->write(outDir, [&progress](const std::string& name) { progress.advance(name); });
+    platform::Expected<ContentTextures> art = ContentTextures::read(contentDir);
+    if (!art)
+        return platform::CommandLine::fail(kContentProgram, art.error().localizedDescription());
+    platform::TerminalProgress progress("packing", pack->fileCount() + art->fileCount());
+    auto advance = [&progress](const std::string& name) { progress.advance(name); };
+    platform::Expected<std::vector<std::string>> written = pack->write(outDir, advance);
+    platform::Expected<std::vector<std::string>> artWritten
+        = written ? art->write(outDir, advance) : platform::Expected<std::vector<std::string>>(written.error());
     progress.finish();
     if (!written)
         return platform::CommandLine::fail(kContentProgram, written.error().localizedDescription());
+    if (!artWritten)
+        return platform::CommandLine::fail(kContentProgram, artWritten.error().localizedDescription());
+    written->insert(written->end(), artWritten->begin(), artWritten->end());
     for (const std::string& name : *written)
         std::printf("wrote %s/%s\n", outDir.c_str(), name.c_str());
     if (platform::Expected<void> manifests = writeManifests(outDir, *written, bundleDir); !manifests)
         return platform::CommandLine::fail(kContentProgram, manifests.error().localizedDescription());
-    std::printf(
-        "%zu definition records, %zu string languages\n", pack->definitions().size(), pack->stringLanguageCount());
+    std::printf("%zu definition records, %zu string languages, %zu sprite frames\n", pack->definitions().size(),
+        pack->stringLanguageCount(), art->frameCount());
     return 0;
 }

@@ -15,10 +15,12 @@
 #include "engine/ZipUtils.h"
 #include "engine/ccFileLoading.h"
 #include "platform/foundation/CommandLine.h"
+#include "platform/foundation/Services.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
 #include "platform/gl/GLContext.h"
 #include "platform/graphics/Image.h"
+#include "world/textures/LTResourcePath.h"
 #include "world/textures/LTSpriteFrame.h"
 #include "world/textures/LTTextureCatalog.h"
 
@@ -177,6 +179,23 @@ Ref<platform::Image> imageFromTGA(const tImageTGA& tga)
     return makeRef<platform::Image>(width, height, std::move(rgba));
 }
 
+// The catalog's textures are the files under --root (catalog names stay inside the
+// texture folders), standing where the game's resource cache would.
+class TexinfoTextureFolder final : public LTTextureResourceServices {
+public:
+    explicit TexinfoTextureFolder(std::string root)
+        : m_root(std::move(root))
+    {
+    }
+    std::optional<std::string> pathForCachedResource(const std::string& name) override
+    {
+        return (std::filesystem::path(m_root) / name).string();
+    }
+
+private:
+    std::string m_root;
+};
+
 // The catalog's textures and frames; with pngOut, the first texture of the packed context as PNG.
 int runCatalog(std::vector<uint8_t> catalogBytes, const std::string& root, const std::optional<std::string>& pngOut)
 {
@@ -218,9 +237,7 @@ int runCatalog(std::vector<uint8_t> catalogBytes, const std::string& root, const
     platform::GLCapabilities capabilities = platform::GLCapabilities::probe();
     capabilities.maxTextureSize = std::min<int32_t>(capabilities.maxTextureSize, kCatalogTextureSide);
     platform::GLCapabilities::pin(capabilities);
-    LTTexture2D::setResourcePathResolver([root](const std::string& name) -> std::optional<std::string> {
-        return (std::filesystem::path(root) / name).string(); // catalog names stay inside the texture folders
-    });
+    platform::Services::set<LTTextureResourceServices>(makeRef<TexinfoTextureFolder>(root));
     // Context textures go while their GL context is still current.
     struct ContextTexturesRelease {
         ~ContextTexturesRelease()

@@ -2,10 +2,13 @@
 
 #include "world/render/GLStateCache.h"
 
+#include "core/LLogMacro.h"
+#include "core/UIDeviceHelpers.h"
 #include "platform/foundation/Assert.h"
 #include "platform/gl/GL.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -13,6 +16,13 @@ namespace {
 constexpr uint32_t kLGAtlasNotFound = 0x7FFFFFFF;
 
 } // namespace
+
+LGTextureAtlas::~LGTextureAtlas()
+{
+    if (m_buffersVBO[0] || m_buffersVBO[1]) {
+        glDeleteBuffers(2, m_buffersVBO);
+    }
+}
 
 bool LGTextureAtlas::initWithTexture_capacity(const Ref<CCTexture2D>& texture, uint32_t capacity)
 {
@@ -24,6 +34,7 @@ bool LGTextureAtlas::initWithTexture_capacity(const Ref<CCTexture2D>& texture, u
     m_vertices.assign(size_t(capacity) * kVerticesPerSlot, ccV3F_C4B_T2F {});
     m_indices.assign(size_t(capacity) * kIndicesPerSlot, 0);
     m_dirty = m_indicesDirty = true;
+    m_usesVertexBuffers = UIDevice::supportsVertexBuffers();
     return true;
 }
 
@@ -180,6 +191,59 @@ void LGTextureAtlas::drawNumberOfPolygons_fromIndex(uint32_t n, uint32_t start)
         return;
     }
     GL._glBindTexture(GL_TEXTURE_2D, m_texture ? m_texture->name() : 0);
+    if (m_usesVertexBuffers) {
+        drawIndicesFromBuffers(firstIndex, count);
+    } else {
+        drawIndicesFromArrays(firstIndex, count);
+    }
+}
+
+void LGTextureAtlas::updateVertexBuffers()
+{
+    if (!m_buffersVBO[0]) {
+        glGenBuffers(2, m_buffersVBO);
+        m_dirty = m_indicesDirty = true;
+    }
+    // Only the used part goes up, and only after a change.
+    if (m_dirty) {
+        glBindBuffer(GL_ARRAY_BUFFER, m_buffersVBO[0]);
+        glBufferData(
+            GL_ARRAY_BUFFER, GLsizeiptr(sizeof(ccV3F_C4B_T2F) * m_totalVertices), m_vertices.data(), GL_DYNAMIC_DRAW);
+        m_dirty = false;
+    }
+    if (m_indicesDirty) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffersVBO[1]);
+        glBufferData(
+            GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sizeof(uint16_t) * m_totalIndices), m_indices.data(), GL_DYNAMIC_DRAW);
+        m_indicesDirty = false;
+    }
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+        LLOG_ERROR("Textures", "OpenGL error 0x%04X in %s\n", unsigned(error), "-[LGTextureAtlas updateVertexBuffers]");
+    }
+}
+
+void LGTextureAtlas::drawIndicesFromBuffers(uint32_t first, uint32_t count)
+{
+    updateVertexBuffers();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    GL._glEnable(GL_TEXTURE_2D);
+    glBindBuffer(GL_ARRAY_BUFFER, m_buffersVBO[0]);
+    constexpr GLsizei stride = sizeof(ccV3F_C4B_T2F);
+    glVertexPointer(3, GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, vertices)));
+    glColorPointer(4, GL_UNSIGNED_BYTE, stride, reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, colors)));
+    glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, texCoords)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffersVBO[1]);
+    glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_SHORT,
+        reinterpret_cast<const void*>(sizeof(uint16_t) * size_t(first)));
+    ++s_drawCallCount;
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void LGTextureAtlas::drawIndicesFromArrays(uint32_t first, uint32_t count)
+{
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -188,7 +252,7 @@ void LGTextureAtlas::drawNumberOfPolygons_fromIndex(uint32_t n, uint32_t start)
     glVertexPointer(3, GL_FLOAT, sizeof(ccV3F_C4B_T2F), base);
     glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ccV3F_C4B_T2F), base + 12);
     glTexCoordPointer(2, GL_FLOAT, sizeof(ccV3F_C4B_T2F), base + 16);
-    glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_SHORT, m_indices.data() + firstIndex);
+    glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_SHORT, m_indices.data() + first);
     ++s_drawCallCount;
     m_dirty = m_indicesDirty = false;
 }

@@ -9,6 +9,12 @@
 // Slots hold 6 vertices and 12 indices on average; the arrays grow by what the
 // polygons actually hold, so polygons with more vertices than the average never
 // write past the arrays.
+//
+// Where the device has vertex buffers the atlas draws from two GL buffer objects
+// (made on the first draw, when a GL context is surely current), refilled with
+// the used part of the arrays only after a change; elsewhere it draws from the
+// arrays in memory. Either way the array and element buffer bindings are 0 after
+// a draw.
 
 #include "engine/CCTexture2D.h"
 #include "engine/ccTypes.h"
@@ -28,6 +34,8 @@ class LGTextureAtlas : public platform::Object {
 public:
     static constexpr uint32_t kVerticesPerSlot = 6;
     static constexpr uint32_t kIndicesPerSlot = 12;
+
+    ~LGTextureAtlas() override;
 
     // Creation: capacity is a number of polygon slots (at least 1).
     bool initWithTexture_capacity(const Ref<CCTexture2D>& texture, uint32_t capacity);
@@ -61,6 +69,8 @@ public:
     uint32_t vertexCountOfPolygon(uint32_t index) const { return m_records[index].vertexCount; }
     bool dirty() const { return m_dirty; }
     bool indicesDirty() const { return m_indicesDirty; }
+    // Decided at initialisation from the device (UIDevice::supportsVertexBuffers).
+    bool usesVertexBuffers() const { return m_usesVertexBuffers; }
 
 private:
     struct Record {
@@ -73,6 +83,9 @@ private:
     void shiftFollowing(uint32_t first, int64_t dv, int64_t di);
     void reserveData(uint64_t vertices, uint64_t indices);
     void writePolygon(const lgPolygon& polygon, const Record& record);
+    void updateVertexBuffers();
+    void drawIndicesFromBuffers(uint32_t first, uint32_t count);
+    void drawIndicesFromArrays(uint32_t first, uint32_t count);
 
     Ref<CCTexture2D> m_texture;
     uint32_t m_capacity = 0;
@@ -85,4 +98,6 @@ private:
     bool m_dirty = false;
     bool m_indicesDirty = false;
     static inline uint64_t s_drawCallCount = 0;
+    bool m_usesVertexBuffers = false;
+    uint32_t m_buffersVBO[2] = { 0, 0 }; // array buffer, element buffer
 };

@@ -2,6 +2,7 @@
 
 #include "core/LLogMacro.h"
 #include "engine/CCSpriteFrameCache.h"
+#include "platform/foundation/Services.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ platform::Expected<void> LTSpriteFrame::addSpriteFramesForTextureName_fromCatalo
                 platform::Value(
                     "LTSpriteFrameCache :: attempting to create sprite frames without loading texture") } }));
     }
-    auto texture = LTTexture2D::textureNamed(textureName);
+    auto texture = LTTexture2D::textureNamed_catalog(textureName, catalog);
     if (!texture) {
         return texture.error();
     }
@@ -91,6 +92,32 @@ platform::Expected<void> LTSpriteFrame::addSpriteFramesForTextureName_fromCatalo
     return {};
 }
 
+platform::Expected<void> LTSpriteFrame::addSpriteFramesFromCatalog(LTTextureCatalog& catalog)
+{
+    platform::Expected<void> outcome;
+    for (const auto& [textureName, records] : catalog.spriteFramesByTextureName()) {
+        (void)records;
+        platform::Expected<void> added;
+        if (auto texture = LTTexture2D::textureNamed_catalog(textureName, catalog); !texture) {
+            added = texture.error();
+        } else {
+            added = addSpriteFramesForTextureName_fromCatalog(textureName, catalog);
+        }
+        if (!added && outcome) {
+            outcome = added.error();
+        }
+    }
+    return outcome;
+}
+
+void LTSpriteFrame::initWithLTFrame(LTFrameRef frame)
+{
+    // The context owns the GL texture: the object never deletes it.
+    Ref<LTTexture2D> texture = makeRef<LTTexture2D>();
+    texture->initWithLTTexture(LTFrameGetTexture(frame));
+    initWithLTFrame_texture(frame, texture);
+}
+
 void LTSpriteFrame::initWithLTFrame_texture(LTFrameRef frame, const Ref<LTTexture2D>& texture)
 {
     const bool frameRotated = LTFrameIsRotated(frame);
@@ -103,4 +130,24 @@ void LTSpriteFrame::initWithLTFrame_texture(LTFrameRef frame, const Ref<LTTextur
     setFlipX(tileRotated && frameRotated);
     setFlipY(tileRotated && frameRotated);
     m_frame = frame;
+}
+
+void LTSpriteFrameCatalogServices::install()
+{
+    platform::Services::set<CCSpriteFrameCatalogServices>(makeRef<LTSpriteFrameCatalogServices>());
+}
+
+bool LTSpriteFrameCatalogServices::hasEntries()
+{
+    return LTTextureCatalog::sharedCatalog()->hasEntries();
+}
+
+Ref<CCSpriteFrame> LTSpriteFrameCatalogServices::spriteFrameNamed(const std::string& name)
+{
+    return LTSpriteFrame::spriteFrameNamed(name);
+}
+
+bool LTSpriteFrameCatalogServices::spriteFrameExists(const std::string& name)
+{
+    return LTSpriteFrame::spriteFrameExists(name);
 }

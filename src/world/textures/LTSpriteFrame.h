@@ -7,6 +7,7 @@
 // and gives the "MissingFrame" frame instead (none when even that is missing).
 
 #include "engine/CCSpriteFrame.h"
+#include "engine/CCSpriteFrameCatalogServices.h"
 #include "world/textures/LTTexture2D.h"
 
 inline constexpr const char* kLTMissingFrameName = "MissingFrame";
@@ -22,7 +23,13 @@ public:
     // the context's frame pool.
     static platform::Expected<void> addSpriteFramesForTextureName_fromCatalog(
         const std::string& textureName, LTTextureCatalog& catalog);
+    // Every texture of the catalog loaded and all its frames into the frame cache.
+    // A texture that cannot be loaded is left out (logged); the others still come,
+    // and the first failure is the answer.
+    static platform::Expected<void> addSpriteFramesFromCatalog(LTTextureCatalog& catalog);
 
+    // Over a texture object of its own standing for the frame's context texture.
+    void initWithLTFrame(LTFrameRef frame);
     void initWithLTFrame_texture(LTFrameRef frame, const Ref<LTTexture2D>& texture);
     LTFrameRef frame() const { return m_frame; }
 
@@ -30,4 +37,15 @@ private:
     static Ref<CCSpriteFrame> catalogSpriteFrameNamed(const std::string& name);
 
     LTFrameRef m_frame = nullptr;
+};
+
+// The engine's frame lookup answered through the shared catalog; registered with
+// platform::Services whenever a catalog file is added.
+class LTSpriteFrameCatalogServices final : public CCSpriteFrameCatalogServices {
+public:
+    static void install();
+
+    bool hasEntries() override;
+    Ref<CCSpriteFrame> spriteFrameNamed(const std::string& name) override;
+    bool spriteFrameExists(const std::string& name) override;
 };

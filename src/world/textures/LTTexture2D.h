@@ -8,24 +8,34 @@
 #include "world/textures/LTTextureCatalog.h"
 #include "world/textures/LTTextureContext.h"
 
-#include <functional>
-#include <optional>
+#include <string>
+#include <vector>
 
 class LTTexture2D : public CCTexture2D {
 public:
     // The texture cache's texture for the catalog texture name; on a miss the
     // texture is loaded into the shared context and cached under the name.
     static platform::Expected<Ref<LTTexture2D>> textureNamed(const std::string& name);
+    // The same with the texture described by the given catalog.
+    static platform::Expected<Ref<LTTexture2D>> textureNamed_catalog(
+        const std::string& name, LTTextureCatalog& catalog);
     static platform::Expected<Ref<LTTexture2D>> textureForFrameName(const std::string& frameName);
     platform::Expected<void> initWithTextureName_catalog(const std::string& name, LTTextureCatalog& catalog);
     void initWithLTTexture(LTTextureRef texture);
     LTTextureRef textureRef() const { return m_textureRef; }
 
-    // Where a catalog texture name is read from: by default the engine's resource
-    // lookup (which keeps paths inside the resource folders); the start-up loading
-    // sets the resource cache's local files. None: the texture cannot be loaded.
-    using ResourcePathResolver = std::function<std::optional<std::string>(const std::string& name)>;
-    static void setResourcePathResolver(ResourcePathResolver resolver);
+    // Where a catalog texture is read from: the resource cache's file when it holds
+    // the name (LResourcePathForCachedResource), else the bundle's; empty when
+    // neither gives a path.
+    static std::string pathForTextureName(const std::string& name);
+
+    // The texture cache and the shared context emptied together. Sprite frames
+    // made over the context leave the frame cache first: they would otherwise point
+    // at frames and GL textures that no longer exist.
+    static void lt_purgeTextureContext();
+    // Logs (group "Textures", Debug) every cached texture by GL name with its size,
+    // and the total of the distinct GL textures; returns the lines logged.
+    static std::vector<std::string> lt_printTextureInfo();
 
 private:
     LTTextureRef m_textureRef = nullptr;

@@ -1,7 +1,10 @@
 #include "world/textures/LTTextureCatalog.h"
 
 #include "core/LLogMacro.h"
+#include "engine/CCSpriteFrameCatalogServices.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Services.h"
+#include "world/textures/LTSpriteFrame.h"
 
 namespace {
 
@@ -82,6 +85,12 @@ platform::Expected<void> LTTextureCatalog::addEntriesFromData(std::vector<uint8_
     m_catalogFile = *file;
     m_files.push_back(*file);
     mergeDataFromCatalogFile(**file);
+    releaseFilesNoLongerReferenced();
+    // From now on the engine's frame lookups go through the catalog (again after
+    // the registry was reset).
+    if (this == ltSharedTextureCatalogSlot().get() && !platform::Services::registered<CCSpriteFrameCatalogServices>()) {
+        LTSpriteFrameCatalogServices::install();
+    }
     return {};
 }
 
@@ -108,6 +117,35 @@ void LTTextureCatalog::mergeDataFromCatalogFile(LTTextureCatalogFile& file)
     for (auto& [name, records] : file.spriteFramesByTextureName()) {
         m_spriteFramesByTextureName.insert_or_assign(name, std::move(records));
     }
+}
+
+void LTTextureCatalog::releaseFilesNoLongerReferenced()
+{
+    // The loading step adds its folder's catalog again on every run: a file whose
+    // every entry a later file replaced would otherwise stay in memory for good.
+    std::erase_if(m_files, [this](const Ref<LTTextureCatalogFile>& file) {
+        if (file == m_catalogFile) {
+            return false;
+        }
+        for (const auto& [name, record] : m_spriteFramesByName) {
+            if (file->holds(record)) {
+                return false;
+            }
+        }
+        for (const auto& [name, desc] : m_textureDescriptionsByName) {
+            if (file->holds(desc)) {
+                return false;
+            }
+        }
+        for (const auto& [name, records] : m_spriteFramesByTextureName) {
+            for (const LTSpriteFrameRecord* record : records) {
+                if (file->holds(record)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    });
 }
 
 void LTTextureCatalog::purgeCachedData()

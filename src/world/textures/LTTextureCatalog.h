@@ -53,6 +53,7 @@ public:
 
 private:
     const LTTextureCatalogFile& fileHolding(const void* record) const;
+    void releaseFilesNoLongerReferenced();
 
     LTSpriteFrameMap m_spriteFramesByName;
     LTTextureMap m_textureDescriptionsByName;

@@ -16,6 +16,7 @@ struct LTContext {
     uint32_t zoneCount = 0;
     uint32_t tileCount = 0;
     uint32_t frameCount = 0;
+    LTContextCallbacks callbacks = kLTContextDefaultCallbacks;
     std::vector<LTTexture> textures;
     std::vector<LTZone> zones;
     std::vector<LTTile> tiles;
@@ -273,20 +274,12 @@ platform::Expected<int64_t> ltAllocTileInZone(
     return slot;
 }
 
-bool ltZoneAccepts(const LTContext& context, const LTZone& zone, uint32_t area, uint8_t format, uint32_t flags)
-{
-    return (zone.flags & kLTRecordInitialized) && (flags & ~zone.selectionFlags) == 0
-        && context.textures[zone.texture].pixelFormat == format && zone.largestFreeArea >= area;
-}
-
 platform::Expected<LTTileRef> ltInsertTile(
     LTContextRef context, const std::string& name, uint32_t width, uint32_t height, uint8_t format, uint32_t flags)
 {
-    for (uint32_t i = 0; i < context->zones.size(); ++i) {
-        if (!ltZoneAccepts(*context, context->zones[i], width * height, format, flags)) {
-            continue;
-        }
-        auto tile = ltAllocTileInZone(context, i, name, width, height);
+    const LTParams params { width, height, width * height, format, flags };
+    for (uint32_t zone : LTContextGetZones(context, params)) {
+        auto tile = ltAllocTileInZone(context, zone, name, width, height);
         if (!tile) {
             return tile.error();
         }
@@ -297,36 +290,34 @@ platform::Expected<LTTileRef> ltInsertTile(
     return LTTileRef(nullptr);
 }
 
-LTSizei ltZoneDimensions(uint32_t width, uint32_t height, uint8_t format)
+// A size a callback gave, checked before anything is made of it.
+platform::Expected<LTSizei> ltCheckedDimensions(LTSizei size, const char* what)
 {
-    if (format != kLTPixelFormatRGBA4444) {
-        return { uint16_t(width), uint16_t(height) };
+    const uint32_t maxSize = LTTextureMaxSize();
+    if (size.width == 0 || size.height == 0 || size.width > maxSize || size.height > maxSize) {
+        return ltContextError(kLTContextErrorTooLarge,
+            platform::stringWithFormat(
+                "LTTexture2D cannot create a %s with dimensions (%ux%u), larger than the max supported texture "
+                "dimension (%u)",
+                what, unsigned(size.width), unsigned(size.height), maxSize));
     }
-    const uint32_t half = LTTextureMaxSize() / 2;
-    return { uint16_t(std::max(ltNextPOT(width), half)), uint16_t(std::max(ltNextPOT(height), half)) };
-}
-
-LTSizei ltTextureDimensions(uint32_t width, uint32_t height, uint8_t format)
-{
-    if (format != kLTPixelFormatRGBA4444) {
-        return { uint16_t(width), uint16_t(height) };
-    }
-    const uint32_t side = LTTextureMaxSize();
-    return { uint16_t(side), uint16_t(side) };
+    return size;
 }
 
 // A new zone for the request in an existing texture: true when one was made.
 platform::Expected<bool> ltInsertZone(
     LTContextRef context, uint32_t width, uint32_t height, uint8_t format, uint32_t flags)
 {
-    const LTSizei size = ltZoneDimensions(width, height, format);
-    const uint32_t area = uint32_t(size.width) * size.height;
-    for (uint32_t i = 0; i < context->textures.size(); ++i) {
-        const LTTexture& texture = context->textures[i];
-        if (!(texture.flags & kLTRecordInitialized) || texture.pixelFormat != format || texture.freeArea < area) {
-            continue;
-        }
-        auto zone = ltCreateZone(context, i, size, flags);
+    LTParams params { width, height, width * height, format, flags };
+    auto size = ltCheckedDimensions(LTCallbackGetZoneDimensions(context, params), "zone");
+    if (!size) {
+        return size.error();
+    }
+    params.width = size->width;
+    params.height = size->height;
+    params.area = uint32_t(size->width) * size->height;
+    for (uint32_t texture : LTContextGetTextures(context, params)) {
+        auto zone = ltCreateZone(context, texture, *size, flags);
         if (!zone) {
             return zone.error();
         }
@@ -335,6 +326,28 @@ platform::Expected<bool> ltInsertZone(
         }
     }
     return false;
+}
+
+template <typename Record, typename Accepts>
+std::vector<uint32_t> ltQueryPool(
+    const std::vector<Record>& pool, uint32_t limit, const char* what, const Accepts& accepts)
+{
+    std::vector<uint32_t> found;
+    uint32_t matches = 0;
+    for (uint32_t i = 0; i < pool.size(); ++i) {
+        if (!(pool[i].flags & kLTRecordInitialized) || !accepts(i)) {
+            continue;
+        }
+        ++matches;
+        if (found.size() < limit) {
+            found.push_back(i);
+        }
+    }
+    if (matches > limit) {
+        LLOG_DEBUG(kLTContextLogGroup, "LTTexture2D :: %s exceeded (%u > %u).  %s search result undefined.",
+            what[0] == 'T' ? "kMaxTextureQueryResults" : "kMaxZoneQueryResults", matches, limit, what);
+    }
+    return found;
 }
 
 } // namespace
@@ -353,11 +366,89 @@ uint32_t ltNextPOT(uint32_t x)
     return x + 1;
 }
 
+bool LTContextDefaultSelectZoneCallback(LTContextRef context, LTZoneRef zone, const LTParams& params)
+{
+    return (params.flags & ~zone->selectionFlags) == 0
+        && context->textures[zone->texture].pixelFormat == params.pixelFormat && zone->largestFreeArea >= params.area;
+}
+
+bool LTContextDefaultSelectTextureCallback(LTContextRef, LTTextureRef texture, const LTParams& params)
+{
+    return texture->pixelFormat == params.pixelFormat && texture->freeArea >= params.area;
+}
+
+LTSizei LTContextDefaultTextureDimensionsCallback(LTContextRef, const LTParams& params)
+{
+    LTSizei size { uint16_t(params.width), uint16_t(params.height) };
+    if (params.pixelFormat == kLTPixelFormatRGBA4444) {
+        const uint32_t side = LTTextureMaxSize();
+        size = { uint16_t(side), uint16_t(side) };
+    }
+    LLOG_DEBUG(kLTContextLogGroup, "TextureDimensions: %u x %u", unsigned(size.width), unsigned(size.height));
+    return size;
+}
+
+LTSizei LTContextDefaultZoneDimensionsCallback(LTContextRef, const LTParams& params)
+{
+    LTSizei size { uint16_t(params.width), uint16_t(params.height) };
+    if (params.pixelFormat == kLTPixelFormatRGBA4444) {
+        const uint32_t half = LTTextureMaxSize() / 2;
+        size
+            = { uint16_t(std::max(ltNextPOT(params.width), half)), uint16_t(std::max(ltNextPOT(params.height), half)) };
+    }
+    LLOG_DEBUG(kLTContextLogGroup, "ZoneDimensions: %u x %u", unsigned(size.width), unsigned(size.height));
+    return size;
+}
+
+const LTContextCallbacks kLTContextDefaultCallbacks
+    = { LTContextDefaultSelectZoneCallback, LTContextDefaultSelectTextureCallback,
+          LTContextDefaultTextureDimensionsCallback, LTContextDefaultZoneDimensionsCallback };
+
+bool LTCallbackShouldSelectZone(LTContextRef context, LTZoneRef zone, const LTParams& params)
+{
+    return context->callbacks.shouldSelectZone(context, zone, params);
+}
+
+bool LTCallbackShouldSelectTexture(LTContextRef context, LTTextureRef texture, const LTParams& params)
+{
+    return context->callbacks.shouldSelectTexture(context, texture, params);
+}
+
+LTSizei LTCallbackGetTextureDimensions(LTContextRef context, const LTParams& params)
+{
+    return context->callbacks.textureDimensions(context, params);
+}
+
+LTSizei LTCallbackGetZoneDimensions(LTContextRef context, const LTParams& params)
+{
+    return context->callbacks.zoneDimensions(context, params);
+}
+
+std::vector<uint32_t> LTContextGetTextures(LTContextRef context, const LTParams& params)
+{
+    return ltQueryPool(context->textures, kMaxTextureQueryResults, "Texture",
+        [&](uint32_t i) { return LTCallbackShouldSelectTexture(context, &context->textures[i], params); });
+}
+
+std::vector<uint32_t> LTContextGetZones(LTContextRef context, const LTParams& params)
+{
+    return ltQueryPool(context->zones, kMaxZoneQueryResults, "Zone",
+        [&](uint32_t i) { return LTCallbackShouldSelectZone(context, &context->zones[i], params); });
+}
+
 LTContextRef LTContextCreate(uint32_t maxTextureBytes, uint32_t textureCapacity, uint32_t zoneCapacity,
-    uint32_t tileCapacity, uint32_t frameCapacity)
+    uint32_t tileCapacity, uint32_t frameCapacity, const LTContextCallbacks* callbacks)
 {
     auto* context = new LTContext;
     context->maxTextureBytes = maxTextureBytes;
+    if (callbacks) {
+        // A table with an empty entry keeps the default for it.
+        const LTContextCallbacks& d = kLTContextDefaultCallbacks;
+        context->callbacks = { callbacks->shouldSelectZone ? callbacks->shouldSelectZone : d.shouldSelectZone,
+            callbacks->shouldSelectTexture ? callbacks->shouldSelectTexture : d.shouldSelectTexture,
+            callbacks->textureDimensions ? callbacks->textureDimensions : d.textureDimensions,
+            callbacks->zoneDimensions ? callbacks->zoneDimensions : d.zoneDimensions };
+    }
     context->textures.resize(textureCapacity);
     context->zones.resize(zoneCapacity);
     // Tile indices travel as u16 in the tile sets, 0xFFFF meaning empty.
@@ -421,7 +512,12 @@ platform::Expected<LTTileRef> LTContextAddTile(
         if (*zone) {
             continue;
         }
-        auto texture = ltCreateTexture(context, ltTextureDimensions(width, height, pixelFormat), pixelFormat);
+        const LTParams params { width, height, width * height, pixelFormat, flags };
+        auto size = ltCheckedDimensions(LTCallbackGetTextureDimensions(context, params), "texture");
+        if (!size) {
+            return size.error();
+        }
+        auto texture = ltCreateTexture(context, *size, pixelFormat);
         if (!texture) {
             return texture.error();
         }

@@ -103,9 +103,50 @@ using LTZoneRef = LTZone*;
 using LTTileRef = LTTile*;
 using LTFrameRef = LTFrame*;
 
+// A placement request as the callbacks see it.
+struct LTParams {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t area = 0; // width x height
+    uint8_t pixelFormat = 0;
+    uint32_t flags = 0;
+};
+
+// How a context picks and sizes its zones and textures. A context made without
+// callbacks uses kLTContextDefaultCallbacks: RGBA4444 images share textures of the
+// GL maximum size cut into zones of at least half that per side; any other format
+// gets a texture and a zone of the image's own size.
+struct LTContextCallbacks {
+    bool (*shouldSelectZone)(LTContextRef context, LTZoneRef zone, const LTParams& params);
+    bool (*shouldSelectTexture)(LTContextRef context, LTTextureRef texture, const LTParams& params);
+    LTSizei (*textureDimensions)(LTContextRef context, const LTParams& params);
+    LTSizei (*zoneDimensions)(LTContextRef context, const LTParams& params);
+};
+
+// A zone takes a request whose flags are all among its selection flags, of its
+// texture's pixel format, no larger than its largest free area.
+bool LTContextDefaultSelectZoneCallback(LTContextRef context, LTZoneRef zone, const LTParams& params);
+// A texture takes a request of its pixel format no larger than its free area.
+bool LTContextDefaultSelectTextureCallback(LTContextRef context, LTTextureRef texture, const LTParams& params);
+LTSizei LTContextDefaultTextureDimensionsCallback(LTContextRef context, const LTParams& params);
+LTSizei LTContextDefaultZoneDimensionsCallback(LTContextRef context, const LTParams& params);
+extern const LTContextCallbacks kLTContextDefaultCallbacks;
+
+bool LTCallbackShouldSelectZone(LTContextRef context, LTZoneRef zone, const LTParams& params);
+bool LTCallbackShouldSelectTexture(LTContextRef context, LTTextureRef texture, const LTParams& params);
+LTSizei LTCallbackGetTextureDimensions(LTContextRef context, const LTParams& params);
+LTSizei LTCallbackGetZoneDimensions(LTContextRef context, const LTParams& params);
+
+// At most this many candidate zones or textures are tried for one request.
+inline constexpr uint32_t kMaxTextureQueryResults = 32;
+inline constexpr uint32_t kMaxZoneQueryResults = 32;
+// The initialised textures (zones) the callbacks accept, in slot order, at most 32.
+std::vector<uint32_t> LTContextGetTextures(LTContextRef context, const LTParams& params);
+std::vector<uint32_t> LTContextGetZones(LTContextRef context, const LTParams& params);
+
 // Context
 LTContextRef LTContextCreate(uint32_t maxTextureBytes, uint32_t textureCapacity, uint32_t zoneCapacity,
-    uint32_t tileCapacity, uint32_t frameCapacity);
+    uint32_t tileCapacity, uint32_t frameCapacity, const LTContextCallbacks* callbacks = nullptr);
 void LTContextFree(LTContextRef context);
 // The shared context: 32 textures, 128 zones, 4096 tiles, 4096 frames, no budget.
 LTContextRef LTContextGetCurrent();

@@ -5,6 +5,9 @@
 
 #include "world/nodes/LGTextureAtlas.h"
 
+#include "platform/foundation/DeviceProfile.h"
+#include "support/HeadlessGL.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,4 +137,84 @@ TEST(World_LGTextureAtlas, BadIndexesAreProgrammingErrors)
     EXPECT_ANY_THROW(atlas->removePolygonAtIndex(0));
     EXPECT_ANY_THROW(atlas->insertPolygon_atIndex(lgPolygon {}, 0));
     EXPECT_EQ(atlas->totalPolygons(), 0u);
+}
+
+namespace {
+
+// A quad over [x0, x1] of clip space, the full height, in one colour.
+TestPolygon colouredQuad(float x0, float x1, ccColor4B colour)
+{
+    TestPolygon p;
+    const float corners[4][2] = { { x0, -1 }, { x1, -1 }, { x1, 1 }, { x0, 1 } };
+    for (const auto& corner : corners) {
+        ccV3F_C4B_T2F vertex {};
+        vertex.vertices = { corner[0], corner[1], 0 };
+        vertex.colors = colour;
+        p.vertices.push_back(vertex);
+    }
+    p.indices = { 0, 1, 2, 0, 2, 3 };
+    return p;
+}
+
+// The colour drawn at the middle of the left and of the right half of a 16 x 16 frame.
+std::vector<uint8_t> leftAndRight()
+{
+    const std::vector<uint8_t> pixels = testsupport::TextureFramebuffer::readPixels(16, 16);
+    const size_t left = (8 * 16 + 4) * 4, right = (8 * 16 + 12) * 4;
+    return { pixels[left], pixels[left + 1], pixels[left + 2], pixels[right], pixels[right + 1], pixels[right + 2] };
+}
+
+void clearFrame()
+{
+    glViewport(0, 0, 16, 16);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+} // namespace
+
+TEST(World_LGTextureAtlasDrawing, BufferObjectsAndClientArraysDrawTheSamePolygons)
+{
+    Ref<platform::GLContext> gl = testsupport::HeadlessGL::create(16, 16);
+    ASSERT_TRUE(gl);
+    for (bool buffers : { true, false }) {
+        // An older phone without vertex buffers, or a newer one.
+        platform::DeviceProfile device = platform::DeviceProfile::phone();
+        device.model = buffers ? "iPhone3,1" : "iPhone1,1";
+        device.systemVersion = buffers ? "6.1.0" : "3.1.3";
+        platform::DeviceProfile::pin(device);
+        Ref<LGTextureAtlas> atlas = makeAtlas(2);
+        ASSERT_EQ(atlas->usesVertexBuffers(), buffers);
+        const TestPolygon red = colouredQuad(-1, 0, { 255, 0, 0, 255 });
+        const TestPolygon green = colouredQuad(0, 1, { 0, 255, 0, 255 });
+        atlas->insertPolygon_atIndex(red.polygon(), 0);
+        atlas->insertPolygon_atIndex(green.polygon(), 1);
+
+        clearFrame();
+        atlas->drawPolygons();
+        EXPECT_EQ(leftAndRight(), std::vector<uint8_t>({ 255, 0, 0, 0, 255, 0 })) << buffers;
+        GLint bound = -1;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+        EXPECT_EQ(bound, 0);
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+        EXPECT_EQ(bound, 0);
+
+        // A change after a draw reaches the next draw; a run from polygon 1 draws only it.
+        const TestPolygon blue = colouredQuad(-1, 0, { 0, 0, 255, 255 });
+        atlas->updatePolygon_atIndex(blue.polygon(), 0);
+        clearFrame();
+        atlas->drawPolygons();
+        EXPECT_EQ(leftAndRight(), std::vector<uint8_t>({ 0, 0, 255, 0, 255, 0 })) << buffers;
+        clearFrame();
+        atlas->drawNumberOfPolygons_fromIndex(1, 1);
+        EXPECT_EQ(leftAndRight(), std::vector<uint8_t>({ 0, 0, 0, 0, 255, 0 })) << buffers;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+    platform::DeviceProfile::reset();
 }

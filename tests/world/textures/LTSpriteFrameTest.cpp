@@ -7,16 +7,20 @@
 #include "world/textures/LTSpriteFrame.h"
 
 #include "CatalogWriter.h"
+#include "core/Hash.h"
 #include "core/LLogReporter.h"
 #include "core/LLogger.h"
 #include "engine/CCSpriteFrameCache.h"
 #include "engine/CCTextureCache.h"
+#include "network/LResourceCache.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Services.h"
 #include "platform/gl/GLCapabilities.h"
 #include "platform/graphics/Image.h"
 #include "support/HeadlessGL.h"
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
+#include "world/textures/LTResourcePath.h"
 #include "world/textures/LTTextureLoading.h"
 
 #include <gtest/gtest.h>
@@ -80,11 +84,19 @@ protected:
         platform::GLCapabilities::pin(pinned);
         log = makeRef<SpriteFrameLog>();
         LLogger::sharedLogger().addReporter_withName(*log, "test");
+        // The texture is a resource the resource cache holds (a shipped one, listed
+        // in the bundle's manifest).
         std::filesystem::create_directories(folder.path() / "textures");
         ASSERT_TRUE(platform::writeFileAtomically(folder.path() / "textures/world_0.pvr.ccz",
             std::string_view(reinterpret_cast<const char*>(texture.data()), texture.size())));
-        LTTexture2D::setResourcePathResolver(
-            [this](const std::string& name) -> std::optional<std::string> { return (folder.path() / name).string(); });
+        ASSERT_TRUE(platform::writeFileAtomically(folder.path() / "manifest.json",
+            "{\"textures/world_0.pvr.ccz\": {\"path\": \"textures/world_0.pvr.ccz\", \"md5\": \"" + NSData::MD5(texture)
+                + "\"}}"));
+        resources = makeRef<LResourceCache>((folder.path() / "cache").string());
+        std::filesystem::create_directories(folder.path() / "cache");
+        resources->addResourcesFromBundle(folder.path().string());
+        LResourceCache::setSharedCache(resources);
+        LTResourceCacheTextureServices::registerShared();
     }
     void TearDown() override
     {
@@ -92,7 +104,7 @@ protected:
         CCTextureCache::purgeSharedTextureCache();
         LTContextZero(LTContextGetCurrent());
         LTTextureCatalog::resetSharedCatalog();
-        LTTexture2D::setResourcePathResolver(nullptr);
+        LResourceCache::setSharedCache({});
         LLogger::sharedLogger().reset();
         platform::GLCapabilities::unpin();
     }
@@ -123,6 +135,7 @@ protected:
     testsupport::TemporaryFolder folder { "qv-sprite-frames" };
     const std::vector<uint8_t> texture = markedCCZ8888(32, 16);
     Ref<SpriteFrameLog> log;
+    Ref<LResourceCache> resources;
 };
 
 } // namespace
@@ -161,6 +174,13 @@ TEST_F(World_LTSpriteFrame, RotatedFrameSamplesTheSourcePixels)
     EXPECT_EQ(rect.size.height, 3);
     auto* ltFrame = static_cast<LTSpriteFrame*>(frame.get());
     LTTextureRef texture = LTFrameGetTexture(ltFrame->frame());
+    // A frame made over the same context frame alone stands for the same place.
+    Ref<LTSpriteFrame> again = makeRef<LTSpriteFrame>();
+    again->initWithLTFrame(ltFrame->frame());
+    EXPECT_EQ(again->rectInPixels(), frame->rectInPixels());
+    EXPECT_EQ(again->rotated(), frame->rotated());
+    EXPECT_EQ(again->texture()->name(), texture->glName);
+    EXPECT_FALSE(again->texture()->shouldDeleteOpenGLTexture());
     const std::vector<uint8_t> pixels
         = testsupport::readTextureLevel0(texture->glName, texture->size.width, texture->size.height);
     // A rotated frame occupies (height x width) in the texture from its origin; each
@@ -193,11 +213,13 @@ TEST_F(World_LTSpriteFrame, MissingNameLogsAndFallsBackToMissingFrame)
 TEST_F(World_LTSpriteFrame, UnreadableTextureFallsBackWithoutStopping)
 {
     addCatalog();
-    LTTexture2D::setResourcePathResolver([](const std::string&) { return std::nullopt; });
+    // Neither the resource cache nor the bundle has the texture.
+    std::filesystem::create_directories(folder.path() / "empty");
+    LResourceCache::setSharedCache(makeRef<LResourceCache>((folder.path() / "empty").string()));
     // The texture's tile stays blank: "tile" is not made, and the fallback frame
     // over the blank tile draws nothing.
     Ref<CCSpriteFrame> frame = LTSpriteFrame::spriteFrameNamed("tile");
-    EXPECT_TRUE(logged("is not a resource"));
+    EXPECT_TRUE(logged("could not be read"));
     EXPECT_TRUE(logged("no sprite frame named tile"));
     EXPECT_TRUE(frame == nullptr
         || frame == CCSpriteFrameCache::sharedSpriteFrameCache()->existingSpriteFrameByName("MissingFrame"));
@@ -217,6 +239,120 @@ TEST_F(World_LTSpriteFrame, PurgeAndLookupKeepsTheFramePoolFlat)
     }
     EXPECT_EQ(LTContextGetFrameCount(context), frames);
     EXPECT_EQ(LTContextGetTileCount(context), tiles);
+}
+
+TEST_F(World_LTSpriteFrame, DataResetsAndReloadsKeepThePoolsAndTheCatalogFlat)
+{
+    addCatalog();
+    ASSERT_NE(CCSpriteFrame::spriteFrameNamed("tile"), nullptr);
+    LTContextRef context = LTContextGetCurrent();
+    const uint32_t frames = LTContextGetFrameCount(context);
+    const uint32_t tiles = LTContextGetTileCount(context);
+    for (int round = 0; round < 100; ++round) {
+        // What a data reset drops (the registry, the frame and texture caches), then
+        // the loading's texture step adding its folder's catalog again.
+        platform::Services::reset();
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        CCTextureCache::purgeSharedTextureCache();
+        LTResourceCacheTextureServices::registerShared();
+        addCatalog();
+        ASSERT_NE(
+            dynamic_cast<LTSpriteFrame*>(CCSpriteFrame::spriteFrameNamed(round % 2 ? "tile" : "hoplin").get()), nullptr)
+            << round;
+    }
+    EXPECT_EQ(LTContextGetFrameCount(context), frames);
+    EXPECT_EQ(LTContextGetTileCount(context), tiles);
+    EXPECT_EQ(LTContextGetTextureCount(context), 1u);
+    EXPECT_EQ(LTTextureCatalog::sharedCatalog()->fileCount(), 1u);
+}
+
+TEST_F(World_LTSpriteFrame, EngineLookupGoesThroughTheCatalogOnceOneIsAdded)
+{
+    // Before any catalog the engine's own frame cache answers, with its fallback.
+    Ref<CCSpriteFrame> own = CCSpriteFrame::frameWithTexture_rect({}, CGRectMake(0, 0, 1, 1));
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame_name(own, "own");
+    EXPECT_EQ(CCSpriteFrame::spriteFrameNamed("own"), own);
+    EXPECT_EQ(CCSpriteFrame::spriteFrameNamed("tile"), nullptr);
+    EXPECT_FALSE(CCSpriteFrame::spriteFrameExists("tile"));
+    EXPECT_EQ(LTContextGetTextureCount(LTContextGetCurrent()), 0u);
+
+    addCatalog();
+    EXPECT_TRUE(CCSpriteFrame::spriteFrameExists("tile"));
+    EXPECT_EQ(LTContextGetTextureCount(LTContextGetCurrent()), 0u) << "asking loads nothing";
+    Ref<CCSpriteFrame> tile = CCSpriteFrame::spriteFrameNamed("tile");
+    ASSERT_NE(dynamic_cast<LTSpriteFrame*>(tile.get()), nullptr);
+    EXPECT_EQ(CCSpriteFrame::spriteFrameNamed("own"), own);
+    EXPECT_EQ(CCSpriteFrame::spriteFrameNamed("nobody"),
+        CCSpriteFrameCache::sharedSpriteFrameCache()->existingSpriteFrameByName("MissingFrame"));
+
+    // A reset registry is filled again by the next catalog the loading adds.
+    platform::Services::reset();
+    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+    EXPECT_EQ(CCSpriteFrame::spriteFrameNamed("hoplin"), nullptr);
+    LResourceCache::setSharedCache(resources);
+    LTResourceCacheTextureServices::registerShared();
+    addCatalog();
+    EXPECT_NE(dynamic_cast<LTSpriteFrame*>(CCSpriteFrame::spriteFrameNamed("hoplin").get()), nullptr);
+}
+
+TEST_F(World_LTSpriteFrame, AddingTheWholeCatalogLoadsEveryTextureAndSkipsOneThatFails)
+{
+    content::CatalogContents contents;
+    contents.textures = { { "textures/world_0.pvr.ccz", 32, 16, 0x12 }, { "textures/absent.pvr.ccz", 8, 8, 0x12 } };
+    contents.frames
+        = { { "tile", 0, 0, 8, 8, false, 0 }, { "hoplin", 16, 2, 6, 3, true, 0 }, { "ghost", 0, 0, 8, 8, false, 1 } };
+    std::string error;
+    Ref<LTTextureCatalog> catalog = makeRef<LTTextureCatalog>();
+    ASSERT_TRUE(catalog->addEntriesFromData(content::writeCatalog(contents, error)));
+
+    auto added = LTSpriteFrame::addSpriteFramesFromCatalog(*catalog);
+    EXPECT_FALSE(added);
+    Ref<CCSpriteFrameCache> cache = CCSpriteFrameCache::sharedSpriteFrameCache();
+    EXPECT_NE(cache->existingSpriteFrameByName("tile"), nullptr);
+    EXPECT_NE(cache->existingSpriteFrameByName("hoplin"), nullptr);
+    EXPECT_EQ(cache->existingSpriteFrameByName("ghost"), nullptr);
+}
+
+TEST_F(World_LTSpriteFrame, PurgingTheTextureContextDropsItsFramesAndLookupsStartOver)
+{
+    addCatalog();
+    ASSERT_NE(LTSpriteFrame::spriteFrameNamed("tile"), nullptr);
+    Ref<CCSpriteFrame> own = CCSpriteFrame::frameWithTexture_rect({}, CGRectMake(0, 0, 1, 1));
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame_name(own, "own");
+
+    LTTexture2D::lt_purgeTextureContext();
+    LTContextRef context = LTContextGetCurrent();
+    EXPECT_EQ(LTContextGetTextureCount(context), 0u);
+    EXPECT_EQ(LTContextGetFrameCount(context), 0u);
+    EXPECT_EQ(CCTextureCache::sharedTextureCache()->count(), 0u);
+    // No frame is left pointing into the emptied context; other frames stay.
+    Ref<CCSpriteFrameCache> cache = CCSpriteFrameCache::sharedSpriteFrameCache();
+    EXPECT_EQ(cache->existingSpriteFrameByName("tile"), nullptr);
+    EXPECT_EQ(cache->existingSpriteFrameByName("hoplin"), nullptr);
+    EXPECT_EQ(cache->existingSpriteFrameByName("own"), own);
+
+    Ref<CCSpriteFrame> again = LTSpriteFrame::spriteFrameNamed("tile");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(LTContextGetTextureCount(context), 1u);
+    EXPECT_EQ(again->texture()->name(), LTFrameGetTexture(static_cast<LTSpriteFrame*>(again.get())->frame())->glName);
+}
+
+TEST_F(World_LTSpriteFrame, TextureReportCountsEachGLTextureOnce)
+{
+    addCatalog();
+    ASSERT_NE(LTSpriteFrame::spriteFrameNamed("tile"), nullptr);
+    // A second key for the same GL texture counts under the same id, once.
+    CCTextureCache::sharedTextureCache()->setTexture_forKey(
+        CCTextureCache::sharedTextureCache()->textureForKey("textures/world_0.pvr.ccz"), "alias");
+    const uint32_t glName = CCTextureCache::sharedTextureCache()->textureForKey("alias")->name();
+    const std::vector<std::string> lines = LTTexture2D::lt_printTextureInfo();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "textureId: " + std::to_string(glName));
+    EXPECT_NE(lines[1].find("\"alias\""), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("\"textures/world_0.pvr.ccz\""), std::string::npos) << lines[2];
+    // The whole 32 x 16 RGBA8888 context texture (the tile is all of it here).
+    EXPECT_NE(lines[2].find("32 x 16 @ 32 bpp => 2 KB"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[3], "LTTexture2D: LTTexture2D dumpCachedTextureInfo: 1 textures, for 2 KB (0.00 MB)");
 }
 
 #ifdef QV_TEXINFO_PROBE

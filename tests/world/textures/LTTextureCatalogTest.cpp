@@ -105,3 +105,15 @@ TEST(World_LTTextureCatalogNames, OnlyNamesInsideTheTextureFoldersAreLoadable)
         EXPECT_EQ(LTTextureCatalog::isLoadableTextureName(c.name), c.loadable) << c.name;
     }
 }
+
+TEST_F(World_LTTextureCatalog, AddingTheSameCatalogOnEveryLoadingRunKeepsOneCopy)
+{
+    const std::vector<uint8_t> bytes
+        = catalogBytes("textures/a.pvr.ccz", { { "tile", 0, 0, 8, 8, false, 0 }, { "hoplin", 8, 0, 8, 8, false, 0 } });
+    for (int run = 0; run < 20; ++run) {
+        ASSERT_TRUE(catalog->addEntriesFromData(bytes));
+    }
+    EXPECT_EQ(catalog->fileCount(), 1u);
+    EXPECT_EQ(catalog->nameForSpriteFrameRecord(catalog->spriteFrameRecordForKey("hoplin")), "hoplin");
+    EXPECT_EQ(catalog->spriteFrameRecordsForTextureName("textures/a.pvr.ccz")->size(), 2u);
+}

@@ -146,3 +146,62 @@ TEST_F(World_LTTextureContext, FrameRectanglesFollowATurnedTile)
     ASSERT_TRUE(rotated);
     EXPECT_EQ(LTFrameGetTextureRect(*rotated), (LTRecti { { 86, 1002 }, { 4, 6 } }));
 }
+
+namespace {
+
+// Every format packed like RGBA4444, in 64 x 64 textures whose zones fill them.
+LTSizei sharedTextureSide(LTContextRef, const LTParams&)
+{
+    return { 64, 64 };
+}
+LTSizei wholeTextureZone(LTContextRef, const LTParams&)
+{
+    return { 64, 64 };
+}
+bool onlyEmptyZones(LTContextRef context, LTZoneRef zone, const LTParams& params)
+{
+    return zone->tiles.empty() && LTContextDefaultSelectZoneCallback(context, zone, params);
+}
+LTSizei oversizedTexture(LTContextRef, const LTParams&)
+{
+    return { 4096, 4096 };
+}
+
+} // namespace
+
+TEST_F(World_LTTextureContext, CallbacksDecideHowTexturesAndZonesAreCutAndChosen)
+{
+    const LTContextCallbacks packed { nullptr, nullptr, sharedTextureSide, wholeTextureZone };
+    LTContextRef custom = LTContextCreate(0xFFFFFFFFu, 4, 8, 16, 16, &packed);
+    for (const char* name : { "textures/a.pvr.ccz", "textures/b.pvr.ccz", "textures/c.pvr.ccz" }) {
+        ASSERT_TRUE(LTContextAddTile(custom, name, 20, 20, kLTPixelFormatRGB565, 0));
+    }
+    // Three RGB565 tiles in one shared texture (by default each would have its own).
+    EXPECT_EQ(LTContextGetTextureCount(custom), 1u);
+    EXPECT_EQ(LTContextGetZoneCount(custom), 1u);
+    EXPECT_EQ(LTContextGetTexture(custom, 0)->size, (LTSizei { 64, 64 }));
+    const LTParams request { 20, 20, 400, kLTPixelFormatRGB565, 0 };
+    EXPECT_EQ(LTContextGetZones(custom, request), std::vector<uint32_t>({ 0 }));
+    EXPECT_TRUE(LTContextGetZones(custom, { 20, 20, 400, kLTPixelFormatRGBA4444, 0 }).empty());
+    LTContextFree(custom);
+
+    // Zones of the image's size that take one tile each, in a shared texture.
+    const LTContextCallbacks oneEach { onlyEmptyZones, nullptr, sharedTextureSide, nullptr };
+    custom = LTContextCreate(0xFFFFFFFFu, 4, 8, 16, 16, &oneEach);
+    auto a = LTContextAddTile(custom, "textures/a.pvr.ccz", 20, 20, kLTPixelFormatRGB565, 0);
+    auto b = LTContextAddTile(custom, "textures/b.pvr.ccz", 20, 20, kLTPixelFormatRGB565, 0);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(LTTileGetZone(*a), LTTileGetZone(*b));
+    EXPECT_EQ(LTTileGetTexture(*a), LTTileGetTexture(*b));
+    EXPECT_EQ(LTTileGetZone(*b)->size, (LTSizei { 20, 20 }));
+    LTContextFree(custom);
+
+    // A texture size beyond the GL maximum from a callback is refused before anything is made.
+    const LTContextCallbacks huge { nullptr, nullptr, oversizedTexture, nullptr };
+    custom = LTContextCreate(0xFFFFFFFFu, 4, 8, 16, 16, &huge);
+    auto tooLarge = LTContextAddTile(custom, "textures/a.pvr.ccz", 20, 20, kLTPixelFormatRGB565, 0);
+    ASSERT_FALSE(tooLarge);
+    EXPECT_EQ(tooLarge.error().code, kLTContextErrorTooLarge);
+    EXPECT_EQ(LTContextGetTextureCount(custom), 0u);
+    LTContextFree(custom);
+}

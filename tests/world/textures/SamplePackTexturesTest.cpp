@@ -1,0 +1,118 @@
+// The sample pack's art as the game meets it: quillvale-content packs the frames
+// into ".pvr.ccz" textures with a catalog per texture folder; the resource cache
+// lists them; every frame the catalog names is then found by name and samples the
+// placeholder colour it was drawn in.
+
+#include "engine/CCSpriteFrameCache.h"
+#include "engine/CCTextureCache.h"
+#include "network/LResourceCache.h"
+#include "platform/gl/GLCapabilities.h"
+#include "support/HeadlessGL.h"
+#include "support/ShellCommand.h"
+#include "support/TemporaryFolder.h"
+#include "world/textures/LTResourcePath.h"
+#include "world/textures/LTSpriteFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#ifdef QV_CONTENT_TOOL
+
+namespace {
+
+class World_SamplePackTextures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::HeadlessGL::open(); }
+    static void TearDownTestSuite() { testsupport::HeadlessGL::close(); }
+    void SetUp() override
+    {
+        platform::GLCapabilities pinned = platform::GLCapabilities::probe();
+        ASSERT_GE(pinned.maxTextureSize, 2048);
+        pinned.maxTextureSize = 2048;
+        platform::GLCapabilities::pin(pinned);
+        int status = -1;
+        const std::string output = testsupport::runShellCommand(std::string(QV_CONTENT_TOOL) + " --out "
+                + testsupport::shellQuoted((folder.path() / "pack").string()) + " 2>&1",
+            &status);
+        ASSERT_EQ(status, 0) << output;
+        std::filesystem::create_directories(folder.path() / "cache");
+        resources = makeRef<LResourceCache>((folder.path() / "cache").string());
+        resources->addResourcesFromBundle((folder.path() / "pack").string());
+        LResourceCache::setSharedCache(resources);
+        LTResourceCacheTextureServices::registerShared();
+    }
+    void TearDown() override
+    {
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        CCTextureCache::purgeSharedTextureCache();
+        LTContextZero(LTContextGetCurrent());
+        LTTextureCatalog::resetSharedCatalog();
+        LResourceCache::setSharedCache({});
+        platform::GLCapabilities::unpin();
+    }
+    // The folder's catalog from the resource cache (which hands ".gz" files over
+    // inflated), added to the shared catalog.
+    void addCatalog(const std::string& folderName)
+    {
+        auto bytes = resources->dataForCachedResource_error(folderName + ".catalog.ltc.gz");
+        ASSERT_TRUE(bytes) << bytes.error().description();
+        ASSERT_GE(bytes->size(), 4u);
+        ASSERT_EQ(std::string(bytes->begin(), bytes->begin() + 3), std::string("CTL", 3));
+        auto added = LTTextureCatalog::sharedCatalog()->addEntriesFromData(std::move(*bytes));
+        ASSERT_TRUE(added) << added.error().description();
+    }
+    // The texel at the middle of the frame, as RGBA8.
+    static std::vector<uint8_t> middleTexel(const CCSpriteFrame& frame)
+    {
+        LTTextureRef texture = LTFrameGetTexture(static_cast<const LTSpriteFrame&>(frame).frame());
+        const std::vector<uint8_t> pixels
+            = testsupport::readTextureLevel0(texture->glName, texture->size.width, texture->size.height);
+        const CGRect rect = frame.rectInPixels();
+        const size_t x = size_t(rect.origin.x + rect.size.width / 2), y = size_t(rect.origin.y + rect.size.height / 2);
+        const uint8_t* p = pixels.data() + (y * texture->size.width + x) * 4;
+        return { p[0], p[1], p[2], p[3] };
+    }
+
+    testsupport::TemporaryFolder folder { "qv-sample-art" };
+    Ref<LResourceCache> resources;
+};
+
+} // namespace
+
+TEST_F(World_SamplePackTextures, EveryCatalogFrameLoadsAndShowsItsColour)
+{
+    for (const std::string textureFolder : { "textures-hd", "textures" }) {
+        addCatalog(textureFolder);
+        ASSERT_FALSE(HasFatalFailure());
+        Ref<LTTextureCatalog> catalog = LTTextureCatalog::sharedCatalog();
+        std::set<std::string> names;
+        for (const auto& [name, record] : catalog->spriteFramesByName()) {
+            names.insert(name);
+        }
+        // A few of the names the game asks for by name.
+        for (const char* name : { "MissingFrame", "tile", "hoplin", "Environments_Grass", "BG_sky", "cottage",
+                 "road_dirt_1111", "bunny_head", "glowShadow", "Trains_TunnelPiece2" }) {
+            EXPECT_EQ(names.count(name), 1u) << textureFolder << " " << name;
+        }
+        Ref<CCSpriteFrame> missing = CCSpriteFrame::spriteFrameNamed("MissingFrame");
+        for (const std::string& name : names) {
+            Ref<CCSpriteFrame> frame = CCSpriteFrame::spriteFrameNamed(name);
+            ASSERT_NE(dynamic_cast<LTSpriteFrame*>(frame.get()), nullptr) << textureFolder << " " << name;
+            EXPECT_TRUE(name == "MissingFrame" || frame != missing) << name;
+        }
+        // Both RGBA4444 textures share one context texture.
+        EXPECT_EQ(LTContextGetTextureCount(LTContextGetCurrent()), 1u) << textureFolder;
+        EXPECT_EQ(middleTexel(*missing), std::vector<uint8_t>({ 255, 0, 255, 255 })) << textureFolder;
+        // (90, 170, 70) kept in four bits a channel.
+        EXPECT_EQ(middleTexel(*CCSpriteFrame::spriteFrameNamed("tile")), std::vector<uint8_t>({ 85, 170, 68, 255 }))
+            << textureFolder;
+
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        LTTexture2D::lt_purgeTextureContext();
+        LTTextureCatalog::sharedCatalog()->purgeCachedData();
+    }
+}
+
+#endif

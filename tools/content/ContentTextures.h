@@ -1,0 +1,46 @@
+#pragma once
+
+// The sample pack's art: placeholder pictures (flat shapes in a colour of their
+// own, with a darker rim and a light mark in the top-left corner, so a turned or
+// mirrored frame shows) for every frame named in textures/catalog.json, packed
+// into RGBA4444 ".pvr.ccz" textures with a texture catalog per folder:
+// "textures-hd/" at the sizes given and "textures/" at half size.
+
+#include "platform/foundation/Error.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+class ContentTextures {
+public:
+    struct Frame {
+        std::string name;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        bool diamond = false;
+        std::array<uint8_t, 4> colour {};
+    };
+    struct Texture {
+        std::string name; // "world_0": written as "<folder>/world_0.pvr.ccz"
+        std::vector<Frame> frames;
+    };
+
+    // Reads textures/catalog.json when there is one (none: no art). A frame given
+    // twice, of a size of 0 or above 2048, or a name that is not plain ASCII is a
+    // mistake naming the frame.
+    static platform::Expected<ContentTextures> read(const std::filesystem::path& contentDir);
+
+    // Writes both folders' textures and their catalogs ("textures-hd.catalog.ltc.gz",
+    // "textures.catalog.ltc.gz"); returns the names written.
+    platform::Expected<std::vector<std::string>> write(
+        const std::filesystem::path& outDir, const std::function<void(const std::string&)>& onWritten = {}) const;
+    size_t fileCount() const { return m_textures.empty() ? 0 : 2 * (m_textures.size() + 1); }
+    size_t frameCount() const;
+
+private:
+    std::vector<Texture> m_textures;
+};
