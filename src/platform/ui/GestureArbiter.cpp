@@ -180,8 +180,8 @@ bool GestureArbiter::mayBegin(GestureRecognizer& recognizer)
         for (const Ref<GestureRecognizer>& other : others) {
             if (other.get() == &recognizer)
                 continue;
-            bool active = other->state() == GestureRecognizerState::Began
-                || other->state() == GestureRecognizerState::Changed;
+            bool active
+                = other->state() == GestureRecognizerState::Began || other->state() == GestureRecognizerState::Changed;
             if (active && !recognizer.recognizesSimultaneouslyWith(*other))
                 return false;
         }

@@ -261,15 +261,23 @@ Point GestureRecognizer::convertVectorToView(Point vector, Point windowOrigin, c
     return gesturePointDifference(to, from);
 }
 
-void GestureRecognizer::touchesBegan_withEvent(const TouchSet&, Event*) { }
-void GestureRecognizer::touchesMoved_withEvent(const TouchSet&, Event*) { }
-void GestureRecognizer::touchesEnded_withEvent(const TouchSet&, Event*) { }
-void GestureRecognizer::touchesCancelled_withEvent(const TouchSet&, Event*) { }
+void GestureRecognizer::touchesBegan_withEvent(const TouchSet&, Event*)
+{
+}
+void GestureRecognizer::touchesMoved_withEvent(const TouchSet&, Event*)
+{
+}
+void GestureRecognizer::touchesEnded_withEvent(const TouchSet&, Event*)
+{
+}
+void GestureRecognizer::touchesCancelled_withEvent(const TouchSet&, Event*)
+{
+}
 
 std::string GestureRecognizer::description() const
 {
-    return stringWithFormat("<%s %s, %zu touches>", typeid(*this).name(), describeGestureRecognizerState(m_state),
-        m_touches.size());
+    return stringWithFormat(
+        "<%s %s, %zu touches>", typeid(*this).name(), describeGestureRecognizerState(m_state), m_touches.size());
 }
 
 // Views own their recognisers.
@@ -324,8 +332,8 @@ void TapGestureRecognizer::touchesEnded_withEvent(const TouchSet& touches, Event
     m_lifted += uint32_t(touches.size());
     if (m_lifted < m_starts.size())
         return;
-    setState(m_starts.size() == m_touchesRequired ? GestureRecognizerState::Recognized
-                                                  : GestureRecognizerState::Failed);
+    setState(
+        m_starts.size() == m_touchesRequired ? GestureRecognizerState::Recognized : GestureRecognizerState::Failed);
 }
 
 void TapGestureRecognizer::touchesCancelled_withEvent(const TouchSet&, Event*)
