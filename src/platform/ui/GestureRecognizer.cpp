@@ -375,6 +375,9 @@ void PanGestureRecognizer::sample(double timestamp)
     // The newest sample older than the window stays as the baseline.
     while (m_samples.size() > 2 && m_samples[1].first <= timestamp - kVelocityWindow)
         m_samples.pop_front();
+    // Many moves in one instant would otherwise pile up.
+    while (m_samples.size() > kMaximumSamples)
+        m_samples.pop_front();
 }
 
 void PanGestureRecognizer::touchesBegan_withEvent(const TouchSet& touches, Event*)

@@ -169,6 +169,7 @@ class PanGestureRecognizer : public GestureRecognizer {
 public:
     static constexpr float kHysteresis = 10;
     static constexpr double kVelocityWindow = 0.1; // seconds of movement the velocity is taken over
+    static constexpr size_t kMaximumSamples = 64;
 
     uint32_t minimumNumberOfTouches() const { return m_minimumTouches; }
     void setMinimumNumberOfTouches(uint32_t count) { m_minimumTouches = count ? count : 1; }
