@@ -42,8 +42,15 @@ TEST_F(Engine_EAGLViewHost, TheDirectorsFrameHasTheSceneInTheGLViewAndTheViewsOv
     auto sceneView = makeRef<platform::GLSceneView>(platform::Rect::make(0, 0, 480, 320));
     auto badge = platform::View::viewWithFrame(platform::Rect::make(10, 20, 60, 40));
     badge->setBackgroundColor(platform::Color { 0, 0, 1, 1 });
+    // A clipping view whose child reaches out of it: cut at its edge on the turned framebuffer too.
+    auto clip = platform::View::viewWithFrame(platform::Rect::make(200, 100, 100, 100));
+    clip->setClipsToBounds(true);
+    auto spill = platform::View::viewWithFrame(platform::Rect::make(50, 50, 100, 100));
+    spill->setBackgroundColor(platform::Color { 1, 1, 1, 1 });
+    clip->addSubview(*spill);
     window->addSubview(*sceneView);
     window->addSubview(*badge);
+    window->addSubview(*clip);
     director.setViewHost(EAGLViewHost::hostWithWindow_sceneView_glView(*window, *sceneView, *director.openGLView()));
 
     Ref<CCScene> scene = CCScene::node();
@@ -57,7 +64,8 @@ TEST_F(Engine_EAGLViewHost, TheDirectorsFrameHasTheSceneInTheGLViewAndTheViewsOv
     ASSERT_EQ(frame->width, 960u);
     ASSERT_EQ(frame->height, 640u);
 
-    const platform::GLPixel red { 255, 0, 0, 255 }, blue { 0, 0, 255, 255 }, green { 0, 255, 0, 255 };
+    const platform::GLPixel red { 255, 0, 0, 255 }, blue { 0, 0, 255, 255 }, green { 0, 255, 0, 255 },
+        white { 255, 255, 255, 255 };
     // The view at (10, 20) 60 x 40 points, upright on the landscape screen, over the scene.
     EXPECT_TRUE(pixelIs(*frame, 21, 41, blue));
     EXPECT_TRUE(pixelIs(*frame, 138, 118, blue));
@@ -67,8 +75,12 @@ TEST_F(Engine_EAGLViewHost, TheDirectorsFrameHasTheSceneInTheGLViewAndTheViewsOv
     // The scene keeps its own orientation under the views: its origin is the bottom left.
     EXPECT_TRUE(pixelIs(*frame, 10, 630, green));
     EXPECT_TRUE(pixelIs(*frame, 50, 630, red));
+    EXPECT_TRUE(pixelIs(*frame, 502, 302, white));
+    EXPECT_TRUE(pixelIs(*frame, 597, 397, white));
+    EXPECT_TRUE(pixelIs(*frame, 603, 350, red));
+    EXPECT_TRUE(pixelIs(*frame, 550, 403, red));
     ASSERT_NE(director.viewHost()->compositor(), nullptr);
-    EXPECT_EQ(director.viewHost()->compositor()->lastFrame().quadsDrawn, 1u) << "the badge, once a frame";
+    EXPECT_EQ(director.viewHost()->compositor()->lastFrame().quadsDrawn, 2u) << "the two colours, once a frame";
 
     // A finger on the window reaches the engine at the same place of the landscape scene.
     auto handler = makeRef<GLPointHandler>();
