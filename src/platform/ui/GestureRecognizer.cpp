@@ -300,7 +300,7 @@ void View::removeGestureRecognizer(GestureRecognizer& recognizer)
     if (found == m_gestureRecognizers.end())
         return;
     recognizer.attachToView(nullptr);
-    m_gestureRecognizers.erase(std::find(m_gestureRecognizers.begin(), m_gestureRecognizers.end(), keep));
+    std::erase(m_gestureRecognizers, keep);
 }
 
 // Tap ------------------------------------------------------------------------------

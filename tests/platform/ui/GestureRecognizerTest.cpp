@@ -431,4 +431,25 @@ TEST_F(GestureTest, RecognizersOfSuperviewsSeeTouchesOnSubviewsAndActionTargetsC
     EXPECT_EQ(*trace, "view:began view:ended ");
 }
 
+TEST_F(GestureTest, AWindowDroppedMidGestureTakesItsViewsAndRecognizersWithIt)
+{
+    Weak<View> lostView;
+    Weak<GestureRecognizer> lostPan;
+    {
+        auto local = Window::windowWithFrame(Rect::make(0, 0, 480, 320));
+        auto surface = makeRef<TracingView>(Rect::make(0, 0, 480, 320), trace);
+        local->addSubview(*surface);
+        auto pan = watcher->make<PanGestureRecognizer>("pan", *surface);
+        auto script = TouchScript::parse("0 down 1 100 100\n0.1 move 1 130 100", "dropped.touches");
+        ASSERT_TRUE(script);
+        script->playUntil(1, *local);
+        EXPECT_EQ(pan->state(), GestureRecognizerState::Began);
+        lostView = Weak<View>(surface.get());
+        lostPan = Weak<GestureRecognizer>(pan.get());
+        Application::reset(); // the application lets go of its windows
+    }
+    EXPECT_TRUE(lostView.expired()) << "a recogniser's touches kept their view alive";
+    EXPECT_TRUE(lostPan.expired());
+}
+
 } // namespace
