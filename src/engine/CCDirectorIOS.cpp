@@ -6,18 +6,22 @@
 #include "engine/CCTouchDispatcher.h"
 #include "engine/EAGLContext.h"
 #include "engine/EAGLView.h"
+#include "engine/EAGLViewHost.h"
 #include "engine/ES1Renderer.h"
 #include "engine/ccMacros.h"
 #include "engine/layers/CCScene.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/gl/GL.h"
 
+#include <algorithm>
 #include <cmath>
 
 CCDirectorIOS::CCDirectorIOS()
 {
     g_ccContentScaleFactor = 1;
 }
+
+CCDirectorIOS::~CCDirectorIOS() = default;
 
 void CCDirectorIOS::drawScene()
 {
@@ -41,6 +45,17 @@ void CCDirectorIOS::drawScene()
         return;
     }
 
+    if (Ref<EAGLViewHost> host = m_viewHost)
+        host->composeFrame(*this);
+    else
+        visitScene();
+
+    ++m_totalFrames;
+    m_openGLView->swapBuffers();
+}
+
+void CCDirectorIOS::visitScene()
+{
     glPushMatrix();
     applyOrientation();
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -60,9 +75,23 @@ void CCDirectorIOS::drawScene()
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glPopMatrix();
+}
 
-    ++m_totalFrames;
-    m_openGLView->swapBuffers();
+void CCDirectorIOS::drawSceneInViewport(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    // The compositor left its own projection and state: the director's come back first.
+    setProjection(m_projection);
+    glViewport(x, y, std::max(width, 0), std::max(height, 0));
+    setAlphaBlending(true);
+    setDepthTest(m_depthTestEnabled);
+    visitScene();
+}
+
+void CCDirectorIOS::setViewHost(const Ref<EAGLViewHost>& host)
+{
+    if (m_viewHost && m_viewHost != host)
+        m_viewHost->purge();
+    m_viewHost = host;
 }
 
 void CCDirectorIOS::setOpenGLView(const Ref<EAGLView>& view)
@@ -277,6 +306,7 @@ platform::Expected<platform::GLImage> CCDirectorIOS::readFrame()
 
 void CCDirectorIOS::end()
 {
+    setViewHost(nullptr);
     CCTouchDispatcher::sharedDispatcher().removeAllDelegates();
     CCDirector::end();
 }

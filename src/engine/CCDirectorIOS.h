@@ -8,9 +8,12 @@
 #include "platform/foundation/Error.h"
 #include "platform/gl/GLImage.h"
 
+class EAGLViewHost;
+
 class CCDirectorIOS : public CCDirector {
 public:
     CCDirectorIOS();
+    ~CCDirectorIOS() override;
 
     // The frame
     void drawScene() override;
@@ -39,8 +42,19 @@ public:
     // The last presented frame as the player sees it (turned for the orientation).
     platform::Expected<platform::GLImage> readFrame();
 
+    // The window of views the GL view is shown in: with one, every frame composites the
+    // window, the scene drawn at its scene view's place, before it is presented.
+    EAGLViewHost* viewHost() const { return m_viewHost.get(); }
+    void setViewHost(const Ref<EAGLViewHost>& host);
+    // The running scene (and the overlay) drawn into this part of the framebuffer
+    // (GL pixels from the bottom left), in the director's own projection and state.
+    void drawSceneInViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+
     void end() override;
 
 protected:
+    void visitScene();
+
     int32_t m_deviceOrientation = kCCDeviceOrientationPortrait;
+    Ref<EAGLViewHost> m_viewHost;
 };

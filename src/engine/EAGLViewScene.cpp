@@ -1,10 +1,48 @@
 #include "engine/EAGLViewScene.h"
 
+#include "engine/CCDirectorIOS.h"
 #include "engine/CCTouchSet.h"
+
+namespace {
+
+// The director that shows this GL view, if any.
+CCDirectorIOS* eaglSceneDirector(const EAGLView* view)
+{
+    auto* director = dynamic_cast<CCDirectorIOS*>(CCDirector::currentDirector());
+    return view && director && director->openGLView() == view ? director : nullptr;
+}
+
+} // namespace
 
 EAGLViewScene::EAGLViewScene(EAGLView& view)
     : m_view(view)
 {
+}
+
+void EAGLViewScene::drawSceneInViewport(platform::GLSceneView&, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    Ref<EAGLView> engineView = m_view.lock();
+    if (CCDirectorIOS* director = eaglSceneDirector(engineView.get()))
+        director->drawSceneInViewport(x, y, width, height);
+}
+
+CGPoint EAGLViewScene::engineLocation(platform::GLSceneView& view, platform::Point p) const
+{
+    Ref<EAGLView> engineView = m_view.lock();
+    CCDirectorIOS* director = eaglSceneDirector(engineView.get());
+    if (!director)
+        return ccp(p.x, p.y);
+    platform::Size size = view.bounds().size;
+    switch (director->deviceOrientation()) {
+    case kCCDeviceOrientationLandscapeLeft:
+        return ccp(size.height - p.y, p.x);
+    case kCCDeviceOrientationLandscapeRight:
+        return ccp(p.y, size.width - p.x);
+    case kCCDeviceOrientationPortraitUpsideDown:
+        return ccp(size.width - p.x, size.height - p.y);
+    default:
+        return ccp(p.x, p.y);
+    }
 }
 
 CCTouchSet EAGLViewScene::engineTouches(
@@ -12,8 +50,7 @@ CCTouchSet EAGLViewScene::engineTouches(
 {
     CCTouchSet set;
     for (const Ref<platform::Touch>& touch : touches) {
-        platform::Point p = touch->locationInView(&view);
-        CGPoint location = ccp(p.x, p.y);
+        CGPoint location = engineLocation(view, touch->locationInView(&view));
         auto found = m_touches.find(touch.get());
         if (phase == CCTouchPhase::Began) {
             Ref<CCTouch> made = CCTouch::touchWithLocation_timestamp(location, touch->timestamp());

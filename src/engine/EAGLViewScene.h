@@ -4,7 +4,9 @@
 // on the scene view reach the EAGLView (and through its touch delegate the director's
 // touch dispatcher) as CCTouch objects, one per finger, kept from began to ended or
 // cancelled, located in the scene view's points (origin top left, as the engine's UI
-// coordinates are).
+// coordinates are). While the director shows the EAGLView, the scene view stands for
+// the screen as the player sees it: its points are turned into the EAGLView's by the
+// director's orientation, and drawing the scene view draws the director's scene.
 
 #include "engine/CCTouch.h"
 #include "engine/EAGLView.h"
@@ -17,6 +19,7 @@ public:
     explicit EAGLViewScene(EAGLView& view);
     static Ref<EAGLViewScene> sceneWithView(EAGLView& view) { return makeRef<EAGLViewScene>(view); }
 
+    void drawSceneInViewport(platform::GLSceneView& view, int32_t x, int32_t y, int32_t width, int32_t height) override;
     void sceneTouchesBegan(platform::GLSceneView& view, const platform::TouchSet& touches, platform::Event*) override;
     void sceneTouchesMoved(platform::GLSceneView& view, const platform::TouchSet& touches, platform::Event*) override;
     void sceneTouchesEnded(platform::GLSceneView& view, const platform::TouchSet& touches, platform::Event*) override;
@@ -27,6 +30,7 @@ public:
     size_t activeTouchCount() const { return m_touches.size(); }
 
 private:
+    CGPoint engineLocation(platform::GLSceneView& view, platform::Point point) const;
     CCTouchSet engineTouches(platform::GLSceneView& view, const platform::TouchSet& touches, CCTouchPhase phase);
 
     Weak<EAGLView> m_view;

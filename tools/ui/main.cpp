@@ -1,6 +1,6 @@
 // qv-ui: the view system seen whole, headless.
 //
-//   qv-ui [--layout FILE] [--touches FILE] [--png-at 0.5 1.0] [--out DIR] [--window]
+//   qv-ui [--layout FILE] [--touches FILE] [--png-at 0.5 1.0] [--out DIR] [--window] [--gestures]
 //
 // builds a demonstration screen from a layout file (the built-in one by default):
 // labels, a card drawn with a gradient, a shadow and outlined text, a picture,
@@ -10,10 +10,13 @@
 //   <seconds> <phase> <view> (<x>, <y>)      x, y in the view's own points
 // and writes frame-<seconds>.png for each time asked. The device profile comes from
 // QUILLVALE_DEVICE. With --window the screen shows in a desktop window instead, the
-// mouse as the finger, until it is closed (touches are printed the same way). Exits 0 on success, 1 when the layout,
+// mouse as the finger, until it is closed (touches are printed the same way). With
+// --gestures a pan and a pinch on the GL scene view print their states (GestureDemo.h),
+// played with a script of a drag and a pinch by default. Exits 0 on success, 1 when the layout,
 // the script, GL or a PNG fails (the reason on standard error), 2 on wrong usage.
 
 #include "DemoViews.h"
+#include "GestureDemo.h"
 #include "WindowHost.h"
 
 #include "platform/foundation/CommandLine.h"
@@ -142,6 +145,8 @@ int main(int argc, char** argv)
     app.add_option("--out", outDir, "folder for the PNGs");
     bool desktop = false;
     app.add_flag("--window", desktop, "show the screen in a desktop window, the mouse as the finger");
+    bool gestures = false;
+    app.add_flag("--gestures", gestures, "a pan and a pinch on the GL scene view print their states");
     if (std::optional<int> status = CommandLine::parse(app, argc, argv))
         return *status;
 
@@ -152,8 +157,9 @@ int main(int argc, char** argv)
                                      : LayoutLoader::loadFile(layoutPath, owner.get());
     if (!layout)
         return fail(layout.error().description());
+    const char* builtInTouches = gestures ? kGestureDemoTouches : kDemoTouches;
     auto script
-        = touchesPath.empty() ? TouchScript::parse(kDemoTouches, "demo.touches") : TouchScript::readFile(touchesPath);
+        = touchesPath.empty() ? TouchScript::parse(builtInTouches, "demo.touches") : TouchScript::readFile(touchesPath);
     if (!script)
         return fail(script.error().description());
 
@@ -167,6 +173,7 @@ int main(int argc, char** argv)
         auto scene = makeRef<DemoScene>();
         if (owner->scene())
             owner->scene()->setScene(scene.get());
+        Ref<GestureDemo> gestureDemo = gestures && owner->scene() ? GestureDemo::attach(*owner->scene()) : nullptr;
         return runInDesktopWindow(*window, scale, [&](double time) { scene->setTime(time); });
     }
     auto pixelsWide = uint32_t(bounds.size.width * scale), pixelsHigh = uint32_t(bounds.size.height * scale);
@@ -180,6 +187,7 @@ int main(int argc, char** argv)
     auto scene = makeRef<DemoScene>();
     if (owner->scene())
         owner->scene()->setScene(scene.get());
+    Ref<GestureDemo> gestureDemo = gestures && owner->scene() ? GestureDemo::attach(*owner->scene()) : nullptr;
     auto compositor = makeRef<Compositor>(pixelsWide, pixelsHigh, scale);
 
     std::filesystem::create_directories(outDir);

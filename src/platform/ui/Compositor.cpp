@@ -97,7 +97,7 @@ void Compositor::renderWindow(Window& window)
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glEnableClientState(GL_VERTEX_ARRAY);
-    drawView(window, AffineTransform {}, 1, nullptr);
+    drawView(window, m_rootTransform, 1, nullptr);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_TEXTURE_2D);
@@ -318,7 +318,7 @@ void Compositor::drawView(View& view, const AffineTransform& parentToScreen, flo
         // bounds are laid into the depth buffer and the subviews, drawn at the same
         // depth, pass only there. One level of this at a time; a turned clip inside
         // another is cut to its box only.
-        bool upright = toScreen.b == 0 && toScreen.c == 0;
+        bool upright = (toScreen.b == 0 && toScreen.c == 0) || (toScreen.a == 0 && toScreen.d == 0);
         if (!upright && !m_depthClipActive && m_depthBits > 0) {
             depthClip = true;
             m_depthClipActive = true;

@@ -28,6 +28,9 @@ public:
     void renderWindow(Window& window);
     // Deletes every texture (the context is going away).
     void purge();
+    // Window points to framebuffer points (top-left origin): identity unless the
+    // framebuffer is held turned, as a portrait GL view showing a landscape screen is.
+    void setRootTransform(const AffineTransform& transform) { m_rootTransform = transform; }
 
     // Seconds (real time) the last frame spent in each stage, and its counts.
     struct FrameStatistics {
@@ -55,6 +58,7 @@ private:
     uint32_t m_pixelWidth;
     uint32_t m_pixelHeight;
     float m_scale;
+    AffineTransform m_rootTransform;
     std::unordered_map<const View*, std::unique_ptr<Backing>> m_backings;
     uint64_t m_frame = 0;
     FrameStatistics m_stats;

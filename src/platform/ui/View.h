@@ -13,6 +13,7 @@
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Geometry.h"
 #include "platform/graphics/Color.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Responder.h"
 
 #include <cstdint>
@@ -162,6 +163,11 @@ public:
     // The deepest view under `point` (this view's coordinates) that takes touches.
     virtual View* hitTest_withEvent(Point point, Event* event);
     virtual bool pointInside_withEvent(Point point, Event* event);
+    // Gesture recognisers, owned; they see the touches on this view and its subviews
+    // before the views do. A recogniser moves here from any other view.
+    void addGestureRecognizer(GestureRecognizer& recognizer);
+    void removeGestureRecognizer(GestureRecognizer& recognizer);
+    const std::vector<Ref<GestureRecognizer>>& gestureRecognizers() const { return m_gestureRecognizers; }
 
     // Responder: the owning controller, else the superview.
     Responder* nextResponder() const override;
@@ -216,6 +222,7 @@ private:
     bool m_userInteractionEnabled = true;
     bool m_multipleTouchEnabled = false;
     bool m_exclusiveTouch = false;
+    std::vector<Ref<GestureRecognizer>> m_gestureRecognizers;
 };
 
 // A view that lets touches fall through to the views below it; its subviews still take them.

@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/GestureArbiter.h"
 
 #include <algorithm>
 
@@ -13,6 +14,7 @@ Window::Window()
 
 Window::Window(const Rect& frame)
     : View(frame)
+    , m_gestureArbiter(makeRef<GestureArbiter>())
 {
     setWindowRecursively(this);
     Application::sharedApplication().addWindow(*this);
@@ -20,6 +22,7 @@ Window::Window(const Rect& frame)
 
 Window::~Window()
 {
+    m_gestureArbiter->forgetAll(); // recognisers holding touches would keep their views
     setWindowRecursively(nullptr);
     if (Application* application = Application::existingApplication())
         application->removeWindow(*this);
@@ -116,13 +119,15 @@ void Window::cancelAllTouches(double timestamp)
 
 void Window::sendEvent(Event& event)
 {
+    Ref<GestureArbiter> arbiter = m_gestureArbiter;
+    arbiter->deliverToRecognizers(event);
     static constexpr TouchPhase kDeliveredPhases[]
         = { TouchPhase::Began, TouchPhase::Moved, TouchPhase::Ended, TouchPhase::Cancelled };
     for (TouchPhase phase : kDeliveredPhases) {
         // Views in the order their first touch appears; each gets its touches at once.
         std::vector<std::pair<Ref<View>, TouchSet>> byView;
         for (const Ref<Touch>& touch : event.allTouches()) {
-            if (touch->phase() != phase || !touch->view())
+            if (arbiter->phaseForView(*touch) != phase || !touch->view())
                 continue;
             auto slot = std::find_if(
                 byView.begin(), byView.end(), [&](const auto& entry) { return entry.first.get() == touch->view(); });
@@ -148,6 +153,7 @@ void Window::sendEvent(Event& event)
             }
         }
     }
+    arbiter->eventDelivered(event);
 }
 
 } // namespace platform

@@ -13,6 +13,8 @@
 
 namespace platform {
 
+class GestureArbiter;
+
 class Window : public View {
 public:
     Window();
@@ -25,8 +27,10 @@ public:
     bool isKeyWindow() const;
 
     // Delivers each touch that changed to its view: began, moved, ended and cancelled
-    // touches, in that order, one call per view and phase.
+    // touches, in that order, one call per view and phase. The gesture recognisers of
+    // the touched views see the event first and may keep touches from the views.
     virtual void sendEvent(Event& event);
+    GestureArbiter& gestureArbiter() { return *m_gestureArbiter; }
 
     // Touch input. Locations are window coordinates; a finger is any number the source
     // keeps for one finger. Changes that make no sense (a move of a finger that is not
@@ -49,6 +53,7 @@ private:
     View* viewForNewTouch(Point location, Event* event);
 
     std::map<int64_t, Ref<Touch>> m_fingers;
+    Ref<GestureArbiter> m_gestureArbiter;
 };
 
 } // namespace platform

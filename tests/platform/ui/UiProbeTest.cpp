@@ -51,4 +51,20 @@ TEST(UiProbe, RefusesABadLayoutNamingFileAndKey)
     EXPECT_NE(output.find("bad.json: root.frame"), std::string::npos) << output;
 }
 
+TEST(UiProbe, PrintsTheStatesOfAPanAndAPinchOnTheGLView)
+{
+    int status = -1;
+    std::string output = testsupport::runShellCommand(
+        "ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 " + testsupport::shellQuoted(QV_UI_PROBE) + " --gestures 2>&1",
+        &status);
+    EXPECT_EQ(status, 0) << output;
+    for (const char* line : { "0.300 gesture  pan    began     (90.0, 232.0) translation (30.0, 2.0)",
+             "0.500 gesture  pan    ended     (130.0, 235.0) translation (70.0, 5.0)",
+             "0.900 gesture  pinch  began     (65.0, 280.0) scale 1.11",
+             "1.100 gesture  pinch  ended     (65.0, 280.0) scale 1.33" })
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+    EXPECT_EQ(output.find("gesture  pan    began", output.find("0.800")), std::string::npos)
+        << "the pinch's fingers are not a pan";
+}
+
 } // namespace
