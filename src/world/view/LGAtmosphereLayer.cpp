@@ -84,8 +84,9 @@ void LGAtmosphereLayer::setViewFrame(CGRect frame)
 
 void LGAtmosphereLayer::partlyCloudy()
 {
-    Ref<LGWeatherNode> weather = LGWeatherNode::nodeWithParameters_generateChildBlock(
-        parametersForConditionName("partly_cloudy"), [] { return Ref<CCNode>(CCSprite::spriteWithFile(kLGAtmosphereCloudImage)); });
+    Ref<LGWeatherNode> weather
+        = LGWeatherNode::nodeWithParameters_generateChildBlock(parametersForConditionName("partly_cloudy"),
+            [] { return Ref<CCNode>(CCSprite::spriteWithFile(kLGAtmosphereCloudImage)); });
     weather->setRandomSource(m_random);
     weather->setContentSize(contentSize());
     m_weatherNode->addChild(weather);

@@ -149,8 +149,8 @@ void LGScrollLayer::initWithViewSize_contentViewSize(CGSize viewSize, CGSize con
     m_containerNode->setPosition(ccp(m_contentInset.width, m_contentInset.height));
     m_zoomScale = m_containerNode->scaleX();
     m_touchPoint = lgScrollTouchPointNone();
-    m_normalizeVelocity
-        = UIDevice::supportsUIKitOpenGLAutoRotation() ? normalizeVelocityUIKitAutorotation : normalizeVelocityGLAutoRotation;
+    m_normalizeVelocity = UIDevice::supportsUIKitOpenGLAutoRotation() ? normalizeVelocityUIKitAutorotation
+                                                                      : normalizeVelocityGLAutoRotation;
 }
 
 void LGScrollLayer::normalizeVelocityUIKitAutorotation(int32_t, CGPoint& velocity)
@@ -207,7 +207,8 @@ CGPoint LGScrollLayer::maximumOffset()
 {
     CGSize content = scaledContentViewSize();
     CGSize inset = scaledContentInset();
-    return ccp(content.width - m_viewSize.width + 2 * inset.width, content.height - m_viewSize.height + 2 * inset.height);
+    return ccp(
+        content.width - m_viewSize.width + 2 * inset.width, content.height - m_viewSize.height + 2 * inset.height);
 }
 
 CGPoint LGScrollLayer::maximumOffsetForMotion()
@@ -535,5 +536,6 @@ std::string LGScrollLayer::description() const
             children += list->objectAtIndex(i)->description();
         }
     }
-    return platform::stringWithFormat("<%@ %p>\n%@\nchildren:\n%@", ccClassName(*this), static_cast<const void*>(this), lines, children);
+    return platform::stringWithFormat(
+        "<%@ %p>\n%@\nchildren:\n%@", ccClassName(*this), static_cast<const void*>(this), lines, children);
 }

@@ -31,12 +31,12 @@ void LGWeatherNode::initWithParameters_generateChildBlock(const platform::Value&
     m_leastClouds = parameters["min_clouds"].unsignedIntValue();
     if (m_mostClouds < m_leastClouds) {
         // Would draw from a range of nearly 2^32 clouds.
-        LLOG_ERROR(kLGWeatherLogGroup, "weather: max_clouds %u below min_clouds %u, no clouds", m_mostClouds,
-            m_leastClouds);
+        LLOG_ERROR(
+            kLGWeatherLogGroup, "weather: max_clouds %u below min_clouds %u, no clouds", m_mostClouds, m_leastClouds);
         m_mostClouds = m_leastClouds = 0;
     } else if (m_leastClouds > kMaximumCloudsPerCluster) {
-        LLOG_ERROR(kLGWeatherLogGroup, "weather: clusters of %u clouds cut to %u", m_leastClouds,
-            kMaximumCloudsPerCluster);
+        LLOG_ERROR(
+            kLGWeatherLogGroup, "weather: clusters of %u clouds cut to %u", m_leastClouds, kMaximumCloudsPerCluster);
     }
     if (!m_random)
         m_random = makeRef<QVRandomNumberGenerator>(static_cast<uint64_t>(::random()));
@@ -79,8 +79,8 @@ LGWeatherMotionPath LGWeatherNode::randomMotionPath()
 
 uint32_t LGWeatherNode::nextCloudCount()
 {
-    uint32_t count = m_mostClouds == m_leastClouds ? m_leastClouds
-                                                   : m_random->nextRandomUInt() % (m_mostClouds - m_leastClouds);
+    uint32_t count
+        = m_mostClouds == m_leastClouds ? m_leastClouds : m_random->nextRandomUInt() % (m_mostClouds - m_leastClouds);
     return std::min(count, kMaximumCloudsPerCluster);
 }
 

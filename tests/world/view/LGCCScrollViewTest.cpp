@@ -78,8 +78,8 @@ TEST_F(World_LGCCScrollView, DragsFollowTheDirectionAndStopAtTheBounds)
             ccp(300, 470), ccp(96, 144), ccp(96, 144) },
         { "without bounces: the content bounds", LGCCScrollView::kDirectionBoth, false, ccp(10, 10), ccp(300, 470),
             ccp(0, 0), ccp(0, 0) },
-        { "a move out of the view moves nothing", LGCCScrollView::kDirectionBoth, true, ccp(100, 100),
-            ccp(400, 100), ccp(0, 0), ccp(0, 0) },
+        { "a move out of the view moves nothing", LGCCScrollView::kDirectionBoth, true, ccp(100, 100), ccp(400, 100),
+            ccp(0, 0), ccp(0, 0) },
     };
     for (const Case& c : cases) {
         view->setContainerPosition(CGPointZero);

@@ -78,8 +78,7 @@ TEST_F(World_LGScrollLayer, OffsetsAreClampedToTheBounceRangeAndMoveTheContainer
         layer->setContentOffset(c.requested);
         EXPECT_EQ(layer->contentOffset(), c.expected) << c.name;
         EXPECT_EQ(layer->containerOffset(), c.expected) << c.name;
-        EXPECT_EQ(layer->containerNode()->position(),
-            ccp(c.inset.width - c.expected.x, c.inset.height - c.expected.y))
+        EXPECT_EQ(layer->containerNode()->position(), ccp(c.inset.width - c.expected.x, c.inset.height - c.expected.y))
             << c.name;
     }
 }
@@ -113,12 +112,12 @@ TEST_F(World_LGScrollLayer, FlingFramesBrakeSpringAndSlowDownInVirtualTime)
     const Case cases[] = {
         { "in range: friction takes 1200 x dt", CGSizeMake(2000, 2000), ccp(500, 500), ccp(-100, 0), ccp(80, 0),
             ccp(500 + 80.0f / 60, 500) },
-        { "5000 points per second starts at 4000", CGSizeMake(2000, 2000), ccp(500, 500), ccp(-5000, 0),
-            ccp(3980, 0), ccp(500 + 3980.0f / 60, 500) },
+        { "5000 points per second starts at 4000", CGSizeMake(2000, 2000), ccp(500, 500), ccp(-5000, 0), ccp(3980, 0),
+            ccp(500 + 3980.0f / 60, 500) },
         { "50 below 0 moving out: brakes to -300, then gains 6000 x dt", CGSizeMake(2000, 2000), ccp(-50, 500),
             ccp(600, 0), ccp(-200, 0), ccp(-50 - 200.0f / 60, 500) },
-        { "50 below 0 at rest: springs back at 6 x the overshoot", CGSizeMake(2000, 2000), ccp(-50, 500),
-            ccp(0, 0), ccp(300, 0), ccp(-45, 500) },
+        { "50 below 0 at rest: springs back at 6 x the overshoot", CGSizeMake(2000, 2000), ccp(-50, 500), ccp(0, 0),
+            ccp(300, 0), ccp(-45, 500) },
         { "50 above the range moving out", CGSizeMake(2000, 2000), ccp(1770, 500), ccp(-600, 0), ccp(200, 0),
             ccp(1770 + 200.0f / 60, 500) },
         { "content smaller than the view: 0 is in range", CGSizeMake(100, 100), ccp(0, 0), ccp(-10, 0), ccp(0, 0),
@@ -378,7 +377,8 @@ TEST_F(World_LGScrollLayer, ParallaxChildrenMoveByTheirRatioOfTheScroll)
         float ratio;
         Ref<CCNode> node;
     };
-    std::vector<Layer> backdrop { { 0, CCNode::node() }, { 0.1f, CCNode::node() }, { 1, world }, { 2, CCNode::node() } };
+    std::vector<Layer> backdrop { { 0, CCNode::node() }, { 0.1f, CCNode::node() }, { 1, world },
+        { 2, CCNode::node() } };
     for (const Layer& l : backdrop) {
         if (l.node != world)
             layer->addParallaxSprite_z_parallaxRatio_positionOffset(l.node, -1, ccp(l.ratio, l.ratio), ccp(10, 20));
@@ -440,8 +440,8 @@ TEST_F(World_LGScrollLayer, OnTheDirectorsFrameClockAFlingRunsTheSameEveryTime)
     std::vector<CGPoint> restingPlaces;
     for (int run = 0; run < 2; ++run) {
         Ref<CCScene> scene = CCScene::node();
-        Ref<LGScrollLayer> layer = LGScrollLayer::layerWithViewSize_contentViewSize(
-            CGSizeMake(480, 320), CGSizeMake(2000, 2000));
+        Ref<LGScrollLayer> layer
+            = LGScrollLayer::layerWithViewSize_contentViewSize(CGSizeMake(480, 320), CGSizeMake(2000, 2000));
         scene->addChild(layer);
         run == 0 ? director.runWithScene(scene) : director.replaceScene(scene);
         runRefreshes(1);

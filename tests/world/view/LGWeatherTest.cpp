@@ -16,8 +16,8 @@ platform::Value cloudParameters(uint32_t most, uint32_t least, float scale = 1.0
 {
     return platform::Value::dictionary({ { "max_clouds", platform::Value(uint64_t(most)) },
         { "min_clouds", platform::Value(uint64_t(least)) }, { "cloud_scale", platform::Value(double(scale)) },
-        { "cloud_scale_variance", platform::Value(double(scaleVariance)) },
-        { "cloud_speed", platform::Value(20.0) }, { "cloud_speed_variance", platform::Value(0.25) } });
+        { "cloud_scale_variance", platform::Value(double(scaleVariance)) }, { "cloud_speed", platform::Value(20.0) },
+        { "cloud_speed_variance", platform::Value(0.25) } });
 }
 
 class World_Weather : public WorldViewTest {
@@ -35,8 +35,8 @@ protected:
     // A weather node of plain cloud nodes, on screen (its first cluster starts at once).
     Ref<LGWeatherNode> weatherOnScreen(const platform::Value& parameters, uint64_t seed = 1)
     {
-        Ref<LGWeatherNode> weather = LGWeatherNode::nodeWithParameters_generateChildBlock(
-            parameters, [] { return CCNode::node(); });
+        Ref<LGWeatherNode> weather
+            = LGWeatherNode::nodeWithParameters_generateChildBlock(parameters, [] { return CCNode::node(); });
         weather->randomSource().reseed(seed);
         weather->onEnter();
         running.push_back(weather);
@@ -77,9 +77,8 @@ TEST_F(World_Weather, ClusterSizesFollowTheCloudBounds)
         weather->randomSource().reseed(7);
         for (int i = 0; i < 40; ++i) {
             weather->addChildrenToTarget(weather.get());
-            uint32_t clouds = childrenOf(*weather).back()->children()
-                ? childrenOf(*weather).back()->children()->count()
-                : 0;
+            uint32_t clouds
+                = childrenOf(*weather).back()->children() ? childrenOf(*weather).back()->children()->count() : 0;
             EXPECT_GE(clouds, c.fewest) << c.name;
             EXPECT_LE(clouds, c.most_seen) << c.name;
         }
@@ -164,8 +163,8 @@ TEST_F(World_Weather, AConditionWithoutParametersSpawnsEmptyClustersFrameByFrame
 TEST_F(World_Weather, WithoutACloudNodeTheWeatherStopsQuietly)
 {
     // As when the cloud image is missing: the block has nothing to give.
-    Ref<LGWeatherNode> weather = LGWeatherNode::nodeWithParameters_generateChildBlock(
-        cloudParameters(3, 3), [] { return Ref<CCNode>(); });
+    Ref<LGWeatherNode> weather
+        = LGWeatherNode::nodeWithParameters_generateChildBlock(cloudParameters(3, 3), [] { return Ref<CCNode>(); });
     weather->onEnter();
     running.push_back(weather);
     frames(10);
@@ -192,12 +191,11 @@ TEST_F(World_Weather, EnteringTheSceneAgainDoesNotStartASecondChainOfClusters)
 
 TEST_F(World_Weather, TheLayerHoldsItsWeatherInAParallaxScrollerAndClearStopsIt)
 {
-    LGAtmosphereLayer::loadResources(platform::Value::array(
-        { [] {
-             platform::Value v = cloudParameters(3, 3);
-             v.set("condition_name", platform::Value("partly_cloudy"));
-             return v;
-         }() }));
+    LGAtmosphereLayer::loadResources(platform::Value::array({ [] {
+        platform::Value v = cloudParameters(3, 3);
+        v.set("condition_name", platform::Value("partly_cloudy"));
+        return v;
+    }() }));
     Ref<LGAtmosphereLayer> layer = LGAtmosphereLayer::layerWithFrame(CGRectMake(10, 20, 480, 320));
     EXPECT_EQ(layer->position(), ccp(10, 20));
     EXPECT_EQ(layer->contentSize(), CGSizeMake(480, 320));
