@@ -283,7 +283,7 @@ void LGScrollLayer::startScrollingToOffset_onScroll(CGPoint offset, ScrollBlock 
     m_scrollingEndOffset = _contentOffsetForContainerOffset(offset);
     m_scrollDistance = ccpSub(m_scrollingEndOffset, m_scrollingStartOffset);
     if (m_animatedScrollMode == 0) {
-        m_onScrollBlock = std::move(block);
+        m_onScrollBlock = block ? std::make_shared<const ScrollBlock>(std::move(block)) : nullptr;
         schedule(CC_SELECTOR(LGScrollLayer::animatedScrollByDistance));
     } else if (m_animatedScrollMode == 1) {
         m_animatedScrollElapsedTime = 0;
@@ -299,10 +299,9 @@ void LGScrollLayer::animatedScrollByDistance(float dt)
     CGPoint remaining = ccpSub(m_scrollingEndOffset, m_contentOffset);
     CGPoint step = ccpMult(remaining, dt);
     setContentOffsetInternal_animated(ccpAdd(m_contentOffset, step), false);
-    if (m_onScrollBlock) {
-        ScrollBlock block = m_onScrollBlock; // the block may replace itself
-        block(step.x, step.y);
-    }
+    // Held for the call: the block may stop the scroll, which drops it.
+    if (std::shared_ptr<const ScrollBlock> block = m_onScrollBlock)
+        (*block)(step.x, step.y);
     if (std::fabs(remaining.x) < kLGScrollArrivalDistance && std::fabs(remaining.y) < kLGScrollArrivalDistance)
         stopScrolling();
 }

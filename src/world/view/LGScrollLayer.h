@@ -13,6 +13,7 @@
 #include "world/view/LGGestureInput.h"
 
 #include <functional>
+#include <memory>
 
 class LGParallaxNode;
 
@@ -167,7 +168,7 @@ private:
     CGPoint m_scrollingStartOffset;
     CGPoint m_scrollingEndOffset;
     CGPoint m_scrollDistance;
-    ScrollBlock m_onScrollBlock;
+    std::shared_ptr<const ScrollBlock> m_onScrollBlock; // shared, so a frame's call copies no closure
     VelocityNormalizer m_normalizeVelocity = normalizeVelocityUIKitAutorotation;
     uint32_t m_scrollFlags = 0;
 };

@@ -29,8 +29,8 @@ protected:
         platform::Image cloud(40, 20, std::vector<uint8_t>(40 * 20 * 4, 255));
         auto png = cloud.pngData();
         ASSERT_TRUE(png);
-        std::ofstream(bundle / "Cloud1.png", std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-            std::streamsize(png->size()));
+        std::ofstream(bundle / "Cloud1.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
         std::ofstream(bundle / "RainParticles.plist")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                "<key>maxParticles</key><integer>20</integer><key>duration</key><real>-1</real>"
@@ -54,9 +54,9 @@ protected:
     }
     static platform::Value condition(const char* name)
     {
-        return platform::Value::dictionary({ { "condition_name", name }, { "max_clouds", 2u }, { "min_clouds", 2u },
-            { "cloud_scale", 1.0 }, { "cloud_scale_variance", 0.5 }, { "cloud_speed", 40.0 },
-            { "cloud_speed_variance", 0.1 } });
+        return platform::Value::dictionary(
+            { { "condition_name", name }, { "max_clouds", 2u }, { "min_clouds", 2u }, { "cloud_scale", 1.0 },
+                { "cloud_scale_variance", 0.5 }, { "cloud_speed", 40.0 }, { "cloud_speed_variance", 0.1 } });
     }
     static std::vector<CCNode*> childrenOf(const CCNode& node)
     {
