@@ -480,7 +480,8 @@ void LGScrollLayer::setZoomScale_center_animated(float scale, CGPoint center, bo
         return;
     m_velocity = CGPointZero;
     CGPoint p = m_containerNode->convertToNodeSpace(center);
-    m_zoomScale = std::clamp(nextZoomScaleForScale(scale), m_minimumZoomScale, m_maximumZoomScale);
+    // Limits set the wrong way round give the minimum rather than undefined behaviour.
+    m_zoomScale = std::max(m_minimumZoomScale, std::min(nextZoomScaleForScale(scale), m_maximumZoomScale));
     m_containerNode->setScale(m_zoomScale);
     CGPoint w = m_containerNode->convertToWorldSpace(p);
     CGPoint g = ccpAdd(ccpSub(center, w), m_containerNode->position());
