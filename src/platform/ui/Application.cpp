@@ -1,4 +1,5 @@
 #include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
 
 #include "platform/foundation/MainThread.h"
 #include "platform/ui/Window.h"
@@ -116,6 +117,7 @@ void Application::receiveMemoryWarning()
 {
     if (Ref<ApplicationDelegate> delegate = m_delegate.lock())
         delegate->applicationDidReceiveMemoryWarning(*this);
+    ViewController::receiveMemoryWarningInAllControllers();
 }
 
 bool Application::openURL(const std::string& url)

@@ -6,6 +6,7 @@
 #include "platform/gl/GLCapabilities.h"
 #include "platform/ui/GLSceneView.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Layer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,21 @@ uint32_t compositorTextureSide(uint32_t pixels, bool npot)
 double compositorNow()
 {
     return RealClock::instance().now();
+}
+
+// What the view shows now: its model values moved by the animations in flight.
+LayerState compositorShownState(const View& view)
+{
+    if (Layer* layer = view.existingLayer())
+        return layer->presentationState();
+    LayerState state;
+    state.position = view.center();
+    state.bounds = view.bounds();
+    state.anchorPoint = view.anchorPoint();
+    state.transform = view.transform();
+    state.opacity = view.alpha();
+    state.backgroundColor = view.backgroundColor();
+    return state;
 }
 
 } // namespace
@@ -132,7 +148,8 @@ void Compositor::prepareView(View& view)
     }
     Backing& backing = *slot;
     backing.seenFrame = m_frame;
-    bool visible = !view.isHidden() && view.alpha() > 0;
+    Layer* layer = view.existingLayer();
+    bool visible = !view.isHidden() && (view.alpha() > 0 || (layer && layer->hasRunningAnimations()));
     if (visible && view.needsDisplay()) {
         Size size = view.bounds().size;
         uint32_t w = uint32_t(std::clamp(std::ceil(size.width * m_scale), 0.0f, float(Image::kMaxImageSide)));
@@ -205,6 +222,11 @@ void Compositor::prepareView(View& view)
     std::vector<Ref<View>> pass = view.subviews();
     for (const Ref<View>& child : pass)
         prepareView(*child);
+    // Views on their way out of a transition keep their backings while they show.
+    if (layer) {
+        for (const Layer::LeavingView& leaving : layer->leavingViews())
+            prepareView(*leaving.view);
+    }
 }
 
 void Compositor::drawQuad(
@@ -237,11 +259,15 @@ void Compositor::drawQuad(
 
 void Compositor::drawView(View& view, const AffineTransform& parentToScreen, float opacity, const Clip* clip)
 {
-    if (view.isHidden() || view.alpha() <= 0)
+    if (view.isHidden())
         return;
-    AffineTransform toScreen = view.transformToSuperview().concat(parentToScreen);
-    opacity *= view.alpha();
-    Rect bounds = view.bounds();
+    // Animations show: the presentation values are drawn, not the model ones.
+    LayerState shown = compositorShownState(view);
+    if (shown.opacity <= 0)
+        return;
+    AffineTransform toScreen = shown.transformToSuperlayer().concat(parentToScreen);
+    opacity *= std::clamp(shown.opacity, 0.0f, 1.0f);
+    Rect bounds = shown.bounds;
 
     auto applyClip = [](const Clip* c) {
         if (!c) {
@@ -269,7 +295,7 @@ void Compositor::drawView(View& view, const AffineTransform& parentToScreen, flo
     };
 
     applyClip(clip);
-    if (const auto& background = view.backgroundColor();
+    if (const auto& background = shown.backgroundColor;
         background && background->alpha > 0 && view.cornerRadius() <= 0) {
         const float color[4] = { background->red, background->green, background->blue, background->alpha };
         drawQuad(toScreen, bounds, nullptr, opacity, color);
@@ -306,7 +332,11 @@ void Compositor::drawView(View& view, const AffineTransform& parentToScreen, flo
             content = contentRectForMode(view.contentMode(), backing.drawnSize, bounds);
         drawQuad(toScreen, content, &backing, opacity, nullptr);
     }
-    if (view.subviews().empty())
+    Layer* layer = view.existingLayer();
+    std::vector<Layer::LeavingView> leaving;
+    if (layer)
+        leaving = layer->leavingViews();
+    if (view.subviews().empty() && leaving.empty())
         return;
     Clip inner {};
     const Clip* childClip = clip;
@@ -337,8 +367,33 @@ void Compositor::drawView(View& view, const AffineTransform& parentToScreen, flo
         }
     }
     std::vector<Ref<View>> pass = view.subviews();
-    for (const Ref<View>& child : pass)
-        drawView(*child, toScreen, opacity, childClip);
+    // A transition in flight slides or fades the subviews it brought, and draws the
+    // ones it took away at their old place in the order (a reveal draws them on top).
+    auto drawLeaving = [&](const Layer::LeavingView& gone) {
+        AffineTransform shifted
+            = AffineTransform::translation(gone.effect.offset.x, gone.effect.offset.y).concat(toScreen);
+        drawView(*gone.view, shifted, opacity * gone.effect.opacity, childClip);
+    };
+    std::vector<bool> leavingDrawn(leaving.size(), false);
+    for (const Ref<View>& child : pass) {
+        for (size_t i = 0; i < leaving.size(); ++i) {
+            if (!leavingDrawn[i] && !leaving[i].onTop && leaving[i].below == child.get()) {
+                leavingDrawn[i] = true;
+                drawLeaving(leaving[i]);
+            }
+        }
+        if (layer) {
+            Layer::SubviewEffect effect = layer->effectForSubview(*child);
+            AffineTransform shifted = AffineTransform::translation(effect.offset.x, effect.offset.y).concat(toScreen);
+            drawView(*child, shifted, opacity * effect.opacity, childClip);
+        } else {
+            drawView(*child, toScreen, opacity, childClip);
+        }
+    }
+    for (size_t i = 0; i < leaving.size(); ++i) {
+        if (!leavingDrawn[i])
+            drawLeaving(leaving[i]);
+    }
     if (depthClip) {
         glDisable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);

@@ -310,7 +310,18 @@ void LayoutLoader::registerViewClasses()
 
 Expected<LoadedLayout> LayoutLoader::loadText(std::string_view text, const std::string& fileName, Object* owner)
 {
-    return buildLayout(text, fileName, owner ? owner->objectClass() : nullptr, owner);
+    auto loaded = buildLayout(text, fileName, owner ? owner->objectClass() : nullptr, owner);
+    if (!loaded)
+        return loaded;
+    // Every view hears awakeFromNib once the whole tree and the owner's outlets are set.
+    std::vector<Ref<View>> tree { loaded->root };
+    for (size_t i = 0; i < tree.size(); ++i) {
+        for (const Ref<View>& child : tree[i]->subviews())
+            tree.push_back(child);
+    }
+    for (const Ref<View>& view : tree)
+        view->awakeFromNib();
+    return loaded;
 }
 
 Expected<LoadedLayout> LayoutLoader::loadFile(const std::string& path, Object* owner)

@@ -3,6 +3,8 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -73,6 +75,8 @@ View::View(const Rect& frame)
 
 View::~View()
 {
+    if (m_layer)
+        m_layer->detachFromView();
     for (const Ref<View>& child : m_subviews) {
         child->m_superview = nullptr;
         child->setWindowRecursively(nullptr);
@@ -110,6 +114,7 @@ void View::setFrame(const Rect& frame)
     }
     Rect bounds = m_bounds;
     bounds.size = box.size;
+    ViewAnimation::viewWillChange(*this, "position");
     m_center = { box.origin.x + m_anchorPoint.x * box.size.width, box.origin.y + m_anchorPoint.y * box.size.height };
     noteChange();
     setBounds(bounds);
@@ -118,6 +123,7 @@ void View::setFrame(const Rect& frame)
 void View::setBounds(const Rect& bounds)
 {
     QV_ASSERT_MAIN_THREAD();
+    ViewAnimation::viewWillChange(*this, "bounds");
     Size oldSize = m_bounds.size;
     m_bounds = bounds;
     noteChange();
@@ -131,12 +137,14 @@ void View::setBounds(const Rect& bounds)
 
 void View::setCenter(Point center)
 {
+    ViewAnimation::viewWillChange(*this, "position");
     m_center = center;
     noteChange();
 }
 
 void View::setTransform(const AffineTransform& transform)
 {
+    ViewAnimation::viewWillChange(*this, "transform");
     m_transform = transform;
     noteChange();
 }
@@ -244,6 +252,7 @@ void View::detachFromSuperview()
     auto it = std::find_if(
         parent->m_subviews.begin(), parent->m_subviews.end(), [this](const Ref<View>& v) { return v.get() == this; });
     QV_ASSERT(it != parent->m_subviews.end(), "a view is missing from its superview's subviews");
+    Layer::noteSubviewRemoved(*parent, *this, it + 1 != parent->m_subviews.end() ? (it + 1)->get() : nullptr);
     parent->m_subviews.erase(it);
     m_superview = nullptr;
     parent->noteChange();
@@ -266,6 +275,7 @@ void View::insertSubview_atIndex(View& view, size_t index)
     m_subviews.insert(m_subviews.begin() + static_cast<std::ptrdiff_t>(index), protect);
     view.m_superview = this;
     noteChange();
+    Layer::noteSubviewAdded(*this, view);
     view.moveToWindow(m_window);
     view.setNeedsLayout();
     didAddSubview(view);
@@ -371,6 +381,7 @@ View* View::viewWithTag(int64_t tag) const
 
 void View::setBackgroundColor(std::optional<Color> color)
 {
+    ViewAnimation::viewWillChange(*this, "backgroundColor");
     m_backgroundColor = color;
     noteChange();
     if (m_cornerRadius > 0)
@@ -388,6 +399,7 @@ void View::setCornerRadius(float radius)
 
 void View::setAlpha(float alpha)
 {
+    ViewAnimation::viewWillChange(*this, "opacity");
     m_alpha = std::clamp(alpha, 0.0f, 1.0f);
     noteChange();
 }
@@ -539,6 +551,13 @@ Responder* View::nextResponder() const
     if (Responder* controller = viewDelegate())
         return controller;
     return m_superview;
+}
+
+Layer& View::layer()
+{
+    if (!m_layer)
+        m_layer = makeRef<Layer>(*this);
+    return *m_layer;
 }
 
 std::string View::description() const

@@ -22,6 +22,7 @@
 
 namespace platform {
 
+class Layer;
 class Window;
 
 enum class ViewContentMode : int32_t {
@@ -177,6 +178,13 @@ public:
 
     std::string description() const override;
 
+    // Layer and animations: the layer holds this view's animations and its
+    // presentation values (made on first use, owned by the view).
+    Layer& layer();
+    Layer* existingLayer() const { return m_layer.get(); }
+    // Called on every view a layout file made, after the whole tree and its outlets are set.
+    virtual void awakeFromNib() { }
+
 protected:
     // Whether the last drawRect call was this base one (the view draws nothing itself).
     bool drewNothing() const { return m_drewNothing; }
@@ -223,6 +231,8 @@ private:
     bool m_multipleTouchEnabled = false;
     bool m_exclusiveTouch = false;
     std::vector<Ref<GestureRecognizer>> m_gestureRecognizers;
+
+    Ref<Layer> m_layer;
 };
 
 // A view that lets touches fall through to the views below it; its subviews still take them.

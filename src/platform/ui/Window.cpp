@@ -1,4 +1,5 @@
 #include "platform/ui/Window.h"
+#include "platform/ui/ViewController.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureArbiter.h"

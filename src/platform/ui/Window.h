@@ -14,6 +14,7 @@
 namespace platform {
 
 class GestureArbiter;
+class ViewController;
 
 class Window : public View {
 public:
@@ -49,8 +50,14 @@ public:
     // Fingers already down go on to their views, so no view is left holding a touch.
     virtual bool ignoresNewTouches() const;
 
+    // The controller whose view fills the window (held); its view is added and it
+    // hears the appearance calls, and a former root hears the disappearance ones.
+    ViewController* rootViewController() const { return m_rootViewController.get(); }
+    void setRootViewController(ViewController* controller);
+
 private:
     View* viewForNewTouch(Point location, Event* event);
+    Ref<ViewController> m_rootViewController;
 
     std::map<int64_t, Ref<Touch>> m_fingers;
     Ref<GestureArbiter> m_gestureArbiter;

@@ -1,0 +1,370 @@
+#include "platform/ui/ViewController.h"
+
+#include "platform/foundation/MainThread.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Layout.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace platform {
+
+QV_DEFINE_CLASS(ViewController, Responder, builder)
+{
+}
+
+namespace {
+
+void logViewControllerProblem(const std::string& line)
+{
+    std::fprintf(stderr, "ViewController: %s\n", line.c_str());
+}
+
+// Every live controller, for the memory warning (raw: each removes itself when it goes).
+std::vector<ViewController*>& liveViewControllers()
+{
+    static std::vector<ViewController*> controllers;
+    return controllers;
+}
+
+} // namespace
+
+ViewController::ViewController(std::string nibName)
+    : m_nibName(std::move(nibName))
+{
+    liveViewControllers().push_back(this);
+}
+
+ViewController::~ViewController()
+{
+    std::erase(liveViewControllers(), this);
+    for (const Ref<ViewController>& child : m_children)
+        child->m_parent = nullptr;
+    if (m_view && m_view->viewDelegate() == this)
+        m_view->setViewDelegate(nullptr);
+}
+
+// View
+
+View* ViewController::view()
+{
+    QV_ASSERT_MAIN_THREAD();
+    if (!m_view) {
+        Ref<ViewController> protect { *this };
+        loadView();
+        if (!m_view) {
+            // A loadView that made nothing still leaves the controller with a view.
+            Rect frame = Screen::mainScreen().applicationFrame();
+            setView(makeRef<View>(Rect::make(0, 0, std::max(frame.size.width, frame.size.height),
+                                      std::min(frame.size.width, frame.size.height)))
+                        .get());
+        }
+        viewDidLoad();
+    }
+    return m_view.get();
+}
+
+void ViewController::setView(View* view)
+{
+    if (m_view.get() == view)
+        return;
+    if (m_view && m_view->viewDelegate() == this)
+        m_view->setViewDelegate(nullptr);
+    m_view = view ? Ref<View>(*view) : Ref<View>();
+    if (m_view)
+        m_view->setViewDelegate(this);
+}
+
+void ViewController::loadView()
+{
+    if (!m_nibName.empty()) {
+        auto loaded = LayoutLoader::loadNamed(m_nibName, this);
+        if (loaded) {
+            setView(loaded->root.get());
+            return;
+        }
+        logViewControllerProblem("layout \"" + m_nibName + "\" not loaded: " + loaded.error().description());
+    }
+    Rect frame = Screen::mainScreen().applicationFrame();
+    auto view = makeRef<View>(Rect::make(
+        0, 0, std::max(frame.size.width, frame.size.height), std::min(frame.size.width, frame.size.height)));
+    view->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
+    setView(view.get());
+}
+
+void ViewController::didReceiveMemoryWarning()
+{
+    if (m_view && !m_view->superview() && !m_view->window()) {
+        setView(nullptr);
+        viewDidUnload();
+    }
+}
+
+void ViewController::receiveMemoryWarningInAllControllers()
+{
+    std::vector<Ref<ViewController>> controllers;
+    for (ViewController* controller : liveViewControllers())
+        controllers.emplace_back(*controller);
+    for (const Ref<ViewController>& controller : controllers)
+        controller->didReceiveMemoryWarning();
+}
+
+// Appearance
+
+void ViewController::beginAppearanceTransition(bool isAppearing, bool animated)
+{
+    Ref<ViewController> protect { *this };
+    if (isAppearing) {
+        if (m_appearance == AppearanceState::Appearing || m_appearance == AppearanceState::Appeared) {
+            logViewControllerProblem("appearing while already shown; ignored");
+            return;
+        }
+        m_appearance = AppearanceState::Appearing;
+        m_appearanceAnimated = animated;
+        view();
+        viewWillAppear(animated);
+    } else {
+        if (m_appearance == AppearanceState::Disappearing || m_appearance == AppearanceState::Disappeared) {
+            logViewControllerProblem("disappearing while not shown; ignored");
+            return;
+        }
+        m_appearance = AppearanceState::Disappearing;
+        m_appearanceAnimated = animated;
+        viewWillDisappear(animated);
+    }
+    if (automaticallyForwardAppearanceAndRotationMethodsToChildViewControllers())
+        forwardAppearance(isAppearing, animated);
+}
+
+void ViewController::endAppearanceTransition()
+{
+    Ref<ViewController> protect { *this };
+    if (m_appearance == AppearanceState::Appearing) {
+        m_appearance = AppearanceState::Appeared;
+        viewDidAppear(m_appearanceAnimated);
+    } else if (m_appearance == AppearanceState::Disappearing) {
+        m_appearance = AppearanceState::Disappeared;
+        viewDidDisappear(m_appearanceAnimated);
+    } else {
+        return;
+    }
+    if (automaticallyForwardAppearanceAndRotationMethodsToChildViewControllers())
+        forwardEndAppearance();
+}
+
+void ViewController::forwardAppearance(bool isAppearing, bool animated)
+{
+    std::vector<Ref<ViewController>> children = m_children;
+    for (const Ref<ViewController>& child : children) {
+        View* childView = child->viewIfLoaded();
+        if (childView && m_view && childView->isDescendantOfView(*m_view))
+            child->beginAppearanceTransition(isAppearing, animated);
+    }
+}
+
+void ViewController::forwardEndAppearance()
+{
+    std::vector<Ref<ViewController>> children = m_children;
+    for (const Ref<ViewController>& child : children) {
+        View* childView = child->viewIfLoaded();
+        if (childView && m_view && childView->isDescendantOfView(*m_view))
+            child->endAppearanceTransition();
+    }
+}
+
+// Children
+
+void ViewController::addChildViewController(ViewController& child)
+{
+    if (&child == this || child.parentViewController() == this)
+        return;
+    Ref<ViewController> protect { child };
+    if (child.parentViewController())
+        child.removeFromParentViewController();
+    child.willMoveToParentViewController(this);
+    m_children.push_back(protect);
+    child.m_parent = Weak<ViewController>(this);
+}
+
+void ViewController::removeFromParentViewController()
+{
+    Ref<ViewController> parent { parentViewController() };
+    if (!parent)
+        return;
+    Ref<ViewController> protect { *this };
+    std::erase_if(parent->m_children, [&](const Ref<ViewController>& c) { return c.get() == this; });
+    m_parent = nullptr;
+    didMoveToParentViewController(nullptr);
+}
+
+// Modal presentation
+
+View* ViewController::containerForPresentation() const
+{
+    if (m_view && m_view->superview())
+        return m_view->superview();
+    if (Application* app = Application::existingApplication())
+        return app->keyWindow();
+    return nullptr;
+}
+
+void ViewController::presentModalViewController_animated(ViewController& controller, bool animated)
+{
+    presentViewController_animated_completion(controller, animated, nullptr);
+}
+
+void ViewController::presentViewController_animated_completion(
+    ViewController& controller, bool animated, std::function<void()> completion)
+{
+    QV_ASSERT_MAIN_THREAD();
+    if (m_presented || m_transitioning) {
+        logViewControllerProblem("already presenting a controller; the new one is not shown");
+        return;
+    }
+    if (&controller == this || controller.presentingViewController() || controller.m_presented) {
+        logViewControllerProblem("a controller that is already presented (or presenting) is not shown again");
+        return;
+    }
+    Ref<View> container { containerForPresentation() };
+    if (!container) {
+        logViewControllerProblem("nowhere to present: the presenting view is in no window and there is no key window");
+        return;
+    }
+    Ref<ViewController> presenter { *this }, presented { controller };
+    m_presented = presented;
+    controller.m_presenting = Weak<ViewController>(this);
+    View& presentedView = *controller.view();
+    presentedView.setFrame(container->bounds());
+
+    beginAppearanceTransition(false, animated);
+    controller.beginAppearanceTransition(true, animated);
+    container->addSubview(presentedView);
+
+    auto finish = [presenter, presented, completion = std::move(completion)] {
+        presenter->m_transitioning = false;
+        // Covered: the presenting view leaves the window until the dismissal.
+        if (View* covered = presenter->viewIfLoaded(); covered && covered->superview())
+            covered->removeFromSuperview();
+        presenter->endAppearanceTransition();
+        presented->endAppearanceTransition();
+        if (completion)
+            completion();
+    };
+    if (!animated) {
+        finish();
+        return;
+    }
+    m_transitioning = true;
+    Application::sharedApplication().beginIgnoringInteractionEvents();
+    Point center = presentedView.center();
+    ViewAnimation::performWithoutAnimation(
+        [&] { presentedView.setCenter({ center.x, center.y + container->bounds().size.height }); });
+    ViewAnimation::animateWithDuration_delay_options_animations_completion(
+        kModalTransitionDuration, 0, ViewAnimationOptionCurveEaseInOut,
+        [&] { presentedView.setCenter(center); },
+        [finish](bool) {
+            finish();
+            Application::sharedApplication().endIgnoringInteractionEvents();
+        });
+}
+
+void ViewController::dismissModalViewControllerAnimated(bool animated)
+{
+    dismissViewControllerAnimated_completion(animated, nullptr);
+}
+
+void ViewController::dismissViewControllerAnimated_completion(bool animated, std::function<void()> completion)
+{
+    QV_ASSERT_MAIN_THREAD();
+    if (!m_presented) {
+        if (Ref<ViewController> presenter { presentingViewController() }) {
+            presenter->dismissViewControllerAnimated_completion(animated, std::move(completion));
+            return;
+        }
+        logViewControllerProblem("nothing presented to dismiss");
+        return;
+    }
+    if (m_transitioning) {
+        logViewControllerProblem("dismissal while a presentation is still moving; ignored");
+        return;
+    }
+    Ref<ViewController> presenter { *this }, presented { m_presented };
+    // What the presented controller shows goes first, at once.
+    if (presented->m_presented)
+        presented->dismissViewControllerAnimated_completion(false, nullptr);
+    View* presentedView = presented->viewIfLoaded();
+    Ref<View> container { presentedView ? presentedView->superview() : nullptr };
+
+    presented->beginAppearanceTransition(false, animated);
+    beginAppearanceTransition(true, animated);
+    if (container && presentedView && m_view && m_view->superview() != container.get())
+        container->insertSubview_belowSubview(*m_view, *presentedView);
+
+    auto finish = [presenter, presented, completion = std::move(completion)] {
+        presenter->m_transitioning = false;
+        if (View* gone = presented->viewIfLoaded())
+            gone->removeFromSuperview();
+        presenter->m_presented = nullptr;
+        presented->m_presenting = nullptr;
+        presented->endAppearanceTransition();
+        presenter->endAppearanceTransition();
+        if (completion)
+            completion();
+    };
+    if (!animated || !presentedView || !container) {
+        finish();
+        return;
+    }
+    m_transitioning = true;
+    Application::sharedApplication().beginIgnoringInteractionEvents();
+    Ref<View> moving { *presentedView };
+    float height = container->bounds().size.height;
+    ViewAnimation::animateWithDuration_delay_options_animations_completion(
+        kModalTransitionDuration, 0, ViewAnimationOptionCurveEaseInOut,
+        [&] { moving->setCenter({ moving->center().x, moving->center().y + height }); },
+        [finish](bool) {
+            finish();
+            Application::sharedApplication().endIgnoringInteractionEvents();
+        });
+}
+
+// The window's root controller
+
+void Window::setRootViewController(ViewController* controller)
+{
+    Ref<ViewController> old { m_rootViewController.get() };
+    if (old.get() == controller)
+        return;
+    Ref<Window> protect { *this };
+    if (old) {
+        old->beginAppearanceTransition(false, false);
+        if (View* oldView = old->viewIfLoaded(); oldView && oldView->superview() == this)
+            oldView->removeFromSuperview();
+        old->endAppearanceTransition();
+    }
+    m_rootViewController = controller ? Ref<ViewController>(*controller) : Ref<ViewController>();
+    if (controller) {
+        View& view = *controller->view();
+        view.setFrame(bounds());
+        controller->beginAppearanceTransition(true, false);
+        addSubview(view);
+        controller->endAppearanceTransition();
+    }
+}
+
+// Rotation
+
+bool ViewController::shouldAutorotateToInterfaceOrientation(DeviceOrientation orientation) const
+{
+    return Device::isLandscape(orientation);
+}
+
+Responder* ViewController::nextResponder() const
+{
+    return m_view ? m_view->superview() : nullptr;
+}
+
+} // namespace platform

@@ -1,0 +1,121 @@
+#pragma once
+
+// A controller of one screen's view. The view is loaded the first time it is asked
+// for (loadView: from the layout file named at creation, else a plain view the size
+// of the application frame), then viewDidLoad runs. It can be let go (setView with
+// none, then viewDidUnload by the code that let it go; a memory warning does both
+// for a view that is in no window).
+//
+// Appearance: whoever shows or hides a controller's view brackets the change with
+// beginAppearanceTransition / endAppearanceTransition, which call viewWillAppear,
+// viewDidAppear, viewWillDisappear and viewDidDisappear in that order with the
+// animated flag; a call out of order is ignored with a log line, so a controller never
+// hears did-appear twice. Child controllers whose views are inside this one's hear
+// the same calls after it, unless the controller forwards them itself
+// (automaticallyForwardAppearanceAndRotationMethodsToChildViewControllers).
+//
+// Modal presentation: the presented controller's view covers the window, sliding up
+// from the bottom when animated (down again on dismissal); the presenting view leaves
+// the window once covered and comes back before the dismissal starts. Interaction is
+// ignored while the slide runs. Main-thread only.
+
+#include "platform/foundation/Class.h"
+#include "platform/ui/Responder.h"
+#include "platform/ui/Screen.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class View;
+class Window;
+
+class ViewController : public Responder {
+    QV_DECLARE_CLASS(ViewController)
+public:
+    // A layout name (found as Bundle::pathForLayout finds it: "~iPad" first on the tablet)
+    // or empty for a view made in code.
+    explicit ViewController(std::string nibName = {});
+    ~ViewController() override;
+
+    // View
+    View* view();
+    View* viewIfLoaded() const { return m_view.get(); }
+    bool isViewLoaded() const { return bool(m_view); }
+    // Sets the view, or lets it go (none). The controller becomes the view's next responder.
+    void setView(View* view);
+    const std::string& nibName() const { return m_nibName; }
+    // Makes the view: the layout file (its root; outlets set through this controller's
+    // declared properties), else a plain view of the application frame. A layout that
+    // cannot be loaded is logged and gives the plain view.
+    virtual void loadView();
+    virtual void viewDidLoad() { }
+    virtual void viewDidUnload() { }
+    // Lets a view that is in no window go and calls viewDidUnload.
+    virtual void didReceiveMemoryWarning();
+
+    const std::string& title() const { return m_title; }
+    void setTitle(std::string title) { m_title = std::move(title); }
+
+    // Appearance
+    virtual void viewWillAppear(bool) { }
+    virtual void viewDidAppear(bool) { }
+    virtual void viewWillDisappear(bool) { }
+    virtual void viewDidDisappear(bool) { }
+    void beginAppearanceTransition(bool isAppearing, bool animated);
+    void endAppearanceTransition();
+    enum class AppearanceState { Disappeared, Appearing, Appeared, Disappearing };
+    AppearanceState appearanceState() const { return m_appearance; }
+    virtual bool automaticallyForwardAppearanceAndRotationMethodsToChildViewControllers() const { return true; }
+
+    // Children
+    const std::vector<Ref<ViewController>>& childViewControllers() const { return m_children; }
+    ViewController* parentViewController() const { return m_parent.lock().get(); }
+    void addChildViewController(ViewController& child);
+    void removeFromParentViewController();
+    virtual void willMoveToParentViewController(ViewController*) { }
+    virtual void didMoveToParentViewController(ViewController*) { }
+
+    // Modal presentation. The completion runs after the controller appeared (or went).
+    void presentViewController_animated_completion(
+        ViewController& controller, bool animated, std::function<void()> completion);
+    void presentModalViewController_animated(ViewController& controller, bool animated);
+    // On the presenting controller, or on the presented one (which asks its presenter).
+    void dismissViewControllerAnimated_completion(bool animated, std::function<void()> completion);
+    void dismissModalViewControllerAnimated(bool animated);
+    ViewController* presentedViewController() const { return m_presented.get(); }
+    ViewController* modalViewController() const { return m_presented.get(); }
+    ViewController* presentingViewController() const { return m_presenting.lock().get(); }
+    // Seconds of the animated slide.
+    static constexpr double kModalTransitionDuration = 0.3;
+
+    // Rotation: the game runs in landscape only.
+    virtual bool shouldAutorotateToInterfaceOrientation(DeviceOrientation orientation) const;
+    DeviceOrientation interfaceOrientation() const { return DeviceOrientation::LandscapeRight; }
+
+    // Responder: the view's superview.
+    Responder* nextResponder() const override;
+
+    // Every controller's memory-warning call (the application's warning passes here).
+    static void receiveMemoryWarningInAllControllers();
+
+private:
+    void forwardAppearance(bool isAppearing, bool animated);
+    void forwardEndAppearance();
+    View* containerForPresentation() const;
+
+    std::string m_nibName;
+    std::string m_title;
+    Ref<View> m_view;
+    AppearanceState m_appearance = AppearanceState::Disappeared;
+    bool m_appearanceAnimated = false;
+    std::vector<Ref<ViewController>> m_children;
+    Weak<ViewController> m_parent;
+    Ref<ViewController> m_presented;
+    Weak<ViewController> m_presenting;
+    bool m_transitioning = false;
+};
+
+} // namespace platform
