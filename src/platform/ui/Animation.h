@@ -53,14 +53,38 @@ private:
 class AnimationValue {
 public:
     AnimationValue() = default;
-    AnimationValue(float v) : m_value(v) { }
-    AnimationValue(double v) : m_value(float(v)) { }
-    AnimationValue(int v) : m_value(float(v)) { }
-    AnimationValue(Point v) : m_value(v) { }
-    AnimationValue(Size v) : m_value(v) { }
-    AnimationValue(const Rect& v) : m_value(v) { }
-    AnimationValue(const AffineTransform& v) : m_value(v) { }
-    AnimationValue(const Color& v) : m_value(v) { }
+    AnimationValue(float v)
+        : m_value(v)
+    {
+    }
+    AnimationValue(double v)
+        : m_value(float(v))
+    {
+    }
+    AnimationValue(int v)
+        : m_value(float(v))
+    {
+    }
+    AnimationValue(Point v)
+        : m_value(v)
+    {
+    }
+    AnimationValue(Size v)
+        : m_value(v)
+    {
+    }
+    AnimationValue(const Rect& v)
+        : m_value(v)
+    {
+    }
+    AnimationValue(const AffineTransform& v)
+        : m_value(v)
+    {
+    }
+    AnimationValue(const Color& v)
+        : m_value(v)
+    {
+    }
 
     bool isNone() const { return std::holds_alternative<std::monostate>(m_value); }
     // The value as a kind; a value of another kind reads as that kind's zero.

@@ -331,8 +331,7 @@ Point layerPointAlong(const std::vector<Point>& points, float t)
         return {};
     std::vector<float> lengths { 0 };
     for (size_t i = 1; i < points.size(); ++i)
-        lengths.push_back(
-            lengths.back() + std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y));
+        lengths.push_back(lengths.back() + std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y));
     float target = std::clamp(t, 0.0f, 1.0f) * lengths.back();
     for (size_t i = 1; i < points.size(); ++i) {
         if (lengths[i] >= target) {
@@ -386,8 +385,7 @@ AnimationValue layerKeyframeValue(const KeyframeAnimation& k, float progress, do
     return withCumulative(values.back());
 }
 
-void layerApplyAnimation(
-    const Animation& animation, LayerState& state, double local, double duration, bool closedEnd);
+void layerApplyAnimation(const Animation& animation, LayerState& state, double local, double duration, bool closedEnd);
 
 void layerApplyProperty(const PropertyAnimation& animation, LayerState& state, const LayerTimePoint& when)
 {
@@ -431,9 +429,11 @@ void layerApplyAnimation(const Animation& animation, LayerState& state, double l
         return;
     if (auto* group = dynamic_cast<const AnimationGroup*>(&animation)) {
         double groupLocal = double(group->timingFunction().valueAt(float(when->fraction))) * duration;
+        // A group held at its end holds the members that end with it.
+        bool held = local >= group->activeDuration(duration);
         for (const Ref<Animation>& member : group->animations()) {
             double memberDuration = member->duration() > 0 ? member->duration() : duration;
-            layerApplyAnimation(*member, state, groupLocal - member->beginTime(), memberDuration, true);
+            layerApplyAnimation(*member, state, groupLocal - member->beginTime(), memberDuration, held);
         }
     } else if (auto* property = dynamic_cast<const PropertyAnimation*>(&animation)) {
         layerApplyProperty(*property, state, *when);
@@ -451,9 +451,8 @@ AffineTransform LayerState::transformToSuperlayer() const
 {
     float ax = bounds.origin.x + anchorPoint.x * bounds.size.width;
     float ay = bounds.origin.y + anchorPoint.y * bounds.size.height;
-    return AffineTransform::translation(-ax, -ay)
-        .concat(transform)
-        .concat(AffineTransform::translation(position.x, position.y));
+    return AffineTransform::translation(-ax, -ay).concat(transform).concat(
+        AffineTransform::translation(position.x, position.y));
 }
 
 // The running state of one added animation.

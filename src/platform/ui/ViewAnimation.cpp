@@ -217,7 +217,7 @@ void ViewAnimation::commitAnimations()
     closeViewAnimationBlock();
 }
 
-#define QV_VIEW_ANIMATION_SETTING(statement)                                                                          \
+#define QV_VIEW_ANIMATION_SETTING(statement)                                                                           \
     do {                                                                                                               \
         auto& blocks = ViewAnimationState::shared().blocks;                                                            \
         if (blocks.empty())                                                                                            \
@@ -332,8 +332,8 @@ void ViewAnimation::animateWithDuration_delay_options_animations_completion(
     double duration, double delay, uint32_t options, const Animations& animations, Completion completion)
 {
     QV_ASSERT_MAIN_THREAD();
-    openViewAnimationBlock(std::isfinite(duration) ? duration : 0, std::isfinite(delay) ? delay : 0, options,
-        std::move(completion));
+    openViewAnimationBlock(
+        std::isfinite(duration) ? duration : 0, std::isfinite(delay) ? delay : 0, options, std::move(completion));
     // The block is closed even when the animations throw, so no begin stays open.
     struct Close {
         ~Close() { closeViewAnimationBlock(); }

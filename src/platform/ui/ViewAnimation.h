@@ -78,8 +78,7 @@ public:
                 (typed->*method)(id, context);
         });
     }
-    template <typename T>
-    static void setAnimationDidStopSelector(void (T::*method)(const std::string&, bool, void*))
+    template <typename T> static void setAnimationDidStopSelector(void (T::*method)(const std::string&, bool, void*))
     {
         setDidStop([method](Object& target, const std::string& id, bool finished, void* context) {
             if (auto* typed = dynamic_cast<T*>(&target))

@@ -89,8 +89,8 @@ void ViewController::loadView()
         logViewControllerProblem("layout \"" + m_nibName + "\" not loaded: " + loaded.error().description());
     }
     Rect frame = Screen::mainScreen().applicationFrame();
-    auto view = makeRef<View>(Rect::make(
-        0, 0, std::max(frame.size.width, frame.size.height), std::min(frame.size.width, frame.size.height)));
+    auto view = makeRef<View>(
+        Rect::make(0, 0, std::max(frame.size.width, frame.size.height), std::min(frame.size.width, frame.size.height)));
     view->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
     setView(view.get());
 }
@@ -260,11 +260,11 @@ void ViewController::presentViewController_animated_completion(
     m_transitioning = true;
     Application::sharedApplication().beginIgnoringInteractionEvents();
     Point center = presentedView.center();
-    ViewAnimation::performWithoutAnimation(
-        [&] { presentedView.setCenter({ center.x, center.y + container->bounds().size.height }); });
+    ViewAnimation::performWithoutAnimation([&] {
+        presentedView.setCenter({ center.x, center.y + container->bounds().size.height });
+    });
     ViewAnimation::animateWithDuration_delay_options_animations_completion(
-        kModalTransitionDuration, 0, ViewAnimationOptionCurveEaseInOut,
-        [&] { presentedView.setCenter(center); },
+        kModalTransitionDuration, 0, ViewAnimationOptionCurveEaseInOut, [&] { presentedView.setCenter(center); },
         [finish](bool) {
             finish();
             Application::sharedApplication().endIgnoringInteractionEvents();
@@ -324,7 +324,9 @@ void ViewController::dismissViewControllerAnimated_completion(bool animated, std
     float height = container->bounds().size.height;
     ViewAnimation::animateWithDuration_delay_options_animations_completion(
         kModalTransitionDuration, 0, ViewAnimationOptionCurveEaseInOut,
-        [&] { moving->setCenter({ moving->center().x, moving->center().y + height }); },
+        [&] {
+            moving->setCenter({ moving->center().x, moving->center().y + height });
+        },
         [finish](bool) {
             finish();
             Application::sharedApplication().endIgnoringInteractionEvents();
