@@ -82,8 +82,7 @@ TEST_P(TimingFunctionTable, PresentationValueFollowsTheCurveAtFixedTimes)
     const double fractions[5] = { 0.1, 0.25, 0.5, 0.75, 0.9 };
     for (int i = 0; i < 5; ++i) {
         clock.advanceTo(kStart + 2.0 * fractions[i]);
-        EXPECT_NEAR(view->layer().presentationState().opacity, c.expected[i], 2e-3)
-            << c.name << " at " << fractions[i];
+        EXPECT_NEAR(view->layer().presentationState().opacity, c.expected[i], 2e-3) << c.name << " at " << fractions[i];
     }
     EXPECT_EQ(view->alpha(), 1.0f) << "the model value does not move";
 }
@@ -92,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Layer, TimingFunctionTable,
     testing::Values(TimingCase { "linear", TimingFunction::linear(), { 0.1f, 0.25f, 0.5f, 0.75f, 0.9f } },
         TimingCase { "easeIn", TimingFunction::easeIn(), { 0.017f, 0.0935f, 0.3154f, 0.6219f, 0.8394f } },
         TimingCase { "easeOut", TimingFunction::easeOut(), { 0.1606f, 0.3781f, 0.6846f, 0.9065f, 0.983f } },
-        TimingCase {
-            "easeInEaseOut", TimingFunction::easeInEaseOut(), { 0.0197f, 0.1292f, 0.5f, 0.8708f, 0.9803f } },
+        TimingCase { "easeInEaseOut", TimingFunction::easeInEaseOut(), { 0.0197f, 0.1292f, 0.5f, 0.8708f, 0.9803f } },
         TimingCase { "default", TimingFunction::functionWithName(TimingFunction::Name::Default),
             { 0.0948f, 0.4085f, 0.8024f, 0.9605f, 0.9943f } },
         TimingCase { "keyboard", TimingFunction::keyboard(), { 0.2057f, 0.6167f, 0.9308f, 0.989f, 0.9985f } }),
@@ -124,7 +122,7 @@ TEST_P(AnimationEndings, DelegateHearsStartAndStopExactlyOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layer, AnimationEndings,
-    testing::Values(EndingCase { "runsToItsEnd", [](View&, Ref<View>&) { }, { "a start", "a finished" } },
+    testing::Values(EndingCase { "runsToItsEnd", [](View&, Ref<View>&) {}, { "a start", "a finished" } },
         EndingCase { "removed",
             [](View& v, Ref<View>&) {
                 v.layer().removeAnimationForKey("fade");
