@@ -76,10 +76,17 @@ TEST_P(ViewAnimationInterrupts, TheReplacedRunCompletesOnceUnfinished)
     const InterruptCase& c = GetParam();
     std::vector<std::string> trace;
     ViewAnimation::animateWithDuration_delay_options_animations_completion(
-        1.0, 0, ViewAnimationOptionCurveLinear, [&] { view->setCenter({ 110, 10 }); }, recordInto(trace, "first"));
+        1.0, 0, ViewAnimationOptionCurveLinear,
+        [&] {
+            view->setCenter({ 110, 10 });
+        },
+        recordInto(trace, "first"));
     runTo(0.5);
     ViewAnimation::animateWithDuration_delay_options_animations_completion(
-        1.0, 0, c.options | ViewAnimationOptionCurveLinear, [&] { view->setCenter({ 210, 10 }); },
+        1.0, 0, c.options | ViewAnimationOptionCurveLinear,
+        [&] {
+            view->setCenter({ 210, 10 });
+        },
         recordInto(trace, "second"));
     EXPECT_NEAR(shownX(), c.startOfSecond, 1e-3) << c.name;
     runTo(5);
@@ -130,20 +137,21 @@ TEST_F(ViewAnimationTest, BeginCommitCallsTheDelegateOnceWithNameAndContext)
 TEST_F(ViewAnimationTest, NothingToAnimateStillCompletesOnceOnTheNextPass)
 {
     std::vector<std::string> trace;
-    ViewAnimation::animateWithDuration_animations_completion(0, [&] { view->setAlpha(0.5f); },
-        recordInto(trace, "zero"));
-    ViewAnimation::animateWithDuration_animations_completion(1, [] { }, recordInto(trace, "empty"));
+    ViewAnimation::animateWithDuration_animations_completion(
+        0, [&] { view->setAlpha(0.5f); }, recordInto(trace, "zero"));
+    ViewAnimation::animateWithDuration_animations_completion(
+        1, [] {}, recordInto(trace, "empty"));
     ViewAnimation::setAnimationsEnabled(false);
-    ViewAnimation::animateWithDuration_animations_completion(1, [&] { view->setAlpha(0.2f); },
-        recordInto(trace, "off"));
+    ViewAnimation::animateWithDuration_animations_completion(
+        1, [&] { view->setAlpha(0.2f); }, recordInto(trace, "off"));
     ViewAnimation::setAnimationsEnabled(true);
     ViewAnimation::transitionWithView_duration_options_animations_completion(
-        *view, 0, ViewAnimationOptionTransitionCrossDissolve, [] { }, recordInto(trace, "transition"));
+        *view, 0, ViewAnimationOptionTransitionCrossDissolve, [] {}, recordInto(trace, "transition"));
     EXPECT_TRUE(trace.empty()) << "never from inside the call";
     EXPECT_FALSE(ViewAnimation::areAnimationsRunningOnView(*view));
     RunLoop::main().runOnce();
-    EXPECT_EQ(trace, (std::vector<std::string> { "zero finished", "empty finished", "off finished",
-                         "transition finished" }));
+    EXPECT_EQ(
+        trace, (std::vector<std::string> { "zero finished", "empty finished", "off finished", "transition finished" }));
     runTo(3);
     EXPECT_EQ(trace.size(), 4u);
 }
@@ -155,7 +163,10 @@ TEST_F(ViewAnimationTest, RepeatingAutoreversingRunStopsUnfinishedWhenRemoved)
         1.0, 0,
         ViewAnimationOptionRepeat | ViewAnimationOptionAutoreverse | ViewAnimationOptionCurveLinear
             | ViewAnimationOptionAllowUserInteraction,
-        [&] { view->setCenter({ 110, 10 }); }, recordInto(trace, "pulse"));
+        [&] {
+            view->setCenter({ 110, 10 });
+        },
+        recordInto(trace, "pulse"));
     at(1.5);
     EXPECT_NEAR(shownX(), 60, 1e-3) << "half way back";
     runTo(30);
