@@ -120,8 +120,9 @@ TEST_F(ViewControllerTest, ViewLoadsOnFirstUseAndUnloadsOnAMemoryWarningOnlyOffS
     EXPECT_EQ(view->nextResponder(), hidden.get());
     EXPECT_EQ(view->bounds().size, (Size { 480, 320 })) << "a plain view of the landscape application frame";
     window->setRootViewController(shown.get());
-    EXPECT_EQ(takeTrace(), (Trace { "hidden loadView", "hidden viewDidLoad", "shown loadView", "shown viewDidLoad",
-                               "shown willAppear", "shown didAppear" }));
+    EXPECT_EQ(takeTrace(),
+        (Trace { "hidden loadView", "hidden viewDidLoad", "shown loadView", "shown viewDidLoad", "shown willAppear",
+            "shown didAppear" }));
 
     Application::sharedApplication().receiveMemoryWarning();
     EXPECT_EQ(takeTrace(), Trace { "hidden viewDidUnload" });
@@ -144,8 +145,8 @@ TEST_F(ViewControllerTest, AppearanceCallsComeInOrderAndOutOfOrderOnesAreIgnored
     controller->endAppearanceTransition();
     controller->beginAppearanceTransition(false, false);
     controller->endAppearanceTransition();
-    EXPECT_EQ(takeTrace(), (Trace { "c willAppear animated", "c didAppear animated", "c willDisappear",
-                               "c didDisappear" }));
+    EXPECT_EQ(
+        takeTrace(), (Trace { "c willAppear animated", "c didAppear animated", "c willDisappear", "c didDisappear" }));
 }
 
 TEST_F(ViewControllerTest, ModalPresentationAndDismissalCallEveryoneInOrder)
@@ -161,15 +162,16 @@ TEST_F(ViewControllerTest, ModalPresentationAndDismissalCallEveryoneInOrder)
 
     int presented = 0;
     root->presentViewController_animated_completion(*modal, true, [&] { ++presented; });
-    EXPECT_EQ(takeTrace(), (Trace { "modal loadView", "modal viewDidLoad", "root willDisappear animated",
-                               "child willDisappear animated", "modal willAppear animated" }));
+    EXPECT_EQ(takeTrace(),
+        (Trace { "modal loadView", "modal viewDidLoad", "root willDisappear animated", "child willDisappear animated",
+            "modal willAppear animated" }));
     EXPECT_TRUE(Application::sharedApplication().isIgnoringInteractionEvents());
     runFor(ViewController::kModalTransitionDuration / 2);
     EXPECT_GT(modal->view()->layer().presentationState().position.y, 160) << "still sliding up";
     EXPECT_TRUE(trace.empty());
     runFor(1);
-    EXPECT_EQ(takeTrace(), (Trace { "root didDisappear animated", "child didDisappear animated",
-                               "modal didAppear animated" }));
+    EXPECT_EQ(takeTrace(),
+        (Trace { "root didDisappear animated", "child didDisappear animated", "modal didAppear animated" }));
     EXPECT_EQ(presented, 1);
     EXPECT_EQ(root->presentedViewController(), modal.get());
     EXPECT_EQ(modal->presentingViewController(), root.get());
@@ -184,9 +186,9 @@ TEST_F(ViewControllerTest, ModalPresentationAndDismissalCallEveryoneInOrder)
     modal->dismissViewControllerAnimated_completion(true, [&] { ++dismissed; }); // asks its presenter
     EXPECT_EQ(root->view()->superview(), window.get());
     runFor(1);
-    EXPECT_EQ(takeTrace(), (Trace { "modal willDisappear animated", "root willAppear animated",
-                               "child willAppear animated", "modal didDisappear animated",
-                               "root didAppear animated", "child didAppear animated" }));
+    EXPECT_EQ(takeTrace(),
+        (Trace { "modal willDisappear animated", "root willAppear animated", "child willAppear animated",
+            "modal didDisappear animated", "root didAppear animated", "child didAppear animated" }));
     EXPECT_EQ(dismissed, 1);
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_EQ(modal->view()->superview(), nullptr);
@@ -196,9 +198,9 @@ TEST_F(ViewControllerTest, ModalPresentationAndDismissalCallEveryoneInOrder)
     EXPECT_TRUE(root->childViewControllers().empty());
     root->presentModalViewController_animated(*modal, false);
     root->dismissModalViewControllerAnimated(false);
-    EXPECT_EQ(takeTrace(), (Trace { "root willDisappear", "modal willAppear", "root didDisappear",
-                               "modal didAppear", "modal willDisappear", "root willAppear", "modal didDisappear",
-                               "root didAppear" }))
+    EXPECT_EQ(takeTrace(),
+        (Trace { "root willDisappear", "modal willAppear", "root didDisappear", "modal didAppear",
+            "modal willDisappear", "root willAppear", "modal didDisappear", "root didAppear" }))
         << "without animation everything happens within the calls; the child no longer hears them";
 }
 
