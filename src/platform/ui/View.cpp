@@ -529,6 +529,8 @@ View* View::hitTest_withEvent(Point point, Event* event)
 {
     if (m_hidden || !m_userInteractionEnabled || m_alpha < 0.01f)
         return nullptr;
+    if (ViewAnimation::isViewBlockedFromTouches(*this))
+        return nullptr;
     if (!pointInside_withEvent(point, event))
         return nullptr;
     std::vector<Ref<View>> pass = m_subviews;

@@ -25,6 +25,9 @@ public:
     std::function<void(Object&, const std::string&, bool, void*)> didStop;
     ViewAnimation::Completion completion;
     int32_t outstanding = 0;
+    // A block run without the allow-user-interaction option keeps its views from touches until it ends.
+    bool blocksTouches = false;
+    std::vector<Weak<View>> views;
 
     void animationDidStart(Animation&) override { begin(); }
     void animationDidStop_finished(Animation&, bool finished) override
@@ -41,27 +44,37 @@ public:
         if (delegate && willStart)
             willStart(*delegate, animationID, context);
     }
-    void end()
-    {
-        if (m_ended)
-            return;
-        m_ended = true;
-        begin();
-        Ref<ViewAnimationRun> protect { *this };
-        if (delegate && didStop)
-            didStop(*delegate, animationID, m_allFinished, context);
-        if (auto block = std::move(completion)) {
-            completion = nullptr;
-            block(m_allFinished);
-        }
-        delegate = nullptr;
-    }
+    void end();
 
 private:
     bool m_begun = false;
     bool m_ended = false;
     bool m_allFinished = true;
 };
+
+// Runs that keep their views from touches, until they end.
+std::vector<Ref<ViewAnimationRun>>& touchBlockingViewAnimationRuns()
+{
+    static std::vector<Ref<ViewAnimationRun>> runs;
+    return runs;
+}
+
+void ViewAnimationRun::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    begin();
+    Ref<ViewAnimationRun> protect { *this };
+    std::erase_if(touchBlockingViewAnimationRuns(), [this](const Ref<ViewAnimationRun>& r) { return r.get() == this; });
+    if (delegate && didStop)
+        didStop(*delegate, animationID, m_allFinished, context);
+    if (auto block = std::move(completion)) {
+        completion = nullptr;
+        block(m_allFinished);
+    }
+    delegate = nullptr;
+}
 
 struct ViewAnimationChange {
     Ref<View> view;
@@ -152,6 +165,11 @@ void commitViewAnimationBlock(ViewAnimationBlock block)
         return;
     }
     run->outstanding += int32_t(animations.size());
+    if (run->blocksTouches) {
+        for (const ViewAnimationChange& change : block.changes)
+            run->views.push_back(Weak<View>(*change.view));
+        touchBlockingViewAnimationRuns().push_back(run);
+    }
     for (size_t i = 0; i < animations.size(); ++i)
         targets[i].first->addAnimation_forKey(*animations[i], targets[i].second);
 }
@@ -167,6 +185,7 @@ void openViewAnimationBlock(double duration, double delay, uint32_t options, Vie
     block.autoreverses = options & ViewAnimationOptionAutoreverse;
     block.beginsFromCurrentState = options & ViewAnimationOptionBeginFromCurrentState;
     block.run->completion = std::move(completion);
+    block.run->blocksTouches = !(options & ViewAnimationOptionAllowUserInteraction);
     ViewAnimationState::shared().blocks.push_back(std::move(block));
 }
 
@@ -404,6 +423,17 @@ void ViewAnimation::transitionFromView_toView_duration_options_completion(
         std::move(completion));
 }
 
+bool ViewAnimation::isViewBlockedFromTouches(const View& view)
+{
+    for (const Ref<ViewAnimationRun>& run : touchBlockingViewAnimationRuns()) {
+        for (const Weak<View>& animated : run->views) {
+            if (animated.lock().get() == &view)
+                return true;
+        }
+    }
+    return false;
+}
+
 bool ViewAnimation::areAnimationsRunningOnView(const View& view)
 {
     Layer* layer = view.existingLayer();
@@ -414,6 +444,7 @@ void ViewAnimation::reset()
 {
     ViewAnimationState& state = ViewAnimationState::shared();
     state.blocks.clear();
+    touchBlockingViewAnimationRuns().clear();
     state.disabled = 0;
     state.enabled = true;
 }

@@ -110,6 +110,10 @@ public:
     static void transitionFromView_toView_duration_options_completion(
         View& fromView, View& toView, double duration, uint32_t options, Completion completion);
 
+    // Whether the view is being moved by a view animation run without the
+    // allow-user-interaction option (hit testing passes over it until the run ends).
+    static bool isViewBlockedFromTouches(const View& view);
+
     // Whether a view animation (or any layer animation) is still running on the view.
     static bool areAnimationsRunningOnView(const View& view);
 

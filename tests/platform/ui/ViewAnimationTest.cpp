@@ -196,6 +196,21 @@ TEST_F(ViewAnimationTest, CrossDissolveTransitionFadesTheSwappedSubviews)
     EXPECT_EQ(trace, std::vector<std::string> { "swap finished" });
 }
 
+TEST_F(ViewAnimationTest, AnimatedViewsTakeTouchesOnlyWhenTheRunAllowsIt)
+{
+    auto container = View::viewWithFrame(Rect::make(0, 0, 200, 200));
+    auto other = View::viewWithFrame(Rect::make(100, 100, 20, 20));
+    container->addSubview(*view);
+    container->addSubview(*other);
+    ViewAnimation::animateWithDuration_animations(1.0, [&] { view->setAlpha(0.5f); });
+    ViewAnimation::animateWithDuration_delay_options_animations_completion(
+        1.0, 0, ViewAnimationOptionAllowUserInteraction, [&] { other->setAlpha(0.5f); }, nullptr);
+    EXPECT_EQ(container->hitTest_withEvent({ 5, 5 }, nullptr), container.get()) << "passes over the moving view";
+    EXPECT_EQ(container->hitTest_withEvent({ 105, 105 }, nullptr), other.get());
+    runTo(2);
+    EXPECT_EQ(container->hitTest_withEvent({ 5, 5 }, nullptr), view.get());
+}
+
 TEST_F(ViewAnimationTest, TransactionWithActionsDisabledChangesAtOnce)
 {
     std::vector<std::string> trace;
