@@ -15,8 +15,8 @@
 namespace platform {
 
 namespace {
-
 constexpr double kLayerDefaultDuration = 0.25;
+} // namespace
 
 // A transaction level: its settings and the animations added while it was open.
 struct LayerTransactionLevel final : Object {
@@ -26,6 +26,8 @@ struct LayerTransactionLevel final : Object {
     int32_t outstanding = 0; // animations added inside that have not stopped
     bool committed = false;
 };
+
+namespace {
 
 // Values as lists of numbers, so that every kind interpolates the same way. A
 // transform becomes translation, scale and angle, so that turns interpolate as turns.

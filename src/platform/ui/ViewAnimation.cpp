@@ -161,7 +161,9 @@ void commitViewAnimationBlock(ViewAnimationBlock block)
         }
     }
     if (animations.empty()) {
-        finishViewAnimationRunLater(run, block.delay);
+        // A transition of the run may still be running; it ends the run when it stops.
+        if (run->outstanding == 0)
+            finishViewAnimationRunLater(run, block.delay);
         return;
     }
     run->outstanding += int32_t(animations.size());
@@ -389,7 +391,9 @@ void ViewAnimation::transitionWithView_duration_options_animations_completion(
     struct Close {
         ~Close() { closeViewAnimationBlock(); }
     } close;
-    if (options & ViewAnimationOptionAllowAnimatedContent)
+    // Without a transition the changes animate as in any block; under one they show
+    // at once, hidden by the dissolve, unless the content is to animate too.
+    if (transitionKind == ViewAnimationOptionTransitionNone || (options & ViewAnimationOptionAllowAnimatedContent))
         animations();
     else
         performWithoutAnimation(animations);

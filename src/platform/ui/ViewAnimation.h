@@ -102,8 +102,10 @@ public:
         double duration, double delay, uint32_t options, const Animations& animations, Completion completion);
 
     // Runs the block as one change of `view`: with a cross-dissolve option the view's
-    // subviews added and removed by the block fade in and out; with animated content
-    // the block's changes also animate. The completion runs for a zero duration too.
+    // subviews added and removed by the block fade in and out, and its other changes
+    // show at once unless the content is to animate too; without a transition option
+    // the changes animate as in an animation block. The completion runs for a zero
+    // duration too.
     static void transitionWithView_duration_options_animations_completion(
         View& view, double duration, uint32_t options, const Animations& animations, Completion completion);
     // Puts `toView` in the place of `fromView` (same superview) with the transition.

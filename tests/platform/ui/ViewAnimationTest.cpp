@@ -187,13 +187,27 @@ TEST_F(ViewAnimationTest, CrossDissolveTransitionFadesTheSwappedSubviews)
         ViewAnimationOptionTransitionCrossDissolve | ViewAnimationOptionCurveLinear, recordInto(trace, "swap"));
     EXPECT_EQ(newView->superview(), view.get());
     EXPECT_EQ(oldView->superview(), nullptr);
-    at(0.35);
+    runTo(0.35);
+    EXPECT_TRUE(trace.empty()) << "the completion waits for the dissolve";
     EXPECT_NEAR(view->layer().effectForSubview(*newView).opacity, 0.25f, 1e-3);
     auto leaving = view->layer().leavingViews();
     ASSERT_EQ(leaving.size(), 1u);
     EXPECT_NEAR(leaving[0].effect.opacity, 0.75f, 1e-3);
     runTo(3);
     EXPECT_EQ(trace, std::vector<std::string> { "swap finished" });
+}
+
+TEST_F(ViewAnimationTest, TransitionWithoutAnEffectAnimatesItsChangesAndCompletesAtTheirEnd)
+{
+    std::vector<std::string> trace;
+    ViewAnimation::transitionWithView_duration_options_animations_completion(
+        *view, 3.0, ViewAnimationOptionAllowUserInteraction | ViewAnimationOptionCurveLinear,
+        [&] { view->setBounds(Rect::make(0, 90, 20, 20)); }, recordInto(trace, "scroll"));
+    runTo(1.5);
+    EXPECT_TRUE(trace.empty());
+    EXPECT_NEAR(view->layer().presentationState().bounds.origin.y, 45, 1e-3);
+    runTo(4);
+    EXPECT_EQ(trace, std::vector<std::string> { "scroll finished" });
 }
 
 TEST_F(ViewAnimationTest, AnimatedViewsTakeTouchesOnlyWhenTheRunAllowsIt)
