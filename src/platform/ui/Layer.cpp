@@ -498,10 +498,11 @@ struct LayerEngine {
     bool treeChangesClearScheduled = false;
     bool delivering = false;
 
+    // Never destroyed: views and animations that outlive main still reach it on their way out.
     static LayerEngine& shared()
     {
-        static LayerEngine engine;
-        return engine;
+        static LayerEngine* engine = new LayerEngine;
+        return *engine;
     }
     void schedule(double date);
     void scheduleNext();

@@ -55,8 +55,8 @@ private:
 // Runs that keep their views from touches, until they end.
 std::vector<Ref<ViewAnimationRun>>& touchBlockingViewAnimationRuns()
 {
-    static std::vector<Ref<ViewAnimationRun>> runs;
-    return runs;
+    static auto* runs = new std::vector<Ref<ViewAnimationRun>>;
+    return *runs;
 }
 
 void ViewAnimationRun::end()
@@ -99,10 +99,11 @@ struct ViewAnimationState {
     int32_t disabled = 0; // performWithoutAnimation nesting
     bool enabled = true;
 
+    // Never destroyed, like the layer engine that holds the runs.
     static ViewAnimationState& shared()
     {
-        static ViewAnimationState state;
-        return state;
+        static ViewAnimationState* state = new ViewAnimationState;
+        return *state;
     }
 };
 

@@ -26,8 +26,8 @@ void logViewControllerProblem(const std::string& line)
 // Every live controller, for the memory warning (raw: each removes itself when it goes).
 std::vector<ViewController*>& liveViewControllers()
 {
-    static std::vector<ViewController*> controllers;
-    return controllers;
+    static auto* controllers = new std::vector<ViewController*>; // never destroyed: controllers may outlive main
+    return *controllers;
 }
 
 } // namespace
