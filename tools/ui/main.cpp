@@ -1,6 +1,7 @@
 // qv-ui: the view system seen whole, headless.
 //
 //   qv-ui [--layout FILE] [--touches FILE] [--png-at 0.5 1.0] [--out DIR] [--window] [--gestures]
+//   qv-ui --controllers [--png-at 0.45] [--out DIR]
 //
 // builds a demonstration screen from a layout file (the built-in one by default):
 // labels, a card drawn with a gradient, a shadow and outlined text, a picture,
@@ -14,7 +15,9 @@
 // --gestures a pan and a pinch on the GL scene view print their states (GestureDemo.h),
 // played with a script of a drag and a pinch by default. Exits 0 on success, 1 when the layout,
 // the script, GL or a PNG fails (the reason on standard error), 2 on wrong usage.
+// --controllers plays the controller screen instead (see ControllerDemo.h).
 
+#include "ControllerDemo.h"
 #include "DemoViews.h"
 #include "GestureDemo.h"
 #include "WindowHost.h"
@@ -147,10 +150,15 @@ int main(int argc, char** argv)
     app.add_flag("--window", desktop, "show the screen in a desktop window, the mouse as the finger");
     bool gestures = false;
     app.add_flag("--gestures", gestures, "a pan and a pinch on the GL scene view print their states");
+    bool controllers = false;
+    app.add_flag(
+        "--controllers", controllers, "play the controller screen: a shop presented over the town and dismissed");
     if (std::optional<int> status = CommandLine::parse(app, argc, argv))
         return *status;
 
     registerDemoViews();
+    if (controllers)
+        return runControllerDemo(outDir, pngTimes);
     LayoutLoader::registerViewClasses();
     auto owner = makeRef<DemoOwner>();
     auto layout = layoutPath.empty() ? LayoutLoader::loadText(kDemoLayout, "demo.json", owner.get())

@@ -38,6 +38,38 @@ TEST(UiProbe, PlaysTheDemonstrationAndWritesFrames)
     EXPECT_LT(clipped.b, 120) << "the scene's green shows there";
 }
 
+TEST(UiProbe, ControllerScreenPresentsAndDismissesInOrder)
+{
+    testsupport::TemporaryFolder out("qv-ui-controllers");
+    int status = -1;
+    std::string output = testsupport::runShellCommand("ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 "
+            + testsupport::shellQuoted(QV_UI_PROBE) + " --controllers --png-at 0.45 --out "
+            + testsupport::shellQuoted(out.string()) + " 2>&1",
+        &status);
+    EXPECT_EQ(status, 0) << output;
+    // The calls in order: the slide up takes 0.3 s from 0.3 s, the slide down from 1.2 s.
+    const char* expected[] = { "0.000 town     didAppear", "0.000 hud      didAppear", "0.100 badge    animation start",
+        "0.300 town     willDisappear animated", "0.300 hud      willDisappear animated",
+        "0.300 shop     willAppear animated", "0.500 badge    animation finished",
+        "0.600 town     didDisappear animated", "0.600 shop     didAppear animated", "0.600 shop     presented",
+        "1.200 shop     willDisappear animated", "1.200 town     willAppear animated",
+        "1.500 shop     didDisappear animated", "1.500 town     didAppear animated",
+        "1.500 hud      didAppear animated", "1.500 shop     dismissed" };
+    size_t at = 0;
+    for (const char* line : expected) {
+        size_t found = output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " in order in\n" << output;
+        at = found;
+    }
+
+    auto frame = platform::readPNG((out / "controllers-0.45.png").string());
+    ASSERT_TRUE(frame) << output;
+    // Half way up: the town above, the shop's top edge in the middle of the screen.
+    platform::GLPixel town = frame->pixelAt(480, 200), shop = frame->pixelAt(480, 500);
+    EXPECT_GT(town.g, town.r) << "the town shows in the upper half";
+    EXPECT_GT(shop.r, shop.g) << "the shop covers the lower half";
+}
+
 TEST(UiProbe, RefusesABadLayoutNamingFileAndKey)
 {
     testsupport::TemporaryFolder folder("qv-ui-bad");
