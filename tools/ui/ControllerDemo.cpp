@@ -48,7 +48,10 @@ public:
         setView(label.get());
     }
     void viewDidLoad() override { printDemoCall(m_name, "viewDidLoad"); }
-    void viewWillAppear(bool animated) override { printDemoCall(m_name, animated ? "willAppear animated" : "willAppear"); }
+    void viewWillAppear(bool animated) override
+    {
+        printDemoCall(m_name, animated ? "willAppear animated" : "willAppear");
+    }
     void viewDidAppear(bool animated) override { printDemoCall(m_name, animated ? "didAppear animated" : "didAppear"); }
     void viewWillDisappear(bool animated) override
     {
@@ -120,9 +123,8 @@ int runControllerDemo(const std::string& outDir, const std::vector<double>& pngT
     loop.performAfterDelay(0.3, [&] {
         town->presentViewController_animated_completion(*shop, true, [] { printDemoCall("shop", "presented"); });
     });
-    loop.performAfterDelay(1.2, [&] {
-        shop->dismissViewControllerAnimated_completion(true, [] { printDemoCall("shop", "dismissed"); });
-    });
+    loop.performAfterDelay(
+        1.2, [&] { shop->dismissViewControllerAnimated_completion(true, [] { printDemoCall("shop", "dismissed"); }); });
 
     auto compositor = makeRef<Compositor>(pixelsWide, pixelsHigh, scale);
     std::filesystem::create_directories(outDir);

@@ -149,7 +149,8 @@ void Compositor::prepareView(View& view)
     Backing& backing = *slot;
     backing.seenFrame = m_frame;
     Layer* layer = view.existingLayer();
-    bool visible = !view.isHidden() && (view.alpha() > 0 || (layer && layer->hasRunningAnimations()));
+    // Drawn while it shows, which an animation may make it do with a model alpha of 0.
+    bool visible = !view.isHidden() && (view.alpha() > 0 || (layer && layer->presentationState().opacity > 0));
     if (visible && view.needsDisplay()) {
         Size size = view.bounds().size;
         uint32_t w = uint32_t(std::clamp(std::ceil(size.width * m_scale), 0.0f, float(Image::kMaxImageSide)));
