@@ -371,8 +371,12 @@ void Compositor::drawView(View& view, const AffineTransform& parentToScreen, flo
     // A transition in flight slides or fades the subviews it brought, and draws the
     // ones it took away at their old place in the order (a reveal draws them on top).
     auto drawLeaving = [&](const Layer::LeavingView& gone) {
-        AffineTransform shifted
-            = AffineTransform::translation(gone.effect.offset.x, gone.effect.offset.y).concat(toScreen);
+        // At the place it left from, whatever was done with it since.
+        AffineTransform shifted = gone.view->transformToSuperview()
+                                      .inverted()
+                                      .concat(gone.transformToSuperlayer)
+                                      .concat(AffineTransform::translation(gone.effect.offset.x, gone.effect.offset.y))
+                                      .concat(toScreen);
         drawView(*gone.view, shifted, opacity * gone.effect.opacity, childClip);
     };
     std::vector<bool> leavingDrawn(leaving.size(), false);

@@ -97,6 +97,7 @@ TEST_F(CompositorAnimationTest, PushTransitionDrawsTheLeavingViewSlidingOut)
     push->setTimingFunction(TimingFunction::linear());
     container->layer().addAnimation_forKey(*push, "push");
     oldPage->removeFromSuperview();
+    oldPage->setCenter({ 500, 500 }); // moved after it left: still drawn from where it was
     container->addSubview(*newPage);
 
     GLImage half = renderAt(0.6); // half way: the old page on the left, the new on the right
