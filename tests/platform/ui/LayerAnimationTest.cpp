@@ -337,3 +337,70 @@ TEST_F(LayerAnimationTest, KeyPathsReadAndWriteTheViewsValues)
 }
 
 } // namespace
+
+namespace {
+
+// Half way through a transition on a 100 x 50 layer: where the added and the removed subview show.
+struct TransitionCase {
+    const char* name;
+    TransitionType type;
+    TransitionSubtype subtype;
+    Point addedOffset;
+    float addedOpacity;
+    Point leavingOffset;
+    float leavingOpacity;
+    bool leavingOnTop;
+};
+
+class TransitionTable : public LayerAnimationTest, public testing::WithParamInterface<TransitionCase> { };
+
+TEST_P(TransitionTable, HalfWayPlacesTheComingAndGoingSubviews)
+{
+    const TransitionCase& c = GetParam();
+    auto leaving = View::viewWithFrame(Rect::make(0, 0, 100, 50));
+    auto coming = View::viewWithFrame(Rect::make(0, 0, 100, 50));
+    view->addSubview(*leaving);
+    runTo(0.1);
+    auto transition = Transition::animation();
+    transition->setType(c.type);
+    transition->setSubtype(c.subtype);
+    transition->setDuration(1);
+    transition->setTimingFunction(TimingFunction::linear());
+    view->layer().addAnimation_forKey(*transition, "t");
+    leaving->removeFromSuperview();
+    view->addSubview(*coming);
+    clock.advanceTo(kStart + 0.6);
+
+    Layer::SubviewEffect added = view->layer().effectForSubview(*coming);
+    EXPECT_NEAR(added.offset.x, c.addedOffset.x, 1e-3) << c.name;
+    EXPECT_NEAR(added.offset.y, c.addedOffset.y, 1e-3) << c.name;
+    EXPECT_NEAR(added.opacity, c.addedOpacity, 1e-3) << c.name;
+    auto gone = view->layer().leavingViews();
+    ASSERT_EQ(gone.size(), 1u) << c.name;
+    EXPECT_NEAR(gone[0].effect.offset.x, c.leavingOffset.x, 1e-3) << c.name;
+    EXPECT_NEAR(gone[0].effect.offset.y, c.leavingOffset.y, 1e-3) << c.name;
+    EXPECT_NEAR(gone[0].effect.opacity, c.leavingOpacity, 1e-3) << c.name;
+    EXPECT_EQ(gone[0].onTop, c.leavingOnTop) << c.name;
+    EXPECT_EQ(view->layer().effectForSubview(*view).opacity, 1.0f) << "a view the transition did not bring";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layer, TransitionTable,
+    testing::Values(
+        TransitionCase { "fade", TransitionType::Fade, TransitionSubtype::FromRight, {}, 0.5f, {}, 0.5f, false },
+        TransitionCase {
+            "pushFromRight", TransitionType::Push, TransitionSubtype::FromRight, { 50, 0 }, 1, { -50, 0 }, 1, false },
+        TransitionCase {
+            "pushFromLeft", TransitionType::Push, TransitionSubtype::FromLeft, { -50, 0 }, 1, { 50, 0 }, 1, false },
+        TransitionCase {
+            "pushFromTop", TransitionType::Push, TransitionSubtype::FromTop, { 0, -25 }, 1, { 0, 25 }, 1, false },
+        TransitionCase {
+            "pushFromBottom", TransitionType::Push, TransitionSubtype::FromBottom, { 0, 25 }, 1, { 0, -25 }, 1, false },
+        TransitionCase {
+            "moveInFromLeft", TransitionType::MoveIn, TransitionSubtype::FromLeft, { -50, 0 }, 1, {}, 1, false },
+        TransitionCase {
+            "revealFromRight", TransitionType::Reveal, TransitionSubtype::FromRight, {}, 1, { -50, 0 }, 1, true },
+        TransitionCase {
+            "revealFromBottom", TransitionType::Reveal, TransitionSubtype::FromBottom, {}, 1, { 0, -25 }, 1, true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
