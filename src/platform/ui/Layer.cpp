@@ -521,7 +521,10 @@ struct LayerTreeChangesClearer final : Object {
 
 void LayerEngine::clearTreeChanges()
 {
-    treeChanges.clear();
+    // Views only the log still held go at the end of this function; their teardown may
+    // change the tree again, which starts a new log (and schedules its own clearing).
+    std::unordered_map<const View*, TreeChanges> old;
+    old.swap(treeChanges);
     treeChangesClearScheduled = false;
     for (Layer* layer : layers) {
         for (auto& entry : layer->m_entries)
@@ -994,6 +997,9 @@ void Layer::processAnimations()
     LayerEngine& engine = LayerEngine::shared();
     double now = currentMediaTime();
     std::vector<Layer*> layers = engine.layers;
+    // Finished entries are let go after the walk: a view a transition held may take its
+    // own layer (one of those walked) with it.
+    std::vector<std::unique_ptr<Layer::Entry>> finished;
     for (Layer* layer : layers) {
         auto& entries = layer->m_entries;
         for (auto& entry : entries) {
@@ -1006,10 +1012,18 @@ void Layer::processAnimations()
                 engine.calls.push_back({ entry->animation, false, true, entry->transactions });
             }
         }
-        std::erase_if(entries, [](const auto& e) { return e->endQueued && e->animation->isRemovedOnCompletion(); });
+        for (auto it = entries.begin(); it != entries.end();) {
+            if ((*it)->endQueued && (*it)->animation->isRemovedOnCompletion()) {
+                finished.push_back(std::move(*it));
+                it = entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
         if (entries.empty())
             std::erase(engine.layers, layer);
     }
+    finished.clear();
     engine.deliver();
     engine.scheduleNext();
 }

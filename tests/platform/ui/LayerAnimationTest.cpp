@@ -300,6 +300,26 @@ TEST_F(LayerAnimationTest, TransitionsMoveTheSubviewsThatCameAndWent)
     EXPECT_EQ(view->layer().effectForSubview(*coming).offset.x, 0);
 }
 
+TEST_F(LayerAnimationTest, AViewOnlyATransitionHeldGoesWithItAndStopsItsOwnAnimations)
+{
+    std::vector<std::string> trace;
+    {
+        auto leaving = View::viewWithFrame(Rect::make(0, 0, 10, 10));
+        view->addSubview(*leaving);
+        runTo(0.1);
+        auto transition = Transition::animation();
+        transition->setDuration(1);
+        view->layer().addAnimation_forKey(*transition, "t");
+        auto own = opacityAnimation(1, 0, 5);
+        own->setDelegate(makeRef<TraceDelegate>(trace, "own"));
+        leaving->layer().addAnimation_forKey(*own, "own");
+        leaving->removeFromSuperview();
+    }
+    runTo(3);
+    EXPECT_EQ(trace, (std::vector<std::string> { "own start", "own stopped" }));
+    EXPECT_TRUE(view->layer().leavingViews().empty());
+}
+
 TEST_F(LayerAnimationTest, TransactionCompletionWaitsForItsAnimations)
 {
     int completions = 0;
