@@ -306,10 +306,11 @@ private:
 // The clock animations run on: Clock::sharedNow().
 double currentMediaTime();
 
-// Groups layer changes. Transactions nest; settings hold until the outermost commit.
-// With actions disabled, view changes inside view animations are not animated. The
-// completion block runs once every animation added inside the transaction has stopped
-// (at once, on the next pass of the main run loop, when none was added).
+// Groups layer changes. Transactions nest; a level's settings hold until its commit.
+// A setting made with no transaction open goes to an implicit one that commits when
+// the run-loop pass ends. With actions disabled, view changes inside view animations
+// are not animated. The completion block runs once every animation added inside the
+// transaction has stopped (on the next pass of the main run loop when none was added).
 class Transaction {
 public:
     static void begin();
@@ -319,7 +320,7 @@ public:
     static double animationDuration(); // 0.25 unless set
     static void setAnimationDuration(double seconds);
     static void setCompletionBlock(std::function<void()> block);
-    // Whether begin() was called without its commit.
+    // Whether begin() was called without its commit (the implicit transaction does not count).
     static bool isOpen();
 };
 

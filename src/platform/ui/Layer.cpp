@@ -25,6 +25,7 @@ struct LayerTransactionLevel final : Object {
     std::function<void()> completion;
     int32_t outstanding = 0; // animations added inside that have not stopped
     bool committed = false;
+    bool implicit = false; // opened by a setting made outside begin/commit; ends with the run-loop pass
 };
 
 namespace {
@@ -1042,6 +1043,56 @@ void Layer::resetAnimations()
 
 // Transactions
 
+namespace {
+
+// Runs a committed level's completion once nothing added inside it still runs.
+void layerTransactionLevelCommitted(const Ref<LayerTransactionLevel>& level)
+{
+    level->committed = true;
+    if (level->outstanding == 0 && level->completion) {
+        // Nothing to wait for: the block runs as soon as the loop comes round.
+        RunLoop::main().perform([level] {
+            if (auto completion = std::move(level->completion)) {
+                level->completion = nullptr;
+                completion();
+            }
+        });
+    }
+}
+
+// Commits the implicit transaction when the run-loop pass that opened it ends.
+struct LayerImplicitTransactionCloser final : Object {
+    Ref<LayerTransactionLevel> level;
+    ~LayerImplicitTransactionCloser() override
+    {
+        auto& levels = LayerEngine::shared().transactions;
+        auto it = std::find(levels.begin(), levels.end(), level);
+        if (it == levels.end())
+            return;
+        if (levels.size() > 1)
+            logLayerProblem("transactions still open at the end of the run-loop pass");
+        levels.erase(it);
+        layerTransactionLevelCommitted(level);
+    }
+};
+
+// The level a setting goes to: the innermost open one, or an implicit one for this pass.
+LayerTransactionLevel& layerTransactionLevelForSetting()
+{
+    auto& levels = LayerEngine::shared().transactions;
+    if (levels.empty()) {
+        auto level = makeRef<LayerTransactionLevel>();
+        level->implicit = true;
+        levels.push_back(level);
+        auto closer = makeRef<LayerImplicitTransactionCloser>();
+        closer->level = level;
+        RunLoop::releaseLater(closer);
+    }
+    return *levels.back();
+}
+
+} // namespace
+
 void Transaction::begin()
 {
     auto& levels = LayerEngine::shared().transactions;
@@ -1056,22 +1107,13 @@ void Transaction::begin()
 void Transaction::commit()
 {
     LayerEngine& engine = LayerEngine::shared();
-    if (engine.transactions.empty()) {
+    if (engine.transactions.empty() || engine.transactions.back()->implicit) {
         logLayerProblem("transaction commit without a begin; ignored");
         return;
     }
     Ref<LayerTransactionLevel> level = engine.transactions.back();
     engine.transactions.pop_back();
-    level->committed = true;
-    if (level->outstanding == 0 && level->completion) {
-        // Nothing to wait for: the block runs as soon as the loop comes round.
-        RunLoop::main().perform([level] {
-            if (auto completion = std::move(level->completion)) {
-                level->completion = nullptr;
-                completion();
-            }
-        });
-    }
+    layerTransactionLevelCommitted(level);
 }
 
 bool Transaction::disableActions()
@@ -1082,9 +1124,7 @@ bool Transaction::disableActions()
 
 void Transaction::setDisableActions(bool disable)
 {
-    auto& levels = LayerEngine::shared().transactions;
-    if (!levels.empty())
-        levels.back()->disableActions = disable;
+    layerTransactionLevelForSetting().disableActions = disable;
 }
 
 double Transaction::animationDuration()
@@ -1095,21 +1135,19 @@ double Transaction::animationDuration()
 
 void Transaction::setAnimationDuration(double seconds)
 {
-    auto& levels = LayerEngine::shared().transactions;
-    if (!levels.empty() && seconds >= 0)
-        levels.back()->duration = seconds;
+    if (seconds >= 0 && std::isfinite(seconds))
+        layerTransactionLevelForSetting().duration = seconds;
 }
 
 void Transaction::setCompletionBlock(std::function<void()> block)
 {
-    auto& levels = LayerEngine::shared().transactions;
-    if (!levels.empty())
-        levels.back()->completion = std::move(block);
+    layerTransactionLevelForSetting().completion = std::move(block);
 }
 
 bool Transaction::isOpen()
 {
-    return !LayerEngine::shared().transactions.empty();
+    auto& levels = LayerEngine::shared().transactions;
+    return std::any_of(levels.begin(), levels.end(), [](const auto& level) { return !level->implicit; });
 }
 
 } // namespace platform

@@ -241,6 +241,17 @@ TEST_F(ViewAnimationTest, TransactionWithActionsDisabledChangesAtOnce)
     EXPECT_EQ(view->layer().presentationState().transform, AffineTransform::scale(0.5f, 0.5f));
     RunLoop::main().runOnce();
     EXPECT_EQ(trace, std::vector<std::string> { "none finished" });
+
+    // Without begin: the setting holds to the end of this run-loop pass.
+    RunLoop::main().perform([&] {
+        Transaction::setDisableActions(true);
+        EXPECT_FALSE(Transaction::isOpen());
+        ViewAnimation::animateWithDuration_animations(1.0, [&] { view->setAlpha(0.1f); });
+    });
+    RunLoop::main().runOnce();
+    EXPECT_FALSE(Transaction::disableActions());
+    ViewAnimation::animateWithDuration_animations(1.0, [&] { view->setAlpha(0.9f); });
+    EXPECT_EQ(view->layer().animationKeys(), std::vector<std::string> { "opacity" }) << "only the later change";
 }
 
 } // namespace
