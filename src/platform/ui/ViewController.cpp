@@ -204,6 +204,9 @@ void ViewController::removeFromParentViewController()
 
 View* ViewController::containerForPresentation() const
 {
+    // The presented view covers the whole window the presenting view is in.
+    if (m_view && m_view->window())
+        return m_view->window();
     if (m_view && m_view->superview())
         return m_view->superview();
     if (Application* app = Application::existingApplication())
@@ -246,8 +249,14 @@ void ViewController::presentViewController_animated_completion(
     auto finish = [presenter, presented, completion = std::move(completion)] {
         presenter->m_transitioning = false;
         // Covered: the presenting view leaves the window until the dismissal.
-        if (View* covered = presenter->viewIfLoaded(); covered && covered->superview())
+        // (only when it sits right in the container: a view inside another stays where it is)
+        View* covered = presenter->viewIfLoaded();
+        presenter->m_removedCoveredView = false;
+        if (covered && covered->superview()
+            && covered->superview() == presenter->m_presented->viewIfLoaded()->superview()) {
             covered->removeFromSuperview();
+            presenter->m_removedCoveredView = true;
+        }
         presenter->endAppearanceTransition();
         presented->endAppearanceTransition();
         if (completion)
@@ -300,8 +309,9 @@ void ViewController::dismissViewControllerAnimated_completion(bool animated, std
 
     presented->beginAppearanceTransition(false, animated);
     beginAppearanceTransition(true, animated);
-    if (container && presentedView && m_view && m_view->superview() != container.get())
+    if (m_removedCoveredView && container && presentedView && m_view && !m_view->superview())
         container->insertSubview_belowSubview(*m_view, *presentedView);
+    m_removedCoveredView = false;
 
     auto finish = [presenter, presented, completion = std::move(completion)] {
         presenter->m_transitioning = false;

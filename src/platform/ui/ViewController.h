@@ -116,6 +116,7 @@ private:
     Ref<ViewController> m_presented;
     Weak<ViewController> m_presenting;
     bool m_transitioning = false;
+    bool m_removedCoveredView = false; // this view left the window while covered by the presented one
 };
 
 } // namespace platform

@@ -204,6 +204,26 @@ TEST_F(ViewControllerTest, ModalPresentationAndDismissalCallEveryoneInOrder)
         << "without animation everything happens within the calls; the child no longer hears them";
 }
 
+TEST_F(ViewControllerTest, AChildPresentsOverTheWholeWindowAndItsViewStaysInPlace)
+{
+    auto root = makeRef<TracingController>(&trace, "root");
+    auto child = makeRef<TracingController>(&trace, "child");
+    auto modal = makeRef<TracingController>(&trace, "modal");
+    window->setRootViewController(root.get());
+    root->addChildViewController(*child);
+    root->view()->addSubview(*child->view());
+    child->presentViewController_animated_completion(*modal, true, nullptr);
+    runFor(1);
+    EXPECT_EQ(modal->view()->superview(), window.get());
+    EXPECT_EQ(modal->view()->frame(), window->bounds());
+    EXPECT_EQ(child->view()->superview(), root->view()) << "a nested view is covered, not moved";
+    child->dismissModalViewControllerAnimated(true);
+    runFor(1);
+    EXPECT_EQ(child->view()->superview(), root->view());
+    EXPECT_EQ(root->view()->superview(), window.get());
+    EXPECT_EQ(modal->view()->superview(), nullptr);
+}
+
 TEST_F(ViewControllerTest, LayoutByNamePrefersTheTabletFileAndAwakensEveryView)
 {
     testsupport::ScopedBundle bundle("ui-controllers");
