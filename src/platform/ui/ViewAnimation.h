@@ -25,6 +25,9 @@ class View;
 enum class ViewAnimationCurve : int32_t { EaseInOut = 0, EaseIn = 1, EaseOut = 2, Linear = 3, Keyboard = 7 };
 
 // Options of the block forms; the values are those the game's code passes as numbers.
+// A block takes none of its settings from an enclosing one, so the two override options
+// change nothing; layout-subviews is accepted and also changes nothing (layout runs
+// when the compositor draws, after the block).
 enum ViewAnimationOptions : uint32_t {
     ViewAnimationOptionLayoutSubviews = 1 << 0,
     ViewAnimationOptionAllowUserInteraction = 1 << 1,
