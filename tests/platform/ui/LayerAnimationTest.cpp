@@ -343,6 +343,23 @@ TEST_F(LayerAnimationTest, TransactionCompletionWaitsForItsAnimations)
     EXPECT_EQ(completions, 2) << "a transaction with nothing to wait for completes at once";
 }
 
+TEST_F(LayerAnimationTest, NonsenseTimingIsTamed)
+{
+    std::vector<std::string> trace;
+    auto animation = opacityAnimation(0, 1, std::nan(""));
+    animation->setRepeatCount(-3);
+    animation->setBeginTime(std::nan(""));
+    animation->setTimingFunction(TimingFunction::functionWithControlPoints(-5, 0, 7, 1));
+    animation->setDelegate(makeRef<TraceDelegate>(trace, "odd"));
+    view->layer().addAnimation_forKey(*animation, "odd");
+    clock.advanceTo(kStart + 0.125);
+    float half = view->layer().presentationState().opacity;
+    EXPECT_GT(half, 0.0f);
+    EXPECT_LT(half, 1.0f);
+    runTo(0.3);
+    EXPECT_EQ(trace, (std::vector<std::string> { "odd start", "odd finished" })) << "once, over the default 0.25 s";
+}
+
 TEST_F(LayerAnimationTest, KeyPathsReadAndWriteTheViewsValues)
 {
     view->setCenter({ 10, 20 });
