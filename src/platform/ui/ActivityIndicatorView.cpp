@@ -15,10 +15,10 @@ constexpr int kSpinnerSpokes = 12;
 
 QV_DEFINE_CLASS(ActivityIndicatorView, View, builder)
 {
-    builder.property("activityIndicatorViewStyle", &ActivityIndicatorView::styleValue,
-        &ActivityIndicatorView::setStyleValue);
-    builder.property("hidesWhenStopped", &ActivityIndicatorView::hidesWhenStopped,
-        &ActivityIndicatorView::setHidesWhenStopped);
+    builder.property(
+        "activityIndicatorViewStyle", &ActivityIndicatorView::styleValue, &ActivityIndicatorView::setStyleValue);
+    builder.property(
+        "hidesWhenStopped", &ActivityIndicatorView::hidesWhenStopped, &ActivityIndicatorView::setHidesWhenStopped);
 }
 
 ActivityIndicatorView::ActivityIndicatorView()

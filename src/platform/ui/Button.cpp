@@ -11,10 +11,10 @@ QV_DEFINE_CLASS(Button, Control, builder)
 {
     builder.property("title", &Button::title, &Button::setTitle);
     builder.property("buttonType", &Button::buttonTypeValue, &Button::setButtonTypeValue);
-    builder.property("showsTouchWhenHighlighted", &Button::showsTouchWhenHighlighted,
-        &Button::setShowsTouchWhenHighlighted);
-    builder.property("adjustsImageWhenHighlighted", &Button::adjustsImageWhenHighlighted,
-        &Button::setAdjustsImageWhenHighlighted);
+    builder.property(
+        "showsTouchWhenHighlighted", &Button::showsTouchWhenHighlighted, &Button::setShowsTouchWhenHighlighted);
+    builder.property(
+        "adjustsImageWhenHighlighted", &Button::adjustsImageWhenHighlighted, &Button::setAdjustsImageWhenHighlighted);
 }
 
 Button::Button()
@@ -193,8 +193,8 @@ void Button::layoutSubviews()
     float x = content.origin.x + (content.size.width - imageSize.width - titleSize.width) / 2;
     m_imageView->setFrame(Rect::make(
         x, content.origin.y + (content.size.height - imageSize.height) / 2, imageSize.width, imageSize.height));
-    m_titleLabel->setFrame(Rect::make(x + imageSize.width, content.origin.y + (content.size.height - titleSize.height) / 2,
-        titleSize.width, titleSize.height));
+    m_titleLabel->setFrame(Rect::make(x + imageSize.width,
+        content.origin.y + (content.size.height - titleSize.height) / 2, titleSize.width, titleSize.height));
 }
 
 void Button::drawRect(const Rect&)

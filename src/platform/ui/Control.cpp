@@ -114,9 +114,8 @@ uint32_t Control::allControlEvents() const
 
 size_t Control::actionCountForControlEvent(ControlEvents event) const
 {
-    return size_t(std::count_if(m_actions.begin(), m_actions.end(), [&](const ControlAction& a) {
-        return (a.events & event) != 0 && (!a.call || !a.target.expired());
-    }));
+    return size_t(std::count_if(m_actions.begin(), m_actions.end(),
+        [&](const ControlAction& a) { return (a.events & event) != 0 && (!a.call || !a.target.expired()); }));
 }
 
 void Control::sendActionsForControlEvents(uint32_t events, Event* event)

@@ -67,8 +67,8 @@ struct ControlAction {
     {
         static_assert(std::derived_from<T, Object> && std::derived_from<T, C> && std::is_function_v<M>,
             "an action is a member function of an object's class");
-        static_assert(std::is_invocable_v<M C::*, C&, Control*, Event*> || std::is_invocable_v<M C::*, C&, Control*>
-                || std::is_invocable_v<M C::*, C&>,
+        static_assert(std::is_invocable_v<M C::*, C&, Control*,
+                          Event*> || std::is_invocable_v<M C::*, C&, Control*> || std::is_invocable_v<M C::*, C&>,
             "an action takes (Control*, Event*), (Control*) or nothing");
         ControlAction entry;
         entry.target = Weak<Object>(static_cast<Object*>(&target));

@@ -147,8 +147,8 @@ Rect Label::textRectForBounds(const Rect& area) const
 {
     Ref<Font> font = fontForDrawing();
     float lineHeight = std::ceil(font->lineHeight());
-    float maxHeight = m_numberOfLines > 0 ? std::min(area.size.height, lineHeight * float(m_numberOfLines))
-                                          : area.size.height;
+    float maxHeight
+        = m_numberOfLines > 0 ? std::min(area.size.height, lineHeight * float(m_numberOfLines)) : area.size.height;
     LineBreakMode mode = m_numberOfLines == 1 && m_lineBreakMode == LineBreakMode::WordWrap
         ? LineBreakMode::TailTruncation
         : m_lineBreakMode;

@@ -394,14 +394,16 @@ void TableView::applyUpdates(PendingUpdate update)
     Ref<Object> keep = m_dataSource.lock();
     auto* source = dynamic_cast<TableViewDataSource*>(keep.get());
     QV_ASSERT(source, "row updates without a data source");
-    QV_ASSERT(source->numberOfSectionsInTableView(*this) == numberOfSections(),
-        "row updates changed the number of sections");
+    QV_ASSERT(
+        source->numberOfSectionsInTableView(*this) == numberOfSections(), "row updates changed the number of sections");
     // Old rows that stay, in order, become the new rows that were not inserted.
     std::map<IndexPath, IndexPath> moved;
     for (int32_t s = 0; s < numberOfSections(); ++s) {
         int32_t newCount = source->tableView_numberOfRowsInSection(*this, s);
-        int32_t removedHere = int32_t(std::count_if(deleted.begin(), deleted.end(), [s](IndexPath p) { return p.section == s; }));
-        int32_t addedHere = int32_t(std::count_if(inserted.begin(), inserted.end(), [s](IndexPath p) { return p.section == s; }));
+        int32_t removedHere
+            = int32_t(std::count_if(deleted.begin(), deleted.end(), [s](IndexPath p) { return p.section == s; }));
+        int32_t addedHere
+            = int32_t(std::count_if(inserted.begin(), inserted.end(), [s](IndexPath p) { return p.section == s; }));
         QV_ASSERT(newCount == oldCounts[size_t(s)] - removedHere + addedHere,
             "the data source's row count does not match the rows inserted and deleted");
         int32_t next = 0;

@@ -155,8 +155,8 @@ void TableViewCell::layoutSubviews()
     float accessory = (m_accessoryView || m_accessoryType != TableViewCellAccessoryType::None) ? kAccessoryWidth : 0;
     if (m_accessoryView) {
         Size s = m_accessoryView->bounds().size;
-        m_accessoryView->setFrame(
-            Rect::make(b.size.width - accessory + (accessory - s.width) / 2, (b.size.height - s.height) / 2, s.width, s.height));
+        m_accessoryView->setFrame(Rect::make(
+            b.size.width - accessory + (accessory - s.width) / 2, (b.size.height - s.height) / 2, s.width, s.height));
     }
     if (m_backgroundView)
         m_backgroundView->setFrame(b);

@@ -15,18 +15,15 @@ struct EventLog {
     std::string text;
     void attach(Control& control)
     {
-        static const std::pair<const char*, uint32_t> kEvents[] = { { "down", ControlEventTouchDown },
-            { "dragInside", ControlEventTouchDragInside }, { "dragOutside", ControlEventTouchDragOutside },
-            { "enter", ControlEventTouchDragEnter }, { "exit", ControlEventTouchDragExit },
-            { "upInside", ControlEventTouchUpInside }, { "upOutside", ControlEventTouchUpOutside },
-            { "cancel", ControlEventTouchCancel } };
+        static const std::pair<const char*, uint32_t> kEvents[]
+            = { { "down", ControlEventTouchDown }, { "dragInside", ControlEventTouchDragInside },
+                  { "dragOutside", ControlEventTouchDragOutside }, { "enter", ControlEventTouchDragEnter },
+                  { "exit", ControlEventTouchDragExit }, { "upInside", ControlEventTouchUpInside },
+                  { "upOutside", ControlEventTouchUpOutside }, { "cancel", ControlEventTouchCancel } };
         for (auto [name, event] : kEvents) {
             std::string n = name;
             control.addBlock_forControlEvents(
-                [this, n](Control& sender, Event*) {
-                    text += n + (sender.isHighlighted() ? "+ " : " ");
-                },
-                event);
+                [this, n](Control& sender, Event*) { text += n + (sender.isHighlighted() ? "+ " : " "); }, event);
         }
     }
 };
@@ -122,8 +119,8 @@ TEST_F(Controls_Control, TargetsAreCalledOncePerPairRemovedByPairAndNeverKeptAli
 TEST_F(Controls_Control, AnActionMayRemoveTheControlThatSentIt)
 {
     int after = 0;
-    control->addBlock_forControlEvents([](Control& sender, Event*) { sender.removeFromSuperview(); },
-        ControlEventTouchUpInside);
+    control->addBlock_forControlEvents(
+        [](Control& sender, Event*) { sender.removeFromSuperview(); }, ControlEventTouchUpInside);
     control->addBlock_forControlEvents([&](Control&, Event*) { ++after; }, ControlEventTouchUpInside);
     Control* raw = control.get();
     control = nullptr; // only the window holds it now
