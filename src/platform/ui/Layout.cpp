@@ -2,8 +2,14 @@
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Bundle.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/GLSceneView.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TableView.h"
 
 #include <cmath>
 #include <set>
@@ -249,10 +255,33 @@ Expected<Ref<View>> buildLayoutView(const Value& node, LayoutBuild& build, const
     return view;
 }
 
+// The sender control calls the owner's operation; the owner is held weakly, as a target is.
+Expected<void> bindLayoutAction(LayoutBuild& build, const LayoutAction& action, const std::string& key)
+{
+    if (!build.owner)
+        return {};
+    auto* control = dynamic_cast<Control*>(build.result.outlets[action.sender].get());
+    if (!control)
+        return layoutError(LayoutErrorUnknownAction, build.file, key + ".sender",
+            stringWithFormat("%@ is not a control", action.sender));
+    auto* owner = dynamic_cast<LayoutActionOwner*>(build.owner);
+    std::function<void(Control&)> operation = owner ? owner->layoutActionNamed(action.action) : nullptr;
+    if (!operation)
+        return layoutError(LayoutErrorUnknownAction, build.file, key + ".action",
+            stringWithFormat("%@ has no action %@", classOf(*build.owner).name(), action.action));
+    Weak<Object> weakOwner(build.owner);
+    control->addBlock_forControlEvents(
+        [weakOwner, operation = std::move(operation)](Control& sender, Event*) {
+            if (Ref<Object> alive = weakOwner.lock())
+                operation(sender);
+        },
+        controlEventNamed(action.event));
+    return {};
+}
+
 Expected<void> readLayoutActions(const Value& actions, LayoutBuild& build)
 {
-    static const std::set<std::string, std::less<>> kEvents { "touchDown", "touchUpInside", "touchUpOutside",
-        "touchCancel", "valueChanged" };
+
     if (!actions.isArray())
         return layoutError(LayoutErrorBadValue, build.file, "actions", "a list of actions");
     for (size_t i = 0; i < actions.size(); ++i) {
@@ -263,10 +292,14 @@ Expected<void> readLayoutActions(const Value& actions, LayoutBuild& build)
             return layoutError(LayoutErrorBadValue, build.file, key, "{ \"sender\", \"event\", \"action\" }");
         if (!build.result.outlets.contains(a["sender"].stringValue()))
             return layoutError(LayoutErrorBadValue, build.file, key + ".sender", "not an outlet of this layout");
-        if (!kEvents.contains(a["event"].stringValue()))
+        if (controlEventNamed(a["event"].stringValue()) == 0)
             return layoutError(LayoutErrorBadValue, build.file, key + ".event", "not a control event");
+        if (a["action"].stringValue().empty())
+            return layoutError(LayoutErrorBadValue, build.file, key + ".action", "an action name");
         build.result.actions.push_back(
             { a["sender"].stringValue(), a["event"].stringValue(), a["action"].stringValue() });
+        if (auto bound = bindLayoutAction(build, build.result.actions.back(), key); !bound)
+            return bound.error();
     }
     return {};
 }
@@ -305,7 +338,8 @@ Expected<LoadedLayout> buildLayout(
 
 void LayoutLoader::registerViewClasses()
 {
-    registerClasses<View, PassThroughView, GLSceneView>();
+    registerClasses<View, PassThroughView, GLSceneView, Control, Button, Label, ImageView, ActivityIndicatorView,
+        ScrollView, PageControl, TableView, TableViewCell, TextField, SearchBar, AlertView>();
 }
 
 Expected<LoadedLayout> LayoutLoader::loadText(std::string_view text, const std::string& fileName, Object* owner)

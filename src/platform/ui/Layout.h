@@ -22,6 +22,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/ui/View.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -36,11 +37,22 @@ enum LayoutError : int64_t {
     LayoutErrorUnknownClass = 3,
     LayoutErrorUnknownOutlet = 4, // the owner declares no such outlet
     LayoutErrorTooLarge = 5,
+    LayoutErrorUnknownAction = 6, // the owner has no such action, or the sender is no control
+};
+
+class Control;
+
+// An owner whose operations layout files wire to control events: it answers the
+// operation of an action's name, or an empty function when it has none.
+class LayoutActionOwner {
+public:
+    virtual ~LayoutActionOwner() = default;
+    virtual std::function<void(Control& sender)> layoutActionNamed(std::string_view name) = 0;
 };
 
 struct LayoutAction {
     std::string sender; // an outlet of the layout
-    std::string event; // "touchDown", "touchUpInside", "touchUpOutside", "touchCancel", "valueChanged"
+    std::string event; // "touchDown", "touchUpInside", "valueChanged", ... (controlEventNamed)
     std::string action; // the owner's operation
 };
 
@@ -59,7 +71,9 @@ public:
     static void registerViewClasses();
 
     // By name from the bundle. With an owner, each outlet is set through the owner's
-    // declared property of that name.
+    // declared property of that name, and each action is added to its sender control
+    // for its event, calling the owner's operation (the owner must be a
+    // LayoutActionOwner that has it; the owner is not kept alive by the control).
     static Expected<LoadedLayout> loadNamed(const std::string& name, Object* owner);
     static Expected<LoadedLayout> loadFile(const std::string& path, Object* owner);
     static Expected<LoadedLayout> loadText(std::string_view text, const std::string& fileName, Object* owner);

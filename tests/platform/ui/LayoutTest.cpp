@@ -1,6 +1,7 @@
 #include "platform/ui/Layout.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Bundle.h"
+#include "platform/ui/Button.h"
 
 #include "support/ScopedEnvironment.h"
 
@@ -10,10 +11,18 @@
 
 using namespace platform;
 
-// An owner with two outlets: any view, and a pass-through view.
-class LayoutTestOwner : public Object {
+// An owner with two outlets, any view and a pass-through view, and one action.
+class LayoutTestOwner : public Object, public LayoutActionOwner {
     QV_DECLARE_CLASS(LayoutTestOwner)
 public:
+    std::function<void(Control&)> layoutActionNamed(std::string_view name) override
+    {
+        if (name != "titlePressed")
+            return nullptr;
+        return [this](Control& sender) { pressedBy = &sender; };
+    }
+    Control* pressedBy = nullptr;
+
     Ref<View> title() const { return m_title; }
     void setTitle(Ref<View> view) { m_title = std::move(view); }
     Ref<PassThroughView> glass() const { return m_glass; }
@@ -36,7 +45,8 @@ constexpr const char* kMenu = R"({
   "root": { "class": "View", "frame": [0, 0, 480, 320], "backgroundColor": "#336699FF",
     "autoresizingMask": ["flexibleWidth", "flexibleHeight"],
     "subviews": [
-      { "class": "View", "frame": [10, 10, 200, 40], "tag": 3, "outlet": "title", "alpha": 0.5 },
+      { "class": "Button", "frame": [10, 10, 200, 40], "tag": 3, "outlet": "title", "alpha": 0.5,
+        "properties": { "title": "Play" } },
       { "class": "PassThroughView", "frame": [0, 0, 480, 320], "outlet": "glass", "clipsToBounds": true,
         "contentMode": "center", "subviews": [ { "class": "GLSceneView", "frame": [0, 0, 10, 10] } ] }
     ] },
@@ -60,6 +70,13 @@ TEST(Layout, BuildsTheTreeAndBindsOutlets)
     EXPECT_STREQ(owner->glass()->subviews()[0]->objectClass()->name().c_str(), "GLSceneView");
     ASSERT_EQ(layout->actions.size(), 1u);
     EXPECT_EQ(layout->actions[0].action, "titlePressed");
+    // The action is bound: the button calls its owner, and holds it only weakly.
+    auto* button = dynamic_cast<Button*>(owner->title().get());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->currentTitle(), "Play");
+    button->sendActionsForControlEvents(ControlEventTouchUpInside);
+    EXPECT_EQ(owner->pressedBy, button);
+    EXPECT_EQ(owner->retainCount(), 1u);
 }
 
 struct BadLayoutCase {
@@ -109,6 +126,14 @@ INSTANTIATE_TEST_SUITE_P(Layout, BadLayouts,
         BadLayoutCase { "bad autoresizing flag",
             R"({ "root": { "class": "View", "autoresizingMask": ["flexibleWidth", "wobbly"] } })",
             "root.autoresizingMask[1]", LayoutErrorBadValue },
+        BadLayoutCase { "action the owner lacks",
+            R"({ "root": { "class": "Button", "outlet": "title" },
+                 "actions": [ { "sender": "title", "event": "touchDown", "action": "explode" } ] })",
+            "actions[0].action", LayoutErrorUnknownAction },
+        BadLayoutCase { "action from a view that is no control",
+            R"({ "root": { "class": "View", "outlet": "title" },
+                 "actions": [ { "sender": "title", "event": "touchDown", "action": "titlePressed" } ] })",
+            "actions[0].sender", LayoutErrorUnknownAction },
         BadLayoutCase { "action from no outlet",
             R"({ "root": { "class": "View" }, "actions": [ { "sender": "x", "event": "touchDown", "action": "a" } ] })",
             "actions[0].sender", LayoutErrorBadValue }),

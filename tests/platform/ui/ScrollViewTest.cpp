@@ -56,7 +56,10 @@ protected:
         scroll->setDelegate(recorder.get());
         window->addSubview(*scroll);
     }
-    bool settle() { return runUntil([&] { return !scroll->isMoving(); }); }
+    bool settle()
+    {
+        return runUntil([&] { return !scroll->isMoving(); });
+    }
 
     Ref<ScrollView> scroll = makeRef<ScrollView>(Rect::make(0, 0, 480, 320));
     Ref<ScrollRecorder> recorder = makeRef<ScrollRecorder>();
@@ -110,8 +113,7 @@ TEST_F(Controls_ScrollView, APagingViewSettlesOnOnePageFromWhereTheDragBegan)
         { 0, -200, 80, 0 }, // slow, less than half: back
         { 0, -260, 80, 1 }, // slow, past half: on
         { 1, -60, 3, 2 }, // short and fast: a flick turns the page
-        { 1, 60, 3, 0 },
-        { 0, -470, 3, 1 }, // a hard flick still turns one page only
+        { 1, 60, 3, 0 }, { 0, -470, 3, 1 }, // a hard flick still turns one page only
         { 3, -200, 3, 3 }, // nothing past the last page
     };
     for (const Case& c : cases) {

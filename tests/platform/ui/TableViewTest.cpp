@@ -61,7 +61,10 @@ protected:
         }
         return ::testing::AssertionSuccess();
     }
-    bool settle() { return runUntil([&] { return !table->isMoving(); }); }
+    bool settle()
+    {
+        return runUntil([&] { return !table->isMoving(); });
+    }
 
     Ref<TableView> table = makeRef<TableView>(Rect::make(0, 0, 480, 320));
     Ref<RowsSource> source = makeRef<RowsSource>();

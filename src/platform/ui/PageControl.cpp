@@ -1,0 +1,101 @@
+#include "platform/ui/PageControl.h"
+
+#include "platform/ui/GraphicsContext.h"
+
+#include <algorithm>
+
+namespace platform {
+
+QV_DEFINE_CLASS(PageControl, Control, builder)
+{
+    builder.property("numberOfPages", &PageControl::numberOfPages, &PageControl::setNumberOfPages);
+    builder.property("currentPage", &PageControl::currentPage, &PageControl::setCurrentPage);
+    builder.property("hidesForSinglePage", &PageControl::hidesForSinglePage, &PageControl::setHidesForSinglePage);
+}
+
+PageControl::PageControl()
+    : PageControl(Rect {})
+{
+}
+
+PageControl::PageControl(const Rect& frame)
+    : Control(frame)
+{
+    setOpaque(false);
+}
+
+void PageControl::setNumberOfPages(int32_t pages)
+{
+    m_numberOfPages = std::max(pages, 0);
+    setCurrentPage(m_currentPage);
+    setHidesForSinglePage(m_hidesForSinglePage);
+    setNeedsDisplay();
+}
+
+void PageControl::setCurrentPage(int32_t page)
+{
+    m_currentPage = std::clamp(page, 0, std::max(m_numberOfPages - 1, 0));
+    m_displayedPage = m_currentPage;
+    setNeedsDisplay();
+}
+
+void PageControl::setHidesForSinglePage(bool hides)
+{
+    bool wasHiddenByCount = m_hidesForSinglePage && m_numberOfPages <= 1;
+    m_hidesForSinglePage = hides;
+    bool hideNow = hides && m_numberOfPages <= 1;
+    if (hideNow != wasHiddenByCount || hideNow)
+        setHidden(hideNow);
+}
+
+void PageControl::updateCurrentPageDisplay()
+{
+    m_displayedPage = m_currentPage;
+    setNeedsDisplay();
+}
+
+Size PageControl::sizeForNumberOfPages(int32_t pages) const
+{
+    if (pages <= 0)
+        return { 0, 36 };
+    return { float(pages) * kDotSize + float(pages - 1) * kDotSpacing, 36 };
+}
+
+void PageControl::endTrackingWithTouch_withEvent(Touch* touch, Event*)
+{
+    if (!touch || !isTouchInside() || m_numberOfPages <= 1)
+        return;
+    Rect b = bounds();
+    float width = sizeForNumberOfPages(m_numberOfPages).width;
+    float left = b.origin.x + (b.size.width - width) / 2;
+    float currentCentre = left + float(m_currentPage) * (kDotSize + kDotSpacing) + kDotSize / 2;
+    int32_t page = m_currentPage + (touch->locationInView(this).x < currentCentre ? -1 : 1);
+    page = std::clamp(page, 0, m_numberOfPages - 1);
+    if (page == m_currentPage)
+        return;
+    m_currentPage = page;
+    if (!m_defersCurrentPageDisplay)
+        m_displayedPage = page;
+    setNeedsDisplay();
+    sendActionsForControlEvents(ControlEventValueChanged, nullptr);
+}
+
+void PageControl::drawRect(const Rect&)
+{
+    GraphicsContext* context = currentGraphicsContext();
+    if (!context || m_numberOfPages <= 0)
+        return;
+    Rect b = bounds();
+    float width = sizeForNumberOfPages(m_numberOfPages).width;
+    float x = b.origin.x + (b.size.width - width) / 2;
+    float y = b.origin.y + (b.size.height - kDotSize) / 2;
+    context->saveGState();
+    for (int32_t i = 0; i < m_numberOfPages; ++i) {
+        context->setFillColor({ 1, 1, 1, i == m_displayedPage ? 1.0f : 0.35f });
+        context->fillEllipseInRect(Rect::make(x, y, kDotSize, kDotSize));
+        x += kDotSize + kDotSpacing;
+    }
+    context->restoreGState();
+}
+
+} // namespace platform
