@@ -169,8 +169,8 @@ void AlertView::layoutSubviews()
         }
         y += kAlertMargin - (n ? 6 : 0);
     }
-    m_panel->setFrame(Rect::make(std::round((b.size.width - kAlertPanelWidth) / 2), std::round((b.size.height - y) / 2),
-        kAlertPanelWidth, y));
+    m_panel->setFrame(Rect::make(
+        std::round((b.size.width - kAlertPanelWidth) / 2), std::round((b.size.height - y) / 2), kAlertPanelWidth, y));
 }
 
 void AlertView::show()

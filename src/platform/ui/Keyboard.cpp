@@ -31,8 +31,8 @@ void logKeyboardProblem(const char* line)
 
 std::string keyboardRectText(const Rect& r)
 {
-    return stringWithFormat("{{%g, %g}, {%g, %g}}", double(r.origin.x), double(r.origin.y), double(r.size.width),
-        double(r.size.height));
+    return stringWithFormat(
+        "{{%g, %g}, {%g, %g}}", double(r.origin.x), double(r.origin.y), double(r.size.width), double(r.size.height));
 }
 
 std::string keyboardPointText(Point p)

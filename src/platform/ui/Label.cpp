@@ -143,15 +143,22 @@ Ref<Font> Label::fontForDrawing() const
     return font;
 }
 
+LineBreakMode Label::effectiveLineBreakMode() const
+{
+    bool wraps = m_lineBreakMode == LineBreakMode::WordWrap || m_lineBreakMode == LineBreakMode::CharacterWrap;
+    // One line never wraps; more lines always do (a truncation mode then only shortens the last).
+    if (m_numberOfLines == 1)
+        return wraps ? LineBreakMode::TailTruncation : m_lineBreakMode;
+    return wraps ? m_lineBreakMode : LineBreakMode::WordWrap;
+}
+
 Rect Label::textRectForBounds(const Rect& area) const
 {
     Ref<Font> font = fontForDrawing();
     float lineHeight = std::ceil(font->lineHeight());
     float maxHeight
         = m_numberOfLines > 0 ? std::min(area.size.height, lineHeight * float(m_numberOfLines)) : area.size.height;
-    LineBreakMode mode = m_numberOfLines == 1 && m_lineBreakMode == LineBreakMode::WordWrap
-        ? LineBreakMode::TailTruncation
-        : m_lineBreakMode;
+    LineBreakMode mode = effectiveLineBreakMode();
     Size needed = TextEngine::sizeOfText(m_text, *font, { area.size.width, maxHeight }, mode);
     float height = std::min(needed.height, maxHeight);
     return Rect::make(area.origin.x, area.origin.y + (area.size.height - height) / 2, area.size.width, height);
@@ -164,7 +171,7 @@ Size Label::sizeThatFits(Size size) const
     float lineHeight = std::ceil(m_font->lineHeight());
     float maxHeight = m_numberOfLines > 0 ? lineHeight * float(m_numberOfLines) : 0;
     float width = m_numberOfLines == 1 ? 0 : size.width;
-    Size needed = TextEngine::sizeOfText(m_text, *m_font, { width, maxHeight }, m_lineBreakMode);
+    Size needed = TextEngine::sizeOfText(m_text, *m_font, { width, maxHeight }, effectiveLineBreakMode());
     return { std::ceil(needed.width), std::ceil(needed.height) };
 }
 
@@ -183,10 +190,7 @@ void Label::drawTextInRect(const Rect& rect)
         color.alpha *= 0.45f;
     context->saveGState();
     context->setFillColor(color);
-    LineBreakMode mode = m_numberOfLines == 1 && m_lineBreakMode == LineBreakMode::WordWrap
-        ? LineBreakMode::TailTruncation
-        : m_lineBreakMode;
-    context->drawText(m_text, *fontForDrawing(), rect, m_alignment, mode);
+    context->drawText(m_text, *fontForDrawing(), rect, m_alignment, effectiveLineBreakMode());
     context->restoreGState();
 }
 

@@ -57,6 +57,9 @@ public:
     // Draws the text in `rect` (bounds coordinates); subclasses override to add to it.
     virtual void drawTextInRect(const Rect& rect);
 
+    // The mode the text engine gets for the number of lines.
+    LineBreakMode effectiveLineBreakMode() const;
+
     static Ref<Font> systemFontOfSize(float size);
     static Ref<Font> boldSystemFontOfSize(float size);
 

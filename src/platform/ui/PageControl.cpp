@@ -41,11 +41,14 @@ void PageControl::setCurrentPage(int32_t page)
 
 void PageControl::setHidesForSinglePage(bool hides)
 {
-    bool wasHiddenByCount = m_hidesForSinglePage && m_numberOfPages <= 1;
     m_hidesForSinglePage = hides;
-    bool hideNow = hides && m_numberOfPages <= 1;
-    if (hideNow != wasHiddenByCount || hideNow)
-        setHidden(hideNow);
+    if (hides && m_numberOfPages <= 1) {
+        setHidden(true);
+        m_hiddenForSinglePage = true;
+    } else if (m_hiddenForSinglePage) {
+        setHidden(false);
+        m_hiddenForSinglePage = false;
+    }
 }
 
 void PageControl::updateCurrentPageDisplay()

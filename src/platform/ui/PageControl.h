@@ -40,6 +40,7 @@ private:
     int32_t m_displayedPage = 0;
     bool m_hidesForSinglePage = false;
     bool m_defersCurrentPageDisplay = false;
+    bool m_hiddenForSinglePage = false; // hidden by the rule, not by its owner
 };
 
 } // namespace platform

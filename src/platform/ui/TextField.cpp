@@ -26,8 +26,8 @@ size_t textFieldByteOffset(const std::string& text, size_t index)
 
 size_t textFieldCharacterCount(std::string_view text)
 {
-    return size_t(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+    return size_t(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
 }
 
 } // namespace
@@ -65,7 +65,8 @@ TextFieldDelegate* TextField::delegate() const
 void TextField::setText(const std::string& text)
 {
     if (text.size() > Keyboard::kMaxTextBytes || !isValidUTF8(text)) {
-        std::fprintf(stderr, "TextField: text refused (not UTF-8, or longer than %zu bytes)\n", Keyboard::kMaxTextBytes);
+        std::fprintf(
+            stderr, "TextField: text refused (not UTF-8, or longer than %zu bytes)\n", Keyboard::kMaxTextBytes);
         return;
     }
     m_text = text;
@@ -140,15 +141,16 @@ bool TextField::becomeFirstResponder()
     auto* d = dynamic_cast<TextFieldDelegate*>(keep.get());
     if (d && !d->textFieldShouldBeginEditing(*this))
         return false;
-    // Another field that has the keyboard gives it up first.
-    if (Ref<Object> other { dynamic_cast<Object*>(Keyboard::input()) }) {
-        if (auto* field = dynamic_cast<TextField*>(other.get()); field && field != this && !field->resignFirstResponder())
-            return false;
+    // Another field that has the keyboard hands it over: the keyboard stays up.
+    Ref<Object> other { dynamic_cast<Object*>(Keyboard::input()) };
+    Keyboard::attach(*this);
+    if (auto* field = dynamic_cast<TextField*>(other.get()); field && field != this && !field->resignFirstResponder()) {
+        Keyboard::attach(*field);
+        return false;
     }
     m_editing = true;
     if (m_clearsOnBeginEditing)
         m_text.clear();
-    Keyboard::attach(*this);
     setNeedsDisplay();
     if (d)
         d->textFieldDidBeginEditing(*this);
@@ -236,6 +238,16 @@ void TextField::endTrackingWithTouch_withEvent(Touch*, Event*)
         becomeFirstResponder();
 }
 
+void TextField::didMoveToWindow()
+{
+    if (!window() && m_editing && !resignFirstResponder()) {
+        // Its delegate wants it to go on, but nothing off screen can edit.
+        m_editing = false;
+        Keyboard::detach(*this);
+        setNeedsDisplay();
+    }
+}
+
 void TextField::drawRect(const Rect&)
 {
     GraphicsContext* context = currentGraphicsContext();
@@ -254,10 +266,12 @@ void TextField::drawRect(const Rect&)
         break;
     case TextBorderStyle::RoundedRect:
         context->setFillColor({ 1, 1, 1, 1 });
-        context->addRoundedRect(Rect::make(b.origin.x + 0.5f, b.origin.y + 0.5f, b.size.width - 1, b.size.height - 1), 6);
+        context->addRoundedRect(
+            Rect::make(b.origin.x + 0.5f, b.origin.y + 0.5f, b.size.width - 1, b.size.height - 1), 6);
         context->fillPath();
         context->setStrokeColor({ 0.6f, 0.6f, 0.6f, 1 });
-        context->addRoundedRect(Rect::make(b.origin.x + 0.5f, b.origin.y + 0.5f, b.size.width - 1, b.size.height - 1), 6);
+        context->addRoundedRect(
+            Rect::make(b.origin.x + 0.5f, b.origin.y + 0.5f, b.size.width - 1, b.size.height - 1), 6);
         context->strokePath();
         break;
     }

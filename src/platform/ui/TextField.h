@@ -86,6 +86,8 @@ public:
     void returnPressed() override;
 
     void endTrackingWithTouch_withEvent(Touch* touch, Event* event) override;
+    // A field taken off the screen stops editing.
+    void didMoveToWindow() override;
     void drawRect(const Rect& rect) override;
 
     // What the field shows (dots for secure text).

@@ -1,0 +1,138 @@
+#include "ControlsTestSupport.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/MoviePlayerController.h"
+#include "platform/ui/PageControl.h"
+
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+Ref<Image> solidImage(uint8_t shade)
+{
+    return makeRef<Image>(2, 2, std::vector<uint8_t>(16, shade));
+}
+
+class Controls_StandardViews : public controls_test::VirtualTimeFixture { };
+
+TEST_F(Controls_StandardViews, ATapBesideTheCurrentDotTurnsOnePageThatWay)
+{
+    auto dots = makeRef<PageControl>(Rect::make(140, 280, 200, 36));
+    window->addSubview(*dots);
+    dots->setNumberOfPages(5);
+    dots->setCurrentPage(9);
+    EXPECT_EQ(dots->currentPage(), 4) << "kept to the last page";
+    dots->setCurrentPage(2);
+    int changes = 0;
+    dots->addBlock_forControlEvents([&](Control&, Event*) { ++changes; }, ControlEventValueChanged);
+    struct Tap {
+        float x;
+        int32_t page;
+    };
+    for (Tap tap : { Tap { 330, 3 }, Tap { 330, 4 }, Tap { 330, 4 }, Tap { 150, 3 } }) {
+        down({ tap.x, 298 });
+        up({ tap.x, 298 });
+        EXPECT_EQ(dots->currentPage(), tap.page) << tap.x;
+    }
+    EXPECT_EQ(changes, 3) << "no change at the last page, no event";
+
+    dots->setNumberOfPages(1);
+    dots->setHidesForSinglePage(true);
+    EXPECT_TRUE(dots->isHidden());
+    dots->setNumberOfPages(3);
+    EXPECT_FALSE(dots->isHidden());
+}
+
+TEST_F(Controls_StandardViews, AnImageViewFlipsItsFramesOnTheClockAndStopsAfterItsRepeats)
+{
+    auto view = makeRef<ImageView>(solidImage(9));
+    std::vector<Ref<Image>> frames { solidImage(1), solidImage(2), solidImage(3) };
+    view->setAnimationImages(frames);
+    view->setAnimationDuration(0.3);
+    view->setAnimationRepeatCount(2);
+    view->startAnimating();
+    std::vector<size_t> shown;
+    for (int i = 0; i < 7; ++i) {
+        shown.push_back(view->isAnimating() ? view->animationFrameIndex() : 99);
+        runFor(0.1);
+    }
+    EXPECT_EQ(shown, (std::vector<size_t> { 0, 1, 2, 0, 1, 2, 99 }));
+    EXPECT_EQ(view->displayedImage(), view->image()) << "its own image once the frames ran out";
+
+    auto spinner = makeRef<ActivityIndicatorView>(ActivityIndicatorViewStyle::WhiteLarge);
+    EXPECT_EQ(spinner->bounds().size, (Size { 37, 37 }));
+    EXPECT_TRUE(spinner->isHidden());
+    spinner->startAnimating();
+    runFor(0.5);
+    EXPECT_FALSE(spinner->isHidden());
+    EXPECT_EQ(spinner->spokeStep(), 6);
+    spinner->stopAnimating();
+    EXPECT_TRUE(spinner->isHidden());
+}
+
+TEST_F(Controls_StandardViews, ALabelMeasuresItsLinesAndShrinksToItsMinimumFont)
+{
+    auto label = makeRef<Label>(Rect::make(0, 0, 80, 40));
+    label->setText("A fairly long line of text for the town");
+    Size one = label->sizeThatFits({ 80, 0 });
+    label->setNumberOfLines(0);
+    Size many = label->sizeThatFits({ 80, 0 });
+    EXPECT_GT(one.width, 80) << "one line does not wrap";
+    EXPECT_LE(many.width, 80);
+    EXPECT_GT(many.height, one.height * 2);
+
+    label->setNumberOfLines(1);
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumFontSize(8);
+    Ref<Font> shrunk = label->fontForDrawing();
+    EXPECT_LT(shrunk->pointSize(), label->font()->pointSize());
+    EXPECT_GE(shrunk->pointSize(), 8);
+}
+
+class MovieWatcher : public Object {
+public:
+    void heard(Notification& n)
+    {
+        calls += n.name().substr(13);
+        if (n.userInfo().contains(MoviePlayerPlaybackDidFinishReasonUserInfoKey))
+            calls += "(" + std::to_string(n.userInfo()[MoviePlayerPlaybackDidFinishReasonUserInfoKey].longLongValue()) + ")";
+        calls += " ";
+    }
+    std::string calls;
+};
+
+TEST_F(Controls_StandardViews, TheMoviePlayerStandInFinishesOnTheNextPassOrWhenStopped)
+{
+    auto watcher = makeRef<MovieWatcher>();
+    NotificationCenter& centre = NotificationCenter::defaultCenter();
+    centre.addObserver_selector_name_object(*watcher, &MovieWatcher::heard, "", nullptr);
+    {
+        auto player = makeRef<MoviePlayerController>("intro.m4v");
+        player->play();
+        EXPECT_EQ(player->playbackState(), MoviePlaybackState::Playing);
+    }
+    EXPECT_EQ(watcher->calls, "ContentPreloadDidFinishNotification PlaybackStateDidChangeNotification ");
+    RunLoop::main().runOnce();
+    EXPECT_EQ(watcher->calls,
+        "ContentPreloadDidFinishNotification PlaybackStateDidChangeNotification PlaybackStateDidChangeNotification "
+        "PlaybackDidFinishNotification(0) ");
+
+    watcher->calls.clear();
+    auto player = makeRef<MoviePlayerController>("intro.m4v");
+    player->prepareToPlay();
+    player->play();
+    player->stop();
+    RunLoop::main().runOnce();
+    EXPECT_EQ(watcher->calls,
+        "ContentPreloadDidFinishNotification PlaybackStateDidChangeNotification PlaybackStateDidChangeNotification "
+        "PlaybackDidFinishNotification(2) ");
+    centre.removeObserver(*watcher);
+}
+
+} // namespace
