@@ -101,7 +101,8 @@ public:
     {
         calls += n.name().substr(13);
         if (n.userInfo().contains(MoviePlayerPlaybackDidFinishReasonUserInfoKey))
-            calls += "(" + std::to_string(n.userInfo()[MoviePlayerPlaybackDidFinishReasonUserInfoKey].longLongValue()) + ")";
+            calls += "(" + std::to_string(n.userInfo()[MoviePlayerPlaybackDidFinishReasonUserInfoKey].longLongValue())
+                + ")";
         calls += " ";
     }
     std::string calls;

@@ -110,8 +110,8 @@ TEST_F(Controls_TextInput, ATapBringsTheKeyboardWhichTypesUntilReturnSendsItAway
     Keyboard::pressReturn();
     EXPECT_FALSE(field->isEditing());
     runFor(Keyboard::kSlideDuration);
-    EXPECT_EQ(watcher->names,
-        (std::vector<std::string> { "KeyboardWillHideNotification", "KeyboardDidHideNotification" }));
+    EXPECT_EQ(
+        watcher->names, (std::vector<std::string> { "KeyboardWillHideNotification", "KeyboardDidHideNotification" }));
     EXPECT_FALSE(Keyboard::isVisible());
 }
 

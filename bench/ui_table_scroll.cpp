@@ -1,0 +1,116 @@
+// A table of 10,000 rows scrolled by a finger for 5 seconds of virtual time at 60
+// frames per second: a fling every second, the table decelerating in between, each
+// frame laid out and composited over a GL frame as the screen would show it. Prints
+// the time a frame takes (real time, for the scroll step, tiling, drawing the cells
+// that came into sight and compositing) and how many cells the table made in all.
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/gl/GLContext.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+
+#include "support/BenchCheck.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+constexpr int32_t kRows = 10000;
+constexpr int kFrames = 5 * 60;
+
+class BenchRows : public Object, public TableViewDataSource {
+public:
+    int32_t tableView_numberOfRowsInSection(TableView&, int32_t) override { return kRows; }
+    Ref<TableViewCell> tableView_cellForRowAtIndexPath(TableView& table, IndexPath p) override
+    {
+        Ref<TableViewCell> cell = table.dequeueReusableCellWithIdentifier("Row");
+        if (!cell)
+            cell = makeRef<TableViewCell>(TableViewCellStyle::Subtitle, "Row");
+        cell->textLabel().setText("Pet house " + std::to_string(p.row));
+        cell->detailTextLabel()->setText("level " + std::to_string(p.row % 12 + 1));
+        cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+        return cell;
+    }
+};
+
+struct ScrollFigures {
+    double msPerFrame = 0;
+    uint64_t cellsCreated = 0;
+    float lastOffset = 0;
+};
+ScrollFigures g_figures;
+
+void BM_TableScroll10000Rows5Seconds(benchmark::State& state)
+{
+    auto context = GLContext::createHeadless(960, 640);
+    if (!context) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    ManualClock clock(100);
+    Clock::ScopedOverride clockOverride(clock);
+    RunLoop::main().reset();
+    for (auto _ : state) {
+        auto window = Window::windowWithFrame(Rect::make(0, 0, 480, 320));
+        auto rows = makeRef<BenchRows>();
+        auto table = makeRef<TableView>(Rect::make(0, 0, 480, 320));
+        table->setDataSource(rows.get());
+        window->addSubview(*table);
+        auto compositor = makeRef<Compositor>(960, 640, 2);
+        auto start = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < kFrames; ++frame) {
+            // A fling each second: five frames of a finger moving up 50 points a frame.
+            int phase = frame % 60;
+            double now = clock.now();
+            float y = 300 - float(phase) * 50;
+            if (phase == 0)
+                window->handleFingers({ { 1, TouchPhase::Began, { 240, y } } }, now);
+            else if (phase <= 5)
+                window->handleFingers({ { 1, TouchPhase::Moved, { 240, y } } }, now);
+            if (phase == 5)
+                window->handleFingers({ { 1, TouchPhase::Ended, { 240, y } } }, now);
+            RunLoop::main().runFor(1.0 / 60);
+            window->layoutIfNeeded();
+            compositor->renderWindow(*window);
+        }
+        auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_figures.msPerFrame = elapsed * 1000 / kFrames;
+        g_figures.cellsCreated = table->cellsCreatedCount();
+        g_figures.lastOffset = table->contentOffset().y;
+        compositor->purge();
+        RunLoop::main().reset();
+    }
+    state.counters["ms_per_frame"] = g_figures.msPerFrame;
+    state.counters["cells_created"] = double(g_figures.cellsCreated);
+}
+BENCHMARK(BM_TableScroll10000Rows5Seconds)->Unit(benchmark::kMillisecond)->Iterations(qvbench::smoke() ? 1 : 3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    qvbench::runBenchmarks();
+    if (g_figures.cellsCreated > 0) {
+        std::printf("table of %d rows, 5 s at 60 fps: %.3f ms per frame, %llu cells created, scrolled to %.0f points\n",
+            kRows, g_figures.msPerFrame, static_cast<unsigned long long>(g_figures.cellsCreated),
+            double(g_figures.lastOffset));
+        // 320 / 44 points: about nine rows in sight; the pool must keep it there.
+        if (g_figures.cellsCreated > 20)
+            qvbench::fail("the table made far more cells than it shows");
+        if (g_figures.lastOffset < 44 * 100)
+            qvbench::fail("the table hardly scrolled");
+    }
+    benchmark::Shutdown();
+    return qvbench::exitStatus();
+}
