@@ -14,13 +14,13 @@ constexpr double kScrollSampleWindow = 0.1; // seconds of finger movement that m
 constexpr float kPageFlickSpeed = 250; // points per second that turn a page however little it moved
 constexpr float kOverscrollDamping = 25; // per second: how fast speed dies past an edge
 
-float easeOutCubic(float t)
+float scrollEaseOutCubic(float t)
 {
     float u = 1 - t;
     return 1 - u * u * u;
 }
 
-float easeInOutCubic(float t)
+float scrollEaseInOutCubic(float t)
 {
     return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
 }
@@ -541,7 +541,7 @@ void ScrollView::stepMotion()
     case MotionKind::Settling:
     case MotionKind::Animating: {
         auto t = float(std::clamp((now - m_motion.start) / m_motion.duration, 0.0, 1.0));
-        float e = m_motion.kind == MotionKind::Settling ? easeOutCubic(t) : easeInOutCubic(t);
+        float e = m_motion.kind == MotionKind::Settling ? scrollEaseOutCubic(t) : scrollEaseInOutCubic(t);
         MotionKind kind = m_motion.kind;
         Point p = t >= 1 ? m_motion.to
                          : Point { m_motion.from.x + (m_motion.to.x - m_motion.from.x) * e,

@@ -2,8 +2,11 @@
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Keyboard.h"
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 namespace platform {
@@ -38,7 +41,30 @@ Expected<TouchScript> TouchScript::parse(std::string_view text, const std::strin
                 continue;
             return touchScriptError(name, number, "expected: seconds phase finger x y");
         }
-        if (!(words >> phase >> step.change.finger >> step.change.location.x >> step.change.location.y))
+        if (!(words >> phase))
+            return touchScriptError(name, number, "expected: seconds phase finger x y");
+        if (phase == "type" || phase == "key" || phase == "alert") {
+            std::string rest;
+            std::getline(words, rest);
+            size_t first = rest.find_first_not_of(" \t");
+            size_t last = rest.find_last_not_of(" \t\r");
+            rest = first == std::string::npos ? std::string() : rest.substr(first, last - first + 1);
+            step.kind = phase == "type" ? StepKind::Type : phase == "key" ? StepKind::Key : StepKind::Alert;
+            if (rest.empty())
+                return touchScriptError(name, number, "\"" + phase + "\" needs its text");
+            if (step.kind == StepKind::Key && rest != "return" && rest != "backspace")
+                return touchScriptError(name, number, "a key is \"return\" or \"backspace\"");
+            if (!std::isfinite(step.time) || step.time < 0)
+                return touchScriptError(name, number, "times are finite and not negative");
+            if (!script.m_steps.empty() && step.time < script.m_steps.back().time)
+                return touchScriptError(name, number, "steps go back in time");
+            if (script.m_steps.size() >= kMaxSteps)
+                return touchScriptError(name, number, "too many steps");
+            step.text = std::move(rest);
+            script.m_steps.push_back(std::move(step));
+            continue;
+        }
+        if (!(words >> step.change.finger >> step.change.location.x >> step.change.location.y))
             return touchScriptError(name, number, "expected: seconds phase finger x y");
         std::string rest;
         if (words >> rest)
@@ -73,13 +99,41 @@ Expected<TouchScript> TouchScript::readFile(const std::string& path)
     return parse(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), path);
 }
 
+void TouchScript::playKeyOrAlert(const Step& step)
+{
+    bool done = false;
+    switch (step.kind) {
+    case StepKind::Type:
+        done = Keyboard::typeText(step.text);
+        break;
+    case StepKind::Key:
+        done = step.text == "return" ? Keyboard::pressReturn() : Keyboard::pressBackspace();
+        break;
+    case StepKind::Alert:
+        if (Ref<AlertView> alert = AlertView::frontAlert())
+            done = alert->pressButtonWithTitle(step.text);
+        break;
+    case StepKind::Finger:
+        break;
+    }
+    if (!done)
+        std::fprintf(stderr, "TouchScript: at %.3f s nothing took \"%s\"; skipped\n", step.time, step.text.c_str());
+}
+
 size_t TouchScript::playUntil(double time, Window& window)
 {
     size_t played = 0;
     while (m_next < m_steps.size() && m_steps[m_next].time <= time) {
-        double moment = m_steps[m_next].time;
+        const Step& step = m_steps[m_next];
+        if (step.kind != StepKind::Finger) {
+            ++m_next;
+            ++played;
+            playKeyOrAlert(step);
+            continue;
+        }
+        double moment = step.time;
         std::vector<Window::FingerChange> changes;
-        while (m_next < m_steps.size() && m_steps[m_next].time == moment)
+        while (m_next < m_steps.size() && m_steps[m_next].time == moment && m_steps[m_next].kind == StepKind::Finger)
             changes.push_back(m_steps[m_next++].change);
         played += changes.size();
         window.handleFingers(changes, moment);

@@ -7,8 +7,15 @@
 //   0.15       move   1       130  85
 //   0.20       up     1       130  85
 //
-// with "cancel" as a fourth phase. Lines are in time order; blank lines and
-// "#" comments are skipped. A script is outside data: a bad line is an error
+// with "cancel" as a fourth phase. Three more kinds of line stand for the keyboard
+// and alerts:
+//
+//   0.30       type   Pip and Tansy     (the rest of the line, typed into the field being edited)
+//   0.40       key    return            (or backspace)
+//   0.50       alert  OK                (presses the front alert's button of that title)
+//
+// A key or alert step that finds nothing to act on is logged and skipped. Lines are
+// in time order; blank lines and "#" comments are skipped. A script is outside data: a bad line is an error
 // naming the line, and the number of lines is bounded.
 
 #include "platform/foundation/Error.h"
@@ -26,9 +33,12 @@ class TouchScript {
 public:
     static constexpr size_t kMaxSteps = 100000;
 
+    enum class StepKind { Finger, Type, Key, Alert };
     struct Step {
         double time = 0;
+        StepKind kind = StepKind::Finger;
         Window::FingerChange change;
+        std::string text; // typed text, the key's name or the alert button's title
     };
 
     static Expected<TouchScript> parse(std::string_view text, const std::string& name);
@@ -43,6 +53,8 @@ public:
     bool finished() const { return m_next >= m_steps.size(); }
 
 private:
+    static void playKeyOrAlert(const Step& step);
+
     std::vector<Step> m_steps;
     size_t m_next = 0;
 };
