@@ -6,6 +6,56 @@
 
 namespace platform {
 
+namespace {
+
+// The chevron or check mark of a cell, drawn in its own small view so that a plain
+// cell has no backing of its own to draw and composite.
+class TableCellAccessoryGlyph final : public View {
+public:
+    TableCellAccessoryGlyph()
+    {
+        setOpaque(false);
+        setUserInteractionEnabled(false);
+    }
+    void setLook(TableViewCellAccessoryType type, bool lit)
+    {
+        if (type == m_type && lit == m_lit)
+            return;
+        m_type = type;
+        m_lit = lit;
+        setNeedsDisplay();
+    }
+    void drawRect(const Rect&) override
+    {
+        GraphicsContext* context = currentGraphicsContext();
+        if (!context || m_type == TableViewCellAccessoryType::None)
+            return;
+        Rect b = bounds();
+        float cx = b.size.width / 2, cy = b.size.height / 2;
+        context->saveGState();
+        context->setStrokeColor(m_lit ? Color { 1, 1, 1, 1 } : Color { 0.5f, 0.5f, 0.5f, 1 });
+        context->setLineWidth(2.5f);
+        context->setLineCap(LineCap::Round);
+        if (m_type == TableViewCellAccessoryType::Checkmark) {
+            context->moveToPoint({ cx - 6, cy });
+            context->addLineToPoint({ cx - 2, cy + 5 });
+            context->addLineToPoint({ cx + 6, cy - 6 });
+        } else {
+            context->moveToPoint({ cx - 3, cy - 6 });
+            context->addLineToPoint({ cx + 3, cy });
+            context->addLineToPoint({ cx - 3, cy + 6 });
+        }
+        context->strokePath();
+        context->restoreGState();
+    }
+
+private:
+    TableViewCellAccessoryType m_type = TableViewCellAccessoryType::None;
+    bool m_lit = false;
+};
+
+} // namespace
+
 QV_DEFINE_CLASS(TableViewCell, View, builder)
 {
     builder.property("reuseIdentifier", &TableViewCell::reuseIdentifier, &TableViewCell::setReuseIdentifier);
@@ -33,7 +83,8 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
 
 void TableViewCell::buildSubviews()
 {
-    setBackgroundColor(Color { 1, 1, 1, 1 });
+    // Clear: the table's own white shows through, and a screen of overdraw is saved.
+    setOpaque(false);
     setClipsToBounds(true);
     m_contentView = makeRef<View>(bounds());
     m_contentView->setOpaque(false);
@@ -51,6 +102,13 @@ void TableViewCell::buildSubviews()
         m_detailTextLabel->setHighlightedTextColor(Color { 1, 1, 1, 1 });
         m_contentView->addSubview(*m_detailTextLabel);
     }
+    m_separator = makeRef<View>();
+    m_separator->setBackgroundColor(m_separatorColor);
+    m_separator->setUserInteractionEnabled(false);
+    addSubview(*m_separator);
+    m_accessoryGlyph = makeRef<TableCellAccessoryGlyph>();
+    m_accessoryGlyph->setHidden(true);
+    addSubview(*m_accessoryGlyph);
 }
 
 void TableViewCell::setBackgroundView(Ref<View> view)
@@ -96,7 +154,7 @@ void TableViewCell::setAccessoryType(TableViewCellAccessoryType type)
 {
     m_accessoryType = type;
     setNeedsLayout();
-    setNeedsDisplay();
+    lookChanged();
 }
 
 void TableViewCell::setSelected_animated(bool selected, bool)
@@ -130,6 +188,8 @@ void TableViewCell::lookChanged()
             m_selectedBackgroundView->removeFromSuperview();
         }
     }
+    static_cast<TableCellAccessoryGlyph&>(*m_accessoryGlyph).setLook(m_accessoryType, lit);
+    m_accessoryGlyph->setHidden(m_accessoryView || m_accessoryType == TableViewCellAccessoryType::None);
     setNeedsDisplay();
 }
 
@@ -146,7 +206,8 @@ void TableViewCell::setSeparator(TableViewCellSeparatorStyle style, const Color&
         return;
     m_separatorStyle = style;
     m_separatorColor = color;
-    setNeedsDisplay();
+    m_separator->setBackgroundColor(color);
+    m_separator->setHidden(style == TableViewCellSeparatorStyle::None);
 }
 
 void TableViewCell::layoutSubviews()
@@ -158,6 +219,8 @@ void TableViewCell::layoutSubviews()
         m_accessoryView->setFrame(Rect::make(
             b.size.width - accessory + (accessory - s.width) / 2, (b.size.height - s.height) / 2, s.width, s.height));
     }
+    m_accessoryGlyph->setFrame(Rect::make(b.size.width - kAccessoryWidth, 0, kAccessoryWidth, b.size.height));
+    m_separator->setFrame(Rect::make(0, b.size.height - 1, b.size.width, 1));
     if (m_backgroundView)
         m_backgroundView->setFrame(b);
     if (m_selectedBackgroundView)
@@ -186,48 +249,24 @@ void TableViewCell::layoutSubviews()
     }
 }
 
-void TableViewCell::drawRect(const Rect&)
+void TableViewCell::drawRect(const Rect& rect)
 {
     GraphicsContext* context = currentGraphicsContext();
-    if (!context)
-        return;
-    Rect b = bounds();
     bool lit = (m_selected || m_highlighted) && m_selectionStyle != TableViewCellSelectionStyle::None;
+    if (!context || !lit || m_selectedBackgroundView) {
+        View::drawRect(rect); // nothing of its own: no backing to composite
+        return;
+    }
+    Rect b = bounds();
+    Color top = m_selectionStyle == TableViewCellSelectionStyle::Blue ? Color { 0.02f, 0.55f, 0.96f, 1 }
+                                                                      : Color { 0.73f, 0.73f, 0.73f, 1 };
+    Color bottom = m_selectionStyle == TableViewCellSelectionStyle::Blue ? Color { 0.01f, 0.37f, 0.9f, 1 }
+                                                                         : Color { 0.55f, 0.55f, 0.55f, 1 };
+    auto gradient = Gradient::gradientWithColors({ top, bottom });
     context->saveGState();
-    if (lit && !m_selectedBackgroundView) {
-        Color top = m_selectionStyle == TableViewCellSelectionStyle::Blue ? Color { 0.02f, 0.55f, 0.96f, 1 }
-                                                                          : Color { 0.73f, 0.73f, 0.73f, 1 };
-        Color bottom = m_selectionStyle == TableViewCellSelectionStyle::Blue ? Color { 0.01f, 0.37f, 0.9f, 1 }
-                                                                             : Color { 0.55f, 0.55f, 0.55f, 1 };
-        auto gradient = Gradient::gradientWithColors({ top, bottom });
-        context->clipToRect(b);
-        context->drawLinearGradient(*gradient, b.origin, { b.origin.x, b.maxY() }, 0);
-    }
+    context->clipToRect(b);
+    context->drawLinearGradient(*gradient, b.origin, { b.origin.x, b.maxY() }, 0);
     context->restoreGState();
-    if (m_accessoryType != TableViewCellAccessoryType::None && !m_accessoryView) {
-        float cx = b.size.width - kAccessoryWidth / 2, cy = b.size.height / 2;
-        context->saveGState();
-        context->setStrokeColor(lit ? Color { 1, 1, 1, 1 } : Color { 0.5f, 0.5f, 0.5f, 1 });
-        context->setLineWidth(2.5f);
-        context->setLineCap(LineCap::Round);
-        if (m_accessoryType == TableViewCellAccessoryType::Checkmark) {
-            context->moveToPoint({ cx - 6, cy });
-            context->addLineToPoint({ cx - 2, cy + 5 });
-            context->addLineToPoint({ cx + 6, cy - 6 });
-        } else {
-            context->moveToPoint({ cx - 3, cy - 6 });
-            context->addLineToPoint({ cx + 3, cy });
-            context->addLineToPoint({ cx - 3, cy + 6 });
-        }
-        context->strokePath();
-        context->restoreGState();
-    }
-    if (m_separatorStyle == TableViewCellSeparatorStyle::SingleLine) {
-        context->saveGState();
-        context->setFillColor(m_separatorColor);
-        context->fillRect(Rect::make(0, b.size.height - 1, b.size.width, 1));
-        context->restoreGState();
-    }
 }
 
 } // namespace platform

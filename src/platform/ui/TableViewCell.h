@@ -84,6 +84,8 @@ private:
     Ref<View> m_backgroundView;
     Ref<View> m_selectedBackgroundView;
     Ref<View> m_accessoryView;
+    Ref<View> m_accessoryGlyph; // the drawn accessory types
+    Ref<View> m_separator;
     TableViewCellSelectionStyle m_selectionStyle = TableViewCellSelectionStyle::Blue;
     TableViewCellAccessoryType m_accessoryType = TableViewCellAccessoryType::None;
     TableViewCellSeparatorStyle m_separatorStyle = TableViewCellSeparatorStyle::SingleLine;

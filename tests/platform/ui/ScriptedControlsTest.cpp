@@ -14,7 +14,10 @@ namespace {
 
 class NameScreen : public Object, public AlertViewDelegate {
 public:
-    void askToSave() { makeRef<AlertView>("Save the name?", "", this, "Cancel", std::vector<std::string> { "Save" })->show(); }
+    void askToSave()
+    {
+        makeRef<AlertView>("Save the name?", "", this, "Cancel", std::vector<std::string> { "Save" })->show();
+    }
     void alertView_clickedButtonAtIndex(AlertView& alert, int32_t index) override
     {
         answer = alert.buttonTitleAtIndex(index);
