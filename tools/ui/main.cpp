@@ -2,6 +2,7 @@
 //
 //   qv-ui [--layout FILE] [--touches FILE] [--png-at 0.5 1.0] [--out DIR] [--window] [--gestures]
 //   qv-ui --controllers [--png-at 0.45] [--out DIR]
+//   qv-ui --controls [--touches FILE] [--png-at 4.0] [--out DIR]
 //
 // builds a demonstration screen from a layout file (the built-in one by default):
 // labels, a card drawn with a gradient, a shadow and outlined text, a picture,
@@ -16,8 +17,10 @@
 // played with a script of a drag and a pinch by default. Exits 0 on success, 1 when the layout,
 // the script, GL or a PNG fails (the reason on standard error), 2 on wrong usage.
 // --controllers plays the controller screen instead (see ControllerDemo.h).
+// --controls plays the standard controls' screen instead (see ControlsScreen.h).
 
 #include "ControllerDemo.h"
+#include "ControlsScreen.h"
 #include "DemoViews.h"
 #include "GestureDemo.h"
 #include "WindowHost.h"
@@ -153,8 +156,12 @@ int main(int argc, char** argv)
     bool controllers = false;
     app.add_flag(
         "--controllers", controllers, "play the controller screen: a shop presented over the town and dismissed");
+    bool controls = false;
+    app.add_flag("--controls", controls, "play the controls' screen: a pager, a table, a button and its alert");
     if (std::optional<int> status = CommandLine::parse(app, argc, argv))
         return *status;
+    if (controls)
+        return runControlsScreen(touchesPath, pngTimes, outDir);
 
     registerDemoViews();
     if (controllers)

@@ -100,3 +100,38 @@ TEST(UiProbe, PrintsTheStatesOfAPanAndAPinchOnTheGLView)
 }
 
 } // namespace
+
+namespace {
+
+TEST(UiProbe, TheControlsScreenPrintsItsCallsInOrderAndShowsTheAlert)
+{
+    testsupport::TemporaryFolder out("qv-ui-controls");
+    int status = -1;
+    std::string output = testsupport::runShellCommand("ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 "
+            + testsupport::shellQuoted(QV_UI_PROBE) + " --controls --png-at 4.0 --out "
+            + testsupport::shellQuoted(out.string()) + " 2>&1",
+        &status);
+    EXPECT_EQ(status, 0) << output;
+    // The fling, the swipe to the next page, the dot that turns one more, the button's
+    // alert and the script's answer, in this order.
+    const char* expected[] = { "table  willBeginDragging", "table  didEndDragging willDecelerate 1",
+        "pager  didEndDecelerating offset (220.0, 0.0)", "dots   page 1", "dots   valueChanged page 2",
+        "pager  didEndScrollingAnimation offset (440.0, 0.0)", "button touchUpInside",
+        "alert  didPresent \"Feed the pets?\"", "alert  clickedButtonAtIndex 1 \"Feed\"",
+        "alert  didDismissWithButtonIndex 1" };
+    size_t at = 0;
+    for (const char* line : expected) {
+        size_t found = output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " after offset " << at << "\n" << output;
+        at = found;
+    }
+    EXPECT_NE(output.find("table  cells created"), std::string::npos) << output;
+
+    auto frame = platform::readPNG((out / "frame-4.00.png").string());
+    ASSERT_TRUE(frame) << output;
+    platform::GLPixel panel = frame->pixelAt(480, 425); // the alert's panel, below its buttons
+    EXPECT_LT(panel.r, 60);
+    EXPECT_GT(panel.b, 70);
+}
+
+} // namespace
