@@ -106,8 +106,8 @@ public:
     void feedPressed()
     {
         say("button", "touchUpInside");
-        auto alert = makeRef<AlertView>("Feed the pets?", "Every pet in town gets a treat.", this, "Later",
-            std::vector<std::string> { "Feed" });
+        auto alert = makeRef<AlertView>(
+            "Feed the pets?", "Every pet in town gets a treat.", this, "Later", std::vector<std::string> { "Feed" });
         alert->show();
     }
     void dotsChanged()
@@ -138,19 +138,22 @@ public:
     void scrollViewWillBeginDecelerating(ScrollView& view) override { say(nameOf(view), "willBeginDecelerating"); }
     void scrollViewDidEndDecelerating(ScrollView& view) override
     {
-        say(nameOf(view), stringWithFormat("didEndDecelerating offset (%.1f, %.1f)", double(view.contentOffset().x),
-                              double(view.contentOffset().y)));
+        say(nameOf(view),
+            stringWithFormat("didEndDecelerating offset (%.1f, %.1f)", double(view.contentOffset().x),
+                double(view.contentOffset().y)));
         if (&view == m_pager.get()) {
             m_dots->setCurrentPage(int32_t(std::lround(view.contentOffset().x / view.bounds().size.width)));
             say("dots", stringWithFormat("page %d", int(m_dots->currentPage())));
         } else {
-            say("table", stringWithFormat("cells created %llu", static_cast<unsigned long long>(m_table->cellsCreatedCount())));
+            say("table",
+                stringWithFormat("cells created %llu", static_cast<unsigned long long>(m_table->cellsCreatedCount())));
         }
     }
     void scrollViewDidEndScrollingAnimation(ScrollView& view) override
     {
-        say(nameOf(view), stringWithFormat("didEndScrollingAnimation offset (%.1f, %.1f)",
-                              double(view.contentOffset().x), double(view.contentOffset().y)));
+        say(nameOf(view),
+            stringWithFormat("didEndScrollingAnimation offset (%.1f, %.1f)", double(view.contentOffset().x),
+                double(view.contentOffset().y)));
     }
     void tableView_didSelectRowAtIndexPath(TableView&, IndexPath p) override
     {
