@@ -1,6 +1,7 @@
 #include "ControlsTestSupport.h"
 
 #include "platform/foundation/Assert.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/TableView.h"
 
 #include <cmath>
@@ -163,6 +164,48 @@ TEST_F(Controls_TableView, SelectingWithScrollPositionMiddleCentresTheRowAnimate
     EXPECT_FALSE(table->indexPathForSelectedRow());
     EXPECT_EQ(table->contentOffset().y, 44 * 10 - 320);
     EXPECT_TRUE(cellsMatchRows());
+}
+
+// Cells from a layout file: the file gives the class and the reuse identifier.
+class LayoutCellsSource : public Object, public TableViewDataSource {
+public:
+    int32_t tableView_numberOfRowsInSection(TableView&, int32_t) override { return 100; }
+    Ref<TableViewCell> tableView_cellForRowAtIndexPath(TableView& table, IndexPath p) override
+    {
+        Ref<TableViewCell> cell = table.dequeueReusableCellWithIdentifier("FriendCell");
+        if (!cell) {
+            auto layout = LayoutLoader::loadText(R"({ "root": { "class": "TableViewCell", "frame": [0, 0, 480, 60],
+                "properties": { "reuseIdentifier": "FriendCell", "selectionStyle": 0 },
+                "subviews": [ { "class": "Label", "frame": [10, 10, 300, 40], "tag": 5 } ] } })",
+                "FriendCell.json", nullptr);
+            EXPECT_TRUE(layout) << layout.error().description();
+            cell = dynamicRefCast<TableViewCell>(layout->root);
+            ++loaded;
+        }
+        static_cast<Label*>(cell->viewWithTag(5))->setText("friend " + std::to_string(p.row));
+        return cell;
+    }
+    int loaded = 0;
+};
+
+TEST_F(Controls_TableView, CellsFromALayoutFileAreReusedByTheIdentifierTheFileGives)
+{
+    auto friends = makeRef<LayoutCellsSource>();
+    uint64_t before = table->cellsCreatedCount(); // the rows the fixture's source made
+    table->setRowHeight(60);
+    table->setDataSource(friends.get());
+    table->layoutIfNeeded();
+    for (int i = 0; i < 5; ++i) {
+        drag({ 200, 300 }, { 200, 40 }, 5);
+        ASSERT_TRUE(settle());
+    }
+    EXPECT_GT(table->contentOffset().y, 60 * 20);
+    EXPECT_LE(friends->loaded, 8);
+    EXPECT_EQ(uint64_t(friends->loaded), table->cellsCreatedCount() - before);
+    for (IndexPath p : table->indexPathsForVisibleRows()) {
+        auto* label = static_cast<Label*>(table->cellForRowAtIndexPath(p)->viewWithTag(5));
+        EXPECT_EQ(label->text(), "friend " + std::to_string(p.row));
+    }
 }
 
 } // namespace
