@@ -13,6 +13,10 @@ namespace {
 constexpr double kScrollSampleWindow = 0.1; // seconds of finger movement that make the release speed
 constexpr float kPageFlickSpeed = 250; // points per second that turn a page however little it moved
 constexpr float kOverscrollDamping = 25; // per second: how fast speed dies past an edge
+constexpr float kIndicatorThickness = 3;
+constexpr float kIndicatorInset = 2;
+constexpr float kIndicatorShortest = 16;
+constexpr double kIndicatorFlash = 0.5; // seconds a flash keeps them shown
 
 float scrollEaseOutCubic(float t)
 {
@@ -57,6 +61,8 @@ ScrollView::~ScrollView()
 {
     if (m_timer)
         m_timer->invalidate();
+    if (m_indicatorFade)
+        m_indicatorFade->invalidate();
 }
 
 ScrollViewDelegate* ScrollView::delegate() const
@@ -156,7 +162,75 @@ void ScrollView::setContentOffset(Point offset)
     setBounds(b);
     setNeedsLayout();
     contentOffsetDidChange();
+    if (m_dragging || isMoving() || m_indicatorFade)
+        showIndicators();
     notifyDidScroll();
+}
+
+void ScrollView::showIndicators()
+{
+    Rect b = bounds();
+    Point lo = minimumContentOffset(), hi = maximumContentOffset();
+    for (int axis = 0; axis < 2; ++axis) {
+        bool wanted = axis == 0 ? m_showsHorizontalIndicator && hi.x > lo.x : m_showsVerticalIndicator && hi.y > lo.y;
+        Ref<View>& bar = m_indicators[axis];
+        if (!wanted) {
+            if (bar)
+                bar->setHidden(true);
+            continue;
+        }
+        if (!bar) {
+            bar = makeRef<View>();
+            bar->setBackgroundColor(Color { 0, 0, 0, 0.45f });
+            bar->setUserInteractionEnabled(false);
+        }
+        // Along the edge, as long as the part shown is of the whole, shorter while pulled past an end.
+        float visible = axis == 0 ? b.size.width : b.size.height;
+        float content = visible + (axis == 0 ? hi.x - lo.x : hi.y - lo.y);
+        float offset = axis == 0 ? b.origin.x : b.origin.y;
+        float start = axis == 0 ? lo.x : lo.y, end = axis == 0 ? hi.x : hi.y;
+        float track = visible - 2 * kIndicatorInset - kIndicatorThickness;
+        float length = std::max(track * visible / content, kIndicatorShortest);
+        float overshoot = offset < start ? start - offset : offset > end ? offset - end : 0;
+        length = std::max(length - overshoot, kIndicatorThickness);
+        float fraction = std::clamp((offset - start) / std::max(end - start, 1.0f), 0.0f, 1.0f);
+        float along = offset + kIndicatorInset + (track - length) * fraction;
+        if (axis == 0)
+            bar->setFrame(
+                Rect::make(along, b.maxY() - kIndicatorInset - kIndicatorThickness, length, kIndicatorThickness));
+        else
+            bar->setFrame(
+                Rect::make(b.maxX() - kIndicatorInset - kIndicatorThickness, along, kIndicatorThickness, length));
+        bar->setHidden(false);
+        if (bar->superview() != this)
+            addSubview(*bar);
+        else if (subviews().back().get() != bar.get())
+            bringSubviewToFront(*bar);
+    }
+}
+
+void ScrollView::hideIndicators()
+{
+    if (m_indicatorFade)
+        return; // a flash still holds them
+    for (const Ref<View>& bar : m_indicators) {
+        if (bar)
+            bar->setHidden(true);
+    }
+}
+
+void ScrollView::flashScrollIndicators()
+{
+    if (m_indicatorFade)
+        m_indicatorFade->invalidate();
+    m_indicatorFade = RunLoop::main().scheduleOnce(kIndicatorFlash, [weak = Weak<ScrollView>(this)] {
+        if (Ref<ScrollView> view = weak.lock()) {
+            view->m_indicatorFade = nullptr;
+            if (!view->m_dragging && !view->isMoving())
+                view->hideIndicators();
+        }
+    });
+    showIndicators();
 }
 
 void ScrollView::setContentOffset_animated(Point offset, bool animated)
@@ -454,8 +528,10 @@ void ScrollView::endDrag(double time)
     }
     if (ScrollViewDelegate* d = liveDelegate(keep))
         d->scrollViewDidEndDragging_willDecelerate(*this, kind != MotionKind::None);
-    if (kind == MotionKind::None)
+    if (kind == MotionKind::None) {
+        hideIndicators();
         return;
+    }
     if (ScrollViewDelegate* d = liveDelegate(keep))
         d->scrollViewWillBeginDecelerating(*this);
     startMotion(kind, target, kSettleDuration, velocity);
@@ -559,6 +635,7 @@ void ScrollView::finishMotion()
     MotionKind kind = m_motion.kind;
     bool toTop = m_scrollingToTop;
     stopMotion();
+    hideIndicators();
     Ref<Object> keep;
     ScrollViewDelegate* d = liveDelegate(keep);
     if (!d)

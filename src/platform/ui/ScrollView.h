@@ -91,6 +91,11 @@ public:
     void setShowsHorizontalScrollIndicator(bool shows) { m_showsHorizontalIndicator = shows; }
     bool showsVerticalScrollIndicator() const { return m_showsVerticalIndicator; }
     void setShowsVerticalScrollIndicator(bool shows) { m_showsVerticalIndicator = shows; }
+    // Shows the indicators for a moment (they show by themselves while the content moves).
+    void flashScrollIndicators();
+    // The indicator bars, none until first shown (for probes and tests).
+    View* verticalScrollIndicator() const { return m_indicators[1].get(); }
+    View* horizontalScrollIndicator() const { return m_indicators[0].get(); }
     float decelerationRate() const { return m_decelerationRate; }
     void setDecelerationRate(float rate);
     bool canCancelContentTouches() const { return m_canCancelContentTouches; }
@@ -151,6 +156,8 @@ private:
     void stepMotion();
     void finishMotion();
     void forwardToContent(TouchPhase phase, const TouchSet& touches, Event* event);
+    void showIndicators();
+    void hideIndicators();
 
     Weak<Object> m_delegate;
     Size m_contentSize;
@@ -176,6 +183,8 @@ private:
 
     Motion m_motion;
     Ref<Timer> m_timer;
+    Ref<View> m_indicators[2]; // horizontal, vertical
+    Ref<Timer> m_indicatorFade;
     bool m_scrollingToTop = false;
 };
 

@@ -180,4 +180,29 @@ TEST_F(Controls_ScrollView, ADragThatBeginsOnAButtonCancelsItsPressButATapPresse
     EXPECT_EQ(events, "");
 }
 
+TEST_F(Controls_ScrollView, IndicatorsShowWhereTheContentIsWhileItMovesAndHideAfter)
+{
+    drag({ 200, 300 }, { 200, 100 }, 5, false);
+    View* bar = scroll->verticalScrollIndicator();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(scroll->horizontalScrollIndicator(), nullptr) << "nothing to scroll sideways";
+    Rect r = bar->frame();
+    EXPECT_GT(r.size.height, 16);
+    EXPECT_LT(r.size.height, 320 * 320 / 5000.0f + 1);
+    // In content coordinates, inside what shows, on the right edge.
+    EXPECT_GE(r.origin.y, scroll->contentOffset().y);
+    EXPECT_LE(r.maxY(), scroll->contentOffset().y + 320);
+    EXPECT_GT(r.origin.x, 470);
+    EXPECT_EQ(scroll->subviews().back().get(), bar);
+    up({ 200, 100 });
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(bar->isHidden());
+
+    scroll->flashScrollIndicators();
+    EXPECT_FALSE(bar->isHidden());
+    runFor(1);
+    EXPECT_TRUE(bar->isHidden());
+}
+
 } // namespace
