@@ -31,6 +31,18 @@ float scrollEaseInOutCubic(float t)
 
 } // namespace
 
+// The scroll view's drag: a pan that also tells its scroll view when a finger comes
+// down, so that moving content stops under it.
+class ScrollViewPanGestureRecognizer final : public PanGestureRecognizer {
+protected:
+    void touchesBegan_withEvent(const TouchSet& touches, Event* event) override
+    {
+        PanGestureRecognizer::touchesBegan_withEvent(touches, event);
+        if (auto* scroll = dynamic_cast<ScrollView*>(view()))
+            scroll->fingerCameDown();
+    }
+};
+
 QV_DEFINE_CLASS(ScrollView, View, builder)
 {
     builder.property("pagingEnabled", &ScrollView::isPagingEnabled, &ScrollView::setPagingEnabled);
@@ -55,6 +67,10 @@ ScrollView::ScrollView(const Rect& frame)
 {
     setClipsToBounds(true);
     setMultipleTouchEnabled(true);
+    m_pan = makeRef<ScrollViewPanGestureRecognizer>();
+    m_pan->addTarget_action(*this, &ScrollView::handlePan);
+    m_pan->setDelegate(this);
+    addGestureRecognizer(*m_pan);
 }
 
 ScrollView::~ScrollView()
@@ -98,10 +114,8 @@ void ScrollView::setDecelerationRate(float rate)
 void ScrollView::setScrollEnabled(bool enabled)
 {
     m_scrollEnabled = enabled;
-    if (!enabled && m_dragging) {
-        m_dragging = false;
-        m_trackingTouch = nullptr;
-    }
+    // A drag in progress is cancelled with its recogniser.
+    m_pan->setEnabled(enabled);
 }
 
 Point ScrollView::minimumContentOffset() const
@@ -292,155 +306,119 @@ bool ScrollView::touchesShouldCancelInContentView(View&)
 
 // Touches
 
+void ScrollView::fingerCameDown()
+{
+    // A finger that catches moving content stops it (and touches nothing under it: see hitTest).
+    if (isMoving() && m_motion.kind != MotionKind::Animating) {
+        m_caughtMotion = true;
+        stopMotion();
+    } else if (m_motion.kind == MotionKind::Animating) {
+        stopMotion();
+    }
+}
+
 View* ScrollView::hitTest_withEvent(Point point, Event* event)
 {
     View* hit = View::hitTest_withEvent(point, event);
-    if (!hit || hit == this || !m_scrollEnabled)
-        return hit;
-    for (View* v = hit; v && v != this; v = v->superview()) {
-        if (auto* inner = dynamic_cast<ScrollView*>(v); inner && inner->isScrollEnabled())
-            return hit;
-    }
-    return this;
+    if (hit && hit != this && m_scrollEnabled && isDecelerating())
+        return this;
+    return hit;
 }
 
-void ScrollView::forwardToContent(TouchPhase phase, const TouchSet& touches, Event* event)
+bool ScrollView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer)
 {
-    if (!m_contentTouchView)
-        return;
-    Ref<View> content = m_contentTouchView;
-    // Content that does not handle the touch hands it up the chain, back to this view:
-    // that second arrival goes on up past it.
-    m_forwarding = true;
-    switch (phase) {
-    case TouchPhase::Began:
-        content->touchesBegan_withEvent(touches, event);
-        break;
-    case TouchPhase::Moved:
-        content->touchesMoved_withEvent(touches, event);
-        break;
-    case TouchPhase::Ended:
-        content->touchesEnded_withEvent(touches, event);
-        break;
-    default:
-        content->touchesCancelled_withEvent(touches, event);
-        break;
+    if (&recognizer != m_pan.get())
+        return true;
+    if (!m_scrollEnabled || (!scrollsHorizontally() && !scrollsVertically()))
+        return false;
+    // A drag mostly along an axis this view cannot scroll is left to a view around it.
+    Point moved = m_pan->translationInView(this);
+    if (!scrollsHorizontally() && std::abs(moved.x) > std::abs(moved.y))
+        return false;
+    if (!scrollsVertically() && std::abs(moved.y) > std::abs(moved.x))
+        return false;
+    // Content that holds the finger keeps it unless this view may take it.
+    for (const Ref<Touch>& touch : recognizer.touches()) {
+        View* content = touch->view();
+        if (content && content != this && content->isDescendantOfView(*this)
+            && (!m_canCancelContentTouches || !touchesShouldCancelInContentView(*content)))
+            return false;
     }
-    m_forwarding = false;
+    return true;
 }
 
-void ScrollView::touchesBegan_withEvent(const TouchSet& touches, Event* event)
+void ScrollView::handlePan(GestureRecognizer&)
 {
-    if (m_forwarding) {
-        Responder::touchesBegan_withEvent(touches, event);
-        return;
-    }
-    if (m_trackingTouch || touches.empty())
-        return;
     Ref<ScrollView> protect { *this };
-    m_trackingTouch = touches.front();
-    Point local = m_trackingTouch->locationInView(this);
-    Point location = m_trackingTouch->locationInView(superview());
-    m_samples.clear();
-    m_samples.push_back({ m_trackingTouch->timestamp(), location });
-    m_touchStart = location;
-    m_offsetAtDragStart = contentOffset();
-    m_dragging = false;
-    // A finger that catches moving content stops it and touches nothing under it.
-    bool caught = isMoving() && m_motion.kind != MotionKind::Animating;
-    stopMotion();
-    m_contentTouchView = nullptr;
-    if (!caught) {
-        View* content = View::hitTest_withEvent(local, event);
-        if (content && content != this)
-            m_contentTouchView = Ref<View>(content);
-        TouchSet mine { m_trackingTouch };
-        forwardToContent(TouchPhase::Began, mine, event);
-        contentTouchBegan(m_contentTouchView.get(), local);
-    }
-}
-
-void ScrollView::touchesMoved_withEvent(const TouchSet& touches, Event* event)
-{
-    if (m_forwarding) {
-        Responder::touchesMoved_withEvent(touches, event);
-        return;
-    }
-    if (!m_trackingTouch || std::find(touches.begin(), touches.end(), m_trackingTouch) == touches.end())
-        return;
-    Ref<ScrollView> protect { *this };
-    Point location = m_trackingTouch->locationInView(superview());
-    double time = m_trackingTouch->timestamp();
-    m_samples.push_back({ time, location });
-    while (m_samples.size() > 2 && time - m_samples.front().time > kScrollSampleWindow)
-        m_samples.pop_front();
-    TouchSet mine { m_trackingTouch };
-    if (!m_dragging) {
-        float dx = scrollsHorizontally() ? location.x - m_touchStart.x : 0;
-        float dy = scrollsVertically() ? location.y - m_touchStart.y : 0;
-        if (!m_scrollEnabled || std::hypot(dx, dy) <= kDragThreshold) {
-            forwardToContent(TouchPhase::Moved, mine, event);
-            return;
-        }
-        if (m_contentTouchView) {
-            if (!m_canCancelContentTouches || !touchesShouldCancelInContentView(*m_contentTouchView)) {
-                forwardToContent(TouchPhase::Moved, mine, event);
-                return;
-            }
-            m_trackingTouch->setPhase(TouchPhase::Cancelled, time);
-            forwardToContent(TouchPhase::Cancelled, mine, event);
-            m_trackingTouch->setPhase(TouchPhase::Moved, time);
-            Ref<View> cancelled = std::exchange(m_contentTouchView, nullptr);
-            contentTouchCancelled(cancelled.get());
-        }
-        beginDrag(location, time);
-    }
-    dragTo(location, time);
-}
-
-void ScrollView::touchesEnded_withEvent(const TouchSet& touches, Event* event)
-{
-    if (m_forwarding) {
-        Responder::touchesEnded_withEvent(touches, event);
-        return;
-    }
-    if (!m_trackingTouch || std::find(touches.begin(), touches.end(), m_trackingTouch) == touches.end())
-        return;
-    Ref<ScrollView> protect { *this };
-    Ref<Touch> touch = m_trackingTouch;
-    double time = touch->timestamp();
-    if (m_dragging) {
-        dragTo(touch->locationInView(superview()), time);
-        m_trackingTouch = nullptr;
-        endDrag(time);
-        return;
-    }
-    TouchSet mine { touch };
-    forwardToContent(TouchPhase::Ended, mine, event);
-    Ref<View> content = std::exchange(m_contentTouchView, nullptr);
-    m_trackingTouch = nullptr;
-    contentTapped(content.get(), touch->locationInView(this));
-}
-
-void ScrollView::touchesCancelled_withEvent(const TouchSet& touches, Event* event)
-{
-    if (m_forwarding) {
-        Responder::touchesCancelled_withEvent(touches, event);
-        return;
-    }
-    if (!m_trackingTouch || std::find(touches.begin(), touches.end(), m_trackingTouch) == touches.end())
-        return;
-    Ref<ScrollView> protect { *this };
-    Ref<Touch> touch = std::exchange(m_trackingTouch, nullptr);
-    if (m_dragging) {
+    const TouchSet& touches = m_pan->touches();
+    double time = touches.empty() ? RunLoop::main().now() : touches.front()->timestamp();
+    Point location = m_pan->locationInView(superview());
+    switch (m_pan->state()) {
+    case GestureRecognizerState::Began:
         m_samples.clear();
-        endDrag(touch->timestamp());
-        return;
+        m_samples.push_back({ time, location });
+        beginDrag(location, time);
+        break;
+    case GestureRecognizerState::Changed:
+        m_samples.push_back({ time, location });
+        while (m_samples.size() > 2 && time - m_samples.front().time > kScrollSampleWindow)
+            m_samples.pop_front();
+        dragTo(location, time);
+        break;
+    case GestureRecognizerState::Ended:
+        dragTo(location, time);
+        endDrag(time);
+        break;
+    case GestureRecognizerState::Cancelled:
+    case GestureRecognizerState::Failed:
+        if (m_dragging) {
+            m_samples.clear();
+            endDrag(time);
+        }
+        break;
+    case GestureRecognizerState::Possible:
+        break;
     }
-    TouchSet mine { touch };
-    forwardToContent(TouchPhase::Cancelled, mine, event);
-    Ref<View> content = std::exchange(m_contentTouchView, nullptr);
-    contentTouchCancelled(content.get());
+}
+
+// Touches the content handed up (or that landed on this view itself): the table's
+// selection follows them. They go no further up.
+void ScrollView::touchesBegan_withEvent(const TouchSet& touches, Event*)
+{
+    if (touches.empty() || m_contentTouch)
+        return;
+    m_contentTouch = touches.front();
+    if (m_caughtMotion)
+        return;
+    View* content = m_contentTouch->view() == this ? nullptr : m_contentTouch->view();
+    contentTouchBegan(content, m_contentTouch->locationInView(this));
+}
+
+void ScrollView::touchesMoved_withEvent(const TouchSet&, Event*)
+{
+}
+
+void ScrollView::touchesEnded_withEvent(const TouchSet& touches, Event*)
+{
+    if (!m_contentTouch || std::find(touches.begin(), touches.end(), m_contentTouch) == touches.end())
+        return;
+    Ref<ScrollView> protect { *this };
+    Ref<Touch> touch = std::exchange(m_contentTouch, nullptr);
+    if (std::exchange(m_caughtMotion, false) || m_dragging)
+        return;
+    View* content = touch->view() == this ? nullptr : touch->view();
+    contentTapped(content, touch->locationInView(this));
+}
+
+void ScrollView::touchesCancelled_withEvent(const TouchSet& touches, Event*)
+{
+    if (!m_contentTouch || std::find(touches.begin(), touches.end(), m_contentTouch) == touches.end())
+        return;
+    Ref<ScrollView> protect { *this };
+    Ref<Touch> touch = std::exchange(m_contentTouch, nullptr);
+    if (std::exchange(m_caughtMotion, false))
+        return;
+    contentTouchCancelled(touch->view() == this ? nullptr : touch->view());
 }
 
 // Dragging

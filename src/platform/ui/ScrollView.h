@@ -1,17 +1,19 @@
 #pragma once
 
-// A view whose bounds origin (the content offset) moves over a larger content. A
-// finger dragged more than kDragThreshold points scrolls it, cancelling the touch the
-// content under the finger had (unless touchesShouldCancelInContentView says no);
-// a release with speed decelerates, past an edge it bounces back, and a paging view
-// settles on a multiple of its size. All motion is stepped on the platform clock
+// A view whose bounds origin (the content offset) moves over a larger content. Its
+// pan gesture recogniser drags it once a finger moved 10 points, cancelling the touch
+// the content under the finger had (unless touchesShouldCancelInContentView says
+// no); a release with speed decelerates, past an edge it bounces back, and a paging
+// view settles on a multiple of its size. A finger that comes down on moving content
+// stops it and touches nothing under it. All motion is stepped on the platform clock
 // from the main run loop, 60 times a second, so virtual time gives the same offsets
-// every run. A scroll view nested in another one takes the touches that land on it.
+// every run. Nested scroll views: the innermost that can scroll drags.
 //
 // Deceleration follows v(t) = v0 * rate^(1000 t) (rate per millisecond), integrated
 // exactly in every step, and stops once the speed falls under kStopSpeed.
 
 #include "platform/foundation/Timer.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/View.h"
 
 #include <deque>
@@ -42,10 +44,11 @@ struct ScrollInsets {
 inline constexpr float ScrollViewDecelerationRateNormal = 0.998f;
 inline constexpr float ScrollViewDecelerationRateFast = 0.99f;
 
-class ScrollView : public View {
+class ScrollViewPanGestureRecognizer;
+
+class ScrollView : public View, public GestureRecognizerDelegate {
     QV_DECLARE_CLASS(ScrollView)
 public:
-    static constexpr float kDragThreshold = 10; // points a finger moves before a drag begins
     static constexpr float kStopSpeed = 10; // points per second under which deceleration ends
     static constexpr double kStepInterval = 1.0 / 60;
     static constexpr double kSettleDuration = 0.3; // a bounce back, a page settling, an animated scroll
@@ -103,14 +106,17 @@ public:
     // Whether a drag that begins takes the touch from `view`, the content under the finger.
     virtual bool touchesShouldCancelInContentView(View& view);
 
-    bool isTracking() const { return m_trackingTouch != nullptr; }
+    // The recogniser that drags it (others may be told to wait for it or run with it).
+    PanGestureRecognizer& panGestureRecognizer() { return *m_pan; }
+    bool isTracking() const { return m_pan->numberOfTouches() > 0 || m_dragging; }
     bool isDragging() const { return m_dragging; }
     bool isDecelerating() const;
     // Any motion of its own in progress (deceleration, bounce, paging, animated scroll).
     bool isMoving() const { return m_motion.kind != MotionKind::None; }
 
-    // Takes the touches that land on its content (see above).
+    // Moving content takes a new touch itself (see above).
     View* hitTest_withEvent(Point point, Event* event) override;
+    bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
     void touchesBegan_withEvent(const TouchSet& touches, Event* event) override;
     void touchesMoved_withEvent(const TouchSet& touches, Event* event) override;
     void touchesEnded_withEvent(const TouchSet& touches, Event* event) override;
@@ -155,7 +161,9 @@ private:
     void stopMotion();
     void stepMotion();
     void finishMotion();
-    void forwardToContent(TouchPhase phase, const TouchSet& touches, Event* event);
+    friend class ScrollViewPanGestureRecognizer;
+    void fingerCameDown();
+    void handlePan(GestureRecognizer& recognizer);
     void showIndicators();
     void hideIndicators();
 
@@ -173,9 +181,9 @@ private:
     bool m_canCancelContentTouches = true;
     float m_decelerationRate = ScrollViewDecelerationRateNormal;
 
-    Ref<Touch> m_trackingTouch;
-    Ref<View> m_contentTouchView;
-    bool m_forwarding = false;
+    Ref<PanGestureRecognizer> m_pan;
+    Ref<Touch> m_contentTouch; // the touch the content handed up, or that landed here
+    bool m_caughtMotion = false; // the current finger stopped moving content
     bool m_dragging = false;
     Point m_touchStart;
     Point m_offsetAtDragStart;

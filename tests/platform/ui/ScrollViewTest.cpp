@@ -205,4 +205,48 @@ TEST_F(Controls_ScrollView, IndicatorsShowWhereTheContentIsWhileItMovesAndHideAf
     EXPECT_TRUE(bar->isHidden());
 }
 
+class TapCounter : public Object {
+public:
+    void tapped(GestureRecognizer& recognizer)
+    {
+        if (recognizer.state() == GestureRecognizerState::Recognized)
+            ++taps;
+    }
+    int taps = 0;
+};
+
+TEST_F(Controls_ScrollView, RecognisersOnTheContentGetItsTapsAndTheInnermostScrollViewDrags)
+{
+    auto page = View::viewWithFrame(Rect::make(0, 0, 480, 600));
+    auto tap = makeRef<TapGestureRecognizer>();
+    auto counter = makeRef<TapCounter>();
+    tap->addTarget_action(*counter, &TapCounter::tapped);
+    page->addGestureRecognizer(*tap);
+    scroll->addSubview(*page);
+    down({ 100, 100 });
+    clock.advance(0.1);
+    up({ 100, 100 });
+    EXPECT_EQ(counter->taps, 1);
+    drag({ 100, 300 }, { 100, 100 }, 5);
+    EXPECT_EQ(counter->taps, 1) << "a drag is no tap";
+    EXPECT_GT(scroll->contentOffset().y, 100);
+    ASSERT_TRUE(settle());
+
+    // A sideways pager inside: a sideways drag turns its page, the outer view stays.
+    auto pager = makeRef<ScrollView>(Rect::make(0, scroll->contentOffset().y, 480, 200));
+    pager->setContentSize({ 960, 200 });
+    pager->setPagingEnabled(true);
+    scroll->addSubview(*pager);
+    float outer = scroll->contentOffset().y;
+    drag({ 400, 100 }, { 150, 100 }, 5);
+    ASSERT_TRUE(runUntil([&] { return !pager->isMoving() && !scroll->isMoving(); }));
+    EXPECT_EQ(pager->contentOffset().x, 480);
+    EXPECT_EQ(scroll->contentOffset().y, outer);
+    // An upward drag on it is the outer view's.
+    drag({ 300, 150 }, { 300, 50 }, 5);
+    ASSERT_TRUE(runUntil([&] { return !pager->isMoving() && !scroll->isMoving(); }));
+    EXPECT_EQ(pager->contentOffset().x, 480);
+    EXPECT_GT(scroll->contentOffset().y, outer + 50);
+}
+
 } // namespace
