@@ -105,6 +105,9 @@ TEST_F(Controls_TextInput, ATapBringsTheKeyboardWhichTypesUntilReturnSendsItAway
     delegate->limit = 3;
     Keyboard::typeText("abc");
     EXPECT_EQ(field->text(), "P") << "the delegate refused it";
+    delegate->limit = 100000;
+    Keyboard::typeText(std::string(Keyboard::kMaxTextBytes, 'a'));
+    EXPECT_EQ(field->text(), "P") << "longer than a field holds";
 
     watcher->names.clear();
     Keyboard::pressReturn();
