@@ -7,6 +7,7 @@
 #include "platform/ui/Bundle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GLSceneView.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
@@ -339,7 +340,7 @@ Expected<LoadedLayout> buildLayout(
 void LayoutLoader::registerViewClasses()
 {
     registerClasses<View, PassThroughView, GLSceneView, Control, Button, Label, ImageView, ActivityIndicatorView,
-        ScrollView, PageControl, TableView, TableViewCell, TextField, SearchBar, AlertView>();
+        ScrollView, PageControl, TableView, TableViewCell, TextField, SearchBar, AlertView, NavigationBar>();
 }
 
 Expected<LoadedLayout> LayoutLoader::loadText(std::string_view text, const std::string& fileName, Object* owner)
