@@ -3,6 +3,8 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/ViewAnimation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,6 +113,9 @@ void TableView::recycleCell(Ref<TableViewCell> cell)
 {
     if (m_highlightedCell.get() == cell.get())
         m_highlightedCell = nullptr;
+    // A row animation still moving the cell would move it in its next row too.
+    if (cell->layer().hasRunningAnimations())
+        cell->layer().removeAllAnimations();
     cell->removeFromSuperview();
     cell->setAlpha(1);
     // A cell without an identifier cannot be asked for again: let it go.
@@ -417,6 +422,7 @@ void TableView::applyUpdates(PendingUpdate update)
     }
     std::vector<Ref<TableViewCell>> leaving;
     std::map<IndexPath, Ref<TableViewCell>> kept;
+    std::vector<std::pair<Ref<TableViewCell>, Rect>> shifted; // kept cells and where they were
     for (auto& [path, cell] : m_visible) {
         auto to = moved.find(path);
         if (to == moved.end()) {
@@ -425,6 +431,7 @@ void TableView::applyUpdates(PendingUpdate update)
             recycleCell(cell);
         } else {
             kept.emplace(to->second, cell);
+            shifted.emplace_back(cell, cell->frame());
         }
     }
     if (m_selected) {
@@ -434,13 +441,66 @@ void TableView::applyUpdates(PendingUpdate update)
     m_visible = std::move(kept);
     rebuildGeometry();
     tileCells();
-    animateRowChanges(leaving, update.animation);
+    std::vector<Ref<TableViewCell>> arriving;
+    for (IndexPath p : inserted) {
+        if (TableViewCell* cell = cellForRowAtIndexPath(p))
+            arriving.emplace_back(cell);
+    }
+    animateRowChanges(leaving, shifted, arriving, update.animation);
 }
 
-void TableView::animateRowChanges(const std::vector<Ref<TableViewCell>>& leaving, TableViewRowAnimation)
+void TableView::animateRowChanges(const std::vector<Ref<TableViewCell>>& leaving,
+    const std::vector<std::pair<Ref<TableViewCell>, Rect>>& shifted, const std::vector<Ref<TableViewCell>>& arriving,
+    TableViewRowAnimation animation)
 {
-    for (const Ref<TableViewCell>& cell : leaving)
-        recycleCell(cell);
+    if (animation == TableViewRowAnimation::None || !ViewAnimation::areAnimationsEnabled()) {
+        for (const Ref<TableViewCell>& cell : leaving)
+            recycleCell(cell);
+        return;
+    }
+    float width = bounds().size.width;
+    // How far a row slides as it comes or goes.
+    Point slide;
+    if (animation == TableViewRowAnimation::Left)
+        slide = { -width, 0 };
+    else if (animation == TableViewRowAnimation::Right)
+        slide = { width, 0 };
+    auto moved = [](const Rect& r, Point by) { return Rect { { r.origin.x + by.x, r.origin.y + by.y }, r.size }; };
+    // Start values, set without animation: cells that stay from where they were, new ones faded out.
+    std::vector<std::pair<Ref<TableViewCell>, Rect>> targets;
+    ViewAnimation::performWithoutAnimation([&] {
+        for (const auto& [cell, from] : shifted) {
+            targets.emplace_back(cell, cell->frame());
+            cell->setFrame(from);
+        }
+        for (const Ref<TableViewCell>& cell : arriving) {
+            targets.emplace_back(cell, cell->frame());
+            cell->setAlpha(0);
+            cell->setFrame(moved(cell->frame(), slide));
+        }
+    });
+    Weak<TableView> weakTable(this);
+    ViewAnimation::animateWithDuration_delay_options_animations_completion(
+        kRowAnimationDuration, 0, ViewAnimationOptionAllowUserInteraction | ViewAnimationOptionBeginFromCurrentState,
+        [&] {
+            for (const auto& [cell, to] : targets) {
+                cell->setFrame(to);
+                cell->setAlpha(1);
+            }
+            for (const Ref<TableViewCell>& cell : leaving) {
+                cell->setAlpha(0);
+                cell->setFrame(moved(cell->frame(), slide));
+            }
+        },
+        [weakTable, leaving](bool) {
+            Ref<TableView> table = weakTable.lock();
+            for (const Ref<TableViewCell>& cell : leaving) {
+                if (table)
+                    table->recycleCell(cell);
+                else
+                    cell->removeFromSuperview();
+            }
+        });
 }
 
 // Selection

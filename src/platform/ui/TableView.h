@@ -5,7 +5,9 @@
 // cells, and a cell that scrolls away waits in a pool by its reuse identifier, so a
 // table of ten thousand rows holds about a screenful of cells. Row heights come from
 // the delegate or rowHeight. Row insertion and deletion inside begin/end updates
-// check the data source's new counts and keep the selection on its row.
+// check the data source's new counts, keep the selection on its row and animate on
+// the platform clock: rows that stay slide to their places, new ones fade in, gone
+// ones fade out.
 
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
@@ -60,6 +62,8 @@ public:
 class TableView : public ScrollView {
     QV_DECLARE_CLASS(TableView)
 public:
+    static constexpr double kRowAnimationDuration = 0.3;
+
     TableView();
     explicit TableView(const Rect& frame);
     ~TableView() override;
@@ -145,7 +149,11 @@ private:
     void updateHeaders();
     void applyUpdates(PendingUpdate update);
     TableViewCell* cellForTouchedView(View* content) const;
-    void animateRowChanges(const std::vector<Ref<TableViewCell>>& leaving, TableViewRowAnimation animation);
+    // Rows that stay slide to their new places, new rows fade (or slide) in, and rows
+    // that went fade out before their cells return to the pool.
+    void animateRowChanges(const std::vector<Ref<TableViewCell>>& leaving,
+        const std::vector<std::pair<Ref<TableViewCell>, Rect>>& shifted,
+        const std::vector<Ref<TableViewCell>>& arriving, TableViewRowAnimation animation);
 
     Weak<Object> m_dataSource;
     float m_rowHeight = 44;

@@ -1,6 +1,7 @@
 #include "ControlsTestSupport.h"
 
 #include "platform/foundation/Assert.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/TableView.h"
 
@@ -105,7 +106,24 @@ TEST_F(Controls_TableView, InsertedAndDeletedRowsMoveTheCellsAndTheSelectionWith
     table->deleteRowsAtIndexPaths_withRowAnimation({ { 0, 1 }, { 0, 2 } }, TableViewRowAnimation::Fade);
     table->insertRowsAtIndexPaths_withRowAnimation({ { 0, 0 } }, TableViewRowAnimation::Top);
     EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 5 }), selectedCell) << "nothing moves before the end";
+    TableViewCell* goneCell = table->cellForRowAtIndexPath({ 0, 1 });
+    size_t pooled = table->reusableCellCount();
     table->endUpdates();
+
+    // The rows animate on the clock: the deleted row's cell fades out before it is pooled,
+    // the selected row slides up from row 5 to row 4.
+    EXPECT_EQ(goneCell->superview(), table.get());
+    runFor(TableView::kRowAnimationDuration / 2);
+    float y = selectedCell->layer().presentationState().position.y;
+    EXPECT_LT(y, 44 * 5 + 22);
+    EXPECT_GT(y, 44 * 4 + 22);
+    EXPECT_GT(goneCell->layer().presentationState().opacity, 0);
+    EXPECT_LT(goneCell->layer().presentationState().opacity, 1);
+    runFor(TableView::kRowAnimationDuration);
+    EXPECT_EQ(goneCell->superview(), nullptr);
+    EXPECT_EQ(goneCell->alpha(), 1) << "ready for its next row";
+    EXPECT_GE(table->reusableCellCount(), pooled + 1);
+    EXPECT_EQ(selectedCell->layer().presentationState().position.y, 44 * 4 + 22);
 
     EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath { 0, 4 }));
     EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 4 }), selectedCell);
