@@ -2,6 +2,7 @@
 
 #include "platform/foundation/MainThread.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -205,6 +206,20 @@ void AlertView::showInView(View& host)
     layoutIfNeeded();
     m_visible = true;
     shownAlerts().push_back(protect);
+    // The panel pops in while the screen dims.
+    if (m_panel && &host != this) {
+        ViewAnimation::performWithoutAnimation([&] {
+            setAlpha(0);
+            m_panel->setTransform(AffineTransform::scale(1.15f, 1.15f));
+        });
+        ViewAnimation::animateWithDuration_delay_options_animations_completion(
+            kAlertAnimationDuration, 0, ViewAnimationOptionCurveEaseOut,
+            [&] {
+                setAlpha(1);
+                m_panel->setTransform({});
+            },
+            nullptr);
+    }
     if (d)
         d->didPresentAlertView(*this);
 }
@@ -236,26 +251,37 @@ bool AlertView::pressButtonWithTitle(const std::string& title)
     return pressButtonAtIndex(int32_t(found - m_buttonTitles.begin()));
 }
 
-void AlertView::dismissWithClickedButtonIndex_animated(int32_t index, bool)
+void AlertView::dismissWithClickedButtonIndex_animated(int32_t index, bool animated)
 {
     QV_ASSERT_MAIN_THREAD();
     if (!m_visible || m_dismissing)
         return;
     Ref<AlertView> protect { *this };
     m_dismissing = true;
+    // Off the list at once, so nothing finds and presses it while it fades.
+    std::erase_if(shownAlerts(), [this](const Ref<AlertView>& a) { return a.get() == this; });
     Ref<Object> keep = m_delegate.lock();
     if (auto* d = dynamic_cast<AlertViewDelegate*>(keep.get()))
         d->alertView_willDismissWithButtonIndex(*this, index);
-    finishDismissal(index);
+    if (!animated || !superview()) {
+        finishDismissal(index);
+        return;
+    }
+    // The fade holds the alert until its completion, which runs once however it ends.
+    ViewAnimation::animateWithDuration_delay_options_animations_completion(
+        kAlertAnimationDuration, 0, ViewAnimationOptionBeginFromCurrentState, [&] { setAlpha(0); },
+        [protect, index](bool) { protect->finishDismissal(index); });
 }
 
 void AlertView::finishDismissal(int32_t index)
 {
     Ref<AlertView> protect { *this };
+    if (!m_visible)
+        return; // taken down by a reset meanwhile
     removeFromSuperview();
+    setAlpha(1);
     m_visible = false;
     m_dismissing = false;
-    std::erase_if(shownAlerts(), [this](const Ref<AlertView>& a) { return a.get() == this; });
     Ref<Object> keep = m_delegate.lock();
     if (auto* d = dynamic_cast<AlertViewDelegate*>(keep.get()))
         d->alertView_didDismissWithButtonIndex(*this, index);

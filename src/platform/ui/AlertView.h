@@ -1,10 +1,11 @@
 #pragma once
 
 // A modal alert: a title, a message and a row of buttons in a panel over a dimmed
-// key window. While shown it holds itself and is listed in visibleAlerts(), where
-// tests and scripts find it and press its buttons as a player would. A press tells
-// the delegate which button, then dismisses; dismissal from code tells only the
-// will/did dismiss calls.
+// key window, popping in and fading out through the view animations. While shown it
+// holds itself and is listed in visibleAlerts(), where tests and scripts find it and
+// press its buttons as a player would. A press tells the delegate which button, then
+// dismisses (animated: the did-dismiss call comes when the fade ends); dismissal from
+// code tells only the will/did dismiss calls.
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -30,6 +31,8 @@ public:
 class AlertView : public View {
     QV_DECLARE_CLASS(AlertView)
 public:
+    static constexpr double kAlertAnimationDuration = 0.2;
+
     AlertView();
     // The cancel button (when it has a title) is index 0; the others follow in order.
     AlertView(std::string title, std::string message, Object* delegate, const std::string& cancelButtonTitle,

@@ -67,8 +67,13 @@ TEST_F(Controls_AlertView, CodeFindsTheShownAlertAndPressesItsButtonsByTitleOrIn
     EXPECT_FALSE(found->pressButtonWithTitle("Delete")) << "no such button";
     EXPECT_FALSE(found->pressButtonAtIndex(7));
     EXPECT_TRUE(found->pressButtonWithTitle("Send another"));
-    EXPECT_EQ(recorder->calls, "willPresent didPresent clicked 2 willDismiss 2 didDismiss 2 ");
+    // It fades out: off the list at once, gone from the screen when the fade ends.
+    EXPECT_EQ(recorder->calls, "willPresent didPresent clicked 2 willDismiss 2 ");
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
+    EXPECT_FALSE(found->pressButtonAtIndex(0)) << "no second press while it fades";
+    EXPECT_EQ(found->superview(), window.get());
+    runFor(AlertView::kAlertAnimationDuration + 0.05);
+    EXPECT_EQ(recorder->calls, "willPresent didPresent clicked 2 willDismiss 2 didDismiss 2 ");
     EXPECT_EQ(found->superview(), nullptr);
     EXPECT_FALSE(found->pressButtonAtIndex(0)) << "gone alerts take no presses";
     found = nullptr;
@@ -79,6 +84,7 @@ TEST_F(Controls_AlertView, CodeFindsTheShownAlertAndPressesItsButtonsByTitleOrIn
 TEST_F(Controls_AlertView, ATapOnAButtonPressesItAndDismissalFromCodeClicksNothing)
 {
     Ref<AlertView> alert = showAlert();
+    runFor(AlertView::kAlertAnimationDuration + 0.05); // touches wait for the pop-in
     window->layoutIfNeeded();
     Button* cancel = alert->buttonAtIndex(0);
     ASSERT_NE(cancel, nullptr);
@@ -91,6 +97,7 @@ TEST_F(Controls_AlertView, ATapOnAButtonPressesItAndDismissalFromCodeClicksNothi
     EXPECT_TRUE(alert->isVisible());
     down(centre);
     up(centre);
+    runFor(AlertView::kAlertAnimationDuration + 0.05);
     EXPECT_EQ(recorder->calls, "willPresent didPresent clicked 0 willDismiss 0 didDismiss 0 ");
 
     recorder->calls.clear();
