@@ -1,5 +1,8 @@
 #include "ContentPack.h"
 
+#include "PvrWriter.h"
+#include "RigSample.h"
+
 #include "core/LZip.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
@@ -52,6 +55,53 @@ platform::Expected<void> writeGzipJSON(const fs::path& file, const platform::Val
     platform::Expected<void> written = platform::writeFileAtomically(file, *packed);
     if (!written)
         return packError(file.string() + ": " + written.error().localizedDescription());
+    return {};
+}
+
+platform::Expected<void> writeGzipBytes(const fs::path& file, const std::vector<uint8_t>& bytes)
+{
+    platform::Expected<std::vector<uint8_t>> packed = NSData::deflate(std::span(bytes.data(), bytes.size()));
+    if (!packed)
+        return packError(file.string() + ": " + packed.error().localizedDescription());
+    if (platform::Expected<void> written = platform::writeFileAtomically(file, *packed); !written)
+        return packError(file.string() + ": " + written.error().localizedDescription());
+    return {};
+}
+
+// The pet rig set, its graphics info, and the bone-part textures with the catalogs of
+// both texture folders.
+platform::Expected<void> writeRigContent(const fs::path& outDir, std::vector<std::string>& written)
+{
+    std::string error;
+    std::vector<uint8_t> set = content::writeRigSet(content::samplePetRigSet(), error);
+    if (set.empty())
+        return packError("pets.rigAnimSet.gz: " + error);
+    if (platform::Expected<void> ok = writeGzipBytes(outDir / "pets.rigAnimSet.gz", set); !ok)
+        return ok.error();
+    written.push_back("pets.rigAnimSet.gz");
+    if (platform::Expected<void> ok = writeGzipJSON(outDir / "pets_gfx_info.json.gz", content::samplePetGfxInfo()); !ok)
+        return ok.error();
+    written.push_back("pets_gfx_info.json.gz");
+
+    for (const auto& [folder, scale] : { std::pair<std::string, int> { "textures-hd", 2 }, { "textures", 1 } }) {
+        const std::string textureName = folder + "/rigs_0.pvr.ccz";
+        content::RigArtTexture art = content::samplePetRigArt(textureName, scale);
+        std::vector<uint8_t> texture
+            = content::writePvrCczRGBA4444(art.rgba, art.texture.width, art.texture.height, error);
+        if (texture.empty())
+            return packError(textureName + ": " + error);
+        std::error_code made;
+        fs::create_directories(outDir / folder, made);
+        if (platform::Expected<void> ok = platform::writeFileAtomically(outDir / textureName, texture); !ok)
+            return packError(textureName + ": " + ok.error().localizedDescription());
+        written.push_back(textureName);
+        std::vector<uint8_t> catalog = content::writeCatalog({ { art.texture }, art.frames }, error);
+        if (catalog.empty())
+            return packError(folder + ".catalog.ltc.gz: " + error);
+        if (platform::Expected<void> ok = writeGzipBytes(outDir / (folder + ".catalog.ltc.gz"), catalog); !ok)
+            return ok.error();
+        written.push_back(folder + ".catalog.ltc.gz");
+    }
     return {};
 }
 
@@ -133,5 +183,11 @@ platform::Expected<std::vector<std::string>> ContentPack::write(
         if (onWritten)
             onWritten(name);
     }
+    const size_t before = written.size();
+    if (platform::Expected<void> ok = writeRigContent(outDir, written); !ok)
+        return ok.error();
+    if (onWritten)
+        for (size_t i = before; i < written.size(); ++i)
+            onWritten(written[i]);
     return written;
 }

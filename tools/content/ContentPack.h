@@ -18,17 +18,20 @@ public:
     // Reads definitions/*.json and strings/<LANG>/*.json.
     static platform::Expected<ContentPack> read(const std::filesystem::path& contentDir);
 
-    // Writes "GameplayResources.json.gz" and "strings_<LANG>.json.gz" into the folder
+    // Writes "GameplayResources.json.gz", "strings_<LANG>.json.gz", the pet rig set
+    // and graphics info, and the rig textures with their catalogs into the folder
     // (created when missing); returns the names written. `onWritten` hears of each file
     // as it is done (fileCount() of them), for progress.
     platform::Expected<std::vector<std::string>> write(
         const std::filesystem::path& outDir, const std::function<void(const std::string&)>& onWritten = {}) const;
-    size_t fileCount() const { return 1 + m_strings.size(); }
+    size_t fileCount() const { return 1 + m_strings.size() + kRigFileCount; }
 
     const platform::Value& definitions() const { return m_definitions; }
     size_t stringLanguageCount() const { return m_strings.size(); }
 
 private:
+    static constexpr size_t kRigFileCount = 6;
+
     struct Language {
         std::string code;
         platform::Value strings;

@@ -1,0 +1,369 @@
+#include "RigSample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace content {
+
+namespace {
+
+// The graphics keys of the quad rig, in key-index order.
+enum QuadKey : uint8_t { kQuadShadow, kQuadLeg, kQuadTail, kQuadBody, kQuadHead, kQuadEar };
+const std::vector<std::string> kQuadKeys = { "shadow", "leg", "tail", "body", "head", "ear" };
+
+// Rest poses of the ten bones, back to front (bone i draws at z i × 1000).
+struct QuadBoneSpec {
+    const char* gfxKey;
+    QuadKey key;
+    float x, y, rotation;
+};
+const QuadBoneSpec kQuadBones[] = {
+    { "shadow", kQuadShadow, 40, 4, 0 },
+    { "leg_bl", kQuadLeg, 26, 22, 0 },
+    { "leg_br", kQuadLeg, 50, 22, 0 },
+    { "tail", kQuadTail, 16, 34, 0 },
+    { "body", kQuadBody, 40, 30, 0 },
+    { "leg_fl", kQuadLeg, 30, 20, 0 },
+    { "leg_fr", kQuadLeg, 54, 20, 0 },
+    { "head", kQuadHead, 60, 46, 0 },
+    { "ear_l", kQuadEar, 56, 56, 10 },
+    { "ear_r", kQuadEar, 63, 56, -10 },
+};
+constexpr size_t kQuadBoneCount = std::size(kQuadBones);
+
+// Channel values a bone moves through; one segment per value, looping back to the first.
+struct QuadMotion {
+    uint16_t channels = 0;
+    std::vector<RigPose> poses; // filled from the rest pose and changed per channel
+    std::vector<uint8_t> lengths;
+    int8_t ease = 0;
+};
+
+RigPose quadRest(size_t bone)
+{
+    RigPose pose;
+    pose.x = kQuadBones[bone].x;
+    pose.y = kQuadBones[bone].y;
+    pose.rotation = kQuadBones[bone].rotation;
+    pose.gfxKeyIndex = kQuadBones[bone].key;
+    return pose;
+}
+
+// A motion of `count` segments of `length` frames each, every pose starting at rest
+// and changed by `vary` (segment index, pose).
+QuadMotion quadMotion(size_t bone, uint16_t channels, size_t count, uint8_t length,
+    const std::function<void(size_t, RigPose&)>& vary, int8_t ease = 0)
+{
+    QuadMotion motion;
+    motion.channels = channels;
+    motion.ease = ease;
+    for (size_t i = 0; i < count; ++i) {
+        RigPose pose = quadRest(bone);
+        vary(i, pose);
+        motion.poses.push_back(pose);
+        motion.lengths.push_back(length);
+    }
+    return motion;
+}
+
+RigAnimation quadAnimation(const std::string& name, int16_t frames, const std::vector<std::pair<size_t, QuadMotion>>& motions)
+{
+    RigAnimation animation;
+    animation.name = name;
+    animation.frameCount = frames;
+    animation.secondsPerFrame = 1.0f / 15;
+    animation.anchorX = 0.5f;
+    animation.anchorY = 0.0f;
+    animation.width = 80;
+    animation.height = 72;
+    animation.gfxKeys = kQuadKeys;
+    for (size_t b = 0; b < kQuadBoneCount; ++b) {
+        RigBone bone;
+        bone.gfxKey = kQuadBones[b].gfxKey;
+        bone.rest = quadRest(b);
+        for (const auto& [index, motion] : motions) {
+            if (index != b)
+                continue;
+            RigTrack track;
+            track.channels = motion.channels;
+            for (size_t s = 0; s < motion.poses.size(); ++s) {
+                RigSegment segment;
+                segment.length = motion.lengths[s];
+                segment.ease = motion.ease;
+                segment.pose = motion.poses[s];
+                track.segments.push_back(segment);
+            }
+            bone.track = track;
+        }
+        animation.bones.push_back(bone);
+    }
+    return animation;
+}
+
+constexpr uint16_t kQuadTurn = kRigRotation;
+constexpr uint16_t kQuadMove = kRigX | kRigY;
+
+} // namespace
+
+RigSet samplePetRigSet()
+{
+    RigSet set;
+    set.name = "pets";
+    auto swing = [](float amount) {
+        return [amount](size_t i, RigPose& pose) { pose.rotation += i % 2 ? -amount : amount; };
+    };
+    auto bob = [](float amount) { return [amount](size_t i, RigPose& pose) { pose.y += i % 2 ? amount : 0; }; };
+
+    RigAnimation walk = quadAnimation("quad_walk_fl", 16,
+        { { 1, quadMotion(1, kQuadTurn, 2, 8, swing(25)) }, { 2, quadMotion(2, kQuadTurn, 2, 8, swing(-25)) },
+            { 5, quadMotion(5, kQuadTurn, 2, 8, swing(-25)) }, { 6, quadMotion(6, kQuadTurn, 2, 8, swing(25)) },
+            { 4, quadMotion(4, kQuadMove, 4, 4, bob(2), 50) }, { 7, quadMotion(7, kQuadMove, 4, 4, bob(2), 50) },
+            { 3, quadMotion(3, kQuadTurn, 2, 8, swing(15)) } });
+    walk.events = { { 0, "{\"step\": \"left\"}" }, { 8, "{\"step\": \"right\"}" } };
+
+    RigAnimation idle = quadAnimation("quad_idle_fl", 30,
+        { { 4, quadMotion(4, kRigScaleY, 2, 15, [](size_t i, RigPose& p) { p.scaleY = i ? 1.05f : 1.0f; }, -40) },
+            { 8, quadMotion(8, kQuadTurn, 3, 10, [](size_t i, RigPose& p) { p.rotation += i == 1 ? 20 : 0; }) },
+            { 3, quadMotion(3, kQuadTurn, 2, 15, swing(10)) } });
+
+    RigAnimation sad = quadAnimation("quad_sad_fl", 30,
+        { { 7, quadMotion(7, kQuadTurn | kQuadMove, 2, 15,
+                   [](size_t i, RigPose& p) {
+                       p.rotation -= i ? 20 : 12;
+                       p.y -= 6;
+                   }) },
+            { 8, quadMotion(8, kQuadTurn | kQuadMove, 1, 30,
+                     [](size_t, RigPose& p) {
+                         p.rotation = 70;
+                         p.y -= 10;
+                     }) },
+            { 9, quadMotion(9, kQuadTurn | kQuadMove, 1, 30, [](size_t, RigPose& p) {
+                 p.rotation = 60;
+                 p.y -= 10;
+             }) } });
+
+    // Dance: hops and turns the whole body; the tail turns all the way round the negative way.
+    RigAnimation dance = quadAnimation("quad_dance_fl", 24,
+        { { 4, quadMotion(4, kQuadTurn | kQuadMove, 2, 12,
+                   [](size_t i, RigPose& p) {
+                       p.rotation = i ? -12 : 12;
+                       p.y += i ? 6 : 0;
+                   }) },
+            { 7, quadMotion(7, kQuadTurn | kQuadMove, 2, 12,
+                     [](size_t i, RigPose& p) {
+                         p.rotation = i ? -15 : 15;
+                         p.y += i ? 8 : 0;
+                     }) },
+            { 1, quadMotion(1, kQuadTurn, 2, 12, swing(30)) }, { 6, quadMotion(6, kQuadTurn, 2, 12, swing(-30)) } });
+    {
+        RigTrack& tail = dance.bones[3].track.emplace();
+        tail.channels = kQuadTurn;
+        for (float degrees : { -170.0f, 170.0f }) {
+            RigSegment segment;
+            segment.length = 12;
+            segment.turnsNegative = true;
+            segment.pose = quadRest(3);
+            segment.pose.rotation = degrees;
+            tail.segments.push_back(segment);
+        }
+    }
+    dance.events = { { 0, "{\"emote\": \"note\"}" } };
+
+    // Static: one held pose, no interpolation.
+    RigAnimation still = quadAnimation("quad_static_fl", 10,
+        { { 7, quadMotion(7, kQuadTurn, 1, 10, [](size_t, RigPose& p) { p.rotation = 5; }) } });
+    still.bones[7].track->segments[0].interpolate = false;
+
+    // Talk: the head nods and the ears switch to the other graphics and back (a hidden ear at the end).
+    RigAnimation talk = quadAnimation("quad_talk_fl", 20,
+        { { 7, quadMotion(7, kQuadTurn, 4, 5, swing(8)) },
+            { 9, quadMotion(9, kRigVisible | kRigGfxKey, 2, 10,
+                     [](size_t i, RigPose& p) {
+                         p.visible = i ? 0 : 1;
+                         p.gfxKeyIndex = kQuadEar;
+                     }) } });
+    talk.events = { { 0, "{\"talk\": \"start\"}" }, { 10, "{\"talk\": \"pause\"}" } };
+
+    set.animations = { walk, sad, idle, dance, still, talk };
+    return set;
+}
+
+namespace {
+
+struct PartSpec {
+    const char* bone; // graphics key
+    const char* colorKey;
+    float width, height; // points
+    float anchorX, anchorY;
+};
+const PartSpec kQuadParts[] = {
+    { "body", "c1", 48, 30, 0.5f, 0.5f },
+    { "head", "c1", 30, 26, 0.35f, 0.4f },
+    { "ear", "c2", 10, 22, 0.5f, 0.1f },
+    { "leg", "c1", 9, 18, 0.5f, 0.85f },
+    { "tail", "c2", 12, 12, 0.8f, 0.5f },
+};
+
+platform::Value quadGfxEntry(const std::string& identifier, const std::string& set, const PartSpec& part)
+{
+    return platform::Value::dictionary({ { "identifier", platform::Value(identifier) },
+        { "gfxSetIdentifier", platform::Value(set) }, { "boneIdentifier", platform::Value(part.bone) },
+        { "rigType", platform::Value("quad") }, { "colorKey", platform::Value(part.colorKey) },
+        { "anchorX", platform::Value(part.anchorX) }, { "anchorY", platform::Value(part.anchorY) },
+        { "width", platform::Value(part.width) }, { "height", platform::Value(part.height) } });
+}
+
+const PartSpec kShadowPart = { "shadow", "shadow", 56, 12, 0.5f, 0.5f };
+
+} // namespace
+
+platform::Value samplePetGfxInfo()
+{
+    platform::Value info = platform::Value::array();
+    platform::Value sets = platform::Value::dictionary();
+    for (const char* species : { "bunny", "cat" }) {
+        const std::string set = std::string(species) + "_parts";
+        platform::Value positions = platform::Value::array();
+        for (const PartSpec& part : kQuadParts) {
+            positions.append(platform::Value(uint64_t(info.size())));
+            info.append(quadGfxEntry(std::string(species) + "_" + part.bone, set, part));
+        }
+        sets.set(set, positions);
+    }
+    sets.set("shadow_parts", platform::Value::array({ platform::Value(uint64_t(info.size())) }));
+    info.append(quadGfxEntry("shadow_quad", "shadow_parts", kShadowPart));
+
+    platform::Value looks = platform::Value::dictionary();
+    looks.set("bunny", platform::Value::array({ platform::Value("bunny_parts") }));
+    looks.set("cat", platform::Value::array({ platform::Value("cat_parts") }));
+    looks.set("shadow", platform::Value::array({ platform::Value("shadow_parts") }));
+    looks.set("glowShadow", platform::Value::array({ platform::Value("shadow_parts") }));
+    return platform::Value::dictionary(
+        { { "gfx_info", info }, { "gfx_sets", sets }, { "gfx_looks", looks } });
+}
+
+namespace {
+
+// Whether a point (u, v in -1 to 1 across the part's box) lies in the part's shape.
+using PartShape = std::function<bool(float u, float v)>;
+
+bool artEllipse(float u, float v)
+{
+    return u * u + v * v <= 1.0f;
+}
+
+PartShape artShapeFor(const std::string& species, const std::string& bone)
+{
+    if (bone == "ear" && species == "cat")
+        return [](float u, float v) { return std::fabs(u) <= (1.0f - v) / 2.0f; };
+    if (bone == "leg")
+        return [](float u, float v) {
+            const float cu = std::max(0.0f, std::fabs(u) - 0.2f), cv = std::max(0.0f, std::fabs(v) - 0.6f);
+            return cu * cu / 0.64f + cv * cv / 0.16f <= 1.0f;
+        };
+    return artEllipse;
+}
+
+struct ArtCanvas {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    void blend(uint32_t x, uint32_t y, uint8_t grey, float alpha)
+    {
+        uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
+        const float a = alpha + p[3] / 255.0f * (1 - alpha);
+        if (a <= 0)
+            return;
+        for (int c = 0; c < 3; ++c)
+            p[c] = uint8_t(std::lround((grey * alpha + p[c] * (p[3] / 255.0f) * (1 - alpha)) / a));
+        p[3] = uint8_t(std::lround(a * 255));
+    }
+};
+
+// Draws one part into its rectangle: a white shape (tinted at run time) with a
+// darker outline, eyes and a nose on heads; 4 × 4 samples per pixel.
+void artDrawPart(ArtCanvas& canvas, const CatalogFrame& frame, const std::string& species, const std::string& bone,
+    int scale)
+{
+    const PartShape shape = artShapeFor(species, bone);
+    const float border = 1.5f * float(scale);
+    const float w = frame.width, h = frame.height;
+    auto inside = [&](float px, float py, float inset) {
+        const float u = (px - w / 2) / (w / 2 - 1 - inset), v = (h / 2 - py) / (h / 2 - 1 - inset);
+        return shape(u, v);
+    };
+    auto dot = [&](float px, float py, float cx, float cy, float r) {
+        return (px - cx * w) * (px - cx * w) + (py - cy * h) * (py - cy * h) <= r * r * scale * scale;
+    };
+    for (uint32_t y = 0; y < frame.height; ++y) {
+        for (uint32_t x = 0; x < frame.width; ++x) {
+            int outer = 0, inner = 0, eye = 0, nose = 0;
+            for (int sy = 0; sy < 4; ++sy) {
+                for (int sx = 0; sx < 4; ++sx) {
+                    const float px = x + (sx + 0.5f) / 4, py = y + (sy + 0.5f) / 4;
+                    if (!inside(px, py, 0))
+                        continue;
+                    ++outer;
+                    inner += inside(px, py, border);
+                    if (bone == "head") {
+                        eye += dot(px, py, 0.62f, 0.38f, 2.2f);
+                        nose += dot(px, py, 0.93f, 0.55f, 1.8f);
+                    }
+                }
+            }
+            if (!outer)
+                continue;
+            uint8_t grey = inner * 2 >= outer ? 255 : 96;
+            if (eye * 2 >= outer)
+                grey = 20;
+            else if (nose * 2 >= outer)
+                grey = 60;
+            const uint32_t cx = frame.x + x, cy = frame.y + y;
+            canvas.blend(cx, cy, bone == "shadow" ? 0 : grey, bone == "shadow" ? outer / 16.0f * 0.4f : outer / 16.0f);
+        }
+    }
+}
+
+} // namespace
+
+RigArtTexture samplePetRigArt(const std::string& textureName, int scale)
+{
+    struct Piece {
+        std::string name, species, bone;
+        uint16_t width, height;
+    };
+    std::vector<Piece> pieces;
+    for (const char* species : { "bunny", "cat" })
+        for (const PartSpec& part : kQuadParts)
+            pieces.push_back({ std::string(species) + "_" + part.bone, species, part.bone,
+                uint16_t(std::ceil(part.width * scale)), uint16_t(std::ceil(part.height * scale)) });
+    pieces.push_back({ "shadow_quad", "", "shadow", uint16_t(kShadowPart.width * scale),
+        uint16_t(kShadowPart.height * scale) });
+
+    // Shelves, two pixels apart so filtering never reaches a neighbour.
+    RigArtTexture art;
+    const uint16_t width = uint16_t(128 * scale);
+    uint16_t x = 0, y = 0, shelf = 0;
+    for (const Piece& piece : pieces) {
+        if (x + piece.width > width) {
+            x = 0;
+            y = uint16_t(y + shelf + 2);
+            shelf = 0;
+        }
+        art.frames.push_back({ piece.name, x, y, piece.width, piece.height, false, 0 });
+        x = uint16_t(x + piece.width + 2);
+        shelf = std::max(shelf, piece.height);
+    }
+    uint16_t height = 1;
+    while (height < y + shelf)
+        height = uint16_t(height * 2);
+
+    ArtCanvas canvas { width, height, std::vector<uint8_t>(size_t(width) * height * 4, 0) };
+    for (size_t i = 0; i < pieces.size(); ++i)
+        artDrawPart(canvas, art.frames[i], pieces[i].species, pieces[i].bone, scale);
+    art.texture = { textureName, width, height, 0x10 };
+    art.rgba = std::move(canvas.rgba);
+    return art;
+}
+
+} // namespace content
