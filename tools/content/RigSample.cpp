@@ -67,7 +67,8 @@ QuadMotion quadMotion(size_t bone, uint16_t channels, size_t count, uint8_t leng
     return motion;
 }
 
-RigAnimation quadAnimation(const std::string& name, int16_t frames, const std::vector<std::pair<size_t, QuadMotion>>& motions)
+RigAnimation quadAnimation(
+    const std::string& name, int16_t frames, const std::vector<std::pair<size_t, QuadMotion>>& motions)
 {
     RigAnimation animation;
     animation.name = name;
@@ -110,9 +111,8 @@ RigSet samplePetRigSet()
 {
     RigSet set;
     set.name = "pets";
-    auto swing = [](float amount) {
-        return [amount](size_t i, RigPose& pose) { pose.rotation += i % 2 ? -amount : amount; };
-    };
+    auto swing
+        = [](float amount) { return [amount](size_t i, RigPose& pose) { pose.rotation += i % 2 ? -amount : amount; }; };
     auto bob = [](float amount) { return [amount](size_t i, RigPose& pose) { pose.y += i % 2 ? amount : 0; }; };
 
     RigAnimation walk = quadAnimation("quad_walk_fl", 16,
@@ -123,21 +123,25 @@ RigSet samplePetRigSet()
     walk.events = { { 0, "{\"step\": \"left\"}" }, { 8, "{\"step\": \"right\"}" } };
 
     RigAnimation idle = quadAnimation("quad_idle_fl", 30,
-        { { 4, quadMotion(4, kRigScaleY, 2, 15, [](size_t i, RigPose& p) { p.scaleY = i ? 1.05f : 1.0f; }, -40) },
+        { { 4,
+              quadMotion(
+                  4, kRigScaleY, 2, 15, [](size_t i, RigPose& p) { p.scaleY = i ? 1.05f : 1.0f; }, -40) },
             { 8, quadMotion(8, kQuadTurn, 3, 10, [](size_t i, RigPose& p) { p.rotation += i == 1 ? 20 : 0; }) },
             { 3, quadMotion(3, kQuadTurn, 2, 15, swing(10)) } });
 
     RigAnimation sad = quadAnimation("quad_sad_fl", 30,
-        { { 7, quadMotion(7, kQuadTurn | kQuadMove, 2, 15,
-                   [](size_t i, RigPose& p) {
-                       p.rotation -= i ? 20 : 12;
-                       p.y -= 6;
-                   }) },
-            { 8, quadMotion(8, kQuadTurn | kQuadMove, 1, 30,
-                     [](size_t, RigPose& p) {
-                         p.rotation = 70;
-                         p.y -= 10;
-                     }) },
+        { { 7,
+              quadMotion(7, kQuadTurn | kQuadMove, 2, 15,
+                  [](size_t i, RigPose& p) {
+                      p.rotation -= i ? 20 : 12;
+                      p.y -= 6;
+                  }) },
+            { 8,
+                quadMotion(8, kQuadTurn | kQuadMove, 1, 30,
+                    [](size_t, RigPose& p) {
+                        p.rotation = 70;
+                        p.y -= 10;
+                    }) },
             { 9, quadMotion(9, kQuadTurn | kQuadMove, 1, 30, [](size_t, RigPose& p) {
                  p.rotation = 60;
                  p.y -= 10;
@@ -145,16 +149,18 @@ RigSet samplePetRigSet()
 
     // Dance: hops and turns the whole body; the tail turns all the way round the negative way.
     RigAnimation dance = quadAnimation("quad_dance_fl", 24,
-        { { 4, quadMotion(4, kQuadTurn | kQuadMove, 2, 12,
-                   [](size_t i, RigPose& p) {
-                       p.rotation = i ? -12 : 12;
-                       p.y += i ? 6 : 0;
-                   }) },
-            { 7, quadMotion(7, kQuadTurn | kQuadMove, 2, 12,
-                     [](size_t i, RigPose& p) {
-                         p.rotation = i ? -15 : 15;
-                         p.y += i ? 8 : 0;
-                     }) },
+        { { 4,
+              quadMotion(4, kQuadTurn | kQuadMove, 2, 12,
+                  [](size_t i, RigPose& p) {
+                      p.rotation = i ? -12 : 12;
+                      p.y += i ? 6 : 0;
+                  }) },
+            { 7,
+                quadMotion(7, kQuadTurn | kQuadMove, 2, 12,
+                    [](size_t i, RigPose& p) {
+                        p.rotation = i ? -15 : 15;
+                        p.y += i ? 8 : 0;
+                    }) },
             { 1, quadMotion(1, kQuadTurn, 2, 12, swing(30)) }, { 6, quadMotion(6, kQuadTurn, 2, 12, swing(-30)) } });
     {
         RigTrack& tail = dance.bones[3].track.emplace();
@@ -171,18 +177,17 @@ RigSet samplePetRigSet()
     dance.events = { { 0, "{\"emote\": \"note\"}" } };
 
     // Static: one held pose, no interpolation.
-    RigAnimation still = quadAnimation("quad_static_fl", 10,
-        { { 7, quadMotion(7, kQuadTurn, 1, 10, [](size_t, RigPose& p) { p.rotation = 5; }) } });
+    RigAnimation still = quadAnimation(
+        "quad_static_fl", 10, { { 7, quadMotion(7, kQuadTurn, 1, 10, [](size_t, RigPose& p) { p.rotation = 5; }) } });
     still.bones[7].track->segments[0].interpolate = false;
 
     // Talk: the head nods and the ears switch to the other graphics and back (a hidden ear at the end).
     RigAnimation talk = quadAnimation("quad_talk_fl", 20,
         { { 7, quadMotion(7, kQuadTurn, 4, 5, swing(8)) },
-            { 9, quadMotion(9, kRigVisible | kRigGfxKey, 2, 10,
-                     [](size_t i, RigPose& p) {
-                         p.visible = i ? 0 : 1;
-                         p.gfxKeyIndex = kQuadEar;
-                     }) } });
+            { 9, quadMotion(9, kRigVisible | kRigGfxKey, 2, 10, [](size_t i, RigPose& p) {
+                 p.visible = i ? 0 : 1;
+                 p.gfxKeyIndex = kQuadEar;
+             }) } });
     talk.events = { { 0, "{\"talk\": \"start\"}" }, { 10, "{\"talk\": \"pause\"}" } };
 
     set.animations = { walk, sad, idle, dance, still, talk };
@@ -239,8 +244,7 @@ platform::Value samplePetGfxInfo()
     looks.set("cat", platform::Value::array({ platform::Value("cat_parts") }));
     looks.set("shadow", platform::Value::array({ platform::Value("shadow_parts") }));
     looks.set("glowShadow", platform::Value::array({ platform::Value("shadow_parts") }));
-    return platform::Value::dictionary(
-        { { "gfx_info", info }, { "gfx_sets", sets }, { "gfx_looks", looks } });
+    return platform::Value::dictionary({ { "gfx_info", info }, { "gfx_sets", sets }, { "gfx_looks", looks } });
 }
 
 namespace {
@@ -282,8 +286,8 @@ struct ArtCanvas {
 
 // Draws one part into its rectangle: a white shape (tinted at run time) with a
 // darker outline, eyes and a nose on heads; 4 × 4 samples per pixel.
-void artDrawPart(ArtCanvas& canvas, const CatalogFrame& frame, const std::string& species, const std::string& bone,
-    int scale)
+void artDrawPart(
+    ArtCanvas& canvas, const CatalogFrame& frame, const std::string& species, const std::string& bone, int scale)
 {
     const PartShape shape = artShapeFor(species, bone);
     const float border = 1.5f * float(scale);
@@ -337,8 +341,8 @@ RigArtTexture samplePetRigArt(const std::string& textureName, int scale)
         for (const PartSpec& part : kQuadParts)
             pieces.push_back({ std::string(species) + "_" + part.bone, species, part.bone,
                 uint16_t(std::ceil(part.width * scale)), uint16_t(std::ceil(part.height * scale)) });
-    pieces.push_back({ "shadow_quad", "", "shadow", uint16_t(kShadowPart.width * scale),
-        uint16_t(kShadowPart.height * scale) });
+    pieces.push_back(
+        { "shadow_quad", "", "shadow", uint16_t(kShadowPart.width * scale), uint16_t(kShadowPart.height * scale) });
 
     // Shelves, two pixels apart so filtering never reaches a neighbour.
     RigArtTexture art;

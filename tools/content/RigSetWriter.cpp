@@ -229,7 +229,7 @@ void rigWriterAnimation(RigBytes& out, const RigAnimation& animation, RigStrings
         const size_t track = out.reserve(8);
         out.u32(record + 8, uint32_t(track - tracks));
         const uint16_t channels = bone.track->channels;
-        const size_t sampleEnd = rigWriterSamples(out, track + 8, channels, bone.rest, false);
+        const size_t sampleEnd = rigWriterSamples(out, track + 8 + 4, channels, bone.rest, false);
         const size_t stride = (sampleEnd - (track + 8) + 3) / 4 * 4;
         out.u16(track, uint16_t(bone.track->segments.size()));
         out.u16(track + 2, channels);

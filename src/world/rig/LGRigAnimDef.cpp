@@ -153,8 +153,8 @@ platform::Expected<void> LGRigAnimDef::initWithBytes_stringTable(
 
 const std::string& LGRigAnimDef::boneGfxKeyAtIndex(int32_t index) const
 {
-    QV_ASSERT(index >= 0 && uint32_t(index) < m_gfxKeyCount, "Index out of range [0,%d] - %d", int(m_gfxKeyCount),
-        index);
+    QV_ASSERT(
+        index >= 0 && uint32_t(index) < m_gfxKeyCount, "Index out of range [0,%d] - %d", int(m_gfxKeyCount), index);
     return m_stringTable->stringAtIndex(LRAFReadU16(m_data->data() + m_gfxKeysOffset + 2 * uint64_t(index)));
 }
 
@@ -175,8 +175,9 @@ const std::vector<Ref<LGRigAnimEvent>>& LGRigAnimDef::events() const
         const std::string& text = m_stringTable->stringAtIndex(LRAFReadU16(record + 2));
         platform::Expected<platform::Value> payload = platform::parseJSON(text);
         if (!payload || !payload->isDictionary()) {
-            LLOG_ERROR(kRigAnimLogGroup, "rig animation %@: event %u at frame %u has no JSON object as payload; skipped",
-                definitionIdentifier(), e, unsigned(frame));
+            LLOG_ERROR(kRigAnimLogGroup,
+                "rig animation %@: event %u at frame %u has no JSON object as payload; skipped", definitionIdentifier(),
+                e, unsigned(frame));
             continue;
         }
         Ref<LGRigAnimEvent> event = makeRef<LGRigAnimEvent>();

@@ -25,8 +25,8 @@ std::optional<std::vector<Ref<LGRigModelGfxDef>>> rigGfxSetMembers(
     for (const platform::Value& position : positions.arrayItems()) {
         const int64_t index = position.isNumber() ? position.longLongValue() : -1;
         if (index < 0 || uint64_t(index) >= byPosition.size() || !byPosition[size_t(index)]) {
-            LLOG_ERROR(kRigGfxLogGroup, "rig graphics set %@ refused: position %@ is outside \"gfx_info\"", name,
-                position.description());
+            LLOG_ERROR(kRigGfxLogGroup, "rig graphics set %@ refused: position %@ names no graphics in \"gfx_info\"",
+                name, position.description());
             return std::nullopt;
         }
         LGRigAddUniqueDef(members, byPosition[size_t(index)]);

@@ -8,8 +8,8 @@ QV_DEFINE_DEFINITION(LRigAnimSetDef, LGameDefinition)
 
 platform::Error LRigAnimSetError(const std::string& message)
 {
-    return platform::Error(
-        LRigAnimSetErrorDomain, 1, platform::Value::dictionary({ { "NSLocalizedDescription", platform::Value(message) } }));
+    return platform::Error(LRigAnimSetErrorDomain, 1,
+        platform::Value::dictionary({ { "NSLocalizedDescription", platform::Value(message) } }));
 }
 
 platform::Expected<void> LRigAnimSetDef::initWithData(std::vector<uint8_t> bytes)
