@@ -162,8 +162,7 @@ TEST_F(RigAnimSetTest, SamplesTheSegmentsAsTheTableSays)
     for (const SampleCase& c : cases) {
         SCOPED_TRACE(c.what);
         LGameDefinition::clearDefinitions();
-        read(oneTrackSet(8, kTurnMoveShow,
-            { segment(4, -170, 0, 1, c.negative), segment(4, 170, 10, 0, c.negative) }));
+        read(oneTrackSet(8, kTurnMoveShow, { segment(4, -170, 0, 1, c.negative), segment(4, 170, 10, 0, c.negative) }));
         Ref<LGRigAnimDef> anim = LGRigAnimDef::definition("probe_anim");
         RigBonesCapture capture;
         anim->evaluateAtParameterizedTime_toModel(c.t, capture);
@@ -293,10 +292,11 @@ TEST_F(RigAnimSetTest, DamagedFilesAreRefusedAndRegisterNothing)
         { "bone records past the file", [&](auto& b) { u32(b, block + 36, 0x7FFFFFF0); } },
         { "event records past the file", [&](auto& b) { u32(b, block + 56, 0x00100000); } },
         { "graphics key table past the file", [&](auto& b) { u32(b, block + 60, 0x7FFFFFF0); } },
-        { "graphics key string past the strings", [&](auto& b) {
-             const size_t keys = block + (b[block + 60] | (b[block + 61] << 8));
-             u16(b, keys, 9000);
-         } },
+        { "graphics key string past the strings",
+            [&](auto& b) {
+                const size_t keys = block + (b[block + 60] | (b[block + 61] << 8));
+                u16(b, keys, 9000);
+            } },
         { "bone id not its position", [&](auto& b) { u16(b, bones + 40 * 3 + 2, 7); } },
         { "bone graphics key string past the strings", [&](auto& b) { u16(b, bones + 4, 9000); } },
         { "rest graphics key index past the key table", [&](auto& b) { b[bones + 33] = 6; } },

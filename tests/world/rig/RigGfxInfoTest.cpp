@@ -78,7 +78,8 @@ TEST_F(RigGfxInfoTest, ReadsGraphicsSetsAndLooks)
     EXPECT_EQ(head->colorKey(), "") << "a missing text reads absent";
     EXPECT_EQ(head->size(), (CGSize { 0, 0 })) << "missing numbers read 0";
 
-    EXPECT_EQ(identifiers(LGRigModelGfxSetDef::definition("a")->gfx()), (std::vector<std::string> { "a_body", "a_head" }))
+    EXPECT_EQ(
+        identifiers(LGRigModelGfxSetDef::definition("a")->gfx()), (std::vector<std::string> { "a_body", "a_head" }))
         << "a position listed twice holds its graphics once";
     Ref<LGRigModelLookDef> both = LGRigModelLookDef::definition("both");
     ASSERT_TRUE(both);

@@ -1,0 +1,110 @@
+#include "world/rig/LGRigAnimationPlayer.h"
+
+#include "core/LLogMacro.h"
+#include "engine/actions/CCCallBlock.h"
+#include "engine/actions/CCRepeatForever.h"
+#include "engine/actions/CCSequence.h"
+#include "platform/foundation/Assert.h"
+
+namespace {
+constexpr const char* kRigPlayerLogGroup = "Rig";
+}
+
+LGRigAnimationPlayer::~LGRigAnimationPlayer()
+{
+    stopAnimation();
+    // A one-shot still running on the model calls back through a weak reference, so
+    // it cannot reach this player any more.
+    m_sequenceAction = nullptr;
+    m_rigModel = nullptr;
+    m_didFinishBlock = nullptr;
+}
+
+void LGRigAnimationPlayer::initWithTarget(const Ref<CCNode>& target)
+{
+    Ref<LGRigModel> model = dynamicRefCast<LGRigModel>(target);
+    QV_ASSERT(model, "rig animation player: the target is not a rig model");
+    m_rigModel = std::move(model);
+}
+
+bool LGRigAnimationPlayer::animationExists(const std::string& name) const
+{
+    return LGameDefinition::findDefinition(name, LGRigAnimDef::staticDefinitionType()) != nullptr;
+}
+
+void LGRigAnimationPlayer::playAnimation_repeats(const std::string& name, bool repeats)
+{
+    QV_ASSERT(m_rigModel, "rig animation player without a model");
+    if (!m_hasCurrentName || name != m_currentAnimationName) {
+        Ref<LGRigAnimDef> animation = LGRigAnimDef::definition(name);
+        if (!animation) {
+            // Downloaded content names the animations: a missing one is skipped, not fatal.
+            LLOG_ERROR(kRigPlayerLogGroup, "animation missing for %@", name);
+            return;
+        }
+        m_rigModel->loadRigForAnim(animation);
+        if (m_currentAnimation)
+            m_currentAnimation->setAnimation(animation);
+        else
+            m_currentAnimation = LGRigAnimateAction::actionWithLGRigAnimDef(animation);
+        m_currentAnimationName = name;
+        m_hasCurrentName = true;
+    }
+
+    if (repeats) {
+        bool created = false;
+        if (m_repeatAction) {
+            m_repeatAction->setInnerAction(m_currentAnimation);
+        } else {
+            m_repeatAction = CCRepeatForever::actionWithAction(m_currentAnimation);
+            created = true;
+        }
+        if (m_sequenceAction) {
+            m_rigModel->stopAction(m_sequenceAction);
+            m_sequenceAction = nullptr;
+            m_rigModel->runAction(m_repeatAction);
+        } else if (created) {
+            m_rigModel->runAction(m_repeatAction);
+        }
+        return;
+    }
+
+    if (m_repeatAction)
+        m_rigModel->stopAction(m_repeatAction);
+    if (m_sequenceAction)
+        m_rigModel->stopAction(m_sequenceAction);
+    Weak<LGRigAnimationPlayer> weakPlayer(this);
+    m_sequenceAction = CCSequence::actions(m_currentAnimation, CCCallBlock::actionWithBlock([weakPlayer] {
+        if (Ref<LGRigAnimationPlayer> player = weakPlayer.lock())
+            player->animationDidFinish();
+    }));
+    m_rigModel->runAction(m_sequenceAction);
+}
+
+void LGRigAnimationPlayer::playOneShotAnimation_didFinishBlock(const std::string& name, FinishBlock block)
+{
+    playAnimation_repeats(name, false);
+    m_didFinishBlock = std::move(block);
+}
+
+void LGRigAnimationPlayer::animationDidFinish()
+{
+    // The block may drop the last reference to this player, or set a new block: hold
+    // the player and run a copy, so neither is destroyed while it runs.
+    Ref<LGRigAnimationPlayer> protect(this);
+    if (FinishBlock block = m_didFinishBlock)
+        block(*this);
+    m_didFinishBlock = nullptr;
+}
+
+void LGRigAnimationPlayer::stopAnimation()
+{
+    if (!m_currentAnimation)
+        return;
+    if (m_repeatAction && m_rigModel)
+        m_rigModel->stopAction(m_repeatAction);
+    m_repeatAction = nullptr;
+    m_currentAnimation = nullptr;
+    m_currentAnimationName.clear();
+    m_hasCurrentName = false;
+}
