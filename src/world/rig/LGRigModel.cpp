@@ -33,6 +33,7 @@ void LGRigNodeSetFromBone_info(CCNode& node, const LGRigBoneTag& bone, const LGR
     node.setVisible(visible);
     if (info)
         node.setAnchorPoint(info->anchor);
+    node.setDirtyRecursively(true);
 }
 
 LGRigModel::LGRigModel() = default;
@@ -45,10 +46,10 @@ LGRigModel::~LGRigModel()
     m_delegate = nullptr;
 }
 
-CCNode& LGRigModel::compositeModel()
+LGNode& LGRigModel::compositeModel()
 {
     if (!m_compositeModel) {
-        m_compositeModel = CCNode::node();
+        m_compositeModel = LGNode::node();
         m_compositeModel->setAnchorPoint(CGPoint { 0, 0 });
         addChild(m_compositeModel);
     }
@@ -112,7 +113,7 @@ void LGRigModel::loadSpritesForAnim(const Ref<LGRigAnimDef>& animation)
     }
     m_hasBoneSpriteList = true;
 
-    CCNode& composite = compositeModel();
+    LGNode& composite = compositeModel();
     const float z = vertexZ();
     for (size_t i = 0; i < boneCount && i < m_boneSpriteList.size(); ++i) {
         const Ref<CCNode>& node = m_boneSpriteList[i];
@@ -194,7 +195,7 @@ CGRect LGRigModel::boundingBox()
 
 void LGRigModel::setVertexZ(float z)
 {
-    CCNode::setVertexZ(z);
+    LGNode::setVertexZ(z);
     for (const Ref<CCNode>& node : m_boneSpriteList) {
         if (!node)
             continue;

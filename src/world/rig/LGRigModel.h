@@ -5,8 +5,8 @@
 // nodes and, per graphics key of the animation, the sprite frame name, anchor and
 // colour to show; a delegate hears of bounds changes.
 
-#include "engine/CCNode.h"
 #include "engine/ccTypes.h"
+#include "world/nodes/LGNode.h"
 #include "world/rig/LGRig.h"
 #include "world/rig/LGRigAnimDef.h"
 
@@ -54,7 +54,7 @@ protected:
 // is hidden); other nodes take only the anchor from the key info.
 void LGRigNodeSetFromBone_info(CCNode& node, const LGRigBoneTag& bone, const LGRigAnimBoneKeyInfoTag* info);
 
-class LGRigModel : public CCNode, public LGRigBonesTarget {
+class LGRigModel : public LGNode, public LGRigBonesTarget {
 public:
     LGRigModel();
     ~LGRigModel() override;
@@ -75,7 +75,7 @@ public:
     void resetBoneSpriteList();
     void resetCompositeSpriteChildren() { resetBoneSpriteList(); }
 
-    CCNode& compositeModel();
+    LGNode& compositeModel();
     // The content size placed at minus the current animation's anchor, through the
     // node-to-parent transform.
     CGRect boundingBoxInPixels();
@@ -109,7 +109,7 @@ private:
     LGRig m_rig;
     std::vector<Ref<CCNode>> m_boneSpriteList;
     bool m_hasBoneSpriteList = false;
-    Ref<CCNode> m_compositeModel;
+    Ref<LGNode> m_compositeModel;
     CCTexture2D* m_texture = nullptr; // stored for the data source, not held
     uint32_t m_drawingTag = 9;
     float m_scaleFactor = 1;
