@@ -273,8 +273,8 @@ TEST_F(RigModelTest, PlayerSwitchesBetweenLoopAndOneShot)
 
     const size_t asked = size_t(m_source.spritesAsked);
     player->playAnimation("rig_missing");
-    EXPECT_NE(std::find(m_log.lines.begin(), m_log.lines.end(), "animation missing for rig_missing"),
-        m_log.lines.end());
+    EXPECT_NE(
+        std::find(m_log.lines.begin(), m_log.lines.end(), "animation missing for rig_missing"), m_log.lines.end());
     EXPECT_EQ(player->currentAnimationName(), "rig_b") << "a missing animation changes nothing";
     EXPECT_EQ(size_t(m_source.spritesAsked), asked);
 

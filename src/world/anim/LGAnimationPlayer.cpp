@@ -1,0 +1,105 @@
+#include "world/anim/LGAnimationPlayer.h"
+
+#include "core/LLogMacro.h"
+#include "engine/CCSprite.h"
+#include "engine/actions/CCCallBlock.h"
+#include "engine/actions/CCRepeatForever.h"
+#include "engine/actions/CCSequence.h"
+#include "platform/foundation/Assert.h"
+#include "world/anim/LGAnimationCache.h"
+
+LGAnimationPlayer::~LGAnimationPlayer()
+{
+    stopAnimation();
+    m_target = nullptr;
+    m_animPlayerFinishedBlock = nullptr;
+}
+
+void LGAnimationPlayer::initWithTarget(const Ref<CCNode>& target)
+{
+    QV_ASSERT(dynamic_cast<CCSprite*>(target.get()), "animation player: the target is not a sprite");
+    m_target = target;
+}
+
+bool LGAnimationPlayer::animationExists(const std::string& name) const
+{
+    return LGAnimationCache::sharedCache()->animationForKey(name) != nullptr;
+}
+
+void LGAnimationPlayer::playAnimation_repeats(const std::string& name, bool repeats)
+{
+    QV_ASSERT(m_target, "animation player without a target");
+    if (!m_hasCurrentName || name != m_currentAnimationName) {
+        Ref<LGAnimation> animation(LGAnimationCache::sharedCache()->animationForKey(name));
+        if (!animation) {
+            // Downloaded content names the animations: a missing one is skipped, not fatal.
+            LLOG_ERROR("LGameWorld", "animation missing for %@", name);
+            return;
+        }
+        if (m_currentAnimation)
+            m_currentAnimation->setAnimation(animation);
+        else
+            m_currentAnimation = LGAnimate::actionWithLGAnimation(animation);
+        m_currentAnimationName = name;
+        m_hasCurrentName = true;
+    }
+
+    if (repeats) {
+        if (m_repeatAction) {
+            // The running loop goes on and plays the new animation from its next cycle.
+            m_repeatAction->setInnerAction(m_currentAnimation);
+        } else {
+            m_repeatAction = CCRepeatForever::actionWithAction(m_currentAnimation);
+            m_target->runAction(m_repeatAction);
+        }
+        m_currentAnimation->setRestoreOriginalFrame(true);
+        return;
+    }
+
+    if (!m_sequenceAction) {
+        Weak<LGAnimationPlayer> weakPlayer(this);
+        m_sequenceAction = CCSequence::actions(m_currentAnimation, CCCallBlock::actionWithBlock([weakPlayer] {
+            if (Ref<LGAnimationPlayer> player = weakPlayer.lock())
+                player->animationDidFinished();
+        }));
+    } else {
+        // Played again while it still runs: start it over rather than run it twice.
+        m_target->stopAction(m_sequenceAction);
+    }
+    m_target->runAction(m_sequenceAction);
+    m_currentAnimation->setRestoreOriginalFrame(false);
+}
+
+void LGAnimationPlayer::playOneShotAnimation_didFinishBlock(const std::string& name, FinishBlock block)
+{
+    m_animPlayerFinishedBlock = std::move(block);
+    playAnimation_repeats(name, false);
+}
+
+void LGAnimationPlayer::animationDidFinished()
+{
+    // The block may drop the last reference to this player or set a new block: hold
+    // the player and run a copy, so neither is destroyed while it runs.
+    Ref<LGAnimationPlayer> protect(this);
+    if (FinishBlock block = m_animPlayerFinishedBlock) {
+        block(*this);
+        m_animPlayerFinishedBlock = nullptr;
+    }
+}
+
+void LGAnimationPlayer::stopAnimation()
+{
+    if (!m_currentAnimation)
+        return;
+    if (m_target) {
+        if (m_repeatAction)
+            m_target->stopAction(m_repeatAction);
+        if (m_sequenceAction)
+            m_target->stopAction(m_sequenceAction);
+    }
+    m_repeatAction = nullptr;
+    m_sequenceAction = nullptr;
+    m_currentAnimation = nullptr;
+    m_currentAnimationName.clear();
+    m_hasCurrentName = false;
+}
