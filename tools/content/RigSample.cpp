@@ -27,8 +27,8 @@ const QuadBoneSpec kQuadBones[] = {
     { "leg_fl", kQuadLeg, 30, 20, 0 },
     { "leg_fr", kQuadLeg, 54, 20, 0 },
     { "head", kQuadHead, 60, 46, 0 },
-    { "ear_l", kQuadEar, 56, 56, 10 },
-    { "ear_r", kQuadEar, 63, 56, -10 },
+    { "ear_l", kQuadEar, 56, 56, -10 },
+    { "ear_r", kQuadEar, 63, 56, 10 },
 };
 constexpr size_t kQuadBoneCount = std::size(kQuadBones);
 
@@ -94,6 +94,11 @@ RigAnimation quadAnimation(
                 segment.ease = motion.ease;
                 segment.pose = motion.poses[s];
                 track.segments.push_back(segment);
+            }
+            // Rotations turn the short way: a segment turning back is marked negative.
+            for (size_t s = 0; s < track.segments.size(); ++s) {
+                const RigSegment& next = track.segments[(s + 1) % track.segments.size()];
+                track.segments[s].turnsNegative = next.pose.rotation < track.segments[s].pose.rotation;
             }
             bone.track = track;
         }

@@ -33,8 +33,8 @@ bool LGAnimation::initFromInfoDictionary(const platform::Value& info)
     }
     const int64_t frameCount = info["frameCount"].longLongValue();
     if (frameCount > int64_t(kMaxFrameCount)) {
-        LLOG_ERROR(kKeyframeLogGroup, "keyframe animation %@ refused: %lld ticks", name.stringValue(),
-            (long long)frameCount);
+        LLOG_ERROR(
+            kKeyframeLogGroup, "keyframe animation %@ refused: %lld ticks", name.stringValue(), (long long)frameCount);
         return false;
     }
     m_name = name.stringValue();

@@ -2,8 +2,8 @@
 
 #include "world/textures/LTSpriteFrame.h"
 
-void LGAnimationFrame::initWithDuration_frameKey_offset_scale_alpha_rotate(uint32_t duration,
-    std::optional<std::string> frameKey, CGPoint offset, CGPoint scale, float alpha, float rotate)
+void LGAnimationFrame::initWithDuration_frameKey_offset_scale_alpha_rotate(
+    uint32_t duration, std::optional<std::string> frameKey, CGPoint offset, CGPoint scale, float alpha, float rotate)
 {
     m_duration = duration;
     m_frameKey = std::move(frameKey);

@@ -182,7 +182,8 @@ TEST_F(KeyframeAnimationTest, TheActionAppliesOnlyThePropertiesTheAnimationUses)
     EXPECT_TRUE(shows("kf_b")) << "the frame shown at the start comes back";
     EXPECT_THROW(action->reverse(), platform::AssertionFailedException);
     EXPECT_THROW(LGAnimate::actionWithLGAnimation(nullptr), platform::AssertionFailedException);
-    Ref<LGAnimate> copy = ccCopyAction(*LGAnimate::actionWithLGAnimation_duration_restoreOriginalFrame(animation, 3, false));
+    Ref<LGAnimate> copy
+        = ccCopyAction(*LGAnimate::actionWithLGAnimation_duration_restoreOriginalFrame(animation, 3, false));
     EXPECT_EQ(copy->duration(), 3);
     EXPECT_FALSE(copy->restoreOriginalFrame());
 }
@@ -222,8 +223,8 @@ TEST_F(KeyframeAnimationTest, LoopingAnotherAnimationKeepsTheOneRunningLoop)
 
 TEST_F(KeyframeAnimationTest, OneShotRunsTheHeldSequenceAndItsBlockOncePerEnd)
 {
-    LGAnimationCache::sharedCache()->addAnimationsFromInfoArray(json(
-        R"([{"name": "once", "frameRate": 10, "frameCount": 2, "frames": [{"duration": 2, "name": "kf_a"}]}])"));
+    LGAnimationCache::sharedCache()->addAnimationsFromInfoArray(
+        json(R"([{"name": "once", "frameRate": 10, "frameCount": 2, "frames": [{"duration": 2, "name": "kf_a"}]}])"));
     Ref<LGAnimationPlayer> player = makeRef<LGAnimationPlayer>();
     player->initWithTarget(m_sprite);
     int ends = 0;
