@@ -89,9 +89,8 @@ void printTable(const LGRigAnimDef& animation, const std::vector<float>& times)
         std::printf("  bone key      vis       x       y      sx      sy    skew     rot  gfx ch\n");
         for (int32_t i = 0; i < model->rig().boneCount; ++i) {
             const LGRigBoneTag& bone = model->rig().bones[i];
-            const std::string gfx = bone.gfxKeyIndex == kLGRigNoGfxKey
-                ? std::string("-")
-                : animation.boneGfxKeyAtIndex(bone.gfxKeyIndex);
+            const std::string gfx
+                = bone.gfxKeyIndex == kLGRigNoGfxKey ? std::string("-") : animation.boneGfxKeyAtIndex(bone.gfxKeyIndex);
             std::printf("  %4d %-8s %4d %7.2f %7.2f %7.3f %7.3f %7.2f %7.2f  %-6s %u,%u,%u,%u\n", int(bone.boneId),
                 animation.gfxKeyForBoneAtIndex(i).c_str(), int(bone.visible), double(bone.position.x),
                 double(bone.position.y), double(bone.scale.x), double(bone.scale.y), double(bone.skew),
@@ -118,7 +117,8 @@ int renderPoses(const std::filesystem::path& pack, const std::string& png)
     });
     platform::Expected<std::vector<uint8_t>> catalog = readInflated(pack / "textures-hd.catalog.ltc.gz");
     if (!catalog)
-        return platform::CommandLine::fail(kRigProgram, "textures-hd.catalog.ltc.gz: " + catalog.error().localizedDescription());
+        return platform::CommandLine::fail(
+            kRigProgram, "textures-hd.catalog.ltc.gz: " + catalog.error().localizedDescription());
     if (auto added = LTTextureCatalog::sharedCatalog()->addEntriesFromData(std::move(*catalog)); !added)
         return platform::CommandLine::fail(kRigProgram, "catalog refused: " + added.error().localizedDescription());
 
@@ -170,8 +170,8 @@ int renderPoses(const std::filesystem::path& pack, const std::string& png)
             std::fprintf(stderr, "%s: %s\n", kRigProgram, written.error().description().c_str());
             status = platform::CommandLine::kFailure;
         } else {
-            std::printf("png: %s (%u sprites drawn in %u batches)\n", png.c_str(), pool->nodeCount(),
-                pool->batchCount());
+            std::printf(
+                "png: %s (%u sprites drawn in %u batches)\n", png.c_str(), pool->nodeCount(), pool->batchCount());
         }
         for (const Ref<LGRigModel>& model : models)
             model->setDataSource(nullptr);
@@ -191,7 +191,8 @@ int main(int argc, char** argv)
     std::string animationName = "quad_walk_fl";
     std::vector<float> times { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f };
     std::string png;
-    CLI::App app("Samples a rig animation of a content pack and prints its bones; draws rig poses to PNG.", kRigProgram);
+    CLI::App app(
+        "Samples a rig animation of a content pack and prints its bones; draws rig poses to PNG.", kRigProgram);
     platform::CommandLine::addStandardFlags(app);
     app.add_option("--pack", pack, "A folder quillvale-content wrote (pets.rigAnimSet.gz, pets_gfx_info.json.gz)")
         ->required();

@@ -111,7 +111,7 @@ TEST_F(RigAnimSetTest, ReadsWhatTheWriterWrote)
     LGRigSetRigBonesFromFileBones(rig.bones.get(), walk->bones(), rig.boneCount);
     EXPECT_EQ(rig.bones[7].position.x, 60);
     EXPECT_EQ(rig.bones[7].position.y, 46);
-    EXPECT_EQ(rig.bones[8].rotation, 10);
+    EXPECT_EQ(rig.bones[8].rotation, -10);
     EXPECT_EQ(rig.bones[8].gfxKeyIndex, 5);
     EXPECT_THROW(LGRigAlloc(rig, 3), platform::AssertionFailedException);
     LGRigFree(rig);

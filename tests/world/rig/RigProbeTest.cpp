@@ -39,8 +39,8 @@ TEST(World_RigProbe, SamplesThePetRigAndDrawsFivePoses)
     const std::filesystem::path pack = home / "rig-pack";
     const std::filesystem::path png = home / "rig-poses.png";
     int status = -1;
-    std::string output = testsupport::runShellCommand(testsupport::shellQuoted(kRigContentTool) + " --out "
-            + testsupport::shellQuoted(pack.string()) + " 2>&1",
+    std::string output = testsupport::runShellCommand(
+        testsupport::shellQuoted(kRigContentTool) + " --out " + testsupport::shellQuoted(pack.string()) + " 2>&1",
         &status);
     ASSERT_EQ(status, 0) << output;
 
@@ -50,14 +50,15 @@ TEST(World_RigProbe, SamplesThePetRigAndDrawsFivePoses)
         &status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("set pets: 6 animations"), std::string::npos) << output;
-    EXPECT_NE(output.find("animation quad_walk_fl: 16 frames, 0.0667 s per frame, 10 bones (7 animated)"),
-        std::string::npos)
+    EXPECT_NE(
+        output.find("animation quad_walk_fl: 16 frames, 0.0667 s per frame, 10 bones (7 animated)"), std::string::npos)
         << output;
 
     // The back left leg swings from +25 to -25 degrees over 8 frames and back: a
     // quarter in (frame 4) it is upright, and at the end it is back where it started.
-    const std::regex leg("t ([0-9.]+) .*?\\n(?:.*\\n)*?\\s+1 leg_bl\\s+1\\s+26\\.00\\s+22\\.00\\s+1\\.000\\s+1\\.000\\s+"
-                         "0\\.00\\s+(-?[0-9.]+)");
+    const std::regex leg(
+        "t ([0-9.]+) .*?\\n(?:.*\\n)*?\\s+1 leg_bl\\s+1\\s+26\\.00\\s+22\\.00\\s+1\\.000\\s+1\\.000\\s+"
+        "0\\.00\\s+(-?[0-9.]+)");
     std::vector<std::string> rotations;
     for (auto it = std::sregex_iterator(output.begin(), output.end(), leg); it != std::sregex_iterator(); ++it)
         rotations.push_back((*it)[2].str());
