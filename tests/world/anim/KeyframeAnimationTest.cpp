@@ -180,6 +180,17 @@ TEST_F(KeyframeAnimationTest, TheActionAppliesOnlyThePropertiesTheAnimationUses)
 
     action->stop();
     EXPECT_TRUE(shows("kf_b")) << "the frame shown at the start comes back";
+
+    // Outside values: an alpha above 1 stops at full opacity; an offset on a frame with
+    // an empty rectangle leaves the frame data's anchor (no division by zero).
+    addFrame("kf_empty", CGRectMake(0, 0, 0, 0));
+    LGFrameDataCache::sharedCache()->addFramesFromFrameInfoArray(json(R"([{"name": "kf_empty", "anchorX": 0.5}])"));
+    Ref<LGAnimate> outside = LGAnimate::actionWithLGAnimation(animationFrom(R"({"name": "out", "frameRate": 10,
+        "frameCount": 1, "frames": [{"duration": 1, "name": "kf_empty", "x": 3, "alpha": 2}]})"));
+    outside->startWithTarget(m_sprite.get());
+    outside->update(0.5f);
+    EXPECT_EQ(m_sprite->opacity(), 255);
+    EXPECT_EQ(m_sprite->anchorPoint(), (CGPoint { 0.5f, 0 }));
     EXPECT_THROW(action->reverse(), platform::AssertionFailedException);
     EXPECT_THROW(LGAnimate::actionWithLGAnimation(nullptr), platform::AssertionFailedException);
     Ref<LGAnimate> copy
@@ -241,6 +252,16 @@ TEST_F(KeyframeAnimationTest, OneShotRunsTheHeldSequenceAndItsBlockOncePerEnd)
     for (int i = 0; i < 5; ++i)
         step(0.1f);
     EXPECT_EQ(ends, 2);
+
+    // Played again before it ends: it starts over, once, and its block runs once.
+    player->playOneShotAnimation_didFinishBlock("once", [&](LGAnimationPlayerProtocol&) { ++ends; });
+    step(0);
+    step(0.1f);
+    player->playOneShotAnimation_didFinishBlock("once", [&](LGAnimationPlayerProtocol&) { ++ends; });
+    EXPECT_EQ(CCActionManager::sharedManager()->numberOfRunningActionsInTarget(m_sprite.get()), 1u);
+    for (int i = 0; i < 5; ++i)
+        step(0.1f);
+    EXPECT_EQ(ends, 3);
 
     // A finish block that lets go of its own player, after chaining another one-shot.
     Weak<LGAnimationPlayer> weak(player);
