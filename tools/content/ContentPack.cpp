@@ -1,6 +1,5 @@
 #include "ContentPack.h"
 
-#include "PvrWriter.h"
 #include "RigSample.h"
 
 #include "core/LZip.h"
@@ -68,8 +67,8 @@ platform::Expected<void> writeGzipBytes(const fs::path& file, const std::vector<
     return {};
 }
 
-// The pet rig set, its graphics info, and the bone-part textures with the catalogs of
-// both texture folders.
+// The pet rig set and its graphics info (the bone parts' art is drawn with the other
+// textures).
 platform::Expected<void> writeRigContent(const fs::path& outDir, std::vector<std::string>& written)
 {
     std::string error;
@@ -82,26 +81,6 @@ platform::Expected<void> writeRigContent(const fs::path& outDir, std::vector<std
     if (platform::Expected<void> ok = writeGzipJSON(outDir / "pets_gfx_info.json.gz", content::samplePetGfxInfo()); !ok)
         return ok.error();
     written.push_back("pets_gfx_info.json.gz");
-
-    for (const auto& [folder, scale] : { std::pair<std::string, int> { "textures-hd", 2 }, { "textures", 1 } }) {
-        const std::string textureName = folder + "/rigs_0.pvr.ccz";
-        content::RigArtTexture art = content::samplePetRigArt(textureName, scale);
-        std::vector<uint8_t> texture
-            = content::writePvrCczRGBA4444(art.rgba, art.texture.width, art.texture.height, error);
-        if (texture.empty())
-            return packError(textureName + ": " + error);
-        std::error_code made;
-        fs::create_directories(outDir / folder, made);
-        if (platform::Expected<void> ok = platform::writeFileAtomically(outDir / textureName, texture); !ok)
-            return packError(textureName + ": " + ok.error().localizedDescription());
-        written.push_back(textureName);
-        std::vector<uint8_t> catalog = content::writeCatalog({ { art.texture }, art.frames }, error);
-        if (catalog.empty())
-            return packError(folder + ".catalog.ltc.gz: " + error);
-        if (platform::Expected<void> ok = writeGzipBytes(outDir / (folder + ".catalog.ltc.gz"), catalog); !ok)
-            return ok.error();
-        written.push_back(folder + ".catalog.ltc.gz");
-    }
     return {};
 }
 

@@ -18,8 +18,8 @@ public:
     // Reads definitions/*.json and strings/<LANG>/*.json.
     static platform::Expected<ContentPack> read(const std::filesystem::path& contentDir);
 
-    // Writes "GameplayResources.json.gz", "strings_<LANG>.json.gz", the pet rig set
-    // and graphics info, and the rig textures with their catalogs into the folder
+    // Writes "GameplayResources.json.gz", "strings_<LANG>.json.gz" and the pet rig set
+    // and graphics info ("pets.rigAnimSet.gz", "pets_gfx_info.json.gz") into the folder
     // (created when missing); returns the names written. `onWritten` hears of each file
     // as it is done (fileCount() of them), for progress.
     platform::Expected<std::vector<std::string>> write(
@@ -30,7 +30,7 @@ public:
     size_t stringLanguageCount() const { return m_strings.size(); }
 
 private:
-    static constexpr size_t kRigFileCount = 6;
+    static constexpr size_t kRigFileCount = 2;
 
     struct Language {
         std::string code;

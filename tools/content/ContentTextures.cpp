@@ -140,6 +140,7 @@ platform::Expected<ContentTextures> ContentTextures::read(const fs::path& conten
                 for (size_t i = 0; i < 4; ++i)
                     frame.colour[i] = uint8_t(std::clamp<int64_t>(frameValue["colour"][i].intValue(), 0, 255));
             }
+            frame.painter = content::samplePetRigPainter(frame.name);
             if (!artNameIsPlain(frame.name) || !names.insert(frame.name).second)
                 return artError(file.string() + ": frame \"" + frame.name + "\" is named twice or badly");
             if (frame.width == 0 || frame.height == 0 || frame.width > kArtMaxSide || frame.height > kArtMaxSide)
@@ -179,7 +180,10 @@ platform::Expected<std::vector<std::string>> ContentTextures::write(
             const std::string name = folder + "/" + texture.name + ".pvr.ccz";
             catalog.textures.push_back({ name, uint16_t(width), uint16_t(height), kArtPVRTypeRGBA4444 });
             for (size_t i = 0; i < texture.frames.size(); ++i) {
-                artDrawFrame(rgba, width, texture.frames[i], placed[i]);
+                if (texture.frames[i].painter)
+                    texture.frames[i].painter(rgba, width, placed[i].x, placed[i].y, placed[i].width, placed[i].height);
+                else
+                    artDrawFrame(rgba, width, texture.frames[i], placed[i]);
                 catalog.frames.push_back({ texture.frames[i].name, uint16_t(placed[i].x), uint16_t(placed[i].y),
                     uint16_t(placed[i].width), uint16_t(placed[i].height), false, textureIndex });
             }

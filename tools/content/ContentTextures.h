@@ -4,7 +4,10 @@
 // own, with a darker rim and a light mark in the top-left corner, so a turned or
 // mirrored frame shows) for every frame named in textures/catalog.json, packed
 // into RGBA4444 ".pvr.ccz" textures with a texture catalog per folder:
-// "textures-hd/" at the sizes given and "textures/" at half size.
+// "textures-hd/" at the sizes given and "textures/" at half size. The pet rig's bone
+// parts are drawn by the rig's own painter.
+
+#include "RigSample.h"
 
 #include "platform/foundation/Error.h"
 
@@ -23,6 +26,8 @@ public:
         uint32_t height = 0;
         bool diamond = false;
         std::array<uint8_t, 4> colour {};
+        // Draws the frame's own picture instead of the flat shape (the rig's bone parts).
+        content::RigPartPainter painter;
     };
     struct Texture {
         std::string name; // "world_0": written as "<folder>/world_0.pvr.ccz"

@@ -225,6 +225,7 @@ platform::Value quadGfxEntry(const std::string& identifier, const std::string& s
 }
 
 const PartSpec kShadowPart = { "shadow", "shadow", 56, 12, 0.5f, 0.5f };
+const PartSpec kGlowShadowPart = { "shadow", "glow", 36, 14, 0.5f, 0.5f };
 
 } // namespace
 
@@ -242,13 +243,16 @@ platform::Value samplePetGfxInfo()
         sets.set(set, positions);
     }
     sets.set("shadow_parts", platform::Value::array({ platform::Value(uint64_t(info.size())) }));
-    info.append(quadGfxEntry("shadow_quad", "shadow_parts", kShadowPart));
+    info.append(quadGfxEntry("shadow", "shadow_parts", kShadowPart));
+    // The selected pet's shadow: the pack's glowing frame.
+    sets.set("glow_parts", platform::Value::array({ platform::Value(uint64_t(info.size())) }));
+    info.append(quadGfxEntry("glowShadow", "glow_parts", kGlowShadowPart));
 
     platform::Value looks = platform::Value::dictionary();
     looks.set("bunny", platform::Value::array({ platform::Value("bunny_parts") }));
     looks.set("cat", platform::Value::array({ platform::Value("cat_parts") }));
     looks.set("shadow", platform::Value::array({ platform::Value("shadow_parts") }));
-    looks.set("glowShadow", platform::Value::array({ platform::Value("shadow_parts") }));
+    looks.set("glowShadow", platform::Value::array({ platform::Value("glow_parts") }));
     return platform::Value::dictionary({ { "gfx_info", info }, { "gfx_sets", sets }, { "gfx_looks", looks } });
 }
 
@@ -275,7 +279,7 @@ PartShape artShapeFor(const std::string& species, const std::string& bone)
 }
 
 struct ArtCanvas {
-    uint32_t width = 0, height = 0;
+    uint32_t width = 0;
     std::vector<uint8_t> rgba;
     void blend(uint32_t x, uint32_t y, uint8_t grey, float alpha)
     {
@@ -291,12 +295,12 @@ struct ArtCanvas {
 
 // Draws one part into its rectangle: a white shape (tinted at run time) with a
 // darker outline, eyes and a nose on heads; 4 × 4 samples per pixel.
-void artDrawPart(
-    ArtCanvas& canvas, const CatalogFrame& frame, const std::string& species, const std::string& bone, int scale)
+void artDrawPart(ArtCanvas& canvas, uint32_t left, uint32_t top, uint32_t width, uint32_t height,
+    const std::string& species, const std::string& bone, float scale)
 {
     const PartShape shape = artShapeFor(species, bone);
-    const float border = 1.5f * float(scale);
-    const float w = frame.width, h = frame.height;
+    const float border = 1.5f * scale;
+    const float w = float(width), h = float(height);
     auto inside = [&](float px, float py, float inset) {
         const float u = (px - w / 2) / (w / 2 - 1 - inset), v = (h / 2 - py) / (h / 2 - 1 - inset);
         return shape(u, v);
@@ -304,12 +308,12 @@ void artDrawPart(
     auto dot = [&](float px, float py, float cx, float cy, float r) {
         return (px - cx * w) * (px - cx * w) + (py - cy * h) * (py - cy * h) <= r * r * scale * scale;
     };
-    for (uint32_t y = 0; y < frame.height; ++y) {
-        for (uint32_t x = 0; x < frame.width; ++x) {
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
             int outer = 0, inner = 0, eye = 0, nose = 0;
             for (int sy = 0; sy < 4; ++sy) {
                 for (int sx = 0; sx < 4; ++sx) {
-                    const float px = x + (sx + 0.5f) / 4, py = y + (sy + 0.5f) / 4;
+                    const float px = float(x) + (float(sx) + 0.5f) / 4, py = float(y) + (float(sy) + 0.5f) / 4;
                     if (!inside(px, py, 0))
                         continue;
                     ++outer;
@@ -327,52 +331,41 @@ void artDrawPart(
                 grey = 20;
             else if (nose * 2 >= outer)
                 grey = 60;
-            const uint32_t cx = frame.x + x, cy = frame.y + y;
-            canvas.blend(cx, cy, bone == "shadow" ? 0 : grey, bone == "shadow" ? outer / 16.0f * 0.4f : outer / 16.0f);
+            const bool shadow = bone == "shadow";
+            canvas.blend(left + x, top + y, shadow ? 0 : grey, float(outer) / 16.0f * (shadow ? 0.4f : 1.0f));
         }
     }
 }
 
 } // namespace
 
-RigArtTexture samplePetRigArt(const std::string& textureName, int scale)
+RigPartPainter samplePetRigPainter(const std::string& frameName)
 {
-    struct Piece {
-        std::string name, species, bone;
-        uint16_t width, height;
-    };
-    std::vector<Piece> pieces;
-    for (const char* species : { "bunny", "cat" })
-        for (const PartSpec& part : kQuadParts)
-            pieces.push_back({ std::string(species) + "_" + part.bone, species, part.bone,
-                uint16_t(std::ceil(part.width * scale)), uint16_t(std::ceil(part.height * scale)) });
-    pieces.push_back(
-        { "shadow_quad", "", "shadow", uint16_t(kShadowPart.width * scale), uint16_t(kShadowPart.height * scale) });
-
-    // Shelves, two pixels apart so filtering never reaches a neighbour.
-    RigArtTexture art;
-    const uint16_t width = uint16_t(128 * scale);
-    uint16_t x = 0, y = 0, shelf = 0;
-    for (const Piece& piece : pieces) {
-        if (x + piece.width > width) {
-            x = 0;
-            y = uint16_t(y + shelf + 2);
-            shelf = 0;
+    std::string species, bone;
+    const PartSpec* part = nullptr;
+    if (frameName == "shadow") {
+        bone = "shadow";
+        part = &kShadowPart;
+    } else {
+        for (const char* name : { "bunny", "cat" }) {
+            for (const PartSpec& spec : kQuadParts) {
+                if (frameName == std::string(name) + "_" + spec.bone) {
+                    species = name;
+                    bone = spec.bone;
+                    part = &spec;
+                }
+            }
         }
-        art.frames.push_back({ piece.name, x, y, piece.width, piece.height, false, 0 });
-        x = uint16_t(x + piece.width + 2);
-        shelf = std::max(shelf, piece.height);
     }
-    uint16_t height = 1;
-    while (height < y + shelf)
-        height = uint16_t(height * 2);
-
-    ArtCanvas canvas { width, height, std::vector<uint8_t>(size_t(width) * height * 4, 0) };
-    for (size_t i = 0; i < pieces.size(); ++i)
-        artDrawPart(canvas, art.frames[i], pieces[i].species, pieces[i].bone, scale);
-    art.texture = { textureName, width, height, 0x10 };
-    art.rgba = std::move(canvas.rgba);
-    return art;
+    if (!part)
+        return {};
+    const float pointWidth = part->width;
+    return [species, bone, pointWidth](std::vector<uint8_t>& rgba, uint32_t textureWidth, uint32_t x, uint32_t y,
+               uint32_t width, uint32_t height) {
+        ArtCanvas canvas { textureWidth, std::move(rgba) };
+        artDrawPart(canvas, x, y, width, height, species, bone, float(width) / pointWidth);
+        rgba = std::move(canvas.rgba);
+    };
 }
 
 } // namespace content

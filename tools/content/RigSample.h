@@ -2,14 +2,15 @@
 
 // The sample pack's pet rig: the "quad" skeleton (ten bones) with its six
 // behaviour animations, the graphics info that dresses it as a bunny or a cat with
-// a shadow, and the bone-part art, drawn here from simple shapes.
+// a shadow, and the bone-part art, drawn here from simple shapes into the frames the
+// pack's texture list names.
 
-#include "CatalogWriter.h"
 #include "RigSetWriter.h"
 
 #include "platform/foundation/Value.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,12 @@ RigSet samplePetRigSet();
 // "bunny", "cat", "shadow" and "glowShadow".
 platform::Value samplePetGfxInfo();
 
-// One texture of bone parts (8-bit RGBA, rows from the top) and its frames, named
-// as the graphics identifiers; `scale` 2 for the "-hd" folder.
-struct RigArtTexture {
-    CatalogTexture texture;
-    std::vector<CatalogFrame> frames;
-    std::vector<uint8_t> rgba;
-};
-RigArtTexture samplePetRigArt(const std::string& textureName, int scale);
+// Draws the pet rig's bone part named `frameName` (a graphics identifier of the
+// looks: "bunny_body", "cat_ear", "shadow", ...) into 8-bit RGBA pixels `textureWidth`
+// wide, filling the rectangle at (x, y) of `width` × `height` pixels (rows from the
+// top); none for a name that is not one of the parts.
+using RigPartPainter = std::function<void(
+    std::vector<uint8_t>& rgba, uint32_t textureWidth, uint32_t x, uint32_t y, uint32_t width, uint32_t height)>;
+RigPartPainter samplePetRigPainter(const std::string& frameName);
 
 } // namespace content

@@ -15,12 +15,13 @@
 #include "engine/ccMacros.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Services.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
 #include "platform/gl/GLContext.h"
 #include "world/render/LGBatchPool.h"
 #include "world/rig/LRigAnimSetDef.h"
-#include "world/textures/LTTexture2D.h"
+#include "world/textures/LTResourcePath.h"
 #include "world/textures/LTTextureCatalog.h"
 #include "world/textures/LTTextureContext.h"
 
@@ -48,6 +49,23 @@ constexpr RigPose kRigPoses[] = {
     { "quad_sad_fl", 0.5f, "bunny" },
     { "quad_dance_fl", 0.25f, "cat" },
     { "quad_talk_fl", 0.75f, "bunny" },
+};
+
+// The pack's textures are its files (catalog names stay inside the texture folders),
+// standing where the game's resource cache would.
+class RigPackTextureFolder final : public LTTextureResourceServices {
+public:
+    explicit RigPackTextureFolder(std::string root)
+        : m_root(std::move(root))
+    {
+    }
+    std::optional<std::string> pathForCachedResource(const std::string& name) override
+    {
+        return (std::filesystem::path(m_root) / name).string();
+    }
+
+private:
+    std::string m_root;
 };
 
 platform::Expected<std::vector<uint8_t>> readInflated(const std::filesystem::path& path)
@@ -111,10 +129,7 @@ int renderPoses(const std::filesystem::path& pack, const std::string& png)
     platform::GLCapabilities capabilities = platform::GLCapabilities::probe();
     capabilities.maxTextureSize = std::min<int32_t>(capabilities.maxTextureSize, 2048);
     platform::GLCapabilities::pin(capabilities);
-    const std::string root = pack.string();
-    LTTexture2D::setResourcePathResolver([root](const std::string& name) -> std::optional<std::string> {
-        return (std::filesystem::path(root) / name).string(); // catalog names stay inside the texture folders
-    });
+    platform::Services::set<LTTextureResourceServices>(makeRef<RigPackTextureFolder>(pack.string()));
     platform::Expected<std::vector<uint8_t>> catalog = readInflated(pack / "textures-hd.catalog.ltc.gz");
     if (!catalog)
         return platform::CommandLine::fail(
