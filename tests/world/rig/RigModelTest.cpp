@@ -81,6 +81,12 @@ public:
                 nodes.push_back(nullptr);
                 continue;
             }
+            if (plainNodes) {
+                Ref<LGNode> node = LGNode::node();
+                node->setTag(i * 1000);
+                nodes.push_back(node);
+                continue;
+            }
             Ref<LGSprite> sprite = LGSprite::spriteWithNodeKey("frame_body");
             sprite->setTag(i * 1000);
             nodes.push_back(sprite);
@@ -104,6 +110,7 @@ public:
     }
     void rigModel_didUpdateBounds(LGRigModel&, CGRect rect) override { bounds.push_back(rect); }
 
+    bool plainNodes = false;
     int spritesAsked = 0;
     size_t returned = 0;
     std::vector<CGRect> bounds;
@@ -205,6 +212,30 @@ TEST_F(RigModelTest, SampledBonesSetGraphicsOnlyWhenTheKeyChanges)
     EXPECT_THROW(m_model->updateBones_count(&bad, 1), platform::AssertionFailedException);
     bad.boneId = 3;
     EXPECT_THROW(m_model->updateBones_count(&bad, 1), platform::AssertionFailedException);
+}
+
+TEST_F(RigModelTest, PlainNodeBonesTakeTheTransformVisibilityAndAnchor)
+{
+    m_source.plainNodes = true;
+    m_model->setScaleFactor(2);
+    m_model->loadRigForAnim(LGRigAnimDef::definition("rig_a"));
+    CCNode& arm = *m_model->boneSpriteList()[1];
+    EXPECT_EQ(arm.anchorPoint(), (CGPoint { 0.25f, 0.75f })) << "the key info's anchor";
+    LGRigBoneTag bone = m_model->rig().bones[1];
+    bone.position = CGPoint { 5, 6 };
+    bone.scale = CGPoint { 1.5f, 0.5f };
+    bone.skew = 12;
+    bone.rotation = 30;
+    bone.visible = 0;
+    bone.gfxKeyIndex = 2; // a frame that does not exist: a plain node does not look frames up
+    m_model->updateBones_count(&bone, 1);
+    EXPECT_EQ(arm.position(), (CGPoint { 10, 12 }));
+    EXPECT_EQ(arm.scaleX(), 1.5f);
+    EXPECT_EQ(arm.scaleY(), 0.5f);
+    EXPECT_EQ(arm.skewY(), 12);
+    EXPECT_EQ(arm.rotation(), 30);
+    EXPECT_FALSE(arm.visible());
+    EXPECT_EQ(arm.anchorPoint(), (CGPoint { 0.25f, 0.75f }));
 }
 
 TEST_F(RigModelTest, ReloadingTheAppearanceKeepsTheBones)
