@@ -58,6 +58,27 @@ void LGSortKeyFunctionDepth(const node_entry_t* entry, uint64_t* sortKey)
     *sortKey = poolKeyLowBits(entry) | uint64_t(entry->poolLayer & 15) << 32 | uint64_t(entry->notOpaque & 3) << 36;
 }
 
+namespace {
+
+// A removed subtree forgets the pool all the way down: a node left pointing at a
+// pool it no longer belongs to would call into it (or into freed memory) later.
+void poolForgetSubtree(CCNode& node, LGBatchPool* pool)
+{
+    if (auto* sprite = dynamic_cast<LGPolygonSprite*>(&node)) {
+        if (sprite->batchNode() == pool)
+            sprite->useSelfRender();
+    } else if (auto* worldNode = dynamic_cast<LGNode*>(&node)) {
+        if (worldNode->batchNode() == pool)
+            worldNode->setBatchNode(nullptr);
+    }
+    if (CCArray* kids = node.children()) {
+        for (platform::Object* object : *kids)
+            poolForgetSubtree(*static_cast<CCNode*>(object), pool);
+    }
+}
+
+} // namespace
+
 LGBatchPool::LGBatchPool()
 {
     initWithCapacity_sortMode(kDefaultCapacity, 0);
@@ -65,13 +86,10 @@ LGBatchPool::LGBatchPool()
 
 LGBatchPool::~LGBatchPool()
 {
-    // Sprites that outlive the pool must not point at it.
+    // Nodes that outlive the pool (held elsewhere) must not point at it.
     if (children()) {
-        for (platform::Object* object : *children()) {
-            auto* node = static_cast<CCNode*>(object);
-            if (auto* sprite = dynamic_cast<LGPolygonSprite*>(node); sprite && sprite->batchNode() == this)
-                sprite->useSelfRender();
-        }
+        for (platform::Object* object : *children())
+            poolForgetSubtree(*static_cast<CCNode*>(object), this);
     }
 }
 
@@ -138,27 +156,6 @@ void LGBatchPool::setTextureAtlasForNode(CCNode& node)
             setTextureAtlasForNode(*static_cast<CCNode*>(object));
     }
 }
-
-namespace {
-
-// A removed subtree forgets the pool all the way down: a node left pointing at a
-// pool it no longer belongs to would call into it (or into freed memory) later.
-void poolForgetSubtree(CCNode& node, LGBatchPool* pool)
-{
-    if (auto* sprite = dynamic_cast<LGPolygonSprite*>(&node)) {
-        if (sprite->batchNode() == pool)
-            sprite->useSelfRender();
-    } else if (auto* worldNode = dynamic_cast<LGNode*>(&node)) {
-        if (worldNode->batchNode() == pool)
-            worldNode->setBatchNode(nullptr);
-    }
-    if (CCArray* kids = node.children()) {
-        for (platform::Object* object : *kids)
-            poolForgetSubtree(*static_cast<CCNode*>(object), pool);
-    }
-}
-
-} // namespace
 
 void LGBatchPool::removeChild_cleanup(const Ref<CCNode>& child, bool cleanup)
 {
@@ -292,14 +289,17 @@ void LGBatchPool::updateBatchesWithCleanup(bool cleanup)
     }
     uint32_t batchCount = 0;
     node_batch* current = nullptr;
+    texture_atlas* entry = nullptr;
     uint8_t previousLayer = 0;
     for (uint32_t i = 0; i < m_nodeCount; ++i) {
         LGPolygonSprite* sprite = m_nodeList[i].node;
         if (!sprite->isDrawable())
             continue;
         const LGDrawingInfo& info = sprite->drawingInfo();
-        texture_atlas* entry = nullptr;
-        LGTextureAtlas* atlas = atlasForSprite_atlasEntry(*sprite, &entry);
+        // Sorted runs share textures: look the atlas up only when the texture changes.
+        if (!entry || sprite->texture()->name() != entry->textureName)
+            atlasForSprite_atlasEntry(*sprite, &entry);
+        LGTextureAtlas* atlas = entry->atlas.get();
         uint32_t slot = entry->handedOut;
         if (!current || info.layer != previousLayer || current->atlas != entry) {
             // More batches than the array holds: it grows instead of writing past its end.

@@ -285,4 +285,31 @@ TEST_F(LGBatchPoolTest, RetexturingMovesASpriteToTheNewAtlas)
     EXPECT_EQ(pool->atlasCount(), 2u);
 }
 
+TEST_F(LGBatchPoolTest, SpritesOutlivingTheirPoolForgetIt)
+{
+    auto sprite = worldSprite(m_red, { 0, 0 });
+    auto child = worldSprite(m_blue, { 0, 0 });
+    sprite->addChild(child);
+    {
+        auto pool = LGBatchPool::pool();
+        pool->addChild(sprite);
+        drawFrame(*pool);
+        EXPECT_EQ(child->batchNode(), pool.get());
+        pool->removeSpritesWithCleanup(true);
+        EXPECT_EQ(sprite->batchNode(), nullptr);
+        EXPECT_EQ(child->batchNode(), nullptr);
+        EXPECT_EQ(sprite->atlasIndex(), kLGAtlasIndexNone);
+    }
+    {
+        auto pool = LGBatchPool::pool();
+        pool->addChild(sprite);
+        drawFrame(*pool);
+    } // the pool goes while the sprites stay
+    EXPECT_EQ(child->batchNode(), nullptr);
+    // Still usable: retexturing and adding children no longer reach a pool.
+    sprite->setTexture(m_blue);
+    sprite->addChild(worldSprite(m_red, { 0, 0 }));
+    EXPECT_EQ(sprite->textureId(), m_blue->name());
+}
+
 } // namespace
