@@ -82,8 +82,8 @@ WorldBenchScene& worldBenchScene()
         made.pool = LGBatchPool::pool();
         for (int i = 0; i < kWorldBenchSprites; ++i) {
             auto sprite = makeRef<LGSprite>();
-            sprite->initWithTexture_shape_rotated(made.textures[size_t(i % 2)],
-                LGShape::rectangleWithBounds(CGRectMake(0, 0, 32, 32)), false);
+            sprite->initWithTexture_shape_rotated(
+                made.textures[size_t(i % 2)], LGShape::rectangleWithBounds(CGRectMake(0, 0, 32, 32)), false);
             sprite->setPosition(ccp(16 + float(i % 50) * 18.6f, 16 + float(i / 50) * 15.2f));
             sprite->setVertexZ(float(i / 50));
             made.pool->addChild(sprite);
@@ -169,8 +169,7 @@ void BM_HandWrittenLoop2000Polygons(benchmark::State& state)
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, run.buffers[1]);
             glVertexPointer(3, GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, vertices)));
             glColorPointer(4, GL_UNSIGNED_BYTE, stride, reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, colors)));
-            glTexCoordPointer(
-                2, GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, texCoords)));
+            glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, texCoords)));
             glDrawElements(GL_TRIANGLES, run.indexCount, GL_UNSIGNED_SHORT, nullptr);
         }
         glFinish();

@@ -285,6 +285,29 @@ TEST_F(LGBatchPoolTest, RetexturingMovesASpriteToTheNewAtlas)
     EXPECT_EQ(pool->atlasCount(), 2u);
 }
 
+TEST_F(LGBatchPoolTest, SpritesDrawInThePoolsOwnSpace)
+{
+    auto layer = CCNode::node();
+    auto pool = LGBatchPool::pool();
+    pool->setPosition({ 8, 8 });
+    layer->addChild(pool);
+    auto node = LGNode::node();
+    node->setPosition({ 4, 0 });
+    node->addChild(worldSprite(m_red, { 0, 0 }));
+    pool->addChild(node);
+    layer->setPosition({ 2, 2 });
+    layer->visit();
+    EXPECT_EQ(pixel(15, 11)[0], 255);
+    EXPECT_EQ(pixel(13, 11)[0], 0);
+    EXPECT_EQ(pixel(1, 1)[0], 0);
+    // Moving the pool moves what it draws, with nothing of it marked.
+    clearFrame();
+    pool->setPosition({ 0, 0 });
+    layer->visit();
+    EXPECT_EQ(pixel(7, 3)[0], 255);
+    EXPECT_EQ(pixel(15, 11)[0], 0);
+}
+
 TEST_F(LGBatchPoolTest, SpritesOutlivingTheirPoolForgetIt)
 {
     auto sprite = worldSprite(m_red, { 0, 0 });
