@@ -155,9 +155,9 @@ void GLStateCache::beginTracking()
 void GLStateCache::endTracking()
 {
     setStandardState();
-    // The engine draws on assuming nothing else is on (the alpha test, above all).
+    // The engine draws on assuming 2D texturing and nothing else (the alpha test, above all).
     for (auto& [capability, on] : m_capabilities) {
-        if (on && capability != GL_BLEND && capability != GL_DEPTH_TEST) {
+        if (on && capability != GL_BLEND && capability != GL_DEPTH_TEST && capability != GL_TEXTURE_2D) {
             glDisable(capability);
             on = 0;
         }

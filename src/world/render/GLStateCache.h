@@ -8,8 +8,8 @@
 // changes GL state directly, so `beginTracking` forgets everything and sets
 // the world's standard state (blending on with (GL_ONE,
 // GL_ONE_MINUS_SRC_ALPHA), depth test on with GL_LEQUAL); `endTracking` sets
-// the standard state again, turns off every other capability the pass turned
-// on, and forgets everything once more. Outside a pass nothing is recorded and
+// the standard state again, turns off every capability the pass turned on
+// beyond it and 2D texturing, and forgets everything once more. Outside a pass nothing is recorded and
 // every call reaches GL. A record that is not known (never set since the last
 // forget) never skips a call. Each world drawing (a batch pool, a batch node)
 // opens its own pass, so engine drawing between two of them cannot leave a

@@ -268,6 +268,15 @@ TEST_F(LGBatchPoolTest, EngineDrawingBeforeTheWorldLeavesNoStaleState)
     GLint src = 0;
     glGetIntegerv(GL_BLEND_SRC, &src);
     EXPECT_EQ(src, GL_ONE);
+
+    // The engine draws on after the world: still textured (blue, not its white vertex colour).
+    glDisable(GL_DEPTH_TEST);
+    engineSprite->setBlendFunc({ GL_ONE, GL_ONE_MINUS_SRC_ALPHA });
+    engineSprite->setPosition({ 8, 8 });
+    engineSprite->visit();
+    c = pixel(9, 9);
+    EXPECT_EQ(c[0], 0);
+    EXPECT_EQ(c[2], 255);
 }
 
 TEST_F(LGBatchPoolTest, RetexturingMovesASpriteToTheNewAtlas)
