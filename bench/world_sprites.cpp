@@ -3,9 +3,10 @@
 // Mesa's software renderer, against a hand-written loop drawing the same polygons
 // from two vertex buffers with one glDrawElements per texture. Each frame clears,
 // draws and ends with glFinish, so rasterisation counts. Figures: frames per second
-// of each, their ratio (hand-written / pool; 1.0 means the pool costs nothing
-// extra), and the pool's CPU share of its frame (the visit: walk, sort, placement
-// and draw calls, against the whole frame including the finish).
+// of each and their ratio (hand-written / pool; 1.0 means the pool costs nothing
+// extra), taken from alternating frames so that a busy machine weighs on both, and the pool's CPU share of its frame:
+// its own work (walk, collection, sort and placement, timed up to the first batch) and its whole visit (with the draw
+// calls handed to the driver), each against the whole frame with its finish.
 
 #include "engine/CCTexture2D.h"
 #include "engine/ccMacros.h"
@@ -102,28 +103,41 @@ void BM_BatchPool2000WorldSprites(benchmark::State& state)
 {
     WorldBenchScene& scene = worldBenchScene();
     worldBenchFrameState();
-    double frameTime = 0, visitTime = 0;
+    double frameTime = 0, visitTime = 0, ownTime = 0;
+    double visitStart = 0;
+    bool firstBatch = false;
+    // Called before each batch is drawn: the first call ends the pool's own work.
+    scene.pool->setBatchWillDrawBlock([&](const LGDrawingInfo&) {
+        if (!firstBatch)
+            return;
+        firstBatch = false;
+        ownTime += platform::RealClock::instance().now() - visitStart;
+    });
     for (auto _ : state) {
         double start = platform::RealClock::instance().now();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        double visitStart = platform::RealClock::instance().now();
+        firstBatch = true;
+        visitStart = platform::RealClock::instance().now();
         scene.pool->visit();
         visitTime += platform::RealClock::instance().now() - visitStart;
         glFinish();
         frameTime += platform::RealClock::instance().now() - start;
     }
+    scene.pool->setBatchWillDrawBlock(nullptr);
     if (GLenum error = glGetError(); error != GL_NO_ERROR) {
         state.SkipWithError(("GL error " + std::to_string(error)).c_str());
         return;
     }
     s_poolFPS = double(state.iterations()) / frameTime;
     state.counters["fps"] = s_poolFPS;
-    state.counters["cpu_share"] = visitTime / frameTime;
+    state.counters["own_share"] = ownTime / frameTime;
+    state.counters["visit_share"] = visitTime / frameTime;
+    const double frames = double(state.iterations());
     std::printf("batch pool, 2000 world sprites on two textures: %.1f frames per second\n", s_poolFPS);
-    std::printf("the pool's CPU share of a frame (visit: walk, sort, placement, draw calls): %.1f%% "
-                "(%.3f ms of %.3f ms)\n",
-        100 * visitTime / frameTime, 1000 * visitTime / double(state.iterations()),
-        1000 * frameTime / double(state.iterations()));
+    std::printf("the pool's CPU share of a frame: its own work (walk, collection, sort, placement) %.1f%% "
+                "(%.3f ms), its whole visit with the draw calls %.1f%% (%.3f ms), of %.3f ms\n",
+        100 * ownTime / frameTime, 1000 * ownTime / frames, 100 * visitTime / frameTime, 1000 * visitTime / frames,
+        1000 * frameTime / frames);
 }
 BENCHMARK(BM_BatchPool2000WorldSprites)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0));
 
@@ -151,17 +165,18 @@ void BM_HandWrittenLoop2000Polygons(benchmark::State& state)
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(atlas.totalIndices() * 2), atlas.indices(), GL_STATIC_DRAW);
         runs.push_back(run);
     }
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.05f);
     constexpr GLsizei stride = sizeof(ccV3F_C4B_T2F);
 
-    double frameTime = 0;
+    // Hand-written and pool frames alternate, so both see the same machine load.
+    double frameTime = 0, poolTime = 0;
     for (auto _ : state) {
         double start = platform::RealClock::instance().now();
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GREATER, 0.05f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (const Run& run : runs) {
             glBindTexture(GL_TEXTURE_2D, run.texture);
@@ -174,6 +189,15 @@ void BM_HandWrittenLoop2000Polygons(benchmark::State& state)
         }
         glFinish();
         frameTime += platform::RealClock::instance().now() - start;
+        glDisable(GL_ALPHA_TEST);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+
+        start = platform::RealClock::instance().now();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        scene.pool->visit();
+        glFinish();
+        poolTime += platform::RealClock::instance().now() - start;
     }
     GLenum error = glGetError();
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -186,11 +210,13 @@ void BM_HandWrittenLoop2000Polygons(benchmark::State& state)
         return;
     }
     s_handFPS = double(state.iterations()) / frameTime;
+    const double poolFPS = double(state.iterations()) / poolTime;
     state.counters["fps"] = s_handFPS;
-    std::printf("hand-written loop, the same 2000 polygons, one glDrawElements per texture: %.1f frames per second\n",
-        s_handFPS);
-    if (s_poolFPS > 0)
-        std::printf("ratio hand-written / batch pool: %.2f (target: within 1.2)\n", s_handFPS / s_poolFPS);
+    state.counters["pool_fps"] = poolFPS;
+    std::printf("hand-written loop, the same 2000 polygons, one glDrawElements per texture: %.1f frames per second; "
+                "batch pool in alternate frames: %.1f\n",
+        s_handFPS, poolFPS);
+    std::printf("ratio hand-written / batch pool: %.2f (target: within 1.2)\n", s_handFPS / poolFPS);
 }
 BENCHMARK(BM_HandWrittenLoop2000Polygons)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0));
 

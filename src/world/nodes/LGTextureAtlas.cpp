@@ -206,13 +206,13 @@ void LGTextureAtlas::updateVertexBuffers()
     }
     // Only the used part goes up, and only after a change.
     if (m_dirty) {
-        glBindBuffer(GL_ARRAY_BUFFER, m_buffersVBO[0]);
+        GL._glBindBuffer(GL_ARRAY_BUFFER, m_buffersVBO[0]);
         glBufferData(
             GL_ARRAY_BUFFER, GLsizeiptr(sizeof(ccV3F_C4B_T2F) * m_totalVertices), m_vertices.data(), GL_DYNAMIC_DRAW);
         m_dirty = false;
     }
     if (m_indicesDirty) {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffersVBO[1]);
+        GL._glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffersVBO[1]);
         glBufferData(
             GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sizeof(uint16_t) * m_totalIndices), m_indices.data(), GL_DYNAMIC_DRAW);
         m_indicesDirty = false;
@@ -229,17 +229,17 @@ void LGTextureAtlas::drawIndicesFromBuffers(uint32_t first, uint32_t count)
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     GL._glEnable(GL_TEXTURE_2D);
-    glBindBuffer(GL_ARRAY_BUFFER, m_buffersVBO[0]);
+    GL._glBindBuffer(GL_ARRAY_BUFFER, m_buffersVBO[0]);
     constexpr GLsizei stride = sizeof(ccV3F_C4B_T2F);
     glVertexPointer(3, GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, vertices)));
     glColorPointer(4, GL_UNSIGNED_BYTE, stride, reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, colors)));
     glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, texCoords)));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffersVBO[1]);
+    GL._glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffersVBO[1]);
     glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_SHORT,
         reinterpret_cast<const void*>(sizeof(uint16_t) * size_t(first)));
     ++s_drawCallCount;
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    GL._glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GL._glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void LGTextureAtlas::drawIndicesFromArrays(uint32_t first, uint32_t count)
