@@ -7,8 +7,8 @@
 // window points are taken as they are.
 
 #include "engine/CCGeometry.h"
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/GLSceneView.h"
+#include "platform/ui/GestureRecognizer.h"
 
 class LGDirectorGLView {
 public:
