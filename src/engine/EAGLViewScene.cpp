@@ -26,7 +26,7 @@ void EAGLViewScene::drawSceneInViewport(platform::GLSceneView&, int32_t x, int32
         director->drawSceneInViewport(x, y, width, height);
 }
 
-CGPoint EAGLViewScene::engineLocation(platform::GLSceneView& view, platform::Point p) const
+CGPoint EAGLViewScene::engineLocation(const platform::GLSceneView& view, platform::Point p) const
 {
     Ref<EAGLView> engineView = m_view.lock();
     CCDirectorIOS* director = eaglSceneDirector(engineView.get());

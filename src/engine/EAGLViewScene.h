@@ -28,9 +28,11 @@ public:
 
     // Fingers the engine is following now.
     size_t activeTouchCount() const { return m_touches.size(); }
+    // A point of the scene view in the EAGLView's points, where a touch there lands for
+    // the engine (what CCDirector::convertToGL takes).
+    CGPoint engineLocation(const platform::GLSceneView& view, platform::Point point) const;
 
 private:
-    CGPoint engineLocation(platform::GLSceneView& view, platform::Point point) const;
     CCTouchSet engineTouches(platform::GLSceneView& view, const platform::TouchSet& touches, CCTouchPhase phase);
 
     Weak<EAGLView> m_view;

@@ -10,6 +10,7 @@
 #include "engine/actions/CCSequence.h"
 #include "engine/ccCArray.h"
 #include "platform/gl/GL.h"
+#include "world/view/LGDirectorGLView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -222,16 +223,18 @@ void LGCCScrollView::ccTouchesCancelled_withEvent(const CCTouchSet& touches, pla
     ccTouchesEnded_withEvent(touches, event);
 }
 
-void LGCCScrollView::handlePanGesture(const LGGestureInput& pan)
+void LGCCScrollView::handlePanGesture(platform::GestureRecognizer& pan)
 {
-    if (pan.state() == LGGestureState::Ended) {
+    // A cancelled pan ends as cancelled touches do, settling back inside the bounds.
+    if (pan.state() == platform::GestureRecognizerState::Ended
+        || pan.state() == platform::GestureRecognizerState::Cancelled) {
         m_isDragging = false;
         // The next pan starts from its own first position, not from where this one ended.
         m_touchPoint = lgScrollViewTouchPointNone();
         schedule(CC_SELECTOR(LGCCScrollView::deaccelerateScrolling));
         return;
     }
-    moveToTouchPoint(pan.locationInView());
+    moveToTouchPoint(LGDirectorGLView::locationOf(pan));
 }
 
 void LGCCScrollView::moveToTouchPoint(CGPoint location)

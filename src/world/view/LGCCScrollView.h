@@ -6,7 +6,7 @@
 // the scrolling.
 
 #include "engine/layers/CCLayer.h"
-#include "world/view/LGGestureInput.h"
+#include "platform/ui/GestureRecognizer.h"
 
 class LGCCScrollView;
 
@@ -50,7 +50,7 @@ public:
     void ccTouchesMoved_withEvent(const CCTouchSet& touches, platform::Object* event) override;
     void ccTouchesEnded_withEvent(const CCTouchSet& touches, platform::Object* event) override;
     void ccTouchesCancelled_withEvent(const CCTouchSet& touches, platform::Object* event) override;
-    void handlePanGesture(const LGGestureInput& pan);
+    void handlePanGesture(platform::GestureRecognizer& pan);
     // A position in the GL view.
     void moveToTouchPoint(CGPoint location);
 

@@ -8,6 +8,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
 #include "platform/ui/Screen.h"
+#include "world/view/LGDirectorGLView.h"
 #include "world/view/LGParallaxNode.h"
 
 #include <algorithm>
@@ -121,7 +122,14 @@ float LGTimingFunctionQuadraticEaseInOut(float t, float start, float change)
 
 LGScrollLayer::LGScrollLayer() = default;
 
-LGScrollLayer::~LGScrollLayer() = default;
+LGScrollLayer::~LGScrollLayer()
+{
+    // The view owns its recognisers: one left behind would outlive the layer.
+    if (m_pinch) {
+        if (platform::View* view = m_pinch->view())
+            view->removeGestureRecognizer(*m_pinch);
+    }
+}
 
 Ref<LGScrollLayer> LGScrollLayer::layerWithViewSize_contentViewSize(CGSize viewSize, CGSize contentViewSize)
 {
@@ -151,6 +159,10 @@ void LGScrollLayer::initWithViewSize_contentViewSize(CGSize viewSize, CGSize con
     m_touchPoint = lgScrollTouchPointNone();
     m_normalizeVelocity = UIDevice::supportsUIKitOpenGLAutoRotation() ? normalizeVelocityUIKitAutorotation
                                                                       : normalizeVelocityGLAutoRotation;
+    if (!m_pinch) {
+        m_pinch = makeRef<platform::PinchGestureRecognizer>();
+        m_pinch->addTarget_action(*this, &LGScrollLayer::handlePinchGesture);
+    }
 }
 
 void LGScrollLayer::normalizeVelocityUIKitAutorotation(int32_t, CGPoint& velocity)
@@ -356,24 +368,38 @@ void LGScrollLayer::startScrollingTowardsEdge_onScroll(uint32_t edges, ScrollBlo
 
 // Gestures and fling
 
-void LGScrollLayer::handlePanGesture(const LGGestureInput& pan)
+CGPoint LGScrollLayer::panVelocity(const platform::GestureRecognizer& recognizer) const
 {
+    auto* pan = dynamic_cast<const platform::PanGestureRecognizer*>(&recognizer);
+    if (!pan)
+        return CGPointZero;
+    // Under UIKit rotation the GL view turns with the screen; the normaliser expects that.
+    return LGDirectorGLView::velocityOf(*pan, m_normalizeVelocity != normalizeVelocityGLAutoRotation);
+}
+
+void LGScrollLayer::handlePanGesture(platform::GestureRecognizer& pan)
+{
+    m_pan = pan;
     if (!visible() || !m_isEnabled)
         return;
     switch (pan.state()) {
-    case LGGestureState::Began:
+    case platform::GestureRecognizerState::Began:
         m_scrollFlags |= kLGScrollLayerDragging;
         cancelScrollingAnimation();
         break;
-    case LGGestureState::Changed:
+    case platform::GestureRecognizerState::Changed:
         cancelScrollingAnimation();
-        scrollToPoint_velocity(pan.locationInView(), pan.velocityInView());
+        scrollToPoint_velocity(LGDirectorGLView::locationOf(pan), panVelocity(pan));
         break;
-    case LGGestureState::Ended:
+    case platform::GestureRecognizerState::Ended:
+    // A pan taken over (by a pinch, say) ends too, without a fling: its last point kept
+    // would make the next pan's first step jump, and an overshoot must still spring back.
+    case platform::GestureRecognizerState::Cancelled:
         m_touchPoint = lgScrollTouchPointNone();
         m_scrollFlags &= ~kLGScrollLayerDragging;
         cancelScrollingAnimation();
-        decelerateScrollingWithVelocity(pan.velocityInView());
+        decelerateScrollingWithVelocity(
+            pan.state() == platform::GestureRecognizerState::Ended ? panVelocity(pan) : CGPointZero);
         break;
     default:
         break;
@@ -437,28 +463,29 @@ void LGScrollLayer::decelerateScrolling(float dt)
     _setContainerOffset(ccpAdd(m_containerOffset, ccpMult(m_velocity, dt)));
 }
 
-void LGScrollLayer::handlePinchGesture(LGGestureInput& pinch)
+void LGScrollLayer::handlePinchGesture(platform::GestureRecognizer& recognizer)
 {
-    if (!visible() || !m_isEnabled)
+    auto* pinch = dynamic_cast<platform::PinchGestureRecognizer*>(&recognizer);
+    if (!pinch || !visible() || !m_isEnabled)
         return;
     CGPoint center = ccp(m_viewSize.width / 2, m_viewSize.height / 2);
-    switch (pinch.state()) {
-    case LGGestureState::Began:
-    case LGGestureState::Ended:
+    switch (pinch->state()) {
+    case platform::GestureRecognizerState::Began:
+    case platform::GestureRecognizerState::Ended:
         setZoomScale_center(m_containerNode->scaleX(), center);
         break;
-    case LGGestureState::Changed:
-        if (pinch.numberOfTouches() != 2)
+    case platform::GestureRecognizerState::Changed:
+        if (pinch->numberOfTouches() != 2)
             return;
         if (m_canZoomOffcenter)
-            center = ccpMidpoint(
-                lgScrollConvertToGL(pinch.locationOfTouch(0)), lgScrollConvertToGL(pinch.locationOfTouch(1)));
-        setZoomScale_center(pinch.scale(), center);
+            center = ccpMidpoint(lgScrollConvertToGL(LGDirectorGLView::locationOfTouch(*pinch, 0)),
+                lgScrollConvertToGL(LGDirectorGLView::locationOfTouch(*pinch, 1)));
+        setZoomScale_center(pinch->scale(), center);
         break;
     default:
         return;
     }
-    pinch.setScale(m_zoomScale);
+    pinch->setScale(m_zoomScale);
 }
 
 // Zoom
@@ -522,6 +549,24 @@ void LGScrollLayer::addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_t 
     }
     child->setIsRelativeAnchorPoint(true);
     m_containerNode->addChild_z_tag(child, z, tag);
+}
+
+void LGScrollLayer::onEnter()
+{
+    // Taken off first so it is on one view once, wherever it was.
+    if (platform::View* attached = m_pinch ? m_pinch->view() : nullptr)
+        attached->removeGestureRecognizer(*m_pinch);
+    if (platform::GLSceneView* glView = LGDirectorGLView::sceneView(); glView && m_pinch)
+        glView->addGestureRecognizer(*m_pinch);
+    CCNode::onEnter();
+}
+
+void LGScrollLayer::onExit()
+{
+    // Off the GL view with the layer, so no pinch reaches a layer that is not on screen.
+    if (platform::View* attached = m_pinch ? m_pinch->view() : nullptr)
+        attached->removeGestureRecognizer(*m_pinch);
+    CCNode::onExit();
 }
 
 std::string LGScrollLayer::description() const

@@ -10,7 +10,7 @@
 // time in tests) and repeats exactly.
 
 #include "engine/CCNode.h"
-#include "world/view/LGGestureInput.h"
+#include "platform/ui/GestureRecognizer.h"
 
 #include <functional>
 #include <memory>
@@ -99,14 +99,18 @@ public:
     LGTimingFunction animatedScrollTimingFunction() const { return m_animatedScrollTimingFunction; }
     void setAnimatedScrollTimingFunction(LGTimingFunction function) { m_animatedScrollTimingFunction = function; }
 
-    // Gestures and fling
-    void handlePanGesture(const LGGestureInput& pan);
+    // Gestures and fling. The layer's own pinch goes on the director's GL view while the
+    // layer is in a running scene; pans come from the owner's recogniser.
+    void handlePanGesture(platform::GestureRecognizer& pan);
     // A pan position in the GL view and its velocity.
     void scrollToPoint_velocity(CGPoint location, CGPoint velocity);
     void decelerateScrollingWithVelocity(CGPoint velocity);
     void decelerateScrolling(float dt);
     void cancelScrollingAnimation();
-    void handlePinchGesture(LGGestureInput& pinch);
+    void handlePinchGesture(platform::GestureRecognizer& pinch);
+    platform::PinchGestureRecognizer* pinch() const { return m_pinch.get(); }
+    // The owner's pan that last reached handlePanGesture, while it exists.
+    Ref<platform::GestureRecognizer> pan() const { return m_pan.lock(); }
     CGPoint velocity() const { return m_velocity; }
     CGPoint touchPoint() const { return m_touchPoint; }
     CGPoint displacement() const { return m_displacement; }
@@ -132,6 +136,8 @@ public:
 
     // Every child but the container goes into the container.
     void addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_t tag) override;
+    void onEnter() override;
+    void onExit() override;
     std::string description() const override;
 
     bool isEnabled() const { return m_isEnabled; }
@@ -140,6 +146,8 @@ public:
     uint32_t scrollFlags() const { return m_scrollFlags; }
 
 private:
+    // A pan's velocity in the director's GL view, as the velocity normaliser expects it.
+    CGPoint panVelocity(const platform::GestureRecognizer& recognizer) const;
     // The largest offset per axis (may be negative for content smaller than the view).
     CGPoint maximumOffset();
     // The same, at least 0.1 (so content smaller than the view is in range at 0).
@@ -147,6 +155,8 @@ private:
 
     Ref<CCNode> m_containerNode;
     Ref<LGParallaxNode> m_parallaxNode;
+    Ref<platform::PinchGestureRecognizer> m_pinch;
+    Weak<platform::GestureRecognizer> m_pan;
     CGSize m_viewSize;
     CGSize m_contentViewSize;
     CGPoint m_contentOffset;

@@ -45,13 +45,6 @@ protected:
         view->ccTouchesBegan_withEvent(touchesAt({ from }), nullptr);
         view->ccTouchesMoved_withEvent(touchesAt({ to }), nullptr);
     }
-    static LGGestureSample pan(LGGestureState state, CGPoint glPoint)
-    {
-        LGGestureSample sample;
-        sample.gestureState = state;
-        sample.location = viewPointOf(glPoint);
-        return sample;
-    }
 
     Ref<RecordingScrollDelegate> delegate = makeRef<RecordingScrollDelegate>();
     Ref<LGCCScrollView> view;
@@ -164,20 +157,6 @@ TEST_F(World_LGCCScrollView, RelocationSnapsToTheNearestStep)
     EXPECT_EQ(view->containerPosition().y, -20);
 }
 
-TEST_F(World_LGCCScrollView, APanDragsFromItsOwnFirstPositionEachTime)
-{
-    view->handlePanGesture(pan(LGGestureState::Began, ccp(100, 100)));
-    view->handlePanGesture(pan(LGGestureState::Changed, ccp(90, 100)));
-    EXPECT_EQ(view->containerPosition(), ccp(-10, 0));
-    view->handlePanGesture(pan(LGGestureState::Ended, ccp(90, 100)));
-    EXPECT_FALSE(view->isDragging());
-
-    view->handlePanGesture(pan(LGGestureState::Began, ccp(200, 200)));
-    EXPECT_EQ(view->containerPosition(), ccp(-10, 0)) << "no jump from where the last pan ended";
-    view->handlePanGesture(pan(LGGestureState::Changed, ccp(190, 200)));
-    EXPECT_EQ(view->containerPosition(), ccp(-20, 0));
-}
-
 TEST_F(World_LGCCScrollView, OffsetsAreTheContainerPositionLessTheInsetAndTellTheDelegate)
 {
     view->setContentInset(CGSizeMake(10, 20));
@@ -200,4 +179,63 @@ TEST_F(World_LGCCScrollView, OffsetsAreTheContainerPositionLessTheInsetAndTellTh
     EXPECT_EQ(child->parent(), view->container_());
     EXPECT_EQ(child->anchorPoint(), ccp(0, 0));
     EXPECT_TRUE(child->isRelativeAnchorPoint());
+}
+
+namespace {
+
+// The same view taking only the pans of a recogniser on the director's GL view (its own
+// touches off); touches are played without frames between them, so no fling moves the
+// container meanwhile. Window point (x, y) is GL point (x, 320 - y).
+class World_LGCCScrollViewPans : public WorldGestureTest {
+protected:
+    void SetUp() override
+    {
+        WorldGestureTest::SetUp();
+        view = LGCCScrollView::scrollViewWithViewSize(CGSizeMake(320, 480));
+        view->setContentSize(CGSizeMake(1000, 1000));
+        view->setIsTouchEnabled(false);
+        view->onEnter();
+        pan = makeRef<platform::PanGestureRecognizer>();
+        pan->addTarget_action(*view, &LGCCScrollView::handlePanGesture);
+        sceneView->addGestureRecognizer(*pan);
+    }
+    void TearDown() override
+    {
+        view->onExit();
+        view->cleanup();
+        view = nullptr;
+        WorldGestureTest::TearDown();
+    }
+
+    Ref<LGCCScrollView> view;
+    Ref<platform::PanGestureRecognizer> pan;
+};
+
+} // namespace
+
+TEST_F(World_LGCCScrollViewPans, APanDragsFromItsOwnFirstPositionEachTimeWhetherTheLastEndedOrWasCancelled)
+{
+    auto script = platform::TouchScript::parse("0 down 1 110 220\n0.1 move 1 100 220\n0.2 move 1 90 220\n"
+                                               "0.3 up 1 90 220\n"
+                                               "1 down 2 210 120\n1.1 move 2 200 120\n1.2 move 2 190 120\n"
+                                               "1.3 cancel 2 190 120\n"
+                                               "2 down 3 310 120\n2.1 move 3 300 120\n2.2 move 3 290 120\n",
+        "pans");
+    ASSERT_TRUE(script) << script.error().description();
+    script->playUntil(0.2, *window);
+    EXPECT_EQ(view->containerPosition(), ccp(-10, 0));
+    script->playUntil(0.3, *window);
+    EXPECT_FALSE(view->isDragging());
+
+    script->playUntil(1.1, *window);
+    EXPECT_EQ(view->containerPosition(), ccp(-10, 0)) << "no jump from where the last pan ended";
+    script->playUntil(1.2, *window);
+    EXPECT_EQ(view->containerPosition(), ccp(-20, 0));
+    script->playUntil(1.3, *window);
+    EXPECT_FALSE(view->isDragging()) << "a cancelled pan ends the drag";
+
+    script->playUntil(2.1, *window);
+    EXPECT_EQ(view->containerPosition(), ccp(-20, 0)) << "no jump from where the cancelled pan stopped";
+    script->playUntil(2.2, *window);
+    EXPECT_EQ(view->containerPosition(), ccp(-30, 0));
 }

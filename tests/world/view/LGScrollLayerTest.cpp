@@ -4,8 +4,10 @@
 #include "platform/foundation/Assert.h"
 #include "world/view/LGParallaxNode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -33,15 +35,6 @@ protected:
         }
         layers.clear();
         WorldViewTest::TearDown();
-    }
-    // A pan step as the recogniser reports it, at a GL point.
-    static LGGestureSample pan(LGGestureState state, CGPoint glPoint = CGPointZero, CGPoint velocity = CGPointZero)
-    {
-        LGGestureSample sample;
-        sample.gestureState = state;
-        sample.location = viewPointOf(glPoint);
-        sample.velocity = velocity;
-        return sample;
     }
     // Whether a fling step still runs: an offset out of range springs back only then.
     static bool flingStillRuns(LGScrollLayer& layer)
@@ -283,81 +276,6 @@ TEST_F(World_LGScrollLayer, ZoomSnapsToEvenHundredthsWithinItsLimitsAndKeepsTheC
     EXPECT_FLOAT_EQ(layer->zoomScale(), 0.5f) << "animated zooming is not performed";
 }
 
-TEST_F(World_LGScrollLayer, APanDragsTheContentAndFlingsOnWhenItEnds)
-{
-    Ref<LGScrollLayer> layer = makeLayer();
-    layer->setContentOffset(ccp(500, 500));
-    layer->handlePanGesture(pan(LGGestureState::Began));
-    EXPECT_TRUE(layer->scrollFlags() & kLGScrollLayerDragging);
-    layer->handlePanGesture(pan(LGGestureState::Changed, ccp(200, 100)));
-    EXPECT_EQ(layer->touchPoint(), ccp(200, 100));
-    EXPECT_EQ(layer->contentOffset(), ccp(500, 500)) << "the first position only starts the drag";
-    layer->handlePanGesture(pan(LGGestureState::Changed, ccp(150, 130)));
-    EXPECT_EQ(layer->contentOffset(), ccp(550, 470));
-    EXPECT_EQ(layer->displacement(), ccp(50, -30));
-
-    layer->handlePanGesture(pan(LGGestureState::Ended, ccp(150, 130), ccp(-300, 40)));
-    EXPECT_EQ(layer->touchPoint(), ccp(-1, -1));
-    EXPECT_FALSE(layer->scrollFlags() & kLGScrollLayerDragging);
-    EXPECT_EQ(layer->velocity(), ccp(300, 40));
-    frames(2);
-    EXPECT_GT(layer->contentOffset().x, 550);
-
-    // A disabled or hidden layer ignores pans.
-    for (bool hidden : { false, true }) {
-        Ref<LGScrollLayer> other = makeLayer();
-        hidden ? other->setVisible(false) : other->setIsEnabled(false);
-        other->handlePanGesture(pan(LGGestureState::Changed, ccp(200, 100)));
-        other->handlePanGesture(pan(LGGestureState::Changed, ccp(100, 100)));
-        EXPECT_EQ(other->contentOffset(), CGPointZero);
-        EXPECT_EQ(other->touchPoint(), ccp(-1, -1));
-    }
-}
-
-TEST_F(World_LGScrollLayer, APanStopsAFlingEvenAfterAnOffsetWasSetDuringIt)
-{
-    Ref<LGScrollLayer> layer = makeLayer();
-    layer->setContentOffset(ccp(500, 500));
-    layer->decelerateScrollingWithVelocity(ccp(-1000, 0));
-    frames(3);
-    layer->setContentOffset(ccp(600, 600)); // ends animated scrolls, not the fling
-    layer->handlePanGesture(pan(LGGestureState::Began));
-    frames(3);
-    EXPECT_EQ(layer->contentOffset(), ccp(600, 600));
-}
-
-TEST_F(World_LGScrollLayer, APinchZoomsWithTwoTouchesAndKeepsTheRecogniserAtTheAbsoluteZoom)
-{
-    Ref<LGScrollLayer> layer = makeLayer();
-    layer->setContentOffset(ccp(500, 500));
-    LGGestureSample pinch;
-    pinch.gestureState = LGGestureState::Began;
-    layer->handlePinchGesture(pinch);
-    EXPECT_FLOAT_EQ(pinch.gestureScale, 1.0f);
-
-    pinch.gestureState = LGGestureState::Changed;
-    pinch.gestureScale = 1.013f;
-    pinch.touches = { viewPointOf(ccp(100, 100)) };
-    layer->handlePinchGesture(pinch);
-    EXPECT_FLOAT_EQ(layer->zoomScale(), 1.0f) << "one touch does not zoom";
-
-    pinch.touches = { viewPointOf(ccp(100, 100)), viewPointOf(ccp(200, 140)) };
-    layer->handlePinchGesture(pinch);
-    EXPECT_FLOAT_EQ(layer->zoomScale(), 1.02f);
-    EXPECT_FLOAT_EQ(pinch.gestureScale, 1.02f);
-
-    // Off centre the fingers' midpoint stays put.
-    layer->setCanZoomOffcenter(true);
-    CGPoint midpoint = ccp(150, 120);
-    CGPoint underFingers = layer->containerNode()->convertToNodeSpace(midpoint);
-    pinch.gestureScale = 1.4f;
-    layer->handlePinchGesture(pinch);
-    EXPECT_FLOAT_EQ(layer->zoomScale(), 1.4f);
-    CGPoint stillUnder = layer->containerNode()->convertToWorldSpace(underFingers);
-    EXPECT_NEAR(stillUnder.x, midpoint.x, kNear);
-    EXPECT_NEAR(stillUnder.y, midpoint.y, kNear);
-}
-
 TEST_F(World_LGScrollLayer, ParallaxChildrenMoveByTheirRatioOfTheScroll)
 {
     Ref<LGScrollLayer> layer = makeLayer();
@@ -434,27 +352,204 @@ TEST_F(World_LGScrollLayer, DescriptionListsTheGeometryAndChildren)
         << text;
 }
 
-TEST_F(World_LGScrollLayer, OnTheDirectorsFrameClockAFlingRunsTheSameEveryTime)
+namespace {
+
+// The layer in a running scene on the director's GL view, with its owner's pan (one
+// finger) on the GL view handing pans to it. Window point (x, y) is GL point (x, 320 - y).
+class World_LGScrollLayerGestures : public WorldGestureTest {
+protected:
+    void SetUp() override
+    {
+        WorldGestureTest::SetUp();
+        pan = makeRef<platform::PanGestureRecognizer>();
+        pan->setMaximumNumberOfTouches(1);
+        sceneView->addGestureRecognizer(*pan);
+    }
+    // A new layer (480 x 320 on 2000 x 2000, insets of 100) in a scene of its own, now
+    // running and taking the pans.
+    Ref<LGScrollLayer> showLayer(CGPoint offset = ccp(500, 500))
+    {
+        if (layer)
+            pan->removeTarget(*layer);
+        layer = LGScrollLayer::layerWithViewSize_contentViewSize(CGSizeMake(480, 320), CGSizeMake(2000, 2000));
+        layer->setContentInset(CGSizeMake(100, 100));
+        layer->setBounceInset(CGSizeMake(100, 100));
+        Ref<CCScene> scene = CCScene::node();
+        scene->addChild(layer);
+        runScene(scene);
+        EXPECT_TRUE(layer->isRunning());
+        layer->setContentOffset(offset);
+        pan->addTarget_action(*layer, &LGScrollLayer::handlePanGesture);
+        return layer;
+    }
+    bool pinchIsOnTheGLView(const LGScrollLayer& scrolled) const
+    {
+        auto held = std::count(sceneView->gestureRecognizers().begin(), sceneView->gestureRecognizers().end(),
+            Ref<platform::GestureRecognizer>(scrolled.pinch()));
+        return held == 1 && scrolled.pinch()->view() == sceneView.get();
+    }
+
+    Ref<platform::PanGestureRecognizer> pan;
+    Ref<LGScrollLayer> layer;
+};
+
+// A pinch that reports a change without having fingers, which a real one never does.
+struct FingerlessPinch : platform::PinchGestureRecognizer {
+    using PinchGestureRecognizer::setState;
+};
+
+// A drag: GL (200, 100) is window (200, 220), GL (150, 130) is window (150, 190).
+constexpr const char* kLGScrollDrag = "0 down 1 215 220\n"
+                                      "0.05 move 1 205 220\n" // 10 points: the pan begins
+                                      "0.1 move 1 200 220\n"
+                                      "0.15 move 1 150 190\n"
+                                      "0.2 up 1 150 190\n";
+
+} // namespace
+
+TEST_F(World_LGScrollLayerGestures, ADragOnTheGLViewScrollsTheContentAndFlingsOnTheSameEveryTime)
 {
-    auto& director = static_cast<CCDirectorDisplayLink&>(*CCDirector::currentDirector());
     std::vector<CGPoint> restingPlaces;
     for (int run = 0; run < 2; ++run) {
-        Ref<CCScene> scene = CCScene::node();
-        Ref<LGScrollLayer> layer
-            = LGScrollLayer::layerWithViewSize_contentViewSize(CGSizeMake(480, 320), CGSizeMake(2000, 2000));
-        scene->addChild(layer);
-        run == 0 ? director.runWithScene(scene) : director.replaceScene(scene);
-        runRefreshes(1);
-        ASSERT_TRUE(layer->isRunning());
-        layer->setContentOffset(ccp(500, 500));
-        layer->handlePanGesture(pan(LGGestureState::Began));
-        layer->handlePanGesture(pan(LGGestureState::Changed, ccp(200, 100)));
-        layer->handlePanGesture(pan(LGGestureState::Changed, ccp(150, 130)));
-        layer->handlePanGesture(pan(LGGestureState::Ended, ccp(150, 130), ccp(-900, 700)));
+        showLayer();
+        platform::TouchScript drag = fingers(kLGScrollDrag);
+        playTo(drag, 0.05);
+        EXPECT_TRUE(layer->scrollFlags() & kLGScrollLayerDragging);
+        EXPECT_EQ(layer->pan().get(), pan.get());
+        playTo(drag, 0.1);
+        EXPECT_EQ(layer->touchPoint(), ccp(200, 100));
+        EXPECT_EQ(layer->contentOffset(), ccp(500, 500)) << "the first position only starts the drag";
+        playTo(drag, 0.15);
+        EXPECT_EQ(layer->contentOffset(), ccp(550, 470));
+        EXPECT_EQ(layer->displacement(), ccp(50, -30));
+
+        // The last tenth of a second went 50 left and 30 up on the screen: the content
+        // runs on that way, the offset growing in x and shrinking in y.
+        playTo(drag, 0.2);
+        EXPECT_EQ(layer->touchPoint(), ccp(-1, -1));
+        EXPECT_FALSE(layer->scrollFlags() & kLGScrollLayerDragging);
+        EXPECT_NEAR(layer->velocity().x, 500, 0.01);
+        EXPECT_NEAR(layer->velocity().y, -300, 0.01);
+        runRefreshes(2);
+        EXPECT_GT(layer->contentOffset().x, 550);
+        EXPECT_LT(layer->contentOffset().y, 470);
         runRefreshes(180);
         EXPECT_EQ(layer->velocity(), CGPointZero);
         restingPlaces.push_back(layer->contentOffset());
     }
-    EXPECT_GT(restingPlaces[0].x, 600);
     EXPECT_EQ(restingPlaces[1], restingPlaces[0]);
+
+    // A disabled or hidden layer ignores pans.
+    for (bool hidden : { false, true }) {
+        showLayer(CGPointZero);
+        hidden ? layer->setVisible(false) : layer->setIsEnabled(false);
+        platform::TouchScript drag = fingers(kLGScrollDrag);
+        playTo(drag, drag.duration());
+        EXPECT_EQ(layer->contentOffset(), CGPointZero);
+        EXPECT_EQ(layer->touchPoint(), ccp(-1, -1));
+    }
+}
+
+TEST_F(World_LGScrollLayerGestures, ACancelledPanLetsAnOvershootSpringBackAndTheNextPanStartsAfresh)
+{
+    showLayer(ccp(20, 500));
+    platform::TouchScript drag = fingers("0 down 1 100 160\n0.05 move 1 110 160\n0.1 move 1 120 160\n"
+                                         "0.15 move 1 200 160\n0.2 cancel 1 200 160\n"
+                                         "0.3 down 2 300 160\n0.35 move 2 310 160\n0.4 move 2 320 160\n");
+    playTo(drag, 0.2);
+    EXPECT_EQ(layer->contentOffset(), ccp(-60, 500)) << "dragged 60 past the left edge";
+    EXPECT_EQ(layer->touchPoint(), ccp(-1, -1));
+    EXPECT_FALSE(layer->scrollFlags() & kLGScrollLayerDragging);
+    runRefreshes(120);
+    EXPECT_GE(layer->contentOffset().x, -0.1f) << "sprung back";
+    EXPECT_LE(layer->contentOffset().x, 0);
+
+    CGPoint rest = layer->contentOffset();
+    playTo(drag, 0.4);
+    EXPECT_EQ(layer->touchPoint(), ccp(320, 160));
+    EXPECT_EQ(layer->contentOffset(), rest) << "the new pan's first position only starts it";
+}
+
+TEST_F(World_LGScrollLayerGestures, APanStopsAFlingEvenAfterAnOffsetWasSetDuringIt)
+{
+    showLayer();
+    layer->decelerateScrollingWithVelocity(ccp(-1000, 0));
+    runRefreshes(3);
+    layer->setContentOffset(ccp(600, 600)); // ends animated scrolls, not the fling
+    platform::TouchScript press = fingers("0 down 1 100 160\n0.05 move 1 110 160\n");
+    playTo(press, press.duration());
+    CGPoint whenThePanBegan = layer->contentOffset();
+    EXPECT_GT(whenThePanBegan.x, 600) << "the fling ran on until then";
+    runRefreshes(3);
+    EXPECT_EQ(layer->contentOffset(), whenThePanBegan);
+}
+
+TEST_F(World_LGScrollLayerGestures, APinchOnTheGLViewZoomsInEvenHundredthsAndKeepsTheRecogniserAtTheAbsoluteZoom)
+{
+    showLayer();
+    // Two fingers level about window (150, 100), GL (150, 220): 80 apart, then 88 (the
+    // pinch begins), then 1.013 times that, then 1.4 / 1.02 times that.
+    const double d1 = 88 * 1.013, d2 = d1 * 1.4 / 1.02;
+    std::string script = "0 down 1 110 100\n0 down 2 190 100\n0.05 move 1 106 100\n0.05 move 2 194 100\n";
+    script
+        += "0.1 move 1 " + std::to_string(150 - d1 / 2) + " 100\n0.1 move 2 " + std::to_string(150 + d1 / 2) + " 100\n";
+    script
+        += "0.2 move 1 " + std::to_string(150 - d2 / 2) + " 100\n0.2 move 2 " + std::to_string(150 + d2 / 2) + " 100\n";
+    script += "0.3 up 1 0 0\n0.3 up 2 0 0\n";
+    platform::TouchScript pinch = fingers(script);
+
+    playTo(pinch, 0.05);
+    EXPECT_EQ(layer->pinch()->state(), platform::GestureRecognizerState::Began);
+    EXPECT_FLOAT_EQ(layer->zoomScale(), 1.0f);
+    EXPECT_FLOAT_EQ(layer->pinch()->scale(), 1.0f);
+    playTo(pinch, 0.1);
+    EXPECT_FLOAT_EQ(layer->zoomScale(), 1.02f) << "1.013 zooming in snaps up";
+    EXPECT_FLOAT_EQ(layer->pinch()->scale(), 1.02f);
+
+    // Off centre the fingers' midpoint stays put.
+    layer->setCanZoomOffcenter(true);
+    CGPoint midpoint = ccp(150, 220);
+    CGPoint underFingers = layer->containerNode()->convertToNodeSpace(midpoint);
+    playTo(pinch, 0.2);
+    EXPECT_FLOAT_EQ(layer->zoomScale(), 1.4f);
+    CGPoint stillUnder = layer->containerNode()->convertToWorldSpace(underFingers);
+    EXPECT_NEAR(stillUnder.x, midpoint.x, 0.01);
+    EXPECT_NEAR(stillUnder.y, midpoint.y, 0.01);
+    playTo(pinch, 0.3);
+    EXPECT_FLOAT_EQ(layer->zoomScale(), 1.4f) << "lifting keeps the zoom";
+
+    // A change reported without two fingers zooms nothing.
+    auto fingerless = makeRef<FingerlessPinch>();
+    fingerless->setScale(1.2f);
+    fingerless->setState(platform::GestureRecognizerState::Changed);
+    layer->handlePinchGesture(*fingerless);
+    EXPECT_FLOAT_EQ(layer->zoomScale(), 1.4f);
+}
+
+TEST_F(World_LGScrollLayerGestures, ThePinchIsOnTheGLViewOnlyWhileTheLayerIsOnTheRunningScene)
+{
+    Ref<LGScrollLayer> shown = showLayer();
+    Ref<CCScene> scene { *static_cast<CCScene*>(shown->parent()) };
+    EXPECT_TRUE(pinchIsOnTheGLView(*shown));
+
+    runScene(CCScene::node());
+    EXPECT_FALSE(shown->isRunning());
+    EXPECT_EQ(shown->pinch()->view(), nullptr);
+    platform::TouchScript pinch
+        = fingers("0 down 1 100 100\n0 down 2 200 100\n0.05 move 1 50 100\n0.05 move 2 250 100\n"
+                  "0.1 move 1 20 100\n0.1 move 2 280 100\n0.15 up 1 0 0\n0.15 up 2 0 0\n");
+    playTo(pinch, pinch.duration());
+    EXPECT_FLOAT_EQ(shown->zoomScale(), 1.0f) << "a pinch after the exit reaches nothing";
+
+    runScene(scene);
+    EXPECT_TRUE(pinchIsOnTheGLView(*shown)) << "back on entering, once";
+
+    // Let go while still attached (it never exited), the layer takes its pinch off with it.
+    Ref<LGScrollLayer> dropped
+        = LGScrollLayer::layerWithViewSize_contentViewSize(CGSizeMake(480, 320), CGSizeMake(2000, 2000));
+    dropped->onEnter();
+    Ref<platform::PinchGestureRecognizer> kept { *dropped->pinch() };
+    EXPECT_EQ(kept->view(), sceneView.get());
+    dropped = nullptr;
+    EXPECT_EQ(kept->view(), nullptr);
 }
