@@ -3,7 +3,8 @@
 // at once, and what the dispatcher adds per request over a plain libcurl easy
 // request to the same endpoint with the same headers and body (both on a fresh
 // connection, as game-server requests are). A bare HTTP operation shows which part
-// of that is the transfer layer's.
+// of that is the transfer layer's. The alternating runs time a batch of each kind in
+// turn and compare medians, which a shared machine's changing load disturbs less.
 //
 // The server is started here: $QV_GAMESERVER_BIN, else the build's own
 // quillvale-server, on a free loopback port, with its log sent to /dev/null.
@@ -24,6 +25,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -31,6 +33,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -258,48 +262,163 @@ size_t collect(char* data, size_t size, size_t count, void* sink)
 
 // The same exchange with libcurl alone: the same headers, the signed body, a fresh
 // connection; the reply is read into memory and not checked.
-void CurlEasySignedRoundTrip(benchmark::State& state)
-{
-    std::string url = g_server->baseURL() + kPath + ".signed";
-    CURL* easy = curl_easy_init();
-    std::string reply;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "{}");
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
-    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-    std::string userAgent = "User-Agent: " + LNetworkManager::buildUserAgent().value_or("");
-    double start = platform::Clock::shared().now();
-    for (auto _ : state) {
+class CurlSignedRequest {
+public:
+    CurlSignedRequest()
+        : m_easy(curl_easy_init())
+        , m_url(g_server->baseURL() + kPath + ".signed")
+        , m_userAgent("User-Agent: " + LNetworkManager::buildUserAgent().value_or(""))
+    {
+        curl_easy_setopt(m_easy, CURLOPT_URL, m_url.c_str());
+        curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, "{}");
+        curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, collect);
+        curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, &m_reply);
+        curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(m_easy, CURLOPT_NOPROXY, "*");
+    }
+    ~CurlSignedRequest()
+    {
+        curl_slist_free_all(m_headers);
+        curl_easy_cleanup(m_easy);
+    }
+    CurlSignedRequest(const CurlSignedRequest&) = delete;
+    CurlSignedRequest& operator=(const CurlSignedRequest&) = delete;
+
+    // A new message id and signature, as each request of the game has.
+    CURL* prepare()
+    {
         std::string messageId = std::to_string(g_delegate->nextMessageId());
         std::string signature = LNetworkRequest::signature_secretKey_sessionKey_messageId_type(
             platform::bytesOf("{}"), g_delegate->key(), g_delegate->session(), messageId, kSignatureType);
-        curl_slist* headers = nullptr;
+        curl_slist_free_all(m_headers);
+        m_headers = nullptr;
         for (std::string header :
             { std::string("Content-Type: application/json"), std::string("Accept: application/json"),
-                std::string("Accept-Encoding: gzip"), userAgent, std::string("X-Lorvex-App: QVL"),
+                std::string("Accept-Encoding: gzip"), m_userAgent, std::string("X-Lorvex-App: QVL"),
                 std::string("X-Lorvex-Version: 29"), std::string("X-Lorvex-Build: 29"),
                 std::string("X-Lorvex-ReleaseCode: 40"), "X-Lorvex-Session: " + g_delegate->session(),
                 std::string("X-Lorvex-SigMethod: header"), std::string("X-Lorvex-SigResponseMethod: header"),
                 "X-Lorvex-MessageId: " + messageId, "X-Lorvex-Signature: " + signature })
-            headers = curl_slist_append(headers, header.c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-        reply.clear();
-        long status = 0;
-        if (curl_easy_perform(easy) != CURLE_OK || curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK
-            || status != 200)
-            ++g_failures;
-        curl_slist_free_all(headers);
+            m_headers = curl_slist_append(m_headers, header.c_str());
+        curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headers);
+        m_reply.clear();
+        return m_easy;
     }
+
+    bool succeeded(CURLcode code) const
+    {
+        long status = 0;
+        return code == CURLE_OK && curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK
+            && status == 200;
+    }
+
+    void perform()
+    {
+        if (!succeeded(curl_easy_perform(prepare())))
+            ++g_failures;
+    }
+
+private:
+    CURL* m_easy;
+    std::string m_url;
+    std::string m_userAgent;
+    std::string m_reply;
+    curl_slist* m_headers = nullptr;
+};
+
+void CurlEasySignedRoundTrip(benchmark::State& state)
+{
+    CurlSignedRequest request;
+    double start = platform::Clock::shared().now();
+    for (auto _ : state)
+        request.perform();
     double elapsed = platform::Clock::shared().now() - start;
-    curl_easy_cleanup(easy);
     state.SetItemsProcessed(int64_t(state.iterations()));
     if (state.iterations() > 0)
         g_curlSeconds = elapsed / double(state.iterations());
 }
 BENCHMARK(CurlEasySignedRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// `count` requests through one libcurl multi handle, at most as many at once as the
+// dispatcher runs (its queue's bound), the rest waiting their turn.
+void curlMultiRoundTrips(std::vector<std::unique_ptr<CurlSignedRequest>>& requests)
+{
+    CURLM* multi = curl_multi_init();
+    curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, long(LNetworkManager::kMaxConcurrentOperationCount));
+    for (auto& request : requests)
+        curl_multi_add_handle(multi, request->prepare());
+    int running = 1;
+    while (running > 0) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+            break;
+        if (running > 0)
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    int left = 0;
+    size_t done = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        ++done;
+        long status = 0;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+        if (message->data.result != CURLE_OK || status != 200)
+            ++g_failures;
+    }
+    g_failures += int(requests.size() - done);
+    for (auto& request : requests)
+        curl_multi_remove_handle(multi, request->prepare());
+    curl_multi_cleanup(multi);
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// Medians of the alternating runs, per batch of requests, by batch size.
+struct AlternatingFigures {
+    double dispatcher = 0;
+    double curl = 0;
+};
+std::map<int, AlternatingFigures> g_alternating;
+
+// The dispatcher and plain libcurl in turn, a batch of each per iteration, every batch
+// timed on its own: load that comes and goes on a shared machine then slows both
+// alike, and the ratio of the medians holds steadier than that of two benchmarks run
+// one after the other.
+void AlternatingDispatcherAndCurl(benchmark::State& state)
+{
+    int count = int(state.range(0));
+    std::vector<std::unique_ptr<CurlSignedRequest>> curlRequests;
+    for (int i = 0; i < count; ++i)
+        curlRequests.push_back(std::make_unique<CurlSignedRequest>());
+    std::vector<double> dispatcherTimes;
+    std::vector<double> curlTimes;
+    platform::RealClock& clock = platform::RealClock::instance();
+    for (auto _ : state) {
+        double start = clock.now();
+        roundTrips(count);
+        double middle = clock.now();
+        if (count == 1)
+            curlRequests.front()->perform();
+        else
+            curlMultiRoundTrips(curlRequests);
+        double end = clock.now();
+        dispatcherTimes.push_back(middle - start);
+        curlTimes.push_back(end - middle);
+    }
+    AlternatingFigures figures { median(dispatcherTimes), median(curlTimes) };
+    g_alternating[count] = figures;
+    if (figures.curl > 0)
+        state.counters["ratio"] = figures.dispatcher / figures.curl;
+    state.SetItemsProcessed(int64_t(state.iterations()) * count * 2);
+}
+BENCHMARK(AlternatingDispatcherAndCurl)->Arg(1)->Arg(16)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // Registers a device and logs it in with plain libcurl: the server answers signed
 // requests only within a session. Returns the session key, or "" on failure.
@@ -389,6 +508,12 @@ int main(int argc, char** argv)
             std::printf("of which the bare HTTP operation (network thread, blocks on the main thread): %.1f us "
                         "over libcurl; the queue, request and JSON steps: %.1f us\n",
                 (g_operationSeconds - g_curlSeconds) * 1e6, (g_dispatcherSeconds - g_operationSeconds) * 1e6);
+    }
+    for (const auto& [count, figures] : g_alternating) {
+        if (figures.curl > 0)
+            std::printf("alternating, %d %s: dispatcher median %.1f us, plain libcurl median %.1f us, ratio %.2f\n",
+                count, count == 1 ? "at a time" : "in flight (at most four at once)", figures.dispatcher * 1e6,
+                figures.curl * 1e6, figures.dispatcher / figures.curl);
     }
     if (g_failures)
         std::printf("failed requests: %d\n", g_failures);

@@ -29,7 +29,7 @@ void LAnalyticsHTTPUpload::sendEvents_finished(const platform::Value& events, st
     http->setShouldCompressRequestBody(true);
     http->setRunThread(manager.networkThread());
     // The blocks run where the batch was sent from (the main queue in the game), never on
-    // the dispatcher's own queue, whose workers may all be waiting for transfers.
+    // the dispatcher's own queue, whose places may all be held by running transfers.
     platform::OperationQueue* current = platform::OperationQueue::currentQueue();
     if (current != &manager.networkQueue())
         http->setDispatchQueue(current);

@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <cctype>
-#include <condition_variable>
 #include <cstdlib>
 #include <memory>
 
@@ -134,27 +133,6 @@ std::string composeURL(const URLReference& url)
         text += "#" + *url.fragment;
     return text;
 }
-
-// Lets a queue worker wait for the end of a transfer that the network thread drives.
-class TransferEnd {
-public:
-    void signal()
-    {
-        std::lock_guard lock(m_mutex);
-        m_ended = true;
-        m_condition.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_condition.wait(lock, [this] { return m_ended; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_condition;
-    bool m_ended = false;
-};
 
 } // namespace
 
@@ -348,14 +326,17 @@ void LNetworkManager::addHTTPOperationToQueue(
     platform::OperationQueue& queue, Ref<LHTTPOperation> http, std::function<void()> afterwards)
 {
     QV_ASSERT(http, "no HTTP operation to add");
-    auto end = std::make_shared<TransferEnd>();
-    http->setCompletionBlock([end] { end->signal(); });
-    // The worker stays taken while the transfer runs. Only workers wait here, never the main thread.
-    queue.addOperation([http = std::move(http), end, afterwards = std::move(afterwards)] {
+    // The transfer keeps its place in the queue while it runs, holding no worker; its end
+    // hands `afterwards` straight to a worker.
+    queue.addConcurrentOperation([http = std::move(http), afterwards = std::move(afterwards)](
+                                     platform::OperationQueue::Completion done) mutable {
+        http->setCompletionBlock([done, afterwards = std::move(afterwards)]() mutable {
+            if (afterwards)
+                done.endWith(std::move(afterwards));
+            else
+                done();
+        });
         http->start();
-        end->wait();
-        if (afterwards)
-            afterwards();
     });
 }
 
@@ -375,11 +356,10 @@ void LNetworkManager::addRequest(LNetworkRequest& request)
     LLOG_DEBUG(
         kManagerLogGroup, "Queued %@ %@ with headers %@", http.method(), http.url(), redactedHeaders(http.headers()));
 
-    // The request's own operation runs once its transfer has ended, on the worker that
-    // waited for the transfer: a hand-over to another worker would only add a wake-up.
-    // The request's blocks hold main-thread objects (a user connection, its callers), so
-    // the worker hands its reference back to the main thread: the request is never
-    // destroyed on a worker.
+    // The request's own operation runs once its transfer has ended, on a worker in the
+    // transfer's place. The request's blocks hold main-thread objects (a user connection,
+    // its callers), so the worker hands its reference back to the main thread: the
+    // request is never destroyed on a worker.
     addHTTPOperation(Ref<LHTTPOperation>(http), [protect]() mutable {
         protect->start();
         platform::RunLoop::main().perform([request = std::move(protect)] {});

@@ -95,13 +95,13 @@ public:
     platform::OperationQueue& networkQueue() const { return *m_networkQueue; }
     // Made and started on the first call.
     Ref<platform::Thread> networkThread();
-    // Queues a bare HTTP operation (driven by the network thread) as an operation of the
-    // queue that lasts until the transfer has ended; then `afterwards` runs on that
-    // worker. The dispatcher uses the operation's completion block; the operation's
-    // dispatch queue must not be this queue (its workers may all be waiting here).
+    // Queues a bare HTTP operation (driven by the network thread) as a concurrent
+    // operation of the queue that lasts until the transfer has ended; then `afterwards`
+    // runs on a worker of the queue, still in the transfer's place. The dispatcher uses
+    // the operation's completion block. With a place free, the transfer starts at once.
     void addHTTPOperation(Ref<LHTTPOperation> http, std::function<void()> afterwards = {});
-    // The same on another queue: the transfer holds one of `queue`'s workers until it ends, so
-    // the queue's bound counts running transfers. `http` already names its run thread.
+    // The same on another queue: the queue's bound counts running transfers. `http`
+    // already names its run thread.
     static void addHTTPOperationToQueue(
         platform::OperationQueue& queue, Ref<LHTTPOperation> http, std::function<void()> afterwards = {});
 

@@ -4,6 +4,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
 
+#include <atomic>
 #include <pthread.h>
 
 namespace platform {
@@ -86,16 +87,81 @@ void OperationQueue::addOperation(std::function<void()> block)
     {
         std::lock_guard lock(m_mutex);
         QV_ASSERT(!m_shuttingDown, "operation added to a queue that is going away");
-        m_pending.push_back(std::move(block));
+        m_pending.push_back({ std::move(block), {} });
         startWorkersIfNeededLocked();
     }
     m_workAvailable.notify_one();
 }
 
+struct OperationQueue::Completion::State {
+    Ref<OperationQueue> queue;
+    std::atomic<bool> ended { false };
+
+    ~State()
+    {
+        if (!ended.exchange(true))
+            queue->endConcurrentOperation({});
+    }
+};
+
+void OperationQueue::Completion::end(std::function<void()> then) const
+{
+    if (m_state && !m_state->ended.exchange(true))
+        m_state->queue->endConcurrentOperation(std::move(then));
+}
+
+OperationQueue::Completion OperationQueue::makeCompletion()
+{
+    Completion completion;
+    completion.m_state = std::make_shared<Completion::State>();
+    // The queue stays until its concurrent operations have ended.
+    completion.m_state->queue = Ref<OperationQueue>(*this);
+    return completion;
+}
+
+void OperationQueue::addConcurrentOperation(std::function<void(Completion)> start)
+{
+    QV_ASSERT(start, "no operation to add");
+    {
+        std::lock_guard lock(m_mutex);
+        QV_ASSERT(!m_shuttingDown, "operation added to a queue that is going away");
+        if (!m_pending.empty() || m_running >= static_cast<size_t>(m_maxConcurrent)) {
+            m_pending.push_back({ {}, std::move(start) });
+            startWorkersIfNeededLocked();
+            start = nullptr;
+        } else {
+            ++m_running;
+        }
+    }
+    if (!start) {
+        m_workAvailable.notify_one();
+        return;
+    }
+    // A free place: no hand-over to a worker just to start something that does not block.
+    start(makeCompletion());
+}
+
+void OperationQueue::endConcurrentOperation(std::function<void()> then)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (then) {
+            m_endings.push_back(std::move(then));
+            startWorkersIfNeededLocked();
+        } else {
+            --m_running;
+            if (m_pending.empty() && m_running == 0)
+                m_allFinished.notify_all();
+        }
+    }
+    m_workAvailable.notify_all();
+}
+
 void OperationQueue::startWorkersIfNeededLocked()
 {
     // One worker per operation that may run now, up to the maximum; idle ones are reused.
-    while (m_workers.size() < static_cast<size_t>(m_maxConcurrent) && m_pending.size() > m_idleWorkers) {
+    while (m_workers.size() < static_cast<size_t>(m_maxConcurrent)
+        && m_pending.size() + m_endings.size() > m_idleWorkers) {
         ++m_idleWorkers; // counts as idle until it takes its first operation
         m_workers.emplace_back([this] { workerMain(); });
     }
@@ -112,15 +178,35 @@ void OperationQueue::workerMain()
     std::unique_lock lock(m_mutex);
     while (true) {
         m_workAvailable.wait(lock, [this] {
-            return m_shuttingDown || (!m_pending.empty() && m_running < static_cast<size_t>(m_maxConcurrent));
+            return m_shuttingDown || !m_endings.empty()
+                || (!m_pending.empty() && m_running < static_cast<size_t>(m_maxConcurrent));
         });
         if (m_shuttingDown)
             break;
-        std::function<void()> operation = std::move(m_pending.front());
-        m_pending.pop_front();
+        std::function<void()> operation;
+        std::function<void(Completion)> start;
         --m_idleWorkers;
-        ++m_running;
+        if (!m_endings.empty()) {
+            // Its place is already taken.
+            operation = std::move(m_endings.front());
+            m_endings.pop_front();
+        } else {
+            operation = std::move(m_pending.front().block);
+            start = std::move(m_pending.front().start);
+            m_pending.pop_front();
+            ++m_running;
+        }
         lock.unlock();
+        if (start) {
+            {
+                RunLoop::ReleaseScope releaseScope;
+                start(makeCompletion());
+                start = nullptr;
+            }
+            lock.lock();
+            ++m_idleWorkers;
+            continue;
+        }
         {
             RunLoop::ReleaseScope releaseScope;
             operation();
@@ -145,7 +231,7 @@ size_t OperationQueue::operationCount() const
 
 void OperationQueue::cancelAllOperations()
 {
-    std::deque<std::function<void()>> dropped;
+    std::deque<QueuedOperation> dropped;
     {
         std::lock_guard lock(m_mutex);
         dropped.swap(m_pending);

@@ -3,7 +3,9 @@
 // A small pool of worker threads running blocks, at most maxConcurrentOperationCount
 // at a time, in the order they were added. Workers are made on demand, named after the
 // queue, and live until the queue goes away. Each operation runs inside its own
-// RunLoop::ReleaseScope.
+// RunLoop::ReleaseScope. A concurrent operation goes on after its block returns (a
+// transfer that another thread drives): it keeps its place among the running ones, and
+// no worker, until it is ended.
 
 #include "platform/foundation/Object.h"
 
@@ -11,6 +13,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,6 +45,26 @@ public:
     void setMaxConcurrentOperationCount(int count);
 
     void addOperation(std::function<void()> block);
+
+    // Ends a concurrent operation; copies share one end, and the first call counts
+    // (from any thread). Dropped uncalled, it ends the operation.
+    class Completion {
+    public:
+        void operator()() const { end({}); }
+        // Ends it with `block`, run on a worker that keeps the operation's place until
+        // the block returns.
+        void endWith(std::function<void()> block) const { end(std::move(block)); }
+
+    private:
+        friend class OperationQueue;
+        struct State;
+        void end(std::function<void()> then) const;
+        std::shared_ptr<State> m_state;
+    };
+    // `start` runs when a place is free: at once on the calling thread when one is,
+    // else on a worker; it must not block. The operation then runs until its
+    // Completion ends it.
+    void addConcurrentOperation(std::function<void(Completion)> start);
     // Queued plus running operations.
     size_t operationCount() const;
     // Drops the operations that have not started yet; running ones finish normally.
@@ -52,16 +75,25 @@ public:
     std::string description() const override;
 
 private:
+    struct QueuedOperation {
+        std::function<void()> block;
+        std::function<void(Completion)> start; // a concurrent operation
+    };
+
     void workerMain();
     void startWorkersIfNeededLocked();
+    Completion makeCompletion();
+    void endConcurrentOperation(std::function<void()> then);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_workAvailable;
     std::condition_variable m_allFinished;
     std::string m_name;
     int m_maxConcurrent;
-    std::deque<std::function<void()>> m_pending;
-    size_t m_running = 0;
+    std::deque<QueuedOperation> m_pending;
+    // Ends of concurrent operations, run before anything queued: they hold their places.
+    std::deque<std::function<void()>> m_endings;
+    size_t m_running = 0; // places taken, concurrent operations and endings included
     size_t m_idleWorkers = 0;
     bool m_shuttingDown = false;
     std::vector<std::thread> m_workers;

@@ -6,10 +6,13 @@
 #include "platform/foundation/MainThread.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <future>
 #include <memory>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace platform {
@@ -80,6 +83,8 @@ RunLoop::~RunLoop()
         timer->invalidate();
     for (auto& source : sources)
         source->detach();
+    if (int descriptor = m_wakeDescriptor.load(); descriptor >= 0)
+        ::close(descriptor);
 }
 
 RunLoop& RunLoop::main()
@@ -176,7 +181,7 @@ Ref<Timer> RunLoop::addTimer(
         m_timers.push_back(timer);
     }
     // A sleeping loop recomputes its wake-up date.
-    m_condition.notify_all();
+    notifyWaiter();
     return timer;
 }
 
@@ -213,7 +218,7 @@ void RunLoop::perform(std::function<void()> block)
         m_posted.push_back(std::move(block));
         m_wakePending = true;
     }
-    m_condition.notify_all();
+    notifyWaiter();
 }
 
 void RunLoop::performWhenIdle(std::function<void()> block)
@@ -223,7 +228,7 @@ void RunLoop::performWhenIdle(std::function<void()> block)
         m_idleBlocks.push_back(std::move(block));
     }
     // A sleeping loop recomputes: pending idle work keeps it from sleeping.
-    m_condition.notify_all();
+    notifyWaiter();
 }
 
 void RunLoop::performAndWait(std::function<void()> block)
@@ -264,6 +269,11 @@ void RunLoop::addSource(Ref<RunLoopSource> source)
     source->attach(this);
     {
         std::lock_guard lock(m_mutex);
+        if (source->descriptor() >= 0 && m_wakeDescriptor.load() < 0) {
+            int descriptor = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+            QV_ASSERT(descriptor >= 0, "no eventfd for a run loop (errno %d)", errno);
+            m_wakeDescriptor.store(descriptor);
+        }
         m_sources.push_back(source);
     }
     wake();
@@ -339,7 +349,47 @@ void RunLoop::wake()
         std::lock_guard lock(m_mutex);
         m_wakePending = true;
     }
+    notifyWaiter();
+}
+
+void RunLoop::notifyWaiter()
+{
     m_condition.notify_all();
+    // The flag is set under our lock before the loop polls, and every caller changed
+    // what the loop waits for under that lock first: either the loop saw the change,
+    // or we see the flag.
+    if (m_pollWaiting.load(std::memory_order_seq_cst)) {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = ::write(m_wakeDescriptor.load(), &one, sizeof one);
+    }
+}
+
+void RunLoop::pollDescriptorSources(const std::vector<Ref<RunLoopSource>>& sources, double timeout)
+{
+    std::vector<pollfd> entries;
+    entries.reserve(sources.size() + 1);
+    for (const Ref<RunLoopSource>& source : sources)
+        entries.push_back({ source->descriptor(), POLLIN, 0 });
+    int wakeDescriptor = m_wakeDescriptor.load();
+    if (timeout != 0 && wakeDescriptor >= 0)
+        entries.push_back({ wakeDescriptor, POLLIN, 0 });
+    timespec limit {};
+    if (timeout > 0) {
+        limit.tv_sec = time_t(timeout);
+        limit.tv_nsec = long((timeout - double(limit.tv_sec)) * 1e9);
+    }
+    int count = ::ppoll(entries.data(), entries.size(), timeout < 0 ? nullptr : &limit, nullptr);
+    if (count <= 0)
+        return;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        // An error or hang-up is news for the source too: it finds out when it reads.
+        if (entries[i].revents)
+            sources[i]->m_signalled.store(true, std::memory_order_release);
+    }
+    if (entries.size() > sources.size() && entries.back().revents) {
+        uint64_t value = 0;
+        [[maybe_unused]] ssize_t read = ::read(wakeDescriptor, &value, sizeof value);
+    }
 }
 
 bool RunLoop::pass()
@@ -368,6 +418,14 @@ bool RunLoop::pass()
         std::erase_if(m_sources, [](const Ref<RunLoopSource>& s) { return !s->isValid(); });
         sources = m_sources;
     }
+    // Descriptors are looked at in every pass, so that a busy loop still hears them.
+    std::vector<Ref<RunLoopSource>> watched;
+    for (const Ref<RunLoopSource>& source : sources) {
+        if (source->descriptor() >= 0)
+            watched.push_back(source);
+    }
+    if (!watched.empty())
+        pollDescriptorSources(watched, 0);
     for (auto& timer : dropped)
         timer->dropCallback();
     dropped.clear();
@@ -460,7 +518,7 @@ void RunLoop::waitUntilReady(double limit)
         {
             std::lock_guard lock(m_mutex);
         }
-        m_condition.notify_all();
+        notifyWaiter();
     };
     ManualClock::AdvanceListener listener;
     Clock& clock = m_clock ? this->clock() : ManualClock::sharedListening(wake, listener);
@@ -500,10 +558,23 @@ void RunLoop::waitUntilReady(double limit)
             double target = std::min(nextEventDateLocked(true), limit);
             if (target <= time + kDueTolerance)
                 break;
-            if (manual || !std::isfinite(target))
+            std::vector<Ref<RunLoopSource>> watched;
+            for (const Ref<RunLoopSource>& source : m_sources) {
+                if (source->isValid() && source->descriptor() >= 0)
+                    watched.push_back(source);
+            }
+            double timeout = manual || !std::isfinite(target) ? -1.0 : std::min(target - time, kLongestWait);
+            if (!watched.empty()) {
+                m_pollWaiting.store(true, std::memory_order_seq_cst);
+                lock.unlock();
+                pollDescriptorSources(watched, timeout);
+                lock.lock();
+                m_pollWaiting.store(false, std::memory_order_seq_cst);
+            } else if (timeout < 0) {
                 m_condition.wait(lock);
-            else
-                m_condition.wait_for(lock, std::chrono::duration<double>(std::min(target - time, kLongestWait)));
+            } else {
+                m_condition.wait_for(lock, std::chrono::duration<double>(timeout));
+            }
         }
     }
     // Removed outside our lock: the clock calls listeners under its lock, which then take ours.

@@ -6,7 +6,9 @@
 // ManualClock it works in virtual time: when it has nothing to do before its next
 // timer it moves the clock straight there instead of sleeping, so runFor(2.0) ends
 // exactly two virtual seconds later. With the real clock it sleeps on a condition
-// variable until the next timer, a post from another thread or a source signal.
+// variable until the next timer, a post from another thread or a source signal;
+// a loop with sources that name a file descriptor sleeps in poll() on those instead,
+// so that a ready descriptor wakes it directly.
 //
 // One pass: the blocks posted before the pass, then the timers due, then the sources
 // that are signalled or due, then (when nothing else is ready) the idle blocks, and
@@ -156,6 +158,11 @@ private:
     // Pending idle blocks count as ready only for deciding whether to sleep.
     double nextEventDateLocked(bool countIdleBlocks) const;
     bool takeStopRequest();
+    // Wakes a loop that sleeps on its condition or in poll().
+    void notifyWaiter();
+    // Marks the sources whose descriptors are readable; waits up to `timeout` seconds
+    // (< 0: without limit) unless one is, or the loop is woken.
+    void pollDescriptorSources(const std::vector<Ref<RunLoopSource>>& sources, double timeout);
 
     Clock* m_clock; // null: Clock::shared()
     std::weak_ptr<const void> m_clockLiveness; // checked before every use of m_clock
@@ -171,6 +178,9 @@ private:
     std::vector<Ref<Timer>> m_timers;
     std::vector<Ref<RunLoopSource>> m_sources;
     uint64_t m_nextTimerSequence = 0;
+    // An eventfd that wakes the loop out of poll(); made with the first descriptor source.
+    std::atomic<int> m_wakeDescriptor { -1 };
+    std::atomic<bool> m_pollWaiting { false }; // set under m_mutex before the loop polls
 };
 
 } // namespace platform

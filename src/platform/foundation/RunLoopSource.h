@@ -3,6 +3,8 @@
 // An event source attached to a run loop (the display link is one). The loop fires
 // it in its next pass after signal() (from any thread), or in the first pass at or
 // after its fire date. Subclasses override fire(); plain sources call their handler.
+// A source may also name a file descriptor: the loop then waits on it itself, and a
+// readable descriptor fires the source like a signal, with no thread in between.
 
 #include "platform/foundation/Object.h"
 
@@ -30,6 +32,10 @@ public:
     void setFireDate(double date);
     double fireDate() const { return m_fireDate.load(std::memory_order_acquire); }
 
+    // The descriptor the loop polls for reading; set before the source is added. -1: none.
+    void setDescriptor(int descriptor) { m_descriptor = descriptor; }
+    int descriptor() const { return m_descriptor; }
+
     // Removed sources are not fired again, even if already signalled.
     void invalidate();
     bool isValid() const { return m_valid.load(std::memory_order_acquire); }
@@ -50,6 +56,7 @@ private:
     std::atomic<bool> m_signalled { false };
     std::atomic<bool> m_valid { true };
     std::atomic<double> m_fireDate { kNever };
+    int m_descriptor = -1;
     std::mutex m_loopMutex; // guards m_loop against the loop going away during a wake-up
     RunLoop* m_loop = nullptr;
 };

@@ -10,10 +10,10 @@
 #include <curl/curl.h>
 
 #include <cerrno>
-#include <cmath>
 #include <sys/epoll.h>
-#include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -21,11 +21,35 @@ namespace {
 
 constexpr int kMaximumEvents = 64;
 // How often running transfers are looked at for stalls.
-constexpr int kStallCheckMilliseconds = 250;
+constexpr long kStallCheckMilliseconds = 250;
 
 double realNow()
 {
     return RealClock::instance().now();
+}
+
+// Arms a timerfd `milliseconds` from now (repeating every `interval` ms when > 0); a
+// negative delay disarms it.
+void armDriverTimer(int timer, long milliseconds, long interval = 0)
+{
+    itimerspec spec {};
+    if (milliseconds >= 0) {
+        // Zero would disarm: the earliest moment is one nanosecond away.
+        long nanoseconds = milliseconds > 0 ? (milliseconds % 1000) * 1000000L : 1;
+        spec.it_value.tv_sec = milliseconds / 1000;
+        spec.it_value.tv_nsec = nanoseconds;
+        spec.it_interval.tv_sec = interval / 1000;
+        spec.it_interval.tv_nsec = (interval % 1000) * 1000000L;
+    }
+    ::timerfd_settime(timer, 0, &spec, nullptr);
+}
+
+void addDriverDescriptor(int epoll, int descriptor)
+{
+    epoll_event event {};
+    event.events = EPOLLIN;
+    event.data.fd = descriptor;
+    ::epoll_ctl(epoll, EPOLL_CTL_ADD, descriptor, &event);
 }
 
 } // namespace
@@ -51,29 +75,20 @@ HttpTransferDriver::HttpTransferDriver(RunLoop& loop)
     curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
 
     m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
-    m_wakeup = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    QV_ASSERT(m_epoll >= 0 && m_wakeup >= 0, "no epoll or eventfd for the transfer driver (errno %d)", errno);
-    epoll_event event {};
-    event.events = EPOLLIN;
-    event.data.fd = m_wakeup;
-    ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wakeup, &event);
+    m_libraryTimer = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    m_stallTimer = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    QV_ASSERT(m_epoll >= 0 && m_libraryTimer >= 0 && m_stallTimer >= 0,
+        "no epoll or timer descriptors for the transfer driver (errno %d)", errno);
+    addDriverDescriptor(m_epoll, m_libraryTimer);
+    addDriverDescriptor(m_epoll, m_stallTimer);
 
     m_source = makeRef<RunLoopSource>([this] { fire(); });
+    m_source->setDescriptor(m_epoll);
     ensureSourceAttached();
-    m_watcher = std::thread([this] { watcherMain(); });
 }
 
 HttpTransferDriver::~HttpTransferDriver()
 {
-    {
-        std::lock_guard lock(m_lock);
-        m_stopping = true;
-    }
-    uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = ::write(m_wakeup, &one, sizeof one);
-    if (m_watcher.joinable())
-        m_watcher.join();
-
     // Transfers still running when their thread ends are dropped without a word:
     // nobody is left to drive them.
     std::map<void*, Ref<HttpTransfer>> transfers;
@@ -87,7 +102,8 @@ HttpTransferDriver::~HttpTransferDriver()
     curl_multi_cleanup(m_multi);
     m_source->invalidate();
     m_loop->removeSource(*m_source);
-    ::close(m_wakeup);
+    ::close(m_stallTimer);
+    ::close(m_libraryTimer);
     ::close(m_epoll);
 }
 
@@ -108,12 +124,9 @@ int HttpTransferDriver::add(HttpTransfer& transfer)
     if (status != CURLM_OK)
         return status;
     m_transfers.emplace(transfer.m_easy, Ref<HttpTransfer>(transfer));
+    setStallTick(true);
     // Let the library begin in the loop's next pass.
-    {
-        std::lock_guard lock(m_lock);
-        m_timerDue = true;
-        m_hasTransfers = true;
-    }
+    m_timerDue = true;
     m_source->signal();
     return CURLM_OK;
 }
@@ -143,22 +156,28 @@ void HttpTransferDriver::remove(HttpTransfer& transfer)
 
 void HttpTransferDriver::fire()
 {
-    std::vector<std::pair<int, uint32_t>> ready;
-    bool timerDue = false;
-    {
-        std::lock_guard lock(m_lock);
-        ready.swap(m_ready);
-        timerDue = std::exchange(m_timerDue, false);
-    }
-    for (const auto& [socket, events] : ready) {
+    epoll_event events[kMaximumEvents];
+    int count = ::epoll_wait(m_epoll, events, kMaximumEvents, 0);
+    bool timerDue = std::exchange(m_timerDue, false);
+    for (int i = 0; i < count; ++i) {
+        int socket = events[i].data.fd;
+        if (socket == m_libraryTimer || socket == m_stallTimer) {
+            uint64_t expirations = 0;
+            [[maybe_unused]] ssize_t read = ::read(socket, &expirations, sizeof expirations);
+            if (socket == m_libraryTimer)
+                timerDue = true;
+            continue;
+        }
+        // An earlier socket's turn may have closed this one.
         if (!m_watched.contains(socket))
             continue;
+        uint32_t mask = events[i].events;
         int flags = 0;
-        if (events & (EPOLLIN | EPOLLHUP | EPOLLRDHUP))
+        if (mask & (EPOLLIN | EPOLLHUP | EPOLLRDHUP))
             flags |= CURL_CSELECT_IN;
-        if (events & EPOLLOUT)
+        if (mask & EPOLLOUT)
             flags |= CURL_CSELECT_OUT;
-        if (events & EPOLLERR)
+        if (mask & EPOLLERR)
             flags |= CURL_CSELECT_ERR;
         socketAction(socket, flags);
         // One-shot watching: look at the socket again now that the library has had its turn.
@@ -169,8 +188,15 @@ void HttpTransferDriver::fire()
         socketAction(CURL_SOCKET_TIMEOUT, 0);
     takeCompletions();
     failStalledTransfers();
-    std::lock_guard lock(m_lock);
-    m_hasTransfers = !m_transfers.empty();
+    setStallTick(!m_transfers.empty());
+}
+
+void HttpTransferDriver::setStallTick(bool running)
+{
+    if (running == m_stallTicking)
+        return;
+    m_stallTicking = running;
+    armDriverTimer(m_stallTimer, running ? kStallCheckMilliseconds : -1, kStallCheckMilliseconds);
 }
 
 void HttpTransferDriver::failStalledTransfers()
@@ -253,72 +279,14 @@ int HttpTransferDriver::timerCallback(void*, long milliseconds, void* self)
 
 void HttpTransferDriver::setTimer(long milliseconds)
 {
-    {
-        std::lock_guard lock(m_lock);
-        if (milliseconds < 0) {
-            m_timerDeadline = -1;
-        } else if (milliseconds == 0) {
-            m_timerDeadline = -1;
-            m_timerDue = true;
-        } else {
-            m_timerDeadline = realNow() + double(milliseconds) / 1000.0;
-        }
-    }
     if (milliseconds == 0) {
+        // At once: in the loop's next pass, without a trip through the timer.
+        armDriverTimer(m_libraryTimer, -1);
+        m_timerDue = true;
         m_source->signal();
         return;
     }
-    uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = ::write(m_wakeup, &one, sizeof one);
-}
-
-void HttpTransferDriver::watcherMain()
-{
-    epoll_event events[kMaximumEvents];
-    for (;;) {
-        int timeout = -1;
-        bool tick = false;
-        {
-            std::lock_guard lock(m_lock);
-            if (m_stopping)
-                return;
-            if (m_timerDeadline >= 0) {
-                double left = m_timerDeadline - realNow();
-                timeout = left <= 0 ? 0 : int(std::min(std::ceil(left * 1000.0), 60000.0));
-            }
-            if (m_hasTransfers && (timeout < 0 || timeout > kStallCheckMilliseconds)) {
-                timeout = kStallCheckMilliseconds;
-                tick = true;
-            }
-        }
-        int count = ::epoll_wait(m_epoll, events, kMaximumEvents, timeout);
-        if (count < 0 && errno != EINTR)
-            return;
-        bool signal = tick && count == 0;
-        {
-            std::lock_guard lock(m_lock);
-            if (m_stopping)
-                return;
-            for (int i = 0; i < count; ++i) {
-                if (events[i].data.fd == m_wakeup) {
-                    uint64_t value = 0;
-                    [[maybe_unused]] ssize_t read = ::read(m_wakeup, &value, sizeof value);
-                    continue;
-                }
-                int socket = events[i].data.fd;
-                uint32_t mask = events[i].events;
-                m_ready.emplace_back(socket, mask);
-                signal = true;
-            }
-            if (m_timerDeadline >= 0 && realNow() >= m_timerDeadline) {
-                m_timerDeadline = -1;
-                m_timerDue = true;
-                signal = true;
-            }
-        }
-        if (signal)
-            m_source->signal();
-    }
+    armDriverTimer(m_libraryTimer, milliseconds);
 }
 
 } // namespace platform

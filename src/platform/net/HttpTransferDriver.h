@@ -1,21 +1,18 @@
 #pragma once
 
 // Drives every HTTP transfer of one thread through libcurl's multi interface,
-// inside that thread's run loop. The driver is a run-loop source: a small
-// watcher thread waits on the transfers' sockets and on libcurl's timer and
-// signals the source, and the loop's pass then lets libcurl read and write. So
-// every libcurl call, and every transfer callback, happens on the run loop's own
-// thread, between its other work, and the loop still turns for posted blocks.
-// While transfers run, the watcher also wakes the loop four times a second to
-// end the ones that have stalled.
+// inside that thread's run loop. The driver is a run-loop source over one epoll
+// descriptor that holds the transfers' sockets and two timer descriptors (libcurl's
+// timer, and a tick four times a second while transfers run, to end the ones that
+// have stalled). The loop itself sleeps on it, so a ready socket wakes the loop
+// thread directly. Every libcurl call, and every transfer callback, happens on the
+// run loop's own thread, between its other work, and the loop still turns for
+// posted blocks.
 
 #include "platform/foundation/Object.h"
 
 #include <cstddef>
 #include <map>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace platform {
 
@@ -49,7 +46,7 @@ private:
     void socketAction(int socket, int events);
     void watch(int socket, int what);
     void setTimer(long milliseconds);
-    void watcherMain();
+    void setStallTick(bool running);
     void ensureSourceAttached();
     static int socketCallback(void* easy, int socket, int what, void* self, void* socketData);
     static int timerCallback(void* multi, long milliseconds, void* self);
@@ -60,19 +57,12 @@ private:
     std::map<void*, Ref<HttpTransfer>> m_transfers; // by easy handle
     std::map<int, int> m_watched; // socket -> libcurl's wish (CURL_POLL_*)
     int m_insideLibrary = 0;
-    bool m_sourceAttached = false;
-
-    // Shared with the watcher thread, under m_lock
-    std::mutex m_lock;
-    std::vector<std::pair<int, uint32_t>> m_ready; // socket, epoll events
-    double m_timerDeadline = -1; // RealClock seconds; < 0: none
-    bool m_timerDue = false;
-    bool m_stopping = false;
-    bool m_hasTransfers = false; // the watcher then wakes the loop regularly to look for stalls
+    bool m_timerDue = false; // libcurl asked to be called at once
+    bool m_stallTicking = false;
 
     int m_epoll = -1;
-    int m_wakeup = -1; // eventfd: the timer changed, or stop
-    std::thread m_watcher;
+    int m_libraryTimer = -1; // timerfd: libcurl's timer
+    int m_stallTimer = -1; // timerfd: the stall tick
 };
 
 } // namespace platform
