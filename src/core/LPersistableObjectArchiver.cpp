@@ -5,6 +5,9 @@
 #include "core/LPersistableObject.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Class.h"
+#include "platform/foundation/JSONStream.h"
+
+#include <algorithm>
 
 #include <optional>
 #include <utility>
@@ -65,6 +68,18 @@ private:
 thread_local std::vector<Ref<LPersistableObjectArchiver>> ArchiverLevel::s_pool;
 thread_local size_t ArchiverLevel::s_level = 0;
 
+// An object wrote a key twice (the tree keeps the last value at the first place):
+// the text is then made from the tree instead.
+struct RepeatedArchiveKey { };
+
+uint64_t archiveKeyHash(std::string_view key)
+{
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (unsigned char c : key)
+        hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
 } // namespace
 
 platform::Value LPersistableObjectArchiver::archiveObject(const Ref<platform::Object>& object)
@@ -103,6 +118,90 @@ platform::Value LPersistableObjectArchiver::archive(const platform::Value& value
         return archiveObject(value.objectValue());
     default:
         unsupported(valueClassName(value));
+    }
+}
+
+void LPersistableObjectArchiver::streamObject(const Ref<platform::Object>& object, platform::JSONStream& out)
+{
+    auto* persistable = dynamic_cast<LPersistableObject*>(object.get());
+    if (!persistable)
+        unsupported(platform::classOf(*object).name());
+    ArchiverLevel level;
+    LPersistableObjectArchiver& archiver = level.archiver();
+    archiver.m_dict = platform::Value();
+    archiver.m_stream = &out;
+    archiver.m_streamedKeys.clear();
+    out.beginObject();
+    try {
+        persistable->persist(archiver);
+        const LPersistableClass& cls = persistable->persistableClass();
+        archiver.streamKey("__class__");
+        out.value(platform::Value(cls.classNameToPersist));
+        if (cls.versionToPersist != 0) {
+            archiver.streamKey("__version__");
+            out.value(platform::Value(cls.versionToPersist));
+        }
+    } catch (...) {
+        archiver.m_stream = nullptr;
+        throw;
+    }
+    archiver.m_stream = nullptr;
+    out.endObject();
+}
+
+void LPersistableObjectArchiver::streamArchived(const platform::Value& value, platform::JSONStream& out)
+{
+    switch (value.type()) {
+    case platform::Value::Type::Bool:
+    case platform::Value::Type::Int:
+    case platform::Value::Type::UInt:
+    case platform::Value::Type::Double:
+    case platform::Value::Type::String:
+        out.value(value);
+        return;
+    case platform::Value::Type::Array:
+        out.beginArray();
+        for (const platform::Value& item : value.arrayItems())
+            streamArchived(item, out);
+        out.endArray();
+        return;
+    case platform::Value::Type::Dictionary:
+        // A dictionary's keys are unique already.
+        out.beginObject();
+        for (const platform::Value::Entry& entry : value.dictionaryEntries()) {
+            out.key(entry.key);
+            streamArchived(entry.value, out);
+        }
+        out.endObject();
+        return;
+    case platform::Value::Type::Object:
+        streamObject(value.objectValue(), out);
+        return;
+    default:
+        unsupported(valueClassName(value));
+    }
+}
+
+void LPersistableObjectArchiver::streamKey(std::string_view key)
+{
+    uint64_t hash = archiveKeyHash(key);
+    // Objects write a dozen keys or so: a scan of their hashes is cheaper than a set.
+    if (std::find(m_streamedKeys.begin(), m_streamedKeys.end(), hash) != m_streamedKeys.end())
+        throw RepeatedArchiveKey {};
+    m_streamedKeys.push_back(hash);
+    m_stream->key(key);
+}
+
+std::string LPersistableObjectArchiver::persistJSON(const platform::Value& root)
+{
+    if (root.isNull())
+        unsupported("(null)");
+    try {
+        platform::JSONStream out;
+        streamArchived(root, out);
+        return out.text();
+    } catch (const RepeatedArchiveKey&) {
+        return platform::toJSON(persist(root));
     }
 }
 
@@ -150,6 +249,11 @@ void LPersistableObjectArchiver::setNumber_forKey(const platform::Value& number,
 {
     QV_ASSERT(number.isNumber(), "setNumber_forKey \"%s\" needs a number, not %s", key,
         platform::Value::typeName(number.type()));
+    if (m_stream) {
+        streamKey(key);
+        m_stream->value(number);
+        return;
+    }
     m_dict.set(key, number);
 }
 
@@ -157,11 +261,21 @@ void LPersistableObjectArchiver::setString_forKey(const platform::Value& text, s
 {
     QV_ASSERT(
         text.isString(), "setString_forKey \"%s\" needs a text, not %s", key, platform::Value::typeName(text.type()));
+    if (m_stream) {
+        streamKey(key);
+        m_stream->value(text);
+        return;
+    }
     m_dict.set(key, text);
 }
 
 void LPersistableObjectArchiver::storeArchived(const platform::Value& value, std::string_view key)
 {
+    if (m_stream) {
+        streamKey(key);
+        streamArchived(value, *m_stream);
+        return;
+    }
     bool changed = false;
     m_dict.set(key, archive(value, changed));
 }

@@ -9,8 +9,14 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
+
+namespace platform {
+class JSONStream;
+}
 
 class LPersistableObjectArchiver : public platform::Object {
 public:
@@ -19,6 +25,10 @@ public:
     static platform::Value persist(const platform::Value& root);
     // The same; the result also becomes this archiver's held value.
     platform::Value persistRootObject(const platform::Value& root);
+    // The compact JSON text of the archive tree, exactly as toJSON(persist(root)), but
+    // written while the objects persist themselves: a big saved game is not built
+    // twice, once as a tree and once as text.
+    static std::string persistJSON(const platform::Value& root);
 
     // Writing fields (inside an object's persist()). The converting setters store
     // the archive tree of the value; a missing value is an error.
@@ -36,7 +46,8 @@ public:
     void setNumber_forKey(const platform::Value& number, std::string_view key);
     void setString_forKey(const platform::Value& text, std::string_view key);
 
-    // What the object has written so far (after persistRootObject: the root's tree).
+    // What the object has written so far (after persistRootObject: the root's tree);
+    // nothing while it writes JSON text.
     const platform::Value& dict() const { return m_dict; }
 
 private:
@@ -44,6 +55,12 @@ private:
     // The archive tree of a value; `changed` is set when it differs from the value.
     static platform::Value archive(const platform::Value& value, bool& changed);
     static platform::Value archiveObject(const Ref<platform::Object>& object);
+    // The same, written to a JSON stream.
+    static void streamArchived(const platform::Value& value, platform::JSONStream& out);
+    static void streamObject(const Ref<platform::Object>& object, platform::JSONStream& out);
+    void streamKey(std::string_view key);
 
     platform::Value m_dict;
+    platform::JSONStream* m_stream = nullptr; // set while an object writes JSON text
+    std::vector<uint64_t> m_streamedKeys; // hashes of the keys it has written
 };

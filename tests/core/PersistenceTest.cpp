@@ -149,6 +149,23 @@ public:
     void initUsingLoader(LPersistableObjectLoader&) override { }
 };
 
+// Writes one key twice: the later value wins, in the first one's place.
+class PtRewriter : public platform::Object, public LPersistableObject {
+    QV_PERSISTABLE_CLASS(PtRewriter)
+public:
+    static std::string classNameToPersist() { return "PtRewriter"; }
+    static uint32_t versionToPersist() { return 4; }
+    static LPersistablePatchTable patchers() { return {}; }
+
+    void persist(LPersistableObjectArchiver& archiver) override
+    {
+        archiver.setNumber_forKey(1, "first");
+        archiver.setString_forKey("b", "second");
+        archiver.setNumber_forKey(3, "first");
+    }
+    void initUsingLoader(LPersistableObjectLoader&) override { }
+};
+
 class PtNotPersistable : public platform::Object { };
 
 class Core_Persistence : public ::testing::Test {
@@ -204,6 +221,30 @@ TEST_F(Core_Persistence, ObjectsBecomeDictionariesWithClassAndVersionMarkers)
     EXPECT_FALSE(tree.valueForKeyPath("pets.pip").contains("home")) << "not required, so absent";
     EXPECT_FALSE(tree.get("mayor").contains("__version__")) << "version 0 writes no marker";
     EXPECT_EQ(tree.get("extras"), sampleTown()->extras);
+}
+
+TEST_F(Core_Persistence, JSONTextIsExactlyTheTextOfTheArchiveTree)
+{
+    struct Case {
+        const char* name;
+        Value root;
+    };
+    const Case cases[] = {
+        { "town", Value(sampleTown()) },
+        { "pet with a home", Value(pet("Biscuit", building("cottage", 2))) },
+        { "objects among plain values",
+            Value::array({ Value(pet("Pip")), Value::dictionary({ { "k\"ey\n", Value(building("mill", 1)) } }),
+                json(R"({"a": ["x\t", 1.5, -3, 18446744073709551615, true, {}, []], "u": "\u00e9"})") }) },
+        { "plain number", Value(0.25) },
+        { "key written twice", Value(makeRef<PtRewriter>()) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LPersistableObjectArchiver::persistJSON(c.root),
+            platform::toJSON(LPersistableObjectArchiver::persist(c.root)));
+    }
+    EXPECT_EQ(LPersistableObjectArchiver::persistJSON(Value(makeRef<PtRewriter>())),
+        R"({"first":3,"second":"b","__class__":"PtRewriter","__version__":4})");
 }
 
 TEST_F(Core_Persistence, TreeThroughJSONLoadsBackIntoEqualObjects)
@@ -312,7 +353,17 @@ TEST_F(Core_Persistence, ValuesOutsideTheFormatAreProgrammingErrorsWhenWriting)
         } catch (const platform::AssertionFailedException& e) {
             EXPECT_EQ(e.failure().message, c.message);
         }
+        try {
+            LPersistableObjectArchiver::persistJSON(c.value);
+            ADD_FAILURE() << "no assertion writing text";
+        } catch (const platform::AssertionFailedException& e) {
+            EXPECT_EQ(e.failure().message, c.message);
+        }
     }
+    // An archiver left in the middle of an object by a failure writes the next one whole.
+    Value inside = Value::array({ Value(pet("Pip")), Value(makeRef<PtUnregistered>()) }); // its pet is missing
+    EXPECT_THROW(LPersistableObjectArchiver::persistJSON(inside), platform::AssertionFailedException);
+    EXPECT_EQ(LPersistableObjectArchiver::persistJSON(Value(pet("Pip"))), R"({"name":"Pip","__class__":"PtPet"})");
 }
 
 TEST_F(Core_Persistence, DamagedTreesAreRefusedWithAnError)

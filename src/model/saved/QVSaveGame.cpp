@@ -269,7 +269,7 @@ platform::Value QVSaveGame::archive()
 
 std::string QVSaveGame::archiveJSON()
 {
-    return platform::toJSON(archive());
+    return LPersistableObjectArchiver::persistJSON(platform::Value(Ref<QVSaveGame>(*this)));
 }
 
 // ---- The save file ----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Value.h"
 
+#include "platform/foundation/JSONStream.h"
 #include "platform/foundation/ValueStorage.h"
 
 #include <algorithm>
@@ -244,6 +245,14 @@ public:
 
     void write(const Value& value, size_t depth);
     std::string text() const { return std::string(m_buffer.bytes, size_t(m_cursor - m_buffer.bytes)); }
+
+    // Pieces, for JSONStream (compact output only).
+    void writeByte(char c) { put(c); }
+    void writeKey(std::string_view key)
+    {
+        writeString(key);
+        put(':');
+    }
 
 private:
     // Makes room for `count` more bytes at the cursor.
@@ -512,6 +521,78 @@ void JSONWriter::writeBase64(const std::vector<uint8_t>& bytes)
 }
 
 } // namespace
+
+struct JSONStream::Impl {
+    JSONWriteOptions options; // compact; the writer keeps a reference
+    JSONWriter writer { options };
+    std::vector<bool> hasItems; // per open container
+    bool afterKey = false;
+
+    // The comma before an item that is not its container's first.
+    void beginItem()
+    {
+        if (afterKey) {
+            afterKey = false;
+            return;
+        }
+        if (hasItems.empty())
+            return;
+        if (hasItems.back())
+            writer.writeByte(',');
+        hasItems.back() = true;
+    }
+};
+
+JSONStream::JSONStream()
+    : m_impl(std::make_unique<Impl>())
+{
+}
+
+JSONStream::~JSONStream() = default;
+
+void JSONStream::beginObject()
+{
+    m_impl->beginItem();
+    m_impl->writer.writeByte('{');
+    m_impl->hasItems.push_back(false);
+}
+
+void JSONStream::endObject()
+{
+    m_impl->hasItems.pop_back();
+    m_impl->writer.writeByte('}');
+}
+
+void JSONStream::beginArray()
+{
+    m_impl->beginItem();
+    m_impl->writer.writeByte('[');
+    m_impl->hasItems.push_back(false);
+}
+
+void JSONStream::endArray()
+{
+    m_impl->hasItems.pop_back();
+    m_impl->writer.writeByte(']');
+}
+
+void JSONStream::key(std::string_view key)
+{
+    m_impl->beginItem();
+    m_impl->writer.writeKey(key);
+    m_impl->afterKey = true;
+}
+
+void JSONStream::value(const Value& value)
+{
+    m_impl->beginItem();
+    m_impl->writer.write(value, 0);
+}
+
+std::string JSONStream::text() const
+{
+    return m_impl->writer.text();
+}
 
 std::string toJSON(const Value& value, const JSONWriteOptions& options)
 {
