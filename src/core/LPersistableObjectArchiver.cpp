@@ -8,6 +8,7 @@
 #include "platform/foundation/JSONStream.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <optional>
 #include <utility>
@@ -72,12 +73,19 @@ thread_local size_t ArchiverLevel::s_level = 0;
 // the text is then made from the tree instead.
 struct RepeatedArchiveKey { };
 
+// A cheap fingerprint of a key: its length and its first and last eight bytes. Two
+// keys of one object that share it only cost the text its shortcut.
 uint64_t archiveKeyHash(std::string_view key)
 {
-    uint64_t hash = 14695981039346656037ull; // FNV-1a
-    for (unsigned char c : key)
-        hash = (hash ^ c) * 1099511628211ull;
-    return hash;
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    if (key.size() >= 8) {
+        std::memcpy(&head, key.data(), 8);
+        std::memcpy(&tail, key.data() + key.size() - 8, 8);
+    } else if (!key.empty()) {
+        std::memcpy(&head, key.data(), key.size());
+    }
+    return (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ key.size();
 }
 
 } // namespace
@@ -131,6 +139,7 @@ void LPersistableObjectArchiver::streamObject(const Ref<platform::Object>& objec
     archiver.m_dict = platform::Value();
     archiver.m_stream = &out;
     archiver.m_streamedKeys.clear();
+    archiver.m_streamedKeyBits = 0;
     out.beginObject();
     try {
         persistable->persist(archiver);
@@ -185,9 +194,13 @@ void LPersistableObjectArchiver::streamArchived(const platform::Value& value, pl
 void LPersistableObjectArchiver::streamKey(std::string_view key)
 {
     uint64_t hash = archiveKeyHash(key);
-    // Objects write a dozen keys or so: a scan of their hashes is cheaper than a set.
-    if (std::find(m_streamedKeys.begin(), m_streamedKeys.end(), hash) != m_streamedKeys.end())
+    // Objects write a dozen keys or so: one bit per fingerprint tells most new keys
+    // apart, and only the others are looked for among the fingerprints so far.
+    uint64_t bit = uint64_t(1) << (hash >> 58);
+    if ((m_streamedKeyBits & bit)
+        && std::find(m_streamedKeys.begin(), m_streamedKeys.end(), hash) != m_streamedKeys.end())
         throw RepeatedArchiveKey {};
+    m_streamedKeyBits |= bit;
     m_streamedKeys.push_back(hash);
     m_stream->key(key);
 }

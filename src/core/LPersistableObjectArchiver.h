@@ -62,5 +62,6 @@ private:
 
     platform::Value m_dict;
     platform::JSONStream* m_stream = nullptr; // set while an object writes JSON text
-    std::vector<uint64_t> m_streamedKeys; // hashes of the keys it has written
+    std::vector<uint64_t> m_streamedKeys; // fingerprints of the keys it has written
+    uint64_t m_streamedKeyBits = 0; // one bit per fingerprint
 };

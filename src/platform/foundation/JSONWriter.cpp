@@ -525,7 +525,7 @@ void JSONWriter::writeBase64(const std::vector<uint8_t>& bytes)
 struct JSONStream::Impl {
     JSONWriteOptions options; // compact; the writer keeps a reference
     JSONWriter writer { options };
-    std::vector<bool> hasItems; // per open container
+    std::vector<uint8_t> hasItems; // per open container: 1 once it holds an item
     bool afterKey = false;
 
     // The comma before an item that is not its container's first.
@@ -539,7 +539,7 @@ struct JSONStream::Impl {
             return;
         if (hasItems.back())
             writer.writeByte(',');
-        hasItems.back() = true;
+        hasItems.back() = 1;
     }
 };
 
@@ -554,7 +554,7 @@ void JSONStream::beginObject()
 {
     m_impl->beginItem();
     m_impl->writer.writeByte('{');
-    m_impl->hasItems.push_back(false);
+    m_impl->hasItems.push_back(0);
 }
 
 void JSONStream::endObject()
@@ -567,7 +567,7 @@ void JSONStream::beginArray()
 {
     m_impl->beginItem();
     m_impl->writer.writeByte('[');
-    m_impl->hasItems.push_back(false);
+    m_impl->hasItems.push_back(0);
 }
 
 void JSONStream::endArray()
