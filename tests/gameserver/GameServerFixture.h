@@ -59,6 +59,9 @@ protected:
         connection->set_read_timeout(10);
         connection->set_decompress(false); // tests look at the bytes as sent
         connection->set_keep_alive(true);
+        // A request's header and body go out in two writes: without this, each waits
+        // for the server's delayed acknowledgement of the first (40 ms on Linux).
+        connection->set_tcp_nodelay(true);
         return connection;
     }
 

@@ -394,17 +394,42 @@ TEST_F(GameServer_Limits, PipelinedRequestsAreAnsweredInOrder)
     EXPECT_NE(replies[1].headers.find("Connection: close"), std::string::npos);
 }
 
-TEST_F(GameServer_Limits, AClientTooSlowWithItsHeadersIsCutOff)
+// The server with one second for a request's headers instead of ten.
+class GameServer_HeaderDeadline : public GameServerFixture {
+protected:
+    GameServer_HeaderDeadline()
+        : GameServerFixture(shortDeadline())
+    {
+    }
+
+    static GameServerProcess::Options shortDeadline()
+    {
+        GameServerProcess::Options options;
+        options.extraArguments = { "--header-seconds", "1" };
+        return options;
+    }
+};
+
+TEST_F(GameServer_HeaderDeadline, AClientTooSlowWithItsHeadersIsCutOff)
 {
     RawConnection slow(m_server.port());
     ASSERT_TRUE(slow.send("POST /test/echo HTTP/1.1\r\n"));
-    // A header byte every half second would take a minute; the server gives ten seconds.
+    // A header byte every tenth of a second would take thirteen seconds; the server gives one.
     const std::string header = "X-Padding: " + std::string(120, 'x') + "\r\n";
     bool cutOff = false;
-    for (size_t i = 0; i < header.size() && !cutOff; ++i) {
-        cutOff = !slow.send(header.substr(i, 1)) || !slow.receive(500);
+    size_t sent = 0;
+    for (; sent < header.size() && !cutOff; ++sent) {
+        cutOff = !slow.send(header.substr(sent, 1)) || !slow.receive(100);
     }
-    EXPECT_TRUE(cutOff) << "the connection was still open after a minute of headers";
+    EXPECT_TRUE(cutOff) << "the connection was still open after thirteen seconds of headers";
+    EXPECT_GE(sent, 5u) << "cut off before its deadline";
+
+    // A client that sends its headers in time is answered on the same server.
+    RawConnection prompt(m_server.port());
+    ASSERT_TRUE(prompt.send(echoRequest(R"({"n":1})")));
+    std::vector<RawConnection::Reply> replies = prompt.awaitReplies(1, 5000);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].status, 200);
 }
 
 TEST_F(GameServer_Limits, CountersAndReportsStayBounded)
@@ -462,6 +487,7 @@ TEST(GameServer_CommandLine, HelpVersionUsageErrorsAndFailures)
         { "session hours too large", "--session-hours 1e308", 2, "", "--session-hours" },
         { "session hours not a number", "--session-hours nan", 2, "", "--session-hours" },
         { "session hours zero", "--session-hours 0", 2, "", "--session-hours" },
+        { "header seconds zero", "--header-seconds 0", 2, "", "--header-seconds" },
         { "negative release code", "--min-release-code -1", 2, "", "--min-release-code" },
         { "missing content folder", "--content /nonexistent/quillvale", 1, "", "/nonexistent/quillvale" },
         { "unreadable key file", "--signing-key-file /nonexistent/key", 1, "", "/nonexistent/key" },

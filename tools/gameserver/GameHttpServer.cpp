@@ -44,8 +44,9 @@ bool waitFor(int socket, short events, int milliseconds)
 // the connection's rewrite before it goes out.
 class ConnectionStream final : public httplib::Stream {
 public:
-    explicit ConnectionStream(HttpConnection& connection)
+    ConnectionStream(HttpConnection& connection, int headerDeadlineMilliseconds)
         : m_connection(connection)
+        , m_headerDeadlineMilliseconds(headerDeadlineMilliseconds)
     {
     }
 
@@ -58,7 +59,7 @@ public:
     // A slow client must not hold a connection thread while it sends its headers.
     void startHeaderDeadline()
     {
-        m_headerDeadline = Clock::now() + std::chrono::milliseconds(GameHttpServer::kHeaderDeadlineMilliseconds);
+        m_headerDeadline = Clock::now() + std::chrono::milliseconds(m_headerDeadlineMilliseconds);
     }
     void endHeaderPhase() { m_headerDeadline.reset(); }
     bool headerDeadlineMissed() const { return m_headerDeadlineMissed; }
@@ -183,6 +184,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     HttpConnection& m_connection;
+    int m_headerDeadlineMilliseconds;
     std::optional<Clock::time_point> m_headerDeadline;
     mutable bool m_headerDeadlineMissed = false;
     std::string m_readBuffer;
@@ -375,7 +377,7 @@ bool GameHttpServer::process_and_close_socket(socket_t socket)
 
     HttpConnection connection(socket, m_connections);
     HttpConnection::CurrentScope scope(connection);
-    ConnectionStream stream(connection);
+    ConnectionStream stream(connection, m_headerDeadlineMilliseconds);
     for (size_t served = 0; served < kKeepAliveMaxCount; ++served) {
         // The first request may take the read time-out to arrive; later ones the
         // keep-alive time-out announced to the client.

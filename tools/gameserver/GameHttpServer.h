@@ -29,7 +29,7 @@ public:
     static constexpr size_t kMaxConnectionThreads = 64;
     static constexpr size_t kMaxQueuedConnections = 256;
     static constexpr int kListenBacklog = 512;
-    // From the first byte of a request to the end of its header block.
+    // From the first byte of a request to the end of its header block, by default.
     static constexpr int kHeaderDeadlineMilliseconds = 10000;
     // Chunked bodies, whose size is not known up front, stop here at the latest.
     static constexpr size_t kMaxBodyBytes = size_t(16) * 1024 * 1024;
@@ -41,6 +41,10 @@ public:
     ~GameHttpServer() override;
 
     ConnectionRegistry& connections() { return m_connections; }
+
+    // Set before the server listens.
+    void setHeaderDeadlineMilliseconds(int milliseconds) { m_headerDeadlineMilliseconds = milliseconds; }
+    int headerDeadlineMilliseconds() const { return m_headerDeadlineMilliseconds; }
 
     // Binds 127.0.0.1 (port 0: any free one) with the full listen backlog; the
     // port, or 0 when it cannot listen.
@@ -61,6 +65,7 @@ private:
 
     BodyLimit m_bodyLimit;
     ConnectionRegistry m_connections;
+    int m_headerDeadlineMilliseconds = kHeaderDeadlineMilliseconds;
     // Shared with the task queue the library makes (and deletes when listening ends),
     // so that stopping the server never reaches a pool the listener already freed.
     std::mutex m_poolLock;

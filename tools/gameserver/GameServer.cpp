@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 namespace gameserver {
@@ -69,6 +70,7 @@ platform::Expected<int> GameServer::start()
 
     m_http
         = std::make_unique<GameHttpServer>([this](const std::string& path) { return m_pipeline->bodyLimitFor(path); });
+    m_http->setHeaderDeadlineMilliseconds(int(std::ceil(m_options.headerSeconds * 1000)));
     if (m_options.testControl)
         m_control = makeRef<TestControl>(m_flags, m_rules, m_recorder, m_http->connections(), *m_store);
     m_pipeline = std::make_unique<RequestPipeline>(RequestPipeline::Services {

@@ -57,6 +57,9 @@ struct CommandLine {
             ->check(CLI::Range(int64_t(0), GameServerOptions::kMaxReleaseCode));
         app.add_option("--product-prefix", options.productPrefix,
             "Store product identifier prefix (default org.example.quillvale)");
+        app.add_option("--header-seconds", options.headerSeconds,
+               "Time a client has to send a request's headers before it is cut off (default 10)")
+            ->check(CLI::Range(0.001, GameServerOptions::kMaxHeaderSeconds));
         app.add_flag("--verbose", options.verbose, "Log request headers (secrets redacted)");
         app.add_flag("--exit-with-parent", options.exitWithParent,
             "Stop when the process that started the server ends (tests: a crashed test\n"
@@ -98,6 +101,8 @@ platform::Expected<GameServerOptions> GameServerOptions::parse(const std::vector
     // NaN passes a range check.
     if (!std::isfinite(options.sessionHours))
         return optionError(kUsageError, "--session-hours: a number of hours is expected");
+    if (!std::isfinite(options.headerSeconds))
+        return optionError(kUsageError, "--header-seconds: a number of seconds is expected");
     if (options.contentFolder.empty()) {
         options.contentFolder = (programFolder() / kSampleContentFolder).string();
         std::error_code error;

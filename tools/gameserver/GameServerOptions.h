@@ -3,7 +3,8 @@
 // The server's command line and settings:
 //   quillvale-server [--port 0] [--content DIR] [--db FILE] [--signing-key-file FILE]
 //                    [--test-control] [--session-hours 24] [--min-release-code 0]
-//                    [--product-prefix org.example.quillvale] [--verbose] [--exit-with-parent]
+//                    [--product-prefix org.example.quillvale] [--header-seconds 10] [--verbose]
+//                    [--exit-with-parent]
 // Without --content it serves the sample content pack the build writes next to
 // the program. The signing key comes from --signing-key-file, else
 // QUILLVALE_SIGNING_KEY (40 hexadecimal digits), else the development key.
@@ -25,6 +26,7 @@ struct GameServerOptions {
 
     static constexpr double kMaxSessionHours = 24 * 366;
     static constexpr int64_t kMaxReleaseCode = 2147483647;
+    static constexpr double kMaxHeaderSeconds = 3600;
     // The sample content pack's folder, beside the program.
     static constexpr const char* kSampleContentFolder = "sample-content";
 
@@ -36,6 +38,7 @@ struct GameServerOptions {
     double sessionHours = 24;
     int64_t minReleaseCode = 0;
     std::string productPrefix = "org.example.quillvale";
+    double headerSeconds = 10; // from the first byte of a request to the end of its headers
     bool verbose = false;
     bool exitWithParent = false; // stop when the process that started us is gone
     bool showHelp = false;
