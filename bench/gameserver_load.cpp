@@ -69,6 +69,10 @@ std::unique_ptr<httplib::Client> connect(int port)
     client->set_keep_alive(true);
     client->set_connection_timeout(5);
     client->set_read_timeout(30);
+    // As the game's client does: a request's header and body go out in two writes, and
+    // with Nagle's algorithm the second waits for the server's delayed acknowledgement
+    // (40 ms), which would be all this benchmark measures.
+    client->set_tcp_nodelay(true);
     return client;
 }
 
