@@ -357,13 +357,36 @@ void LNetworkManager::addRequest(LNetworkRequest& request)
         kManagerLogGroup, "Queued %@ %@ with headers %@", http.method(), http.url(), redactedHeaders(http.headers()));
 
     // The request's own operation runs once its transfer has ended, on a worker in the
-    // transfer's place. The request's blocks hold main-thread objects (a user connection,
-    // its callers), so the worker hands its reference back to the main thread: the
-    // request is never destroyed on a worker.
-    addHTTPOperation(Ref<LHTTPOperation>(http), [protect]() mutable {
+    // transfer's place: handed over by the main thread as soon as the finished or failed
+    // hook has taken the outcome, or else by the network thread when the transfer ends.
+    // The request's blocks hold main-thread objects (a user connection, its callers), so
+    // the worker hands its reference back to the main thread: the request is never
+    // destroyed on a worker.
+    struct OwnStep {
+        std::atomic<bool> handedOver { false };
+        std::function<void()> run;
+        void handOver(const platform::OperationQueue::Completion& done)
+        {
+            if (!handedOver.exchange(true))
+                done.endWith(std::move(run));
+        }
+    };
+    auto step = std::make_shared<OwnStep>();
+    step->run = [protect]() mutable {
         protect->start();
         platform::RunLoop::main().perform([request = std::move(protect)] {});
-    });
+    };
+    http.setRunThread(networkThread());
+    m_networkQueue->addConcurrentOperation(
+        [step, request = Ref<LNetworkRequest>(request)](platform::OperationQueue::Completion done) mutable {
+            LHTTPOperation& transfer = request->http();
+            request->setOutcomeHandler([step, done] { step->handOver(done); });
+            transfer.setCompletionBlock([step, done] { step->handOver(done); });
+            Ref<LHTTPOperation> protectTransfer(transfer);
+            // Main-thread objects again: the request's reference goes back there.
+            platform::RunLoop::main().perform([request = std::move(request)] {});
+            protectTransfer->start();
+        });
 }
 
 platform::Expected<void> LNetworkManager::validateResponse_error(LNetworkRequest& request)

@@ -12,7 +12,7 @@
 //     the main thread: a failure goes to requestFailed_withError, a success to
 //     validateResponse_error (the delegate's check, then the status code:
 //     "LNetworkErrorDomain" 1 at 300 or more). A rejected reply cancels the request.
-//   Once the transfer has ended, the request's own operation runs on a worker (JSON is
+//   Once the transfer's outcome is known, the request's own operation runs on a worker (JSON is
 //     parsed there) and schedules its finished or failed block on the main thread.
 // Exactly one of the two blocks runs, always on the main thread, unless the request's
 // owner cancelled it and its transfer succeeded.

@@ -12,6 +12,7 @@
 #include "platform/foundation/Thread.h"
 
 #include <cctype>
+#include <utility>
 
 namespace {
 
@@ -120,12 +121,20 @@ void LNetworkRequest::httpFinished()
     m_path = m_http->destinationPath();
     if (!LNetworkManager::sharedManager().validateResponse_error(*this))
         cancel();
+    outcomeTaken();
 }
 
 void LNetworkRequest::httpFailed(const platform::Error& error)
 {
     cancel();
     LNetworkManager::sharedManager().requestFailed_withError(*this, error);
+    outcomeTaken();
+}
+
+void LNetworkRequest::outcomeTaken()
+{
+    if (std::function<void()> handler = std::exchange(m_outcomeHandler, nullptr))
+        handler();
 }
 
 void LNetworkRequest::start()

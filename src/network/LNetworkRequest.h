@@ -90,6 +90,10 @@ public:
 
     // Running, on a worker of the dispatcher's queue once the transfer has ended.
     void start();
+    // The dispatcher's: runs once, right after the finished or failed hook has taken the
+    // transfer's outcome (so the request's own step need not wait for the network thread
+    // to wind the transfer down).
+    void setOutcomeHandler(std::function<void()> handler) { m_outcomeHandler = std::move(handler); }
     // Turns the reply into the completion; each kind of request has its own.
     virtual void main();
     // Only marks the request: the transfer goes on, and a cancelled request skips main().
@@ -149,6 +153,7 @@ private:
     // The HTTP operation's callbacks, on its dispatch queue (the main thread).
     void httpFinished();
     void httpFailed(const platform::Error& error);
+    void outcomeTaken();
 
     Ref<LHTTPOperation> m_http;
     std::optional<std::vector<uint8_t>> m_data;
@@ -156,6 +161,7 @@ private:
     FinishedBlock m_finishedBlock;
     FailedBlock m_failedBlock;
     platform::Value m_userInfo;
+    std::function<void()> m_outcomeHandler;
 
     mutable std::mutex m_stateLock;
     int m_state = kRequestStateInited;
