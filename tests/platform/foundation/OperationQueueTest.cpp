@@ -9,6 +9,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 using platform::OperationQueue;
@@ -176,4 +178,47 @@ TEST(Foundation_OperationQueue, BackgroundQueueIsSharedAndRuns)
         background.addOperation([&] { ++ran; });
     background.waitUntilAllOperationsAreFinished();
     EXPECT_EQ(ran.load(), 8);
+}
+
+TEST(Foundation_OperationQueue, ConcurrentOperationHoldsItsPlaceUntilItEnds)
+{
+    Ref<OperationQueue> queue = OperationQueue::serialQueue("qv-concurrent-test");
+    std::mutex mutex;
+    std::optional<OperationQueue::Completion> firstEnd;
+    std::thread::id startedOn;
+    // A free place: started at once, on the adding thread.
+    queue->addConcurrentOperation([&](OperationQueue::Completion done) {
+        std::lock_guard lock(mutex);
+        startedOn = std::this_thread::get_id();
+        firstEnd = std::move(done);
+    });
+    EXPECT_EQ(startedOn, std::this_thread::get_id());
+    EXPECT_EQ(queue->operationCount(), 1u);
+
+    // The place is taken: the next one waits, and so does the first one's ending.
+    std::atomic<bool> secondStarted { false };
+    std::atomic<bool> secondStartedBeforeTheEndingReturned { false };
+    queue->addConcurrentOperation([&](OperationQueue::Completion) {
+        secondStarted = true; // its completion is dropped uncalled, which ends it
+    });
+    EXPECT_FALSE(secondStarted);
+    EXPECT_EQ(queue->operationCount(), 2u);
+
+    Gate endingRan;
+    OperationQueue* endingQueue = nullptr;
+    {
+        std::lock_guard lock(mutex);
+        firstEnd->endWith([&] {
+            endingQueue = OperationQueue::currentQueue();
+            secondStartedBeforeTheEndingReturned = secondStarted.load();
+            endingRan.open();
+        });
+        firstEnd->endWith([] { ADD_FAILURE() << "ended twice"; });
+    }
+    ASSERT_TRUE(endingRan.waitOpen());
+    queue->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(endingQueue, queue.get()) << "the ending runs on a worker of the queue";
+    EXPECT_FALSE(secondStartedBeforeTheEndingReturned);
+    EXPECT_TRUE(secondStarted);
+    EXPECT_EQ(queue->operationCount(), 0u);
 }

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <future>
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using platform::Clock;
@@ -371,4 +373,41 @@ TEST(Foundation_RunLoop, LoopUsedAfterItsClockIsGoneIsAnAssertion)
     EXPECT_EQ(loop.now(), 5.0);
     clock.reset();
     EXPECT_THROW(loop.now(), platform::AssertionFailedException);
+}
+
+TEST(Foundation_RunLoop, SourceWithADescriptorFiresWhenItIsReadable)
+{
+    RunLoop loop(platform::RealClock::instance());
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    int reads = 0;
+    auto source = makeRef<RunLoopSource>([&] {
+        char byte;
+        while (::read(ends[0], &byte, 1) == 1)
+            ++reads;
+    });
+    source->setDescriptor(ends[0]);
+    loop.addSource(source);
+    double deadline = loop.now() + 30;
+
+    // Nothing else to do: the loop sleeps until the descriptor is readable.
+    std::thread writer([&] { EXPECT_EQ(::write(ends[1], "x", 1), 1); });
+    EXPECT_TRUE(loop.runUntil([&] { return reads == 1; }, deadline));
+    writer.join();
+
+    // While it sleeps on the descriptor, a block from another thread still wakes it.
+    bool posted = false;
+    std::thread poster([&] { loop.perform([&] { posted = true; }); });
+    EXPECT_TRUE(loop.runUntil([&] { return posted; }, deadline));
+    poster.join();
+
+    // A loop that never sleeps still looks at the descriptor in each pass.
+    ASSERT_EQ(::write(ends[1], "yz", 2), 2);
+    loop.perform([] {});
+    loop.runOnce();
+    EXPECT_EQ(reads, 3);
+
+    loop.removeSource(*source);
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
