@@ -184,6 +184,11 @@ size_t base64Length(size_t bytes)
 
 // ---- The writer ----------------------------------------------------------------------
 
+} // namespace
+
+// The writer has a name outside this file's anonymous namespace: JSONStream holds one.
+namespace detail {
+
 // Output is written into a plain buffer and copied into the string once at the
 // end. The buffers are kept for reuse (at most two, each up to 32 MB): fresh
 // memory for every big document costs more than writing it.
@@ -520,7 +525,9 @@ void JSONWriter::writeBase64(const std::vector<uint8_t>& bytes)
     *m_cursor++ = '"';
 }
 
-} // namespace
+} // namespace detail
+
+using detail::JSONWriter;
 
 struct JSONStream::Impl {
     JSONWriteOptions options; // compact; the writer keeps a reference
