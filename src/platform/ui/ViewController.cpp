@@ -95,6 +95,17 @@ void ViewController::loadView()
     setView(view.get());
 }
 
+std::function<void(Control&)> ViewController::layoutActionNamed(std::string_view name)
+{
+    auto found = m_layoutActions.find(name);
+    return found == m_layoutActions.end() ? nullptr : found->second;
+}
+
+void ViewController::declareLayoutAction(std::string name, std::function<void(Control&)> operation)
+{
+    m_layoutActions.insert_or_assign(std::move(name), std::move(operation));
+}
+
 void ViewController::didReceiveMemoryWarning()
 {
     if (m_view && !m_view->superview() && !m_view->window()) {

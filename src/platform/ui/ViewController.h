@@ -17,22 +17,31 @@
 // Modal presentation: the presented controller's view covers the window, sliding up
 // from the bottom when animated (down again on dismissal); the presenting view leaves
 // the window once covered and comes back before the dismissal starts. Interaction is
-// ignored while the slide runs. Main-thread only.
+// ignored while the slide runs.
+//
+// Layout actions: the controller is its layout's action owner. A subclass declares
+// the operations its layout files may name (usually in its constructor), and the
+// layout's "actions" wire them to control events with no more code; an action the
+// controller does not declare fails the load as with any owner. Main-thread only.
 
 #include "platform/foundation/Class.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Screen.h"
 
 #include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
+class Control;
 class View;
 class Window;
 
-class ViewController : public Responder {
+class ViewController : public Responder, public LayoutActionOwner {
     QV_DECLARE_CLASS(ViewController)
 public:
     // A layout name (found as Bundle::pathForLayout finds it: "~iPad" first on the tablet)
@@ -98,8 +107,26 @@ public:
     // Responder: the view's superview.
     Responder* nextResponder() const override;
 
+    // Layout actions: the declared operation of that name, or none.
+    std::function<void(Control& sender)> layoutActionNamed(std::string_view name) override;
+
     // Every controller's memory-warning call (the application's warning passes here).
     static void receiveMemoryWarningInAllControllers();
+
+protected:
+    // Declares an operation layout files may wire by name; a second declaration of a
+    // name replaces the first. Member functions of the subclass take the sender or nothing.
+    void declareLayoutAction(std::string name, std::function<void(Control& sender)> operation);
+    template <typename C> void declareLayoutAction(std::string name, void (C::*operation)())
+    {
+        C* self = static_cast<C*>(this);
+        declareLayoutAction(std::move(name), [self, operation](Control&) { (self->*operation)(); });
+    }
+    template <typename C> void declareLayoutAction(std::string name, void (C::*operation)(Control&))
+    {
+        C* self = static_cast<C*>(this);
+        declareLayoutAction(std::move(name), [self, operation](Control& sender) { (self->*operation)(sender); });
+    }
 
 private:
     void forwardAppearance(bool isAppearing, bool animated);
@@ -117,6 +144,7 @@ private:
     Weak<ViewController> m_presenting;
     bool m_transitioning = false;
     bool m_removedCoveredView = false; // this view left the window while covered by the presented one
+    std::map<std::string, std::function<void(Control&)>, std::less<>> m_layoutActions;
 };
 
 } // namespace platform

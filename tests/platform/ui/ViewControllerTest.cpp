@@ -4,6 +4,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/View.h"
@@ -65,6 +66,35 @@ private:
     std::string m_name;
     Ref<View> m_heading;
 };
+
+// A screen whose layout wires its buttons to the operations it declares, and nothing else.
+class ActionsTestController : public ViewController {
+    QV_DECLARE_CLASS(ActionsTestController)
+public:
+    explicit ActionsTestController(std::string nibName = {})
+        : ViewController(std::move(nibName))
+    {
+        declareLayoutAction("buyPressed", &ActionsTestController::buyPressed);
+        declareLayoutAction("closePressed", &ActionsTestController::closePressed);
+    }
+    Ref<Button> buyButton() const { return m_buy; }
+    void setBuyButton(Ref<Button> button) { m_buy = std::move(button); }
+    Ref<Button> closeButton() const { return m_close; }
+    void setCloseButton(Ref<Button> button) { m_close = std::move(button); }
+
+    std::vector<std::string> calls;
+
+private:
+    void buyPressed(Control& sender) { calls.push_back(sender.tag() == 1 ? "buy from the buy button" : "buy"); }
+    void closePressed() { calls.push_back("close"); }
+    Ref<Button> m_buy, m_close;
+};
+
+QV_DEFINE_CLASS(ActionsTestController, platform::ViewController, builder)
+{
+    builder.property("buyButton", &ActionsTestController::buyButton, &ActionsTestController::setBuyButton);
+    builder.property("closeButton", &ActionsTestController::closeButton, &ActionsTestController::setCloseButton);
+}
 
 QV_DEFINE_CLASS(AwakeningTestView, platform::View, builder)
 {
@@ -250,6 +280,41 @@ TEST_F(ViewControllerTest, LayoutByNamePrefersTheTabletFileAndAwakensEveryView)
     auto missing = makeRef<TracingController>(&trace, "missing", "NoSuchScreen");
     ASSERT_NE(missing->view(), nullptr) << "a layout that fails gives a plain view";
     DeviceProfile::reset();
+}
+
+TEST_F(ViewControllerTest, ALayoutsActionsCallTheOperationsTheControllerDeclares)
+{
+    testsupport::ScopedBundle bundle("ui-controller-actions");
+    std::filesystem::create_directories(bundle.path() / "layouts");
+    std::ofstream(bundle.path() / "layouts" / "Shop.json") << R"({ "root": { "class": "View", "frame": [0, 0, 480, 320],
+        "subviews": [ { "class": "Button", "outlet": "buyButton", "tag": 1 },
+                      { "class": "Button", "outlet": "closeButton", "tag": 2 } ] },
+      "actions": [ { "sender": "buyButton", "event": "touchUpInside", "action": "buyPressed" },
+                   { "sender": "closeButton", "event": "touchDown", "action": "closePressed" } ] })";
+    std::ofstream(bundle.path() / "layouts" / "Odd.json") << R"({ "root": { "class": "View", "subviews": [
+        { "class": "Button", "outlet": "buyButton" } ] },
+      "actions": [ { "sender": "buyButton", "event": "touchUpInside", "action": "sellPressed" } ] })";
+    LayoutLoader::registerViewClasses();
+
+    auto shop = makeRef<ActionsTestController>("Shop");
+    ASSERT_NE(shop->view(), nullptr);
+    ASSERT_TRUE(shop->buyButton() && shop->closeButton());
+    shop->buyButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+    shop->buyButton()->sendActionsForControlEvents(ControlEventTouchDown);
+    shop->closeButton()->sendActionsForControlEvents(ControlEventTouchDown);
+    EXPECT_EQ(shop->calls, (Trace { "buy from the buy button", "close" }));
+
+    // An action the controller does not declare fails the layout: the plain view.
+    auto odd = makeRef<ActionsTestController>("Odd");
+    ASSERT_NE(odd->view(), nullptr);
+    EXPECT_TRUE(odd->view()->subviews().empty());
+    EXPECT_FALSE(makeRef<ViewController>()->layoutActionNamed("buyPressed"));
+
+    // The buttons outlive the controller: a later press calls nothing.
+    Ref<Button> kept = shop->buyButton();
+    shop->setBuyButton(nullptr);
+    shop = nullptr;
+    kept->sendActionsForControlEvents(ControlEventTouchUpInside);
 }
 
 TEST_F(ViewControllerTest, OnlyLandscapeIsAllowed)
