@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
+#include "platform/ui/DesktopKeyboard.h"
 
 #include <SDL.h>
 
@@ -204,6 +205,9 @@ int WindowRun::run()
                         sendTouch(*view, event.motion.x, event.motion.y, CCTouchPhase::Moved);
                     else if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT)
                         sendTouch(*view, event.button.x, event.button.y, CCTouchPhase::Ended);
+                    // The desktop keyboard types into the field being edited, as on qv-ui's window.
+                    else
+                        platform::sendDesktopKeyEventToKeyboard(event);
                 }
             });
             loop.run();

@@ -3,7 +3,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
-#include "platform/ui/Keyboard.h"
+#include "platform/ui/DesktopKeyboard.h"
 
 #include <SDL.h>
 
@@ -75,12 +75,8 @@ int runInDesktopWindow(Window& window, float scale, const std::function<void(dou
                 else if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT)
                     window.handleFingers({ { 1, TouchPhase::Ended, at(event.button.x, event.button.y) } }, now);
                 // The desktop keyboard types into the field being edited.
-                else if (event.type == SDL_TEXTINPUT)
-                    Keyboard::typeText(event.text.text);
-                else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_RETURN)
-                    Keyboard::pressReturn();
-                else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_BACKSPACE)
-                    Keyboard::pressBackspace();
+                else
+                    sendDesktopKeyEventToKeyboard(event);
             }
             frame(now);
             glClearColor(0, 0, 0, 1);
