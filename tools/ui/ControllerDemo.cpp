@@ -1,38 +1,24 @@
 #include "ControllerDemo.h"
 
+#include "DemoRun.h"
 #include "DemoViews.h"
 
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/CommandLine.h"
-#include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/gl/GL.h"
-#include "platform/gl/GLContext.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Compositor.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <filesystem>
-
 using namespace platform;
 
 namespace {
 
-void printDemoCall(const std::string& who, const std::string& call)
-{
-    std::printf("%.3f %-8s %s\n", Clock::sharedNow(), who.c_str(), call.c_str());
-}
-
-// A screen that prints its lifecycle calls; its view is one coloured label.
-class DemoController : public ViewController {
+// A screen whose view is one coloured label.
+class DemoController : public TracedController {
 public:
     DemoController(std::string name, std::string text, const Rect& frame, Color background)
-        : m_name(std::move(name))
+        : TracedController(std::move(name))
         , m_text(std::move(text))
         , m_frame(frame)
         , m_background(background)
@@ -40,30 +26,16 @@ public:
     }
     void loadView() override
     {
-        printDemoCall(m_name, "loadView");
+        say("loadView");
         auto label = makeRef<DemoLabel>();
         label->setFrame(m_frame);
         label->setText(m_text);
         label->setBackgroundColor(m_background);
         setView(label.get());
     }
-    void viewDidLoad() override { printDemoCall(m_name, "viewDidLoad"); }
-    void viewWillAppear(bool animated) override
-    {
-        printDemoCall(m_name, animated ? "willAppear animated" : "willAppear");
-    }
-    void viewDidAppear(bool animated) override { printDemoCall(m_name, animated ? "didAppear animated" : "didAppear"); }
-    void viewWillDisappear(bool animated) override
-    {
-        printDemoCall(m_name, animated ? "willDisappear animated" : "willDisappear");
-    }
-    void viewDidDisappear(bool animated) override
-    {
-        printDemoCall(m_name, animated ? "didDisappear animated" : "didDisappear");
-    }
 
 private:
-    std::string m_name, m_text;
+    std::string m_text;
     Rect m_frame;
     Color m_background;
 };
@@ -90,14 +62,8 @@ int runControllerDemo(const std::string& outDir, const std::vector<double>& pngT
 {
     ManualClock clock(0);
     Clock::ScopedOverride useClock(clock);
-    Screen screen = Screen::mainScreen();
-    Rect bounds = screen.landscapeBounds();
-    float scale = screen.scale();
-    auto pixelsWide = uint32_t(bounds.size.width * scale), pixelsHigh = uint32_t(bounds.size.height * scale);
-    auto context = GLContext::createHeadless(pixelsWide, pixelsHigh);
-    if (!context)
-        return CommandLine::fail("qv-ui", "no GL context: " + context.error().description());
-
+    setDemoStartTime(0);
+    Rect bounds = Screen::mainScreen().landscapeBounds();
     auto window = Window::windowWithFrame(bounds);
     window->makeKeyAndVisible();
     auto town = makeRef<DemoController>("town", "Town", bounds, Color { 0.25f, 0.55f, 0.3f, 1 });
@@ -126,31 +92,8 @@ int runControllerDemo(const std::string& outDir, const std::vector<double>& pngT
     loop.performAfterDelay(
         1.2, [&] { shop->dismissViewControllerAnimated_completion(true, [] { printDemoCall("shop", "dismissed"); }); });
 
-    auto compositor = makeRef<Compositor>(pixelsWide, pixelsHigh, scale);
-    std::filesystem::create_directories(outDir);
-    std::vector<bool> written(pngTimes.size(), false);
-    double end = std::max(2.0, pngTimes.empty() ? 0.0 : *std::max_element(pngTimes.begin(), pngTimes.end()));
-    int status = 0;
-    for (int frame = 0; frame * (1.0 / 60) <= end + 1e-9; ++frame) {
-        double time = frame / 60.0;
-        loop.runUntilDate(time);
-        (*context)->bindFramebuffer();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        compositor->renderWindow(*window);
-        for (size_t i = 0; i < pngTimes.size(); ++i) {
-            if (written[i] || time + 1e-9 < pngTimes[i])
-                continue;
-            written[i] = true;
-            std::string path = stringWithFormat("%@/controllers-%.2f.png", outDir, pngTimes[i]);
-            if (auto done = (*context)->writePNG(path); !done) {
-                status = CommandLine::fail("qv-ui", "cannot write " + path + ": " + done.error().description());
-                continue;
-            }
-            std::printf("wrote %s\n", path.c_str());
-        }
-    }
-    compositor->purge();
+    int status
+        = playDemoFrames(*window, 2.0, pngTimes, outDir, "controllers", [&](double time) { loop.runUntilDate(time); });
     window->setRootViewController(nullptr);
     Layer::resetAnimations();
     loop.reset();

@@ -1,14 +1,13 @@
 #include "ControlsScreen.h"
 
+#include "DemoRun.h"
+
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/gl/GL.h"
-#include "platform/gl/GLContext.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Compositor.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/Screen.h"
@@ -16,10 +15,8 @@
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/Window.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 using namespace platform;
 
@@ -41,7 +38,9 @@ constexpr const char* kControlsLayout = R"({
   ]
 })";
 
-constexpr const char* kControlsTouches = R"(# a fling on the table, a swipe on the pager, a tap beside the
+} // namespace
+
+const char* const kControlsTouches = R"(# a fling on the table, a swipe on the pager, a tap beside the
 # current dot, a tap on the button, then the alert's answer
 0.10 down 1 360 280
 0.13 move 1 360 240
@@ -59,15 +58,25 @@ constexpr const char* kControlsTouches = R"(# a fling on the table, a swipe on t
 4.20 alert Feed
 )";
 
+namespace {
+
 const Color kPageColours[] = { { 0.85f, 0.35f, 0.3f, 1 }, { 0.3f, 0.7f, 0.4f, 1 }, { 0.3f, 0.45f, 0.85f, 1 } };
 
-class ControlsScreenOwner : public Object,
-                            public LayoutActionOwner,
-                            public TableViewDataSource,
-                            public TableViewDelegate,
-                            public AlertViewDelegate {
-    QV_DECLARE_CLASS(ControlsScreenOwner)
+// The controls' screen: its layout's outlets are its properties, the layout's actions
+// the operations it declares.
+class PetsController : public TracedController,
+                       public TableViewDataSource,
+                       public TableViewDelegate,
+                       public AlertViewDelegate {
+    QV_DECLARE_CLASS(PetsController)
 public:
+    PetsController()
+        : TracedController("pets")
+    {
+        declareLayoutAction("feedPressed", &PetsController::feedPressed);
+        declareLayoutAction("dotsChanged", &PetsController::dotsChanged);
+    }
+
     Ref<ScrollView> pager() const { return m_pager; }
     void setPager(Ref<ScrollView> view) { m_pager = std::move(view); }
     Ref<PageControl> dots() const { return m_dots; }
@@ -77,6 +86,26 @@ public:
     Ref<TableView> table() const { return m_table; }
     void setTable(Ref<TableView> view) { m_table = std::move(view); }
 
+    void loadView() override
+    {
+        auto layout = LayoutLoader::loadText(kControlsLayout, "controls.json", this);
+        if (!layout) {
+            loadError = layout.error().description();
+            return; // the plain view
+        }
+        setView(layout->root.get());
+    }
+
+    void viewDidLoad() override
+    {
+        TracedController::viewDidLoad();
+        if (m_pager && m_table)
+            setUp();
+    }
+
+    std::string loadError;
+
+private:
     void setUp()
     {
         Size page = m_pager->bounds().size;
@@ -94,15 +123,6 @@ public:
         m_table->setDelegate(this);
     }
 
-    // Layout actions
-    std::function<void(Control&)> layoutActionNamed(std::string_view name) override
-    {
-        if (name == "feedPressed")
-            return [this](Control&) { feedPressed(); };
-        if (name == "dotsChanged")
-            return [this](Control&) { dotsChanged(); };
-        return nullptr;
-    }
     void feedPressed()
     {
         say("button", "touchUpInside");
@@ -171,14 +191,9 @@ public:
         say("alert", stringWithFormat("didDismissWithButtonIndex %d", int(index)));
     }
 
-    double startTime = 0;
-
 private:
     std::string nameOf(const ScrollView& view) const { return &view == m_pager.get() ? "pager" : "table"; }
-    void say(const std::string& who, const std::string& what) const
-    {
-        std::printf("%.3f %-6s %s\n", Clock::shared().now() - startTime, who.c_str(), what.c_str());
-    }
+    static void say(const std::string& who, const std::string& what) { printDemoCall(who, what); }
 
     Ref<ScrollView> m_pager;
     Ref<PageControl> m_dots;
@@ -188,12 +203,18 @@ private:
 
 } // namespace
 
-QV_DEFINE_CLASS(ControlsScreenOwner, platform::Object, builder)
+QV_DEFINE_CLASS(PetsController, platform::ViewController, builder)
 {
-    builder.property("pager", &ControlsScreenOwner::pager, &ControlsScreenOwner::setPager);
-    builder.property("dots", &ControlsScreenOwner::dots, &ControlsScreenOwner::setDots);
-    builder.property("feedButton", &ControlsScreenOwner::feedButton, &ControlsScreenOwner::setFeedButton);
-    builder.property("table", &ControlsScreenOwner::table, &ControlsScreenOwner::setTable);
+    builder.property("pager", &PetsController::pager, &PetsController::setPager);
+    builder.property("dots", &PetsController::dots, &PetsController::setDots);
+    builder.property("feedButton", &PetsController::feedButton, &PetsController::setFeedButton);
+    builder.property("table", &PetsController::table, &PetsController::setTable);
+}
+
+Ref<ViewController> makeControlsController()
+{
+    LayoutLoader::registerViewClasses();
+    return makeRef<PetsController>();
 }
 
 int runControlsScreen(const std::string& touchesPath, const std::vector<double>& pngTimes, const std::string& outDir)
@@ -202,57 +223,25 @@ int runControlsScreen(const std::string& touchesPath, const std::vector<double>&
     // Virtual time: the scroll views' motion and the run loop follow this clock, frame by frame.
     ManualClock clock(1000);
     Clock::ScopedOverride clockOverride(clock);
-    LayoutLoader::registerViewClasses();
-    auto owner = makeRef<ControlsScreenOwner>();
-    owner->startTime = clock.now();
-    auto layout = LayoutLoader::loadText(kControlsLayout, "controls.json", owner.get());
-    if (!layout)
-        return fail(layout.error().description());
+    double start = clock.now();
+    setDemoStartTime(start);
     auto script = touchesPath.empty() ? TouchScript::parse(kControlsTouches, "controls.touches")
                                       : TouchScript::readFile(touchesPath);
     if (!script)
         return fail(script.error().description());
+    auto pets = makeRef<PetsController>();
+    pets->view();
+    if (!pets->loadError.empty())
+        return fail(pets->loadError);
 
-    Screen screen = Screen::mainScreen();
-    Rect bounds = screen.landscapeBounds();
-    float scale = screen.scale();
-    auto pixelsWide = uint32_t(bounds.size.width * scale), pixelsHigh = uint32_t(bounds.size.height * scale);
-    auto context = GLContext::createHeadless(pixelsWide, pixelsHigh);
-    if (!context)
-        return fail("no GL context: " + context.error().description());
-    auto window = Window::windowWithFrame(bounds);
-    window->addSubview(*layout->root);
+    auto window = Window::windowWithFrame(Screen::mainScreen().landscapeBounds());
     window->makeKeyAndVisible();
-    owner->setUp();
-    auto compositor = makeRef<Compositor>(pixelsWide, pixelsHigh, scale);
-
-    std::filesystem::create_directories(outDir);
-    std::vector<bool> written(pngTimes.size(), false);
-    double end
-        = std::max(script->duration(), pngTimes.empty() ? 0.0 : *std::max_element(pngTimes.begin(), pngTimes.end()))
-        + 0.3;
-    int status = 0;
-    for (int frame = 0; frame * (1.0 / 60) <= end; ++frame) {
-        double time = frame / 60.0;
+    window->setRootViewController(pets.get());
+    int status = playDemoFrames(*window, script->duration() + 0.3, pngTimes, outDir, "frame", [&](double time) {
         script->playUntil(time, *window);
-        RunLoop::main().runUntilDate(owner->startTime + time + 1.0 / 60);
-        (*context)->bindFramebuffer();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        compositor->renderWindow(*window);
-        for (size_t i = 0; i < pngTimes.size(); ++i) {
-            if (written[i] || time + 1e-9 < pngTimes[i])
-                continue;
-            written[i] = true;
-            std::string path = stringWithFormat("%@/frame-%.2f.png", outDir, pngTimes[i]);
-            if (auto done = (*context)->writePNG(path); !done) {
-                status = fail("cannot write " + path + ": " + done.error().description());
-                continue;
-            }
-            std::printf("wrote %s\n", path.c_str());
-        }
-    }
-    compositor->purge();
+        RunLoop::main().runUntilDate(start + time + 1.0 / 60);
+    });
+    window->setRootViewController(nullptr);
     AlertView::reset();
     RunLoop::main().reset();
     return status;

@@ -3,6 +3,7 @@
 //   qv-ui [--layout FILE] [--touches FILE] [--png-at 0.5 1.0] [--out DIR] [--window] [--gestures]
 //   qv-ui --controllers [--png-at 0.45] [--out DIR]
 //   qv-ui --controls [--touches FILE] [--png-at 4.0] [--out DIR]
+//   qv-ui --second-screen [--touches FILE] [--png-at 1.45 5.6] [--out DIR]
 //
 // builds a demonstration screen from a layout file (the built-in one by default):
 // labels, a card drawn with a gradient, a shadow and outlined text, a picture,
@@ -18,19 +19,19 @@
 // the script, GL or a PNG fails (the reason on standard error), 2 on wrong usage.
 // --controllers plays the controller screen instead (see ControllerDemo.h).
 // --controls plays the standard controls' screen instead (see ControlsScreen.h).
+// --second-screen plays the town with the controls' screen presented over it (see SecondScreen.h).
 
 #include "ControllerDemo.h"
 #include "ControlsScreen.h"
+#include "DemoRun.h"
 #include "DemoViews.h"
 #include "GestureDemo.h"
+#include "SecondScreen.h"
 #include "WindowHost.h"
 
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/Format.h"
-#include "platform/gl/GL.h"
-#include "platform/gl/GLContext.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Compositor.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TouchScript.h"
@@ -38,9 +39,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -158,8 +157,13 @@ int main(int argc, char** argv)
         "--controllers", controllers, "play the controller screen: a shop presented over the town and dismissed");
     bool controls = false;
     app.add_flag("--controls", controls, "play the controls' screen: a pager, a table, a button and its alert");
+    bool secondScreen = false;
+    app.add_flag("--second-screen", secondScreen,
+        "play the second screen: gestures on the town, the controls' screen presented over it, its alert");
     if (std::optional<int> status = CommandLine::parse(app, argc, argv))
         return *status;
+    if (secondScreen)
+        return runSecondScreen(touchesPath, pngTimes, outDir);
     if (controls)
         return runControlsScreen(touchesPath, pngTimes, outDir);
 
@@ -179,58 +183,17 @@ int main(int argc, char** argv)
         return fail(script.error().description());
 
     Screen screen = Screen::mainScreen();
-    Rect bounds = screen.landscapeBounds();
-    float scale = screen.scale();
-    if (desktop) {
-        auto window = makeRef<ProbeWindow>(bounds);
-        window->addSubview(*layout->root);
-        window->makeKeyAndVisible();
-        auto scene = makeRef<DemoScene>();
-        if (owner->scene())
-            owner->scene()->setScene(scene.get());
-        Ref<GestureDemo> gestureDemo = gestures && owner->scene() ? GestureDemo::attach(*owner->scene()) : nullptr;
-        return runInDesktopWindow(*window, scale, [&](double time) { scene->setTime(time); });
-    }
-    auto pixelsWide = uint32_t(bounds.size.width * scale), pixelsHigh = uint32_t(bounds.size.height * scale);
-    auto context = GLContext::createHeadless(pixelsWide, pixelsHigh);
-    if (!context)
-        return fail("no GL context: " + context.error().description());
-
-    auto window = makeRef<ProbeWindow>(bounds);
+    auto window = makeRef<ProbeWindow>(screen.landscapeBounds());
     window->addSubview(*layout->root);
     window->makeKeyAndVisible();
     auto scene = makeRef<DemoScene>();
     if (owner->scene())
         owner->scene()->setScene(scene.get());
     Ref<GestureDemo> gestureDemo = gestures && owner->scene() ? GestureDemo::attach(*owner->scene()) : nullptr;
-    auto compositor = makeRef<Compositor>(pixelsWide, pixelsHigh, scale);
-
-    std::filesystem::create_directories(outDir);
-    std::vector<bool> written(pngTimes.size(), false);
-    double end
-        = std::max(script->duration(), pngTimes.empty() ? 0.0 : *std::max_element(pngTimes.begin(), pngTimes.end()))
-        + 0.05;
-    int status = 0;
-    for (int frame = 0; frame * (1.0 / 60) <= end; ++frame) {
-        double time = frame / 60.0;
+    if (desktop)
+        return runInDesktopWindow(*window, screen.scale(), [&](double time) { scene->setTime(time); });
+    return playDemoFrames(*window, script->duration() + 0.05, pngTimes, outDir, "frame", [&](double time) {
         script->playUntil(time, *window);
         scene->setTime(time);
-        (*context)->bindFramebuffer();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        compositor->renderWindow(*window);
-        for (size_t i = 0; i < pngTimes.size(); ++i) {
-            if (written[i] || time + 1e-9 < pngTimes[i])
-                continue;
-            written[i] = true;
-            std::string path = stringWithFormat("%@/frame-%.2f.png", outDir, pngTimes[i]);
-            if (auto done = (*context)->writePNG(path); !done) {
-                status = fail("cannot write " + path + ": " + done.error().description());
-                continue;
-            }
-            std::printf("wrote %s\n", path.c_str());
-        }
-    }
-    compositor->purge();
-    return status;
+    });
 }

@@ -114,24 +114,78 @@ TEST(UiProbe, TheControlsScreenPrintsItsCallsInOrderAndShowsTheAlert)
     EXPECT_EQ(status, 0) << output;
     // The fling, the swipe to the next page, the dot that turns one more, the button's
     // alert and the script's answer, in this order.
-    const char* expected[] = { "table  willBeginDragging", "table  didEndDragging willDecelerate 1",
-        "pager  didEndDecelerating offset (220.0, 0.0)", "dots   page 1", "dots   valueChanged page 2",
-        "pager  didEndScrollingAnimation offset (440.0, 0.0)", "button touchUpInside",
-        "alert  didPresent \"Feed the pets?\"", "alert  clickedButtonAtIndex 1 \"Feed\"",
-        "alert  didDismissWithButtonIndex 1" };
+    const char* expected[] = { "table    willBeginDragging", "table    didEndDragging willDecelerate 1",
+        "pager    didEndDecelerating offset (220.0, 0.0)", "dots     page 1", "dots     valueChanged page 2",
+        "pager    didEndScrollingAnimation offset (440.0, 0.0)", "button   touchUpInside",
+        "alert    didPresent \"Feed the pets?\"", "alert    clickedButtonAtIndex 1 \"Feed\"",
+        "alert    didDismissWithButtonIndex 1" };
     size_t at = 0;
     for (const char* line : expected) {
         size_t found = output.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << " after offset " << at << "\n" << output;
         at = found;
     }
-    EXPECT_NE(output.find("table  cells created"), std::string::npos) << output;
+    EXPECT_NE(output.find("table    cells created"), std::string::npos) << output;
 
     auto frame = platform::readPNG((out / "frame-4.00.png").string());
     ASSERT_TRUE(frame) << output;
     platform::GLPixel panel = frame->pixelAt(480, 425); // the alert's panel, below its buttons
     EXPECT_LT(panel.r, 60);
     EXPECT_GT(panel.b, 70);
+}
+
+} // namespace
+
+namespace {
+
+TEST(UiProbe, TheSecondScreenPresentsThePetsOverTheTownAndPlaysItThrough)
+{
+    testsupport::TemporaryFolder out("qv-ui-second");
+    int status = -1;
+    std::string output = testsupport::runShellCommand("ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 "
+            + testsupport::shellQuoted(QV_UI_PROBE) + " --second-screen --png-at 1.45 5.6 7.0 --out "
+            + testsupport::shellQuoted(out.string()) + " 2>&1",
+        &status);
+    EXPECT_EQ(status, 0) << output;
+    // The gestures on the town's GL view, the tap that presents the pets' screen (the
+    // slide takes 0.3 s), its controls played through, and the dismissal.
+    const char* expected[] = { "0.000 town     didAppear", "0.300 gesture  pan    began", "0.500 gesture  pan    ended",
+        "0.900 gesture  pinch  began", "1.100 gesture  pinch  ended", "1.350 town     petsButton touchUpInside",
+        "1.350 pets     viewDidLoad", "1.350 town     willDisappear animated", "1.350 pets     willAppear animated",
+        "1.650 town     didDisappear animated", "1.650 pets     didAppear animated", "1.650 pets     presented",
+        "table    willBeginDragging", "table    didEndDragging willDecelerate 1",
+        "pager    didEndDecelerating offset (220.0, 0.0)", "dots     valueChanged page 2", "button   touchUpInside",
+        "alert    didPresent \"Feed the pets?\"", "alert    clickedButtonAtIndex 1 \"Feed\"",
+        "alert    didDismissWithButtonIndex 1", "6.500 pets     willDisappear animated",
+        "6.500 town     willAppear animated", "6.800 pets     didDisappear animated",
+        "6.800 town     didAppear animated", "6.800 pets     dismissed" };
+    size_t at = 0;
+    for (const char* line : expected) {
+        size_t found = output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " after offset " << at << "\n" << output;
+        at = found;
+    }
+    EXPECT_EQ(output.find("gesture", output.find("petsButton")), std::string::npos)
+        << "the town's recognisers hear nothing of the pets' screen";
+    // The fling through 200 rows makes no more cells than the table shows at once.
+    size_t cells = output.find("table    cells created ");
+    ASSERT_NE(cells, std::string::npos) << output;
+    EXPECT_LE(std::stoi(output.substr(cells + 23)), 8);
+
+    auto sliding = platform::readPNG((out / "second-1.45.png").string());
+    ASSERT_TRUE(sliding) << output;
+    platform::GLPixel town = sliding->pixelAt(100, 200), pets = sliding->pixelAt(4, 600);
+    EXPECT_GT(town.g, town.r + 40) << "the town's scene shows above the rising pets' screen";
+    EXPECT_LT(pets.r, 80);
+    EXPECT_GT(pets.b, pets.r) << "the pets' screen covers the bottom";
+    auto alert = platform::readPNG((out / "second-5.60.png").string());
+    ASSERT_TRUE(alert) << output;
+    platform::GLPixel panel = alert->pixelAt(480, 425); // the alert's panel, below its buttons
+    EXPECT_LT(panel.r, 60);
+    EXPECT_GT(panel.b, 70);
+    auto back = platform::readPNG((out / "second-7.00.png").string());
+    ASSERT_TRUE(back) << output;
+    EXPECT_GT(back->pixelAt(100, 500).g, back->pixelAt(100, 500).r + 40) << "the town again, whole";
 }
 
 } // namespace
