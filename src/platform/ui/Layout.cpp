@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -33,6 +35,9 @@ struct LayoutBuild {
     Object* owner = nullptr;
     size_t views = 0;
     LoadedLayout result;
+    // The owner's outlets, set only once the whole layout has loaded: a layout that
+    // fails leaves the owner as it was.
+    std::vector<std::pair<const Property*, Ref<View>>> outletsToSet;
 };
 
 const std::set<std::string, std::less<>>& knownViewKeys()
@@ -124,7 +129,7 @@ Expected<void> bindLayoutOutlet(LayoutBuild& build, const std::string& name, Vie
         return layoutError(LayoutErrorUnknownOutlet, build.file, key,
             stringWithFormat("outlet %@ takes a %@, not a %@", name, wanted->name(), view.objectClass()->name()));
     if (build.owner)
-        property->setter(*build.owner, Value(Ref<Object>(view)));
+        build.outletsToSet.emplace_back(property, Ref<View>(view));
     return {};
 }
 
@@ -332,6 +337,8 @@ Expected<LoadedLayout> buildLayout(
         if (auto read = readLayoutActions((*document)["actions"], build); !read)
             return read.error();
     }
+    for (const auto& [property, view] : build.outletsToSet)
+        property->setter(*owner, Value(Ref<Object>(view)));
     return std::move(build.result);
 }
 

@@ -71,7 +71,8 @@ public:
     static void registerViewClasses();
 
     // By name from the bundle. With an owner, each outlet is set through the owner's
-    // declared property of that name, and each action is added to its sender control
+    // declared property of that name once the whole layout has loaded (a layout that
+    // fails sets none), and each action is added to its sender control
     // for its event, calling the owner's operation (the owner must be a
     // LayoutActionOwner that has it; the owner is not kept alive by the control).
     static Expected<LoadedLayout> loadNamed(const std::string& name, Object* owner);

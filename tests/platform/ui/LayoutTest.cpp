@@ -101,6 +101,7 @@ TEST_P(BadLayouts, AreRefusedNamingFileAndKey)
     std::string text = layout.error().description();
     EXPECT_NE(text.find("Shop.json"), std::string::npos) << text;
     EXPECT_NE(text.find(c.key), std::string::npos) << text;
+    EXPECT_FALSE(owner->title()) << c.name << ": a layout that fails leaves the owner's outlets as they were";
 }
 
 INSTANTIATE_TEST_SUITE_P(Layout, BadLayouts,
@@ -126,6 +127,9 @@ INSTANTIATE_TEST_SUITE_P(Layout, BadLayouts,
         BadLayoutCase { "bad autoresizing flag",
             R"({ "root": { "class": "View", "autoresizingMask": ["flexibleWidth", "wobbly"] } })",
             "root.autoresizingMask[1]", LayoutErrorBadValue },
+        BadLayoutCase { "outlet before a bad subview",
+            R"({ "root": { "class": "View", "outlet": "title", "subviews": [ { "class": "View", "tag": 0.5 } ] } })",
+            "root.subviews[0].tag", LayoutErrorBadValue },
         BadLayoutCase { "action the owner lacks",
             R"({ "root": { "class": "Button", "outlet": "title" },
                  "actions": [ { "sender": "title", "event": "touchDown", "action": "explode" } ] })",

@@ -308,6 +308,7 @@ TEST_F(ViewControllerTest, ALayoutsActionsCallTheOperationsTheControllerDeclares
     auto odd = makeRef<ActionsTestController>("Odd");
     ASSERT_NE(odd->view(), nullptr);
     EXPECT_TRUE(odd->view()->subviews().empty());
+    EXPECT_FALSE(odd->buyButton()) << "and no outlets into the tree it let go";
     EXPECT_FALSE(makeRef<ViewController>()->layoutActionNamed("buyPressed"));
 
     // The buttons outlive the controller: a later press calls nothing.
