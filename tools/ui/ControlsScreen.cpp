@@ -7,7 +7,6 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/Screen.h"
@@ -16,7 +15,6 @@
 #include "platform/ui/Window.h"
 
 #include <cmath>
-#include <cstdio>
 
 using namespace platform;
 
@@ -191,7 +189,6 @@ private:
         say("alert", stringWithFormat("didDismissWithButtonIndex %d", int(index)));
     }
 
-private:
     std::string nameOf(const ScrollView& view) const { return &view == m_pager.get() ? "pager" : "table"; }
     static void say(const std::string& who, const std::string& what) { printDemoCall(who, what); }
 
