@@ -18,8 +18,8 @@ void LGRenderWorldLayer::initWithWorld_frame(LGWorld& world, const CGRect& frame
     m_world = &world;
     m_dataSource = &world;
     setIsTouchEnabled(true);
-    const CGSize size
-        = CGSizeMake(world.dimensions().width * world.tileSize().width, world.dimensions().height * world.tileSize().height);
+    const CGSize size = CGSizeMake(
+        world.dimensions().width * world.tileSize().width, world.dimensions().height * world.tileSize().height);
     setContentSize(size);
 
     m_accessoryLayer = CCLayer::node();
@@ -106,8 +106,8 @@ void LGRenderWorldLayer::resizeWithDimensions(CGSize dimensions)
 {
     if (!m_world)
         return;
-    const CGSize size = CGSizeMake(dimensions.width * m_world->tileSize().width,
-        dimensions.height * m_world->tileSize().height);
+    const CGSize size
+        = CGSizeMake(dimensions.width * m_world->tileSize().width, dimensions.height * m_world->tileSize().height);
     setContentSize(size);
     if (CCArray* children = this->children()) {
         for (uint32_t i = 0; i < children->count(); ++i)

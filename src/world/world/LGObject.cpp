@@ -57,7 +57,8 @@ void LGObject::initWithNode_gridBounds(const Ref<LGSprite>& node, const CGRect& 
     initWithNode_gridBounds_collisionFlags(node, gridBounds, 0);
 }
 
-void LGObject::initWithNode_gridBounds_collisionFlags(const Ref<LGSprite>& node, const CGRect& gridBounds, uint32_t flags)
+void LGObject::initWithNode_gridBounds_collisionFlags(
+    const Ref<LGSprite>& node, const CGRect& gridBounds, uint32_t flags)
 {
     m_node = node ? node : makeSpriteClassNode();
     m_gridBounds = gridBounds;
@@ -106,8 +107,8 @@ CGPoint LGObject::worldCenterPosition() const
 {
     const CGRect& cells = m_gridBounds;
     const CGPoint first = m_world ? m_world->worldPointFromGridPoint(cells.origin) : CGPointZero;
-    const CGPoint last = m_world ? m_world->worldPointFromGridPoint(CGPointMake(
-                             cells.origin.x + cells.size.width - 1, cells.origin.y + cells.size.height - 1))
+    const CGPoint last = m_world ? m_world->worldPointFromGridPoint(
+                             CGPointMake(cells.origin.x + cells.size.width - 1, cells.origin.y + cells.size.height - 1))
                                  : CGPointZero;
     return CGPointMake((first.x + last.x) / 2, (first.y + last.y) / 2);
 }
@@ -332,8 +333,8 @@ std::span<const CGPoint> LGObject::hitTestOutline()
 std::string LGObject::description() const
 {
     const CGRect& b = m_gridBounds;
-    return platform::stringWithFormat(
-        "\n<%@: %p>\n     gridBounds: {{%g, %g}, {%g, %g}}\n  worldPosition: {%g, %g}\n          depth: %.1f (glDepth: %.1f)",
+    return platform::stringWithFormat("\n<%@: %p>\n     gridBounds: {{%g, %g}, {%g, %g}}\n  worldPosition: {%g, %g}\n  "
+                                      "        depth: %.1f (glDepth: %.1f)",
         ccClassName(*this), static_cast<const void*>(this), double(b.origin.x), double(b.origin.y),
         double(b.size.width), double(b.size.height), double(m_worldPosition.x), double(m_worldPosition.y),
         double(depth()), double(glDepth()));

@@ -25,8 +25,8 @@ CGRect worldGrowRect(const CGRect& rect, CGSize padding)
     if (CGRectIsNull(rect))
         return CGRectNull;
     const float w = rect.size.width, h = rect.size.height;
-    return CGRectMake(rect.origin.x - w * padding.width, rect.origin.y - h * padding.height,
-        w + 2 * w * padding.width, h + 2 * h * padding.height);
+    return CGRectMake(rect.origin.x - w * padding.width, rect.origin.y - h * padding.height, w + 2 * w * padding.width,
+        h + 2 * h * padding.height);
 }
 
 } // namespace
@@ -252,8 +252,8 @@ LGWorld::Objects LGWorld::objectsInRect_incFlags_excFlags(const CGRect& rect, ui
     Objects objects;
     if (!m_collisionDB)
         return objects;
-    const LGAABB box = LGAABBMake(rect.origin.x, rect.origin.y, rect.origin.x + rect.size.width - 1,
-        rect.origin.y + rect.size.height - 1);
+    const LGAABB box = LGAABBMake(
+        rect.origin.x, rect.origin.y, rect.origin.x + rect.size.width - 1, rect.origin.y + rect.size.height - 1);
     for (const Ref<LGCollisionObject>& found : m_collisionDB->objectsInAABB_incFlags_excFlags(box, inc, exc))
         objects.push_back(asObject(found));
     return objects;
@@ -298,8 +298,8 @@ bool LGWorld::testFlagsAtGridBounds_incFlags_excFlags(const CGRect& cells, uint3
             && c.origin.y + c.size.height <= m_dimensions.height)
         || c.size.width <= 0 || c.size.height <= 0)
         return false;
-    return LG2DFlagGridTestFlagsRange(m_flagGrid.get(), int32_t(c.origin.x), int32_t(c.origin.y),
-        int32_t(c.size.width), int32_t(c.size.height), inc, exc);
+    return LG2DFlagGridTestFlagsRange(m_flagGrid.get(), int32_t(c.origin.x), int32_t(c.origin.y), int32_t(c.size.width),
+        int32_t(c.size.height), inc, exc);
 }
 
 void LGWorld::applyFlagsAtGridBounds_flags(const CGRect& cells, uint32_t flags)
@@ -326,8 +326,8 @@ CGRect LGWorld::boundsForGridTileWithDimensions_atPoint(CGSize cells, CGPoint ce
 {
     const CGPoint c = worldPointFromGridPoint(cell);
     const float tw = m_tileSize.width, th = m_tileSize.height;
-    return CGRectMake(c.x - cells.width * tw / 2, c.y - (cells.height * th - th / 2), cells.width * tw,
-        cells.height * th);
+    return CGRectMake(
+        c.x - cells.width * tw / 2, c.y - (cells.height * th - th / 2), cells.width * tw, cells.height * th);
 }
 
 // Conversions
