@@ -84,8 +84,8 @@ Ref<platform::Image> imageFromBufferWithRect_depth(CCRenderTexture& texture, con
     const int32_t x = int32_t(std::ceil(rect.origin.x) * s), y = int32_t(std::ceil(rect.origin.y) * s);
     const int32_t w = int32_t(std::trunc(rect.size.width) * s), h = int32_t(std::trunc(rect.size.height) * s);
     const CGSize available = texture.texture()->contentSizeInPixels();
-    QV_ASSERT(float(w) <= available.width && float(h) <= available.height,
-        "Image rect is larger than the render texture");
+    QV_ASSERT(
+        float(w) <= available.width && float(h) <= available.height, "Image rect is larger than the render texture");
     if (w <= 0 || h <= 0)
         return nullptr;
     std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4, 0);
@@ -135,7 +135,8 @@ LGImageGenerator::~LGImageGenerator() = default;
 bool LGImageGenerator::init()
 {
     const int32_t side = int32_t(kRenderTextureSide * CC_CONTENT_SCALE_FACTOR());
-    m_renderTexture = CCRenderTexture::renderTextureWithWidth_height_pixelFormat(side, side, kTexturePixelFormat_RGBA8888);
+    m_renderTexture
+        = CCRenderTexture::renderTextureWithWidth_height_pixelFormat(side, side, kTexturePixelFormat_RGBA8888);
     return m_renderTexture != nullptr;
 }
 
@@ -198,7 +199,8 @@ Ref<platform::Image> LGImageGenerator::render(
     const CGPoint position = node.position();
     const float scaleX = node.scaleX(), scaleY = node.scaleY();
     std::vector<std::pair<Ref<CCNode>, uint32_t>> cullingBits;
-    forEachImageNode(node, [&](CCNode& each) { cullingBits.emplace_back(Ref<CCNode>(each), each.flags() & kLGCullingMask); });
+    forEachImageNode(
+        node, [&](CCNode& each) { cullingBits.emplace_back(Ref<CCNode>(each), each.flags() & kLGCullingMask); });
 
     // 3-8. Fit the tree into the image.
     float k = 1;

@@ -74,8 +74,8 @@ public:
 
 private:
     struct Placement;
-    Ref<platform::Image> render(CCNode& node, const LGImageGeneratorParams& params, const RenderBlock& render,
-        const Placement* snapshot);
+    Ref<platform::Image> render(
+        CCNode& node, const LGImageGeneratorParams& params, const RenderBlock& render, const Placement* snapshot);
 
     Ref<CCRenderTexture> m_renderTexture;
 };

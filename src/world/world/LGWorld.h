@@ -30,6 +30,7 @@
 
 #include "platform/foundation/Timer.h"
 
+#include <optional>
 #include <vector>
 
 class LGScene;
@@ -145,6 +146,11 @@ public:
     void startSimulation();
     void stopSimulation();
     bool simulationRunning() const { return m_simulationTimer != nullptr; }
+    // Run-loop time of the last tick (of the start before the first); none while stopped.
+    std::optional<double> lastSimulationTick() const
+    {
+        return m_hasLastSimulationTick ? std::optional<double>(m_lastSimulationTick) : std::nullopt;
+    }
     void update(float seconds);
     float simulationTimeScale() const { return m_simulationTimeScale; }
     void setSimulationTimeScale(float scale) { m_simulationTimeScale = scale; }

@@ -66,7 +66,8 @@ TEST_F(World_LGImageGenerator, PortraitsOfTwoSizesLeaveTheNodeExactlyAsItWas)
     tree->setPosition(CGPointMake(37, 11));
     tree->setScale(1.5f);
     tree->setFlag_mask_recursive(kLGCullingMask, kLGCullingMask, false);
-    static_cast<CCNode*>(tree->children()->objectAtIndex(1))->setFlag_mask_recursive(kLGCullingEnabled, kLGCullingMask, false);
+    static_cast<CCNode*>(tree->children()->objectAtIndex(1))
+        ->setFlag_mask_recursive(kLGCullingEnabled, kLGCullingMask, false);
     const NodeState before = stateOf(*tree);
 
     struct Case {
