@@ -157,23 +157,28 @@ std::string checkWorldInvariants(LGWorld& world, uint32_t& culledCount)
             continue;
         ++inWorld;
         if (!(database->aabbForObject(*object) == LGWorld::collisionBoxForObject(*object)))
-            return platform::stringWithFormat("database box of %@ differs from its collision box", object->description());
+            return platform::stringWithFormat(
+                "database box of %@ differs from its collision box", object->description());
         if (object->collisionFlags() != 0) {
-            if (!(object->internalFlags() & kLGObjectFlagsPainted) || object->paintedCollisionFlags() != object->collisionFlags()
+            if (!(object->internalFlags() & kLGObjectFlagsPainted)
+                || object->paintedCollisionFlags() != object->collisionFlags()
                 || !(object->paintedCollisionFlagsBounds() == object->gridBounds()))
                 return platform::stringWithFormat("painted flags of %@ are not its own", object->description());
             const CGRect cells = object->gridBounds();
             for (int32_t y = int32_t(cells.origin.y); y < int32_t(cells.origin.y + cells.size.height) && y < kRows; ++y)
-                for (int32_t x = int32_t(cells.origin.x); x < int32_t(cells.origin.x + cells.size.width) && x < kColumns; ++x)
+                for (int32_t x = int32_t(cells.origin.x);
+                     x < int32_t(cells.origin.x + cells.size.width) && x < kColumns; ++x)
                     expected[size_t(y) * kColumns + size_t(x)] |= object->collisionFlags();
         }
         if (object->cullingEnabled() && !(object->visibilityFlags() & kLGObjectCullingDirty)) {
             const CGRect bounds = object->worldBounds();
             const bool shown = CGRectIntersectsRect(bounds, world.visibleDrawingFrame());
             if (LGNodeIsCulled(*object->node()) == shown)
-                return platform::stringWithFormat("culling of %@ does not match the drawing frame", object->description());
+                return platform::stringWithFormat(
+                    "culling of %@ does not match the drawing frame", object->description());
             if (object->nodeAnimationsPaused() == CGRectIntersectsRect(bounds, world.visibleAnimationsFrame()))
-                return platform::stringWithFormat("actions of %@ do not match the animations frame", object->description());
+                return platform::stringWithFormat(
+                    "actions of %@ do not match the animations frame", object->description());
             culledCount += shown ? 0 : 1;
         }
     }
@@ -257,7 +262,8 @@ int main(int argc, char** argv)
             continue;
         auto building = makeRef<LGObject>();
         building->initWithNode_gridBounds_collisionFlags(
-            probeSprite(textures[placed % 2], LGShape::isoTileWithBounds(CGRectMake(0, 0, 100, 80)), CGPointMake(0.5f, 0.2f)),
+            probeSprite(
+                textures[placed % 2], LGShape::isoTileWithBounds(CGRectMake(0, 0, 100, 80)), CGPointMake(0.5f, 0.2f)),
             cells, kBuildingFlag);
         building->setCollisionEnabled(true);
         world->addObject_atGridPoint(building, cells.origin);
@@ -279,7 +285,8 @@ int main(int argc, char** argv)
         const int kind = int(random() % 3);
         auto walker = makeRef<Walker>();
         walker->initWithNode_gridBounds_collisionFlags(
-            probeSprite(textures[2 + kind % 2], LGShape::rectangleWithBounds(CGRectMake(0, 0, 16, 24)), CGPointMake(0.5f, 0.25f)),
+            probeSprite(textures[2 + kind % 2], LGShape::rectangleWithBounds(CGRectMake(0, 0, 16, 24)),
+                CGPointMake(0.5f, 0.25f)),
             CGRectMake(cell.x, cell.y, 1, 1), kWalkerFlag);
         walker->setCollisionEnabled(true);
         walker->random = &random;
@@ -302,7 +309,8 @@ int main(int argc, char** argv)
     while (ticks < tickCount && broken.empty()) {
         if (ticks % 50 == 0) {
             const float step = float(ticks / 50);
-            scene.renderLayer()->setPosition(CGPointMake(-std::fmod(100 + 90 * step, 700), -std::fmod(50 + 40 * step, 350)));
+            scene.renderLayer()->setPosition(
+                CGPointMake(-std::fmod(100 + 90 * step, 700), -std::fmod(50 + 40 * step, 350)));
             scene.updateVisibleArea();
         }
         const std::optional<double> last = world->lastSimulationTick();

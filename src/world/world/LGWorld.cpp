@@ -91,6 +91,12 @@ void LGWorld::setDimensions(CGSize dimensions)
 {
     m_dimensions = dimensions;
     LG2DFlagGridResize(m_flagGrid.get(), int32_t(dimensions.width), int32_t(dimensions.height));
+    for (std::vector<uint16_t>& counts : m_flagPainters)
+        counts.clear();
+    for (const Ref<LGObject>& object : m_objects) {
+        if (object->world() == this && (object->internalFlags() & kLGObjectFlagsPainted))
+            countPainters(object->paintedCollisionFlagsBounds(), object->paintedCollisionFlags(), true);
+    }
     if (m_gridCoordConverter)
         m_gridCoordConverter->resizeWithDimensions(dimensions);
     if (m_scene)
@@ -392,7 +398,10 @@ void LGWorld::apply2DGridFlagsForObject(LGObject& object)
     // Nothing to paint: no flags, or a footprint without cells.
     if (flags == 0 || cells.size.width <= 0 || cells.size.height <= 0)
         return;
-    applyFlagsAtGridBounds_flags(cells, flags);
+    QV_ASSERT(cells.origin.x >= 0 && cells.origin.y >= 0 && cells.origin.x < m_dimensions.width
+            && cells.origin.y < m_dimensions.height,
+        "Object flags painted outside the grid");
+    countPainters(cells, flags, true);
     object.setPaintedCollisionFlags(flags);
     object.setPaintedCollisionFlagsBounds(cells);
     object.setInternalFlags(object.internalFlags() | kLGObjectFlagsPainted);
@@ -402,19 +411,37 @@ void LGWorld::remove2DGridFlagsForObject(LGObject& object)
 {
     if (!(object.internalFlags() & kLGObjectFlagsPainted))
         return;
-    const CGRect cleared = object.paintedCollisionFlagsBounds();
-    const uint32_t clearedFlags = object.paintedCollisionFlags();
-    removeFlagsAtGridBounds_flags(cleared, clearedFlags);
+    countPainters(object.paintedCollisionFlagsBounds(), object.paintedCollisionFlags(), false);
     object.setPaintedCollisionFlags(0);
     object.setInternalFlags(object.internalFlags() & ~kLGObjectFlagsPainted);
-    // The grid holds bits, not counts: put back what overlapping objects painted
-    // in the cells just cleared.
-    for (const Ref<LGObject>& other : m_objects) {
-        if (other.get() == &object || !(other->internalFlags() & kLGObjectFlagsPainted)
-            || !(other->paintedCollisionFlags() & clearedFlags)
-            || !CGRectIntersectsRect(other->paintedCollisionFlagsBounds(), cleared))
+}
+
+// The grid holds bits; the counts say how many painted objects hold each bit in
+// each cell, so a bit is cleared only when the last object holding it there goes.
+void LGWorld::countPainters(const CGRect& cells, uint32_t flags, bool add)
+{
+    LGC2DFlagGridTag* grid = m_flagGrid.get();
+    const int32_t x0 = std::max(0, int32_t(cells.origin.x)), y0 = std::max(0, int32_t(cells.origin.y));
+    const int32_t x1 = std::min(grid->width, int32_t(cells.origin.x + cells.size.width));
+    const int32_t y1 = std::min(grid->height, int32_t(cells.origin.y + cells.size.height));
+    for (uint32_t bit = 0; bit < 32; ++bit) {
+        const uint32_t mask = 1u << bit;
+        if (!(flags & mask))
             continue;
-        applyFlagsAtGridBounds_flags(other->paintedCollisionFlagsBounds(), other->paintedCollisionFlags());
+        std::vector<uint16_t>& counts = m_flagPainters[bit];
+        if (counts.size() != size_t(grid->width) * size_t(grid->height))
+            counts.assign(size_t(grid->width) * size_t(grid->height), 0);
+        for (int32_t y = y0; y < y1; ++y) {
+            for (int32_t x = x0; x < x1; ++x) {
+                const size_t cell = size_t(x) + size_t(y) * size_t(grid->width);
+                if (add) {
+                    if (counts[cell]++ == 0)
+                        grid->flags[cell] |= mask;
+                } else if (counts[cell] > 0 && --counts[cell] == 0) {
+                    grid->flags[cell] &= ~mask;
+                }
+            }
+        }
     }
 }
 

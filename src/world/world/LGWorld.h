@@ -13,9 +13,10 @@
 // - Objects may add and remove objects (themselves included) during the
 //   simulation pass: the pass walks a snapshot of the list, skips objects taken
 //   out of the world meanwhile, and leaves objects added meanwhile to the next pass.
-// - Overlapping objects keep their flags: removing one object's flags repaints
-//   the flags of every other painted object over the cells it cleared, so each
-//   cell always holds the union of what the objects standing on it painted.
+// - Overlapping objects keep their flags: the world counts, per flag bit and
+//   cell, the painted objects that hold the bit there, and clears a bit only when
+//   the last of them goes, so each cell always holds the union of what the objects
+//   standing on it painted. (Flags applied straight to the grid are not counted.)
 // - A database that refuses an object undoes its addition before the refusal
 //   reaches the caller.
 
@@ -30,6 +31,7 @@
 
 #include "platform/foundation/Timer.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -169,6 +171,7 @@ private:
     void updateObject_fromLocation_toLocation(LGObject& object, CGPoint from, CGPoint to);
     void updateObjectCollision(LGObject& object);
     void markSceneForLayout();
+    void countPainters(const CGRect& cells, uint32_t flags, bool add);
     static Ref<LGObject> asObject(const Ref<LGCollisionObject>& object);
 
     CGSize m_dimensions;
@@ -183,6 +186,8 @@ private:
     bool m_simulationPaused = false;
     Objects m_objects;
     LG2DFlagGridPtr m_flagGrid;
+    // Per flag bit (made on first use), per cell: how many painted objects hold it there.
+    std::array<std::vector<uint16_t>, 32> m_flagPainters;
     Ref<LGCollisionDatabase> m_collisionDB;
     Ref<LGGridCoordinateConverter> m_gridCoordConverter;
     Ref<LGScreenCoordinateConverter> m_screenCoordConverter;

@@ -113,8 +113,8 @@ TEST_F(World_LGWorld, DepthGrowsTowardsTheViewerAndQueriesKeepToTheFootprint)
     EXPECT_EQ(w->objectsInWorldWithIncFlags_excFlags(1, 0).size(), 2u);
 }
 
-// The grid stores bits: without repainting, the first object to leave would
-// clear the flag in the cells it shared with the other.
+// The grid stores bits: without counting who holds each bit, the first object to
+// leave would clear the flag in the cells it shared with the other.
 TEST_F(World_LGWorld, OverlappingObjectsKeepEachOthersFlags)
 {
     Ref<LGWorld> w = world();
