@@ -95,7 +95,8 @@ void BM_WorldOf500ObjectsThousandTicks(benchmark::State& state)
         if (!world->testFlagsAtGridBounds_incFlags_excFlags(cells, 0, kBenchBuilding))
             continue;
         auto sprite = makeRef<LGSprite>();
-        sprite->initWithTexture_shape_rotated(buildingTexture, LGShape::isoTileWithBounds(CGRectMake(0, 0, 100, 80)), false);
+        sprite->initWithTexture_shape_rotated(
+            buildingTexture, LGShape::isoTileWithBounds(CGRectMake(0, 0, 100, 80)), false);
         sprite->setAnchorPoint(CGPointMake(0.5f, 0.2f));
         auto building = makeRef<LGObject>();
         building->initWithNode_gridBounds_collisionFlags(sprite, cells, kBenchBuilding);
@@ -108,7 +109,8 @@ void BM_WorldOf500ObjectsThousandTicks(benchmark::State& state)
         if (!world->testFlagsAtGridPoint_incFlags_excFlags(at, 0, kBenchBuilding))
             continue;
         auto sprite = makeRef<LGSprite>();
-        sprite->initWithTexture_shape_rotated(walkerTexture, LGShape::rectangleWithBounds(CGRectMake(0, 0, 16, 24)), false);
+        sprite->initWithTexture_shape_rotated(
+            walkerTexture, LGShape::rectangleWithBounds(CGRectMake(0, 0, 16, 24)), false);
         sprite->setAnchorPoint(CGPointMake(0.5f, 0.25f));
         auto walker = makeRef<BenchWalker>();
         walker->initWithNode_gridBounds_collisionFlags(sprite, CGRectMake(at.x, at.y, 1, 1), kBenchWalker);

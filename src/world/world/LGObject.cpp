@@ -6,6 +6,7 @@
 #include "world/nodes/LGFrameData.h"
 #include "world/nodes/LGShape.h"
 #include "world/scene/LGScene.h"
+#include "world/world/LGObjectAttachment.h"
 #include "world/world/LGWorld.h"
 
 #include <algorithm>
@@ -40,7 +41,10 @@ void uniteBoundsBelow(CCNode& node, CGRect& bounds)
 
 LGObject::LGObject() = default;
 
-LGObject::~LGObject() = default;
+LGObject::~LGObject()
+{
+    removeAllAttachments();
+}
 
 void LGObject::init()
 {
@@ -176,10 +180,14 @@ void LGObject::updateDisplay()
 
 void LGObject::updateVertexZ(float z)
 {
-    if (!m_node)
-        return;
-    m_node->setVertexZ(z);
-    forEachDirectChild(*m_node, [z](CCNode& child) { child.setVertexZ(z); });
+    if (m_node) {
+        m_node->setVertexZ(z);
+        forEachDirectChild(*m_node, [z](CCNode& child) { child.setVertexZ(z); });
+    }
+    for (const Ref<LGObjectAttachment>& attachment : m_attachments) {
+        if (LGSprite* sprite = attachment->sprite())
+            sprite->setVertexZ(z);
+    }
 }
 
 void LGObject::setColor(ccColor3B color)
@@ -193,6 +201,10 @@ void LGObject::setColor(ccColor3B color)
         else if (auto* node = dynamic_cast<LGNode*>(&child))
             node->setColor(color);
     });
+    for (const Ref<LGObjectAttachment>& attachment : m_attachments) {
+        if (LGSprite* sprite = attachment->sprite())
+            sprite->setColor(color);
+    }
 }
 
 void LGObject::setOpacity(uint8_t opacity)
@@ -206,6 +218,10 @@ void LGObject::setOpacity(uint8_t opacity)
         else if (auto* node = dynamic_cast<LGNode*>(&child))
             node->setOpacity(opacity);
     });
+    for (const Ref<LGObjectAttachment>& attachment : m_attachments) {
+        if (LGSprite* sprite = attachment->sprite())
+            sprite->setOpacity(opacity);
+    }
 }
 
 // Collision
@@ -312,7 +328,113 @@ void LGObject::setHighlighted(bool highlighted)
 
 void LGObject::cleanup()
 {
+    removeAllAttachments();
     setHighlighted(false);
+}
+
+// Attachments
+
+LGAttachPoint* LGObject::attachPointWithName(const std::string& name) const
+{
+    LGFrameData* data = currentFrameData();
+    return data ? data->attachPointWithName(name) : nullptr;
+}
+
+Ref<LGObjectAttachment> LGObject::attachAnimation_withAttachPoint_node(
+    const std::string& key, const Ref<LGAttachPoint>& attachPoint, CCNode* node)
+{
+    if (!attachPoint)
+        return nullptr;
+    Ref<LGObjectAttachment> attachment = LGObjectAttachment::attachmentWithParent_attachPoint(this, attachPoint);
+    attachment->createAnimatedSprite_parentSprite(key, node);
+    if (m_attachments.empty())
+        m_attachments.reserve(3);
+    m_attachments.push_back(attachment);
+    return attachment;
+}
+
+Ref<LGObjectAttachment> LGObject::attachAnimation_withAttachPoint(
+    const std::string& key, const Ref<LGAttachPoint>& attachPoint)
+{
+    return attachAnimation_withAttachPoint_node(key, attachPoint, m_node.get());
+}
+
+Ref<LGObjectAttachment> LGObject::attachAnimation_atPoint_node(
+    const std::string& key, const std::string& pointName, CCNode* node)
+{
+    LGAttachPoint* point = attachPointWithName(pointName);
+    return point ? attachAnimation_withAttachPoint_node(key, Ref<LGAttachPoint>(point), node) : nullptr;
+}
+
+Ref<LGObjectAttachment> LGObject::attachAnimation_atPoint(const std::string& key, const std::string& pointName)
+{
+    return attachAnimation_atPoint_node(key, pointName, m_node.get());
+}
+
+Ref<LGObjectAttachment> LGObject::attachOneShotAnimation_withAttachPoint_animFinishedBlock_node(
+    const std::string& key, const Ref<LGAttachPoint>& attachPoint, AttachmentFinishedBlock block, CCNode* node)
+{
+    if (!attachPoint)
+        return nullptr;
+    Ref<LGObjectAttachment> attachment = LGObjectAttachment::attachmentWithParent_attachPoint(this, attachPoint);
+    // Listed first, so a block that runs at once finds it.
+    if (m_attachments.empty())
+        m_attachments.reserve(3);
+    m_attachments.push_back(attachment);
+    Weak<LGObject> weakSelf(*this);
+    attachment->createNonRepeatingAnimatedSprite_parentSprite_animFinishedBlock(
+        key, node, [weakSelf, block = std::move(block)](LGObjectAttachment&) {
+            Ref<LGObject> self = weakSelf.lock();
+            if (self && block)
+                block(*self);
+        });
+    const bool listed = std::find(m_attachments.begin(), m_attachments.end(), attachment) != m_attachments.end();
+    return listed ? attachment : nullptr;
+}
+
+Ref<LGObjectAttachment> LGObject::attachOneShotAnimation_withAttachPoint_animFinishedBlock(
+    const std::string& key, const Ref<LGAttachPoint>& attachPoint, AttachmentFinishedBlock block)
+{
+    return attachOneShotAnimation_withAttachPoint_animFinishedBlock_node(
+        key, attachPoint, std::move(block), m_node.get());
+}
+
+void LGObject::removeAttachmentWithName(const std::string& key)
+{
+    auto found = std::find_if(m_attachments.begin(), m_attachments.end(),
+        [&](const Ref<LGObjectAttachment>& attachment) { return attachment->attachName() == key; });
+    if (found == m_attachments.end())
+        return;
+    // Held until the sprite is down: the caller may be the attachment's own finish block.
+    Ref<LGObjectAttachment> attachment = *found;
+    m_attachments.erase(found);
+    attachment->destroySprite();
+}
+
+void LGObject::removeAllAttachments()
+{
+    std::vector<Ref<LGObjectAttachment>> attachments = std::move(m_attachments);
+    m_attachments.clear();
+    for (const Ref<LGObjectAttachment>& attachment : attachments)
+        attachment->destroySprite();
+}
+
+void LGObject::hideAllAttachments()
+{
+    if (!m_attachmentsVisible)
+        return;
+    for (const Ref<LGObjectAttachment>& attachment : m_attachments)
+        attachment->setHidden(true);
+    m_attachmentsVisible = false;
+}
+
+void LGObject::showAllAttachments()
+{
+    if (m_attachmentsVisible)
+        return;
+    for (const Ref<LGObjectAttachment>& attachment : m_attachments)
+        attachment->setHidden(false);
+    m_attachmentsVisible = true;
 }
 
 // Hit tests

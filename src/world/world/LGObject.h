@@ -35,6 +35,8 @@ inline constexpr uint32_t kLGObjectFlagsPainted = 1;
 
 class LGObject : public LGCollisionObject {
 public:
+    using AttachmentFinishedBlock = std::function<void(LGObject&)>;
+
     LGObject();
     ~LGObject() override;
 
@@ -131,8 +133,28 @@ public:
     void setHighlighted(bool highlighted);
     ccColor4B highlightColor() const { return m_highlightColor; }
     void setHighlightColor(ccColor4B color) { m_highlightColor = color; }
-    // Highlight off (and attachments removed); the world calls it when it takes the object out.
+    // Attachments removed, highlight off; the world calls it when it takes the object out.
     virtual void cleanup();
+
+    // Attachments
+    const std::vector<Ref<LGObjectAttachment>>& attachments() const { return m_attachments; }
+    bool attachmentsVisible() const { return m_attachmentsVisible; }
+    LGAttachPoint* attachPointWithName(const std::string& name) const;
+    virtual Ref<LGObjectAttachment> attachAnimation_withAttachPoint_node(
+        const std::string& key, const Ref<LGAttachPoint>& attachPoint, CCNode* node);
+    Ref<LGObjectAttachment> attachAnimation_withAttachPoint(
+        const std::string& key, const Ref<LGAttachPoint>& attachPoint);
+    Ref<LGObjectAttachment> attachAnimation_atPoint_node(
+        const std::string& key, const std::string& pointName, CCNode* node);
+    Ref<LGObjectAttachment> attachAnimation_atPoint(const std::string& key, const std::string& pointName);
+    Ref<LGObjectAttachment> attachOneShotAnimation_withAttachPoint_animFinishedBlock_node(
+        const std::string& key, const Ref<LGAttachPoint>& attachPoint, AttachmentFinishedBlock block, CCNode* node);
+    Ref<LGObjectAttachment> attachOneShotAnimation_withAttachPoint_animFinishedBlock(
+        const std::string& key, const Ref<LGAttachPoint>& attachPoint, AttachmentFinishedBlock block);
+    void removeAttachmentWithName(const std::string& key);
+    void removeAllAttachments();
+    void hideAllAttachments();
+    void showAllAttachments();
 
     // Collision-object answers for the hit tests.
     CGPoint hitTestScale() override;
@@ -154,6 +176,8 @@ private:
     uint32_t m_paintedCollisionFlags = 0;
     CGRect m_paintedCollisionFlagsBounds;
     uint32_t m_internalFlags = 0;
+    std::vector<Ref<LGObjectAttachment>> m_attachments;
+    bool m_attachmentsVisible = false;
     bool m_highlighted = false;
     ccColor4B m_highlightColor { 0, 0, 0, 0 };
     bool m_nodeAnimationsPaused = false;
