@@ -97,8 +97,8 @@ TEST_F(World_LGObjectAttachment, LoopingAttachmentsHangAtTheirPointAndGoByName)
     // An unknown point attaches nothing; an animation the content lacks shows nothing.
     EXPECT_FALSE(m_object->attachAnimation_atPoint("sparkle", "nowhere"));
     EXPECT_EQ(m_object->attachments().size(), 1u);
-    Ref<LGObjectAttachment> missing
-        = m_object->attachAnimation_withAttachPoint("missing", Ref<LGAttachPoint>(m_object->attachPointWithName("top")));
+    Ref<LGObjectAttachment> missing = m_object->attachAnimation_withAttachPoint(
+        "missing", Ref<LGAttachPoint>(m_object->attachPointWithName("top")));
     ASSERT_TRUE(missing);
     EXPECT_FALSE(missing->sprite());
     m_object->removeAttachmentWithName("none-such");
@@ -129,12 +129,12 @@ TEST_F(World_LGObjectAttachment, OneShotAttachmentsPlayOnceAndMayRemoveThemselve
     Ref<LGObjectAttachment> loop = m_object->attachAnimation_atPoint("sparkle", "top");
     Ref<LGAttachPoint> top(m_object->attachPointWithName("top"));
     int finished = 0;
-    Weak<LGObjectAttachment> shot = m_object->attachOneShotAnimation_withAttachPoint_animFinishedBlock(
-        "burst", top, [&](LGObject& object) {
-            ++finished;
-            EXPECT_EQ(&object, m_object.get());
-            object.removeAttachmentWithName("burst");
-        });
+    Weak<LGObjectAttachment> shot
+        = m_object->attachOneShotAnimation_withAttachPoint_animFinishedBlock("burst", top, [&](LGObject& object) {
+              ++finished;
+              EXPECT_EQ(&object, m_object.get());
+              object.removeAttachmentWithName("burst");
+          });
     ASSERT_FALSE(shot.expired());
     EXPECT_EQ(m_object->attachments().size(), 2u);
     EXPECT_EQ(nodeChildren(), 2u);
@@ -154,11 +154,11 @@ TEST_F(World_LGObjectAttachment, OneShotAttachmentsPlayOnceAndMayRemoveThemselve
     // attachment listed, removes it, and the call gives none.
     m_object->node()->pauseSchedulerAndActions();
     bool wasListed = false;
-    Ref<LGObjectAttachment> none = m_object->attachOneShotAnimation_withAttachPoint_animFinishedBlock(
-        "burst", top, [&](LGObject& object) {
-            wasListed = object.attachments().size() == 2;
-            object.removeAttachmentWithName("burst");
-        });
+    Ref<LGObjectAttachment> none
+        = m_object->attachOneShotAnimation_withAttachPoint_animFinishedBlock("burst", top, [&](LGObject& object) {
+              wasListed = object.attachments().size() == 2;
+              object.removeAttachmentWithName("burst");
+          });
     EXPECT_TRUE(wasListed);
     EXPECT_FALSE(none);
     EXPECT_EQ(m_object->attachments().size(), 1u);
