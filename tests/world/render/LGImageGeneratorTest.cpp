@@ -110,6 +110,19 @@ TEST_F(World_LGImageGenerator, PortraitsOfTwoSizesLeaveTheNodeExactlyAsItWas)
     EXPECT_EQ(imagePixel(*image, 5, 5), kRed);
     EXPECT_EQ(LGImageGeneratorPixel16(255, 0, 0), 0x7C00);
     EXPECT_TRUE(stateOf(*tree) == before);
+
+    // A snapshot: the node's point (10, 10) at the texture's centre, at the scale given.
+    LGImageGenerator::sharedGenerator()
+        ->generateSnapshotForNode_withOffset_withScale_withImageSize_renderBlock_completionBlock(
+            *tree, CGPointMake(10, 10), 1, CGSizeMake(40, 40), [](CCNode& container) { container.visit(); },
+            [&](Ref<platform::Image> made) { image = made; });
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 40u);
+    EXPECT_EQ(imagePixel(*image, 20, 20), kGreen);
+    EXPECT_EQ(imagePixel(*image, 15, 5), kRed);
+    EXPECT_EQ(imagePixel(*image, 35, 25), kBlue);
+    EXPECT_EQ(imagePixel(*image, 5, 35), kClear);
+    EXPECT_TRUE(stateOf(*tree) == before);
     home->removeAllChildrenWithCleanup(true);
 }
 
