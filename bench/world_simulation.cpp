@@ -2,7 +2,8 @@
 // isometric grid (tile 50 x 25) — 150 buildings of 2 x 2 cells and 350 walkers that
 // step along found paths around them, each move repainting its flags and updating
 // its collision entry and culling. One iteration is 1,000 ticks of 0.1 s, the view
-// moving every 50 ticks. Prints the time per tick.
+// moving every 50 ticks. Prints the time per tick, and how much of it the walkers'
+// own path searches take.
 
 #include "engine/CCTexture2D.h"
 #include "engine/ccMacros.h"
@@ -33,6 +34,7 @@ class BenchWalker : public LGObject {
 public:
     std::mt19937* random = nullptr;
     uint64_t* steps = nullptr;
+    double* searchSeconds = nullptr;
 
     void update(float seconds) override
     {
@@ -43,8 +45,10 @@ public:
                 params.maxCost = 200;
                 params.cellExcFlags = int32_t(kBenchBuilding);
                 params.goalExcFlags = int32_t(kBenchBuilding);
+                const auto start = std::chrono::steady_clock::now();
                 m_path = w->findPathFromPoint_toPoint_params(
                     gridLocation(), CGPointMake(float(cell(*random)), float(cell(*random))), params);
+                *searchSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 m_next = 1;
             } else {
                 setGridLocation(m_path[m_next++]->gridLocation());
@@ -90,6 +94,7 @@ void BM_WorldOf500ObjectsThousandTicks(benchmark::State& state)
     std::mt19937 random(20261214);
     std::uniform_int_distribution<int32_t> corner(0, kBenchSide - 2), cell(0, kBenchSide - 1);
     uint64_t steps = 0;
+    double searchSeconds = 0;
     for (int placed = 0, tries = 0; placed < kBenchBuildings && tries < 10000; ++tries) {
         const CGRect cells = CGRectMake(float(corner(random)), float(corner(random)), 2, 2);
         if (!world->testFlagsAtGridBounds_incFlags_excFlags(cells, 0, kBenchBuilding))
@@ -117,11 +122,13 @@ void BM_WorldOf500ObjectsThousandTicks(benchmark::State& state)
         walker->setCollisionEnabled(true);
         walker->random = &random;
         walker->steps = &steps;
+        walker->searchSeconds = &searchSeconds;
         world->addObject_atGridPoint(walker, at);
     }
 
     uint64_t ticks = 0;
     double seconds = 0;
+    searchSeconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (int tick = 0; tick < kTicksPerRun; ++tick, ++ticks) {
@@ -138,8 +145,12 @@ void BM_WorldOf500ObjectsThousandTicks(benchmark::State& state)
     if (objects != uint32_t(kBenchBuildings + kBenchWalkers) || database->count() != objects || steps == 0)
         state.SkipWithError("the world lost objects or nobody walked");
     state.counters["us_per_tick"] = ticks ? seconds / double(ticks) * 1e6 : 0;
-    std::printf("world of %u objects: %llu ticks, %.1f us per tick, %llu walker steps\n", objects,
-        static_cast<unsigned long long>(ticks), ticks ? seconds / double(ticks) * 1e6 : 0.0,
+    const double perTick = ticks ? seconds / double(ticks) * 1e6 : 0.0;
+    const double searchPerTick = ticks ? searchSeconds / double(ticks) * 1e6 : 0.0;
+    state.counters["us_search_per_tick"] = searchPerTick;
+    std::printf("world of %u objects: %llu ticks, %.1f us per tick (%.1f us of it the walkers' path searches, "
+                "%.1f us the world and its objects), %llu walker steps\n",
+        objects, static_cast<unsigned long long>(ticks), perTick, searchPerTick, perTick - searchPerTick,
         static_cast<unsigned long long>(steps));
     world->removeAllWorldObjects();
     platform::RunLoop::main().reset();
