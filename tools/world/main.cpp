@@ -243,6 +243,15 @@ int main(int argc, char** argv)
         CGSizeMake(kColumns / 2 + 1, kRows / 2 + 1), CGSizeMake(100, 50), 1000);
     Ref<LGWorld> world = LGWorld::worldWithDimensions_tileSize_capacity_collisionDB_gridCoordConverter(
         dimensions, tile, 1000, database, LGIsoCoordinateConverter::converterWithTileSize_dimensions(tile, dimensions));
+    // However the run ends, the simulation stops before the world goes.
+    struct StopWorldAtExit {
+        LGWorld& world;
+        ~StopWorldAtExit()
+        {
+            world.stopSimulation();
+            world.removeAllWorldObjects();
+        }
+    } stopWorldAtExit { *world };
     LGScene& scene = *world->scene();
     scene.setViewFrame(CGRectMake(0, 0, kViewWidth, kViewHeight));
 
@@ -322,7 +331,10 @@ int main(int argc, char** argv)
     }
     const double elapsed = loop.now() - started;
 
-    std::filesystem::create_directories(output);
+    std::error_code folderError;
+    std::filesystem::create_directories(output, folderError);
+    if (folderError)
+        return platform::CommandLine::fail(kWorldProgram, output + ": " + folderError.message());
     // The whole world in one frame.
     scene.renderLayer()->setPosition(CGPointZero);
     scene.setViewFrame(CGRectMake(0, 0, float(frameWidth), float(frameHeight)));
@@ -371,8 +383,6 @@ int main(int argc, char** argv)
     if (portraitWritten)
         std::printf("qv-world: portrait 160x160: %s\n", portraitPNG.c_str());
 
-    world->stopSimulation();
-    world->removeAllWorldObjects();
     LGImageGenerator::resetSharedGenerator();
     if (!broken.empty())
         return platform::CommandLine::fail(kWorldProgram, "after tick " + std::to_string(ticks) + ": " + broken);
