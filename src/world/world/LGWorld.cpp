@@ -221,8 +221,8 @@ void LGWorld::markSceneForLayout()
 
 Ref<LGObject> LGWorld::asObject(const Ref<LGCollisionObject>& object)
 {
-    // The world enters only its own objects into its database.
-    return staticRefCast<LGObject>(object);
+    // The world enters its own objects; anything else someone put into the database is none here.
+    return dynamicRefCast<LGObject>(object);
 }
 
 Ref<LGObject> LGWorld::objectAtWorldPoint_incFlags_excFlags(CGPoint point, uint32_t inc, uint32_t exc)
@@ -260,8 +260,10 @@ LGWorld::Objects LGWorld::objectsInRect_incFlags_excFlags(const CGRect& rect, ui
         return objects;
     const LGAABB box = LGAABBMake(
         rect.origin.x, rect.origin.y, rect.origin.x + rect.size.width - 1, rect.origin.y + rect.size.height - 1);
-    for (const Ref<LGCollisionObject>& found : m_collisionDB->objectsInAABB_incFlags_excFlags(box, inc, exc))
-        objects.push_back(asObject(found));
+    for (const Ref<LGCollisionObject>& found : m_collisionDB->objectsInAABB_incFlags_excFlags(box, inc, exc)) {
+        if (Ref<LGObject> object = asObject(found))
+            objects.push_back(std::move(object));
+    }
     return objects;
 }
 
