@@ -111,6 +111,10 @@ TEST_F(World_LGWorld, DepthGrowsTowardsTheViewerAndQueriesKeepToTheFootprint)
     EXPECT_EQ(w->objectAtGridPoint_incFlags_excFlags(CGPointMake(1, 1), 0, 0), nullptr);
     EXPECT_EQ(w->objectOverlappingGridPoint_incFlags_excFlags(CGPointMake(2, 2), 1, 0), object);
     EXPECT_EQ(w->objectsInWorldWithIncFlags_excFlags(1, 0).size(), 2u);
+    EXPECT_EQ(w->objectsInRect_incFlags_excFlags(CGRectMake(200, 150, 100, 100), 0, 0).size(), 2u);
+    const LGWorld::Objects lower = w->objectsInRect_incFlags_excFlags(CGRectMake(200, 150, 100, 50), 0, 0);
+    ASSERT_EQ(lower.size(), 1u);
+    EXPECT_EQ(lower[0], object);
 }
 
 // The grid stores bits: without counting who holds each bit, the first object to
