@@ -133,3 +133,25 @@ TEST_F(World_LGImageGenerator, ARequestLargerThanTheRenderTextureIsAnAssertion)
                      *sprite, LGImageGeneratorParamsMake(300, 100), nullptr),
         platform::AssertionFailedException);
 }
+
+TEST_F(World_LGImageGenerator, ABackgroundImageIsDrawnCentredBehindTheTree)
+{
+    auto sprite = worldSprite(solidTexture(20, 20, ccc4(255, 0, 0, 255)), CGPointZero);
+    std::vector<uint8_t> yellow(size_t(64) * 64 * 4);
+    for (size_t i = 0; i < yellow.size(); i += 4) {
+        yellow[i] = 255;
+        yellow[i + 1] = 255;
+        yellow[i + 3] = 255;
+    }
+    LGImageGeneratorParams params = LGImageGeneratorParamsMake(100, 100);
+    params.backgroundImage = makeRef<platform::Image>(64, 64, std::move(yellow));
+    Ref<platform::Image> image;
+    LGImageGenerator::sharedGenerator()->generateImageForNodeHierarchy_withParams_completionBlock(
+        *sprite, params, [&](Ref<platform::Image> made) { image = made; });
+    ASSERT_TRUE(image);
+    // The 20-point sprite fits at scale 2 into the middle 40 points; the 64-point
+    // background shows around it and the corners stay clear.
+    EXPECT_EQ(imagePixel(*image, 50, 50), kRed);
+    EXPECT_EQ(imagePixel(*image, 25, 50), (std::array<uint8_t, 4> { 255, 255, 0, 255 }));
+    EXPECT_EQ(imagePixel(*image, 5, 5), kClear);
+}
