@@ -11,6 +11,7 @@
 #include "engine/EAGLView.h"
 #include "engine/ES1Renderer.h"
 #include "platform/gl/GL.h"
+#include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,13 @@ TEST(World_LayerCoordinateConverter, WindowPointsGoThroughTheDirectorsGLView)
     expectPoint(converter->windowPointForWorldPoint(ccp(-80, -40)), { 10, 20 }, "world to window");
     expectPoint(converter->worldPointForScreenPoint(ccp(30, 200)), converter->worldPointForWindowPoint(ccp(30, 200)),
         "screen is window");
+    // A view's points pass through its window: (5, 13) in a view at (5, 7) is window (10, 20).
+    Ref<platform::Window> window = platform::Window::windowWithFrame(CGRectMake(0, 0, 320, 480));
+    Ref<platform::View> panel = platform::View::viewWithFrame(CGRectMake(5, 7, 100, 100));
+    window->addSubview(*panel);
+    expectPoint(converter->worldPointForPoint_inView(ccp(5, 13), panel.get()), { -80, -40 }, "view to world");
+    expectPoint(converter->pointInView_forWorldPoint(panel.get(), ccp(-80, -40)), { 5, 13 }, "world to view");
+    expectPoint(converter->worldPointForPoint_inView(ccp(5, 13), nullptr), { 0, 0 }, "no view");
 
     CCDirector::currentDirector()->end();
     CCDirector::setSharedDirector(nullptr);

@@ -17,13 +17,14 @@
 class QVPetDef;
 class QVSkinDef;
 
-// Size and scale of a rendered image.
-struct LGImageGeneratorParams {
+// Size and scale of a rendered image, as the definitions ask for it (the world
+// engine's image generator takes fuller parameters, LGImageGeneratorParams).
+struct QVImageGeneratorParams {
     float width = 0;
     float height = 0;
     float scale = 1;
 };
-inline LGImageGeneratorParams LGImageGeneratorParamsMake(float width, float height)
+inline QVImageGeneratorParams QVImageGeneratorParamsMake(float width, float height)
 {
     return { width, height, 1 };
 }
@@ -32,21 +33,21 @@ class QVImageGeneratorServices : public platform::Object {
 public:
     using Completion = std::function<void(Ref<platform::Image>)>;
     // The store icon size at the scale.
-    virtual LGImageGeneratorParams standardStoreParams(float scale) { return { 64, 64, scale }; }
+    virtual QVImageGeneratorParams standardStoreParams(float scale) { return { 64, 64, scale }; }
     // Each renders off screen and calls the completion with the image (none when it
     // cannot), at once or later on the main thread. Without a generator: none, at once.
     virtual void generateImageForPet_withParams_completionBlock(
-        const QVPetDef&, const LGImageGeneratorParams&, Completion done)
+        const QVPetDef&, const QVImageGeneratorParams&, Completion done)
     {
         done({});
     }
     virtual void generateImageForPet_behavior_withParams_completionBlock(
-        const QVPetDef&, const std::string& /*animation*/, const LGImageGeneratorParams&, Completion done)
+        const QVPetDef&, const std::string& /*animation*/, const QVImageGeneratorParams&, Completion done)
     {
         done({});
     }
     virtual void generateImageForSkin_withParams_completionBlock(
-        const QVSkinDef&, const LGImageGeneratorParams&, Completion done)
+        const QVSkinDef&, const QVImageGeneratorParams&, Completion done)
     {
         done({});
     }

@@ -226,7 +226,7 @@ Ref<platform::Image> QVPetDef::fullSizeImageWithBehavior(const std::string& anim
         platform::stringWithFormat("QVPetDef_%@_%@_fullSizeImage", definitionIdentifier(), animation),
         [&](QVImageGeneratorServices::Completion done) {
             services->generateImageForPet_behavior_withParams_completionBlock(
-                *this, animation, LGImageGeneratorParamsMake(160, 160), std::move(done));
+                *this, animation, QVImageGeneratorParamsMake(160, 160), std::move(done));
         });
 }
 

@@ -80,7 +80,7 @@ Ref<platform::Image> QVSkinDef::fullSizeImage() const
         platform::stringWithFormat("QVSkinDef_%@_fullSizeImage", definitionIdentifier()),
         [&](QVImageGeneratorServices::Completion done) {
             services->generateImageForSkin_withParams_completionBlock(
-                *this, LGImageGeneratorParamsMake(160, 160), std::move(done));
+                *this, QVImageGeneratorParamsMake(160, 160), std::move(done));
         });
 }
 

@@ -5,6 +5,8 @@
 
 #include "platform/foundation/Geometry.h"
 
+#include <cmath>
+#include <limits>
 #include <string_view>
 
 using CGPoint = platform::Point;
@@ -16,6 +18,13 @@ inline constexpr CGPoint CGPointZero {};
 inline constexpr CGSize CGSizeZero {};
 inline constexpr CGRect CGRectZero {};
 inline constexpr CGAffineTransform CGAffineTransformIdentity {};
+// The null rectangle: no place at all. It intersects nothing, itself included.
+inline constexpr CGRect CGRectNull { { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity() },
+    { 0, 0 } };
+inline bool CGRectIsNull(const CGRect& r)
+{
+    return std::isinf(r.origin.x) || std::isinf(r.origin.y);
+}
 
 // Creation
 inline constexpr CGPoint CGPointMake(float x, float y)

@@ -2,6 +2,7 @@
 
 #include "engine/CCDirector.h"
 #include "engine/EAGLView.h"
+#include "platform/ui/View.h"
 
 Ref<LGLayerCoordinateConverter> LGLayerCoordinateConverter::converterWithContentLayer(CCNode* layer)
 {
@@ -38,15 +39,22 @@ CGPoint LGLayerCoordinateConverter::windowPointForWorldPoint(CGPoint point)
     return ccpAdd(inView, view->frame().origin);
 }
 
-// There is no platform view tree to convert through yet, so every view is missing.
-CGPoint LGLayerCoordinateConverter::worldPointForPoint_inView(CGPoint, platform::View*)
+// A view's points go through its window's coordinates, where the GL view has its frame.
+CGPoint LGLayerCoordinateConverter::worldPointForPoint_inView(CGPoint point, platform::View* view)
 {
-    return CGPointZero;
+    if (!view)
+        return CGPointZero;
+    return worldPointForWindowPoint(view->convertPoint_toView(point, nullptr));
 }
 
-CGPoint LGLayerCoordinateConverter::pointInView_forWorldPoint(platform::View*, CGPoint)
+CGPoint LGLayerCoordinateConverter::pointInView_forWorldPoint(platform::View* view, CGPoint point)
 {
-    return CGPointZero;
+    if (!view)
+        return CGPointZero;
+    CCDirector* director = CCDirector::currentDirector();
+    if (!director || !director->openGLView() || !m_contentLayer.lock())
+        return CGPointZero;
+    return view->convertPoint_fromView(windowPointForWorldPoint(point), nullptr);
 }
 
 CGPoint LGLayerCoordinateConverter::pointInNode_forWorldPoint(CCNode* node, CGPoint point)

@@ -6,8 +6,8 @@
 // director's GL coordinates. Any conversion whose layer, director or GL view is
 // missing gives the zero point (or the zero rectangle); it never makes a director.
 //
-// Points of other platform views need the platform's view tree, which does not
-// exist yet: until it does they take the missing-view path.
+// Points of a platform view pass through its window's coordinates, in which the
+// GL view has its frame.
 
 #include "engine/CCNode.h"
 #include "world/grid/LGScreenCoordinateConverter.h"

@@ -27,20 +27,20 @@ public:
     static Ref<platform::Image> image() { return makeRef<platform::Image>(2, 2, std::vector<uint8_t>(16, 255)); }
 
     void generateImageForPet_withParams_completionBlock(
-        const QVPetDef& pet, const LGImageGeneratorParams& params, Completion done) override
+        const QVPetDef& pet, const QVImageGeneratorParams& params, Completion done) override
     {
         rendered.push_back("pet:" + pet.definitionIdentifier() + "@" + std::to_string(params.scale));
         finish(std::move(done));
     }
     void generateImageForPet_behavior_withParams_completionBlock(const QVPetDef& pet, const std::string& animation,
-        const LGImageGeneratorParams& params, Completion done) override
+        const QVImageGeneratorParams& params, Completion done) override
     {
         rendered.push_back("pet:" + pet.definitionIdentifier() + ":" + animation + "@"
             + std::to_string(int(params.width)) + "x" + std::to_string(int(params.height)));
         finish(std::move(done));
     }
     void generateImageForSkin_withParams_completionBlock(
-        const QVSkinDef& skin, const LGImageGeneratorParams& params, Completion done) override
+        const QVSkinDef& skin, const QVImageGeneratorParams& params, Completion done) override
     {
         rendered.push_back("skin:" + skin.definitionIdentifier() + "@" + std::to_string(int(params.width)) + "x"
             + std::to_string(int(params.height)));
