@@ -24,6 +24,13 @@ bool LGBatchNode::initWithTexture_capacity(const Ref<CCTexture2D>& texture, uint
     return true;
 }
 
+void LGBatchNode::setTexture(const Ref<CCTexture2D>& texture)
+{
+    CCSpriteBatchNode::setTexture(texture);
+    if (m_polygonAtlas)
+        m_polygonAtlas->setTexture(texture);
+}
+
 void LGBatchNode::draw()
 {
     CCNode::draw();

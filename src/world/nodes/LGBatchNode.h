@@ -23,6 +23,9 @@ public:
     bool useDepthTest() const { return m_useDepthTest; }
     void setUseDepthTest(bool on) { m_useDepthTest = on; }
 
+    // The polygon atlas draws with the new texture too.
+    void setTexture(const Ref<CCTexture2D>& texture);
+
     void draw() override;
     void addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_t tag) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;

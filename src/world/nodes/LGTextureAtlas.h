@@ -62,6 +62,7 @@ public:
     uint32_t totalVertices() const { return m_totalVertices; }
     uint32_t totalIndices() const { return m_totalIndices; }
     CCTexture2D* texture() const { return m_texture.get(); }
+    void setTexture(const Ref<CCTexture2D>& texture) { m_texture = texture; }
     const ccV3F_C4B_T2F* vertices() const { return m_vertices.data(); }
     const uint16_t* indices() const { return m_indices.data(); }
     uint32_t firstVertexOfPolygon(uint32_t index) const { return m_records[index].firstVertex; }
