@@ -57,8 +57,8 @@ void LGBackgroundTileLayer::resizeWithWorldBoundsSize(CGSize worldSize)
     if (m_coordConverter)
         m_coordConverter->resizeWithDimensions(m_gridDimensions);
     if (m_tileLayer) {
-        m_tileLayer->setContentSize(CGSizeMake(
-            m_gridDimensions.width * m_tileSize.width, m_gridDimensions.height * m_tileSize.height));
+        m_tileLayer->setContentSize(
+            CGSizeMake(m_gridDimensions.width * m_tileSize.width, m_gridDimensions.height * m_tileSize.height));
     }
     centerTileLayer();
     tileLayer().resizeWithDimensions(m_gridDimensions);

@@ -23,9 +23,9 @@ public:
 
     // Creation: `init` has no tile size, no grid and nothing to draw with.
     bool init();
-    bool initWithTileSize_gridDimensions_texture_frames_coordConverter_shaderKey(CGSize tileSize,
-        CGSize gridDimensions, const Ref<CCTexture2D>& texture, LGTileFrames frames,
-        const Ref<LGGridCoordinateConverter>& converter, const std::string& shaderKey);
+    bool initWithTileSize_gridDimensions_texture_frames_coordConverter_shaderKey(CGSize tileSize, CGSize gridDimensions,
+        const Ref<CCTexture2D>& texture, LGTileFrames frames, const Ref<LGGridCoordinateConverter>& converter,
+        const std::string& shaderKey);
 
     // The grid for a world of that size in points, scaled by backgroundLayerToWorldScale.
     void setGridDimensionsWithWorldSize(CGSize worldSize);

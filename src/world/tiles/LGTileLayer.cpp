@@ -20,8 +20,8 @@ uint32_t tileLayerWholeCount(float value)
     return value >= 4294967295.0f ? 0xFFFFFFFFu : uint32_t(value);
 }
 
-void tileLayerInitSprite(const LGTileSpriteClass& spriteClass, LGSprite& sprite, LGBatchNode& layer,
-    const CGRect& rect, bool rotated)
+void tileLayerInitSprite(
+    const LGTileSpriteClass& spriteClass, LGSprite& sprite, LGBatchNode& layer, const CGRect& rect, bool rotated)
 {
     // A reused tile leaves the layer first (so a new texture is no texture change inside
     // a batch), and forgets the dressing the data source gave the tile before.
@@ -90,8 +90,8 @@ bool LGTileLayer::initWithTileSize_gridDimensions_texture_frames_coordConverter_
 
 uint32_t LGTileLayer::cellCount() const
 {
-    uint64_t cells = uint64_t(tileLayerWholeCount(m_gridDimensions.width))
-        * tileLayerWholeCount(m_gridDimensions.height);
+    uint64_t cells
+        = uint64_t(tileLayerWholeCount(m_gridDimensions.width)) * tileLayerWholeCount(m_gridDimensions.height);
     return uint32_t(std::min<uint64_t>(cells, 0xFFFFFFFFu));
 }
 
@@ -347,8 +347,8 @@ int LGTileLayer::lgTileLayerCompareInts(const void* first, const void* second)
 
 uint32_t LGTileLayer::atlasIndexForExistantZ(uint32_t z) const
 {
-    const void* found = std::bsearch(&z, m_atlasIndexArray.data(), m_atlasIndexArray.size(), sizeof(uint32_t),
-        &LGTileLayer::lgTileLayerCompareInts);
+    const void* found = std::bsearch(
+        &z, m_atlasIndexArray.data(), m_atlasIndexArray.size(), sizeof(uint32_t), &LGTileLayer::lgTileLayerCompareInts);
     QV_ASSERT(found, "atlas index not found.");
     return uint32_t(static_cast<const uint32_t*>(found) - m_atlasIndexArray.data());
 }
@@ -382,8 +382,8 @@ void LGTileLayer::addTileSpriteWithoutPolygon_z_tag(LGSprite* sprite, uint32_t s
     sprite->setAtlasIndex(slot);
     uint32_t position = 0;
     const uint32_t count = m_descendants->count();
-    while (position < count
-        && static_cast<LGPolygonSprite*>(m_descendants->objectAtIndex(position))->atlasIndex() < slot)
+    while (
+        position < count && static_cast<LGPolygonSprite*>(m_descendants->objectAtIndex(position))->atlasIndex() < slot)
         ++position;
     m_descendants->insertObject_atIndex(sprite, position);
     nodeAddChild_z_tag(Ref<CCNode>(sprite), int32_t(slot), tag);

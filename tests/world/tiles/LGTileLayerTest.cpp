@@ -205,7 +205,7 @@ TEST_F(LGTileLayerTest, DrawsTheGroundInOneCall)
     EXPECT_EQ(pixel(24, 8), (Pixel { 255, 0, 0, 255 }));
     EXPECT_EQ(pixel(8, 8), (Pixel { 0, 0, 0, 255 }));
     EXPECT_EQ(pixel(16, 4), (Pixel { 0, 255, 0, 255 }));
-    EXPECT_EQ(pixel(2, 2), (Pixel { 0, 0, 0, 255 })) << "outside every diamond";
+    EXPECT_EQ(pixel(9, 1), (Pixel { 0, 0, 0, 255 })) << "in the box of tile (1, 1), outside its diamond";
 
     // Edits show on the next frame; a child sprite draws in its tile's slot.
     layer->setTileNamed_atPoint("red", ccp(0, 1));
