@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Assert.h"
 #include "world/grid/LGIsoCoordinateConverter.h"
+#include "world/world/LGWorld.h"
 
 #include <cmath>
 
@@ -45,10 +46,33 @@ bool LGBackgroundTileLayer::initWithTileSize_gridDimensions_texture_frames_coord
     return true;
 }
 
+bool LGBackgroundTileLayer::initWithWorld_tileSize(const LGWorld* world, CGSize tileSize)
+{
+    return initWithWorld_tileSize_shaderKey(world, tileSize, std::string());
+}
+
+bool LGBackgroundTileLayer::initWithWorld_tileSize_shaderKey(
+    const LGWorld* world, CGSize tileSize, const std::string& shaderKey)
+{
+    CGSize grid = CGSizeZero;
+    if (world) {
+        const CGSize cells = world->dimensions(), tile = world->tileSize();
+        grid = CGSizeMake(backgroundGridCount(cells.width * tile.width, kLGBackgroundLayerToWorldScale, tileSize.width),
+            backgroundGridCount(cells.height * tile.height, kLGBackgroundLayerToWorldScale, tileSize.height));
+    }
+    return initWithTileSize_gridDimensions_texture_frames_coordConverter_shaderKey(
+        tileSize, grid, nullptr, {}, nullptr, shaderKey);
+}
+
 void LGBackgroundTileLayer::setGridDimensionsWithWorldSize(CGSize worldSize)
 {
     m_gridDimensions = CGSizeMake(backgroundGridCount(worldSize.width, m_backgroundLayerToWorldScale, m_tileSize.width),
         backgroundGridCount(worldSize.height, m_backgroundLayerToWorldScale, m_tileSize.height));
+}
+
+void LGBackgroundTileLayer::resizeWithWorld(const LGWorld* world)
+{
+    resizeWithWorldBoundsSize(world ? world->bounds().size : CGSizeZero);
 }
 
 void LGBackgroundTileLayer::resizeWithWorldBoundsSize(CGSize worldSize)

@@ -17,6 +17,8 @@
 // How many times the world's extent the ground covers.
 inline constexpr float kLGBackgroundLayerToWorldScale = 5.0f;
 
+class LGWorld;
+
 class LGBackgroundTileLayer : public CCLayer, public LGTileLayerProtocol, public LGTileLayerDataSource {
 public:
     ~LGBackgroundTileLayer() override;
@@ -26,10 +28,14 @@ public:
     bool initWithTileSize_gridDimensions_texture_frames_coordConverter_shaderKey(CGSize tileSize, CGSize gridDimensions,
         const Ref<CCTexture2D>& texture, LGTileFrames frames, const Ref<LGGridCoordinateConverter>& converter,
         const std::string& shaderKey);
+    // A grid covering the world's extent times kLGBackgroundLayerToWorldScale (none for no world).
+    bool initWithWorld_tileSize(const LGWorld* world, CGSize tileSize);
+    bool initWithWorld_tileSize_shaderKey(const LGWorld* world, CGSize tileSize, const std::string& shaderKey);
 
     // The grid for a world of that size in points, scaled by backgroundLayerToWorldScale.
     void setGridDimensionsWithWorldSize(CGSize worldSize);
-    // A new grid for a world whose bounds have this size, and every tile rebuilt.
+    // A new grid for the world (none for no world), and every tile rebuilt.
+    void resizeWithWorld(const LGWorld* world);
     void resizeWithWorldBoundsSize(CGSize worldSize);
 
     // The tile layer (made on the first call with what the layer holds then).

@@ -5,6 +5,7 @@
 #include "engine/ccMacros.h"
 #include "platform/foundation/Assert.h"
 #include "world/grid/LGIsoCoordinateConverter.h"
+#include "world/world/LGWorld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,6 +87,14 @@ bool LGTileLayer::initWithTileSize_gridDimensions_texture_frames_coordConverter_
     setUseAlphaTest(false);
     setDrawOpaque(drawOpaque);
     return true;
+}
+
+bool LGTileLayer::initWithWorld_texture_frames(
+    const LGWorld* world, const Ref<CCTexture2D>& texture, LGTileFrames frames)
+{
+    return initWithTileSize_gridDimensions_texture_frames_coordConverter_spriteClass_drawOpaque(
+        world ? world->tileSize() : CGSizeZero, world ? world->dimensions() : CGSizeZero, texture, std::move(frames),
+        nullptr, nullptr, false);
 }
 
 uint32_t LGTileLayer::cellCount() const

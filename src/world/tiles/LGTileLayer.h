@@ -23,6 +23,8 @@
 #include <unordered_map>
 #include <vector>
 
+class LGWorld;
+
 class LGTileLayer : public LGBatchNode, public LGTileLayerProtocol {
 public:
     ~LGTileLayer() override;
@@ -35,6 +37,8 @@ public:
     bool initWithTileSize_gridDimensions_texture_frames_coordConverter_spriteClass_drawOpaque(CGSize tileSize,
         CGSize gridDimensions, const Ref<CCTexture2D>& texture, LGTileFrames frames,
         const Ref<LGGridCoordinateConverter>& converter, const LGTileSpriteClass* spriteClass, bool drawOpaque);
+    // The world's tile size and grid (none for no world), an isometric converter, not opaque.
+    bool initWithWorld_texture_frames(const LGWorld* world, const Ref<CCTexture2D>& texture, LGTileFrames frames);
 
     // Whole grid
     // Every tile anew from the data source; names of cells it leaves empty are forgotten.

@@ -4,6 +4,7 @@
 
 #include "world/tiles/LGBackgroundTileLayer.h"
 
+#include "../world/WorldObjectSupport.h"
 #include "TileLayerSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,34 @@ TEST_F(LGBackgroundTileLayerTest, GridCoversTheScaledWorldAndNeverEndless)
         background->setGridDimensionsWithWorldSize(c.worldSize);
         EXPECT_EQ(background->gridDimensions(), c.grid) << c.tileSize.width << " " << c.worldSize.width;
     }
+}
+
+TEST_F(LGBackgroundTileLayerTest, WorldSizesTheGrids)
+{
+    auto world = worldtest::makeIsoWorld(); // 10 x 10 cells of 50 x 25 points
+    auto background = makeRef<LGBackgroundTileLayer>();
+    background->initWithWorld_tileSize(world.get(), CGSizeMake(125, 62.5f));
+    EXPECT_EQ(background->gridDimensions(), CGSizeMake(20, 20)) << "ceil(10 x 50 x 5 / 125)";
+
+    world->setDimensions(CGSizeMake(12, 11));
+    background->resizeWithWorld(world.get());
+    EXPECT_EQ(background->tileLayer().gridDimensions(), CGSizeMake(24, 22));
+    EXPECT_EQ(background->tileLayer().contentSize(), CGSizeMake(24 * 125, 22 * 62.5f));
+    background->resizeWithWorld(nullptr);
+    EXPECT_EQ(background->tileLayer().gridDimensions(), CGSizeZero);
+
+    auto none = makeRef<LGBackgroundTileLayer>();
+    none->initWithWorld_tileSize(nullptr, CGSizeMake(125, 62.5f));
+    EXPECT_EQ(none->gridDimensions(), CGSizeZero);
+
+    // The world's own grid, placed as the world places its cells.
+    auto tiles = makeRef<LGTileLayer>();
+    ASSERT_TRUE(tiles->initWithWorld_texture_frames(world.get(), nullptr, {}));
+    EXPECT_EQ(tiles->tileSize(), CGSizeMake(50, 25));
+    EXPECT_EQ(tiles->gridDimensions(), CGSizeMake(12, 11));
+    EXPECT_FALSE(tiles->drawOpaque());
+    EXPECT_EQ(tiles->positionAt(ccp(3, 4)), world->worldPointFromGridPoint(ccp(3, 4)));
+    world->stopSimulation();
 }
 
 TEST_F(LGBackgroundTileLayerTest, PassesQuestionsOnInItsOwnNameAndRebuildsOnResize)
