@@ -46,6 +46,7 @@ int runInDesktopWindow(Window& window, float scale, const std::function<void(dou
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8); // the compositor's turned and rounded clips
     SDL_Window* sdlWindow = SDL_CreateWindow(
         "Quillvale views", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_OPENGL);
     SDL_GLContext glContext = sdlWindow ? SDL_GL_CreateContext(sdlWindow) : nullptr;

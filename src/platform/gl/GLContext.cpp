@@ -222,17 +222,26 @@ Expected<Ref<GLContext>> GLContext::createHeadless(uint32_t width, uint32_t heig
             GLContextErrorNoConfig, "the surfaceless display cannot make a context current without a surface");
     eglBindAPI(EGL_OPENGL_ES_API);
     // clang-format off
-    const EGLint configAttributes[] = {
+    EGLint configAttributes[] = {
         EGL_SURFACE_TYPE, pbuffer ? EGL_PBUFFER_BIT : 0,
         EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
         EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+        EGL_DEPTH_SIZE, 16, EGL_STENCIL_SIZE, 8,
         EGL_NONE,
     };
     // clang-format on
     EGLConfig config;
     EGLint configs = 0;
-    if (!eglChooseConfig(native->display, configAttributes, &config, 1, &configs) || configs < 1)
-        return glError(GLContextErrorNoConfig, "no EGL config for OpenGL ES 1 with RGBA8");
+    if (!eglChooseConfig(native->display, configAttributes, &config, 1, &configs) || configs < 1) {
+        // The frame goes to our own framebuffer object, which gets its stencil
+        // separately: a config without one still serves.
+        EGLint* attribute = configAttributes;
+        while (*attribute != EGL_DEPTH_SIZE)
+            attribute += 2;
+        attribute[0] = EGL_NONE;
+        if (!eglChooseConfig(native->display, configAttributes, &config, 1, &configs) || configs < 1)
+            return glError(GLContextErrorNoConfig, "no EGL config for OpenGL ES 1 with RGBA8");
+    }
     native->config = config;
     if (Expected<void> made = createNativeContext(*native, EGL_NO_CONTEXT); !made)
         return made.error();
@@ -336,7 +345,12 @@ Expected<void> GLContext::createFramebuffer()
         return glError(GLContextErrorFramebufferIncomplete, "the driver has no OES_framebuffer_object");
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     GLenum colorFormat = hasToken(extensions, "GL_OES_rgb8_rgba8") ? GL_RGBA8_OES : GL_RGBA4_OES;
-    GLenum depthFormat = hasToken(extensions, "GL_OES_depth24") ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16_OES;
+    // Depth for the scene, stencil for the views' turned and rounded clips (one packed
+    // buffer where the driver has it; depth alone otherwise).
+    bool packedStencil = hasToken(extensions, "GL_OES_packed_depth_stencil");
+    GLenum depthFormat = packedStencil           ? GL_DEPTH24_STENCIL8_OES
+        : hasToken(extensions, "GL_OES_depth24") ? GL_DEPTH_COMPONENT24_OES
+                                                 : GL_DEPTH_COMPONENT16_OES;
 
     gl.genFramebuffers(1, &m_framebuffer);
     gl.bindFramebuffer(GL_FRAMEBUFFER_OES, m_framebuffer);
@@ -348,6 +362,9 @@ Expected<void> GLContext::createFramebuffer()
     gl.bindRenderbuffer(GL_RENDERBUFFER_OES, m_depthRenderbuffer);
     gl.renderbufferStorage(GL_RENDERBUFFER_OES, depthFormat, GLsizei(m_width), GLsizei(m_height));
     gl.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES, m_depthRenderbuffer);
+    if (packedStencil)
+        gl.framebufferRenderbuffer(
+            GL_FRAMEBUFFER_OES, GL_STENCIL_ATTACHMENT_OES, GL_RENDERBUFFER_OES, m_depthRenderbuffer);
     while (glGetError() != GL_NO_ERROR) {
         // A refused size shows up as an incomplete framebuffer below.
     }

@@ -2,7 +2,8 @@
 
 // An OpenGL ES 1.1 context on Mesa through EGL, headless: a surfaceless display
 // (or a device or default display with a pbuffer when surfaceless is missing)
-// drawing into a framebuffer object of the requested size with colour and depth.
+// drawing into a framebuffer object of the requested size with colour, depth and
+// (where the driver packs them) stencil.
 // A context belongs to the thread that made it and is current there after
 // creation; a thread has at most one current context.
 

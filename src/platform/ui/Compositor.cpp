@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -24,6 +25,76 @@ struct Compositor::Backing {
     Size drawnSize; // the bounds size when drawn, in points
     bool hasContent = false;
     uint64_t seenFrame = 0;
+};
+
+namespace {
+
+struct CompositorFramebufferCalls {
+    PFNGLGENFRAMEBUFFERSOESPROC genFramebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFEROESPROC bindFramebuffer = nullptr;
+    PFNGLDELETEFRAMEBUFFERSOESPROC deleteFramebuffers = nullptr;
+    PFNGLGENRENDERBUFFERSOESPROC genRenderbuffers = nullptr;
+    PFNGLBINDRENDERBUFFEROESPROC bindRenderbuffer = nullptr;
+    PFNGLDELETERENDERBUFFERSOESPROC deleteRenderbuffers = nullptr;
+    PFNGLRENDERBUFFERSTORAGEOESPROC renderbufferStorage = nullptr;
+    PFNGLFRAMEBUFFERRENDERBUFFEROESPROC framebufferRenderbuffer = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DOESPROC framebufferTexture2D = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSOESPROC checkFramebufferStatus = nullptr;
+    bool loaded = false;
+
+    static const CompositorFramebufferCalls* get()
+    {
+        static CompositorFramebufferCalls calls = [] {
+            CompositorFramebufferCalls c;
+            c.genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSOESPROC>(glProcAddress("glGenFramebuffersOES"));
+            c.bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(glProcAddress("glBindFramebufferOES"));
+            c.deleteFramebuffers
+                = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSOESPROC>(glProcAddress("glDeleteFramebuffersOES"));
+            c.genRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSOESPROC>(glProcAddress("glGenRenderbuffersOES"));
+            c.bindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFEROESPROC>(glProcAddress("glBindRenderbufferOES"));
+            c.deleteRenderbuffers
+                = reinterpret_cast<PFNGLDELETERENDERBUFFERSOESPROC>(glProcAddress("glDeleteRenderbuffersOES"));
+            c.renderbufferStorage
+                = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEOESPROC>(glProcAddress("glRenderbufferStorageOES"));
+            c.framebufferRenderbuffer
+                = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFEROESPROC>(glProcAddress("glFramebufferRenderbufferOES"));
+            c.framebufferTexture2D
+                = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DOESPROC>(glProcAddress("glFramebufferTexture2DOES"));
+            c.checkFramebufferStatus
+                = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSOESPROC>(glProcAddress("glCheckFramebufferStatusOES"));
+            c.loaded = c.genFramebuffers && c.bindFramebuffer && c.deleteFramebuffers && c.genRenderbuffers
+                && c.bindRenderbuffer && c.deleteRenderbuffers && c.renderbufferStorage && c.framebufferRenderbuffer
+                && c.framebufferTexture2D && c.checkFramebufferStatus;
+            return c;
+        }();
+        return calls.loaded ? &calls : nullptr;
+    }
+};
+
+} // namespace
+
+// A framebuffer the size of the frame, with its own depth and stencil, that a group
+// is drawn into at the same coordinates as on the frame.
+struct Compositor::Offscreen {
+    GLuint framebuffer = 0;
+    GLuint texture = 0;
+    GLuint depthStencil = 0;
+    uint32_t width = 0; // the texture's size
+    uint32_t height = 0;
+    int32_t depthBits = 0;
+    int32_t stencilBits = 0;
+
+    void release()
+    {
+        const CompositorFramebufferCalls* gl = CompositorFramebufferCalls::get();
+        if (gl && framebuffer)
+            gl->deleteFramebuffers(1, &framebuffer);
+        if (gl && depthStencil)
+            gl->deleteRenderbuffers(1, &depthStencil);
+        if (texture)
+            glDeleteTextures(1, &texture);
+        framebuffer = texture = depthStencil = 0;
+    }
 };
 
 namespace {
@@ -79,6 +150,9 @@ void Compositor::purge()
             glDeleteTextures(1, &backing->texture);
     }
     m_backings.clear();
+    for (auto& offscreen : m_offscreens)
+        offscreen->release();
+    m_offscreens.clear();
 }
 
 void Compositor::renderWindow(Window& window)
@@ -105,6 +179,11 @@ void Compositor::renderWindow(Window& window)
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);
     m_depthBits = depthBits;
     m_depthClipActive = false;
+    GLint stencilBits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    m_stencilBits = stencilBits;
+    m_stencilClips.clear();
+    m_groupDepth = 0;
     glViewport(0, 0, GLsizei(m_pixelWidth), GLsizei(m_pixelHeight));
     applyProjection();
     glDisable(GL_DEPTH_TEST);
@@ -118,6 +197,7 @@ void Compositor::renderWindow(Window& window)
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
     glBindTexture(GL_TEXTURE_2D, 0);
     glColor4f(1, 1, 1, 1);
     glFinish(); // so that the compositing time holds the GL work, not just its issue
@@ -258,6 +338,96 @@ void Compositor::drawQuad(
     ++m_stats.quadsDrawn;
 }
 
+void Compositor::drawClipShape(const AffineTransform& t, const Rect& bounds, float radius)
+{
+    const float white[4] = { 1, 1, 1, 1 };
+    float r = std::min({ radius, bounds.size.width / 2, bounds.size.height / 2 });
+    if (r <= 0) {
+        drawQuad(t, bounds, nullptr, 1, white);
+        return;
+    }
+    // A fan around the centre through the four corner arcs, fine enough that the
+    // cut matches the rounded edge the backing was drawn with.
+    float pixelRadius = r * m_scale * std::sqrt(std::abs(t.a * t.d - t.b * t.c));
+    int segments = std::clamp(int(std::ceil(pixelRadius / 2)), 2, 32);
+    float x0 = bounds.minX(), y0 = bounds.minY(), x1 = bounds.maxX(), y1 = bounds.maxY();
+    const float centers[4][2] = { { x0 + r, y0 + r }, { x1 - r, y0 + r }, { x1 - r, y1 - r }, { x0 + r, y1 - r } };
+    std::vector<GLfloat> fan { (x0 + x1) / 2, (y0 + y1) / 2 };
+    fan.reserve(size_t(4 * (segments + 1) + 2) * 2);
+    constexpr float kQuarter = 1.57079632679f;
+    for (int corner = 0; corner < 4; ++corner) {
+        float first = float(corner + 2) * kQuarter; // y grows downwards: the top left starts at 180 degrees
+        for (int i = 0; i <= segments; ++i) {
+            float angle = first + kQuarter * float(i) / float(segments);
+            fan.push_back(centers[corner][0] + r * std::cos(angle));
+            fan.push_back(centers[corner][1] + r * std::sin(angle));
+        }
+    }
+    fan.push_back(fan[2]);
+    fan.push_back(fan[3]);
+    const GLfloat matrix[16] = { t.a, t.b, 0, 0, t.c, t.d, 0, 0, 0, 0, 1, 0, t.tx, t.ty, 0, 1 };
+    glLoadMatrixf(matrix);
+    glColor4f(1, 1, 1, 1);
+    glVertexPointer(2, GL_FLOAT, 0, fan.data());
+    glDrawArrays(GL_TRIANGLE_FAN, 0, GLsizei(fan.size() / 2));
+    ++m_stats.quadsDrawn;
+}
+
+// The stencil holds, per pixel, how many of the active clips cover it: a clip adds one
+// where all the outer ones already hold, and its subviews draw only where all of them do.
+bool Compositor::pushStencilClip(const AffineTransform& toScreen, const Rect& bounds, float radius, const Clip& scissor)
+{
+    auto level = GLint(m_stencilClips.size());
+    if (m_stencilBits <= 0 || level >= (1 << std::min(m_stencilBits, 8)) - 1)
+        return false;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(scissor.x, scissor.y, std::max(scissor.width, 0), std::max(scissor.height, 0));
+    glStencilMask(0xFF);
+    if (level == 0) {
+        // Only the first clip needs a clean stencil, and only where it can reach.
+        glClearStencil(0);
+        glClear(GL_STENCIL_BUFFER_BIT);
+    }
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, level, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    drawClipShape(toScreen, bounds, radius);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_stencilClips.push_back({ toScreen, bounds, radius, scissor });
+    restoreStencilTest();
+    ++m_stats.stencilClips;
+    return true;
+}
+
+void Compositor::popStencilClip()
+{
+    ShapeClip top = m_stencilClips.back();
+    // Taken out again where it was added, under the same scissor, so the outer clips'
+    // counts come back as they were.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(top.scissor.x, top.scissor.y, std::max(top.scissor.width, 0), std::max(top.scissor.height, 0));
+    glStencilFunc(GL_EQUAL, GLint(m_stencilClips.size()), 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    drawClipShape(top.toScreen, top.bounds, top.radius);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_stencilClips.pop_back();
+    restoreStencilTest();
+}
+
+void Compositor::restoreStencilTest()
+{
+    if (m_stencilClips.empty()) {
+        glDisable(GL_STENCIL_TEST);
+        return;
+    }
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
+    glStencilFunc(GL_EQUAL, GLint(m_stencilClips.size()), 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
 void Compositor::drawView(View& view, const AffineTransform& parentToScreen, float opacity, const Clip* clip)
 {
     if (view.isHidden())
@@ -268,6 +438,217 @@ void Compositor::drawView(View& view, const AffineTransform& parentToScreen, flo
         return;
     AffineTransform toScreen = shown.transformToSuperlayer().concat(parentToScreen);
     opacity *= std::clamp(shown.opacity, 0.0f, 1.0f);
+    // A see-through view with subviews is one layer: drawn whole, then laid over at its alpha.
+    if (opacity < 1) {
+        Layer* layer = view.existingLayer();
+        bool hasSubviews = !view.subviews().empty() || (layer && !layer->leavingViews().empty());
+        if (hasSubviews && drawGroup(view, shown, toScreen, opacity, clip))
+            return;
+    }
+    drawViewBody(view, shown, toScreen, opacity, clip);
+}
+
+namespace {
+
+// The box on screen (points) that a view and the subviews it does not clip cover.
+void compositorExtendExtent(
+    View& view, const LayerState& shown, const AffineTransform& toScreen, Rect& extent, bool& unbounded)
+{
+    Rect box = toScreen.apply(shown.bounds);
+    if (extent.isEmpty()) {
+        extent = box;
+    } else {
+        float x0 = std::min(extent.minX(), box.minX()), y0 = std::min(extent.minY(), box.minY());
+        float x1 = std::max(extent.maxX(), box.maxX()), y1 = std::max(extent.maxY(), box.maxY());
+        extent = Rect::make(x0, y0, x1 - x0, y1 - y0);
+    }
+    if (view.clipsToBounds() || unbounded)
+        return;
+    Layer* layer = view.existingLayer();
+    if (layer && !layer->leavingViews().empty()) {
+        unbounded = true; // views on their way out are placed by their transition
+        return;
+    }
+    for (const Ref<View>& child : view.subviews()) {
+        if (child->isHidden())
+            continue;
+        LayerState childShown = compositorShownState(*child);
+        AffineTransform parent = toScreen;
+        if (layer) {
+            Point offset = layer->effectForSubview(*child).offset;
+            parent = AffineTransform::translation(offset.x, offset.y).concat(toScreen);
+        }
+        compositorExtendExtent(
+            *child, childShown, childShown.transformToSuperlayer().concat(parent), extent, unbounded);
+    }
+}
+
+} // namespace
+
+Compositor::Offscreen* Compositor::offscreenAt(size_t depth)
+{
+    const CompositorFramebufferCalls* gl = CompositorFramebufferCalls::get();
+    if (!gl)
+        return nullptr;
+    bool npot = GLCapabilities::current().supportsNPOT;
+    uint32_t width = compositorTextureSide(m_pixelWidth, npot), height = compositorTextureSide(m_pixelHeight, npot);
+    while (m_offscreens.size() <= depth)
+        m_offscreens.push_back(std::make_unique<Offscreen>());
+    Offscreen& target = *m_offscreens[depth];
+    if (target.framebuffer && target.width == width && target.height == height)
+        return &target;
+    target.release();
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previous);
+    glGenTextures(1, &target.texture);
+    glBindTexture(GL_TEXTURE_2D, target.texture);
+    // Laid back pixel for pixel: no filtering.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(width), GLsizei(height), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    gl->genFramebuffers(1, &target.framebuffer);
+    gl->bindFramebuffer(GL_FRAMEBUFFER_OES, target.framebuffer);
+    gl->framebufferTexture2D(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, target.texture, 0);
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    bool packed = extensions && std::strstr(extensions, "GL_OES_packed_depth_stencil");
+    gl->genRenderbuffers(1, &target.depthStencil);
+    gl->bindRenderbuffer(GL_RENDERBUFFER_OES, target.depthStencil);
+    gl->renderbufferStorage(GL_RENDERBUFFER_OES, packed ? GL_DEPTH24_STENCIL8_OES : GL_DEPTH_COMPONENT16_OES,
+        GLsizei(width), GLsizei(height));
+    gl->framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES, target.depthStencil);
+    if (packed)
+        gl->framebufferRenderbuffer(
+            GL_FRAMEBUFFER_OES, GL_STENCIL_ATTACHMENT_OES, GL_RENDERBUFFER_OES, target.depthStencil);
+    bool complete = gl->checkFramebufferStatus(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
+    if (complete) {
+        glGetIntegerv(GL_DEPTH_BITS, &target.depthBits);
+        glGetIntegerv(GL_STENCIL_BITS, &target.stencilBits);
+    }
+    gl->bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(previous));
+    while (glGetError() != GL_NO_ERROR) {
+        // A refused size shows up as the incomplete framebuffer above.
+    }
+    if (!complete) {
+        target.release();
+        return nullptr;
+    }
+    target.width = width;
+    target.height = height;
+    return &target;
+}
+
+bool Compositor::drawGroup(
+    View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip)
+{
+    // Only the pixels the group can reach are cleared, drawn and laid back.
+    Rect extent;
+    bool unbounded = false;
+    compositorExtendExtent(view, shown, toScreen, extent, unbounded);
+    Clip region { 0, 0, int32_t(m_pixelWidth), int32_t(m_pixelHeight) };
+    if (!unbounded) {
+        int32_t x0 = int32_t(std::floor(extent.minX() * m_scale)), x1 = int32_t(std::ceil(extent.maxX() * m_scale));
+        int32_t top = int32_t(std::floor(extent.minY() * m_scale));
+        int32_t bottom = int32_t(std::ceil(extent.maxY() * m_scale));
+        region = { x0, int32_t(m_pixelHeight) - bottom, x1 - x0, bottom - top };
+    }
+    auto intersect = [&region](const Clip& other) {
+        int32_t rx1 = std::min(region.x + region.width, other.x + other.width);
+        int32_t ry1 = std::min(region.y + region.height, other.y + other.height);
+        region.x = std::max(region.x, other.x);
+        region.y = std::max(region.y, other.y);
+        region.width = rx1 - region.x;
+        region.height = ry1 - region.y;
+    };
+    intersect({ 0, 0, int32_t(m_pixelWidth), int32_t(m_pixelHeight) });
+    if (clip)
+        intersect(*clip);
+    if (region.width <= 0 || region.height <= 0)
+        return true; // nothing of it shows
+    Offscreen* target = offscreenAt(m_groupDepth);
+    if (!target)
+        return false;
+    const CompositorFramebufferCalls* gl = CompositorFramebufferCalls::get();
+
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previous);
+    GLfloat clearColor[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    // The offscreen framebuffer has clips of its own; the frame's come back after.
+    std::vector<ShapeClip> outerClips = std::move(m_stencilClips);
+    m_stencilClips.clear();
+    int32_t outerStencilBits = m_stencilBits, outerDepthBits = m_depthBits;
+    bool outerDepthClip = m_depthClipActive;
+    m_stencilBits = target->stencilBits;
+    m_depthBits = target->depthBits;
+    m_depthClipActive = false;
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_DEPTH_TEST);
+
+    gl->bindFramebuffer(GL_FRAMEBUFFER_OES, target->framebuffer);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(region.x, region.y, region.width, region.height);
+    glClearColor(0, 0, 0, 0);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearDepthf(1);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    ++m_groupDepth;
+    drawViewBody(view, shown, toScreen, 1, &region);
+    --m_groupDepth;
+    gl->bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(previous));
+    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+
+    m_stencilClips = std::move(outerClips);
+    m_stencilBits = outerStencilBits;
+    m_depthBits = outerDepthBits;
+    m_depthClipActive = outerDepthClip;
+    restoreStencilTest();
+    if (m_depthClipActive) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_EQUAL);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+
+    // Laid back over its region, pixel for pixel, at the group's alpha.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(region.x, region.y, region.width, region.height);
+    glLoadIdentity();
+    float x0 = float(region.x) / m_scale, x1 = float(region.x + region.width) / m_scale;
+    float y0 = float(int32_t(m_pixelHeight) - region.y - region.height) / m_scale;
+    float y1 = float(int32_t(m_pixelHeight) - region.y) / m_scale;
+    float u0 = float(region.x) / float(target->width), u1 = float(region.x + region.width) / float(target->width);
+    float vTop = float(region.y + region.height) / float(target->height),
+          vBottom = float(region.y) / float(target->height);
+    const GLfloat vertices[] = { x0, y0, x1, y0, x0, y1, x1, y1 };
+    const GLfloat coords[] = { u0, vTop, u1, vTop, u0, vBottom, u1, vBottom };
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, target->texture);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 0, coords);
+    glColor4f(opacity, opacity, opacity, opacity);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+    ++m_stats.quadsDrawn;
+    ++m_stats.offscreenGroups;
+    if (clip) {
+        glScissor(clip->x, clip->y, std::max(clip->width, 0), std::max(clip->height, 0));
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    return true;
+}
+
+void Compositor::drawViewBody(
+    View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip)
+{
     Rect bounds = shown.bounds;
 
     auto applyClip = [](const Clip* c) {
@@ -316,6 +697,8 @@ void Compositor::drawView(View& view, const AffineTransform& parentToScreen, flo
                 // what follows inside it, which is then cut to its box.
                 m_depthClipActive = false;
             }
+            restoreStencilTest();
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glEnable(GL_BLEND);
             glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glEnableClientState(GL_VERTEX_ARRAY);
@@ -341,30 +724,34 @@ void Compositor::drawView(View& view, const AffineTransform& parentToScreen, flo
         return;
     Clip inner {};
     const Clip* childClip = clip;
+    bool stencilClip = false;
     bool depthClip = false;
     if (view.clipsToBounds()) {
         inner = pixelBox();
         childClip = &inner;
-        // A turned clip: the scissor takes its box, the depth buffer its shape. The
-        // bounds are laid into the depth buffer and the subviews, drawn at the same
-        // depth, pass only there. One level of this at a time; a turned clip inside
-        // another is cut to its box only.
+        // An upright square clip is its scissor box. A turned or rounded one also lays
+        // its shape into the stencil (the depth buffer without one), and the subviews
+        // pass only inside it.
         bool upright = (toScreen.b == 0 && toScreen.c == 0) || (toScreen.a == 0 && toScreen.d == 0);
-        if (!upright && !m_depthClipActive && m_depthBits > 0) {
-            depthClip = true;
-            m_depthClipActive = true;
-            applyClip(&inner);
-            glDepthMask(GL_TRUE);
-            glClearDepthf(1);
-            glClear(GL_DEPTH_BUFFER_BIT);
-            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(GL_ALWAYS);
-            const float any[4] = { 1, 1, 1, 1 };
-            drawQuad(toScreen, bounds, nullptr, 1, any);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glDepthFunc(GL_EQUAL);
-            glDepthMask(GL_FALSE);
+        float radius = view.cornerRadius();
+        if ((!upright || radius > 0) && inner.width > 0 && inner.height > 0) {
+            stencilClip = pushStencilClip(toScreen, bounds, radius, inner);
+            if (!stencilClip && m_stencilBits <= 0 && !m_depthClipActive && m_depthBits > 0) {
+                // One level of this at a time; a shaped clip inside another is cut to its box only.
+                depthClip = true;
+                m_depthClipActive = true;
+                applyClip(&inner);
+                glDepthMask(GL_TRUE);
+                glClearDepthf(1);
+                glClear(GL_DEPTH_BUFFER_BIT);
+                glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(GL_ALWAYS);
+                drawClipShape(toScreen, bounds, radius);
+                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                glDepthFunc(GL_EQUAL);
+                glDepthMask(GL_FALSE);
+            }
         }
     }
     std::vector<Ref<View>> pass = view.subviews();
@@ -399,6 +786,8 @@ void Compositor::drawView(View& view, const AffineTransform& parentToScreen, flo
         if (!leavingDrawn[i])
             drawLeaving(leaving[i]);
     }
+    if (stencilClip)
+        popStencilClip();
     if (depthClip) {
         glDisable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);

@@ -3,9 +3,13 @@
 // Draws a window's view tree into the bound GL framebuffer, once per frame: views
 // marked for display draw into their backing images (Cairo, at the screen scale),
 // changed backings are uploaded as textures, and the tree is drawn in order with
-// each view's transform, its alpha multiplied down the tree, its background colour
-// and its clipping (a scissor box; a turned clip also through the depth buffer). A scene
-// view has its GL scene drawn in its frame at its place in the order.
+// each view's transform, its alpha, its background colour and its clipping. An upright
+// clip is a scissor box; a turned or rounded one also goes into the stencil buffer, so
+// nested clips cut to the shape they all share (without stencil bits, one turned clip
+// at a time is held in the depth buffer). A view with alpha below 1 and subviews is drawn
+// whole into an offscreen framebuffer and laid over the frame at its alpha, so its
+// subviews do not show through one another. A scene view has its GL scene drawn in its
+// frame at its place in the order.
 // Main-thread only, with the GL context current.
 
 #include "platform/foundation/Object.h"
@@ -14,8 +18,11 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
+
+struct LayerState;
 
 class Compositor final : public Object {
 public:
@@ -40,19 +47,37 @@ public:
         uint32_t viewsDrawn = 0;
         uint32_t texturesUploaded = 0;
         uint32_t quadsDrawn = 0;
+        uint32_t offscreenGroups = 0; // views drawn offscreen for their alpha
+        uint32_t stencilClips = 0; // clips laid into the stencil buffer
     };
     const FrameStatistics& lastFrame() const { return m_stats; }
     size_t backingCount() const { return m_backings.size(); }
 
 private:
     struct Backing;
+    struct Offscreen;
     struct Clip {
         int32_t x, y, width, height; // GL pixels from the bottom left
     };
+    struct ShapeClip {
+        AffineTransform toScreen;
+        Rect bounds;
+        float radius;
+        Clip scissor;
+    };
     void prepareView(View& view);
     void drawView(View& view, const AffineTransform& toScreen, float opacity, const Clip* clip);
+    void drawViewBody(
+        View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip);
+    bool drawGroup(
+        View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip);
     void drawQuad(
         const AffineTransform& toScreen, const Rect& rect, const Backing* backing, float opacity, const float color[4]);
+    void drawClipShape(const AffineTransform& toScreen, const Rect& bounds, float radius);
+    bool pushStencilClip(const AffineTransform& toScreen, const Rect& bounds, float radius, const Clip& scissor);
+    void popStencilClip();
+    void restoreStencilTest();
+    Offscreen* offscreenAt(size_t depth);
     void applyProjection();
 
     uint32_t m_pixelWidth;
@@ -64,6 +89,10 @@ private:
     FrameStatistics m_stats;
     int32_t m_depthBits = 0;
     bool m_depthClipActive = false; // a turned clip is in the depth buffer
+    int32_t m_stencilBits = 0; // of the framebuffer drawn into now
+    std::vector<ShapeClip> m_stencilClips; // laid into its stencil buffer, outermost first
+    std::vector<std::unique_ptr<Offscreen>> m_offscreens; // one per level of nested groups
+    size_t m_groupDepth = 0;
 };
 
 } // namespace platform

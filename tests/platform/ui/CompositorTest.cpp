@@ -113,8 +113,8 @@ TEST_F(CompositorTest, OpacityMultipliesDownTheTree)
     parent->addSubview(*hidden);
     GLImage frame = render();
     EXPECT_TRUE(pixelNear(frame, 25, 25, { 128, 128, 128, 255 }));
-    // Red at 0.25 over white at 0.5 over black.
-    EXPECT_TRUE(pixelNear(frame, 75, 25, { 159, 96, 96, 255 }, 4));
+    // The parent is one layer: red at 0.5 over white, and that at 0.5 over black.
+    EXPECT_TRUE(pixelNear(frame, 75, 25, { 128, 64, 64, 255 }, 4));
     EXPECT_TRUE(pixelNear(frame, 25, 75, { 128, 128, 128, 255 })); // the hidden view adds nothing
 }
 
@@ -245,6 +245,180 @@ TEST_F(CompositorTest, TurnedClipsCutToTheirShape)
     EXPECT_TRUE(pixelNear(frame, 50, 50, { 255, 0, 0, 255 }));
     EXPECT_TRUE(pixelNear(frame, 32, 32, { 0, 0, 0, 255 }));
     EXPECT_TRUE(pixelNear(frame, 68, 68, { 0, 0, 0, 255 }));
+}
+
+} // namespace
+
+namespace {
+
+// Both clips turned about (50, 50): the outer one by 45 degrees (a diamond), the
+// nested one by 0.3 more. What the nested one holds shows only where both shapes do.
+TEST_F(CompositorTest, NestedTurnedClipsCutToEveryShape)
+{
+    auto turned = View::viewWithFrame(Rect::make(30, 30, 40, 40));
+    turned->setTransform(AffineTransform::rotation(std::numbers::pi_v<float> / 4));
+    turned->setClipsToBounds(true);
+    auto outerFill = View::viewWithFrame(Rect::make(-40, -40, 120, 120));
+    outerFill->setBackgroundColor(kBlueColor);
+    auto nested = View::viewWithFrame(Rect::make(0, 0, 40, 40));
+    nested->setTransform(AffineTransform::rotation(0.3f));
+    nested->setClipsToBounds(true);
+    auto nestedFill = View::viewWithFrame(Rect::make(-40, -40, 120, 120));
+    nestedFill->setBackgroundColor(kRedColor);
+    window->addSubview(*turned);
+    turned->addSubview(*outerFill);
+    turned->addSubview(*nested);
+    nested->addSubview(*nestedFill);
+    for (int frameNumber = 0; frameNumber < 2; ++frameNumber) { // the stencil starts clean every frame
+        GLImage frame = render();
+        EXPECT_TRUE(pixelNear(frame, 50, 50, { 255, 0, 0, 255 }));
+        // In the nested clip's box and in the diamond, outside the nested shape.
+        EXPECT_TRUE(pixelNear(frame, 50, 24, { 0, 0, 255, 255 }));
+        // In the nested shape, outside the diamond.
+        EXPECT_TRUE(pixelNear(frame, 42, 73, { 0, 0, 0, 255 }));
+        EXPECT_TRUE(pixelNear(frame, 32, 32, { 0, 0, 0, 255 }));
+        EXPECT_EQ(compositor->lastFrame().stencilClips, 2u);
+    }
+    // An upright, square clip costs no stencil pass.
+    turned->setTransform({});
+    nested->setTransform({});
+    GLImage frame = render();
+    EXPECT_TRUE(pixelNear(frame, 50, 50, { 255, 0, 0, 255 }));
+    EXPECT_TRUE(pixelNear(frame, 29, 50, { 0, 0, 0, 255 }));
+    EXPECT_EQ(compositor->lastFrame().stencilClips, 0u);
+    EXPECT_EQ(compositor->lastFrame().offscreenGroups, 0u);
+}
+
+// Fills its viewport with a green quad, as the engine's scene draws its nodes.
+class GreenQuadScene : public GLScene {
+public:
+    void drawSceneInViewport(GLSceneView&, int32_t, int32_t, int32_t, int32_t) override
+    {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        const GLfloat corners[] = { -1, -1, 1, -1, -1, 1, 1, 1 };
+        glVertexPointer(2, GL_FLOAT, 0, corners);
+        glColor4f(0, 1, 0, 1);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+};
+
+struct RoundedClipCase {
+    const char* name;
+    bool clips;
+    AffineTransform transform; // of the rounded view, about its centre (50, 50)
+    GLPixel corner; // at (23, 23): inside the box, outside the rounded shape
+    GLPixel sceneCorner; // at (76, 77), where a scene view reaches into the opposite corner
+    uint32_t sceneInside; // x and y of a point well inside the scene view
+};
+
+class CompositorRoundedClipTable : public CompositorTest, public testing::WithParamInterface<RoundedClipCase> { };
+
+TEST_P(CompositorRoundedClipTable, ARoundedClipMasksItsSubviews)
+{
+    const RoundedClipCase& c = GetParam();
+    auto rounded = View::viewWithFrame(Rect::make(20, 20, 60, 60));
+    rounded->setCornerRadius(20);
+    rounded->setClipsToBounds(c.clips);
+    rounded->setTransform(c.transform);
+    auto fill = View::viewWithFrame(Rect::make(-20, -20, 100, 100));
+    fill->setBackgroundColor(kBlueColor);
+    auto scene = makeRef<GreenQuadScene>(); // a scene view's drawing is cut too
+    auto sceneView = makeRef<GLSceneView>(Rect::make(40, 40, 20, 20));
+    sceneView->setScene(scene.get());
+    window->addSubview(*rounded);
+    rounded->addSubview(*fill);
+    rounded->addSubview(*sceneView);
+    GLImage frame = render();
+    EXPECT_TRUE(pixelNear(frame, 50, 50, { 0, 0, 255, 255 })) << c.name;
+    EXPECT_TRUE(pixelNear(frame, 50, 21, { 0, 0, 255, 255 })) << c.name; // the straight edge
+    EXPECT_TRUE(pixelNear(frame, 23, 23, c.corner)) << c.name;
+    EXPECT_TRUE(pixelNear(frame, 76, 77, c.sceneCorner)) << c.name;
+    EXPECT_TRUE(pixelNear(frame, c.sceneInside, c.sceneInside, { 0, 255, 0, 255 })) << c.name;
+    // Drawn after the clip, a sibling is not cut by it.
+    auto after = View::viewWithFrame(Rect::make(0, 0, 30, 30));
+    after->setBackgroundColor(kRedColor);
+    window->addSubview(*after);
+    frame = render();
+    EXPECT_TRUE(pixelNear(frame, 23, 23, { 255, 0, 0, 255 })) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositor, CompositorRoundedClipTable,
+    testing::Values(RoundedClipCase { "clipped", true, {}, { 0, 0, 0, 255 }, { 0, 0, 0, 255 }, 70 },
+        RoundedClipCase { "not clipped", false, {}, { 0, 0, 255, 255 }, { 0, 255, 0, 255 }, 70 },
+        // A half turn puts the corners where the other ones were; the scene is now at
+        // the top left.
+        RoundedClipCase { "clipped and turned", true, AffineTransform::rotation(std::numbers::pi_v<float>),
+            { 0, 0, 0, 255 }, { 0, 0, 0, 255 }, 30 }),
+    [](const testing::TestParamInfo<RoundedClipCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        }
+        return name;
+    });
+
+// Half see-through views with overlapping subviews: each is laid over the frame as
+// one picture, so the red under the blue does not show through it.
+TEST_F(CompositorTest, ASeeThroughViewCompositesAsOneGroup)
+{
+    auto group = View::viewWithFrame(Rect::make(0, 0, 100, 50));
+    group->setAlpha(0.5f);
+    auto under = View::viewWithFrame(Rect::make(10, 10, 40, 30));
+    under->setBackgroundColor(kRedColor);
+    auto over = View::viewWithFrame(Rect::make(30, 10, 40, 30));
+    over->setBackgroundColor(kBlueColor);
+    window->addSubview(*group);
+    group->addSubview(*under);
+    group->addSubview(*over);
+    // The same again in the lower half, inside a turned clip and with a scene in it.
+    auto turned = View::viewWithFrame(Rect::make(0, 50, 100, 50));
+    turned->setTransform(AffineTransform::rotation(0.2f));
+    turned->setClipsToBounds(true);
+    auto lowerGroup = View::viewWithFrame(Rect::make(-20, -20, 140, 90));
+    lowerGroup->setAlpha(0.5f);
+    auto lowerUnder = View::viewWithFrame(Rect::make(20, 20, 100, 50));
+    lowerUnder->setBackgroundColor(kRedColor);
+    auto scene = makeRef<BlueScene>();
+    auto sceneView = makeRef<GLSceneView>(Rect::make(20, 20, 100, 50));
+    sceneView->setScene(scene.get());
+    window->addSubview(*turned);
+    turned->addSubview(*lowerGroup);
+    lowerGroup->addSubview(*lowerUnder);
+    lowerGroup->addSubview(*sceneView);
+
+    GLImage frame = render();
+    EXPECT_TRUE(pixelNear(frame, 20, 25, { 128, 0, 0, 255 }));
+    EXPECT_TRUE(pixelNear(frame, 40, 25, { 0, 0, 128, 255 })); // not red showing through
+    EXPECT_TRUE(pixelNear(frame, 60, 25, { 0, 0, 128, 255 }));
+    EXPECT_TRUE(pixelNear(frame, 80, 25, { 0, 0, 0, 255 }));
+    EXPECT_TRUE(pixelNear(frame, 50, 75, { 0, 0, 128, 255 }));
+    // The turned clip's corner: in its box, outside its shape, still cut after the group.
+    EXPECT_TRUE(pixelNear(frame, 2, 97, { 0, 0, 0, 255 }));
+    EXPECT_EQ(compositor->lastFrame().offscreenGroups, 2u);
+
+    // A group inside a group: the inner one is laid into the outer one's picture.
+    over->setAlpha(0.5f);
+    auto dot = View::viewWithFrame(Rect::make(0, 0, 20, 30));
+    dot->setBackgroundColor(kWhiteColor);
+    over->addSubview(*dot);
+    frame = render();
+    // Inside the outer picture: white (the inner one) halved over the red; the blue
+    // alone halved twice. The outer picture is halved over black.
+    EXPECT_TRUE(pixelNear(frame, 40, 25, { 128, 64, 64, 255 }, 4));
+    EXPECT_TRUE(pixelNear(frame, 60, 25, { 0, 0, 64, 255 }));
+    EXPECT_EQ(compositor->lastFrame().offscreenGroups, 3u);
+
+    // Opaque again: drawn straight to the frame, no offscreen pass.
+    group->setAlpha(1);
+    over->setAlpha(1);
+    lowerGroup->setAlpha(1);
+    frame = render();
+    EXPECT_TRUE(pixelNear(frame, 40, 25, { 255, 255, 255, 255 }));
+    EXPECT_EQ(compositor->lastFrame().offscreenGroups, 0u);
 }
 
 } // namespace
