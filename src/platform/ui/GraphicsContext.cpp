@@ -697,19 +697,130 @@ void GraphicsContext::drawLinearGradient(const Gradient& gradient, Point start, 
     });
 }
 
+namespace {
+
+// Radial gradients in Cairo pick, for each pixel, the largest t whose circle
+// c(t) = c0 + t (c1 - c0), r(t) = r0 + t (r1 - r0) passes through it (with r(t) >= 0),
+// looking at every t (pad) or at 0..1 only (none). The one-sided extensions are built
+// from the padded gradient and masks over the same circles, taken at two other values
+// of t so that a hard stop can sit at t = 0 or t = 1.
+struct RadialGradientCircles {
+    double x0, y0, r0, x1, y1, r1;
+
+    double x(double t) const { return x0 + t * (x1 - x0); }
+    double y(double t) const { return y0 + t * (y1 - y0); }
+    double r(double t) const { return r0 + t * (r1 - r0); }
+    // The same circles from t = from to t = to.
+    cairo_pattern_t* pattern(double from, double to) const
+    {
+        return cairo_pattern_create_radial(
+            x(from), y(from), std::max(r(from), 0.0), x(to), y(to), std::max(r(to), 0.0));
+    }
+};
+
+// Opaque where the largest t through the pixel is at least `edge` (0 or 1), clear
+// below it; reversed, the other way round. Null when no pixel can fall on the clear
+// side (no circle of positive radius lies there).
+cairo_pattern_t* radialStepMask(const RadialGradientCircles& circles, double edge, bool opaqueAbove)
+{
+    double dr = circles.r1 - circles.r0;
+    double from = edge, to = edge;
+    if (edge == 0) {
+        // Circles before t = 0 have positive radius down to r(t) = 0.
+        from = (dr > 0) ? std::max(-1.0, -circles.r0 / dr) : -1.0;
+        to = 1;
+        if (from >= 0)
+            return nullptr;
+    } else {
+        to = (dr < 0) ? std::min(2.0, circles.r0 / -dr) : 2.0;
+        from = 0;
+        if (to <= 1)
+            return nullptr;
+    }
+    cairo_pattern_t* mask = circles.pattern(from, to);
+    double at = (edge - from) / (to - from);
+    double below = opaqueAbove ? 0 : 1, above = opaqueAbove ? 1 : 0;
+    cairo_pattern_add_color_stop_rgba(mask, 0, 0, 0, 0, below);
+    cairo_pattern_add_color_stop_rgba(mask, at, 0, 0, 0, below);
+    cairo_pattern_add_color_stop_rgba(mask, at, 0, 0, 0, above);
+    cairo_pattern_add_color_stop_rgba(mask, 1, 0, 0, 0, above);
+    cairo_pattern_set_extend(mask, CAIRO_EXTEND_PAD);
+    return mask;
+}
+
+void paintMaskedRadial(cairo_t* cr, cairo_pattern_t* source, cairo_pattern_t* mask)
+{
+    cairo_set_source(cr, source);
+    if (mask)
+        cairo_mask(cr, mask);
+    else
+        cairo_paint(cr);
+}
+
+} // namespace
+
 void GraphicsContext::drawRadialGradient(
     const Gradient& gradient, Point startCenter, float startRadius, Point endCenter, float endRadius, uint32_t options)
 {
     cairo_t* cr = m_native->cr;
+    bool before = options & GradientDrawsBeforeStartLocation, after = options & GradientDrawsAfterEndLocation;
+    RadialGradientCircles circles { startCenter.x, startCenter.y, std::max(startRadius, 0.0f), endCenter.x, endCenter.y,
+        std::max(endRadius, 0.0f) };
     perform([&] {
-        cairo_pattern_t* pattern = cairo_pattern_create_radial(
-            startCenter.x, startCenter.y, startRadius, endCenter.x, endCenter.y, endRadius);
+        cairo_pattern_t* pattern = circles.pattern(0, 1);
         addGradientStops(pattern, gradient);
-        // Cairo extends both ends or neither: beyond the end circle is what the
-        // game's drawing asks for; the start circle of its gradients is a point.
-        cairo_pattern_set_extend(
-            pattern, (options & GradientDrawsAfterEndLocation) ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
-        cairo_set_source(cr, pattern);
+        cairo_pattern_set_extend(pattern, (before || after) ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+        if (before == after) {
+            cairo_set_source(cr, pattern);
+            cairo_paint(cr);
+            cairo_pattern_destroy(pattern);
+            return;
+        }
+        // Pieces with binary masks over disjoint parts, put together before they meet
+        // the blend mode.
+        cairo_operator_t blend = cairo_get_operator(cr);
+        cairo_push_group(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        if (after) {
+            // The largest t is the answer wherever it is at least 0.
+            cairo_pattern_t* mask = radialStepMask(circles, 0, true);
+            paintMaskedRadial(cr, pattern, mask);
+            if (mask)
+                cairo_pattern_destroy(mask);
+        } else {
+            // Where the largest t is at most 1 it is the answer.
+            cairo_pattern_t* notBeyond = radialStepMask(circles, 1, false);
+            paintMaskedRadial(cr, pattern, notBeyond);
+            double dx = circles.x1 - circles.x0, dy = circles.y1 - circles.y0, dr = circles.r1 - circles.r0;
+            if (notBeyond && dx * dx + dy * dy > dr * dr) {
+                // Past the end the circles can pass a pixel twice (they slide faster than
+                // they grow): there the smaller t counts if it is at most 1. The gradient
+                // turned around picks the smaller t; a mask keeps it where it is at most 1.
+                RadialGradientCircles reversed { circles.x1, circles.y1, circles.r1, circles.x0, circles.y0,
+                    circles.r0 };
+                cairo_pattern_t* turned = reversed.pattern(0, 1);
+                for (size_t i = gradient.colors().size(); i-- > 0;) {
+                    const Color& c = gradient.colors()[i];
+                    cairo_pattern_add_color_stop_rgba(
+                        turned, 1 - gradient.locations()[i], c.red, c.green, c.blue, c.alpha);
+                }
+                cairo_pattern_set_extend(turned, CAIRO_EXTEND_PAD);
+                cairo_pattern_t* smallerInRange = radialStepMask(reversed, 0, true);
+                cairo_pattern_t* beyond = radialStepMask(circles, 1, true);
+                cairo_push_group(cr);
+                paintMaskedRadial(cr, turned, smallerInRange);
+                cairo_pop_group_to_source(cr);
+                cairo_mask(cr, beyond);
+                cairo_pattern_destroy(turned);
+                if (smallerInRange)
+                    cairo_pattern_destroy(smallerInRange);
+                cairo_pattern_destroy(beyond);
+            }
+            if (notBeyond)
+                cairo_pattern_destroy(notBeyond);
+        }
+        cairo_pop_group_to_source(cr);
+        cairo_set_operator(cr, blend);
         cairo_paint(cr);
         cairo_pattern_destroy(pattern);
     });

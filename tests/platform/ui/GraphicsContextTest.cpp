@@ -73,6 +73,48 @@ INSTANTIATE_TEST_SUITE_P(GraphicsContext, DrawingTable,
                 c.drawRadialGradient(*g, { 20, 20 }, 0, { 20, 20 }, 15, GradientDrawsAfterEndLocation);
             },
             { { 20, 20, { 245, 245, 245, 255 }, 12 }, { 0, 0, { 0, 0, 0, 255 } } } },
+        // Red at radius 5 to blue at 15 about (20, 20): inside the start circle is
+        // drawn only when extended before it, outside the end circle only after it.
+        DrawingCase { "radial gradient not extended",
+            [](GraphicsContext& c) {
+                auto g = Gradient::gradientWithColors({ kRed, kBlue });
+                c.drawRadialGradient(*g, { 20, 20 }, 5, { 20, 20 }, 15, 0);
+            },
+            { { 20, 20, kClearPixel }, { 20, 2, kClearPixel }, { 30, 20, { 128, 0, 128, 255 }, 14 } } },
+        DrawingCase { "radial gradient extended before its start",
+            [](GraphicsContext& c) {
+                auto g = Gradient::gradientWithColors({ kRed, kBlue });
+                c.drawRadialGradient(*g, { 20, 20 }, 5, { 20, 20 }, 15, GradientDrawsBeforeStartLocation);
+            },
+            { { 20, 20, { 255, 0, 0, 255 } }, { 20, 2, kClearPixel }, { 30, 20, { 128, 0, 128, 255 }, 14 } } },
+        DrawingCase { "radial gradient extended after its end",
+            [](GraphicsContext& c) {
+                auto g = Gradient::gradientWithColors({ kRed, kBlue });
+                c.drawRadialGradient(*g, { 20, 20 }, 5, { 20, 20 }, 15, GradientDrawsAfterEndLocation);
+            },
+            { { 20, 20, kClearPixel }, { 20, 2, { 0, 0, 255, 255 } }, { 30, 20, { 128, 0, 128, 255 }, 14 } } },
+        DrawingCase { "radial gradient extended both ways",
+            [](GraphicsContext& c) {
+                auto g = Gradient::gradientWithColors({ kRed, kBlue });
+                c.drawRadialGradient(*g, { 20, 20 }, 5, { 20, 20 }, 15,
+                    GradientDrawsBeforeStartLocation | GradientDrawsAfterEndLocation);
+            },
+            { { 20, 20, { 255, 0, 0, 255 } }, { 20, 2, { 0, 0, 255, 255 } } } },
+        // Circles of radius 5 sliding from (10, 20) to (30, 20) pass each pixel of the
+        // band twice; past the end, the earlier pass counts where it is within the ends.
+        DrawingCase { "sliding radial gradient extended before its start",
+            [](GraphicsContext& c) {
+                auto g = Gradient::gradientWithColors({ kRed, kBlue });
+                c.drawRadialGradient(*g, { 10, 20 }, 5, { 30, 20 }, 5, GradientDrawsBeforeStartLocation);
+            },
+            { { 2, 20, { 255, 0, 0, 255 } }, { 30, 20, { 57, 0, 198, 255 }, 8 }, { 38, 20, kClearPixel },
+                { 20, 30, kClearPixel } } },
+        DrawingCase { "sliding radial gradient extended after its end",
+            [](GraphicsContext& c) {
+                auto g = Gradient::gradientWithColors({ kRed, kBlue });
+                c.drawRadialGradient(*g, { 10, 20 }, 5, { 30, 20 }, 5, GradientDrawsAfterEndLocation);
+            },
+            { { 2, 20, kClearPixel }, { 30, 20, { 0, 0, 255, 255 } }, { 38, 20, { 0, 0, 255, 255 } } } },
         DrawingCase { "hard shadow",
             [](GraphicsContext& c) {
                 c.setShadowWithColor({ 15, 15 }, 0, kRed);
