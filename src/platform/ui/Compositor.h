@@ -5,7 +5,7 @@
 // changed backings are uploaded as textures, and the tree is drawn in order with
 // each view's transform, its alpha, its background colour and its clipping. An upright
 // clip is a scissor box; a turned or rounded one also goes into the stencil buffer, so
-// nested clips cut to the shape they all share (without stencil bits, one turned clip
+// nested clips cut to the shape they all share (without stencil bits, one such clip
 // at a time is held in the depth buffer). A view with alpha below 1 and subviews is drawn
 // whole into an offscreen framebuffer and laid over the frame at its alpha, so its
 // subviews do not show through one another. A scene view has its GL scene drawn in its
