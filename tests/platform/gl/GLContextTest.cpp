@@ -45,6 +45,14 @@ TEST_P(Platform_GLContext, ClearsAndReadsBackTopRowFirst)
     if (!context)
         return;
     EXPECT_TRUE(context->isCurrent());
+    // Depth for the scene; stencil for the views' shaped clips wherever the driver packs it with depth.
+    GLint depthBits = 0, stencilBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    EXPECT_GT(depthBits, 0);
+    if (context->capabilities().hasExtension("GL_OES_packed_depth_stencil")) {
+        EXPECT_GE(stencilBits, 8);
+    }
 
     clearOrangeWithGreenCorner();
     auto image = context->readPixels();
