@@ -316,7 +316,7 @@ CCDirector* CCDirector::lorvexDirector()
         if (frame.size.width <= 0 || frame.size.height <= 0)
             frame = CGRectMake(0, 0, 320, 480);
         platform::Expected<Ref<EAGLView>> view
-            = EAGLView::makeView(frame, kEAGLColorFormat565, GL_DEPTH_COMPONENT24_OES, false, false, 0);
+            = EAGLView::makeView(frame, kEAGLColorFormat565, ES1Renderer::depthFormatWithStencil(), false, false, 0);
         if (view)
             director->setOpenGLView(*view);
         else

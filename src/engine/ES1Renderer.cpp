@@ -10,6 +10,7 @@
 #include "platform/gl/GLContext.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -67,6 +68,21 @@ EAGLContext* ES1Renderer::mainThreadContext()
     CHECK_GL_ERROR_DEBUG("+[ES1Renderer mainThreadContext]");
     t_threadContext = *made;
     return t_threadContext.get();
+}
+
+uint32_t ES1Renderer::depthFormatWithStencil()
+{
+    if (!mainThreadContext())
+        return GL_DEPTH_COMPONENT24_OES;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    std::string_view list = extensions ? extensions : "";
+    constexpr std::string_view packed = "GL_OES_packed_depth_stencil";
+    for (size_t at = list.find(packed); at != std::string_view::npos; at = list.find(packed, at + 1)) {
+        size_t end = at + packed.size();
+        if ((at == 0 || list[at - 1] == ' ') && (end == list.size() || list[end] == ' '))
+            return GL_DEPTH24_STENCIL8_OES;
+    }
+    return GL_DEPTH_COMPONENT24_OES;
 }
 
 void ES1Renderer::setThreadContext(Ref<EAGLContext> context)
@@ -241,6 +257,10 @@ bool ES1Renderer::resizeFromLayer(uint32_t pixelWidth, uint32_t pixelHeight)
         else
             gl.renderbufferStorage(GL_RENDERBUFFER_OES, m_depthFormat, m_backingWidth, m_backingHeight);
         gl.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES, m_depthBuffer);
+        // A packed buffer is the stencil too; attached only as depth, its stencil bits would be lost.
+        if (m_depthFormat == GL_DEPTH24_STENCIL8_OES)
+            gl.framebufferRenderbuffer(
+                GL_FRAMEBUFFER_OES, GL_STENCIL_ATTACHMENT_OES, GL_RENDERBUFFER_OES, m_depthBuffer);
         gl.bindRenderbuffer(GL_RENDERBUFFER_OES, m_colorRenderbuffer);
     }
     glGetError();

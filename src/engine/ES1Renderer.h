@@ -32,6 +32,10 @@ public:
     // The calling thread's shared context, made (and made current) on first use.
     // None when no GL context can be made on this machine.
     static EAGLContext* mainThreadContext();
+    // The deepest depth format the driver gives with a stencil: the packed 24/8 buffer where it
+    // has one (the views composited over the scene clip turned and rounded views with the
+    // stencil), else 24-bit depth alone.
+    static uint32_t depthFormatWithStencil();
     // A window installs its own context as the thread's before making views.
     static void setThreadContext(Ref<EAGLContext> context);
     // Drops the calling thread's context (tests, the end of a run).

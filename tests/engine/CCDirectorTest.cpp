@@ -238,6 +238,14 @@ TEST_F(Engine_CCDirector, WorldDirectorIsALandscapeDisplayLinkDirectorWithDepth)
     EXPECT_EQ(ES1Renderer::framebufferFunctions().bindFramebuffer != nullptr, true);
     EXPECT_EQ(director->openGLView()->renderer()->pixelFormat(), uint32_t(GL_RGB565_OES));
     EXPECT_NE(director->openGLView()->depthFormat(), 0u);
+    // Where the driver packs depth and stencil, the frame has a stencil for the views' shaped clips.
+    director->openGLView()->renderer()->bindBuffersToLayer();
+    GLint stencilBits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    if (director->openGLView()->depthFormat() == GL_DEPTH24_STENCIL8_OES)
+        EXPECT_EQ(stencilBits, 8);
+    else
+        EXPECT_EQ(director->openGLView()->depthFormat(), uint32_t(GL_DEPTH_COMPONENT24_OES));
     EXPECT_EQ(director->winSize(), CGSizeMake(480, 320));
     EXPECT_EQ(&CCTouchDispatcher::sharedDispatcher(),
         dynamic_cast<CCTouchDispatcher*>(director->openGLView()->touchDelegate()));
