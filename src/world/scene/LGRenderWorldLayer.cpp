@@ -1,15 +1,26 @@
 #include "world/scene/LGRenderWorldLayer.h"
 
 #include "engine/CCArray.h"
+#include "engine/CCDirector.h"
+#include "engine/CCGridBase.h"
+#include "engine/EAGLView.h"
 #include "platform/gl/GL.h"
 #include "world/render/GLStateCache.h"
+#include "world/scene/LGObjectNodeContainer.h"
 #include "world/world/LGWorld.h"
 
-#include <algorithm>
-
-void LGHighlightLayer::removeObject(LGObject& object)
+Ref<LGRenderWorldLayer> LGRenderWorldLayer::layerWithWorld(LGWorld& world)
 {
-    std::erase_if(m_objects, [&](const Ref<LGObject>& held) { return held.get() == &object; });
+    auto layer = makeRef<LGRenderWorldLayer>();
+    layer->initWithWorld(world);
+    return layer;
+}
+
+void LGRenderWorldLayer::initWithWorld(LGWorld& world)
+{
+    CCDirector* director = CCDirector::currentDirector();
+    EAGLView* view = director ? director->openGLView() : nullptr;
+    initWithWorld_frame(world, view ? view->bounds() : CGRectZero);
 }
 
 void LGRenderWorldLayer::initWithWorld_frame(LGWorld& world, const CGRect& frame)
@@ -33,55 +44,136 @@ void LGRenderWorldLayer::initWithWorld_frame(LGWorld& world, const CGRect& frame
     m_overLayer->setPosition(CGPointZero);
     m_overLayer->setAnchorPoint(CGPointZero);
 
-    m_objectBatchNode = LGBatchPool::pool();
-    m_objectBatchNode->init();
-    m_objectBatchNode->setContentSize(size);
+    m_objectNodeContainer = makeRef<LGObjectNodeContainer>();
+    m_objectNodeContainer->setContentSize(size);
 
-    m_highlightLayer = makeRef<LGHighlightLayer>();
-    m_highlightLayer->initWithWorld(&world);
+    m_backgroundLayer = makeRef<LGBackgroundTileLayer>();
+    m_backgroundLayer->init();
+    m_backgroundLayer->setAnchorPoint(CGPointZero);
+    m_backgroundLayer->setContentSize(size);
+
+    m_highlightLayer = LGHighlightLayer::layerWithWorld(&world);
     m_highlightLayer->setContentSize(size);
     m_highlightLayer->setAnchorPoint(CGPointZero);
     m_highlightLayer->setPosition(CGPointZero);
+    m_highlightLayer->setVertexZ(0);
 
-    addChild_z(m_objectBatchNode, 0);
+    addChild_z(m_backgroundLayer, -10);
+    addContainerNodes(*m_objectNodeContainer);
     setSortMode(0);
     addChild_z(m_accessoryLayer, 10);
     addChild_z(m_overLayer, 1000);
 }
 
+LGRenderWorldLayer::~LGRenderWorldLayer()
+{
+    if (m_objectNodeContainer)
+        removeContainerNodes(*m_objectNodeContainer);
+}
+
+void LGRenderWorldLayer::setWorld(LGWorld* world)
+{
+    m_world = world;
+    m_highlightLayer->setWorld(world);
+    if (m_debugCollisionLayer)
+        m_debugCollisionLayer->setWorld(world);
+}
+
+void LGRenderWorldLayer::addContainerNodes(LGNodeContainer& container)
+{
+    Ref<LGHighlightLayer> highlights = m_highlightLayer;
+    container.enumerateContainersUsingBlock([&](CCNode& node) {
+        addChild_z(Ref<CCNode>(&node), 0);
+        if (auto* pool = dynamic_cast<LGBatchPool*>(&node)) {
+            pool->setBatchWillDrawBlock([highlights](const LGDrawingInfo& info) {
+                if (info.layer >= kLGHighlightDrawingLayer)
+                    highlights->visit();
+            });
+        }
+    });
+}
+
+void LGRenderWorldLayer::removeContainerNodes(LGNodeContainer& container)
+{
+    container.enumerateContainersUsingBlock([&](CCNode& node) {
+        if (auto* pool = dynamic_cast<LGBatchPool*>(&node))
+            pool->setBatchWillDrawBlock({});
+        if (node.parent() == this)
+            removeChild_cleanup(Ref<CCNode>(&node), true);
+    });
+}
+
+void LGRenderWorldLayer::setObjectNodeContainer(const Ref<LGNodeContainer>& container)
+{
+    if (container == m_objectNodeContainer)
+        return;
+    Ref<LGNodeContainer> old = m_objectNodeContainer;
+    if (old) {
+        old->removeNodesWithCleanup(true);
+        if (container)
+            container->setContentSize(old->contentSize());
+        removeContainerNodes(*old);
+    }
+    m_objectNodeContainer = container;
+    if (!container)
+        return;
+    addContainerNodes(*container);
+    container->enumerateContainersUsingBlock([&](CCNode& node) {
+        if (auto* pool = dynamic_cast<LGBatchPool*>(&node)) {
+            pool->setSortMode(m_sortMode);
+            pool->setCullingEnabled(m_cullingEnabled);
+        }
+    });
+    reloadData();
+}
+
 void LGRenderWorldLayer::setSortMode(int32_t mode)
 {
-    m_objectBatchNode->setSortMode(mode);
+    if (m_objectNodeContainer) {
+        m_objectNodeContainer->enumerateContainersUsingBlock([&](CCNode& node) {
+            if (auto* pool = dynamic_cast<LGBatchPool*>(&node))
+                pool->setSortMode(mode);
+        });
+    }
     m_sortMode = mode;
 }
 
 void LGRenderWorldLayer::setCullingEnabled(bool enabled)
 {
     m_cullingEnabled = enabled;
-    m_objectBatchNode->setCullingEnabled(enabled);
+    if (m_objectNodeContainer) {
+        m_objectNodeContainer->enumerateContainersUsingBlock([&](CCNode& node) {
+            if (auto* pool = dynamic_cast<LGBatchPool*>(&node))
+                pool->setCullingEnabled(enabled);
+        });
+    }
 }
 
 void LGRenderWorldLayer::reloadData()
 {
-    m_objectBatchNode->removeAllChildrenWithCleanup(true);
+    if (!m_objectNodeContainer)
+        return;
+    m_objectNodeContainer->removeNodesWithCleanup(true);
     if (!m_dataSource)
         return;
     for (uint32_t i = 0; i < m_dataSource->countOfObjectsInGrid(); ++i) {
-        LGObject* object = m_dataSource->objectInGridAtIndex(i);
+        Ref<LGObject> object(m_dataSource->objectInGridAtIndex(i));
         if (!object || !object->node() || object->node()->parent())
             continue;
         object->node()->setPosition(m_world ? m_world->worldPointFromGridPoint(object->gridLocation()) : CGPointZero);
-        m_objectBatchNode->addChild_z_tag(Ref<CCNode>(object->node()), object->node()->zOrder(), object->node()->tag());
+        m_objectNodeContainer->addNode(*object->node());
         object->updateVertexZ(object->glDepth());
     }
 }
 
 void LGRenderWorldLayer::addObject(LGObject& object)
 {
+    Ref<LGObject> holder(&object);
     if (LGSprite* node = object.node()) {
         node->setPosition(object.worldPosition());
         object.updateVertexZ(object.glDepth());
-        m_objectBatchNode->addChild_z_tag(Ref<CCNode>(node), node->zOrder(), node->tag());
+        if (m_objectNodeContainer)
+            m_objectNodeContainer->addNode(*node);
     }
     if (LGNode* accessory = object.accessoryNode(); accessory && !accessory->parent())
         m_accessoryLayer->addChild(Ref<CCNode>(accessory));
@@ -90,8 +182,8 @@ void LGRenderWorldLayer::addObject(LGObject& object)
 void LGRenderWorldLayer::removeObject(LGObject& object)
 {
     Ref<LGObject> holder(&object);
-    if (LGSprite* node = object.node())
-        node->removeFromParentAndCleanup(true);
+    if (LGSprite* node = object.node(); node && m_objectNodeContainer)
+        m_objectNodeContainer->removeNode(*node);
     if (LGNode* accessory = object.accessoryNode())
         accessory->removeFromParentAndCleanup(true);
     m_highlightLayer->removeObject(object);
@@ -102,6 +194,16 @@ int32_t LGRenderWorldLayer::zOrderForObject(LGObject& object)
     return int32_t(object.depth() * 100);
 }
 
+CGPoint LGRenderWorldLayer::worldPointForWindowPoint(CGPoint point) const
+{
+    return m_world ? m_world->worldPointForWindowPoint(point) : CGPointZero;
+}
+
+CGPoint LGRenderWorldLayer::windowPointForWorldPoint(CGPoint point) const
+{
+    return m_world ? m_world->windowPointForWorldPoint(point) : CGPointZero;
+}
+
 void LGRenderWorldLayer::resizeWithDimensions(CGSize dimensions)
 {
     if (!m_world)
@@ -109,11 +211,53 @@ void LGRenderWorldLayer::resizeWithDimensions(CGSize dimensions)
     const CGSize size
         = CGSizeMake(dimensions.width * m_world->tileSize().width, dimensions.height * m_world->tileSize().height);
     setContentSize(size);
+    if (m_objectNodeContainer)
+        m_objectNodeContainer->setContentSize(size);
     if (CCArray* children = this->children()) {
         for (uint32_t i = 0; i < children->count(); ++i)
             static_cast<CCNode*>(children->objectAtIndex(i))->setContentSize(size);
     }
     m_highlightLayer->setContentSize(size);
+    m_backgroundLayer->resizeWithWorldBoundsSize(size);
+}
+
+// Debug drawing
+
+void LGRenderWorldLayer::toggleCollisionLayer(bool on)
+{
+    if (on && !m_debugCollisionLayer) {
+        m_debugCollisionLayer = LGDebugOutlineLayer::layerWithWorld(m_world);
+        m_debugCollisionLayer->setContentSize(contentSize());
+        m_debugCollisionLayer->setAnchorPoint(CGPointZero);
+        m_debugCollisionLayer->setPosition(CGPointZero);
+        m_debugCollisionLayer->setVertexZ(1024);
+        addChild_z(m_debugCollisionLayer, 10000);
+    } else if (!on && m_debugCollisionLayer) {
+        removeChild_cleanup(m_debugCollisionLayer, true);
+        m_debugCollisionLayer = nullptr;
+    }
+}
+
+void LGRenderWorldLayer::showCollisionBoxesForObjectsPassingTest(LGDebugOutlineLayer::ObjectTest test)
+{
+    toggleCollisionLayer(true);
+    m_debugCollisionLayer->setShowCollisionBoxes(true);
+    if (test)
+        m_debugCollisionLayer->displayObjectsPassingTest(std::move(test));
+}
+
+void LGRenderWorldLayer::showOutlinesForObjectsPassingTest(LGDebugOutlineLayer::ObjectTest test)
+{
+    toggleCollisionLayer(true);
+    m_debugCollisionLayer->setShowOutlines(true);
+    if (test)
+        m_debugCollisionLayer->displayObjectsPassingTest(std::move(test));
+}
+
+void LGRenderWorldLayer::showCullingFrame()
+{
+    toggleCollisionLayer(true);
+    m_debugCollisionLayer->setShowCullingFrame(true);
 }
 
 void LGRenderWorldLayer::visit()
@@ -126,23 +270,40 @@ void LGRenderWorldLayer::visit()
     if (m_sortMode == 0)
         GL._glEnable(GL_ALPHA_TEST);
     GL._glPushMatrix();
+    Ref<CCGridBase> drawingGrid;
+    if (grid() && grid()->active()) {
+        drawingGrid = Ref<CCGridBase>(grid());
+        drawingGrid->beforeDraw();
+        transformAncestors();
+    }
     transform();
     if (CCArray* children = this->children()) {
         sortAllChildren();
-        // Children above the depth-test threshold draw over everything.
-        bool depthOff = false;
-        for (uint32_t i = 0; i < children->count(); ++i) {
-            CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
-            if (child->zOrder() > kDepthTestZThreshold && !depthOff) {
+        // Walk a copy: a child's visit may change the list.
+        std::vector<Ref<CCNode>> ordered;
+        ordered.reserve(children->count());
+        for (uint32_t i = 0; i < children->count(); ++i)
+            ordered.emplace_back(static_cast<CCNode*>(children->objectAtIndex(i)));
+        size_t i = 0;
+        for (; i < ordered.size() && ordered[i]->zOrder() <= 9; ++i)
+            ordered[i]->visit();
+        draw();
+        for (; i < ordered.size(); ++i) {
+            if (ordered[i]->zOrder() > kDepthTestZThreshold) {
                 GL._glDisable(GL_DEPTH_TEST);
                 GL._glDepthFunc(GL_ALWAYS);
-                depthOff = true;
             }
-            child->visit();
+            ordered[i]->visit();
         }
         GL._glEnable(GL_DEPTH_TEST);
         GL._glDepthFunc(GL_LEQUAL);
+    } else {
+        draw();
     }
+    if (drawingGrid && drawingGrid == grid() && drawingGrid->active())
+        drawingGrid->afterDraw(*this);
+    else if (drawingGrid)
+        drawingGrid->abandonDraw();
     GL._glPopMatrix();
     GL.endTracking();
     GL._glDisable(GL_DEPTH_TEST);

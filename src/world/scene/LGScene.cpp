@@ -1,8 +1,16 @@
 #include "world/scene/LGScene.h"
 
+#include "engine/CCArray.h"
 #include "engine/CCDirector.h"
+#include "engine/CCGridBase.h"
 #include "engine/EAGLView.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/gl/GL.h"
+#include "world/render/GLStateCache.h"
+#include "world/view/LGAtmosphereLayer.h"
 #include "world/world/LGWorld.h"
+
+#include <cstdlib>
 
 Ref<LGScene> LGScene::sceneWithWorld_frame(LGWorld& world, const CGRect& frame)
 {
@@ -25,9 +33,23 @@ void LGScene::initWithWorld_frame(LGWorld& world, const CGRect& frame)
     setAnchorPoint(CGPointZero);
     m_renderLayer = makeRef<LGRenderWorldLayer>();
     m_renderLayer->initWithWorld_frame(world, frame);
+    m_renderLayer->setDataSource(&world);
     m_renderLayer->setAnchorPoint(CGPointZero);
-    addChild_z(m_renderLayer, 1);
+    m_scrollLayer = makeRef<LGScrollLayer>();
+    m_scrollLayer->initWithViewSize(frame.size);
+    m_scrollLayer->setAnchorPoint(CGPointZero);
+    m_scrollLayer->setContentViewSize(m_renderLayer->contentSize());
+    m_scrollLayer->addChild(m_renderLayer);
+    addChild_z(m_scrollLayer, 1);
     setCullingEnabled(true);
+}
+
+LGScene::~LGScene()
+{
+    if (m_randomScrollTimer)
+        m_randomScrollTimer->invalidate();
+    if (m_hudLayer)
+        removeChild_cleanup(m_hudLayer, true);
 }
 
 void LGScene::setWorld(LGWorld* world)
@@ -35,13 +57,37 @@ void LGScene::setWorld(LGWorld* world)
     m_world = world;
     m_renderLayer->setWorld(world);
     m_renderLayer->setDataSource(world);
-    m_renderLayer->highlightLayer()->initWithWorld(world);
 }
 
 void LGScene::setViewFrame(const CGRect& frame)
 {
     m_viewFrame = frame;
+    m_scrollLayer->setViewSize(frame.size);
     m_renderLayer->setViewFrame(frame);
+    if (m_atmosphere)
+        m_atmosphere->setViewFrame(frame);
+}
+
+void LGScene::setHudLayer(const Ref<CCLayer>& layer)
+{
+    if (layer == m_hudLayer)
+        return;
+    if (m_hudLayer)
+        removeChild_cleanup(m_hudLayer, true);
+    m_hudLayer = layer;
+    if (layer)
+        addChild_z(layer, 1000);
+}
+
+void LGScene::setSceneBackgroundLayer(const Ref<CCLayer>& layer)
+{
+    if (layer == m_sceneBackgroundLayer)
+        return;
+    if (m_sceneBackgroundLayer)
+        removeChild_cleanup(m_sceneBackgroundLayer, true);
+    m_sceneBackgroundLayer = layer;
+    if (layer)
+        addChild_z(layer, 0);
 }
 
 void LGScene::removeObject(LGObject& object)
@@ -53,14 +99,91 @@ void LGScene::removeObject(LGObject& object)
         accessory->removeFromParentAndCleanup(true);
 }
 
+CGPoint LGScene::gridPointAtContentCentre() const
+{
+    if (!m_world)
+        return CGPointZero;
+    const CGPoint center = m_world->worldPointForPoint_inNode(
+        CGPointMake(contentSize().width / 2, contentSize().height / 2), const_cast<LGScene*>(this));
+    return m_world->gridPointFromWorldPoint(center);
+}
+
+void LGScene::resizeWithDimensions(CGSize dimensions)
+{
+    resizeWithDimensions_centerCell(dimensions, gridPointAtContentCentre());
+}
+
+void LGScene::resizeWithDimensions_centerCell(CGSize dimensions, CGPoint centerCell)
+{
+    m_renderLayer->resizeWithDimensions(dimensions);
+    m_scrollLayer->setContentViewSize_resetPosition(m_renderLayer->contentSize(), false);
+    if (m_world)
+        m_scrollLayer->centerContentAtPoint(m_world->worldPointFromGridPoint(centerCell));
+}
+
+// Scrolling
+
+void LGScene::scrollToCenterAtWorldPoint_animated(CGPoint point, bool animated)
+{
+    m_scrollLayer->centerContentAtPoint_animated(point, animated);
+}
+
+void LGScene::scrollToCenterAtGridPoint_animated(CGPoint cell, bool animated)
+{
+    if (m_world)
+        scrollToCenterAtWorldPoint_animated(m_world->worldPointFromGridPoint(cell), animated);
+}
+
+void LGScene::setScrollToRandomPoints(bool on)
+{
+    m_isScrollingToRandomPoints = on;
+    if (on)
+        scrollToRandomPoint();
+    else if (m_randomScrollTimer) {
+        m_randomScrollTimer->invalidate();
+        m_randomScrollTimer = nullptr;
+    }
+}
+
+void LGScene::scrollToRandomPoint()
+{
+    if (!m_world)
+        return;
+    const auto draw = [] { return float(::random() & 32767) / 32767.0f; };
+    const CGRect bounds = m_world->bounds();
+    const float x = bounds.size.width * draw();
+    const float y = bounds.size.height * draw();
+    m_scrollLayer->centerContentAtPoint_animated(CGPointMake(x, y), true);
+    if (!m_isScrollingToRandomPoints)
+        return;
+    if (m_randomScrollTimer)
+        m_randomScrollTimer->invalidate();
+    Weak<LGScene> weakSelf(Ref<LGScene>(this));
+    m_randomScrollTimer = platform::RunLoop::main().performAfterDelay(0.3 + 0.7 * double(draw()), [weakSelf] {
+        if (Ref<LGScene> scene = weakSelf.lock(); scene && scene->m_isScrollingToRandomPoints)
+            scene->scrollToRandomPoint();
+    });
+}
+
+void LGScene::activateParallaxModeWithParallaxScaling(bool scaling)
+{
+    m_scrollLayer->activateParallaxMode_useParallaxScaling(m_renderLayer, scaling);
+}
+
+void LGScene::addParallaxSprite_z_parallaxRatio_positionOffset(
+    const Ref<CCNode>& sprite, int32_t z, CGPoint ratio, CGPoint offset)
+{
+    m_scrollLayer->addParallaxSprite_z_parallaxRatio_positionOffset(sprite, z, ratio, offset);
+}
+
 CGPoint LGScene::worldPointForWindowPoint(CGPoint point) const
 {
-    return m_world ? m_world->worldPointForWindowPoint(point) : CGPointZero;
+    return m_renderLayer ? m_renderLayer->worldPointForWindowPoint(point) : CGPointZero;
 }
 
 CGPoint LGScene::windowPointForWorldPoint(CGPoint point) const
 {
-    return m_world ? m_world->windowPointForWorldPoint(point) : CGPointZero;
+    return m_renderLayer ? m_renderLayer->windowPointForWorldPoint(point) : CGPointZero;
 }
 
 void LGScene::updateVisibleArea()
@@ -78,6 +201,41 @@ void LGScene::visit()
 {
     if (!visible())
         return;
+    GL.beginTracking();
+    GL._glEnable(GL_BLEND);
+    GL._glEnable(GL_DEPTH_TEST);
+    GL._glPushMatrix();
+    Ref<CCGridBase> drawingGrid;
+    if (grid() && grid()->active()) {
+        drawingGrid = Ref<CCGridBase>(grid());
+        drawingGrid->beforeDraw();
+        transformAncestors();
+    }
+    transform();
     updateVisibleArea();
-    CCScene::visit();
+    if (CCArray* children = this->children()) {
+        sortAllChildren();
+        std::vector<Ref<CCNode>> ordered;
+        ordered.reserve(children->count());
+        for (uint32_t i = 0; i < children->count(); ++i)
+            ordered.emplace_back(static_cast<CCNode*>(children->objectAtIndex(i)));
+        size_t i = 0;
+        for (; i < ordered.size() && ordered[i]->zOrder() < 0; ++i)
+            ordered[i]->visit();
+        draw();
+        for (; i < ordered.size(); ++i) {
+            if (ordered[i]->zOrder() > kDepthTestZThreshold)
+                GL._glDisable(GL_DEPTH_TEST);
+            ordered[i]->visit();
+        }
+        GL._glEnable(GL_DEPTH_TEST);
+    } else {
+        draw();
+    }
+    if (drawingGrid && drawingGrid == grid() && drawingGrid->active())
+        drawingGrid->afterDraw(*this);
+    else if (drawingGrid)
+        drawingGrid->abandonDraw();
+    GL._glPopMatrix();
+    GL.endTracking();
 }

@@ -97,10 +97,12 @@ void LGWorld::setDimensions(CGSize dimensions)
         if (object->world() == this && (object->internalFlags() & kLGObjectFlagsPainted))
             countPainters(object->paintedCollisionFlagsBounds(), object->paintedCollisionFlags(), true);
     }
+    // The cell at the view's centre is read on the grid as it was, and centred on the new one.
+    const CGPoint centerCell = m_scene ? m_scene->gridPointAtContentCentre() : CGPointZero;
     if (m_gridCoordConverter)
         m_gridCoordConverter->resizeWithDimensions(dimensions);
     if (m_scene)
-        m_scene->resizeWithDimensions(dimensions);
+        m_scene->resizeWithDimensions_centerCell(dimensions, centerCell);
     if (m_collisionDB)
         m_collisionDB->resizeWithDimensions(CGSizeMake(4 * dimensions.width + 1, 4 * dimensions.height + 1));
     m_visibleRectDirty = true;
