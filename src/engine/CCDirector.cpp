@@ -302,7 +302,11 @@ void CCDirector::showFPS()
 
 CCDirector* CCDirector::lorvexDirector()
 {
-    Ref<CCDirectorDisplayLink> director = makeRef<CCDirectorDisplayLink>();
+    return lorvexDirector(makeRef<CCDirectorDisplayLink>());
+}
+
+CCDirector* CCDirector::lorvexDirector(const Ref<CCDirectorIOS>& director)
+{
     setSharedDirector(director);
     // The GL view does not turn with the device: the game is drawn landscape.
     director->setDeviceOrientation(kCCDeviceOrientationLandscapeLeft);

@@ -19,6 +19,7 @@
 
 class CCNode;
 class CCScene;
+class CCDirectorIOS;
 class EAGLView;
 
 enum ccDirectorProjection : int32_t {
@@ -66,6 +67,8 @@ public:
     // The world engine's director: display link, 1/60 s, depth test, 2D projection,
     // landscape, an RGB565 view with a 24-bit depth buffer.
     static CCDirector* lorvexDirector();
+    // The same set-up with a director of the caller's kind.
+    static CCDirector* lorvexDirector(const Ref<CCDirectorIOS>& director);
 
     CCDirector();
     ~CCDirector() override;

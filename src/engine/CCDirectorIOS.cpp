@@ -41,6 +41,7 @@ void CCDirectorIOS::drawScene()
     if (m_nextScene)
         setNextScene();
     if (!drawing) {
+        didDrawScene();
         ++m_totalFrames;
         return;
     }
@@ -49,6 +50,7 @@ void CCDirectorIOS::drawScene()
         host->composeFrame(*this);
     else
         visitScene();
+    didDrawScene();
 
     ++m_totalFrames;
     m_openGLView->swapBuffers();

@@ -53,7 +53,10 @@ public:
     void end() override;
 
 protected:
-    void visitScene();
+    // The scene's part of a frame, between the buffer clear and the present.
+    virtual void visitScene();
+    // Runs once a frame after all drawing, just before the present.
+    virtual void didDrawScene() { }
 
     int32_t m_deviceOrientation = kCCDeviceOrientationPortrait;
     Ref<EAGLViewHost> m_viewHost;

@@ -49,9 +49,9 @@ void LGDebugOutlineLayer::draw()
             if (LGCollisionDatabase* database = m_world->collisionDB())
                 drawAABB_at(database->aabbForObject(*object), CGPointZero);
             const CGRect bounds = object->worldBounds();
-            drawAABB_at(LGAABB { bounds.origin,
-                            CGPointMake(bounds.origin.x + bounds.size.width - 1,
-                                bounds.origin.y + bounds.size.height - 1) },
+            drawAABB_at(
+                LGAABB { bounds.origin,
+                    CGPointMake(bounds.origin.x + bounds.size.width - 1, bounds.origin.y + bounds.size.height - 1) },
                 CGPointZero);
         }
     }
@@ -80,8 +80,8 @@ std::vector<CGPoint> LGDebugOutlineLayer::outlinePointsForObject(LGObject& objec
     std::vector<CGPoint> points(outline->vertexCount());
     const CGPoint* vertices = outline->vertices();
     for (size_t i = 0; i < points.size(); ++i) {
-        points[i] = CGPointMake(sx * vertices[i].x + bounds.origin.x + c * (1 - sx),
-            sy * vertices[i].y + bounds.origin.y + c * (1 - sy));
+        points[i] = CGPointMake(
+            sx * vertices[i].x + bounds.origin.x + c * (1 - sx), sy * vertices[i].y + bounds.origin.y + c * (1 - sy));
     }
     return points;
 }

@@ -249,9 +249,8 @@ TEST_F(World_Scene, TheSceneHoldsOneHudAndKeepsTheCentreCellThroughAResize)
     EXPECT_EQ(hud->parent(), nullptr);
 
     scene.scrollToCenterAtGridPoint(CGPointMake(5, 4));
-    auto centreCell = [&] {
-        return w->gridPointFromWorldPoint(w->worldPointForPoint_inNode(CGPointMake(100, 60), &scene));
-    };
+    auto centreCell
+        = [&] { return w->gridPointFromWorldPoint(w->worldPointForPoint_inNode(CGPointMake(100, 60), &scene)); };
     EXPECT_EQ(centreCell(), CGPointMake(5, 4));
     w->setDimensions(CGSizeMake(20, 20));
     EXPECT_EQ(scene.renderLayer()->contentSize(), CGSizeMake(1000, 500));

@@ -1,0 +1,161 @@
+#include "../../engine/DirectorTestSupport.h"
+
+#include "engine/CCTextureCache.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Screen.h"
+#include "world/director/LGDirector.h"
+#include "world/director/LGViewController.h"
+#include "world/scene/LGScene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class World_Director : public DirectorTest {
+protected:
+    LGDirector& director()
+    {
+        LGDirector* made = LGDirector::lorvexDirector();
+        EXPECT_NE(made->openGLView(), nullptr);
+        return *made;
+    }
+};
+
+// A state that writes its hooks into a shared trace.
+class TracedState : public LGUIState {
+public:
+    TracedState(std::string name, std::vector<std::string>& trace)
+        : m_name(std::move(name))
+        , m_trace(trace)
+    {
+    }
+    void onEnterState() override { m_trace.push_back(m_name + " enter"); }
+    void onExitState() override { m_trace.push_back(m_name + " exit"); }
+
+private:
+    std::string m_name;
+    std::vector<std::string>& m_trace;
+};
+
+} // namespace
+
+TEST_F(World_Director, OnlyTheLastAfterDrawBlockRunsOnceAfterTheFrame)
+{
+    LGDirector& d = director();
+    EXPECT_EQ(LGDirector::sharedLGDirector(), &d);
+    std::vector<std::string> ran;
+    d.doAfterNextDrawScene([&] { ran.push_back("first"); });
+    d.doAfterNextDrawScene([&] { ran.push_back("second"); });
+    d.runWithScene(CCScene::node());
+    d.drawScene();
+    d.drawScene();
+    EXPECT_EQ(ran, std::vector<std::string> { "second" });
+    EXPECT_FALSE(d.hasAfterDrawBlock());
+}
+
+TEST_F(World_Director, AStateLeavesBeforeTheNextEntersAndNoneLeavesNoState)
+{
+    std::vector<std::string> trace;
+    auto controller = makeRef<LGViewController>();
+    auto a = makeRef<TracedState>("a", trace);
+    auto b = makeRef<TracedState>("b", trace);
+    a->initWithVC(controller.get());
+    EXPECT_EQ(a->viewController(), controller.get());
+    controller->setCurrentState(a);
+    controller->setCurrentState(b);
+    controller->setCurrentState(b);
+    controller->setCurrentState(nullptr);
+    EXPECT_EQ(controller->currentState(), nullptr);
+    EXPECT_EQ(trace, (std::vector<std::string> { "a enter", "a exit", "b enter", "b exit", "b enter", "b exit" }));
+    controller->setCurrentState(a);
+    trace.clear();
+    controller = nullptr;
+    EXPECT_EQ(trace, std::vector<std::string> { "a exit" });
+    EXPECT_EQ(a->viewController(), nullptr);
+}
+
+TEST_F(World_Director, APushingScreenPushesItsSceneAndPopsItOnLeaving)
+{
+    LGDirector& d = director();
+    Ref<CCScene> earlier = CCScene::node();
+    d.runWithScene(earlier);
+    runRefreshes(1);
+    ASSERT_EQ(d.runningScene(), earlier.get());
+
+    auto screen = makeRef<LGEngineViewController>();
+    screen->setPushMyScene(true);
+    ASSERT_NE(screen->view(), nullptr);
+    ASSERT_NE(screen->scene(), nullptr);
+    ASSERT_NE(screen->glView(), nullptr);
+    screen->beginAppearanceTransition(true, false);
+    screen->endAppearanceTransition();
+    EXPECT_EQ(d.openGLView(), screen->glView());
+    runRefreshes(2);
+    EXPECT_EQ(d.runningScene(), screen->scene());
+    EXPECT_EQ(d.sceneStackDepth(), 2u);
+
+    screen->beginAppearanceTransition(false, false);
+    screen->endAppearanceTransition();
+    runRefreshes(1);
+    EXPECT_EQ(d.runningScene(), earlier.get());
+    EXPECT_EQ(d.sceneStackDepth(), 1u);
+}
+
+TEST_F(World_Director, LeavingDropsUnusedTexturesOnlyWhenAsked)
+{
+    // Another scene stays under the screen's, so leaving does not end the director.
+    director().runWithScene(CCScene::node());
+    runRefreshes(1);
+    for (bool keep : { true, false }) {
+        SCOPED_TRACE(keep);
+        CCTextureCache::sharedTextureCache()->removeAllTextures();
+        auto image = makeRef<platform::Image>(4, 4, std::vector<uint8_t>(4 * 4 * 4, 255));
+        ASSERT_NE(CCTextureCache::sharedTextureCache()->addCGImage_forKey(image.get(), "unused.png"), nullptr);
+
+        auto screen = makeRef<LGEngineViewController>();
+        screen->setKeepUnusedTexturesInCache(keep);
+        screen->setPushMyScene(true);
+        screen->view();
+        screen->beginAppearanceTransition(true, false);
+        screen->endAppearanceTransition();
+        runRefreshes(1);
+        screen->beginAppearanceTransition(false, false);
+        screen->endAppearanceTransition();
+        EXPECT_EQ(CCTextureCache::sharedTextureCache()->textureForKey("unused.png") != nullptr, keep);
+    }
+}
+
+TEST_F(World_Director, RotationFollowsWhetherTheGLViewTurnsWithThePlatform)
+{
+    LGDirector& d = director();
+    Ref<LGWorld> world = LGWorld::worldWithDimensions_tileSize_capacity_collisionDB_gridCoordConverter(
+        CGSizeMake(4, 4), CGSizeMake(50, 25), 10, nullptr, nullptr);
+    struct WorldScreen : LGViewController {
+        explicit WorldScreen(const Ref<LGWorld>& w) { setWorld(w); }
+    };
+    auto screen = makeRef<WorldScreen>(world);
+    screen->view();
+    auto* scene = dynamic_cast<LGScene*>(screen->scene());
+    ASSERT_EQ(scene, world->scene());
+
+    d.setDeviceOrientation(kCCDeviceOrientationPortrait);
+    for (int32_t o = 0; o <= 4; ++o)
+        EXPECT_FALSE(screen->shouldAutorotateToInterfaceOrientation(platform::DeviceOrientation(o))) << o;
+    EXPECT_EQ(d.deviceOrientation(), 4);
+    const CGRect screenBounds = platform::Screen::mainScreen().bounds();
+    EXPECT_EQ(scene->contentSize(), CGSizeMake(screenBounds.size.height, screenBounds.size.width));
+
+    LGDirector::setSupportsUIKitOpenGLAutoRotation(true);
+    EXPECT_FALSE(screen->shouldAutorotateToInterfaceOrientation(platform::DeviceOrientation::Portrait));
+    EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(platform::DeviceOrientation::LandscapeLeft));
+    EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(platform::DeviceOrientation::LandscapeRight));
+    screen->willRotateToInterfaceOrientation_duration(platform::DeviceOrientation::LandscapeLeft, 0.3);
+    LGDirector::setSupportsUIKitOpenGLAutoRotation(false);
+    EXPECT_EQ(d.openGLView()->frame(), CGRectMake(0, 0, 480, 320));
+    EXPECT_EQ(screen->viewFrame(), CGRectMake(0, 0, 480, 320));
+    EXPECT_EQ(scene->viewFrame(), CGRectMake(0, 0, 480, 320));
+    world->stopSimulation();
+}
