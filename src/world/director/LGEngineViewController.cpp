@@ -42,23 +42,25 @@ void LGEngineViewController::loadView()
     Ref<EAGLView> directorView(director ? director->openGLView() : nullptr);
     // The GL surface is held as the device holds it: portrait, turned by the director.
     const CGRect bounds = view->bounds();
-    const bool landscape
-        = director && (director->deviceOrientation() == 3 || director->deviceOrientation() == 4);
+    const bool landscape = director && (director->deviceOrientation() == 3 || director->deviceOrientation() == 4);
     const CGRect surface = landscape && !LGDirector::supportsUIKitOpenGLAutoRotation()
         ? CGRectMake(0, 0, bounds.size.height, bounds.size.width)
         : bounds;
-    m_glView = EAGLView::viewWithFrame_pixelFormat_depthFormat_preserveBackbuffer_sharegroup_multiSampling_numberOfSamples(
-        surface, kEAGLColorFormat565, GL_DEPTH_COMPONENT24_OES, false, directorView.get(), false, 0);
+    m_glView
+        = EAGLView::viewWithFrame_pixelFormat_depthFormat_preserveBackbuffer_sharegroup_multiSampling_numberOfSamples(
+            surface, kEAGLColorFormat565, GL_DEPTH_COMPONENT24_OES, false, directorView.get(), false, 0);
     if (m_glView && directorView)
         m_glView->setContentScaleFactor(directorView->contentScaleFactor());
     if (m_glView && director && !directorView)
         director->setOpenGLView(m_glView);
-    if (m_glView && platform::Application::sharedApplication().applicationState() == platform::ApplicationState::Active) {
+    if (m_glView
+        && platform::Application::sharedApplication().applicationState() == platform::ApplicationState::Active) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         m_glView->swapBuffers();
     }
     m_sceneView = makeRef<platform::GLSceneView>(bounds);
-    m_sceneView->setAutoresizingMask(platform::ViewAutoresizingFlexibleWidth | platform::ViewAutoresizingFlexibleHeight);
+    m_sceneView->setAutoresizingMask(
+        platform::ViewAutoresizingFlexibleWidth | platform::ViewAutoresizingFlexibleHeight);
     view->addSubview(*m_sceneView);
     setView(view.get());
 }
