@@ -237,8 +237,8 @@ void WorldviewScreen::handleTap(platform::GestureRecognizer& tap)
 void WorldviewScreen::zoomByWheel(float notches)
 {
     LGScrollLayer& scroll = *worldScene().scrollLayer();
-    const float scale = std::clamp(scroll.zoomScale() * std::pow(1.1f, notches), scroll.minimumZoomScale(),
-        scroll.maximumZoomScale());
+    const float scale = std::clamp(
+        scroll.zoomScale() * std::pow(1.1f, notches), scroll.minimumZoomScale(), scroll.maximumZoomScale());
     const CGRect frame = worldScene().viewFrame();
     scroll.setZoomScale_center(scale, CGPointMake(frame.size.width / 2, frame.size.height / 2));
     m_report(platform::stringWithFormat("wheel: zoom %.2f", double(scroll.zoomScale())));

@@ -101,7 +101,8 @@ int runHeadless(const std::string& touchesPath, std::vector<double> pngTimes, co
         LGScene& scene = screen->worldScene();
         LGScrollLayer& scroll = *scene.scrollLayer();
         std::printf("qv-worldview: %d buildings and %d walkers on a %.0f x %.0f ground, view %.0f x %.0f\n",
-            screen->buildingCount(), screen->walkerCount(), double(scene.worldBackgroundLayer()->gridDimensions().width),
+            screen->buildingCount(), screen->walkerCount(),
+            double(scene.worldBackgroundLayer()->gridDimensions().width),
             double(scene.worldBackgroundLayer()->gridDimensions().height), double(scene.viewFrame().size.width),
             double(scene.viewFrame().size.height));
 
@@ -132,11 +133,12 @@ int runHeadless(const std::string& touchesPath, std::vector<double> pngTimes, co
                 auto image = director->readFrame();
                 auto written = image ? image->writePNG(path) : platform::Expected<void>(image.error());
                 if (!written) {
-                    status = platform::CommandLine::fail(kWorldviewProgram, path + ": " + written.error().description());
+                    status
+                        = platform::CommandLine::fail(kWorldviewProgram, path + ": " + written.error().description());
                     break;
                 }
-                std::printf("frame %.2f s: %s (%u x %u)\n", pngTimes[nextPNG], path.c_str(), image->width,
-                    image->height);
+                std::printf(
+                    "frame %.2f s: %s (%u x %u)\n", pngTimes[nextPNG], path.c_str(), image->width, image->height);
                 ++nextPNG;
             }
         }
@@ -160,7 +162,8 @@ int runHeadless(const std::string& touchesPath, std::vector<double> pngTimes, co
 
 int main(int argc, char** argv)
 {
-    CLI::App app { "The world view: a town of buildings and walkers panned, flung, zoomed and tapped", kWorldviewProgram };
+    CLI::App app { "The world view: a town of buildings and walkers panned, flung, zoomed and tapped",
+        kWorldviewProgram };
     platform::CommandLine::addStandardFlags(app);
     std::string output = ".";
     std::string touches;

@@ -65,12 +65,6 @@ void LGRenderWorldLayer::initWithWorld_frame(LGWorld& world, const CGRect& frame
     addChild_z(m_overLayer, 1000);
 }
 
-LGRenderWorldLayer::~LGRenderWorldLayer()
-{
-    if (m_objectNodeContainer)
-        removeContainerNodes(*m_objectNodeContainer);
-}
-
 void LGRenderWorldLayer::setWorld(LGWorld* world)
 {
     m_world = world;

@@ -36,7 +36,6 @@ public:
     // The frame is the bounds of the director's GL view (zero without one).
     void initWithWorld(LGWorld& world);
     void initWithWorld_frame(LGWorld& world, const CGRect& frame);
-    ~LGRenderWorldLayer() override;
 
     LGWorld* world() const { return m_world; }
     void setWorld(LGWorld* world);

@@ -60,8 +60,7 @@ TEST(World_WorldviewProbe, GesturesAndStatesActInOrderAndTheFramesShowTheTown)
         at = found + line.size();
     }
     EXPECT_NE(output.find("highlighted"), std::string::npos) << output;
-    EXPECT_EQ(output.find("fling settled: offset 356"), std::string::npos) << "the fling did not carry on\n"
-                                                                            << output;
+    EXPECT_EQ(output.find("fling settled: offset 356"), std::string::npos) << "the fling did not carry on\n" << output;
 
     auto before = platform::readPNG((folder / "qv-worldview-4.00.png").string());
     auto after = platform::readPNG((folder / "qv-worldview-5.00.png").string());
