@@ -7,9 +7,9 @@
 //
 // Figures: frames per second, and the engine's CPU share of a 16.7 ms frame outside
 // the GL driver: the scheduler's tick (the scroll layer and actions), the world's
-// simulation step (10 a second, so every sixth frame, averaged over the frames), and the object pool's own work (walk, culling test, sort and
-// placement, timed from the end of the ground's drawing up to the pool's first
-// batch). Target: at most 10%.
+// simulation step (10 a second, so every sixth frame, averaged over the frames), and the object pool's own work (walk,
+// culling test, sort and placement, timed from the end of the ground's drawing up to the pool's first batch). Target:
+// at most 10%.
 
 #include "engine/CCDirectorIOS.h"
 #include "engine/CCScheduler.h"

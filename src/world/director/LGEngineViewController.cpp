@@ -5,6 +5,7 @@
 #include "engine/CCSpriteFrameCache.h"
 #include "engine/CCTextureCache.h"
 #include "engine/EAGLViewHost.h"
+#include "engine/ES1Renderer.h"
 #include "platform/gl/GL.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
@@ -46,9 +47,11 @@ void LGEngineViewController::loadView()
     const CGRect surface = landscape && !LGDirector::supportsUIKitOpenGLAutoRotation()
         ? CGRectMake(0, 0, bounds.size.height, bounds.size.width)
         : bounds;
+    // The same depth (and stencil) as the director's own view.
+    const uint32_t depth = directorView ? directorView->depthFormat() : ES1Renderer::depthFormatWithStencil();
     m_glView
         = EAGLView::viewWithFrame_pixelFormat_depthFormat_preserveBackbuffer_sharegroup_multiSampling_numberOfSamples(
-            surface, kEAGLColorFormat565, GL_DEPTH_COMPONENT24_OES, false, directorView.get(), false, 0);
+            surface, kEAGLColorFormat565, depth, false, directorView.get(), false, 0);
     if (m_glView && directorView)
         m_glView->setContentScaleFactor(directorView->contentScaleFactor());
     if (m_glView && director && !directorView)

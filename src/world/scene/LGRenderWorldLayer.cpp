@@ -212,7 +212,7 @@ void LGRenderWorldLayer::resizeWithDimensions(CGSize dimensions)
             static_cast<CCNode*>(children->objectAtIndex(i))->setContentSize(size);
     }
     m_highlightLayer->setContentSize(size);
-    m_backgroundLayer->resizeWithWorldBoundsSize(size);
+    m_backgroundLayer->resizeWithWorld(m_world);
 }
 
 // Debug drawing
