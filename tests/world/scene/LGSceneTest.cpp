@@ -257,3 +257,23 @@ TEST_F(World_Scene, TheSceneHoldsOneHudAndKeepsTheCentreCellThroughAResize)
     EXPECT_EQ(scene.scrollLayer()->contentViewSize(), CGSizeMake(1000, 500));
     EXPECT_EQ(centreCell(), CGPointMake(5, 4));
 }
+
+TEST_F(World_Scene, TheSceneAsksForVisibilityOnlyWhenTheViewMoved)
+{
+    Ref<LGWorld> w = world();
+    LGScene& scene = *w->scene();
+    scene.setViewFrame(CGRectMake(0, 0, 64, 64));
+    scene.scrollToCenterAtGridPoint(CGPointMake(5, 5));
+    scene.visit();
+    const CGRect first = w->visibleDrawingFrame();
+    EXPECT_FALSE(CGRectIsNull(first));
+
+    // A new padding shows only when the frames are worked out again.
+    w->setDrawingFramePadding(CGSizeMake(2, 2));
+    scene.visit();
+    EXPECT_EQ(w->visibleDrawingFrame(), first);
+    scene.scrollToCenterAtGridPoint(CGPointMake(5, 6));
+    scene.visit();
+    EXPECT_NE(w->visibleDrawingFrame(), first);
+    EXPECT_EQ(scene.sceneOrigin(), scene.renderLayer()->convertToNodeSpace(CGPointZero));
+}
