@@ -8,13 +8,17 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/GL.h"
+#include "platform/gl/GLCapabilities.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "world/director/LGDirector.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -89,6 +93,34 @@ private:
     GLuint m_texture = 0;
 };
 
+// The window's context is SDL's, not a platform one, so the capability probe cannot
+// read it: the same figures are read here and pinned for the engine.
+void pinWorldviewWindowCapabilities()
+{
+    auto text = [](GLenum name) {
+        const auto* value = reinterpret_cast<const char*>(glGetString(name));
+        return std::string(value ? value : "");
+    };
+    platform::GLCapabilities caps;
+    caps.vendor = text(GL_VENDOR);
+    caps.renderer = text(GL_RENDERER);
+    caps.version = text(GL_VERSION);
+    std::istringstream words(text(GL_EXTENSIONS));
+    for (std::string word; words >> word;)
+        caps.extensions.push_back(word);
+    std::sort(caps.extensions.begin(), caps.extensions.end());
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    caps.maxTextureSize = maxTextureSize;
+    caps.supportsNPOT
+        = caps.hasExtension("GL_OES_texture_npot") || caps.hasExtension("GL_APPLE_texture_2D_limited_npot");
+    caps.supportsVertexArrayObjects = caps.hasExtension("GL_OES_vertex_array_object");
+    caps.supportsPVRTC = caps.hasExtension("GL_IMG_texture_compression_pvrtc");
+    caps.supportsFramebufferObject = caps.hasExtension("GL_OES_framebuffer_object");
+    caps.supportsBGRA8888 = caps.hasExtension("GL_EXT_texture_format_BGRA8888");
+    platform::GLCapabilities::pin(std::move(caps));
+}
+
 } // namespace
 
 int runWorldviewInWindow()
@@ -111,6 +143,9 @@ int runWorldviewInWindow()
         return 1;
     }
     SDL_GL_SetSwapInterval(0); // the display link paces the frames
+    std::printf("qv-worldview: window %d x %d (SDL video driver %s, %s)\n", kWorldviewWindowWidth,
+        kWorldviewWindowHeight, SDL_GetCurrentVideoDriver(), reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    pinWorldviewWindowCapabilities();
     int status = 0;
     {
         WorldviewPresenter presenter(sdlWindow);
@@ -157,6 +192,7 @@ int runWorldviewInWindow()
         CCDirector::setSharedDirector(nullptr);
         ES1Renderer::purgeThreadContext();
     }
+    platform::GLCapabilities::unpin();
     SDL_GL_DeleteContext(glContext);
     SDL_DestroyWindow(sdlWindow);
     SDL_Quit();
