@@ -57,6 +57,9 @@ std::vector<CGPoint> LGHighlightLayer::highlightPointsForObject(LGObject& object
     if (!m_world)
         return {};
     const CGRect cells = object.gridBounds();
+    // A footprint without cells has no corner cells to outline.
+    if (!(cells.size.width >= 1 && cells.size.height >= 1))
+        return {};
     const CGSize tile = m_world->tileSize();
     const float halfW = tile.width / 2;
     const float halfH = tile.height / 2;

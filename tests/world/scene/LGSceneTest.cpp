@@ -151,6 +151,9 @@ TEST_F(World_Scene, HighlightsOutlineTheFootprintAndAreKeptOrDroppedAsEachRemova
     EXPECT_EQ(points[2], CGPointMake(bottom.x, bottom.y + 12.5f + lw / 2));
     EXPECT_EQ(points[3], CGPointMake(left.x - (25 + lw / 2), left.y));
 
+    Ref<LGObject> flat = makeObject(m_texture, CGRectMake(6, 6, 0, 2), 0);
+    EXPECT_TRUE(highlights.highlightPointsForObject(*flat).empty());
+
     scene.highlightObject(*object);
     scene.highlightObjects({ object });
     EXPECT_EQ(highlights.objects().size(), 2u);
