@@ -47,7 +47,9 @@ void CCRibbonSegment::draw_fadeTime_color(float curTime, float fadeTime, ccColor
             pair[1] = pair[5] = color.g;
             pair[2] = pair[6] = color.b;
             // Without a fade time a point is gone at once (and 0 / 0 never reaches the byte).
-            float alive = fadeTime > 0 ? (curTime - creationTime[i]) / fadeTime : 2;
+            // A point stamped later than curTime counts as new: a negative age would push
+            // the alpha past 255, which does not fit the byte.
+            float alive = fadeTime > 0 ? std::max(0.f, (curTime - creationTime[i]) / fadeTime) : 2;
             if (alive > 1) {
                 ++begin;
                 pair[3] = pair[7] = 0;

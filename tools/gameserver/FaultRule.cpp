@@ -6,7 +6,7 @@ namespace gameserver {
 
 namespace {
 
-constexpr std::string_view kSignedSuffix = ".signed";
+constexpr std::string_view kRuleSignedSuffix = ".signed";
 
 platform::Error ruleError(std::string message)
 {
@@ -157,8 +157,8 @@ std::string ruleNameForPath(std::string_view path)
 {
     while (!path.empty() && path.front() == '/')
         path.remove_prefix(1);
-    if (path.size() > kSignedSuffix.size() && path.ends_with(kSignedSuffix))
-        path.remove_suffix(kSignedSuffix.size());
+    if (path.size() > kRuleSignedSuffix.size() && path.ends_with(kRuleSignedSuffix))
+        path.remove_suffix(kRuleSignedSuffix.size());
     return std::string(path);
 }
 

@@ -19,7 +19,7 @@ constexpr const char* kErrorDomain = "GameServerStore";
 
 // Every table of the store. Statements are idempotent so that a database file
 // from an earlier run opens as it is.
-constexpr const char* kSchema[] = {
+constexpr const char* kStoreSchema[] = {
     "CREATE TABLE IF NOT EXISTS users ("
     " user_id INTEGER PRIMARY KEY,"
     " app TEXT NOT NULL,"
@@ -128,7 +128,7 @@ platform::Error ServerStore::lastError(const char* what) const
 platform::Expected<void> ServerStore::createSchema()
 {
     std::lock_guard lock(m_lock);
-    for (const char* statement : kSchema) {
+    for (const char* statement : kStoreSchema) {
         if (sqlite3_exec(m_database, statement, nullptr, nullptr, nullptr) != SQLITE_OK)
             return lastError("cannot create the schema");
     }

@@ -10,10 +10,10 @@ namespace gameserver {
 
 namespace {
 
-constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS analytics ("
-                                " event_id INTEGER PRIMARY KEY,"
-                                " arrived_at INTEGER NOT NULL,"
-                                " event TEXT NOT NULL)";
+constexpr const char* kAnalyticsSchema = "CREATE TABLE IF NOT EXISTS analytics ("
+                                         " event_id INTEGER PRIMARY KEY,"
+                                         " arrived_at INTEGER NOT NULL,"
+                                         " event TEXT NOT NULL)";
 
 platform::Error storeError(sqlite3* database, const char* what)
 {
@@ -30,7 +30,7 @@ AnalyticsEndpoint::AnalyticsEndpoint(const std::string& databasePath, const Serv
 {
     std::string path = databasePath.empty() ? ":memory:" : databasePath;
     if (sqlite3_open_v2(path.c_str(), &m_database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK
-        || sqlite3_exec(m_database, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        || sqlite3_exec(m_database, kAnalyticsSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
         ServerLog::shared().error("analytics store: %@", storeError(m_database, "open").localizedDescription());
         sqlite3_close(m_database);
         m_database = nullptr;

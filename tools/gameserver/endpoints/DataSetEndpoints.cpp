@@ -6,7 +6,7 @@ namespace gameserver {
 
 namespace {
 
-ServerReply invalid(std::string message)
+ServerReply invalidDataSet(std::string message)
 {
     return ServerReply::fault(ServerFault::validationError(std::move(message)));
 }
@@ -33,16 +33,16 @@ ServerReply DataGetEndpoint::handle(const GameRequest& request)
     } else if (keyValue.isArray()) {
         for (const platform::Value& key : keyValue.arrayItems()) {
             if (!key.isString())
-                return invalid("keys are texts");
+                return invalidDataSet("keys are texts");
             keys.push_back(key.stringValue());
         }
     } else {
-        return invalid("\"key\" must be a key or an array of keys");
+        return invalidDataSet("\"key\" must be a key or an array of keys");
     }
     platform::Value data = platform::Value::array();
     for (const std::string& key : keys) {
         if (!isOwnSaveGameKey(key, request.userId))
-            return invalid("a key that is not the caller's");
+            return invalidDataSet("a key that is not the caller's");
         std::optional<ServerStore::DataSetEntry> entry = m_store->dataSet(request.userId, key);
         if (!entry || entry->deleted)
             continue;
@@ -66,29 +66,30 @@ ServerReply DataSetEndpoint::handle(const GameRequest& request)
 {
     const platform::Value& subRequests = request.body["subRequest"];
     if (!subRequests.isArray() || subRequests.empty())
-        return invalid("\"subRequest\" must be a non-empty array");
+        return invalidDataSet("\"subRequest\" must be a non-empty array");
     bool success = true;
     platform::Value data = platform::Value::array();
     for (const platform::Value& subRequest : subRequests.arrayItems()) {
         const platform::Value& entries = subRequest["data"];
         if (!entries.isArray())
-            return invalid("\"data\" must be an array of entries");
+            return invalidDataSet("\"data\" must be an array of entries");
         std::vector<ServerStore::DataSetWrite> writes;
         for (const platform::Value& entry : entries.arrayItems()) {
             const platform::Value& value = entry["value"];
             if (!entry["key"].isString() || !isOwnSaveGameKey(entry["key"].stringValue(), request.userId))
-                return invalid("a key that is not the caller's");
+                return invalidDataSet("a key that is not the caller's");
             if (entry["ownerType"].stringValue() != "USER" || !entry["ownerId"].isInteger()
                 || entry["ownerId"].longLongValue() != request.userId)
-                return invalid("entries are owned by the caller");
+                return invalidDataSet("entries are owned by the caller");
             if (!entry["revision"].isInteger() || !entry["type"].isString() || !value.isString())
-                return invalid("an entry has a text \"value\", a text \"type\" and an integer \"revision\"");
+                return invalidDataSet("an entry has a text \"value\", a text \"type\" and an integer \"revision\"");
             if (value.stringValue().size() > kMaxValueBytes)
-                return invalid("\"value\" is larger than 8 MiB");
+                return invalidDataSet("\"value\" is larger than 8 MiB");
             // Say what is wrong with it: too deep, broken, ...
             if (!value.stringValue().empty()) {
                 if (platform::Expected<platform::Value> parsed = platform::parseJSON(value.stringValue()); !parsed)
-                    return invalid("\"value\" must be empty or JSON text: " + parsed.error().localizedDescription());
+                    return invalidDataSet(
+                        "\"value\" must be empty or JSON text: " + parsed.error().localizedDescription());
             }
             writes.push_back({ entry["key"].stringValue(), entry["type"].stringValue(), value.stringValue(),
                 entry["revision"].longLongValue() });

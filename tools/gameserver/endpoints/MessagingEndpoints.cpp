@@ -10,9 +10,9 @@ namespace gameserver {
 
 namespace {
 
-constexpr const char* kApplicationCode = "QVL";
+constexpr const char* kMessagingAppCode = "QVL";
 
-ServerReply invalid(std::string message)
+ServerReply invalidMessaging(std::string message)
 {
     return ServerReply::fault(ServerFault::validationError(std::move(message)));
 }
@@ -30,18 +30,18 @@ ServerReply MessagingRetrieveEndpoint::handle(const GameRequest& request)
 {
     const platform::Value& since = request.body["sinceTime"];
     if (!since.isNull() && !since.isNumber())
-        return invalid("\"sinceTime\" must be a number");
+        return invalidMessaging("\"sinceTime\" must be a number");
     double sinceSeconds = since.isNumber() ? since.doubleValue() : 0;
     if (!std::isfinite(sinceSeconds))
-        return invalid("\"sinceTime\" must be a finite number");
+        return invalidMessaging("\"sinceTime\" must be a finite number");
     const platform::Value& after = request.body["afterId"];
     if (!after.isNull() && !after.isInteger())
-        return invalid("\"afterId\" must be a message id");
+        return invalidMessaging("\"afterId\" must be a message id");
     std::optional<int64_t> afterId = after.isInteger() ? std::optional<int64_t>(after.longLongValue()) : std::nullopt;
     int64_t now = m_flags.serverTime();
     int64_t from = static_cast<int64_t>(std::ceil(std::clamp(sinceSeconds, -1e15, 1e15)));
     ServerStore::MessagePage page = m_store->messagesFor(
-        request.userId, kApplicationCode, from, afterId, now, kMaxRecordsPerPage, kMaxPageBodyBytes);
+        request.userId, kMessagingAppCode, from, afterId, now, kMaxRecordsPerPage, kMaxPageBodyBytes);
     platform::Value messages = std::move(page.records);
     if (request.duplicateRecords) {
         // Each record right after itself, the way a repeated row would arrive.
@@ -70,11 +70,11 @@ ServerReply MessagingDeleteEndpoint::handle(const GameRequest& request)
 {
     const platform::Value& ids = request.body["messageId"];
     if (!ids.isArray())
-        return invalid("\"messageId\" must be an array of ids");
+        return invalidMessaging("\"messageId\" must be an array of ids");
     std::vector<int64_t> messageIds;
     for (const platform::Value& id : ids.arrayItems()) {
         if (!id.isInteger())
-            return invalid("message ids are integers");
+            return invalidMessaging("message ids are integers");
         messageIds.push_back(id.longLongValue());
     }
     m_store->deleteMessages(request.userId, messageIds);
@@ -92,34 +92,34 @@ ServerReply MessagingSendEndpoint::handle(const GameRequest& request)
 {
     const platform::Value& list = request.body["message"];
     if (!list.isArray() || list.empty())
-        return invalid("\"message\" must be a non-empty array");
+        return invalidMessaging("\"message\" must be a non-empty array");
     if (list.size() > kMaxMessagesPerRequest)
-        return invalid("at most " + std::to_string(kMaxMessagesPerRequest) + " messages per request");
+        return invalidMessaging("at most " + std::to_string(kMaxMessagesPerRequest) + " messages per request");
     // Checked whole before anything is stored: a bad element stores nothing.
     for (const platform::Value& message : list.arrayItems()) {
         if (!message["toUserId"].isInteger() || !m_store->userExists(message["toUserId"].longLongValue()))
-            return invalid("\"toUserId\" must name a user");
-        if (!message["toApp"].isString() || message["toApp"].stringValue() != kApplicationCode)
-            return invalid("\"toApp\" must be QVL");
+            return invalidMessaging("\"toUserId\" must name a user");
+        if (!message["toApp"].isString() || message["toApp"].stringValue() != kMessagingAppCode)
+            return invalidMessaging("\"toApp\" must be QVL");
         // Grants from the server itself never come from a player.
         if (!message["messageType"].isString() || message["messageType"].stringValue() != "GrantFriendGift")
-            return invalid("players may send only GrantFriendGift");
+            return invalidMessaging("players may send only GrantFriendGift");
         const platform::Value& body = message["body"];
         if (!body.isString() || body.stringValue().size() > kMaxBodyBytes || !platform::parseJSON(body.stringValue()))
-            return invalid("\"body\" must be JSON text of at most 4 KiB");
+            return invalidMessaging("\"body\" must be JSON text of at most 4 KiB");
     }
     std::vector<ServerStore::NewMessage> messages;
     for (const platform::Value& message : list.arrayItems())
         messages.push_back({ message["toUserId"].longLongValue(), "GrantFriendGift", message["body"].stringValue() });
     int64_t now = m_flags.serverTime();
     platform::Expected<bool> stored = m_store->addMessagesCapped(
-        request.userId, kApplicationCode, messages, now, now - kRecipientCapSeconds + 1, kMaxMessagesPerRecipient);
+        request.userId, kMessagingAppCode, messages, now, now - kRecipientCapSeconds + 1, kMaxMessagesPerRecipient);
     if (!stored) {
         ServerLog::shared().error("store: %@", stored.error().localizedDescription());
         return ServerReply::fault(ServerFault::unknownError("the message could not be stored"));
     }
     if (!*stored)
-        return invalid("at most " + std::to_string(kMaxMessagesPerRecipient)
+        return invalidMessaging("at most " + std::to_string(kMaxMessagesPerRecipient)
             + " messages to one player per hour; try again later");
     return ServerReply::json(platform::Value::dictionary());
 }

@@ -12,7 +12,7 @@ namespace gameserver {
 
 namespace {
 
-constexpr const char* kApplicationCode = "QVL";
+constexpr const char* kUserAppCode = "QVL";
 
 ServerReply storeFailure(const platform::Error& error)
 {
@@ -43,7 +43,7 @@ std::string loginIdentityProblem(const platform::Value& body)
         knownType |= type.isString() && type.stringValue() == name;
     if (!knownType)
         return "\"type\" must be DEV, CGU, GCR or FB";
-    if (!body["app"].isString() || body["app"].stringValue() != kApplicationCode)
+    if (!body["app"].isString() || body["app"].stringValue() != kUserAppCode)
         return "\"app\" must be QVL";
     if (!body["id"].isString() || body["id"].stringValue().empty() || body["id"].stringValue().size() > 256)
         return "\"id\" must be a text of at most 256 characters";
