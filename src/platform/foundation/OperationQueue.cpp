@@ -94,7 +94,11 @@ void OperationQueue::addOperation(std::function<void()> block)
 }
 
 struct OperationQueue::Completion::State {
-    Ref<OperationQueue> queue;
+    // Not a reference that keeps the queue: a completion dropped on one of the queue's own
+    // workers could then be the last one and destroy the queue from inside it. The queue's
+    // destructor waits for every running operation to end instead, and ending touches the
+    // queue only under its lock.
+    OperationQueue* queue = nullptr;
     std::atomic<bool> ended { false };
 
     ~State()
@@ -114,8 +118,7 @@ OperationQueue::Completion OperationQueue::makeCompletion()
 {
     Completion completion;
     completion.m_state = std::make_shared<Completion::State>();
-    // The queue stays until its concurrent operations have ended.
-    completion.m_state->queue = Ref<OperationQueue>(*this);
+    completion.m_state->queue = this;
     return completion;
 }
 
@@ -153,8 +156,10 @@ void OperationQueue::endConcurrentOperation(std::function<void()> then)
             if (m_pending.empty() && m_running == 0)
                 m_allFinished.notify_all();
         }
+        // Still under the lock: once it is released, a destructor waiting for this ending may
+        // free the queue.
+        m_workAvailable.notify_all();
     }
-    m_workAvailable.notify_all();
 }
 
 void OperationQueue::startWorkersIfNeededLocked()

@@ -222,3 +222,30 @@ TEST(Foundation_OperationQueue, ConcurrentOperationHoldsItsPlaceUntilItEnds)
     EXPECT_TRUE(secondStarted);
     EXPECT_EQ(queue->operationCount(), 0u);
 }
+
+TEST(Foundation_OperationQueue, AQueueLetGoWhileItsLastConcurrentOperationRunsGoesWhenItEnds)
+{
+    // The owner lets go while the last operation still runs on a worker; the queue must go
+    // when that operation ends, never from the worker itself.
+    Ref<OperationQueue> queue = OperationQueue::serialQueue("qv-let-go-test");
+    std::optional<OperationQueue::Completion> first;
+    queue->addConcurrentOperation([&](OperationQueue::Completion done) { first = std::move(done); });
+    Gate started;
+    Gate release;
+    queue->addConcurrentOperation([&](OperationQueue::Completion) {
+        started.open();
+        release.waitOpen(); // its completion is dropped on the worker when this returns
+    });
+    (*first)();
+    ASSERT_TRUE(started.waitOpen());
+    std::atomic<bool> gone { false };
+    std::thread owner([&, held = std::move(queue)]() mutable {
+        held = nullptr; // waits for the running operation
+        gone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(gone) << "the queue went while its operation still ran";
+    release.open();
+    owner.join();
+    EXPECT_TRUE(gone);
+}
