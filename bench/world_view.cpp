@@ -151,18 +151,6 @@ ViewBenchScene& viewBenchScene()
     return *s_viewBenchScene;
 }
 
-// The scene leaves the director (and the world its objects) before the engine's
-// singletons go at exit.
-void endViewBenchScene()
-{
-    if (!s_viewBenchScene)
-        return;
-    s_viewBenchScene->director->end();
-    s_viewBenchScene->world->removeAllWorldObjects();
-    CCDirector::setSharedDirector(nullptr);
-    s_viewBenchScene.reset();
-}
-
 void BM_WorldSceneScrolling2000Sprites(benchmark::State& state)
 {
     ViewBenchScene& bench = viewBenchScene();
@@ -235,7 +223,6 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 2;
     int status = qvbench::runBenchmarks();
-    endViewBenchScene();
     benchmark::Shutdown();
     return status;
 }

@@ -21,28 +21,34 @@
 
 namespace {
 
-Ref<CCDirector> s_sharedDirector;
+// Never destroyed: a scene still running at exit is not torn down after the scheduler
+// and action manager it calls into have gone.
+Ref<CCDirector>& sharedDirectorSlot()
+{
+    static auto* slot = new Ref<CCDirector>;
+    return *slot;
+}
 
 } // namespace
 
 CCDirector* CCDirector::sharedDirector()
 {
-    if (!s_sharedDirector)
+    if (!sharedDirectorSlot())
         CCDirectorTimer::sharedDirector();
-    return s_sharedDirector.get();
+    return sharedDirectorSlot().get();
 }
 
 CCDirector* CCDirector::currentDirector()
 {
-    return s_sharedDirector.get();
+    return sharedDirectorSlot().get();
 }
 
 void CCDirector::setSharedDirector(const Ref<CCDirector>& director)
 {
-    if (director.get() == s_sharedDirector.get())
+    if (director.get() == sharedDirectorSlot().get())
         return;
-    Ref<CCDirector> old = std::move(s_sharedDirector);
-    s_sharedDirector = director;
+    Ref<CCDirector> old = std::move(sharedDirectorSlot());
+    sharedDirectorSlot() = director;
 }
 
 bool CCDirector::setDirectorType(int32_t type)
@@ -73,7 +79,7 @@ bool CCDirector::setDirectorType(int32_t type)
 CCDirector::CCDirector()
     : m_runningThread(std::this_thread::get_id())
 {
-    QV_ASSERT(!s_sharedDirector, "Attempted to allocate a second instance of a singleton.");
+    QV_ASSERT(!sharedDirectorSlot(), "Attempted to allocate a second instance of a singleton.");
     m_scenesStack.reserve(10);
 }
 

@@ -9,7 +9,13 @@ using platform::Object;
 
 namespace {
 
-Ref<CCScheduler> s_sharedScheduler;
+// Never destroyed: a scene still running at exit reaches it on its way out, whatever
+// order the other statics go in.
+Ref<CCScheduler>& sharedSchedulerSlot()
+{
+    static auto* slot = new Ref<CCScheduler>;
+    return *slot;
+}
 // The one scheduler that may exist at a time (shared or not).
 CCScheduler* s_liveScheduler = nullptr;
 
@@ -22,15 +28,15 @@ template <typename T> std::size_t schedulerPositionOf(const std::vector<T*>& lis
 
 CCScheduler* CCScheduler::sharedScheduler()
 {
-    if (!s_sharedScheduler)
-        s_sharedScheduler = makeRef<CCScheduler>();
-    return s_sharedScheduler.get();
+    if (!sharedSchedulerSlot())
+        sharedSchedulerSlot() = makeRef<CCScheduler>();
+    return sharedSchedulerSlot().get();
 }
 
 void CCScheduler::purgeSharedScheduler()
 {
     // Move out first: the destructor's callouts may ask for the shared scheduler.
-    Ref<CCScheduler> dropped = std::move(s_sharedScheduler);
+    Ref<CCScheduler> dropped = std::move(sharedSchedulerSlot());
 }
 
 CCScheduler::CCScheduler()

@@ -9,7 +9,13 @@
 namespace {
 
 std::mutex s_sharedLock;
-Ref<CCTouchDispatcher> s_sharedDispatcher;
+// Never destroyed: a scene still running at exit reaches it on its way out, whatever
+// order the other statics go in.
+Ref<CCTouchDispatcher>& sharedTouchDispatcherSlot()
+{
+    static auto* slot = new Ref<CCTouchDispatcher>;
+    return *slot;
+}
 
 const int kTouchKindBits[ccTouchMax] = {
     kCCTouchSelectorBeganBit,
@@ -75,9 +81,9 @@ template <typename H> void removeFirstHandlerOf(std::vector<Ref<H>>& list, const
 CCTouchDispatcher& CCTouchDispatcher::sharedDispatcher()
 {
     std::lock_guard lock(s_sharedLock);
-    if (!s_sharedDispatcher)
-        s_sharedDispatcher = makeRef<CCTouchDispatcher>();
-    return *s_sharedDispatcher;
+    if (!sharedTouchDispatcherSlot())
+        sharedTouchDispatcherSlot() = makeRef<CCTouchDispatcher>();
+    return *sharedTouchDispatcherSlot();
 }
 
 void CCTouchDispatcher::purgeSharedDispatcher()
@@ -85,13 +91,13 @@ void CCTouchDispatcher::purgeSharedDispatcher()
     Ref<CCTouchDispatcher> dropped;
     {
         std::lock_guard lock(s_sharedLock);
-        dropped = std::move(s_sharedDispatcher);
+        dropped = std::move(sharedTouchDispatcherSlot());
     }
 }
 
 CCTouchDispatcher::CCTouchDispatcher()
 {
-    QV_ASSERT(!s_sharedDispatcher, "Attempted to allocate a second instance of a singleton.");
+    QV_ASSERT(!sharedTouchDispatcherSlot(), "Attempted to allocate a second instance of a singleton.");
     m_targetedHandlers.reserve(8);
     m_standardHandlers.reserve(4);
     m_handlersToAdd.reserve(8);

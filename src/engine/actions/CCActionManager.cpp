@@ -10,7 +10,13 @@
 
 namespace {
 
-Ref<CCActionManager> s_sharedManager;
+// Never destroyed: a scene still running at exit reaches it on its way out, whatever
+// order the other statics go in.
+Ref<CCActionManager>& sharedActionManagerSlot()
+{
+    static auto* slot = new Ref<CCActionManager>;
+    return *slot;
+}
 // The scheduler the shared manager registered with; it may be purged first.
 Weak<CCScheduler> s_registeredScheduler;
 
@@ -27,29 +33,29 @@ std::optional<uint32_t> actionManagerIndexOf(const std::vector<Ref<CCAction>>& a
 
 CCActionManager* CCActionManager::sharedManager()
 {
-    if (!s_sharedManager) {
-        s_sharedManager = makeRef<CCActionManager>();
+    if (!sharedActionManagerSlot()) {
+        sharedActionManagerSlot() = makeRef<CCActionManager>();
         CCScheduler* scheduler = CCScheduler::sharedScheduler();
-        scheduler->scheduleUpdateForTarget_priority_paused(s_sharedManager.get(), 0, false);
+        scheduler->scheduleUpdateForTarget_priority_paused(sharedActionManagerSlot().get(), 0, false);
         s_registeredScheduler = Weak<CCScheduler>(scheduler);
     }
-    return s_sharedManager.get();
+    return sharedActionManagerSlot().get();
 }
 
 void CCActionManager::purgeSharedManager()
 {
-    if (!s_sharedManager)
+    if (!sharedActionManagerSlot())
         return;
     // Never create a scheduler just to unregister from it.
     if (Ref<CCScheduler> scheduler = s_registeredScheduler.lock())
-        scheduler->unscheduleUpdateForTarget(s_sharedManager.get());
+        scheduler->unscheduleUpdateForTarget(sharedActionManagerSlot().get());
     s_registeredScheduler.clear();
-    s_sharedManager = nullptr;
+    sharedActionManagerSlot() = nullptr;
 }
 
 CCActionManager::CCActionManager()
 {
-    QV_ASSERT(!s_sharedManager, "Attempted to allocate a second instance of a singleton.");
+    QV_ASSERT(!sharedActionManagerSlot(), "Attempted to allocate a second instance of a singleton.");
 }
 
 CCActionManager::~CCActionManager()

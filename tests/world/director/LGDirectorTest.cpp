@@ -1,4 +1,5 @@
 #include "../../engine/DirectorTestSupport.h"
+#include "../world/WorldObjectSupport.h"
 
 #include "engine/CCTextureCache.h"
 #include "platform/graphics/Image.h"
@@ -158,4 +159,30 @@ TEST_F(World_Director, RotationFollowsWhetherTheGLViewTurnsWithThePlatform)
     EXPECT_EQ(screen->viewFrame(), CGRectMake(0, 0, 480, 320));
     EXPECT_EQ(scene->viewFrame(), CGRectMake(0, 0, 480, 320));
     world->stopSimulation();
+}
+
+// The process may end with the world's scene still on the director and the world
+// still holding its objects: the engine's singletons go at exit in whatever order,
+// and nothing there may touch one already gone.
+TEST_F(World_Director, AWorldSceneStillRunningAtExitEndsCleanly)
+{
+    // A fresh process rather than a fork of this one and its GL context.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static Ref<LGWorld> s_kept;
+            LGDirector& d = director();
+            s_kept = worldtest::makeIsoWorld();
+            s_kept->stopSimulation();
+            auto texture = worldtest::solidTexture(40, 40, ccc4(200, 50, 50, 255));
+            for (float x : { 2.0f, 5.0f })
+                s_kept->addObject_atGridPoint(
+                    worldtest::makeObject(texture, CGRectMake(x, 3, 1, 1), 0), CGPointMake(x, 3));
+            LGScene& scene = *s_kept->scene();
+            d.runWithScene(Ref<CCScene>(&scene));
+            d.drawScene();
+            d.drawScene();
+            std::exit(d.runningScene() == &scene ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
