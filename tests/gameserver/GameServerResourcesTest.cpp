@@ -3,8 +3,10 @@
 #include "GameServerFixture.h"
 #include "support/TemporaryFolder.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 using namespace gameserver_test;
@@ -91,8 +93,17 @@ TEST_F(GameServer_Resources, FilesAreServedByteForByteWithTheirLength)
     EXPECT_EQ(headerOf(*result, "Content-Length"), std::to_string(everyByte().size()));
     EXPECT_FALSE(result->has_header("Content-Encoding"));
 
-    platform::Value stats = control("GET", "stats");
-    EXPECT_EQ(stats["bytesSentPerResource"]["art/bytes.bin"].longLongValue(), int64_t(everyByte().size()));
+    // The server counts a reply's bytes once it has written the last of them, which can be
+    // a moment after this client has read them all.
+    const int64_t expected = int64_t(everyByte().size());
+    int64_t counted = 0;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);;) {
+        counted = control("GET", "stats")["bytesSentPerResource"]["art/bytes.bin"].longLongValue();
+        if (counted >= expected || std::chrono::steady_clock::now() > deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(counted, expected);
 }
 
 TEST_F(GameServer_Resources, StoredGzipFilesAreSentAsBytesWithoutContentEncoding)
