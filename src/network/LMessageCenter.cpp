@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_set>
 
 namespace {
 
@@ -81,23 +82,27 @@ void LMessageCenter::deleteAllMessagesOfType(const std::string& messageType)
         deleteMessage(*message);
 }
 
-bool LMessageCenter::holdsMessageWithId(int64_t messageId) const
+std::unordered_set<int64_t> LMessageCenter::heldMessageIds() const
 {
-    auto holds = [messageId](const std::vector<Ref<LMessage>>& list) {
-        return std::any_of(list.begin(), list.end(),
-            [messageId](const Ref<LMessage>& message) { return message->messageID() == messageId; });
-    };
-    return holds(m_incomingMessages) || holds(m_pendingDeletedMessages) || holds(m_deletingMessages);
+    std::unordered_set<int64_t> ids;
+    ids.reserve(m_incomingMessages.size() + m_pendingDeletedMessages.size() + m_deletingMessages.size());
+    for (const auto* list : { &m_incomingMessages, &m_pendingDeletedMessages, &m_deletingMessages })
+        for (const Ref<LMessage>& message : *list)
+            ids.insert(message->messageID());
+    return ids;
 }
 
 void LMessageCenter::addIncomingMessages(const platform::Value& records)
 {
+    // Gathered once per page: looking through every held message for each record made a
+    // long poll quadratic.
+    std::unordered_set<int64_t> held = heldMessageIds();
     for (const platform::Value& record : records.arrayItems()) {
         if (!record.isDictionary())
             continue;
         int64_t messageId = record["id"].longLongValue();
         // The same record twice (a repeated reply) would deliver its payload twice.
-        if (holdsMessageWithId(messageId)) {
+        if (!held.insert(messageId).second) {
             LLOG_INFO(kMessageCenterLogGroup, "Dropped message %lld: already held", static_cast<long long>(messageId));
             continue;
         }

@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class LMessageCenter final : public platform::Object, public LGameTimerListener {
@@ -94,7 +95,7 @@ private:
     // Takes a reply's time and, for a page with more behind it, its cursor;
     // true when the next page should be asked for now.
     bool takePageCursor(const platform::Value& reply);
-    bool holdsMessageWithId(int64_t messageId) const;
+    std::unordered_set<int64_t> heldMessageIds() const;
     static double deviceTime();
 
     std::vector<Ref<LMessage>> m_incomingMessages;
