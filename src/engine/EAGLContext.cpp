@@ -1,8 +1,10 @@
 #include "engine/EAGLContext.h"
 
+#include "engine/CCDirectorIOS.h"
 #include "engine/ES1Renderer.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
+#include "platform/gl/WindowSurface.h"
 
 namespace {
 
@@ -27,6 +29,30 @@ EAGLContext::EAGLContext(Ref<platform::GLContext> context)
 EAGLContext::EAGLContext(WindowBackend backend)
     : m_window(std::move(backend))
 {
+}
+
+Ref<EAGLContext> EAGLContext::windowContext(platform::WindowSurface& surface)
+{
+    WindowBackend backend;
+    backend.makeCurrent = [&surface] { return surface.makeCurrent(); };
+    // The frame is read back upright and drawn over the window, then the director's
+    // own state is put back for the next frame.
+    backend.present = [&surface](uint32_t, uint32_t, uint32_t) {
+        auto* director = dynamic_cast<CCDirectorIOS*>(CCDirector::currentDirector());
+        if (!director || !director->openGLView())
+            return;
+        platform::Expected<platform::GLImage> frame = director->readFrame();
+        if (!frame || !platform::WindowSurface::canDrawImage(*frame))
+            return;
+        ES1Renderer::framebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES, 0);
+        surface.drawImage(*frame);
+        surface.swap();
+        const CGSize pixels = director->displaySizeInPixels();
+        glViewport(0, 0, GLsizei(pixels.width), GLsizei(pixels.height));
+        director->setAlphaBlending(true);
+        director->setDepthTest(director->depthTestEnabled());
+    };
+    return makeRef<EAGLContext>(std::move(backend));
 }
 
 EAGLContext::~EAGLContext()

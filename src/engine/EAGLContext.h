@@ -13,7 +13,8 @@
 
 namespace platform {
 class GLContext;
-}
+class WindowSurface;
+} // namespace platform
 
 class EAGLContext : public platform::Object {
 public:
@@ -28,6 +29,9 @@ public:
     static platform::Expected<Ref<EAGLContext>> headlessContext();
     explicit EAGLContext(Ref<platform::GLContext> context);
     explicit EAGLContext(WindowBackend backend);
+    // The context of a desktop window, which must outlive it: each presented frame of
+    // the current director is shown over the whole window.
+    static Ref<EAGLContext> windowContext(platform::WindowSurface& surface);
     ~EAGLContext() override;
 
     // The calling thread's current context (none until one was made current).

@@ -4,25 +4,22 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 
-#include <cstring>
-
 using namespace platform;
 
 namespace {
 
-SDL_Event desktopTextEvent(const char* text)
+WindowEvent desktopTextEvent(const char* text)
 {
-    SDL_Event event {};
-    event.type = SDL_TEXTINPUT;
-    std::strncpy(event.text.text, text, sizeof event.text.text - 1);
+    WindowEvent event;
+    event.kind = WindowEvent::Kind::Text;
+    event.text = text;
     return event;
 }
 
-SDL_Event desktopKeyEvent(SDL_Keycode key)
+WindowEvent desktopKeyEvent(WindowEvent::Kind kind)
 {
-    SDL_Event event {};
-    event.type = SDL_KEYDOWN;
-    event.key.keysym.sym = key;
+    WindowEvent event;
+    event.kind = kind;
     return event;
 }
 
@@ -63,19 +60,17 @@ TEST_F(Controls_DesktopKeyboard, TypedTextReturnAndBackspaceReachTheFieldBeingEd
     ASSERT_TRUE(field->isEditing());
 
     EXPECT_TRUE(sendDesktopKeyEventToKeyboard(desktopTextEvent("Pipé")));
-    EXPECT_TRUE(sendDesktopKeyEventToKeyboard(desktopKeyEvent(SDLK_BACKSPACE)));
+    EXPECT_TRUE(sendDesktopKeyEventToKeyboard(desktopKeyEvent(WindowEvent::Kind::Backspace)));
     EXPECT_TRUE(sendDesktopKeyEventToKeyboard(desktopTextEvent("p")));
     EXPECT_EQ(field->text(), "Pipp") << "backspace takes the whole last character";
-    EXPECT_TRUE(sendDesktopKeyEventToKeyboard(desktopKeyEvent(SDLK_RETURN)));
-    EXPECT_TRUE(sendDesktopKeyEventToKeyboard(desktopKeyEvent(SDLK_KP_ENTER)));
+    EXPECT_TRUE(sendDesktopKeyEventToKeyboard(desktopKeyEvent(WindowEvent::Kind::Return)));
+    EXPECT_TRUE(sendDesktopKeyEventToKeyboard(desktopKeyEvent(WindowEvent::Kind::Return)));
     EXPECT_EQ(delegate->returns, 2);
 
-    // Other keys and events are the window's own.
-    EXPECT_FALSE(sendDesktopKeyEventToKeyboard(desktopKeyEvent(SDLK_a)));
-    SDL_Event up {};
-    up.type = SDL_KEYUP;
-    up.key.keysym.sym = SDLK_RETURN;
-    EXPECT_FALSE(sendDesktopKeyEventToKeyboard(up));
+    // The finger, the wheel and closing are the window's own.
+    for (auto kind : { WindowEvent::Kind::PressBegan, WindowEvent::Kind::PressEnded, WindowEvent::Kind::Wheel,
+             WindowEvent::Kind::Quit })
+        EXPECT_FALSE(sendDesktopKeyEventToKeyboard(desktopKeyEvent(kind)));
     EXPECT_EQ(field->text(), "Pipp");
     EXPECT_EQ(delegate->returns, 2);
 }
