@@ -31,6 +31,11 @@ bool GLCapabilities::hasExtension(std::string_view name) const
 GLCapabilities GLCapabilities::probe()
 {
     QV_ASSERT(GLContext::current(), "probing GL capabilities needs a current context");
+    return readCurrentContext();
+}
+
+GLCapabilities GLCapabilities::readCurrentContext()
+{
     GLCapabilities caps;
     caps.vendor = glText(GL_VENDOR);
     caps.renderer = glText(GL_RENDERER);

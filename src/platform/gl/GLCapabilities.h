@@ -28,6 +28,8 @@ struct GLCapabilities {
 
     // Reads the capabilities of the context current on this thread (which must exist).
     static GLCapabilities probe();
+    // The same reading from whatever context is current, ours or a window system's.
+    static GLCapabilities readCurrentContext();
     // What the engine should assume: the pinned set when one is pinned, else the
     // current context's (empty capabilities when there is no current context).
     static GLCapabilities current();

@@ -5,7 +5,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <sstream>
 
 namespace platform {
@@ -16,38 +15,13 @@ constexpr int kWindowImageTextureSide = 1024;
 
 Error windowSurfaceError(int64_t code, const std::string& message)
 {
-    return Error(
-        WindowSurfaceErrorDomain, code, Value::dictionary({ { "NSLocalizedDescription", Value(message) } }));
+    return Error(WindowSurfaceErrorDomain, code, Value::dictionary({ { "NSLocalizedDescription", Value(message) } }));
 }
 
 std::string windowGLText(GLenum name)
 {
     const auto* value = reinterpret_cast<const char*>(glGetString(name));
     return value ? value : "";
-}
-
-// SDL's context is not one of ours, so the capability probe cannot read it: the
-// same figures are read here and pinned.
-void pinWindowContextCapabilities()
-{
-    GLCapabilities caps;
-    caps.vendor = windowGLText(GL_VENDOR);
-    caps.renderer = windowGLText(GL_RENDERER);
-    caps.version = windowGLText(GL_VERSION);
-    std::istringstream words(windowGLText(GL_EXTENSIONS));
-    for (std::string word; words >> word;)
-        caps.extensions.push_back(word);
-    std::sort(caps.extensions.begin(), caps.extensions.end());
-    GLint maxTextureSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    caps.maxTextureSize = maxTextureSize;
-    caps.supportsNPOT
-        = caps.hasExtension("GL_OES_texture_npot") || caps.hasExtension("GL_APPLE_texture_2D_limited_npot");
-    caps.supportsVertexArrayObjects = caps.hasExtension("GL_OES_vertex_array_object");
-    caps.supportsPVRTC = caps.hasExtension("GL_IMG_texture_compression_pvrtc");
-    caps.supportsFramebufferObject = caps.hasExtension("GL_OES_framebuffer_object");
-    caps.supportsBGRA8888 = caps.hasExtension("GL_EXT_texture_format_BGRA8888");
-    GLCapabilities::pin(std::move(caps));
 }
 
 } // namespace
@@ -79,7 +53,8 @@ Expected<std::unique_ptr<WindowSurface>> WindowSurface::open(const Options& opti
     surface->m_context = context;
     surface->m_width = options.width;
     surface->m_height = options.height;
-    pinWindowContextCapabilities();
+    // SDL's context is not one of ours, so nothing probes it: its figures are pinned.
+    GLCapabilities::pin(GLCapabilities::readCurrentContext());
     return surface;
 }
 

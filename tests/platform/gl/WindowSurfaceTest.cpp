@@ -1,5 +1,6 @@
 #include "platform/gl/WindowSurface.h"
 
+#include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
 #include "support/ScopedEnvironment.h"
 
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,52 @@ TEST(WindowSurface, OpeningWithoutADisplayFailsWithAClearErrorAndPinsNothing)
     EXPECT_FALSE(platform::GLCapabilities::pinned());
     // The failed attempt leaves SDL shut down: a later one starts from scratch.
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+// SDL's offscreen video driver gives a real window and GLES context without a display.
+TEST(WindowSurface, AnOffscreenWindowPinsItsCapabilitiesDrawsAnImageUprightAndUnpinsOnClose)
+{
+    testsupport::ScopedEnvironment environment("SDL_VIDEODRIVER", "offscreen");
+    platform::Expected<std::unique_ptr<WindowSurface>> surface
+        = WindowSurface::open({ .title = "offscreen", .width = 32, .height = 16 });
+    if (!surface)
+        GTEST_SKIP() << "no offscreen GLES window here: " << surface.error().localizedDescription();
+    std::optional<platform::GLCapabilities> pinned = platform::GLCapabilities::pinned();
+    ASSERT_TRUE(pinned);
+    EXPECT_GT(pinned->maxTextureSize, 0);
+    EXPECT_FALSE(pinned->renderer.empty());
+    EXPECT_NE((*surface)->description().find("window 32 x 16 (SDL video driver offscreen, "), std::string::npos);
+    ASSERT_TRUE((*surface)->makeCurrent());
+
+    // Red top half, blue bottom half, pixel for pixel: the image's first row is the window's top.
+    platform::GLImage image { 32, 16, {} };
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x)
+            image.rgba.insert(image.rgba.end(), { uint8_t(y < 8 ? 255 : 0), 0, uint8_t(y < 8 ? 0 : 255), 255 });
+    ASSERT_TRUE(WindowSurface::canDrawImage(image));
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    (*surface)->drawImage(image);
+    uint8_t top[4] = {}, bottom[4] = {};
+    glReadPixels(16, 15, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, top); // GL rows run from the bottom
+    glReadPixels(16, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bottom);
+    EXPECT_GT(top[0], 200);
+    EXPECT_LT(top[2], 50);
+    EXPECT_GT(bottom[2], 200);
+    EXPECT_LT(bottom[0], 50);
+    (*surface)->swap();
+
+    // Too large for the window's texture, or short of bytes: refused, nothing drawn.
+    EXPECT_FALSE(WindowSurface::canDrawImage({ 1025, 4, std::vector<uint8_t>(1025 * 4 * 4) }));
+    EXPECT_FALSE(WindowSurface::canDrawImage({ 4, 4, std::vector<uint8_t>(4 * 4 * 4 - 1) }));
+    glClear(GL_COLOR_BUFFER_BIT);
+    (*surface)->drawImage({ 4, 4, std::vector<uint8_t>(3) });
+    uint8_t cleared[4] = {};
+    glReadPixels(16, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, cleared);
+    EXPECT_EQ(cleared[1], 255);
+
+    surface = platform::Expected<std::unique_ptr<WindowSurface>>(std::unique_ptr<WindowSurface>());
+    EXPECT_FALSE(platform::GLCapabilities::pinned());
 }
 
 // The window system's events as the programs see them: the left button is the finger,
