@@ -13,12 +13,12 @@ enum QuadKey : uint8_t { kQuadShadow, kQuadLeg, kQuadTail, kQuadBody, kQuadHead,
 const std::vector<std::string> kQuadKeys = { "shadow", "leg", "tail", "body", "head", "ear" };
 
 // Rest poses of the ten bones, back to front (bone i draws at z i × 1000).
-struct QuadBoneSpec {
+struct QuadBoneLayout {
     const char* gfxKey;
     QuadKey key;
     float x, y, rotation;
 };
-const QuadBoneSpec kQuadBones[] = {
+const QuadBoneLayout kQuadBones[] = {
     { "shadow", kQuadShadow, 40, 4, 0 },
     { "leg_bl", kQuadLeg, 26, 22, 0 },
     { "leg_br", kQuadLeg, 50, 22, 0 },
@@ -201,13 +201,13 @@ RigSet samplePetRigSet()
 
 namespace {
 
-struct PartSpec {
+struct BonePart {
     const char* bone; // graphics key
     const char* colorKey;
     float width, height; // points
     float anchorX, anchorY;
 };
-const PartSpec kQuadParts[] = {
+const BonePart kQuadParts[] = {
     { "body", "c1", 48, 30, 0.5f, 0.5f },
     { "head", "c1", 30, 26, 0.35f, 0.4f },
     { "ear", "c2", 10, 22, 0.5f, 0.1f },
@@ -215,7 +215,7 @@ const PartSpec kQuadParts[] = {
     { "tail", "c2", 12, 12, 0.8f, 0.5f },
 };
 
-platform::Value quadGfxEntry(const std::string& identifier, const std::string& set, const PartSpec& part)
+platform::Value quadGfxEntry(const std::string& identifier, const std::string& set, const BonePart& part)
 {
     return platform::Value::dictionary({ { "identifier", platform::Value(identifier) },
         { "gfxSetIdentifier", platform::Value(set) }, { "boneIdentifier", platform::Value(part.bone) },
@@ -224,8 +224,8 @@ platform::Value quadGfxEntry(const std::string& identifier, const std::string& s
         { "width", platform::Value(part.width) }, { "height", platform::Value(part.height) } });
 }
 
-const PartSpec kShadowPart = { "shadow", "shadow", 56, 12, 0.5f, 0.5f };
-const PartSpec kGlowShadowPart = { "shadow", "glow", 36, 14, 0.5f, 0.5f };
+const BonePart kShadowPart = { "shadow", "shadow", 56, 12, 0.5f, 0.5f };
+const BonePart kGlowShadowPart = { "shadow", "glow", 36, 14, 0.5f, 0.5f };
 
 } // namespace
 
@@ -236,7 +236,7 @@ platform::Value samplePetGfxInfo()
     for (const char* species : { "bunny", "cat" }) {
         const std::string set = std::string(species) + "_parts";
         platform::Value positions = platform::Value::array();
-        for (const PartSpec& part : kQuadParts) {
+        for (const BonePart& part : kQuadParts) {
             positions.append(platform::Value(uint64_t(info.size())));
             info.append(quadGfxEntry(std::string(species) + "_" + part.bone, set, part));
         }
@@ -342,17 +342,17 @@ void artDrawPart(ArtCanvas& canvas, uint32_t left, uint32_t top, uint32_t width,
 RigPartPainter samplePetRigPainter(const std::string& frameName)
 {
     std::string species, bone;
-    const PartSpec* part = nullptr;
+    const BonePart* part = nullptr;
     if (frameName == "shadow") {
         bone = "shadow";
         part = &kShadowPart;
     } else {
         for (const char* name : { "bunny", "cat" }) {
-            for (const PartSpec& spec : kQuadParts) {
-                if (frameName == std::string(name) + "_" + spec.bone) {
+            for (const BonePart& candidate : kQuadParts) {
+                if (frameName == std::string(name) + "_" + candidate.bone) {
                     species = name;
-                    bone = spec.bone;
-                    part = &spec;
+                    bone = candidate.bone;
+                    part = &candidate;
                 }
             }
         }

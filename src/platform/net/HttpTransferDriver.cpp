@@ -32,16 +32,16 @@ double realNow()
 // negative delay disarms it.
 void armDriverTimer(int timer, long milliseconds, long interval = 0)
 {
-    itimerspec spec {};
+    itimerspec timing {};
     if (milliseconds >= 0) {
         // Zero would disarm: the earliest moment is one nanosecond away.
         long nanoseconds = milliseconds > 0 ? (milliseconds % 1000) * 1000000L : 1;
-        spec.it_value.tv_sec = milliseconds / 1000;
-        spec.it_value.tv_nsec = nanoseconds;
-        spec.it_interval.tv_sec = interval / 1000;
-        spec.it_interval.tv_nsec = (interval % 1000) * 1000000L;
+        timing.it_value.tv_sec = milliseconds / 1000;
+        timing.it_value.tv_nsec = nanoseconds;
+        timing.it_interval.tv_sec = interval / 1000;
+        timing.it_interval.tv_nsec = (interval % 1000) * 1000000L;
     }
-    ::timerfd_settime(timer, 0, &spec, nullptr);
+    ::timerfd_settime(timer, 0, &timing, nullptr);
 }
 
 void addDriverDescriptor(int epoll, int descriptor)
