@@ -254,6 +254,51 @@ void LGRenderWorldLayer::showCullingFrame()
     m_debugCollisionLayer->setShowCullingFrame(true);
 }
 
+void lgVisitInDepthLayers(
+    CCNode& node, int32_t lastZBelow, bool alwaysPassAbove, const std::function<void()>& afterTransform)
+{
+    GL._glPushMatrix();
+    Ref<CCGridBase> drawingGrid;
+    if (node.grid() && node.grid()->active()) {
+        drawingGrid = Ref<CCGridBase>(node.grid());
+        drawingGrid->beforeDraw();
+        node.transformAncestors();
+    }
+    node.transform();
+    if (afterTransform)
+        afterTransform();
+    if (CCArray* children = node.children()) {
+        node.sortAllChildren();
+        // Walk a copy: a child's visit may change the list.
+        std::vector<Ref<CCNode>> ordered;
+        ordered.reserve(children->count());
+        for (uint32_t i = 0; i < children->count(); ++i)
+            ordered.emplace_back(static_cast<CCNode*>(children->objectAtIndex(i)));
+        size_t i = 0;
+        for (; i < ordered.size() && ordered[i]->zOrder() <= lastZBelow; ++i)
+            ordered[i]->visit();
+        node.draw();
+        for (; i < ordered.size(); ++i) {
+            if (ordered[i]->zOrder() > kDepthTestZThreshold) {
+                GL._glDisable(GL_DEPTH_TEST);
+                if (alwaysPassAbove)
+                    GL._glDepthFunc(GL_ALWAYS);
+            }
+            ordered[i]->visit();
+        }
+        GL._glEnable(GL_DEPTH_TEST);
+        if (alwaysPassAbove)
+            GL._glDepthFunc(GL_LEQUAL);
+    } else {
+        node.draw();
+    }
+    if (drawingGrid && drawingGrid == node.grid() && drawingGrid->active())
+        drawingGrid->afterDraw(node);
+    else if (drawingGrid)
+        drawingGrid->abandonDraw();
+    GL._glPopMatrix();
+}
+
 void LGRenderWorldLayer::visit()
 {
     if (!visible())
@@ -263,42 +308,8 @@ void LGRenderWorldLayer::visit()
     GL._glEnable(GL_DEPTH_TEST);
     if (m_sortMode == 0)
         GL._glEnable(GL_ALPHA_TEST);
-    GL._glPushMatrix();
-    Ref<CCGridBase> drawingGrid;
-    if (grid() && grid()->active()) {
-        drawingGrid = Ref<CCGridBase>(grid());
-        drawingGrid->beforeDraw();
-        transformAncestors();
-    }
-    transform();
-    if (CCArray* children = this->children()) {
-        sortAllChildren();
-        // Walk a copy: a child's visit may change the list.
-        std::vector<Ref<CCNode>> ordered;
-        ordered.reserve(children->count());
-        for (uint32_t i = 0; i < children->count(); ++i)
-            ordered.emplace_back(static_cast<CCNode*>(children->objectAtIndex(i)));
-        size_t i = 0;
-        for (; i < ordered.size() && ordered[i]->zOrder() <= 9; ++i)
-            ordered[i]->visit();
-        draw();
-        for (; i < ordered.size(); ++i) {
-            if (ordered[i]->zOrder() > kDepthTestZThreshold) {
-                GL._glDisable(GL_DEPTH_TEST);
-                GL._glDepthFunc(GL_ALWAYS);
-            }
-            ordered[i]->visit();
-        }
-        GL._glEnable(GL_DEPTH_TEST);
-        GL._glDepthFunc(GL_LEQUAL);
-    } else {
-        draw();
-    }
-    if (drawingGrid && drawingGrid == grid() && drawingGrid->active())
-        drawingGrid->afterDraw(*this);
-    else if (drawingGrid)
-        drawingGrid->abandonDraw();
-    GL._glPopMatrix();
+    // Children up to z 9 (ground, containers) under the layer's own drawing.
+    lgVisitInDepthLayers(*this, 9, true);
     GL.endTracking();
     GL._glDisable(GL_DEPTH_TEST);
     GL._glDisable(GL_ALPHA_TEST);

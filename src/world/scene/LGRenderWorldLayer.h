@@ -27,6 +27,15 @@ class LGRenderLayerDataSource;
 inline constexpr float kVertexZOverLayer = 1001;
 // Children with a z order above it are drawn with the depth test off.
 inline constexpr int32_t kDepthTestZThreshold = 999;
+
+// The world's layered visit, shared by the scene and its render layer: a node's own visit
+// (grid included), with children up to z `lastZBelow` drawn before the node's drawing and the
+// rest after, those above kDepthTestZThreshold without the depth test (and, with
+// `alwaysPassAbove`, with the depth function GL_ALWAYS). The children are walked as a copy,
+// since a child's visit may change the list. `afterTransform` runs once the node's transform
+// is applied. The caller opens and ends the state cache's tracking pass around it.
+void lgVisitInDepthLayers(
+    CCNode& node, int32_t lastZBelow, bool alwaysPassAbove, const std::function<void()>& afterTransform = {});
 // Batches of this drawing layer and above are drawn after the highlights.
 inline constexpr uint8_t kLGHighlightDrawingLayer = 250;
 

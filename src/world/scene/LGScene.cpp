@@ -204,38 +204,6 @@ void LGScene::visit()
     GL.beginTracking();
     GL._glEnable(GL_BLEND);
     GL._glEnable(GL_DEPTH_TEST);
-    GL._glPushMatrix();
-    Ref<CCGridBase> drawingGrid;
-    if (grid() && grid()->active()) {
-        drawingGrid = Ref<CCGridBase>(grid());
-        drawingGrid->beforeDraw();
-        transformAncestors();
-    }
-    transform();
-    updateVisibleArea();
-    if (CCArray* children = this->children()) {
-        sortAllChildren();
-        std::vector<Ref<CCNode>> ordered;
-        ordered.reserve(children->count());
-        for (uint32_t i = 0; i < children->count(); ++i)
-            ordered.emplace_back(static_cast<CCNode*>(children->objectAtIndex(i)));
-        size_t i = 0;
-        for (; i < ordered.size() && ordered[i]->zOrder() < 0; ++i)
-            ordered[i]->visit();
-        draw();
-        for (; i < ordered.size(); ++i) {
-            if (ordered[i]->zOrder() > kDepthTestZThreshold)
-                GL._glDisable(GL_DEPTH_TEST);
-            ordered[i]->visit();
-        }
-        GL._glEnable(GL_DEPTH_TEST);
-    } else {
-        draw();
-    }
-    if (drawingGrid && drawingGrid == grid() && drawingGrid->active())
-        drawingGrid->afterDraw(*this);
-    else if (drawingGrid)
-        drawingGrid->abandonDraw();
-    GL._glPopMatrix();
+    lgVisitInDepthLayers(*this, -1, false, [this] { updateVisibleArea(); });
     GL.endTracking();
 }
