@@ -11,7 +11,9 @@
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Image.h"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QVPetDef;
@@ -57,8 +59,18 @@ public:
     virtual Ref<platform::Image> assetImageNamed(const std::string&) { return {}; }
 };
 
+// The current price of a store object: an amount of one currency ("soft_currency",
+// "hard_currency", or a real-money price).
+struct QVStorePrice {
+    int32_t value = 0;
+    std::string currency;
+};
+
 class QVStoreServices : public platform::Object {
 public:
+    // The current price of the catalogue's store object of that identifier (with any
+    // active promotion applied), or none when the catalogue has no such object.
+    virtual std::optional<QVStorePrice> priceForStoreObject(const std::string& /*identifier*/) { return std::nullopt; }
     // Whether the local player's inventory holds the store lock.
     virtual bool hasStoreLock(const std::string& /*lockIdentifier*/) { return false; }
     // The save game's data source of the player's pets (an object, possibly empty).
