@@ -98,8 +98,9 @@ TEST(Engine_SceneProbe, RefusesScriptsThatAreMalformedOrWriteOutsideTheOutputFol
         { "5 png ../escape.png\n", "5 png sub/x.png\n", "5 tap 1 2\n", "9 end\n5 end\n", "5 down 900 10\n" }) {
         int status = -1;
         std::string output = runScript(script, &status);
-        EXPECT_EQ(WEXITSTATUS(status), 2) << script << output;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << script << output;
         EXPECT_NE(output.find("line "), std::string::npos) << output;
+        EXPECT_NE(output.find("touches.txt"), std::string::npos) << output;
     }
     EXPECT_FALSE(std::filesystem::exists(home().parent_path() / "escape.png"));
 }

@@ -232,8 +232,10 @@ int main(int argc, char** argv)
     if (!options.touchScript.empty()) {
         platform::Expected<TouchScript> script = TouchScript::load(options.touchScript);
         if (!script) {
-            std::fprintf(stderr, "qv-scene: %s\n", script.error().description().c_str());
-            return 2;
+            // A script that cannot be read or played is a bad input file, not a bad command line.
+            std::fprintf(stderr, "qv-scene: %s: %s\n", options.touchScript.string().c_str(),
+                script.error().localizedDescription().c_str());
+            return 1;
         }
         return script->run(options.output);
     }
