@@ -9,6 +9,7 @@
 #include "model/definitions/QVBuildingDef.h"
 #include "model/definitions/QVBuildingProductDef.h"
 #include "model/definitions/QVBuildingUpgradeDef.h"
+#include "model/definitions/QVCheckinDefaultDef.h"
 #include "model/definitions/QVColorDefaultDef.h"
 #include "model/definitions/QVDefinitionsGameUtilitiesProvider.h"
 #include "model/definitions/QVDreamDef.h"
@@ -78,6 +79,7 @@ void QVDefinitions::definitionSetup()
     std::vector<LGameDefinition::ClassEntry> classes = {
         LGameDefinition::classEntry<QVLevelCurveDef>(),
         LGameDefinition::classEntry<QVPlayerDefaultDef>(),
+        LGameDefinition::classEntry<QVCheckinDefaultDef>(),
         LGameDefinition::classEntry<QVGameplayDefaultDef>(),
         LGameDefinition::classEntry<QVBuildingUpgradeDef>(),
         LGameDefinition::classEntry<QVBuildingProductDef>(),

@@ -7,12 +7,15 @@
 #include "model/definitions/QVGameplayDefaultDef.h"
 #include "model/definitions/QVPetAccessoryDef.h"
 #include "model/definitions/QVPetDef.h"
+#include "model/definitions/QVTownDefaultDef.h"
 #include "model/events/QVGameNotifications.h"
 #include "model/events/QVGrantRewardNotificationData.h"
 #include "model/saved/QVBusinessModel.h"
+#include "model/saved/QVCheckinRecordLoading.h"
 #include "model/saved/QVDefinitionRef.h"
 #include "model/saved/QVDreamModel.h"
 #include "model/saved/QVHousingModel.h"
+#include "model/saved/QVLandmarkModel.h"
 #include "model/saved/QVModelAnalyticsServices.h"
 #include "model/saved/QVPetCheckIn.h"
 #include "model/saved/QVPetCourierMission.h"
@@ -46,6 +49,8 @@ QVPetModel::~QVPetModel()
     platform::NotificationCenter::defaultCenter().removeObserver(*this);
     if (m_courierMission)
         m_courierMission->setTaskDelegate(nullptr);
+    if (m_petCheckin)
+        m_petCheckin->stop();
 }
 
 Ref<QVPetModel> QVPetModel::initWithPetDef_petId(Ref<LGameDefinitionProtocol> petDef, int64_t petId)
@@ -97,6 +102,10 @@ void QVPetModel::prepForDestruction()
 {
     Ref<QVPetModel> protect(*this);
     m_homeBuildingId = kNoHome;
+    if (m_petCheckin) {
+        if (Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable())
+            stable->markForCheckinSchedulingAttempt();
+    }
     if (QVPetModelDelegate* body = modelDelegate())
         body->petIsBeingDestroyed();
     if (Ref<QVPetDefStats> stats = petDefStats())
@@ -151,6 +160,8 @@ void QVPetModel::informMoveInComplete()
         }
     }
     markDirty();
+    if (Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable())
+        stable->markForCheckinSchedulingAttempt();
     QVGameNotifications::notifyGoalPetAcquired(Ref<platform::Object>(m_petDef));
 }
 
@@ -335,6 +346,97 @@ void QVPetModel::taskReadyForCompletion(QVTaskModel& task)
         QVGameNotifications::notifyUpdatePetMissionTasks();
 }
 
+// ---- Check-ins --------------------------------------------------------------------------
+
+namespace {
+
+// The town's check-in hole, where pets leave for and come back from their check-ins.
+Ref<QVLandmarkModel> petCheckinHole()
+{
+    Ref<QVTownModel> town = QVTownModel::localTown();
+    if (!town || !QVTownDefaultDef::getDefault().hasValidGameDefinition())
+        return {};
+    const Ref<LGameDefinitionProxy>& hole = QVTownDefaultDef::getDefault()->checkinHoleDef();
+    return hole ? dynamicRefCast<QVLandmarkModel>(town->buildingForDef(*hole)) : nullptr;
+}
+
+} // namespace
+
+bool QVPetModel::shouldBeVisibleOnIsoOnGameStart() const
+{
+    return canPlaceOnIsoOnGameStart() && !m_courierMission && petCheckinStatus() != QVPetCheckIn::kAtPlace;
+}
+
+int32_t QVPetModel::petCheckinStatus() const
+{
+    return m_petCheckin ? m_petCheckin->checkinStatus() : QVPetCheckIn::kNoCheckin;
+}
+
+void QVPetModel::setPetCheckin(Ref<QVPetCheckIn> checkin)
+{
+    if (checkin == m_petCheckin)
+        return;
+    cancelPetCheckin(false);
+    m_petCheckin = std::move(checkin);
+    if (m_petCheckin)
+        m_petCheckin->setupTimer(*this);
+    markDirty();
+}
+
+void QVPetModel::cancelPetCheckin(bool tryToScheduleNow)
+{
+    if (!m_petCheckin)
+        return;
+    Ref<QVPetModel> protect(*this);
+    m_petCheckin->stop();
+    m_petCheckin = nullptr;
+    if (Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable())
+        stable->markForCheckinSchedulingAttempt(tryToScheduleNow);
+    markDirty();
+}
+
+bool QVPetModel::isCheckedInToPlace(int64_t placeId) const
+{
+    return m_petCheckin && m_petCheckin->checkinPlace() && m_petCheckin->checkinPlace()->poiId() == placeId;
+}
+
+bool QVPetModel::canDisplayOnPetCheckinScreen() const
+{
+    return petCheckinStatus() == QVPetCheckIn::kAtPlace && petState() == 3;
+}
+
+bool QVPetModel::isAvailableForCourierMission() const
+{
+    return petCheckinStatus() != QVPetCheckIn::kAtPlace && finishedMovingIn() && !m_courierMission;
+}
+
+int32_t QVPetModel::prepToCommenceCheckin(QVPetCheckIn&)
+{
+    QV_ASSERT(!m_courierMission, "Checkin should not be scheduled over task cases!");
+    QVPetModelDelegate* body = modelDelegate();
+    if (!body || body->petState() != 13)
+        return QVPetCheckInDelegate::kPostpone;
+    if (Ref<QVLandmarkModel> hole = petCheckinHole())
+        body->sendPetAway_timeout(*hole, 15.0);
+    return QVPetCheckInDelegate::kCommence;
+}
+
+void QVPetModel::petCheckinExpired(QVPetCheckIn&)
+{
+    Ref<QVPetModel> protect(*this);
+    if (QVPetModelDelegate* body = modelDelegate()) {
+        if (Ref<QVLandmarkModel> hole = petCheckinHole())
+            body->bringPetBack(*hole);
+    }
+    if (Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable())
+        stable->petCheckinExpired(*this);
+}
+
+void QVPetModel::petCheckinIsDirty(QVPetCheckIn&)
+{
+    markDirty();
+}
+
 // ---- Presence ---------------------------------------------------------------------------
 
 QVPetModelDelegate* QVPetModel::modelDelegate() const
@@ -466,7 +568,15 @@ void QVPetModel::initUsingLoader(LPersistableObjectLoader& loader)
     m_lastDelightTime = loader.numberForKey("ldt").doubleValue();
     m_lastDelightAmount = loader.numberForKey("lda").floatValue();
     m_delightCooldownStartTime = loader.numberForKey("dcds").doubleValue();
-    m_petCheckin = loader.objectForKey<QVPetCheckIn>("chkn");
+    m_petCheckin = QVLoadCheckinRecord<QVPetCheckIn>(loader, "chkn");
+    if (m_petCheckin && !m_petCheckin->checkinPlace()) {
+        // It could never be saved again: a check-in goes somewhere.
+        LLOG_ERROR("SaveGame", "Pet %lld was saved with a check-in without its place; dropped",
+            static_cast<long long>(petId()));
+        m_petCheckin = nullptr;
+    }
+    if (m_petCheckin)
+        m_petCheckin->setupTimer(*this);
     m_courierMission = loader.objectForKey<QVPetCourierMission>("cmsn");
     if (m_courierMission)
         m_courierMission->setTaskDelegate(this);

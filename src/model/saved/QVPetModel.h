@@ -7,6 +7,7 @@
 
 #include "model/definitions/LGameDefinitionProtocol.h"
 #include "model/saved/QVArrayObjectModel.h"
+#include "model/saved/QVPetCheckIn.h"
 #include "model/saved/QVTaskDelegate.h"
 #include "model/saved/QVTownObjectDelegates.h"
 #include "platform/graphics/Image.h"
@@ -20,10 +21,9 @@ class QVBusinessModel;
 class QVDreamModel;
 class QVPetDef;
 class QVPetDefStats;
-class QVPetCheckIn;
 class QVPetCourierMission;
 
-class QVPetModel : public QVArrayObjectModel, public QVTaskDelegate {
+class QVPetModel : public QVArrayObjectModel, public QVTaskDelegate, public QVPetCheckInDelegate {
     QV_PERSISTABLE_CLASS(QVPetModel)
 public:
     static constexpr int64_t kNoHome = -1;
@@ -61,6 +61,8 @@ public:
     bool finishedMovingIn() const { return m_moveInState == kMovedIn; }
     bool canAssignToBusiness() const { return finishedMovingIn(); }
     bool canPlaceOnIsoOnGameStart() const { return wasAssignedToHome() && finishedMovingIn(); }
+    // Not while away on a courier mission or at a check-in's place.
+    bool shouldBeVisibleOnIsoOnGameStart() const;
     bool houseBeingBuilt();
     Ref<QVBusinessModel> getBusinessBuilding() const;
     Ref<QVBuildingModel> getDreamBusinessBuilding() const;
@@ -92,6 +94,17 @@ public:
     // Courier missions and check-ins (their behaviour lives with trains and places)
     const Ref<QVPetCourierMission>& courierMission() const { return m_courierMission; }
     const Ref<QVPetCheckIn>& petCheckin() const { return m_petCheckin; }
+    // The check-in's status; 0 without one.
+    int32_t petCheckinStatus() const;
+    // Replaces the check-in (none cancels it) and arms the new one's timer.
+    void setPetCheckin(Ref<QVPetCheckIn> checkin);
+    void cancelPetCheckin(bool tryToScheduleNow);
+    bool isCheckedInToPlace(int64_t placeId) const;
+    bool canDisplayOnPetCheckinScreen() const;
+    bool isAvailableForCourierMission() const;
+    int32_t prepToCommenceCheckin(QVPetCheckIn& checkin) override;
+    void petCheckinExpired(QVPetCheckIn& checkin) override;
+    void petCheckinIsDirty(QVPetCheckIn& checkin) override;
     void taskReadyForCompletion(QVTaskModel& task) override;
 
     // Presence in the town and accessories

@@ -13,6 +13,7 @@
 #include "model/saved/QVTownServices.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <algorithm>
@@ -27,6 +28,14 @@ constexpr std::string_view kStableLogGroup = "PetStable";
 QVPetStableModel::QVPetStableModel()
     : m_pets(QVArrayModel::initWithObjectClass<QVPetModel>())
 {
+    platform::NotificationCenter::defaultCenter().addObserver_selector_name_object(
+        *this, &QVPetStableModel::checkinOccurred, QVGameEvent::kCheckin, nullptr);
+}
+
+QVPetStableModel::~QVPetStableModel()
+{
+    stopPetCheckinSystem();
+    platform::NotificationCenter::defaultCenter().removeObserver(*this);
 }
 
 Ref<QVPetStableModel> QVPetStableModel::localPetStable()
@@ -163,9 +172,47 @@ std::vector<Ref<QVPetModel>> QVPetStableModel::sortedPetArrayForPetBook(bool vac
     return sorted;
 }
 
+// ---- Check-ins --------------------------------------------------------------------------
+
+std::vector<Ref<QVPetModel>> QVPetStableModel::getPetsForCheckinStatus(int32_t status) const
+{
+    std::vector<Ref<QVPetModel>> result;
+    for (Ref<QVPetModel>& pet : pets()) {
+        if (pet->petCheckin() && pet->petCheckinStatus() == status)
+            result.push_back(std::move(pet));
+    }
+    return result;
+}
+
+int8_t QVPetStableModel::numPetsForCheckinStatus(int32_t status) const
+{
+    return int8_t(getPetsForCheckinStatus(status).size());
+}
+
+void QVPetStableModel::petCheckinExpired(QVPetModel& pet)
+{
+    pet.setPetCheckin(nullptr);
+    QVGameNotifications::notifyPetCheckinsExpired();
+    markForCheckinSchedulingAttempt();
+}
+
+void QVPetStableModel::checkinOccurred(platform::Notification&)
+{
+    markForCheckinSchedulingAttempt();
+}
+
 platform::Value QVPetStableModel::getLocalNotificationData() const
 {
     platform::Value data = platform::Value::dictionary();
+    // The scheduled check-in that starts first.
+    Ref<QVPetModel> checkingIn;
+    for (const Ref<QVPetModel>& pet : getPetsForCheckinStatus(QVPetCheckIn::kScheduled)) {
+        if (!checkingIn
+            || pet->petCheckin()->timeUntilCheckinStarts() < checkingIn->petCheckin()->timeUntilCheckinStarts())
+            checkingIn = pet;
+    }
+    if (checkingIn)
+        data.set(std::to_string(kPetCheckinNotification), platform::Value(Ref<platform::Object>(checkingIn)));
     Ref<QVTownModel> town = QVTownModel::localTown();
     if (!town)
         return data;

@@ -7,6 +7,7 @@
 #include "model/definitions/LGameDefinitionProtocol.h"
 #include "model/saved/QVArrayModel.h"
 #include "model/saved/QVPersistableGameModel.h"
+#include "platform/foundation/Notification.h"
 
 #include <cstdint>
 #include <map>
@@ -20,6 +21,7 @@ class QVPetStableModel : public QVPersistableGameModel {
     QV_PERSISTABLE_CLASS(QVPetStableModel)
 public:
     QVPetStableModel();
+    ~QVPetStableModel() override;
     static Ref<QVPetStableModel> localPetStable();
     static Ref<QVPetStableModel> createDefaultPetStable();
 
@@ -39,10 +41,25 @@ public:
     int32_t totalPendingCompletedPetDreams() const;
     // The pets (with the flag: those with a vacation dream) in the pet book's order.
     std::vector<Ref<QVPetModel>> sortedPetArrayForPetBook(bool vacations) const;
-    // Local-notification type number to the object it is about. Pet arrivals (6) are
-    // answered here; check-ins (0) and courier missions (5) by their own models.
+    // Local-notification type number to the object it is about: the pet whose
+    // check-in starts first (0) and the house of the pet that arrives first (6);
+    // courier missions (5) are answered by their own models.
+    static constexpr int32_t kPetCheckinNotification = 0;
     static constexpr int32_t kPetArrivalNotification = 6;
     platform::Value getLocalNotificationData() const;
+
+    // Check-ins. Pets are not sent on new check-ins: the system's hooks do nothing,
+    // and check-ins a saved game holds run their course.
+    std::vector<Ref<QVPetModel>> getPetsForCheckinStatus(int32_t status) const;
+    int8_t numPetsForCheckinStatus(int32_t status) const;
+    // Drops the pet's finished check-in and posts "qv_pet_checkins_expired".
+    void petCheckinExpired(QVPetModel& pet);
+    void startPetCheckinSystem() { }
+    void stopPetCheckinSystem() { }
+    void scheduleOutPetCheckins() { }
+    void markForCheckinSchedulingAttempt() { }
+    void markForCheckinSchedulingAttempt(bool tryNow) { (void)tryNow; }
+    void checkinOccurred(platform::Notification& notification);
 
     // Counts (never saved; rebuilt by generatePetCounts after loading)
     const std::map<std::string, int32_t>& petCounts() const { return m_petCounts; }

@@ -5,6 +5,7 @@
 #include "model/definitions/QVLevelCurveDef.h"
 #include "model/definitions/QVPlayerDefaultDef.h"
 #include "model/events/QVGameNotifications.h"
+#include "model/saved/QVCheckinRecordLoading.h"
 #include "model/saved/QVDreamModel.h"
 #include "model/saved/QVModelAnalyticsServices.h"
 #include "model/saved/QVPetDefStats.h"
@@ -61,7 +62,7 @@ Ref<QVPlayerModel> QVPlayerModel::localPlayer()
 Ref<QVPlayerModel> QVPlayerModel::createDefaultPlayer(int64_t playerId)
 {
     Ref<QVPlayerModel> player = makeRef<QVPlayerModel>();
-    player->m_checkinData = makeRef<QVPlayerCheckIn>();
+    player->m_checkinData = QVPlayerCheckIn::createForNewGame();
     player->m_social = makeRef<QVPlayerSocial>();
     LDefinitionProxy<QVPlayerDefaultDef> defaults = QVPlayerDefaultDef::getDefault();
     player->m_softCash = defaults->initialSoftCash();
@@ -186,6 +187,12 @@ void QVPlayerModel::recordPurchase_tier(double price, const std::string& currenc
         std::to_string(m_playerId), price, currencyCode);
 }
 
+void QVPlayerModel::grantCheckIns(int32_t count)
+{
+    m_checkinData->grantCheckIns(count);
+    markDirty();
+}
+
 void QVPlayerModel::viewedDirectMessage(const std::string& messageId)
 {
     platform::Value entry = m_directMessageActivity.get(messageId);
@@ -277,10 +284,10 @@ void QVPlayerModel::initUsingLoader(LPersistableObjectLoader& loader)
 {
     QVPersistableGameModel::initUsingLoader(loader);
     // Written as required: a record without it (damaged, or edited) starts with the
-    // empty check-in record a new player has, rather than failing the first save.
-    m_checkinData = loader.objectForKey<QVPlayerCheckIn>("chkn");
+    // check-ins a new player has, rather than failing the first save.
+    m_checkinData = QVLoadCheckinRecord<QVPlayerCheckIn>(loader, "chkn");
     if (!m_checkinData)
-        m_checkinData = makeRef<QVPlayerCheckIn>();
+        m_checkinData = QVPlayerCheckIn::createForNewGame();
     m_xp = loader.numberForKey("xp").longLongValue();
     m_level = loader.numberForKey("level").intValue();
     m_playerId = loader.numberForKey("player_id").longLongValue();

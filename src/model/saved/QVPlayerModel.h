@@ -63,6 +63,13 @@ public:
     void clickedDirectMessageAction(const std::string& messageId);
     const platform::Value& directMessageActivity() const { return m_directMessageActivity; }
 
+    // Check-ins (the check-in model marks the player dirty itself; a granted pack is
+    // marked here)
+    void decrementAvailableCheckins() { m_checkinData->decrementAvailableCheckins(); }
+    void addCheckinPlaceToHistory(const QVPlaceProtocol& place) { m_checkinData->addCheckinPlaceToHistory(place); }
+    void refreshCheckInState() { m_checkinData->refreshCheckInState(); }
+    void grantCheckIns(int32_t count);
+
     // Held models
     const Ref<QVPlayerCheckIn>& checkinData() const { return m_checkinData; }
     const Ref<QVPlayerSocial>& social() const { return m_social; }
