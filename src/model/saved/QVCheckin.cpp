@@ -35,6 +35,6 @@ void QVCheckin::persist(LPersistableObjectArchiver& archiver)
 
 std::string QVCheckin::description() const
 {
-    return platform::stringWithFormat("<Checkin t=%.0f place=%@>", m_time,
-        m_checkinPlace ? m_checkinPlace->description() : std::string("none"));
+    return platform::stringWithFormat(
+        "<Checkin t=%.0f place=%@>", m_time, m_checkinPlace ? m_checkinPlace->description() : std::string("none"));
 }

@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-Ref<platform::Object> QVLoadCheckinRecord(const platform::Value* entry, std::string_view className, std::string_view key)
+Ref<platform::Object> QVLoadCheckinRecord(
+    const platform::Value* entry, std::string_view className, std::string_view key)
 {
     if (!entry)
         return {};

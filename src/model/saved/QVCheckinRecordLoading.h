@@ -12,7 +12,8 @@
 
 // The entry rebuilt as an object of the persisted class `className`; none for a
 // missing entry (silently) or a damaged one (logged under `key`).
-Ref<platform::Object> QVLoadCheckinRecord(const platform::Value* entry, std::string_view className, std::string_view key);
+Ref<platform::Object> QVLoadCheckinRecord(
+    const platform::Value* entry, std::string_view className, std::string_view key);
 
 template <typename T> Ref<T> QVLoadCheckinRecord(LPersistableObjectLoader& loader, std::string_view key)
 {

@@ -93,8 +93,8 @@ void QVPlayerCheckIn::decrementAvailableCheckins()
 void QVPlayerCheckIn::grantCheckIns(int32_t count)
 {
     int64_t total = int64_t(m_numberOfAvailableCheckIns) + count;
-    m_numberOfAvailableCheckIns = int32_t(std::clamp<int64_t>(
-        total, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    m_numberOfAvailableCheckIns
+        = int32_t(std::clamp<int64_t>(total, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 void QVPlayerCheckIn::addCheckinPlaceToHistory(const QVPlaceProtocol& place)
@@ -104,8 +104,8 @@ void QVPlayerCheckIn::addCheckinPlaceToHistory(const QVPlaceProtocol& place)
     if (tuning) {
         size_t limit = size_t(std::max(0, tuning->checkinHistoryLimit()));
         if (m_checkInHistory.size() > limit)
-            m_checkInHistory.erase(m_checkInHistory.begin(),
-                m_checkInHistory.begin() + std::ptrdiff_t(m_checkInHistory.size() - limit));
+            m_checkInHistory.erase(
+                m_checkInHistory.begin(), m_checkInHistory.begin() + std::ptrdiff_t(m_checkInHistory.size() - limit));
         // The check-in about to be spent takes the stock below the cap: its period starts now.
         if (m_numberOfAvailableCheckIns == tuning->playerCheckInCap())
             m_lastUpdateTimestamp = playerCheckinNow();
@@ -158,7 +158,8 @@ void QVPlayerCheckIn::initUsingLoader(LPersistableObjectLoader& loader)
     m_lastUpdateTimestamp = QVCheckinRecordTime(record.get("lstUpTime"));
     m_checkInHistory.clear();
     for (const platform::Value& item : record.get("chknsHist").arrayItems()) {
-        auto checkin = dynamicRefCast<QVCheckin>(QVLoadCheckinRecord(&item, QVCheckin::classNameToPersist(), "chknsHist"));
+        auto checkin
+            = dynamicRefCast<QVCheckin>(QVLoadCheckinRecord(&item, QVCheckin::classNameToPersist(), "chknsHist"));
         // An entry without its place names nowhere: it is not kept.
         if (checkin && checkin->checkinPlace())
             m_checkInHistory.push_back(std::move(checkin));
