@@ -97,8 +97,8 @@ protected:
     Ref<QVSaveGame> loadCheckinGame(const std::string& player, const std::string& stable)
     {
         std::string text = R"({"__class__": "QVSaveGame", "__version__": 3, "playerId": 42, "models": {
-            "player": )" + player
-            + R"(, "town": {"__class__": "QVTown", "__version__": 3, "town_id": 1000, "buildings": [],
+            "player": )"
+            + player + R"(, "town": {"__class__": "QVTown", "__version__": 3, "town_id": 1000, "buildings": [],
             "next_building_id": 50}, "stable": )"
             + stable + "}}";
         platform::Expected<platform::Value> tree = platform::parseJSON(text);
@@ -217,8 +217,8 @@ TEST_F(Model_Checkins, ACheckInAtTheCapRestartsRegenerationAndTheHistoryKeepsThe
     EXPECT_EQ(checkIns->getCheckinPlaceSetFromHistory().size(), 4u);
 
     // Saved and restored whole.
-    Ref<QVPlayerCheckIn> restored = LPersistableObjectLoader::load(LPersistableObjectArchiver::persist(
-                                                                       platform::Value(Ref<platform::Object>(checkIns))))
+    Ref<QVPlayerCheckIn> restored = LPersistableObjectLoader::load(
+        LPersistableObjectArchiver::persist(platform::Value(Ref<platform::Object>(checkIns))))
                                         .value()
                                         .objectAs<QVPlayerCheckIn>();
     ASSERT_TRUE(restored);
