@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,7 @@ TEST_F(Model_Checkins, RestoredCheckInsRegenerateWholeIntervalsUpToTheCap)
         { "one interval, part of the next carried over", 0, 5000, 1, 1400 },
         { "no keys stored: from 1970, clamped", -1, 0, 3, -1 },
         { "a pack took it above the cap", 8, 99999, 8, 99999 },
+        { "a damaged timestamp far in the past: clamped, no overflow", 0, 1e300, 3, -1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +170,27 @@ TEST_F(Model_Checkins, RestoredCheckInsRegenerateWholeIntervalsUpToTheCap)
             EXPECT_EQ(checkIns->lastUpdateTimestamp(), 0);
         else
             EXPECT_NEAR(now() - checkIns->lastUpdateTimestamp(), c.expectedSinceUpdate, 0.01);
+    }
+}
+
+// Tuning that regenerates nothing sensible: an interval of 0 or less regenerates
+// nothing (rather than dividing by zero), a negative history limit keeps no history,
+// and a pack cannot overflow the stock.
+TEST_F(Model_Checkins, UnsoundTuningNeitherOverflowsNorDividesByZero)
+{
+    for (const char* interval : { "0", "-60" }) {
+        SCOPED_TRACE(interval);
+        LGameDefinition::clearDefinitions();
+        loadDefinitions(std::string(R"([{"def_type": "CheckinDefaultDef", "def_identifier": "default",
+            "player_check_in_cap": 3, "check_in_history_limit": -5, "check_in_regen_seconds": )")
+            + interval + "}]");
+        Ref<QVPlayerCheckIn> checkIns = restorePlayerCheckIns(R"(, "availChkns": 1, "lstUpTime": 0)");
+        ASSERT_TRUE(checkIns);
+        EXPECT_EQ(checkIns->numberOfAvailableCheckIns(), 1);
+        checkIns->addCheckinPlaceToHistory(checkinPlaceNamed(1, "Harbour"));
+        EXPECT_TRUE(checkIns->checkInHistory().empty());
+        checkIns->grantCheckIns(std::numeric_limits<int32_t>::max());
+        EXPECT_EQ(checkIns->numberOfAvailableCheckIns(), std::numeric_limits<int32_t>::max());
     }
 }
 
