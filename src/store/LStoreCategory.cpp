@@ -1,0 +1,13 @@
+#include "store/LStoreCategory.h"
+
+#include "store/LStoreObject.h"
+
+QV_DEFINE_CLASS(LStoreCategory, LStoreGroup, builder)
+{
+}
+
+void LStoreCategory::addStoreObject(LStoreObject& object)
+{
+    LStoreGroup::addStoreObject(object);
+    object.setCategory(this);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+// A pack of soft and hard currency sold for real money. Its visibility expression
+// sees only the context, not the pack.
+
+#include "store/LStoreElement.h"
+#include "store/LStorePackFields.h"
+
+class LStoreCurrencyPack : public LStoreElement, public LStorePackFields {
+    QV_DECLARE_CLASS(LStoreCurrencyPack)
+public:
+    const std::string& identifier() const override { return LStoreElement::identifier(); }
+    bool isVisibleWithContext(const LStorePurchaseContext& context);
+    // The string table's "currency_pack.<identifier>.badge_text".
+    std::optional<std::string> badgeText() const { return badgeTextForKind("currency_pack", identifier()); }
+};
