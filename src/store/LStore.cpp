@@ -23,7 +23,8 @@ Ref<LStore>& sharedStoreSlot()
     return *slot;
 }
 
-template <typename T> Ref<T> storeMapLookup(const std::map<std::string, Ref<T>, std::less<>>& map, const std::string& key)
+template <typename T>
+Ref<T> storeMapLookup(const std::map<std::string, Ref<T>, std::less<>>& map, const std::string& key)
 {
     auto found = map.find(key);
     return found == map.end() ? Ref<T>() : found->second;
@@ -40,8 +41,8 @@ template <typename T> std::vector<Ref<T>> storeMapValues(const std::map<std::str
 
 template <typename T> void storeSortBySortIndex(std::vector<Ref<T>>& elements)
 {
-    std::stable_sort(
-        elements.begin(), elements.end(), [](const Ref<T>& a, const Ref<T>& b) { return a->sortIndex() < b->sortIndex(); });
+    std::stable_sort(elements.begin(), elements.end(),
+        [](const Ref<T>& a, const Ref<T>& b) { return a->sortIndex() < b->sortIndex(); });
 }
 
 } // namespace
@@ -78,7 +79,8 @@ void LStore::loadStoreData(const platform::Value& storeData)
     QV_ASSERT_MAIN_THREAD();
     registerStoreClasses();
     if (!storeData.isArray())
-        LTrace("LStore: the store data is %s, not an array; nothing loads", platform::Value::typeName(storeData.type()));
+        LTrace(
+            "LStore: the store data is %s, not an array; nothing loads", platform::Value::typeName(storeData.type()));
     size_t refused = 0;
     for (const platform::Value& record : storeData.arrayItems()) {
         if (!LStoreElement::elementWithStore_archiveDictionary(*this, record))

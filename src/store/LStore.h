@@ -52,7 +52,8 @@ public:
     // The shared catalogue of the running game: none before the store data has
     // loaded. Making a second one while one exists is an assertion.
     static Ref<LStore> sharedStore();
-    static Ref<LStore> initSingletonWithData_dataService(const platform::Value& storeData, Ref<LStoreDataService> service);
+    static Ref<LStore> initSingletonWithData_dataService(
+        const platform::Value& storeData, Ref<LStoreDataService> service);
     static void purgeSharedStore();
 
     // Filing (each adder files one element of its kind)

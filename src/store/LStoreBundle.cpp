@@ -10,6 +10,7 @@ QV_DEFINE_CLASS(LStoreBundle, LStoreGroup, builder)
 bool LStoreBundle::isVisibleWithContext(const LStorePurchaseContext& context)
 {
     Ref<LStore> store = this->store();
-    Ref<LStoreDataService> service = store ? Ref<LStoreDataService>(store->dataService()) : makeRef<LStoreDataService>();
+    Ref<LStoreDataService> service
+        = store ? Ref<LStoreDataService>(store->dataService()) : makeRef<LStoreDataService>();
     return packIsVisible(*service, this, context);
 }

@@ -10,7 +10,8 @@ QV_DEFINE_CLASS(LStoreCurrencyPack, LStoreElement, builder)
 bool LStoreCurrencyPack::isVisibleWithContext(const LStorePurchaseContext& context)
 {
     Ref<LStore> store = this->store();
-    Ref<LStoreDataService> service = store ? Ref<LStoreDataService>(store->dataService()) : makeRef<LStoreDataService>();
+    Ref<LStoreDataService> service
+        = store ? Ref<LStoreDataService>(store->dataService()) : makeRef<LStoreDataService>();
     // The pack's expression sees the context alone, not the pack.
     return packIsVisible(*service, nullptr, context);
 }

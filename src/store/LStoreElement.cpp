@@ -16,8 +16,8 @@ QV_DEFINE_CLASS(LStoreElement, platform::Object, builder)
 namespace {
 
 // The seven kinds of record the store data holds, by their camelCase names.
-const char* const kStoreElementKinds[] = { "currency", "lock", "item", "category", "promotion", "currencyPack",
-    "bundle" };
+const char* const kStoreElementKinds[]
+    = { "currency", "lock", "item", "category", "promotion", "currencyPack", "bundle" };
 
 // A short name of a refused record for log lines: its place and what it calls itself.
 std::string storeRecordName(const platform::Value& record)
@@ -70,8 +70,8 @@ Ref<LStoreElement> LStoreElement::elementWithStore_archiveDictionary(LStore& sto
     const platform::Value& kind = record["class"];
     const platform::Class* cls = kind.isString() ? storeClassForKey(kind.stringValue()) : nullptr;
     if (!cls) {
-        LTrace("LStore: refused the store record %@: its class is not a kind of store element",
-            storeRecordName(record));
+        LTrace(
+            "LStore: refused the store record %@: its class is not a kind of store element", storeRecordName(record));
         return {};
     }
     const platform::Value& identifier = record["identifier"];

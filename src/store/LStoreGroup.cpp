@@ -102,7 +102,8 @@ void LStoreGroup::removeStoreObject(const LStoreObject& object)
     buildMembersIfNeeded();
     if (m_uniqueItems.erase(object.identifier()) == 0)
         return;
-    std::erase_if(m_items, [&](const Ref<LStoreObject>& member) { return member->identifier() == object.identifier(); });
+    std::erase_if(
+        m_items, [&](const Ref<LStoreObject>& member) { return member->identifier() == object.identifier(); });
 }
 
 std::string LStoreGroup::displayName() const

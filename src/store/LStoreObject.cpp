@@ -46,8 +46,8 @@ void LStoreObject::charge(const LStoreAmount& amount) const
 {
     Ref<LStoreDataService> service = dataService();
     const std::string currency = amount.currencyIdentifier();
-    service->setBalance_forCurrency(service->balanceForCurrency(currency) - static_cast<int64_t>(amount.amountValue()),
-        currency);
+    service->setBalance_forCurrency(
+        service->balanceForCurrency(currency) - static_cast<int64_t>(amount.amountValue()), currency);
 }
 
 // ---- Price ------------------------------------------------------------------------------

@@ -65,7 +65,8 @@ TEST_F(StoreCatalogue, LoadsEveryKindAndFilesIt)
         std::string::npos);
     // An item naming an unknown category creates it.
     ASSERT_TRUE(store->categoryForIdentifier("misc"));
-    EXPECT_TRUE(store->categoryForIdentifier("misc")->containsStoreObject(*store->storeObjectForIdentifier("free_thing")));
+    EXPECT_TRUE(
+        store->categoryForIdentifier("misc")->containsStoreObject(*store->storeObjectForIdentifier("free_thing")));
     // Members by expression.
     ASSERT_EQ(store->categoryForIdentifier("cheap")->storeObjects().size(), 1u);
     EXPECT_EQ(store->categoryForIdentifier("cheap")->storeObjects()[0]->identifier(), "cottage");
@@ -121,8 +122,7 @@ TEST_F(StoreCatalogue, LoadingPostsTheNotificationWithTheCatalogue)
 {
     const platform::Object* posted = nullptr;
     Ref<platform::Object> token = platform::NotificationCenter::defaultCenter().addObserverForName_object_usingBlock(
-        "LStoreDataDidLoadNotification", nullptr,
-        [&](platform::Notification& note) { posted = note.object().get(); });
+        "LStoreDataDidLoadNotification", nullptr, [&](platform::Notification& note) { posted = note.object().get(); });
     Ref<LStore> store = load(kCatalogueRecords);
     EXPECT_EQ(posted, store.get());
 }
@@ -173,7 +173,8 @@ TEST_F(StoreCatalogue, DamagedRecordsAreRefusedAndTheRestLoads)
     for (const Case& c : cases) {
         testsupport::TraceCapture trace;
         std::string json = std::string(R"([{"class": "currency", "identifier": "soft_currency", "is_default": 1},)")
-            + c.record + R"(, {"class": "item", "identifier": "survivor", "price": {"value": 1, "currency": "soft_currency"}}])";
+            + c.record
+            + R"(, {"class": "item", "identifier": "survivor", "price": {"value": 1, "currency": "soft_currency"}}])";
         Ref<LStore> store = load(json);
         EXPECT_TRUE(store->storeObjectForIdentifier("survivor")) << c.record;
         EXPECT_NE(trace.text().find(c.logged), std::string::npos) << c.record << "\n" << trace.text();

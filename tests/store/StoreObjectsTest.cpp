@@ -125,7 +125,9 @@ TEST_F(StoreObjects, LocksOpenByRecordByContextThresholdOrByTheContextAlone)
       {"class": "item", "identifier": "bench"},
       {"class": "item", "identifier": "orphan", "lock_id": "no_such_lock"}
     )");
-    auto level = [](int value) { return LStorePurchaseContext(platform::Value::dictionary({ { "player_level", value } })); };
+    auto level = [](int value) {
+        return LStorePurchaseContext(platform::Value::dictionary({ { "player_level", value } }));
+    };
     Ref<LStoreObject> villa = objectsFind(store, "villa");
     EXPECT_TRUE(villa->isUnlockedWithContext(level(5)));
     EXPECT_FALSE(villa->isUnlockedWithContext(level(4)));
@@ -188,7 +190,9 @@ TEST_F(StoreObjects, PurchasesAreRefusedWhenLockedOrUnaffordableAndChargedWhenNo
       {"class": "item", "identifier": "huge", "category_name": "housing",
        "price": {"value": 2147483647, "currency": "soft_currency"}}
     )");
-    auto level = [](int value) { return LStorePurchaseContext(platform::Value::dictionary({ { "player_level", value } })); };
+    auto level = [](int value) {
+        return LStorePurchaseContext(platform::Value::dictionary({ { "player_level", value } }));
+    };
     QVPlayerModel& player = *m_service->player;
 
     struct Case {
