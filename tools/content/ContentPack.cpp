@@ -114,6 +114,16 @@ platform::Expected<ContentPack> ContentPack::read(const fs::path& contentDir)
         }
     }
 
+    const fs::path storeFile = contentDir / "store" / "store.json";
+    if (fs::exists(storeFile)) {
+        platform::Expected<platform::Value> store = readJSON(storeFile);
+        if (!store)
+            return store.error();
+        if (!store->isArray())
+            return packError(storeFile.string() + ": the root must be an array of store records");
+        pack.m_store = std::move(*store);
+    }
+
     std::vector<fs::path> languages;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(contentDir / "strings", error))
@@ -161,6 +171,13 @@ platform::Expected<std::vector<std::string>> ContentPack::write(
         written.push_back(name);
         if (onWritten)
             onWritten(name);
+    }
+    if (!m_store.isNull()) {
+        if (platform::Expected<void> ok = writeGzipJSON(outDir / "StoreResources.json.gz", m_store); !ok)
+            return ok.error();
+        written.push_back("StoreResources.json.gz");
+        if (onWritten)
+            onWritten(written.back());
     }
     const size_t before = written.size();
     if (platform::Expected<void> ok = writeRigContent(outDir, written); !ok)

@@ -15,18 +15,22 @@
 
 class ContentPack {
 public:
-    // Reads definitions/*.json and strings/<LANG>/*.json.
+    // Reads definitions/*.json, strings/<LANG>/*.json and, when present, the store
+    // data store/store.json (an array of store records).
     static platform::Expected<ContentPack> read(const std::filesystem::path& contentDir);
 
     // Writes "GameplayResources.json.gz", "strings_<LANG>.json.gz" and the pet rig set
-    // and graphics info ("pets.rigAnimSet.gz", "pets_gfx_info.json.gz") into the folder
+    // and graphics info ("pets.rigAnimSet.gz", "pets_gfx_info.json.gz"), and the store data
+    // "StoreResources.json.gz" when the sources have one, into the folder
     // (created when missing); returns the names written. `onWritten` hears of each file
     // as it is done (fileCount() of them), for progress.
     platform::Expected<std::vector<std::string>> write(
         const std::filesystem::path& outDir, const std::function<void(const std::string&)>& onWritten = {}) const;
-    size_t fileCount() const { return 1 + m_strings.size() + kRigFileCount; }
+    size_t fileCount() const { return 1 + m_strings.size() + kRigFileCount + (m_store.isNull() ? 0 : 1); }
 
     const platform::Value& definitions() const { return m_definitions; }
+    // Null when the sources have no store data.
+    const platform::Value& storeRecords() const { return m_store; }
     size_t stringLanguageCount() const { return m_strings.size(); }
 
 private:
@@ -39,4 +43,5 @@ private:
 
     platform::Value m_definitions = platform::Value::array();
     std::vector<Language> m_strings;
+    platform::Value m_store;
 };

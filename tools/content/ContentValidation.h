@@ -14,4 +14,11 @@ namespace ContentValidation {
 
 std::vector<std::string> findings(const platform::Value& definitions);
 
+// What the store data's own checks find: records the game would refuse, amounts in a
+// currency no player can pay or named before it is defined, lock and member
+// references that name nothing, items of a definition-backed category without their
+// definition, and store objects the definitions name ("expansion_data", speed-boost
+// and cost items) that the store data lacks.
+std::vector<std::string> storeFindings(const platform::Value& store, const platform::Value& definitions);
+
 } // namespace ContentValidation

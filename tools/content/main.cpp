@@ -66,6 +66,10 @@ int main(int argc, char** argv)
     if (!pack)
         return platform::CommandLine::fail(kContentProgram, pack.error().localizedDescription());
     std::vector<std::string> findings = ContentValidation::findings(pack->definitions());
+    if (!pack->storeRecords().isNull()) {
+        std::vector<std::string> store = ContentValidation::storeFindings(pack->storeRecords(), pack->definitions());
+        findings.insert(findings.end(), store.begin(), store.end());
+    }
     if (!findings.empty()) {
         for (const std::string& finding : findings)
             std::fprintf(stderr, "quillvale-content: %s\n", finding.c_str());
