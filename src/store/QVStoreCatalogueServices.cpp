@@ -17,9 +17,8 @@ template <typename Inventory> bool inventoryHoldsStoreLock(Inventory& inventory,
         return inventory.hasStoreLock(lockIdentifier);
     } else {
         const std::vector<platform::Value>& locks = inventory.keptRecord().entries()["locks"].arrayItems();
-        return std::any_of(locks.begin(), locks.end(), [&](const platform::Value& lock) {
-            return lock.isString() && lock.stringValue() == lockIdentifier;
-        });
+        return std::any_of(locks.begin(), locks.end(),
+            [&](const platform::Value& lock) { return lock.isString() && lock.stringValue() == lockIdentifier; });
     }
 }
 
