@@ -105,18 +105,19 @@ TEST_F(StoreSampleData, TheContentToolRefusesDamagedStoreData)
               {"class": "item", "identifier": "t", "price": {"value": 1, "currency": "tokens"}}])",
             "which no player can pay" },
         { R"([{"class": "item", "identifier": "l", "lock_id": "nowhere"}])", "\"lockId\" names no lock \"nowhere\"" },
-        { R"([{"class": "category", "identifier": "c", "item_ids": ["ghost"]}])", "\"itemIds\" names no item \"ghost\"" },
+        { R"([{"class": "category", "identifier": "c", "item_ids": ["ghost"]}])",
+            "\"itemIds\" names no item \"ghost\"" },
         { R"([{"class": "item", "identifier": "house_ghost", "category_name": "housing"}])",
             "no \"HousingDef\" of that identifier" },
         { R"([])", "GameplayDefaultDef:default names the store object \"clear_expansion_1\"" },
     };
     for (const Case& c : cases) {
         testsupport::TemporaryFolder sources("store-content");
-        std::filesystem::copy(testsupport::sourceTreePath("content"), sources.path(),
-            std::filesystem::copy_options::recursive);
+        std::filesystem::copy(
+            testsupport::sourceTreePath("content"), sources.path(), std::filesystem::copy_options::recursive);
         std::string text = c.records;
-        ASSERT_TRUE(platform::writeFileAtomically(sources / "store" / "store.json",
-            std::vector<uint8_t>(text.begin(), text.end()))
+        ASSERT_TRUE(platform::writeFileAtomically(
+            sources / "store" / "store.json", std::vector<uint8_t>(text.begin(), text.end()))
                         .hasValue());
         int status = -1;
         std::string output = testsupport::runShellCommand(std::string(QV_CONTENT_TOOL) + " --out "

@@ -18,8 +18,8 @@ const std::map<std::string, std::string> kStoreDefinitionCategories = {
     { "train", "TrainDef" },
 };
 
-const std::set<std::string> kStoreRecordKinds = { "currency", "lock", "item", "category", "promotion",
-    "currency_pack", "currencyPack", "bundle" };
+const std::set<std::string> kStoreRecordKinds
+    = { "currency", "lock", "item", "category", "promotion", "currency_pack", "currencyPack", "bundle" };
 
 // A key in either spelling ("lock_id" or "lockId").
 const platform::Value& storeRecordValue(const platform::Value& record, const char* snake, const char* camel)
@@ -45,7 +45,8 @@ void collectStoreReferences(const platform::Value& value, const char* key, std::
 
 } // namespace
 
-std::vector<std::string> ContentValidation::storeFindings(const platform::Value& store, const platform::Value& definitions)
+std::vector<std::string> ContentValidation::storeFindings(
+    const platform::Value& store, const platform::Value& definitions)
 {
     std::vector<std::string> found;
     std::set<std::pair<std::string, std::string>> defined;
@@ -58,7 +59,8 @@ std::vector<std::string> ContentValidation::storeFindings(const platform::Value&
         const platform::Value& record = store[index];
         const std::string name = platform::stringWithFormat("store record %zu (\"%@\")", index,
             record["identifier"].isString() ? record["identifier"].stringValue() : "");
-        if (!record.isDictionary() || !record["class"].isString() || !kStoreRecordKinds.contains(record["class"].stringValue())) {
+        if (!record.isDictionary() || !record["class"].isString()
+            || !kStoreRecordKinds.contains(record["class"].stringValue())) {
             found.push_back(name + ": \"class\" is not one of the seven store kinds");
             continue;
         }
@@ -79,7 +81,8 @@ std::vector<std::string> ContentValidation::storeFindings(const platform::Value&
                 found.push_back(name + ": \"" + snake + "\" names the currency \"" + currency.stringValue()
                     + "\" before it is defined");
             else if (currency.stringValue() != "soft_currency" && currency.stringValue() != "hard_currency")
-                found.push_back(name + ": \"" + snake + "\" is in \"" + currency.stringValue() + "\", which no player can pay");
+                found.push_back(
+                    name + ": \"" + snake + "\" is in \"" + currency.stringValue() + "\", which no player can pay");
         }
         if (kind == "currency")
             currencies.insert(identifier.stringValue());
@@ -96,7 +99,8 @@ std::vector<std::string> ContentValidation::storeFindings(const platform::Value&
             auto definitionType = kStoreDefinitionCategories.find(category.stringValue());
             if (definitionType != kStoreDefinitionCategories.end()
                 && !defined.contains({ definitionType->second, identifier.stringValue() }))
-                found.push_back(name + ": no \"" + definitionType->second + "\" of that identifier makes its game item");
+                found.push_back(
+                    name + ": no \"" + definitionType->second + "\" of that identifier makes its game item");
         }
     }
     for (const auto& [name, lock] : lockReferences)
@@ -116,8 +120,9 @@ std::vector<std::string> ContentValidation::storeFindings(const platform::Value&
         collectStoreReferences(record, "cost_item", named);
         for (const std::string& object : named)
             if (!objects.contains(object))
-                found.push_back(platform::stringWithFormat("%@:%@ names the store object \"%@\", which the store data lacks",
-                    record["def_type"].stringValue(), record["def_identifier"].stringValue(), object));
+                found.push_back(
+                    platform::stringWithFormat("%@:%@ names the store object \"%@\", which the store data lacks",
+                        record["def_type"].stringValue(), record["def_identifier"].stringValue(), object));
     }
     return found;
 }
