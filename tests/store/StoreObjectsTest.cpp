@@ -325,3 +325,39 @@ TEST_F(StoreObjects, PacksAndBundlesShowInsideTheirWindowAndBySelfOnlyForBundles
     m_service->now = storeDate("01/01/2031");
     EXPECT_FALSE(pack->isVisibleWithContext(platform::Value::dictionary({ { "shown", 1 } })));
 }
+
+TEST_F(StoreObjects, ItemVisibilitySeesTheItemAsSelfAndItsPriceAsANumber)
+{
+    Ref<LStore> store = loadWith(R"(
+      {"class": "item", "identifier": "dear", "price": {"value": 120, "currency": "soft_currency"},
+       "visible_expression": "self.price > 100 && player_level >= 2"},
+      {"class": "item", "identifier": "cheap", "price": {"value": 80, "currency": "soft_currency"},
+       "visible_expression": "self.price > 100"}
+    )");
+    LStorePurchaseContext level2(platform::Value::dictionary({ { "player_level", 2 } }));
+    EXPECT_TRUE(objectsFind(store, "dear")->isVisibleWithContext(level2));
+    EXPECT_FALSE(objectsFind(store, "dear")->isVisibleWithContext({}));
+    EXPECT_FALSE(objectsFind(store, "cheap")->isVisibleWithContext(level2));
+}
+
+TEST_F(StoreObjects, TextsComeFromTheStringTableOrAreNone)
+{
+    Ref<LStore> store = loadWith(R"(
+      {"class": "item", "identifier": "titled"},
+      {"class": "item", "identifier": "untitled"},
+      {"class": "currency_pack", "identifier": "pack"},
+      {"class": "bundle", "identifier": "bundle"}
+    )");
+    LStringTable::setSharedStrings(LStringTable::initWithStrings(platform::Value::dictionary({
+        { "item.titled.title", "A Title" },
+        { "currency.soft_currency.name", "Coins" },
+        { "currency_pack.pack.badge_text", "Best" },
+    })));
+    EXPECT_EQ(objectsFind(store, "titled")->localizedTitle(), std::optional<std::string>("A Title"));
+    EXPECT_EQ(objectsFind(store, "untitled")->localizedTitle(), std::nullopt);
+    EXPECT_EQ(store->currencyForIdentifier("soft_currency")->localizedName(), std::optional<std::string>("Coins"));
+    EXPECT_EQ(store->currencyForIdentifier("hard_currency")->localizedName(), std::nullopt);
+    EXPECT_EQ(store->currencyPacks().at(0)->badgeText(), std::optional<std::string>("Best"));
+    EXPECT_EQ(store->bundles().at(0)->badgeText(), std::nullopt);
+    LStringTable::setSharedStrings({});
+}
