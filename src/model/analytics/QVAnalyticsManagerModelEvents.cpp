@@ -17,3 +17,11 @@ void QVAnalyticsManagerModelEvents::recordAnalyticsEvent(const std::string& cate
     QVAnalyticsManager::getInstance()->addEvent_action_name_value(
         category, action, analyticsFieldOrNull(name), analyticsFieldOrNull(value));
 }
+
+void QVAnalyticsManagerModelEvents::recordAnalyticsEventFields(
+    const std::string& category, const std::string& action, const QVAnalyticsEventFields& fields)
+{
+    QVAnalyticsManager::getInstance()->addEvent_action_name_value_status_type_ident_source(category, action,
+        analyticsFieldOrNull(fields.name), analyticsFieldOrNull(fields.value), analyticsFieldOrNull(fields.status),
+        analyticsFieldOrNull(fields.type), analyticsFieldOrNull(fields.ident), analyticsFieldOrNull(fields.source));
+}

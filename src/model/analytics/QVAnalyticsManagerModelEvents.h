@@ -8,4 +8,6 @@ class QVAnalyticsManagerModelEvents final : public QVModelAnalyticsServices {
 public:
     void recordAnalyticsEvent(const std::string& category, const std::string& action,
         const std::optional<std::string>& name, const std::optional<std::string>& value) override;
+    void recordAnalyticsEventFields(
+        const std::string& category, const std::string& action, const QVAnalyticsEventFields& fields) override;
 };

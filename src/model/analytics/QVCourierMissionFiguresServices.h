@@ -1,7 +1,8 @@
 #pragma once
 
-// Pets away on courier missions, for the analytics session figures. Filled by the
-// trains and missions code (registered with platform::Services); until then 0.
+// Pets away on courier missions, for the analytics session figures. The neutral
+// instance counts the local saved game's stable (0 without one); a registered
+// implementation replaces it.
 
 #include "platform/foundation/Object.h"
 
@@ -10,5 +11,5 @@
 class QVCourierMissionFiguresServices : public platform::Object {
 public:
     // The number of the current stable's pets whose courier mission is set.
-    virtual int64_t petsOnCourierMissionsCount() { return 0; }
+    virtual int64_t petsOnCourierMissionsCount();
 };

@@ -11,6 +11,8 @@
 #include "model/definitions/QVBuildingUpgradeDef.h"
 #include "model/definitions/QVCheckinDefaultDef.h"
 #include "model/definitions/QVColorDefaultDef.h"
+#include "model/definitions/QVCourierMissionDef.h"
+#include "model/definitions/QVCourierMissionDefaultDef.h"
 #include "model/definitions/QVDefinitionsGameUtilitiesProvider.h"
 #include "model/definitions/QVDreamDef.h"
 #include "model/definitions/QVDropWeightSystem.h"
@@ -22,6 +24,7 @@
 #include "model/definitions/QVPlayerDefaultDef.h"
 #include "model/definitions/QVTaskDef.h"
 #include "model/definitions/QVTownDefaultDef.h"
+#include "model/definitions/QVTravelCategoryDef.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Services.h"
 
@@ -110,6 +113,10 @@ void QVDefinitions::definitionSetup()
         LGameDefinition::classEntry<QVTownDefaultDef>(),
         LGameDefinition::classEntry<QVBuildingDefaultDef>(),
         LGameDefinition::classEntry<QVTownGridDef>(),
+        LGameDefinition::classEntry<QVCourierMissionDef>(),
+        LGameDefinition::classEntry<QVCourierMissionBucketDef>(),
+        LGameDefinition::classEntry<QVCourierMissionDefaultDef>(),
+        LGameDefinition::classEntry<QVTravelCategoryDef>(),
     };
     std::stable_sort(
         classes.begin(), classes.end(), [](const auto& a, const auto& b) { return orderOf(a.type) < orderOf(b.type); });

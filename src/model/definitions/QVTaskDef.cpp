@@ -44,3 +44,10 @@ float QVTaskDef::rewardLevel() const
 {
     return property("reward_level").floatValue();
 }
+
+std::optional<QVStorePrice> QVTaskDef::costPrice() const
+{
+    if (m_costItemId.empty())
+        return std::nullopt;
+    return platform::Services::get<QVStoreServices>()->priceForStoreObject(m_costItemId);
+}

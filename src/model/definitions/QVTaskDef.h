@@ -5,9 +5,11 @@
 // and which speed-boost table prices hurrying it.
 
 #include "model/definitions/LSpeedBoostDef.h"
+#include "model/definitions/QVDefinitionServices.h"
 #include "model/definitions/QVGameDef.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class QVTaskDef : public QVGameDef {
@@ -19,6 +21,9 @@ public:
     // The store object identifier that starting the task costs (empty when none);
     // the store looks the object up by it on each use.
     const std::string& costItemId() const { return m_costItemId; }
+    // The current price of the cost item from the store; none without a cost item or
+    // while the store does not know it.
+    std::optional<QVStorePrice> costPrice() const;
     int32_t buildTime() const { return m_buildTime; }
     float cashBonusMultiplier() const { return m_cashBonusMultiplier; }
     bool autoComplete() const { return m_autoComplete; }

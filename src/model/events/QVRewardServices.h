@@ -10,6 +10,7 @@
 #include "platform/foundation/Value.h"
 
 #include <cstdint>
+#include <optional>
 
 class QVRewardServices : public platform::Object {
 public:
@@ -51,6 +52,13 @@ public:
     {
         (void)reward;
         return 0;
+    }
+    // The value of the reward's first display line (experience, soft currency, hard
+    // currency, whichever comes first with a value); none when it shows no line.
+    virtual std::optional<int64_t> firstDisplayLineValue(platform::Object& reward)
+    {
+        (void)reward;
+        return std::nullopt;
     }
     // The reward's town loot objects (an array).
     virtual platform::Value isoLootObjects(platform::Object& reward)

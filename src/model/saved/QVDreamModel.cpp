@@ -2,14 +2,19 @@
 
 #include "core/LLogMacro.h"
 #include "model/definitions/LStringTable.h"
+#include "model/definitions/QVBuildingUpgradeDef.h"
+#include "model/definitions/QVCourierMissionDef.h"
 #include "model/definitions/QVDreamDef.h"
+#include "model/definitions/QVPetDef.h"
 #include "model/events/QVGameNotifications.h"
 #include "model/events/QVRewardServices.h"
 #include "model/saved/QVBuildingModel.h"
+#include "model/saved/QVBusinessModel.h"
 #include "model/saved/QVDefinitionRef.h"
 #include "model/saved/QVHousingModel.h"
 #include "model/saved/QVModelAnalyticsServices.h"
 #include "model/saved/QVPetCourierMission.h"
+#include "model/saved/QVPetDefStats.h"
 #include "model/saved/QVPetModel.h"
 #include "model/saved/QVPetStableModel.h"
 #include "model/saved/QVTownModel.h"
@@ -129,12 +134,33 @@ Ref<platform::Object> QVDreamModel::collectDream()
     if (reward)
         platform::Services::get<QVRewardServices>()->grantImmediateReward(*reward);
     QVGameNotifications::notifyPetDreamCompleted(Ref<platform::Object>(*this));
-    platform::Services::get<QVModelAnalyticsServices>()->recordAnalyticsEvent(
-        "Dream", "Other", m_petDef ? m_petDef->definitionIdentifier() : "", dreamId());
+    sendDreamCompleteAnalytic();
     // A collected reward is never shown or paid again.
     m_reward = nullptr;
     return reward;
 }
+
+void QVDreamModel::sendDreamCompleteAnalytic() const
+{
+    QVAnalyticsEventFields fields;
+    fields.name = m_petDef ? m_petDef->definitionIdentifier() : std::string();
+    fields.source = dreamId();
+    addAnalyticsFields(fields);
+    platform::Services::get<QVModelAnalyticsServices>()->recordAnalyticsEventFields("Dream", analyticsAction(), fields);
+}
+
+namespace {
+
+// The price's value and currency into the two fields; empty texts while the store
+// does not know the price.
+void dreamPriceFields(
+    const std::optional<QVStorePrice>& price, std::optional<std::string>& value, std::optional<std::string>& currency)
+{
+    value = price ? platform::stringWithFormat("%d", price->value) : std::string();
+    currency = price ? price->currency : std::string();
+}
+
+} // namespace
 
 void QVDreamModel::resetProgress()
 {
@@ -399,6 +425,27 @@ void QVDreamBusinessModel::applyRetroactiveProgress(QVPetModel& pet)
         completeDream();
 }
 
+void QVDreamHouseModel::addAnalyticsFields(QVAnalyticsEventFields& fields) const
+{
+    Ref<QVPetDef> definition = dynamicRefCast<QVPetDef>(QVDefinitionRef::resolve(petDefReference()));
+    Ref<QVHousingDef> house = definition ? definition->dreamHouseDef() : nullptr;
+    LDefinitionProxy<QVBuildingUpgradeDef> construction
+        = house ? house->constructionTask() : LDefinitionProxy<QVBuildingUpgradeDef>();
+    std::optional<QVStorePrice> price
+        = construction.hasValidGameDefinition() ? construction->costPrice() : std::nullopt;
+    dreamPriceFields(price, fields.value, fields.ident);
+    fields.status = house ? house->definitionIdentifier() : std::string();
+}
+
+void QVDreamBusinessModel::addAnalyticsFields(QVAnalyticsEventFields& fields) const
+{
+    Ref<QVPetModel> owner = pet();
+    Ref<QVBusinessModel> business = owner ? owner->getBusinessBuilding() : nullptr;
+    const Ref<LGameDefinitionProtocol>& businessDef
+        = business ? business->buildingDefReference() : Ref<LGameDefinitionProtocol>();
+    fields.status = businessDef ? businessDef->definitionIdentifier() : std::string();
+}
+
 void QVDreamBusinessModel::petWasDestroyed()
 {
     if (!isComplete())
@@ -409,6 +456,38 @@ Ref<LGameDefinitionProtocol> QVDreamVacationModel::missionDef() const
 {
     Ref<QVDreamVacationDef> definition = dynamicRefCast<QVDreamVacationDef>(dreamDef());
     return definition ? Ref<LGameDefinitionProtocol>(definition->vacationDef()) : nullptr;
+}
+
+Ref<QVCourierMissionBucketDef> QVDreamVacationModel::bucketDef() const
+{
+    Ref<QVPetModel> owner = pet();
+    Ref<QVPetCourierMission> mission = owner ? owner->courierMission() : nullptr;
+    if (mission && petIsOnThisVacation())
+        return mission->bucketDef();
+    auto destination = dynamicRefCast<QVCourierMissionDef>(QVDefinitionRef::resolve(missionDef()));
+    return destination ? destination->bucketDef() : nullptr;
+}
+
+Ref<platform::Object> QVDreamVacationModel::vacationReward() const
+{
+    Ref<QVPetModel> owner = pet();
+    Ref<QVCourierMissionBucketDef> bucket = bucketDef();
+    if (!owner || !bucket)
+        return {};
+    return owner->generateRewardForCourierMission(bucket)->reward();
+}
+
+void QVDreamVacationModel::addAnalyticsFields(QVAnalyticsEventFields& fields) const
+{
+    Ref<LGameDefinitionProtocol> mission = missionDef();
+    auto destination = dynamicRefCast<QVCourierMissionDef>(QVDefinitionRef::resolve(mission));
+    Ref<QVCourierMissionBucketDef> bucket = destination ? destination->bucketDef() : nullptr;
+    dreamPriceFields(bucket ? bucket->costPrice() : std::nullopt, fields.value, fields.ident);
+    fields.status = mission ? mission->definitionIdentifier() : std::string();
+    Ref<QVPetDefStats> stats = QVPetStableModel::localPetStable()
+        ? QVPetStableModel::localPetStable()->petDefStatsForPetDef(petDefReference())
+        : nullptr;
+    fields.type = stats && stats->allVacationDreamsCompleted() ? "1" : "0";
 }
 
 bool QVDreamVacationModel::petIsOnThisVacation() const

@@ -10,6 +10,7 @@
 //   QVDreamCollectModel, QVDreamExpansionModel, QVDreamDelightPetModel)
 
 #include "model/definitions/LGameDefinitionProtocol.h"
+#include "model/saved/QVModelAnalyticsServices.h"
 #include "model/saved/QVPersistableGameModel.h"
 #include "platform/foundation/Notification.h"
 #include "platform/graphics/Color.h"
@@ -20,6 +21,7 @@
 #include <string_view>
 
 class QVBuildingModel;
+class QVCourierMissionBucketDef;
 class QVDreamDef;
 class QVPetModel;
 
@@ -83,9 +85,11 @@ protected:
     virtual void applyRetroactiveProgress(QVPetModel&) { }
     // The call to action of an active dream; the kinds with their own text override it.
     virtual std::string activeCallToActionKey() const { return "petbook.getNow"; }
-    // The action and value of the analytics line sent when the dream is collected.
+    // The analytics line sent when the dream is collected: the kind's action, and the
+    // fields the kind adds to the pet's and the dream's identifiers.
     virtual std::string analyticsAction() const { return "Other"; }
-    virtual std::optional<std::string> analyticsValue() const { return std::nullopt; }
+    virtual void addAnalyticsFields(QVAnalyticsEventFields&) const { }
+    void sendDreamCompleteAnalytic() const;
     bool isSamePet(const platform::Object* subject) const;
     void bindNotifications();
     void unbindNotifications();
@@ -110,6 +114,7 @@ public:
 protected:
     std::string activeCallToActionKey() const override { return "petbio.upgrade"; }
     std::string analyticsAction() const override { return "HouseUpgrade"; }
+    void addAnalyticsFields(QVAnalyticsEventFields& fields) const override;
     std::string_view eventName() const override;
     void handleEvent(platform::Notification& notification) override;
     void applyRetroactiveProgress(QVPetModel& pet) override;
@@ -124,6 +129,7 @@ public:
 protected:
     std::string activeCallToActionKey() const override;
     std::string analyticsAction() const override { return "Business"; }
+    void addAnalyticsFields(QVAnalyticsEventFields& fields) const override;
     std::string_view eventName() const override;
     void handleEvent(platform::Notification& notification) override;
     void applyRetroactiveProgress(QVPetModel& pet) override;
@@ -134,6 +140,11 @@ class QVDreamVacationModel : public QVDreamModel {
 public:
     static std::string classNameToPersist() { return "QVDreamVacationModel"; }
     Ref<LGameDefinitionProtocol> missionDef() const;
+    // The bucket of the pet's running trip to this destination, else the destination's
+    // current bucket (none when neither resolves).
+    Ref<QVCourierMissionBucketDef> bucketDef() const;
+    // The reward a trip on bucketDef pays this pet (none without a pet or bucket).
+    Ref<platform::Object> vacationReward() const;
     bool petIsOnThisVacation() const;
     platform::Value replacements() const override;
     std::string dreamTitle() const override;
@@ -143,6 +154,7 @@ public:
 protected:
     std::string activeCallToActionKey() const override;
     std::string analyticsAction() const override { return "CourierMission"; }
+    void addAnalyticsFields(QVAnalyticsEventFields& fields) const override;
     std::string_view eventName() const override;
     void handleEvent(platform::Notification& notification) override;
 };

@@ -13,6 +13,7 @@
 #include "platform/graphics/Image.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ class QVBusinessModel;
 class QVDreamModel;
 class QVPetDef;
 class QVPetDefStats;
+class QVGrantRewardNotificationData;
 class QVPetCourierMission;
+class QVTaskModel;
 
 class QVPetModel : public QVArrayObjectModel, public QVTaskDelegate, public QVPetCheckInDelegate {
     QV_PERSISTABLE_CLASS(QVPetModel)
@@ -91,8 +94,28 @@ public:
     Ref<platform::Object> getPetAllDreamsCompleteReward() const;
     Ref<platform::Image> monetaryDreamRewardImage() const;
 
-    // Courier missions and check-ins (their behaviour lives with trains and places)
+    // Courier missions
     const Ref<QVPetCourierMission>& courierMission() const { return m_courierMission; }
+    void setCourierMission(Ref<QVPetCourierMission> mission);
+    Ref<QVTaskModel> activeTravelTask() const;
+    bool travelTaskReadyForCompletion() const;
+    std::optional<std::string> remainingTaskTimeDisplayString() const;
+    // The store item identifier that hurries the trip; none without a mission or boost.
+    std::optional<std::string> getTravelTaskSpeedBoostStoreObject() const;
+    // "travel.activePet.collect"; none without a mission.
+    std::optional<std::string> travelTaskCompleteActionText() const;
+    bool isOnVacation(const LGameDefinitionProtocol& missionDef) const;
+    // Sends the pet off the grid on the train; `fromPetBook` tells the analytics where
+    // the trip was booked.
+    void scheduleCourierMission_forTrain_scheduler(
+        Ref<LGameDefinitionProtocol> missionDef, int64_t trainId, bool fromPetBook);
+    // The reward of a trip on that bucket (also shown in advance by the screens).
+    Ref<QVGrantRewardNotificationData> generateRewardForCourierMission(const Ref<LGameDefinitionProtocol>& taskDef);
+    // Pays the trip, brings the pet back at the airport; returns what granting gave.
+    platform::Value completeCourierMission();
+    void taskReadyForCompletion(QVTaskModel& task) override;
+
+    // Check-ins
     const Ref<QVPetCheckIn>& petCheckin() const { return m_petCheckin; }
     // The check-in's status; 0 without one.
     int32_t petCheckinStatus() const;
@@ -101,11 +124,11 @@ public:
     void cancelPetCheckin(bool tryToScheduleNow);
     bool isCheckedInToPlace(int64_t placeId) const;
     bool canDisplayOnPetCheckinScreen() const;
+    // Moved in, not at a check-in place and not on a mission already.
     bool isAvailableForCourierMission() const;
     int32_t prepToCommenceCheckin(QVPetCheckIn& checkin) override;
     void petCheckinExpired(QVPetCheckIn& checkin) override;
     void petCheckinIsDirty(QVPetCheckIn& checkin) override;
-    void taskReadyForCompletion(QVTaskModel& task) override;
 
     // Presence in the town and accessories
     QVPetModelDelegate* modelDelegate() const;

@@ -6,6 +6,7 @@
 #include "model/saved/QVDefinitionRef.h"
 #include "model/saved/QVDreamModel.h"
 #include "model/saved/QVHousingModel.h"
+#include "model/saved/QVPetCourierMission.h"
 #include "model/saved/QVPetDefStats.h"
 #include "model/saved/QVPetModel.h"
 #include "model/saved/QVSaveGame.h"
@@ -201,6 +202,37 @@ void QVPetStableModel::checkinOccurred(platform::Notification&)
     markForCheckinSchedulingAttempt();
 }
 
+// ---- Courier missions -------------------------------------------------------------------
+
+std::vector<Ref<QVPetModel>> QVPetStableModel::petsOnCourierMissions() const
+{
+    std::vector<Ref<QVPetModel>> travelling;
+    for (const Ref<QVPetModel>& pet : pets()) {
+        if (pet->courierMission())
+            travelling.push_back(pet);
+    }
+    return travelling;
+}
+
+std::vector<Ref<QVPetModel>> QVPetStableModel::petsWithCourierMissionsReadyToComplete() const
+{
+    std::vector<Ref<QVPetModel>> ready;
+    for (const Ref<QVPetModel>& pet : pets()) {
+        if (pet->courierMission() && pet->courierMission()->readyForCompletion())
+            ready.push_back(pet);
+    }
+    return ready;
+}
+
+Ref<QVPetModel> QVPetStableModel::petForTrain(int64_t trainId) const
+{
+    for (const Ref<QVPetModel>& pet : pets()) {
+        if (pet->courierMission() && pet->courierMission()->trainId() == trainId)
+            return pet;
+    }
+    return {};
+}
+
 platform::Value QVPetStableModel::getLocalNotificationData() const
 {
     platform::Value data = platform::Value::dictionary();
@@ -213,6 +245,21 @@ platform::Value QVPetStableModel::getLocalNotificationData() const
     }
     if (checkingIn)
         data.set(std::to_string(kPetCheckinNotification), platform::Value(Ref<platform::Object>(checkingIn)));
+    // The trip that ends first; of equal times the first pet in the stable's order.
+    Ref<QVPetModel> returning;
+    double soonest = 0;
+    for (const Ref<QVPetModel>& pet : pets()) {
+        const Ref<QVPetCourierMission>& mission = pet->courierMission();
+        if (!mission || mission->readyForCompletion())
+            continue;
+        double remaining = mission->remainingTime();
+        if (!returning || remaining < soonest) {
+            returning = pet;
+            soonest = remaining;
+        }
+    }
+    if (returning)
+        data.set(std::to_string(kPetCourierMissionNotification), platform::Value(Ref<platform::Object>(returning)));
     Ref<QVTownModel> town = QVTownModel::localTown();
     if (!town)
         return data;

@@ -41,10 +41,17 @@ public:
     int32_t totalPendingCompletedPetDreams() const;
     // The pets (with the flag: those with a vacation dream) in the pet book's order.
     std::vector<Ref<QVPetModel>> sortedPetArrayForPetBook(bool vacations) const;
+    // Courier missions, in the stable's order
+    std::vector<Ref<QVPetModel>> petsOnCourierMissions() const;
+    std::vector<Ref<QVPetModel>> petsWithCourierMissionsReadyToComplete() const;
+    // The passenger of the train (none when it carries nobody).
+    Ref<QVPetModel> petForTrain(int64_t trainId) const;
+
     // Local-notification type number to the object it is about: the pet whose
-    // check-in starts first (0) and the house of the pet that arrives first (6);
-    // courier missions (5) are answered by their own models.
+    // check-in starts first (0), the pet whose courier mission ends first (5) and the
+    // house of the pet that arrives first (6).
     static constexpr int32_t kPetCheckinNotification = 0;
+    static constexpr int32_t kPetCourierMissionNotification = 5;
     static constexpr int32_t kPetArrivalNotification = 6;
     platform::Value getLocalNotificationData() const;
 

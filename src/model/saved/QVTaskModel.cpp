@@ -25,12 +25,17 @@ Ref<QVTaskModel> QVTaskModel::initForTaskDef_initialModifiers(
     Ref<LGameDefinitionProtocol> taskDef, std::vector<Ref<QVPersistableGameModel>> modifiers)
 {
     Ref<QVTaskModel> task = makeRef<QVTaskModel>();
-    task->m_taskDef = std::move(taskDef);
-    task->m_taskFlags = makeRef<QVFlags>();
-    task->m_taskStartTime = LSynchronizedDate::sharedDate().timeIntervalSince1970();
-    task->m_taskModifiers = std::move(modifiers);
-    task->scheduleExpirationTimer();
+    task->startTask(std::move(taskDef), std::move(modifiers));
     return task;
+}
+
+void QVTaskModel::startTask(Ref<LGameDefinitionProtocol> taskDef, std::vector<Ref<QVPersistableGameModel>> modifiers)
+{
+    m_taskDef = std::move(taskDef);
+    m_taskFlags = makeRef<QVFlags>();
+    m_taskStartTime = LSynchronizedDate::sharedDate().timeIntervalSince1970();
+    m_taskModifiers = std::move(modifiers);
+    scheduleExpirationTimer();
 }
 
 Ref<QVTaskDef> QVTaskModel::taskDef() const

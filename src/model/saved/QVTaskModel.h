@@ -89,6 +89,11 @@ public:
 
     std::string description() const override;
 
+protected:
+    // Starts this task now for the definition (what initForTaskDef_initialModifiers does
+    // for a plain task; subclasses start themselves with it).
+    void startTask(Ref<LGameDefinitionProtocol> taskDef, std::vector<Ref<QVPersistableGameModel>> modifiers);
+
 private:
     bool isFlaggedReady() const { return m_taskFlags && m_taskFlags->test(kReadyForCompletionFlag); }
 

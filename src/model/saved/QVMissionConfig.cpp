@@ -1,0 +1,16 @@
+#include "model/saved/QVMissionConfig.h"
+
+#include "model/saved/QVDefinitionRef.h"
+#include "model/saved/QVPetCourierMission.h"
+#include "model/saved/QVPetModel.h"
+
+bool QVMissionConfig::complete() const
+{
+    return m_pet && m_missionDef && m_missionDef->hasValidGameDefinition();
+}
+
+bool QVMissionConfig::isActiveInTrainStation() const
+{
+    const Ref<QVPetCourierMission>& mission = m_pet ? m_pet->courierMission() : Ref<QVPetCourierMission>();
+    return complete() && mission && QVDefinitionRef::equal(mission->missionDefReference(), m_missionDef);
+}
