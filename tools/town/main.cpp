@@ -6,9 +6,10 @@
 // sample content is packed into a temporary folder first. The probe makes a new game
 // for player 42, places a bakery and gives it the starting pet, upgrades the pet's
 // house to its dream house, collects both dreams, buys a second pet and moves it into
-// a new house, plants a tree and clears an expansion plot, all in virtual time; then
-// it saves the game under the data root ($QUILLVALE_HOME), loads it back and checks
-// that the loaded game saves to the same tree. After each step it prints the town grid
+// a new house, plants a tree and clears an expansion plot, sends the second pet on a
+// courier mission by train, collects it when it is back and its vacation dream, all in
+// virtual time; then it saves the game under the data root ($QUILLVALE_HOME), loads it
+// back and checks that the loaded game saves to the same tree. After each step it prints the town grid
 // and each pet's state. Exits 0 on success, 1 on a failure, 2 on wrong usage.
 
 #include "core/LGameTimer.h"
@@ -20,6 +21,7 @@
 #include "model/saved/QVBusinessModel.h"
 #include "model/saved/QVDreamModel.h"
 #include "model/saved/QVHousingModel.h"
+#include "model/saved/QVPetCourierMission.h"
 #include "model/saved/QVPetModel.h"
 #include "model/saved/QVPetStableModel.h"
 #include "model/saved/QVRoadModel.h"
@@ -29,6 +31,7 @@
 #include "model/saved/QVTownExpansion.h"
 #include "model/saved/QVTownModel.h"
 #include "model/saved/QVTownServices.h"
+#include "model/saved/QVTrainStationModel.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/RunLoop.h"
@@ -157,6 +160,15 @@ void printPets(QVPetStableModel& stable)
                 progress = " " + std::to_string(steps->progress()) + "/" + std::to_string(steps->numRequired());
             std::printf("    dream %s: %s%s\n", dream->dreamId().c_str(), dreamStateName(*dream), progress.c_str());
         }
+        if (const Ref<QVPetCourierMission>& trip = pet->courierMission()) {
+            std::string state = trip->readyForCompletion()
+                ? std::string("ready to collect")
+                : std::to_string(static_cast<long long>(trip->remainingTime())) + " s left";
+            std::printf("    trip %s (%s) on train %lld: %s\n",
+                trip->missionDefReference() ? trip->missionDefReference()->definitionIdentifier().c_str() : "?",
+                trip->taskDefReference() ? trip->taskDefReference()->definitionIdentifier().c_str() : "?",
+                static_cast<long long>(trip->trainId()), state.c_str());
+        }
     }
 }
 
@@ -232,6 +244,21 @@ bool playTown(QVSaveGame& game, platform::RunLoop& loop)
     printStep("a tree planted, an expansion plot being cleared", game);
     loop.runFor(70);
     printStep("the plot cleared", game);
+
+    int64_t train = game.trainStation()->addTrainForDefId("train_steam");
+    mo->scheduleCourierMission_forTrain_scheduler(
+        LGameDefinitionProxy::proxyForType_andIdentifier("CourierMissionDef", "mission_beach"), train, true);
+    if (!mo->courierMission())
+        return fail("mo did not leave on its trip"), false;
+    printStep("mo sent on a trip to the beach", game);
+    loop.runFor(125);
+    printStep("mo's trip over", game);
+    if (!mo->travelTaskReadyForCompletion())
+        return fail("mo's trip did not end"), false;
+    mo->completeCourierMission();
+    for (const Ref<QVDreamModel>& dream : mo->getVacationDreams())
+        dream->collectDream();
+    printStep("mo back from the beach, its vacation dream collected", game);
     return true;
 }
 

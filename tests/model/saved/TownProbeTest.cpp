@@ -1,5 +1,5 @@
-// qv-town end to end: a new town of the packed sample content played in virtual time,
-// saved under its own data root and loaded back.
+// qv-town end to end: a new town of the packed sample content played in virtual time
+// (a pet's courier mission included), saved under its own data root and loaded back.
 
 #include "platform/foundation/Paths.h"
 #include "support/ShellCommand.h"
@@ -29,7 +29,10 @@ TEST_F(Model_TownProbe, PlaysATownToItsDreamsAndLoadsItBack)
              "    dream house_pip_dream: collected\n    dream dream_pip_bakery: collected",
              "  pet pet_mo #101: home 14, business 0, move-in 2\n    dream dream_mo_trees: active 1/2",
              "== the plot cleared\n  town 1000: 14 buildings, next id 16, 4 plots (1 cleared)",
-             "    dream dream_mo_expand: awaiting collection 1/1", "round trip: identical tree" })
+             "    dream dream_mo_expand: awaiting collection 1/1", "== mo sent on a trip to the beach\n",
+             "    trip mission_beach (bucket_short) on train 100: 120 s left", "== mo's trip over\n",
+             "    trip mission_beach (bucket_short) on train 100: ready to collect",
+             "    dream dream_mo_beach: collected\n== saved and loaded back", "round trip: identical tree" })
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
     fs::remove_all(home);
 }
