@@ -172,6 +172,9 @@ TEST_F(Model_CourierMissions, APetTravelsAndComesBackWithItsRewardAndVacationDre
     auto vacation = dynamicRefCast<QVDreamVacationModel>(dream);
     ASSERT_TRUE(vacation);
     EXPECT_EQ(vacation->bucketDef()->definitionIdentifier(), "bucket_short") << "the destination's own bucket";
+    EXPECT_TRUE(vacation->vacationReward());
+    EXPECT_TRUE(courierRewards->contexts.back().get("task").isNull()) << "a trip only looked at has no task yet";
+    EXPECT_EQ(courierRewards->contexts.back().get("pet").objectAs<QVPetModel>(), mo);
 
     ASSERT_TRUE(mo->isAvailableForCourierMission());
     mo->scheduleCourierMission_forTrain_scheduler(def("CourierMissionDef", "mission_beach"), train, true);
