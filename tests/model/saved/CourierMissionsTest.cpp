@@ -239,6 +239,7 @@ TEST_F(Model_CourierMissions, OnlyAMovedInPetWithoutATripMayTravelAndMisuseIsAPr
     Ref<QVSaveGame> game = newGame();
     startTimer();
     int64_t train = game->trainStation()->addTrainForDefId("train_steam");
+    moveInMo();
     Ref<QVPetModel> pip = game->stable()->petForPetDefIdentifier("pet_pip");
     Ref<QVPetModel> kiki = game->stable()->addNewPet(def("PetDef", "pet_kiki"));
     ASSERT_TRUE(pip && kiki);
@@ -259,6 +260,15 @@ TEST_F(Model_CourierMissions, OnlyAMovedInPetWithoutATripMayTravelAndMisuseIsAPr
         "CourierMission/Start/mission_quick/<! CourierMissionDef.mission_quick."
         "destination_name !>/0 m//10 secs/station")
         << "an unknown price leaves the type empty";
+
+    // The reminder names the trip that ends first, then the next one.
+    int64_t secondTrain = game->trainStation()->addTrainForDefId("train_steam");
+    Ref<QVPetModel> mo = game->stable()->petForPetDefIdentifier("pet_mo");
+    ASSERT_TRUE(mo);
+    mo->scheduleCourierMission_forTrain_scheduler(def("CourierMissionDef", "mission_beach"), secondTrain, false);
+    EXPECT_EQ(game->stable()->getLocalNotificationData().get("5").objectAs<QVPetModel>(), pip);
+    runFor(31);
+    EXPECT_EQ(game->stable()->getLocalNotificationData().get("5").objectAs<QVPetModel>(), mo);
 }
 
 TEST_F(Model_CourierMissions, ADestinationTakesItsOwnBucketElseTheNearestThatServesItsDistance)
