@@ -9,6 +9,7 @@
 #include "model/analytics/QVStableFiguresServices.h"
 #include "model/analytics/QVTownFiguresServices.h"
 #include "model/definitions/LStringTable.h"
+#include "model/saved/QVModelAnalyticsServices.h"
 #include "model/saved/QVPlayerModel.h"
 #include "network/QVAnalyticsConnectionServices.h"
 #include "platform/foundation/Services.h"
@@ -210,6 +211,29 @@ TEST_F(Model_QVAnalyticsManager, TheSavedGamesProgressionEventsReachTheGameServe
     const std::vector<platform::Value> noNameValueThree = { platform::Value::array({ platform::Value(), "3" }) };
     EXPECT_EQ(namesAndValues("Progression", "LevelUp"), noNameValueThree);
     EXPECT_EQ(namesAndValues("Progression", "LevelUp_3"), noNameValueThree);
+}
+
+TEST_F(Model_QVAnalyticsManager, TheSavedGamesFullEventsKeepEveryFieldTheyGive)
+{
+    loadWhitelist(R"([{"category": "CourierMission", "action": "Finish"}])");
+    QVAnalyticsEventFields fields;
+    fields.name = "mission_beach";
+    fields.value = "the Beach";
+    fields.status = "0 m";
+    fields.ident = "";
+    fields.source = "station";
+    m_manager->startSession();
+    platform::Services::get<QVModelAnalyticsServices>()->recordAnalyticsEventFields("CourierMission", "Finish", fields);
+    m_manager->stopSession();
+    std::vector<platform::OutsideAnalytics::Event> forwarded = platform::OutsideAnalytics::recentEvents();
+    std::erase_if(forwarded, [](const auto& event) { return event.name != "CourierMission.Finish"; });
+    ASSERT_EQ(forwarded.size(), 1u);
+    EXPECT_EQ(forwarded[0].parameters,
+        (platform::OutsideAnalytics::Parameters { { "category", "CourierMission" }, { "action", "Finish" },
+            { "name", "mission_beach" }, { "value", "the Beach" }, { "status", "0 m" }, { "type", "" }, { "ident", "" },
+            { "source", "station" } }));
+    EXPECT_EQ(namesAndValues("CourierMission", "Finish"),
+        (std::vector<platform::Value> { platform::Value::array({ "mission_beach", "the Beach" }) }));
 }
 
 TEST_F(Model_QVAnalyticsManager, TheServerConnectionSetsTheControlsAndReportsApplicationErrors)
