@@ -11,10 +11,13 @@
 #include "model/definitions/QVCourierMissionDefaultDef.h"
 #include "model/definitions/QVDefinitionServices.h"
 #include "model/saved/QVBusinessModel.h"
+#include "model/saved/QVCheckinPlace.h"
 #include "model/saved/QVDreamModel.h"
 #include "model/saved/QVHousingModel.h"
 #include "model/saved/QVMissionConfig.h"
+#include "model/saved/QVPetCheckIn.h"
 #include "model/saved/QVPetCourierMission.h"
+#include "model/saved/QVPlaceProtocol.h"
 #include "model/saved/QVTrainStationModel.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/FileUtil.h"
@@ -74,6 +77,16 @@ public:
         lines.push_back(line);
     }
     std::vector<std::string> lines;
+};
+
+// A place a pet can be checked in at.
+class CourierTestPlace final : public QVPlaceProtocol {
+public:
+    int64_t poiID() const override { return 7; }
+    std::string name() const override { return "Harbour"; }
+    double latitude() const override { return 0; }
+    double longitude() const override { return 0; }
+    Ref<LGameDefinitionProtocol> categoryDef() const override { return {}; }
 };
 
 // The pet's body in the town: what the model asked of it.
@@ -253,7 +266,11 @@ TEST_F(Model_CourierMissions, OnlyAMovedInPetWithoutATripMayTravelAndMisuseIsAPr
         platform::AssertionFailedException)
         << "a train the station does not have";
 
+    pip->setPetCheckin(QVPetCheckIn::createForCheckin_time(QVCheckinPlace::createForPlace(CourierTestPlace()),
+        LSynchronizedDate::sharedDate().timeIntervalSince1970() + 1000));
+    EXPECT_TRUE(pip->isAvailableForCourierMission()) << "a check-in that has not started holds nobody back";
     pip->scheduleCourierMission_forTrain_scheduler(def("CourierMissionDef", "mission_quick"), train, false);
+    EXPECT_FALSE(pip->petCheckin()) << "a travelling pet is on no check-in";
     EXPECT_FALSE(pip->isAvailableForCourierMission()) << "already travelling";
     EXPECT_EQ(pip->courierMission()->taskBuildTime(), 30) << "a 10 s trip lasts the minimum travel time";
     EXPECT_EQ(analytics->lines.back(),
