@@ -71,6 +71,8 @@ public:
     // The current price of the catalogue's store object of that identifier (with any
     // active promotion applied), or none when the catalogue has no such object.
     virtual std::optional<QVStorePrice> priceForStoreObject(const std::string& /*identifier*/) { return std::nullopt; }
+    // Whether the catalogue has a store object of that identifier (none without a catalogue).
+    virtual bool hasStoreObject(const std::string& identifier) { return priceForStoreObject(identifier).has_value(); }
     // Whether the local player's inventory holds the store lock.
     virtual bool hasStoreLock(const std::string& /*lockIdentifier*/) { return false; }
     // The save game's data source of the player's pets (an object, possibly empty).

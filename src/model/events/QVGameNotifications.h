@@ -10,7 +10,9 @@
 #include "platform/foundation/Value.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 
 class QVGrantRewardNotificationData;
 class QVRebuiltUniqueDefListData;
@@ -104,6 +106,20 @@ public:
 };
 
 // The object of a two-subject goal event: a dictionary held as an object.
+// The subject of an event that names a thing by its identifier (a store object).
+class QVGameEventIdentifier : public platform::Object {
+public:
+    explicit QVGameEventIdentifier(std::string identifier)
+        : m_identifier(std::move(identifier))
+    {
+    }
+    const std::string& identifier() const { return m_identifier; }
+    std::string description() const override { return m_identifier; }
+
+private:
+    std::string m_identifier;
+};
+
 class QVGameEventPair : public platform::Object {
 public:
     explicit QVGameEventPair(platform::Value dictionary)
