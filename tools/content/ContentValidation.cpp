@@ -2,10 +2,12 @@
 
 #include "model/definitions/LGameDefinition.h"
 #include "model/definitions/QVDefinitions.h"
+#include "store/QVStoreDefinitions.h"
 
 std::vector<std::string> ContentValidation::findings(const platform::Value& definitions)
 {
     QVDefinitions::definitionSetup();
+    QVStoreDefinitions::definitionSetup();
     LGameDefinition::clearDefinitions();
     LGameDefinition::LoadSummary summary = LGameDefinition::loadDefinitions(definitions);
     std::vector<std::string> found;

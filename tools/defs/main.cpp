@@ -14,6 +14,7 @@
 #include "model/definitions/QVContentFile.h"
 #include "model/definitions/QVDefinitions.h"
 #include "platform/foundation/CommandLine.h"
+#include "store/QVStoreDefinitions.h"
 
 #include <CLI/CLI.hpp>
 
@@ -112,6 +113,7 @@ int main(int argc, char** argv)
     }
 
     QVDefinitions::definitionSetup();
+    QVStoreDefinitions::definitionSetup();
     LStringTable::sharedStrings()->setStrings(*strings);
     LGameDefinition::LoadSummary summary = LGameDefinition::loadDefinitions(*records);
 

@@ -47,6 +47,7 @@ TEST(Definitions_ContentTool, PacksTheSampleContentAndTheProbeLoadsItCleanly)
     for (const char* line : { "PetDef                            3", "SkinDef                          11",
              "TownExpansionDef                  5", "BuildingDefaultDef                6",
              "TownGridDef                       1", "DreamDelightPetDef                1",
+             "StoreDefaultDef                   1", "StoreCategoryDef                  6",
              "fields: accessory_look_name, accessory_type" })
         EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
     EXPECT_NE(report.find("validation: 0 findings"), std::string::npos) << report;
