@@ -54,6 +54,8 @@ public:
     static Ref<LStore> sharedStore();
     static Ref<LStore> initSingletonWithData_dataService(
         const platform::Value& storeData, Ref<LStoreDataService> service);
+    // The game's shared catalogue, with the game's data service (QVStoreDataService).
+    static Ref<LStore> initSingletonWithData(const platform::Value& storeData);
     static void purgeSharedStore();
 
     // Filing (each adder files one element of its kind)

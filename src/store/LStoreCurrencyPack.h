@@ -6,6 +6,8 @@
 #include "store/LStoreElement.h"
 #include "store/LStorePackFields.h"
 
+class QVPlayerModel;
+
 class LStoreCurrencyPack : public LStoreElement, public LStorePackFields {
     QV_DECLARE_CLASS(LStoreCurrencyPack)
 public:
@@ -13,4 +15,8 @@ public:
     bool isVisibleWithContext(const LStorePurchaseContext& context);
     // The string table's "currency_pack.<identifier>.badge_text".
     std::optional<std::string> badgeText() const { return badgeTextForKind("currency_pack", identifier()); }
+    // What the pack grants this player: the soft currency times the player's purchase
+    // rate (single precision, truncated), the hard currency as it is.
+    int32_t softCurrencyForQVPlayer(const QVPlayerModel& player) const;
+    int32_t hardCurrencyForQVPlayer(const QVPlayerModel& player) const;
 };

@@ -1,5 +1,11 @@
 #include "store/QVStoreCategoryDef.h"
 
+#include "core/LLogMacro.h"
+#include "core/NSArrayGameUtilities.h"
+#include "store/LStore.h"
+#include "store/LStoreCategory.h"
+#include "store/LStoreItem.h"
+
 QV_DEFINE_DEFINITION(QVStoreCategoryDef, QVGameDef)
 
 Ref<QVPagingDisplayDef> QVPagingDisplayDef::initFromDictionary(const platform::Value& pageBadge)
@@ -37,4 +43,34 @@ std::optional<std::string> QVStoreCategoryDef::noStoreItemsBlurb() const
     if (!hasLocalizedStringForKey("no_store_items_text"))
         return std::nullopt;
     return localizedStringWithKey("no_store_items_text");
+}
+
+std::vector<Ref<LStoreObject>> QVStoreCategoryDef::getAllDefaultHousingStoreItems()
+{
+    Ref<LStore> store = LStore::sharedStore();
+    LDefinitionProxy<QVStoreCategoryDef> houses = housing();
+    if (!store || !houses.hasValidGameDefinition() || houses->categories().empty())
+        return {};
+    Ref<LStoreCategory> category = store->categoryForIdentifier(houses->categories().front());
+    if (!category) {
+        LLOG_ERROR("Store", "No catalogue category '%@' of default houses", houses->categories().front());
+        return {};
+    }
+    return category->storeObjects();
+}
+
+std::vector<Ref<platform::Object>> QVStoreCategoryDef::getAllDefaultHousingDefs()
+{
+    std::vector<Ref<platform::Object>> houses;
+    for (const Ref<LStoreObject>& object : getAllDefaultHousingStoreItems()) {
+        auto* item = dynamic_cast<LStoreItem*>(object.get());
+        if (Ref<platform::Object> made = item ? item->createGameItem() : nullptr)
+            houses.push_back(std::move(made));
+    }
+    return houses;
+}
+
+Ref<LStoreObject> QVStoreCategoryDef::pickRandomHouse()
+{
+    return NSArray::randomObject(getAllDefaultHousingStoreItems());
 }

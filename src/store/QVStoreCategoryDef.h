@@ -28,6 +28,8 @@ private:
     platform::Point m_offset;
 };
 
+class LStoreObject;
+
 class QVStoreCategoryDef : public QVGameDef {
     QV_DECLARE_DEFINITION(QVStoreCategoryDef, "StoreCategoryDef")
 public:
@@ -38,6 +40,13 @@ public:
     static LDefinitionProxy<QVStoreCategoryDef> currencyPacks() { return proxyWithIdentifier("currency_pack"); }
     static LDefinitionProxy<QVStoreCategoryDef> townDecorations() { return proxyWithIdentifier("town_decoration"); }
     static LDefinitionProxy<QVStoreCategoryDef> trains() { return proxyWithIdentifier("train"); }
+
+    // The default houses: the store objects of the catalogue category first named by
+    // "housing" (none without a catalogue), the game items they make, and one of them
+    // chosen at random (none when there are none).
+    static std::vector<Ref<LStoreObject>> getAllDefaultHousingStoreItems();
+    static std::vector<Ref<platform::Object>> getAllDefaultHousingDefs();
+    static Ref<LStoreObject> pickRandomHouse();
 
     bool initWithDictionary(const platform::Value& record) override;
     void validate(std::vector<platform::Error>& errors) const override;

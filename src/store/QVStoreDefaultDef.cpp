@@ -1,6 +1,8 @@
 #include "store/QVStoreDefaultDef.h"
 
 #include "core/LLogMacro.h"
+#include "store/LStoreAmount.h"
+#include "store/LStoreObject.h"
 
 #include <cmath>
 #include <limits>
@@ -44,9 +46,18 @@ std::vector<Ref<QVStoreCategoryDef>> QVStoreDefaultDef::categoryList() const
         if (category.hasValidGameDefinition())
             categories.push_back(category.get());
         else
-            LLOG_ERROR("Store", "Store category '%@' of the store defaults is missing", category.definitionIdentifier());
+            LLOG_ERROR(
+                "Store", "Store category '%@' of the store defaults is missing", category.definitionIdentifier());
     }
     return categories;
+}
+
+int32_t QVStoreDefaultDef::generateSellPrice(LStoreObject& object) const
+{
+    if (object.isDirectPurchase())
+        return 0;
+    Ref<LStoreAmount> price = object.price();
+    return sellPriceForValue_currency_directPurchase(price->amountValue(), price->currencyIdentifier(), false);
 }
 
 int32_t QVStoreDefaultDef::sellPriceForValue_currency_directPurchase(

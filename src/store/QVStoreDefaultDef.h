@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+class LStoreObject;
+
 class QVStoreDefaultDef : public QVGameDef {
     QV_DECLARE_DEFINITION(QVStoreDefaultDef, "StoreDefaultDef")
 public:
@@ -27,9 +29,10 @@ public:
     float sellSoftRate() const { return m_sellSoftRate; }
     float sellHardRate() const { return m_sellHardRate; }
 
-    // What an item of that price sells back for: nothing when it was bought with real
+    // What the object, or an item of that price, sells back for: nothing when it was bought with real
     // money, else the value times the rate of its currency (soft, or hard for any other
     // currency) in single precision, truncated toward zero.
+    int32_t generateSellPrice(LStoreObject& object) const;
     int32_t sellPriceForValue_currency_directPurchase(
         int32_t value, std::string_view currencyIdentifier, bool directPurchase) const;
 
