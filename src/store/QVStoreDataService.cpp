@@ -42,8 +42,8 @@ void recordStorePurchaseEvent(LStoreObject& object, const char* status)
     QVAnalyticsManager::getInstance()->addEvent_action_name_value_status_type_ident_source("GameTx", "Buy",
         platform::Value(object.identifier()),
         platform::Value(platform::stringWithFormat("%d", price ? price->amountValue() : 0)), platform::Value(status),
-        promotion ? platform::Value(promotion->displayName()) : platform::Value(),
-        storeCurrencyOf(price.get()), platform::Value(object.featuredIndex() != 0 ? "1" : "0"));
+        promotion ? platform::Value(promotion->displayName()) : platform::Value(), storeCurrencyOf(price.get()),
+        platform::Value(object.featuredIndex() != 0 ? "1" : "0"));
 }
 
 } // namespace
@@ -76,8 +76,8 @@ const platform::Class* QVStoreDataService::classForCategoryName(const std::strin
         return nullptr;
     const platform::Class* cls = platform::Class::named(found->second);
     if (!cls)
-        LLOG_INFO("Store", "Store category '%@' sells %@, which this game has not registered", categoryName,
-            found->second);
+        LLOG_INFO(
+            "Store", "Store category '%@' sells %@, which this game has not registered", categoryName, found->second);
     return cls;
 }
 
@@ -92,8 +92,8 @@ uint32_t QVStoreDataService::countForPurchasedObject(const LStoreObject& object)
     Ref<QVPlayerInventoryModel> inventory = QVPlayerInventoryModel::localInventory();
     if (!inventory)
         return 0;
-    return uint32_t(std::min<uint64_t>(
-        inventory->countForStoreObject(object.identifier()), std::numeric_limits<uint32_t>::max()));
+    return uint32_t(
+        std::min<uint64_t>(inventory->countForStoreObject(object.identifier()), std::numeric_limits<uint32_t>::max()));
 }
 
 bool QVStoreDataService::hasInventoryObject(const LStoreObject& object)

@@ -6,8 +6,8 @@
 
 #include "core/LAnalytics.h"
 #include "model/analytics/QVAnalyticsManager.h"
-#include "model/definitions/QVBuildingDef.h"
 #include "model/definitions/LStringTable.h"
+#include "model/definitions/QVBuildingDef.h"
 #include "model/definitions/QVDefinitionServices.h"
 #include "model/definitions/QVPetDef.h"
 #include "model/saved/QVPlayerInventoryModel.h"
@@ -15,12 +15,13 @@
 #include "platform/foundation/Assert.h"
 #include "platform/services/OutsideAnalytics.h"
 #include "store/LStore.h"
+#include "store/LStoreAmount.h"
 #include "store/LStoreCurrencyPack.h"
+#include "store/LStoreItem.h"
 #include "store/LStoreLock.h"
 #include "store/LStoreObject.h"
 #include "store/LStorePurchaseContext.h"
-#include "store/LStoreAmount.h"
-#include "store/LStoreItem.h"
+#include "store/QVStoreCatalogueServices.h"
 #include "store/QVStoreDataService.h"
 
 #include <filesystem>
@@ -50,19 +51,6 @@ constexpr const char* kDataServiceCatalogue = R"([
   {"class": "currency_pack", "identifier": "pack_soft", "softCurrency": 1000, "hardCurrency": 3}
 ])";
 
-// The model's view of the catalogue: which store objects exist, at what price.
-class DataServiceCatalogueAnswers final : public QVStoreServices {
-public:
-    std::optional<QVStorePrice> priceForStoreObject(const std::string& identifier) override
-    {
-        Ref<LStore> store = LStore::sharedStore();
-        Ref<LStoreObject> object = store ? store->storeObjectForIdentifier(identifier) : nullptr;
-        if (!object)
-            return std::nullopt;
-        return QVStorePrice { object->price()->amountValue(), object->price()->currencyIdentifier() };
-    }
-};
-
 class Store_DataService : public ModelTestFixture {
 protected:
     Store_DataService()
@@ -80,7 +68,7 @@ protected:
           {"def_type": "PetDef", "def_identifier": "pet_mo"}])");
         m_game = QVSaveGame::createDefaultSaveGameForPlayer(42);
         QVSaveGame::setLocalSaveGame(m_game);
-        platform::Services::set<QVStoreServices>(makeRef<DataServiceCatalogueAnswers>());
+        QVStoreCatalogueServices::registerServices();
         platform::Expected<platform::Value> records = platform::parseJSON(kDataServiceCatalogue);
         EXPECT_TRUE(records.hasValue());
         m_store = LStore::initSingletonWithData(records ? *records : platform::Value());

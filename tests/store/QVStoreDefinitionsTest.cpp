@@ -2,6 +2,7 @@
 // screen's categories with their display and page badge, and the badges filed by
 // special use.
 
+#include "store/QVStoreDefinitions.h"
 #include "core/QVGameUtilities.h"
 #include "model/definitions/LGameDefinition.h"
 #include "model/definitions/LStringTable.h"
@@ -10,7 +11,6 @@
 #include "store/QVStoreBadgeDef.h"
 #include "store/QVStoreCategoryDef.h"
 #include "store/QVStoreDefaultDef.h"
-#include "store/QVStoreDefinitions.h"
 
 #include <gtest/gtest.h>
 
@@ -120,8 +120,8 @@ TEST_F(Store_Definitions, ACategoryReadsItsDisplayPageBadgeAndEmptyText)
        "page_badge": {"badge_def": "badge_page", "offset_x": -12, "offset_y": 8}},
       {"def_type": "StoreCategoryDef", "def_identifier": "currency_pack"}
     ])");
-    LStringTable::setSharedStrings(LStringTable::initWithStrings(platform::Value::dictionary(
-        { { "StoreCategoryDef.pet.display.title", "Pets" },
+    LStringTable::setSharedStrings(
+        LStringTable::initWithStrings(platform::Value::dictionary({ { "StoreCategoryDef.pet.display.title", "Pets" },
             { "StoreCategoryDef.pet.no_store_items_text", "Every pet lives here." } })));
 
     Ref<QVStoreCategoryDef> pets = QVStoreCategoryDef::pets().get();
