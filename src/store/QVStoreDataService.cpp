@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr const char* kSoftCurrencyIdentifier = "soft_currency";
-constexpr const char* kHardCurrencyIdentifier = "hard_currency";
+constexpr const char* kDataServiceSoftCurrency = "soft_currency";
+constexpr const char* kDataServiceHardCurrency = "hard_currency";
 
 // The currency identifier of a price; none for a price without a currency.
 platform::Value storeCurrencyOf(const LStoreAmount* price)
@@ -115,9 +115,9 @@ int64_t QVStoreDataService::balanceForCurrency(const std::string& currencyIdenti
     Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
     if (!player)
         return 0;
-    if (currencyIdentifier == kSoftCurrencyIdentifier)
+    if (currencyIdentifier == kDataServiceSoftCurrency)
         return player->softCash();
-    if (currencyIdentifier == kHardCurrencyIdentifier)
+    if (currencyIdentifier == kDataServiceHardCurrency)
         return player->hardCash();
     return 0;
 }
@@ -127,9 +127,9 @@ void QVStoreDataService::setBalance_forCurrency(int64_t balance, const std::stri
     Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
     if (!player)
         return;
-    if (currencyIdentifier == kSoftCurrencyIdentifier)
+    if (currencyIdentifier == kDataServiceSoftCurrency)
         player->setSoftCash(balance);
-    else if (currencyIdentifier == kHardCurrencyIdentifier)
+    else if (currencyIdentifier == kDataServiceHardCurrency)
         player->setHardCash(balance);
 }
 
