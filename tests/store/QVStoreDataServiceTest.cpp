@@ -23,6 +23,8 @@
 #include "store/LStorePurchaseContext.h"
 #include "store/QVStoreCatalogueServices.h"
 #include "store/QVStoreDataService.h"
+#include "store/QVStoreDefaultDef.h"
+#include "store/QVStoreDefinitions.h"
 
 #include <filesystem>
 #include <map>
@@ -33,7 +35,7 @@
 namespace {
 
 // A small catalogue: a featured house under a promotion, a pet behind a lock that can
-// be bought open, a pet sold for real money and two packs.
+// be bought open, a pet sold for real money and a pack.
 constexpr const char* kDataServiceCatalogue = R"([
   {"class": "currency", "identifier": "soft_currency", "isDefault": 1},
   {"class": "currency", "identifier": "hard_currency"},
@@ -44,6 +46,8 @@ constexpr const char* kDataServiceCatalogue = R"([
    "price": {"value": 50, "currency": "soft_currency"}},
   {"class": "item", "identifier": "pet_mo", "categoryName": "pet", "lockId": "lock_buyable",
    "price": {"value": 200, "currency": "soft_currency"}},
+  {"class": "item", "identifier": "pet_kiki", "categoryName": "pet", "appStoreIdentifier": "org.example.pet.kiki",
+   "price": {"value": 3, "currency": "hard_currency"}},
   {"class": "item", "identifier": "hurry_small", "categoryName": "hurry",
    "price": {"value": 1, "currency": "hard_currency"}},
   {"class": "promotion", "identifier": "promo_houses", "itemIds": ["house_cottage"],
@@ -56,6 +60,7 @@ protected:
     Store_DataService()
     {
         LStore::registerStoreClasses();
+        QVStoreDefinitions::definitionSetup();
         LAnalytics::resetSharedAnalytics();
         platform::OutsideAnalytics::reset();
         Ref<QVAnalyticsManager> analytics = QVAnalyticsManager::getInstance();
@@ -65,7 +70,8 @@ protected:
           {"def_type": "AnalyticsEventDef", "def_identifier": "event_whitelist",
            "event": [{"category": "GameTx", "action": "Buy"}]},
           {"def_type": "HousingDef", "def_identifier": "house_cottage"},
-          {"def_type": "PetDef", "def_identifier": "pet_mo"}])");
+          {"def_type": "PetDef", "def_identifier": "pet_mo"},
+          {"def_type": "StoreDefaultDef", "def_identifier": "default", "sell_soft_rate": 0.5, "sell_hard_rate": 0.5}])");
         m_game = QVSaveGame::createDefaultSaveGameForPlayer(42);
         QVSaveGame::setLocalSaveGame(m_game);
         QVStoreCatalogueServices::registerServices();
@@ -186,6 +192,14 @@ TEST_F(Store_DataService, ALockBoughtOpenIsRecordedWhereTheContextSays)
     EXPECT_TRUE(inventory->hasStoreLock("lock_buyable"));
     EXPECT_TRUE(service().hasLock("lock_buyable"));
     EXPECT_TRUE(pet->isUnlockedWithContext(LStorePurchaseContext(QVSaveGame::simplePetsDataSource())));
+}
+
+TEST_F(Store_DataService, WhatWasBoughtWithRealMoneySellsForNothing)
+{
+    LDefinitionProxy<QVStoreDefaultDef> defaults = QVStoreDefaultDef::getDefault();
+    EXPECT_EQ(defaults->generateSellPrice(*object("pet_kiki")), 0);
+    EXPECT_EQ(defaults->generateSellPrice(*object("pet_mo")), 100);
+    EXPECT_EQ(defaults->generateSellPrice(*object("house_cottage")), 20) << "at its promoted price, 40";
 }
 
 TEST_F(Store_DataService, PurchasesAreReportedToAnalytics)
