@@ -23,6 +23,8 @@ bool QVStoreCategoryDef::initWithDictionary(const platform::Value& record)
     for (const platform::Value& category : record["store_categories"].arrayItems()) {
         if (category.isString())
             m_categories.push_back(category.stringValue());
+        else
+            LLOG_ERROR("Store", "%@ store_categories: %@ is not an identifier; skipped", description(), category);
     }
     m_displayDef = QVCategoryDisplayDef::initFromDictionary_owner_prefix(record["display"], this, "display");
     m_displayItemTitles = record["display_item_titles"].boolValue();

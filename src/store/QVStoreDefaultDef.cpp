@@ -24,6 +24,8 @@ bool QVStoreDefaultDef::initWithDictionary(const platform::Value& record)
     for (const platform::Value& category : record["category_list"].arrayItems()) {
         if (category.isString())
             m_categoryList.push_back(QVStoreCategoryDef::proxyWithIdentifier(category.stringValue()));
+        else
+            LLOG_ERROR("Store", "%@ category_list: %@ is not an identifier; skipped", description(), category);
     }
     m_sellSoftRate = record["sell_soft_rate"].floatValue();
     m_sellHardRate = record["sell_hard_rate"].floatValue();

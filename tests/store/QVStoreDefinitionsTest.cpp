@@ -174,3 +174,37 @@ TEST_F(Store_Definitions, BadgesAreFiledByTheirSpecialUses)
     EXPECT_FALSE(QVStoreBadgeDef::getSpecialBadgeDef("hurry"));
     EXPECT_TRUE(QVStoreBadgeDef::definition("PetBookDreamBadge"));
 }
+
+// Definitions are outside data: fields of the wrong kind read as missing, and the rest
+// of the record loads.
+TEST_F(Store_Definitions, DamagedFieldsReadAsMissing)
+{
+    LGameDefinition::LoadSummary summary = loadStoreRecords(R"([
+      {"def_type": "StoreDefaultDef", "def_identifier": "default", "category_list": [7, "pet", null],
+       "sell_soft_rate": "half", "sell_hard_rate": 0.25},
+      {"def_type": "StoreCategoryDef", "def_identifier": "pet", "store_categories": [1, "pet", {}],
+       "display": 5, "page_badge": "badge", "display_item_titles": "yes"},
+      {"def_type": "StoreCategoryDef", "def_identifier": "housing", "store_categories": "housing"},
+      {"def_type": "StoreBadgeDef", "def_identifier": "badge_odd", "font_size": "big", "text_center": [1, 2],
+       "special_usage": "hurry", "background_image_name": 3}
+    ])");
+    EXPECT_EQ(summary.loaded, 4u);
+    LDefinitionProxy<QVStoreDefaultDef> defaults = QVStoreDefaultDef::getDefault();
+    EXPECT_EQ(storeDefinitionIdentifiers(defaults->categoryList()), std::vector<std::string> { "pet" });
+    EXPECT_FLOAT_EQ(defaults->sellSoftRate(), 0);
+    EXPECT_EQ(defaults->sellPriceForValue_currency_directPurchase(100, "hard_currency", false), 25);
+
+    Ref<QVStoreCategoryDef> pets = QVStoreCategoryDef::pets().get();
+    EXPECT_EQ(pets->categories(), std::vector<std::string> { "pet" });
+    EXPECT_EQ(pets->displayDef()->uiIconName(), "");
+    EXPECT_FALSE(pets->pagingDisplayDef());
+    EXPECT_TRUE(QVStoreCategoryDef::housing()->categories().empty());
+
+    Ref<QVStoreBadgeDef> badge = QVStoreBadgeDef::definition("badge_odd");
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->fontSize(), 0);
+    EXPECT_EQ(badge->badgeTextOffset(), (platform::Point { 0, 0 }));
+    EXPECT_EQ(badge->backgroundImageName(), "");
+    EXPECT_FALSE(badge->badgeImage());
+    EXPECT_FALSE(QVStoreBadgeDef::getSpecialBadgeDef("hurry"));
+}
