@@ -7,23 +7,35 @@
 // for player 42, places a bakery and gives it the starting pet, upgrades the pet's
 // house to its dream house, collects both dreams, buys a second pet and moves it into
 // a new house, plants a tree and clears an expansion plot, sends the second pet on a
-// courier mission by train, collects it when it is back and its vacation dream, all in
-// virtual time; then it saves the game under the data root ($QUILLVALE_HOME), loads it
-// back and checks that the loaded game saves to the same tree. After each step it prints the town grid
-// and each pet's state. Exits 0 on success, 1 on a failure, 2 on wrong usage.
+// courier mission by train, collects it when it is back and its vacation dream; the
+// player checks in at a place and the check-ins regenerate; pip gets a check-in at that
+// place, waits while busy and leaves through the check-in hole; all in virtual time.
+// Then it saves the game under the data root ($QUILLVALE_HOME), loads it back, checks
+// that the loaded game saves to the same tree, and lets pip's check-in run out in the
+// loaded game. After each step it prints the town grid, the check-ins and each pet's
+// state. Exits 0 on success, 1 on a failure, 2 on wrong usage.
 
 #include "core/LGameTimer.h"
+#include "core/LSynchronizedDate.h"
 #include "model/definitions/LGameDefinition.h"
 #include "model/definitions/LGameDefinitionProxy.h"
 #include "model/definitions/LStringTable.h"
+#include "model/definitions/QVCheckinDefaultDef.h"
 #include "model/definitions/QVDefinitions.h"
 #include "model/definitions/QVTownDefaultDef.h"
+#include "model/events/QVGameNotifications.h"
 #include "model/saved/QVBusinessModel.h"
+#include "model/saved/QVCheckinPlace.h"
 #include "model/saved/QVDreamModel.h"
 #include "model/saved/QVHousingModel.h"
+#include "model/saved/QVLandmarkModel.h"
+#include "model/saved/QVPetCheckIn.h"
 #include "model/saved/QVPetCourierMission.h"
 #include "model/saved/QVPetModel.h"
 #include "model/saved/QVPetStableModel.h"
+#include "model/saved/QVPlaceProtocol.h"
+#include "model/saved/QVPlayerCheckIn.h"
+#include "model/saved/QVPlayerModel.h"
 #include "model/saved/QVRoadModel.h"
 #include "model/saved/QVSaveGame.h"
 #include "model/saved/QVSaveGameClasses.h"
@@ -34,11 +46,13 @@
 #include "model/saved/QVTrainStationModel.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CommandLine.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -87,6 +101,57 @@ public:
         std::printf("  inventory: + %s\n", identifier.c_str());
     }
 };
+
+// The place the player checks in at: a fake place (negative id) without a category.
+class ProbeCheckinPlace final : public QVPlaceProtocol {
+public:
+    int64_t poiID() const override { return -7; }
+    std::string name() const override { return "Harbour Cafe"; }
+    double latitude() const override { return 47.25; }
+    double longitude() const override { return -1.5; }
+    Ref<LGameDefinitionProtocol> categoryDef() const override { return {}; }
+};
+
+// A pet's body in the town, as far as check-ins see it: busy (any behaviour other
+// than the ordinary one) or not, and where it leaves and comes back.
+class ProbePetBody final : public platform::Object, public QVPetModelDelegate {
+public:
+    explicit ProbePetBody(std::string name)
+        : m_name(std::move(name))
+    {
+    }
+    static constexpr int32_t kOrdinaryBehaviour = 13;
+    static constexpr int32_t kBusyBehaviour = 5;
+    int32_t state = kOrdinaryBehaviour;
+
+    void snapPetAway() override { }
+    void updateVisuals() override { }
+    int32_t petState() override { return state; }
+    void petIsBeingDestroyed() override { }
+    void sendPetAway_timeout(QVLandmarkModel& landmark, double seconds) override
+    {
+        std::printf("  %s walks off through %s (gives up after %.0f s)\n", m_name.c_str(),
+            landmark.buildingDefReference()->definitionIdentifier().c_str(), seconds);
+    }
+    void bringPetBack(QVLandmarkModel& landmark) override
+    {
+        std::printf("  %s comes back through %s\n", m_name.c_str(),
+            landmark.buildingDefReference()->definitionIdentifier().c_str());
+    }
+
+private:
+    std::string m_name;
+};
+
+double probeNow()
+{
+    return LSynchronizedDate::sharedDate().timeIntervalSince1970();
+}
+
+long long wholeSeconds(double seconds)
+{
+    return std::llround(seconds);
+}
 
 char townCellMark(const QVBuildingModel& building)
 {
@@ -148,12 +213,47 @@ const char* dreamStateName(const QVDreamModel& dream)
     }
 }
 
+const char* petCheckinStatusName(int32_t status)
+{
+    switch (status) {
+    case QVPetCheckIn::kScheduled:
+        return "scheduled";
+    case QVPetCheckIn::kAtPlace:
+        return "at the place";
+    case QVPetCheckIn::kExpired:
+        return "expired";
+    default:
+        return "none";
+    }
+}
+
+// The player's stock, the stable's counts by status and whom notification type 0 names.
+void printCheckins(QVSaveGame& game)
+{
+    const Ref<QVPlayerCheckIn>& checkIns = game.player()->checkinData();
+    if (checkIns->checkinsFull())
+        std::printf("  player check-ins: %d left, full\n", checkIns->numberOfAvailableCheckIns());
+    else
+        std::printf("  player check-ins: %d left, next in %lld s\n", checkIns->numberOfAvailableCheckIns(),
+            wholeSeconds(checkIns->timetoNextCheckIn()));
+    QVPetStableModel& stable = *game.stable();
+    platform::Value notifications = stable.getLocalNotificationData();
+    std::string key = std::to_string(QVPetStableModel::kPetCheckinNotification);
+    Ref<QVPetModel> named = notifications.contains(key) ? notifications.get(key).objectAs<QVPetModel>() : nullptr;
+    std::printf("  pet check-ins: %d scheduled, %d at a place, %d expired; notification 0: %s\n",
+        int(stable.numPetsForCheckinStatus(QVPetCheckIn::kScheduled)),
+        int(stable.numPetsForCheckinStatus(QVPetCheckIn::kAtPlace)),
+        int(stable.numPetsForCheckinStatus(QVPetCheckIn::kExpired)),
+        named ? named->definitionIdentifier().c_str() : "none");
+}
+
 void printPets(QVPetStableModel& stable)
 {
     for (const Ref<QVPetModel>& pet : stable.pets()) {
-        std::printf("  pet %s #%lld: home %lld, business %lld, move-in %d\n", pet->definitionIdentifier().c_str(),
-            static_cast<long long>(pet->petId()), static_cast<long long>(pet->homeBuildingId()),
-            static_cast<long long>(pet->businessBuildingId()), pet->moveInState());
+        std::printf("  pet %s #%lld: home %lld, business %lld, move-in %d, check-in %s\n",
+            pet->definitionIdentifier().c_str(), static_cast<long long>(pet->petId()),
+            static_cast<long long>(pet->homeBuildingId()), static_cast<long long>(pet->businessBuildingId()),
+            pet->moveInState(), petCheckinStatusName(pet->petCheckinStatus()));
         for (const Ref<QVDreamModel>& dream : pet->getAllDreams()) {
             std::string progress;
             if (auto* steps = dynamic_cast<QVIncrementalDreamModel*>(dream.get()))
@@ -169,6 +269,16 @@ void printPets(QVPetStableModel& stable)
                 trip->taskDefReference() ? trip->taskDefReference()->definitionIdentifier().c_str() : "?",
                 static_cast<long long>(trip->trainId()), state.c_str());
         }
+        if (const Ref<QVPetCheckIn>& checkin = pet->petCheckin()) {
+            std::string when = "over";
+            if (checkin->checkinStatus() == QVPetCheckIn::kScheduled)
+                when = "starts in " + std::to_string(wholeSeconds(checkin->timeUntilCheckinStarts())) + " s";
+            else if (checkin->checkinStatus() == QVPetCheckIn::kAtPlace)
+                when = "back in " + std::to_string(wholeSeconds(checkin->timeUntilCheckinExpires())) + " s";
+            const Ref<QVCheckinPlace>& place = checkin->checkinPlace();
+            std::printf("    check-in at %s (#%lld): %s\n", place->placeName().c_str(),
+                static_cast<long long>(place->poiId()), when.c_str());
+        }
     }
 }
 
@@ -176,6 +286,7 @@ void printStep(const char* title, QVSaveGame& game)
 {
     std::printf("== %s\n", title);
     printTown(*game.town());
+    printCheckins(game);
     printPets(*game.stable());
 }
 
@@ -191,7 +302,7 @@ Ref<QVBuildingModel> placeBuilding(QVTownModel& town, const char* type, const ch
 }
 
 // The game as a player would play it; false (with a message) when a step fails.
-bool playTown(QVSaveGame& game, platform::RunLoop& loop)
+bool playTown(QVSaveGame& game, platform::RunLoop& loop, ProbePetBody& pipBody)
 {
     QVTownModel& town = *game.town();
     QVPetStableModel& stable = *game.stable();
@@ -259,6 +370,65 @@ bool playTown(QVSaveGame& game, platform::RunLoop& loop)
     for (const Ref<QVDreamModel>& dream : mo->getVacationDreams())
         dream->collectDream();
     printStep("mo back from the beach, its vacation dream collected", game);
+
+    // The player checks in at a place; the stock regenerates one per interval and stops at the cap.
+    QVPlayerModel& player = *game.player();
+    const Ref<QVPlayerCheckIn>& checkIns = player.checkinData();
+    Ref<QVCheckinDefaultDef> tuning = QVCheckinDefaultDef::loadedDefault();
+    if (!tuning)
+        return fail("the content has no check-in tuning"), false;
+    ProbeCheckinPlace cafe;
+    player.addCheckinPlaceToHistory(cafe);
+    player.decrementAvailableCheckins();
+    printStep("the player checks in at the harbour cafe", game);
+    if (checkIns->numberOfAvailableCheckIns() != tuning->playerCheckInCap() - 1)
+        return fail("the check-in was not spent"), false;
+    loop.runFor(checkIns->timeToFullCheckins() + tuning->playerCheckInRegenInterval());
+    printStep("two intervals later the check-ins are full again", game);
+    if (checkIns->numberOfAvailableCheckIns() != tuning->playerCheckInCap())
+        return fail("the check-ins did not regenerate to the cap"), false;
+
+    // pip gets a check-in at a place the player checked in at; busy when it should start,
+    // it waits a minute, then leaves through the check-in hole.
+    std::vector<Ref<QVCheckinPlace>> visited = checkIns->getCheckinPlaceSetFromHistory();
+    if (visited.empty())
+        return fail("the check-in history is empty"), false;
+    pipBody.state = ProbePetBody::kBusyBehaviour;
+    pip->setModelDelegate(&pipBody);
+    pip->setPetCheckin(QVPetCheckIn::createForCheckin_time(visited.front(), probeNow() + 30));
+    printStep("pip gets a check-in at the harbour cafe in 30 s", game);
+    loop.runFor(31);
+    printStep("pip busy when it should start: its check-in waits a minute", game);
+    if (pip->petCheckinStatus() != QVPetCheckIn::kScheduled)
+        return fail("pip's check-in was not postponed"), false;
+    pipBody.state = ProbePetBody::kOrdinaryBehaviour;
+    loop.runFor(60);
+    printStep("pip at the harbour cafe", game);
+    if (pip->petCheckinStatus() != QVPetCheckIn::kAtPlace)
+        return fail("pip did not reach the harbour cafe"), false;
+    return true;
+}
+
+// In the loaded game pip's stay goes on; its end brings pip back and drops the check-in.
+bool finishPipCheckin(QVSaveGame& game, platform::RunLoop& loop)
+{
+    Ref<QVPetModel> pip = game.stable()->petForPetDefIdentifier("pet_pip");
+    if (!pip || pip->petCheckinStatus() != QVPetCheckIn::kAtPlace)
+        return fail("pip's check-in did not survive loading"), false;
+    Ref<ProbePetBody> body = makeRef<ProbePetBody>("pip");
+    pip->setModelDelegate(body.get());
+    int expiredPosts = 0;
+    platform::NotificationCenter& centre = platform::NotificationCenter::defaultCenter();
+    Ref<platform::Object> token = centre.addObserverForName_object_usingBlock(
+        QVGameEvent::kPetCheckinsExpired, nullptr, [&expiredPosts](platform::Notification& notification) {
+            ++expiredPosts;
+            std::printf("  posted %s\n", notification.name().c_str());
+        });
+    loop.runFor(pip->petCheckin()->timeUntilCheckinExpires() + 1);
+    centre.removeObserver(*token);
+    printStep("pip's check-in over, pip back in town", game);
+    if (pip->petCheckin() || expiredPosts != 1)
+        return fail("pip's check-in did not end once"), false;
     return true;
 }
 
@@ -295,13 +465,16 @@ int main(int argc, char** argv)
     game->finalizeSaveGame(true);
     LGameTimer::sharedTimer()->startTimer();
     platform::RunLoop& loop = platform::RunLoop::main();
-    if (!playTown(*game, loop))
+    Ref<ProbePetBody> pipBody = makeRef<ProbePetBody>("pip");
+    if (!playTown(*game, loop, *pipBody))
         return 1;
 
     if (!game->serializeToDisk(QVSaveGame::kSaveFileName))
         return fail("the game was not saved");
     platform::Value saved = game->archive();
     QVSaveGame::setLocalSaveGame(nullptr);
+    // The played game goes, its timers with it: only the loaded one runs on.
+    game = nullptr;
     Ref<QVSaveGame> restored = QVSaveGame::deserializeFromDisk(QVSaveGame::kSaveFileName);
     if (!restored)
         return fail("the save file does not load");
@@ -310,7 +483,8 @@ int main(int argc, char** argv)
     printStep("saved and loaded back", *restored);
     bool same = restored->archive() == saved;
     std::printf("round trip: %s\n", same ? "identical tree" : "TREES DIFFER");
+    bool finished = finishPipCheckin(*restored, loop);
     QVSaveGame::setLocalSaveGame(nullptr);
     LGameTimer::resetSharedTimer();
-    return same ? 0 : 1;
+    return same && finished ? 0 : 1;
 }
