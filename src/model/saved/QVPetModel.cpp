@@ -740,6 +740,14 @@ void QVPetModel::didDeserialize(int pass)
             static_cast<long long>(petId()), m_courierMission->description());
         setCourierMission(nullptr);
     }
+    // Leaving on a trip gives a check-in up: a save holding both keeps the trip, or the
+    // check-in would start (or end) while the pet is away.
+    if (pass == 0 && m_courierMission && m_petCheckin) {
+        LLOG_ERROR("SaveGame", "Pet %lld was saved on a courier mission with a check-in; check-in dropped",
+            static_cast<long long>(petId()));
+        m_petCheckin->stop();
+        m_petCheckin = nullptr;
+    }
     if (m_courierMission)
         m_courierMission->didDeserialize(pass);
     if (m_petCheckin)

@@ -403,6 +403,38 @@ TEST_F(Model_Checkins, RestoredPetCheckInsResumeByTheirStatus)
     }
 }
 
+// A saved pet on a courier mission with a check-in (a damaged save: leaving on a trip
+// gives the check-in up) keeps the trip; the check-in neither starts nor ends while it is away.
+TEST_F(Model_Checkins, ASavedPetOnATripKeepsNoCheckIn)
+{
+    platform::Expected<std::string> missions
+        = platform::readTextFile(std::filesystem::path(QV_CONTENT_DIR) / "definitions" / "missions.json");
+    ASSERT_TRUE(missions.hasValue());
+    loadDefinitions(*missions);
+    const std::string trip = R"({"__class__": "QVPetCourierMission", "__version__": 3,
+        "flags": {"__class__": "QVFlags", "__version__": 3, "flags": 0}, "tskmds": [],
+        "task_def_type": "CourierMissionBucketDef", "task_def_id": "bucket_short", "msndfid": "mission_beach",
+        "trnid": 100, "task_start_time": )"
+        + std::to_string(now() - 10) + "}";
+    for (double startedAgo : { -30.0, 100.0 }) {
+        SCOPED_TRACE(startedAgo < 0 ? "scheduled" : "at the place");
+        Ref<QVSaveGame> game = loadCheckinGame(R"({"__class__": "QVPlayerModel", "__version__": 3})",
+            checkinStableOf(R"(, "chkn": )" + petCheckinRecord(now() - startedAgo) + R"(, "cmsn": )" + trip));
+        ASSERT_TRUE(game);
+        Ref<QVPetModel> pet = game->stable()->petForPetId(101);
+        ASSERT_TRUE(pet && pet->courierMission());
+        EXPECT_FALSE(pet->petCheckin());
+        Ref<CheckinTestPetBody> body = makeRef<CheckinTestPetBody>();
+        body->state = 13;
+        pet->setModelDelegate(body.get());
+        runFor(kCheckinPetWait + 60);
+        EXPECT_TRUE(body->sentAway.empty());
+        EXPECT_TRUE(body->broughtBack.empty());
+        EXPECT_TRUE(pet->courierMission());
+        QVSaveGame::setLocalSaveGame(nullptr);
+    }
+}
+
 // The notification data names, for type 0, the pet whose scheduled check-in starts
 // first; a pet already at its place is no candidate.
 TEST_F(Model_Checkins, NotificationTypeZeroNamesTheSoonestScheduledCheckIn)
