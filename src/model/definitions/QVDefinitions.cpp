@@ -25,6 +25,7 @@
 #include "model/definitions/QVTaskDef.h"
 #include "model/definitions/QVTownDefaultDef.h"
 #include "model/definitions/QVTravelCategoryDef.h"
+#include "model/saved/QVUniqueGameDefQuery.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Services.h"
 
@@ -132,6 +133,7 @@ void QVDefinitions::resetLoadedLists()
     QVPetAccessoryDef::reset();
     QVDecorationBaseDef::resetDecorationGroupCache();
     QVDropWeightSystem::reset();
+    QVUniqueGameDefQuery::reset();
 }
 
 void QVDefinitions::registerGameUtilitiesProvider()

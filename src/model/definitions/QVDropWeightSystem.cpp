@@ -8,15 +8,17 @@ namespace {
 
 constexpr const char* kDropWeightLogGroup = "Definitions";
 
-std::map<std::string, std::vector<QVDropWeightSystem::Entry>, std::less<>>& dropWeightTables()
+using DropWeightTablesByWeightType = std::map<std::string, Ref<QVDropWeightEntry>, std::less<>>;
+
+std::map<std::string, DropWeightTablesByWeightType, std::less<>>& dropWeightTables()
 {
-    static std::map<std::string, std::vector<QVDropWeightSystem::Entry>, std::less<>> shared;
+    static std::map<std::string, DropWeightTablesByWeightType, std::less<>> shared;
     return shared;
 }
 
 } // namespace
 
-void QVDropWeightSystem::recordDropWeight_def(const platform::Value& weights, const LGameDefinition& definition)
+void QVDropWeightSystem::recordDropWeight_def(const platform::Value& weights, const LGameDefinitionProtocol& definition)
 {
     for (const platform::Value::Entry& entry : weights.dictionaryEntries()) {
         int32_t weight = entry.value.intValue();
@@ -25,23 +27,45 @@ void QVDropWeightSystem::recordDropWeight_def(const platform::Value& weights, co
                 definition.description());
             continue;
         }
-        std::vector<Entry>& table = dropWeightTables()[entry.key];
-        Entry made { definition.definitionType(), definition.definitionIdentifier(), weight };
-        bool replaced = false;
-        for (Entry& existing : table)
-            if (existing.type == made.type && existing.identifier == made.identifier) {
-                existing.weight = weight;
-                replaced = true;
-            }
-        if (!replaced)
-            table.push_back(std::move(made));
+        Ref<QVDropWeightEntry>& table = dropWeightTables()[definition.definitionType()][entry.key];
+        if (!table)
+            table = QVDropWeightEntry::initForGameDefType(definition.definitionType());
+        table->recordDropWeight_def(weight, definition);
     }
+}
+
+Ref<QVDropWeightEntry> QVDropWeightSystem::entryForType_weightType(
+    std::string_view gameDefType, std::string_view weightType)
+{
+    auto byType = dropWeightTables().find(gameDefType);
+    if (byType == dropWeightTables().end())
+        return {};
+    auto table = byType->second.find(weightType);
+    return table == byType->second.end() ? Ref<QVDropWeightEntry>() : table->second;
+}
+
+Ref<LGameDefinitionProxy> QVDropWeightSystem::randomProxy_type(
+    std::string_view gameDefType, std::string_view weightType)
+{
+    Ref<QVDropWeightEntry> table = entryForType_weightType(gameDefType, weightType);
+    std::optional<std::string> drawn = table ? table->randomWeightedChoice() : std::nullopt;
+    if (!drawn || drawn->empty())
+        return {};
+    return LGameDefinitionProxy::proxyForType_andIdentifier(std::string(gameDefType), *drawn);
 }
 
 std::vector<QVDropWeightSystem::Entry> QVDropWeightSystem::entriesForWeightType(std::string_view weightType)
 {
-    auto found = dropWeightTables().find(weightType);
-    return found == dropWeightTables().end() ? std::vector<Entry>() : found->second;
+    std::vector<Entry> entries;
+    for (const auto& [type, tables] : dropWeightTables()) {
+        auto table = tables.find(weightType);
+        if (table == tables.end())
+            continue;
+        const QVDropWeightEntry& entry = *table->second;
+        for (size_t index = 0; index < entry.identifiers().size(); ++index)
+            entries.push_back({ type, entry.identifiers()[index], entry.recordedWeights()[index] });
+    }
+    return entries;
 }
 
 void QVDropWeightSystem::reset()

@@ -6,6 +6,7 @@
 // valid and generate nothing, so a payload posted early grants nothing instead of
 // crashing.
 
+#include "model/definitions/LGameDefinitionProtocol.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
@@ -65,5 +66,25 @@ public:
     {
         (void)reward;
         return platform::Value::array();
+    }
+    // A generated reward as a saved-game value, and the reward made back from one, so
+    // a reward shown before a restart is the one paid after it (null and none without
+    // rewards; none for a value that is not a reward's).
+    virtual platform::Value archiveReward(platform::Object& reward)
+    {
+        (void)reward;
+        return {};
+    }
+    virtual Ref<platform::Object> restoreReward(const platform::Value& archive)
+    {
+        (void)archive;
+        return {};
+    }
+    // The game definition a store object grants, when it grants one (the drop tables
+    // follow the inventory through it); none without a store.
+    virtual Ref<LGameDefinitionProtocol> gameDefinitionOfStoreObject(platform::Object& storeObject)
+    {
+        (void)storeObject;
+        return {};
     }
 };

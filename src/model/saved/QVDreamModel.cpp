@@ -137,6 +137,7 @@ Ref<platform::Object> QVDreamModel::collectDream()
     sendDreamCompleteAnalytic();
     // A collected reward is never shown or paid again.
     m_reward = nullptr;
+    m_rewardArchive = platform::Value();
     return reward;
 }
 
@@ -166,6 +167,7 @@ void QVDreamModel::resetProgress()
 {
     m_dreamState = kActive;
     m_reward = nullptr;
+    m_rewardArchive = platform::Value();
     bindNotifications();
     markDirty();
 }
@@ -197,6 +199,14 @@ Ref<platform::Object> QVDreamModel::displayReward()
     if (m_reward)
         return m_reward;
     Ref<QVRewardServices> rewards = platform::Services::get<QVRewardServices>();
+    if (!m_rewardArchive.isNull()) {
+        m_reward = rewards->restoreReward(m_rewardArchive);
+        if (m_reward)
+            return m_reward;
+        // A saved reward that cannot be made again is replaced by a new one, once.
+        LLOG_ERROR("Dreams", "Saved reward of %@ could not be restored; generating it again", description());
+        m_rewardArchive = platform::Value();
+    }
     Ref<QVDreamDef> definition = dreamDef();
     if (!definition)
         return {};
@@ -208,6 +218,8 @@ Ref<platform::Object> QVDreamModel::displayReward()
         context.set("pet", platform::Value(Ref<platform::Object>(owner)));
     context.set("dream", platform::Value(Ref<platform::Object>(*this)));
     m_reward = rewards->generateNewReward(*rewardDef, context);
+    if (m_reward)
+        markDirty();
     return m_reward;
 }
 
@@ -294,6 +306,7 @@ void QVDreamModel::initUsingLoader(LPersistableObjectLoader& loader)
     if (!type.empty() && !identifier.empty())
         m_dreamDef = LGameDefinitionProxy::proxyForType_andIdentifier(type, identifier);
     m_dreamState = loader.numberForKey("dste").intValue();
+    m_rewardArchive = loader.dictionaryForKey("rwrd");
     bindNotifications();
 }
 
@@ -306,6 +319,10 @@ void QVDreamModel::persist(LPersistableObjectArchiver& archiver)
         archiver.setString_forKey(platform::Value(m_dreamDef->definitionIdentifier()), "drid");
     }
     archiver.setNumber_forKey(platform::Value(m_dreamState), "dste");
+    platform::Value reward
+        = m_reward ? platform::Services::get<QVRewardServices>()->archiveReward(*m_reward) : m_rewardArchive;
+    if (!reward.isNull())
+        archiver.setDictionary_forKey(reward, "rwrd");
     QVPersistableGameModel::persist(archiver);
 }
 

@@ -57,7 +57,8 @@ public:
     std::string dreamId() const { return m_dreamDef ? m_dreamDef->definitionIdentifier() : std::string(); }
     Ref<QVPetModel> pet() const;
 
-    // The reward: generated once, so the reward the pet book shows is the one paid.
+    // The reward: generated once and kept in the saved record until collected, so the
+    // reward the pet book shows is the one paid, also after a restart.
     Ref<platform::Object> displayReward();
     Ref<platform::Object> collectionReward() { return displayReward(); }
 
@@ -102,6 +103,9 @@ private:
     int32_t m_dreamState = kActive;
     bool m_bound = false;
     Ref<platform::Object> m_reward;
+    // The saved form of the reward as loaded, made into the reward on first need and
+    // written back as it was while the reward code cannot make it.
+    platform::Value m_rewardArchive;
 };
 
 class QVDreamHouseModel : public QVDreamModel {

@@ -281,6 +281,20 @@ platform::Value QVPetStableModel::getLocalNotificationData() const
 
 // ---- Counts -----------------------------------------------------------------------------
 
+const std::string& QVPetStableModel::uniqueDefType() const
+{
+    static const std::string type = "PetDef";
+    return type;
+}
+
+std::set<std::string> QVPetStableModel::getAllUniqueInstantiatedGameDefs() const
+{
+    std::set<std::string> identifiers;
+    for (const auto& [identifier, count] : m_petCounts)
+        identifiers.insert(identifier);
+    return identifiers;
+}
+
 bool QVPetStableModel::isGameDefInstantiated(const LGameDefinitionProtocol& petDef) const
 {
     QV_ASSERT(petDef.definitionType() == "PetDef", "Unexpected defType %@", petDef.definitionType());
@@ -307,13 +321,8 @@ void QVPetStableModel::internalUpdatePetCount_added_notify(QVPetModel& pet, bool
     else
         m_petCounts[identifier] = count;
     updatePetGroupCount_added(pet, added);
-    if (notify) {
-        Ref<platform::Object> definition = pet.petDefReference();
-        if (added)
-            QVGameNotifications::notifyUniqueGameDefInstantiated(definition);
-        else
-            QVGameNotifications::notifyUniqueGameDefRemoved(definition);
-    }
+    if (notify)
+        QVUniqueGameDefQuery::triggerUniqueDefUpdateNotification_added(pet.petDefReference(), added);
 }
 
 void QVPetStableModel::updatePetGroupCount_added(QVPetModel& pet, bool added)
@@ -337,6 +346,7 @@ void QVPetStableModel::generatePetCounts()
     m_petGroupCounts.clear();
     for (const Ref<QVPetModel>& pet : pets())
         internalUpdatePetCount_added_notify(*pet, true, false);
+    QVUniqueGameDefQuery::triggerRebuiltNotification(*this);
 }
 
 // ---- Persistence ------------------------------------------------------------------------

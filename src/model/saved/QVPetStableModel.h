@@ -7,17 +7,19 @@
 #include "model/definitions/LGameDefinitionProtocol.h"
 #include "model/saved/QVArrayModel.h"
 #include "model/saved/QVPersistableGameModel.h"
+#include "model/saved/QVUniqueGameDefQuery.h"
 #include "platform/foundation/Notification.h"
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 class QVPetDefStats;
 class QVPetModel;
 
-class QVPetStableModel : public QVPersistableGameModel {
+class QVPetStableModel : public QVPersistableGameModel, public QVUniqueGameDefQueryDelegate {
     QV_PERSISTABLE_CLASS(QVPetStableModel)
 public:
     QVPetStableModel();
@@ -71,7 +73,10 @@ public:
     // Counts (never saved; rebuilt by generatePetCounts after loading)
     const std::map<std::string, int32_t>& petCounts() const { return m_petCounts; }
     const std::map<std::string, int32_t>& petGroupCounts() const { return m_petGroupCounts; }
-    bool isGameDefInstantiated(const LGameDefinitionProtocol& petDef) const;
+    // Pets are the unique definitions of rewards: one pet per pet definition.
+    const std::string& uniqueDefType() const override;
+    bool isGameDefInstantiated(const LGameDefinitionProtocol& petDef) const override;
+    std::set<std::string> getAllUniqueInstantiatedGameDefs() const override;
     void updatePetCount_added(QVPetModel& pet, bool added);
     void internalUpdatePetCount_added_notify(QVPetModel& pet, bool added, bool notify);
     void updatePetGroupCount_added(QVPetModel& pet, bool added);
