@@ -183,8 +183,8 @@ platform::Value LReward::archive() const
     for (const Ref<LCustomReward>& reward : m_customRewards) {
         if (!reward->node())
             continue;
-        platform::Value entry = platform::Value::dictionary(
-            { { "type", reward->type() }, { "node", reward->node()->properties() } });
+        platform::Value entry
+            = platform::Value::dictionary({ { "type", reward->type() }, { "node", reward->node()->properties() } });
         // Object properties are kept by what names them (a store item by its identifier).
         platform::Value properties = platform::Value::dictionary();
         for (const platform::Value::Entry& property : reward->properties().dictionaryEntries())
@@ -214,8 +214,8 @@ Ref<LReward> LReward::restoreFromArchive(const platform::Value& archive)
     }
     for (const platform::Value& entry : archive["custom"].arrayItems()) {
         Ref<LRewardNodeDef> node = LRewardNodeDef::rewardNodeDefWithDict(entry["node"]);
-        Ref<LCustomReward> custom = node ? node->restoreCustomReward(entry["type"].stringValue(), entry["properties"])
-                                         : Ref<LCustomReward>();
+        Ref<LCustomReward> custom
+            = node ? node->restoreCustomReward(entry["type"].stringValue(), entry["properties"]) : Ref<LCustomReward>();
         if (!custom) {
             LLOG_ERROR(kRewardLogGroup, "Saved custom reward %@ cannot be made again; left out", entry);
             continue;

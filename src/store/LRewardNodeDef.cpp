@@ -75,7 +75,9 @@ void LRewardNodeDef::generateReward_withContext(LReward& reward, const platform:
         child->generateReward_withContext(reward, context);
 }
 
-void LRewardNodeDef::applyReward_withContext(LReward&, const platform::Value&) { }
+void LRewardNodeDef::applyReward_withContext(LReward&, const platform::Value&)
+{
+}
 
 Ref<LCustomReward> LRewardNodeDef::restoreCustomReward(const std::string&, const platform::Value&)
 {

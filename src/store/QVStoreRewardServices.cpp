@@ -39,7 +39,8 @@ bool QVStoreRewardServices::isValidRewardDef(const Ref<platform::Object>& reward
     return static_cast<bool>(LRewardDef::resolve(rewardDef));
 }
 
-Ref<platform::Object> QVStoreRewardServices::generateNewReward(platform::Object& rewardDef, const platform::Value& context)
+Ref<platform::Object> QVStoreRewardServices::generateNewReward(
+    platform::Object& rewardDef, const platform::Value& context)
 {
     Ref<LRewardDef> definition = LRewardDef::resolve(Ref<platform::Object>(rewardDef));
     if (!definition)

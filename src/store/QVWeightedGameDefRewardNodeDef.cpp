@@ -17,8 +17,8 @@ Ref<LCustomReward> QVWeightedGameDefRewardNodeDef::customRewardForStoreItem(cons
     if (!storeItem)
         return {};
     // The identifier travels with the item so that a saved reward can find it again.
-    platform::Value properties = platform::Value::dictionary(
-        { { "storeItem", platform::Value(storeItem) }, { "store_item_id", identifier } });
+    platform::Value properties
+        = platform::Value::dictionary({ { "storeItem", platform::Value(storeItem) }, { "store_item_id", identifier } });
     return LCustomReward::customRewardWithType_properties_delegate(
         nodeType(), std::move(properties), Ref<LRewardNodeDef>(*this));
 }

@@ -45,7 +45,8 @@ void QVDropWeightEntry::observeEvents()
 {
     using namespace QVGameEvent;
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver_selector_name_object(*this, &QVDropWeightEntry::uniqueEntryRemoved, kUniqueGameDefRemoved, nullptr);
+    center.addObserver_selector_name_object(
+        *this, &QVDropWeightEntry::uniqueEntryRemoved, kUniqueGameDefRemoved, nullptr);
     center.addObserver_selector_name_object(
         *this, &QVDropWeightEntry::uniqueEntryCreated, kUniqueGameDefInstantiated, nullptr);
     center.addObserver_selector_name_object(
@@ -121,7 +122,8 @@ void QVDropWeightEntry::lazyUniqueDefRebuild()
     m_activeWeights = m_weights;
     m_activeTotal = m_total;
     for (const std::string& identifier : m_identifiers) {
-        Ref<LGameDefinitionProxy> reference = LGameDefinitionProxy::proxyForType_andIdentifier(m_gameDefType, identifier);
+        Ref<LGameDefinitionProxy> reference
+            = LGameDefinitionProxy::proxyForType_andIdentifier(m_gameDefType, identifier);
         enableUniqueDropWeightEntry_enable(identifier, query->canGrantGameDefReward(*reference));
     }
 }
