@@ -4,6 +4,7 @@
 #include "store/QVStoreBadgeDef.h"
 #include "store/QVStoreCategoryDef.h"
 #include "store/QVStoreDefaultDef.h"
+#include "store/QVStoreRewardServices.h"
 
 void QVStoreDefinitions::definitionSetup()
 {
@@ -12,6 +13,7 @@ void QVStoreDefinitions::definitionSetup()
         LGameDefinition::classEntry<QVStoreDefaultDef>(),
         LGameDefinition::classEntry<QVStoreBadgeDef>(),
     });
+    QVStoreRewardServices::registerDefinitionClasses();
 }
 
 void QVStoreDefinitions::resetLoadedLists()

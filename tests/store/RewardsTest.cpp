@@ -94,8 +94,8 @@ TEST_F(Store_Rewards, ValueRecordsGiveAmountsAndPiecesInTheirContext)
         { R"({"value": 9, "units_expression": "units + level_up_to_level"})", 9, { 2, 2, 2, 3 } },
     };
     for (const Case& c : cases) {
-        loadDefinitions(std::string(R"([{"def_type": "LRewardDef", "def_identifier": "case", "xp": )") + c.record
-            + "}]");
+        loadDefinitions(
+            std::string(R"([{"def_type": "LRewardDef", "def_identifier": "case", "xp": )") + c.record + "}]");
         Ref<LReward> reward = generate("case", platform::Value::dictionary({ { "level_up_to_level", 4 } }));
         ASSERT_TRUE(reward);
         EXPECT_EQ(reward->xp(), c.xp) << c.record;
@@ -248,13 +248,13 @@ TEST_F(Store_Rewards, DamagedRewardDefinitionsAreRefused)
         { R"("xp": {"value_expression": 12})", false },
         { R"("reward_node_defs": {"type": "RewardsTestCountingNode"})", false },
         { R"("xp": {"value": 4294967295}, "reward_node_defs": [7, {"type": "Unknown"},
-            {"type": "RewardsTestCountingNode", "chance": "often"}])", true },
+            {"type": "RewardsTestCountingNode", "chance": "often"}])",
+            true },
         { R"("description": 5)", true },
     };
     for (const Case& c : cases) {
         LGameDefinition::clearDefinitions();
-        loadDefinitions(std::string(R"([{"def_type": "LRewardDef", "def_identifier": "damaged", )") + c.fields
-            + "}]");
+        loadDefinitions(std::string(R"([{"def_type": "LRewardDef", "def_identifier": "damaged", )") + c.fields + "}]");
         Ref<LRewardDef> loaded = LRewardDef::definitionOf<LRewardDef>("damaged");
         EXPECT_EQ(static_cast<bool>(loaded), c.loads) << c.fields;
         if (loaded) {

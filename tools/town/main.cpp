@@ -49,6 +49,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
+#include "store/QVStoreRewardServices.h"
 
 #include <CLI/CLI.hpp>
 
@@ -451,6 +452,7 @@ int main(int argc, char** argv)
     platform::ManualClock clock;
     platform::Clock::ScopedOverride useClock(clock);
     QVDefinitions::definitionSetup();
+    QVStoreRewardServices::registerServices();
     platform::Expected<LGameDefinition::LoadSummary> loaded
         = LGameDefinition::loadDefinitionsFromFile((fs::path(contentDir) / "GameplayResources.json.gz").string());
     if (packed)
