@@ -13,6 +13,14 @@
 #include <algorithm>
 #include <limits>
 
+QV_DEFINE_CLASS(LReward, platform::Object, builder)
+{
+    // What reward expressions read of the reward being filled ("reward.softCurrency").
+    builder.property("xp", &LReward::xp);
+    builder.property("softCurrency", &LReward::softCurrency);
+    builder.property("hardCurrency", &LReward::hardCurrency);
+}
+
 namespace {
 
 constexpr const char* kRewardLogGroup = "Rewards";

@@ -10,6 +10,7 @@
 // "store_item"), "amount", "sprite", "source" (the analytics source) and, for store
 // items, "store_item_id". Granting credits each piece at once.
 
+#include "platform/foundation/Class.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
@@ -23,6 +24,7 @@ class LRewardDef;
 class LUIReward;
 
 class LReward : public platform::Object {
+    QV_DECLARE_CLASS(LReward)
 public:
     enum Kind : int32_t { kExperience = 0, kSoftCurrency = 1, kHardCurrency = 2 };
 

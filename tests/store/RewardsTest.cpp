@@ -50,6 +50,8 @@ protected:
           {"def_type": "LRewardDef", "def_identifier": "reward_fallback", "xp": {"value": 1}},
           {"def_type": "LRewardDef", "def_identifier": "reward_soft_100", "soft_currency": {"value": 100}},
           {"def_type": "LRewardDef", "def_identifier": "reward_soft_20", "soft_currency": {"value": 20}},
+          {"def_type": "LRewardDef", "def_identifier": "reward_fifth", "soft_currency": {"value": 1,
+           "value_expression": "reward.softCurrency / 5"}},
           {"def_type": "LRewardDef", "def_identifier": "reward_all", "xp": {"value": 7, "units": 2},
            "soft_currency": {"value": 100, "units": 3}, "hard_currency": {"value": 2}}
         ])");
@@ -135,6 +137,11 @@ TEST_F(Store_Rewards, ABonusDefinitionAddsIntoTheRewardAndShowsAsTheBonusPart)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]->text(), "100 (+20)");
     EXPECT_EQ(generate("reward_soft_20")->uiRewards()[0]->text(), "20");
+
+    // A bonus reads the reward it adds to.
+    services->addReward(*LRewardDef::definition("reward_fifth"), *reward, platform::Value::dictionary(), true);
+    EXPECT_EQ(reward->softCurrency(), 144u);
+    EXPECT_EQ(reward->uiRewards()[0]->text(), "100 (+44)");
 }
 
 TEST_F(Store_Rewards, DisplayLinesAreTheKindsWithAnAmountInKindOrder)

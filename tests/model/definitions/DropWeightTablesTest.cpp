@@ -76,8 +76,7 @@ TEST_F(Definitions_DropWeights, RollsPickByWeightInTableOrderPerDefinitionType)
 {
     ASSERT_TRUE(pets());
     EXPECT_EQ(pets()->identifiers(), (std::vector<std::string> { "pet_x", "pet_z" })) << "weight 0 never drawn";
-    EXPECT_EQ(drawsForRolls(*pets(), 5),
-        (std::vector<std::string> { "pet_x", "pet_z", "pet_z", "pet_z", "pet_x" }));
+    EXPECT_EQ(drawsForRolls(*pets(), 5), (std::vector<std::string> { "pet_x", "pet_z", "pet_z", "pet_z", "pet_x" }));
     Ref<QVDropWeightEntry> houses = QVDropWeightSystem::entryForType_weightType("HousingDef", "pet_drop");
     ASSERT_TRUE(houses);
     EXPECT_EQ(drawsForRolls(*houses, 2), (std::vector<std::string> { "hut", "hut" })) << "a table per type";
@@ -101,8 +100,8 @@ TEST_F(Definitions_DropWeights, PetsThePlayerHasOrHoldsAreNotDrawn)
     EXPECT_EQ(drawsForRolls(*pets(), 3), (std::vector<std::string> { "pet_z", "pet_z", "pet_z" }));
 
     // A copy of pet_z held in the inventory.
-    platform::Expected<platform::Value> record = platform::parseJSON(
-        R"({"__class__": "QVPlayerInventoryModel", "objects": {"pet_z": 1}})");
+    platform::Expected<platform::Value> record
+        = platform::parseJSON(R"({"__class__": "QVPlayerInventoryModel", "objects": {"pet_z": 1}})");
     ASSERT_TRUE(record.hasValue());
     Ref<QVPlayerInventoryModel> holding
         = LPersistableObjectLoader::load(*record).value().objectAs<QVPlayerInventoryModel>();
