@@ -1,6 +1,8 @@
 #include "store/QVRewardNodeDef.h"
 
 #include "core/LLogMacro.h"
+#include "store/LStore.h"
+#include "store/LStoreItem.h"
 #include "store/LUIReward.h"
 #include "store/QVStoreItemRewardNodeDef.h"
 #include "store/QVWeightedGameDefRewardNodeDef.h"
@@ -30,17 +32,27 @@ std::vector<Ref<LUIReward>> QVRewardNodeDef::generateUIRewards(const LCustomRewa
 
 Ref<platform::Object> QVRewardNodeDef::storeItemForIdentifier(const std::string& identifier)
 {
-    // The store catalogue is not part of this build yet: no store item can be found.
-    LLOG_ERROR(kRewardNodeStoreLogGroup, "Unable to create store item for reward: '%@'", identifier);
-    return {};
+    Ref<LStore> store = LStore::sharedStore();
+    Ref<LStoreItem> item = store ? dynamicRefCast<LStoreItem>(store->storeObjectForIdentifier(identifier)) : nullptr;
+    if (!item) {
+        LLOG_ERROR(kRewardNodeStoreLogGroup, "Unable to create store item for reward: '%@'", identifier);
+        return {};
+    }
+    return item;
 }
 
-std::string QVRewardNodeDef::identifierOfStoreItem(const platform::Object&)
+std::string QVRewardNodeDef::identifierOfStoreItem(const platform::Object& storeItem)
 {
-    return {};
+    auto* item = dynamic_cast<const LStoreObject*>(&storeItem);
+    return item ? item->identifier() : std::string();
 }
 
-Ref<LGameDefinitionProtocol> QVRewardNodeDef::gameDefinitionOfStoreItem(const platform::Object&)
+Ref<LGameDefinitionProtocol> QVRewardNodeDef::gameDefinitionOfStoreItem(const platform::Object& storeItem)
 {
-    return {};
+    auto* item = dynamic_cast<const LStoreItem*>(&storeItem);
+    if (!item)
+        return {};
+    // Making the game item reads the item, never changes it.
+    Ref<platform::Object> gameItem = const_cast<LStoreItem*>(item)->createGameItem();
+    return dynamicRefCast<LGameDefinitionProtocol>(gameItem);
 }

@@ -5,6 +5,8 @@
 #include "store/LReward.h"
 #include "store/LRewardDef.h"
 #include "store/LRewardDefaultDef.h"
+#include "store/LStore.h"
+#include "store/LStoreItem.h"
 #include "store/QVDelightRewardDef.h"
 #include "store/QVRewardNodeDef.h"
 
@@ -94,5 +96,11 @@ Ref<platform::Object> QVStoreRewardServices::restoreReward(const platform::Value
 
 Ref<LGameDefinitionProtocol> QVStoreRewardServices::gameDefinitionOfStoreObject(platform::Object& storeObject)
 {
-    return QVRewardNodeDef::gameDefinitionOfStoreItem(storeObject);
+    if (dynamic_cast<LStoreItem*>(&storeObject))
+        return QVRewardNodeDef::gameDefinitionOfStoreItem(storeObject);
+    // The inventory names the store object by its identifier.
+    Ref<LStore> store = LStore::sharedStore();
+    Ref<LStoreItem> item
+        = store ? dynamicRefCast<LStoreItem>(store->storeObjectForIdentifier(storeObject.description())) : nullptr;
+    return item ? QVRewardNodeDef::gameDefinitionOfStoreItem(*item) : nullptr;
 }
