@@ -1,8 +1,8 @@
 #include "store/LReward.h"
 
 #include "core/LLogMacro.h"
+#include "model/saved/QVPlayerInventoryModel.h"
 #include "model/saved/QVPlayerModel.h"
-#include "model/saved/QVTownServices.h"
 #include "platform/foundation/Format.h"
 #include "store/LCustomReward.h"
 #include "store/LRewardDef.h"
@@ -154,7 +154,11 @@ void LReward::creditLootPiece(const platform::Value& piece)
 {
     const std::string& kind = piece["kind"].stringValue();
     if (kind == "store_item") {
-        QVTownServices::shared()->addStoreObjectToInventory(piece["store_item_id"].stringValue());
+        Ref<QVPlayerInventoryModel> inventory = QVPlayerInventoryModel::localInventory();
+        if (inventory)
+            inventory->addStoreObject(piece["store_item_id"].stringValue());
+        else
+            LLOG_ERROR(kRewardLogGroup, "No inventory to hold loot %@", piece);
         return;
     }
     Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();

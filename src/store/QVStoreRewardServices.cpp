@@ -1,12 +1,14 @@
 #include "store/QVStoreRewardServices.h"
 
 #include "core/LLogMacro.h"
+#include "model/events/QVGameNotifications.h"
 #include "platform/foundation/Services.h"
 #include "store/LReward.h"
 #include "store/LRewardDef.h"
 #include "store/LRewardDefaultDef.h"
 #include "store/LStore.h"
 #include "store/LStoreItem.h"
+#include "store/LUIReward.h"
 #include "store/QVDelightRewardDef.h"
 #include "store/QVRewardNodeDef.h"
 
@@ -77,6 +79,15 @@ int64_t QVStoreRewardServices::softCurrency(platform::Object& reward)
     return target ? target->softCurrency() : 0;
 }
 
+std::optional<int64_t> QVStoreRewardServices::firstDisplayLineValue(platform::Object& reward)
+{
+    LReward* target = rewardServicesReward(reward);
+    std::vector<Ref<LUIReward>> lines = target ? target->uiRewards() : std::vector<Ref<LUIReward>>();
+    if (lines.empty())
+        return std::nullopt;
+    return lines.front()->value();
+}
+
 platform::Value QVStoreRewardServices::isoLootObjects(platform::Object& reward)
 {
     LReward* target = rewardServicesReward(reward);
@@ -99,8 +110,9 @@ Ref<LGameDefinitionProtocol> QVStoreRewardServices::gameDefinitionOfStoreObject(
     if (dynamic_cast<LStoreItem*>(&storeObject))
         return QVRewardNodeDef::gameDefinitionOfStoreItem(storeObject);
     // The inventory names the store object by its identifier.
+    auto* named = dynamic_cast<QVGameEventIdentifier*>(&storeObject);
     Ref<LStore> store = LStore::sharedStore();
     Ref<LStoreItem> item
-        = store ? dynamicRefCast<LStoreItem>(store->storeObjectForIdentifier(storeObject.description())) : nullptr;
+        = store && named ? dynamicRefCast<LStoreItem>(store->storeObjectForIdentifier(named->identifier())) : nullptr;
     return item ? QVRewardNodeDef::gameDefinitionOfStoreItem(*item) : nullptr;
 }

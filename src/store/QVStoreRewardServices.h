@@ -21,6 +21,7 @@ public:
     platform::Value grantImmediateReward(platform::Object& reward) override;
     int64_t hardCurrency(platform::Object& reward) override;
     int64_t softCurrency(platform::Object& reward) override;
+    std::optional<int64_t> firstDisplayLineValue(platform::Object& reward) override;
     platform::Value isoLootObjects(platform::Object& reward) override;
     platform::Value archiveReward(platform::Object& reward) override;
     Ref<platform::Object> restoreReward(const platform::Value& archive) override;

@@ -5,12 +5,13 @@
 #include "model/definitions/QVPetDef.h"
 #include "model/saved/QVPetModel.h"
 #include "model/saved/QVPetStableModel.h"
-#include "model/saved/QVTownServices.h"
+#include "model/saved/QVPlayerInventoryModel.h"
 #include "store/LCustomReward.h"
 #include "store/LReward.h"
 #include "store/LRewardDef.h"
 #include "store/LUIReward.h"
 #include "store/QVRewardNodeDef.h"
+#include "store/QVStoreCatalogueServices.h"
 #include "store/QVStoreRewardServices.h"
 
 #include <string>
@@ -27,12 +28,6 @@ public:
     }
 };
 
-class RewardNodesInventory : public QVTownServices {
-public:
-    void addStoreObjectToInventory(const std::string& identifier) override { added.push_back(identifier); }
-    std::vector<std::string> added;
-};
-
 // Pets pet_x (weight 1) and pet_z (weight 3) in the drop table "pet_drop", each sold
 // by the catalogue, and pet_w sold but in no table; a new game in use.
 class Store_RewardNodes : public ModelTestFixture {
@@ -42,7 +37,7 @@ protected:
         QVStoreRewardServices::registerServices();
         QVDefinitions::resetLoadedLists();
         LStore::registerStoreClasses();
-        platform::Services::set<QVTownServices>(inventory);
+        QVStoreCatalogueServices::registerServices();
         loadStandardDefinitions();
         loadDefinitions(R"([
           {"def_type": "LRewardDefaultDef", "def_identifier": "default", "xp_icon": "Loot_XP"},
@@ -62,10 +57,11 @@ protected:
           {"def_type": "LRewardDef", "def_identifier": "gift_missing", "reward_node_defs": [
             {"type": "QVStoreItemRewardNodeDef", "chance": 100, "store_item_id": "no_such_item"}]}])");
         platform::Expected<platform::Value> store = platform::parseJSON(R"([
+          {"class": "currency", "identifier": "hard_currency"},
           {"class": "category", "identifier": "pet"},
-          {"class": "item", "identifier": "pet_x", "category_name": "pet"},
-          {"class": "item", "identifier": "pet_z", "category_name": "pet"},
-          {"class": "item", "identifier": "pet_w", "category_name": "pet"}])");
+          {"class": "item", "identifier": "pet_x", "category_name": "pet", "price": {"value": 5, "currency": "hard_currency"}},
+          {"class": "item", "identifier": "pet_z", "category_name": "pet", "price": {"value": 5, "currency": "hard_currency"}},
+          {"class": "item", "identifier": "pet_w", "category_name": "pet", "price": {"value": 5, "currency": "hard_currency"}}])");
         LStore::initSingletonWithData_dataService(*store, makeRef<RewardNodesDataService>());
         game = QVSaveGame::createDefaultSaveGameForPlayer(42);
         QVSaveGame::setLocalSaveGame(game);
@@ -85,7 +81,6 @@ protected:
         ASSERT_TRUE(game->stable()->addNewPet(LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", identifier)));
     }
 
-    Ref<RewardNodesInventory> inventory = makeRef<RewardNodesInventory>();
     Ref<QVSaveGame> game;
 };
 
@@ -106,21 +101,25 @@ TEST_F(Store_RewardNodes, AWeightedNodeGrantsAPetItemTheStableDoesNotHave)
     Ref<LReward> reward = generate("drop");
     std::vector<Ref<LUIReward>> lines = reward->uiRewards();
     EXPECT_EQ(lines.size(), 1u) << "custom rewards give no line of the reward";
-    std::vector<Ref<LUIReward>> petLine = reward->customRewards()[0]->delegate()->generateUIRewards(
-        *reward->customRewards()[0]);
+    std::vector<Ref<LUIReward>> petLine
+        = reward->customRewards()[0]->delegate()->generateUIRewards(*reward->customRewards()[0]);
     ASSERT_EQ(petLine.size(), 1u);
     EXPECT_EQ(petLine[0]->text(), "1");
     EXPECT_EQ(petLine[0]->icon(), "Loot_Pet");
 
-    // Granting pays the player and puts the pet item in the inventory.
+    // Granting pays the player and puts the pet item in the inventory, which the drop
+    // table hears of.
     int64_t xp = game->player()->xp();
     platform::Value loot = reward->grantImmediateReward();
     ASSERT_EQ(loot.size(), 2u);
     EXPECT_EQ(loot[1]["store_item_id"].stringValue(), "pet_z");
     EXPECT_EQ(loot[1]["source"].stringValue(), "pet_drop_node");
     EXPECT_EQ(game->player()->xp(), xp + 5);
-    EXPECT_EQ(inventory->added, (std::vector<std::string> { "pet_z" }));
+    EXPECT_EQ(game->inventory()->countForStoreObject("pet_z"), 1u);
+    EXPECT_TRUE(generate("drop")->customRewards().empty()) << "pet_x owned, pet_z held: nothing left";
 
+    // Placed from the inventory, pet_z leaves it and lives in the stable: still not drawn.
+    game->inventory()->removeStoreObject("pet_z");
     adopt("pet_z");
     EXPECT_TRUE(generate("drop")->customRewards().empty()) << "every pet of the table is owned";
     EXPECT_TRUE(generate("drop_unsold")->customRewards().empty()) << "a drawn pet the catalogue does not sell";
