@@ -33,6 +33,8 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 
+#include "SamplePack.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -48,22 +50,6 @@ int fail(const std::string& message)
 {
     std::fprintf(stderr, "qv-save: %s\n", message.c_str());
     return 1;
-}
-
-// Packs the repository's sample content into a new temporary folder.
-std::string packSampleContent()
-{
-#ifdef QV_CONTENT_TOOL
-    std::string folder = (fs::temp_directory_path() / ("qv-save-content-XXXXXX")).string();
-    if (!::mkdtemp(folder.data()))
-        return {};
-    std::string command = std::string("'") + QV_CONTENT_TOOL + "' --out '" + folder + "' > /dev/null";
-    if (std::system(command.c_str()) != 0)
-        return {};
-    return folder;
-#else
-    return {};
-#endif
 }
 
 std::string fileText(const fs::path& path)
@@ -104,7 +90,7 @@ static int run(int argc, char** argv)
     if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
         return *status;
     bool packed = contentDir.empty();
-    if (packed && (contentDir = packSampleContent()).empty())
+    if (packed && (contentDir = samplepack::packSampleContent("qv-save")).empty())
         return fail("could not pack the sample content (give --content DIR)");
 
     // Virtual time: the run loop jumps from timer to timer.

@@ -3,17 +3,24 @@
 //   qv-town [--content DIR]
 //
 // DIR is a packed content folder (what quillvale-content writes); without one the
-// sample content is packed into a temporary folder first. The probe makes a new game
-// for player 42, places a bakery and gives it the starting pet, upgrades the pet's
-// house to its dream house, collects both dreams, buys a second pet and moves it into
-// a new house, plants a tree and clears an expansion plot, sends the second pet on a
-// courier mission by train, collects it when it is back and its vacation dream; the
-// player checks in at a place and the check-ins regenerate; pip gets a check-in at that
-// place, waits while busy and leaves through the check-in hole; all in virtual time.
-// Then it saves the game under the data root ($QUILLVALE_HOME), loads it back, checks
-// that the loaded game saves to the same tree, and lets pip's check-in run out in the
-// loaded game. After each step it prints the town grid, the check-ins and each pet's
-// state. Exits 0 on success, 1 on a failure, 2 on wrong usage.
+// sample content is packed into a temporary folder first. The probe starts as the game
+// does: the definitions, the store data ("StoreResources.json.gz") as the shared
+// catalogue, the store's and the rewards' answers to the models. It makes a new game for
+// player 42 and plays it from the store: buys and places a bakery and gives it the
+// starting pet, collects the bakery's construction reward, pays for and upgrades the
+// pet's house to its dream house, collects both dreams, buys a second pet and its house,
+// plants a tree, collects the bakery's goods until the expansion clearing (open at the
+// level the rewards brought) is affordable, buys and clears it and collects its reward,
+// plants the tree that reward put in the inventory, pays for the second pet's courier
+// mission by train and collects it and its vacation dream when it is back; the player
+// checks in at a place and the check-ins regenerate; pip gets a check-in at that place,
+// waits while busy and leaves through the check-in hole; all in virtual time. Every
+// reward is printed with its display lines and what it paid, every purchase with its
+// price. Then it saves the game under the data root ($QUILLVALE_HOME), loads it back,
+// checks that the loaded game saves to the same tree, and lets pip's check-in run out in
+// the loaded game. After each step it prints the town grid, the player's level, purses
+// and inventory, the check-ins and each pet's state. Exits 0 on success, 1 on a failure,
+// 2 on wrong usage.
 
 #include "core/LGameTimer.h"
 #include "core/LSynchronizedDate.h"
@@ -21,9 +28,12 @@
 #include "model/definitions/LGameDefinitionProxy.h"
 #include "model/definitions/LStringTable.h"
 #include "model/definitions/QVCheckinDefaultDef.h"
+#include "model/definitions/QVContentFile.h"
 #include "model/definitions/QVDefinitions.h"
+#include "model/definitions/QVTaskDef.h"
 #include "model/definitions/QVTownDefaultDef.h"
 #include "model/events/QVGameNotifications.h"
+#include "model/events/QVGrantRewardNotificationData.h"
 #include "model/saved/QVBusinessModel.h"
 #include "model/saved/QVCheckinPlace.h"
 #include "model/saved/QVDreamModel.h"
@@ -35,6 +45,7 @@
 #include "model/saved/QVPetStableModel.h"
 #include "model/saved/QVPlaceProtocol.h"
 #include "model/saved/QVPlayerCheckIn.h"
+#include "model/saved/QVPlayerInventoryModel.h"
 #include "model/saved/QVPlayerModel.h"
 #include "model/saved/QVRoadModel.h"
 #include "model/saved/QVSaveGame.h"
@@ -49,7 +60,20 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
+#include "store/LCustomReward.h"
+#include "store/LReward.h"
+#include "store/LStore.h"
+#include "store/LStoreAmount.h"
+#include "store/LStoreLock.h"
+#include "store/LStoreObject.h"
+#include "store/LStorePurchaseContext.h"
+#include "store/LUIReward.h"
+#include "store/QVStoreCatalogueServices.h"
+#include "store/QVStoreDefinitions.h"
 #include "store/QVStoreRewardServices.h"
+#include "store/QVStoreTownServices.h"
+
+#include "SamplePack.h"
 
 #include <CLI/CLI.hpp>
 
@@ -69,39 +93,6 @@ int fail(const std::string& message)
     std::fprintf(stderr, "qv-town: %s\n", message.c_str());
     return 1;
 }
-
-// Packs the repository's sample content into a new temporary folder.
-std::string packSampleContent()
-{
-#ifdef QV_CONTENT_TOOL
-    std::string folder = (fs::temp_directory_path() / "qv-town-content-XXXXXX").string();
-    if (!::mkdtemp(folder.data()))
-        return {};
-    std::string command = std::string("'") + QV_CONTENT_TOOL + "' --out '" + folder + "' > /dev/null";
-    if (std::system(command.c_str()) != 0)
-        return {};
-    return folder;
-#else
-    return {};
-#endif
-}
-
-// The store as the probe sees it: the cottage is the default house.
-class ProbeTownServices : public QVTownServices {
-public:
-    Ref<LGameDefinition> pickRandomHouse() override
-    {
-        return LGameDefinition::definition_withType("house_cottage", "HousingDef");
-    }
-    bool isDefaultHousingDef(const LGameDefinitionProtocol& def) override
-    {
-        return def.definitionIdentifier() == "house_cottage";
-    }
-    void addStoreObjectToInventory(const std::string& identifier) override
-    {
-        std::printf("  inventory: + %s\n", identifier.c_str());
-    }
-};
 
 // The place the player checks in at: a fake place (negative id) without a category.
 class ProbeCheckinPlace final : public QVPlaceProtocol {
@@ -283,10 +274,127 @@ void printPets(QVPetStableModel& stable)
     }
 }
 
+// The player's level, purses and inventory (store objects held and locks opened).
+void printPlayer(QVSaveGame& game)
+{
+    QVPlayerModel& player = *game.player();
+    std::string held;
+    for (const auto& [identifier, count] : game.inventory()->storeObjects())
+        held += " " + identifier + " x" + std::to_string(count);
+    std::string locks;
+    for (const std::string& lock : game.inventory()->storeLocks())
+        locks += " " + lock;
+    std::printf("  player: level %lld, xp %lld, coins %lld, gems %lld; inventory:%s; locks:%s\n",
+        static_cast<long long>(QVSaveGame::simplePetsDataSource().get("player_level").longLongValue()),
+        static_cast<long long>(player.xp()), static_cast<long long>(player.softCash()),
+        static_cast<long long>(player.hardCash()), held.empty() ? " none" : held.c_str(),
+        locks.empty() ? " none" : locks.c_str());
+}
+
+// A reward's display lines as the reward screen lists them ("20 Loot_Coin"), the
+// lines of its store items included.
+std::string rewardLines(const LReward& reward)
+{
+    std::vector<Ref<LUIReward>> lines = reward.uiRewards();
+    for (const Ref<LCustomReward>& custom : reward.customRewards()) {
+        if (LCustomRewardDelegate* delegate = custom->delegate()) {
+            for (Ref<LUIReward>& line : delegate->generateUIRewards(*custom))
+                lines.push_back(std::move(line));
+        }
+    }
+    std::string text;
+    for (const Ref<LUIReward>& line : lines)
+        text += (text.empty() ? "" : ", ") + line->text() + " " + line->icon();
+    return text.empty() ? "nothing" : text;
+}
+
+// What granting paid, piece by piece ("xp 10, soft_currency 20, store_item pet_kiki").
+std::string paidPieces(const platform::Value& pieces)
+{
+    std::string text;
+    for (const platform::Value& piece : pieces.arrayItems()) {
+        std::string kind = piece.get("kind").stringValue();
+        std::string what = kind == "store_item" ? piece.get("store_item_id").stringValue()
+                                                : std::to_string(piece.get("amount").longLongValue());
+        text += (text.empty() ? "" : ", ") + kind + " " + what;
+    }
+    return text.empty() ? "nothing" : text;
+}
+
+// The reward screen of the game: a reward posted for a collected task is shown and
+// granted at once.
+Ref<platform::Object> grantPostedRewards()
+{
+    return platform::NotificationCenter::defaultCenter().addObserverForName_object_usingBlock(
+        QVGameEvent::kGrantReward, nullptr, [](platform::Notification& notification) {
+            Ref<QVGrantRewardNotificationData> data
+                = dynamicRefCast<QVGrantRewardNotificationData>(notification.object());
+            if (!data || !data->hasReward())
+                return;
+            data->generateReward();
+            Ref<LReward> reward = dynamicRefCast<LReward>(data->reward());
+            if (!reward)
+                return;
+            std::printf("  reward %s: %s\n", reward->masterIdentifier().c_str(), rewardLines(*reward).c_str());
+            std::printf("    paid: %s\n", paidPieces(data->grantImmediateReward()).c_str());
+        });
+}
+
+// Collects a dream as the pet book does, showing its reward and what it paid.
+void collectDreamShowingReward(QVDreamModel& dream)
+{
+    Ref<LReward> reward = dynamicRefCast<LReward>(dream.collectionReward());
+    if (reward)
+        std::printf("  dream %s reward %s: %s\n", dream.dreamId().c_str(), reward->masterIdentifier().c_str(),
+            rewardLines(*reward).c_str());
+    QVPlayerModel& player = *QVSaveGame::localSaveGame()->player();
+    int64_t xp = player.xp(), coins = player.softCash(), gems = player.hardCash();
+    dream.collectDream();
+    std::printf("    collected: xp +%lld, coins +%lld, gems +%lld\n", static_cast<long long>(player.xp() - xp),
+        static_cast<long long>(player.softCash() - coins), static_cast<long long>(player.hardCash() - gems));
+}
+
+// Buys a store object as the store screen does: refused while locked or unaffordable;
+// an object the inventory holds is taken from it instead of paid for.
+bool buyFromStore(QVSaveGame& game, const std::string& identifier)
+{
+    Ref<LStoreObject> object = LStore::sharedStore()->storeObjectForIdentifier(identifier);
+    if (!object) {
+        std::printf("  the store sells no %s\n", identifier.c_str());
+        return false;
+    }
+    LStorePurchaseContext context(QVSaveGame::simplePetsDataSource());
+    if (!object->isUnlockedWithContext(context)) {
+        Ref<LStoreLock> lock = object->lock();
+        std::printf("  %s is locked (%s)\n", identifier.c_str(), lock ? lock->identifier().c_str() : "?");
+        return false;
+    }
+    QVPlayerModel& player = *game.player();
+    int64_t coins = player.softCash(), gems = player.hardCash();
+    uint64_t held = game.inventory()->countForStoreObject(identifier);
+    Ref<LStoreAmount> price = object->price();
+    if (held == 0 && !object->canPurchaseWithContext(context)) {
+        std::printf("  %s costs %d %s: not enough\n", identifier.c_str(), price->amountValue(),
+            price->currencyIdentifier().c_str());
+        return false;
+    }
+    object->purchaseWithContext(context);
+    if (held > 0)
+        std::printf("  %s taken from the inventory (%llu left)\n", identifier.c_str(),
+            static_cast<unsigned long long>(game.inventory()->countForStoreObject(identifier)));
+    else
+        std::printf("  bought %s for %d %s (coins %lld -> %lld, gems %lld -> %lld)\n", identifier.c_str(),
+            price->amountValue(), price->currencyIdentifier().c_str(), static_cast<long long>(coins),
+            static_cast<long long>(player.softCash()), static_cast<long long>(gems),
+            static_cast<long long>(player.hardCash()));
+    return true;
+}
+
 void printStep(const char* title, QVSaveGame& game)
 {
     std::printf("== %s\n", title);
     printTown(*game.town());
+    printPlayer(game);
     printCheckins(game);
     printPets(*game.stable());
 }
@@ -298,6 +406,9 @@ Ref<QVBuildingModel> placeBuilding(QVTownModel& town, const char* type, const ch
     if (!building)
         return {};
     building->setGridLocation(x, y);
+    // The store's buy-back price, as placing a bought building sets it.
+    building->setSoftCurrencySellPrice(
+        QVTownServices::shared()->sellPriceForBuildingDef(*building->buildingDefReference()));
     town.addBuildingToCity(*building);
     return building;
 }
@@ -312,56 +423,107 @@ bool playTown(QVSaveGame& game, platform::RunLoop& loop, ProbePetBody& pipBody)
     if (!pip)
         return fail("the new game has no starting pet"), false;
 
+    if (!buyFromStore(game, "biz_bakery"))
+        return fail("the bakery could not be bought"), false;
     Ref<QVBusinessModel> bakery
         = dynamicRefCast<QVBusinessModel>(placeBuilding(town, "BusinessDef", "biz_bakery", 3, 12));
     if (!bakery)
         return fail("no bakery"), false;
     bakery->startConstructionTask();
+    std::printf("  the bakery sells back for %d coins\n", bakery->softCurrencySellPrice());
     printStep("a bakery placed and being built", game);
     loop.runFor(60);
+    printStep("the bakery built: its reward waits to be collected", game);
+    if (!bakery->activeTask() || !bakery->activeTask()->readyForCompletion())
+        return fail("the bakery's construction does not wait to be collected"), false;
+    bakery->completeTask();
     bakery->assignOwner(pip);
-    printStep("the bakery built, pip runs it", game);
+    printStep("the bakery collected, pip runs it", game);
 
     Ref<QVHousingModel> house = town.getHouseForPetId(pip->petId());
     if (!house || !house->canUpgradeToDreamHouse())
         return fail("pip's house cannot be upgraded"), false;
+    if (!buyFromStore(game, house->getDreamHouseUpgradeCostItem()))
+        return fail("pip's dream house could not be paid"), false;
     house->upgradeToDreamHouse();
     printStep("pip's house upgrading to its dream house", game);
     loop.runFor(70);
     for (const Ref<QVDreamModel>& dream : pip->getAllDreams())
-        dream->collectDream();
+        collectDreamShowingReward(*dream);
     printStep("pip's dreams collected", game);
 
+    if (!buyFromStore(game, "pet_mo") || !buyFromStore(game, "house_cottage"))
+        return fail("mo could not be bought"), false;
     Ref<QVPetModel> mo = stable.addNewPet(LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", "pet_mo"));
     Ref<QVHousingModel> moHouse
         = dynamicRefCast<QVHousingModel>(placeBuilding(town, "HousingDef", "house_cottage", 6, 14));
     if (!mo || !moHouse)
-        return fail("mo could not be bought"), false;
+        return fail("mo could not be placed"), false;
     moHouse->setOwner(mo->petId());
     moHouse->startConstructionTask();
     loop.runFor(30);
     mo->informMoveInComplete();
     printStep("mo bought, its house built, mo moved in", game);
 
+    if (!buyFromStore(game, "deco_tree"))
+        return fail("the tree could not be bought"), false;
     Ref<QVBuildingModel> tree = placeBuilding(town, "TownDecorationDef", "deco_tree", 16, 6);
     if (tree)
         tree->startConstructionTask();
     loop.runFor(5);
-    for (const Ref<QVTownExpansion>& plot : town.getAllBuildingsOfClass<QVTownExpansion>()) {
-        if (plot->isForSale() && plot->canUpgrade()) {
-            plot->beginUpgrade();
+    Ref<QVTownExpansion> plot;
+    for (const Ref<QVTownExpansion>& candidate : town.getAllBuildingsOfClass<QVTownExpansion>()) {
+        if (candidate->isForSale()) {
+            plot = candidate;
             break;
         }
     }
+    if (!plot)
+        return fail("no expansion plot for sale"), false;
+    std::string clearing = plot->getUpgradeStoreObjectIdentifier();
+    std::printf("  the next clearing %s costs %d coins, %s\n", clearing.c_str(),
+        QVTownServices::shared()->upgradeCostForStoreObject(clearing), plot->canUpgrade() ? "open" : "locked");
+    // Its lock opens at a player level the rewards so far have reached.
+    if (!plot->canUpgrade())
+        return fail("the clearing is still locked"), false;
+    // The clearing costs more than the player has: the bakery earns it, its goods
+    // collected by the player's tap whenever they are ready.
+    Ref<LStoreObject> clearingObject = LStore::sharedStore()->storeObjectForIdentifier(clearing);
+    for (int round = 0;
+         clearingObject && game.player()->softCash() < clearingObject->price()->amountValue() && round < 10; ++round) {
+        if (bakery->activeTask())
+            loop.runFor(std::max(bakery->activeTask()->remainingTime(), 0.0) + 1);
+        if (!bakery->isProductTaskReadyForPlayerCollect())
+            return fail("the bakery's goods do not wait to be collected"), false;
+        bakery->completeTask();
+    }
+    printStep("the bakery's goods collected until the clearing is affordable", game);
+    if (!buyFromStore(game, clearing))
+        return fail("the clearing could not be bought"), false;
+    plot->beginUpgrade();
     printStep("a tree planted, an expansion plot being cleared", game);
     loop.runFor(70);
-    printStep("the plot cleared", game);
+    printStep("the plot cleared: its reward waits to be collected", game);
+    plot->completeTask();
+    printStep("the plot collected", game);
+    // The clearing's reward left a tree in the inventory: planted, it is taken from there.
+    if (!buyFromStore(game, "deco_tree"))
+        return fail("the second tree could not be had"), false;
+    Ref<QVBuildingModel> secondTree = placeBuilding(town, "TownDecorationDef", "deco_tree", 17, 6);
+    if (secondTree)
+        secondTree->startConstructionTask();
+    loop.runFor(5);
+    printStep("the rewarded tree planted", game);
 
     int64_t train = game.trainStation()->addTrainForDefId("train_steam");
     mo->scheduleCourierMission_forTrain_scheduler(
         LGameDefinitionProxy::proxyForType_andIdentifier("CourierMissionDef", "mission_beach"), train, true);
     if (!mo->courierMission())
         return fail("mo did not leave on its trip"), false;
+    // The ticket is the price of the distance bucket the trip fell in.
+    Ref<QVTaskDef> bucket = mo->courierMission()->taskDef();
+    if (!bucket || !buyFromStore(game, bucket->costItemId()))
+        return fail("mo's trip could not be paid"), false;
     printStep("mo sent on a trip to the beach", game);
     loop.runFor(125);
     printStep("mo's trip over", game);
@@ -369,7 +531,7 @@ bool playTown(QVSaveGame& game, platform::RunLoop& loop, ProbePetBody& pipBody)
         return fail("mo's trip did not end"), false;
     mo->completeCourierMission();
     for (const Ref<QVDreamModel>& dream : mo->getVacationDreams())
-        dream->collectDream();
+        collectDreamShowingReward(*dream);
     printStep("mo back from the beach, its vacation dream collected", game);
 
     // The player checks in at a place; the stock regenerates one per interval and stops at the cap.
@@ -446,21 +608,34 @@ int main(int argc, char** argv)
     if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
         return *status;
     bool packed = contentDir.empty();
-    if (packed && (contentDir = packSampleContent()).empty())
+    if (packed && (contentDir = samplepack::packSampleContent("qv-town")).empty())
         return fail("could not pack the sample content (give --content DIR)");
 
     platform::ManualClock clock;
     platform::Clock::ScopedOverride useClock(clock);
+    // Start-up as the game does it: the definition classes (the store's and the
+    // rewards' too), the definitions, then the store data as the shared catalogue with
+    // the game's data service, and the store's answers to the models.
     QVDefinitions::definitionSetup();
+    QVStoreDefinitions::definitionSetup();
     QVStoreRewardServices::registerServices();
     platform::Expected<LGameDefinition::LoadSummary> loaded
         = LGameDefinition::loadDefinitionsFromFile((fs::path(contentDir) / "GameplayResources.json.gz").string());
+    platform::Expected<platform::Value> storeData = QVContentFile::readJSON(
+        (fs::path(contentDir) / "StoreResources.json.gz").string(), platform::Value::Type::Array);
     if (packed)
         fs::remove_all(contentDir);
     if (!loaded)
         return fail("definitions: " + loaded.error().localizedDescription());
+    if (!storeData)
+        return fail("store data: " + storeData.error().localizedDescription());
+    LStore::registerStoreClasses();
+    Ref<LStore> store = LStore::initSingletonWithData(*storeData);
+    std::printf("store: %zu store objects\n", store->allStoreObjects().size());
+    QVStoreCatalogueServices::registerServices();
     QVSaveGameClasses::registerAll();
-    platform::Services::set<QVTownServices>(makeRef<ProbeTownServices>());
+    QVStoreTownServices::registerShared();
+    Ref<platform::Object> rewardScreen = grantPostedRewards();
 
     Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(42);
     QVSaveGame::setLocalSaveGame(game);
@@ -487,6 +662,8 @@ int main(int argc, char** argv)
     std::printf("round trip: %s\n", same ? "identical tree" : "TREES DIFFER");
     bool finished = finishPipCheckin(*restored, loop);
     QVSaveGame::setLocalSaveGame(nullptr);
+    platform::NotificationCenter::defaultCenter().removeObserver(*rewardScreen);
     LGameTimer::resetSharedTimer();
+    LStore::purgeSharedStore();
     return same && finished ? 0 : 1;
 }

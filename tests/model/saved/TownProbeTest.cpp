@@ -1,6 +1,6 @@
 // qv-town end to end: a new town of the packed sample content played in virtual time
-// (a pet's courier mission and check-ins included), saved under its own data root and
-// loaded back.
+// with the sample store and rewards (a pet's courier mission and check-ins included),
+// saved under its own data root and loaded back.
 
 #include "platform/foundation/Paths.h"
 #include "support/ShellCommand.h"
@@ -30,12 +30,45 @@ TEST_F(Model_TownProbe, PlaysATownToItsDreamsAndLoadsItBack)
              "    dream dream_pip_bakery: awaiting collection",
              "    dream house_pip_dream: collected\n    dream dream_pip_bakery: collected",
              "  pet pet_mo #101: home 14, business 0, move-in 2, check-in none\n    dream dream_mo_trees: active 1/2",
-             "== the plot cleared\n  town 1000: 14 buildings, next id 16, 4 plots (1 cleared)",
+             "== the plot collected\n  town 1000: 14 buildings, next id 16, 4 plots (1 cleared)",
              "    dream dream_mo_expand: awaiting collection 1/1", "== mo sent on a trip to the beach\n",
              "    trip mission_beach (bucket_short) on train 100: 120 s left", "== mo's trip over\n",
              "    trip mission_beach (bucket_short) on train 100: ready to collect",
              "    dream dream_mo_beach: collected\n== saved and loaded back", "round trip: identical tree" })
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+
+    // The store and the rewards, in this order: prices paid from the sample catalogue, the
+    // store's buy-back price, a task's reward waiting until collected and then shown and
+    // paid, a dream's reward shown and paid once, the clearing's lock opened by the levels
+    // the rewards brought, and a reward's store item through the inventory.
+    size_t at = 0;
+    for (const char* line : { "  player: level 1, xp 0, coins 500, gems 10; inventory: none; locks: none\n",
+             "  bought biz_bakery for 300 soft_currency (coins 500 -> 200, gems 10 -> 10)\n"
+             "  the bakery sells back for 150 coins\n",
+             "== the bakery built: its reward waits to be collected\n", "  player: level 1, xp 0, coins 200, gems 10;",
+             "  reward reward_build_business: 10 Loot_XP, 20 Loot_Coin, 5 Loot_Gem\n"
+             "    paid: xp 10, soft_currency 10, soft_currency 10, hard_currency 5\n"
+             "== the bakery collected, pip runs it\n",
+             "  player: level 1, xp 10, coins 220, gems 15;",
+             "  bought cost_dream_house for 50 soft_currency (coins 220 -> 170, gems 15 -> 15)\n",
+             "  dream house_pip_dream reward reward_dream: 15 Loot_XP, 60 Loot_Coin\n"
+             "    collected: xp +15, coins +60, gems +0\n",
+             "  bought pet_mo for 15 hard_currency (coins 300 -> 300, gems 15 -> 0)\n",
+             "  the next clearing clear_expansion_1 costs 500 coins, open\n",
+             "  bought clear_expansion_1 for 500 soft_currency",
+             "  reward reward_clear_expansion: 25 Loot_XP, 100 Loot_Coin, 1 Loot_Tree\n"
+             "    paid: xp 25, soft_currency 25, soft_currency 25, soft_currency 25, soft_currency 25, store_item "
+             "deco_tree\n",
+             "inventory: deco_tree x1;", "  deco_tree taken from the inventory (0 left)\n",
+             "  bought cost_trip_short for 20 soft_currency" }) {
+        size_t found = output.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << output.substr(at);
+        if (found != std::string::npos)
+            at = found + std::string_view(line).size();
+    }
+    // Each collection is paid once: the house dream's reward is shown and paid a single time.
+    EXPECT_EQ(output.find("dream house_pip_dream reward", output.find("dream house_pip_dream reward") + 1),
+        std::string::npos);
 
     // The check-ins' course, in this order: one spent and the stock back at its cap (never
     // above); pip's check-in scheduled, postponed while pip is busy, at the place, kept

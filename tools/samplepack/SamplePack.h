@@ -1,0 +1,15 @@
+#pragma once
+
+// The sample content packed as the game gets it (what quillvale-content writes), for
+// the probes that play the sample pack.
+
+#include <string>
+
+namespace samplepack {
+
+// Packs the repository's sample content into a new temporary folder named after the
+// tool ("<toolName>-content-XXXXXX") and answers its path; empty when this build has no
+// content tool or packing failed. The caller removes the folder.
+std::string packSampleContent(const std::string& toolName);
+
+} // namespace samplepack
