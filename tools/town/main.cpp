@@ -15,12 +15,11 @@
 // mission by train and collects it and its vacation dream when it is back; the player
 // checks in at a place and the check-ins regenerate; pip gets a check-in at that place,
 // waits while busy and leaves through the check-in hole; all in virtual time. Every
-// reward is printed with its display lines and what it paid, every purchase with its
-// price. Then it saves the game under the data root ($QUILLVALE_HOME), loads it back,
-// checks that the loaded game saves to the same tree, and lets pip's check-in run out in
-// the loaded game. After each step it prints the town grid, the player's level, purses
-// and inventory, the check-ins and each pet's state. Exits 0 on success, 1 on a failure,
-// 2 on wrong usage.
+// reward (a level reached pays its level-up reward) is printed with its display lines
+// and what it paid, every purchase with its price. Then it saves the game under the data root ($QUILLVALE_HOME), loads
+// it back, checks that the loaded game saves to the same tree, and lets pip's check-in run out in the loaded game.
+// After each step it prints the town grid, the player's level, purses and inventory, the check-ins and each pet's
+// state. Exits 0 on success, 1 on a failure, 2 on wrong usage.
 
 #include "core/LGameTimer.h"
 #include "core/LSynchronizedDate.h"
@@ -30,10 +29,13 @@
 #include "model/definitions/QVCheckinDefaultDef.h"
 #include "model/definitions/QVContentFile.h"
 #include "model/definitions/QVDefinitions.h"
+#include "model/definitions/QVLevelCurveDef.h"
+#include "model/definitions/QVLevelEntryDef.h"
 #include "model/definitions/QVTaskDef.h"
 #include "model/definitions/QVTownDefaultDef.h"
 #include "model/events/QVGameNotifications.h"
 #include "model/events/QVGrantRewardNotificationData.h"
+#include "model/events/QVRewardServices.h"
 #include "model/saved/QVBusinessModel.h"
 #include "model/saved/QVCheckinPlace.h"
 #include "model/saved/QVDreamModel.h"
@@ -82,6 +84,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -340,6 +343,42 @@ Ref<platform::Object> grantPostedRewards()
         });
 }
 
+// The levels reached and not yet celebrated: the level-up screen waits until the
+// screens before it are gone, here until the step is printed.
+std::vector<int64_t>& queuedLevelUps()
+{
+    static std::vector<int64_t> levels;
+    return levels;
+}
+
+Ref<platform::Object> queueLevelUps()
+{
+    return platform::NotificationCenter::defaultCenter().addObserverForName_object_usingBlock(
+        QVGameEvent::kLevelUp, nullptr, [](platform::Notification& notification) {
+            queuedLevelUps().push_back(notification.userInfo().get("level").longLongValue());
+        });
+}
+
+// The level-up screen: the reward of the level reached, with "level_up_to_level" the
+// level shown (the level index + 1), shown and its loot credited.
+void showQueuedLevelUps()
+{
+    std::vector<int64_t> levels = std::exchange(queuedLevelUps(), {});
+    for (int64_t level : levels) {
+        Ref<QVLevelEntryDef> entry = QVLevelCurveDef::getLevelEntryForLevel(uint32_t(level));
+        Ref<LGameDefinitionProxy> rewardDef = entry ? entry->levelUpReward() : nullptr;
+        Ref<LReward> reward = rewardDef
+            ? dynamicRefCast<LReward>(platform::Services::get<QVRewardServices>()->generateNewReward(
+                *rewardDef, platform::Value::dictionary({ { "level_up_to_level", level + 1 } })))
+            : nullptr;
+        std::printf("  level %lld reached\n", static_cast<long long>(level + 1));
+        if (!reward)
+            continue;
+        std::printf("  reward %s: %s\n", reward->masterIdentifier().c_str(), rewardLines(*reward).c_str());
+        std::printf("    paid: %s\n", paidPieces(reward->grantImmediateReward()).c_str());
+    }
+}
+
 // Collects a dream as the pet book does, showing its reward and what it paid.
 void collectDreamShowingReward(QVDreamModel& dream)
 {
@@ -392,6 +431,7 @@ bool buyFromStore(QVSaveGame& game, const std::string& identifier)
 
 void printStep(const char* title, QVSaveGame& game)
 {
+    showQueuedLevelUps();
     std::printf("== %s\n", title);
     printTown(*game.town());
     printPlayer(game);
@@ -481,14 +521,16 @@ bool playTown(QVSaveGame& game, platform::RunLoop& loop, ProbePetBody& pipBody)
     if (!plot)
         return fail("no expansion plot for sale"), false;
     std::string clearing = plot->getUpgradeStoreObjectIdentifier();
-    std::printf("  the next clearing %s costs %d coins, %s\n", clearing.c_str(),
-        QVTownServices::shared()->upgradeCostForStoreObject(clearing), plot->canUpgrade() ? "open" : "locked");
+    Ref<LStoreObject> clearingObject = LStore::sharedStore()->storeObjectForIdentifier(clearing);
+    Ref<LStoreLock> clearingLock = clearingObject ? clearingObject->lock() : nullptr;
+    std::printf("  the next clearing %s costs %d coins, lock %s %s\n", clearing.c_str(),
+        QVTownServices::shared()->upgradeCostForStoreObject(clearing),
+        clearingLock ? clearingLock->identifier().c_str() : "none", plot->canUpgrade() ? "open" : "shut");
     // Its lock opens at a player level the rewards so far have reached.
     if (!plot->canUpgrade())
         return fail("the clearing is still locked"), false;
     // The clearing costs more than the player has: the bakery earns it, its goods
     // collected by the player's tap whenever they are ready.
-    Ref<LStoreObject> clearingObject = LStore::sharedStore()->storeObjectForIdentifier(clearing);
     for (int round = 0;
          clearingObject && game.player()->softCash() < clearingObject->price()->amountValue() && round < 10; ++round) {
         if (bakery->activeTask())
@@ -636,6 +678,7 @@ int main(int argc, char** argv)
     QVSaveGameClasses::registerAll();
     QVStoreTownServices::registerShared();
     Ref<platform::Object> rewardScreen = grantPostedRewards();
+    Ref<platform::Object> levelUpScreen = queueLevelUps();
 
     Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(42);
     QVSaveGame::setLocalSaveGame(game);
@@ -663,6 +706,7 @@ int main(int argc, char** argv)
     bool finished = finishPipCheckin(*restored, loop);
     QVSaveGame::setLocalSaveGame(nullptr);
     platform::NotificationCenter::defaultCenter().removeObserver(*rewardScreen);
+    platform::NotificationCenter::defaultCenter().removeObserver(*levelUpScreen);
     LGameTimer::resetSharedTimer();
     LStore::purgeSharedStore();
     return same && finished ? 0 : 1;

@@ -39,8 +39,9 @@ TEST_F(Model_TownProbe, PlaysATownToItsDreamsAndLoadsItBack)
 
     // The store and the rewards, in this order: prices paid from the sample catalogue, the
     // store's buy-back price, a task's reward waiting until collected and then shown and
-    // paid, a dream's reward shown and paid once, the clearing's lock opened by the levels
-    // the rewards brought, and a reward's store item through the inventory.
+    // paid, a dream's reward shown and paid once, the level-up reward of the level the
+    // rewards brought (which opens the clearing's lock), and a reward's store item through
+    // the inventory.
     size_t at = 0;
     for (const char* line : { "  player: level 1, xp 0, coins 500, gems 10; inventory: none; locks: none\n",
              "  bought biz_bakery for 300 soft_currency (coins 500 -> 200, gems 10 -> 10)\n"
@@ -53,8 +54,11 @@ TEST_F(Model_TownProbe, PlaysATownToItsDreamsAndLoadsItBack)
              "  bought cost_dream_house for 50 soft_currency (coins 220 -> 170, gems 15 -> 15)\n",
              "  dream house_pip_dream reward reward_dream: 15 Loot_XP, 60 Loot_Coin\n"
              "    collected: xp +15, coins +60, gems +0\n",
-             "  bought pet_mo for 15 hard_currency (coins 300 -> 300, gems 15 -> 0)\n",
-             "  the next clearing clear_expansion_1 costs 500 coins, open\n",
+             "  level 2 reached\n  reward reward_level_up: 50 Loot_Coin, 1 Loot_Gem\n"
+             "    paid: soft_currency 16, soft_currency 16, soft_currency 18, hard_currency 1\n",
+             "  player: level 2, xp 41, coins 350, gems 16;",
+             "  bought pet_mo for 15 hard_currency (coins 350 -> 350, gems 16 -> 1)\n",
+             "  the next clearing clear_expansion_1 costs 500 coins, lock level_2 open\n",
              "  bought clear_expansion_1 for 500 soft_currency",
              "  reward reward_clear_expansion: 25 Loot_XP, 100 Loot_Coin, 1 Loot_Tree\n"
              "    paid: xp 25, soft_currency 25, soft_currency 25, soft_currency 25, soft_currency 25, store_item "
@@ -66,9 +70,10 @@ TEST_F(Model_TownProbe, PlaysATownToItsDreamsAndLoadsItBack)
         if (found != std::string::npos)
             at = found + std::string_view(line).size();
     }
-    // Each collection is paid once: the house dream's reward is shown and paid a single time.
-    EXPECT_EQ(output.find("dream house_pip_dream reward", output.find("dream house_pip_dream reward") + 1),
-        std::string::npos);
+    // Each collection is paid once: the house dream's reward and each level's are shown and
+    // paid a single time.
+    for (const char* once : { "dream house_pip_dream reward", "level 2 reached" })
+        EXPECT_EQ(output.find(once, output.find(once) + 1), std::string::npos) << once;
 
     // The check-ins' course, in this order: one spent and the stock back at its cap (never
     // above); pip's check-in scheduled, postponed while pip is busy, at the place, kept
