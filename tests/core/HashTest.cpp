@@ -11,7 +11,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes textBytes(std::string_view text)
+Bytes bytesOfText(std::string_view text)
 {
     return Bytes(text.begin(), text.end());
 }
@@ -26,7 +26,7 @@ Bytes repeated(uint8_t byte, size_t count)
 TEST(Core_Hash, DigestsAreLowerCaseHex)
 {
     EXPECT_EQ(NSData::MD5(Bytes {}), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(NSData::MD5(textBytes("abc")), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(NSData::MD5(bytesOfText("abc")), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(NSString::SHA1(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
     EXPECT_EQ(NSString::SHA1("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
     // Text is hashed as its UTF-8 bytes.
@@ -36,15 +36,15 @@ TEST(Core_Hash, DigestsAreLowerCaseHex)
 TEST(Core_Hash, DigestFedInPiecesEqualsOneShot)
 {
     platform::Digest md5(platform::Digest::Algorithm::MD5);
-    md5.update(textBytes("a"));
+    md5.update(bytesOfText("a"));
     md5.update(Bytes {});
-    md5.update(textBytes("bc"));
+    md5.update(bytesOfText("bc"));
     EXPECT_EQ(md5.finishHex(), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(md5.finishHex(), "d41d8cd98f00b204e9800998ecf8427e"); // finishing starts over
 
     platform::Digest sha1(platform::Digest::Algorithm::SHA1);
-    sha1.update(textBytes("ab"));
-    sha1.update(textBytes("c"));
+    sha1.update(bytesOfText("ab"));
+    sha1.update(bytesOfText("c"));
     EXPECT_EQ(sha1.finishHex(), "a9993e364706816aba3e25717850c26c9cd0d89d");
 }
 
@@ -55,15 +55,16 @@ TEST(Core_Hash, HMACSHA1MatchesRFC2202)
         Bytes data;
         const char* digest;
     } cases[] = {
-        { repeated(0x0b, 20), textBytes("Hi There"), "b617318655057264e28bc0b6fb378c8ef146be00" },
-        { textBytes("Jefe"), textBytes("what do ya want for nothing?"), "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79" },
+        { repeated(0x0b, 20), bytesOfText("Hi There"), "b617318655057264e28bc0b6fb378c8ef146be00" },
+        { bytesOfText("Jefe"), bytesOfText("what do ya want for nothing?"),
+            "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79" },
         { repeated(0xaa, 20), repeated(0xdd, 50), "125d7342b9ac11cd91a39af48aa17b4f63f175d3" },
         { Bytes { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25 },
             repeated(0xcd, 50), "4c9007f4026250c6bc8414f9bf50c86c2d7235da" },
-        { repeated(0x0c, 20), textBytes("Test With Truncation"), "4c1a03424b55e07fe7f27be1d58bb9324a9a5a04" },
-        { repeated(0xaa, 80), textBytes("Test Using Larger Than Block-Size Key - Hash Key First"),
+        { repeated(0x0c, 20), bytesOfText("Test With Truncation"), "4c1a03424b55e07fe7f27be1d58bb9324a9a5a04" },
+        { repeated(0xaa, 80), bytesOfText("Test Using Larger Than Block-Size Key - Hash Key First"),
             "aa4ae5e15272d00e95705637ce8a3b55ed402112" },
-        { repeated(0xaa, 80), textBytes("Test Using Larger Than Block-Size Key and Larger Than One Block-Size Data"),
+        { repeated(0xaa, 80), bytesOfText("Test Using Larger Than Block-Size Key and Larger Than One Block-Size Data"),
             "e8e99d0f45237d786d6bbaa7965c7808bbff1a91" },
     };
     for (const Case& c : cases)
@@ -95,8 +96,8 @@ TEST(Core_Hash, SmallHashesOfKnownTexts)
         { "foobar", 0x31f0b262u, 0xbf9cf968u },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(NSData::FNV1(textBytes(c.text)), c.fnv1) << c.text;
-        EXPECT_EQ(NSData::FNV1a(textBytes(c.text)), c.fnv1a) << c.text;
+        EXPECT_EQ(NSData::FNV1(bytesOfText(c.text)), c.fnv1) << c.text;
+        EXPECT_EQ(NSData::FNV1a(bytesOfText(c.text)), c.fnv1a) << c.text;
     }
 }
 

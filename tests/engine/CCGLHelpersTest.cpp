@@ -8,11 +8,11 @@
 
 namespace {
 
-struct Vec3 {
+struct Point3 {
     float x, y, z;
 };
 
-Vec3 throughMatrix(GLenum which, Vec3 p)
+Point3 throughMatrix(GLenum which, Point3 p)
 {
     float m[16];
     glGetFloatv(which, m);
@@ -38,11 +38,11 @@ TEST_F(Engine_CCGLHelpers, LookAtPutsTheCentreInFrontOfTheEye)
     glLoadIdentity();
     gluLookAt(5, 0, 0, 0, 0, 0, 0, 1, 0); // from +x towards the origin, y up
     struct Case {
-        Vec3 world, eye;
+        Point3 world, eye;
     };
     for (Case c : { Case { { 0, 0, 0 }, { 0, 0, -5 } }, Case { { 0, 0, 1 }, { -1, 0, -5 } },
              Case { { 0, 1, 0 }, { 0, 1, -5 } }, Case { { 5, 0, 0 }, { 0, 0, 0 } } }) {
-        Vec3 seen = throughMatrix(GL_MODELVIEW_MATRIX, c.world);
+        Point3 seen = throughMatrix(GL_MODELVIEW_MATRIX, c.world);
         EXPECT_NEAR(seen.x, c.eye.x, 1e-5f);
         EXPECT_NEAR(seen.y, c.eye.y, 1e-5f);
         EXPECT_NEAR(seen.z, c.eye.z, 1e-5f);

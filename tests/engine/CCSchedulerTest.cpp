@@ -248,7 +248,8 @@ TEST_F(Engine_CCScheduler, UpdateSlottedIntoTheRunningBandKeepsEveryOtherTurn)
         { 2, "p5 p9|new p5 p9|" }, // in front: first called in the next tick
         { 7, "p5 new p9|p5 new p9|" }, // behind: called in this tick already
     };
-    for (auto [priority, expected] : cases) {
+    for (const auto& [casePriority, expected] : cases) {
+        const int32_t priority = casePriority; // a named copy for the lambda below
         CCScheduler::purgeSharedScheduler();
         trace.clear();
         Ref<Target> added = target("new");

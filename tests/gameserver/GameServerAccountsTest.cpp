@@ -142,11 +142,12 @@ TEST_F(GameServer_Accounts, DataSetRevisionsAndOwnership)
 {
     auto [userId, session] = logIn("DEVICE-A");
     auto [otherId, otherSession] = logIn("DEVICE-B");
+    const int64_t writer = userId; // a named copy for the lambda below
     std::string key = "qv.savegame." + std::to_string(userId);
     auto write = [&](const std::string& value, int64_t revision, int64_t owner = 0, std::string entryKey = {}) {
         platform::Value entry = platform::Value::dictionary(
             { { "key", entryKey.empty() ? key : entryKey }, { "value", value }, { "type", "QVSaveGame" },
-                { "revision", revision }, { "ownerType", "USER" }, { "ownerId", owner ? owner : userId } });
+                { "revision", revision }, { "ownerType", "USER" }, { "ownerId", owner ? owner : writer } });
         platform::Value sub
             = platform::Value::dictionary({ { "data", platform::Value::array({ entry }) }, { "transaction", false } });
         return platform::toJSON(platform::Value::dictionary({ { "subRequest", platform::Value::array({ sub }) } }));

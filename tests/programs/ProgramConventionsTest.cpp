@@ -4,6 +4,7 @@
 // status 2. The list of programs comes from the build, so a new one is checked too.
 
 #include "ShippedPrograms.h"
+#include "support/BuildTree.h"
 #include "support/ShellCommand.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ class Programs_CommandLine : public ::testing::TestWithParam<ShippedProgram> { }
 
 TEST_P(Programs_CommandLine, HelpGoesToStandardOutput)
 {
-    ProgramRun run = runProgram(GetParam().path, "--help");
+    ProgramRun run = runProgram(testsupport::builtProgram(GetParam().path), "--help");
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
     EXPECT_NE(lowerCase(run.output).find(std::string("usage: ") + GetParam().name), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("--version"), std::string::npos) << run.output;
@@ -63,7 +64,7 @@ TEST_P(Programs_CommandLine, HelpGoesToStandardOutput)
 
 TEST_P(Programs_CommandLine, VersionIsTheProjectVersion)
 {
-    ProgramRun run = runProgram(GetParam().path, "--version");
+    ProgramRun run = runProgram(testsupport::builtProgram(GetParam().path), "--version");
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
     EXPECT_EQ(run.output, std::string(GetParam().name) + " " + QV_PROJECT_VERSION + "\n");
     EXPECT_EQ(run.errors, "");
@@ -71,7 +72,7 @@ TEST_P(Programs_CommandLine, VersionIsTheProjectVersion)
 
 TEST_P(Programs_CommandLine, UsageErrorIsOneLineAndTheUsageOnStandardError)
 {
-    ProgramRun run = runProgram(GetParam().path, "--no-such-option");
+    ProgramRun run = runProgram(testsupport::builtProgram(GetParam().path), "--no-such-option");
     EXPECT_EQ(run.exitStatus, 2) << run.errors;
     EXPECT_EQ(run.output, "");
     std::string firstLine = run.errors.substr(0, run.errors.find('\n'));
@@ -92,7 +93,7 @@ std::string pathOfProgram(const std::string& name)
 {
     for (const ShippedProgram& program : kShippedPrograms) {
         if (program.name == name)
-            return program.path;
+            return testsupport::builtProgram(program.path);
     }
     return {};
 }

@@ -100,7 +100,9 @@ void GestureArbiter::deliverToRecognizers(Event& event)
                     slot->second.push_back(record.touch);
             }
         }
-        for (auto& [recognizer, touches] : groups) {
+        for (auto& group : groups) {
+            const auto& recognizer = group.first; // named: lambdas capture no structured bindings
+            auto& touches = group.second;
             // What an earlier recogniser decided may have taken touches from this one.
             std::erase_if(touches, [&](const Ref<Touch>& touch) {
                 const TouchRecord* record = recordFor(*touch);

@@ -38,9 +38,9 @@ protected:
 };
 
 // Writes "<name> start", "<name> finished" or "<name> stopped" to the trace.
-class TraceDelegate final : public AnimationDelegate {
+class AnimationTrace final : public AnimationDelegate {
 public:
-    TraceDelegate(std::vector<std::string>& trace, std::string name)
+    AnimationTrace(std::vector<std::string>& trace, std::string name)
         : m_trace(trace)
         , m_name(std::move(name))
     {
@@ -111,7 +111,7 @@ TEST_P(AnimationEndings, DelegateHearsStartAndStopExactlyOnce)
     const EndingCase& c = GetParam();
     std::vector<std::string> trace;
     auto animation = opacityAnimation(0, 1, 1.0);
-    animation->setDelegate(makeRef<TraceDelegate>(trace, "a"));
+    animation->setDelegate(makeRef<AnimationTrace>(trace, "a"));
     view->layer().addAnimation_forKey(*animation, "fade");
     EXPECT_TRUE(trace.empty()) << "no call from inside addAnimation";
     runTo(0.5);
@@ -141,7 +141,7 @@ TEST_F(LayerAnimationTest, AnAnimationRemovedBeforeItsBeginStillHearsStartThenSt
     std::vector<std::string> trace;
     auto animation = opacityAnimation(0, 1, 1.0);
     animation->setBeginTime(currentMediaTime() + 2);
-    animation->setDelegate(makeRef<TraceDelegate>(trace, "late"));
+    animation->setDelegate(makeRef<AnimationTrace>(trace, "late"));
     view->layer().addAnimation_forKey(*animation, "");
     runTo(1.0);
     EXPECT_TRUE(trace.empty());
@@ -249,14 +249,14 @@ TEST_F(LayerAnimationTest, GroupMembersRunOnTheGroupTimeLineAndHoldTheEnd)
     fade->setBeginTime(1); // one second into the group
     fade->setFillMode(FillMode::Backwards);
     auto silent = opacityAnimation(0, 0, 1);
-    silent->setDelegate(makeRef<TraceDelegate>(trace, "member"));
+    silent->setDelegate(makeRef<AnimationTrace>(trace, "member"));
     auto group = AnimationGroup::animation();
     group->setAnimations({ grow, fade, silent });
     group->setDuration(2);
     group->setBeginTime(currentMediaTime() + 0.5);
     group->setFillMode(FillMode::Both);
     group->setRemovedOnCompletion(false);
-    group->setDelegate(makeRef<TraceDelegate>(trace, "group"));
+    group->setDelegate(makeRef<AnimationTrace>(trace, "group"));
     view->layer().addAnimation_forKey(*group, "group");
 
     clock.advanceTo(kStart + 1.5); // one second into the group: the grow (2 s long) is half way
@@ -311,7 +311,7 @@ TEST_F(LayerAnimationTest, AViewOnlyATransitionHeldGoesWithItAndStopsItsOwnAnima
         transition->setDuration(1);
         view->layer().addAnimation_forKey(*transition, "t");
         auto own = opacityAnimation(1, 0, 5);
-        own->setDelegate(makeRef<TraceDelegate>(trace, "own"));
+        own->setDelegate(makeRef<AnimationTrace>(trace, "own"));
         leaving->layer().addAnimation_forKey(*own, "own");
         leaving->removeFromSuperview();
     }
@@ -350,7 +350,7 @@ TEST_F(LayerAnimationTest, NonsenseTimingIsTamed)
     animation->setRepeatCount(-3);
     animation->setBeginTime(std::nan(""));
     animation->setTimingFunction(TimingFunction::functionWithControlPoints(-5, 0, 7, 1));
-    animation->setDelegate(makeRef<TraceDelegate>(trace, "odd"));
+    animation->setDelegate(makeRef<AnimationTrace>(trace, "odd"));
     view->layer().addAnimation_forKey(*animation, "odd");
     clock.advanceTo(kStart + 0.125);
     float half = view->layer().presentationState().opacity;
