@@ -149,7 +149,8 @@ long pageFaults()
 
 const std::string& document()
 {
-    static const std::string text = makeDocument(20u << 20);
+    // A smoke run only shows that reading and writing still work: 1 MB.
+    static const std::string text = makeDocument(qvbench::smoke() ? 1u << 20 : 20u << 20);
     return text;
 }
 

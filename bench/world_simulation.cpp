@@ -129,9 +129,11 @@ void BM_WorldOf500ObjectsThousandTicks(benchmark::State& state)
     uint64_t ticks = 0;
     double seconds = 0;
     searchSeconds = 0;
+    // A smoke run only shows that the world still works: a tenth of the ticks.
+    const int ticksPerRun = qvbench::smoke() ? kTicksPerRun / 10 : kTicksPerRun;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        for (int tick = 0; tick < kTicksPerRun; ++tick, ++ticks) {
+        for (int tick = 0; tick < ticksPerRun; ++tick, ++ticks) {
             if (ticks % 50 == 0) {
                 const float step = float(ticks / 50 % 20);
                 world->scene()->renderLayer()->setPosition(CGPointMake(-100 * step, -50 * step));
