@@ -117,7 +117,7 @@ private:
     detail::DocumentArena& m_arena = detail::DocumentArena::forThisThread();
 };
 
-bool isDigit(char c)
+bool isJSONNumberDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
@@ -143,14 +143,14 @@ std::optional<std::string> widenHugeIntegers(std::string_view text)
             ++i;
             continue;
         }
-        if (c != '-' && !isDigit(c)) {
+        if (c != '-' && !isJSONNumberDigit(c)) {
             ++i;
             continue;
         }
         bool negative = c == '-';
         size_t start = i + negative;
         size_t end = start;
-        while (end < text.size() && isDigit(text[end]))
+        while (end < text.size() && isJSONNumberDigit(text[end]))
             ++end;
         bool integral = end == text.size() || (text[end] != '.' && text[end] != 'e' && text[end] != 'E');
         std::string_view digits = text.substr(start, end - start);
@@ -162,7 +162,7 @@ std::optional<std::string> widenHugeIntegers(std::string_view text)
         }
         i = std::max(end, i + 1);
         while (i < text.size()
-            && (isDigit(text[i]) || text[i] == '.' || text[i] == 'e' || text[i] == 'E' || text[i] == '+'
+            && (isJSONNumberDigit(text[i]) || text[i] == '.' || text[i] == 'e' || text[i] == 'E' || text[i] == '+'
                 || text[i] == '-'))
             ++i;
     }
