@@ -1,6 +1,6 @@
 # Unity batches for the CI builds (QV_UNITY_BUILD=ON): each target's C++ and C
-# sources are compiled QV_UNITY_BATCH_SIZE at a time, each batch one generated
-# file that includes its sources. CMake's own unity builds include them by absolute
+# sources are compiled in batches of about QV_UNITY_BATCH_SIZE, each batch one
+# generated file that includes its sources. CMake's own unity builds include them by absolute
 # path, so a clean clone in another folder never finds those batches in ccache; these
 # files name their sources relative to themselves and compile the same in every
 # checkout.
