@@ -71,6 +71,21 @@ struct CompositorFramebufferCalls {
     }
 };
 
+// A textured strip of four corners (x0 y0, x1 y0, x0 y1, x1 y1) in the current matrix,
+// drawn premultiplied at the opacity.
+void compositorDrawTexturedStrip(const GLfloat vertices[8], const GLfloat coords[8], GLuint texture, float opacity)
+{
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 0, coords);
+    glColor4f(opacity, opacity, opacity, opacity);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+}
+
 } // namespace
 
 // A framebuffer the size of the frame, with its own depth and stencil, that a group
@@ -317,20 +332,13 @@ void Compositor::drawQuad(
     glLoadMatrixf(matrix);
     float x0 = rect.origin.x, y0 = rect.origin.y, x1 = x0 + rect.size.width, y1 = y0 + rect.size.height;
     const GLfloat vertices[] = { x0, y0, x1, y0, x0, y1, x1, y1 };
-    glVertexPointer(2, GL_FLOAT, 0, vertices);
     if (backing) {
         float s = float(backing->pixelWidth) / float(backing->textureWidth);
         float u = float(backing->pixelHeight) / float(backing->textureHeight);
         const GLfloat coords[] = { 0, 0, s, 0, 0, u, s, u };
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, backing->texture);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, 0, coords);
-        glColor4f(opacity, opacity, opacity, opacity);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisable(GL_TEXTURE_2D);
+        compositorDrawTexturedStrip(vertices, coords, backing->texture, opacity);
     } else {
+        glVertexPointer(2, GL_FLOAT, 0, vertices);
         float a = color[3] * opacity;
         glColor4f(color[0] * a, color[1] * a, color[2] * a, a);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -627,15 +635,7 @@ bool Compositor::drawGroup(
           vBottom = float(region.y) / float(target->height);
     const GLfloat vertices[] = { x0, y0, x1, y0, x0, y1, x1, y1 };
     const GLfloat coords[] = { u0, vTop, u1, vTop, u0, vBottom, u1, vBottom };
-    glVertexPointer(2, GL_FLOAT, 0, vertices);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, target->texture);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, 0, coords);
-    glColor4f(opacity, opacity, opacity, opacity);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisable(GL_TEXTURE_2D);
+    compositorDrawTexturedStrip(vertices, coords, target->texture, opacity);
     ++m_stats.quadsDrawn;
     ++m_stats.offscreenGroups;
     if (clip) {
