@@ -13,6 +13,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
+#include "platform/gl/GLDrawing2D.h"
 #include "world/nodes/LGSprite.h"
 #include "world/render/LGBatchPool.h"
 #include "world/rig/LGRigModel.h"
@@ -171,16 +172,7 @@ BENCHMARK(BM_Sample100RigsOf20Bones)->Unit(benchmark::kMicrosecond)->MinTime(qvb
 void BM_SampleAndDraw100RigsOf20Bones(benchmark::State& state)
 {
     RigScene& scene = rigScene();
-    glViewport(0, 0, 960, 640);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrthof(0, 960, 0, 640, -1024, 1024);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    platform::setUpTexturedDrawing2D(960, 640, 1024);
     glClearColor(0.3f, 0.5f, 0.3f, 1);
     int frame = 0;
     double elapsed = 0;

@@ -13,6 +13,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
+#include "platform/gl/GLDrawing2D.h"
 #include "world/nodes/LGSprite.h"
 #include "world/nodes/LGTextureAtlas.h"
 #include "world/render/LGBatchPool.h"
@@ -49,16 +50,7 @@ Ref<CCTexture2D> worldBenchTexture(uint8_t tint)
 
 void worldBenchFrameState()
 {
-    glViewport(0, 0, kWorldBenchWidth, kWorldBenchHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrthof(0, kWorldBenchWidth, 0, kWorldBenchHeight, -1024, 1024);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    platform::setUpTexturedDrawing2D(kWorldBenchWidth, kWorldBenchHeight, 1024);
     glClearColor(0, 0, 0, 1);
 }
 

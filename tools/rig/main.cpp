@@ -19,6 +19,7 @@
 #include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
 #include "platform/gl/GLContext.h"
+#include "platform/gl/GLDrawing2D.h"
 #include "world/render/LGBatchPool.h"
 #include "world/rig/LRigAnimSetDef.h"
 #include "world/textures/LTResourcePath.h"
@@ -167,16 +168,7 @@ int renderPoses(const std::filesystem::path& pack, const std::string& png)
                 double(pose.t), pose.look, drawn);
         }
 
-        glViewport(0, 0, GLsizei(width * kScreenScale), GLsizei(height * kScreenScale));
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrthof(0, width * kScreenScale, 0, height * kScreenScale, -1024, 1024);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnable(GL_TEXTURE_2D);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        platform::setUpTexturedDrawing2D(width * kScreenScale, height * kScreenScale, 1024);
         glClearColor(0.45f, 0.7f, 0.4f, 1); // grass
         glClearDepthf(1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -4,6 +4,7 @@
 #include "engine/ccMacros.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
+#include "platform/gl/GLDrawing2D.h"
 #include "world/nodes/LGSprite.h"
 #include "world/nodes/LGTextureAtlas.h"
 #include "world/render/LGBatchPool.h"
@@ -141,16 +142,7 @@ int runWorldSpriteScene(const std::filesystem::path& output)
     Ref<LGBatchPool> pool = buildWorldField(textures);
 
     for (int32_t mode : { 0, 2 }) {
-        glViewport(0, 0, GLsizei(kWorldSceneWidth * 2), GLsizei(kWorldSceneHeight * 2));
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrthof(0, kWorldSceneWidth * 2, 0, kWorldSceneHeight * 2, -1024, 1024);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnable(GL_TEXTURE_2D);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        platform::setUpTexturedDrawing2D(kWorldSceneWidth * 2, kWorldSceneHeight * 2, 1024);
         glClearColor(0, 0, 0, 1);
         glClearDepthf(1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -24,6 +24,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
+#include "platform/gl/GLDrawing2D.h"
 #include "world/collision/LGImplicitGrid.h"
 #include "world/grid/LGIsoCoordinateConverter.h"
 #include "world/nodes/LGShape.h"
@@ -194,16 +195,7 @@ std::string checkWorldInvariants(LGWorld& world, uint32_t& culledCount)
 
 void setUpProbeFrame(uint32_t width, uint32_t height)
 {
-    glViewport(0, 0, GLsizei(width), GLsizei(height));
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrthof(0, float(width), 0, float(height), -2048, 2048);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    platform::setUpTexturedDrawing2D(float(width), float(height), 2048);
     glClearColor(0.15f, 0.3f, 0.15f, 1);
     glClearDepthf(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
