@@ -8,8 +8,8 @@
 #include "model/saved/QVPetStableModel.h"
 #include "model/saved/QVPlayerModel.h"
 #include "platform/foundation/FileUtil.h"
-#include "store/LReward.h"
-#include "store/QVStoreRewardServices.h"
+#include "store/rewards/LReward.h"
+#include "store/services/QVStoreRewardServices.h"
 
 #include <filesystem>
 #include <string>

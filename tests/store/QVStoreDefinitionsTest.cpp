@@ -2,15 +2,15 @@
 // screen's categories with their display and page badge, and the badges filed by
 // special use.
 
-#include "store/QVStoreDefinitions.h"
+#include "store/definitions/QVStoreDefinitions.h"
 #include "core/QVGameUtilities.h"
 #include "model/definitions/LGameDefinition.h"
 #include "model/definitions/LStringTable.h"
 #include "model/definitions/QVDefinitions.h"
 #include "platform/foundation/Services.h"
-#include "store/QVStoreBadgeDef.h"
-#include "store/QVStoreCategoryDef.h"
-#include "store/QVStoreDefaultDef.h"
+#include "store/definitions/QVStoreBadgeDef.h"
+#include "store/definitions/QVStoreCategoryDef.h"
+#include "store/definitions/QVStoreDefaultDef.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 #include "model/saved/QVPetModel.h"
 #include "model/saved/QVPetStableModel.h"
 #include "model/saved/QVTownModel.h"
-#include "store/LStoreItem.h"
-#include "store/LStorePurchaseContext.h"
-#include "store/QVStoreCategoryDef.h"
-#include "store/QVStoreDefaultDef.h"
+#include "store/catalogue/LStoreItem.h"
+#include "store/catalogue/LStorePurchaseContext.h"
+#include "store/definitions/QVStoreCategoryDef.h"
+#include "store/definitions/QVStoreDefaultDef.h"
 
 #include <string>
 #include <vector>

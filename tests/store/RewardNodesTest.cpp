@@ -6,13 +6,13 @@
 #include "model/saved/QVPetModel.h"
 #include "model/saved/QVPetStableModel.h"
 #include "model/saved/QVPlayerInventoryModel.h"
-#include "store/LCustomReward.h"
-#include "store/LReward.h"
-#include "store/LRewardDef.h"
-#include "store/LUIReward.h"
-#include "store/QVRewardNodeDef.h"
-#include "store/QVStoreCatalogueServices.h"
-#include "store/QVStoreRewardServices.h"
+#include "store/rewards/LCustomReward.h"
+#include "store/rewards/LReward.h"
+#include "store/rewards/LRewardDef.h"
+#include "store/rewards/LUIReward.h"
+#include "store/rewards/QVRewardNodeDef.h"
+#include "store/services/QVStoreCatalogueServices.h"
+#include "store/services/QVStoreRewardServices.h"
 
 #include <string>
 #include <vector>

@@ -2,13 +2,13 @@
 
 #include "model/definitions/LGameDefinitionProxy.h"
 #include "model/saved/QVPlayerModel.h"
-#include "store/LCustomReward.h"
-#include "store/LReward.h"
-#include "store/LRewardDef.h"
-#include "store/LRewardNodeDef.h"
-#include "store/LUIReward.h"
-#include "store/QVDelightRewardDef.h"
-#include "store/QVStoreRewardServices.h"
+#include "store/rewards/LCustomReward.h"
+#include "store/rewards/LReward.h"
+#include "store/rewards/LRewardDef.h"
+#include "store/rewards/LRewardNodeDef.h"
+#include "store/rewards/LUIReward.h"
+#include "store/rewards/QVDelightRewardDef.h"
+#include "store/services/QVStoreRewardServices.h"
 
 #include <map>
 #include <string>

@@ -1,11 +1,11 @@
 #include "StoreTestSupport.h"
 
-#include "store/LStoreBundle.h"
-#include "store/LStoreCategory.h"
-#include "store/LStoreCurrency.h"
-#include "store/LStoreCurrencyPack.h"
-#include "store/LStoreItem.h"
-#include "store/LStorePromotion.h"
+#include "store/catalogue/LStoreBundle.h"
+#include "store/catalogue/LStoreCategory.h"
+#include "store/catalogue/LStoreCurrency.h"
+#include "store/catalogue/LStoreCurrencyPack.h"
+#include "store/catalogue/LStoreItem.h"
+#include "store/catalogue/LStorePromotion.h"
 
 namespace {
 

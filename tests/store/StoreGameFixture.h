@@ -11,12 +11,12 @@
 #include "model/saved/QVPlayerModel.h"
 #include "model/saved/QVSaveGame.h"
 #include "platform/foundation/FileUtil.h"
-#include "store/LStore.h"
-#include "store/LStoreAmount.h"
-#include "store/LStoreObject.h"
-#include "store/QVStoreCatalogueServices.h"
-#include "store/QVStoreDefinitions.h"
-#include "store/QVStoreTownServices.h"
+#include "store/catalogue/LStore.h"
+#include "store/catalogue/LStoreAmount.h"
+#include "store/catalogue/LStoreObject.h"
+#include "store/definitions/QVStoreDefinitions.h"
+#include "store/services/QVStoreCatalogueServices.h"
+#include "store/services/QVStoreTownServices.h"
 #include "support/BuildTree.h"
 
 #include <algorithm>

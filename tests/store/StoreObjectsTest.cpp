@@ -2,10 +2,10 @@
 
 #include "model/definitions/LStringTable.h"
 
-#include "store/LStoreBundle.h"
-#include "store/LStoreCurrencyPack.h"
-#include "store/LStoreItem.h"
-#include "store/LStorePromotion.h"
+#include "store/catalogue/LStoreBundle.h"
+#include "store/catalogue/LStoreCurrencyPack.h"
+#include "store/catalogue/LStoreItem.h"
+#include "store/catalogue/LStorePromotion.h"
 
 #include <limits>
 

@@ -5,9 +5,9 @@
 
 #include "core/LZip.h"
 #include "platform/foundation/FileUtil.h"
-#include "store/LStoreCategory.h"
-#include "store/LStoreCurrencyPack.h"
-#include "store/LStorePromotion.h"
+#include "store/catalogue/LStoreCategory.h"
+#include "store/catalogue/LStoreCurrencyPack.h"
+#include "store/catalogue/LStorePromotion.h"
 #include "support/GameServerProcess.h"
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"

@@ -3,7 +3,7 @@
 #include "model/saved/QVPlayerInventoryModel.h"
 #include "model/saved/QVSaveGame.h"
 #include "platform/foundation/Services.h"
-#include "store/QVStoreCatalogueServices.h"
+#include "store/services/QVStoreCatalogueServices.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
-#include "store/LStore.h"
-#include "store/LStoreAmount.h"
-#include "store/LStoreDataService.h"
-#include "store/LStoreLock.h"
-#include "store/LStoreObject.h"
-#include "store/LStorePurchaseContext.h"
+#include "store/catalogue/LStore.h"
+#include "store/catalogue/LStoreAmount.h"
+#include "store/catalogue/LStoreDataService.h"
+#include "store/catalogue/LStoreLock.h"
+#include "store/catalogue/LStoreObject.h"
+#include "store/catalogue/LStorePurchaseContext.h"
 #include "support/TraceCapture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "model/definitions/LGameDefinition.h"
 #include "model/definitions/QVDefinitions.h"
-#include "store/QVStoreDefinitions.h"
+#include "store/definitions/QVStoreDefinitions.h"
 
 std::vector<std::string> ContentValidation::findings(const platform::Value& definitions)
 {

@@ -14,7 +14,7 @@
 #include "model/definitions/QVContentFile.h"
 #include "model/definitions/QVDefinitions.h"
 #include "platform/foundation/CommandLine.h"
-#include "store/QVStoreDefinitions.h"
+#include "store/definitions/QVStoreDefinitions.h"
 
 #include <CLI/CLI.hpp>
 
