@@ -1,6 +1,7 @@
 // The saved game of a big player: a town of 500 buildings (a fifth with a running
 // construction task) and a stable of 50 pets living in its houses, in the game's own
-// town, building, house, business and pet models. What the
+// town, building, house, business and pet models; and one eight times that size
+// (4,000 buildings, 400 pets), to show whether the cost grows with the data. What the
 // game does with the save file against the plain JSON work on the same tree:
 //   Save        QVSaveGame::archiveJSON (archive the models, write the JSON text)
 //   JSONWrite   toJSON of the archive tree alone
@@ -8,7 +9,7 @@
 //               after reading the file)
 //   JSONParse   parseJSON of the text alone
 //   SaveToDisk  serializeToDisk: Save plus the atomic file replacement (fsync, rename)
-// Prints each, then Save / JSONWrite and Load / JSONParse.
+// Prints each, then Save / JSONWrite and Load / JSONParse for each size.
 
 #include "core/LLocalFileManager.h"
 #include "core/LPersistableObjectLoader.h"
@@ -43,9 +44,6 @@ using platform::Value;
 
 namespace {
 
-constexpr int kBuildings = 500;
-constexpr int kPets = 50;
-
 Ref<QVBuildingModel> makeBuilding(int index, const char* defType, const char* defId)
 {
     Ref<QVBuildingModel> building
@@ -56,14 +54,14 @@ Ref<QVBuildingModel> makeBuilding(int index, const char* defType, const char* de
     return building;
 }
 
-Ref<QVSaveGame> bigSaveGame()
+Ref<QVSaveGame> bigSaveGame(int buildings, int pets)
 {
     Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(42);
     QVSaveGame::setLocalSaveGame(game);
     static const char* const kinds[][2] = { { "HousingDef", "house_cottage" }, { "BusinessDef", "biz_bakery" },
         { "TownDecorationDef", "deco_tree" }, { "RoadDef", "road_dirt" } };
     Ref<LGameDefinition> task = QVTaskDef::definition("build_bench");
-    for (int i = 0; i < kBuildings; ++i) {
+    for (int i = 0; i < buildings; ++i) {
         Ref<QVBuildingModel> building = makeBuilding(i, kinds[i % 4][0], kinds[i % 4][1]);
         game->town()->addBuildingToCity(*building);
         if (i % 5 == 0)
@@ -71,7 +69,7 @@ Ref<QVSaveGame> bigSaveGame()
     }
     // Pets of distinct kinds (one pet per kind), each living in one of the houses.
     std::vector<Ref<QVHousingModel>> houses = game->town()->getAllBuildingsOfClass<QVHousingModel>();
-    for (int i = 0; i < kPets; ++i) {
+    for (int i = 0; i < pets; ++i) {
         Ref<QVPetModel> pet = game->stable()->addNewPet(
             LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", "pet_bench_" + std::to_string(i)));
         Ref<QVHousingModel>& house = houses[size_t(i) % houses.size()];
@@ -83,75 +81,92 @@ Ref<QVSaveGame> bigSaveGame()
     return game;
 }
 
-QVSaveGame& saveGame()
+struct Fixture {
+    Ref<QVSaveGame> game;
+    Value tree; // game->archive()
+    std::string text; // toJSON(tree)
+};
+
+// One saved game per size (range(0) buildings, range(1) pets), made on first use.
+Fixture& fixture(const benchmark::State& state)
 {
-    static Ref<QVSaveGame> game = bigSaveGame();
-    return *game;
+    static std::map<std::pair<int64_t, int64_t>, Fixture> made;
+    auto key = std::make_pair(state.range(0), state.range(1));
+    auto found = made.find(key);
+    if (found == made.end()) {
+        Fixture f;
+        f.game = bigSaveGame(int(key.first), int(key.second));
+        f.tree = f.game->archive();
+        f.text = platform::toJSON(f.tree);
+        found = made.emplace(key, std::move(f)).first;
+    }
+    return found->second;
 }
 
-const Value& archiveTree()
+void sizes(benchmark::internal::Benchmark* b)
 {
-    static Value tree = saveGame().archive();
-    return tree;
-}
-
-const std::string& archiveText()
-{
-    static std::string text = platform::toJSON(archiveTree());
-    return text;
+    b->ArgNames({ "buildings", "pets" })->Args({ 500, 50 })->Args({ 4000, 400 });
+    b->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0))->MinWarmUpTime(qvbench::minTime(0.2));
 }
 
 void Save(benchmark::State& state)
 {
+    Fixture& f = fixture(state);
     for (auto _ : state) {
-        std::string text = saveGame().archiveJSON();
+        std::string text = f.game->archiveJSON();
         if (text.empty() || text.front() != '{')
             state.SkipWithError("the saved game was not archived");
         benchmark::DoNotOptimize(text);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(archiveText().size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.text.size()));
 }
-BENCHMARK(Save)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0));
+BENCHMARK(Save)->Apply(sizes);
 
 void JSONWrite(benchmark::State& state)
 {
+    Fixture& f = fixture(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(platform::toJSON(archiveTree()));
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(archiveText().size()));
+        benchmark::DoNotOptimize(platform::toJSON(f.tree));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.text.size()));
 }
-BENCHMARK(JSONWrite)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0));
+BENCHMARK(JSONWrite)->Apply(sizes);
 
 void Load(benchmark::State& state)
 {
+    Fixture& f = fixture(state);
     for (auto _ : state) {
-        platform::Expected<Value> parsed = platform::parseJSON(archiveText());
+        platform::Expected<Value> parsed = platform::parseJSON(f.text);
         platform::Expected<Value> loaded = LPersistableObjectLoader::load(*parsed);
         if (!loaded || !loaded->objectAs<QVSaveGame>())
             state.SkipWithError("the saved game does not load");
         benchmark::DoNotOptimize(loaded);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(archiveText().size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.text.size()));
 }
-BENCHMARK(Load)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0));
+BENCHMARK(Load)->Apply(sizes);
 
 void JSONParse(benchmark::State& state)
 {
+    Fixture& f = fixture(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(platform::parseJSON(archiveText()));
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(archiveText().size()));
+        benchmark::DoNotOptimize(platform::parseJSON(f.text));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.text.size()));
 }
-BENCHMARK(JSONParse)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0));
+BENCHMARK(JSONParse)->Apply(sizes);
 
 void SaveToDisk(benchmark::State& state)
 {
+    Fixture& f = fixture(state);
     for (auto _ : state) {
-        if (!saveGame().serializeToDisk(QVSaveGame::kSaveFileName))
+        if (!f.game->serializeToDisk(QVSaveGame::kSaveFileName))
             state.SkipWithError("the saved game was not written");
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(archiveText().size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.text.size()));
 }
-BENCHMARK(SaveToDisk)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0));
+BENCHMARK(SaveToDisk)->Apply(sizes);
 
+// Keeps each run's time by name ("Load/buildings:500/pets:50"): the run itself, or
+// the median when repeated (the mean and spread rows are not times to divide).
 class RatioReporter : public qvbench::CheckedReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -159,7 +174,7 @@ public:
         for (const Run& run : runs) {
             bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type == Run::RT_Iteration || median)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
         }
         CheckedReporter::ReportRuns(runs);
     }
@@ -195,18 +210,19 @@ int main(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_TOP_PAD, 64 << 20);
     setUpGame();
-    std::printf("saved game: %d buildings (%d with a task), %d pets, %.2f MB of JSON\n", kBuildings, kBuildings / 5,
-        kPets, double(archiveText().size()) / (1 << 20));
     RatioReporter reporter;
     qvbench::runBenchmarks(&reporter);
-    auto time = [&](const char* name) {
+    auto time = [&](const std::string& name) {
         auto found = reporter.times.find(name);
         return found == reporter.times.end() ? 0.0 : found->second;
     };
-    if (time("Save") > 0 && time("JSONWrite") > 0)
-        std::printf("Save / JSONWrite   %.2fx\n", time("Save") / time("JSONWrite"));
-    if (time("Load") > 0 && time("JSONParse") > 0)
-        std::printf("Load / JSONParse   %.2fx\n", time("Load") / time("JSONParse"));
+    for (const char* size : { "buildings:500/pets:50", "buildings:4000/pets:400" }) {
+        std::string suffix = std::string("/") + size;
+        if (time("Save" + suffix) > 0 && time("JSONWrite" + suffix) > 0)
+            std::printf("%-24s Save / JSONWrite   %.2fx\n", size, time("Save" + suffix) / time("JSONWrite" + suffix));
+        if (time("Load" + suffix) > 0 && time("JSONParse" + suffix) > 0)
+            std::printf("%-24s Load / JSONParse   %.2fx\n", size, time("Load" + suffix) / time("JSONParse" + suffix));
+    }
     benchmark::Shutdown();
     std::filesystem::remove_all(root);
     return qvbench::exitStatus();

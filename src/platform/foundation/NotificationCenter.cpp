@@ -54,15 +54,55 @@ void NotificationCenter::addEntry(TargetAction<Notification&> action, std::funct
     if (sender)
         entry->sender = Weak<Object>(const_cast<Object*>(sender));
 
+    std::vector<std::shared_ptr<Entry>> removed; // destroyed outside the lock
     std::lock_guard lock(m_mutex);
     // Registrations of observers that went away are cleared here as well as when a post meets them.
-    std::erase_if(m_entries, [](const std::shared_ptr<Entry>& e) {
-        if (!e->action || !e->action.expired())
-            return false;
-        e->removed = true;
-        return true;
-    });
-    m_entries.push_back(std::move(entry));
+    if (m_entryCount >= m_sweepAt) {
+        sweepGoneTargets(removed);
+        m_sweepAt = std::max(kFirstSweep, 2 * m_entryCount);
+    }
+    auto found = m_byName.find(name);
+    if (found == m_byName.end())
+        found = m_byName.emplace(std::string(name), EntryList()).first;
+    entry->order = m_nextOrder++;
+    m_byObserver.emplace(entry->observerAddress(), entry.get());
+    found->second.push_back(std::move(entry));
+    found->second.back()->position = std::prev(found->second.end());
+    ++m_entryCount;
+}
+
+std::shared_ptr<NotificationCenter::Entry> NotificationCenter::unlink(Entry& entry)
+{
+    QV_ASSERT(!entry.removed, "a registration unlinked twice");
+    entry.removed = true;
+    auto [first, last] = m_byObserver.equal_range(entry.observerAddress());
+    for (auto it = first; it != last; ++it) {
+        if (it->second == &entry) {
+            m_byObserver.erase(it);
+            break;
+        }
+    }
+    auto list = m_byName.find(entry.name);
+    QV_ASSERT(list != m_byName.end(), "a registration outside its name's list");
+    std::shared_ptr<Entry> kept = std::move(*entry.position);
+    list->second.erase(entry.position);
+    if (list->second.empty())
+        m_byName.erase(list);
+    --m_entryCount;
+    return kept;
+}
+
+void NotificationCenter::sweepGoneTargets(std::vector<std::shared_ptr<Entry>>& removed)
+{
+    std::vector<Entry*> gone;
+    for (const auto& [name, list] : m_byName) {
+        for (const auto& entry : list) {
+            if (entry->targetGone())
+                gone.push_back(entry.get());
+        }
+    }
+    for (Entry* entry : gone)
+        removed.push_back(unlink(*entry));
 }
 
 Ref<Object> NotificationCenter::addObserverForName_object_usingBlock(
@@ -83,17 +123,18 @@ void NotificationCenter::removeObserver_name_object(const Object& observer, std:
 {
     std::vector<std::shared_ptr<Entry>> removed; // blocks are destroyed outside the lock
     std::lock_guard lock(m_mutex);
-    std::erase_if(m_entries, [&](const std::shared_ptr<Entry>& e) {
-        if (e->observerAddress() != &observer)
-            return false;
-        if (!name.empty() && e->name != name)
-            return false;
-        if (sender && (e->anySender || e->sender.address() != sender))
-            return false;
-        e->removed = true;
-        removed.push_back(e);
-        return true;
-    });
+    std::vector<Entry*> matching;
+    auto [first, last] = m_byObserver.equal_range(&observer);
+    for (auto it = first; it != last; ++it) {
+        const Entry& e = *it->second;
+        if (!name.empty() && e.name != name)
+            continue;
+        if (sender && (e.anySender || e.sender.address() != sender))
+            continue;
+        matching.push_back(it->second);
+    }
+    for (Entry* entry : matching)
+        removed.push_back(unlink(*entry));
 }
 
 bool NotificationCenter::isRemoved(const Entry& entry) const
@@ -105,8 +146,8 @@ bool NotificationCenter::isRemoved(const Entry& entry) const
 void NotificationCenter::drop(const std::shared_ptr<Entry>& entry)
 {
     std::lock_guard lock(m_mutex);
-    entry->removed = true;
-    std::erase(m_entries, entry);
+    if (!entry->removed)
+        unlink(*entry); // the caller still holds it
 }
 
 void NotificationCenter::postNotification(Notification& notification)
@@ -115,9 +156,27 @@ void NotificationCenter::postNotification(Notification& notification)
     std::vector<std::shared_ptr<Entry>> observers;
     {
         std::lock_guard lock(m_mutex);
-        for (const auto& entry : m_entries) {
-            if (!entry->removed && entry->matches(notification))
+        // Those of this name and those of any name, merged back into registration order.
+        const EntryList* lists[2] = { nullptr, nullptr };
+        if (auto any = m_byName.find(std::string_view()); any != m_byName.end())
+            lists[0] = &any->second;
+        if (!notification.name().empty()) {
+            if (auto named = m_byName.find(notification.name()); named != m_byName.end())
+                lists[1] = &named->second;
+        }
+        auto take = [&](const std::shared_ptr<Entry>& entry) {
+            if (entry->matches(notification))
                 observers.push_back(entry);
+        };
+        if (lists[0] && lists[1]) {
+            auto a = lists[0]->begin(), b = lists[1]->begin();
+            while (a != lists[0]->end() || b != lists[1]->end()) {
+                bool fromA = b == lists[1]->end() || (a != lists[0]->end() && (*a)->order < (*b)->order);
+                take(*(fromA ? a++ : b++));
+            }
+        } else if (const EntryList* only = lists[0] ? lists[0] : lists[1]) {
+            for (const auto& entry : *only)
+                take(entry);
         }
     }
     for (const auto& entry : observers) {
@@ -147,17 +206,26 @@ void NotificationCenter::postNotificationName_object_userInfo(std::string_view n
 size_t NotificationCenter::observerCount() const
 {
     std::lock_guard lock(m_mutex);
-    return std::count_if(m_entries.begin(), m_entries.end(),
-        [](const std::shared_ptr<Entry>& e) { return !e->action || !e->action.expired(); });
+    size_t live = 0;
+    for (const auto& [name, list] : m_byName) {
+        live += size_t(
+            std::count_if(list.begin(), list.end(), [](const std::shared_ptr<Entry>& e) { return !e->targetGone(); }));
+    }
+    return live;
 }
 
 void NotificationCenter::removeAllObservers()
 {
-    std::vector<std::shared_ptr<Entry>> removed;
+    decltype(m_byName) removed; // blocks are destroyed outside the lock
     std::lock_guard lock(m_mutex);
-    for (auto& entry : m_entries)
-        entry->removed = true;
-    removed.swap(m_entries);
+    for (auto& [name, list] : m_byName) {
+        for (auto& entry : list)
+            entry->removed = true;
+    }
+    removed.swap(m_byName);
+    m_byObserver.clear();
+    m_entryCount = 0;
+    m_sweepAt = kFirstSweep;
 }
 
 } // namespace platform

@@ -16,11 +16,14 @@
 #include "platform/foundation/TargetAction.h"
 #include "platform/foundation/Value.h"
 
+#include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -62,6 +65,9 @@ public:
     void removeAllObservers();
 
 private:
+    struct Entry;
+    using EntryList = std::list<std::shared_ptr<Entry>>;
+
     struct Entry {
         TargetAction<Notification&> action;
         std::function<void(Notification&)> block;
@@ -69,19 +75,42 @@ private:
         std::string name; // empty: any
         Weak<Object> sender;
         bool anySender = true;
-        bool removed = false; // guarded by the centre's mutex
+        // Guarded by the centre's mutex.
+        bool removed = false;
+        uint64_t order = 0; // registration order, across names
+        EntryList::iterator position; // in its name's list
 
         const Object* observerAddress() const;
         bool matches(const Notification& notification) const;
+        bool targetGone() const { return action && action.expired(); }
+    };
+
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
     };
 
     void addEntry(TargetAction<Notification&> action, std::function<void(Notification&)> block, Ref<Object> token,
         std::string_view name, const Object* sender);
     bool isRemoved(const Entry& entry) const;
     void drop(const std::shared_ptr<Entry>& entry);
+    // Under the lock: takes the entry out of both indexes; returns it so the
+    // caller can destroy its block outside the lock.
+    std::shared_ptr<Entry> unlink(Entry& entry);
+    void sweepGoneTargets(std::vector<std::shared_ptr<Entry>>& removed);
 
+    // Registrations by the name they listen for ("" = any), each list in
+    // registration order, and by observer, so that adding, removing and posting
+    // never walk the observers of other names or other objects.
     mutable std::mutex m_mutex;
-    std::vector<std::shared_ptr<Entry>> m_entries;
+    std::unordered_map<std::string, EntryList, NameHash, std::equal_to<>> m_byName;
+    std::unordered_multimap<const Object*, Entry*> m_byObserver;
+    uint64_t m_nextOrder = 0;
+    size_t m_entryCount = 0;
+    // Registrations of observers that went away are swept when the count reaches this
+    // (then twice the live count), so the sweep costs a constant per registration.
+    size_t m_sweepAt = kFirstSweep;
+    static constexpr size_t kFirstSweep = 64;
 };
 
 } // namespace platform

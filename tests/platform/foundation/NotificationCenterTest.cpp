@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -121,6 +122,85 @@ TEST_F(Foundation_NotificationCenter, ChangesDuringAPostFollowTheRules)
     trace.clear();
     center->postNotificationName_object("qv_test", nullptr);
     EXPECT_EQ(trace, "c:qv_test added:qv_test ");
+}
+
+// The same rules with thousands of observers, half listening for one name and half
+// for any name (kept apart inside the centre, merged back into registration order).
+TEST_F(Foundation_NotificationCenter, ManyObserversKeepOrderAndTheRulesForChangesDuringAPost)
+{
+    constexpr int kCount = 3000;
+    std::vector<int> heard;
+    std::vector<Ref<Object>> tokens(kCount);
+    std::vector<int> added; // what observers added during the first post will record
+    bool firstPost = true;
+    for (int i = 0; i < kCount; ++i) {
+        tokens[size_t(i)]
+            = center->addObserverForName_object_usingBlock(i % 2 ? "qv_many" : "", nullptr, [&, i](Notification&) {
+                  heard.push_back(i);
+                  if (!firstPost)
+                      return;
+                  if (i % 10 == 0 && i + 5 < kCount)
+                      center->removeObserver(*tokens[size_t(i + 5)]); // not yet called in this post
+                  if (i % 7 == 0)
+                      center->removeObserver(*tokens[size_t(i)]); // itself, already called
+                  if (i % 100 == 0) {
+                      int mark = kCount + i;
+                      added.push_back(mark);
+                      tokens.push_back(center->addObserverForName_object_usingBlock(
+                          "qv_many", nullptr, [&, mark](Notification&) { heard.push_back(mark); }));
+                  }
+              });
+    }
+
+    std::vector<int> expected;
+    for (int i = 0; i < kCount; ++i) {
+        if (i % 10 != 5)
+            expected.push_back(i);
+    }
+    center->postNotificationName_object("qv_many", nullptr);
+    EXPECT_EQ(heard, expected); // removed ones skipped, added ones not called yet
+
+    firstPost = false;
+    heard.clear();
+    expected.clear();
+    for (int i = 0; i < kCount; ++i) {
+        if (i % 10 != 5 && i % 7 != 0)
+            expected.push_back(i);
+    }
+    expected.insert(expected.end(), added.begin(), added.end());
+    center->postNotificationName_object("qv_many", nullptr);
+    EXPECT_EQ(heard, expected);
+
+    heard.clear();
+    center->postNotificationName_object("qv_other", nullptr); // only those of any name
+    EXPECT_TRUE(std::all_of(heard.begin(), heard.end(), [](int i) { return i % 2 == 0 && i < kCount; }));
+    EXPECT_EQ(heard.size(),
+        size_t(std::count_if(expected.begin(), expected.end(), [](int i) { return i % 2 == 0 && i < kCount; })));
+    EXPECT_EQ(center->observerCount(), expected.size());
+
+    for (const Ref<Object>& token : tokens)
+        center->removeObserver(*token);
+    EXPECT_EQ(center->observerCount(), 0u);
+}
+
+// Thousands of observers that go away without removing themselves are swept as
+// registrations continue, never called, and those that stay are all still heard.
+TEST_F(Foundation_NotificationCenter, ManyObserversThatWentAwayAreNeverCalled)
+{
+    std::vector<Ref<Listener>> staying;
+    for (int i = 0; i < 2000; ++i) {
+        Ref<Listener> listener = makeRef<Listener>(i % 2 ? "gone" : "s", trace);
+        center->addObserver_selector_name_object(*listener, &Listener::ping, i % 3 ? "qv_sweep" : "", nullptr);
+        if (i % 2 == 0)
+            staying.push_back(listener);
+    }
+    EXPECT_EQ(center->observerCount(), staying.size());
+    center->postNotificationName_object("qv_sweep", nullptr);
+    EXPECT_EQ(trace.find("gone"), std::string::npos);
+    EXPECT_EQ(trace.size(), staying.size() * std::string("s:ping ").size());
+    for (const Ref<Listener>& listener : staying)
+        center->removeObserver(*listener);
+    EXPECT_EQ(center->observerCount(), 0u);
 }
 
 TEST_F(Foundation_NotificationCenter, ObserverThatWentAwayIsDroppedNeverCalled)
