@@ -7,8 +7,8 @@
 //                 inside the layers' draw calls and the final glFinish (the draw calls
 //                 are almost only GL: client state, pointers, glDrawArrays).
 
-#include "engine/CCDirectorIOS.h"
-#include "engine/ES1Renderer.h"
+#include "engine/director/CCDirectorIOS.h"
+#include "engine/director/ES1Renderer.h"
 #include "engine/layers/CCLayerColor.h"
 #include "engine/layers/CCScene.h"
 #include "platform/foundation/Clock.h"

@@ -1,8 +1,6 @@
 // Cost of stepping running actions: one scheduler tick with 10,000 nodes each
 // running an action (plain moves and turns, eased moves, scripted sequences),
 // and the cost of actions that start and finish every frame.
-#include "engine/CCNode.h"
-#include "engine/CCScheduler.h"
 #include "engine/actions/CCActionManager.h"
 #include "engine/actions/CCEaseInOut.h"
 #include "engine/actions/CCMoveBy.h"
@@ -10,6 +8,8 @@
 #include "engine/actions/CCRotateBy.h"
 #include "engine/actions/CCScaleTo.h"
 #include "engine/actions/CCSequence.h"
+#include "engine/nodes/CCNode.h"
+#include "engine/nodes/CCScheduler.h"
 
 #include "support/BenchCheck.h"
 

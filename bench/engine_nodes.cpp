@@ -3,8 +3,8 @@
 // path, beside the drawing path's visit for comparison. Plain nodes draw
 // nothing, so the figures are the scene graph's own cost plus GL matrix work.
 
-#include "engine/CCNode.h"
-#include "engine/ccMacros.h"
+#include "engine/nodes/CCNode.h"
+#include "engine/support/ccMacros.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
 

@@ -3,10 +3,10 @@
 // with Mesa's software renderer: one frame is the simulation step with its vertex upload, then the draw, ended by
 // glFinish so rasterisation counts. Figures: time per frame for the update alone and for update plus draw.
 
-#include "engine/CCParticleSystemQuad.h"
-#include "engine/CCScheduler.h"
-#include "engine/ccMacros.h"
-#include "engine/ccRandom.h"
+#include "engine/nodes/CCScheduler.h"
+#include "engine/particles/CCParticleSystemQuad.h"
+#include "engine/support/ccMacros.h"
+#include "engine/support/ccRandom.h"
 #include "platform/foundation/Clock.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"

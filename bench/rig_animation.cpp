@@ -7,9 +7,9 @@
 
 #include "RigSetWriter.h"
 
-#include "engine/CCSpriteFrameCache.h"
-#include "engine/CCTexture2D.h"
-#include "engine/ccMacros.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/support/ccMacros.h"
+#include "engine/textures/CCTexture2D.h"
 #include "platform/foundation/Clock.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"

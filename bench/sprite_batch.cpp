@@ -5,10 +5,10 @@
 // end with glFinish, so rasterisation counts. Figures: frames per second of each and
 // their ratio (hand-written / batch node; 1.0 means the engine costs nothing extra).
 
-#include "engine/CCDirectorIOS.h"
-#include "engine/CCSprite.h"
-#include "engine/CCSpriteBatchNode.h"
+#include "engine/director/CCDirectorIOS.h"
 #include "engine/layers/CCScene.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/sprites/CCSpriteBatchNode.h"
 #include "platform/foundation/Clock.h"
 #include "platform/gl/GL.h"
 

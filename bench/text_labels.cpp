@@ -3,9 +3,9 @@
 // and rasterising, A8 upload to GL). Prints the time per label; the text engine's own part
 // (measuring and drawing into a bitmap, no GL) is measured beside it.
 
-#include "engine/CCConfiguration.h"
-#include "engine/CCEngineRenderingServices.h"
-#include "engine/CCLabelTTF.h"
+#include "engine/director/CCConfiguration.h"
+#include "engine/director/CCEngineRenderingServices.h"
+#include "engine/labels/CCLabelTTF.h"
 #include "platform/foundation/Format.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"

@@ -4,8 +4,8 @@
 // and the ratio. The picture is a gradient with noise, so it compresses about as
 // well as game art.
 
-#include "engine/CCConfiguration.h"
-#include "engine/CCTexture2D.h"
+#include "engine/director/CCConfiguration.h"
+#include "engine/textures/CCTexture2D.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
 

@@ -8,8 +8,8 @@
 // its own work (walk, collection, sort and placement, timed up to the first batch) and its whole visit (with the draw
 // calls handed to the driver), each against the whole frame with its finish.
 
-#include "engine/CCTexture2D.h"
-#include "engine/ccMacros.h"
+#include "engine/support/ccMacros.h"
+#include "engine/textures/CCTexture2D.h"
 #include "platform/foundation/Clock.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"

@@ -11,10 +11,10 @@
 // culling test, sort and placement, timed from the end of the ground's drawing up to the pool's first batch). Target:
 // at most 10%.
 
-#include "engine/CCDirectorIOS.h"
-#include "engine/CCScheduler.h"
-#include "engine/CCTexture2D.h"
+#include "engine/director/CCDirectorIOS.h"
 #include "engine/layers/CCScene.h"
+#include "engine/nodes/CCScheduler.h"
+#include "engine/textures/CCTexture2D.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/GL.h"
@@ -23,9 +23,9 @@
 #include "world/grid/LGIsoCoordinateConverter.h"
 #include "world/nodes/LGShape.h"
 #include "world/nodes/LGSprite.h"
+#include "world/objects/LGWorld.h"
 #include "world/scene/LGScene.h"
 #include "world/tiles/LGTileLayerDataSource.h"
-#include "world/world/LGWorld.h"
 
 #include "support/BenchCheck.h"
 

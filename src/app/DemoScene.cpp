@@ -1,10 +1,10 @@
 #include "app/DemoScene.h"
 
-#include "engine/CCDirector.h"
 #include "engine/actions/CCMoveBy.h"
 #include "engine/actions/CCRepeatForever.h"
 #include "engine/actions/CCSequence.h"
 #include "engine/actions/CCTintTo.h"
+#include "engine/director/CCDirector.h"
 #include "engine/layers/CCLayerColor.h"
 #include "engine/layers/CCLayerGradient.h"
 #include "engine/menus/CCMenu.h"

@@ -6,7 +6,7 @@
 #include "app/HeadlessRun.h"
 #include "app/SelfCheck.h"
 #include "app/WindowRun.h"
-#include "engine/CCEngineRenderingServices.h"
+#include "engine/director/CCEngineRenderingServices.h"
 #include "platform/foundation/CommandLine.h"
 
 #include <CLI/CLI.hpp>

@@ -4,8 +4,8 @@
 // a page no larger than the device holds.
 
 #include "core/LLogger.h"
-#include "engine/CCBMFontConfiguration.h"
-#include "engine/CCConfiguration.h"
+#include "engine/director/CCConfiguration.h"
+#include "engine/labels/CCBMFontConfiguration.h"
 #include "platform/gl/GLCapabilities.h"
 
 #include <cstdint>

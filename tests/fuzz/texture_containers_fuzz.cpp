@@ -5,11 +5,11 @@
 // its input (the sanitizers watch); every success stays within what it claims.
 
 #include "core/LLogger.h"
-#include "engine/CCConfiguration.h"
-#include "engine/CCTexturePVR.h"
-#include "engine/TGAlib.h"
-#include "engine/ZipUtils.h"
-#include "engine/base64.h"
+#include "engine/director/CCConfiguration.h"
+#include "engine/support/base64.h"
+#include "engine/textures/CCTexturePVR.h"
+#include "engine/textures/TGAlib.h"
+#include "engine/textures/ZipUtils.h"
 #include "platform/gl/GLCapabilities.h"
 
 #include <unistd.h>

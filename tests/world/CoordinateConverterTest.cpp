@@ -6,10 +6,10 @@
 #include "world/grid/LGLayerCoordinateConverter.h"
 #include "world/grid/LGOrthoCoordinateConverter.h"
 
-#include "engine/CCDirectorDisplayLink.h"
-#include "engine/CCNode.h"
-#include "engine/EAGLView.h"
-#include "engine/ES1Renderer.h"
+#include "engine/director/CCDirectorDisplayLink.h"
+#include "engine/director/EAGLView.h"
+#include "engine/director/ES1Renderer.h"
+#include "engine/nodes/CCNode.h"
 #include "platform/gl/GL.h"
 #include "platform/ui/Window.h"
 

@@ -11,8 +11,8 @@
 #include "RigLookSource.h"
 
 #include "core/LZip.h"
-#include "engine/CCTextureCache.h"
-#include "engine/ccMacros.h"
+#include "engine/support/ccMacros.h"
+#include "engine/textures/CCTextureCache.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Services.h"

@@ -1,7 +1,7 @@
 #include "WorldSpriteScene.h"
 
-#include "engine/CCTexture2D.h"
-#include "engine/ccMacros.h"
+#include "engine/support/ccMacros.h"
+#include "engine/textures/CCTexture2D.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLDrawing2D.h"

@@ -28,7 +28,6 @@
 #include "TransitionScene.h"
 #include "WorldSpriteScene.h"
 
-#include "engine/CCScheduler.h"
 #include "engine/actions/CCActionManager.h"
 #include "engine/actions/CCEaseInOut.h"
 #include "engine/actions/CCFadeTo.h"
@@ -37,7 +36,8 @@
 #include "engine/actions/CCRotateBy.h"
 #include "engine/actions/CCSequence.h"
 #include "engine/actions/CCTintTo.h"
-#include "engine/ccMacros.h"
+#include "engine/nodes/CCScheduler.h"
+#include "engine/support/ccMacros.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"

@@ -7,13 +7,13 @@
 // frames with their rectangles; with --png it loads every texture into a texture
 // context (names resolved under --root) and writes the first packed GL texture.
 
-#include "engine/CCConfiguration.h"
-#include "engine/CCTexture2D.h"
-#include "engine/CCTextureCache.h"
-#include "engine/CCTexturePVR.h"
-#include "engine/TGAlib.h"
-#include "engine/ZipUtils.h"
-#include "engine/ccFileLoading.h"
+#include "engine/director/CCConfiguration.h"
+#include "engine/textures/CCTexture2D.h"
+#include "engine/textures/CCTextureCache.h"
+#include "engine/textures/CCTexturePVR.h"
+#include "engine/textures/TGAlib.h"
+#include "engine/textures/ZipUtils.h"
+#include "engine/textures/ccFileLoading.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/Services.h"
 #include "platform/gl/GL.h"

@@ -15,8 +15,8 @@
 //
 // Exit status 1 names the first broken invariant.
 
-#include "engine/CCTexture2D.h"
-#include "engine/ccMacros.h"
+#include "engine/support/ccMacros.h"
+#include "engine/textures/CCTexture2D.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/FileUtil.h"
@@ -29,9 +29,9 @@
 #include "world/grid/LGIsoCoordinateConverter.h"
 #include "world/nodes/LGShape.h"
 #include "world/nodes/LGTextureAtlas.h"
+#include "world/objects/LGWorld.h"
 #include "world/render/LGImageGenerator.h"
 #include "world/scene/LGScene.h"
-#include "world/world/LGWorld.h"
 
 #include <CLI/CLI.hpp>
 

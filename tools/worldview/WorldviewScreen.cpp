@@ -1,6 +1,6 @@
 #include "WorldviewScreen.h"
 
-#include "engine/CCTexture2D.h"
+#include "engine/textures/CCTexture2D.h"
 #include "platform/foundation/Format.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "world/collision/LGImplicitGrid.h"

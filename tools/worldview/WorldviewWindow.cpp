@@ -2,9 +2,9 @@
 
 #include "WorldviewScreen.h"
 
-#include "engine/CCDirectorIOS.h"
-#include "engine/EAGLContext.h"
-#include "engine/ES1Renderer.h"
+#include "engine/director/CCDirectorIOS.h"
+#include "engine/director/EAGLContext.h"
+#include "engine/director/ES1Renderer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/WindowSurface.h"

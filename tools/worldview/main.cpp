@@ -14,8 +14,8 @@
 #include "WorldviewScreen.h"
 #include "WorldviewWindow.h"
 
-#include "engine/CCDirectorIOS.h"
-#include "engine/ES1Renderer.h"
+#include "engine/director/CCDirectorIOS.h"
+#include "engine/director/ES1Renderer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/FileUtil.h"

@@ -1,6 +1,6 @@
 #include "engine/actions/CCAction.h"
 
-#include "engine/ccMacros.h"
+#include "engine/support/ccMacros.h"
 #include "platform/foundation/Format.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 // starts fresh. Actions never own their target: the node owns its running
 // actions through the action manager.
 
-#include "engine/ccTypes.h"
+#include "engine/support/ccTypes.h"
 #include "platform/foundation/Object.h"
 
 #include <cstdint>

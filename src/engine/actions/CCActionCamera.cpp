@@ -1,8 +1,8 @@
 #include "engine/actions/CCActionCamera.h"
 
-#include "engine/CCCamera.h"
-#include "engine/CCNode.h"
 #include "engine/actions/CCReverseTime.h"
+#include "engine/nodes/CCCamera.h"
+#include "engine/nodes/CCNode.h"
 
 void CCActionCamera::startWithTarget(CCNode* target)
 {

@@ -1,8 +1,8 @@
 #include "engine/actions/CCActionManager.h"
 
-#include "engine/CCNode.h"
-#include "engine/CCScheduler.h"
 #include "engine/actions/CCAction.h"
+#include "engine/nodes/CCNode.h"
+#include "engine/nodes/CCScheduler.h"
 #include "platform/foundation/Assert.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 // reference until its step returns, and a record emptied during its own turn is
 // freed only after the turn.
 
-#include "engine/ccTypes.h"
+#include "engine/support/ccTypes.h"
 #include "platform/foundation/Object.h"
 
 #include <cstddef>

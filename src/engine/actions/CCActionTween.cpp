@@ -1,6 +1,6 @@
 #include "engine/actions/CCActionTween.h"
 
-#include "engine/CCNode.h"
+#include "engine/nodes/CCNode.h"
 #include "platform/foundation/Class.h"
 
 Ref<CCActionTween> CCActionTween::actionWithDuration_key_from_to(

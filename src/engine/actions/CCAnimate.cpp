@@ -1,7 +1,7 @@
 #include "engine/actions/CCAnimate.h"
 
-#include "engine/CCAnimation.h"
-#include "engine/CCSprite.h"
+#include "engine/sprites/CCAnimation.h"
+#include "engine/sprites/CCSprite.h"
 #include "platform/foundation/Assert.h"
 
 // Creation

@@ -1,6 +1,6 @@
 #include "engine/actions/CCBezierBy.h"
 
-#include "engine/CCNode.h"
+#include "engine/nodes/CCNode.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 
 // Moves the node along a cubic Bezier curve given relative to its start.
 
-#include "engine/CCGeometry.h"
 #include "engine/actions/CCActionInterval.h"
+#include "engine/support/CCGeometry.h"
 
 struct ccBezierConfig {
     CGPoint endPosition;

@@ -1,6 +1,6 @@
 #include "engine/actions/CCBlink.h"
 
-#include "engine/CCNode.h"
+#include "engine/nodes/CCNode.h"
 
 #include <cmath>
 

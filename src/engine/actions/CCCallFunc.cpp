@@ -1,6 +1,6 @@
 #include "engine/actions/CCCallFunc.h"
 
-#include "engine/ccMacros.h"
+#include "engine/support/ccMacros.h"
 #include "platform/foundation/Format.h"
 
 #include <cstdint>

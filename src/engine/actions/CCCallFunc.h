@@ -5,8 +5,8 @@
 //
 //   CCCallFunc::actionWithTarget_selector(hut, CC_SELECTOR(Hut::opened));   // void Hut::opened()
 
-#include "engine/CCSelector.h"
 #include "engine/actions/CCActionInstant.h"
+#include "engine/nodes/CCSelector.h"
 
 class CCCallFunc : public CCActionInstant {
 public:

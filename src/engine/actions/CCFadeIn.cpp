@@ -1,9 +1,9 @@
 #include "engine/actions/CCFadeIn.h"
 
-#include "engine/CCNode.h"
-#include "engine/CCRGBAProtocol.h"
 #include "engine/actions/CCFadeOut.h"
 #include "engine/actions/ccActionByte.h"
+#include "engine/nodes/CCNode.h"
+#include "engine/nodes/CCRGBAProtocol.h"
 #include "platform/foundation/Assert.h"
 
 Ref<CCFadeIn> CCFadeIn::actionWithDuration(ccTime duration)

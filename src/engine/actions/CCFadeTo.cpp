@@ -1,8 +1,8 @@
 #include "engine/actions/CCFadeTo.h"
 
-#include "engine/CCNode.h"
-#include "engine/CCRGBAProtocol.h"
 #include "engine/actions/ccActionByte.h"
+#include "engine/nodes/CCNode.h"
+#include "engine/nodes/CCRGBAProtocol.h"
 #include "platform/foundation/Assert.h"
 
 Ref<CCFadeTo> CCFadeTo::actionWithDuration_opacity(ccTime duration, uint8_t opacity)

@@ -1,7 +1,7 @@
 #include "engine/actions/CCFlipX.h"
 
-#include "engine/CCNode.h"
 #include "engine/actions/CCFlipProtocol.h"
+#include "engine/nodes/CCNode.h"
 #include "platform/foundation/Assert.h"
 
 Ref<CCFlipX> CCFlipX::actionWithFlipX(bool flip)

@@ -1,7 +1,7 @@
 #include "engine/actions/CCFlipY.h"
 
-#include "engine/CCNode.h"
 #include "engine/actions/CCFlipProtocol.h"
+#include "engine/nodes/CCNode.h"
 #include "platform/foundation/Assert.h"
 
 Ref<CCFlipY> CCFlipY::actionWithFlipY(bool flip)

@@ -1,7 +1,7 @@
 #include "engine/actions/CCFollow.h"
 
-#include "engine/CCDirector.h"
-#include "engine/CCNode.h"
+#include "engine/director/CCDirector.h"
+#include "engine/nodes/CCNode.h"
 #include "platform/foundation/Assert.h"
 
 Ref<CCFollow> CCFollow::actionWithTarget(CCNode* followedNode)

@@ -6,8 +6,8 @@
 // node leaves the running scene. The screen is the running director's window
 // (none without a director).
 
-#include "engine/CCGeometry.h"
 #include "engine/actions/CCAction.h"
+#include "engine/support/CCGeometry.h"
 
 class CCFollow : public CCAction {
 public:

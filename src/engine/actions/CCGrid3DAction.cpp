@@ -1,6 +1,6 @@
 #include "engine/actions/CCGrid3DAction.h"
 
-#include "engine/CCNode.h"
+#include "engine/nodes/CCNode.h"
 
 Ref<CCGridBase> CCGrid3DAction::grid()
 {

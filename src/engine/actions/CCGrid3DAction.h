@@ -2,8 +2,8 @@
 
 // A grid action over a continuous mesh (CCGrid3D).
 
-#include "engine/CCGrid3D.h"
 #include "engine/actions/CCGridAction.h"
+#include "engine/effects/CCGrid3D.h"
 
 class CCGrid3DAction : public CCGridAction {
 public:

@@ -1,7 +1,7 @@
 #include "engine/actions/CCGridAction.h"
 
-#include "engine/CCNode.h"
 #include "engine/actions/CCReverseTime.h"
+#include "engine/nodes/CCNode.h"
 #include "platform/foundation/Error.h"
 
 void CCGridAction::initWithSize_duration(ccGridSize size, ccTime duration)

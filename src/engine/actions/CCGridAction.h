@@ -4,8 +4,8 @@
 // they start and then move the grid's vertices or tiles every frame, always from the
 // undeformed mesh. A grid the target already has is kept when it is to be reused.
 
-#include "engine/CCGridBase.h"
 #include "engine/actions/CCActionInterval.h"
+#include "engine/effects/CCGridBase.h"
 
 class CCGridAction : public CCActionInterval {
 public:

@@ -1,7 +1,7 @@
 #include "engine/actions/CCHide.h"
 
-#include "engine/CCNode.h"
 #include "engine/actions/CCShow.h"
+#include "engine/nodes/CCNode.h"
 
 void CCHide::startWithTarget(CCNode* target)
 {

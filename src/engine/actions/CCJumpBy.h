@@ -2,8 +2,8 @@
 
 // Moves the node by an offset in a number of parabolic hops of a height.
 
-#include "engine/CCGeometry.h"
 #include "engine/actions/CCActionInterval.h"
+#include "engine/support/CCGeometry.h"
 
 class CCJumpBy : public CCActionInterval {
 public:

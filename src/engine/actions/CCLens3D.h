@@ -3,8 +3,8 @@
 // A lens over the mesh: vertices near its centre come closer. Computed once, and
 // again only after the lens moves.
 
-#include "engine/CCGeometry.h"
 #include "engine/actions/CCGrid3DAction.h"
+#include "engine/support/CCGeometry.h"
 
 class CCLens3D : public CCGrid3DAction {
 public:

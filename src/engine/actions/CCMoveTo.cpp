@@ -1,6 +1,6 @@
 #include "engine/actions/CCMoveTo.h"
 
-#include "engine/CCNode.h"
+#include "engine/nodes/CCNode.h"
 
 Ref<CCMoveTo> CCMoveTo::actionWithDuration_position(ccTime duration, CGPoint position)
 {

@@ -3,8 +3,8 @@
 // Moves the node in a straight line to a position. Nothing is clamped: an
 // eased progress above 1 overshoots the end.
 
-#include "engine/CCGeometry.h"
 #include "engine/actions/CCActionInterval.h"
+#include "engine/support/CCGeometry.h"
 
 class CCMoveTo : public CCActionInterval {
 public:

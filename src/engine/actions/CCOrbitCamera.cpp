@@ -1,8 +1,8 @@
 #include "engine/actions/CCOrbitCamera.h"
 
-#include "engine/CCCamera.h"
-#include "engine/CCNode.h"
-#include "engine/ccMacros.h"
+#include "engine/nodes/CCCamera.h"
+#include "engine/nodes/CCNode.h"
+#include "engine/support/ccMacros.h"
 #include "platform/foundation/Assert.h"
 
 #include <cmath>

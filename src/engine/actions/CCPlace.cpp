@@ -1,6 +1,6 @@
 #include "engine/actions/CCPlace.h"
 
-#include "engine/CCNode.h"
+#include "engine/nodes/CCNode.h"
 
 Ref<CCPlace> CCPlace::actionWithPosition(CGPoint position)
 {

@@ -2,8 +2,8 @@
 
 // Puts the node at a position.
 
-#include "engine/CCGeometry.h"
 #include "engine/actions/CCActionInstant.h"
+#include "engine/support/CCGeometry.h"
 
 class CCPlace : public CCActionInstant {
 public:

@@ -1,6 +1,6 @@
 #include "engine/actions/CCProgressFromTo.h"
 
-#include "engine/CCProgressTimer.h"
+#include "engine/sprites/CCProgressTimer.h"
 #include "platform/foundation/Assert.h"
 
 Ref<CCProgressFromTo> CCProgressFromTo::actionWithDuration_from_to(

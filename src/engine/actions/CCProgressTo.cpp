@@ -1,6 +1,6 @@
 #include "engine/actions/CCProgressTo.h"
 
-#include "engine/CCProgressTimer.h"
+#include "engine/sprites/CCProgressTimer.h"
 #include "platform/foundation/Assert.h"
 
 Ref<CCProgressTo> CCProgressTo::actionWithDuration_percent(ccTime duration, float percent)

@@ -1,7 +1,7 @@
 #include "engine/actions/CCReuseGrid.h"
 
-#include "engine/CCGridBase.h"
-#include "engine/CCNode.h"
+#include "engine/effects/CCGridBase.h"
+#include "engine/nodes/CCNode.h"
 
 Ref<CCReuseGrid> CCReuseGrid::actionWithTimes(int32_t times)
 {

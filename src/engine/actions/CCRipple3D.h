@@ -2,8 +2,8 @@
 
 // Rings spreading from a point, within a radius.
 
-#include "engine/CCGeometry.h"
 #include "engine/actions/CCGrid3DAction.h"
+#include "engine/support/CCGeometry.h"
 
 class CCRipple3D : public CCGrid3DAction {
 public:

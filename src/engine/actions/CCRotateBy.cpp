@@ -1,6 +1,6 @@
 #include "engine/actions/CCRotateBy.h"
 
-#include "engine/CCNode.h"
+#include "engine/nodes/CCNode.h"
 
 Ref<CCRotateBy> CCRotateBy::actionWithDuration_angle(ccTime duration, float angle)
 {

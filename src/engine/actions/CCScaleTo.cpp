@@ -1,6 +1,6 @@
 #include "engine/actions/CCScaleTo.h"
 
-#include "engine/CCNode.h"
+#include "engine/nodes/CCNode.h"
 
 Ref<CCScaleTo> CCScaleTo::actionWithDuration_scale(ccTime duration, float scale)
 {

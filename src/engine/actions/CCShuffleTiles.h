@@ -3,8 +3,8 @@
 // Slides every tile in a straight line to a shuffled place (seed -1: the random
 // number generator goes on from where it is).
 
-#include "engine/CCGeometry.h"
 #include "engine/actions/CCTiledGrid3DAction.h"
+#include "engine/support/CCGeometry.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "engine/actions/CCSkewTo.h"
 
-#include "engine/CCNode.h"
+#include "engine/nodes/CCNode.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "engine/actions/CCSplitCols.h"
 
-#include "engine/CCDirector.h"
 #include "engine/actions/ccGridEffects.h"
+#include "engine/director/CCDirector.h"
 
 Ref<CCSplitCols> CCSplitCols::actionWithCols_duration(int32_t cols, ccTime duration)
 {

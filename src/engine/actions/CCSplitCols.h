@@ -2,8 +2,8 @@
 
 // Columns slide out vertically, alternately down and up, by the window's height.
 
-#include "engine/CCGeometry.h"
 #include "engine/actions/CCTiledGrid3DAction.h"
+#include "engine/support/CCGeometry.h"
 
 class CCSplitCols : public CCTiledGrid3DAction {
 public:

@@ -1,7 +1,7 @@
 #include "engine/actions/CCSplitRows.h"
 
-#include "engine/CCDirector.h"
 #include "engine/actions/ccGridEffects.h"
+#include "engine/director/CCDirector.h"
 
 Ref<CCSplitRows> CCSplitRows::actionWithRows_duration(int32_t rows, ccTime duration)
 {

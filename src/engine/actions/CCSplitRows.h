@@ -2,8 +2,8 @@
 
 // Rows slide out sideways, alternately left and right, by the window's width.
 
-#include "engine/CCGeometry.h"
 #include "engine/actions/CCTiledGrid3DAction.h"
+#include "engine/support/CCGeometry.h"
 
 class CCSplitRows : public CCTiledGrid3DAction {
 public:

@@ -1,7 +1,7 @@
 #include "engine/actions/CCStopGrid.h"
 
-#include "engine/CCGridBase.h"
-#include "engine/CCNode.h"
+#include "engine/effects/CCGridBase.h"
+#include "engine/nodes/CCNode.h"
 
 void CCStopGrid::startWithTarget(CCNode* target)
 {

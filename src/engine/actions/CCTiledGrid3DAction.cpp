@@ -1,6 +1,6 @@
 #include "engine/actions/CCTiledGrid3DAction.h"
 
-#include "engine/CCNode.h"
+#include "engine/nodes/CCNode.h"
 
 Ref<CCGridBase> CCTiledGrid3DAction::grid()
 {

@@ -2,8 +2,8 @@
 
 // A grid action over separate tiles (CCTiledGrid3D).
 
-#include "engine/CCTiledGrid3D.h"
 #include "engine/actions/CCGridAction.h"
+#include "engine/effects/CCTiledGrid3D.h"
 
 class CCTiledGrid3DAction : public CCGridAction {
 public:

@@ -1,8 +1,8 @@
 #include "engine/actions/CCTintBy.h"
 
-#include "engine/CCNode.h"
-#include "engine/CCRGBAProtocol.h"
 #include "engine/actions/ccActionByte.h"
+#include "engine/nodes/CCNode.h"
+#include "engine/nodes/CCRGBAProtocol.h"
 #include "platform/foundation/Assert.h"
 
 Ref<CCTintBy> CCTintBy::actionWithDuration_red_green_blue(

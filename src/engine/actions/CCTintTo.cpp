@@ -1,8 +1,8 @@
 #include "engine/actions/CCTintTo.h"
 
-#include "engine/CCNode.h"
-#include "engine/CCRGBAProtocol.h"
 #include "engine/actions/ccActionByte.h"
+#include "engine/nodes/CCNode.h"
+#include "engine/nodes/CCRGBAProtocol.h"
 #include "platform/foundation/Assert.h"
 
 Ref<CCTintTo> CCTintTo::actionWithDuration_red_green_blue(ccTime duration, uint8_t red, uint8_t green, uint8_t blue)

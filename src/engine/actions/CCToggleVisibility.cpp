@@ -1,6 +1,6 @@
 #include "engine/actions/CCToggleVisibility.h"
 
-#include "engine/CCNode.h"
+#include "engine/nodes/CCNode.h"
 
 void CCToggleVisibility::startWithTarget(CCNode* target)
 {

@@ -2,8 +2,8 @@
 
 // Twirls the mesh around a point, more the farther a vertex is from the grid's centre.
 
-#include "engine/CCGeometry.h"
 #include "engine/actions/CCGrid3DAction.h"
+#include "engine/support/CCGeometry.h"
 
 class CCTwirl : public CCGrid3DAction {
 public:

@@ -3,10 +3,10 @@
 // Helpers shared by the grid effects: the effects' loop orders over vertices and
 // tiles, whole-number random offsets, corner moves and the shuffled tile orders.
 
-#include "engine/CCGeometry.h"
-#include "engine/CCGrid3D.h"
-#include "engine/CCTiledGrid3D.h"
-#include "engine/ccMacros.h"
+#include "engine/effects/CCGrid3D.h"
+#include "engine/effects/CCTiledGrid3D.h"
+#include "engine/support/CCGeometry.h"
+#include "engine/support/ccMacros.h"
 
 #include <cstdlib>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "engine/layers/CCLayer.h"
 
-#include "engine/CCDirector.h"
-#include "engine/CCTouchDispatcher.h"
+#include "engine/director/CCDirector.h"
+#include "engine/director/CCTouchDispatcher.h"
 #include "platform/foundation/Assert.h"
 
 CCLayer::CCLayer()

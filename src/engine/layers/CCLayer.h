@@ -4,9 +4,9 @@
 // priority 0 unless a subclass registers otherwise) and accelerometer updates, each
 // only while it runs and has them switched on.
 
-#include "engine/CCNode.h"
-#include "engine/CCTouchDelegateProtocol.h"
+#include "engine/director/CCTouchDelegateProtocol.h"
 #include "engine/layers/CCAccelerometer.h"
+#include "engine/nodes/CCNode.h"
 
 class CCLayer : public CCNode,
                 public CCStandardTouchDelegate,

@@ -1,7 +1,7 @@
 #include "engine/layers/CCLayerColor.h"
 
-#include "engine/CCDirector.h"
-#include "engine/ccMacros.h"
+#include "engine/director/CCDirector.h"
+#include "engine/support/ccMacros.h"
 #include "platform/gl/GL.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 // A layer that fills its rectangle with one colour and opacity.
 
-#include "engine/CCRGBAProtocol.h"
 #include "engine/layers/CCLayer.h"
+#include "engine/nodes/CCRGBAProtocol.h"
 
 class CCLayerColor : public CCLayer, public CCRGBAProtocol {
 public:

@@ -1,6 +1,6 @@
 #include "engine/layers/CCScene.h"
 
-#include "engine/CCDirector.h"
+#include "engine/director/CCDirector.h"
 
 CCScene::CCScene()
 {

@@ -2,7 +2,7 @@
 
 // The root of what the director shows: a window-sized node.
 
-#include "engine/CCNode.h"
+#include "engine/nodes/CCNode.h"
 
 class CCScene : public CCNode {
 public:

@@ -1,9 +1,9 @@
 #include "engine/menus/CCMenu.h"
 
-#include "engine/CCArray.h"
-#include "engine/CCDirector.h"
-#include "engine/CCTouch.h"
-#include "engine/CCTouchDispatcher.h"
+#include "engine/director/CCDirector.h"
+#include "engine/director/CCTouch.h"
+#include "engine/director/CCTouchDispatcher.h"
+#include "engine/support/CCArray.h"
 #include "platform/foundation/Assert.h"
 
 #include <algorithm>

@@ -5,9 +5,9 @@
 // and activates that item when the touch ends on it. It also lays its items out in
 // a column, a row, or rows and columns of given sizes.
 
-#include "engine/CCRGBAProtocol.h"
 #include "engine/layers/CCLayer.h"
 #include "engine/menus/CCMenuItem.h"
+#include "engine/nodes/CCRGBAProtocol.h"
 
 #include <vector>
 

@@ -4,8 +4,8 @@
 // on it. The callback is a target's operation (not keeping the target alive) or a
 // block; either gets the item as its argument.
 
-#include "engine/CCNode.h"
-#include "engine/CCSelector.h"
+#include "engine/nodes/CCNode.h"
+#include "engine/nodes/CCSelector.h"
 
 #include <functional>
 

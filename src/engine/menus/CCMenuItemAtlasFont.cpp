@@ -1,7 +1,7 @@
 #include "engine/menus/CCMenuItemAtlasFont.h"
 
 #include "core/LLogMacro.h"
-#include "engine/CCRenderingServices.h"
+#include "engine/director/CCRenderingServices.h"
 #include "platform/foundation/Assert.h"
 
 Ref<CCMenuItemAtlasFont> CCMenuItemAtlasFont::itemFromString_charMapFile_itemWidth_itemHeight_startCharMap(

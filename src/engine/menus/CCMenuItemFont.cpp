@@ -1,7 +1,7 @@
 #include "engine/menus/CCMenuItemFont.h"
 
 #include "core/LLogMacro.h"
-#include "engine/CCRenderingServices.h"
+#include "engine/director/CCRenderingServices.h"
 #include "platform/foundation/Assert.h"
 
 namespace {

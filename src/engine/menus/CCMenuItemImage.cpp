@@ -1,6 +1,6 @@
 #include "engine/menus/CCMenuItemImage.h"
 
-#include "engine/CCRenderingServices.h"
+#include "engine/director/CCRenderingServices.h"
 
 namespace {
 

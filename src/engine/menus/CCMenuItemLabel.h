@@ -3,9 +3,9 @@
 // A menu item showing a label (a CCLabelProtocol and CCRGBAProtocol node) that zooms
 // to 1.2 times its size while selected and greys out while disabled.
 
-#include "engine/CCLabelProtocol.h"
-#include "engine/CCRGBAProtocol.h"
+#include "engine/labels/CCLabelProtocol.h"
 #include "engine/menus/CCMenuItem.h"
+#include "engine/nodes/CCRGBAProtocol.h"
 
 #include <string>
 

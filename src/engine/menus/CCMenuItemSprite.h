@@ -3,8 +3,8 @@
 // A menu item showing an image node for each state: normal, selected (optional) and
 // disabled (optional). The images are its children.
 
-#include "engine/CCRGBAProtocol.h"
 #include "engine/menus/CCMenuItem.h"
+#include "engine/nodes/CCRGBAProtocol.h"
 
 class CCMenuItemSprite : public CCMenuItem, public CCRGBAProtocol {
 public:

@@ -2,8 +2,8 @@
 
 // A menu item that shows one of its sub-items and moves to the next on each activation.
 
-#include "engine/CCRGBAProtocol.h"
 #include "engine/menus/CCMenuItem.h"
+#include "engine/nodes/CCRGBAProtocol.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "engine/tilemaps/CCTMXLayer.h"
 
 #include "core/LLogMacro.h"
-#include "engine/CCSprite.h"
-#include "engine/CCTextureCache.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/textures/CCTextureCache.h"
 #include "platform/foundation/Assert.h"
 #include "platform/gl/GL.h"
 

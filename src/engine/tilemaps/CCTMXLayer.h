@@ -5,14 +5,14 @@
 // becomes a real sprite only when asked for (tileAt); that sprite takes over its
 // quad's slot. Tiles can be changed and removed while the map is shown.
 
-#include "engine/CCSpriteBatchNode.h"
+#include "engine/sprites/CCSpriteBatchNode.h"
 #include "engine/tilemaps/CCTMXXMLParser.h"
 #include "platform/foundation/Value.h"
 
 #include <string>
 #include <vector>
 
-#include "engine/CCSprite.h"
+#include "engine/sprites/CCSprite.h"
 
 class CCTMXLayer : public CCSpriteBatchNode {
 public:

@@ -4,7 +4,7 @@
 // properties, as the map file lists them (positions already counted from the
 // bottom of the map, in pixels).
 
-#include "engine/CCGeometry.h"
+#include "engine/support/CCGeometry.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 

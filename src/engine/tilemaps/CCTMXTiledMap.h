@@ -3,7 +3,7 @@
 // A node showing a tile map file: one CCTMXLayer child per visible layer (z and tag
 // its place among them), the object groups, and the map's and tiles' properties.
 
-#include "engine/CCNode.h"
+#include "engine/nodes/CCNode.h"
 #include "engine/tilemaps/CCTMXObjectGroup.h"
 #include "engine/tilemaps/CCTMXXMLParser.h"
 

@@ -1,8 +1,8 @@
 #include "engine/tilemaps/CCTMXXMLParser.h"
 
 #include "core/LLogMacro.h"
-#include "engine/CCFileUtils.h"
-#include "engine/base64.h"
+#include "engine/support/CCFileUtils.h"
+#include "engine/support/base64.h"
 #include "engine/tilemaps/CCTMXObjectGroup.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Inflate.h"

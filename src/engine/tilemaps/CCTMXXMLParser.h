@@ -6,7 +6,7 @@
 // checked against the data present, and a damaged file is refused with an error
 // (the reason is logged in the "TileMaps" group) instead of leaving half a map.
 
-#include "engine/CCGeometry.h"
+#include "engine/support/CCGeometry.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"

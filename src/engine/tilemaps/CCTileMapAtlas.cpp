@@ -1,7 +1,7 @@
 #include "engine/tilemaps/CCTileMapAtlas.h"
 
 #include "core/LLogMacro.h"
-#include "engine/CCFileUtils.h"
+#include "engine/support/CCFileUtils.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Error.h"
 

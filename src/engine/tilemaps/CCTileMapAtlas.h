@@ -4,8 +4,8 @@
 // a pixel's red value picks the tile of its cell (0: empty). One quad per non-empty
 // cell, in column-major cell order; a filled cell's tile can be changed later.
 
-#include "engine/CCAtlasNode.h"
-#include "engine/TGAlib.h"
+#include "engine/nodes/CCAtlasNode.h"
+#include "engine/textures/TGAlib.h"
 
 #include <string>
 #include <unordered_map>

@@ -1,6 +1,6 @@
 #include "world/anim/LGAnimate.h"
 
-#include "engine/CCSprite.h"
+#include "engine/sprites/CCSprite.h"
 #include "platform/foundation/Assert.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // number of ticks at a frame rate, and which properties any keyframe sets (an
 // animation applies only those).
 
-#include "engine/CCAnimation.h"
+#include "engine/sprites/CCAnimation.h"
 #include "world/anim/LGAnimationFrame.h"
 
 #include <vector>

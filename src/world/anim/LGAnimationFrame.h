@@ -3,7 +3,7 @@
 // One keyframe of a keyframe animation: how many ticks it shows, the sprite frame
 // (none hides the sprite), and the offset, scale, opacity and rotation it gives.
 
-#include "engine/CCSpriteFrame.h"
+#include "engine/sprites/CCSpriteFrame.h"
 #include "platform/foundation/CGGeometry.h"
 #include "world/nodes/LGFrameData.h"
 

@@ -1,10 +1,10 @@
 #include "world/anim/LGAnimationPlayer.h"
 
 #include "core/LLogMacro.h"
-#include "engine/CCSprite.h"
 #include "engine/actions/CCCallBlock.h"
 #include "engine/actions/CCRepeatForever.h"
 #include "engine/actions/CCSequence.h"
+#include "engine/sprites/CCSprite.h"
 #include "platform/foundation/Assert.h"
 #include "world/anim/LGAnimationCache.h"
 

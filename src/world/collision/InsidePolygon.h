@@ -4,7 +4,7 @@
 // from the last back to the first). Points on the lower edges count as outside,
 // on the upper ones as inside; no vertices means outside.
 
-#include "engine/CCGeometry.h"
+#include "engine/support/CCGeometry.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // What the collision databases and hit tests need of a world object. The world
 // object implements it; the databases keep such objects by their boxes.
 
-#include "engine/CCGeometry.h"
+#include "engine/support/CCGeometry.h"
 #include "platform/foundation/Object.h"
 
 #include <span>

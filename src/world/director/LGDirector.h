@@ -4,7 +4,7 @@
 // world's GL state table and can run a one-shot block after the frame's drawing,
 // before it is presented (a GL view taking over as render target waits for it).
 
-#include "engine/CCDirectorDisplayLink.h"
+#include "engine/director/CCDirectorDisplayLink.h"
 
 #include <functional>
 

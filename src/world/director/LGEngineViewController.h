@@ -5,7 +5,7 @@
 // GL view to the director and runs its own scene in it (pushed over a running scene
 // when asked, else replacing it), and takes the scene off when it disappears.
 
-#include "engine/EAGLView.h"
+#include "engine/director/EAGLView.h"
 #include "engine/layers/CCScene.h"
 #include "platform/ui/GLSceneView.h"
 #include "platform/ui/ViewController.h"

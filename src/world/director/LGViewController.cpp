@@ -1,6 +1,6 @@
 #include "world/director/LGViewController.h"
 
-#include "engine/CCDirectorIOS.h"
+#include "engine/director/CCDirectorIOS.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Screen.h"
 #include "world/director/LGDirector.h"

@@ -6,7 +6,7 @@
 
 #include "world/director/LGEngineViewController.h"
 #include "world/director/LGUIState.h"
-#include "world/world/LGWorld.h"
+#include "world/objects/LGWorld.h"
 
 class LGViewController : public LGEngineViewController {
 public:

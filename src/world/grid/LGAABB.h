@@ -3,7 +3,7 @@
 // An axis-aligned box in world points: `min` is the lower-left corner, `max` the
 // upper-right one. Passed by value.
 
-#include "engine/CCGeometry.h"
+#include "engine/support/CCGeometry.h"
 
 struct LGAABB {
     CGPoint min;

@@ -4,7 +4,7 @@
 // (the node space of the world's content layer, y up). The world is given one
 // by its creator.
 
-#include "engine/CCGeometry.h"
+#include "engine/support/CCGeometry.h"
 #include "platform/foundation/Object.h"
 
 class LGGridCoordinateConverter : public platform::Object {

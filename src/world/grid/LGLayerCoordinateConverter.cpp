@@ -1,7 +1,7 @@
 #include "world/grid/LGLayerCoordinateConverter.h"
 
-#include "engine/CCDirector.h"
-#include "engine/EAGLView.h"
+#include "engine/director/CCDirector.h"
+#include "engine/director/EAGLView.h"
 #include "platform/ui/View.h"
 
 Ref<LGLayerCoordinateConverter> LGLayerCoordinateConverter::converterWithContentLayer(CCNode* layer)

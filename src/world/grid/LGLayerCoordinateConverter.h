@@ -9,7 +9,7 @@
 // Points of a platform view pass through its window's coordinates, in which the
 // GL view has its frame.
 
-#include "engine/CCNode.h"
+#include "engine/nodes/CCNode.h"
 #include "world/grid/LGScreenCoordinateConverter.h"
 
 class LGLayerCoordinateConverter : public LGScreenCoordinateConverter {

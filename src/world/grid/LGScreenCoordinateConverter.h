@@ -3,7 +3,7 @@
 // Converts between world points and the platform's window and view points
 // (origin top left) and the node spaces of scene nodes.
 
-#include "engine/CCGeometry.h"
+#include "engine/support/CCGeometry.h"
 #include "platform/foundation/Object.h"
 
 class CCNode;

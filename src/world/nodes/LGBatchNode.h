@@ -5,7 +5,7 @@
 // the whole atlas draws with one call under the node's GL switches. The base
 // of the world tile layer.
 
-#include "engine/CCSpriteBatchNode.h"
+#include "engine/sprites/CCSpriteBatchNode.h"
 #include "world/nodes/LGTextureAtlas.h"
 
 class LGPolygonSprite;

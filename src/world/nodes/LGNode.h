@@ -6,7 +6,7 @@
 // pool: a change to it marks its subtree for rewriting once per update pass,
 // and hidden or culled subtrees are skipped whole.
 
-#include "engine/CCNode.h"
+#include "engine/nodes/CCNode.h"
 #include "world/render/LGDrawingInfo.h"
 
 class LGBatchPool;

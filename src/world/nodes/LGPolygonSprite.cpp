@@ -1,7 +1,7 @@
 #include "world/nodes/LGPolygonSprite.h"
 
-#include "engine/CCArray.h"
-#include "engine/ccMacros.h"
+#include "engine/support/CCArray.h"
+#include "engine/support/ccMacros.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
 #include "world/nodes/LGBatchNode.h"

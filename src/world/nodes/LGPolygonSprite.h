@@ -7,7 +7,7 @@
 // sprite is dirty or its pool forces it; hidden sprites keep their slot and
 // write degenerate positions.
 
-#include "engine/CCSprite.h"
+#include "engine/sprites/CCSprite.h"
 #include "world/nodes/LGNode.h"
 #include "world/nodes/LGShape.h"
 #include "world/nodes/LGTextureAtlas.h"

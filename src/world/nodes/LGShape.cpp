@@ -1,7 +1,7 @@
 #include "world/nodes/LGShape.h"
 
 #include "core/LLogMacro.h"
-#include "engine/ccMacros.h"
+#include "engine/support/ccMacros.h"
 
 #include <algorithm>
 #include <cmath>

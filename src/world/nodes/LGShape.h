@@ -8,7 +8,7 @@
 // Shapes from frame data are shared through the frame data cache; a sprite that
 // must rescale one works on its own copy.
 
-#include "engine/CCGeometry.h"
+#include "engine/support/CCGeometry.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 

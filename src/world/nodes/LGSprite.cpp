@@ -1,7 +1,7 @@
 #include "world/nodes/LGSprite.h"
 
 #include "core/LLogMacro.h"
-#include "engine/ccMacros.h"
+#include "engine/support/ccMacros.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
 #include "world/nodes/LGFrameData.h"

@@ -1,6 +1,6 @@
 #include "world/nodes/LGTexture2D.h"
 
-#include "engine/ccMacros.h"
+#include "engine/support/ccMacros.h"
 #include "platform/foundation/Format.h"
 
 std::string LGTexture2D::description() const

@@ -2,7 +2,7 @@
 
 // An engine texture with the name it was loaded under, for descriptions and debugging.
 
-#include "engine/CCTexture2D.h"
+#include "engine/textures/CCTexture2D.h"
 
 #include <string>
 

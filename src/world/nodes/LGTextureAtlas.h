@@ -16,8 +16,8 @@
 // arrays in memory. Either way the array and element buffer bindings are 0 after
 // a draw.
 
-#include "engine/CCTexture2D.h"
-#include "engine/ccTypes.h"
+#include "engine/support/ccTypes.h"
+#include "engine/textures/CCTexture2D.h"
 
 #include <cstdint>
 #include <vector>

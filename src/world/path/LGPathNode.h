@@ -2,7 +2,7 @@
 
 // One cell of a found path.
 
-#include "engine/CCGeometry.h"
+#include "engine/support/CCGeometry.h"
 #include "platform/foundation/Object.h"
 
 class LGPathNode : public platform::Object {

@@ -2,7 +2,7 @@
 
 // One searched cell of the path finder; lives in the finder's pool.
 
-#include "engine/CCGeometry.h"
+#include "engine/support/CCGeometry.h"
 
 #include <cstdint>
 

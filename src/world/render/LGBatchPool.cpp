@@ -1,6 +1,6 @@
 #include "world/render/LGBatchPool.h"
 
-#include "engine/CCArray.h"
+#include "engine/support/CCArray.h"
 #include "platform/foundation/Assert.h"
 #include "platform/gl/GL.h"
 #include "world/nodes/LGNode.h"

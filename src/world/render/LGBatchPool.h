@@ -12,7 +12,7 @@
 // and depth with the depth and alpha tests off. Opaque sprites come first in
 // every mode, and equal depths keep the collection order.
 
-#include "engine/CCNode.h"
+#include "engine/nodes/CCNode.h"
 #include "world/render/LGDrawingInfo.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 // transform is a polygon sprite's multiplier colour plus offsets that stay with
 // the sprite.
 
-#include "engine/ccTypes.h"
+#include "engine/support/ccTypes.h"
 
 #include <cstdint>
 #include <string>

@@ -11,8 +11,8 @@
 // under the same parent with the same z order and tag, at the same position and
 // scale, with the same culling bits on every node of its tree.
 
-#include "engine/CCGeometry.h"
-#include "engine/ccTypes.h"
+#include "engine/support/CCGeometry.h"
+#include "engine/support/ccTypes.h"
 #include "platform/graphics/Image.h"
 
 #include <cstdint>

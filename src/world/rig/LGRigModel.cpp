@@ -1,8 +1,8 @@
 #include "world/rig/LGRigModel.h"
 
-#include "engine/CCArray.h"
-#include "engine/CCSprite.h"
-#include "engine/ccMacros.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/support/CCArray.h"
+#include "engine/support/ccMacros.h"
 #include "platform/foundation/Assert.h"
 #include "world/textures/LTSpriteFrame.h"
 

@@ -5,7 +5,7 @@
 // nodes and, per graphics key of the animation, the sprite frame name, anchor and
 // colour to show; a delegate hears of bounds changes.
 
-#include "engine/ccTypes.h"
+#include "engine/support/ccTypes.h"
 #include "world/nodes/LGNode.h"
 #include "world/rig/LGRig.h"
 #include "world/rig/LGRigAnimDef.h"

@@ -2,9 +2,9 @@
 
 #include "platform/gl/GL.h"
 #include "world/nodes/LGShape.h"
+#include "world/objects/LGWorld.h"
 #include "world/render/GLStateCache.h"
 #include "world/scene/LGHighlightLayer.h"
-#include "world/world/LGWorld.h"
 
 namespace {
 

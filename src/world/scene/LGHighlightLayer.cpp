@@ -1,9 +1,9 @@
 #include "world/scene/LGHighlightLayer.h"
 
-#include "engine/ccMacros.h"
+#include "engine/support/ccMacros.h"
 #include "platform/gl/GL.h"
+#include "world/objects/LGWorld.h"
 #include "world/render/GLStateCache.h"
-#include "world/world/LGWorld.h"
 
 #include <algorithm>
 

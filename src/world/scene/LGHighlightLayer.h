@@ -5,7 +5,7 @@
 // layers, so the outline sits under roofs and effects but over the ground.
 
 #include "engine/layers/CCLayer.h"
-#include "world/world/LGObject.h"
+#include "world/objects/LGObject.h"
 
 #include <vector>
 

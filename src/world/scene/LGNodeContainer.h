@@ -3,7 +3,7 @@
 // What the render layer keeps its objects' display nodes in: one or more container
 // nodes (children of the layer) that draw them.
 
-#include "engine/CCNode.h"
+#include "engine/nodes/CCNode.h"
 
 #include <functional>
 

@@ -1,13 +1,13 @@
 #include "world/scene/LGRenderWorldLayer.h"
 
-#include "engine/CCArray.h"
-#include "engine/CCDirector.h"
-#include "engine/CCGridBase.h"
-#include "engine/EAGLView.h"
+#include "engine/director/CCDirector.h"
+#include "engine/director/EAGLView.h"
+#include "engine/effects/CCGridBase.h"
+#include "engine/support/CCArray.h"
 #include "platform/gl/GL.h"
+#include "world/objects/LGWorld.h"
 #include "world/render/GLStateCache.h"
 #include "world/scene/LGObjectNodeContainer.h"
-#include "world/world/LGWorld.h"
 
 Ref<LGRenderWorldLayer> LGRenderWorldLayer::layerWithWorld(LGWorld& world)
 {

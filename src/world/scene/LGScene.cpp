@@ -1,14 +1,14 @@
 #include "world/scene/LGScene.h"
 
-#include "engine/CCArray.h"
-#include "engine/CCDirector.h"
-#include "engine/CCGridBase.h"
-#include "engine/EAGLView.h"
+#include "engine/director/CCDirector.h"
+#include "engine/director/EAGLView.h"
+#include "engine/effects/CCGridBase.h"
+#include "engine/support/CCArray.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/GL.h"
+#include "world/objects/LGWorld.h"
 #include "world/render/GLStateCache.h"
 #include "world/view/LGAtmosphereLayer.h"
-#include "world/world/LGWorld.h"
 
 #include <cstdlib>
 

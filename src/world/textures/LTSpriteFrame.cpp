@@ -1,7 +1,7 @@
 #include "world/textures/LTSpriteFrame.h"
 
 #include "core/LLogMacro.h"
-#include "engine/CCSpriteFrameCache.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
 #include "platform/foundation/Services.h"
 
 namespace {

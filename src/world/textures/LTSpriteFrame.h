@@ -6,8 +6,8 @@
 // texture is put into the frame cache at once. A name nobody provides logs a line
 // and gives the "MissingFrame" frame instead (none when even that is missing).
 
-#include "engine/CCSpriteFrame.h"
-#include "engine/CCSpriteFrameCatalogServices.h"
+#include "engine/sprites/CCSpriteFrame.h"
+#include "engine/sprites/CCSpriteFrameCatalogServices.h"
 #include "world/textures/LTTexture2D.h"
 
 inline constexpr const char* kLTMissingFrameName = "MissingFrame";

@@ -1,7 +1,7 @@
 #include "world/textures/LTSpriteFramePropertyList.h"
 
 #include "core/LLogMacro.h"
-#include "engine/CCSpriteFrameCache.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
 #include "platform/foundation/PropertyList.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // texture. A list is content: one of a layout this reader does not know is
 // refused with an error and adds nothing.
 
-#include "engine/CCSpriteFrame.h"
+#include "engine/sprites/CCSpriteFrame.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 

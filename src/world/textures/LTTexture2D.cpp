@@ -2,9 +2,9 @@
 
 #include "core/LLogMacro.h"
 #include "core/UIDeviceHelpers.h"
-#include "engine/CCFileUtils.h"
-#include "engine/CCSpriteFrameCache.h"
-#include "engine/CCTextureCache.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/support/CCFileUtils.h"
+#include "engine/textures/CCTextureCache.h"
 #include "platform/foundation/Format.h"
 #include "world/textures/LTResourcePath.h"
 #include "world/textures/LTTextureLoading.h"

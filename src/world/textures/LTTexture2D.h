@@ -4,7 +4,7 @@
 // covers the whole GL texture (which may hold other catalog textures too; frames
 // address their part) and never deletes it: the context owns the GL name.
 
-#include "engine/CCTexture2D.h"
+#include "engine/textures/CCTexture2D.h"
 #include "world/textures/LTTextureCatalog.h"
 #include "world/textures/LTTextureContext.h"
 

@@ -1,7 +1,7 @@
 #include "world/textures/LTTextureCatalog.h"
 
 #include "core/LLogMacro.h"
-#include "engine/CCSpriteFrameCatalogServices.h"
+#include "engine/sprites/CCSpriteFrameCatalogServices.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Services.h"
 #include "world/textures/LTSpriteFrame.h"

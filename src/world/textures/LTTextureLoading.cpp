@@ -1,8 +1,8 @@
 #include "world/textures/LTTextureLoading.h"
 
 #include "core/LLogMacro.h"
-#include "engine/ZipUtils.h"
-#include "engine/ccFileLoading.h"
+#include "engine/textures/ZipUtils.h"
+#include "engine/textures/ccFileLoading.h"
 #include "platform/foundation/Format.h"
 #include "platform/gl/GL.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/Assert.h"
 #include "world/grid/LGIsoCoordinateConverter.h"
-#include "world/world/LGWorld.h"
+#include "world/objects/LGWorld.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "world/tiles/LGIsoTileSprite.h"
 
-#include "engine/ccMacros.h"
+#include "engine/support/ccMacros.h"
 
 void LGIsoTileSprite::initWithTexture_rect_rotated(const Ref<CCTexture2D>& texture, const CGRect& rect, bool rotated)
 {

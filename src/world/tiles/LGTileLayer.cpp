@@ -1,11 +1,11 @@
 #include "world/tiles/LGTileLayer.h"
 
 #include "core/LLogMacro.h"
-#include "engine/CCArray.h"
-#include "engine/ccMacros.h"
+#include "engine/support/CCArray.h"
+#include "engine/support/ccMacros.h"
 #include "platform/foundation/Assert.h"
 #include "world/grid/LGIsoCoordinateConverter.h"
-#include "world/world/LGWorld.h"
+#include "world/objects/LGWorld.h"
 
 #include <algorithm>
 #include <cmath>

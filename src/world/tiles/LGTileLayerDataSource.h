@@ -3,9 +3,9 @@
 // What every tile layer answers (the world tile layer and the background layer
 // that wraps one), and what a tile layer asks of the object that fills it.
 
-#include "engine/CCGeometry.h"
-#include "engine/CCSpriteFrame.h"
-#include "engine/CCTexture2D.h"
+#include "engine/sprites/CCSpriteFrame.h"
+#include "engine/support/CCGeometry.h"
+#include "engine/textures/CCTexture2D.h"
 #include "world/grid/LGGridCoordinateConverter.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 #include "world/view/LGAtmosphereLayer.h"
 
-#include "engine/CCParallaxNode.h"
-#include "engine/CCParticleSystemQuad.h"
-#include "engine/CCSprite.h"
+#include "engine/nodes/CCParallaxNode.h"
+#include "engine/particles/CCParticleSystemQuad.h"
+#include "engine/sprites/CCSprite.h"
 #include "world/view/LGWeatherNode.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "world/view/LGDirectorGLView.h"
 
-#include "engine/CCDirectorIOS.h"
-#include "engine/EAGLViewHost.h"
+#include "engine/director/CCDirectorIOS.h"
+#include "engine/director/EAGLViewHost.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // orientation), ready for CCDirector::convertToGL. Without a view host a recogniser's
 // window points are taken as they are.
 
-#include "engine/CCGeometry.h"
+#include "engine/support/CCGeometry.h"
 #include "platform/ui/GLSceneView.h"
 #include "platform/ui/GestureRecognizer.h"
 

@@ -7,7 +7,7 @@
 // put, 2 runs ahead as a foreground). With parallax scaling a child's on-screen
 // scale also follows the zoom by its ratio.
 
-#include "engine/CCNode.h"
+#include "engine/nodes/CCNode.h"
 #include "world/view/LGParallaxScroller.h"
 
 struct ccArray;

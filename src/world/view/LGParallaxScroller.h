@@ -3,7 +3,7 @@
 // What a scroll layer tells the backdrop that follows it: every new position of
 // its content container, and the container position a zoom produced.
 
-#include "engine/CCGeometry.h"
+#include "engine/support/CCGeometry.h"
 #include "platform/foundation/Object.h"
 
 #include <cstdint>

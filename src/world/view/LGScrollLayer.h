@@ -9,7 +9,7 @@
 // All motion runs on the engine's scheduler, so it follows the frame clock (virtual
 // time in tests) and repeats exactly.
 
-#include "engine/CCNode.h"
+#include "engine/nodes/CCNode.h"
 #include "platform/ui/GestureRecognizer.h"
 
 #include <functional>

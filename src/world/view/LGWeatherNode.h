@@ -9,7 +9,7 @@
 // the same sky every run, whatever else (particles) draws from random().
 
 #include "core/QVRandomNumberGenerator.h"
-#include "engine/CCNode.h"
+#include "engine/nodes/CCNode.h"
 #include "platform/foundation/Value.h"
 
 #include <functional>

@@ -1,6 +1,5 @@
 #include "engine/actions/CCActionEase.h"
 
-#include "ActionTestSupport.h"
 #include "engine/actions/CCEaseBackIn.h"
 #include "engine/actions/CCEaseBackInOut.h"
 #include "engine/actions/CCEaseBackOut.h"
@@ -21,6 +20,7 @@
 #include "engine/actions/CCEaseSineOut.h"
 #include "engine/actions/CCMoveBy.h"
 #include "platform/foundation/Assert.h"
+#include "support/ActionTestSupport.h"
 
 #include <cmath>
 #include <functional>

@@ -1,4 +1,3 @@
-#include "engine/GridTestSupport.h"
 #include "engine/actions/CCFlipX3D.h"
 #include "engine/actions/CCFlipY3D.h"
 #include "engine/actions/CCGrid3DAction.h"
@@ -11,6 +10,7 @@
 #include "engine/actions/CCWaves.h"
 #include "engine/actions/CCWaves3D.h"
 #include "platform/foundation/Error.h"
+#include "support/GridTestSupport.h"
 
 #include <cmath>
 

@@ -1,4 +1,3 @@
-#include "engine/GridTestSupport.h"
 #include "engine/actions/CCAccelAmplitude.h"
 #include "engine/actions/CCAccelDeccelAmplitude.h"
 #include "engine/actions/CCAmplitudeWrapper.h"
@@ -14,6 +13,7 @@
 #include "engine/actions/CCTurnOffTiles.h"
 #include "engine/actions/CCWaves3D.h"
 #include "platform/foundation/Error.h"
+#include "support/GridTestSupport.h"
 
 #include <cmath>
 

@@ -1,6 +1,5 @@
 #include "engine/actions/CCActionInstant.h"
 
-#include "ActionTestSupport.h"
 #include "engine/actions/CCCallFunc.h"
 #include "engine/actions/CCCallFuncN.h"
 #include "engine/actions/CCCallFuncND.h"
@@ -9,6 +8,7 @@
 #include "engine/actions/CCHide.h"
 #include "engine/actions/CCShow.h"
 #include "engine/actions/CCToggleVisibility.h"
+#include "support/ActionTestSupport.h"
 
 #include <string>
 

@@ -1,12 +1,12 @@
 #include "engine/actions/CCActionManager.h"
 
-#include "ActionTestSupport.h"
-#include "engine/CCArray.h"
 #include "engine/actions/CCCallBlock.h"
 #include "engine/actions/CCCallBlockN.h"
 #include "engine/actions/CCMoveBy.h"
 #include "engine/actions/CCSequence.h"
+#include "engine/support/CCArray.h"
 #include "platform/foundation/Assert.h"
+#include "support/ActionTestSupport.h"
 
 using Engine_ActionManager = ActionTest;
 

@@ -1,4 +1,3 @@
-#include "engine/GridTestSupport.h"
 #include "engine/actions/CCFadeOutBLTiles.h"
 #include "engine/actions/CCFadeOutDownTiles.h"
 #include "engine/actions/CCFadeOutTRTiles.h"
@@ -12,6 +11,7 @@
 #include "engine/actions/CCTiledGrid3DAction.h"
 #include "engine/actions/CCTurnOffTiles.h"
 #include "engine/actions/CCWavesTiles3D.h"
+#include "support/GridTestSupport.h"
 
 #include <cstdlib>
 

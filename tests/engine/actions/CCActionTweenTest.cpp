@@ -1,7 +1,7 @@
 #include "engine/actions/CCActionTween.h"
 
-#include "ActionTestSupport.h"
 #include "platform/foundation/Class.h"
+#include "support/ActionTestSupport.h"
 
 #include <map>
 #include <string>

@@ -1,11 +1,11 @@
 #include "engine/actions/CCAnimate.h"
 
-#include "ActionTestSupport.h"
-#include "engine/CCAnimation.h"
-#include "engine/CCSprite.h"
-#include "engine/SpriteTestSupport.h"
 #include "engine/actions/CCRepeat.h"
+#include "engine/sprites/CCAnimation.h"
+#include "engine/sprites/CCSprite.h"
 #include "platform/foundation/Assert.h"
+#include "support/ActionTestSupport.h"
+#include "support/SpriteTestSupport.h"
 
 #include <string>
 

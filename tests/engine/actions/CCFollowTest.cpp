@@ -1,7 +1,7 @@
 #include "engine/actions/CCFollow.h"
 
-#include "ActionTestSupport.h"
-#include "engine/CCDirectorTimer.h"
+#include "engine/director/CCDirectorTimer.h"
+#include "support/ActionTestSupport.h"
 
 namespace {
 

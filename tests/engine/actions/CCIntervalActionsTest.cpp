@@ -1,5 +1,4 @@
 // The timed members that change one property of their node, checked at fixed progress values.
-#include "ActionTestSupport.h"
 #include "engine/actions/CCBezierBy.h"
 #include "engine/actions/CCBlink.h"
 #include "engine/actions/CCFadeIn.h"
@@ -15,6 +14,7 @@
 #include "engine/actions/CCSkewTo.h"
 #include "engine/actions/CCTintBy.h"
 #include "platform/foundation/Assert.h"
+#include "support/ActionTestSupport.h"
 
 using Engine_IntervalActions = ActionTest;
 

@@ -1,6 +1,5 @@
 #include "engine/actions/CCRepeat.h"
 
-#include "ActionTestSupport.h"
 #include "engine/actions/CCCallBlock.h"
 #include "engine/actions/CCFadeOut.h"
 #include "engine/actions/CCMoveBy.h"
@@ -8,6 +7,7 @@
 #include "engine/actions/CCReverseTime.h"
 #include "engine/actions/CCSequence.h"
 #include "engine/actions/CCSpeed.h"
+#include "support/ActionTestSupport.h"
 
 #include <cmath>
 

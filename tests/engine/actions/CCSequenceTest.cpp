@@ -1,11 +1,11 @@
 #include "engine/actions/CCSequence.h"
 
-#include "ActionTestSupport.h"
 #include "engine/actions/CCCallBlock.h"
 #include "engine/actions/CCMoveBy.h"
 #include "engine/actions/CCMoveTo.h"
 #include "engine/actions/CCPlace.h"
 #include "engine/actions/CCSpawn.h"
+#include "support/ActionTestSupport.h"
 
 using Engine_Sequence = ActionTest;
 

@@ -1,10 +1,10 @@
 #include "engine/tilemaps/CCTMXTiledMap.h"
 
-#include "../SpriteTestSupport.h"
-#include "TileMapTestSupport.h"
-#include "engine/CCSprite.h"
-#include "engine/CCTextureCache.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/textures/CCTextureCache.h"
 #include "engine/tilemaps/CCTMXLayer.h"
+#include "support/SpriteTestSupport.h"
+#include "support/TileMapTestSupport.h"
 
 #include <gtest/gtest.h>
 

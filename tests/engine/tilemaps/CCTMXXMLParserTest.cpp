@@ -1,6 +1,6 @@
 #include "engine/tilemaps/CCTMXXMLParser.h"
 
-#include "TileMapTestSupport.h"
+#include "support/TileMapTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "engine/tilemaps/CCTileMapAtlas.h"
 
-#include "../SpriteTestSupport.h"
-#include "TileMapTestSupport.h"
-#include "engine/CCTextureCache.h"
+#include "engine/textures/CCTextureCache.h"
 #include "platform/foundation/Error.h"
+#include "support/SpriteTestSupport.h"
+#include "support/TileMapTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "../../engine/DirectorTestSupport.h"
-#include "../world/WorldObjectSupport.h"
+#include "../objects/WorldObjectSupport.h"
+#include "support/DirectorTestSupport.h"
 
-#include "engine/CCTextureCache.h"
+#include "engine/textures/CCTextureCache.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Screen.h"
 #include "world/director/LGDirector.h"

@@ -4,7 +4,7 @@
 
 #include "world/nodes/LGFrameData.h"
 
-#include "engine/ccMacros.h"
+#include "engine/support/ccMacros.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 

@@ -4,7 +4,7 @@
 
 #include "world/nodes/LGNode.h"
 
-#include "engine/CCArray.h"
+#include "engine/support/CCArray.h"
 #include "platform/foundation/Assert.h"
 #include "world/render/LGBatchPool.h"
 

@@ -4,7 +4,7 @@
 
 #include "world/nodes/LGShape.h"
 
-#include "engine/ccMacros.h"
+#include "engine/support/ccMacros.h"
 #include "platform/foundation/Value.h"
 
 #include <gtest/gtest.h>

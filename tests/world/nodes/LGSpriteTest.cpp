@@ -5,7 +5,7 @@
 #include "world/nodes/LGSprite.h"
 
 #include "../render/WorldDrawingSupport.h"
-#include "engine/CCSpriteFrameCache.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 #include "world/nodes/LGFrameData.h"

@@ -5,7 +5,7 @@
 #include "world/render/LGBatchPool.h"
 
 #include "WorldDrawingSupport.h"
-#include "engine/CCSprite.h"
+#include "engine/sprites/CCSprite.h"
 #include "world/nodes/LGNode.h"
 #include "world/nodes/LGTextureAtlas.h"
 

@@ -1,6 +1,6 @@
 #include "WorldDrawingSupport.h"
 
-#include "engine/CCArray.h"
+#include "engine/support/CCArray.h"
 #include "platform/foundation/Assert.h"
 #include "world/nodes/LGNode.h"
 #include "world/render/LGBatchPool.h"

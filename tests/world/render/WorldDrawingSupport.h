@@ -5,8 +5,8 @@
 // surface in pixels with room for vertex z, depth test, premultiplied blending, the
 // three client arrays), solid-colour textures and world sprites cut from them.
 
-#include "engine/CCTexture2D.h"
-#include "engine/ccMacros.h"
+#include "engine/support/ccMacros.h"
+#include "engine/textures/CCTexture2D.h"
 #include "platform/gl/GL.h"
 #include "support/HeadlessGL.h"
 #include "world/nodes/LGSprite.h"

@@ -1,6 +1,6 @@
-#include "../world/WorldObjectSupport.h"
+#include "../objects/WorldObjectSupport.h"
 
-#include "engine/CCArray.h"
+#include "engine/support/CCArray.h"
 #include "world/nodes/LGShape.h"
 #include "world/scene/LGScene.h"
 

@@ -3,8 +3,8 @@
 // lists them; every frame the catalog names is then found by name and samples the
 // placeholder colour it was drawn in.
 
-#include "engine/CCSpriteFrameCache.h"
-#include "engine/CCTextureCache.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/textures/CCTextureCache.h"
 #include "network/LResourceCache.h"
 #include "platform/gl/GLCapabilities.h"
 #include "support/HeadlessGL.h"

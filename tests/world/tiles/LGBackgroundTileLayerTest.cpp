@@ -4,7 +4,7 @@
 
 #include "world/tiles/LGBackgroundTileLayer.h"
 
-#include "../world/WorldObjectSupport.h"
+#include "../objects/WorldObjectSupport.h"
 #include "TileLayerSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "world/tiles/LGTileLayer.h"
 
 #include "TileLayerSupport.h"
-#include "engine/CCSpriteFrameCache.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
 
 #include <gtest/gtest.h>
 

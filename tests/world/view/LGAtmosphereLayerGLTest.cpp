@@ -5,14 +5,14 @@
 #include "world/view/LGWeatherNode.h"
 
 #include "ScrollTestSupport.h"
-#include "engine/CCArray.h"
-#include "engine/CCParticleSystemQuad.h"
-#include "engine/CCSprite.h"
-#include "engine/CCTextureCache.h"
-#include "engine/SpriteTestSupport.h"
+#include "engine/particles/CCParticleSystemQuad.h"
+#include "engine/sprites/CCSprite.h"
+#include "engine/support/CCArray.h"
+#include "engine/textures/CCTextureCache.h"
 #include "platform/foundation/Paths.h"
 #include "platform/graphics/Image.h"
 #include "support/ScopedEnvironment.h"
+#include "support/SpriteTestSupport.h"
 #include "support/TemporaryFolder.h"
 
 #include <fstream>

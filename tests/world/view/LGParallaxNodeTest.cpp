@@ -1,6 +1,6 @@
 #include "world/view/LGParallaxNode.h"
 
-#include "engine/ccCArray.h"
+#include "engine/support/ccCArray.h"
 #include "platform/foundation/Assert.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 #include "world/view/LGWeatherNode.h"
 
 #include "ScrollTestSupport.h"
-#include "engine/CCArray.h"
-#include "engine/CCParallaxNode.h"
-#include "engine/ccCArray.h"
+#include "engine/nodes/CCParallaxNode.h"
+#include "engine/support/CCArray.h"
+#include "engine/support/ccCArray.h"
 
 #include <cstdlib>
 #include <thread>

@@ -5,12 +5,12 @@
 // action manager per case, and frames of the engine's scheduler in virtual time; for
 // gestures, a director whose GL view sits in a window that scripted fingers touch.
 
-#include "engine/DirectorTestSupport.h"
-#include "engine/EAGLViewHost.h"
+#include "engine/director/EAGLViewHost.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GLSceneView.h"
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/Window.h"
+#include "support/DirectorTestSupport.h"
 
 #include <algorithm>
 #include <string_view>

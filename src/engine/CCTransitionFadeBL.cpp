@@ -1,8 +1,0 @@
-#include "engine/CCTransitionFadeBL.h"
-
-#include "engine/actions/CCFadeOutBLTiles.h"
-
-Ref<CCActionInterval> CCTransitionFadeBL::actionWithSize(ccGridSize size)
-{
-    return CCFadeOutBLTiles::actionWithSize_duration(size, m_duration);
-}

@@ -1,8 +1,0 @@
-#include "engine/CCTransitionFadeDown.h"
-
-#include "engine/actions/CCFadeOutDownTiles.h"
-
-Ref<CCActionInterval> CCTransitionFadeDown::actionWithSize(ccGridSize size)
-{
-    return CCFadeOutDownTiles::actionWithSize_duration(size, m_duration);
-}

@@ -1,6 +1,0 @@
-#include "engine/CCTransitionMoveInB.h"
-
-void CCTransitionMoveInB::initScenes()
-{
-    m_inScene->setPosition(ccp(0, -windowSize().height));
-}

@@ -1,0 +1,314 @@
+#include "engine/director/CCDirectorIOS.h"
+
+#include "core/LLogMacro.h"
+#include "engine/director/CCTouchDispatcher.h"
+#include "engine/director/EAGLContext.h"
+#include "engine/director/EAGLView.h"
+#include "engine/director/EAGLViewHost.h"
+#include "engine/director/ES1Renderer.h"
+#include "engine/layers/CCScene.h"
+#include "engine/nodes/CCScheduler.h"
+#include "engine/support/CCGLHelpers.h"
+#include "engine/support/ccMacros.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/gl/GL.h"
+
+#include <algorithm>
+#include <cmath>
+
+CCDirectorIOS::CCDirectorIOS()
+{
+    g_ccContentScaleFactor = 1;
+}
+
+CCDirectorIOS::~CCDirectorIOS() = default;
+
+void CCDirectorIOS::drawScene()
+{
+    calculateDeltaTime();
+    if (!m_isPaused)
+        CCScheduler::sharedScheduler()->tick(m_dt);
+
+    // Another context or framebuffer may have been used since the last frame.
+    bool drawing = m_openGLView && m_openGLView->renderer();
+    if (drawing) {
+        EAGLContext::setCurrentContext(m_openGLView->context());
+        ES1Renderer::framebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES,
+            m_openGLView->multiSampling() ? m_openGLView->renderer()->msaaFrameBuffer()
+                                          : m_openGLView->renderer()->defaultFrameBuffer());
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    if (m_nextScene)
+        setNextScene();
+    if (!drawing) {
+        didDrawScene();
+        ++m_totalFrames;
+        return;
+    }
+
+    if (Ref<EAGLViewHost> host = m_viewHost)
+        host->composeFrame(*this);
+    else
+        visitScene();
+    didDrawScene();
+
+    ++m_totalFrames;
+    m_openGLView->swapBuffers();
+}
+
+void CCDirectorIOS::visitScene()
+{
+    glPushMatrix();
+    applyOrientation();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+
+    if (Ref<CCScene> scene = m_runningScene)
+        scene->visit();
+    if (Ref<CCNode> overlay = m_notificationNode)
+        overlay->visit();
+    if (m_displayFPS)
+        showFPS();
+
+    glDisable(GL_TEXTURE_2D);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glPopMatrix();
+}
+
+void CCDirectorIOS::drawSceneInViewport(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    // The compositor left its own projection and state: the director's come back first.
+    setProjection(m_projection);
+    glViewport(x, y, std::max(width, 0), std::max(height, 0));
+    setAlphaBlending(true);
+    setDepthTest(m_depthTestEnabled);
+    visitScene();
+}
+
+void CCDirectorIOS::setViewHost(const Ref<EAGLViewHost>& host)
+{
+    if (m_viewHost && m_viewHost != host)
+        m_viewHost->purge();
+    m_viewHost = host;
+}
+
+void CCDirectorIOS::setOpenGLView(const Ref<EAGLView>& view)
+{
+    if (view.get() == m_openGLView.get())
+        return;
+    CCDirector::setOpenGLView(view);
+    m_winSizeInPixels = CGSizeMake(
+        m_winSizeInPoints.width * g_ccContentScaleFactor, m_winSizeInPoints.height * g_ccContentScaleFactor);
+    if (g_ccContentScaleFactor != 1)
+        updateContentScaleFactor();
+    CCTouchDispatcher& dispatcher = CCTouchDispatcher::sharedDispatcher();
+    view->setTouchDelegate(&dispatcher);
+    dispatcher.setDispatchEvents(true);
+}
+
+void CCDirectorIOS::setProjection(int32_t projection)
+{
+    CGSize size = m_winSizeInPixels;
+    float factor = g_ccContentScaleFactor;
+    switch (projection) {
+    case kCCDirectorProjection2D:
+        glViewport(0, 0, GLsizei(size.width), GLsizei(size.height));
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrthof(0, size.width, 0, size.height, -1024 * factor, 1024 * factor);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        break;
+    case kCCDirectorProjection3D:
+        glViewport(0, 0, GLsizei(size.width), GLsizei(size.height));
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(60, size.width / size.height, 0.5f, 1500.0f);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(size.width / 2, size.height / 2, getZEye(), size.width / 2, size.height / 2, 0, 0, 1, 0);
+        break;
+    case kCCDirectorProjectionCustom:
+        if (m_projectionDelegate)
+            m_projectionDelegate->updateProjection();
+        break;
+    default:
+        break;
+    }
+    CHECK_GL_ERROR_DEBUG("-[CCDirectorIOS setProjection]");
+    m_projection = projection;
+}
+
+void CCDirectorIOS::reshapeProjection(CGSize)
+{
+    // The view's own size wins over the argument.
+    m_winSizeInPoints = m_openGLView ? m_openGLView->bounds().size : CGSizeZero;
+    m_winSizeInPixels = CGSizeMake(
+        m_winSizeInPoints.width * g_ccContentScaleFactor, m_winSizeInPoints.height * g_ccContentScaleFactor);
+    setProjection(m_projection);
+}
+
+void CCDirectorIOS::applyOrientation()
+{
+    float w2 = m_winSizeInPixels.width / 2;
+    float h2 = m_winSizeInPixels.height / 2;
+    switch (m_deviceOrientation) {
+    case kCCDeviceOrientationPortraitUpsideDown:
+        glTranslatef(w2, h2, 0);
+        glRotatef(180, 0, 0, 1);
+        glTranslatef(-w2, -h2, 0);
+        break;
+    case kCCDeviceOrientationLandscapeLeft:
+        glTranslatef(w2, h2, 0);
+        glRotatef(-90, 0, 0, 1);
+        glTranslatef(-h2, -w2, 0);
+        break;
+    case kCCDeviceOrientationLandscapeRight:
+        glTranslatef(w2, h2, 0);
+        glRotatef(90, 0, 0, 1);
+        glTranslatef(-h2, -w2, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void CCDirectorIOS::setDeviceOrientation(int32_t orientation)
+{
+    if (orientation == m_deviceOrientation)
+        return;
+    m_deviceOrientation = orientation;
+    // The status bar is hidden on this platform; there is nothing else to turn.
+    if (orientation < kCCDeviceOrientationPortrait || orientation > kCCDeviceOrientationLandscapeRight)
+        LLOG_INFO("Director", "Director: Unknown device orientation");
+}
+
+CGSize CCDirectorIOS::winSize() const
+{
+    if (m_deviceOrientation == kCCDeviceOrientationLandscapeLeft
+        || m_deviceOrientation == kCCDeviceOrientationLandscapeRight)
+        return CGSizeMake(m_winSizeInPoints.height, m_winSizeInPoints.width);
+    return m_winSizeInPoints;
+}
+
+CGSize CCDirectorIOS::winSizeInPixels() const
+{
+    CGSize size = winSize();
+    return CGSizeMake(size.width * g_ccContentScaleFactor, size.height * g_ccContentScaleFactor);
+}
+
+CGPoint CCDirectorIOS::convertToGL(CGPoint p) const
+{
+    float w = m_winSizeInPoints.width, h = m_winSizeInPoints.height;
+    switch (m_deviceOrientation) {
+    case kCCDeviceOrientationPortrait:
+        return ccp(p.x, h - p.y);
+    case kCCDeviceOrientationPortraitUpsideDown:
+        return ccp(w - p.x, p.y);
+    case kCCDeviceOrientationLandscapeLeft:
+        return ccp(p.y, p.x);
+    case kCCDeviceOrientationLandscapeRight:
+        return ccp(h - p.y, w - p.x);
+    default:
+        return CGPointZero;
+    }
+}
+
+CGPoint CCDirectorIOS::convertToUI(CGPoint p) const
+{
+    float w = m_winSizeInPoints.width, h = m_winSizeInPoints.height;
+    switch (m_deviceOrientation) {
+    case kCCDeviceOrientationPortrait:
+        return ccp(p.x, std::trunc(h - p.y));
+    case kCCDeviceOrientationPortraitUpsideDown:
+        return ccp(std::trunc(w - p.x), p.y);
+    case kCCDeviceOrientationLandscapeLeft:
+        return ccp(p.y, p.x);
+    case kCCDeviceOrientationLandscapeRight:
+        return ccp(w - p.y, h - p.x);
+    default:
+        return CGPointZero;
+    }
+}
+
+float CCDirectorIOS::contentScaleFactor() const
+{
+    return g_ccContentScaleFactor;
+}
+
+void CCDirectorIOS::setContentScaleFactor(float factor)
+{
+    if (factor == g_ccContentScaleFactor)
+        return;
+    g_ccContentScaleFactor = factor;
+    m_winSizeInPixels = CGSizeMake(m_winSizeInPoints.width * factor, m_winSizeInPoints.height * factor);
+    if (m_openGLView)
+        updateContentScaleFactor();
+    setProjection(m_projection);
+}
+
+void CCDirectorIOS::updateContentScaleFactor()
+{
+    if (m_openGLView)
+        m_openGLView->setContentScaleFactor(g_ccContentScaleFactor);
+}
+
+bool CCDirectorIOS::enableRetinaDisplay(bool enabled)
+{
+    if (enabled && g_ccContentScaleFactor == 2)
+        return true;
+    if (!enabled && g_ccContentScaleFactor == 1)
+        return true;
+    if (!m_openGLView || platform::DeviceProfile::current().screen.scale == 1)
+        return false;
+    setContentScaleFactor(enabled ? 2 : 1);
+    return true;
+}
+
+platform::Expected<platform::GLImage> CCDirectorIOS::readFrame()
+{
+    QV_ASSERT(m_openGLView, "openGLView_ must be initialized");
+    platform::Expected<platform::GLImage> surface = m_openGLView->readPixels();
+    if (!surface || m_deviceOrientation == kCCDeviceOrientationPortrait)
+        return surface;
+    const platform::GLImage& in = *surface;
+    bool turned = m_deviceOrientation == kCCDeviceOrientationLandscapeLeft
+        || m_deviceOrientation == kCCDeviceOrientationLandscapeRight;
+    platform::GLImage out;
+    out.width = turned ? in.height : in.width;
+    out.height = turned ? in.width : in.height;
+    out.rgba.resize(in.rgba.size());
+    for (uint32_t y = 0; y < out.height; ++y) {
+        for (uint32_t x = 0; x < out.width; ++x) {
+            // Where the surface holds the pixel the player sees at (x, y), top-left origin.
+            uint32_t sx, sy;
+            switch (m_deviceOrientation) {
+            case kCCDeviceOrientationLandscapeLeft:
+                sx = in.width - 1 - y;
+                sy = x;
+                break;
+            case kCCDeviceOrientationLandscapeRight:
+                sx = y;
+                sy = in.height - 1 - x;
+                break;
+            default:
+                sx = in.width - 1 - x;
+                sy = in.height - 1 - y;
+                break;
+            }
+            std::copy_n(&in.rgba[(size_t(sy) * in.width + sx) * 4], 4, &out.rgba[(size_t(y) * out.width + x) * 4]);
+        }
+    }
+    return out;
+}
+
+void CCDirectorIOS::end()
+{
+    setViewHost(nullptr);
+    CCTouchDispatcher::sharedDispatcher().removeAllDelegates();
+    CCDirector::end();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// A label drawn from a bitmap font: one sprite per character, cut from the font's page
+// image, placed by the font file's offsets, advances and kerning. Setting a new string
+// reuses the character sprites by index; surplus ones stay hidden.
+// Main thread only, as is the cache of parsed font files.
+
+#include "engine/labels/CCBMFontConfiguration.h"
+#include "engine/labels/CCLabelProtocol.h"
+#include "engine/nodes/CCNode.h"
+#include "engine/nodes/CCRGBAProtocol.h"
+#include "engine/textures/CCTexture2D.h"
+
+class CCLabelBMFont : public CCNode, public CCLabelProtocol, public CCRGBAProtocol {
+public:
+    // None (and a log line) when the font file or its page image cannot be loaded.
+    static Ref<CCLabelBMFont> labelWithString_fntFile(const std::string& string, const std::string& fntFile);
+    bool initWithString_fntFile(const std::string& string, const std::string& fntFile);
+    // Empties the cache of parsed font files (labels keep the configuration they hold).
+    static void purgeCachedData();
+
+    // CCLabelProtocol
+    void setString(const std::string& string) override;
+    void setCString(const char* string) { setString(string ? string : ""); }
+    std::string string() const override { return m_string; }
+
+    int32_t kerningAmountForFirst_second(uint16_t first, uint16_t second) const;
+
+    // CCRGBAProtocol: stored and passed on to every character sprite.
+    void setColor(ccColor3B color) override;
+    ccColor3B color() const override { return m_color; }
+    void setOpacity(uint8_t opacity) override;
+    uint8_t opacity() const override { return m_opacity; }
+    void setOpacityModifyRGB(bool modify) override;
+    bool doesOpacityModifyRGB() const override { return m_opacityModifyRGB; }
+
+    void setAnchorPoint(CGPoint point) override;
+
+    CCTexture2D* texture() const { return m_texture.get(); }
+    const CCBMFontConfiguration* configuration() const { return m_configuration.get(); }
+
+private:
+    void createFontChars();
+
+    std::string m_string;
+    Ref<CCBMFontConfiguration> m_configuration;
+    Ref<CCTexture2D> m_texture;
+    uint8_t m_opacity = 255;
+    ccColor3B m_color = ccWHITE;
+    bool m_opacityModifyRGB = false;
+};

@@ -1,0 +1,13 @@
+#include "engine/nodes/LRectNode.h"
+
+#include "engine/textures/CCRenderTexture.h"
+#include "platform/gl/GL.h"
+
+void LRectNode::draw()
+{
+    CCNode::draw();
+    glColor4ub(m_color.r, m_color.g, m_color.b, m_color.a);
+    CGPoint from = position();
+    CGSize size = contentSize();
+    drawFilledRect(from, CGPointMake(from.x + size.width, from.y + size.height));
+}

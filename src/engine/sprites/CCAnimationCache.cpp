@@ -1,0 +1,97 @@
+#include "engine/sprites/CCAnimationCache.h"
+
+#include "core/LLogMacro.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/support/CCFileUtils.h"
+#include "engine/support/ccMacros.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace {
+
+Ref<CCAnimationCache> s_sharedAnimationCache;
+bool s_animationCacheExists = false;
+
+} // namespace
+
+CCAnimationCache::CCAnimationCache()
+{
+    QV_ASSERT(!s_animationCacheExists, "Attempted to allocate a second instance of a singleton.");
+}
+
+Ref<CCAnimationCache> CCAnimationCache::sharedAnimationCache()
+{
+    if (!s_sharedAnimationCache) {
+        s_sharedAnimationCache = makeRef<CCAnimationCache>();
+        s_animationCacheExists = true;
+    }
+    return s_sharedAnimationCache;
+}
+
+void CCAnimationCache::purgeSharedAnimationCache()
+{
+    Ref<CCAnimationCache> old = std::move(s_sharedAnimationCache);
+    s_sharedAnimationCache = nullptr;
+    s_animationCacheExists = false;
+}
+
+std::string CCAnimationCache::description() const
+{
+    return platform::stringWithFormat(
+        "<%@ = %08X | num of animations =  %i>", ccClassName(*this), uintptr_t(this), int32_t(m_animations.size()));
+}
+
+void CCAnimationCache::addAnimation_name(const Ref<CCAnimation>& animation, const std::string& name)
+{
+    QV_ASSERT(animation, "CCAnimationCache: animation must be non-nil");
+    m_animations[name] = animation;
+}
+
+void CCAnimationCache::removeAnimationByName(const std::string& name)
+{
+    m_animations.erase(name);
+}
+
+Ref<CCAnimation> CCAnimationCache::animationByName(const std::string& name) const
+{
+    auto found = m_animations.find(name);
+    return found == m_animations.end() ? Ref<CCAnimation>() : found->second;
+}
+
+void CCAnimationCache::addAnimationsWithDictionary(const platform::Value& dictionary)
+{
+    const platform::Value& animations = dictionary["animations"];
+    Ref<CCSpriteFrameCache> frameCache = CCSpriteFrameCache::sharedSpriteFrameCache();
+    for (const platform::Value::Entry& entry : animations.dictionaryEntries()) {
+        const platform::Value* names = entry.value.find("frames");
+        if (!names)
+            continue;
+        CCAnimation::Frames frames;
+        for (const platform::Value& name : names->arrayItems()) {
+            // Missing names shorten the animation (no fallback picture inside an animation).
+            if (Ref<CCSpriteFrame> frame = frameCache->existingSpriteFrameByName(name.stringValue()))
+                frames.push_back(frame);
+        }
+        if (frames.empty())
+            continue;
+        const platform::Value* delay = entry.value.find("delay");
+        addAnimation_name(CCAnimation::animationWithFrames_delay(frames, delay ? delay->floatValue() : 0), entry.key);
+    }
+}
+
+bool CCAnimationCache::addAnimationsWithFile(const std::string& plist)
+{
+    QV_ASSERT(!plist.empty(), "Invalid texture file name");
+    std::string path = CCFileUtils::fullPathFromRelativePath(plist);
+    platform::Expected<platform::Value> value = path.empty()
+        ? platform::Expected<platform::Value>(
+            platform::Error(platform::PropertyListErrorDomain, platform::PropertyListReadCorruptError))
+        : platform::readPropertyListFile(path);
+    if (!value || !value->isDictionary()) {
+        LLOG_ERROR("Sprites", "CCAnimationCache: File could not be found: %@", plist);
+        return false;
+    }
+    addAnimationsWithDictionary(*value);
+    return true;
+}

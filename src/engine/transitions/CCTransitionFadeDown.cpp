@@ -1,0 +1,8 @@
+#include "engine/transitions/CCTransitionFadeDown.h"
+
+#include "engine/actions/CCFadeOutDownTiles.h"
+
+Ref<CCActionInterval> CCTransitionFadeDown::actionWithSize(ccGridSize size)
+{
+    return CCFadeOutDownTiles::actionWithSize_duration(size, m_duration);
+}
