@@ -139,9 +139,9 @@ private:
     platform::Value m_properties;
 };
 
-// Inside a definition class body (first): the type name and the lookups of the
-// class's own type.
-#define QV_DECLARE_DEFINITION(Type, TypeName)                                                                          \
+// Inside a definition class body (first): the type name only, for a class whose
+// lookups answer differently (the reward definition falls back to a default one).
+#define QV_DECLARE_DEFINITION_TYPE(Type, TypeName)                                                                     \
     QV_DECLARE_CLASS(Type)                                                                                             \
 public:                                                                                                                \
     static const std::string& staticDefinitionType()                                                                   \
@@ -153,6 +153,14 @@ public:                                                                         
     {                                                                                                                  \
         return staticDefinitionType();                                                                                 \
     }                                                                                                                  \
+                                                                                                                       \
+private:
+
+// Inside a definition class body (first): the type name and the lookups of the
+// class's own type.
+#define QV_DECLARE_DEFINITION(Type, TypeName)                                                                          \
+    QV_DECLARE_DEFINITION_TYPE(Type, TypeName)                                                                         \
+public:                                                                                                                \
     static Ref<Type> definition(std::string_view identifier)                                                           \
     {                                                                                                                  \
         return definitionOf<Type>(identifier);                                                                         \

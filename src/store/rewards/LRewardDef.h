@@ -21,15 +21,8 @@ class LReward;
 class LRewardNodeDef;
 
 class LRewardDef : public LGameDefinition {
-    QV_DECLARE_CLASS(LRewardDef)
+    QV_DECLARE_DEFINITION_TYPE(LRewardDef, "LRewardDef")
 public:
-    static const std::string& staticDefinitionType()
-    {
-        static const std::string name = "LRewardDef";
-        return name;
-    }
-    const std::string& definitionType() const override { return staticDefinitionType(); }
-
     // Lookups: the registered definition, else the defaults' fallback one, else none.
     static Ref<LRewardDef> definition(std::string_view identifier);
     // The same; a missing fallback too is a programming error ("NIL REWARD DEF!").
