@@ -3,6 +3,7 @@
 #include "core/expression/LXExpression.h"
 
 #include <charconv>
+#include <initializer_list>
 
 using platform::Value;
 
@@ -45,6 +46,35 @@ std::string numberText(const Value& number)
     throw LXEvaluationFailure(reason);
 }
 
+// The number readings differ only in what they ask for: a plain value converts itself, an
+// expression node answers, an object answers by the first property it declares of those
+// named; anything else (data, dates, lists, dictionaries) has no such number.
+template <typename Number>
+Number numberReading(const Value& object, Number (Value::*plain)() const noexcept,
+    Number (LXExpressionNode::*fromNode)(), std::initializer_list<std::string_view> properties, const char* reason)
+{
+    switch (object.type()) {
+    case Value::Type::Null:
+    case Value::Type::Bool:
+    case Value::Type::Int:
+    case Value::Type::UInt:
+    case Value::Type::Double:
+    case Value::Type::String:
+        return (object.*plain)();
+    case Value::Type::Object:
+        if (LXExpressionNode* node = heldNode(object))
+            return (node->*fromNode)();
+        for (std::string_view property : properties) {
+            if (auto reading = declaredReading(object, property))
+                return ((*reading).*plain)();
+        }
+        break;
+    default:
+        break;
+    }
+    unreadable(reason);
+}
+
 } // namespace
 
 LXVariableNode::LXVariableNode(std::string name, LXExpression* expression)
@@ -72,70 +102,20 @@ void LXVariableNode::setValue(const Value& value)
 
 bool LXVariableNode::booleanReading(const Value& object)
 {
-    switch (object.type()) {
-    case Value::Type::Null:
-    case Value::Type::Bool:
-    case Value::Type::Int:
-    case Value::Type::UInt:
-    case Value::Type::Double:
-    case Value::Type::String:
-        return object.boolValue();
-    case Value::Type::Object:
-        if (LXExpressionNode* node = heldNode(object))
-            return node->boolValue();
-        if (auto reading = declaredReading(object, "boolValue"))
-            return reading->boolValue();
-        break;
-    default:
-        break;
-    }
-    unreadable("the object has no boolean");
+    return numberReading(
+        object, &Value::boolValue, &LXExpressionNode::boolValue, { "boolValue" }, "the object has no boolean");
 }
 
 int32_t LXVariableNode::integerReading(const Value& object)
 {
-    switch (object.type()) {
-    case Value::Type::Null:
-    case Value::Type::Bool:
-    case Value::Type::Int:
-    case Value::Type::UInt:
-    case Value::Type::Double:
-    case Value::Type::String:
-        return object.intValue();
-    case Value::Type::Object:
-        if (LXExpressionNode* node = heldNode(object))
-            return node->integerValue();
-        if (auto reading = declaredReading(object, "intValue"))
-            return reading->intValue();
-        if (auto reading = declaredReading(object, "integerValue"))
-            return reading->intValue();
-        break;
-    default:
-        break;
-    }
-    unreadable("the object has no integer");
+    return numberReading(object, &Value::intValue, &LXExpressionNode::integerValue, { "intValue", "integerValue" },
+        "the object has no integer");
 }
 
 float LXVariableNode::floatReading(const Value& object)
 {
-    switch (object.type()) {
-    case Value::Type::Null:
-    case Value::Type::Bool:
-    case Value::Type::Int:
-    case Value::Type::UInt:
-    case Value::Type::Double:
-    case Value::Type::String:
-        return object.floatValue();
-    case Value::Type::Object:
-        if (LXExpressionNode* node = heldNode(object))
-            return node->floatValue();
-        if (auto reading = declaredReading(object, "floatValue"))
-            return reading->floatValue();
-        break;
-    default:
-        break;
-    }
-    unreadable("the object has no float");
+    return numberReading(
+        object, &Value::floatValue, &LXExpressionNode::floatValue, { "floatValue" }, "the object has no float");
 }
 
 std::optional<std::string> LXVariableNode::textReading(const Value& object)
