@@ -3,7 +3,26 @@
 #include "core/LLogConsoleReporter.h"
 #include "core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Value.h"
+
+namespace {
+
+// The platform layer's lines reach the reporters under their own group and level, as
+// the log statements' do.
+void reportPlatformLogLine(platform::LogLevel level, std::string_view group, std::string_view line)
+{
+    static constinit const LLogLocation location { "platform::log", __FILE__, __LINE__ };
+    LLogger& logger = LLogger::sharedLogger();
+    const auto loggerLevel = static_cast<LLogLevel>(level);
+    if (logger.shouldLogWithGroup_level(group, loggerLevel))
+        logger.reportWithGroup_level_location_format(group, loggerLevel, location, "%@", line);
+}
+
+// Filled as a program that holds the logger starts, before its first line.
+[[maybe_unused]] const bool platformLogLinesInstalled = (platform::setLogFunction(&reportPlatformLogLine), true);
+
+} // namespace
 
 LLogger& LLogger::sharedLogger()
 {

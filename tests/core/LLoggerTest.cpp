@@ -2,6 +2,7 @@
 #include "core/LLogMacro.h"
 #include "core/LTrace.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Value.h"
 
 #include "support/TraceCapture.h"
@@ -97,6 +98,20 @@ TEST_F(Core_LLogger, GroupAtNoneSilencesItsStatementsOnly)
     logger.configureGroup_level("Audio", LLogLevel::None);
     logAll();
     EXPECT_EQ(capture.lines(), (Lines { "I [Load] Loaded 3 files", "I [LGameWorld] 50%d done" }));
+}
+
+// The platform layer's lines (a refused setting, a damaged keychain file) reach the same
+// reporters with their group and level, and follow the group's threshold.
+TEST_F(Core_LLogger, PlatformLinesReachTheReportersWithTheirGroupAndLevel)
+{
+    logger.configureGroup_level("Keychain", LLogLevel::None);
+    platform::log(platform::LogLevel::Error, "Settings", "QV_X refused: not a number; its default is used");
+    platform::log(platform::LogLevel::Info, "TextField", "typing past the field's limit refused");
+    platform::log(platform::LogLevel::Debug, "Layer", "below the default level");
+    platform::log(platform::LogLevel::Error, "Keychain", "silenced group");
+    EXPECT_EQ(capture.lines(),
+        (Lines { "E [Settings] QV_X refused: not a number; its default is used",
+            "I [TextField] typing past the field's limit refused" }));
 }
 
 int evaluatedArguments = 0;

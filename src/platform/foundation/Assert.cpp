@@ -1,5 +1,7 @@
 #include "platform/foundation/Assert.h"
 
+#include "platform/foundation/Log.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -59,7 +61,7 @@ void assertionFailed(const char* file, int line, const char* condition, std::str
     }
     if (handler)
         handler(failure);
-    std::fprintf(stderr, "%s\n", describe(failure).c_str());
+    log(LogLevel::Error, "Assert", describe(failure));
     std::fflush(stderr);
     std::abort();
 }

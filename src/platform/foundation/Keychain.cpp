@@ -3,6 +3,7 @@
 #include "platform/foundation/BinaryPropertyList.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Settings.h"
 
@@ -32,10 +33,10 @@ constexpr const char* kItemsFileName = "items.plist";
 constexpr const char* kLockFileName = ".lock";
 constexpr int64_t kFileVersion = 1;
 
-// Problems with the files go to stderr until the game's logger sits below this layer.
+// Problems with the file go to the platform log (the game's logger once it runs).
 void report(const std::string& line)
 {
-    std::fprintf(stderr, "Keychain: %s\n", line.c_str());
+    platform::log(platform::LogLevel::Error, "Keychain", line);
 }
 
 struct Injections {

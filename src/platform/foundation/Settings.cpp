@@ -1,5 +1,7 @@
 #include "platform/foundation/Settings.h"
 
+#include "platform/foundation/Log.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -11,11 +13,10 @@ namespace platform {
 
 namespace {
 
-// The game's logger sits above this layer; refusals go to stderr, by name only.
+// Refusals go to the platform log (the game's logger once it runs), by name only.
 void refuseSetting(std::string_view name, const char* expected)
 {
-    std::fprintf(
-        stderr, "Settings: %.*s refused: not %s; its default is used\n", int(name.size()), name.data(), expected);
+    log(LogLevel::Error, "Settings", std::string(name) + " refused: not " + expected + "; its default is used");
 }
 
 std::string lowercaseSettingText(std::string text)

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Hex.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 
 #include <cstdio>
@@ -14,10 +15,10 @@ namespace fs = std::filesystem;
 namespace platform {
 namespace {
 
-// Problems with the file go to stderr until the game's logger sits below this layer.
+// Problems with the file go to the platform log (the game's logger once it runs).
 void report(const std::string& line)
 {
-    std::fprintf(stderr, "UserDefaults: %s\n", line.c_str());
+    log(LogLevel::Error, "UserDefaults", line);
 }
 
 // ---- File encoding -----------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "platform/ui/AlertView.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewAnimation.h"
@@ -180,7 +181,7 @@ void AlertView::show()
     Window* window = application ? application->keyWindow() : nullptr;
     if (!window) {
         // No window to show on: the alert is still listed, so code and scripts can answer it.
-        std::fprintf(stderr, "AlertView: no key window; the alert \"%s\" is not drawn\n", m_title.c_str());
+        log(LogLevel::Info, "AlertView", "no key window; the alert \"" + m_title + "\" is not drawn");
     }
     if (window)
         showInView(*window);

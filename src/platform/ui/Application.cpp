@@ -1,6 +1,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/ui/Window.h"
 
@@ -17,10 +18,10 @@ Ref<Application>& sharedApplicationSlot()
     return s_application;
 }
 
-// The game's logger sits above this layer; misuse goes to stderr.
+// The game's logger sits above this layer; misuse goes through the platform log.
 void logApplicationProblem(const char* line)
 {
-    std::fprintf(stderr, "Application: %s\n", line);
+    log(LogLevel::Error, "Application", line);
 }
 
 } // namespace

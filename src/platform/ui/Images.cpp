@@ -1,5 +1,6 @@
 #include "platform/ui/Images.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/graphics/ImageCache.h"
 #include "platform/ui/Bundle.h"
 #include "platform/ui/GraphicsContext.h"
@@ -75,7 +76,7 @@ Ref<Image> Images::imageNamed(const std::string& name)
         return nullptr;
     Expected<Ref<Image>> image = imageWithContentsOfFile(path);
     if (!image) {
-        std::fprintf(stderr, "Images: %s refused: %s\n", name.c_str(), image.error().description().c_str());
+        log(LogLevel::Error, "Images", name + " refused: " + image.error().description());
         return nullptr;
     }
     namedImageCache().setObject_forKey_cost(*image, name, (*image)->pixels().size());

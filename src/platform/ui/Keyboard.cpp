@@ -1,6 +1,7 @@
 #include "platform/ui/Keyboard.h"
 
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -26,7 +27,7 @@ KeyboardState& keyboardState()
 
 void logKeyboardProblem(const char* line)
 {
-    std::fprintf(stderr, "Keyboard: %s\n", line);
+    log(LogLevel::Error, "Keyboard", line);
 }
 
 std::string keyboardRectText(const Rect& r)

@@ -1,6 +1,7 @@
 #include "platform/ui/Layer.h"
 
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/View.h"
@@ -445,7 +446,7 @@ void layerApplyAnimation(const Animation& animation, LayerState& state, double l
 
 void logLayerProblem(const char* line)
 {
-    std::fprintf(stderr, "Layer: %s\n", line);
+    log(LogLevel::Error, "Layer", line);
 }
 
 } // namespace

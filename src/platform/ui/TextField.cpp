@@ -1,5 +1,6 @@
 #include "platform/ui/TextField.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/GraphicsContext.h"
@@ -65,8 +66,8 @@ TextFieldDelegate* TextField::delegate() const
 void TextField::setText(const std::string& text)
 {
     if (text.size() > Keyboard::kMaxTextBytes || !isValidUTF8(text)) {
-        std::fprintf(
-            stderr, "TextField: text refused (not UTF-8, or longer than %zu bytes)\n", Keyboard::kMaxTextBytes);
+        log(LogLevel::Error, "TextField",
+            "text refused (not UTF-8, or longer than " + std::to_string(Keyboard::kMaxTextBytes) + " bytes)");
         return;
     }
     m_text = text;
@@ -190,7 +191,7 @@ void TextField::replaceRange(TextRange range, const std::string& replacement)
     std::string changed = m_text.substr(0, from) + replacement + m_text.substr(to);
     if (changed.size() > Keyboard::kMaxTextBytes
         || (m_maximumLength > 0 && textFieldCharacterCount(changed) > m_maximumLength && !replacement.empty())) {
-        std::fprintf(stderr, "TextField: typing past the field's limit refused\n");
+        log(LogLevel::Info, "TextField", "typing past the field's limit refused");
         return;
     }
     if (changed == m_text)

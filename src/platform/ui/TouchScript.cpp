@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
 
@@ -117,7 +118,8 @@ void TouchScript::playKeyOrAlert(const Step& step)
         break;
     }
     if (!done)
-        std::fprintf(stderr, "TouchScript: at %.3f s nothing took \"%s\"; skipped\n", step.time, step.text.c_str());
+        log(LogLevel::Info, "TouchScript",
+            stringWithFormat("at %.3f s nothing took \"%@\"; skipped", step.time, step.text));
 }
 
 size_t TouchScript::playUntil(double time, Window& window)

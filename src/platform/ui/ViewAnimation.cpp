@@ -1,5 +1,6 @@
 #include "platform/ui/ViewAnimation.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Layer.h"
@@ -109,7 +110,7 @@ struct ViewAnimationState {
 
 void logViewAnimationProblem(const char* line)
 {
-    std::fprintf(stderr, "ViewAnimation: %s\n", line);
+    log(LogLevel::Error, "ViewAnimation", line);
 }
 
 bool viewAnimationsAllowed()

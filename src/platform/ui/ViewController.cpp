@@ -1,5 +1,6 @@
 #include "platform/ui/ViewController.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Layout.h"
@@ -20,7 +21,7 @@ namespace {
 
 void logViewControllerProblem(const std::string& line)
 {
-    std::fprintf(stderr, "ViewController: %s\n", line.c_str());
+    log(LogLevel::Error, "ViewController", line);
 }
 
 // Every live controller, for the memory warning (raw: each removes itself when it goes).
