@@ -25,7 +25,7 @@
 #include "model/definitions/QVTaskDef.h"
 #include "model/definitions/QVTownDefaultDef.h"
 #include "model/definitions/QVTravelCategoryDef.h"
-#include "model/saved/QVUniqueGameDefQuery.h"
+#include "model/definitions/QVUniqueGameDefQuery.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Services.h"
 

@@ -2,10 +2,10 @@
 
 #include "core/QVRandomNumberGenerator.h"
 #include "model/definitions/LGameDefinitionProxy.h"
+#include "model/definitions/QVUniqueGameDefQuery.h"
 #include "model/events/QVGameNotifications.h"
 #include "model/events/QVRebuiltUniqueDefListData.h"
 #include "model/events/QVRewardServices.h"
-#include "model/saved/QVUniqueGameDefQuery.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Services.h"
 

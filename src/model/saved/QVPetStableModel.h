@@ -5,9 +5,9 @@
 // pet group for the store's one-pet-per-definition rule.
 
 #include "model/definitions/LGameDefinitionProtocol.h"
+#include "model/definitions/QVUniqueGameDefQuery.h"
 #include "model/saved/QVArrayModel.h"
 #include "model/saved/QVPersistableGameModel.h"
-#include "model/saved/QVUniqueGameDefQuery.h"
 #include "platform/foundation/Notification.h"
 
 #include <cstdint>

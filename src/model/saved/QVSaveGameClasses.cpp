@@ -31,6 +31,7 @@
 #include "model/saved/QVPlayerSocial.h"
 #include "model/saved/QVRoadModel.h"
 #include "model/saved/QVSaveGame.h"
+#include "model/saved/QVSaveGameUniqueDefSources.h"
 #include "model/saved/QVTaskModel.h"
 #include "model/saved/QVTaskModifierDefModel.h"
 #include "model/saved/QVTownDecorationModel.h"
@@ -39,6 +40,7 @@
 #include "model/saved/QVTrackModel.h"
 #include "model/saved/QVTrainModel.h"
 #include "model/saved/QVTrainStationModel.h"
+#include "platform/foundation/Services.h"
 
 void QVSaveGameClasses::registerAll()
 {
@@ -49,4 +51,5 @@ void QVSaveGameClasses::registerAll()
         QVTownExpansion, QVAppStore, QVFriendsList, QVPlayerSocial, QVCachedMessage, QVPlayerGiftRecord,
         QVPlayerGiftTracker, QVDreamHouseModel, QVDreamBusinessModel, QVDreamVacationModel, QVDreamDecorationModel,
         QVDreamExpansionModel, QVDreamCollectModel, QVDreamAcquirePetModel, QVDreamDelightPetModel>();
+    platform::Services::set<QVUniqueGameDefSources>(makeRef<QVSaveGameUniqueDefSources>());
 }

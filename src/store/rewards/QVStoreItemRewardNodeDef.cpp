@@ -1,6 +1,6 @@
 #include "store/rewards/QVStoreItemRewardNodeDef.h"
 
-#include "model/saved/QVUniqueGameDefQuery.h"
+#include "model/definitions/QVUniqueGameDefQuery.h"
 #include "store/rewards/LReward.h"
 
 bool QVStoreItemRewardNodeDef::shouldGiveReward() const

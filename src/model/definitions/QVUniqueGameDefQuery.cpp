@@ -1,9 +1,8 @@
-#include "model/saved/QVUniqueGameDefQuery.h"
+#include "model/definitions/QVUniqueGameDefQuery.h"
 
 #include "model/events/QVGameNotifications.h"
 #include "model/events/QVRebuiltUniqueDefListData.h"
-#include "model/saved/QVPetStableModel.h"
-#include "model/saved/QVPlayerInventoryModel.h"
+#include "platform/foundation/Services.h"
 
 namespace {
 
@@ -11,13 +10,6 @@ Ref<QVUniqueGameDefQuery>& sharedUniqueGameDefQuery()
 {
     static Ref<QVUniqueGameDefQuery> shared;
     return shared;
-}
-
-// Whether the player holds an unplaced copy of the store object of that identifier.
-bool uniqueQueryInventoryHolds(const std::string& identifier)
-{
-    Ref<QVPlayerInventoryModel> inventory = QVPlayerInventoryModel::localInventory();
-    return inventory && inventory->hasStoreObject(identifier);
 }
 
 } // namespace
@@ -42,10 +34,9 @@ QVUniqueGameDefQueryDelegate* QVUniqueGameDefQuery::asDelegate(const Ref<platfor
 
 Ref<platform::Object> QVUniqueGameDefQuery::delegateForGameDefType(std::string_view gameDefType) const
 {
-    Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable();
-    if (!stable || stable->uniqueDefType() != gameDefType)
-        return {};
-    return stable;
+    Ref<platform::Object> delegate
+        = platform::Services::get<QVUniqueGameDefSources>()->delegateForGameDefType(gameDefType);
+    return asDelegate(delegate) ? delegate : Ref<platform::Object>();
 }
 
 Ref<platform::Object> QVUniqueGameDefQuery::delegateForGameDef(const platform::Object& object) const
@@ -73,7 +64,8 @@ bool QVUniqueGameDefQuery::canGrantGameDefReward(const LGameDefinitionProtocol& 
         return true;
     if (asDelegate(delegate)->isGameDefInstantiated(definition))
         return false;
-    return !uniqueQueryInventoryHolds(definition.definitionIdentifier());
+    return !platform::Services::get<QVUniqueGameDefSources>()->holdsUnplacedStoreObject(
+        definition.definitionIdentifier());
 }
 
 void QVUniqueGameDefQuery::triggerUniqueDefUpdateNotification_added(Ref<platform::Object> definition, bool added)
