@@ -3,100 +3,64 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunScript.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
 
-#include <cmath>
 #include <cstdio>
-#include <sstream>
 
 namespace platform {
 
-namespace {
-
-Error touchScriptError(const std::string& name, size_t line, const std::string& problem)
-{
-    return Error(TouchScriptErrorDomain, 1,
-        Value::dictionary({ { "file", name }, { "line", int64_t(line) },
-            { "NSLocalizedDescription",
-                stringWithFormat("touch script %@, line %d: %@", name, int(line), problem) } }));
-}
-
-} // namespace
-
 Expected<TouchScript> TouchScript::parse(std::string_view text, const std::string& name)
 {
+    // The device's run-script format, of which a touch script takes the window's lines.
+    Expected<RunScript> parsed = RunScript::parse(text, name);
+    if (!parsed)
+        return parsed.error();
     TouchScript script;
-    std::istringstream in { std::string(text) };
-    std::string line;
-    size_t number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (size_t hash = line.find('#'); hash != std::string::npos)
-            line.erase(hash);
-        std::istringstream words(line);
-        std::string phase;
+    for (const DeviceEvent& event : parsed->events()) {
         Step step;
-        if (!(words >> step.time)) {
-            if (line.find_first_not_of(" \t\r") == std::string::npos)
-                continue;
-            return touchScriptError(name, number, "expected: seconds phase finger x y");
+        step.time = event.time;
+        switch (event.kind) {
+        case DeviceEvent::Kind::Touch:
+            step.kind = StepKind::Finger;
+            step.change.finger = event.finger;
+            step.change.location = Point { float(event.x), float(event.y) };
+            step.change.phase = event.verb == "down" ? TouchPhase::Began
+                : event.verb == "move"               ? TouchPhase::Moved
+                : event.verb == "up"                 ? TouchPhase::Ended
+                                                     : TouchPhase::Cancelled;
+            break;
+        case DeviceEvent::Kind::Type:
+            step.kind = StepKind::Type;
+            break;
+        case DeviceEvent::Kind::Key:
+            step.kind = StepKind::Key;
+            break;
+        case DeviceEvent::Kind::Alert:
+            step.kind = StepKind::Alert;
+            break;
+        default:
+            return Error(TouchScriptErrorDomain, 1,
+                Value::dictionary({ { "file", name }, { "line", int64_t(event.line) },
+                    { "NSLocalizedDescription",
+                        stringWithFormat("touch script %@, line %d: \"%@\" is not a touch, key or alert", name,
+                            int(event.line), event.verb) } }));
         }
-        if (!(words >> phase))
-            return touchScriptError(name, number, "expected: seconds phase finger x y");
-        if (phase == "type" || phase == "key" || phase == "alert") {
-            std::string rest;
-            std::getline(words, rest);
-            size_t first = rest.find_first_not_of(" \t");
-            size_t last = rest.find_last_not_of(" \t\r");
-            rest = first == std::string::npos ? std::string() : rest.substr(first, last - first + 1);
-            step.kind = phase == "type" ? StepKind::Type : phase == "key" ? StepKind::Key : StepKind::Alert;
-            if (rest.empty())
-                return touchScriptError(name, number, "\"" + phase + "\" needs its text");
-            if (step.kind == StepKind::Key && rest != "return" && rest != "backspace")
-                return touchScriptError(name, number, "a key is \"return\" or \"backspace\"");
-            if (!std::isfinite(step.time) || step.time < 0)
-                return touchScriptError(name, number, "times are finite and not negative");
-            if (!script.m_steps.empty() && step.time < script.m_steps.back().time)
-                return touchScriptError(name, number, "steps go back in time");
-            if (script.m_steps.size() >= kMaxSteps)
-                return touchScriptError(name, number, "too many steps");
-            step.text = std::move(rest);
-            script.m_steps.push_back(std::move(step));
-            continue;
-        }
-        if (!(words >> step.change.finger >> step.change.location.x >> step.change.location.y))
-            return touchScriptError(name, number, "expected: seconds phase finger x y");
-        std::string rest;
-        if (words >> rest)
-            return touchScriptError(name, number, "unexpected \"" + rest + "\"");
-        if (phase == "down")
-            step.change.phase = TouchPhase::Began;
-        else if (phase == "move")
-            step.change.phase = TouchPhase::Moved;
-        else if (phase == "up")
-            step.change.phase = TouchPhase::Ended;
-        else if (phase == "cancel")
-            step.change.phase = TouchPhase::Cancelled;
-        else
-            return touchScriptError(name, number, "unknown phase \"" + phase + "\"");
-        if (!std::isfinite(step.time) || step.time < 0 || !std::isfinite(step.change.location.x)
-            || !std::isfinite(step.change.location.y))
-            return touchScriptError(name, number, "times and places are finite, times not negative");
-        if (!script.m_steps.empty() && step.time < script.m_steps.back().time)
-            return touchScriptError(name, number, "steps go back in time");
-        if (script.m_steps.size() >= kMaxSteps)
-            return touchScriptError(name, number, "too many steps");
-        script.m_steps.push_back(step);
+        if (step.kind != StepKind::Finger)
+            step.text = event.text;
+        script.m_steps.push_back(std::move(step));
     }
     return script;
 }
 
 Expected<TouchScript> TouchScript::readFile(const std::string& path)
 {
-    auto text = platform::readFile(path, 16 * 1024 * 1024);
+    auto text = platform::readFile(path, RunScript::kMaxFileBytes);
     if (!text)
-        return touchScriptError(path, 0, "cannot be read");
+        return Error(TouchScriptErrorDomain, 1,
+            Value::dictionary({ { "file", path }, { "line", int64_t(0) },
+                { "NSLocalizedDescription", stringWithFormat("touch script %@ cannot be read", path) } }));
     return parse(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), path);
 }
 

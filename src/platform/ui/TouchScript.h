@@ -1,6 +1,7 @@
 #pragma once
 
-// Touches for headless runs: a script of timed finger changes, one a line,
+// Touches for headless runs: the window's lines of the device's run script (see
+// platform/foundation/RunScript.h), timed finger changes, one a line,
 //
 //   # seconds  phase  finger  x    y      (window points)
 //   0.10       down   1       120  80
@@ -10,13 +11,15 @@
 // with "cancel" as a fourth phase. Three more kinds of line stand for the keyboard
 // and alerts:
 //
-//   0.30       type   Pip and Tansy     (the rest of the line, typed into the field being edited)
+//   0.30       type   Pip and Tansy     (the rest of the line, typed into the field being edited;
+//                                        "key Pip" types too)
 //   0.40       key    return            (or backspace)
 //   0.50       alert  OK                (presses the front alert's button of that title)
 //
 // A key or alert step that finds nothing to act on is logged and skipped. Lines are
 // in time order; blank lines and "#" comments are skipped. A script is outside data: a bad line is an error
-// naming the line, and the number of lines is bounded.
+// naming the line, and the number of lines is bounded. The run script's other lines (lifecycle,
+// location, ...) belong to platform::DeviceQueue and are refused here.
 
 #include "platform/foundation/Error.h"
 #include "platform/ui/Window.h"
@@ -52,9 +55,11 @@ public:
     size_t playUntil(double time, Window& window);
     bool finished() const { return m_next >= m_steps.size(); }
 
-private:
+    // Types, presses the key or the alert's button of a step (logged and skipped when
+    // nothing takes it).
     static void playKeyOrAlert(const Step& step);
 
+private:
     std::vector<Step> m_steps;
     size_t m_next = 0;
 };

@@ -70,7 +70,7 @@ TEST_F(Controls_Script, AScriptTypesIntoAFieldAndAnswersTheAlertItsButtonOpened)
     EXPECT_EQ(screen->answer, "Save");
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
 
-    for (const char* bad : { "0.1 key escape", "0.1 type", "0.1 alert   " }) {
+    for (const char* bad : { "0.1 key", "0.1 type", "0.1 alert   ", "0.1 background" }) {
         auto refused = TouchScript::parse(bad, "bad.touches");
         EXPECT_FALSE(refused) << bad;
     }

@@ -1,4 +1,9 @@
 #include "platform/ui/TouchScript.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
+#include "platform/services/DeviceQueue.h"
+#include "platform/ui/DeviceWindowInput.h"
 #include "platform/ui/GLSceneView.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +73,33 @@ TEST(TouchScript, BadLinesAreRefusedWithTheirNumber)
     auto script = TouchScript::parse("0.1 down 1 1 1\n\n0.2 wiggle 1 1 1", "bad.touches");
     ASSERT_FALSE(script);
     EXPECT_EQ(script.error().userInfo["line"].longLongValue(), 3);
+}
+
+// The same touches, from a run script through the device's queue on the main loop.
+TEST(TouchScript, TheDevicesQueueHandsTouchesToTheWindow)
+{
+    RunLoop::main().reset();
+    ManualClock clock { 10 };
+    Clock::ScopedOverride useClock { clock };
+    Ref<DeviceQueue> device = DeviceQueue::shared();
+    device->setLaunchTime(clock.now());
+    auto script = RunScript::parse(
+        "0.1 down 1 120 80\n0.15 move 1 130 85\n0.2 up 1 130 85\n0.3 background\n0.4 end\n", "tap.run");
+    ASSERT_TRUE(script);
+    auto window = Window::windowWithFrame(Rect::make(0, 0, 480, 320));
+    auto scene = makeRef<RecordingScene>();
+    auto sceneView = makeRef<GLSceneView>(Rect::make(100, 0, 380, 320));
+    sceneView->setScene(scene.get());
+    window->addSubview(*sceneView);
+    DeviceWindowInput::attach(*device, *window);
+    device->schedule(*script);
+    RunLoop::main().runUntil([&] { return device->hasEnded(); }, clock.now() + 5);
+    EXPECT_EQ(scene->trace, "began 20,80 moved 30,85 ended 30,85 ");
+    window = nullptr;
+    device->postNow(script->events()[0]);
+    RunLoop::main().runFor(0.1); // the window is gone: dropped
+    RunLoop::main().reset();
+    Services::reset();
 }
 
 } // namespace
