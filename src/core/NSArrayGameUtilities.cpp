@@ -1,5 +1,6 @@
 #include "core/NSArrayGameUtilities.h"
 
+#include "platform/foundation/Random.h"
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
@@ -78,12 +79,12 @@ std::vector<size_t> weightedPositions(std::span<const int32_t> weights, int64_t 
 
 uint32_t uniformIndex(uint32_t bound)
 {
-    return ::arc4random_uniform(bound);
+    return platform::Random::uniform(bound);
 }
 
 Ref<QVRandomNumberGenerator> freshGenerator()
 {
-    return makeRef<QVRandomNumberGenerator>(static_cast<uint64_t>(::random()));
+    return makeRef<QVRandomNumberGenerator>(static_cast<uint64_t>(platform::Random::nextInt31()));
 }
 
 } // namespace NSArray::detail

@@ -5,6 +5,7 @@
 
 #include "core/expression/LXExpression.h"
 #include "core/expression/LXDataSource.h"
+#include "platform/foundation/Random.h"
 
 #include "platform/foundation/Class.h"
 
@@ -285,7 +286,7 @@ TEST(Core_LXExpression, FunctionsAndCounts)
 
 TEST(Core_LXExpression, RandScalesADrawOfTheSharedGenerator)
 {
-    std::srand(20240611);
+    platform::Random::seed(20240611);
     Ref<LXExpression> tenths = LXExpression::initWithExpressionString("rand(10)");
     Ref<LXExpression> unit = LXExpression::initWithExpressionString("rand()");
     bool sawLow = false, sawHigh = false;

@@ -9,6 +9,7 @@
 #include "core/expression/LXDataSource.h"
 #include "core/expression/LXExpression.h"
 #include "platform/foundation/Class.h"
+#include "platform/foundation/Random.h"
 #include "platform/foundation/Value.h"
 
 #include <cmath>
@@ -138,7 +139,7 @@ bool same(float a, float b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::srand(1);
+    platform::Random::seed(1);
     std::string text(reinterpret_cast<const char*>(data), size);
     static World world = makeWorld();
 
@@ -169,10 +170,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Evaluation from the same state gives the same readings.
     resetPlayer(*world.player);
-    std::srand(7);
+    platform::Random::seed(7);
     Readings first = readAll(*expression, world.data, defaults);
     resetPlayer(*world.player);
-    std::srand(7);
+    platform::Random::seed(7);
     Readings again = readAll(*expression, world.data, defaults);
     require(first.boolean == again.boolean && first.integer == again.integer && same(first.floating, again.floating));
     require(expression->evaluate());

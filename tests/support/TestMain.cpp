@@ -1,5 +1,6 @@
 // GoogleTest entry point shared by every test executable.
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Random.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -15,8 +16,10 @@
 
 namespace {
 
-// Every test starts with no seam filled, as after the data reset.
+// Every test starts with no seam filled, as after the data reset, and with the game's
+// random source at one seed, so a test draws the same numbers on every run.
 class ServiceReset : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { platform::Random::seed(1); }
     void OnTestEnd(const ::testing::TestInfo&) override { platform::Services::reset(); }
 };
 

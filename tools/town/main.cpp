@@ -60,6 +60,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
 #include "store/catalogue/LStore.h"
@@ -647,8 +648,11 @@ int main(int argc, char** argv)
         "qv-town");
     platform::CommandLine::addStandardFlags(app);
     app.add_option("--content", contentDir, "a packed content folder (default: the sample content, packed first)");
+    uint64_t seed = 1;
+    app.add_option("--seed", seed, "the random source's seed (default 1: every run plays the same town)");
     if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
         return *status;
+    platform::Random::seed(seed);
     bool packed = contentDir.empty();
     if (packed && (contentDir = samplepack::packSampleContent("qv-town")).empty())
         return fail("could not pack the sample content (give --content DIR)");

@@ -2,6 +2,7 @@
 
 #include "engine/actions/ccGridEffects.h"
 
+#include "platform/foundation/Random.h"
 #include <cmath>
 #include <cstdlib>
 
@@ -30,7 +31,7 @@ void CCShaky3D::update(ccTime)
     CCGrid3D* grid = targetGrid();
     if (!grid || m_randrange < 1) // no range: nothing to shake (and no remainder by zero)
         return;
-    auto offset = [this] { return float(std::rand() % (m_randrange * 2) - m_randrange); };
+    auto offset = [this] { return float(platform::Random::nextInt31() % (m_randrange * 2) - m_randrange); };
     ccForEachMeshVertex(*grid, [&](int32_t, int32_t, ccVertex3F& v) {
         v.x += offset();
         v.y += offset();

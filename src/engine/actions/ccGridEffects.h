@@ -8,6 +8,7 @@
 #include "engine/support/CCGeometry.h"
 #include "engine/support/ccMacros.h"
 
+#include "platform/foundation/Random.h"
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -44,7 +45,7 @@ template <typename Body> void ccForEachTilePosition(ccGridSize size, Body body)
 // A whole-number offset in -range..range - 1 (range at least 1).
 inline float ccTileShakeOffset(int32_t range)
 {
-    return float(std::rand() % (range * 2) - range);
+    return float(platform::Random::nextInt31() % (range * 2) - range);
 }
 
 inline void ccShakeTileCorners(ccQuad3& q, int32_t range, bool shakeZ)
@@ -71,7 +72,7 @@ inline void ccMoveTileCorners(ccQuad3& q, float dx, float dy)
 inline void ccShuffleTileNumbers(std::vector<int32_t>& array, uint32_t count)
 {
     for (int64_t k = int64_t(count) - 1; k >= 0; --k) {
-        int64_t r = std::rand() % (k + 1);
+        int64_t r = platform::Random::nextInt31() % (k + 1);
         std::swap(array[size_t(k)], array[size_t(r)]);
     }
 }
@@ -80,7 +81,7 @@ inline void ccShuffleTileNumbers(std::vector<int32_t>& array, uint32_t count)
 inline std::vector<int32_t> ccShuffledTileOrder(int32_t seed, uint32_t count)
 {
     if (seed != -1)
-        std::srand(uint32_t(seed));
+        platform::Random::seed(uint32_t(seed));
     std::vector<int32_t> order(count);
     for (uint32_t k = 0; k < count; ++k)
         order[k] = int32_t(k);

@@ -4,6 +4,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
 
+#include "platform/foundation/Random.h"
 #include <cstdlib>
 
 using platform::Object;
@@ -62,7 +63,7 @@ Object* CCArray::randomObject() const
 {
     if (data->count == 0)
         return nullptr;
-    float r = float(::random()) * (1.0f / 2147483648.0f);
+    float r = float(platform::Random::nextInt31()) * (1.0f / 2147483648.0f);
     auto index = uint32_t(float(data->count) * r);
     // The largest generator values round r up to 1.0 in single precision.
     if (index >= data->count)

@@ -9,16 +9,17 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Services.h"
 
+#include "platform/foundation/Random.h"
 #include <cstdlib>
 
 namespace {
 
 // Made on the first draw of the process from one value of the C library's sequence,
-// so a launch seeded with srand draws the same tables again.
+// so a launch with a seed draws the same tables again.
 QVRandomNumberGenerator& dropWeightRandomGenerator()
 {
     static Ref<QVRandomNumberGenerator> shared
-        = makeRef<QVRandomNumberGenerator>(static_cast<uint64_t>(static_cast<int64_t>(std::rand())));
+        = makeRef<QVRandomNumberGenerator>(static_cast<uint64_t>(platform::Random::nextInt31()));
     return *shared;
 }
 

@@ -3,6 +3,7 @@
 #include "core/LLogMacro.h"
 #include "store/rewards/LCustomReward.h"
 
+#include "platform/foundation/Random.h"
 #include <cstdlib>
 #include <map>
 
@@ -67,7 +68,7 @@ bool LRewardNodeDef::initWithDictionary(const platform::Value& record)
 void LRewardNodeDef::generateReward_withContext(LReward& reward, const platform::Value& context)
 {
     // The process's standard sequence, shared with its other users.
-    if (!firesForRoll(std::rand() % 100))
+    if (!firesForRoll(int32_t(platform::Random::uniform(100))))
         return;
     Ref<LRewardNodeDef> protect(*this);
     applyReward_withContext(reward, context);

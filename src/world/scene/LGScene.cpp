@@ -10,6 +10,7 @@
 #include "world/render/GLStateCache.h"
 #include "world/view/LGAtmosphereLayer.h"
 
+#include "platform/foundation/Random.h"
 #include <cstdlib>
 
 Ref<LGScene> LGScene::sceneWithWorld_frame(LGWorld& world, const CGRect& frame)
@@ -149,7 +150,7 @@ void LGScene::scrollToRandomPoint()
 {
     if (!m_world)
         return;
-    const auto draw = [] { return float(::random() & 32767) / 32767.0f; };
+    const auto draw = [] { return float(platform::Random::nextInt31() & 32767) / 32767.0f; };
     const CGRect bounds = m_world->bounds();
     const float x = bounds.size.width * draw();
     const float y = bounds.size.height * draw();

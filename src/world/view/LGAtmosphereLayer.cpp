@@ -5,6 +5,7 @@
 #include "engine/sprites/CCSprite.h"
 #include "world/view/LGWeatherNode.h"
 
+#include "platform/foundation/Random.h"
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -65,7 +66,7 @@ void LGAtmosphereLayer::initWithFrame(CGRect frame)
     setContentSize(frame.size);
     setPosition(frame.origin);
     setAnchorPoint(ccp(0, 0));
-    m_random = makeRef<QVRandomNumberGenerator>(static_cast<uint64_t>(::random()));
+    m_random = makeRef<QVRandomNumberGenerator>(static_cast<uint64_t>(platform::Random::nextInt31()));
 
     m_weatherScroller = CCParallaxNode::node();
     m_weatherNode = CCNode::node();

@@ -6,6 +6,7 @@
 #include "engine/actions/CCMoveTo.h"
 #include "engine/actions/CCSequence.h"
 
+#include "platform/foundation/Random.h"
 #include <algorithm>
 #include <cstdlib>
 
@@ -39,7 +40,7 @@ void LGWeatherNode::initWithParameters_generateChildBlock(const platform::Value&
             kLGWeatherLogGroup, "weather: clusters of %u clouds cut to %u", m_leastClouds, kMaximumCloudsPerCluster);
     }
     if (!m_random)
-        m_random = makeRef<QVRandomNumberGenerator>(static_cast<uint64_t>(::random()));
+        m_random = makeRef<QVRandomNumberGenerator>(static_cast<uint64_t>(platform::Random::nextInt31()));
 }
 
 void LGWeatherNode::setRandomSource(const Ref<QVRandomNumberGenerator>& source)

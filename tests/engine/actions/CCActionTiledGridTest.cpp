@@ -13,6 +13,7 @@
 #include "engine/actions/CCWavesTiles3D.h"
 #include "support/GridTestSupport.h"
 
+#include "platform/foundation/Random.h"
 #include <cstdlib>
 
 namespace {
@@ -62,8 +63,9 @@ TEST_F(Engine_TileEffects, ShuffleRepeatsWithItsSeedAndMovesWholePixels)
     b->update(1);
     auto& grid = *static_cast<CCTiledGrid3D*>(node->grid());
     int32_t n = first[1 * 3 + 2]; // tile (1, 2)
-    EXPECT_FLOAT_EQ(grid.tile(ccg(1, 2)).bl.x, grid.originalTile(ccg(n / 3, n % 3)).bl.x);
-    EXPECT_FLOAT_EQ(grid.tile(ccg(1, 2)).bl.y, grid.originalTile(ccg(n / 3, n % 3)).bl.y);
+    // Within a pixel of it: a tile moves by whole pixels and the rows are 213.3 pixels high.
+    EXPECT_NEAR(grid.tile(ccg(1, 2)).bl.x, grid.originalTile(ccg(n / 3, n % 3)).bl.x, 1);
+    EXPECT_NEAR(grid.tile(ccg(1, 2)).bl.y, grid.originalTile(ccg(n / 3, n % 3)).bl.y, 1);
 
     // 0.65 of a 10-pixel step moves 6 pixels, not 6.5.
     grid.setStep(ccp(10, 10));
@@ -74,12 +76,12 @@ TEST_F(Engine_TileEffects, ShuffleRepeatsWithItsSeedAndMovesWholePixels)
 
 TEST_F(Engine_TileEffects, OneTileShuffleDrawsOneNumberAndStaysPut)
 {
-    std::srand(99);
-    int expectedNext = (std::rand(), std::rand());
-    std::srand(99);
+    platform::Random::seed(99);
+    int expectedNext = (platform::Random::nextInt31(), platform::Random::nextInt31());
+    platform::Random::seed(99);
     Ref<CCShuffleTiles> shuffle = CCShuffleTiles::actionWithSeed_grid_duration(-1, ccg(1, 1), 1);
     CCTiledGrid3D& grid = startAt(*shuffle, 1);
-    EXPECT_EQ(std::rand(), expectedNext);
+    EXPECT_EQ(platform::Random::nextInt31(), expectedNext);
     EXPECT_TRUE(isWhole(grid, ccg(0, 0)));
 }
 

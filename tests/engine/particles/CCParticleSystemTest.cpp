@@ -12,6 +12,7 @@
 #include "engine/support/ccRandom.h"
 #include "engine/textures/CCTextureCache.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Random.h"
 #include "support/CanvasTestSupport.h"
 #include "support/SpriteTestSupport.h"
 #include "support/TextureTestSupport.h"
@@ -354,7 +355,7 @@ TEST_F(Engine_CCParticleSystem, RadiusModeCirclesTheOriginAndConstantRadiusStill
         // Angle 0 + 90 degrees per second for 1 s: the point (-cos, -sin) x radius.
         EXPECT_NEAR(p.position.x, 0, 1e-3);
         EXPECT_NEAR(p.position.y, -p.modeB.radius, 1e-3);
-        return std::make_pair(p.modeB.radius, ::random());
+        return std::make_pair(p.modeB.radius, platform::Random::nextInt31());
     };
     auto [constant, nextAfterConstant] = drawsAfterOneParticle(kCCParticleStartRadiusEqualToEndRadius);
     auto [shrinking, nextAfterShrinking] = drawsAfterOneParticle(20);

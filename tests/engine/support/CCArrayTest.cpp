@@ -1,6 +1,7 @@
 #include "engine/support/CCArray.h"
 
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Random.h"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +161,7 @@ TEST(Engine_CCArray, RandomObjectStaysInsideTheArray)
     EXPECT_EQ(CCArray::array()->randomObject(), nullptr);
     auto made = items(3);
     Ref<CCArray> array = arrayOf(made);
-    ::srandom(7);
+    platform::Random::seed(7);
     std::vector<int> seen(3);
     for (int i = 0; i < 3000; ++i) {
         auto* picked = static_cast<Item*>(array->randomObject());

@@ -6,6 +6,7 @@
 #include "engine/support/CCArray.h"
 #include "engine/support/ccCArray.h"
 
+#include "platform/foundation/Random.h"
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -122,9 +123,9 @@ TEST_F(World_Weather, CloudsDriftRightAndUpAlongRandomPathsAtScalesWithinTheirRa
 TEST_F(World_Weather, ASeededSourceGivesTheSameSkyWhateverElseDrawsFromRandom)
 {
     auto sky = [&](uint32_t otherDraws) {
-        ::srandom(otherDraws); // as particles would
+        platform::Random::seed(otherDraws); // as particles would
         for (uint32_t i = 0; i < otherDraws; ++i)
-            (void)::random();
+            (void)platform::Random::next();
         Ref<LGWeatherNode> weather = weatherOnScreen(cloudParameters(6, 1), 42);
         std::vector<float> seen;
         for (CCNode* cloud : childrenOf(*childrenOf(*weather)[0])) {
