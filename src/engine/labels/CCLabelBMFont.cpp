@@ -70,12 +70,13 @@ bool CCLabelBMFont::initWithString_fntFile(const std::string& string, const std:
         LLOG_ERROR("Labels", "LabelBMFont: page image %@ could not be loaded", (*configuration)->atlasName());
         return false;
     }
+    if (!initWithTexture_capacity(texture, uint32_t(string.size())))
+        return false;
     m_configuration = *configuration;
-    m_texture = texture;
     m_opacity = 255;
     m_color = ccWHITE;
     setContentSizeInPixels(CGSizeZero);
-    m_opacityModifyRGB = m_texture->hasPremultipliedAlpha();
+    m_opacityModifyRGB = texture->hasPremultipliedAlpha();
     CCNode::setAnchorPoint(ccp(0.5f, 0.5f));
     setString(string);
     return true;
@@ -140,7 +141,7 @@ void CCLabelBMFont::createFontChars()
             sprite->setOpacity(255);
         } else {
             Ref<CCSprite> made = makeRef<CCSprite>();
-            made->initWithTexture_rectInPixels_rotated(m_texture, rect, false);
+            made->initWithBatchNode_rectInPixels(*this, rect);
             addChild_z_tag(made, 0, tag);
             sprite = made.get();
         }

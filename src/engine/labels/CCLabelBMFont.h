@@ -1,17 +1,17 @@
 #pragma once
 
-// A label drawn from a bitmap font: one sprite per character, cut from the font's page
-// image, placed by the font file's offsets, advances and kerning. Setting a new string
-// reuses the character sprites by index; surplus ones stay hidden.
+// A label drawn from a bitmap font: a sprite batch node over the font's page image, with
+// one sprite per character placed by the font file's offsets, advances and kerning, so
+// the whole label is one draw. Setting a new string reuses the character sprites by
+// index; surplus ones stay hidden.
 // Main thread only, as is the cache of parsed font files.
 
 #include "engine/labels/CCBMFontConfiguration.h"
 #include "engine/labels/CCLabelProtocol.h"
-#include "engine/nodes/CCNode.h"
 #include "engine/nodes/CCRGBAProtocol.h"
-#include "engine/textures/CCTexture2D.h"
+#include "engine/sprites/CCSpriteBatchNode.h"
 
-class CCLabelBMFont : public CCNode, public CCLabelProtocol, public CCRGBAProtocol {
+class CCLabelBMFont : public CCSpriteBatchNode, public CCLabelProtocol, public CCRGBAProtocol {
 public:
     // None (and a log line) when the font file or its page image cannot be loaded.
     static Ref<CCLabelBMFont> labelWithString_fntFile(const std::string& string, const std::string& fntFile);
@@ -36,7 +36,6 @@ public:
 
     void setAnchorPoint(CGPoint point) override;
 
-    CCTexture2D* texture() const { return m_texture.get(); }
     const CCBMFontConfiguration* configuration() const { return m_configuration.get(); }
 
 private:
@@ -44,7 +43,6 @@ private:
 
     std::string m_string;
     Ref<CCBMFontConfiguration> m_configuration;
-    Ref<CCTexture2D> m_texture;
     uint8_t m_opacity = 255;
     ccColor3B m_color = ccWHITE;
     bool m_opacityModifyRGB = false;

@@ -6,6 +6,8 @@
 #include "engine/labels/CCLabelAtlas.h"
 #include "engine/labels/CCLabelBMFont.h"
 #include "engine/labels/CCLabelTTF.h"
+#include "engine/sprites/CCSpriteBatchNode.h"
+#include "engine/textures/CCTextureAtlas.h"
 #include "engine/layers/CCScene.h"
 #include "engine/menus/CCMenuItemAtlasFont.h"
 #include "engine/menus/CCMenuItemFont.h"
@@ -299,6 +301,36 @@ TEST_F(Engine_Labels, BitmapFontLabelReusesCharacterSpritesAndPassesColourOn)
     CCLabelBMFont::purgeCachedData();
     EXPECT_EQ(label->configuration(), held);
     EXPECT_NE(FNTConfigLoadFile(path)->get(), held);
+}
+
+// The label is one batch node: every character is a quad of its atlas, drawn in one call,
+// and a hidden surplus character collapses its quad rather than leaving its slot.
+TEST_F(Engine_Labels, BitmapFontLabelDrawsEveryCharacterFromOneAtlas)
+{
+    Ref<CCLabelBMFont> label = CCLabelBMFont::labelWithString_fntFile("ABA", writeFont("town.fnt", kTownFont));
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(dynamic_cast<CCSpriteBatchNode*>(label.get()));
+    EXPECT_EQ(label->textureAtlas()->texture(), label->texture());
+    label->visit();
+    ASSERT_EQ(label->textureAtlas()->totalQuads(), 3u);
+    for (int32_t i = 0; i < 3; ++i) {
+        CCSprite* sprite = charSprite(*label, i);
+        EXPECT_TRUE(sprite->usesBatchNode()) << i;
+        EXPECT_EQ(sprite->batchNode(), label.get()) << i;
+        EXPECT_EQ(sprite->atlasIndex(), uint32_t(i));
+    }
+    // The third character's quad is where its layout put it: after "A" (11) and "B" (9, kerned
+    // -2), its offset 1 and its kerning 3 against "B".
+    const ccV3F_C4B_T2F_Quad& third = label->textureAtlas()->quads()[2];
+    EXPECT_EQ(third.bl.vertices.x, 11.0f + 9 - 2 + 1 + 3);
+    EXPECT_EQ(third.tr.vertices.x, 11.0f + 9 - 2 + 1 + 3 + 10);
+
+    label->setString("B");
+    label->visit();
+    EXPECT_EQ(label->textureAtlas()->totalQuads(), 3u);
+    const ccV3F_C4B_T2F_Quad& hidden = label->textureAtlas()->quads()[2];
+    EXPECT_EQ(hidden.bl.vertices.x, hidden.tr.vertices.x);
+    EXPECT_EQ(hidden.bl.vertices.y, hidden.tr.vertices.y);
 }
 
 TEST_F(Engine_Labels, CharacterMapLabelCutsCellsFromTheMap)
