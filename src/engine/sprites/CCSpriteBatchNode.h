@@ -49,7 +49,8 @@ public:
     virtual void increaseAtlasCapacity();
     void reorderBatch(bool reorder) { setReorderChildDirty(reorder); }
     void updateAtlasIndex_currentIndex(CCSprite& sprite, uint32_t& index);
-    void swap_withNewIndex(uint32_t oldIndex, uint32_t newIndex);
+    // Subclasses with another atlas exchange their own slots.
+    virtual void swap_withNewIndex(uint32_t oldIndex, uint32_t newIndex);
 
     // Tile layers keep quads without sprites: a quad written by a sprite into a chosen
     // slot, and a sprite taking over the quad already in a slot.

@@ -58,6 +58,8 @@ void LGBatchNode::addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_t ta
     QV_ASSERT(child, "Argument must be non-nil");
     auto* sprite = dynamic_cast<LGPolygonSprite*>(child.get());
     QV_ASSERT(sprite, "sprites must support polygon mapping");
+    QV_ASSERT(sprite->texture() && texture() && sprite->texture()->name() == texture()->name(),
+        "CCSprite is not using the same texture id");
     CCNode::addChild_z_tag(child, z, tag);
     // Slots follow drawing order, read from the siblings in z order.
     CCNode::sortAllChildren();
@@ -71,6 +73,12 @@ void LGBatchNode::removeAllChildrenWithCleanup(bool cleanup)
     CCNode::removeAllChildrenWithCleanup(cleanup);
     m_descendants->removeAllObjects();
     m_polygonAtlas->removeAllPolygons();
+}
+
+void LGBatchNode::swap_withNewIndex(uint32_t oldIndex, uint32_t newIndex)
+{
+    m_descendants->exchangeObjectAtIndex_withObjectAtIndex(oldIndex, newIndex);
+    static_cast<LGPolygonSprite*>(m_descendants->objectAtIndex(oldIndex))->setAtlasIndex(oldIndex);
 }
 
 void LGBatchNode::increaseAtlasCapacity()

@@ -29,8 +29,10 @@ public:
     void draw() override;
     void addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_t tag) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
-    // Children keep their slots: the atlas follows insertion order.
-    void sortAllChildren() override { CCNode::sortAllChildren(); }
+    // The engine's sort walks the tree after a z change; slots exchange descendants here,
+    // and the moved sprites (marked dirty by their new index) rewrite their polygons,
+    // whatever their vertex counts, before the next draw.
+    void swap_withNewIndex(uint32_t oldIndex, uint32_t newIndex) override;
     void increaseAtlasCapacity() override;
     void insertChild_inAtlasAtIndex(CCSprite& sprite, uint32_t index) override;
     void removeSpriteFromAtlas(CCSprite& sprite) override;

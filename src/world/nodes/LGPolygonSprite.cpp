@@ -301,6 +301,8 @@ void LGPolygonSprite::addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_
     } else if (auto* node = dynamic_cast<LGBatchNode*>(m_polygonBatchNode)) {
         auto* sprite = dynamic_cast<LGPolygonSprite*>(child.get());
         QV_ASSERT(sprite, "sprites must support polygon mapping");
+        QV_ASSERT(sprite->texture() && node->texture() && sprite->texture()->name() == node->texture()->name(),
+            "CCSprite is not using the same texture id");
         CCNode::addChild_z_tag(child, z, tag);
         CCNode::sortAllChildren();
         node->insertChild_inAtlasAtIndex(*sprite, node->atlasIndexForChild_atZ(*sprite, z));
@@ -339,6 +341,12 @@ void LGPolygonSprite::removeAllChildrenWithCleanup(bool cleanup)
 void LGPolygonSprite::reorderChild_z(const Ref<CCNode>& child, int32_t z)
 {
     if (m_polygonBatchNode) {
+        // A polygon batch node re-sorts its slots at its next visit; a pool sorts by its keys.
+        auto* node = dynamic_cast<LGBatchNode*>(m_polygonBatchNode);
+        if (node && child && z != child->zOrder()) {
+            setReorderChildDirtyRecursively();
+            node->reorderBatch(true);
+        }
         CCNode::reorderChild_z(child, z);
         return;
     }

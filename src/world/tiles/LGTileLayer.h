@@ -76,6 +76,9 @@ public:
 
     // LGTileLayerProtocol
     void setTexture(const Ref<CCTexture2D>& texture) override { LGBatchNode::setTexture(texture); }
+    // Slots follow tile index order, kept by the layer's own index array: polygon-only tiles
+    // are no descendants, so the batch node's re-sort by z must not move child tiles.
+    void sortAllChildren() override { CCNode::sortAllChildren(); }
     void setTileFrames(LGTileFrames frames) override { m_frames = std::move(frames); }
     const LGTileFrames& tileFrames() const { return m_frames; }
     LGTileLayerDataSource* dataSource() const override;

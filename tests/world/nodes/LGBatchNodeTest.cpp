@@ -4,6 +4,7 @@
 #include "world/nodes/LGBatchNode.h"
 
 #include "../render/WorldDrawingSupport.h"
+#include "world/nodes/LGShape.h"
 #include "world/nodes/LGTextureAtlas.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,64 @@ TEST_F(LGBatchNodeTest, SpritesTakeSlotsInOrderAndDrawInOneCall)
     EXPECT_EQ(d->atlasIndex(), 1u);
     EXPECT_EQ(c->atlasIndex(), 2u);
     EXPECT_EQ(d->batchNode(), node.get());
+}
+
+// A z change takes effect in the slots at the next visit, also between polygons of
+// different vertex counts, and for a sprite's children.
+TEST_F(LGBatchNodeTest, ZOrderChangesReorderTheSlotsAtTheNextVisit)
+{
+    auto white = solidTexture(8, 8, { 255, 255, 255, 255 });
+    auto node = LGBatchNode::batchNodeWithTexture_capacity(white, 4);
+    // A pentagon: five vertices where the rectangle has four.
+    const CGPoint corners[] = { { 0, 0 }, { 8, 0 }, { 8, 6 }, { 4, 8 }, { 0, 6 } };
+    const uint16_t fan[] = { 0, 1, 2, 0, 2, 3, 0, 3, 4 };
+    auto pentagon = makeRef<LGShape>();
+    pentagon->initWithPoints_indices_vertexCount_rect(corners, fan, 5, CGRectMake(0, 0, 8, 8));
+    auto red = worldSprite(white, { 0, 0 }, 0, pentagon);
+    auto green = worldSprite(white, { 0, 0 });
+    red->setColor(ccc3(255, 0, 0));
+    green->setColor(ccc3(0, 255, 0));
+    node->addChild_z(red, 0);
+    node->addChild_z(green, 1);
+    ASSERT_NE(red->polygon().vertices.size(), green->polygon().vertices.size());
+    node->visit();
+    EXPECT_EQ(pixel(4, 4)[1], 255) << "green is drawn last";
+
+    node->reorderChild_z(red, 2);
+    EXPECT_EQ(red->atlasIndex(), 0u) << "not at once";
+    clearFrame();
+    node->visit();
+    EXPECT_EQ(green->atlasIndex(), 0u);
+    EXPECT_EQ(red->atlasIndex(), 1u);
+    EXPECT_EQ(node->descendants()->objectAtIndex(1), red.get());
+    EXPECT_EQ(node->polygonAtlas()->vertexCountOfPolygon(1), uint32_t(red->polygon().vertices.size()));
+    EXPECT_EQ(pixel(4, 4)[0], 255) << "red is drawn last";
+    EXPECT_EQ(pixel(4, 4)[1], 0);
+
+    // A child of negative z moves before its parent.
+    auto blue = worldSprite(white, { 0, 0 });
+    blue->setColor(ccc3(0, 0, 255));
+    red->addChild_z(blue, 1);
+    EXPECT_EQ(blue->atlasIndex(), 2u);
+    red->reorderChild_z(blue, -1);
+    clearFrame();
+    node->visit();
+    EXPECT_EQ(blue->atlasIndex(), 1u);
+    EXPECT_EQ(red->atlasIndex(), 2u);
+    EXPECT_EQ(pixel(4, 4)[0], 255) << "red over blue";
+    EXPECT_EQ(node->polygonAtlas()->totalPolygons(), 3u);
+}
+
+TEST_F(LGBatchNodeTest, SpritesOfAnotherTextureAreRefused)
+{
+    auto red = solidTexture(4, 4, { 255, 0, 0, 255 });
+    auto blue = solidTexture(4, 4, { 0, 0, 255, 255 });
+    auto node = LGBatchNode::batchNodeWithTexture_capacity(red, 2);
+    auto own = worldSprite(red, { 0, 0 });
+    node->addChild_z(own, 0);
+    EXPECT_THROW(node->addChild_z(worldSprite(blue, { 4, 0 }), 0), std::exception);
+    EXPECT_THROW(own->addChild_z(worldSprite(blue, { 4, 0 }), 0), std::exception);
+    EXPECT_EQ(node->polygonAtlas()->totalPolygons(), 1u);
 }
 
 } // namespace
