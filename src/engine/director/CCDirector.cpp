@@ -4,6 +4,8 @@
 #include "engine/actions/CCActionManager.h"
 #include "engine/director/CCConfiguration.h"
 #include "engine/director/CCDirectorDisplayLink.h"
+#include "engine/director/CCDirectorFast.h"
+#include "engine/director/CCDirectorFastThreaded.h"
 #include "engine/director/CCDirectorTimer.h"
 #include "engine/director/CCRenderingServices.h"
 #include "engine/director/EAGLView.h"
@@ -65,11 +67,11 @@ bool CCDirector::setDirectorType(int32_t type)
         return true;
     }
     case kCCDirectorTypeMainLoop:
+        CCDirectorFast::sharedDirector();
+        return true;
     case kCCDirectorTypeThreadMainLoop:
-        // Hand-run and threaded main loops would block or race the platform run loop,
-        // which drives every frame here; only the timer and the display link exist.
-        LLOG_ERROR("Director", "CCDirector: director type %d is not available", type);
-        return false;
+        CCDirectorFastThreaded::sharedDirector();
+        return true;
     default:
         QV_ASSERT(false, "Unknown director type");
         return true;

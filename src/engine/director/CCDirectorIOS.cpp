@@ -58,7 +58,7 @@ void CCDirectorIOS::drawScene()
 
 void CCDirectorIOS::visitScene()
 {
-    glPushMatrix();
+    pushSceneMatrix();
     applyOrientation();
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
@@ -76,6 +76,16 @@ void CCDirectorIOS::visitScene()
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
+    popSceneMatrix();
+}
+
+void CCDirectorIOS::pushSceneMatrix()
+{
+    glPushMatrix();
+}
+
+void CCDirectorIOS::popSceneMatrix()
+{
     glPopMatrix();
 }
 

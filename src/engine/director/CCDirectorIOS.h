@@ -55,6 +55,10 @@ public:
 protected:
     // The scene's part of a frame, between the buffer clear and the present.
     virtual void visitScene();
+    // Around the scene's part: a director with a GL state table of its own keeps the
+    // matrix stack through it.
+    virtual void pushSceneMatrix();
+    virtual void popSceneMatrix();
     // Runs once a frame after all drawing, just before the present.
     virtual void didDrawScene() { }
 

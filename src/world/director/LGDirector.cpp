@@ -1,7 +1,5 @@
 #include "world/director/LGDirector.h"
 
-#include "engine/layers/CCScene.h"
-#include "platform/gl/GL.h"
 #include "world/render/GLStateCache.h"
 
 namespace {
@@ -28,24 +26,13 @@ void LGDirector::setSupportsUIKitOpenGLAutoRotation(bool supported)
     g_lgGLFollowsAutoRotation = supported;
 }
 
-void LGDirector::visitScene()
+void LGDirector::pushSceneMatrix()
 {
     GL._glPushMatrix();
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnable(GL_TEXTURE_2D);
-    applyOrientation();
-    if (Ref<CCScene> scene = m_runningScene)
-        scene->visit();
-    if (Ref<CCNode> overlay = m_notificationNode)
-        overlay->visit();
-    if (m_displayFPS)
-        showFPS();
-    glDisable(GL_TEXTURE_2D);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void LGDirector::popSceneMatrix()
+{
     GL._glPopMatrix();
 }
 

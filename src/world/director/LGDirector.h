@@ -26,7 +26,8 @@ public:
     static void setSupportsUIKitOpenGLAutoRotation(bool supported);
 
 protected:
-    void visitScene() override;
+    void pushSceneMatrix() override;
+    void popSceneMatrix() override;
     void didDrawScene() override;
 
 private:

@@ -258,7 +258,8 @@ TEST_F(Engine_CCDirector, DirectorKinds)
     // An existing shared director is kept.
     EXPECT_TRUE(CCDirector::setDirectorType(kCCDirectorTypeDisplayLink));
     EXPECT_NE(dynamic_cast<CCDirectorTimer*>(CCDirector::currentDirector()), nullptr);
-    EXPECT_FALSE(CCDirector::setDirectorType(kCCDirectorTypeMainLoop));
+    EXPECT_TRUE(CCDirector::setDirectorType(kCCDirectorTypeMainLoop));
+    EXPECT_NE(dynamic_cast<CCDirectorTimer*>(CCDirector::currentDirector()), nullptr);
     EXPECT_THROW(CCDirector::setDirectorType(9), platform::AssertionFailedException);
 
     // A timer director draws a frame per interval too.
