@@ -317,8 +317,11 @@ void CCTMXLayer::removeChild_cleanup(const Ref<CCNode>& child, bool cleanup)
     if (!child)
         return;
     QV_ASSERT(children() && children()->containsObject(child.get()), "Tile does not belong to TMXLayer");
+    // Released maps have no tiles or slots left to write.
+    QV_ASSERT(!m_mapReleased, "TMXLayer: the tiles map has been released");
     auto& sprite = static_cast<CCSprite&>(*child);
     uint32_t slot = sprite.atlasIndex();
+    QV_ASSERT(slot < m_atlasIndexArray.size(), "TMX atlas index not found. Shall not happen");
     uint32_t z = m_atlasIndexArray[slot];
     m_tiles[z] = 0;
     m_atlasIndexArray.erase(m_atlasIndexArray.begin() + slot);

@@ -139,6 +139,8 @@ void CCTileMapAtlas::releaseMap()
 
 void CCTileMapAtlas::updateAtlasValueAt_withValue_withIndex(CGPoint position, ccColor3B value, uint32_t index)
 {
+    // Checked before the slot's quad is read.
+    QV_ASSERT(index < m_textureAtlas->capacity(), "updateQuadWithTexture: Invalid index");
     uint32_t x = uint32_t(position.x), y = uint32_t(position.y);
     uint32_t w = m_itemWidth, h = m_itemHeight;
     float textureWide = float(texture()->pixelsWide()), textureHigh = float(texture()->pixelsHigh());

@@ -3,11 +3,13 @@
 #include "engine/sprites/CCSprite.h"
 #include "engine/textures/CCTextureCache.h"
 #include "engine/tilemaps/CCTMXLayer.h"
+#include "platform/foundation/Assert.h"
 #include "support/SpriteTestSupport.h"
 #include "support/TileMapTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -181,8 +183,37 @@ TEST_F(Engine_TMXTiledMap, TileChangedReadsBackAndRemovedOrInsertedRenumbersSlot
     EXPECT_EQ(layer.children() ? layer.children()->count() : 0u, 0u);
 
     EXPECT_THROW(layer.setTileGID_at(9, ccp(0, 0)), std::exception); // not in the tileset
+}
+
+// After releaseMap every query and change of tiles is a programming error, and none of
+// them reads or writes the freed tiles.
+TEST_F(Engine_TMXTiledMap, AReleasedMapRefusesEveryTileQueryAndChange)
+{
+    Ref<CCTMXTiledMap> map
+        = CCTMXTiledMap::tiledMapWithTMXFile(tiledMapFile("released", "orthogonal", tiledLayer("floor", kTiledCells)));
+    ASSERT_TRUE(map);
+    CCTMXLayer& layer = *map->layerNamed("floor");
+    CCSprite* made = layer.tileAt(ccp(2, 1));
+    ASSERT_TRUE(made);
+    Ref<CCSprite> tile { *made };
     layer.releaseMap();
-    EXPECT_THROW(layer.tileGIDAt(ccp(0, 0)), std::exception);
+    const std::pair<const char*, std::function<void()>> uses[] = {
+        { "tileGIDAt", [&] { layer.tileGIDAt(ccp(0, 0)); } },
+        { "tileAt", [&] { layer.tileAt(ccp(0, 0)); } },
+        { "setTileGID_at", [&] { layer.setTileGID_at(1, ccp(1, 0)); } },
+        { "removeTileAt", [&] { layer.removeTileAt(ccp(0, 0)); } },
+        { "removeChild_cleanup", [&] { layer.removeChild_cleanup(tile, true); } },
+    };
+    for (const auto& [name, use] : uses) {
+        try {
+            use();
+            ADD_FAILURE() << name << " is accepted after releaseMap";
+        } catch (const platform::AssertionFailedException& failure) {
+            EXPECT_NE(std::string(failure.what()).find("the tiles map has been released"), std::string::npos)
+                << name << ": " << failure.what();
+        }
+    }
+    EXPECT_EQ(tile->parent(), &layer) << "a refused removal leaves the tile";
 }
 
 TEST_F(Engine_TMXTiledMap, MapsWhoseTilesDoNotFitTheirTilesetAreRefused)

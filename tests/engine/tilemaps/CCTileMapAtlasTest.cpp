@@ -77,6 +77,10 @@ TEST_F(Engine_TileMapAtlas, FilledCellsGetSlotsInColumnOrderAndTilesChange)
     EXPECT_EQ(atlas->textureAtlas()->totalQuads(), 3u);
     EXPECT_THROW(atlas->tileAt(ccp(2, 0)), std::exception);
 
+    // A slot beyond the atlas is refused before its quad is read.
+    EXPECT_THROW(atlas->updateAtlasValueAt_withValue_withIndex(ccp(0, 0), ccc3(1, 0, 0), 3), std::exception);
+    EXPECT_FLOAT_EQ(atlas->quads()[2].tl.texCoords.u, 0.5f);
+
     atlas->releaseMap();
     EXPECT_EQ(atlas->tgaInfo(), nullptr);
     EXPECT_THROW(atlas->tileAt(ccp(0, 0)), std::exception);
