@@ -5,6 +5,7 @@
 #include "engine/support/base64.h"
 #include "engine/tilemaps/CCTMXObjectGroup.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Inflate.h"
 
 #include <algorithm>
@@ -306,8 +307,11 @@ void CCTMXMapInfo::startLayer(const platform::XMLAttributes& attributes)
         || int64_t(width) * height > kCCTMXMaxTilesPerLayer)
         return refuse("TMX: layer size out of range");
     m_totalTiles += int64_t(width) * height;
-    if (m_totalTiles > kCCTMXMaxTilesPerMap)
-        return refuse("TMX: more tiles in all layers than a map may hold");
+    if (m_totalTiles * kCCTMXBytesPerTile > kCCTMXMaxMapBytes)
+        return refuse(platform::stringWithFormat("TMX: the tiles of all layers would take %lld MB, more than a map may "
+                                                 "take (%lld MB)",
+            (long long)((m_totalTiles * kCCTMXBytesPerTile + (1 << 20) - 1) >> 20),
+            (long long)(kCCTMXMaxMapBytes >> 20)));
     Ref<CCTMXLayerInfo> layer = makeRef<CCTMXLayerInfo>();
     layer->setName(tmxStringAttribute(attributes, "name"));
     layer->setLayerSize(CGSizeMake(float(width), float(height)));

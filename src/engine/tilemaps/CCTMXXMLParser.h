@@ -55,8 +55,12 @@ enum CCTMXErrorCode : int64_t {
 // Bounds on what a map file may ask for.
 inline constexpr int32_t kCCTMXMaxTilesPerSide = 4096;
 inline constexpr int64_t kCCTMXMaxTilesPerLayer = int64_t(1) << 20;
-// All layers together: many small compressed layers must not add up to gigabytes.
-inline constexpr int64_t kCCTMXMaxTilesPerMap = int64_t(1) << 22;
+// All layers together are bounded by the memory their tiles take once shown, not only by
+// their count: a few kilobytes of compressed data can claim millions of tiles. A shown
+// tile costs its GID and its slot in the index array, its quad in memory and in the GL
+// buffer, and its six indices.
+inline constexpr int64_t kCCTMXBytesPerTile = 2 * 4 + 2 * 96 + 6 * 2;
+inline constexpr int64_t kCCTMXMaxMapBytes = int64_t(64) << 20;
 inline constexpr int32_t kCCTMXMaxTilePixels = 4096;
 
 class CCTMXLayerInfo : public platform::Object {

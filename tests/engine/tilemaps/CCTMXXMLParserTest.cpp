@@ -1,6 +1,7 @@
 #include "engine/tilemaps/CCTMXXMLParser.h"
 
 #include "support/TileMapTestSupport.h"
+#include "support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,17 @@ const DamagedMapCase kDamagedMaps[] = {
             return mapText(kTileset + layers);
         }(),
         "all layers" },
+    // One layer within the count per layer whose tiles would take 212 MB once shown.
+    { "MillionTileLayer", mapText(kTileset + layerText("", "name=\"big\" width=\"1024\" height=\"1024\"")),
+        "more than a map may take (64 MB)" },
+    // Two layers of 160,000 tiles in a few hundred bytes of compressed data: each fits, not both.
+    { "LayersAddUpPastTheMemoryBound",
+        [] {
+            std::string layer = layerText(
+                dataElement(std::vector<uint32_t>(400 * 400, 1), "zlib"), "name=\"wide\" width=\"400\" height=\"400\"");
+            return mapText(kTileset + layer + layer);
+        }(),
+        "would take 65 MB" },
     { "ZeroLayer", mapText(kTileset + layerText(kGoodData, "name=\"a\" width=\"0\" height=\"3\"")), "layer size" },
     { "DataOutsideLayer", mapText(kTileset + kGoodData), "outside a layer" },
     { "DataTwice", mapText(kTileset + layerText(kGoodData + kGoodData)), "twice" },
@@ -267,4 +279,18 @@ INSTANTIATE_TEST_SUITE_P(Engine, TMXDamagedMap, ::testing::ValuesIn(kDamagedMaps
 TEST(Engine_TMXMapInfo, MissingFileIsRefused)
 {
     EXPECT_FALSE(CCTMXMapInfo::formatWithTMXFile((tilemaptest::folder("none") / "absent.tmx").string()));
+}
+
+TEST(Engine_TMXMapInfo, AMapTooLargeForMemoryIsLoggedWithItsFile)
+{
+    std::string layer = layerText(
+        dataElement(std::vector<uint32_t>(400 * 400, 1), "zlib"), "name=\"wide\" width=\"400\" height=\"400\"");
+    std::string path
+        = tilemaptest::writeText(tilemaptest::folder("memory") / "wide.tmx", mapText(kTileset + layer + layer));
+    testsupport::TraceCapture trace;
+    EXPECT_FALSE(CCTMXMapInfo::formatWithTMXFile(path));
+    bool logged = false;
+    for (const std::string& line : trace.lines())
+        logged |= line.find(path) != std::string::npos && line.find("more than a map may take") != std::string::npos;
+    EXPECT_TRUE(logged) << trace.text();
 }
