@@ -14,8 +14,8 @@
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLDrawing2D.h"
+#include "world/nodes/LGBatchPool.h"
 #include "world/nodes/LGSprite.h"
-#include "world/render/LGBatchPool.h"
 #include "world/rig/LGRigModel.h"
 #include "world/rig/LRigAnimSetDef.h"
 

@@ -14,9 +14,9 @@
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLDrawing2D.h"
+#include "world/nodes/LGBatchPool.h"
 #include "world/nodes/LGSprite.h"
 #include "world/nodes/LGTextureAtlas.h"
-#include "world/render/LGBatchPool.h"
 
 #include "support/BenchCheck.h"
 

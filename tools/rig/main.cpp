@@ -20,7 +20,7 @@
 #include "platform/gl/GLCapabilities.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLDrawing2D.h"
-#include "world/render/LGBatchPool.h"
+#include "world/nodes/LGBatchPool.h"
 #include "world/rig/LRigAnimSetDef.h"
 #include "world/textures/LTResourcePath.h"
 #include "world/textures/LTTextureCatalog.h"

@@ -3,7 +3,7 @@
 #include "engine/nodes/CCRGBAProtocol.h"
 #include "engine/support/CCArray.h"
 #include "platform/foundation/Assert.h"
-#include "world/render/LGBatchPool.h"
+#include "world/nodes/LGBatchPool.h"
 
 void LGNode::setDirtyRecursively(bool dirty)
 {

@@ -5,7 +5,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
 #include "world/nodes/LGBatchNode.h"
-#include "world/render/LGBatchPool.h"
+#include "world/nodes/LGBatchPool.h"
 
 // Polygon records
 

@@ -4,8 +4,8 @@
 #include "engine/support/ccMacros.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
+#include "world/nodes/LGBatchPool.h"
 #include "world/nodes/LGFrameData.h"
-#include "world/render/LGBatchPool.h"
 #include "world/textures/LTSpriteFrame.h"
 
 namespace {

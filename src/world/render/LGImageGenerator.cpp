@@ -9,9 +9,9 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
+#include "world/nodes/LGBatchPool.h"
 #include "world/nodes/LGNode.h"
 #include "world/nodes/LGSprite.h"
-#include "world/render/LGBatchPool.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // The render layer's node container: one batch pool (capacity 200, sort mode 0)
 // that draws every node added to it.
 
-#include "world/render/LGBatchPool.h"
+#include "world/nodes/LGBatchPool.h"
 #include "world/scene/LGNodeContainer.h"
 
 class LGObjectNodeContainer : public LGNodeContainer {

@@ -6,7 +6,7 @@
 
 #include "engine/support/CCArray.h"
 #include "platform/foundation/Assert.h"
-#include "world/render/LGBatchPool.h"
+#include "world/nodes/LGBatchPool.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
+#include "world/nodes/LGBatchPool.h"
 #include "world/nodes/LGFrameData.h"
-#include "world/render/LGBatchPool.h"
 
 #include <gtest/gtest.h>
 

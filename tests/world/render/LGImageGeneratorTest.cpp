@@ -2,8 +2,8 @@
 
 #include "engine/support/CCArray.h"
 #include "platform/foundation/Assert.h"
+#include "world/nodes/LGBatchPool.h"
 #include "world/nodes/LGNode.h"
-#include "world/render/LGBatchPool.h"
 #include "world/render/LGImageGenerator.h"
 
 #include <gtest/gtest.h>

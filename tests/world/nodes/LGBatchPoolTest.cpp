@@ -2,9 +2,9 @@
 // batches, the GL state each batch gets, how its lists and atlases grow and
 // rebuild, and what the frame shows.
 
-#include "world/render/LGBatchPool.h"
+#include "world/nodes/LGBatchPool.h"
 
-#include "WorldDrawingSupport.h"
+#include "../render/WorldDrawingSupport.h"
 #include "engine/sprites/CCSprite.h"
 #include "world/nodes/LGNode.h"
 #include "world/nodes/LGTextureAtlas.h"

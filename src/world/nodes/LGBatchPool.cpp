@@ -1,4 +1,4 @@
-#include "world/render/LGBatchPool.h"
+#include "world/nodes/LGBatchPool.h"
 
 #include "engine/support/CCArray.h"
 #include "platform/foundation/Assert.h"
