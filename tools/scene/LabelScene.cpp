@@ -3,6 +3,7 @@
 #include "ColorQuadNode.h"
 #include "LabelAssets.h"
 
+#include "SceneDrawing.h"
 #include "engine/director/CCEngineRenderingServices.h"
 #include "engine/labels/CCLabelAtlas.h"
 #include "engine/labels/CCLabelBMFont.h"
@@ -184,17 +185,7 @@ int runLabelScene(const std::filesystem::path& output)
         return 1;
     }
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrthof(0, kWidth * 2, 0, kHeight * 2, -1024, 1024);
-    glMatrixMode(GL_MODELVIEW);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_TEXTURE_2D);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    setUpEngineSceneDrawing(kWidth * 2, kHeight * 2);
 
     {
         Ref<CCNode> root = buildLabels(*assets);

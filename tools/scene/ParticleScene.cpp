@@ -1,5 +1,6 @@
 #include "ParticleScene.h"
 
+#include "SceneDrawing.h"
 #include "engine/actions/CCActionManager.h"
 #include "engine/director/CCDirector.h"
 #include "engine/nodes/CCScheduler.h"
@@ -118,18 +119,7 @@ int runParticleScene(const std::filesystem::path& output, const std::filesystem:
     Ref<platform::Image> dot = softDotImage();
     CCTextureCache::sharedTextureCache()->addCGImage_forKey(dot.get(), "fire.png");
 
-    glViewport(0, 0, GLsizei(kParticleSceneWidth * 2), GLsizei(kParticleSceneHeight * 2));
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrthof(0, kParticleSceneWidth * 2, 0, kParticleSceneHeight * 2, -1024, 1024);
-    glMatrixMode(GL_MODELVIEW);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_TEXTURE_2D);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    setUpEngineSceneDrawing(kParticleSceneWidth * 2, kParticleSceneHeight * 2);
 
     const std::vector<ParticleRun> runs = {
         { "fireworks", [] { return CCParticleFireworks::node(); } },

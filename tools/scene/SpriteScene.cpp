@@ -1,5 +1,6 @@
 #include "SpriteScene.h"
 
+#include "SceneDrawing.h"
 #include "engine/actions/CCActionManager.h"
 #include "engine/actions/CCAnimate.h"
 #include "engine/actions/CCRepeatForever.h"
@@ -160,17 +161,7 @@ int runSpriteScene(const std::filesystem::path& output, int frames)
         return 1;
     }
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrthof(0, kSpriteSceneWidth * 2, 0, kSpriteSceneHeight * 2, -1024, 1024);
-    glMatrixMode(GL_MODELVIEW);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_TEXTURE_2D);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    setUpEngineSceneDrawing(kSpriteSceneWidth * 2, kSpriteSceneHeight * 2);
 
     int written = 0;
     {

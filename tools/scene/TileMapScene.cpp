@@ -1,5 +1,6 @@
 #include "TileMapScene.h"
 
+#include "SceneDrawing.h"
 #include "engine/actions/CCActionManager.h"
 #include "engine/director/CCEngineRenderingServices.h"
 #include "engine/effects/CCMotionStreak.h"
@@ -42,17 +43,7 @@ Ref<platform::GLContext> openTileMapSceneContext()
         std::fprintf(stderr, "qv-scene: no GL context: %s\n", created.error().description().c_str());
         return {};
     }
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrthof(0, kTileMapSceneWidth * 2, 0, kTileMapSceneHeight * 2, -1024, 1024);
-    glMatrixMode(GL_MODELVIEW);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_TEXTURE_2D);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    setUpEngineSceneDrawing(kTileMapSceneWidth * 2, kTileMapSceneHeight * 2);
     return *created;
 }
 

@@ -381,10 +381,8 @@ void CCNode::sortAllChildren()
 
 // Drawing
 
-void CCNode::visit()
+Ref<CCGridBase> CCNode::beginVisit()
 {
-    if (!m_visible)
-        return;
     glPushMatrix();
     Ref<CCGridBase> drawingGrid;
     if (m_grid && m_grid->active()) {
@@ -392,6 +390,25 @@ void CCNode::visit()
         drawingGrid->beforeDraw();
         transformAncestors();
     }
+    return drawingGrid;
+}
+
+void CCNode::endVisit(const Ref<CCGridBase>& drawingGrid)
+{
+    // The grid that took the drawing shows it, unless it was switched off or replaced
+    // meanwhile; either way drawing goes back where it went before.
+    if (drawingGrid && drawingGrid == m_grid && drawingGrid->active())
+        drawingGrid->afterDraw(*this);
+    else if (drawingGrid)
+        drawingGrid->abandonDraw();
+    glPopMatrix();
+}
+
+void CCNode::visit()
+{
+    if (!m_visible)
+        return;
+    Ref<CCGridBase> drawingGrid = beginVisit();
     transform();
     if (m_children) {
         sortAllChildren();
@@ -409,13 +426,7 @@ void CCNode::visit()
     } else {
         draw();
     }
-    // The grid that took the drawing shows it, unless it was switched off or replaced
-    // meanwhile; either way drawing goes back where it went before.
-    if (drawingGrid && drawingGrid == m_grid && drawingGrid->active())
-        drawingGrid->afterDraw(*this);
-    else if (drawingGrid)
-        drawingGrid->abandonDraw();
-    glPopMatrix();
+    endVisit(drawingGrid);
 }
 
 void CCNode::transform()

@@ -182,6 +182,12 @@ public:
     bool isDrawable() const { return m_isDrawable; }
 
 protected:
+    // The frame every visit draws in. beginVisit pushes the matrix and, while the node's
+    // grid is active, sends the drawing into it (returned, to be held until endVisit) with
+    // the ancestors' transforms applied; endVisit lets that grid show what was drawn and
+    // pops the matrix.
+    Ref<CCGridBase> beginVisit();
+    void endVisit(const Ref<CCGridBase>& drawingGrid);
     void setIsDrawable(bool drawable) { m_isDrawable = drawable; }
     void markTransformsDirty();
     void detachChild_cleanup(CCNode* child, bool cleanup);

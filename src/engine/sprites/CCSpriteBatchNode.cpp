@@ -347,21 +347,11 @@ void CCSpriteBatchNode::visit()
 {
     if (!visible())
         return;
-    glPushMatrix();
-    Ref<CCGridBase> drawingGrid;
-    if (grid() && grid()->active()) {
-        drawingGrid = Ref<CCGridBase>(grid());
-        drawingGrid->beforeDraw();
-        transformAncestors();
-    }
+    Ref<CCGridBase> drawingGrid = beginVisit();
     sortAllChildren();
     transform();
     draw();
-    if (drawingGrid && drawingGrid.get() == grid() && drawingGrid->active())
-        drawingGrid->afterDraw(*this);
-    else if (drawingGrid)
-        drawingGrid->abandonDraw();
-    glPopMatrix();
+    endVisit(drawingGrid);
 }
 
 void CCSpriteBatchNode::draw()

@@ -1,9 +1,7 @@
 #include "world/anim/LGAnimationPlayer.h"
 
 #include "core/LLogMacro.h"
-#include "engine/actions/CCCallBlock.h"
 #include "engine/actions/CCRepeatForever.h"
-#include "engine/actions/CCSequence.h"
 #include "engine/sprites/CCSprite.h"
 #include "platform/foundation/Assert.h"
 #include "world/anim/LGAnimationCache.h"
@@ -12,7 +10,7 @@ LGAnimationPlayer::~LGAnimationPlayer()
 {
     stopAnimation();
     m_target = nullptr;
-    m_animPlayerFinishedBlock = nullptr;
+    setFinishBlock(nullptr);
 }
 
 void LGAnimationPlayer::initWithTarget(const Ref<CCNode>& target)
@@ -29,7 +27,7 @@ bool LGAnimationPlayer::animationExists(const std::string& name) const
 void LGAnimationPlayer::playAnimation_repeats(const std::string& name, bool repeats)
 {
     QV_ASSERT(m_target, "animation player without a target");
-    if (!m_hasCurrentName || name != m_currentAnimationName) {
+    if (!isCurrentAnimation(name)) {
         Ref<LGAnimation> animation(LGAnimationCache::sharedCache()->animationForKey(name));
         if (!animation) {
             // Downloaded content names the animations: a missing one is skipped, not fatal.
@@ -40,8 +38,7 @@ void LGAnimationPlayer::playAnimation_repeats(const std::string& name, bool repe
             m_currentAnimation->setAnimation(animation);
         else
             m_currentAnimation = LGAnimate::actionWithLGAnimation(animation);
-        m_currentAnimationName = name;
-        m_hasCurrentName = true;
+        setCurrentAnimationName(name);
     }
 
     if (repeats) {
@@ -57,34 +54,13 @@ void LGAnimationPlayer::playAnimation_repeats(const std::string& name, bool repe
     }
 
     if (!m_sequenceAction) {
-        Weak<LGAnimationPlayer> weakPlayer(this);
-        m_sequenceAction = CCSequence::actions(m_currentAnimation, CCCallBlock::actionWithBlock([weakPlayer] {
-            if (Ref<LGAnimationPlayer> player = weakPlayer.lock())
-                player->animationDidFinished();
-        }));
+        m_sequenceAction = oneShotSequence(m_currentAnimation);
     } else {
         // Played again while it still runs: start it over rather than run it twice.
         m_target->stopAction(m_sequenceAction);
     }
     m_target->runAction(m_sequenceAction);
     m_currentAnimation->setRestoreOriginalFrame(false);
-}
-
-void LGAnimationPlayer::playOneShotAnimation_didFinishBlock(const std::string& name, FinishBlock block)
-{
-    m_animPlayerFinishedBlock = std::move(block);
-    playAnimation_repeats(name, false);
-}
-
-void LGAnimationPlayer::animationDidFinished()
-{
-    // The block may drop the last reference to this player or set a new block: hold
-    // the player and run a copy, so neither is destroyed while it runs.
-    Ref<LGAnimationPlayer> protect(this);
-    if (FinishBlock block = m_animPlayerFinishedBlock) {
-        block(*this);
-        m_animPlayerFinishedBlock = nullptr;
-    }
 }
 
 void LGAnimationPlayer::stopAnimation()
@@ -100,6 +76,5 @@ void LGAnimationPlayer::stopAnimation()
     m_repeatAction = nullptr;
     m_sequenceAction = nullptr;
     m_currentAnimation = nullptr;
-    m_currentAnimationName.clear();
-    m_hasCurrentName = false;
+    clearCurrentAnimationName();
 }

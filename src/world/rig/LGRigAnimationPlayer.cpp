@@ -1,9 +1,7 @@
 #include "world/rig/LGRigAnimationPlayer.h"
 
 #include "core/LLogMacro.h"
-#include "engine/actions/CCCallBlock.h"
 #include "engine/actions/CCRepeatForever.h"
-#include "engine/actions/CCSequence.h"
 #include "platform/foundation/Assert.h"
 
 namespace {
@@ -17,7 +15,7 @@ LGRigAnimationPlayer::~LGRigAnimationPlayer()
     // it cannot reach this player any more.
     m_sequenceAction = nullptr;
     m_rigModel = nullptr;
-    m_didFinishBlock = nullptr;
+    setFinishBlock(nullptr);
 }
 
 void LGRigAnimationPlayer::initWithTarget(const Ref<CCNode>& target)
@@ -35,7 +33,7 @@ bool LGRigAnimationPlayer::animationExists(const std::string& name) const
 void LGRigAnimationPlayer::playAnimation_repeats(const std::string& name, bool repeats)
 {
     QV_ASSERT(m_rigModel, "rig animation player without a model");
-    if (!m_hasCurrentName || name != m_currentAnimationName) {
+    if (!isCurrentAnimation(name)) {
         Ref<LGRigAnimDef> animation = LGRigAnimDef::definition(name);
         if (!animation) {
             // Downloaded content names the animations: a missing one is skipped, not fatal.
@@ -47,8 +45,7 @@ void LGRigAnimationPlayer::playAnimation_repeats(const std::string& name, bool r
             m_currentAnimation->setAnimation(animation);
         else
             m_currentAnimation = LGRigAnimateAction::actionWithLGRigAnimDef(animation);
-        m_currentAnimationName = name;
-        m_hasCurrentName = true;
+        setCurrentAnimationName(name);
     }
 
     if (repeats) {
@@ -73,28 +70,8 @@ void LGRigAnimationPlayer::playAnimation_repeats(const std::string& name, bool r
         m_rigModel->stopAction(m_repeatAction);
     if (m_sequenceAction)
         m_rigModel->stopAction(m_sequenceAction);
-    Weak<LGRigAnimationPlayer> weakPlayer(this);
-    m_sequenceAction = CCSequence::actions(m_currentAnimation, CCCallBlock::actionWithBlock([weakPlayer] {
-        if (Ref<LGRigAnimationPlayer> player = weakPlayer.lock())
-            player->animationDidFinish();
-    }));
+    m_sequenceAction = oneShotSequence(m_currentAnimation);
     m_rigModel->runAction(m_sequenceAction);
-}
-
-void LGRigAnimationPlayer::playOneShotAnimation_didFinishBlock(const std::string& name, FinishBlock block)
-{
-    playAnimation_repeats(name, false);
-    m_didFinishBlock = std::move(block);
-}
-
-void LGRigAnimationPlayer::animationDidFinish()
-{
-    // The block may drop the last reference to this player, or set a new block: hold
-    // the player and run a copy, so neither is destroyed while it runs.
-    Ref<LGRigAnimationPlayer> protect(this);
-    if (FinishBlock block = m_didFinishBlock)
-        block(*this);
-    m_didFinishBlock = nullptr;
 }
 
 void LGRigAnimationPlayer::stopAnimation()
@@ -105,6 +82,5 @@ void LGRigAnimationPlayer::stopAnimation()
         m_rigModel->stopAction(m_repeatAction);
     m_repeatAction = nullptr;
     m_currentAnimation = nullptr;
-    m_currentAnimationName.clear();
-    m_hasCurrentName = false;
+    clearCurrentAnimationName();
 }

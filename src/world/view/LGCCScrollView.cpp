@@ -333,13 +333,7 @@ void LGCCScrollView::visit()
 {
     if (!visible())
         return;
-    glPushMatrix();
-    Ref<CCGridBase> drawingGrid;
-    if (grid() && grid()->active()) {
-        drawingGrid = Ref<CCGridBase>(grid());
-        drawingGrid->beforeDraw();
-        transformAncestors();
-    }
+    Ref<CCGridBase> drawingGrid = beginVisit();
     transform();
     beforeDraw();
     CCArray* list = children();
@@ -359,9 +353,5 @@ void LGCCScrollView::visit()
             static_cast<CCNode*>(list->objectAtIndex(i))->visit();
     }
     afterDraw();
-    if (drawingGrid && drawingGrid.get() == grid() && drawingGrid->active())
-        drawingGrid->afterDraw(*this);
-    else if (drawingGrid)
-        drawingGrid->abandonDraw();
-    glPopMatrix();
+    endVisit(drawingGrid);
 }
