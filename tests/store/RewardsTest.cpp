@@ -10,6 +10,7 @@
 #include "store/rewards/QVDelightRewardDef.h"
 #include "store/services/QVStoreRewardServices.h"
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -182,6 +183,24 @@ TEST_F(Store_Rewards, GrantingPaysThePlayerEachPieceOnce)
     EXPECT_EQ(player.level(), 0) << "7 experience is short of the next level";
     EXPECT_EQ(loot[0]["source"].stringValue(), "reward_all");
     EXPECT_EQ(loot[5]["sprite"].stringValue(), "Loot_Gem");
+}
+
+TEST_F(Store_Rewards, PayingAPlayerAtTheTopOfTheRangeSaturatesInsteadOfWrapping)
+{
+    loadStandardDefinitions();
+    Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(42);
+    QVSaveGame::setLocalSaveGame(game);
+    QVPlayerModel& player = *game->player();
+    constexpr int64_t top = std::numeric_limits<int64_t>::max();
+    player.setSoftCash(top - 50);
+    player.setHardCash(top - 1);
+    player.setXp(top - 3);
+    platform::Services::get<QVRewardServices>()->grantImmediateReward(*generate("reward_all"));
+    EXPECT_EQ(player.softCash(), top);
+    EXPECT_EQ(player.hardCash(), top);
+    EXPECT_EQ(player.xp(), top);
+    LReward::creditLootPiece(platform::Value::dictionary({ { "kind", "soft_currency" }, { "amount", 4000000000u } }));
+    EXPECT_EQ(player.softCash(), top);
 }
 
 TEST_F(Store_Rewards, NodesFireByChanceAndOnlyFiredNodesRollTheirChildren)

@@ -4,6 +4,40 @@
 #include "model/definitions/QVDefinitions.h"
 #include "store/definitions/QVStoreDefinitions.h"
 
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <utility>
+
+namespace {
+
+// The game keeps each drop table's total in 32 bits: every weight must be a positive
+// integer and the weights of one table (a definition type and a weight type) must sum
+// within that range.
+void collectDropWeightFindings(const platform::Value& definitions, std::vector<std::string>& found)
+{
+    constexpr int64_t kMaxTotal = std::numeric_limits<int32_t>::max();
+    std::map<std::pair<std::string, std::string>, int64_t> totals;
+    for (const platform::Value& record : definitions.arrayItems()) {
+        const std::string name = record["def_type"].stringValue() + ":" + record["def_identifier"].stringValue();
+        for (const platform::Value::Entry& entry : record["drop_weight"].dictionaryEntries()) {
+            const platform::Value& weight = entry.value;
+            if (!weight.isInteger() || weight.longLongValue() <= 0
+                || weight.unsignedLongLongValue() > uint64_t(kMaxTotal)) {
+                found.push_back(name + ": drop weight \"" + entry.key + "\" is not an integer from 1 to 2147483647");
+                continue;
+            }
+            int64_t& total = totals[{ record["def_type"].stringValue(), entry.key }];
+            total += weight.longLongValue();
+            if (total > kMaxTotal && total - weight.longLongValue() <= kMaxTotal)
+                found.push_back(name + ": the \"" + entry.key + "\" drop weights of " + record["def_type"].stringValue()
+                    + " records sum past 2147483647");
+        }
+    }
+}
+
+} // namespace
+
 std::vector<std::string> ContentValidation::findings(const platform::Value& definitions)
 {
     QVDefinitions::definitionSetup();
@@ -17,6 +51,7 @@ std::vector<std::string> ContentValidation::findings(const platform::Value& defi
     // at the first use of it.
     for (const platform::Error& missing : QVDefinitions::missingRequiredRecords())
         found.push_back(missing.localizedDescription());
+    collectDropWeightFindings(definitions, found);
     if (summary.skipped > 0)
         found.push_back(std::to_string(summary.skipped) + " record(s) refused while loading (see the log above)");
     LGameDefinition::clearDefinitions();

@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Random.h"
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -56,10 +57,15 @@ void QVDropWeightEntry::observeEvents()
         *this, &QVDropWeightEntry::uniqueListRebuilt, kInstantiatedUniqueGameDefListRebuilt, nullptr);
 }
 
-void QVDropWeightEntry::recordDropWeight_def(int32_t weight, const LGameDefinitionProtocol& definition)
+bool QVDropWeightEntry::recordDropWeight_def(int32_t weight, const LGameDefinitionProtocol& definition)
 {
     const std::string& identifier = definition.definitionIdentifier();
     auto found = m_indexMap.find(identifier);
+    // The totals are 32-bit, as the draws are: a weight that would carry them past
+    // that is refused. Active weights never exceed the recorded ones.
+    const int64_t replaced = found != m_indexMap.end() ? m_weights[found->second] : 0;
+    if (weight < 0 || int64_t { m_total } - replaced + weight > std::numeric_limits<int32_t>::max())
+        return false;
     if (found != m_indexMap.end()) {
         size_t index = found->second;
         m_total += weight - m_weights[index];
@@ -69,7 +75,7 @@ void QVDropWeightEntry::recordDropWeight_def(int32_t weight, const LGameDefiniti
             m_activeTotal += weight;
         }
         m_weights[index] = weight;
-        return;
+        return true;
     }
     m_indexMap.emplace(identifier, m_identifiers.size());
     m_identifiers.push_back(identifier);
@@ -79,6 +85,7 @@ void QVDropWeightEntry::recordDropWeight_def(int32_t weight, const LGameDefiniti
         m_activeWeights->push_back(weight);
         m_activeTotal += weight;
     }
+    return true;
 }
 
 std::optional<std::string> QVDropWeightEntry::randomWeightedChoice()

@@ -24,8 +24,9 @@ public:
     ~QVDropWeightEntry() override;
 
     // Recording. A definition already in the table takes the new weight (content is
-    // outside data: a repeated record replaces the earlier one).
-    void recordDropWeight_def(int32_t weight, const LGameDefinitionProtocol& definition);
+    // outside data: a repeated record replaces the earlier one). A negative weight, or
+    // one that would carry the table's total past the 32-bit range, is refused (false).
+    bool recordDropWeight_def(int32_t weight, const LGameDefinitionProtocol& definition);
 
     // Drawing: an identifier by weight from the shared generator, or none when every
     // weight in use is 0.

@@ -2,6 +2,8 @@
 
 #include "core/LLogMacro.h"
 
+#include <algorithm>
+#include <limits>
 #include <map>
 
 namespace {
@@ -21,16 +23,20 @@ std::map<std::string, DropWeightTablesByWeightType, std::less<>>& dropWeightTabl
 void QVDropWeightSystem::recordDropWeight_def(const platform::Value& weights, const LGameDefinitionProtocol& definition)
 {
     for (const platform::Value::Entry& entry : weights.dictionaryEntries()) {
-        int32_t weight = entry.value.intValue();
-        if (!entry.value.isNumber() || weight <= 0) {
-            LLOG_ERROR(kDropWeightLogGroup, "Drop weight %@ of %@ is not a positive integer; left out", entry.key,
-                definition.description());
+        const int64_t read = entry.value.longLongValue();
+        const int32_t weight = int32_t(std::clamp<int64_t>(read, 0, std::numeric_limits<int32_t>::max()));
+        if (!entry.value.isNumber() || read <= 0 || read != weight) {
+            LLOG_ERROR(kDropWeightLogGroup, "Drop weight %@ of %@ is not a positive 32-bit integer; left out",
+                entry.key, definition.description());
             continue;
         }
         Ref<QVDropWeightEntry>& table = dropWeightTables()[definition.definitionType()][entry.key];
         if (!table)
             table = QVDropWeightEntry::initForGameDefType(definition.definitionType());
-        table->recordDropWeight_def(weight, definition);
+        if (!table->recordDropWeight_def(weight, definition))
+            LLOG_ERROR(kDropWeightLogGroup,
+                "Drop weight %@ of %@ (%d) carries the table's total past 2147483647; left out", entry.key,
+                definition.description(), weight);
     }
 }
 

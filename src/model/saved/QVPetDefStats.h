@@ -30,6 +30,8 @@ public:
     bool allVacationDreamsCompleted() const;
     int32_t numDreamsForState(int32_t state) const;
     const Ref<LGameDefinitionProtocol>& petDef() const { return m_petDef; }
+    // A loaded record without its definition takes the one it is kept under.
+    void repairPetDef(Ref<LGameDefinitionProtocol> petDef) { m_petDef = std::move(petDef); }
 
     bool hasGrantedMoveInReward() const { return m_hasGrantedMoveInReward; }
     void setHasGrantedMoveInReward(bool value);

@@ -1,4 +1,5 @@
 #include "model/saved/QVPetStableModel.h"
+#include "model/definitions/LGameDefinitionProxy.h"
 
 #include "core/LLogMacro.h"
 #include "model/definitions/QVPetDef.h"
@@ -373,9 +374,28 @@ void QVPetStableModel::initUsingLoader(LPersistableObjectLoader& loader)
     if (Ref<QVArrayModel> pets = loader.objectForKey<QVArrayModel>("pets"))
         m_pets = pets;
     platform::Value stats = loader.dictionaryForKey("dfst");
+    // Records are found by the key they are kept under and make the dreams of that
+    // definition's pet: a record that names another definition would make them for
+    // the wrong pet, so it is refused (a fresh one is made when needed); one that
+    // names none is given its key's.
     for (const platform::Value::Entry& entry : stats.dictionaryEntries()) {
-        if (Ref<QVPetDefStats> record = entry.value.objectAs<QVPetDefStats>())
-            m_petDefStats.insert_or_assign(entry.key, record);
+        Ref<QVPetDefStats> record = entry.value.objectAs<QVPetDefStats>();
+        if (!record) {
+            LLOG_ERROR(
+                kStableLogGroup, "Dropping pet statistics of %@ that are not a record: %@", entry.key, entry.value);
+            continue;
+        }
+        if (!record->petDef()) {
+            LLOG_ERROR(kStableLogGroup, "Pet statistics of %@ name no pet definition; given %@", entry.key, entry.key);
+            record->repairPetDef(LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", entry.key));
+            markDirty();
+        } else if (record->petDef()->definitionIdentifier() != entry.key) {
+            LLOG_ERROR(kStableLogGroup, "Dropping pet statistics kept under %@ that name the pet definition %@",
+                entry.key, record->petDef()->definitionIdentifier());
+            markDirty();
+            continue;
+        }
+        m_petDefStats.insert_or_assign(entry.key, record);
     }
 }
 

@@ -24,6 +24,7 @@
 
 namespace {
 
+constexpr const char* kPlayerLogGroup = "Player";
 constexpr const char* kNewSaveGameRequiredKey = "__R1Migration_NewSaveGameRequired__";
 
 std::string changeCase(std::string text, int (*convert)(int))
@@ -102,10 +103,18 @@ void QVPlayerModel::setXp(int64_t value)
     markDirty();
 }
 
+int64_t QVPlayerModel::saturatingSum(int64_t value, int64_t delta)
+{
+    int64_t sum = 0;
+    if (!__builtin_add_overflow(value, delta, &sum))
+        return sum;
+    return delta > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
 void QVPlayerModel::grantXP(int32_t amount)
 {
-    setXp(m_xp + amount);
-    for (;;) {
+    setXp(saturatingSum(m_xp, amount));
+    while (m_level < kHighestLevel) {
         Ref<QVLevelEntryDef> next = QVLevelCurveDef::getLevelEntryForLevel(static_cast<uint32_t>(m_level + 1));
         if (!next || m_xp < next->xpRequired())
             return;
@@ -288,11 +297,20 @@ void QVPlayerModel::initUsingLoader(LPersistableObjectLoader& loader)
     m_checkinData = QVLoadCheckinRecord<QVPlayerCheckIn>(loader, "chkn");
     if (!m_checkinData)
         m_checkinData = QVPlayerCheckIn::createForNewGame();
-    m_xp = loader.numberForKey("xp").longLongValue();
-    m_level = loader.numberForKey("level").intValue();
+    // Amounts and the level no play can make negative are held at 0; the level stays
+    // below the top of its range so that the next one can always be named.
+    auto nonNegative = [this](int64_t value, const char* key) {
+        if (value >= 0)
+            return value;
+        LLOG_ERROR(kPlayerLogGroup, "Saved player's \"%@\" is %lld; set to 0", key, static_cast<long long>(value));
+        markDirty();
+        return int64_t(0);
+    };
+    m_xp = nonNegative(loader.numberForKey("xp").longLongValue(), "xp");
+    m_level = int32_t(std::min<int64_t>(nonNegative(loader.numberForKey("level").intValue(), "level"), kHighestLevel));
     m_playerId = loader.numberForKey("player_id").longLongValue();
-    m_softCash = loader.numberForKey("soft_cash").longLongValue();
-    m_hardCash = loader.numberForKey("hard_cash").longLongValue();
+    m_softCash = nonNegative(loader.numberForKey("soft_cash").longLongValue(), "soft_cash");
+    m_hardCash = nonNegative(loader.numberForKey("hard_cash").longLongValue(), "hard_cash");
     platform::Value completed = loader.dictionaryForKey("tutCmplt");
     m_completedTutorials = completed.isDictionary() ? completed : platform::Value::dictionary();
     m_currentTutorialId = loader.stringForKey("tutId").stringValue();

@@ -11,6 +11,7 @@
 #include "platform/foundation/Class.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 class QVPlayerModel : public QVPersistableGameModel {
@@ -34,10 +35,14 @@ public:
     void setSoftCash(int64_t value);
     void setHardCash(int64_t value);
     void setXp(int64_t value);
-    void modifySoftCash(int32_t delta) { setSoftCash(m_softCash + delta); }
-    void modifyHardCash(int32_t delta) { setHardCash(m_hardCash + delta); }
-    // Adds experience and raises the level (one event and report per level).
+    // Changes saturate at the 64-bit range instead of wrapping.
+    void modifySoftCash(int64_t delta) { setSoftCash(saturatingSum(m_softCash, delta)); }
+    void modifyHardCash(int64_t delta) { setHardCash(saturatingSum(m_hardCash, delta)); }
+    static int64_t saturatingSum(int64_t value, int64_t delta);
+    // Adds experience (saturating) and raises the level (one event and report per level).
     void grantXP(int32_t amount);
+    // The highest level index a player may hold, so that the next one can be named.
+    static constexpr int32_t kHighestLevel = std::numeric_limits<int32_t>::max() - 1;
     // The zero-based level index; the player sees level + 1.
     int32_t level() const { return m_level; }
     void setLevel(int32_t level) { m_level = level; }

@@ -22,6 +22,9 @@
 namespace {
 
 constexpr std::string_view kTownLogGroup = "Town";
+// Building ids stay exact in any JSON reader (2^53), far from the 64-bit limit, so
+// the next id after the highest one loaded can always be given.
+constexpr int64_t kHighestBuildingId = int64_t(1) << 53;
 
 Ref<QVTownGridDef> townGridDef()
 {
@@ -357,10 +360,14 @@ void QVTownModel::initUsingLoader(LPersistableObjectLoader& loader)
     QVPersistableGameModel::initUsingLoader(loader);
     platform::Value items = loader.arrayForKey("buildings");
     for (const platform::Value& item : items.arrayItems()) {
-        if (Ref<QVBuildingModel> building = item.objectAs<QVBuildingModel>())
-            m_buildings.push_back(std::move(building));
-        else
+        Ref<QVBuildingModel> building = item.objectAs<QVBuildingModel>();
+        if (!building)
             LLOG_ERROR(kTownLogGroup, "Dropping a town entry that is not a building: %@", item);
+        else if (building->buildingId() > kHighestBuildingId)
+            LLOG_ERROR(kTownLogGroup, "Dropping building %@: its id is beyond %lld", building->description(),
+                static_cast<long long>(kHighestBuildingId));
+        else
+            m_buildings.push_back(std::move(building));
     }
     m_townId = loader.numberForKey("town_id").longLongValue();
     m_nextExpansionIndex = loader.numberForKey("nei").intValue();
@@ -372,9 +379,9 @@ void QVTownModel::initUsingLoader(LPersistableObjectLoader& loader)
     for (const Ref<QVBuildingModel>& building : m_buildings)
         highest = std::max(highest, building->buildingId());
     m_nextBuildingId = loader.numberForKey("next_building_id").longLongValue();
-    if (m_nextBuildingId <= highest) {
+    if (m_nextBuildingId <= highest || m_nextBuildingId > kHighestBuildingId + 1) {
         if (!loader.dictionary().get("next_building_id").isNull())
-            LLOG_ERROR(kTownLogGroup, "Next building id %lld is not above id %lld in use; raised",
+            LLOG_ERROR(kTownLogGroup, "Next building id %lld is not above id %lld in use or beyond the id range; reset",
                 static_cast<long long>(m_nextBuildingId), static_cast<long long>(highest));
         m_nextBuildingId = highest + 1;
     }

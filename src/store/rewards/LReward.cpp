@@ -170,9 +170,9 @@ void LReward::creditLootPiece(const platform::Value& piece)
     if (kind == "xp")
         player->grantXP(static_cast<int32_t>(std::min<uint32_t>(amount, std::numeric_limits<int32_t>::max())));
     else if (kind == "soft_currency")
-        player->setSoftCash(player->softCash() + amount);
+        player->modifySoftCash(amount);
     else if (kind == "hard_currency")
-        player->setHardCash(player->hardCash() + amount);
+        player->modifyHardCash(amount);
 }
 
 platform::Value LReward::grantImmediateReward() const

@@ -137,3 +137,17 @@ TEST_F(Definitions_DropWeights, AStableRecountedAfterALoadRenewsTheWeights)
     EXPECT_EQ(pets()->weightedChoiceForRoll(0), "pet_z");
     EXPECT_EQ(pets()->weightInUse("pet_x"), 0);
 }
+
+TEST_F(Definitions_DropWeights, WeightsThatWouldCarryATableTotalPast32BitsAreLeftOut)
+{
+    // pet_x 1 and pet_z 3 are in the table already.
+    loadDefinitions(R"([
+      {"def_type": "PetDef", "def_identifier": "pet_big", "drop_weight": {"pet_drop": 2147483000}},
+      {"def_type": "PetDef", "def_identifier": "pet_over", "drop_weight": {"pet_drop": 2000000000}},
+      {"def_type": "PetDef", "def_identifier": "pet_wrapped", "drop_weight": {"pet_drop": 4294967297}}])");
+    ASSERT_TRUE(pets());
+    EXPECT_EQ(pets()->identifiers(), (std::vector<std::string> { "pet_x", "pet_z", "pet_big" }));
+    EXPECT_EQ(pets()->recordedTotal(), 2147483004);
+    EXPECT_EQ(pets()->weightedChoiceForRoll(4294967295u), std::optional<std::string>("pet_big"));
+    EXPECT_EQ(pets()->weightedChoiceForRoll(2147483004u + 2u), std::optional<std::string>("pet_z"));
+}
