@@ -14,6 +14,7 @@
 #include "model/saved/QVTrainStationModel.h"
 #include "network/LNetworkJSONRequest.h"
 #include "network/QVNetworkRequests.h"
+#include "platform/foundation/AtomicFileWriter.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileUtil.h"
@@ -282,6 +283,11 @@ platform::Expected<Ref<QVSaveGame>> QVSaveGame::readSaveFile(std::string_view fi
     if (!path)
         return platform::Error(QVSaveGameFileErrorDomain, 0,
             platform::Value::dictionary({ { "NSLocalizedDescription", "not a save file name" } }));
+
+    // Writes that ended before their commit (the game killed, the machine stopped)
+    // leave their temporary files beside the save.
+    if (size_t stale = platform::AtomicFileWriter::removeStaleTemporaryFiles(*path))
+        LLOG_INFO(kSaveGameLogGroup, "Removed %d unfinished save file(s) beside %@", static_cast<int>(stale), *path);
 
     std::string problem;
     Ref<QVSaveGame> saveGame;

@@ -2,14 +2,19 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace platform {
 namespace {
+
+const std::string kTemporaryInfix = ".tmp-";
 
 fs::path folderOfAtomicTarget(const fs::path& target)
 {
@@ -24,7 +29,7 @@ FileDescriptor openTemporaryBeside(const fs::path& target, mode_t permissions, f
     fs::path folder = folderOfAtomicTarget(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name(1, '.');
-        name.append(target.filename().string()).append(".tmp-").append(std::to_string(::getpid())).append("-");
+        name.append(target.filename().string()).append(kTemporaryInfix).append(std::to_string(::getpid())).append("-");
         name.append(std::to_string(counter.fetch_add(1, std::memory_order_relaxed)));
         temporaryPath = folder / name;
         FileDescriptor fd(::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions));
@@ -33,6 +38,17 @@ FileDescriptor openTemporaryBeside(const fs::path& target, mode_t permissions, f
     }
     errno = EEXIST;
     return FileDescriptor();
+}
+
+// A write past the file-size limit (RLIMIT_FSIZE) raises SIGXFSZ, whose default
+// action ends the process and leaves the temporary file behind. Ignored, the write
+// fails with EFBIG instead, like a full disk. A handler the program installed stays.
+void ignoreFileSizeSignal()
+{
+    struct sigaction current { };
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL
+        && !(current.sa_flags & SA_SIGINFO))
+        ::signal(SIGXFSZ, SIG_IGN);
 }
 
 // Makes the rename itself durable; failures here lose nothing already written.
@@ -49,6 +65,7 @@ Expected<AtomicFileWriter> AtomicFileWriter::open(const fs::path& target, FileMo
 {
     // The kernel applies the umask to the default; OwnerOnly is exact.
     mode_t permissions = mode == FileMode::OwnerOnly ? 0600 : 0666;
+    ignoreFileSizeSignal();
     AtomicFileWriter writer;
     writer.m_target = target;
     writer.m_fd = openTemporaryBeside(target, permissions, writer.m_temporaryPath);
@@ -136,6 +153,30 @@ Expected<void> AtomicFileWriter::commit()
     m_temporaryPath.clear();
     syncFolderOf(m_target);
     return {};
+}
+
+size_t AtomicFileWriter::removeStaleTemporaryFiles(const fs::path& target)
+{
+    const std::string prefix = "." + target.filename().string() + kTemporaryInfix;
+    size_t removed = 0;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folderOfAtomicTarget(target), error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(prefix))
+            continue;
+        // ".<name>.tmp-<pid>-<n>": a writer whose process still runs may be using it.
+        const std::string rest = name.substr(prefix.size());
+        char* end = nullptr;
+        const long pid = std::strtol(rest.c_str(), &end, 10);
+        const bool named = end != rest.c_str() && *end == '-' && pid > 0;
+        const bool ours = named && pid == long(::getpid());
+        const bool running = named && !ours && !(::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
+        if (ours || running)
+            continue;
+        if (::unlink(entry.path().c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace platform

@@ -5,7 +5,9 @@
 // and renames it over the target, so a reader (or the next run after a crash)
 // sees either the old file or the complete new one. A writer that is destroyed
 // or discarded without a commit removes its temporary file and leaves the target
-// alone. Errors are "FileErrorDomain" errors (see FileUtil.h).
+// alone. A write past the process's file-size limit fails with EFBIG (the signal it
+// raises is ignored) and so leaves the target as it was, as on a full disk. Errors
+// are "FileErrorDomain" errors (see FileUtil.h).
 //
 //   Expected<AtomicFileWriter> writer = AtomicFileWriter::open(path);
 //   QV_TRY(writer);
@@ -40,6 +42,11 @@ public:
     Expected<void> commit();
     // Removes the temporary file; the target stays as it was.
     void discard();
+
+    // Removes the temporary files a writer of another process left beside the target
+    // when it ended before its commit (killed, or the machine stopped); those of a
+    // process still running are kept. Answers how many were removed.
+    static size_t removeStaleTemporaryFiles(const std::filesystem::path& target);
 
     const std::filesystem::path& target() const { return m_target; }
     const std::filesystem::path& temporaryPath() const { return m_temporaryPath; }

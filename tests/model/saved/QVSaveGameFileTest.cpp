@@ -416,12 +416,16 @@ TEST_F(Model_SaveGameFile, ACrashBetweenWriteAndRenameLeavesThePreviousSaveIntac
 
     EXPECT_EQ(readFile(saveFilePath()), previous);
     // The new save was complete on disk, only never put in place.
-    bool leftover = false;
-    for (const fs::directory_entry& entry : fs::directory_iterator(localFolder()))
-        leftover |= entry.path().filename().string().starts_with(".Quillvale_SaveGame_00.json.tmp-");
-    EXPECT_TRUE(leftover);
+    auto leftover = [] {
+        bool found = false;
+        for (const fs::directory_entry& entry : fs::directory_iterator(localFolder()))
+            found |= entry.path().filename().string().starts_with(".Quillvale_SaveGame_00.json.tmp-");
+        return found;
+    };
+    EXPECT_TRUE(leftover());
     Ref<QVSaveGame> loaded = QVSaveGame::deserializeFromDisk(QVSaveGame::kSaveFileName);
     ASSERT_TRUE(loaded);
+    EXPECT_FALSE(leftover()) << "reading the save at start removes what the ended writer left";
     EXPECT_EQ(loaded->player()->level(), 0);
     // This process never lost its changes: its next save goes through.
     game->persist();

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -176,6 +179,48 @@ TEST_F(Foundation_FileUtil, StreamedWriterReplacesTheTargetOnlyOnCommit)
     ASSERT_TRUE(writer->commit());
     EXPECT_EQ(*platform::readTextFile(target), "new contents in three chunks");
     EXPECT_EQ(listing(), std::vector<std::string> { "pack.bin" });
+}
+
+TEST_F(Foundation_FileUtil, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile)
+{
+    const fs::path target = m_folder / "save.json";
+    ASSERT_TRUE(platform::writeFileAtomically(target, std::string_view("the old save")));
+    // In a child, so that the lowered limit and the signal's default action touch no
+    // other test: without the writer's care the child would die of SIGXFSZ.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit limit {
+            4096, RLIM_INFINITY
+        };
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(3);
+        std::string big(64 * 1024, 'x');
+        platform::Expected<void> written = platform::writeFileAtomically(target, std::string_view(big));
+        ::_exit(!written && written.error().code == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write reports EFBIG";
+    EXPECT_EQ(*platform::readTextFile(target), "the old save");
+    EXPECT_EQ(listing(), std::vector<std::string> { "save.json" }) << "no partial temporary file";
+}
+
+TEST_F(Foundation_FileUtil, StaleTemporaryFilesOfEndedWritersAreRemoved)
+{
+    const fs::path target = m_folder / "save.json";
+    ASSERT_TRUE(platform::writeFileAtomically(target, std::string_view("save")));
+    const std::string own = ".save.json.tmp-" + std::to_string(::getpid()) + "-9";
+    for (const std::string& name : { std::string(".save.json.tmp-2147483000-0"), // a process that has ended
+             std::string(".save.json.tmp-garbled"), own, // this process's own writer
+             std::string(".save.json.tmp-1-0"), // a running process (init)
+             std::string(".other.json.tmp-2147483000-0") })
+        ASSERT_TRUE(platform::writeFileAtomically(m_folder / name, std::string_view("partial")));
+    EXPECT_EQ(platform::AtomicFileWriter::removeStaleTemporaryFiles(target), 2u);
+    EXPECT_EQ(listing(),
+        (std::vector<std::string> { ".other.json.tmp-2147483000-0", ".save.json.tmp-1-0", own, "save.json" }));
 }
 
 TEST_F(Foundation_FileUtil, StreamedWriterWithoutCommitLeavesNothingBehind)
