@@ -191,3 +191,61 @@ TEST_F(GameServer_Accounts, DataSetRevisionsAndOwnership)
     EXPECT_TRUE(again["success"].boolValue());
     EXPECT_EQ(again["data"][0]["revision"].longLongValue(), 3);
 }
+
+TEST_F(GameServer_Accounts, DataSetEntriesOfOneKeyApplyOneAfterAnother)
+{
+    auto [userId, login] = logIn("DEVICE-DUP");
+    const int64_t writer = userId; // named copies for the lambdas below
+    const auto session = login;
+    const std::string key = "qv.savegame." + std::to_string(userId);
+    auto batch = [&](std::vector<std::pair<std::string, int64_t>> entries, bool transaction) {
+        platform::Value data = platform::Value::array();
+        for (const auto& [value, revision] : entries)
+            data.append(platform::Value::dictionary({ { "key", key }, { "value", value }, { "type", "QVSaveGame" },
+                { "revision", revision }, { "ownerType", "USER" }, { "ownerId", writer } }));
+        platform::Value sub = platform::Value::dictionary({ { "data", data }, { "transaction", transaction } });
+        return platform::toJSON(platform::Value::dictionary({ { "subRequest", platform::Value::array({ sub }) } }));
+    };
+    auto stored = [&] {
+        int status = 0;
+        std::string get = platform::toJSON(platform::Value::dictionary({ { "key", key } }));
+        platform::Value read = signedCall("data/get", get, session, &status);
+        return read["data"][0];
+    };
+    int status = 0;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, int64_t>> entries; // revisions relative to the stored one
+        bool transaction;
+        bool success;
+        std::vector<int64_t> revisions; // answered, relative to the stored one
+        const char* kept;
+        int64_t storedAfter;
+    };
+    // Both at the stored revision: the first is written, the second refused with the new revision.
+    const Case cases[] = {
+        { "both at the stored revision", { { R"({"n":1})", 0 }, { R"({"n":2})", 0 } }, false, false, { 1, 1 },
+            R"({"n":1})", 1 },
+        { "the second following the first", { { R"({"n":3})", 0 }, { R"({"n":4})", 1 } }, false, true, { 1, 2 },
+            R"({"n":4})", 2 },
+        { "all or nothing, the second stale", { { R"({"n":5})", 0 }, { R"({"n":6})", 0 } }, true, false, { 0, 0 },
+            R"({"n":4})", 0 },
+    };
+    int64_t base = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::string, int64_t>> entries;
+        for (const auto& [value, revision] : c.entries)
+            entries.emplace_back(value, base + revision);
+        platform::Value reply = signedCall("data/set", batch(entries, c.transaction), session, &status);
+        EXPECT_EQ(status, 200);
+        EXPECT_EQ(reply["success"].boolValue(), c.success) << platform::toJSON(reply);
+        ASSERT_EQ(reply["data"].size(), c.revisions.size()) << platform::toJSON(reply);
+        for (size_t i = 0; i < c.revisions.size(); ++i)
+            EXPECT_EQ(reply["data"][i]["revision"].longLongValue(), base + c.revisions[i]) << i;
+        platform::Value entry = stored();
+        EXPECT_EQ(entry["value"].stringValue(), c.kept);
+        EXPECT_EQ(entry["revision"].longLongValue(), base + c.storedAfter);
+        base += c.storedAfter;
+    }
+}

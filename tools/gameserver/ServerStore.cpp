@@ -360,18 +360,31 @@ std::pair<bool, std::vector<std::pair<std::string, int64_t>>> ServerStore::write
     };
     if (!readable)
         return refuseAll();
-    bool allMatch = true;
+    // Entries apply one after another: a key given twice in one request is written
+    // once, at its stored revision, and the second entry is then measured against the
+    // revision the first one made (and so refused when it names the same one).
+    std::map<std::string, int64_t> current;
     for (size_t i = 0; i < writes.size(); ++i)
-        allMatch &= writes[i].revision == stored[i];
+        current.emplace(writes[i].key, stored[i]);
+    bool allMatch = true;
+    {
+        std::map<std::string, int64_t> after = current;
+        for (const DataSetWrite& write : writes) {
+            if (write.revision == after[write.key])
+                ++after[write.key];
+            else
+                allMatch = false;
+        }
+    }
 
     bool allWritten = true;
     std::vector<std::pair<std::string, int64_t>> revisions;
-    for (size_t i = 0; i < writes.size(); ++i) {
-        const DataSetWrite& write = writes[i];
-        bool accepted = write.revision == stored[i] && (!transaction || allMatch);
+    for (const DataSetWrite& write : writes) {
+        int64_t& revision = current[write.key];
+        bool accepted = write.revision == revision && (!transaction || allMatch);
         if (!accepted) {
             allWritten = false;
-            revisions.emplace_back(write.key, stored[i]);
+            revisions.emplace_back(write.key, revision);
             continue;
         }
         Statement upsert(m_database,
@@ -390,7 +403,8 @@ std::pair<bool, std::vector<std::pair<std::string, int64_t>>> ServerStore::write
         // A failed statement rolls the whole request back: nothing is acknowledged unwritten.
         if (!upsert.run())
             return refuseAll();
-        revisions.emplace_back(write.key, write.revision + 1);
+        revision = write.revision + 1;
+        revisions.emplace_back(write.key, revision);
     }
     if (!atomic.commit())
         return refuseAll();
