@@ -152,6 +152,24 @@ platform::Expected<ContentTextures> ContentTextures::read(const fs::path& conten
     return art;
 }
 
+platform::Expected<void> ContentTextures::checkLimits() const
+{
+    // One catalog per folder names every texture and every frame with u16 indexes.
+    const size_t frames = frameCount();
+    if (m_textures.size() + frames > 0xFFFF)
+        return artError(std::to_string(m_textures.size()) + " textures and " + std::to_string(frames)
+            + " frames are more names than one texture catalog holds (65535)");
+    for (uint32_t divisor : { 1u, 2u }) {
+        for (const Texture& texture : m_textures) {
+            uint32_t width = 0, height = 0;
+            artShelfPack(texture.frames, divisor, width, height);
+            if (width > kArtMaxSide || height > kArtMaxSide)
+                return artError(texture.name + ": its frames need more than 2048 x 2048");
+        }
+    }
+    return {};
+}
+
 size_t ContentTextures::frameCount() const
 {
     size_t count = 0;

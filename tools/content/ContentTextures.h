@@ -39,6 +39,10 @@ public:
     // mistake naming the frame.
     static platform::Expected<ContentTextures> read(const std::filesystem::path& contentDir);
 
+    // Whether the art fits what one texture catalog holds (65535 names, textures of at
+    // most 2048 x 2048 in both folders); checked before anything is written.
+    platform::Expected<void> checkLimits() const;
+
     // Writes both folders' textures and their catalogs ("textures-hd.catalog.ltc.gz",
     // "textures.catalog.ltc.gz"); returns the names written.
     platform::Expected<std::vector<std::string>> write(

@@ -7,7 +7,9 @@
 // their "manifest.json"; BUNDLE, when given, the resources the game ships (the string
 // files) with their own manifest. Before writing, the definitions are loaded as the
 // game loads them: a reference that does not resolve (named by its record and field)
-// or a refused record is a mistake. Prints one line per file written (with progress
+// or a refused record is a mistake. The pack is written into a new folder beside DIR
+// and renamed into its place once complete (an earlier pack there is replaced whole),
+// so a failed pack leaves DIR as it was. Prints one line per file written (with progress
 // on a terminal while packing); exits 1 on a mistake in the sources, 2 on wrong usage.
 
 #include "ContentManifest.h"
@@ -19,21 +21,73 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kContentProgram = "quillvale-content";
 
-// The pack's manifest, and the bundle of string files the game reads before its first login.
-platform::Expected<void> writeManifests(
+platform::Error packFolderError(const std::string& message)
+{
+    return platform::Error("ContentPackErrorDomain", 4,
+        platform::Value::dictionary({ { "NSLocalizedDescription", platform::Value(message) } }));
+}
+
+// A new, empty folder beside the output folder ("." + its name + ".partial-XXXXXX"),
+// on the same file system so that the finished pack can be renamed into place.
+platform::Expected<fs::path> stagingFolderFor(const fs::path& outDir)
+{
+    fs::path out = fs::absolute(outDir).lexically_normal();
+    if (!out.has_filename())
+        out = out.parent_path();
+    std::error_code error;
+    fs::create_directories(out.parent_path(), error);
+    std::string pattern = (out.parent_path() / ("." + out.filename().string() + ".partial-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        return packFolderError(out.parent_path().string() + ": " + std::strerror(errno));
+    return fs::path(pattern);
+}
+
+// The finished pack takes the output folder's place whole; an earlier pack there is
+// removed only once the new one is in place.
+platform::Expected<void> moveIntoPlace(const fs::path& staging, const fs::path& outDir)
+{
+    const fs::path out = fs::absolute(outDir).lexically_normal();
+    std::error_code error;
+    fs::permissions(staging,
+        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+            | fs::perms::others_exec,
+        error);
+    fs::path previous;
+    if (fs::exists(out, error)) {
+        previous = staging.string() + ".previous";
+        fs::rename(out, previous, error);
+        if (error)
+            return packFolderError(out.string() + ": " + error.message());
+    }
+    fs::rename(staging, out, error);
+    if (error) {
+        std::error_code ignored;
+        if (!previous.empty())
+            fs::rename(previous, out, ignored);
+        return packFolderError(out.string() + ": " + error.message());
+    }
+    if (!previous.empty())
+        fs::remove_all(previous, error);
+    return {};
+}
+
+// The bundle of string files the game reads before its first login.
+platform::Expected<void> writeBundle(
     const std::string& outDir, const std::vector<std::string>& written, const std::string& bundleDir)
 {
-    platform::Expected<std::vector<std::string>> listed = ContentManifest::writeForFolder(outDir);
-    if (!listed)
-        return listed.error();
-    std::printf("wrote %s/%s (%zu resources)\n", outDir.c_str(), ContentManifest::kFileName, listed->size());
     if (bundleDir.empty())
         return {};
     std::vector<std::string> shipped;
@@ -80,21 +134,39 @@ int main(int argc, char** argv)
     platform::Expected<ContentTextures> art = ContentTextures::read(contentDir);
     if (!art)
         return platform::CommandLine::fail(kContentProgram, art.error().localizedDescription());
+    // Every limit is checked before the first file is written.
+    if (platform::Expected<void> fits = art->checkLimits(); !fits)
+        return platform::CommandLine::fail(kContentProgram, fits.error().localizedDescription());
+    platform::Expected<fs::path> staging = stagingFolderFor(outDir);
+    if (!staging)
+        return platform::CommandLine::fail(kContentProgram, staging.error().localizedDescription());
+    // Whatever goes wrong from here leaves the output folder as it was.
+    auto failStaged = [&](const platform::Error& error) {
+        std::error_code ignored;
+        fs::remove_all(*staging, ignored);
+        return platform::CommandLine::fail(kContentProgram, error.localizedDescription());
+    };
     platform::TerminalProgress progress("packing", pack->fileCount() + art->fileCount());
     auto advance = [&progress](const std::string& name) { progress.advance(name); };
-    platform::Expected<std::vector<std::string>> written = pack->write(outDir, advance);
+    platform::Expected<std::vector<std::string>> written = pack->write(*staging, advance);
     platform::Expected<std::vector<std::string>> artWritten
-        = written ? art->write(outDir, advance) : platform::Expected<std::vector<std::string>>(written.error());
+        = written ? art->write(*staging, advance) : platform::Expected<std::vector<std::string>>(written.error());
     progress.finish();
     if (!written)
-        return platform::CommandLine::fail(kContentProgram, written.error().localizedDescription());
+        return failStaged(written.error());
     if (!artWritten)
-        return platform::CommandLine::fail(kContentProgram, artWritten.error().localizedDescription());
+        return failStaged(artWritten.error());
     written->insert(written->end(), artWritten->begin(), artWritten->end());
+    platform::Expected<std::vector<std::string>> listed = ContentManifest::writeForFolder(*staging);
+    if (!listed)
+        return failStaged(listed.error());
+    if (platform::Expected<void> placed = moveIntoPlace(*staging, outDir); !placed)
+        return failStaged(placed.error());
     for (const std::string& name : *written)
         std::printf("wrote %s/%s\n", outDir.c_str(), name.c_str());
-    if (platform::Expected<void> manifests = writeManifests(outDir, *written, bundleDir); !manifests)
-        return platform::CommandLine::fail(kContentProgram, manifests.error().localizedDescription());
+    std::printf("wrote %s/%s (%zu resources)\n", outDir.c_str(), ContentManifest::kFileName, listed->size());
+    if (platform::Expected<void> bundled = writeBundle(outDir, *written, bundleDir); !bundled)
+        return platform::CommandLine::fail(kContentProgram, bundled.error().localizedDescription());
     std::printf("%zu definition records, %zu string languages, %zu sprite frames\n", pack->definitions().size(),
         pack->stringLanguageCount(), art->frameCount());
     return 0;

@@ -2,8 +2,11 @@
 
 #include "support/ShellCommand.h"
 
+#include "platform/foundation/FileUtil.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -97,6 +100,49 @@ TEST(Definitions_ContentTool, RefusesAPackWithADanglingReferenceNamingTheRecord)
         EXPECT_NE(report.find(c.named), std::string::npos) << report;
         EXPECT_FALSE(std::filesystem::exists(out / "GameplayResources.json.gz")) << report;
     }
+}
+
+TEST(Definitions_ContentTool, APackPastTheCatalogLimitsWritesNothingAndAPackReplacesTheFolderWhole)
+{
+    namespace fs = std::filesystem;
+    const fs::path sources = packDir() / "limits_sources";
+    const fs::path out = packDir() / "limits_out";
+    fs::remove_all(sources);
+    fs::remove_all(out);
+    fs::copy(testsupport::sourceTreePath("content"), sources, fs::copy_options::recursive);
+    int status = -1;
+    const std::string pack = std::string(QV_CONTENT_TOOL) + " --content " + testsupport::shellQuoted(sources)
+        + " --out " + testsupport::shellQuoted(out);
+    std::string report = run(pack, &status);
+    ASSERT_EQ(status, 0) << report;
+    // A file of an earlier pack that the new one lacks goes with the folder.
+    {
+        std::FILE* stale = std::fopen((out / "stale_from_an_older_pack.bin").c_str(), "w");
+        ASSERT_TRUE(stale);
+        std::fclose(stale);
+    }
+    report = run(pack, &status);
+    ASSERT_EQ(status, 0) << report;
+    EXPECT_FALSE(fs::exists(out / "stale_from_an_older_pack.bin"));
+    const std::string manifest = *platform::readTextFile(out / "manifest.json");
+    EXPECT_EQ(manifest.find("stale_from_an_older_pack"), std::string::npos);
+
+    // 70,000 frames are more names than a catalog holds: refused before a texture is written.
+    std::string frames;
+    for (int i = 0; i < 70000; ++i)
+        frames += std::string(i ? "," : "") + "{\"name\": \"f" + std::to_string(i) + "\", \"size\": [2, 2]}";
+    ASSERT_TRUE(platform::writeFileAtomically(sources / "textures" / "catalog.json",
+        std::string(R"({"textures": [{"name": "many", "frames": [)") + frames + "]}]}"));
+    report = run(pack, &status);
+    EXPECT_NE(status, 0) << report;
+    EXPECT_NE(report.find("more names than one texture catalog holds"), std::string::npos) << report;
+    EXPECT_EQ(*platform::readTextFile(out / "manifest.json"), manifest) << "the earlier pack is untouched";
+    EXPECT_FALSE(fs::exists(out / "textures-hd" / "many.pvr.ccz"));
+    for (const fs::directory_entry& entry : fs::directory_iterator(packDir()))
+        EXPECT_EQ(entry.path().filename().string().find(".limits_out.partial"), std::string::npos)
+            << "no half-written folder left: " << entry.path();
+    fs::remove_all(sources);
+    fs::remove_all(out);
 }
 
 TEST(Definitions_ContentTool, ProbeRefusesADamagedDefinitionsFile)
