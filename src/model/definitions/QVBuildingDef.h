@@ -49,6 +49,8 @@ public:
     // The store
     std::string storeDisplayName() const { return skinDef()->name(); }
     std::string storeDisplayInfo() const { return localizedStringWithKey("description"); }
+    // Buildings show no icon beside their store description.
+    Ref<platform::Image> storeDisplayInfoIcon() const { return {}; }
     std::string storeLockInfo() const { return localizedStringWithKey("unlock_description"); }
     std::string storeLockInfo(const platform::Value& dataSource) const
     {

@@ -93,6 +93,7 @@ TEST_F(Definitions_Buildings, StoreTextsAndIcons)
     Ref<QVHousingDef> cottage = QVHousingDef::definition("cottage");
     EXPECT_EQ(cottage->storeDisplayName(), "Cottage");
     EXPECT_EQ(cottage->storeLockInfo(json(R"({"level": "3"})")), "At 3");
+    EXPECT_FALSE(cottage->storeDisplayInfoIcon()) << "no icon beside the description";
     platform::Value replacements = cottage->dreamReplacements("dream.house");
     EXPECT_EQ(replacements["dream.house.singular"].stringValue(), "Cottage");
     EXPECT_EQ(replacements["dream.house.plural"].stringValue(), "Cottages");
