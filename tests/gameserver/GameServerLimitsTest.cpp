@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <netinet/in.h>
@@ -25,9 +26,17 @@ namespace {
 // bodies announced but never sent, headers a byte at a time.
 class RawConnection {
 public:
-    explicit RawConnection(int port)
+    // From the given loopback address (another peer than 127.0.0.1, the default).
+    explicit RawConnection(int port, const char* from = nullptr)
     {
         m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (from) {
+            sockaddr_in source {};
+            source.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &source.sin_addr);
+            if (::bind(m_socket, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0)
+                return;
+        }
         sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_port = htons(uint16_t(port));
@@ -371,6 +380,50 @@ TEST_F(GameServer_Limits, TwoHundredSimultaneousConnectionsAreAllAnsweredByACapp
         EXPECT_EQ(replies[0].status, 200);
         EXPECT_EQ(parse(replies[0].body)["echo"]["n"].longLongValue(), int64_t(i));
     }
+}
+
+TEST_F(GameServer_Limits, FourHundredSlowHeaderSendersDoNotKeepOthersWaiting)
+{
+    // 400 connections from one peer sending their headers a byte at a time.
+    constexpr size_t kSlow = 400;
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (size_t i = 0; i < kSlow; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(m_server.port(), "127.0.0.2"));
+        ASSERT_TRUE(slow.back()->connected()) << i;
+        slow.back()->send("POST /test/echo HTTP/1.1\r\n");
+    }
+    std::atomic<bool> done = false;
+    std::thread trickle([&] {
+        const std::string header = "X-Padding: " + std::string(4000, 'x') + "\r\n";
+        for (size_t at = 0; at < header.size() && !done; ++at) {
+            for (const std::unique_ptr<RawConnection>& connection : slow)
+                connection->send(header.substr(at, 1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    // Another peer finds threads of its own at once.
+    auto start = std::chrono::steady_clock::now();
+    RawConnection prompt(m_server.port(), "127.0.0.1");
+    ASSERT_TRUE(prompt.send(echoRequest(R"({"n":1})")));
+    std::vector<RawConnection::Reply> replies = prompt.awaitReplies(1, 30000);
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].status, 200);
+    EXPECT_LT(waited, 2.0) << "answered only after the slow connections were done with";
+
+    // The flooding peer is past its bound: a further connection is closed at once.
+    start = std::chrono::steady_clock::now();
+    RawConnection more(m_server.port(), "127.0.0.2");
+    more.send(echoRequest(R"({"n":2})"));
+    bool open = true;
+    while (open && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        open = more.receive(100);
+    EXPECT_FALSE(open) << "a connection past the peer's bound waits instead of closing";
+    EXPECT_TRUE(more.replies().empty());
+    done = true;
+    trickle.join();
 }
 
 TEST_F(GameServer_Limits, PipelinedRequestsAreAnsweredInOrder)

@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
@@ -44,9 +46,10 @@ bool waitFor(int socket, short events, int milliseconds)
 // the connection's rewrite before it goes out.
 class ConnectionStream final : public httplib::Stream {
 public:
-    ConnectionStream(HttpConnection& connection, int headerDeadlineMilliseconds)
+    ConnectionStream(HttpConnection& connection, int headerDeadlineMilliseconds, std::function<bool()> othersWait)
         : m_connection(connection)
         , m_headerDeadlineMilliseconds(headerDeadlineMilliseconds)
+        , m_othersWait(std::move(othersWait))
     {
     }
 
@@ -59,9 +62,14 @@ public:
     // A slow client must not hold a connection thread while it sends its headers.
     void startHeaderDeadline()
     {
-        m_headerDeadline = Clock::now() + std::chrono::milliseconds(m_headerDeadlineMilliseconds);
+        m_headerStart = Clock::now();
+        m_headerDeadline = *m_headerStart + std::chrono::milliseconds(m_headerDeadlineMilliseconds);
     }
-    void endHeaderPhase() { m_headerDeadline.reset(); }
+    void endHeaderPhase()
+    {
+        m_headerDeadline.reset();
+        m_headerStart.reset();
+    }
     bool headerDeadlineMissed() const { return m_headerDeadlineMissed; }
 
     // A pipelined request may already wait in the buffer.
@@ -71,16 +79,22 @@ public:
     {
         if (hasBufferedInput())
             return true;
-        int wait = kReadTimeoutMilliseconds;
-        if (m_headerDeadline) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*m_headerDeadline - Clock::now());
-            if (left.count() <= 0) {
+        if (!m_headerDeadline)
+            return waitFor(m_connection.socket(), POLLIN, kReadTimeoutMilliseconds);
+        // In slices while the headers come in, to notice connections waiting for a thread.
+        constexpr int kSliceMilliseconds = 50;
+        for (;;) {
+            auto now = Clock::now();
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*m_headerDeadline - now);
+            bool graceOver = now - *m_headerStart
+                >= std::chrono::milliseconds(GameHttpServer::kHeaderGraceUnderPressureMilliseconds);
+            if (left.count() <= 0 || (graceOver && m_othersWait && m_othersWait())) {
                 m_headerDeadlineMissed = true;
                 return false;
             }
-            wait = std::min<int>(wait, int(left.count()));
+            if (waitFor(m_connection.socket(), POLLIN, std::min<int>(kSliceMilliseconds, int(left.count()))))
+                return true;
         }
-        return waitFor(m_connection.socket(), POLLIN, wait);
     }
 
     bool is_writable() const override
@@ -185,6 +199,8 @@ private:
 
     HttpConnection& m_connection;
     int m_headerDeadlineMilliseconds;
+    std::function<bool()> m_othersWait;
+    std::optional<Clock::time_point> m_headerStart;
     std::optional<Clock::time_point> m_headerDeadline;
     mutable bool m_headerDeadlineMissed = false;
     std::string m_readBuffer;
@@ -203,7 +219,80 @@ bool isInternalHeader(const std::string& name)
     return false;
 }
 
+// The peer's address, the key of its share of the threads.
+std::string peerAddressOf(int socket)
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&address)->sin_addr, text, sizeof text);
+    else if (address.ss_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr, text, sizeof text);
+    return text;
+}
+
 } // namespace
+
+// The threads each peer address is served on. A peer at its share parks further
+// connections here, without a thread, and each of its threads takes the next
+// parked one when it finishes a connection; a peer with a full list has further
+// connections closed at once.
+class GameHttpServer::PeerSlots final {
+public:
+    enum class Admission { Serve, Parked, Refused };
+
+    Admission admit(const std::string& peer, int socket)
+    {
+        std::lock_guard lock(m_lock);
+        Peer& entry = m_peers[peer];
+        if (entry.serving < kMaxThreadsPerPeer) {
+            ++entry.serving;
+            return Admission::Serve;
+        }
+        if (entry.parked.size() < kMaxWaitingPerPeer) {
+            entry.parked.push_back(socket);
+            return Admission::Parked;
+        }
+        return Admission::Refused;
+    }
+
+    // The peer's next parked connection for the thread that finished one, or none
+    // (and the thread leaves the peer's share).
+    std::optional<int> next(const std::string& peer)
+    {
+        std::lock_guard lock(m_lock);
+        auto found = m_peers.find(peer);
+        if (found == m_peers.end())
+            return std::nullopt;
+        Peer& entry = found->second;
+        if (!entry.parked.empty()) {
+            int socket = entry.parked.front();
+            entry.parked.pop_front();
+            return socket;
+        }
+        if (--entry.serving == 0)
+            m_peers.erase(found);
+        return std::nullopt;
+    }
+
+    bool hasParked(const std::string& peer)
+    {
+        std::lock_guard lock(m_lock);
+        auto found = m_peers.find(peer);
+        return found != m_peers.end() && !found->second.parked.empty();
+    }
+
+private:
+    struct Peer {
+        size_t serving = 0;
+        std::deque<int> parked;
+    };
+    std::mutex m_lock;
+    std::map<std::string, Peer> m_peers;
+};
 
 // A capped pool of connection threads. A reply held back by a test rule, or an
 // idle keep-alive connection, occupies one thread; idle connections give their
@@ -300,6 +389,7 @@ private:
 
 GameHttpServer::GameHttpServer(BodyLimit bodyLimit)
     : m_bodyLimit(std::move(bodyLimit))
+    , m_peers(std::make_unique<PeerSlots>())
 {
     new_task_queue = [this] {
         auto pool = std::make_shared<WorkerPool>();
@@ -347,7 +437,13 @@ void GameHttpServer::shutdown()
     stop();
 }
 
-bool GameHttpServer::awaitRequest(int socket, int milliseconds, bool firstRequest)
+bool GameHttpServer::othersWait(const std::string& peer)
+{
+    std::shared_ptr<WorkerPool> workers = pool();
+    return (workers && workers->starved()) || m_peers->hasParked(peer);
+}
+
+bool GameHttpServer::awaitRequest(int socket, const std::string& peer, int milliseconds, bool firstRequest)
 {
     // In slices, so that an idle connection notices others waiting for a thread.
     constexpr int kSliceMilliseconds = 50;
@@ -358,9 +454,7 @@ bool GameHttpServer::awaitRequest(int socket, int milliseconds, bool firstReques
             return false;
         if (waitFor(socket, POLLIN, std::min(kSliceMilliseconds, milliseconds - waited)))
             return true;
-        std::shared_ptr<WorkerPool> workers = pool();
-        bool othersWait = workers && workers->starved();
-        if (othersWait && (!firstRequest || waited >= kFirstRequestGraceMilliseconds))
+        if (othersWait(peer) && (!firstRequest || waited >= kFirstRequestGraceMilliseconds))
             return false;
     }
     return false;
@@ -372,17 +466,36 @@ bool GameHttpServer::process_and_close_socket(socket_t socket)
         ::close(socket);
         return true;
     }
+    const std::string peer = peerAddressOf(socket);
+    switch (m_peers->admit(peer, socket)) {
+    case PeerSlots::Admission::Parked:
+        return true;
+    case PeerSlots::Admission::Refused:
+        m_connections.remove(socket);
+        ::shutdown(socket, SHUT_RDWR);
+        ::close(socket);
+        return true;
+    case PeerSlots::Admission::Serve:
+        break;
+    }
+    for (std::optional<int> next = socket; next; next = m_peers->next(peer))
+        serveConnection(*next, peer);
+    return true;
+}
+
+void GameHttpServer::serveConnection(int socket, const std::string& peer)
+{
     int on = 1;
     ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 
     HttpConnection connection(socket, m_connections);
     HttpConnection::CurrentScope scope(connection);
-    ConnectionStream stream(connection, m_headerDeadlineMilliseconds);
+    ConnectionStream stream(connection, m_headerDeadlineMilliseconds, [this, &peer] { return othersWait(peer); });
     for (size_t served = 0; served < kKeepAliveMaxCount; ++served) {
         // The first request may take the read time-out to arrive; later ones the
         // keep-alive time-out announced to the client.
         int wait = served == 0 ? kReadTimeoutMilliseconds : int(kKeepAliveTimeoutSeconds) * 1000;
-        if (m_connections.stopping() || (!stream.hasBufferedInput() && !awaitRequest(socket, wait, served == 0)))
+        if (m_connections.stopping() || (!stream.hasBufferedInput() && !awaitRequest(socket, peer, wait, served == 0)))
             break;
         connection.beginRequest();
         stream.beginReply();
@@ -401,7 +514,6 @@ bool GameHttpServer::process_and_close_socket(socket_t socket)
     m_connections.remove(socket);
     ::shutdown(socket, SHUT_RDWR);
     ::close(socket);
-    return true;
 }
 
 void GameHttpServer::setUpRequest(httplib::Request& request, HttpConnection& connection)

@@ -3,7 +3,8 @@
 // The HTTP layer of the game server: cpp-httplib's request parsing and routing,
 // with our own connection loop so that the server controls what the library
 // would otherwise decide alone: a capped pool of connection threads, a deadline
-// for a request's headers, body limits per path checked before a body is read,
+// for a request's headers (shorter while others wait for a thread), a share of
+// the threads per peer address, body limits per path checked before a body is read,
 // pipelined requests, the socket options, the keep-alive announcement, request
 // encodings, dropping a connection on purpose and waking everything at shutdown.
 
@@ -31,6 +32,14 @@ public:
     static constexpr int kListenBacklog = 512;
     // From the first byte of a request to the end of its header block, by default.
     static constexpr int kHeaderDeadlineMilliseconds = 10000;
+    // While connections wait for a thread, a request still sending its headers after
+    // this long is cut off, so that slow clients cannot hold the threads in turn.
+    static constexpr int kHeaderGraceUnderPressureMilliseconds = 1000;
+    // One peer address is served on at most this many threads at once, so that
+    // others always find some; its further connections wait (without a thread) up to
+    // the second number, and connections beyond that are closed at once.
+    static constexpr size_t kMaxThreadsPerPeer = 48;
+    static constexpr size_t kMaxWaitingPerPeer = 256;
     // Chunked bodies, whose size is not known up front, stop here at the latest.
     static constexpr size_t kMaxBodyBytes = size_t(16) * 1024 * 1024;
 
@@ -57,11 +66,17 @@ public:
 private:
     class WorkerPool;
     class WorkerPoolHandle;
+    class PeerSlots;
 
     bool process_and_close_socket(socket_t socket) override;
+    // Serves the connection's requests and closes it.
+    void serveConnection(int socket, const std::string& peer);
     void setUpRequest(httplib::Request& request, HttpConnection& connection);
     // Waits for the next request on an idle connection; false when it should close.
-    bool awaitRequest(int socket, int milliseconds, bool firstRequest);
+    bool awaitRequest(int socket, const std::string& peer, int milliseconds, bool firstRequest);
+    // Whether other connections wait for a thread: all threads taken with more
+    // queued, or the peer's own connections waiting for its share.
+    bool othersWait(const std::string& peer);
 
     BodyLimit m_bodyLimit;
     ConnectionRegistry m_connections;
@@ -71,6 +86,7 @@ private:
     std::mutex m_poolLock;
     std::shared_ptr<WorkerPool> m_pool;
     std::shared_ptr<WorkerPool> pool();
+    std::unique_ptr<PeerSlots> m_peers;
 };
 
 } // namespace gameserver
