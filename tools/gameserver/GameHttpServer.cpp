@@ -83,8 +83,11 @@ public:
             return waitFor(m_connection.socket(), POLLIN, kReadTimeoutMilliseconds);
         // In slices while the headers come in, to notice connections waiting for a thread.
         constexpr int kSliceMilliseconds = 50;
+        const auto silentUntil = Clock::now() + std::chrono::milliseconds(kReadTimeoutMilliseconds);
         for (;;) {
             auto now = Clock::now();
+            if (now >= silentUntil)
+                return false;
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*m_headerDeadline - now);
             bool graceOver = now - *m_headerStart
                 >= std::chrono::milliseconds(GameHttpServer::kHeaderGraceUnderPressureMilliseconds);
