@@ -132,14 +132,14 @@ void LTSpriteFrame::initWithLTFrame_texture(LTFrameRef frame, const Ref<LTTextur
     m_frame = frame;
 }
 
-void LTSpriteFrameCatalogServices::install()
+LTSpriteFrameCatalogServices::LTSpriteFrameCatalogServices(Ref<LTTextureCatalog> catalog)
+    : m_catalog(std::move(catalog))
 {
-    platform::Services::set<CCSpriteFrameCatalogServices>(makeRef<LTSpriteFrameCatalogServices>());
 }
 
 bool LTSpriteFrameCatalogServices::hasEntries()
 {
-    return LTTextureCatalog::sharedCatalog()->hasEntries();
+    return m_catalog->hasEntries();
 }
 
 Ref<CCSpriteFrame> LTSpriteFrameCatalogServices::spriteFrameNamed(const std::string& name)

@@ -39,13 +39,19 @@ private:
     LTFrameRef m_frame = nullptr;
 };
 
-// The engine's frame lookup answered through the shared catalog; registered with
-// platform::Services whenever a catalog file is added.
+// The engine's frame lookup answered through the shared catalog. It holds that catalog:
+// the shared catalog is the one registered with platform::Services, so a reset of the
+// registry drops both together and the engine never asks a catalog other than the one
+// the world fills, nor misses one that still holds entries.
 class LTSpriteFrameCatalogServices final : public CCSpriteFrameCatalogServices {
 public:
-    static void install();
+    explicit LTSpriteFrameCatalogServices(Ref<LTTextureCatalog> catalog);
+    const Ref<LTTextureCatalog>& catalog() const { return m_catalog; }
 
     bool hasEntries() override;
     Ref<CCSpriteFrame> spriteFrameNamed(const std::string& name) override;
     bool spriteFrameExists(const std::string& name) override;
+
+private:
+    Ref<LTTextureCatalog> m_catalog;
 };

@@ -105,6 +105,14 @@ void LTTexture2D::initWithLTTexture(LTTextureRef texture)
         texture->size.height, (texture->flags & kLTRecordPremultipliedAlpha) != 0);
 }
 
+Ref<LTTexture2D> LTTexture2D::initWithLTTexture(Ref<CCTexture2D> receiver, LTTextureRef texture)
+{
+    receiver = nullptr;
+    Ref<LTTexture2D> made = makeRef<LTTexture2D>();
+    made->initWithLTTexture(texture);
+    return made;
+}
+
 void LTTexture2D::lt_purgeTextureContext()
 {
     Ref<CCTextureCache> cache = CCTextureCache::sharedTextureCache();

@@ -22,6 +22,9 @@ public:
     static platform::Expected<Ref<LTTexture2D>> textureForFrameName(const std::string& frameName);
     platform::Expected<void> initWithTextureName_catalog(const std::string& name, LTTextureCatalog& catalog);
     void initWithLTTexture(LTTextureRef texture);
+    // The engine texture's initWithLTTexture: the receiver's reference is dropped and a new
+    // LTTexture2D over the context texture is returned in its place.
+    static Ref<LTTexture2D> initWithLTTexture(Ref<CCTexture2D> receiver, LTTextureRef texture);
     LTTextureRef textureRef() const { return m_textureRef; }
 
     // Where a catalog texture is read from: the resource cache's file when it holds

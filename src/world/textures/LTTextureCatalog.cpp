@@ -12,12 +12,6 @@ constexpr const char* kLTTextureCatalogLogGroup = "Textures";
 // A catalog of 4096 frames is well under a megabyte; anything far larger is not one.
 constexpr size_t kLTTextureCatalogMaxFileBytes = 64u << 20;
 
-Ref<LTTextureCatalog>& ltSharedTextureCatalogSlot()
-{
-    static Ref<LTTextureCatalog> shared;
-    return shared;
-}
-
 bool ltTextureNameStepIsPlain(std::string_view step)
 {
     return !step.empty() && step != "." && step != "..";
@@ -27,16 +21,25 @@ bool ltTextureNameStepIsPlain(std::string_view step)
 
 Ref<LTTextureCatalog> LTTextureCatalog::sharedCatalog()
 {
-    Ref<LTTextureCatalog>& shared = ltSharedTextureCatalogSlot();
-    if (!shared) {
-        shared = makeRef<LTTextureCatalog>();
+    // The shared catalog lives in the registry, held by the engine's frame lookup.
+    Ref<CCSpriteFrameCatalogServices> registered = platform::Services::registered<CCSpriteFrameCatalogServices>();
+    if (auto* services = dynamic_cast<LTSpriteFrameCatalogServices*>(registered.get())) {
+        return services->catalog();
     }
+    Ref<LTTextureCatalog> shared = makeRef<LTTextureCatalog>();
+    platform::Services::set<CCSpriteFrameCatalogServices>(makeRef<LTSpriteFrameCatalogServices>(shared));
     return shared;
 }
 
 void LTTextureCatalog::resetSharedCatalog()
 {
-    ltSharedTextureCatalogSlot() = nullptr;
+    platform::Services::remove<CCSpriteFrameCatalogServices>();
+}
+
+void LTTextureCatalog::loadAllTexturesAndSpriteFrames()
+{
+    // Nothing up front: a texture and all its frames load with the first lookup of one
+    // of them (LTSpriteFrame::spriteFrameNamed).
 }
 
 bool LTTextureCatalog::isLoadableTextureName(const std::string& name)
@@ -86,11 +89,6 @@ platform::Expected<void> LTTextureCatalog::addEntriesFromData(std::vector<uint8_
     m_files.push_back(*file);
     mergeDataFromCatalogFile(**file);
     releaseFilesNoLongerReferenced();
-    // From now on the engine's frame lookups go through the catalog (again after
-    // the registry was reset).
-    if (this == ltSharedTextureCatalogSlot().get() && !platform::Services::registered<CCSpriteFrameCatalogServices>()) {
-        LTSpriteFrameCatalogServices::install();
-    }
     return {};
 }
 

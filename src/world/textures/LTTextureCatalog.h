@@ -13,9 +13,13 @@
 
 class LTTextureCatalog : public platform::Object {
 public:
+    // The one registered with platform::Services as the engine's frame lookup (made and
+    // registered when there is none), so the registry's reset empties both together.
     static Ref<LTTextureCatalog> sharedCatalog();
     // The data reset and tests start from an empty catalog.
     static void resetSharedCatalog();
+    // For the engine: textures and frames load lazily, so there is nothing to do.
+    void loadAllTexturesAndSpriteFrames();
 
     // Adding files
     platform::Expected<void> addEntriesFromData(std::vector<uint8_t> data);

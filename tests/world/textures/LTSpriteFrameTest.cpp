@@ -11,6 +11,7 @@
 #include "core/LLogReporter.h"
 #include "core/LLogger.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/sprites/CCSpriteFrameCatalogServices.h"
 #include "engine/textures/CCTextureCache.h"
 #include "network/LResourceCache.h"
 #include "platform/foundation/FileUtil.h"
@@ -27,6 +28,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -384,3 +386,70 @@ TEST_F(World_LTSpriteFrame, TexinfoListsACatalogAndWritesItsPackedTexture)
     }
 }
 #endif
+
+// Whatever is reset, the world's catalog and the engine's view of it agree: the engine asks
+// the catalog exactly while it holds entries.
+TEST_F(World_LTSpriteFrame, AfterEveryResetTheEngineAndTheCatalogAgree)
+{
+    struct Case {
+        const char* reset;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        { "the registry's reset", [] { platform::Services::reset(); } },
+        { "the catalog's reset", [] { LTTextureCatalog::resetSharedCatalog(); } },
+        { "the catalog's purge", [] { LTTextureCatalog::sharedCatalog()->purgeCachedData(); } },
+    };
+    for (const Case& c : cases) {
+        addCatalog();
+        EXPECT_TRUE(platform::Services::get<CCSpriteFrameCatalogServices>()->hasEntries()) << c.reset;
+        c.run();
+        EXPECT_EQ(platform::Services::get<CCSpriteFrameCatalogServices>()->hasEntries(),
+            LTTextureCatalog::sharedCatalog()->hasEntries())
+            << c.reset;
+        EXPECT_FALSE(LTTextureCatalog::sharedCatalog()->hasEntries()) << c.reset;
+        LResourceCache::setSharedCache(resources);
+        LTResourceCacheTextureServices::registerShared();
+        // Nothing the catalog no longer holds is made.
+        EXPECT_EQ(CCSpriteFrame::spriteFrameNamed("tile"), nullptr) << c.reset;
+        // A catalog added afterwards is asked again.
+        addCatalog();
+        EXPECT_NE(CCSpriteFrame::spriteFrameNamed("tile"), nullptr) << c.reset;
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        CCTextureCache::purgeSharedTextureCache();
+        LTContextZero(LTContextGetCurrent());
+        LTTextureCatalog::resetSharedCatalog();
+    }
+}
+
+TEST_F(World_LTSpriteFrame, LoadingEverythingUpFrontLeavesTexturesToTheirFirstLookup)
+{
+    addCatalog();
+    LTTextureCatalog::sharedCatalog()->loadAllTexturesAndSpriteFrames();
+    EXPECT_EQ(LTContextGetTextureCount(LTContextGetCurrent()), 0u);
+    EXPECT_EQ(CCSpriteFrameCache::sharedSpriteFrameCache()->existingSpriteFrameByName("tile"), nullptr);
+}
+
+// The engine texture's initWithLTTexture: the receiver goes, an LTTexture2D over the
+// context texture takes its place and never deletes the context's GL name.
+TEST_F(World_LTSpriteFrame, AnEngineTextureBecomesAContextTexture)
+{
+    addCatalog();
+    Ref<CCSpriteFrame> frame = LTSpriteFrame::spriteFrameNamed("tile");
+    ASSERT_NE(frame, nullptr);
+    LTTextureRef context = LTFrameGetTexture(static_cast<LTSpriteFrame*>(frame.get())->frame());
+
+    Ref<CCTexture2D> plain = makeRef<CCTexture2D>();
+    Weak<CCTexture2D> plainAlive { plain };
+    Ref<LTTexture2D> made = LTTexture2D::initWithLTTexture(std::move(plain), context);
+    EXPECT_FALSE(plainAlive.lock()) << "the receiver is released";
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->textureRef(), context);
+    EXPECT_EQ(made->name(), context->glName);
+    EXPECT_EQ(made->pixelsWide(), context->size.width);
+    EXPECT_EQ(made->pixelsHigh(), context->size.height);
+    EXPECT_TRUE(made->hasPremultipliedAlpha());
+    EXPECT_FALSE(made->shouldDeleteOpenGLTexture());
+    made = nullptr;
+    EXPECT_TRUE(glIsTexture(context->glName)) << "the context keeps its texture";
+}
