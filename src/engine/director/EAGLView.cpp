@@ -240,6 +240,8 @@ platform::Expected<platform::GLImage> EAGLView::readPixels()
     image.height = uint32_t(m_size.height);
     size_t rowBytes = size_t(image.width) * 4;
     std::vector<uint8_t> bottomUp(rowBytes * image.height);
+    // A failure of some earlier drawing is not this read's.
+    platform::clearStaleGLErrors();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, GLsizei(image.width), GLsizei(image.height), GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
     if (GLenum error = glGetError(); error != GL_NO_ERROR)

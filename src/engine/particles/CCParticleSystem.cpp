@@ -52,6 +52,30 @@ ccColor4F particleColorFromKeys(const platform::Value& d, const char* prefix)
         d[p + "Alpha"].floatValue() };
 }
 
+// The factors OpenGL ES 1.1 takes for each side of glBlendFunc; a file's other values
+// would leave a GL error behind instead of drawing.
+bool isGLBlendFactor(uint64_t factor, bool source)
+{
+    switch (factor) {
+    case GL_ZERO:
+    case GL_ONE:
+    case GL_SRC_ALPHA:
+    case GL_ONE_MINUS_SRC_ALPHA:
+    case GL_DST_ALPHA:
+    case GL_ONE_MINUS_DST_ALPHA:
+        return true;
+    case GL_DST_COLOR:
+    case GL_ONE_MINUS_DST_COLOR:
+    case GL_SRC_ALPHA_SATURATE:
+        return source;
+    case GL_SRC_COLOR:
+    case GL_ONE_MINUS_SRC_COLOR:
+        return !source;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 // Creation
@@ -153,7 +177,16 @@ bool CCParticleSystem::initWithDictionary(const platform::Value& d)
         m_angle = d["angle"].floatValue();
         m_angleVar = d["angleVariance"].floatValue();
         m_duration = d["duration"].floatValue();
-        m_blendFunc = { d["blendFuncSource"].unsignedIntValue(), d["blendFuncDestination"].unsignedIntValue() };
+        uint64_t source = d["blendFuncSource"].unsignedLongLongValue();
+        uint64_t destination = d["blendFuncDestination"].unsignedLongLongValue();
+        if (isGLBlendFactor(source, true) && isGLBlendFactor(destination, false)) {
+            m_blendFunc = { uint32_t(source), uint32_t(destination) };
+        } else {
+            LLOG_ERROR(kParticleLogGroup,
+                "Particles: blend factors (0x%llX, 0x%llX) are not GL blend factors; the standard blending is used",
+                (unsigned long long)source, (unsigned long long)destination);
+            m_blendFunc = { GL_ONE, GL_ONE_MINUS_SRC_ALPHA };
+        }
         m_startColor = particleColorFromKeys(d, "startColor");
         m_startColorVar = particleColorFromKeys(d, "startColorVariance");
         m_endColor = particleColorFromKeys(d, "finishColor");

@@ -12,4 +12,8 @@ namespace platform {
 // The address of a GL or EGL function by name (null when the driver lacks it).
 void* glProcAddress(const char* name);
 
+// Clears the errors earlier GL calls left behind, so that an operation that checks
+// glGetError afterwards reports only its own (returns how many were cleared).
+int clearStaleGLErrors();
+
 } // namespace platform

@@ -396,6 +396,8 @@ Expected<GLImage> GLContext::readPixels()
     image.height = m_height;
     size_t rowBytes = size_t(m_width) * 4;
     std::vector<uint8_t> bottomUp(rowBytes * m_height);
+    // A failure of some earlier drawing is not this read's.
+    clearStaleGLErrors();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, GLsizei(m_width), GLsizei(m_height), GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
     if (GLenum error = glGetError(); error != GL_NO_ERROR)

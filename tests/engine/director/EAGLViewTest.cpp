@@ -105,6 +105,12 @@ TEST_F(Engine_EAGLView, LayoutResizesReshapesAndDrawsOneFrame)
     EXPECT_EQ(frame->pixelAt(5, 95), (platform::GLPixel { 255, 255, 255, 255 })); // bottom left, in the layer
     EXPECT_EQ(frame->pixelAt(50, 50), (platform::GLPixel { 0, 0, 0, 255 }));
     EXPECT_EQ(director.openGLView()->convertPointFromViewToSurface(ccp(100, 50)), ccp(100, 50));
+
+    // An error some earlier drawing left behind is not the read's own.
+    glBlendFunc(0x1234, GL_ONE);
+    auto afterStaleError = director.openGLView()->readPixels();
+    ASSERT_TRUE(afterStaleError) << afterStaleError.error().description();
+    EXPECT_EQ(afterStaleError->rgba, frame->rgba);
 }
 
 TEST_F(Engine_EAGLView, TouchesGoUnchangedToALiveDelegate)

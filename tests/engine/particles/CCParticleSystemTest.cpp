@@ -443,6 +443,18 @@ TEST_F(Engine_CCParticleSystem, FileWithEmbeddedTextureBuildsTheEmitterItDescrib
     EXPECT_EQ(CCTextureCache::sharedTextureCache()->textureForKey("embedded-white.png").get(), system->texture());
 }
 
+namespace {
+
+void expectBlendTakenByGL(CCParticleSystem& system)
+{
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glBlendFunc(system.blendFunc().src, system.blendFunc().dst);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << system.blendFunc().src << ", " << system.blendFunc().dst;
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+} // namespace
+
 TEST_F(Engine_CCParticleSystem, DamagedFilesAreRefusedOrDefaultedWithALogLine)
 {
     using Entries = std::vector<std::pair<std::string, std::string>>;
@@ -494,6 +506,18 @@ TEST_F(Engine_CCParticleSystem, DamagedFilesAreRefusedOrDefaultedWithALogLine)
             set("textureImageData",
                 plistString(particleBase64(particleGzip(std::vector<uint8_t>(png.begin(), png.begin() + 40))))),
             false, "error loading the texture", nullptr },
+        // Blend factors GL does not take are replaced by the standard blending, which GL takes.
+        { "source factor not GL's", set("blendFuncSource", plistInteger(0x1234)), true, "not GL blend factors",
+            [](CCParticleSystemQuad& s) { expectBlendTakenByGL(s); } },
+        { "destination factor only a source takes", set("blendFuncDestination", plistInteger(GL_SRC_ALPHA_SATURATE)),
+            true, "not GL blend factors", [](CCParticleSystemQuad& s) { expectBlendTakenByGL(s); } },
+        { "factor past 32 bits", set("blendFuncDestination", plistInteger(0x100000303LL)), true, "not GL blend factors",
+            [](CCParticleSystemQuad& s) { expectBlendTakenByGL(s); } },
+        { "destination colour factor", set("blendFuncDestination", plistInteger(GL_ONE_MINUS_SRC_COLOR)), true, nullptr,
+            [](CCParticleSystemQuad& s) {
+                EXPECT_EQ(s.blendFunc().dst, GLenum(GL_ONE_MINUS_SRC_COLOR));
+                expectBlendTakenByGL(s);
+            } },
         { "no keys but a texture",
             [&](Entries& e) { std::erase_if(e, [](const auto& x) { return x.first.rfind("texture", 0) != 0; }); }, true,
             nullptr,

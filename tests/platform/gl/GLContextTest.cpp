@@ -64,6 +64,14 @@ TEST_P(Platform_GLContext, ClearsAndReadsBackTopRowFirst)
     EXPECT_EQ(image->pixelAt(8, 47), kOrange);
     EXPECT_EQ(image->pixelAt(0, 0), kOrange);
     EXPECT_EQ(image->pixelAt(63, 0), kOrange);
+
+    // An error some earlier drawing left behind is not the read's own.
+    glBlendFunc(0x1234, GL_ONE);
+    glBlendFunc(GL_ONE, 0x1234);
+    auto afterStaleErrors = context->readPixels();
+    ASSERT_TRUE(afterStaleErrors) << afterStaleErrors.error().description();
+    EXPECT_EQ(afterStaleErrors->rgba, image->rgba);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 INSTANTIATE_TEST_SUITE_P(DisplayKinds, Platform_GLContext,
