@@ -1,5 +1,6 @@
 #include "engine/effects/CCRibbon.h"
 
+#include "core/LLogMacro.h"
 #include "engine/support/CCGeometry.h"
 #include "engine/support/ccMacros.h"
 #include "engine/textures/CCTextureCache.h"
@@ -96,7 +97,18 @@ bool CCRibbon::initWithWidth_image_length_color_fade(
     if (!texture)
         return false;
     setTexture(texture);
-    texture->setTexParameters({ GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT });
+    // The strip repeats its image along its length, which GL does only for power-of-two
+    // sizes; another image (outside data) is clamped instead of repeated.
+    auto powerOfTwo = [](uint32_t n) { return n != 0 && (n & (n - 1)) == 0; };
+    if (powerOfTwo(texture->pixelsWide()) && powerOfTwo(texture->pixelsHigh())) {
+        texture->setTexParameters({ GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT });
+    } else {
+        LLOG_ERROR("Effects",
+            "Ribbon: image %s is %u x %u pixels, not a power of two; it cannot repeat along the strip "
+            "and is clamped",
+            path.c_str(), texture->pixelsWide(), texture->pixelsHigh());
+        texture->setTexParameters({ GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE });
+    }
     return true;
 }
 

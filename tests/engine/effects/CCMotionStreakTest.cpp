@@ -1,14 +1,19 @@
 #include "engine/effects/CCMotionStreak.h"
 
+#include "engine/director/CCConfiguration.h"
 #include "engine/textures/CCTextureCache.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/gl/GL.h"
+#include "platform/gl/GLCapabilities.h"
 #include "platform/graphics/Image.h"
 #include "support/SpriteTestSupport.h"
+#include "support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 class Engine_CCMotionStreak : public ::testing::Test {
@@ -118,4 +123,49 @@ TEST_F(Engine_CCMotionStreak, WithoutAFadeTimePointsAreGoneAtOnce)
     segment.draw_fadeTime_color(segment.creationTime[1], 0, ccc4(255, 255, 255, 255)); // 0 / 0 never reaches a byte
     EXPECT_EQ(segment.colors[1 * 8 + 3], 0);
     EXPECT_EQ(segment.begin, 2u);
+}
+
+// An image GL cannot repeat (not a power of two, kept at its size where the device takes
+// such textures) is outside data: the strip clamps it, with a log line naming it.
+TEST_F(Engine_CCMotionStreak, AnImageThatCannotRepeatIsClampedNotFatal)
+{
+    platform::GLCapabilities capabilities = SpriteGL::context()->capabilities();
+    capabilities.supportsNPOT = true;
+    platform::GLCapabilities::pin(capabilities);
+    CCConfiguration::purgeSharedConfiguration();
+    struct Case {
+        uint32_t width, height;
+        GLint wrap;
+    };
+    const Case cases[] = { { 12, 8, GL_CLAMP_TO_EDGE }, { 8, 6, GL_CLAMP_TO_EDGE }, { 16, 8, GL_REPEAT } };
+    for (const Case& c : cases) {
+        std::string name = "streak-" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".png";
+        std::filesystem::path path = std::filesystem::path(std::getenv("QUILLVALE_HOME")) / name;
+        auto png
+            = platform::Image(c.width, c.height, std::vector<uint8_t>(size_t(c.width) * c.height * 4, 255)).pngData();
+        ASSERT_TRUE(png && platform::writeFileAtomically(path, std::span<const uint8_t>(*png)));
+        testsupport::TraceCapture trace;
+        Ref<CCMotionStreak> streak = CCMotionStreak::streakWithFade_minSeg_image_width_length_color(
+            1, 5, path.string(), 8, 32, ccc4(0, 255, 0, 255));
+        ASSERT_TRUE(streak) << name;
+        CCTexture2D& texture = *streak->ribbon()->texture();
+        EXPECT_EQ(texture.pixelsWide(), c.width) << name;
+        GLint wrapS = 0, wrapT = 0;
+        glBindTexture(GL_TEXTURE_2D, texture.name());
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+        EXPECT_EQ(wrapS, c.wrap) << name;
+        EXPECT_EQ(wrapT, c.wrap) << name;
+        EXPECT_EQ(trace.text().find(name + " is ") != std::string::npos, c.wrap == GL_CLAMP_TO_EDGE)
+            << name << ": " << trace.text();
+        // It still draws.
+        streak->setPosition(ccp(10, 10));
+        streak->update(1.0f / 60);
+        streak->setPosition(ccp(40, 10));
+        streak->update(1.0f / 60);
+        streak->ribbon()->draw();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << name;
+    }
+    platform::GLCapabilities::unpin();
+    CCConfiguration::purgeSharedConfiguration();
 }
