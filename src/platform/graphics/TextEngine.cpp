@@ -313,10 +313,55 @@ void paintLayout(
     pango_cairo_show_layout(context, layout);
 }
 
-Size drawLocked(cairo_t* context, const std::string& text, const Font& font, Rect rect, const TextStyle& style)
+uint16_t pangoChannel(float value)
+{
+    return uint16_t(std::lround(std::clamp(double(value), 0.0, 1.0) * 65535));
+}
+
+// The runs as Pango attributes over the layout's text.
+void applyRuns(PangoLayout* layout, const std::vector<TextRun>& runs)
+{
+    if (runs.empty())
+        return;
+    size_t textLength = std::strlen(pango_layout_get_text(layout));
+    PangoAttrList* list = pango_attr_list_new();
+    for (const TextRun& run : runs) {
+        if (run.location >= textLength || run.length == 0)
+            continue;
+        auto start = guint(run.location);
+        auto end = guint(std::min(textLength, run.location + run.length));
+        if (run.font) {
+            PangoFontDescription* description
+                = describe(run.font->familyName(), run.font->isBold(), run.font->pointSize());
+            PangoAttribute* attribute = pango_attr_font_desc_new(description);
+            pango_font_description_free(description);
+            attribute->start_index = start;
+            attribute->end_index = end;
+            pango_attr_list_insert(list, attribute);
+        }
+        if (run.color) {
+            PangoAttribute* colour = pango_attr_foreground_new(
+                pangoChannel(run.color->red), pangoChannel(run.color->green), pangoChannel(run.color->blue));
+            colour->start_index = start;
+            colour->end_index = end;
+            pango_attr_list_insert(list, colour);
+            PangoAttribute* alpha
+                = pango_attr_foreground_alpha_new(std::max<uint16_t>(1, pangoChannel(run.color->alpha)));
+            alpha->start_index = start;
+            alpha->end_index = end;
+            pango_attr_list_insert(list, alpha);
+        }
+    }
+    pango_layout_set_attributes(layout, list);
+    pango_attr_list_unref(list);
+}
+
+Size drawLocked(cairo_t* context, const std::string& text, const Font& font, Rect rect, const TextStyle& style,
+    const std::vector<TextRun>& runs = {})
 {
     PangoLayout* layout = makeLayout(
         text, font, rect.size.width, rect.size.height, style.lineBreakMode, style.lineSpacing, style.alignment);
+    applyRuns(layout, runs);
     Size size = layoutSize(layout, rect.size.width, rect.size.height);
     cairo_save(context);
     cairo_rectangle(context, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
@@ -422,6 +467,26 @@ Size TextEngine::drawTextInContext(
     QV_ASSERT(context, "drawing text needs a context");
     std::lock_guard lock(s_mutex);
     return drawLocked(context, text, font, rect, style);
+}
+
+Size TextEngine::sizeOfAttributedText(
+    const AttributedText& text, const Font& baseFont, Size constraint, LineBreakMode lineBreakMode, float lineSpacing)
+{
+    std::lock_guard lock(s_mutex);
+    PangoLayout* layout = makeLayout(
+        text.text, baseFont, constraint.width, constraint.height, lineBreakMode, lineSpacing, TextAlignment::Left);
+    applyRuns(layout, text.runs);
+    Size size = layoutSize(layout, constraint.width, constraint.height);
+    g_object_unref(layout);
+    return size;
+}
+
+Size TextEngine::drawAttributedTextInContext(
+    cairo_t* context, const AttributedText& text, const Font& baseFont, Rect rect, const TextStyle& style)
+{
+    QV_ASSERT(context, "drawing text needs a context");
+    std::lock_guard lock(s_mutex);
+    return drawLocked(context, text.text, baseFont, rect, style, text.runs);
 }
 
 void TextEngine::setFontsFolder(const std::string& folder)

@@ -11,7 +11,9 @@
 #include "platform/graphics/Font.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 using cairo_t = struct _cairo;
 
@@ -38,6 +40,28 @@ struct TextStyle {
     bool shadow = false;
     Point shadowOffset { 1, 1 }; // pixels, y down
     Color shadowColor { 0, 0, 0, 0.5f };
+};
+
+// Text whose runs have fonts and colours of their own. A run covers the bytes
+// [location, location + length) of the UTF-8 text (cut to the text); a run without a font
+// keeps the base font, one without a colour the style's colour. Later runs win where runs overlap.
+struct TextRun {
+    size_t location = 0;
+    size_t length = 0;
+    Ref<Font> font;
+    std::optional<Color> color;
+};
+
+struct AttributedText {
+    std::string text;
+    std::vector<TextRun> runs;
+    // Adds a run over the next `piece` of text.
+    AttributedText& append(const std::string& piece, Ref<Font> font = {}, std::optional<Color> color = {})
+    {
+        runs.push_back(TextRun { text.size(), piece.size(), std::move(font), color });
+        text += piece;
+        return *this;
+    }
 };
 
 // A bitmap to draw into, rows from the top down, zero-filled by its owner when it wants a
@@ -69,6 +93,12 @@ public:
     // The same into a Cairo context, in its current user space (the view system's drawing).
     static Size drawTextInContext(
         cairo_t* context, const std::string& text, const Font& font, Rect rect, const TextStyle& style);
+
+    // Attributed text: the same, the runs' fonts and colours over `baseFont` and the style's colour.
+    static Size sizeOfAttributedText(const AttributedText& text, const Font& baseFont, Size constraint = {},
+        LineBreakMode lineBreakMode = LineBreakMode::WordWrap, float lineSpacing = 0);
+    static Size drawAttributedTextInContext(
+        cairo_t* context, const AttributedText& text, const Font& baseFont, Rect rect, const TextStyle& style);
 
     // The folder of the bundle's own font files (default: <bundle>/fonts). Tests point it elsewhere.
     static void setFontsFolder(const std::string& folder);

@@ -14,9 +14,10 @@ constexpr Color colorWithRed_green_blue_alpha(float r, float g, float b, float a
 {
     return { r, g, b, a };
 }
+// A grey level: a monochrome colour.
 constexpr Color colorWithWhite_alpha(float white, float alpha)
 {
-    return { white, white, white, alpha };
+    return Color::gray(white, alpha);
 }
 // Packed 0xRRGGBBAA.
 constexpr Color colorWithRGBA(uint32_t packed)
@@ -26,7 +27,7 @@ constexpr Color colorWithRGBA(uint32_t packed)
 }
 constexpr Color colorWithAlphaComponent(Color c, float alpha)
 {
-    return { c.red, c.green, c.blue, alpha };
+    return { c.red, c.green, c.blue, alpha, c.model };
 }
 // Red, green, blue and alpha.
 constexpr std::array<float, 4> colorComponents(Color c)

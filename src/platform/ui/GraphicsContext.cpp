@@ -892,6 +892,22 @@ Size GraphicsContext::drawText(
     return drawn;
 }
 
+Size GraphicsContext::drawAttributedText(const AttributedText& text, const Font& baseFont, const Rect& rect,
+    TextAlignment alignment, LineBreakMode lineBreakMode)
+{
+    const State& s = state();
+    TextStyle style;
+    style.alignment = alignment;
+    style.lineBreakMode = lineBreakMode;
+    bool fill = s.textMode != TextDrawingMode::Stroke, stroke = s.textMode != TextDrawingMode::Fill;
+    style.color = fill ? s.fill : Color {};
+    style.outlineWidth = stroke ? float(cairo_get_line_width(m_native->cr)) / 2 : 0;
+    style.outlineColor = s.stroke;
+    Size drawn;
+    perform([&] { drawn = TextEngine::drawAttributedTextInContext(m_native->cr, text, baseFont, rect, style); });
+    return drawn;
+}
+
 // Results
 
 std::vector<uint8_t> GraphicsContext::premultipliedRGBA() const

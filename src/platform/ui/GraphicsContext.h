@@ -153,6 +153,9 @@ public:
     // width for the outline.
     Size drawText(const std::string& text, const Font& font, const Rect& rect,
         TextAlignment alignment = TextAlignment::Left, LineBreakMode lineBreakMode = LineBreakMode::WordWrap);
+    // Text whose runs carry fonts and colours of their own (the fill colour elsewhere).
+    Size drawAttributedText(const AttributedText& text, const Font& baseFont, const Rect& rect,
+        TextAlignment alignment = TextAlignment::Left, LineBreakMode lineBreakMode = LineBreakMode::WordWrap);
 
     // Results
     // The pixels as 8-bit RGBA, premultiplied, rows top down.
