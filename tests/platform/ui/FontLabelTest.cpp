@@ -12,8 +12,8 @@ namespace {
 // Counts the pixels of the label's drawing that are mostly this colour.
 int fontLabelPixelsOf(FontLabel& label, Color4B want)
 {
-    auto context = GraphicsContext::bitmapContext(uint32_t(label.bounds().size.width),
-        uint32_t(label.bounds().size.height));
+    auto context
+        = GraphicsContext::bitmapContext(uint32_t(label.bounds().size.width), uint32_t(label.bounds().size.height));
     pushGraphicsContext(*context);
     label.drawRect(label.bounds());
     popGraphicsContext();
