@@ -4,8 +4,9 @@
 //
 // SOURCES defaults to the repository's content/ folder. DIR gets the packed files (the
 // art as ".pvr.ccz" textures with a texture catalog per texture folder) and
-// their "manifest.json"; BUNDLE, when given, the resources the game ships (the string
-// files) with their own manifest. Before writing, the definitions are loaded as the
+// their "manifest.json", with the UI assets' placeholder pictures; BUNDLE, when given, the
+// resources the game ships (the string files and the UI library's placeholder pictures)
+// with their own manifest. Before writing, the definitions are loaded as the
 // game loads them: a reference that does not resolve (named by its record and field)
 // or a refused record is a mistake. The pack is written into a new folder beside DIR
 // and renamed into its place once complete (an earlier pack there is replaced whole),
@@ -15,6 +16,7 @@
 #include "ContentManifest.h"
 #include "ContentPack.h"
 #include "ContentTextures.h"
+#include "ContentUIArt.h"
 #include "ContentValidation.h"
 
 #include "platform/foundation/CommandLine.h"
@@ -84,7 +86,7 @@ platform::Expected<void> moveIntoPlace(const fs::path& staging, const fs::path& 
     return {};
 }
 
-// The bundle of string files the game reads before its first login.
+// The bundle of string files the game reads before its first login, and the UI library's pictures.
 platform::Expected<void> writeBundle(
     const std::string& outDir, const std::vector<std::string>& written, const std::string& bundleDir)
 {
@@ -95,6 +97,16 @@ platform::Expected<void> writeBundle(
         if (name.starts_with("strings_"))
             shipped.push_back(name);
     if (platform::Expected<void> bundled = ContentManifest::writeBundle(outDir, shipped, bundleDir); !bundled)
+        return bundled.error();
+    // The UI library's pictures are drawn in the bundle itself; its manifest is written
+    // again over them too.
+    platform::Expected<std::vector<std::string>> pictures = ContentUIArt::writeBundleImages(bundleDir);
+    if (!pictures)
+        return pictures.error();
+    for (const std::string& name : *pictures)
+        std::printf("wrote %s/%s\n", bundleDir.c_str(), name.c_str());
+    shipped.insert(shipped.end(), pictures->begin(), pictures->end());
+    if (platform::Expected<void> bundled = ContentManifest::writeBundle(bundleDir, shipped, bundleDir); !bundled)
         return bundled.error();
     std::printf("wrote %s/%s (%zu resources)\n", bundleDir.c_str(), ContentManifest::kFileName, shipped.size());
     return {};
@@ -157,6 +169,10 @@ int main(int argc, char** argv)
     if (!artWritten)
         return failStaged(artWritten.error());
     written->insert(written->end(), artWritten->begin(), artWritten->end());
+    platform::Expected<std::vector<std::string>> uiAssets = ContentUIArt::writeUIAssets(*staging);
+    if (!uiAssets)
+        return failStaged(uiAssets.error());
+    written->insert(written->end(), uiAssets->begin(), uiAssets->end());
     platform::Expected<std::vector<std::string>> listed = ContentManifest::writeForFolder(*staging);
     if (!listed)
         return failStaged(listed.error());
