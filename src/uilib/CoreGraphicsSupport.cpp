@@ -125,10 +125,11 @@ void addRoundedRectWithCornersToPath(
         path.addRect(r);
         return;
     }
-    if (flags && flags->size() == 4 && std::any_of(flags->begin(), flags->end(), [](bool rounded) { return !rounded; })) {
+    if (flags && flags->size() == 4
+        && std::any_of(flags->begin(), flags->end(), [](bool rounded) { return !rounded; })) {
         addRoundedPolygonToPath(path,
-            { { r.minX(), r.minY() }, { r.maxX(), r.minY() }, { r.maxX(), r.maxY() }, { r.minX(), r.maxY() } },
-            radius, flags);
+            { { r.minX(), r.minY() }, { r.maxX(), r.minY() }, { r.maxX(), r.maxY() }, { r.minX(), r.maxY() } }, radius,
+            flags);
         return;
     }
     addRoundedRectToPath(path, r, radius);

@@ -25,8 +25,8 @@ struct RoundedCornerArc {
     float endAngle = 0;
     platform::Point tangentToNext; // where the arc meets the edge to the next vertex
 };
-RoundedCornerArc computeRoundedCornerArc(platform::Point previous, platform::Point corner, platform::Point next,
-    float radius);
+RoundedCornerArc computeRoundedCornerArc(
+    platform::Point previous, platform::Point corner, platform::Point next, float radius);
 
 // Rounding flags: none (or a list of another length) rounds every corner.
 void addRoundedPolygonToPath(platform::Path& path, const std::vector<platform::Point>& vertices, float radius,

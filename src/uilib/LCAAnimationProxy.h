@@ -18,8 +18,7 @@ struct LStartSelector {
     std::function<bool(platform::Object&)> respondsTo;
     std::function<void(platform::Object&, platform::Animation&, const LAnimationUserInfo&)> call;
     explicit operator bool() const { return bool(call); }
-    template <typename C>
-    static LStartSelector of(void (C::*method)(platform::Animation&, const LAnimationUserInfo&))
+    template <typename C> static LStartSelector of(void (C::*method)(platform::Animation&, const LAnimationUserInfo&))
     {
         return { [](platform::Object& target) { return dynamic_cast<C*>(&target) != nullptr; },
             [method](platform::Object& target, platform::Animation& animation, const LAnimationUserInfo& info) {

@@ -30,19 +30,20 @@ QV_DEFINE_CLASS(LFrame, platform::View, builder)
 
 void LFrameGradientInfo::drawInContext_inRect(GraphicsContext& context, const Rect& r) const
 {
-    std::vector<float> locations = gradientType == 2 ? std::vector<float> { 0, 1 }
-                                                     : std::vector<float> { gradientColorChangeStart, gradientColorChangeEnd };
+    std::vector<float> locations = gradientType == 2
+        ? std::vector<float> { 0, 1 }
+        : std::vector<float> { gradientColorChangeStart, gradientColorChangeEnd };
     Ref<Gradient> gradient = createGradientWithColors({ startColor, endColor }, &locations);
     if (!gradient)
         return;
     switch (gradientType) {
     case 0:
-        context.drawLinearGradient(*gradient, { 0, r.minY() + gradientFillStart * r.maxY() },
-            { 0, r.minY() + gradientFillEnd * r.maxY() }, 0);
+        context.drawLinearGradient(
+            *gradient, { 0, r.minY() + gradientFillStart * r.maxY() }, { 0, r.minY() + gradientFillEnd * r.maxY() }, 0);
         break;
     case 1:
-        context.drawLinearGradient(*gradient, { r.minX() + gradientFillStart * r.maxX(), 0 },
-            { r.minX() + gradientFillEnd * r.maxX(), 0 }, 0);
+        context.drawLinearGradient(
+            *gradient, { r.minX() + gradientFillStart * r.maxX(), 0 }, { r.minX() + gradientFillEnd * r.maxX(), 0 }, 0);
         break;
     case 2: {
         float m = std::min(r.size.width / 2, r.size.height / 2);
@@ -299,8 +300,8 @@ void addAndClip(GraphicsContext& context, const Path& path, PathFillRule rule = 
 
 void setFrameShadow(GraphicsContext& context, const LFrame& frame)
 {
-    context.setShadowWithColor({ frame.shadowOffset.width, frame.shadowOffset.height }, frame.shadowWidth,
-        frame.shadowColor);
+    context.setShadowWithColor(
+        { frame.shadowOffset.width, frame.shadowOffset.height }, frame.shadowWidth, frame.shadowColor);
 }
 
 void clearShadow(GraphicsContext& context)
@@ -502,8 +503,8 @@ Ref<Image> greyCopy(const Image& image)
         auto grey = uint8_t(std::trunc(0.3 * pixels[i] + 0.59 * pixels[i + 1] + 0.11 * pixels[i + 2]));
         pixels[i] = pixels[i + 1] = pixels[i + 2] = grey;
     }
-    return makeRef<Image>(image.pixelWidth(), image.pixelHeight(), std::move(pixels), image.scale(),
-        image.orientation());
+    return makeRef<Image>(
+        image.pixelWidth(), image.pixelHeight(), std::move(pixels), image.scale(), image.orientation());
 }
 
 } // namespace

@@ -149,8 +149,8 @@ void LFrame::animateWithContext(LFrameAnimationContext& c)
         group->setDuration(c.duration);
         group->setTimingFunction(TimingFunction::linear());
         if (c.type == 2) {
-            animations.push_back(keyframes("transform.scale",
-                { s0, std::max(s0, s1) + float(c.bounceScale) / 100, s1 }, { 0, 0.5f, 1 }));
+            animations.push_back(keyframes(
+                "transform.scale", { s0, std::max(s0, s1) + float(c.bounceScale) / 100, s1 }, { 0, 0.5f, 1 }));
             layer.setValue_forKeyPath(s0, "transform.scale");
         } else {
             animations.push_back(
@@ -175,8 +175,7 @@ void LFrame::animateWithContext(LFrameAnimationContext& c)
             Transaction::setDisableActions(true);
             layer.setTransform(AffineTransform::scale(0.5f, 0.5f));
             Transaction::commit();
-            auto scale
-                = keyframes("transform.scale", { 0.5f, s0, s0 > s1 ? s0 - 0.1f : s0 + 0.1f, s1 }, times);
+            auto scale = keyframes("transform.scale", { 0.5f, s0, s0 > s1 ? s0 - 0.1f : s0 + 0.1f, s1 }, times);
             scale->setTimingFunctions(timing);
             animations.push_back(scale);
         }

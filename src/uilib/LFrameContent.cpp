@@ -179,8 +179,8 @@ void drawOriented(GraphicsContext& context, const Rect& rect, const Image& image
     default:
         // Mirrored sideways and upright-mirrored pictures are not made by the game's
         // content; one from elsewhere is drawn as it is stored rather than dropped.
-        std::fprintf(stderr, "LFrame: image orientation %d not handled yet; drawn as stored\n",
-            int(image.orientation()));
+        std::fprintf(
+            stderr, "LFrame: image orientation %d not handled yet; drawn as stored\n", int(image.orientation()));
         context.drawImage(rect, image);
         return;
     }
@@ -229,12 +229,12 @@ void LFrame::drawImage_withPath(GraphicsContext& context, const Path&)
         if (keepImageProportions && original.width > 0 && original.height > 0) {
             float k = std::min(a.size.width / original.width, imageScaleMax);
             if (original.height * k <= a.size.height) {
-                target = Rect::make(a.origin.x, (a.size.height - original.height * k) / 2, original.width * k,
-                    original.height * k);
+                target = Rect::make(
+                    a.origin.x, (a.size.height - original.height * k) / 2, original.width * k, original.height * k);
             } else {
                 k = std::min(a.size.height / original.height, imageScaleMax);
-                target = Rect::make(
-                    (a.size.width - original.width * k) / 2, 0, original.width * k, original.height * k);
+                target
+                    = Rect::make((a.size.width - original.width * k) / 2, 0, original.width * k, original.height * k);
             }
         }
         drawOriented(context, target.integral(), *m_image);

@@ -358,19 +358,45 @@ void setupAsTableCellGreyButton(LFrame& f)
 void setupAsGenericType(LFrame& f, int32_t type)
 {
     switch (type) {
-    case 1: setupAsBackButton(f); break;
-    case 2: setupAsHomeFrame(f); break;
-    case 3: setupAsCancelFrame(f); break;
-    case 4: setupAsCloseButton(f); break;
-    case 5: setupAsRefreshButton(f); break;
-    case 6: setupAsRoundBackButton(f); break;
-    case 7: setupAsRoundContinueButton(f); break;
-    case 8: setupAsThumbsUpFrame(f); break;
-    case 9: setupAsPlumThumbsUpFrame(f); break;
-    case 10: setupAsPlumThumbsDownFrame(f); break;
-    case 11: setupAsOrangeRectButton(f); break;
-    case 12: setupAsBadgeFrame(f, redColor()); break;
-    default: setupAsOKFrame(f); break;
+    case 1:
+        setupAsBackButton(f);
+        break;
+    case 2:
+        setupAsHomeFrame(f);
+        break;
+    case 3:
+        setupAsCancelFrame(f);
+        break;
+    case 4:
+        setupAsCloseButton(f);
+        break;
+    case 5:
+        setupAsRefreshButton(f);
+        break;
+    case 6:
+        setupAsRoundBackButton(f);
+        break;
+    case 7:
+        setupAsRoundContinueButton(f);
+        break;
+    case 8:
+        setupAsThumbsUpFrame(f);
+        break;
+    case 9:
+        setupAsPlumThumbsUpFrame(f);
+        break;
+    case 10:
+        setupAsPlumThumbsDownFrame(f);
+        break;
+    case 11:
+        setupAsOrangeRectButton(f);
+        break;
+    case 12:
+        setupAsBadgeFrame(f, redColor());
+        break;
+    default:
+        setupAsOKFrame(f);
+        break;
     }
 }
 

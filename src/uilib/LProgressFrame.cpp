@@ -1,8 +1,8 @@
 #include "uilib/LProgressFrame.h"
 
 #include "core/LProfiler.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -376,8 +376,8 @@ void LTimerFrame::drawWithContext(GraphicsContext& context)
         Point centre { r.size.width / 2, r.size.height / 2 };
         context.beginPath();
         context.moveToPoint(centre);
-        context.addArc(centre, r.size.width / 2 + borderWidth, float(-pi / 2), float(-pi / 2 - 2 * pi * f - 0.001),
-            true);
+        context.addArc(
+            centre, r.size.width / 2 + borderWidth, float(-pi / 2), float(-pi / 2 - 2 * pi * f - 0.001), true);
         context.closePath();
         context.fillPath();
     }

@@ -64,7 +64,8 @@ TEST_F(Buttons, DisablingGreysOrDarkensByItsFlags)
         bool grays, darkens;
         bool grayed, highlighted;
     };
-    for (Case c : { Case { true, false, true, false }, Case { false, true, false, true }, Case { false, false, false, false } }) {
+    for (Case c :
+        { Case { true, false, true, false }, Case { false, true, false, true }, Case { false, false, false, false } }) {
         button->graysImageWhenDisabled = c.grays;
         button->darkensImageWhenDisabled = c.darkens;
         frame->grayed = frame->drawButtonHighlight = false;
@@ -194,7 +195,8 @@ TEST_F(Buttons, ButtonFramePairsWireTheirAction)
     auto pair = makeRef<LButtonPillFrame>();
     int pressed = 0;
     auto host = View::viewWithFrame(Rect::make(0, 0, 200, 200));
-    pair->initWithView_withDelegate_action_rect(*host, [&](Control&, Event*) { ++pressed; }, Rect::make(5, 5, 50, 50));
+    pair->initWithView_withDelegate_action_rect(
+        *host, [&](Control&, Event*) { ++pressed; }, Rect::make(5, 5, 50, 50));
     ASSERT_TRUE(pair->getPillFrame());
     EXPECT_EQ(pair->button()->parentFrame(), pair->frame().get());
     EXPECT_EQ(pair->frame()->superview(), host.get());
@@ -210,9 +212,9 @@ TEST(Presets, BadgeWidensToTheLeftAndHidesAtZero)
     EXPECT_EQ(badge->text(), "7");
     EXPECT_EQ(badge->frame(), Rect::make(100, 0, 20, 20));
     LFramePresets::refreshBadgeNumber(*badge, 42);
-    float four = std::trunc(
-        LFrame::sizeOfText_withZFont_constrainedToSize_lineBreakMode("4", *badge->getFont(), {}, LineBreakMode::WordWrap)
-            .width);
+    float four = std::trunc(LFrame::sizeOfText_withZFont_constrainedToSize_lineBreakMode(
+        "4", *badge->getFont(), {}, LineBreakMode::WordWrap)
+                                .width);
     EXPECT_GT(four, 3);
     EXPECT_EQ(badge->text(), "42");
     EXPECT_EQ(badge->frame(), Rect::make(120 - 20 - four, 0, 20 + four, 20));

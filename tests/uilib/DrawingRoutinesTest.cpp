@@ -68,8 +68,7 @@ TEST(RoundedOutlines, CornerFlagsPickTheRoundedCorners)
         bool topLeftCut, topRightCut;
     };
     const Case cases[] = {
-        { { true, false, true, false }, 4, true, false },
-        { { false, true, false, false }, 4, false, true },
+        { { true, false, true, false }, 4, true, false }, { { false, true, false, false }, 4, false, true },
         { {}, 4, true, true }, // no flags: all four
         { { true, true, true, true }, 4, true, true },
         { { true, false, true, false }, 0, false, false }, // radius 0: a plain rectangle

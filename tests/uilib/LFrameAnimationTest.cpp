@@ -120,7 +120,8 @@ TEST_F(FrameAnimation, DelegateAndStopTargetHearTheEndInOrder)
     runTo(0.3);
     frame->animateWithContext(*c);
     runTo(0.6);
-    EXPECT_EQ(calls, (std::vector<std::string> { "delegate phase 0", "stop finished", "delegate phase 1", "stop finished" }));
+    EXPECT_EQ(
+        calls, (std::vector<std::string> { "delegate phase 0", "stop finished", "delegate phase 1", "stop finished" }));
     EXPECT_EQ(c->phase, 2);
     EXPECT_NEAR(frame->layer().valueForKeyPath("transform.scale.x").floatValue(), 1.1f, 1e-4);
 }
@@ -196,7 +197,10 @@ namespace {
 class ProxyTarget final : public Object {
 public:
     std::vector<std::string> calls;
-    void started(Animation&, const LAnimationUserInfo& info) { calls.push_back("start " + std::to_string(info.size())); }
+    void started(Animation&, const LAnimationUserInfo& info)
+    {
+        calls.push_back("start " + std::to_string(info.size()));
+    }
     void stopped(Animation&, bool finished, const LAnimationUserInfo& info)
     {
         calls.push_back(std::string(finished ? "stop finished " : "stop cut ") + std::to_string(info.size()));
@@ -234,8 +238,8 @@ TEST_F(FrameAnimation, ProxyForwardsToWhatTheTargetAnswersAndLetsGoAtTheStop)
     EXPECT_TRUE(stranger->calls.empty());
 
     // On a layer: start, then a finished stop.
-    auto both = delegateWithTarget_startSelector_stopSelector_userInfo(target,
-        LStartSelector::of(&ProxyTarget::started), LStopSelector::of(&ProxyTarget::stopped), {});
+    auto both = delegateWithTarget_startSelector_stopSelector_userInfo(
+        target, LStartSelector::of(&ProxyTarget::started), LStopSelector::of(&ProxyTarget::stopped), {});
     auto fade = BasicAnimation::animationWithKeyPath("opacity");
     fade->setFromValue(1.0f);
     fade->setToValue(0.0f);

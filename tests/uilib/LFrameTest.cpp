@@ -193,10 +193,8 @@ TEST(LFrame, ImageSizingAndJustification)
         { "width scale only", {}, kNoMax, 0.5f, 0, 0, Rect::make(0, 0, 100, 100), 0, 0, Rect::make(40, 30, 20, 40) },
         { "right in an inset area", { 20, 20 }, kNoMax, 0, 0, 4, Rect::make(0, 0, 100, 40), 4, 0,
             Rect::make(68, 10, 20, 20) },
-        { "left and top", { 20, 20 }, kNoMax, 0, 0, 2 | 8, Rect::make(0, 0, 100, 40), 4, 3,
-            Rect::make(4, 7, 20, 20) },
-        { "centred moves up", { 20, 20 }, kNoMax, 0, 0, 0, Rect::make(0, 0, 100, 40), 0, 3,
-            Rect::make(40, 7, 20, 20) },
+        { "left and top", { 20, 20 }, kNoMax, 0, 0, 2 | 8, Rect::make(0, 0, 100, 40), 4, 3, Rect::make(4, 7, 20, 20) },
+        { "centred moves up", { 20, 20 }, kNoMax, 0, 0, 0, Rect::make(0, 0, 100, 40), 0, 3, Rect::make(40, 7, 20, 20) },
     };
     for (const Case& c : cases) {
         auto frame = makeRef<LFrame>(c.frame);

@@ -36,8 +36,8 @@ void dot(GraphicsContext& c, float w, float h, Color light, Color dark)
     c.beginPath();
     c.addEllipseInRect(r);
     c.clip();
-    c.drawRadialGradient(*gradient, { w * 0.38f, h * 0.35f }, 0, { w / 2, h / 2 }, w * 0.6f,
-        GradientDrawsAfterEndLocation);
+    c.drawRadialGradient(
+        *gradient, { w * 0.38f, h * 0.35f }, 0, { w / 2, h / 2 }, w * 0.6f, GradientDrawsAfterEndLocation);
     c.restoreGState();
     c.setStrokeColor(rgb(40, 40, 40, 0.6f));
     c.setLineWidth(w / 13);
@@ -49,7 +49,8 @@ void dot(GraphicsContext& c, float w, float h, Color light, Color dark)
 void cross(GraphicsContext& c, float w, float h)
 {
     c.setLineCap(LineCap::Round);
-    for (auto [width, colour] : { std::pair { w * 0.26f, rgb(18, 64, 98) }, std::pair { w * 0.16f, rgb(255, 255, 255) } }) {
+    for (auto [width, colour] :
+        { std::pair { w * 0.26f, rgb(18, 64, 98) }, std::pair { w * 0.16f, rgb(255, 255, 255) } }) {
         c.setLineWidth(width);
         c.setStrokeColor(colour);
         c.beginPath();
@@ -254,8 +255,8 @@ std::vector<Picture> assetPictures()
 
 Expected<void> writePicture(const Picture& picture, float scale, const fs::path& path)
 {
-    auto context = GraphicsContext::bitmapContext(uint32_t(std::lround(picture.width * scale)),
-        uint32_t(std::lround(picture.height * scale)), scale);
+    auto context = GraphicsContext::bitmapContext(
+        uint32_t(std::lround(picture.width * scale)), uint32_t(std::lround(picture.height * scale)), scale);
     picture.draw(*context, picture.width, picture.height);
     Expected<std::vector<uint8_t>> png = context->makeImage()->pngData();
     if (!png)

@@ -115,8 +115,8 @@ int writeGalleries(const std::string& outDir, const std::string& language)
             LFrameTextStyles::reset();
         }
         bool friendly = QVGameUtilities::languageIsFontFriendly();
-        std::string title = stringWithFormat("Quillvale frames - language %@%@", QVGameUtilities::language(),
-            friendly ? "" : " (system font fallback)");
+        std::string title = stringWithFormat(
+            "Quillvale frames - language %@%@", QVGameUtilities::language(), friendly ? "" : " (system font fallback)");
         Ref<Window> gallery = makeGallery(title, friendly);
         gallery->makeKeyAndVisible();
         runUntil(runSeconds());
@@ -142,7 +142,8 @@ int pressButton(const std::string& outDir, const RunScript& script)
     LButton& button = LFramePresets::addSimpleButton(*frame);
     button.expandScale = 110;
     button.clickSound = 2;
-    button.addBlock_forControlEvents([](Control&, Event*) { printCall("button", "touch down"); }, ControlEventTouchDown);
+    button.addBlock_forControlEvents(
+        [](Control&, Event*) { printCall("button", "touch down"); }, ControlEventTouchDown);
     button.addBlock_forControlEvents(
         [](Control&, Event*) { printCall("button", "touch up inside: click sound 2"); }, ControlEventTouchUpInside);
     window->makeKeyAndVisible();
@@ -169,8 +170,9 @@ int pressButton(const std::string& outDir, const RunScript& script)
             std::string path = outDir + "/" + pngs[nextPng].second + ".png";
             if (auto shot = camera->shoot(*window, path); !shot)
                 return fail("cannot write " + path + ": " + shot.error().description());
-            printCall("button", stringWithFormat("%@: scale %.3f%@ -> %@", pngs[nextPng].second,
-                double(presentedScale(*frame)), frame->drawButtonHighlight ? ", highlighted" : "", path));
+            printCall("button",
+                stringWithFormat("%@: scale %.3f%@ -> %@", pngs[nextPng].second, double(presentedScale(*frame)),
+                    frame->drawButtonHighlight ? ", highlighted" : "", path));
             ++nextPng;
         }
     }
