@@ -90,8 +90,8 @@ void BM_FrameRedrawAtDeviceScale(benchmark::State& state)
     state.SetLabel(kind.name);
     auto frame = makeRef<LFrame>(kind.frame);
     kind.style(*frame);
-    auto context = GraphicsContext::bitmapContext(
-        uint32_t(kind.frame.size.width * 2), uint32_t(kind.frame.size.height * 2), 2);
+    auto context
+        = GraphicsContext::bitmapContext(uint32_t(kind.frame.size.width * 2), uint32_t(kind.frame.size.height * 2), 2);
     pushGraphicsContext(*context);
     for (auto _ : state) {
         context->clearRect(frame->bounds());
