@@ -43,6 +43,15 @@ Image::Image(
         "%zu bytes for an image of %ux%u pixels", m_pixels.size(), pixelWidth, pixelHeight);
 }
 
+Ref<Image> Image::stretchableImageWithLeftCapWidth_topCapHeight(float leftCapWidth, float topCapHeight) const
+{
+    auto image = makeRef<Image>(m_pixelWidth, m_pixelHeight, m_pixels, m_scale, m_orientation);
+    // Caps out of range (negative, not finite) stretch that axis whole.
+    image->m_leftCapWidth = std::isfinite(leftCapWidth) ? std::max(leftCapWidth, 0.0f) : 0;
+    image->m_topCapHeight = std::isfinite(topCapHeight) ? std::max(topCapHeight, 0.0f) : 0;
+    return image;
+}
+
 ImageFormat Image::formatOfData(std::span<const uint8_t> data)
 {
     static constexpr uint8_t png[] = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };

@@ -56,6 +56,14 @@ public:
     // In points, as displayed: pixels over the scale, turned for a left or right orientation.
     Size size() const;
 
+    // A stretchable image: the same pixels drawn with fixed caps (the left cap keeps its
+    // width, the point after it stretches, the rest is the right cap; the same for the
+    // top and bottom; a cap of 0 stretches that axis whole). Usable wherever an image is.
+    Ref<Image> stretchableImageWithLeftCapWidth_topCapHeight(float leftCapWidth, float topCapHeight) const;
+    float leftCapWidth() const { return m_leftCapWidth; }
+    float topCapHeight() const { return m_topCapHeight; }
+    bool isStretchable() const { return m_leftCapWidth > 0 || m_topCapHeight > 0; }
+
     // Encoding (the pixels as they are; the orientation is not written).
     Expected<std::vector<uint8_t>> pngData() const;
     // quality from 0 (smallest) to 1 (best); alpha is dropped.
@@ -69,6 +77,8 @@ private:
     std::vector<uint8_t> m_pixels;
     float m_scale;
     ImageOrientation m_orientation;
+    float m_leftCapWidth = 0;
+    float m_topCapHeight = 0;
 };
 
 } // namespace platform

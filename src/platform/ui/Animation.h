@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -86,6 +87,19 @@ public:
     {
     }
 
+    // A transform that turns by `angle` radians, however far: animations to or from it
+    // turn through the whole angle (the long way past half a circle, and on with each
+    // cumulative repeat), where a plain transform's turn is read from its matrix and so
+    // goes the short way. `transform` holds the turn (a rotation by `angle`, maybe scaled).
+    static AnimationValue turningTransform(const AffineTransform& transform, float angle)
+    {
+        AnimationValue value(transform);
+        value.m_turn = angle;
+        return value;
+    }
+    // The angle a turning transform was made with.
+    const std::optional<float>& turn() const { return m_turn; }
+
     bool isNone() const { return std::holds_alternative<std::monostate>(m_value); }
     // The value as a kind; a value of another kind reads as that kind's zero.
     float floatValue() const;
@@ -102,6 +116,7 @@ public:
 
 private:
     Storage m_value;
+    std::optional<float> m_turn;
 };
 
 class Animation;
@@ -232,8 +247,10 @@ private:
 
 // Through a list of values at key times (fractions of the duration, rising from 0 to
 // 1; without them the values are spaced evenly), each segment eased by its own timing
-// function when given. A path (for "position") takes the place of the values: the
-// layer moves along it at an even speed.
+// function when given. A path (for "position") takes the place of the values: with
+// a key time for each of its points (a move's, each line's, curve's and close's end
+// point) it reaches each point at its time, moving at an even speed along each leg;
+// without, the layer moves along it at an even speed.
 class KeyframeAnimation final : public PropertyAnimation {
 public:
     enum class CalculationMode { Linear, Discrete };

@@ -108,15 +108,12 @@ Ref<Image> Button::imageForState(uint32_t s) const
 void Button::setBackgroundImage_forState(Ref<Image> image, uint32_t s)
 {
     m_looks[s].backgroundImage = std::move(image);
-    m_looks[s].stretchableBackground = nullptr;
     refreshContent();
 }
 
 void Button::setStretchableBackgroundImage_forState(Ref<StretchableImage> image, uint32_t s)
 {
-    m_looks[s].backgroundImage = image ? image->image() : nullptr;
-    m_looks[s].stretchableBackground = std::move(image);
-    refreshContent();
+    setBackgroundImage_forState(image ? image->image() : nullptr, s);
 }
 
 Ref<Image> Button::backgroundImageForState(uint32_t s) const
@@ -203,7 +200,6 @@ void Button::drawRect(const Rect&)
     if (!context)
         return;
     Rect b = bounds();
-    uint32_t s = state();
     if (m_type == ButtonType::RoundedRect) {
         Rect panel = Rect::make(b.origin.x + 0.5f, b.origin.y + 0.5f, b.size.width - 1, b.size.height - 1);
         context->saveGState();
@@ -216,11 +212,8 @@ void Button::drawRect(const Rect&)
         context->strokePath();
         context->restoreGState();
     }
-    auto stretchable = lookup(s, [](const Looks& l) { return l.stretchableBackground; });
     Ref<Image> background = currentBackgroundImage();
-    if (stretchable && stretchable->image().get() == background.get())
-        stretchable->drawInRect(*context, b);
-    else if (background)
+    if (background)
         context->drawImage(b, *background);
     // Highlighted without a look of its own: darken what is drawn so the press shows.
     bool ownHighlight = looksFor(ControlStateHighlighted) != nullptr;

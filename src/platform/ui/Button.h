@@ -43,7 +43,7 @@ public:
     Color titleColorForState(uint32_t state) const;
     void setImage_forState(Ref<Image> image, uint32_t state);
     Ref<Image> imageForState(uint32_t state) const;
-    // A stretchable background keeps its caps; a plain one is stretched whole.
+    // A stretchable background (an image with caps) keeps its caps; a plain one is stretched whole.
     void setBackgroundImage_forState(Ref<Image> image, uint32_t state);
     void setStretchableBackgroundImage_forState(Ref<StretchableImage> image, uint32_t state);
     Ref<Image> backgroundImageForState(uint32_t state) const;
@@ -81,7 +81,6 @@ private:
         std::optional<Color> titleColor;
         Ref<Image> image;
         Ref<Image> backgroundImage;
-        Ref<StretchableImage> stretchableBackground;
     };
     const Looks* looksFor(uint32_t state) const;
     template <typename F> auto lookup(uint32_t state, F field) const;

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace platform {
 
@@ -25,6 +27,7 @@ struct Compositor::Backing {
     Size drawnSize; // the bounds size when drawn, in points
     bool hasContent = false;
     uint64_t seenFrame = 0;
+    Size refusedSize; // the last size refused as too large, said once
 };
 
 namespace {
@@ -248,10 +251,24 @@ void Compositor::prepareView(View& view)
     bool visible = !view.isHidden() && (view.alpha() > 0 || (layer && layer->presentationState().opacity > 0));
     if (visible && view.needsDisplay()) {
         Size size = view.bounds().size;
-        uint32_t w = uint32_t(std::clamp(std::ceil(size.width * m_scale), 0.0f, float(Image::kMaxImageSide)));
-        uint32_t h = uint32_t(std::clamp(std::ceil(size.height * m_scale), 0.0f, float(Image::kMaxImageSide)));
+        double wantedWidth = std::ceil(double(size.width) * m_scale),
+               wantedHeight = std::ceil(double(size.height) * m_scale);
+        bool tooLarge = !(wantedWidth <= kMaxBackingSide && wantedHeight <= kMaxBackingSide
+            && wantedWidth * wantedHeight <= double(kMaxBackingPixels));
+        uint32_t w = tooLarge ? 0 : uint32_t(std::max(wantedWidth, 0.0));
+        uint32_t h = tooLarge ? 0 : uint32_t(std::max(wantedHeight, 0.0));
         double t0 = compositorNow();
-        if (w == 0 || h == 0) {
+        if (tooLarge) {
+            // A backing of hundreds of megabytes (or a size beyond any number) is not
+            // drawn: the view shows without its drawing, said once for each size.
+            if (backing.refusedSize != size) {
+                backing.refusedSize = size;
+                std::string name = view.description();
+                std::fprintf(stderr, "Compositor: %s is too large to draw (%g x %g points at scale %g)\n", name.c_str(),
+                    double(size.width), double(size.height), double(m_scale));
+            }
+            backing.hasContent = false;
+        } else if (w == 0 || h == 0) {
             backing.hasContent = false;
         } else {
             if (!backing.context || backing.context->pixelWidth() != w || backing.context->pixelHeight() != h)

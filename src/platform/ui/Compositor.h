@@ -26,6 +26,11 @@ struct LayerState;
 
 class Compositor final : public Object {
 public:
+    // The largest backing a view draws into: a side and a count of pixels (64 MB). A
+    // view beyond either shows without its drawing (logged).
+    static constexpr uint32_t kMaxBackingSide = 8192;
+    static constexpr uint64_t kMaxBackingPixels = 16ull * 1024 * 1024;
+
     // The framebuffer's size in pixels and the pixels per point.
     Compositor(uint32_t pixelWidth, uint32_t pixelHeight, float scale);
     ~Compositor() override;

@@ -123,7 +123,8 @@ public:
     size_t actionCountForControlEvent(ControlEvents event) const;
 
     // Calls each action registered for any of `events`, through sendAction.
-    void sendActionsForControlEvents(uint32_t events, Event* event = nullptr);
+    // Overridable: a subclass may add to or filter what a control sends.
+    virtual void sendActionsForControlEvents(uint32_t events, Event* event = nullptr);
     // One action; subclasses override to look at every action sent (a click sound).
     virtual void sendAction_forEvent(const ControlAction& action, Event* event);
 

@@ -163,22 +163,28 @@ std::vector<ContextStackEntry>& graphicsContextStack()
 
 } // namespace
 
-Ref<GraphicsContext> GraphicsContext::bitmapContext(uint32_t pixelWidth, uint32_t pixelHeight, float scale)
+Ref<GraphicsContext> GraphicsContext::bitmapContext(
+    uint32_t pixelWidth, uint32_t pixelHeight, float scale, ContextOrigin origin)
 {
-    return makeRef<GraphicsContext>(pixelWidth, pixelHeight, scale);
+    return makeRef<GraphicsContext>(pixelWidth, pixelHeight, scale, origin);
 }
 
-GraphicsContext::GraphicsContext(uint32_t pixelWidth, uint32_t pixelHeight, float scale)
+GraphicsContext::GraphicsContext(uint32_t pixelWidth, uint32_t pixelHeight, float scale, ContextOrigin origin)
     : m_native(std::make_unique<Native>())
     , m_pixelWidth(pixelWidth)
     , m_pixelHeight(pixelHeight)
     , m_scale(scale > 0 && std::isfinite(scale) ? scale : 1)
+    , m_origin(origin)
     , m_path(Path::path())
 {
     QV_ASSERT(pixelWidth <= Image::kMaxImageSide && pixelHeight <= Image::kMaxImageSide, "bitmap context too large");
     m_native->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(pixelWidth), int(pixelHeight));
     m_native->cr = cairo_create(m_native->surface);
     cairo_scale(m_native->cr, m_scale, m_scale);
+    if (origin == ContextOrigin::BottomLeft) {
+        cairo_translate(m_native->cr, 0, double(pixelHeight) / m_scale);
+        cairo_scale(m_native->cr, 1, -1);
+    }
     m_states.push_back(std::make_unique<State>());
 }
 
@@ -274,7 +280,11 @@ AffineTransform GraphicsContext::getCTM() const
     cairo_matrix_t m;
     cairo_get_matrix(m_native->cr, &m);
     float s = m_scale;
-    return { float(m.xx) / s, float(m.yx) / s, float(m.xy) / s, float(m.yy) / s, float(m.x0) / s, float(m.y0) / s };
+    AffineTransform toPoints { float(m.xx) / s, float(m.yx) / s, float(m.xy) / s, float(m.yy) / s, float(m.x0) / s,
+        float(m.y0) / s };
+    if (m_origin == ContextOrigin::BottomLeft) // the same flip again, back to the origin's own points
+        toPoints = toPoints.concat({ 1, 0, 0, -1, 0, float(m_pixelHeight) / s });
+    return toPoints;
 }
 
 void GraphicsContext::setFillColor(const Color& color)
@@ -828,10 +838,82 @@ void GraphicsContext::drawRadialGradient(
 
 // Images
 
+namespace {
+
+// The pixels of a part of an image (whole pixels), so that filtering at its edges
+// repeats its own edge instead of blending in its neighbours.
+Ref<Image> graphicsCropImage(const Image& image, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1)
+{
+    x1 = std::min(x1, image.pixelWidth());
+    y1 = std::min(y1, image.pixelHeight());
+    if (x1 <= x0 || y1 <= y0)
+        return nullptr;
+    std::vector<uint8_t> pixels;
+    pixels.reserve(size_t(x1 - x0) * (y1 - y0) * 4);
+    for (uint32_t y = y0; y < y1; ++y) {
+        const uint8_t* row = image.pixels().data() + size_t(y) * image.bytesPerRow();
+        pixels.insert(pixels.end(), row + size_t(x0) * 4, row + size_t(x1) * 4);
+    }
+    return makeRef<Image>(x1 - x0, y1 - y0, std::move(pixels), image.scale());
+}
+
+} // namespace
+
+// Nine parts: the caps at their own size, the stretched point between them filling the rest.
+void GraphicsContext::drawStretchedImage(const Rect& rect, const Image& image)
+{
+    Size size = { float(image.pixelWidth()) / image.scale(), float(image.pixelHeight()) / image.scale() };
+    // Source and destination edges along one axis: cap, one stretched point, cap.
+    auto edges = [](float cap, float source, float dest, float out[2][4]) {
+        if (cap <= 0 || cap + 1 > source) {
+            float s[4] = { 0, 0, source, source }, d[4] = { 0, 0, dest, dest };
+            std::copy(s, s + 4, out[0]);
+            std::copy(d, d + 4, out[1]);
+            return;
+        }
+        float trailing = std::min(source - cap - 1, std::max(dest - cap, 0.0f));
+        float s[4] = { 0, cap, cap + 1, source }, d[4] = { 0, std::min(cap, dest), dest - trailing, dest };
+        std::copy(s, s + 4, out[0]);
+        std::copy(d, d + 4, out[1]);
+    };
+    float xs[2][4], ys[2][4];
+    edges(image.leftCapWidth(), size.width, rect.size.width, xs);
+    edges(image.topCapHeight(), size.height, rect.size.height, ys);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            float sx0 = xs[0][i], sx1 = xs[0][i + 1], dx0 = xs[1][i], dx1 = xs[1][i + 1];
+            float sy0 = ys[0][j], sy1 = ys[0][j + 1], dy0 = ys[1][j], dy1 = ys[1][j + 1];
+            if (sx1 <= sx0 || sy1 <= sy0 || dx1 <= dx0 || dy1 <= dy0)
+                continue;
+            float scale = image.scale();
+            Ref<Image> part
+                = graphicsCropImage(image, uint32_t(std::lround(sx0 * scale)), uint32_t(std::lround(sy0 * scale)),
+                    uint32_t(std::lround(sx1 * scale)), uint32_t(std::lround(sy1 * scale)));
+            if (!part)
+                continue;
+            Rect target = Rect::make(rect.origin.x + dx0, rect.origin.y + dy0, dx1 - dx0, dy1 - dy0);
+            saveGState();
+            clipToRect(target);
+            drawImage(target, *part);
+            restoreGState();
+        }
+    }
+}
+
 void GraphicsContext::drawImage(const Rect& rect, const Image& image, bool flipped)
 {
     if (image.pixelWidth() == 0 || image.pixelHeight() == 0)
         return;
+    if (image.isStretchable()) {
+        saveGState();
+        if (flipped) {
+            translateCTM(0, 2 * rect.origin.y + rect.size.height);
+            scaleCTM(1, -1);
+        }
+        drawStretchedImage(rect, image);
+        restoreGState();
+        return;
+    }
     cairo_t* cr = m_native->cr;
     perform([&] {
         cairo_surface_t* surface = surfaceFromImage(image);

@@ -69,16 +69,25 @@ private:
     std::vector<float> m_locations;
 };
 
+// Where a context's user space starts. Views, image contexts and the compositor draw
+// from the top left with y down; a bitmap context made for the game's drawing code
+// starts at the bottom left with y up, as the phone's bitmap contexts do (that code
+// flips it itself where it wants y down). Pixels are stored top row first either way.
+enum class ContextOrigin : int32_t { TopLeft = 0, BottomLeft = 1 };
+
 class GraphicsContext final : public Object {
 public:
     // A bitmap context of whole pixels, cleared to transparent; points are pixels / scale.
-    static Ref<GraphicsContext> bitmapContext(uint32_t pixelWidth, uint32_t pixelHeight, float scale = 1);
-    GraphicsContext(uint32_t pixelWidth, uint32_t pixelHeight, float scale);
+    static Ref<GraphicsContext> bitmapContext(
+        uint32_t pixelWidth, uint32_t pixelHeight, float scale = 1, ContextOrigin origin = ContextOrigin::TopLeft);
+    GraphicsContext(
+        uint32_t pixelWidth, uint32_t pixelHeight, float scale, ContextOrigin origin = ContextOrigin::TopLeft);
     ~GraphicsContext() override;
 
     uint32_t pixelWidth() const { return m_pixelWidth; }
     uint32_t pixelHeight() const { return m_pixelHeight; }
     float scale() const { return m_scale; }
+    ContextOrigin origin() const { return m_origin; }
 
     // State
     void saveGState();
@@ -87,7 +96,7 @@ public:
     void scaleCTM(float sx, float sy);
     void rotateCTM(float angle);
     void concatCTM(const AffineTransform& transform);
-    // User space to points (the scale of the bitmap left out).
+    // User space to points (the scale of the bitmap left out) from the context's origin.
     AffineTransform getCTM() const;
     void setFillColor(const Color& color);
     void setStrokeColor(const Color& color);
@@ -144,7 +153,8 @@ public:
     void drawRadialGradient(const Gradient& gradient, Point startCenter, float startRadius, Point endCenter,
         float endRadius, uint32_t options);
 
-    // Images: upright (top row at the rect's top), or flipped upside down.
+    // Images: upright (top row at the rect's top), or flipped upside down. A stretchable
+    // image keeps its caps and stretches between them.
     void drawImage(const Rect& rect, const Image& image, bool flipped = false);
     // Repeats the image at its own size in points from the rect's origin, clipped to the rect.
     void drawTiledImage(const Rect& rect, const Image& image);
@@ -170,6 +180,7 @@ public:
     Native& native() { return *m_native; }
 
 private:
+    void drawStretchedImage(const Rect& rect, const Image& image);
     struct State;
     State& state();
     const State& state() const;
@@ -182,6 +193,7 @@ private:
     uint32_t m_pixelWidth;
     uint32_t m_pixelHeight;
     float m_scale;
+    ContextOrigin m_origin = ContextOrigin::TopLeft;
     Ref<Path> m_path;
     std::vector<std::unique_ptr<State>> m_states;
 };

@@ -90,6 +90,11 @@ LayerComponents layerComponentsOf(const AnimationValue& value)
                 c.count = 4;
             } else if constexpr (std::is_same_v<T, AffineTransform>) {
                 LayerTransformParts p = layerDecompose(v);
+                if (value.turn()) {
+                    // The stated turn, whole: the matrix only knows it within half a circle.
+                    constexpr float kCircle = 6.28318530718f;
+                    p.angle += kCircle * std::round((*value.turn() - p.angle) / kCircle);
+                }
                 c.v[0] = p.tx;
                 c.v[1] = p.ty;
                 c.v[2] = p.sx;
@@ -348,11 +353,66 @@ Point layerPointAlong(const std::vector<Point>& points, float t)
     return points.back();
 }
 
+// The path's legs: the points from each element's start to its end point (a move
+// starts a leg of its own point only), the first leg holding the start alone.
+std::vector<std::vector<Point>> layerPathLegs(const Path& path)
+{
+    std::vector<std::vector<Point>> legs;
+    Point current, start;
+    for (const Path::Element& e : path.elements()) {
+        std::vector<Point> leg;
+        switch (e.kind) {
+        case Path::Element::Kind::Move:
+            current = start = e.points[0];
+            leg.push_back(current);
+            break;
+        case Path::Element::Kind::Line:
+            leg = { current, e.points[0] };
+            current = e.points[0];
+            break;
+        case Path::Element::Kind::Curve:
+            leg.push_back(current);
+            for (int i = 1; i <= 16; ++i) {
+                float s = float(i) / 16, u = 1 - s;
+                Point p0 = current, p1 = e.points[0], p2 = e.points[1], p3 = e.points[2];
+                leg.push_back({ u * u * u * p0.x + 3 * u * u * s * p1.x + 3 * u * s * s * p2.x + s * s * s * p3.x,
+                    u * u * u * p0.y + 3 * u * u * s * p1.y + 3 * u * s * s * p2.y + s * s * s * p3.y });
+            }
+            current = e.points[2];
+            break;
+        case Path::Element::Kind::Close:
+            leg = { current, start };
+            current = start;
+            break;
+        }
+        legs.push_back(std::move(leg));
+    }
+    return legs;
+}
+
 AnimationValue layerKeyframeValue(const KeyframeAnimation& k, float progress, double iteration)
 {
     if (k.path() && k.path()->elements().size() > 0) {
-        std::vector<Point> points = layerFlattenPath(*k.path());
-        return layerPointAlong(points, progress);
+        // With a key time for each of its points, the path reaches each point at its
+        // time (a bounce of hops, then rest); without, it is run at an even speed.
+        std::vector<std::vector<Point>> legs = layerPathLegs(*k.path());
+        const std::vector<float>& times = k.keyTimes();
+        if (times.size() != legs.size() || legs.size() < 2)
+            return layerPointAlong(layerFlattenPath(*k.path()), progress);
+        if (progress <= times.front())
+            return legs.front().back();
+        for (size_t i = 1; i < legs.size(); ++i) {
+            if (progress < times[i] || i == legs.size() - 1) {
+                float span = times[i] - times[i - 1];
+                float f = span > 0 ? std::clamp((progress - times[i - 1]) / span, 0.0f, 1.0f) : 1.0f;
+                if (k.calculationMode() == KeyframeAnimation::CalculationMode::Discrete)
+                    return progress >= times[i] ? legs[i].back() : legs[i - 1].back();
+                if (i - 1 < k.timingFunctions().size())
+                    f = k.timingFunctions()[i - 1].valueAt(f);
+                return layerPointAlong(legs[i], f);
+            }
+        }
+        return legs.back().back();
     }
     const std::vector<AnimationValue>& values = k.values();
     if (values.empty())

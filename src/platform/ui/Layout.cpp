@@ -11,6 +11,8 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 #include <cmath>
 #include <set>
@@ -38,13 +40,15 @@ struct LayoutBuild {
     // The owner's outlets, set only once the whole layout has loaded: a layout that
     // fails leaves the owner as it was.
     std::vector<std::pair<const Property*, Ref<View>>> outletsToSet;
+    std::vector<std::pair<const Property*, Ref<ViewController>>> controllersToSet;
 };
 
 const std::set<std::string, std::less<>>& knownViewKeys()
 {
     static const std::set<std::string, std::less<>> keys { "class", "frame", "tag", "alpha", "hidden", "opaque",
         "clipsToBounds", "userInteractionEnabled", "multipleTouchEnabled", "exclusiveTouch", "cornerRadius",
-        "backgroundColor", "contentMode", "autoresizingMask", "transform", "outlet", "properties", "subviews" };
+        "backgroundColor", "contentMode", "autoresizingMask", "transform", "outlet", "properties", "subviews",
+        "rootViewController" };
     return keys;
 }
 
@@ -116,6 +120,17 @@ Expected<ViewContentMode> layoutContentMode(const Value& v, LayoutBuild& build, 
     return layoutError(LayoutErrorBadValue, build.file, key, "not a content mode");
 }
 
+// Properties whose values decide how much a view does: a number of things drawn.
+Expected<void> checkLayoutPropertyBounds(
+    const Class& cls, const std::string& name, const Value& value, LayoutBuild& build, const std::string& key)
+{
+    if (cls.isSubclassOf("PageControl") && name == "numberOfPages"
+        && (!value.isInteger() || value.longLongValue() < 0 || value.longLongValue() > LayoutLoader::kMaxPages))
+        return layoutError(LayoutErrorTooLarge, build.file, key + ".properties." + name,
+            stringWithFormat("the %@ shows 0 to %d pages", cls.name(), int(LayoutLoader::kMaxPages)));
+    return {};
+}
+
 // Outlets go through the owner's declared object properties.
 Expected<void> bindLayoutOutlet(LayoutBuild& build, const std::string& name, View& view, const std::string& key)
 {
@@ -130,6 +145,49 @@ Expected<void> bindLayoutOutlet(LayoutBuild& build, const std::string& name, Vie
             stringWithFormat("outlet %@ takes a %@, not a %@", name, wanted->name(), view.objectClass()->name()));
     if (build.owner)
         build.outletsToSet.emplace_back(property, Ref<View>(view));
+    return {};
+}
+
+// A main window's controller: made by class, given its layout, bound to the owner.
+// Its view loads when first asked for, as any controller's does.
+Expected<void> buildLayoutRootController(const Value& node, Window& window, LayoutBuild& build, const std::string& at)
+{
+    std::string key = at + ".rootViewController";
+    if (!node.isDictionary())
+        return layoutError(LayoutErrorBadValue, build.file, key, "{ \"class\", \"layout\", \"outlet\" }");
+    for (const std::string& k : node.keys()) {
+        if (k != "class" && k != "layout" && k != "outlet")
+            return layoutError(LayoutErrorBadValue, build.file, key + "." + k, "unknown key");
+    }
+    const Value& className = node["class"];
+    const Class* cls = className.isString() ? Class::named(className.stringValue()) : nullptr;
+    if (!cls || !cls->isSubclassOf("ViewController") || !cls->canCreate())
+        return layoutError(LayoutErrorUnknownClass, build.file, key + ".class",
+            stringWithFormat("no view controller class %@", className.isString() ? className.stringValue() : ""));
+    if (node.contains("layout") && (!node["layout"].isString() || node["layout"].stringValue().empty()))
+        return layoutError(LayoutErrorBadValue, build.file, key + ".layout", "a layout name");
+    Ref<ViewController> controller = dynamicRefCast<ViewController>(cls->create());
+    if (!controller)
+        return layoutError(LayoutErrorUnknownClass, build.file, key + ".class", "the class made no controller");
+    if (node.contains("layout"))
+        controller->setNibName(node["layout"].stringValue());
+    if (node.contains("outlet")) {
+        const Value& outlet = node["outlet"];
+        if (!outlet.isString() || outlet.stringValue().empty())
+            return layoutError(LayoutErrorBadValue, build.file, key + ".outlet", "an outlet name");
+        if (build.ownerClass) {
+            const Property* property = build.ownerClass->propertyNamed(outlet.stringValue());
+            const Class* wanted = property ? property->objectClass() : nullptr;
+            if (!property || property->readOnly || property->typeCode != '@' || property->isArray
+                || (wanted && !cls->isSubclassOf(*wanted)))
+                return layoutError(LayoutErrorUnknownOutlet, build.file, key + ".outlet",
+                    stringWithFormat("%@ declares no outlet %@ for a %@", build.ownerClass->name(),
+                        outlet.stringValue(), cls->name()));
+            if (build.owner)
+                build.controllersToSet.emplace_back(property, controller);
+        }
+    }
+    window.setRootViewController(controller.get());
     return {};
 }
 
@@ -170,6 +228,13 @@ Expected<Ref<View>> buildLayoutView(const Value& node, LayoutBuild& build, const
             ok = finiteNumber(frame[i]);
         if (!ok || frame[2].doubleValue() < 0 || frame[3].doubleValue() < 0)
             return layoutError(LayoutErrorBadValue, build.file, key + ".frame", "[x, y, width, height]");
+        // A view's backing takes its size in pixels: a frame beyond any screen is refused.
+        if (frame[2].doubleValue() > LayoutLoader::kMaxFrameSide || frame[3].doubleValue() > LayoutLoader::kMaxFrameSide
+            || std::abs(frame[0].doubleValue()) > LayoutLoader::kMaxFrameOffset
+            || std::abs(frame[1].doubleValue()) > LayoutLoader::kMaxFrameOffset)
+            return layoutError(LayoutErrorTooLarge, build.file, key + ".frame",
+                stringWithFormat("the %@ is larger than %d points a side or placed beyond %d", cls->name(),
+                    int(LayoutLoader::kMaxFrameSide), int(LayoutLoader::kMaxFrameOffset)));
         view->setFrame(Rect::make(float(frame[0].doubleValue()), float(frame[1].doubleValue()),
             float(frame[2].doubleValue()), float(frame[3].doubleValue())));
     }
@@ -233,6 +298,8 @@ Expected<Ref<View>> buildLayoutView(const Value& node, LayoutBuild& build, const
             if (!property || property->readOnly)
                 return layoutError(LayoutErrorBadValue, build.file, key + ".properties." + name,
                     stringWithFormat("%@ has no writable property %@", cls->name(), name));
+            if (auto bounded = checkLayoutPropertyBounds(*cls, name, properties[name], build, key); !bounded)
+                return bounded.error();
             property->setter(*view, properties[name]);
         }
     }
@@ -245,6 +312,16 @@ Expected<Ref<View>> buildLayoutView(const Value& node, LayoutBuild& build, const
         if (auto bound = bindLayoutOutlet(build, outlet.stringValue(), *view, key + ".outlet"); !bound)
             return bound.error();
         build.result.outlets.emplace(outlet.stringValue(), view);
+    }
+    if (node.contains("rootViewController")) {
+        auto* window = dynamic_cast<Window*>(view.get());
+        if (!window || depth > 0)
+            return layoutError(LayoutErrorBadValue, build.file, key + ".rootViewController",
+                "only a layout's root window has a root view controller");
+        if (auto made = buildLayoutRootController(node["rootViewController"], *window, build, key); !made)
+            return made.error();
+    } else if (dynamic_cast<Window*>(view.get()) && depth > 0) {
+        return layoutError(LayoutErrorBadValue, build.file, key + ".class", "a window is only a layout's root");
     }
     if (node.contains("subviews")) {
         const Value& subviews = node["subviews"];
@@ -339,6 +416,8 @@ Expected<LoadedLayout> buildLayout(
     }
     for (const auto& [property, view] : build.outletsToSet)
         property->setter(*owner, Value(Ref<Object>(view)));
+    for (const auto& [property, controller] : build.controllersToSet)
+        property->setter(*owner, Value(Ref<Object>(controller)));
     return std::move(build.result);
 }
 
@@ -347,7 +426,7 @@ Expected<LoadedLayout> buildLayout(
 void LayoutLoader::registerViewClasses()
 {
     registerClasses<View, PassThroughView, GLSceneView, Control, Button, Label, ImageView, ActivityIndicatorView,
-        ScrollView, PageControl, TableView, TableViewCell, TextField, SearchBar, AlertView, NavigationBar>();
+        ScrollView, PageControl, TableView, TableViewCell, TextField, SearchBar, AlertView, NavigationBar, Window>();
 }
 
 Expected<LoadedLayout> LayoutLoader::loadText(std::string_view text, const std::string& fileName, Object* owner)

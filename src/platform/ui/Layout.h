@@ -15,8 +15,15 @@
 // bound to), "properties" (the class's declared properties by name) and "subviews". Unknown keys are refused, so a
 // misspelt key never passes silently.
 //
+// The root may be a "Window" (a main window's layout): it alone may name a
+// "rootViewController" { "class": a registered controller class, "layout": the layout
+// its view loads from (optional), "outlet": the owner's property it is bound to
+// (optional) }; the controller becomes the window's root view controller.
+//
 // A layout is bundle data: a bad one is an error naming the file and the key
-// ("root.subviews[1].frame"), never a crash.
+// ("root.subviews[1].frame"), never a crash. What a layout may ask is bounded: frames
+// of at most kMaxFrameSide points a side within kMaxFrameOffset of their superview,
+// and a page control of at most kMaxPages pages.
 
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Error.h"
@@ -66,6 +73,9 @@ class LayoutLoader {
 public:
     static constexpr size_t kMaxDepth = 32;
     static constexpr size_t kMaxViews = 4096;
+    static constexpr float kMaxFrameSide = 4096; // points: 8192 pixels at scale 2
+    static constexpr float kMaxFrameOffset = 65536;
+    static constexpr int64_t kMaxPages = 1000;
 
     // Registers the view classes layouts name (idempotent).
     static void registerViewClasses();

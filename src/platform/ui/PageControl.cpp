@@ -3,6 +3,7 @@
 #include "platform/ui/GraphicsContext.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -89,14 +90,18 @@ void PageControl::drawRect(const Rect&)
     if (!context || m_numberOfPages <= 0)
         return;
     Rect b = bounds();
-    float width = sizeForNumberOfPages(m_numberOfPages).width;
-    float x = b.origin.x + (b.size.width - width) / 2;
+    double width = double(m_numberOfPages) * kDotSize + double(m_numberOfPages - 1) * kDotSpacing;
     float y = b.origin.y + (b.size.height - kDotSize) / 2;
+    // Only the dots inside the bounds are drawn: a count set in code may be far more
+    // than fit, and each dot is an ellipse.
+    double step = kDotSize + kDotSpacing;
+    double left = double(b.origin.x) + (double(b.size.width) - width) / 2; // exact for any count
+    auto first = int32_t(std::clamp(std::floor((b.minX() - left - kDotSize) / step), 0.0, double(m_numberOfPages)));
+    auto last = int32_t(std::clamp(std::ceil((b.maxX() - left) / step), 0.0, double(m_numberOfPages)));
     context->saveGState();
-    for (int32_t i = 0; i < m_numberOfPages; ++i) {
+    for (int32_t i = first; i < last; ++i) {
         context->setFillColor({ 1, 1, 1, i == m_displayedPage ? 1.0f : 0.35f });
-        context->fillEllipseInRect(Rect::make(x, y, kDotSize, kDotSize));
-        x += kDotSize + kDotSpacing;
+        context->fillEllipseInRect(Rect::make(float(left + double(i) * step), y, kDotSize, kDotSize));
     }
     context->restoreGState();
 }

@@ -118,7 +118,9 @@ public:
     float alpha() const { return m_alpha; }
     void setAlpha(float alpha);
     bool isHidden() const { return m_hidden; }
-    void setHidden(bool hidden);
+    // Overridable: subclasses that show or hide parts of themselves with the view
+    // override it and call this one.
+    virtual void setHidden(bool hidden);
     bool isOpaque() const { return m_opaque; }
     void setOpaque(bool opaque) { m_opaque = opaque; }
     bool clipsToBounds() const { return m_clipsToBounds; }
@@ -156,7 +158,8 @@ public:
 
     // Events
     bool isUserInteractionEnabled() const { return m_userInteractionEnabled; }
-    void setUserInteractionEnabled(bool enabled) { m_userInteractionEnabled = enabled; }
+    // Overridable as setHidden is.
+    virtual void setUserInteractionEnabled(bool enabled) { m_userInteractionEnabled = enabled; }
     bool isMultipleTouchEnabled() const { return m_multipleTouchEnabled; }
     void setMultipleTouchEnabled(bool enabled) { m_multipleTouchEnabled = enabled; }
     bool isExclusiveTouch() const { return m_exclusiveTouch; }

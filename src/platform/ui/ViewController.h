@@ -56,6 +56,13 @@ public:
     // Sets the view, or lets it go (none). The controller becomes the view's next responder.
     void setView(View* view);
     const std::string& nibName() const { return m_nibName; }
+    // For controllers made by class name (a window's layout): the layout loadView reads;
+    // ignored once the view is loaded.
+    void setNibName(std::string name)
+    {
+        if (!m_view)
+            m_nibName = std::move(name);
+    }
     // Makes the view: the layout file (its root; outlets set through this controller's
     // declared properties), else a plain view of the application frame. A layout that
     // cannot be loaded is logged and gives the plain view.

@@ -8,6 +8,10 @@
 
 namespace platform {
 
+QV_DEFINE_CLASS(Window, View, builder)
+{
+}
+
 Window::Window()
     : Window(Rect {})
 {

@@ -17,6 +17,7 @@ class GestureArbiter;
 class ViewController;
 
 class Window : public View {
+    QV_DECLARE_CLASS(Window)
 public:
     Window();
     explicit Window(const Rect& frame);

@@ -159,6 +159,26 @@ TEST_F(CompositorTest, DrawnViewsRedrawOnlyWhenMarked)
     EXPECT_EQ(compositor->backingCount(), before - 1);
 }
 
+// Frames far beyond any screen (set in code; layouts refuse them) draw nothing rather
+// than taking gigabytes; the views' backgrounds still show.
+TEST_F(CompositorTest, BackingsBeyondTheirBoundAreNotDrawn)
+{
+    auto wide = makeRef<DiscView>(Rect::make(0, 0, 100000, 40));
+    auto huge = makeRef<DiscView>(Rect::make(0, 50, 3e38f, 3e38f));
+    wide->setBackgroundColor(kRedColor);
+    window->addSubview(*wide);
+    window->addSubview(*huge);
+    GLImage frame = render();
+    EXPECT_EQ(wide->drawings, 0);
+    EXPECT_EQ(huge->drawings, 0);
+    EXPECT_EQ(compositor->lastFrame().texturesUploaded, 0u);
+    EXPECT_TRUE(pixelNear(frame, 10, 10, { 255, 0, 0, 255 }));
+    wide->setFrame(Rect::make(0, 0, 60, 40)); // back within bounds: drawn
+    wide->setNeedsDisplay();
+    render();
+    EXPECT_EQ(wide->drawings, 1);
+}
+
 // Paints its viewport blue, as the engine's scene clears and draws.
 class BlueScene : public GLScene {
 public:

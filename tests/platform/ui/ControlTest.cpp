@@ -166,3 +166,47 @@ TEST(Controls_Button, LooksFallBackToTheNormalStateAndFollowTheHighlight)
 }
 
 } // namespace
+
+namespace {
+
+// The game's views hide their extras along with themselves, turn off touches on their
+// parts and count what their controls send: the platform calls reach the overrides
+// through plain view and control references.
+class BadgeButton final : public Button {
+public:
+    void setHidden(bool hidden) override
+    {
+        Button::setHidden(hidden);
+        badge->setHidden(hidden);
+    }
+    void setUserInteractionEnabled(bool enabled) override
+    {
+        Button::setUserInteractionEnabled(enabled);
+        badge->setUserInteractionEnabled(enabled);
+    }
+    void sendActionsForControlEvents(uint32_t events, Event* event) override
+    {
+        ++sent;
+        Button::sendActionsForControlEvents(events, event);
+    }
+    Ref<View> badge = makeRef<View>();
+    int sent = 0;
+};
+
+TEST(Controls_Overrides, HidingTouchesAndSendingAreReachedThroughPlainReferences)
+{
+    auto button = makeRef<BadgeButton>();
+    int actions = 0;
+    button->addBlock_forControlEvents([&](Control&, Event*) { ++actions; }, ControlEventTouchUpInside);
+    View& plainView = *button;
+    plainView.setHidden(true);
+    EXPECT_TRUE(button->badge->isHidden());
+    plainView.setUserInteractionEnabled(false);
+    EXPECT_FALSE(button->badge->isUserInteractionEnabled());
+    Control& plainControl = *button;
+    plainControl.sendActionsForControlEvents(ControlEventTouchUpInside);
+    EXPECT_EQ(button->sent, 1);
+    EXPECT_EQ(actions, 1);
+}
+
+} // namespace

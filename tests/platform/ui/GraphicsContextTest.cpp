@@ -307,3 +307,36 @@ TEST(GraphicsContext, BadDrawingInputLeavesTheContextUsable)
 }
 
 } // namespace
+
+// The game's drawing code makes bitmap contexts as the phone does: y up from the
+// bottom left, flipped by the code itself where it wants y down.
+TEST(GraphicsContext, BitmapContextsCanStartAtTheBottomLeft)
+{
+    auto context = GraphicsContext::bitmapContext(40, 40, 2, ContextOrigin::BottomLeft);
+    EXPECT_TRUE(context->getCTM().isIdentity());
+    context->setFillColor(kRed);
+    context->fillRect(Rect::make(0, 0, 5, 5)); // 10 x 10 pixels in the bottom left
+    context->addEllipseInRect(Rect::make(10, 14, 6, 6)); // a circle near the top right
+    context->setFillColor(kBlue);
+    context->fillPath();
+    auto is = [&](uint32_t x, uint32_t y, Color4B expected) {
+        Color4B got = context->pixelAt(x, y);
+        return got.r == expected.r && got.g == expected.g && got.b == expected.b && got.a == expected.a;
+    };
+    const Color4B red { 255, 0, 0, 255 }, blue { 0, 0, 255, 255 }, clear { 0, 0, 0, 0 };
+    EXPECT_TRUE(is(1, 38, red)) << "bottom-left pixel rows are the last ones";
+    EXPECT_TRUE(is(9, 30, red));
+    EXPECT_TRUE(is(1, 1, clear));
+    EXPECT_TRUE(is(11, 29, clear));
+    EXPECT_TRUE(is(26, 6, blue)) << "the circle's centre at (13, 17) points is 6 pixels from the top";
+    EXPECT_TRUE(is(26, 33, clear));
+
+    // The phone code's own flip brings y down again.
+    auto flipped = GraphicsContext::bitmapContext(40, 40, 1, ContextOrigin::BottomLeft);
+    flipped->concatCTM({ 1, 0, 0, -1, 0, 40 });
+    EXPECT_TRUE(flipped->getCTM() == (AffineTransform { 1, 0, 0, -1, 0, 40 }));
+    flipped->setFillColor(kRed);
+    flipped->fillRect(Rect::make(0, 0, 5, 5));
+    EXPECT_EQ(flipped->pixelAt(1, 1).r, 255);
+    EXPECT_EQ(flipped->pixelAt(1, 38).a, 0);
+}

@@ -1,7 +1,10 @@
 #include "platform/ui/Images.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ViewRendering.h"
 
 #include "support/ScopedEnvironment.h"
 
@@ -27,6 +30,31 @@ TEST(Images, StretchableImageKeepsItsCaps)
     EXPECT_EQ(context->pixelAt(0, 2), (Color4B { 255, 0, 0, 255 }));
     EXPECT_EQ(context->pixelAt(20, 2), (Color4B { 0, 255, 0, 255 }));
     EXPECT_EQ(context->pixelAt(39, 2), (Color4B { 0, 0, 255, 255 }));
+}
+
+// A stretchable image is an image: an image view and a button's image stretch it too,
+// as does drawing it flipped.
+TEST(Images, StretchableImagesStretchWhereverAnImageIsDrawn)
+{
+    Ref<Image> stretchable = threeColumns()->stretchableImageWithLeftCapWidth_topCapHeight(1, 0);
+    EXPECT_TRUE(stretchable->isStretchable());
+    EXPECT_EQ(stretchable->size(), (Size { 3, 1 }));
+    auto imageView = makeRef<ImageView>(Rect::make(0, 0, 40, 4));
+    imageView->setImage(stretchable);
+    auto button = Button::buttonWithType(ButtonType::Custom);
+    button->setFrame(Rect::make(0, 0, 40, 4));
+    button->setBackgroundImage_forState(stretchable, ControlStateNormal);
+    for (View* view : { static_cast<View*>(imageView.get()), static_cast<View*>(button.get()) }) {
+        auto context = GraphicsContext::bitmapContext(40, 4);
+        renderViewInContext(*view, *context);
+        EXPECT_EQ(context->pixelAt(0, 2), (Color4B { 255, 0, 0, 255 })) << view->description();
+        EXPECT_EQ(context->pixelAt(20, 2), (Color4B { 0, 255, 0, 255 })) << view->description();
+        EXPECT_EQ(context->pixelAt(39, 2), (Color4B { 0, 0, 255, 255 })) << view->description();
+    }
+    auto flipped = GraphicsContext::bitmapContext(40, 4);
+    flipped->drawImage(Rect::make(0, 0, 40, 4), *stretchable, true);
+    EXPECT_EQ(flipped->pixelAt(20, 1), (Color4B { 0, 255, 0, 255 }));
+    EXPECT_EQ(flipped->pixelAt(39, 1), (Color4B { 0, 0, 255, 255 }));
 }
 
 TEST(Images, MirroredImageTurnsColumns)

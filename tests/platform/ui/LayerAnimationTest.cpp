@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -237,6 +238,76 @@ TEST_F(LayerAnimationTest, KeyframePathMovesAtAnEvenSpeed)
     Point p = view->layer().presentationState().position;
     EXPECT_NEAR(p.x, 30, 1e-3);
     EXPECT_NEAR(p.y, 5, 1e-3);
+}
+
+// The view's bounce: three hops of 14 points in the first 0.7 s of 6, then rest.
+TEST_F(LayerAnimationTest, KeyframePathReachesEachPointAtItsKeyTime)
+{
+    auto path = Path::path();
+    path->moveToPoint({ 50, 100 });
+    for (int hop = 0; hop < 3; ++hop) {
+        path->addLineToPoint({ 50, 86 });
+        path->addLineToPoint({ 50, 100 });
+    }
+    path->addLineToPoint({ 50, 100 });
+    auto bounce = KeyframeAnimation::animationWithKeyPath("position");
+    bounce->setPath(path);
+    bounce->setDuration(6);
+    bounce->setKeyTimes({ 0, 1.0f / 30, 0.05f, 1.0f / 15, 1.0f / 12, 0.1f, 7.0f / 60, 1 });
+    bounce->setTimingFunction(TimingFunction::linear());
+    bounce->setRepeatCount(std::numeric_limits<float>::infinity());
+    view->layer().addAnimation_forKey(*bounce, "bounce");
+    struct Expected {
+        double seconds;
+        float y;
+    };
+    // Up in 0.2 s, then 0.1 s each leg; at rest from 0.7 s, and again in the next run.
+    for (Expected e : { Expected { 0.1, 93 }, { 0.2, 86 }, { 0.25, 93 }, { 0.3, 100 }, { 0.4, 86 }, { 0.5, 100 },
+             { 0.6, 86 }, { 0.65, 93 }, { 0.7, 100 }, { 3.0, 100 }, { 5.9, 100 }, { 6.2, 86 } }) {
+        clock.advanceTo(kStart + e.seconds);
+        Point p = view->layer().presentationState().position;
+        EXPECT_NEAR(p.y, e.y, 1e-2) << "at " << e.seconds << " s";
+        EXPECT_NEAR(p.x, 50, 1e-3);
+    }
+}
+
+// The newspaper flying in: a scale and a turn of 1.9 pi, cumulative, four runs.
+TEST_F(LayerAnimationTest, TurningTransformsGoTheLongWayAndAccumulate)
+{
+    constexpr float kTurn = 1.9f * std::numbers::pi_v<float>;
+    AffineTransform turned = AffineTransform::scale(1, 1).concat(AffineTransform::rotation(kTurn));
+    auto spin = BasicAnimation::animationWithKeyPath("transform");
+    spin->setToValue(AnimationValue::turningTransform(turned, kTurn));
+    spin->setDuration(1);
+    spin->setCumulative(true);
+    spin->setRepeatCount(4);
+    spin->setTimingFunction(TimingFunction::linear());
+    view->layer().addAnimation_forKey(*spin, "spin");
+    auto angleAt = [&](double seconds) {
+        clock.advanceTo(kStart + seconds);
+        AffineTransform t = view->layer().presentationState().transform;
+        EXPECT_NEAR(std::hypot(t.a, t.b), 1, 1e-4);
+        return std::atan2(t.b, t.a);
+    };
+    auto expectTurn = [&](double seconds, float expected) {
+        float wrapped = std::remainder(expected, 2 * std::numbers::pi_v<float>);
+        EXPECT_NEAR(std::remainder(angleAt(seconds) - wrapped, 2 * std::numbers::pi_v<float>), 0, 1e-3)
+            << "at " << seconds << " s";
+    };
+    for (double quarter : { 0.25, 0.5, 0.75 })
+        expectTurn(quarter, kTurn * float(quarter)); // the short way would be -0.1 pi * quarter
+    expectTurn(1.25, kTurn * 1.25f); // the second run starts where the first ended
+    expectTurn(2.5, kTurn * 2.5f);
+
+    // A plain transform still takes the short way.
+    view->layer().removeAllAnimations();
+    auto shortWay = BasicAnimation::animationWithKeyPath("transform");
+    shortWay->setToValue(turned);
+    shortWay->setDuration(1);
+    shortWay->setTimingFunction(TimingFunction::linear());
+    view->layer().addAnimation_forKey(*shortWay, "short");
+    float start = float(clock.now() - kStart);
+    expectTurn(start + 0.5, -0.05f * std::numbers::pi_v<float>);
 }
 
 TEST_F(LayerAnimationTest, GroupMembersRunOnTheGroupTimeLineAndHoldTheEnd)

@@ -2,6 +2,9 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Bundle.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 #include "support/ScopedEnvironment.h"
 
@@ -37,6 +40,46 @@ QV_DEFINE_CLASS(LayoutTestOwner, platform::Object, builder)
 {
     builder.property("title", &LayoutTestOwner::title, &LayoutTestOwner::setTitle);
     builder.property("glass", &LayoutTestOwner::glass, &LayoutTestOwner::setGlass);
+}
+
+// A screen's controller: its layout makes its view and binds its two outlets.
+class LayoutTestShopController : public ViewController {
+    QV_DECLARE_CLASS(LayoutTestShopController)
+public:
+    LayoutTestShopController()
+        : ViewController("Shop")
+    {
+    }
+    Ref<Label> price() const { return m_price; }
+    void setPrice(Ref<Label> label) { m_price = std::move(label); }
+    Ref<Button> buy() const { return m_buy; }
+    void setBuy(Ref<Button> button) { m_buy = std::move(button); }
+
+private:
+    Ref<Label> m_price;
+    Ref<Button> m_buy;
+};
+
+QV_DEFINE_CLASS(LayoutTestShopController, platform::ViewController, builder)
+{
+    builder.property("price", &LayoutTestShopController::price, &LayoutTestShopController::setPrice);
+    builder.property("buy", &LayoutTestShopController::buy, &LayoutTestShopController::setBuy);
+}
+
+// The application delegate's part in a main window's layout.
+class LayoutTestAppOwner : public Object {
+    QV_DECLARE_CLASS(LayoutTestAppOwner)
+public:
+    Ref<ViewController> shop() const { return m_shop; }
+    void setShop(Ref<ViewController> controller) { m_shop = std::move(controller); }
+
+private:
+    Ref<ViewController> m_shop;
+};
+
+QV_DEFINE_CLASS(LayoutTestAppOwner, platform::Object, builder)
+{
+    builder.property("shop", &LayoutTestAppOwner::shop, &LayoutTestAppOwner::setShop);
 }
 
 namespace {
@@ -138,6 +181,25 @@ INSTANTIATE_TEST_SUITE_P(Layout, BadLayouts,
             R"({ "root": { "class": "View", "outlet": "title" },
                  "actions": [ { "sender": "title", "event": "touchDown", "action": "titlePressed" } ] })",
             "actions[0].sender", LayoutErrorUnknownAction },
+        BadLayoutCase { "a frame of 100,000 points",
+            R"({ "root": { "class": "View", "subviews": [ { "class": "Label", "frame": [0, 0, 100000, 20] } ] } })",
+            "root.subviews[0].frame", LayoutErrorTooLarge },
+        BadLayoutCase { "a frame of 3e38 points", R"({ "root": { "class": "View", "frame": [0, 0, 3e38, 3e38] } })",
+            "root.frame", LayoutErrorTooLarge },
+        BadLayoutCase { "a frame placed far away", R"({ "root": { "class": "View", "frame": [-1e9, 0, 10, 10] } })",
+            "root.frame", LayoutErrorTooLarge },
+        BadLayoutCase { "2,147,483,647 pages",
+            R"({ "root": { "class": "PageControl", "properties": { "numberOfPages": 2147483647 } } })",
+            "root.properties.numberOfPages", LayoutErrorTooLarge },
+        BadLayoutCase { "a window inside a view",
+            R"({ "root": { "class": "View", "subviews": [ { "class": "Window" } ] } })", "root.subviews[0].class",
+            LayoutErrorBadValue },
+        BadLayoutCase { "a root controller on a plain view",
+            R"({ "root": { "class": "View", "rootViewController": { "class": "ViewController" } } })",
+            "root.rootViewController", LayoutErrorBadValue },
+        BadLayoutCase { "a root controller of no controller class",
+            R"({ "root": { "class": "Window", "rootViewController": { "class": "View" } } })",
+            "root.rootViewController.class", LayoutErrorUnknownClass },
         BadLayoutCase { "action from no outlet",
             R"({ "root": { "class": "View" }, "actions": [ { "sender": "x", "event": "touchDown", "action": "a" } ] })",
             "actions[0].sender", LayoutErrorBadValue }),
@@ -186,6 +248,43 @@ TEST(Layout, NamedLayoutsPreferTheTabletFileAndValidateAgainstTheirOwner)
     EXPECT_EQ(checked.error().userInfo["key"].stringValue(), "root.subviews[0].outlet");
     EXPECT_NE(checked.error().userInfo["file"].stringValue().find("Menu~iPad.json"), std::string::npos);
     DeviceProfile::reset();
+}
+
+TEST(Layout, MakesAControllersViewWithOutletsAndAMainWindow)
+{
+    testsupport::ScopedBundle bundle("ui-controller-layouts");
+    std::filesystem::create_directories(bundle.path() / "layouts");
+    std::ofstream(bundle.path() / "layouts" / "Shop.json") << R"({
+      "root": { "class": "View", "frame": [0, 0, 480, 320], "subviews": [
+        { "class": "Label", "frame": [10, 10, 100, 20], "outlet": "price", "properties": { "text": "120" } },
+        { "class": "Button", "frame": [10, 40, 100, 40], "outlet": "buy" } ] } })";
+    std::ofstream(bundle.path() / "layouts" / "MainWindow.json") << R"({
+      "root": { "class": "Window", "frame": [0, 0, 480, 320],
+        "rootViewController": { "class": "LayoutTestShopController", "layout": "Shop", "outlet": "shop" } } })";
+    registerClasses<LayoutTestShopController>();
+
+    auto shop = makeRef<LayoutTestShopController>();
+    View* view = shop->view();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->subviews().size(), 2u);
+    EXPECT_EQ(shop->price(), view->subviews()[0]);
+    EXPECT_EQ(shop->price()->text(), "120");
+    EXPECT_EQ(shop->buy(), view->subviews()[1]);
+    EXPECT_EQ(view->nextResponder(), shop.get());
+
+    auto owner = makeRef<LayoutTestAppOwner>();
+    auto main = LayoutLoader::loadNamed("MainWindow", owner.get());
+    ASSERT_TRUE(main) << main.error().description();
+    auto* window = dynamic_cast<Window*>(main->root.get());
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(owner->shop(), nullptr);
+    EXPECT_EQ(window->rootViewController(), owner->shop().get());
+    auto* windowShop = dynamic_cast<LayoutTestShopController*>(owner->shop().get());
+    ASSERT_NE(windowShop, nullptr);
+    EXPECT_EQ(windowShop->nibName(), "Shop");
+    ASSERT_TRUE(windowShop->isViewLoaded()) << "the window shows its root controller's view";
+    EXPECT_EQ(windowShop->view()->superview(), window);
+    EXPECT_EQ(windowShop->buy(), windowShop->view()->subviews()[1]);
 }
 
 } // namespace

@@ -2,11 +2,14 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MoviePlayerController.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/ViewRendering.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,21 @@ TEST_F(Controls_StandardViews, ATapBesideTheCurrentDotTurnsOnePageThatWay)
     EXPECT_TRUE(dots->isHidden());
     dots->setNumberOfPages(3);
     EXPECT_FALSE(dots->isHidden());
+}
+
+// A count set in code far beyond what fits draws only the dots inside the bounds.
+TEST_F(Controls_StandardViews, APageControlOfTwoBillionPagesDrawsOnlyTheDotsThatShow)
+{
+    auto dots = makeRef<PageControl>(Rect::make(0, 0, 200, 36));
+    dots->setNumberOfPages(std::numeric_limits<int32_t>::max());
+    dots->setCurrentPage(std::numeric_limits<int32_t>::max() / 2);
+    auto context = GraphicsContext::bitmapContext(200, 36);
+    renderViewInContext(*dots, *context);
+    int dotsSeen = 0;
+    for (uint32_t x = 1; x < 200; ++x)
+        dotsSeen += context->pixelAt(x, 18).a > 0 && context->pixelAt(x - 1, 18).a == 0;
+    EXPECT_GE(dotsSeen, 12) << "the row of dots fills the bounds";
+    EXPECT_LE(dotsSeen, 14);
 }
 
 TEST_F(Controls_StandardViews, AnImageViewFlipsItsFramesOnTheClockAndStopsAfterItsRepeats)
