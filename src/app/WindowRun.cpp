@@ -2,49 +2,24 @@
 
 #include "app/DemoScene.h"
 #include "engine/director/CCDirectorIOS.h"
-#include "engine/director/CCTouch.h"
-#include "engine/director/CCTouchSet.h"
 #include "engine/director/EAGLContext.h"
 #include "engine/director/EAGLView.h"
+#include "engine/director/EAGLViewHost.h"
 #include "engine/director/ES1Renderer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/WindowSurface.h"
-#include "platform/ui/DesktopKeyboard.h"
+#include "platform/ui/DesktopWindowInput.h"
+#include "platform/ui/GLSceneView.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 
 #include <cstdio>
 #include <string>
 
 namespace {
 
-constexpr int kWindowWidth = 960, kWindowHeight = 640; // the landscape screen in pixels
-
-// The finger on the landscape screen, from window pixels.
-Ref<CCTouch> s_finger;
-
-void sendTouch(EAGLView& view, int x, int y, CCTouchPhase phase)
-{
-    CCDirector* director = CCDirector::currentDirector();
-    CGPoint gl = ccp(float(x) / 2, float(kWindowHeight - y) / 2);
-    CGPoint ui = director->convertToUI(gl);
-    double now = platform::Clock::shared().now();
-    if (phase == CCTouchPhase::Began) {
-        s_finger = CCTouch::touchWithLocation_timestamp(ui, now);
-        view.touchesBegan_withEvent(CCTouchSet { s_finger }, nullptr);
-        return;
-    }
-    if (!s_finger)
-        return;
-    Ref<CCTouch> finger = s_finger;
-    finger->moveToLocation_timestamp(ui, now);
-    if (phase == CCTouchPhase::Moved) {
-        view.touchesMoved_withEvent(CCTouchSet { finger }, nullptr);
-        return;
-    }
-    finger->setPhase_timestamp(CCTouchPhase::Ended, now);
-    s_finger = nullptr;
-    view.touchesEnded_withEvent(CCTouchSet { finger }, nullptr);
-}
+constexpr int kWindowWidth = 960, kWindowHeight = 640; // the landscape screen at twice its size
 
 } // namespace
 
@@ -65,38 +40,34 @@ int WindowRun::run()
     if (!director->openGLView()) {
         status = 1;
     } else {
+        Ref<EAGLView> view { *director->openGLView() };
         director->enableRetinaDisplay(true);
+        // The GL view is a view of the key window: the window's input goes through its
+        // hit testing to the scene view, whose GL view hands the touches to the engine.
+        auto window = platform::Window::windowWithFrame(platform::Screen::mainScreen().landscapeBounds());
+        auto sceneView = makeRef<platform::GLSceneView>(window->bounds());
+        window->addSubview(*sceneView);
+        window->makeKeyAndVisible();
+        director->setViewHost(EAGLViewHost::hostWithWindow_sceneView_glView(*window, *sceneView, *view));
         director->runWithScene(DemoScene::sceneWithButtonHandler(
             [](const std::string& name) { std::printf("button %s\n", name.c_str()); }));
         platform::RunLoop& loop = platform::RunLoop::main();
-        EAGLView* view = director->openGLView();
-        loop.scheduleRepeating(1.0 / 120, [&loop, view] {
-            platform::WindowSurface::pollEvents([&loop, view](const platform::WindowEvent& event) {
-                using Kind = platform::WindowEvent::Kind;
-                switch (event.kind) {
-                case Kind::Quit:
+        platform::DesktopWindowInput input(*window, kWindowWidth, kWindowHeight);
+        loop.scheduleRepeating(1.0 / 120, [&loop, &input] {
+            double now = platform::Clock::shared().now();
+            platform::WindowSurface::pollEvents([&](const platform::WindowEvent& event) {
+                if (event.kind == platform::WindowEvent::Kind::Quit)
                     loop.stop();
-                    break;
-                case Kind::PressBegan:
-                    sendTouch(*view, event.x, event.y, CCTouchPhase::Began);
-                    break;
-                case Kind::PressMoved:
-                    sendTouch(*view, event.x, event.y, CCTouchPhase::Moved);
-                    break;
-                case Kind::PressEnded:
-                    sendTouch(*view, event.x, event.y, CCTouchPhase::Ended);
-                    break;
-                default:
-                    // The desktop keyboard types into the field being edited, as on qv-ui's window.
-                    platform::sendDesktopKeyEventToKeyboard(event);
-                }
+                else
+                    input.sendEvent(event, now);
             });
         });
         loop.run();
+        window->cancelAllTouches(platform::Clock::shared().now());
         director->end();
+        director->setViewHost(nullptr);
     }
     CCDirector::setSharedDirector(nullptr);
     ES1Renderer::purgeThreadContext();
-    s_finger = nullptr;
     return status;
 }

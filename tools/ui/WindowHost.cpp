@@ -3,7 +3,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/WindowSurface.h"
-#include "platform/ui/DesktopKeyboard.h"
+#include "platform/ui/DesktopWindowInput.h"
 
 #include <chrono>
 #include <cstdio>
@@ -23,29 +23,16 @@ int runInDesktopWindow(Window& window, float scale, const std::function<void(dou
     }
     {
         auto compositor = makeRef<Compositor>(uint32_t(width), uint32_t(height), scale);
+        DesktopWindowInput input(window, width, height);
         double start = RealClock::instance().now();
         bool running = true;
         while (running) {
             double now = RealClock::instance().now() - start;
             WindowSurface::pollEvents([&](const WindowEvent& event) {
-                Point at { float(event.x) / scale, float(event.y) / scale };
-                switch (event.kind) {
-                case WindowEvent::Kind::Quit:
+                if (event.kind == WindowEvent::Kind::Quit)
                     running = false;
-                    break;
-                case WindowEvent::Kind::PressBegan:
-                    window.handleFingers({ { 1, TouchPhase::Began, at } }, now);
-                    break;
-                case WindowEvent::Kind::PressMoved:
-                    window.handleFingers({ { 1, TouchPhase::Moved, at } }, now);
-                    break;
-                case WindowEvent::Kind::PressEnded:
-                    window.handleFingers({ { 1, TouchPhase::Ended, at } }, now);
-                    break;
-                default:
-                    // The desktop keyboard types into the field being edited.
-                    sendDesktopKeyEventToKeyboard(event);
-                }
+                else
+                    input.sendEvent(event, now);
             });
             frame(now);
             glClearColor(0, 0, 0, 1);

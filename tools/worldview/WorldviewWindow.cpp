@@ -8,6 +8,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/WindowSurface.h"
+#include "platform/ui/DesktopWindowInput.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "world/director/LGDirector.h"
@@ -46,26 +47,16 @@ int runWorldviewInWindow()
         window->setRootViewController(screen.get());
         screen->switchToState("browse");
         platform::RunLoop& loop = platform::RunLoop::main();
-        // Window pixels to window points (the window shows the screen at twice its size).
-        const float toPoints = float(window->bounds().size.width) / float(kWorldviewWindowWidth);
+        platform::DesktopWindowInput input(*window, kWorldviewWindowWidth, kWorldviewWindowHeight);
         loop.scheduleRepeating(1.0 / 120, [&] {
             const double now = platform::Clock::shared().now();
             platform::WindowSurface::pollEvents([&](const platform::WindowEvent& event) {
-                using platform::TouchPhase;
                 using Kind = platform::WindowEvent::Kind;
-                const platform::Point at { float(event.x) * toPoints, float(event.y) * toPoints };
+                if (input.sendEvent(event, now))
+                    return;
                 switch (event.kind) {
                 case Kind::Quit:
                     loop.stop();
-                    break;
-                case Kind::PressBegan:
-                    window->handleFingers({ { 1, TouchPhase::Began, at } }, now);
-                    break;
-                case Kind::PressMoved:
-                    window->handleFingers({ { 1, TouchPhase::Moved, at } }, now);
-                    break;
-                case Kind::PressEnded:
-                    window->handleFingers({ { 1, TouchPhase::Ended, at } }, now);
                     break;
                 case Kind::Wheel:
                     screen->zoomByWheel(event.wheel);

@@ -130,7 +130,8 @@ void willChangeValueForKey(Object& observed, std::string_view key)
         return;
     bool wantsOld = std::any_of(list->begin(), list->end(),
         [&](const Observation& o) { return o.keyPath == key && (o.options & KeyValueObservingOptionOld); });
-    registry().pending.push_back({ &observed, std::string(key), wantsOld ? KeyValueObserving::valueForKey(observed, key) : Value() });
+    registry().pending.push_back(
+        { &observed, std::string(key), wantsOld ? KeyValueObserving::valueForKey(observed, key) : Value() });
 }
 
 void didChangeValueForKey(Object& observed, std::string_view key)

@@ -6,8 +6,9 @@
 // property set by name through setValue_forKey does so by itself). Values are read
 // through the class's declared properties; a key it does not declare reports none.
 //
-//   KeyValueObserving::addObserver_forKeyPath_options_context(cell, cell, "topColor", KeyValueObservingOptionNew, nullptr);
-//   void MyCell::setTopColor(...) { willChangeValueForKey(*this, "topColor"); m_top = ...; didChangeValueForKey(*this, "topColor"); }
+//   KeyValueObserving::addObserver_forKeyPath_options_context(cell, cell, "topColor", KeyValueObservingOptionNew,
+//   nullptr); void MyCell::setTopColor(...) { willChangeValueForKey(*this, "topColor"); m_top = ...;
+//   didChangeValueForKey(*this, "topColor"); }
 //   -> cell.observeValueForKeyPath_ofObject_change_context("topColor", cell, change, nullptr)
 //
 // An observer is not kept alive by what it observes, nor the observed object by its

@@ -1,6 +1,7 @@
 #include "ControlsTestSupport.h"
 
 #include "platform/ui/DesktopKeyboard.h"
+#include "platform/ui/DesktopWindowInput.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 
@@ -73,6 +74,69 @@ TEST_F(Controls_DesktopKeyboard, TypedTextReturnAndBackspaceReachTheFieldBeingEd
         EXPECT_FALSE(sendDesktopKeyEventToKeyboard(desktopKeyEvent(kind)));
     EXPECT_EQ(field->text(), "Pipp");
     EXPECT_EQ(delegate->returns, 2);
+}
+
+} // namespace
+
+namespace {
+
+// Writes each touch it receives as "<phase> x,y" in its own points.
+class TouchRecorder : public View {
+public:
+    using View::View;
+    void touchesBegan_withEvent(const TouchSet& touches, Event*) override { note("began", touches); }
+    void touchesMoved_withEvent(const TouchSet& touches, Event*) override { note("moved", touches); }
+    void touchesEnded_withEvent(const TouchSet& touches, Event*) override { note("ended", touches); }
+    void touchesCancelled_withEvent(const TouchSet& touches, Event*) override { note("cancelled", touches); }
+    std::string trace;
+
+private:
+    void note(const char* phase, const TouchSet& touches)
+    {
+        for (const Ref<Touch>& touch : touches) {
+            Point p = touch->locationInView(this);
+            trace += std::string(phase) + " " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)) + " ";
+        }
+    }
+};
+
+WindowEvent desktopPressEvent(WindowEvent::Kind kind, int x, int y)
+{
+    WindowEvent event;
+    event.kind = kind;
+    event.x = x;
+    event.y = y;
+    return event;
+}
+
+using Controls_DesktopWindowInput = controls_test::VirtualTimeFixture;
+
+// The mouse is one finger on the window of views, its pixels in the window's points
+// by the surface's size.
+TEST_F(Controls_DesktopWindowInput, PressesAreTouchesOnTheViewsInTheWindowsPoints)
+{
+    auto recorder = makeRef<TouchRecorder>(Rect::make(40, 20, 200, 100));
+    window->addSubview(*recorder);
+    struct Surface {
+        int width, height;
+        const char* trace;
+    };
+    for (Surface s : { Surface { 960, 640, "began 60,30 moved 110,55 moved 15,80 ended 15,80 " },
+             Surface { 480, 320, "began 160,80 moved 260,130 moved 70,180 ended 70,180 " } }) {
+        recorder->trace.clear();
+        DesktopWindowInput input(*window, s.width, s.height);
+        EXPECT_TRUE(input.sendEvent(desktopPressEvent(WindowEvent::Kind::PressMoved, 10, 10), now()))
+            << "a move with nothing pressed goes nowhere";
+        EXPECT_TRUE(input.sendEvent(desktopPressEvent(WindowEvent::Kind::PressBegan, 200, 100), now()));
+        EXPECT_TRUE(input.isPressed());
+        input.sendEvent(desktopPressEvent(WindowEvent::Kind::PressMoved, 300, 150), now());
+        input.sendEvent(desktopPressEvent(WindowEvent::Kind::PressMoved, 110, 200), now());
+        input.sendEvent(desktopPressEvent(WindowEvent::Kind::PressEnded, 110, 200), now());
+        EXPECT_FALSE(input.isPressed());
+        EXPECT_EQ(window->activeTouchCount(), 0u);
+        EXPECT_EQ(recorder->trace, s.trace) << s.width;
+    }
+    EXPECT_FALSE(DesktopWindowInput(*window, 960, 640).sendEvent(WindowEvent {}, now())) << "quit is the caller's";
 }
 
 } // namespace
