@@ -3,6 +3,9 @@
 // gradient rounded card with a shadow), uploads their backings as textures and
 // composites the whole tree over the scene. Prints the time per frame and, as
 // counters, the milliseconds a frame spends drawing, uploading and compositing.
+// The same screen with nothing redrawn (64, 96 and 200 drawn views: a store list at
+// rest), and a screen of 60 rounded views clipping their contents (portraits in
+// rounded frames), time the compositing alone.
 
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
@@ -99,6 +102,80 @@ void BM_Compositor200Views20Redrawn(benchmark::State& state)
     compositor->purge();
 }
 BENCHMARK(BM_Compositor200Views20Redrawn)->Unit(benchmark::kMillisecond);
+
+// Counts what the frames composited; a frame that redrew anything fails the run.
+void compositeUnchanged(benchmark::State& state, Compositor& compositor, Window& window)
+{
+    double compositing = 0, quads = 0;
+    for (auto _ : state) {
+        compositor.renderWindow(window);
+        const auto& frame = compositor.lastFrame();
+        if (frame.viewsDrawn != 0 || frame.texturesUploaded != 0)
+            state.SkipWithError("a frame with nothing marked redrew");
+        compositing += frame.compositing;
+        quads += frame.quadsDrawn;
+    }
+    double frames = double(state.iterations());
+    state.counters["compositing_ms"] = compositing * 1000 / frames;
+    state.counters["quads"] = quads / frames;
+}
+
+void BM_CompositorTexturedViewsAtRest(benchmark::State& state)
+{
+    auto context = GLContext::createHeadless(960, 640);
+    if (!context) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    auto window = Window::windowWithFrame(Rect::make(0, 0, 480, 320));
+    auto scene = makeRef<BenchScene>();
+    auto sceneView = makeRef<GLSceneView>(Rect::make(0, 0, 480, 320));
+    sceneView->setScene(scene.get());
+    window->addSubview(*sceneView);
+    int count = int(state.range(0));
+    std::vector<Ref<View>> badges;
+    for (int i = 0; i < count; ++i) {
+        auto badge = makeRef<BenchBadgeView>(Rect::make(float(i % 20) * 24, float(i / 20) * 32, 24, 30));
+        window->addSubview(*badge);
+        badges.push_back(badge);
+    }
+    auto compositor = makeRef<Compositor>(960, 640, 2);
+    compositor->renderWindow(*window);
+    compositeUnchanged(state, *compositor, *window);
+    compositor->purge();
+}
+BENCHMARK(BM_CompositorTexturedViewsAtRest)->Arg(64)->Arg(96)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// A rounded frame clipping a drawn portrait that spills over its corners.
+void BM_Compositor60RoundedClips(benchmark::State& state)
+{
+    auto context = GLContext::createHeadless(960, 640);
+    if (!context) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    auto window = Window::windowWithFrame(Rect::make(0, 0, 480, 320));
+    auto scene = makeRef<BenchScene>();
+    auto sceneView = makeRef<GLSceneView>(Rect::make(0, 0, 480, 320));
+    sceneView->setScene(scene.get());
+    window->addSubview(*sceneView);
+    std::vector<Ref<View>> frames;
+    for (int i = 0; i < 60; ++i) {
+        auto frame = View::viewWithFrame(Rect::make(float(i % 10) * 48 + 2, float(i / 10) * 52 + 4, 44, 44));
+        frame->setCornerRadius(10);
+        frame->setClipsToBounds(true);
+        frame->setBackgroundColor(Color { 0.9f, 0.85f, 0.7f, 1 });
+        auto portrait = makeRef<BenchBadgeView>(Rect::make(-4, -4, 52, 52));
+        frame->addSubview(*portrait);
+        window->addSubview(*frame);
+        frames.push_back(frame);
+    }
+    auto compositor = makeRef<Compositor>(960, 640, 2);
+    compositor->renderWindow(*window);
+    compositeUnchanged(state, *compositor, *window);
+    compositor->purge();
+}
+BENCHMARK(BM_Compositor60RoundedClips)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -663,37 +663,56 @@ bool Compositor::drawGroup(
     return true;
 }
 
+// The box of `bounds` on screen, in GL pixels, within the outer clip.
+Compositor::Clip Compositor::pixelBox(const AffineTransform& toScreen, const Rect& bounds, const Clip* clip) const
+{
+    Rect box = toScreen.apply(bounds);
+    int32_t x0 = int32_t(std::floor(box.minX() * m_scale)), x1 = int32_t(std::ceil(box.maxX() * m_scale));
+    int32_t top = int32_t(std::floor(box.minY() * m_scale)), bottom = int32_t(std::ceil(box.maxY() * m_scale));
+    Clip c { x0, int32_t(m_pixelHeight) - bottom, x1 - x0, bottom - top };
+    if (clip) {
+        int32_t cx1 = std::min(c.x + c.width, clip->x + clip->width);
+        int32_t cy1 = std::min(c.y + c.height, clip->y + clip->height);
+        c.x = std::max(c.x, clip->x);
+        c.y = std::max(c.y, clip->y);
+        c.width = cx1 - c.x;
+        c.height = cy1 - c.y;
+    }
+    return c;
+}
+
+void Compositor::applyClip(const Clip* clip)
+{
+    if (!clip) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(clip->x, clip->y, std::max(clip->width, 0), std::max(clip->height, 0));
+}
+
+// A view is drawn in three steps: its own content, the clip its subviews pass through,
+// and the subviews (with those a transition is taking away) inside that clip.
 void Compositor::drawViewBody(
     View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip)
 {
-    Rect bounds = shown.bounds;
-
-    auto applyClip = [](const Clip* c) {
-        if (!c) {
-            glDisable(GL_SCISSOR_TEST);
-            return;
-        }
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(c->x, c->y, std::max(c->width, 0), std::max(c->height, 0));
-    };
-    // The box of the bounds on screen, in GL pixels, within the outer clip.
-    auto pixelBox = [&]() {
-        Rect box = toScreen.apply(bounds);
-        int32_t x0 = int32_t(std::floor(box.minX() * m_scale)), x1 = int32_t(std::ceil(box.maxX() * m_scale));
-        int32_t top = int32_t(std::floor(box.minY() * m_scale)), bottom = int32_t(std::ceil(box.maxY() * m_scale));
-        Clip c { x0, int32_t(m_pixelHeight) - bottom, x1 - x0, bottom - top };
-        if (clip) {
-            int32_t cx1 = std::min(c.x + c.width, clip->x + clip->width);
-            int32_t cy1 = std::min(c.y + c.height, clip->y + clip->height);
-            c.x = std::max(c.x, clip->x);
-            c.y = std::max(c.y, clip->y);
-            c.width = cx1 - c.x;
-            c.height = cy1 - c.y;
-        }
-        return c;
-    };
-
     applyClip(clip);
+    drawViewContent(view, shown, toScreen, opacity, clip);
+    Layer* layer = view.existingLayer();
+    if (view.subviews().empty() && (!layer || layer->leavingViews().empty()))
+        return;
+    SubviewClip subviewClip;
+    beginSubviewClip(view, shown.bounds, toScreen, clip, subviewClip);
+    drawSubviews(view, toScreen, opacity, subviewClip.clip);
+    endSubviewClip(subviewClip);
+    applyClip(clip);
+}
+
+// The background, the GL scene of a scene view and the drawn backing, in that order.
+void Compositor::drawViewContent(
+    View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip)
+{
+    Rect bounds = shown.bounds;
     if (const auto& background = shown.backgroundColor;
         background && background->alpha > 0 && view.cornerRadius() <= 0) {
         const float color[4] = { background->red, background->green, background->blue, background->alpha };
@@ -701,7 +720,7 @@ void Compositor::drawViewBody(
     }
     if (auto* sceneView = dynamic_cast<GLSceneView*>(&view)) {
         if (Ref<GLScene> scene { sceneView->scene() }) {
-            Clip box = pixelBox();
+            Clip box = pixelBox(toScreen, bounds, clip);
             glViewport(box.x, box.y, std::max(box.width, 0), std::max(box.height, 0));
             applyClip(&box);
             scene->drawSceneInViewport(*sceneView, box.x, box.y, box.width, box.height);
@@ -733,47 +752,63 @@ void Compositor::drawViewBody(
             content = contentRectForMode(view.contentMode(), backing.drawnSize, bounds);
         drawQuad(toScreen, content, &backing, opacity, nullptr);
     }
+}
+
+// An upright square clip is its scissor box. A turned or rounded one also lays its
+// shape into the stencil (the depth buffer without one), and the subviews pass only
+// inside it.
+void Compositor::beginSubviewClip(
+    View& view, const Rect& bounds, const AffineTransform& toScreen, const Clip* clip, SubviewClip& result)
+{
+    result.clip = clip;
+    if (!view.clipsToBounds())
+        return;
+    result.inner = pixelBox(toScreen, bounds, clip);
+    result.clip = &result.inner;
+    bool upright = (toScreen.b == 0 && toScreen.c == 0) || (toScreen.a == 0 && toScreen.d == 0);
+    float radius = view.cornerRadius();
+    if ((upright && radius <= 0) || result.inner.width <= 0 || result.inner.height <= 0)
+        return;
+    result.stencil = pushStencilClip(toScreen, bounds, radius, result.inner);
+    if (!result.stencil && m_stencilBits <= 0 && !m_depthClipActive && m_depthBits > 0) {
+        // One level of this at a time; a shaped clip inside another is cut to its box only.
+        result.depth = true;
+        m_depthClipActive = true;
+        applyClip(&result.inner);
+        glDepthMask(GL_TRUE);
+        glClearDepthf(1);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+        drawClipShape(toScreen, bounds, radius);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthFunc(GL_EQUAL);
+        glDepthMask(GL_FALSE);
+    }
+}
+
+void Compositor::endSubviewClip(const SubviewClip& subviewClip)
+{
+    if (subviewClip.stencil)
+        popStencilClip();
+    if (subviewClip.depth) {
+        glDisable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        m_depthClipActive = false;
+    }
+}
+
+// A transition in flight slides or fades the subviews it brought, and draws the ones
+// it took away at their old place in the order (a reveal draws them on top).
+void Compositor::drawSubviews(View& view, const AffineTransform& toScreen, float opacity, const Clip* childClip)
+{
     Layer* layer = view.existingLayer();
     std::vector<Layer::LeavingView> leaving;
     if (layer)
         leaving = layer->leavingViews();
-    if (view.subviews().empty() && leaving.empty())
-        return;
-    Clip inner {};
-    const Clip* childClip = clip;
-    bool stencilClip = false;
-    bool depthClip = false;
-    if (view.clipsToBounds()) {
-        inner = pixelBox();
-        childClip = &inner;
-        // An upright square clip is its scissor box. A turned or rounded one also lays
-        // its shape into the stencil (the depth buffer without one), and the subviews
-        // pass only inside it.
-        bool upright = (toScreen.b == 0 && toScreen.c == 0) || (toScreen.a == 0 && toScreen.d == 0);
-        float radius = view.cornerRadius();
-        if ((!upright || radius > 0) && inner.width > 0 && inner.height > 0) {
-            stencilClip = pushStencilClip(toScreen, bounds, radius, inner);
-            if (!stencilClip && m_stencilBits <= 0 && !m_depthClipActive && m_depthBits > 0) {
-                // One level of this at a time; a shaped clip inside another is cut to its box only.
-                depthClip = true;
-                m_depthClipActive = true;
-                applyClip(&inner);
-                glDepthMask(GL_TRUE);
-                glClearDepthf(1);
-                glClear(GL_DEPTH_BUFFER_BIT);
-                glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-                glEnable(GL_DEPTH_TEST);
-                glDepthFunc(GL_ALWAYS);
-                drawClipShape(toScreen, bounds, radius);
-                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-                glDepthFunc(GL_EQUAL);
-                glDepthMask(GL_FALSE);
-            }
-        }
-    }
     std::vector<Ref<View>> pass = view.subviews();
-    // A transition in flight slides or fades the subviews it brought, and draws the
-    // ones it took away at their old place in the order (a reveal draws them on top).
     auto drawLeaving = [&](const Layer::LeavingView& gone) {
         // At the place it left from, whatever was done with it since.
         AffineTransform shifted = gone.view->transformToSuperview()
@@ -803,15 +838,6 @@ void Compositor::drawViewBody(
         if (!leavingDrawn[i])
             drawLeaving(leaving[i]);
     }
-    if (stencilClip)
-        popStencilClip();
-    if (depthClip) {
-        glDisable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glDepthMask(GL_TRUE);
-        m_depthClipActive = false;
-    }
-    applyClip(clip);
 }
 
 } // namespace platform

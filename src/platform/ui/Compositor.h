@@ -72,8 +72,24 @@ private:
     };
     void prepareView(View& view);
     void drawView(View& view, const AffineTransform& toScreen, float opacity, const Clip* clip);
+    // How the subviews of a view are clipped while they are drawn.
+    struct SubviewClip {
+        const Clip* clip = nullptr; // the scissor box they are drawn within (none: the whole frame)
+        Clip inner {}; // a clipping view's own box
+        bool stencil = false; // its shape is in the stencil buffer
+        bool depth = false; // its shape is in the depth buffer
+    };
     void drawViewBody(
         View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip);
+    void drawViewContent(
+        View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip);
+    // Fills `result` (its clip may point at its own inner box, so it is not copied).
+    void beginSubviewClip(
+        View& view, const Rect& bounds, const AffineTransform& toScreen, const Clip* clip, SubviewClip& result);
+    void endSubviewClip(const SubviewClip& subviewClip);
+    void drawSubviews(View& view, const AffineTransform& toScreen, float opacity, const Clip* childClip);
+    Clip pixelBox(const AffineTransform& toScreen, const Rect& bounds, const Clip* clip) const;
+    void applyClip(const Clip* clip);
     bool drawGroup(
         View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip);
     void drawQuad(
