@@ -181,7 +181,9 @@ void DeviceQueue::deliverDue()
 
 void DeviceQueue::deliver(const DeviceEvent& event)
 {
-    record("device", event.verb, event.recordFields());
+    Value fields = event.recordFields();
+    fields.remove("verb"); // the call's name already
+    record("device", event.verb, fields);
     if (event.kind == DeviceEvent::Kind::End)
         m_ended = true;
     if (isAnswer(event.kind)) {

@@ -1,0 +1,159 @@
+#include "app/LocalPlay.h"
+#include "support/ShellCommand.h"
+#include "support/TemporaryFolder.h"
+
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The game run in a data root of its own; QUILLVALE_SERVER_URL as given ("" leaves it unset).
+std::string quillvaleIn(const fs::path& home, const std::string& arguments, int* status, const std::string& server = "",
+    const char* streams = "2>&1")
+{
+    std::string environment = "QUILLVALE_HOME=" + testsupport::shellQuoted(home.string()) + " ";
+    environment += server.empty() ? "env -u QUILLVALE_SERVER_URL " : "QUILLVALE_SERVER_URL=" + server + " ";
+    return testsupport::runShellCommand(
+        environment + testsupport::shellQuoted(QV_APP_BIN) + " " + arguments + " " + streams, status);
+}
+
+bool portAnswers(int port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+const char* kLifeScript = R"(# lifecycle, location and push
+0.2  activate
+0.5  location 51.5072 -0.1276 25
+1.0  push {"aps":{"alert":"Your pets miss you"}}
+1.2  down 1 75 50
+1.3  up 1 75 50
+1.5  png life
+2.0  background
+2.5  location-denied
+3.0  foreground
+3.5  end
+)";
+
+TEST(App_DeviceRun, AScriptedRunPrintsItsRecordInOrderAndRepeatsIt)
+{
+    testsupport::TemporaryFolder home("device-run");
+    fs::path script = home / "life.run";
+    std::ofstream(script) << kLifeScript;
+    int status = -1;
+    std::string arguments = "--headless --script " + testsupport::shellQuoted(script.string()) + " --output "
+        + testsupport::shellQuoted(home.string()) + " --trace --seed 9";
+    std::string first = quillvaleIn(home.path(), arguments, &status, "http://127.0.0.1:9/", "2>/dev/null");
+    ASSERT_EQ(status, 0) << first;
+    size_t at = 0;
+    for (const char* line : { "{\"t\":0.2,\"service\":\"device\",\"call\":\"activate\"}",
+             "{\"t\":0.5,\"service\":\"device\",\"call\":\"location\",\"latitude\":51.5072,\"longitude\":-0.1276,"
+             "\"accuracy\":25.0}",
+             "\"call\":\"push\",\"payload\":{\"aps\":{\"alert\":\"Your pets miss you\"}}",
+             "{\"t\":1.5,\"service\":\"game\",\"call\":\"png\",\"file\":\"life.png\"}",
+             "{\"t\":2.0,\"service\":\"device\",\"call\":\"background\"}", "\"call\":\"location-denied\"",
+             "\"call\":\"foreground\"", "{\"t\":3.5,\"service\":\"device\",\"call\":\"end\"}" }) {
+        size_t found = first.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " in order in\n" << first;
+        at = found + 1;
+    }
+    EXPECT_TRUE(fs::exists(home / "life.png"));
+    // The record is also the file under the data root.
+    auto recorded = platform::readTextFile(home / "Library" / "Device" / "record.jsonl");
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(*recorded, first);
+
+    std::string again = quillvaleIn(home.path(), arguments, &status, "http://127.0.0.1:9/", "2>/dev/null");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(again, first) << "the same script and seed give the same record";
+}
+
+TEST(App_DeviceRun, ABadScriptLineStopsTheRunBeforeItStarts)
+{
+    testsupport::TemporaryFolder home("device-run-bad");
+    fs::path script = home / "bad.run";
+    std::ofstream(script) << "0.5 png start\n1 location 200 0\n";
+    int status = -1;
+    std::string output = quillvaleIn(home.path(), "--headless --script " + testsupport::shellQuoted(script.string()),
+        &status, "http://127.0.0.1:9/");
+    EXPECT_EQ(WEXITSTATUS(status), 2) << output;
+    EXPECT_NE(output.find("bad.run, line 2"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(home / "Library" / "Device" / "record.jsonl")) << "nothing ran";
+    EXPECT_FALSE(fs::exists("start.png"));
+
+    quillvaleIn(home.path(), "--headless --script " + testsupport::shellQuoted((home / "none.run").string()), &status,
+        "http://127.0.0.1:9/");
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    for (const char* wrong :
+        { "--script x.run", "--headless --until -1", "--device watch", "--headless --frames 3 --trace" }) {
+        quillvaleIn(home.path(), wrong, &status, "http://127.0.0.1:9/");
+        EXPECT_EQ(WEXITSTATUS(status), 2) << wrong;
+    }
+}
+
+TEST(App_LocalPlay, WithoutAServerSettingTheGameRunsItsOwnServerAndStopsItOnExit)
+{
+    testsupport::TemporaryFolder home("local-play");
+    int status = -1;
+    std::string output = quillvaleIn(home.path(), "--headless --until 0.5", &status);
+    ASSERT_EQ(status, 0) << output;
+    const std::string prefix = "local game server at http://127.0.0.1:";
+    size_t at = output.find(prefix);
+    ASSERT_NE(at, std::string::npos) << output;
+    int port = std::stoi(output.substr(at + prefix.size()));
+    EXPECT_FALSE(portAnswers(port)) << "the server ends with the game";
+    EXPECT_TRUE(fs::exists(home / "Library" / "LocalServer" / "server.db")) << "its store is under the data root";
+
+    output = quillvaleIn(home.path(), "--headless --until 0.5", &status, "http://127.0.0.1:9/");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find(prefix), std::string::npos) << "QUILLVALE_SERVER_URL names another server";
+}
+
+TEST(App_LocalPlay, ASecondGameOnTheSameDataRootIsRefused)
+{
+    testsupport::TemporaryFolder home("local-play-twice");
+    // This process holds the data root, as a running game does.
+    std::string previous = getenv("QUILLVALE_HOME");
+    ::setenv("QUILLVALE_HOME", home.string().c_str(), 1);
+    platform::Paths::reset();
+    {
+        LocalPlay running;
+        ASSERT_TRUE(running.acquireDataRoot());
+        LocalPlay second;
+        auto refused = second.acquireDataRoot();
+        ASSERT_FALSE(refused);
+        EXPECT_NE(refused.error().localizedDescription().find("another quillvale is running"), std::string::npos);
+
+        int status = -1;
+        std::string output = quillvaleIn(home.path(), "--headless --until 0.1", &status, "http://127.0.0.1:9/");
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(output.find("another quillvale is running on the data root " + home.string()), std::string::npos)
+            << output;
+    }
+    ::setenv("QUILLVALE_HOME", previous.c_str(), 1);
+    platform::Paths::reset();
+    int status = -1;
+    quillvaleIn(home.path(), "--headless --until 0.1", &status, "http://127.0.0.1:9/");
+    EXPECT_EQ(status, 0) << "free again once the first game ended";
+}
+
+} // namespace
