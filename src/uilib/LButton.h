@@ -115,7 +115,7 @@ public:
     const Ref<LFrame>& accessoryContainer() const { return m_accessory; }
     void setAccessoryContainer(Ref<LFrame> container);
     // Touch up inside sent from code leaves the switch as it was.
-    void sendActionsForControlEvents(uint32_t events, platform::Event* event = nullptr);
+    void sendActionsForControlEvents(uint32_t events, platform::Event* event = nullptr) override;
 
 private:
     void setup();

@@ -16,7 +16,7 @@ constexpr double kStart = 1000;
 
 Error scriptError(const std::string& message)
 {
-    return Error(TouchScriptErrorDomain, 1, Value::dictionary({ { "NSLocalizedDescription", Value(message) } }));
+    return Error(RunScriptErrorDomain, 1, Value::dictionary({ { "NSLocalizedDescription", Value(message) } }));
 }
 
 } // namespace
@@ -72,47 +72,39 @@ Expected<void> FrameCamera::shoot(Window& window, const std::string& path)
     return m_context->writePNG(path);
 }
 
-Expected<RunScript> RunScript::parse(const std::string& text, const std::string& name)
+Expected<FramesScript> FramesScript::parse(const std::string& text, const std::string& name)
 {
-    RunScript script;
-    std::string touchLines;
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        std::istringstream words(line);
-        std::string time, verb;
-        words >> time >> verb;
-        if (time.empty() || time[0] == '#') {
-            touchLines += "\n";
-            continue;
+    Expected<RunScript> script = RunScript::parse(text, name);
+    if (!script)
+        return script.error();
+    FramesScript frames;
+    for (const DeviceEvent& event : script->events()) {
+        switch (event.kind) {
+        case DeviceEvent::Kind::Touch:
+            frames.touches.push_back(event);
+            break;
+        case DeviceEvent::Kind::Png:
+            frames.pngs.emplace_back(event.time, event.text);
+            break;
+        case DeviceEvent::Kind::End:
+            break;
+        default:
+            return scriptError(stringWithFormat(
+                "run script %@, line %d: qv-frames does not play \"%@\"", name, int(event.line), event.verb));
         }
-        char* end = nullptr;
-        double at = std::strtod(time.c_str(), &end);
-        if (end == time.c_str() || *end || !(at >= 0) || at > 3600)
-            return scriptError(stringWithFormat("%@:%d: not a time: %@", name, number, time));
-        if (verb == "png") {
-            std::string file;
-            words >> file;
-            // Names come from the script: plain names only, no folders.
-            if (file.empty() || file.find('/') != std::string::npos || file.find("..") != std::string::npos)
-                return scriptError(stringWithFormat("%@:%d: not a PNG name", name, number));
-            script.pngs.emplace_back(at, file);
-            touchLines += "\n";
-        } else if (verb == "end") {
-            script.end = at;
-            touchLines += "\n";
-        } else if (verb == "down" || verb == "move" || verb == "up" || verb == "cancel") {
-            touchLines += line + "\n";
-        } else {
-            return scriptError(stringWithFormat("%@:%d: qv-frames does not play \"%@\"", name, number, verb));
-        }
-        script.end = std::max(script.end, at);
+        frames.end = std::max(frames.end, event.time);
     }
-    auto touches = TouchScript::parse(touchLines, name);
-    if (!touches)
-        return touches.error();
-    script.touches = std::move(*touches);
-    return script;
+    return frames;
+}
+
+void FramesScript::playTouchesUntil(double time, Window& window)
+{
+    while (m_next < touches.size() && touches[m_next].time <= time) {
+        const DeviceEvent& touch = touches[m_next++];
+        TouchPhase phase = touch.verb == "down" ? TouchPhase::Began
+            : touch.verb == "move"              ? TouchPhase::Moved
+            : touch.verb == "up"                ? TouchPhase::Ended
+                                                : TouchPhase::Cancelled;
+        window.handleFingers({ { touch.finger, phase, Point { float(touch.x), float(touch.y) } } }, touch.time);
+    }
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 // qv-frames' headless drawing: a window composited by the GL compositor into a PNG, and
-// the run script (touch lines, "png NAME" and "end") played in virtual time.
+// the device's run script (touch lines, "png NAME" and "end") played in virtual time.
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/RunScript.h"
 #include "platform/gl/GLContext.h"
 #include "platform/ui/Compositor.h"
-#include "platform/ui/TouchScript.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
 
 #include <functional>
@@ -26,13 +27,18 @@ private:
     Ref<platform::Compositor> m_compositor;
 };
 
-struct RunScript {
-    std::optional<platform::TouchScript> touches;
+// The parts of the device's run script this probe plays: touches (down, move, up, cancel),
+// "png NAME" and "end"; any other line is refused naming its line.
+struct FramesScript {
+    std::vector<platform::DeviceEvent> touches;
     std::vector<std::pair<double, std::string>> pngs; // time, name
     double end = 0;
-    // DEVICE.md's run-script lines this probe plays: touches (down, move, up, cancel),
-    // "png NAME" and "end"; other verbs are refused naming the line.
-    static platform::Expected<RunScript> parse(const std::string& text, const std::string& name);
+    static platform::Expected<FramesScript> parse(const std::string& text, const std::string& name);
+    // Hands the window the touches due by `time` that were not played yet.
+    void playTouchesUntil(double time, platform::Window& window);
+
+private:
+    size_t m_next = 0;
 };
 
 // Seconds on the probe's virtual clock since it started.

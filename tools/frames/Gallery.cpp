@@ -5,6 +5,7 @@
 #include "uilib/LProgressFrame.h"
 #include "uilib/LTickingLabel.h"
 
+#include <cmath>
 #include <functional>
 
 using namespace platform;
@@ -218,7 +219,10 @@ Ref<Window> makeGallery(const std::string& title, bool fontFriendly)
         text->setText(std::to_string(style) + (fontFriendly ? " Aa" : " \u5C0F\u9547"));
         text->textColor = style >= 16 ? rgb(255, 255, 255) : rgb(255, 236, 160);
         text->textOutlineColor = rgb(30, 40, 90);
-        float width = std::max(54.0f, LFrameTextStyles::row(style).size * 2.6f + 16);
+        float measured = LFrame::sizeOfText_withZFont_constrainedToSize_lineBreakMode(
+            text->text(), *text->getFont(), {}, LineBreakMode::WordWrap)
+                             .width;
+        float width = std::max(54.0f, std::ceil(measured) + 16);
         float height = LFrameTextStyles::row(style).size * 1.5f + 8;
         if (x + width > kGalleryWidth - 10) {
             x = 10;
@@ -287,7 +291,7 @@ Ref<Window> makeGallery(const std::string& title, bool fontFriendly)
     for (int32_t n : { 7, 42, 0 }) {
         auto badge = makeRef<LFrame>(Rect::make(0, 0, 22, 22));
         LFramePresets::setupAsBadgeFrame(*badge, redColor());
-        g.add(n == 0 ? "badge 0: hidden" : "badge " + std::to_string(n), badge, 22, 22);
+        g.add(n == 0 ? "0: hidden" : "badge " + std::to_string(n), badge, 22, 22);
         LFramePresets::refreshBadgeNumber(*badge, n);
     }
 
@@ -321,7 +325,7 @@ Ref<Window> makeGallery(const std::string& title, bool fontFriendly)
     g.add("OK", 60, 36, LFramePresets::setupAsOKFrame);
     g.add("Home", 60, 60, LFramePresets::setupAsHomeFrame);
     g.add("Cancel", 44, 44, LFramePresets::setupAsCancelFrame);
-    g.add("Cancel, no image", 90, 40, LFramePresets::setupAsCancelFrameWithNoImage);
+    g.add("Cancel, no image", 116, 40, LFramePresets::setupAsCancelFrameWithNoImage);
     g.add("close", 40, 40, LFramePresets::setupAsCloseButton);
     g.add("refresh", 40, 40, LFramePresets::setupAsRefreshButton);
     g.add("round back", 30, 30, LFramePresets::setupAsRoundBackButton);

@@ -14,8 +14,9 @@
 //                        key times
 // and prints, one a line, "<seconds> <who> <call>": the button's touches and the frame's
 // scale at each PNG, then every animation delegate, stop target and progress delegate call
-// in the order they came. The run script is DEVICE.md's format; this probe plays the
-// touch lines (down, move, up, cancel), "png NAME" and "end". Images come from the bundle
+// in the order they came. The run script is the device's (platform::RunScript); this probe
+// plays its touch lines (down, move, up, cancel), "png NAME" and "end", and refuses the
+// others naming their line. Images come from the bundle
 // ($QUILLVALE_BUNDLE, as quillvale-content --bundle writes it). The device profile
 // comes from QUILLVALE_DEVICE. Exits 0 on success, 1 when the script, GL or a PNG fails
 // (the reason on standard error), 2 on wrong usage.
@@ -128,7 +129,7 @@ int writeGalleries(const std::string& outDir, const std::string& language)
     return 0;
 }
 
-int pressButton(const std::string& outDir, const RunScript& script)
+int pressButton(const std::string& outDir, const FramesScript& script)
 {
     float scale = Screen::mainScreen().scale();
     auto camera = FrameCamera::make({ 480, 320 }, scale);
@@ -149,22 +150,22 @@ int pressButton(const std::string& outDir, const RunScript& script)
     window->makeKeyAndVisible();
     double start = runSeconds();
     setCallOrigin(start);
-    RunScript run = script;
+    FramesScript run = script;
     // Every 60th of a second and every moment the script names.
     std::vector<double> moments;
     for (int frameNumber = 0; frameNumber / 60.0 <= run.end + 1e-9; ++frameNumber)
         moments.push_back(frameNumber / 60.0);
     for (const auto& [at, name] : run.pngs)
         moments.push_back(at);
-    for (const auto& step : run.touches->steps())
-        moments.push_back(step.time);
+    for (const DeviceEvent& touch : run.touches)
+        moments.push_back(touch.time);
     std::sort(moments.begin(), moments.end());
     size_t nextPng = 0;
     auto pngs = run.pngs;
     std::stable_sort(pngs.begin(), pngs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (double t : moments) {
         runUntil(start + t);
-        run.touches->playUntil(t + 1e-9, *window);
+        run.playTouchesUntil(t + 1e-9, *window);
         runUntil(start + t);
         while (nextPng < pngs.size() && pngs[nextPng].first <= t + 1e-9) {
             std::string path = outDir + "/" + pngs[nextPng].second + ".png";
@@ -296,7 +297,7 @@ int main(int argc, char** argv)
         text = *read;
         name = scriptPath;
     }
-    auto script = RunScript::parse(text, name);
+    auto script = FramesScript::parse(text, name);
     if (!script)
         return fail(script.error().localizedDescription());
     std::error_code error;
