@@ -7,11 +7,13 @@
 #include "platform/ui/GLSceneView.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/ViewRendering.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -19,18 +21,64 @@ namespace platform {
 struct Compositor::Backing {
     Weak<View> view;
     Ref<GraphicsContext> context;
-    GLuint texture = 0;
-    uint32_t textureWidth = 0; // the texture's own size (a power of two without NPOT support)
-    uint32_t textureHeight = 0;
+    AtlasSlot slot;
     uint32_t pixelWidth = 0; // the drawn part
     uint32_t pixelHeight = 0;
     Size drawnSize; // the bounds size when drawn, in points
     bool hasContent = false;
     uint64_t seenFrame = 0;
+    // A rounded clipping view whose subtree stands still is drawn whole into this
+    // backing, its subviews included: one quad instead of a stencil cut.
+    bool flattened = false;
+    uint64_t subtreeSignature = 0; // what its subviews were when drawn
     Size refusedSize; // the last size refused as too large, said once
 };
 
+// A texture that backings share, filled in shelves (rows of slots of about one
+// height); a 4 x 4 white block in its corner lets solid quads join the textured ones.
+struct Compositor::AtlasPage {
+    struct Shelf {
+        uint32_t y = 0, height = 0, used = 0;
+    };
+    GLuint texture = 0; // 0: a free entry
+    uint32_t width = 0, height = 0;
+    bool linear = true; // its filtering now
+    bool dedicated = false; // one backing too large for a shared page
+    std::vector<Shelf> shelves;
+    uint32_t nextY = 0;
+    uint32_t liveSlots = 0;
+
+    // The top left of a free (width x height) place, or none.
+    std::optional<std::pair<uint32_t, uint32_t>> place(uint32_t w, uint32_t h)
+    {
+        for (Shelf& shelf : shelves) {
+            // A shelf takes slots up to its height and not much lower, so rows stay full.
+            if (h <= shelf.height && h * 3 >= shelf.height * 2 && shelf.used + w <= width) {
+                uint32_t x = shelf.used;
+                shelf.used += w;
+                return std::pair { x, shelf.y };
+            }
+        }
+        if (nextY + h > height || w > width)
+            return std::nullopt;
+        shelves.push_back({ nextY, h, w });
+        nextY += h;
+        return std::pair { 0u, shelves.back().y };
+    }
+    void clearShelves()
+    {
+        shelves = { Shelf { 0, kWhiteSide, kWhiteSide } };
+        nextY = kWhiteSide;
+    }
+    static constexpr uint32_t kWhiteSide = 4;
+};
+
 namespace {
+
+// The side of a shared atlas page (or the most the GL takes).
+constexpr uint32_t kAtlasPageSide = 1024;
+// The transparent ring around each slot.
+constexpr uint32_t kAtlasRing = 1;
 
 struct CompositorFramebufferCalls {
     PFNGLGENFRAMEBUFFERSOESPROC genFramebuffers = nullptr;
@@ -161,13 +209,21 @@ Compositor::~Compositor()
     purge();
 }
 
+size_t Compositor::atlasPageCount() const
+{
+    return size_t(std::count_if(m_pages.begin(), m_pages.end(), [](const auto& page) { return page->texture != 0; }));
+}
+
 void Compositor::purge()
 {
-    for (auto& [view, backing] : m_backings) {
-        if (backing->texture)
-            glDeleteTextures(1, &backing->texture);
-    }
     m_backings.clear();
+    for (auto& page : m_pages) {
+        if (page->texture)
+            glDeleteTextures(1, &page->texture);
+    }
+    m_pages.clear();
+    m_batch.clear();
+    m_batchPage = -1;
     for (auto& offscreen : m_offscreens)
         offscreen->release();
     m_offscreens.clear();
@@ -180,16 +236,23 @@ void Compositor::renderWindow(Window& window)
     ++m_frame;
     m_stats = {};
     window.layoutIfNeeded();
+    m_atlasFull = false;
+    m_scissorKnown = false;
     prepareView(window);
-    // Backings of views that left the tree (or went away) are dropped with their textures.
+    // Backings of views that left the tree (or went away) are dropped with their slots.
     for (auto it = m_backings.begin(); it != m_backings.end();) {
         if (it->second->seenFrame != m_frame) {
-            if (it->second->texture)
-                glDeleteTextures(1, &it->second->texture);
+            freeSlot(it->second->slot);
             it = m_backings.erase(it);
         } else {
             ++it;
         }
+    }
+    if (m_atlasFull) {
+        // Pages full of the slots of backings gone or resized: packed again from the backings.
+        double t0 = compositorNow();
+        compactAtlas();
+        m_stats.upload += compositorNow() - t0;
     }
 
     double start = compositorNow();
@@ -211,6 +274,7 @@ void Compositor::renderWindow(Window& window)
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glEnableClientState(GL_VERTEX_ARRAY);
     drawView(window, m_rootTransform, 1, nullptr);
+    flushBatch();
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_TEXTURE_2D);
@@ -231,13 +295,69 @@ void Compositor::applyProjection()
     glLoadIdentity();
 }
 
+namespace {
+
+// Whether a view is drawn with its subtree in one backing: a clip with a shape (a
+// rounded clipping view) over a few subviews that are not animating, not changing by
+// a transition and not showing a GL scene. `signature` sums up the subtree, so that
+// any change in it draws the backing again.
+bool compositorFlattenable(View& view, uint64_t& signature)
+{
+    if (!view.clipsToBounds() || view.cornerRadius() <= 0 || view.subviews().empty())
+        return false;
+    if (Layer* layer = view.existingLayer(); layer && !layer->leavingViews().empty())
+        return false;
+    constexpr size_t kMaxViews = 64;
+    std::vector<View*> walk;
+    for (const Ref<View>& child : view.subviews())
+        walk.push_back(child.get());
+    uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](uint64_t value) {
+        hash ^= value;
+        hash *= 1099511628211ull;
+    };
+    for (size_t i = 0; i < walk.size(); ++i) {
+        View& child = *walk[i];
+        if (walk.size() > kMaxViews || dynamic_cast<GLSceneView*>(&child))
+            return false;
+        if (Layer* layer = child.existingLayer();
+            layer && (layer->hasRunningAnimations() || !layer->leavingViews().empty()))
+            return false;
+        mix(reinterpret_cast<uintptr_t>(&child));
+        mix(child.changeCount()); // marking for display counts as a change
+        mix(child.subviews().size());
+        for (const Ref<View>& grandchild : child.subviews())
+            walk.push_back(grandchild.get());
+    }
+    signature = hash;
+    return true;
+}
+
+// Every view under `view` draws again.
+void compositorMarkSubtree(View& view)
+{
+    for (const Ref<View>& child : view.subviews()) {
+        child->setNeedsDisplay();
+        compositorMarkSubtree(*child);
+    }
+}
+
+void compositorClearSubtreeDisplay(View& view)
+{
+    for (const Ref<View>& child : view.subviews()) {
+        child->clearNeedsDisplay();
+        compositorClearSubtreeDisplay(*child);
+    }
+}
+
+} // namespace
+
 void Compositor::prepareView(View& view)
 {
     auto& slot = m_backings[&view];
     if (slot && slot->view.expired()) {
         // A view that went away left its backing at an address a new view now has.
-        if (slot->texture)
-            glDeleteTextures(1, &slot->texture);
+        freeSlot(slot->slot);
         slot = nullptr;
     }
     if (!slot) {
@@ -249,89 +369,22 @@ void Compositor::prepareView(View& view)
     Layer* layer = view.existingLayer();
     // Drawn while it shows, which an animation may make it do with a model alpha of 0.
     bool visible = !view.isHidden() && (view.alpha() > 0 || (layer && layer->presentationState().opacity > 0));
-    if (visible && view.needsDisplay()) {
-        Size size = view.bounds().size;
-        double wantedWidth = std::ceil(double(size.width) * m_scale),
-               wantedHeight = std::ceil(double(size.height) * m_scale);
-        bool tooLarge = !(wantedWidth <= kMaxBackingSide && wantedHeight <= kMaxBackingSide
-            && wantedWidth * wantedHeight <= double(kMaxBackingPixels));
-        uint32_t w = tooLarge ? 0 : uint32_t(std::max(wantedWidth, 0.0));
-        uint32_t h = tooLarge ? 0 : uint32_t(std::max(wantedHeight, 0.0));
-        double t0 = compositorNow();
-        if (tooLarge) {
-            // A backing of hundreds of megabytes (or a size beyond any number) is not
-            // drawn: the view shows without its drawing, said once for each size.
-            if (backing.refusedSize != size) {
-                backing.refusedSize = size;
-                std::string name = view.description();
-                std::fprintf(stderr, "Compositor: %s is too large to draw (%g x %g points at scale %g)\n", name.c_str(),
-                    double(size.width), double(size.height), double(m_scale));
-            }
-            backing.hasContent = false;
-        } else if (w == 0 || h == 0) {
-            backing.hasContent = false;
-        } else {
-            if (!backing.context || backing.context->pixelWidth() != w || backing.context->pixelHeight() != h)
-                backing.context = GraphicsContext::bitmapContext(w, h, m_scale);
-            else
-                backing.context->clearRect(Rect::make(0, 0, float(w), float(h)));
-            GraphicsContext& context = *backing.context;
-            pushGraphicsContext(context);
-            context.saveGState();
-            context.translateCTM(-view.bounds().origin.x, -view.bounds().origin.y);
-            // Rounded corners are drawn here: the GL quads are square.
-            bool roundedBackground = view.cornerRadius() > 0 && view.backgroundColor();
-            if (roundedBackground) {
-                context.setFillColor(*view.backgroundColor());
-                context.addRoundedRect(view.bounds(), view.cornerRadius());
-                context.fillPath();
-            }
-            if (view.cornerRadius() > 0 && view.clipsToBounds()) {
-                context.addRoundedRect(view.bounds(), view.cornerRadius());
-                context.clip();
-            }
-            context.setFillColor({ 0, 0, 0, 1 });
-            view.drawRect(view.bounds());
-            context.restoreGState();
-            popGraphicsContext();
-            backing.hasContent = !view.drewNothing() || roundedBackground;
-            ++m_stats.viewsDrawn;
-        }
-        view.clearNeedsDisplay();
-        double t1 = compositorNow();
-        m_stats.drawing += t1 - t0;
-        if (backing.hasContent) {
-            std::vector<uint8_t> pixels = backing.context->premultipliedRGBA();
-            bool npot = GLCapabilities::current().supportsNPOT;
-            uint32_t tw = compositorTextureSide(w, npot), th = compositorTextureSide(h, npot);
-            if (!backing.texture)
-                glGenTextures(1, &backing.texture);
-            glBindTexture(GL_TEXTURE_2D, backing.texture);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            if (tw != backing.textureWidth || th != backing.textureHeight) {
-                glTexImage2D(
-                    GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(tw), GLsizei(th), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-                backing.textureWidth = tw;
-                backing.textureHeight = th;
-            }
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-            backing.pixelWidth = w;
-            backing.pixelHeight = h;
-            backing.drawnSize = size;
-            ++m_stats.texturesUploaded;
-        } else if (backing.texture) {
-            glDeleteTextures(1, &backing.texture);
-            backing.texture = 0;
-            backing.textureWidth = backing.textureHeight = 0;
-        }
-        if (!backing.hasContent)
-            backing.context = nullptr;
-        m_stats.upload += compositorNow() - t1;
+    uint64_t signature = 0;
+    bool flatten = visible && compositorFlattenable(view, signature);
+    if (backing.flattened && !flatten) {
+        // Its subviews draw themselves again, into backings of their own.
+        compositorMarkSubtree(view);
+        backing.flattened = false;
+        view.setNeedsDisplay();
     }
+    if (flatten && (!backing.flattened || backing.subtreeSignature != signature))
+        view.setNeedsDisplay();
+    backing.flattened = flatten;
+    backing.subtreeSignature = signature;
+    if (visible && view.needsDisplay())
+        prepareBacking(view, backing);
+    if (flatten)
+        return; // its subviews are in its backing
     std::vector<Ref<View>> pass = view.subviews();
     for (const Ref<View>& child : pass)
         prepareView(*child);
@@ -342,33 +395,382 @@ void Compositor::prepareView(View& view)
     }
 }
 
-void Compositor::drawQuad(
-    const AffineTransform& t, const Rect& rect, const Backing* backing, float opacity, const float color[4])
+// Draws what the view marked (the whole bounds, or the part setNeedsDisplayInRect
+// named when the backing is kept) and uploads the pixels that changed.
+void Compositor::prepareBacking(View& view, Backing& backing)
 {
-    const GLfloat matrix[16] = { t.a, t.b, 0, 0, t.c, t.d, 0, 0, 0, 0, 1, 0, t.tx, t.ty, 0, 1 };
-    glLoadMatrixf(matrix);
-    float x0 = rect.origin.x, y0 = rect.origin.y, x1 = x0 + rect.size.width, y1 = y0 + rect.size.height;
-    const GLfloat vertices[] = { x0, y0, x1, y0, x0, y1, x1, y1 };
-    if (backing) {
-        float s = float(backing->pixelWidth) / float(backing->textureWidth);
-        float u = float(backing->pixelHeight) / float(backing->textureHeight);
-        const GLfloat coords[] = { 0, 0, s, 0, 0, u, s, u };
-        compositorDrawTexturedStrip(vertices, coords, backing->texture, opacity);
+    Size size = view.bounds().size;
+    double wantedWidth = std::ceil(double(size.width) * m_scale),
+           wantedHeight = std::ceil(double(size.height) * m_scale);
+    bool tooLarge = !(wantedWidth <= kMaxBackingSide && wantedHeight <= kMaxBackingSide
+        && wantedWidth * wantedHeight <= double(kMaxBackingPixels));
+    uint32_t w = tooLarge ? 0 : uint32_t(std::max(wantedWidth, 0.0));
+    uint32_t h = tooLarge ? 0 : uint32_t(std::max(wantedHeight, 0.0));
+    double t0 = compositorNow();
+    // The pixels to draw again: all of them unless the backing is kept and only a part was marked.
+    uint32_t px0 = 0, py0 = 0, px1 = w, py1 = h;
+    if (tooLarge) {
+        // A backing of hundreds of megabytes (or a size beyond any number) is not
+        // drawn: the view shows without its drawing, said once for each size.
+        if (backing.refusedSize != size) {
+            backing.refusedSize = size;
+            std::string name = view.description();
+            std::fprintf(stderr, "Compositor: %s is too large to draw (%g x %g points at scale %g)\n", name.c_str(),
+                double(size.width), double(size.height), double(m_scale));
+        }
+        backing.hasContent = false;
+    } else if (w == 0 || h == 0) {
+        backing.hasContent = false;
     } else {
-        glVertexPointer(2, GL_FLOAT, 0, vertices);
+        bool kept = backing.context && backing.context->pixelWidth() == w && backing.context->pixelHeight() == h;
+        if (kept && !backing.flattened && backing.hasContent && backing.slot.page >= 0 && backing.drawnSize == size) {
+            Rect dirty = view.dirtyRect();
+            Rect b = view.bounds();
+            auto pixel = [&](float points, float origin, uint32_t limit, bool up) {
+                double p = (double(points) - double(origin)) * m_scale;
+                p = up ? std::ceil(p) : std::floor(p);
+                return uint32_t(std::clamp(p, 0.0, double(limit)));
+            };
+            px0 = pixel(dirty.minX(), b.origin.x, w, false);
+            px1 = pixel(dirty.maxX(), b.origin.x, w, true);
+            py0 = pixel(dirty.minY(), b.origin.y, h, false);
+            py1 = pixel(dirty.maxY(), b.origin.y, h, true);
+            if (px1 <= px0 || py1 <= py0) {
+                px0 = py0 = 0;
+                px1 = w;
+                py1 = h;
+            }
+        }
+        if (!kept)
+            backing.context = GraphicsContext::bitmapContext(w, h, m_scale);
+        GraphicsContext& context = *backing.context;
+        Rect redrawn = Rect::make(view.bounds().origin.x + float(px0) / m_scale,
+            view.bounds().origin.y + float(py0) / m_scale, float(px1 - px0) / m_scale, float(py1 - py0) / m_scale);
+        bool whole = px0 == 0 && py0 == 0 && px1 == w && py1 == h;
+        pushGraphicsContext(context);
+        context.saveGState();
+        if (whole) {
+            if (kept)
+                context.clearRect(Rect::make(0, 0, float(w), float(h)));
+        } else {
+            context.clearRect(Rect::make(
+                float(px0) / m_scale, float(py0) / m_scale, float(px1 - px0) / m_scale, float(py1 - py0) / m_scale));
+        }
+        context.translateCTM(-view.bounds().origin.x, -view.bounds().origin.y);
+        if (!whole)
+            context.clipToRect(redrawn);
+        // Rounded corners are drawn here: the GL quads are square.
+        bool roundedBackground = view.cornerRadius() > 0 && view.backgroundColor();
+        if (roundedBackground) {
+            context.setFillColor(*view.backgroundColor());
+            context.addRoundedRect(view.bounds(), view.cornerRadius());
+            context.fillPath();
+        }
+        if (view.cornerRadius() > 0 && view.clipsToBounds()) {
+            context.addRoundedRect(view.bounds(), view.cornerRadius());
+            context.clip();
+        }
+        context.setFillColor({ 0, 0, 0, 1 });
+        view.drawRect(whole ? view.bounds() : redrawn);
+        context.restoreGState();
+        popGraphicsContext();
+        backing.hasContent = !view.drewNothing() || roundedBackground;
+        if (backing.flattened) {
+            context.saveGState();
+            context.translateCTM(-view.bounds().origin.x, -view.bounds().origin.y);
+            context.addRoundedRect(view.bounds(), view.cornerRadius());
+            context.clip();
+            renderSubviewsInContext(view, context);
+            context.restoreGState();
+            compositorClearSubtreeDisplay(view);
+            backing.hasContent = true;
+            ++m_stats.viewsFlattened;
+        }
+        ++m_stats.viewsDrawn;
+    }
+    view.clearNeedsDisplay();
+    double t1 = compositorNow();
+    m_stats.drawing += t1 - t0;
+    if (backing.hasContent) {
+        if (backing.slot.page < 0 || backing.slot.width != w || backing.slot.height != h) {
+            freeSlot(backing.slot);
+            px0 = py0 = 0;
+            px1 = w;
+            py1 = h;
+            placeInAtlas(backing, w, h);
+        }
+        backing.pixelWidth = w;
+        backing.pixelHeight = h;
+        backing.drawnSize = size;
+        if (backing.slot.page >= 0) {
+            uploadBacking(backing, px0, py0, px1 - px0, py1 - py0);
+            ++m_stats.texturesUploaded;
+        }
+    } else {
+        freeSlot(backing.slot);
+        backing.context = nullptr;
+    }
+    m_stats.upload += compositorNow() - t1;
+}
+
+int32_t Compositor::newAtlasPage(uint32_t width, uint32_t height, bool dedicated)
+{
+    auto free = std::find_if(m_pages.begin(), m_pages.end(), [](const auto& page) { return page->texture == 0; });
+    if (free == m_pages.end()) {
+        m_pages.push_back(std::make_unique<AtlasPage>());
+        free = m_pages.end() - 1;
+    }
+    AtlasPage& page = **free;
+    page = AtlasPage {};
+    page.width = width;
+    page.height = height;
+    page.dedicated = dedicated;
+    flushBatch();
+    glGenTextures(1, &page.texture);
+    glBindTexture(GL_TEXTURE_2D, page.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(width), GLsizei(height), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    if (!dedicated) {
+        std::vector<uint8_t> white(AtlasPage::kWhiteSide * AtlasPage::kWhiteSide * 4, 255);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, AtlasPage::kWhiteSide, AtlasPage::kWhiteSide, GL_RGBA, GL_UNSIGNED_BYTE,
+            white.data());
+        page.clearShelves();
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return int32_t(free - m_pages.begin());
+}
+
+// A slot in a shared page (a new page when none has room), or a page of its own for
+// a backing larger than a shared page. False when the atlas must be packed again first.
+bool Compositor::placeInAtlas(Backing& backing, uint32_t width, uint32_t height)
+{
+    uint32_t w = width + 2 * kAtlasRing, h = height + 2 * kAtlasRing;
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    uint32_t side = std::min(kAtlasPageSide, uint32_t(std::max(maxSide, 64)));
+    int32_t page = -1;
+    std::pair<uint32_t, uint32_t> at {};
+    if (w > side || h > side) {
+        bool npot = GLCapabilities::current().supportsNPOT;
+        page = newAtlasPage(compositorTextureSide(w, npot), compositorTextureSide(h, npot), true);
+    } else {
+        for (size_t i = 0; i < m_pages.size() && page < 0; ++i) {
+            if (!m_pages[i]->texture || m_pages[i]->dedicated)
+                continue;
+            if (auto placed = m_pages[i]->place(w, h)) {
+                page = int32_t(i);
+                at = *placed;
+            }
+        }
+        if (page < 0) {
+            // Room lost to slots that went: packing again first, unless the pages are full of live ones.
+            uint64_t live = 0, pages = 0;
+            for (const auto& [view, other] : m_backings) {
+                if (other->slot.page >= 0 && !m_pages[size_t(other->slot.page)]->dedicated)
+                    live += uint64_t(other->slot.width + 2 * kAtlasRing) * (other->slot.height + 2 * kAtlasRing);
+            }
+            for (const auto& p : m_pages)
+                pages += p->texture && !p->dedicated ? uint64_t(p->width) * p->height : 0;
+            if (pages > 0 && live * 2 < pages && !m_atlasFull) {
+                m_atlasFull = true;
+                return false;
+            }
+            page = newAtlasPage(side, side, false);
+            auto placed = m_pages[size_t(page)]->place(w, h);
+            QV_ASSERT(placed, "a slot larger than a fresh page");
+            at = placed.value_or(std::pair<uint32_t, uint32_t> {});
+        }
+    }
+    if (page < 0)
+        return false;
+    ++m_pages[size_t(page)]->liveSlots;
+    backing.slot = { page, at.first + kAtlasRing, at.second + kAtlasRing, width, height };
+    return true;
+}
+
+void Compositor::freeSlot(AtlasSlot& slot)
+{
+    if (slot.page >= 0 && size_t(slot.page) < m_pages.size()) {
+        AtlasPage& page = *m_pages[size_t(slot.page)];
+        if (page.liveSlots > 0 && --page.liveSlots == 0) {
+            if (page.dedicated) {
+                flushBatch();
+                if (m_batchPage == slot.page)
+                    m_batchPage = -1;
+                glDeleteTextures(1, &page.texture);
+                page = AtlasPage {};
+            } else {
+                page.clearShelves(); // empty: its room is all free again
+            }
+        }
+    }
+    slot = {};
+}
+
+// Every shared page emptied and every backing placed and uploaded again, whole.
+void Compositor::compactAtlas()
+{
+    flushBatch();
+    for (auto& [view, backing] : m_backings) {
+        if (backing->slot.page >= 0 && !m_pages[size_t(backing->slot.page)]->dedicated)
+            backing->slot = {};
+    }
+    for (auto& page : m_pages) {
+        if (page->texture && !page->dedicated) {
+            page->liveSlots = 0;
+            page->clearShelves();
+        }
+    }
+    m_atlasFull = true; // no second packing this frame: new pages instead
+    for (auto& [view, backing] : m_backings) {
+        if (backing->hasContent && backing->context && backing->slot.page < 0
+            && placeInAtlas(*backing, backing->pixelWidth, backing->pixelHeight))
+            uploadBacking(*backing, 0, 0, backing->pixelWidth, backing->pixelHeight);
+    }
+}
+
+// The backing's pixels in (x, y, width, height) into its slot; the whole of it brings
+// its transparent ring along.
+void Compositor::uploadBacking(Backing& backing, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+{
+    if (backing.slot.page < 0 || !backing.context || width == 0 || height == 0)
+        return;
+    flushBatch();
+    const AtlasSlot& slot = backing.slot;
+    bool whole = x == 0 && y == 0 && width == slot.width && height == slot.height;
+    uint32_t ring = whole ? kAtlasRing : 0;
+    uint32_t outWidth = width + 2 * ring, outHeight = height + 2 * ring;
+    std::vector<uint8_t> pixels(size_t(outWidth) * outHeight * 4, 0);
+    backing.context->copyPremultipliedRGBA(
+        x, y, width, height, pixels.data() + (size_t(ring) * outWidth + ring) * 4, size_t(outWidth) * 4);
+    glBindTexture(GL_TEXTURE_2D, m_pages[size_t(slot.page)]->texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(slot.x + x - ring), GLint(slot.y + y - ring), GLsizei(outWidth),
+        GLsizei(outHeight), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    m_stats.pixelsUploaded += width * height;
+}
+
+// A shared page for solid quads: the one being drawn from when it is shared.
+int32_t Compositor::whitePage()
+{
+    if (m_batchPage >= 0 && !m_pages[size_t(m_batchPage)]->dedicated)
+        return m_batchPage;
+    for (size_t i = 0; i < m_pages.size(); ++i) {
+        if (m_pages[i]->texture && !m_pages[i]->dedicated)
+            return int32_t(i);
+    }
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    uint32_t side = std::min(kAtlasPageSide, uint32_t(std::max(maxSide, 64)));
+    return newAtlasPage(side, side, false);
+}
+
+void Compositor::drawQuad(const AffineTransform& t, const Rect& rect, const Backing* backing, float opacity,
+    const float color[4], uint32_t ring)
+{
+    if (backing) {
+        const AtlasSlot& slot = backing->slot;
+        const AtlasPage& page = *m_pages[size_t(slot.page)];
+        // `ring` texels more on each side, in points at the quad's own scale.
+        float rx = rect.size.width / float(backing->pixelWidth) * float(ring);
+        float ry = rect.size.height / float(backing->pixelHeight) * float(ring);
+        Rect grown
+            = Rect::make(rect.origin.x - rx, rect.origin.y - ry, rect.size.width + 2 * rx, rect.size.height + 2 * ry);
+        const float uv[4]
+            = { (float(slot.x) - float(ring)) / float(page.width), (float(slot.y) - float(ring)) / float(page.height),
+                  float(slot.x + backing->pixelWidth + ring) / float(page.width),
+                  float(slot.y + backing->pixelHeight + ring) / float(page.height) };
+        const float rgba[4] = { opacity, opacity, opacity, opacity };
+        // One texel to one pixel: upright, unscaled, on whole pixels. Filtering would
+        // give the same pixels at many times the driver's cost.
+        auto whole = [this](float points) {
+            float pixels = points * m_scale;
+            return std::abs(pixels - std::round(pixels)) < 1e-3f;
+        };
+        Point origin = t.apply(grown.origin);
+        bool oneToOne = ring == 0 && t.b == 0 && t.c == 0 && std::abs(std::abs(t.a) - 1) < 1e-6f
+            && std::abs(std::abs(t.d) - 1) < 1e-6f
+            && std::abs(rect.size.width * m_scale - float(backing->pixelWidth)) < 1e-3f
+            && std::abs(rect.size.height * m_scale - float(backing->pixelHeight)) < 1e-3f && whole(origin.x)
+            && whole(origin.y);
+        queueQuad(t, grown, slot.page, uv, rgba, !oneToOne);
+    } else {
+        int32_t page = whitePage();
+        const AtlasPage& white = *m_pages[size_t(page)];
+        float u = 1.5f / float(white.width), v = 1.5f / float(white.height); // inside the white block
+        const float uv[4] = { u, v, u, v };
         float a = color[3] * opacity;
-        glColor4f(color[0] * a, color[1] * a, color[2] * a, a);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        const float rgba[4] = { color[0] * a, color[1] * a, color[2] * a, a };
+        queueQuad(t, rect, page, uv, rgba, m_batchFiltered); // one colour: either filtering will do
     }
     ++m_stats.quadsDrawn;
 }
 
+// Two triangles split along the same diagonal as a strip of the four corners.
+void Compositor::queueQuad(
+    const AffineTransform& t, const Rect& rect, int32_t page, const float uv[4], const float rgba[4], bool filtered)
+{
+    if (page != m_batchPage || filtered != m_batchFiltered) {
+        flushBatch();
+        m_batchPage = page;
+        m_batchFiltered = filtered;
+    }
+    float x0 = rect.origin.x, y0 = rect.origin.y, x1 = x0 + rect.size.width, y1 = y0 + rect.size.height;
+    auto corner = [&](float x, float y, float u, float v) {
+        return BatchVertex { t.a * x + t.c * y + t.tx, t.b * x + t.d * y + t.ty, u, v, rgba[0], rgba[1], rgba[2],
+            rgba[3] };
+    };
+    BatchVertex c0 = corner(x0, y0, uv[0], uv[1]), c1 = corner(x1, y0, uv[2], uv[1]);
+    BatchVertex c2 = corner(x0, y1, uv[0], uv[3]), c3 = corner(x1, y1, uv[2], uv[3]);
+    m_batch.insert(m_batch.end(), { c0, c1, c2, c2, c1, c3 });
+}
+
+void Compositor::flushBatch()
+{
+    if (m_batch.empty())
+        return;
+    glLoadIdentity();
+    glEnable(GL_TEXTURE_2D);
+    AtlasPage& page = *m_pages[size_t(m_batchPage)];
+    glBindTexture(GL_TEXTURE_2D, page.texture);
+    if (page.linear != m_batchFiltered) {
+        page.linear = m_batchFiltered;
+        GLint filter = m_batchFiltered ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    }
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(2, GL_FLOAT, sizeof(BatchVertex), &m_batch[0].x);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(BatchVertex), &m_batch[0].u);
+    glColorPointer(4, GL_FLOAT, sizeof(BatchVertex), &m_batch[0].r);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(m_batch.size()));
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(1, 1, 1, 1);
+    m_batch.clear();
+    ++m_stats.drawCalls;
+}
+
 void Compositor::drawClipShape(const AffineTransform& t, const Rect& bounds, float radius)
 {
-    const float white[4] = { 1, 1, 1, 1 };
+    flushBatch();
     float r = std::min({ radius, bounds.size.width / 2, bounds.size.height / 2 });
     if (r <= 0) {
-        drawQuad(t, bounds, nullptr, 1, white);
+        const GLfloat matrix[16] = { t.a, t.b, 0, 0, t.c, t.d, 0, 0, 0, 0, 1, 0, t.tx, t.ty, 0, 1 };
+        glLoadMatrixf(matrix);
+        float x0 = bounds.minX(), y0 = bounds.minY(), x1 = bounds.maxX(), y1 = bounds.maxY();
+        const GLfloat vertices[] = { x0, y0, x1, y0, x0, y1, x1, y1 };
+        glColor4f(1, 1, 1, 1);
+        glVertexPointer(2, GL_FLOAT, 0, vertices);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        ++m_stats.quadsDrawn;
         return;
     }
     // A fan around the centre through the four corner arcs, fine enough that the
@@ -405,6 +807,8 @@ bool Compositor::pushStencilClip(const AffineTransform& toScreen, const Rect& bo
     auto level = GLint(m_stencilClips.size());
     if (m_stencilBits <= 0 || level >= (1 << std::min(m_stencilBits, 8)) - 1)
         return false;
+    flushBatch();
+    m_scissorKnown = false;
     glEnable(GL_SCISSOR_TEST);
     glScissor(scissor.x, scissor.y, std::max(scissor.width, 0), std::max(scissor.height, 0));
     glStencilMask(0xFF);
@@ -430,6 +834,8 @@ void Compositor::popStencilClip()
     ShapeClip top = m_stencilClips.back();
     // Taken out again where it was added, under the same scissor, so the outer clips'
     // counts come back as they were.
+    flushBatch();
+    m_scissorKnown = false;
     glEnable(GL_SCISSOR_TEST);
     glScissor(top.scissor.x, top.scissor.y, std::max(top.scissor.width, 0), std::max(top.scissor.height, 0));
     glStencilFunc(GL_EQUAL, GLint(m_stencilClips.size()), 0xFF);
@@ -443,6 +849,7 @@ void Compositor::popStencilClip()
 
 void Compositor::restoreStencilTest()
 {
+    flushBatch();
     if (m_stencilClips.empty()) {
         glDisable(GL_STENCIL_TEST);
         return;
@@ -466,7 +873,9 @@ void Compositor::drawView(View& view, const AffineTransform& parentToScreen, flo
     // A see-through view with subviews is one layer: drawn whole, then laid over at its alpha.
     if (opacity < 1) {
         Layer* layer = view.existingLayer();
-        bool hasSubviews = !view.subviews().empty() || (layer && !layer->leavingViews().empty());
+        auto found = m_backings.find(&view);
+        bool flattened = found != m_backings.end() && found->second->flattened;
+        bool hasSubviews = !flattened && (!view.subviews().empty() || (layer && !layer->leavingViews().empty()));
         if (hasSubviews && drawGroup(view, shown, toScreen, opacity, clip))
             return;
     }
@@ -592,10 +1001,12 @@ bool Compositor::drawGroup(
         intersect(*clip);
     if (region.width <= 0 || region.height <= 0)
         return true; // nothing of it shows
+    flushBatch();
     Offscreen* target = offscreenAt(m_groupDepth);
     if (!target)
         return false;
     const CompositorFramebufferCalls* gl = CompositorFramebufferCalls::get();
+    m_scissorKnown = false;
 
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previous);
@@ -623,6 +1034,8 @@ bool Compositor::drawGroup(
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     ++m_groupDepth;
     drawViewBody(view, shown, toScreen, 1, &region);
+    flushBatch();
+    m_scissorKnown = false;
     --m_groupDepth;
     gl->bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(previous));
     glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
@@ -667,8 +1080,12 @@ bool Compositor::drawGroup(
 Compositor::Clip Compositor::pixelBox(const AffineTransform& toScreen, const Rect& bounds, const Clip* clip) const
 {
     Rect box = toScreen.apply(bounds);
-    int32_t x0 = int32_t(std::floor(box.minX() * m_scale)), x1 = int32_t(std::ceil(box.maxX() * m_scale));
-    int32_t top = int32_t(std::floor(box.minY() * m_scale)), bottom = int32_t(std::ceil(box.maxY() * m_scale));
+    // To the nearest pixel edges: the pixels whose centres are inside, as GL fills a
+    // quad, so a fractional clip does not let a pixel more through.
+    auto edge
+        = [this](float points) { return int32_t(std::clamp(std::floor(double(points) * m_scale + 0.5), -1e9, 1e9)); };
+    int32_t x0 = edge(box.minX()), x1 = edge(box.maxX());
+    int32_t top = edge(box.minY()), bottom = edge(box.maxY());
     Clip c { x0, int32_t(m_pixelHeight) - bottom, x1 - x0, bottom - top };
     if (clip) {
         int32_t cx1 = std::min(c.x + c.width, clip->x + clip->width);
@@ -681,14 +1098,24 @@ Compositor::Clip Compositor::pixelBox(const AffineTransform& toScreen, const Rec
     return c;
 }
 
+// Changes the scissor only when it differs: queued quads go on past an unchanged one.
 void Compositor::applyClip(const Clip* clip)
 {
+    Clip wanted {};
+    if (clip)
+        wanted = { clip->x, clip->y, std::max(clip->width, 0), std::max(clip->height, 0) };
+    if (m_scissorKnown && m_scissorOn == bool(clip) && (!clip || m_scissor == wanted))
+        return;
+    flushBatch();
+    m_scissorKnown = true;
+    m_scissorOn = bool(clip);
+    m_scissor = wanted;
     if (!clip) {
         glDisable(GL_SCISSOR_TEST);
         return;
     }
     glEnable(GL_SCISSOR_TEST);
-    glScissor(clip->x, clip->y, std::max(clip->width, 0), std::max(clip->height, 0));
+    glScissor(wanted.x, wanted.y, wanted.width, wanted.height);
 }
 
 // A view is drawn in three steps: its own content, the clip its subviews pass through,
@@ -698,12 +1125,17 @@ void Compositor::drawViewBody(
 {
     applyClip(clip);
     drawViewContent(view, shown, toScreen, opacity, clip);
+    if (auto found = m_backings.find(&view); found != m_backings.end() && found->second->flattened)
+        return; // the subviews are in its backing
     Layer* layer = view.existingLayer();
     if (view.subviews().empty() && (!layer || layer->leavingViews().empty()))
         return;
     SubviewClip subviewClip;
     beginSubviewClip(view, shown.bounds, toScreen, clip, subviewClip);
-    drawSubviews(view, toScreen, opacity, subviewClip.clip);
+    // A clipping view outside the frame or its clip takes its subviews with it.
+    bool hidden = view.clipsToBounds() && (subviewClip.inner.width <= 0 || subviewClip.inner.height <= 0);
+    if (!hidden)
+        drawSubviews(view, toScreen, opacity, subviewClip.clip);
     endSubviewClip(subviewClip);
     applyClip(clip);
 }
@@ -713,6 +1145,14 @@ void Compositor::drawViewContent(
     View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip)
 {
     Rect bounds = shown.bounds;
+    // Nothing of it shows outside the frame or its clip.
+    Clip box = pixelBox(toScreen, bounds, clip);
+    Clip frame { 0, 0, int32_t(m_pixelWidth), int32_t(m_pixelHeight) };
+    Clip onFrame = pixelBox(toScreen, bounds, &frame);
+    if (box.width <= 0 || box.height <= 0 || onFrame.width <= 0 || onFrame.height <= 0) {
+        ++m_stats.viewsCulled;
+        return;
+    }
     if (const auto& background = shown.backgroundColor;
         background && background->alpha > 0 && view.cornerRadius() <= 0) {
         const float color[4] = { background->red, background->green, background->blue, background->alpha };
@@ -720,10 +1160,12 @@ void Compositor::drawViewContent(
     }
     if (auto* sceneView = dynamic_cast<GLSceneView*>(&view)) {
         if (Ref<GLScene> scene { sceneView->scene() }) {
+            flushBatch();
             Clip box = pixelBox(toScreen, bounds, clip);
             glViewport(box.x, box.y, std::max(box.width, 0), std::max(box.height, 0));
             applyClip(&box);
             scene->drawSceneInViewport(*sceneView, box.x, box.y, box.width, box.height);
+            m_scissorKnown = false; // whatever the scene did with it
             // Back to the compositor's state, whatever the scene left.
             glViewport(0, 0, GLsizei(m_pixelWidth), GLsizei(m_pixelHeight));
             applyProjection();
@@ -745,12 +1187,14 @@ void Compositor::drawViewContent(
         }
     }
     auto found = m_backings.find(&view);
-    if (found != m_backings.end() && found->second->hasContent && found->second->texture) {
+    if (found != m_backings.end() && found->second->hasContent && found->second->slot.page >= 0) {
         Backing& backing = *found->second;
         Rect content = bounds;
         if (backing.drawnSize != bounds.size)
             content = contentRectForMode(view.contentMode(), backing.drawnSize, bounds);
-        drawQuad(toScreen, content, &backing, opacity, nullptr);
+        // A turned quad takes in its transparent ring too: filtered, its edges fade over a pixel instead of stepping.
+        bool upright = (toScreen.b == 0 && toScreen.c == 0) || (toScreen.a == 0 && toScreen.d == 0);
+        drawQuad(toScreen, content, &backing, opacity, nullptr, upright ? 0 : kAtlasRing);
     }
 }
 
@@ -763,7 +1207,9 @@ void Compositor::beginSubviewClip(
     result.clip = clip;
     if (!view.clipsToBounds())
         return;
-    result.inner = pixelBox(toScreen, bounds, clip);
+    // Within the frame too, so that a clipping view off it is seen to hide its subviews.
+    Clip frame { 0, 0, int32_t(m_pixelWidth), int32_t(m_pixelHeight) };
+    result.inner = pixelBox(toScreen, bounds, clip ? clip : &frame);
     result.clip = &result.inner;
     bool upright = (toScreen.b == 0 && toScreen.c == 0) || (toScreen.a == 0 && toScreen.d == 0);
     float radius = view.cornerRadius();
@@ -772,6 +1218,7 @@ void Compositor::beginSubviewClip(
     result.stencil = pushStencilClip(toScreen, bounds, radius, result.inner);
     if (!result.stencil && m_stencilBits <= 0 && !m_depthClipActive && m_depthBits > 0) {
         // One level of this at a time; a shaped clip inside another is cut to its box only.
+        flushBatch();
         result.depth = true;
         m_depthClipActive = true;
         applyClip(&result.inner);
@@ -790,6 +1237,8 @@ void Compositor::beginSubviewClip(
 
 void Compositor::endSubviewClip(const SubviewClip& subviewClip)
 {
+    if (subviewClip.stencil || subviewClip.depth)
+        flushBatch();
     if (subviewClip.stencil)
         popStencilClip();
     if (subviewClip.depth) {

@@ -2,8 +2,11 @@
 
 // Draws a window's view tree into the bound GL framebuffer, once per frame: views
 // marked for display draw into their backing images (Cairo, at the screen scale),
-// changed backings are uploaded as textures, and the tree is drawn in order with
-// each view's transform, its alpha, its background colour and its clipping. An upright
+// the changed part of each is uploaded into a shared atlas page, and the tree is
+// drawn in order with each view's transform, its alpha, its background colour and
+// its clipping. Quads are transformed here and queued: consecutive quads of one page
+// under one clip are one draw call (the driver's cost is per call and per texture
+// switch, not per quad), and views outside their clip are not drawn. An upright
 // clip is a scissor box; a turned or rounded one also goes into the stencil buffer, so
 // nested clips cut to the shape they all share (without stencil bits, one such clip
 // at a time is held in the depth buffer). A view with alpha below 1 and subviews is drawn
@@ -54,15 +57,34 @@ public:
         uint32_t quadsDrawn = 0;
         uint32_t offscreenGroups = 0; // views drawn offscreen for their alpha
         uint32_t stencilClips = 0; // clips laid into the stencil buffer
+        uint32_t drawCalls = 0; // GL draws of quads (consecutive quads of one atlas page are one)
+        uint32_t pixelsUploaded = 0;
+        uint32_t viewsCulled = 0; // drawn nothing of: outside the frame or their clip
+        uint32_t viewsFlattened = 0; // rounded clips drawn with their subviews into one backing
     };
     const FrameStatistics& lastFrame() const { return m_stats; }
     size_t backingCount() const { return m_backings.size(); }
+    // Atlas pages holding the backings' pixels (a backing too large for a shared page has one of its own).
+    size_t atlasPageCount() const;
 
 private:
     struct Backing;
     struct Offscreen;
+    struct AtlasPage;
     struct Clip {
         int32_t x, y, width, height; // GL pixels from the bottom left
+        bool operator==(const Clip&) const = default;
+    };
+    // A backing's pixels in an atlas page: the content's rectangle, with a ring of one
+    // transparent pixel around it so that filtering never reaches a neighbour.
+    struct AtlasSlot {
+        int32_t page = -1;
+        uint32_t x = 0, y = 0, width = 0, height = 0;
+    };
+    // One corner of a queued quad: position in frame points, texture coordinates and a
+    // premultiplied colour.
+    struct BatchVertex {
+        float x, y, u, v, r, g, b, a;
     };
     struct ShapeClip {
         AffineTransform toScreen;
@@ -92,8 +114,22 @@ private:
     void applyClip(const Clip* clip);
     bool drawGroup(
         View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip);
-    void drawQuad(
-        const AffineTransform& toScreen, const Rect& rect, const Backing* backing, float opacity, const float color[4]);
+    // `ring`: texels of the backing's transparent ring taken in around it (turned quads).
+    void drawQuad(const AffineTransform& toScreen, const Rect& rect, const Backing* backing, float opacity,
+        const float color[4], uint32_t ring = 0);
+    // `filtered`: the quad does not map texels onto pixels one for one (turned, scaled
+    // or between pixels), so its batch samples with linear filtering.
+    void queueQuad(const AffineTransform& toScreen, const Rect& rect, int32_t page, const float uv[4],
+        const float rgba[4], bool filtered);
+    void flushBatch();
+    // Atlas
+    bool placeInAtlas(Backing& backing, uint32_t width, uint32_t height);
+    void freeSlot(AtlasSlot& slot);
+    void uploadBacking(Backing& backing, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+    int32_t newAtlasPage(uint32_t width, uint32_t height, bool dedicated);
+    int32_t whitePage();
+    void compactAtlas();
+    void prepareBacking(View& view, Backing& backing);
     void drawClipShape(const AffineTransform& toScreen, const Rect& bounds, float radius);
     bool pushStencilClip(const AffineTransform& toScreen, const Rect& bounds, float radius, const Clip& scissor);
     void popStencilClip();
@@ -114,6 +150,14 @@ private:
     std::vector<ShapeClip> m_stencilClips; // laid into its stencil buffer, outermost first
     std::vector<std::unique_ptr<Offscreen>> m_offscreens; // one per level of nested groups
     size_t m_groupDepth = 0;
+    std::vector<std::unique_ptr<AtlasPage>> m_pages;
+    bool m_atlasFull = false; // a backing found no room this frame: pack again before drawing
+    std::vector<BatchVertex> m_batch; // quads queued for one draw
+    int32_t m_batchPage = -1;
+    bool m_batchFiltered = false; // drawn with linear filtering (else each pixel takes one texel)
+    Clip m_scissor {}; // the scissor the GL state has, when known
+    bool m_scissorOn = false;
+    bool m_scissorKnown = false;
 };
 
 } // namespace platform

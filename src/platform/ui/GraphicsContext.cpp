@@ -1012,6 +1012,26 @@ std::vector<uint8_t> GraphicsContext::premultipliedRGBA() const
     return out;
 }
 
+void GraphicsContext::copyPremultipliedRGBA(
+    uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint8_t* out, size_t outStride) const
+{
+    cairo_surface_flush(m_native->surface);
+    const unsigned char* data = cairo_image_surface_get_data(m_native->surface);
+    int stride = cairo_image_surface_get_stride(m_native->surface);
+    uint32_t x1 = std::min(m_pixelWidth, x + width), y1 = std::min(m_pixelHeight, y + height);
+    for (uint32_t row = y; row < y1; ++row) {
+        const auto* source = reinterpret_cast<const uint32_t*>(data + size_t(row) * size_t(stride));
+        uint8_t* dst = out + size_t(row - y) * outStride;
+        for (uint32_t column = x; column < x1; ++column, dst += 4) {
+            uint32_t p = source[column];
+            dst[0] = uint8_t(p >> 16);
+            dst[1] = uint8_t(p >> 8);
+            dst[2] = uint8_t(p);
+            dst[3] = uint8_t(p >> 24);
+        }
+    }
+}
+
 Ref<Image> GraphicsContext::makeImage() const
 {
     std::vector<uint8_t> pixels = premultipliedRGBA();

@@ -174,6 +174,10 @@ public:
     Ref<Image> makeImage() const;
     // Straight RGBA of one pixel (tests and probes).
     Color4B pixelAt(uint32_t x, uint32_t y) const;
+    // The pixels of (x, y, width, height), premultiplied RGBA, rows `outStride` bytes
+    // apart from `out` (a part beyond the bitmap is left as it is).
+    void copyPremultipliedRGBA(
+        uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint8_t* out, size_t outStride) const;
 
     // For the view system's own drawing (text, compositing): the Cairo context.
     struct Native;

@@ -7,6 +7,8 @@ namespace platform {
 
 namespace {
 
+void renderSubviews(View& view, GraphicsContext& context);
+
 void renderViewContents(View& view, GraphicsContext& context)
 {
     Rect bounds = view.bounds();
@@ -30,6 +32,12 @@ void renderViewContents(View& view, GraphicsContext& context)
     pushGraphicsContext(context);
     view.drawRect(bounds);
     popGraphicsContext();
+    renderSubviews(view, context);
+    context.restoreGState();
+}
+
+void renderSubviews(View& view, GraphicsContext& context)
+{
     std::vector<Ref<View>> pass = view.subviews();
     for (const Ref<View>& child : pass) {
         if (child->isHidden() || child->alpha() <= 0)
@@ -46,10 +54,15 @@ void renderViewContents(View& view, GraphicsContext& context)
             context.endTransparencyLayer();
         context.restoreGState();
     }
-    context.restoreGState();
 }
 
 } // namespace
+
+void renderSubviewsInContext(View& view, GraphicsContext& context)
+{
+    Ref<View> protect { view };
+    renderSubviews(view, context);
+}
 
 void renderViewInContext(View& view, GraphicsContext& context)
 {

@@ -11,5 +11,8 @@ class GraphicsContext;
 class View;
 
 void renderViewInContext(View& view, GraphicsContext& context);
+// Only the subviews (and theirs), in the view's own coordinates (the compositor's
+// flattened subtrees).
+void renderSubviewsInContext(View& view, GraphicsContext& context);
 
 } // namespace platform

@@ -1,8 +1,10 @@
 #include "platform/ui/Compositor.h"
 #include "platform/gl/GL.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GLSceneView.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Layer.h"
 
 #include "support/HeadlessGL.h"
 
@@ -10,6 +12,7 @@
 
 #include <cstdlib>
 #include <numbers>
+#include <vector>
 
 using namespace platform;
 
@@ -439,6 +442,156 @@ TEST_F(CompositorTest, ASeeThroughViewCompositesAsOneGroup)
     frame = render();
     EXPECT_TRUE(pixelNear(frame, 40, 25, { 255, 255, 255, 255 }));
     EXPECT_EQ(compositor->lastFrame().offscreenGroups, 0u);
+}
+
+// Fills its bounds with its colour, a shade darker at each drawing; counts its drawings.
+class ShadeView : public View {
+public:
+    ShadeView(const Rect& frame, Color color)
+        : View(frame)
+        , color(color)
+    {
+    }
+    void drawRect(const Rect&) override
+    {
+        ++drawings;
+        GraphicsContext* context = currentGraphicsContext();
+        ASSERT_NE(context, nullptr);
+        float shade = drawings == 1 ? 1 : 0.5f;
+        context->setFillColor({ color.red * shade, color.green * shade, color.blue * shade, 1 });
+        context->fillRect(bounds());
+    }
+    Color color;
+    int drawings = 0;
+};
+
+// The driver's cost is per draw call: the views' backings share an atlas page, and
+// consecutive quads of it under one clip are one call. A part marked for display is
+// all that is drawn and uploaded again.
+TEST_F(CompositorTest, ViewsShareAPageDrawInOneCallAndUploadOnlyWhatChanged)
+{
+    std::vector<Ref<ShadeView>> views;
+    for (int i = 0; i < 50; ++i) {
+        auto view = makeRef<ShadeView>(
+            Rect::make(float(i % 10) * 10, float(i / 10) * 10, 9, 9), i % 2 ? kRedColor : kBlueColor);
+        if (i % 5 == 0)
+            view->setBackgroundColor(kWhiteColor); // solid quads join the batch too
+        window->addSubview(*view);
+        views.push_back(view);
+    }
+    GLImage frame = render();
+    EXPECT_EQ(compositor->lastFrame().texturesUploaded, 50u);
+    EXPECT_EQ(compositor->lastFrame().drawCalls, 1u);
+    EXPECT_EQ(compositor->atlasPageCount(), 1u);
+    EXPECT_TRUE(pixelNear(frame, 4, 4, { 0, 0, 255, 255 }));
+    EXPECT_TRUE(pixelNear(frame, 14, 4, { 255, 0, 0, 255 }));
+    EXPECT_TRUE(pixelNear(frame, 9, 4, { 0, 0, 0, 255 })) << "the gap between two views";
+
+    // The right half of one view: drawn and uploaded alone, the left half kept.
+    views[1]->setNeedsDisplayInRect(Rect::make(5, 0, 4, 9));
+    frame = render();
+    EXPECT_EQ(views[1]->drawings, 2);
+    EXPECT_EQ(compositor->lastFrame().pixelsUploaded, 4u * 9);
+    EXPECT_TRUE(pixelNear(frame, 11, 4, { 255, 0, 0, 255 }));
+    EXPECT_TRUE(pixelNear(frame, 16, 4, { 128, 0, 0, 255 }));
+}
+
+TEST_F(CompositorTest, ViewsOutsideTheFrameOrTheirClipAreNotDrawn)
+{
+    auto away = makeRef<ShadeView>(Rect::make(150, 10, 20, 20), kRedColor);
+    auto clipper = View::viewWithFrame(Rect::make(10, 10, 20, 20));
+    clipper->setClipsToBounds(true);
+    auto beyond = View::viewWithFrame(Rect::make(30, 0, 10, 10)); // outside its clipping parent
+    beyond->setBackgroundColor(kRedColor);
+    auto offParent = View::viewWithFrame(Rect::make(-60, 40, 20, 20)); // a clipping parent off the frame
+    offParent->setClipsToBounds(true);
+    auto child = View::viewWithFrame(Rect::make(0, 0, 10, 10));
+    child->setBackgroundColor(kRedColor);
+    window->addSubview(*away);
+    window->addSubview(*clipper);
+    clipper->addSubview(*beyond);
+    window->addSubview(*offParent);
+    offParent->addSubview(*child);
+    render();
+    EXPECT_EQ(compositor->lastFrame().quadsDrawn, 0u);
+    EXPECT_EQ(compositor->lastFrame().viewsCulled, 3u); // the child of the parent off the frame is not visited
+}
+
+// A clip at fractional points lets through the pixels whose centres are inside it, as
+// GL fills a quad there, not one more on either side.
+TEST_F(CompositorTest, FractionalClipsDoNotBleed)
+{
+    auto clipper = View::viewWithFrame(Rect::make(10.6f, 10.6f, 19.8f, 19.8f));
+    clipper->setClipsToBounds(true);
+    auto fill = View::viewWithFrame(Rect::make(-20, -20, 80, 80));
+    fill->setBackgroundColor(kRedColor);
+    window->addSubview(*clipper);
+    clipper->addSubview(*fill);
+    GLImage frame = render();
+    for (uint32_t inside : { 11u, 29u })
+        EXPECT_TRUE(pixelNear(frame, inside, 20, { 255, 0, 0, 255 })) << inside;
+    for (uint32_t outside : { 10u, 30u })
+        EXPECT_TRUE(pixelNear(frame, outside, 20, { 0, 0, 0, 255 })) << outside;
+}
+
+// A turned drawn view's edges fade over a pixel (its backing's transparent ring is
+// filtered in) instead of stepping from its colour to what is under it.
+TEST_F(CompositorTest, TurnedViewsHaveSmoothEdges)
+{
+    auto card = makeRef<ShadeView>(Rect::make(25, 25, 50, 50), kWhiteColor);
+    card->setTransform(AffineTransform::rotation(0.3f));
+    window->addSubview(*card);
+    GLImage frame = render();
+    int between = 0;
+    for (uint32_t y = 0; y < 100; ++y) {
+        for (uint32_t x = 0; x < 100; ++x) {
+            uint8_t g = frame.pixelAt(x, y).g;
+            between += g > 30 && g < 225;
+        }
+    }
+    EXPECT_GT(between, 100) << "the four edges, about 200 pixels long, are blended";
+    EXPECT_TRUE(pixelNear(frame, 50, 50, { 255, 255, 255, 255 }));
+    EXPECT_TRUE(pixelNear(frame, 3, 3, { 0, 0, 0, 255 }));
+}
+
+// A rounded clipping view over subviews that stand still is drawn with them into one
+// backing (no stencil cut); while a subview animates it is cut as before.
+TEST_F(CompositorTest, RoundedClipsOverStillSubviewsAreOneBacking)
+{
+    auto rounded = View::viewWithFrame(Rect::make(20, 20, 60, 60));
+    rounded->setCornerRadius(20);
+    rounded->setClipsToBounds(true);
+    auto fill = View::viewWithFrame(Rect::make(-20, -20, 100, 100));
+    fill->setBackgroundColor(kBlueColor);
+    window->addSubview(*rounded);
+    rounded->addSubview(*fill);
+    auto expectCut = [&](const char* when, GLPixel inside) {
+        GLImage frame = render();
+        EXPECT_TRUE(pixelNear(frame, 50, 50, inside)) << when;
+        EXPECT_TRUE(pixelNear(frame, 50, 21, inside)) << when;
+        EXPECT_TRUE(pixelNear(frame, 23, 23, { 0, 0, 0, 255 })) << when;
+        EXPECT_TRUE(pixelNear(frame, 85, 50, { 0, 0, 0, 255 })) << when;
+    };
+    expectCut("still", { 0, 0, 255, 255 });
+    EXPECT_EQ(compositor->lastFrame().viewsFlattened, 1u);
+    EXPECT_EQ(compositor->lastFrame().stencilClips, 0u);
+    render();
+    EXPECT_EQ(compositor->lastFrame().viewsFlattened, 0u) << "nothing changed: nothing drawn again";
+    EXPECT_EQ(compositor->lastFrame().texturesUploaded, 0u);
+
+    fill->setBackgroundColor(kRedColor); // a change in the subtree draws it again
+    expectCut("changed", { 255, 0, 0, 255 });
+    EXPECT_EQ(compositor->lastFrame().viewsFlattened, 1u);
+
+    auto slide = BasicAnimation::animationWithKeyPath("position.x");
+    slide->setFromValue(30.0f);
+    slide->setToValue(30.0f);
+    slide->setDuration(100);
+    fill->layer().addAnimation_forKey(*slide, "slide");
+    expectCut("animating", { 255, 0, 0, 255 });
+    EXPECT_EQ(compositor->lastFrame().viewsFlattened, 0u);
+    EXPECT_EQ(compositor->lastFrame().stencilClips, 1u);
+    fill->layer().removeAllAnimations();
 }
 
 } // namespace
