@@ -2,73 +2,25 @@
 
 #include "world/textures/MaxRectsBinPack.h"
 
-const LTAllocatorFunctions kLTAllocatorMaxRectFunctions = {
-    LTAllocatorMaxRectCreateContext,
-    LTAllocatorMaxRectFree,
-    LTAllocatorMaxRectInsert,
-    LTAllocatorMaxRectRemove,
-};
-
-LTAllocatorRef LTAllocatorCreate(const LTAllocatorFunctions* functions, uint32_t size, bool allowRotations)
+std::unique_ptr<LTAllocator> LTAllocator::create(uint32_t size, bool allowRotations)
 {
-    if (!functions) {
-        functions = &kLTAllocatorMaxRectFunctions;
-    }
-    const LTSizei dimensions = LTSizeiUnpack(size);
-    auto* allocator = new LTAllocator;
-    allocator->context = functions->create(size, allowRotations);
-    allocator->largestFreeArea = uint32_t(dimensions.width) * dimensions.height;
-    allocator->insert = functions->insert;
-    allocator->remove = functions->remove;
-    allocator->free = functions->free;
-    return allocator;
+    return std::make_unique<LTAllocator>(size, allowRotations);
 }
 
-void LTAllocatorFree(LTAllocatorRef allocator)
-{
-    if (allocator) {
-        allocator->free(allocator);
-    }
-}
-
-uint32_t LTAllocatorInsert(LTAllocatorRef allocator, uint32_t id, uint32_t size, LTAllocatorPlacement* placement)
-{
-    const uint32_t answer = allocator->insert(allocator->context, id, size, placement);
-    if (answer != kLTAllocatorErrorNotEnoughSpace) {
-        allocator->largestFreeArea = answer;
-    }
-    return answer;
-}
-
-uint32_t LTAllocatorRemove(LTAllocatorRef allocator, uint32_t id, uint32_t offset, uint32_t size)
-{
-    allocator->largestFreeArea = allocator->remove(allocator->context, id, offset, size);
-    return allocator->largestFreeArea;
-}
-
-uint32_t LTAllocatorLargestFreeArea(LTAllocatorRef allocator)
-{
-    return allocator->largestFreeArea;
-}
-
-void* LTAllocatorMaxRectCreateContext(uint32_t size, bool allowRotations)
+LTAllocator::LTAllocator(uint32_t size, bool allowRotations)
 {
     const LTSizei dimensions = LTSizeiUnpack(size);
-    return new MaxRectsBinPack(dimensions.width, dimensions.height, allowRotations);
+    m_packer = std::make_unique<MaxRectsBinPack>(dimensions.width, dimensions.height, allowRotations);
+    m_largestFreeArea = uint32_t(dimensions.width) * dimensions.height;
 }
 
-void LTAllocatorMaxRectFree(LTAllocatorRef allocator)
-{
-    delete static_cast<MaxRectsBinPack*>(allocator->context);
-    delete allocator;
-}
+LTAllocator::~LTAllocator() = default;
 
-uint32_t LTAllocatorMaxRectInsert(void* context, uint32_t id, uint32_t size, LTAllocatorPlacement* placement)
+uint32_t LTAllocator::insert(uint32_t id, uint32_t size, LTAllocatorPlacement* placement)
 {
-    auto* packer = static_cast<MaxRectsBinPack*>(context);
     const LTSizei dimensions = LTSizeiUnpack(size);
     const RBPRect placed
-        = packer->Insert(id, dimensions.width, dimensions.height, MaxRectsBinPack::RectBestShortSideFit);
+        = m_packer->Insert(id, dimensions.width, dimensions.height, MaxRectsBinPack::RectBestShortSideFit);
     if (placed.width == 0 || placed.height == 0) {
         return kLTAllocatorErrorNotEnoughSpace;
     }
@@ -76,14 +28,15 @@ uint32_t LTAllocatorMaxRectInsert(void* context, uint32_t id, uint32_t size, LTA
         *placement = LTAllocatorPlacement { uint16_t(placed.x), uint16_t(placed.y), uint16_t(placed.width),
             uint16_t(placed.height), uint8_t(placed.rotated ? 1 : 0) };
     }
-    return packer->LargestFreeArea();
+    m_largestFreeArea = m_packer->LargestFreeArea();
+    return m_largestFreeArea;
 }
 
-uint32_t LTAllocatorMaxRectRemove(void* context, uint32_t id, uint32_t offset, uint32_t size)
+uint32_t LTAllocator::remove(uint32_t id, uint32_t offset, uint32_t size)
 {
-    auto* packer = static_cast<MaxRectsBinPack*>(context);
     const LTPoint2Di origin = LTPoint2DiUnpack(offset);
     const LTSizei dimensions = LTSizeiUnpack(size);
-    packer->Remove(RBPRect { origin.x, origin.y, dimensions.width, dimensions.height, id, false });
-    return packer->LargestFreeArea();
+    m_packer->Remove(RBPRect { origin.x, origin.y, dimensions.width, dimensions.height, id, false });
+    m_largestFreeArea = m_packer->LargestFreeArea();
+    return m_largestFreeArea;
 }

@@ -1,12 +1,19 @@
 #pragma once
 
-// A small allocator interface over a rectangle packer: the texture context places
-// zones in GL textures and tiles in zones through it. Sizes and places travel
-// packed (LTSizei, LTPoint2Di).
+// The rectangle packer the texture context places zones in GL textures and tiles in
+// zones with (maximal rectangles, best short side fit). Sizes and places travel packed
+// (LTSizei, LTPoint2Di), as the context keeps them.
+//
+//   auto allocator = LTAllocator::create(LTSizeiPack({ 1024, 1024 }), false);
+//   LTAllocatorPlacement placement;
+//   if (allocator->insert(id, LTSizeiPack({ 100, 60 }), &placement) != kLTAllocatorErrorNotEnoughSpace) ...
 
 #include "world/textures/LTCatalogFile.h"
 
 #include <cstdint>
+#include <memory>
+
+class MaxRectsBinPack;
 
 inline constexpr uint32_t kLTAllocatorErrorNotEnoughSpace = 0xFFFFFFFFu;
 
@@ -18,35 +25,21 @@ struct LTAllocatorPlacement {
     uint8_t rotated = 0;
 };
 
-struct LTAllocator;
-using LTAllocatorRef = LTAllocator*;
+class LTAllocator {
+public:
+    static std::unique_ptr<LTAllocator> create(uint32_t size, bool allowRotations);
+    LTAllocator(uint32_t size, bool allowRotations);
+    ~LTAllocator();
+    LTAllocator(const LTAllocator&) = delete;
+    LTAllocator& operator=(const LTAllocator&) = delete;
 
-struct LTAllocatorFunctions {
-    void* (*create)(uint32_t size, bool allowRotations);
-    void (*free)(LTAllocatorRef allocator);
-    uint32_t (*insert)(void* context, uint32_t id, uint32_t size, LTAllocatorPlacement* placement);
-    uint32_t (*remove)(void* context, uint32_t id, uint32_t offset, uint32_t size);
+    // The new largest free area, or kLTAllocatorErrorNotEnoughSpace (nothing changed).
+    uint32_t insert(uint32_t id, uint32_t size, LTAllocatorPlacement* placement);
+    // The new largest free area.
+    uint32_t remove(uint32_t id, uint32_t offset, uint32_t size);
+    uint32_t largestFreeArea() const { return m_largestFreeArea; }
+
+private:
+    std::unique_ptr<MaxRectsBinPack> m_packer;
+    uint32_t m_largestFreeArea = 0;
 };
-
-struct LTAllocator {
-    void* context = nullptr; // the packer, owned
-    uint32_t largestFreeArea = 0;
-    uint32_t (*insert)(void* context, uint32_t id, uint32_t size, LTAllocatorPlacement* placement) = nullptr;
-    uint32_t (*remove)(void* context, uint32_t id, uint32_t offset, uint32_t size) = nullptr;
-    void (*free)(LTAllocatorRef allocator) = nullptr;
-};
-
-extern const LTAllocatorFunctions kLTAllocatorMaxRectFunctions;
-
-// `functions` null means the maximal-rectangles packer.
-LTAllocatorRef LTAllocatorCreate(const LTAllocatorFunctions* functions, uint32_t size, bool allowRotations);
-void LTAllocatorFree(LTAllocatorRef allocator);
-// The new largest free area, or kLTAllocatorErrorNotEnoughSpace (nothing changed).
-uint32_t LTAllocatorInsert(LTAllocatorRef allocator, uint32_t id, uint32_t size, LTAllocatorPlacement* placement);
-uint32_t LTAllocatorRemove(LTAllocatorRef allocator, uint32_t id, uint32_t offset, uint32_t size);
-uint32_t LTAllocatorLargestFreeArea(LTAllocatorRef allocator);
-
-void* LTAllocatorMaxRectCreateContext(uint32_t size, bool allowRotations);
-void LTAllocatorMaxRectFree(LTAllocatorRef allocator);
-uint32_t LTAllocatorMaxRectInsert(void* context, uint32_t id, uint32_t size, LTAllocatorPlacement* placement);
-uint32_t LTAllocatorMaxRectRemove(void* context, uint32_t id, uint32_t offset, uint32_t size);

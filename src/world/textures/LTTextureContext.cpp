@@ -110,7 +110,7 @@ void ltFreeTile(LTContextRef context, uint32_t index)
         }
         LTZone& zone = context->zones[tile.zone];
         zone.largestFreeArea
-            = LTAllocatorRemove(zone.allocator, tile.index, LTPoint2DiPack(tile.offset), LTSizeiPack(tile.placedSize));
+            = zone.allocator->remove(tile.index, LTPoint2DiPack(tile.offset), LTSizeiPack(tile.placedSize));
         auto set = context->tileCache.find(tile.name);
         if (set != context->tileCache.end()) {
             std::replace(set->second.begin(), set->second.end(), uint16_t(index), kLTTileSetEmpty);
@@ -131,7 +131,7 @@ void ltFreeZone(LTContextRef context, uint32_t index)
         for (uint32_t tile : std::vector<uint32_t>(zone.tiles)) {
             ltFreeTile(context, tile);
         }
-        LTAllocatorFree(zone.allocator);
+        zone.allocator.reset();
         std::erase(context->textures[zone.texture].zones, index);
     }
     zone = LTZone {};
@@ -145,7 +145,7 @@ void ltFreeTexture(LTContextRef context, uint32_t index)
         return;
     }
     if (texture.flags & kLTRecordInitialized) {
-        LTAllocatorFree(texture.allocator);
+        texture.allocator.reset();
         for (uint32_t zone : std::vector<uint32_t>(texture.zones)) {
             ltFreeZone(context, zone);
         }
@@ -195,7 +195,7 @@ platform::Expected<uint32_t> ltCreateTexture(LTContextRef context, LTSizei size,
     texture.pixelFormat = pixelFormat;
     texture.flags = kLTRecordAllocated | kLTRecordInitialized | kLTRecordPremultipliedAlpha;
     texture.freeArea = uint32_t(size.width) * size.height;
-    texture.allocator = LTAllocatorCreate(nullptr, LTSizeiPack(size), false);
+    texture.allocator = LTAllocator::create(LTSizeiPack(size), false);
     ++context->textureCount;
     context->allocatedTextureBytes += uint32_t(bytes);
     LLOG_DEBUG(kLTContextLogGroup, "LTTextureCreate [%u]: (%ux%u) format: %u", name, unsigned(size.width),
@@ -212,19 +212,18 @@ platform::Expected<int64_t> ltCreateZone(LTContextRef context, uint32_t textureI
     }
     LTTexture& texture = context->textures[textureIndex];
     LTAllocatorPlacement placement;
-    if (LTAllocatorInsert(texture.allocator, uint32_t(slot), LTSizeiPack(size), &placement)
-        == kLTAllocatorErrorNotEnoughSpace) {
+    if (texture.allocator->insert(uint32_t(slot), LTSizeiPack(size), &placement) == kLTAllocatorErrorNotEnoughSpace) {
         return int64_t(-1);
     }
     LTZone& zone = context->zones[size_t(slot)];
     zone.context = context;
     zone.texture = textureIndex;
-    zone.allocator = LTAllocatorCreate(nullptr, LTSizeiPack(size), true);
+    zone.allocator = LTAllocator::create(LTSizeiPack(size), true);
     zone.offset = { placement.x, placement.y };
     zone.size = size;
     zone.flags = kLTRecordAllocated | kLTRecordInitialized;
     zone.selectionFlags = flags;
-    zone.largestFreeArea = LTAllocatorLargestFreeArea(zone.allocator);
+    zone.largestFreeArea = zone.allocator->largestFreeArea();
     texture.zones.push_back(uint32_t(slot));
     ++context->zoneCount;
     return slot;
@@ -245,8 +244,8 @@ platform::Expected<int64_t> ltAllocTileInZone(
     }
     LTZone& zone = context->zones[zoneIndex];
     LTAllocatorPlacement placement;
-    const uint32_t answer = LTAllocatorInsert(
-        zone.allocator, uint32_t(slot), LTSizeiPack({ uint16_t(width), uint16_t(height) }), &placement);
+    const uint32_t answer
+        = zone.allocator->insert(uint32_t(slot), LTSizeiPack({ uint16_t(width), uint16_t(height) }), &placement);
     if (answer == kLTAllocatorErrorNotEnoughSpace) {
         return int64_t(-1);
     }

@@ -17,6 +17,7 @@
 #include "platform/foundation/Error.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,7 +51,7 @@ using LTContextRef = LTContext*;
 
 struct LTTexture {
     LTContextRef context = nullptr;
-    LTAllocatorRef allocator = nullptr; // over the texture, no turning; owned
+    std::unique_ptr<LTAllocator> allocator; // over the texture, no turning
     uint32_t glName = 0;
     LTSizei size;
     float maxS = 1.0f;
@@ -64,7 +65,7 @@ struct LTTexture {
 struct LTZone {
     LTContextRef context = nullptr;
     uint32_t texture = 0;
-    LTAllocatorRef allocator = nullptr; // over the zone, turning allowed; owned
+    std::unique_ptr<LTAllocator> allocator; // over the zone, turning allowed
     LTPoint2Di offset;
     LTSizei size;
     uint8_t flags = 0;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <tuple>
 
@@ -112,21 +113,20 @@ TEST(World_MaxRectsBinPack, RefusalsAndUnknownRemovalsChangeNothing)
 
 TEST(World_LTAllocator, ReportsTheLargestFreeAreaAndKeepsItOnRefusal)
 {
-    LTAllocatorRef allocator = LTAllocatorCreate(nullptr, packedSize(1024, 1024), false);
-    EXPECT_EQ(LTAllocatorLargestFreeArea(allocator), 1024u * 1024u);
+    std::unique_ptr<LTAllocator> allocator = LTAllocator::create(packedSize(1024, 1024), false);
+    EXPECT_EQ(allocator->largestFreeArea(), 1024u * 1024u);
 
     LTAllocatorPlacement placement;
-    EXPECT_EQ(LTAllocatorInsert(allocator, 1, packedSize(100, 60), &placement), 987136u);
+    EXPECT_EQ(allocator->insert(1, packedSize(100, 60), &placement), 987136u);
     EXPECT_EQ(std::tie(placement.x, placement.y, placement.width, placement.height, placement.rotated),
         std::make_tuple(uint16_t(0), uint16_t(0), uint16_t(100), uint16_t(60), uint8_t(0)));
 
-    EXPECT_EQ(LTAllocatorInsert(allocator, 2, packedSize(2000, 10), &placement), kLTAllocatorErrorNotEnoughSpace);
-    EXPECT_EQ(LTAllocatorLargestFreeArea(allocator), 987136u);
+    EXPECT_EQ(allocator->insert(2, packedSize(2000, 10), &placement), kLTAllocatorErrorNotEnoughSpace);
+    EXPECT_EQ(allocator->largestFreeArea(), 987136u);
 
     // Freed space is not merged with its neighbours: the largest free rectangle
     // stays the one below the removed tile.
-    EXPECT_EQ(LTAllocatorRemove(allocator, 1, LTPoint2DiPack({ 0, 0 }), packedSize(100, 60)), 987136u);
-    EXPECT_EQ(LTAllocatorInsert(allocator, 3, packedSize(100, 60), &placement), 987136u);
+    EXPECT_EQ(allocator->remove(1, LTPoint2DiPack({ 0, 0 }), packedSize(100, 60)), 987136u);
+    EXPECT_EQ(allocator->insert(3, packedSize(100, 60), &placement), 987136u);
     EXPECT_EQ(std::tie(placement.x, placement.y), std::make_tuple(uint16_t(0), uint16_t(0)));
-    LTAllocatorFree(allocator);
 }
