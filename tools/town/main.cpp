@@ -40,6 +40,7 @@
 #include "model/saved/QVCheckinPlace.h"
 #include "model/saved/QVDreamModel.h"
 #include "model/saved/QVHousingModel.h"
+#include "model/saved/QVIncrementalDreamModel.h"
 #include "model/saved/QVLandmarkModel.h"
 #include "model/saved/QVPetCheckIn.h"
 #include "model/saved/QVPetCourierMission.h"

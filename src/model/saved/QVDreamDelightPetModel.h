@@ -1,4 +1,17 @@
 #pragma once
 
-// Declared with the other dream kinds.
-#include "model/saved/QVDreamModel.h"
+// A dream of delight: a step each time the pet is fully delighted.
+
+#include "model/saved/QVIncrementalDreamModel.h"
+
+class QVDreamDelightPetModel : public QVIncrementalDreamModel {
+    QV_PERSISTABLE_CLASS(QVDreamDelightPetModel)
+public:
+    static std::string classNameToPersist() { return "QVDreamDelightPetModel"; }
+    platform::Value replacements() const override;
+
+protected:
+    std::string activeCallToActionKey() const override { return "pet.delight"; }
+    std::string_view eventName() const override;
+    void handleEvent(platform::Notification& notification) override;
+};

@@ -1,4 +1,16 @@
 #pragma once
 
-// Declared with the other dream kinds.
-#include "model/saved/QVDreamModel.h"
+// A dream of room: a step for each plot cleared.
+
+#include "model/saved/QVIncrementalDreamModel.h"
+
+class QVDreamExpansionModel : public QVIncrementalDreamModel {
+    QV_PERSISTABLE_CLASS(QVDreamExpansionModel)
+public:
+    static std::string classNameToPersist() { return "QVDreamExpansionModel"; }
+
+protected:
+    std::string_view eventName() const override;
+    void handleEvent(platform::Notification& notification) override;
+    void applyRetroactiveProgress(QVPetModel& pet) override;
+};

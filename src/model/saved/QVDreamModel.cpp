@@ -2,26 +2,20 @@
 
 #include "core/LLogMacro.h"
 #include "model/definitions/LStringTable.h"
-#include "model/definitions/QVBuildingUpgradeDef.h"
-#include "model/definitions/QVCourierMissionDef.h"
 #include "model/definitions/QVDreamDef.h"
-#include "model/definitions/QVPetDef.h"
 #include "model/events/QVGameNotifications.h"
 #include "model/events/QVRewardServices.h"
-#include "model/saved/QVBuildingModel.h"
-#include "model/saved/QVBusinessModel.h"
 #include "model/saved/QVDefinitionRef.h"
-#include "model/saved/QVHousingModel.h"
-#include "model/saved/QVModelAnalyticsServices.h"
-#include "model/saved/QVPetCourierMission.h"
-#include "model/saved/QVPetDefStats.h"
+#include "model/saved/QVDreamAcquirePetModel.h"
+#include "model/saved/QVDreamBusinessModel.h"
+#include "model/saved/QVDreamCollectModel.h"
+#include "model/saved/QVDreamDecorationModel.h"
+#include "model/saved/QVDreamDelightPetModel.h"
+#include "model/saved/QVDreamExpansionModel.h"
+#include "model/saved/QVDreamHouseModel.h"
+#include "model/saved/QVDreamVacationModel.h"
 #include "model/saved/QVPetModel.h"
 #include "model/saved/QVPetStableModel.h"
-#include "model/saved/QVTownModel.h"
-#include "platform/foundation/Assert.h"
-#include "platform/foundation/Format.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/Services.h"
 
 #include <algorithm>
 
@@ -46,11 +40,6 @@ Ref<QVDreamModel> makeDreamOfType(std::string_view type)
     if (type == "DreamDelightPetDef")
         return makeRef<QVDreamDelightPetModel>();
     return {};
-}
-
-Ref<QVPetModel> dreamEventPet(const platform::Notification& notification)
-{
-    return dynamicRefCast<QVPetModel>(notification.object());
 }
 
 } // namespace
@@ -150,18 +139,17 @@ void QVDreamModel::sendDreamCompleteAnalytic() const
     platform::Services::get<QVModelAnalyticsServices>()->recordAnalyticsEventFields("Dream", analyticsAction(), fields);
 }
 
-namespace {
-
-// The price's value and currency into the two fields; empty texts while the store
-// does not know the price.
-void dreamPriceFields(
+void QVDreamModel::priceFields(
     const std::optional<QVStorePrice>& price, std::optional<std::string>& value, std::optional<std::string>& currency)
 {
     value = price ? platform::stringWithFormat("%d", price->value) : std::string();
     currency = price ? price->currency : std::string();
 }
 
-} // namespace
+Ref<QVPetModel> QVDreamModel::eventPet(const platform::Notification& notification)
+{
+    return dynamicRefCast<QVPetModel>(notification.object());
+}
 
 void QVDreamModel::resetProgress()
 {
@@ -330,379 +318,4 @@ std::string QVDreamModel::description() const
 {
     return platform::stringWithFormat(
         "<%@ %@ state=%d>", persistableClass().classNameToPersist, dreamId(), m_dreamState);
-}
-
-// ---- Step dreams ------------------------------------------------------------------------
-
-int32_t QVIncrementalDreamModel::numRequired() const
-{
-    Ref<QVDreamDef> definition = dreamDef();
-    return definition ? definition->numRequired().value_or(0) : 0;
-}
-
-float QVIncrementalDreamModel::percentageProgress() const
-{
-    int32_t required = numRequired();
-    return required < 1 ? 1.0f : float(m_progress) / float(required);
-}
-
-void QVIncrementalDreamModel::incrementProgress(int32_t steps)
-{
-    if (!isActive() || steps == 0)
-        return;
-    m_progress = std::min(m_progress + steps, numRequired());
-    markDirty();
-    if (m_progress >= numRequired())
-        completeDream();
-}
-
-void QVIncrementalDreamModel::resetProgress()
-{
-    QVDreamModel::resetProgress();
-    m_progress = 0;
-    markDirty();
-}
-
-void QVIncrementalDreamModel::initUsingLoader(LPersistableObjectLoader& loader)
-{
-    QVDreamModel::initUsingLoader(loader);
-    m_progress = loader.numberForKey("prog").intValue();
-}
-
-void QVIncrementalDreamModel::persist(LPersistableObjectArchiver& archiver)
-{
-    QVDreamModel::persist(archiver);
-    archiver.setNumber_forKey(platform::Value(m_progress), "prog");
-}
-
-// ---- The kinds --------------------------------------------------------------------------
-
-std::string_view QVDreamHouseModel::eventName() const
-{
-    return QVGameEvent::kGoalDreamHouseBuilt;
-}
-
-void QVDreamHouseModel::handleEvent(platform::Notification& notification)
-{
-    Ref<QVPetModel> subject = dreamEventPet(notification);
-    if (!subject || !isSamePet(subject.get()))
-        return;
-    QV_ASSERT(subject->hasDreamHouse(), "Pet does not have dream house?!?");
-    completeDream();
-}
-
-void QVDreamHouseModel::applyRetroactiveProgress(QVPetModel& pet)
-{
-    if (pet.hasDreamHouse())
-        completeDream();
-}
-
-void QVDreamHouseModel::petWasDestroyed()
-{
-    // A dream already paid stays paid: a pet whose house is sold and rebuilt must not
-    // collect its dream-house reward a second time.
-    if (!isComplete())
-        resetProgress();
-}
-
-void QVDreamHouseModel::applySpecialPendingDreamState(std::optional<int32_t> state)
-{
-    if (!state)
-        return;
-    setDreamState(*state);
-    if (!isActive())
-        unbindNotifications();
-    markDirty();
-    Ref<QVPetModel> owner = pet();
-    if (Ref<QVHousingModel> house = owner ? dynamicRefCast<QVHousingModel>(owner->getHomeBuilding()) : nullptr)
-        house->forceFixUpDreamHouse();
-}
-
-std::string QVDreamBusinessModel::activeCallToActionKey() const
-{
-    Ref<QVPetModel> owner = pet();
-    return owner && owner->getDreamBusinessBuilding() ? "petbio.dreamBusiness.assign" : "petbio.dreamBusiness.purchase";
-}
-
-std::string_view QVDreamBusinessModel::eventName() const
-{
-    return QVGameEvent::kGoalDreamBusinessAcquired;
-}
-
-void QVDreamBusinessModel::handleEvent(platform::Notification& notification)
-{
-    Ref<QVPetModel> subject = dreamEventPet(notification);
-    if (subject && isSamePet(subject.get()))
-        completeDream();
-}
-
-void QVDreamBusinessModel::applyRetroactiveProgress(QVPetModel& pet)
-{
-    if (pet.hasDreamBusiness())
-        completeDream();
-}
-
-void QVDreamHouseModel::addAnalyticsFields(QVAnalyticsEventFields& fields) const
-{
-    Ref<QVPetDef> definition = dynamicRefCast<QVPetDef>(QVDefinitionRef::resolve(petDefReference()));
-    Ref<QVHousingDef> house = definition ? definition->dreamHouseDef() : nullptr;
-    LDefinitionProxy<QVBuildingUpgradeDef> construction
-        = house ? house->constructionTask() : LDefinitionProxy<QVBuildingUpgradeDef>();
-    std::optional<QVStorePrice> price
-        = construction.hasValidGameDefinition() ? construction->costPrice() : std::nullopt;
-    dreamPriceFields(price, fields.value, fields.ident);
-    fields.status = house ? house->definitionIdentifier() : std::string();
-}
-
-void QVDreamBusinessModel::addAnalyticsFields(QVAnalyticsEventFields& fields) const
-{
-    Ref<QVPetModel> owner = pet();
-    Ref<QVBusinessModel> business = owner ? owner->getBusinessBuilding() : nullptr;
-    const Ref<LGameDefinitionProtocol>& businessDef
-        = business ? business->buildingDefReference() : Ref<LGameDefinitionProtocol>();
-    fields.status = businessDef ? businessDef->definitionIdentifier() : std::string();
-}
-
-void QVDreamBusinessModel::petWasDestroyed()
-{
-    if (!isComplete())
-        resetProgress();
-}
-
-Ref<LGameDefinitionProtocol> QVDreamVacationModel::missionDef() const
-{
-    Ref<QVDreamVacationDef> definition = dynamicRefCast<QVDreamVacationDef>(dreamDef());
-    return definition ? Ref<LGameDefinitionProtocol>(definition->vacationDef()) : nullptr;
-}
-
-Ref<QVCourierMissionBucketDef> QVDreamVacationModel::bucketDef() const
-{
-    Ref<QVPetModel> owner = pet();
-    Ref<QVPetCourierMission> mission = owner ? owner->courierMission() : nullptr;
-    if (mission && petIsOnThisVacation())
-        return mission->bucketDef();
-    auto destination = dynamicRefCast<QVCourierMissionDef>(QVDefinitionRef::resolve(missionDef()));
-    return destination ? destination->bucketDef() : nullptr;
-}
-
-Ref<platform::Object> QVDreamVacationModel::vacationReward() const
-{
-    Ref<QVPetModel> owner = pet();
-    Ref<QVCourierMissionBucketDef> bucket = bucketDef();
-    if (!owner || !bucket)
-        return {};
-    return owner->generateRewardForCourierMission(bucket)->reward();
-}
-
-void QVDreamVacationModel::addAnalyticsFields(QVAnalyticsEventFields& fields) const
-{
-    Ref<LGameDefinitionProtocol> mission = missionDef();
-    auto destination = dynamicRefCast<QVCourierMissionDef>(QVDefinitionRef::resolve(mission));
-    Ref<QVCourierMissionBucketDef> bucket = destination ? destination->bucketDef() : nullptr;
-    dreamPriceFields(bucket ? bucket->costPrice() : std::nullopt, fields.value, fields.ident);
-    fields.status = mission ? mission->definitionIdentifier() : std::string();
-    Ref<QVPetDefStats> stats = QVPetStableModel::localPetStable()
-        ? QVPetStableModel::localPetStable()->petDefStatsForPetDef(petDefReference())
-        : nullptr;
-    fields.type = stats && stats->allVacationDreamsCompleted() ? "1" : "0";
-}
-
-bool QVDreamVacationModel::petIsOnThisVacation() const
-{
-    Ref<QVPetModel> owner = pet();
-    Ref<QVPetCourierMission> mission = owner ? owner->courierMission() : nullptr;
-    Ref<LGameDefinitionProtocol> wanted = missionDef();
-    return mission && wanted && QVDefinitionRef::equal(mission->missionDefReference(), wanted);
-}
-
-platform::Value QVDreamVacationModel::replacements() const
-{
-    platform::Value values = QVDreamModel::replacements();
-    Ref<QVPetDef> petDef = dynamicRefCast<QVPetDef>(QVDefinitionRef::resolve(petDefReference()));
-    values.set("petName", platform::Value(petDef ? petDef->storeDisplayName() : std::string()));
-    return values;
-}
-
-namespace {
-
-std::string vacationTitle(const QVDreamVacationModel& dream, const std::string& suffix)
-{
-    Ref<QVDreamDef> definition = dream.dreamDef();
-    std::string override = definition ? definition->titleOverride() : std::string();
-    if (!override.empty())
-        return override;
-    std::string key = dream.dreamTitleKey() + suffix;
-    Ref<LStringTable> strings = LStringTable::sharedStrings();
-    return strings ? strings->stringForKey_dataSource(key, dream.replacements()) : key;
-}
-
-std::string vacationMissionSuffix(const QVDreamVacationModel& dream)
-{
-    Ref<QVPetModel> owner = dream.pet();
-    Ref<QVPetCourierMission> mission = owner ? owner->courierMission() : nullptr;
-    return mission && mission->readyForCompletion() ? ".readyToCollect" : ".inProgress";
-}
-
-} // namespace
-
-std::string QVDreamVacationModel::dreamTitle() const
-{
-    bool idle = !petIsOnThisVacation() || !isActive();
-    return vacationTitle(*this, idle ? ".idle" : vacationMissionSuffix(*this));
-}
-
-std::string QVDreamVacationModel::dreamTitleForTrainStation() const
-{
-    return vacationTitle(*this, petIsOnThisVacation() ? vacationMissionSuffix(*this) : ".idle");
-}
-
-std::string QVDreamVacationModel::checkMarkImageNameForCurrentState() const
-{
-    if (isComplete())
-        return "Icon_CheckMarkLarge";
-    Ref<QVPetModel> owner = pet();
-    Ref<QVPetCourierMission> mission = owner ? owner->courierMission() : nullptr;
-    if (petIsOnThisVacation() && mission->readyForCompletion())
-        return "Icon_CheckMarkYellow";
-    return QVDreamModel::checkMarkImageNameForCurrentState();
-}
-
-std::string QVDreamVacationModel::activeCallToActionKey() const
-{
-    return petIsOnThisVacation() ? "pet.vacationDream.costButton.inProgress" : "pet.vacationDream.costButton.go";
-}
-
-std::string_view QVDreamVacationModel::eventName() const
-{
-    return QVGameEvent::kGoalCompletePetVacation;
-}
-
-void QVDreamVacationModel::handleEvent(platform::Notification& notification)
-{
-    auto pair = dynamicRefCast<QVGameEventPair>(notification.object());
-    if (!pair)
-        return;
-    Ref<platform::Object> subject = pair->dictionary().get("pet_key").objectAs<platform::Object>();
-    auto mission = pair->dictionary().get("courier_mission").objectAs<LGameDefinitionProtocol>();
-    if (isSamePet(subject.get()) && QVDefinitionRef::equal(mission, missionDef()))
-        completeDream();
-}
-
-std::string_view QVDreamAcquirePetModel::eventName() const
-{
-    return QVGameEvent::kPetAcquired;
-}
-
-void QVDreamAcquirePetModel::handleEvent(platform::Notification& notification)
-{
-    auto acquired = dynamicRefCast<LGameDefinitionProtocol>(notification.object());
-    Ref<QVDreamAcquirePetDef> definition = dynamicRefCast<QVDreamAcquirePetDef>(dreamDef());
-    if (acquired && definition && QVDefinitionRef::equal(acquired, definition->petDef().proxy()))
-        completeDream();
-}
-
-void QVDreamAcquirePetModel::applyRetroactiveProgress(QVPetModel&)
-{
-    Ref<QVDreamAcquirePetDef> definition = dynamicRefCast<QVDreamAcquirePetDef>(dreamDef());
-    Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable();
-    if (!definition || !stable)
-        return;
-    Ref<QVPetModel> wanted = stable->petForPetDefIdentifier(definition->petDef().definitionIdentifier());
-    if (wanted && wanted->finishedMovingIn())
-        completeDream();
-}
-
-bool QVDreamDecorationModel::canApply(const QVBuildingModel& building) const
-{
-    if (!dynamic_cast<const QVDecorationBaseModel*>(&building))
-        return false;
-    Ref<QVDreamDecorationDef> definition = dynamicRefCast<QVDreamDecorationDef>(dreamDef());
-    const Ref<LGameDefinitionProtocol>& buildingDef = building.buildingDefReference();
-    if (!definition || !buildingDef)
-        return false;
-    for (const Ref<LGameDefinitionProxy>& decoration : definition->decorationDefIds()) {
-        if (decoration->isEqual(*buildingDef))
-            return true;
-    }
-    auto decoration = dynamicRefCast<QVDecorationBaseDef>(QVDefinitionRef::resolve(buildingDef));
-    if (!decoration)
-        return false;
-    for (const std::string& group : definition->decorationGroups()) {
-        if (decoration->groups().contains(group))
-            return true;
-    }
-    return false;
-}
-
-std::string_view QVDreamDecorationModel::eventName() const
-{
-    return QVGameEvent::kBuildBuilding;
-}
-
-void QVDreamDecorationModel::handleEvent(platform::Notification& notification)
-{
-    auto building = dynamicRefCast<QVBuildingModel>(notification.object());
-    if (building && canApply(*building))
-        incrementProgress(1);
-}
-
-void QVDreamDecorationModel::applyRetroactiveProgress(QVPetModel&)
-{
-    Ref<QVTownModel> town = QVTownModel::localTown();
-    if (!town)
-        return;
-    for (const Ref<QVBuildingModel>& building : town->buildings()) {
-        if (building->hasNotifiedGoalBuildingBuilt() && canApply(*building))
-            incrementProgress(1);
-    }
-}
-
-std::string_view QVDreamCollectModel::eventName() const
-{
-    return QVGameEvent::kCollectionFromBuilding;
-}
-
-void QVDreamCollectModel::handleEvent(platform::Notification& notification)
-{
-    auto building = dynamicRefCast<QVBuildingModel>(notification.object());
-    Ref<QVDreamCollectDef> definition = dynamicRefCast<QVDreamCollectDef>(dreamDef());
-    if (building && definition
-        && QVDefinitionRef::equal(building->buildingDefReference(), definition->businessDef().proxy()))
-        incrementProgress(1);
-}
-
-std::string_view QVDreamExpansionModel::eventName() const
-{
-    return QVGameEvent::kExpansionCleared;
-}
-
-void QVDreamExpansionModel::handleEvent(platform::Notification&)
-{
-    incrementProgress(1);
-}
-
-void QVDreamExpansionModel::applyRetroactiveProgress(QVPetModel&)
-{
-    if (Ref<QVTownModel> town = QVTownModel::localTown())
-        incrementProgress(town->numberOfClearedExpansions());
-}
-
-platform::Value QVDreamDelightPetModel::replacements() const
-{
-    platform::Value values = QVDreamModel::replacements();
-    Ref<QVPetDef> petDef = dynamicRefCast<QVPetDef>(QVDefinitionRef::resolve(petDefReference()));
-    values.set("petName", platform::Value(petDef ? petDef->storeDisplayName() : std::string()));
-    return values;
-}
-
-std::string_view QVDreamDelightPetModel::eventName() const
-{
-    return QVGameEvent::kGoalPetFullyDelighted;
-}
-
-void QVDreamDelightPetModel::handleEvent(platform::Notification& notification)
-{
-    Ref<QVPetModel> subject = dreamEventPet(notification);
-    if (subject && isSamePet(subject.get()))
-        incrementProgress(1);
 }

@@ -7,9 +7,11 @@
 //
 //   QVDreamModel: QVDreamHouseModel, QVDreamBusinessModel, QVDreamVacationModel,
 //   QVDreamAcquirePetModel, QVIncrementalDreamModel (QVDreamDecorationModel,
-//   QVDreamCollectModel, QVDreamExpansionModel, QVDreamDelightPetModel)
+//   QVDreamCollectModel, QVDreamExpansionModel, QVDreamDelightPetModel), each in
+//   its own files.
 
 #include "model/definitions/LGameDefinitionProtocol.h"
+#include "model/definitions/QVDefinitionServices.h"
 #include "model/saved/QVModelAnalyticsServices.h"
 #include "model/saved/QVPersistableGameModel.h"
 #include "platform/foundation/Notification.h"
@@ -20,8 +22,6 @@
 #include <string>
 #include <string_view>
 
-class QVBuildingModel;
-class QVCourierMissionBucketDef;
 class QVDreamDef;
 class QVPetModel;
 
@@ -92,6 +92,12 @@ protected:
     virtual void addAnalyticsFields(QVAnalyticsEventFields&) const { }
     void sendDreamCompleteAnalytic() const;
     bool isSamePet(const platform::Object* subject) const;
+    // The pet an event names, or none.
+    static Ref<QVPetModel> eventPet(const platform::Notification& notification);
+    // The price's value and currency into the two fields; empty texts while the store
+    // does not know the price.
+    static void priceFields(const std::optional<QVStorePrice>& price, std::optional<std::string>& value,
+        std::optional<std::string>& currency);
     void bindNotifications();
     void unbindNotifications();
 
@@ -106,130 +112,4 @@ private:
     // The saved form of the reward as loaded, made into the reward on first need and
     // written back as it was while the reward code cannot make it.
     platform::Value m_rewardArchive;
-};
-
-class QVDreamHouseModel : public QVDreamModel {
-    QV_PERSISTABLE_CLASS(QVDreamHouseModel)
-public:
-    static std::string classNameToPersist() { return "QVDreamHouseModel"; }
-    void petWasDestroyed() override;
-    void applySpecialPendingDreamState(std::optional<int32_t> state) override;
-
-protected:
-    std::string activeCallToActionKey() const override { return "petbio.upgrade"; }
-    std::string analyticsAction() const override { return "HouseUpgrade"; }
-    void addAnalyticsFields(QVAnalyticsEventFields& fields) const override;
-    std::string_view eventName() const override;
-    void handleEvent(platform::Notification& notification) override;
-    void applyRetroactiveProgress(QVPetModel& pet) override;
-};
-
-class QVDreamBusinessModel : public QVDreamModel {
-    QV_PERSISTABLE_CLASS(QVDreamBusinessModel)
-public:
-    static std::string classNameToPersist() { return "QVDreamBusinessModel"; }
-    void petWasDestroyed() override;
-
-protected:
-    std::string activeCallToActionKey() const override;
-    std::string analyticsAction() const override { return "Business"; }
-    void addAnalyticsFields(QVAnalyticsEventFields& fields) const override;
-    std::string_view eventName() const override;
-    void handleEvent(platform::Notification& notification) override;
-    void applyRetroactiveProgress(QVPetModel& pet) override;
-};
-
-class QVDreamVacationModel : public QVDreamModel {
-    QV_PERSISTABLE_CLASS(QVDreamVacationModel)
-public:
-    static std::string classNameToPersist() { return "QVDreamVacationModel"; }
-    Ref<LGameDefinitionProtocol> missionDef() const;
-    // The bucket of the pet's running trip to this destination, else the destination's
-    // current bucket (none when neither resolves).
-    Ref<QVCourierMissionBucketDef> bucketDef() const;
-    // The reward a trip on bucketDef pays this pet (none without a pet or bucket).
-    Ref<platform::Object> vacationReward() const;
-    bool petIsOnThisVacation() const;
-    platform::Value replacements() const override;
-    std::string dreamTitle() const override;
-    std::string dreamTitleForTrainStation() const;
-    std::string checkMarkImageNameForCurrentState() const override;
-
-protected:
-    std::string activeCallToActionKey() const override;
-    std::string analyticsAction() const override { return "CourierMission"; }
-    void addAnalyticsFields(QVAnalyticsEventFields& fields) const override;
-    std::string_view eventName() const override;
-    void handleEvent(platform::Notification& notification) override;
-};
-
-class QVDreamAcquirePetModel : public QVDreamModel {
-    QV_PERSISTABLE_CLASS(QVDreamAcquirePetModel)
-public:
-    static std::string classNameToPersist() { return "QVDreamAcquirePetModel"; }
-
-protected:
-    std::string_view eventName() const override;
-    void handleEvent(platform::Notification& notification) override;
-    void applyRetroactiveProgress(QVPetModel& pet) override;
-};
-
-class QVIncrementalDreamModel : public QVDreamModel {
-public:
-    int32_t progress() const { return m_progress; }
-    int32_t numRequired() const;
-    float percentageProgress() const;
-    void incrementProgress(int32_t steps);
-    void resetProgress() override;
-    bool isIncremental() const override { return true; }
-    void initUsingLoader(LPersistableObjectLoader& loader) override;
-    void persist(LPersistableObjectArchiver& archiver) override;
-
-private:
-    int32_t m_progress = 0;
-};
-
-class QVDreamDecorationModel : public QVIncrementalDreamModel {
-    QV_PERSISTABLE_CLASS(QVDreamDecorationModel)
-public:
-    static std::string classNameToPersist() { return "QVDreamDecorationModel"; }
-    bool canApply(const QVBuildingModel& building) const;
-
-protected:
-    std::string_view eventName() const override;
-    void handleEvent(platform::Notification& notification) override;
-    void applyRetroactiveProgress(QVPetModel& pet) override;
-};
-
-class QVDreamCollectModel : public QVIncrementalDreamModel {
-    QV_PERSISTABLE_CLASS(QVDreamCollectModel)
-public:
-    static std::string classNameToPersist() { return "QVDreamCollectModel"; }
-
-protected:
-    std::string_view eventName() const override;
-    void handleEvent(platform::Notification& notification) override;
-};
-
-class QVDreamExpansionModel : public QVIncrementalDreamModel {
-    QV_PERSISTABLE_CLASS(QVDreamExpansionModel)
-public:
-    static std::string classNameToPersist() { return "QVDreamExpansionModel"; }
-
-protected:
-    std::string_view eventName() const override;
-    void handleEvent(platform::Notification& notification) override;
-    void applyRetroactiveProgress(QVPetModel& pet) override;
-};
-
-class QVDreamDelightPetModel : public QVIncrementalDreamModel {
-    QV_PERSISTABLE_CLASS(QVDreamDelightPetModel)
-public:
-    static std::string classNameToPersist() { return "QVDreamDelightPetModel"; }
-    platform::Value replacements() const override;
-
-protected:
-    std::string activeCallToActionKey() const override { return "pet.delight"; }
-    std::string_view eventName() const override;
-    void handleEvent(platform::Notification& notification) override;
 };

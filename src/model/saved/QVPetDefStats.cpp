@@ -2,6 +2,7 @@
 
 #include "model/definitions/QVPetDef.h"
 #include "model/saved/QVDefinitionRef.h"
+#include "model/saved/QVDreamHouseModel.h"
 #include "model/saved/QVDreamModel.h"
 #include "model/saved/QVPetModel.h"
 #include "model/saved/QVPetStableModel.h"

@@ -13,6 +13,7 @@
 #include "model/saved/QVBusinessModel.h"
 #include "model/saved/QVCheckinPlace.h"
 #include "model/saved/QVDreamModel.h"
+#include "model/saved/QVDreamVacationModel.h"
 #include "model/saved/QVHousingModel.h"
 #include "model/saved/QVMissionConfig.h"
 #include "model/saved/QVPetCheckIn.h"

@@ -3,6 +3,7 @@
 #include "model/definitions/QVTaskDef.h"
 #include "model/saved/QVDreamModel.h"
 #include "model/saved/QVHousingModel.h"
+#include "model/saved/QVIncrementalDreamModel.h"
 #include "model/saved/QVLandmarkModel.h"
 #include "model/saved/QVRoadModel.h"
 #include "model/saved/QVTownExpansion.h"

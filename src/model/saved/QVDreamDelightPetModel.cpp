@@ -1,0 +1,26 @@
+#include "model/saved/QVDreamDelightPetModel.h"
+
+#include "model/definitions/QVPetDef.h"
+#include "model/events/QVGameNotifications.h"
+#include "model/saved/QVDefinitionRef.h"
+#include "model/saved/QVPetModel.h"
+
+platform::Value QVDreamDelightPetModel::replacements() const
+{
+    platform::Value values = QVDreamModel::replacements();
+    Ref<QVPetDef> petDef = dynamicRefCast<QVPetDef>(QVDefinitionRef::resolve(petDefReference()));
+    values.set("petName", platform::Value(petDef ? petDef->storeDisplayName() : std::string()));
+    return values;
+}
+
+std::string_view QVDreamDelightPetModel::eventName() const
+{
+    return QVGameEvent::kGoalPetFullyDelighted;
+}
+
+void QVDreamDelightPetModel::handleEvent(platform::Notification& notification)
+{
+    Ref<QVPetModel> subject = eventPet(notification);
+    if (subject && isSamePet(subject.get()))
+        incrementProgress(1);
+}
