@@ -455,20 +455,30 @@ Ref<QVBuildingModel> placeBuilding(QVTownModel& town, const char* type, const ch
     return building;
 }
 
-// The game as a player would play it; false (with a message) when a step fails.
-bool playTown(QVSaveGame& game, platform::RunLoop& loop, ProbePetBody& pipBody)
-{
-    QVTownModel& town = *game.town();
-    QVPetStableModel& stable = *game.stable();
-    printStep("a new game", game);
-    Ref<QVPetModel> pip = stable.petForPetDefIdentifier("pet_pip");
-    if (!pip)
-        return fail("the new game has no starting pet"), false;
+// What the steps of the played town share: the game, the run loop, pip's stand-in
+// body and the pets and business that later steps use again.
+struct TownPlay {
+    QVSaveGame& game;
+    QVTownModel& town;
+    QVPetStableModel& stable;
+    platform::RunLoop& loop;
+    ProbePetBody& pipBody;
+    Ref<QVPetModel> pip;
+    Ref<QVBusinessModel> bakery;
+    Ref<QVPetModel> mo;
+};
 
+// The bakery bought, built and collected; pip runs it.
+bool buildBakery(TownPlay& play)
+{
+    QVSaveGame& game = play.game;
+    QVTownModel& town = play.town;
+    platform::RunLoop& loop = play.loop;
+    Ref<QVPetModel>& pip = play.pip;
+    Ref<QVBusinessModel>& bakery = play.bakery;
     if (!buyFromStore(game, "biz_bakery"))
         return fail("the bakery could not be bought"), false;
-    Ref<QVBusinessModel> bakery
-        = dynamicRefCast<QVBusinessModel>(placeBuilding(town, "BusinessDef", "biz_bakery", 3, 12));
+    bakery = dynamicRefCast<QVBusinessModel>(placeBuilding(town, "BusinessDef", "biz_bakery", 3, 12));
     if (!bakery)
         return fail("no bakery"), false;
     bakery->startConstructionTask();
@@ -481,7 +491,16 @@ bool playTown(QVSaveGame& game, platform::RunLoop& loop, ProbePetBody& pipBody)
     bakery->completeTask();
     bakery->assignOwner(pip);
     printStep("the bakery collected, pip runs it", game);
+    return true;
+}
 
+// pip's house upgraded to its dream house, and pip's dreams collected.
+bool upgradePipsHouse(TownPlay& play)
+{
+    QVSaveGame& game = play.game;
+    QVTownModel& town = play.town;
+    platform::RunLoop& loop = play.loop;
+    Ref<QVPetModel>& pip = play.pip;
     Ref<QVHousingModel> house = town.getHouseForPetId(pip->petId());
     if (!house || !house->canUpgradeToDreamHouse())
         return fail("pip's house cannot be upgraded"), false;
@@ -493,10 +512,20 @@ bool playTown(QVSaveGame& game, platform::RunLoop& loop, ProbePetBody& pipBody)
     for (const Ref<QVDreamModel>& dream : pip->getAllDreams())
         collectDreamShowingReward(*dream);
     printStep("pip's dreams collected", game);
+    return true;
+}
 
+// mo bought, its house built, mo moved in.
+bool moveMoIn(TownPlay& play)
+{
+    QVSaveGame& game = play.game;
+    QVTownModel& town = play.town;
+    QVPetStableModel& stable = play.stable;
+    platform::RunLoop& loop = play.loop;
+    Ref<QVPetModel>& mo = play.mo;
     if (!buyFromStore(game, "pet_mo") || !buyFromStore(game, "house_cottage"))
         return fail("mo could not be bought"), false;
-    Ref<QVPetModel> mo = stable.addNewPet(LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", "pet_mo"));
+    mo = stable.addNewPet(LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", "pet_mo"));
     Ref<QVHousingModel> moHouse
         = dynamicRefCast<QVHousingModel>(placeBuilding(town, "HousingDef", "house_cottage", 6, 14));
     if (!mo || !moHouse)
@@ -506,7 +535,17 @@ bool playTown(QVSaveGame& game, platform::RunLoop& loop, ProbePetBody& pipBody)
     loop.runFor(30);
     mo->informMoveInComplete();
     printStep("mo bought, its house built, mo moved in", game);
+    return true;
+}
 
+// A tree planted and an expansion plot cleared, paid by the bakery's goods; the
+// clearing's reward tree planted.
+bool clearPlot(TownPlay& play)
+{
+    QVSaveGame& game = play.game;
+    QVTownModel& town = play.town;
+    platform::RunLoop& loop = play.loop;
+    Ref<QVBusinessModel>& bakery = play.bakery;
     if (!buyFromStore(game, "deco_tree"))
         return fail("the tree could not be bought"), false;
     Ref<QVBuildingModel> tree = placeBuilding(town, "TownDecorationDef", "deco_tree", 16, 6);
@@ -558,7 +597,15 @@ bool playTown(QVSaveGame& game, platform::RunLoop& loop, ProbePetBody& pipBody)
         secondTree->startConstructionTask();
     loop.runFor(5);
     printStep("the rewarded tree planted", game);
+    return true;
+}
 
+// mo on a courier trip to the beach and back, its vacation dream collected.
+bool sendMoOnTrip(TownPlay& play)
+{
+    QVSaveGame& game = play.game;
+    platform::RunLoop& loop = play.loop;
+    Ref<QVPetModel>& mo = play.mo;
     int64_t train = game.trainStation()->addTrainForDefId("train_steam");
     mo->scheduleCourierMission_forTrain_scheduler(
         LGameDefinitionProxy::proxyForType_andIdentifier("CourierMissionDef", "mission_beach"), train, true);
@@ -577,8 +624,14 @@ bool playTown(QVSaveGame& game, platform::RunLoop& loop, ProbePetBody& pipBody)
     for (const Ref<QVDreamModel>& dream : mo->getVacationDreams())
         collectDreamShowingReward(*dream);
     printStep("mo back from the beach, its vacation dream collected", game);
+    return true;
+}
 
-    // The player checks in at a place; the stock regenerates one per interval and stops at the cap.
+// The player checks in at a place; the stock regenerates one per interval and stops at the cap.
+bool spendPlayerCheckins(TownPlay& play)
+{
+    QVSaveGame& game = play.game;
+    platform::RunLoop& loop = play.loop;
     QVPlayerModel& player = *game.player();
     const Ref<QVPlayerCheckIn>& checkIns = player.checkinData();
     Ref<QVCheckinDefaultDef> tuning = QVCheckinDefaultDef::loadedDefault();
@@ -594,9 +647,18 @@ bool playTown(QVSaveGame& game, platform::RunLoop& loop, ProbePetBody& pipBody)
     printStep("two intervals later the check-ins are full again", game);
     if (checkIns->numberOfAvailableCheckIns() != tuning->playerCheckInCap())
         return fail("the check-ins did not regenerate to the cap"), false;
+    return true;
+}
 
-    // pip gets a check-in at a place the player checked in at; busy when it should start,
-    // it waits a minute, then leaves through the check-in hole.
+// pip gets a check-in at a place the player checked in at; busy when it should start,
+// it waits a minute, then leaves through the check-in hole.
+bool sendPipToCafe(TownPlay& play)
+{
+    QVSaveGame& game = play.game;
+    const Ref<QVPlayerCheckIn>& checkIns = game.player()->checkinData();
+    platform::RunLoop& loop = play.loop;
+    ProbePetBody& pipBody = play.pipBody;
+    Ref<QVPetModel>& pip = play.pip;
     std::vector<Ref<QVCheckinPlace>> visited = checkIns->getCheckinPlaceSetFromHistory();
     if (visited.empty())
         return fail("the check-in history is empty"), false;
@@ -614,6 +676,18 @@ bool playTown(QVSaveGame& game, platform::RunLoop& loop, ProbePetBody& pipBody)
     if (pip->petCheckinStatus() != QVPetCheckIn::kAtPlace)
         return fail("pip did not reach the harbour cafe"), false;
     return true;
+}
+
+// The game as a player would play it; false (with a message) when a step fails.
+bool playTown(QVSaveGame& game, platform::RunLoop& loop, ProbePetBody& pipBody)
+{
+    TownPlay play { game, *game.town(), *game.stable(), loop, pipBody, {}, {}, {} };
+    printStep("a new game", game);
+    play.pip = play.stable.petForPetDefIdentifier("pet_pip");
+    if (!play.pip)
+        return fail("the new game has no starting pet"), false;
+    return buildBakery(play) && upgradePipsHouse(play) && moveMoIn(play) && clearPlot(play) && sendMoOnTrip(play)
+        && spendPlayerCheckins(play) && sendPipToCafe(play);
 }
 
 // In the loaded game pip's stay goes on; its end brings pip back and drops the check-in.
@@ -639,6 +713,56 @@ bool finishPipCheckin(QVSaveGame& game, platform::RunLoop& loop)
     return true;
 }
 
+// Start-up as the game does it: the definition classes (the store's and the rewards'
+// too), the definitions, then the store data as the shared catalogue with the game's
+// data service, and the store's answers to the models; false (with a message) when the
+// content does not load.
+bool startGame(const std::string& contentDir, bool packed)
+{
+    QVDefinitions::definitionSetup();
+    QVStoreDefinitions::definitionSetup();
+    QVStoreRewardServices::registerServices();
+    platform::Expected<LGameDefinition::LoadSummary> loaded
+        = LGameDefinition::loadDefinitionsFromFile((fs::path(contentDir) / "GameplayResources.json.gz").string());
+    platform::Expected<platform::Value> storeData = QVContentFile::readJSON(
+        (fs::path(contentDir) / "StoreResources.json.gz").string(), platform::Value::Type::Array);
+    if (packed)
+        fs::remove_all(contentDir);
+    if (!loaded)
+        return fail("definitions: " + loaded.error().localizedDescription()), false;
+    if (!storeData)
+        return fail("store data: " + storeData.error().localizedDescription()), false;
+    LStore::registerStoreClasses();
+    Ref<LStore> store = LStore::initSingletonWithData(*storeData);
+    std::printf("store: %zu store objects\n", store->allStoreObjects().size());
+    QVStoreCatalogueServices::registerServices();
+    QVSaveGameClasses::registerAll();
+    QVStoreTownServices::registerShared();
+    return true;
+}
+
+// Saves the played game, loads it back and says whether the saved tree came back the
+// same, then lets pip's check-in end in the loaded game; false (with a message) when a
+// step fails.
+bool saveAndReload(Ref<QVSaveGame> game, platform::RunLoop& loop, bool& same)
+{
+    if (!game->serializeToDisk(QVSaveGame::kSaveFileName))
+        return fail("the game was not saved"), false;
+    platform::Value saved = game->archive();
+    QVSaveGame::setLocalSaveGame(nullptr);
+    // The played game goes, its timers with it: only the loaded one runs on.
+    game = nullptr;
+    Ref<QVSaveGame> restored = QVSaveGame::deserializeFromDisk(QVSaveGame::kSaveFileName);
+    if (!restored)
+        return fail("the save file does not load"), false;
+    QVSaveGame::setLocalSaveGame(restored);
+    restored->finalizeSaveGame(false);
+    printStep("saved and loaded back", *restored);
+    same = restored->archive() == saved;
+    std::printf("round trip: %s\n", same ? "identical tree" : "TREES DIFFER");
+    return finishPipCheckin(*restored, loop);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -660,28 +784,8 @@ int main(int argc, char** argv)
 
     platform::ManualClock clock;
     platform::Clock::ScopedOverride useClock(clock);
-    // Start-up as the game does it: the definition classes (the store's and the
-    // rewards' too), the definitions, then the store data as the shared catalogue with
-    // the game's data service, and the store's answers to the models.
-    QVDefinitions::definitionSetup();
-    QVStoreDefinitions::definitionSetup();
-    QVStoreRewardServices::registerServices();
-    platform::Expected<LGameDefinition::LoadSummary> loaded
-        = LGameDefinition::loadDefinitionsFromFile((fs::path(contentDir) / "GameplayResources.json.gz").string());
-    platform::Expected<platform::Value> storeData = QVContentFile::readJSON(
-        (fs::path(contentDir) / "StoreResources.json.gz").string(), platform::Value::Type::Array);
-    if (packed)
-        fs::remove_all(contentDir);
-    if (!loaded)
-        return fail("definitions: " + loaded.error().localizedDescription());
-    if (!storeData)
-        return fail("store data: " + storeData.error().localizedDescription());
-    LStore::registerStoreClasses();
-    Ref<LStore> store = LStore::initSingletonWithData(*storeData);
-    std::printf("store: %zu store objects\n", store->allStoreObjects().size());
-    QVStoreCatalogueServices::registerServices();
-    QVSaveGameClasses::registerAll();
-    QVStoreTownServices::registerShared();
+    if (!startGame(contentDir, packed))
+        return 1;
     Ref<platform::Object> rewardScreen = grantPostedRewards();
     Ref<platform::Object> levelUpScreen = queueLevelUps();
 
@@ -694,21 +798,8 @@ int main(int argc, char** argv)
     if (!playTown(*game, loop, *pipBody))
         return 1;
 
-    if (!game->serializeToDisk(QVSaveGame::kSaveFileName))
-        return fail("the game was not saved");
-    platform::Value saved = game->archive();
-    QVSaveGame::setLocalSaveGame(nullptr);
-    // The played game goes, its timers with it: only the loaded one runs on.
-    game = nullptr;
-    Ref<QVSaveGame> restored = QVSaveGame::deserializeFromDisk(QVSaveGame::kSaveFileName);
-    if (!restored)
-        return fail("the save file does not load");
-    QVSaveGame::setLocalSaveGame(restored);
-    restored->finalizeSaveGame(false);
-    printStep("saved and loaded back", *restored);
-    bool same = restored->archive() == saved;
-    std::printf("round trip: %s\n", same ? "identical tree" : "TREES DIFFER");
-    bool finished = finishPipCheckin(*restored, loop);
+    bool same = false;
+    bool finished = saveAndReload(std::move(game), loop, same);
     QVSaveGame::setLocalSaveGame(nullptr);
     platform::NotificationCenter::defaultCenter().removeObserver(*rewardScreen);
     platform::NotificationCenter::defaultCenter().removeObserver(*levelUpScreen);
