@@ -1,5 +1,8 @@
 #include "core/QVGameUtilities.h"
+#include "network/LImageCache.h"
+#include "network/UIImageResources.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Format.h"
 #include "support/ScopedEnvironment.h"
 #include "uilib/CoreGraphicsSupport.h"
 #include "uilib/LFrame.h"
@@ -175,4 +178,30 @@ TEST(LabelFitting, SizeVerticallyKeepsXYAndWidth)
     // Fitted within the zero size: the text's one unwrapped line.
     EXPECT_GT(label->frame().size.height, 10);
     EXPECT_LT(label->frame().size.height, 30);
+}
+
+TEST(CurrencyIcons, LoadedOnceHeldUntilResetAndRetriedAfterAMiss)
+{
+    LImageCache& images = LImageCache::sharedCache();
+    auto keyOf = [](const char* name) {
+        // The image cache keys an asset asked for with its extension by the whole name.
+        return platform::stringWithFormat(
+            "%@%@.png_%.1f.png", UIImage::imageAssetPath(), name, double(UIImage::imageScale()));
+    };
+    QVUIConstants::resetCurrencyIcons();
+    images.removeAllObjects();
+    // Nothing to load: none, and nothing held, so the next request tries again.
+    EXPECT_FALSE(QVUIConstants::generateSoftCurrencyIcon());
+    auto coin = makeRef<Image>(2, 2, std::vector<uint8_t>(16, 200));
+    auto gem = makeRef<Image>(2, 2, std::vector<uint8_t>(16, 90));
+    images.setImage_forKey(*coin, keyOf("Store_SoftCurrencyCost"));
+    images.setImage_forKey(*gem, keyOf("Store_HardCurrencyCost"));
+    EXPECT_EQ(QVUIConstants::generateSoftCurrencyIcon(), coin);
+    EXPECT_EQ(QVUIConstants::generateHardCurrencyIcon(), gem);
+    // Held: the asset is not asked for again even when the decoded images went.
+    images.removeAllObjects();
+    EXPECT_EQ(QVUIConstants::generateSoftCurrencyIcon(), coin);
+    QVUIConstants::resetCurrencyIcons();
+    EXPECT_FALSE(QVUIConstants::generateSoftCurrencyIcon());
+    EXPECT_FALSE(QVUIConstants::generateHardCurrencyIcon());
 }
