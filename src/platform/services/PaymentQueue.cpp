@@ -1,0 +1,334 @@
+#include "platform/services/PaymentQueue.h"
+
+#include "platform/crypto/Digest.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Hex.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/Settings.h"
+#include "platform/services/DeviceQueue.h"
+#include "platform/services/StandInFiles.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kStoreService = "store";
+constexpr const char* kQueueFile = "payment-queue.json";
+
+const char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64Encode(std::string_view bytes)
+{
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size())
+            n |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size())
+            n |= uint8_t(bytes[i + 2]);
+        out += kBase64Digits[(n >> 18) & 63];
+        out += kBase64Digits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? kBase64Digits[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kBase64Digits[n & 63] : '=';
+    }
+    return out;
+}
+
+std::optional<std::string> base64Decode(std::string_view text)
+{
+    std::string out;
+    uint32_t buffer = 0;
+    int bits = 0;
+    for (char c : text) {
+        if (c == '=')
+            break;
+        const char* at = std::strchr(kBase64Digits, c);
+        if (!at || c == '\0')
+            return std::nullopt;
+        buffer = (buffer << 6) | uint32_t(at - kBase64Digits);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += char((buffer >> bits) & 0xff);
+        }
+    }
+    return out;
+}
+
+std::string receiptSignature(const Value& receipt, const std::vector<uint8_t>& key)
+{
+    std::string message = receipt["transaction_id"].stringValue() + "&" + receipt["product_id"].stringValue() + "&"
+        + std::to_string(receipt["purchase_date"].longLongValue());
+    SHA1Digest mac = hmacSHA1Digest(key, std::span(reinterpret_cast<const uint8_t*>(message.data()), message.size()));
+    return hexString(mac);
+}
+
+Value transactionValue(const StoreTransaction& t)
+{
+    return Value::dictionary({ { "identifier", t.identifier }, { "product", t.product }, { "quantity", t.quantity },
+        { "state", StoreTransaction::stateName(t.state) }, { "date", t.date }, { "receipt", t.receipt },
+        { "error", int64_t(t.error.code) } });
+}
+
+} // namespace
+
+const char* StoreTransaction::stateName(State state)
+{
+    switch (state) {
+    case State::Purchasing:
+        return "purchasing";
+    case State::Purchased:
+        return "purchased";
+    case State::Failed:
+        return "failed";
+    }
+    return "purchasing";
+}
+
+PaymentQueue::PaymentQueue()
+{
+    std::string path = standin::devicePath(kQueueFile);
+    Value kept = standin::readKept(path, Value::Type::Dictionary, kStoreService);
+    if (kept.isNull())
+        return;
+    m_nextTransaction = std::max<uint64_t>(m_nextTransaction, kept["next"].unsignedLongLongValue());
+    for (const Value& item : kept["transactions"].arrayItems()) {
+        StoreTransaction t;
+        t.identifier = item["identifier"].stringValue();
+        t.product = item["product"].stringValue();
+        t.quantity = std::max(1, item["quantity"].intValue());
+        t.date = item["date"].doubleValue();
+        t.receipt = item["receipt"].stringValue();
+        std::string state = item["state"].stringValue();
+        t.state = state == "purchased" ? StoreTransaction::State::Purchased
+            : state == "failed"        ? StoreTransaction::State::Failed
+                                       : StoreTransaction::State::Purchasing;
+        if (t.state == StoreTransaction::State::Failed)
+            t.error = Error(StoreErrorDomain, item["error"].intValue());
+        if (t.identifier.empty() || t.product.empty()) {
+            log(LogLevel::Error, kStoreService, "a kept transaction without identifier or product is dropped");
+            continue;
+        }
+        m_transactions.push_back(std::move(t));
+    }
+}
+
+Ref<PaymentQueue> PaymentQueue::shared()
+{
+    return Services::get<PaymentQueue>();
+}
+
+std::vector<uint8_t> PaymentQueue::signingKey()
+{
+    std::string setting = Settings::string("QUILLVALE_SIGNING_KEY");
+    if (!setting.empty()) {
+        std::optional<std::vector<uint8_t>> key = hexDecode(setting);
+        if (key && key->size() == 20)
+            return *key;
+        log(LogLevel::Error, kStoreService,
+            "QUILLVALE_SIGNING_KEY is not 40 hexadecimal digits; the development key is used");
+    }
+    const char kDevelopmentKey[] = "quillvale-dev-key-01";
+    return { kDevelopmentKey, kDevelopmentKey + 20 };
+}
+
+std::vector<StoreProduct> PaymentQueue::loadProducts() const
+{
+    std::string local = standin::devicePath("products.json");
+    std::string path
+        = fileExists(local) ? local : Paths::join(Paths::join(Paths::bundleDirectory(), "device"), "products.json");
+    Value list = standin::readKept(path, Value::Type::Array, kStoreService);
+    std::vector<StoreProduct> products;
+    for (const Value& item : list.arrayItems()) {
+        StoreProduct product { item["identifier"].stringValue(), item["price"].doubleValue(),
+            item["locale"].stringValue(), item["title"].stringValue() };
+        if (product.identifier.empty() || !item["price"].isNumber() || product.price < 0) {
+            log(LogLevel::Error, kStoreService, path + ": a product without identifier or price is left out");
+            continue;
+        }
+        products.push_back(std::move(product));
+    }
+    return products;
+}
+
+void PaymentQueue::requestProducts(const std::vector<std::string>& identifiers, ProductsAnswer answer)
+{
+    Ref<DeviceQueue> device = DeviceQueue::shared();
+    Value asked = Value::array();
+    for (const std::string& id : identifiers)
+        asked.append(id);
+    device->record(kStoreService, "request-products", Value::dictionary({ { "products", asked } }));
+    Ref<PaymentQueue> protect(*this);
+    standin::later(kAnswerDelay, [this, protect, identifiers, answer = std::move(answer)] {
+        std::vector<StoreProduct> all = loadProducts();
+        std::vector<StoreProduct> found;
+        std::vector<std::string> invalid;
+        for (const std::string& id : identifiers) {
+            auto it = std::find_if(all.begin(), all.end(), [&](const StoreProduct& p) { return p.identifier == id; });
+            if (it != all.end())
+                found.push_back(*it);
+            else
+                invalid.push_back(id);
+        }
+        Value invalidValue = Value::array();
+        for (const std::string& id : invalid)
+            invalidValue.append(id);
+        DeviceQueue::shared()->record(kStoreService, "products",
+            Value::dictionary({ { "found", int64_t(found.size()) }, { "invalid", invalidValue } }));
+        answer(std::move(found), std::move(invalid));
+    });
+}
+
+uint64_t PaymentQueue::addObserver(Observer observer)
+{
+    uint64_t token = m_nextObserver++;
+    m_observers.emplace(token, std::move(observer));
+    // The first observer of a launch gets the transactions an earlier process left unfinished.
+    if (!m_redelivered && !m_transactions.empty()) {
+        m_redelivered = true;
+        Ref<PaymentQueue> protect(*this);
+        standin::later(0, [this, protect] {
+            std::vector<StoreTransaction> done, purchasing;
+            for (const StoreTransaction& t : m_transactions)
+                (t.state == StoreTransaction::State::Purchasing ? purchasing : done).push_back(t);
+            if (!done.empty()) {
+                DeviceQueue::shared()->record(kStoreService, "unfinished-delivered-again",
+                    Value::dictionary({ { "count", int64_t(done.size()) } }));
+                notify(done);
+            }
+            for (const StoreTransaction& t : purchasing)
+                answerPayment(t.identifier);
+        });
+    }
+    m_redelivered = true;
+    return token;
+}
+
+void PaymentQueue::removeObserver(uint64_t token)
+{
+    m_observers.erase(token);
+}
+
+void PaymentQueue::addPayment(const std::string& product, int quantity)
+{
+    StoreTransaction t;
+    t.identifier = std::to_string(m_nextTransaction++);
+    t.product = product;
+    t.quantity = std::max(1, quantity);
+    t.date = Clock::shared().wallTime();
+    m_transactions.push_back(t);
+    save();
+    DeviceQueue::shared()->record(kStoreService, "add-payment",
+        Value::dictionary({ { "transaction", t.identifier }, { "product", product }, { "quantity", t.quantity } }));
+    Ref<PaymentQueue> protect(*this);
+    std::string id = t.identifier;
+    standin::later(0, [this, protect, t] { notify({ t }); });
+    standin::later(kAnswerDelay, [this, protect, id] { answerPayment(id); });
+}
+
+void PaymentQueue::answerPayment(const std::string& transactionIdentifier)
+{
+    StoreTransaction* t = find(transactionIdentifier);
+    if (!t || t->state != StoreTransaction::State::Purchasing)
+        return;
+    Ref<DeviceQueue> device = DeviceQueue::shared();
+    std::vector<StoreProduct> products = loadProducts();
+    bool known = std::any_of(
+        products.begin(), products.end(), [&](const StoreProduct& p) { return p.identifier == t->product; });
+    std::optional<DeviceEvent> answer = device->takeAnswer(DeviceEvent::Kind::Purchase, t->product);
+    std::string result = answer ? answer->answer : "ok";
+    if (!known) {
+        t->state = StoreTransaction::State::Failed;
+        t->error = Error(StoreErrorDomain, StoreErrorPaymentInvalid,
+            Value::dictionary(
+                { { "NSLocalizedDescription", "\"" + t->product + "\" is not a product of this store" } }));
+    } else if (result == "ok") {
+        t->state = StoreTransaction::State::Purchased;
+        Value receipt = Value::dictionary({ { "transaction_id", t->identifier }, { "product_id", t->product },
+            { "purchase_date", int64_t(t->date) } });
+        receipt.set("signature", receiptSignature(receipt, signingKey()));
+        t->receipt = base64Encode(toJSON(receipt));
+    } else {
+        t->state = StoreTransaction::State::Failed;
+        bool cancelled = result == "cancelled";
+        t->error = Error(StoreErrorDomain, cancelled ? StoreErrorPaymentCancelled : StoreErrorUnknown,
+            Value::dictionary(
+                { { "NSLocalizedDescription", cancelled ? "The payment was cancelled." : "The payment failed." } }));
+    }
+    Value fields = Value::dictionary({ { "transaction", t->identifier }, { "product", t->product },
+        { "state", StoreTransaction::stateName(t->state) } });
+    if (!known)
+        fields.set("reason", "unknown product");
+    else if (!answer)
+        fields.set("assumed", "the person pays");
+    device->record(kStoreService, "payment-answer", fields);
+    save();
+    notify({ *t });
+}
+
+void PaymentQueue::finishTransaction(const std::string& transactionIdentifier)
+{
+    auto it = std::find_if(m_transactions.begin(), m_transactions.end(),
+        [&](const StoreTransaction& t) { return t.identifier == transactionIdentifier; });
+    if (it == m_transactions.end())
+        return;
+    if (it->state == StoreTransaction::State::Purchasing) {
+        log(LogLevel::Error, kStoreService,
+            "transaction " + transactionIdentifier + " cannot be finished while purchasing");
+        return;
+    }
+    DeviceQueue::shared()->record(
+        kStoreService, "finish", Value::dictionary({ { "transaction", it->identifier }, { "product", it->product } }));
+    m_transactions.erase(it);
+    save();
+}
+
+std::vector<StoreTransaction> PaymentQueue::transactions() const
+{
+    return m_transactions;
+}
+
+StoreTransaction* PaymentQueue::find(const std::string& identifier)
+{
+    for (StoreTransaction& t : m_transactions)
+        if (t.identifier == identifier)
+            return &t;
+    return nullptr;
+}
+
+void PaymentQueue::notify(const std::vector<StoreTransaction>& updated)
+{
+    std::vector<Observer> observers;
+    for (const auto& entry : m_observers)
+        observers.push_back(entry.second);
+    for (const Observer& observer : observers)
+        observer(updated);
+}
+
+void PaymentQueue::save() const
+{
+    Value list = Value::array();
+    for (const StoreTransaction& t : m_transactions)
+        list.append(transactionValue(t));
+    standin::writeKept(standin::devicePath(kQueueFile),
+        Value::dictionary({ { "next", m_nextTransaction }, { "transactions", list } }), kStoreService);
+}
+
+Value PaymentQueue::verifiedReceipt(const std::string& receipt, const std::vector<uint8_t>& key)
+{
+    std::optional<std::string> text = base64Decode(receipt);
+    if (!text)
+        return {};
+    Expected<Value> document = parseJSON(*text);
+    if (!document || !document->isDictionary() || !(*document)["signature"].isString())
+        return {};
+    std::string presented = (*document)["signature"].stringValue();
+    return presented == receiptSignature(*document, key) ? std::move(*document) : Value();
+}
+
+} // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+
+// What the service stand-ins keep across launches, as a real device keeps it: JSON files
+// under the data root (Library/Device/...), written the safe way (a new file renamed over
+// the old one). A damaged file is set aside beside itself ("<name>.damaged-<n>") with a log
+// line and the stand-in starts empty: nothing is lost silently and nothing crashes.
+
+#include "platform/foundation/Value.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform::standin {
+
+// <data root>/Library/Device, made on first use.
+std::string deviceFolder();
+std::string devicePath(std::string_view name);
+
+// The document at `path` when it is JSON of the expected kind (Array or Dictionary); null
+// when the file is missing; a damaged one is set aside and null returned.
+Value readKept(const std::string& path, Value::Type expected, std::string_view service);
+// Writes the document; a failure is logged (the stand-in keeps working from memory).
+bool writeKept(const std::string& path, const Value& document, std::string_view service);
+
+// Runs `block` on the main run loop after `delay` seconds: a stand-in's answers never
+// arrive inside the call that asked.
+void later(double delay, std::function<void()> block);
+
+} // namespace platform::standin

@@ -1,0 +1,133 @@
+#include "StandInTestSupport.h"
+
+#include "platform/services/PaymentQueue.h"
+
+using namespace platform;
+
+namespace {
+
+class Platform_PaymentQueue : public StandInTest {
+protected:
+    void SetUp() override
+    {
+        StandInTest::SetUp();
+        writeDeviceFile("products.json",
+            R"([{"identifier":"gems_small","price":0.99,"locale":"en_US","title":"A few gems"},
+                {"identifier":"gems_big","price":9.99,"locale":"en_US"},{"price":1}])");
+    }
+    std::vector<StoreTransaction> seen;
+    uint64_t observe()
+    {
+        return PaymentQueue::shared()->addObserver([this](const std::vector<StoreTransaction>& updated) {
+            seen.insert(seen.end(), updated.begin(), updated.end());
+        });
+    }
+};
+
+TEST_F(Platform_PaymentQueue, ProductsAreAnsweredLaterWithTheInvalidOnes)
+{
+    bool answered = false;
+    PaymentQueue::shared()->requestProducts(
+        { "gems_big", "nothing" }, [&](std::vector<StoreProduct> products, std::vector<std::string> invalid) {
+            answered = true;
+            ASSERT_EQ(products.size(), 1u);
+            EXPECT_EQ(products[0].price, 9.99);
+            EXPECT_EQ(invalid, std::vector<std::string>({ "nothing" }));
+        });
+    EXPECT_FALSE(answered) << "never inside the call";
+    runFor(1);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(calls("store"), std::vector<std::string>({ "request-products", "products" }));
+}
+
+TEST_F(Platform_PaymentQueue, PaymentsFollowTheQueuesAnswersAndCarryASignedReceipt)
+{
+    observe();
+    auto script = RunScript::parse("0 purchase gems_big cancelled\n0 purchase gems_small failed\n", "pay.run");
+    ASSERT_TRUE(script);
+    DeviceQueue::shared()->schedule(*script);
+    runFor(0.01);
+    Ref<PaymentQueue> queue = PaymentQueue::shared();
+    queue->addPayment("gems_big");
+    queue->addPayment("gems_small");
+    queue->addPayment("gems_small");
+    queue->addPayment("unknown_product");
+    runFor(1);
+    std::vector<StoreTransaction> answers;
+    for (const StoreTransaction& t : seen)
+        if (t.state != StoreTransaction::State::Purchasing)
+            answers.push_back(t);
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[0].error.code, StoreErrorPaymentCancelled);
+    EXPECT_EQ(answers[1].state, StoreTransaction::State::Failed);
+    EXPECT_EQ(answers[1].error.code, StoreErrorUnknown);
+    EXPECT_EQ(answers[2].state, StoreTransaction::State::Purchased) << "an answer serves one payment";
+    EXPECT_EQ(answers[3].error.code, StoreErrorPaymentInvalid);
+
+    Value receipt = PaymentQueue::verifiedReceipt(answers[2].receipt, PaymentQueue::signingKey());
+    EXPECT_EQ(receipt["transaction_id"].stringValue(), answers[2].identifier);
+    EXPECT_EQ(receipt["product_id"].stringValue(), "gems_small");
+    std::vector<uint8_t> otherKey(20, 7);
+    EXPECT_TRUE(PaymentQueue::verifiedReceipt(answers[2].receipt, otherKey).isNull()) << "signed with the server's key";
+    std::string forged = answers[2].receipt;
+    forged[forged.size() / 2] = forged[forged.size() / 2] == 'A' ? 'B' : 'A';
+    EXPECT_TRUE(PaymentQueue::verifiedReceipt(forged, PaymentQueue::signingKey()).isNull());
+
+    std::vector<Value> record = DeviceQueue::readRecord();
+    bool assumed = false;
+    for (const Value& line : record)
+        assumed |= line["call"].stringValue() == "payment-answer" && line["assumed"].isString();
+    EXPECT_TRUE(assumed) << "a payment without an answer says what it assumed";
+}
+
+TEST_F(Platform_PaymentQueue, AnUnfinishedPurchaseIsDeliveredAgainToTheNextProcess)
+{
+    observe();
+    PaymentQueue::shared()->addPayment("gems_small");
+    PaymentQueue::shared()->addPayment("gems_big");
+    runFor(1);
+    ASSERT_EQ(PaymentQueue::shared()->transactions().size(), 2u);
+    std::string finished = PaymentQueue::shared()->transactions()[1].identifier;
+    std::string unfinished = PaymentQueue::shared()->transactions()[0].identifier;
+    PaymentQueue::shared()->finishTransaction(finished);
+
+    restart(); // the process ends before finishing the first
+    seen.clear();
+    observe();
+    EXPECT_TRUE(seen.empty());
+    runFor(0.1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].identifier, unfinished);
+    EXPECT_EQ(seen[0].state, StoreTransaction::State::Purchased);
+    EXPECT_FALSE(seen[0].receipt.empty());
+    PaymentQueue::shared()->finishTransaction(unfinished);
+    PaymentQueue::shared()->addPayment("gems_big");
+    EXPECT_NE(PaymentQueue::shared()->transactions().back().identifier, finished) << "identifiers are never reused";
+
+    restart();
+    seen.clear();
+    observe();
+    runFor(1);
+    ASSERT_EQ(seen.size(), 1u) << "only the payment still purchasing, answered now";
+    EXPECT_EQ(seen[0].state, StoreTransaction::State::Purchased);
+}
+
+TEST_F(Platform_PaymentQueue, DamagedFilesAreSetAsideAndTheStoreStartsEmpty)
+{
+    writeDeviceFile("payment-queue.json", "{\"next\": 5, \"transactions\": [");
+    writeDeviceFile("products.json", "{\"not\": \"a list\"}");
+    EXPECT_TRUE(PaymentQueue::shared()->transactions().empty());
+    bool answered = false;
+    PaymentQueue::shared()->requestProducts(
+        { "gems_big" }, [&](std::vector<StoreProduct> products, std::vector<std::string> invalid) {
+            answered = true;
+            EXPECT_TRUE(products.empty());
+            EXPECT_EQ(invalid.size(), 1u);
+        });
+    runFor(1);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(damagedCopies(standin::deviceFolder(), "payment-queue.json"), 1u);
+    EXPECT_EQ(damagedCopies(standin::deviceFolder(), "products.json"), 1u);
+}
+
+} // namespace
