@@ -1,7 +1,7 @@
 // The local game server under load: signed "data/get" requests per second with 1,
 // 16 and 64 clients at once (each on its own keep-alive connection, all in one
-// session), and the server's peak memory (VmHWM) over a run of 100,000 requests on
-// a fresh server. Every reply is checked; the program exits 1 when any request failed.
+// session), in total ("requests/s") and per client, and the server's peak memory (VmHWM) over a run of 100,000 requests
+// on a fresh server. Every reply is checked; the program exits 1 when any request failed.
 //
 // The server is $QV_GAMESERVER_BIN, else the build's own quillvale-server, started
 // here on a free loopback port with its log sent to /dev/null.
@@ -148,7 +148,9 @@ void SignedDataGet(benchmark::State& state)
             break;
         }
     }
-    state.counters["requests/s"]
+    // Counters add up over the clients: the server's total rate, and each client's share.
+    state.counters["requests/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["per client/s"]
         = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kAvgThreads);
 }
 BENCHMARK(SignedDataGet)->Threads(1)->Threads(16)->Threads(64)->UseRealTime()->Unit(benchmark::kMicrosecond);

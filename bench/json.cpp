@@ -2,7 +2,8 @@
 //   parseJSON into Value        vs  simdjson's DOM parse alone of the same bytes
 //   toJSON of that Value        vs  RapidJSON's Writer<StringBuffer> of the same data
 // Prints MB/s per run (and page faults per iteration, which dominate on
-// machines where fresh memory is expensive), then the two ratios.
+// machines where fresh memory is expensive), then the two ratios (of the medians
+// under --benchmark_repetitions).
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
@@ -228,22 +229,16 @@ void RapidJSONWriter(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
-BENCHMARK(ParseIntoValue)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0));
-BENCHMARK(SimdjsonDOMParseAlone)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0));
-BENCHMARK(WriteValue)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0));
-BENCHMARK(RapidJSONWriter)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0));
-
-// Keeps each benchmark's time per iteration so the ratios can be printed.
-class RatioReporter : public qvbench::CheckedReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        CheckedReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+// Each first runs untimed for a while: a cold first iteration faults in the parser's
+// and the allocator's fresh pages, and alone it once made a ratio of 30.
+void timing(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0))->MinWarmUpTime(qvbench::minTime(0.5));
+}
+BENCHMARK(ParseIntoValue)->Apply(timing);
+BENCHMARK(SimdjsonDOMParseAlone)->Apply(timing);
+BENCHMARK(WriteValue)->Apply(timing);
+BENCHMARK(RapidJSONWriter)->Apply(timing);
 
 } // namespace
 
@@ -251,14 +246,14 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     std::printf("document: %.1f MB\n", double(document().size()) / (1 << 20));
-    RatioReporter reporter;
+    qvbench::TimesReporter reporter;
     qvbench::runBenchmarks(&reporter);
     auto ratio = [&](const char* ours, const char* theirs) {
-        auto a = reporter.times.find(ours);
-        auto b = reporter.times.find(theirs);
-        if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-            std::printf("%-40s %.2fx (time %s / %s)\n", (std::string(ours) + " / " + theirs).c_str(),
-                a->second / b->second, ours, theirs);
+        double a = reporter.time(ours);
+        double b = reporter.time(theirs);
+        if (a > 0 && b > 0)
+            std::printf(
+                "%-40s %.2fx (time %s / %s)\n", (std::string(ours) + " / " + theirs).c_str(), a / b, ours, theirs);
     };
     ratio("ParseIntoValue", "SimdjsonDOMParseAlone");
     ratio("WriteValue", "RapidJSONWriter");

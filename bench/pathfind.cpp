@@ -1,9 +1,13 @@
 // Path finding on a 256 x 256 grid with 30% random walls (fixed seed) over the
 // same 200 start and goal pairs:
-//   LGFindPath     the game's finder (squared-distance estimate, 2048-cell budget)
-//   TextbookAStar  a binary-heap A* with the Manhattan estimate, written here
-// Prints paths per second for both (items_per_second), how many pairs each
-// connected and the mean path length, then the ratio of the two rates.
+//   LGFindPath               the game's finder (squared-distance estimate, 2048-cell budget)
+//   TextbookSquaredEstimate  a binary-heap A* written here with the game's estimate and
+//                            budget: the like-for-like comparison, whose ratio is printed
+//   TextbookManhattan        the same A* with the admissible Manhattan estimate and no
+//                            budget: shortest paths, for their length; it expands far more
+//                            cells, so its speed is no yardstick for the game's finder
+// Prints paths per second and the mean path length of each (the squared estimate heads
+// straight for the goal and gives longer paths), then the like-for-like ratio.
 
 #include "world/path/LGFindPath.h"
 
@@ -68,13 +72,19 @@ const Scene& scene()
     return built;
 }
 
+enum class Estimate { Squared, Manhattan };
+
 // A* as the textbook has it: open list in a binary heap (std::priority_queue with
-// lazy deletion), admissible Manhattan estimate, unit steps, closed set, parent
-// links; the arrays are kept between searches and cleared for each.
+// lazy deletion), unit steps, closed set, parent links; the arrays are kept between
+// searches and cleared for each. With the squared estimate it also gives up after
+// touching as many cells as the game's finder may (its node pool), as that does.
 class TextbookAStar {
 public:
-    explicit TextbookAStar(const std::vector<uint8_t>& blocked)
+    static constexpr int32_t kGameBudget = 2048;
+
+    TextbookAStar(const std::vector<uint8_t>& blocked, Estimate estimate)
         : blocked_(blocked)
+        , estimate_(estimate)
         , g_(blocked.size())
         , parent_(blocked.size())
         , closed_(blocked.size())
@@ -88,7 +98,13 @@ public:
         using Entry = std::pair<int32_t, int32_t>; // f, cell
         std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
         const int32_t start = sy * kSide + sx, goal = gy * kSide + gx;
-        auto estimate = [&](int32_t cell) { return std::abs(cell % kSide - gx) + std::abs(cell / kSide - gy); };
+        const bool squared = estimate_ == Estimate::Squared;
+        auto estimate = [&](int32_t cell) {
+            const int32_t dx = cell % kSide - gx, dy = cell / kSide - gy;
+            return squared ? dx * dx + dy * dy : std::abs(dx) + std::abs(dy);
+        };
+        const int32_t budget = squared ? kGameBudget : INT32_MAX;
+        int32_t touched = 1;
         g_[size_t(start)] = 0;
         parent_[size_t(start)] = -1;
         open.push({ estimate(start), start });
@@ -110,6 +126,8 @@ public:
                     continue;
                 const int32_t g = g_[size_t(cell)] + 1;
                 if (g < g_[size_t(neighbour)]) {
+                    if (g_[size_t(neighbour)] == INT32_MAX && ++touched > budget)
+                        return {};
                     g_[size_t(neighbour)] = g;
                     parent_[size_t(neighbour)] = cell;
                     open.push({ g + estimate(neighbour), neighbour });
@@ -130,6 +148,7 @@ private:
     }
 
     const std::vector<uint8_t>& blocked_;
+    Estimate estimate_;
     std::vector<int32_t> g_;
     std::vector<int32_t> parent_;
     std::vector<uint8_t> closed_;
@@ -163,10 +182,10 @@ void LGFindPathOnRandomWalls(benchmark::State& state)
     tallies["LGFindPathOnRandomWalls"] = tally;
 }
 
-void TextbookAStarOnRandomWalls(benchmark::State& state)
+void textbookOnRandomWalls(benchmark::State& state, Estimate estimate, const char* name)
 {
     const Scene& s = scene();
-    TextbookAStar astar(s.blocked);
+    TextbookAStar astar(s.blocked, estimate);
     Tally tally;
     for (auto _ : state) {
         tally = {};
@@ -178,51 +197,55 @@ void TextbookAStarOnRandomWalls(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kPairs);
-    tallies["TextbookAStarOnRandomWalls"] = tally;
+    tallies[name] = tally;
+}
+
+void TextbookSquaredEstimate(benchmark::State& state)
+{
+    textbookOnRandomWalls(state, Estimate::Squared, "TextbookSquaredEstimate");
+}
+
+void TextbookManhattan(benchmark::State& state)
+{
+    textbookOnRandomWalls(state, Estimate::Manhattan, "TextbookManhattan");
 }
 
 BENCHMARK(LGFindPathOnRandomWalls)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0));
-BENCHMARK(TextbookAStarOnRandomWalls)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0));
-
-// Keeps each benchmark's time per iteration so the ratio can be printed.
-class RatioReporter : public qvbench::CheckedReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3; // reported in ms
-        CheckedReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
+BENCHMARK(TextbookSquaredEstimate)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0));
+BENCHMARK(TextbookManhattan)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0));
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    qvbench::TimesReporter reporter;
     qvbench::runBenchmarks(&reporter);
-    double rates[2] = { 0, 0 };
-    const char* names[2] = { "LGFindPathOnRandomWalls", "TextbookAStarOnRandomWalls" };
-    for (int i = 0; i < 2; ++i) {
-        auto time = reporter.seconds.find(names[i]);
-        if (time == reporter.seconds.end() || time->second <= 0)
+    const char* names[3] = { "LGFindPathOnRandomWalls", "TextbookSquaredEstimate", "TextbookManhattan" };
+    double rates[3] = { 0, 0, 0 };
+    for (int i = 0; i < 3; ++i) {
+        double ms = reporter.time(names[i]);
+        if (ms <= 0)
             continue;
         const Tally& tally = tallies[names[i]];
-        rates[i] = kPairs / time->second;
-        std::printf("%-28s %10.0f paths/s, %d of %d pairs connected, mean length %.1f cells\n", names[i], rates[i],
+        rates[i] = kPairs / (ms / 1e3);
+        std::printf("%-26s %10.0f paths/s, %d of %d pairs connected, mean length %.1f cells\n", names[i], rates[i],
             tally.found, kPairs, tally.found ? double(tally.cells) / tally.found : 0.0);
-    }
-    if (rates[0] > 0 && rates[1] > 0) {
-        std::printf("LGFindPath / textbook A*: %.2fx the paths per second\n", rates[0] / rates[1]);
-        // Both searches see the same walls: they must connect the same pairs.
-        if (tallies[names[0]].found != tallies[names[1]].found)
-            qvbench::fail("the two searches connected a different number of pairs");
-    }
-    for (int i = 0; i < 2; ++i) {
-        if (rates[i] > 0 && tallies[names[i]].found == 0)
+        if (tally.found == 0)
             qvbench::fail(std::string(names[i]) + " found no path at all");
+    }
+    if (rates[0] > 0 && rates[1] > 0)
+        std::printf("LGFindPath / textbook A* with the same estimate and budget: %.2fx the paths per second\n",
+            rates[0] / rates[1]);
+    if (rates[0] > 0 && rates[2] > 0) {
+        const Tally& game = tallies[names[0]];
+        const Tally& shortest = tallies[names[2]];
+        if (game.found && shortest.found)
+            std::printf("LGFindPath's paths / the shortest: %.2fx the length\n",
+                (double(game.cells) / game.found) / (double(shortest.cells) / shortest.found));
+        // The Manhattan search is unbounded: every pair the game connects, it connects too.
+        if (game.found > shortest.found)
+            qvbench::fail("the game's finder connected pairs the unbounded search did not");
     }
     benchmark::Shutdown();
     return qvbench::exitStatus();

@@ -87,11 +87,12 @@ struct Fixture {
     std::string text; // toJSON(tree)
 };
 
-// One saved game per size (range(0) buildings, range(1) pets), made on first use.
-Fixture& fixture(const benchmark::State& state)
+constexpr std::pair<int64_t, int64_t> kSizes[] = { { 500, 50 }, { 4000, 400 } };
+
+// One saved game per size (buildings, pets), made on first use.
+Fixture& fixture(std::pair<int64_t, int64_t> key)
 {
     static std::map<std::pair<int64_t, int64_t>, Fixture> made;
-    auto key = std::make_pair(state.range(0), state.range(1));
     auto found = made.find(key);
     if (found == made.end()) {
         Fixture f;
@@ -103,9 +104,16 @@ Fixture& fixture(const benchmark::State& state)
     return found->second;
 }
 
+Fixture& fixture(const benchmark::State& state)
+{
+    return fixture({ state.range(0), state.range(1) });
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({ "buildings", "pets" })->Args({ 500, 50 })->Args({ 4000, 400 });
+    b->ArgNames({ "buildings", "pets" });
+    for (auto [buildings, pets] : kSizes)
+        b->Args({ buildings, pets });
     b->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(1.0))->MinWarmUpTime(qvbench::minTime(0.2));
 }
 
@@ -165,22 +173,6 @@ void SaveToDisk(benchmark::State& state)
 }
 BENCHMARK(SaveToDisk)->Apply(sizes);
 
-// Keeps each run's time by name ("Load/buildings:500/pets:50"): the run itself, or
-// the median when repeated (the mean and spread rows are not times to divide).
-class RatioReporter : public qvbench::CheckedReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || median)
-                times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-        }
-        CheckedReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 void setUpGame()
 {
     QVDefinitions::definitionSetup();
@@ -210,12 +202,16 @@ int main(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_TOP_PAD, 64 << 20);
     setUpGame();
-    RatioReporter reporter;
+    // Made before any run, so that none times (or profiles) the making.
+    for (auto size : kSizes) {
+        Fixture& f = fixture(size);
+        std::printf("saved game: %lld buildings (%lld with a task), %lld pets, %.2f MB of JSON\n",
+            static_cast<long long>(size.first), static_cast<long long>(size.first / 5),
+            static_cast<long long>(size.second), double(f.text.size()) / (1 << 20));
+    }
+    qvbench::TimesReporter reporter;
     qvbench::runBenchmarks(&reporter);
-    auto time = [&](const std::string& name) {
-        auto found = reporter.times.find(name);
-        return found == reporter.times.end() ? 0.0 : found->second;
-    };
+    auto time = [&](const std::string& name) { return reporter.time(name); };
     for (const char* size : { "buildings:500/pets:50", "buildings:4000/pets:400" }) {
         std::string suffix = std::string("/") + size;
         if (time("Save" + suffix) > 0 && time("JSONWrite" + suffix) > 0)

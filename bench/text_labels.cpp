@@ -1,7 +1,8 @@
 // Drawing 200 short labels into textures, as a screen of name plates and loot texts does:
-// each iteration makes 200 CCLabelTTF labels of different short strings (text engine layout
-// and rasterising, A8 upload to GL). Prints the time per label; the text engine's own part
-// (measuring and drawing into a bitmap, no GL) is measured beside it.
+// each iteration makes 200 CCLabelTTF labels of different short strings in three fonts and
+// sizes (text engine layout and rasterising, A8 upload to GL). Prints the time per label;
+// the text engine's own part (measuring and drawing the same texts in the same fonts and
+// sizes into a bitmap, no GL) is measured beside it.
 
 #include "engine/director/CCConfiguration.h"
 #include "engine/director/CCEngineRenderingServices.h"
@@ -36,10 +37,14 @@ const std::vector<std::string>& texts()
     return made;
 }
 
+// The labels' fonts and sizes, one of each in turn.
+const char* const kFonts[] = { "Helvetica-Bold", "vaground", "Arial" };
+const float kSizes[] = { 14, 16, 8 };
+
 void BM_LabelTTF200(benchmark::State& state)
 {
-    const char* fonts[] = { "Helvetica-Bold", "vaground", "Arial" };
-    const float sizes[] = { 14, 16, 8 };
+    const auto& fonts = kFonts;
+    const auto& sizes = kSizes;
     for (auto _ : state) {
         for (int i = 0; i < kLabels; ++i) {
             Ref<CCLabelTTF> label
@@ -55,32 +60,26 @@ BENCHMARK(BM_LabelTTF200)->Unit(benchmark::kMillisecond);
 
 void BM_TextEngineOnly200(benchmark::State& state)
 {
-    Ref<platform::Font> font = platform::Font::fontWithName_size("Helvetica-Bold", 14);
-    std::vector<uint8_t> pixels(128 * 32);
+    Ref<platform::Font> fonts[3];
+    for (int i = 0; i < 3; ++i)
+        fonts[i] = platform::Font::fontWithName_size(kFonts[i], kSizes[i]);
+    constexpr uint32_t kWidth = 256, kHeight = 64; // room for the longest text in the biggest size
+    std::vector<uint8_t> pixels(kWidth * kHeight);
     for (auto _ : state) {
         for (int i = 0; i < kLabels; ++i) {
             const std::string& text = texts()[size_t(i)];
-            platform::Size size = platform::TextEngine::sizeOfText(text, *font);
+            const platform::Font& font = *fonts[i % 3];
+            platform::Size size = platform::TextEngine::sizeOfText(text, font);
             std::fill(pixels.begin(), pixels.end(), 0);
-            platform::TextBitmap bitmap { pixels.data(), 128, 32, 128, platform::TextBitmap::Format::Alpha8 };
+            platform::TextBitmap bitmap { pixels.data(), kWidth, kHeight, kWidth,
+                platform::TextBitmap::Format::Alpha8 };
             platform::TextEngine::drawText(
-                text, *font, platform::Rect::make(0, 0, size.width, size.height), platform::TextStyle {}, bitmap);
+                text, font, platform::Rect::make(0, 0, size.width, size.height), platform::TextStyle {}, bitmap);
             benchmark::DoNotOptimize(pixels.data());
         }
     }
 }
 BENCHMARK(BM_TextEngineOnly200)->Unit(benchmark::kMillisecond);
-
-class TimeReporter : public qvbench::CheckedReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        CheckedReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times; // milliseconds per iteration
-};
 
 } // namespace
 
@@ -93,10 +92,10 @@ int main(int argc, char** argv)
     }
     CCEngineRenderingServices::install();
     benchmark::Initialize(&argc, argv);
-    TimeReporter reporter;
+    qvbench::TimesReporter reporter;
     qvbench::runBenchmarks(&reporter);
-    double labels = reporter.times["BM_LabelTTF200"];
-    double engine = reporter.times["BM_TextEngineOnly200"];
+    double labels = reporter.time("BM_LabelTTF200");
+    double engine = reporter.time("BM_TextEngineOnly200");
     if (labels > 0)
         std::printf("200 CCLabelTTF into textures: %8.2f ms, %7.1f us per label\n", labels, labels * 1000 / kLabels);
     if (engine > 0)

@@ -100,18 +100,6 @@ void BM_LoadTextureFromCCZFile(benchmark::State& state)
 }
 BENCHMARK(BM_LoadTextureFromCCZFile)->Unit(benchmark::kMillisecond);
 
-// Remembers each benchmark's real time per iteration for the ratio.
-class RatioReporter : public qvbench::CheckedReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        CheckedReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -124,10 +112,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     std::printf("CCZ file: %zu bytes holding %zu bytes of pixels (%u x %u RGBA8888)\n", fixture().file.size(),
         fixture().pixelBytes, kSide, kSide);
-    RatioReporter reporter;
+    qvbench::TimesReporter reporter;
     qvbench::runBenchmarks(&reporter);
-    double inflate = reporter.times["BM_InflateCCZBodyWithZlib"];
-    double load = reporter.times["BM_LoadTextureFromCCZFile"];
+    double inflate = reporter.time("BM_InflateCCZBodyWithZlib");
+    double load = reporter.time("BM_LoadTextureFromCCZFile");
     if (inflate > 0 && load > 0) {
         std::printf("zlib inflate alone:          %8.2f ms\n", inflate);
         std::printf("texture from CCZ (load+GL):  %8.2f ms\n", load);

@@ -21,6 +21,27 @@ void CheckedReporter::ReportRuns(const std::vector<Run>& runs)
     ConsoleReporter::ReportRuns(runs);
 }
 
+void TimesReporter::ReportRuns(const std::vector<Run>& runs)
+{
+    for (const Run& run : runs) {
+        if (run.error_occurred)
+            continue;
+        std::string name = run.run_name.function_name;
+        if (!run.run_name.args.empty())
+            name += "/" + run.run_name.args;
+        // Repetitions report their own rows first, then the summaries: the median wins.
+        if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+            m_times[name] = run.GetAdjustedRealTime();
+    }
+    CheckedReporter::ReportRuns(runs);
+}
+
+double TimesReporter::time(const std::string& name) const
+{
+    auto found = m_times.find(name);
+    return found == m_times.end() ? 0.0 : found->second;
+}
+
 void fail(const std::string& what)
 {
     std::fprintf(stderr, "benchmark check failed: %s\n", what.c_str());

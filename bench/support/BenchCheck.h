@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,21 @@ public:
 
 private:
     int m_errors = 0;
+};
+
+// The checked reporter that also keeps each benchmark's time per iteration (in its
+// unit), by name with arguments ("Load/buildings:500/pets:50"), for the figures a
+// program prints after its runs: the run's own time, or under
+// --benchmark_repetitions the median of the repetitions (the mean, spread and
+// other summary rows are not times to divide).
+class TimesReporter : public CheckedReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+    // 0 when it did not run.
+    double time(const std::string& name) const;
+
+private:
+    std::map<std::string, double> m_times;
 };
 
 // A failed check outside a timed run (set-up, or the figures after the runs); printed

@@ -1,7 +1,6 @@
 #include "core/LPersistableObjectArchiver.h"
 
-#include "core/ValueContainerMap.h"
-
+#include "core/ArchiveTree.h"
 #include "core/LPersistableObject.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Class.h"
@@ -14,23 +13,6 @@
 #include <utility>
 
 namespace {
-
-// The class name a value would have on the platform, for error texts.
-std::string valueClassName(const platform::Value& value)
-{
-    switch (value.type()) {
-    case platform::Value::Type::Null:
-        return "NSNull";
-    case platform::Value::Type::Data:
-        return "NSData";
-    case platform::Value::Type::Date:
-        return "NSDate";
-    case platform::Value::Type::Object:
-        return platform::classOf(*value.objectValue()).name();
-    default:
-        return platform::Value::typeName(value.type());
-    }
-}
 
 // A value the persisting class should never have handed over: our own bug.
 [[noreturn]] void unsupported(const std::string& className)
@@ -110,23 +92,15 @@ platform::Value LPersistableObjectArchiver::archiveObject(const Ref<platform::Ob
 
 platform::Value LPersistableObjectArchiver::archive(const platform::Value& value, bool& changed)
 {
-    switch (value.type()) {
-    case platform::Value::Type::Bool:
-    case platform::Value::Type::Int:
-    case platform::Value::Type::UInt:
-    case platform::Value::Type::Double:
-    case platform::Value::Type::String:
-        return value;
-    case platform::Value::Type::Array:
-        return ValueContainerMap::mapArray(value, changed, archive);
-    case platform::Value::Type::Dictionary:
-        return ValueContainerMap::mapDictionary(value, changed, archive);
-    case platform::Value::Type::Object:
-        changed = true;
-        return archiveObject(value.objectValue());
-    default:
-        unsupported(valueClassName(value));
-    }
+    return ArchiveTree::map(
+        value, changed, archive,
+        [](const platform::Value& dictionary, bool& c) { return ArchiveTree::mapDictionary(dictionary, c, archive); },
+        [](const platform::Value& other, bool& c) {
+            if (!other.isObject())
+                unsupported(ArchiveTree::platformClassName(other));
+            c = true;
+            return archiveObject(other.objectValue());
+        });
 }
 
 void LPersistableObjectArchiver::streamObject(const Ref<platform::Object>& object, platform::JSONStream& out)
@@ -187,7 +161,7 @@ void LPersistableObjectArchiver::streamArchived(const platform::Value& value, pl
         streamObject(value.objectValue(), out);
         return;
     default:
-        unsupported(valueClassName(value));
+        unsupported(ArchiveTree::platformClassName(value));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "core/LPersistableObjectLoader.h"
 
-#include "core/ValueContainerMap.h"
+#include "core/ArchiveTree.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Format.h"
@@ -44,34 +44,6 @@ private:
     std::deque<LPersistableClass> m_records;
     std::map<std::string, const LPersistableClass*, std::less<>> m_byName;
 };
-
-std::string loadedValueClassName(const platform::Value& value)
-{
-    switch (value.type()) {
-    case platform::Value::Type::Null:
-        return "NSNull";
-    case platform::Value::Type::Bool:
-    case platform::Value::Type::Int:
-    case platform::Value::Type::UInt:
-    case platform::Value::Type::Double:
-        return "NSNumber";
-    case platform::Value::Type::String:
-        return "NSString";
-    case platform::Value::Type::Data:
-        return "NSData";
-    case platform::Value::Type::Date:
-        return "NSDate";
-    case platform::Value::Type::Array:
-        return "NSArray";
-    case platform::Value::Type::Dictionary:
-        return "NSDictionary";
-    case platform::Value::Type::Object:
-        if (auto* persistable = dynamic_cast<const LPersistableObject*>(value.objectValue().get()))
-            return persistable->persistableClass().classNameToPersist;
-        return platform::classOf(*value.objectValue()).name();
-    }
-    return "unknown";
-}
 
 } // namespace
 
@@ -148,30 +120,23 @@ platform::Value LPersistableObjectLoader::rebuild(const platform::Value& value, 
     // After the first damage the tree is refused as a whole: stop walking it.
     if (failed())
         return platform::Value();
-    switch (value.type()) {
-    case platform::Value::Type::Bool:
-    case platform::Value::Type::Int:
-    case platform::Value::Type::UInt:
-    case platform::Value::Type::Double:
-    case platform::Value::Type::String:
-        return value;
-    case platform::Value::Type::Array:
-        return ValueContainerMap::mapArray(
-            value, changed, [this](const platform::Value& item, bool& c) { return rebuild(item, c); });
-    case platform::Value::Type::Dictionary:
-        if (const platform::Value* name = value.find("__class__"); name && name->isString()) {
-            if (const LPersistableClass* cls = classForName(name->stringValue())) {
-                changed = true;
-                return rebuildObject(*cls, value);
+    auto walk = [this](const platform::Value& item, bool& c) { return rebuild(item, c); };
+    return ArchiveTree::map(
+        value, changed, walk,
+        [&](const platform::Value& dictionary, bool& c) {
+            if (const platform::Value* name = dictionary.find("__class__"); name && name->isString()) {
+                if (const LPersistableClass* cls = classForName(name->stringValue())) {
+                    c = true;
+                    return rebuildObject(*cls, dictionary);
+                }
             }
-        }
-        return ValueContainerMap::mapDictionary(
-            value, changed, [this](const platform::Value& item, bool& c) { return rebuild(item, c); });
-    default:
-        fail(LPersistableObjectError::UnsupportedValueType,
-            platform::stringWithFormat("Unsupported value type: %@", loadedValueClassName(value)));
-        return platform::Value();
-    }
+            return ArchiveTree::mapDictionary(dictionary, c, walk);
+        },
+        [this](const platform::Value& other, bool&) {
+            fail(LPersistableObjectError::UnsupportedValueType,
+                platform::stringWithFormat("Unsupported value type: %@", ArchiveTree::platformClassName(other)));
+            return platform::Value();
+        });
 }
 
 platform::Value LPersistableObjectLoader::rebuildObject(const LPersistableClass& cls, const platform::Value& dictionary)
@@ -210,7 +175,8 @@ void LPersistableObjectLoader::failWrongKind(
     std::string_view key, const platform::Value& entry, std::string_view expected)
 {
     fail(LPersistableObjectError::WrongKind,
-        platform::stringWithFormat("Entry \"%@\" is %@, not %@", key, loadedValueClassName(entry), expected), key);
+        platform::stringWithFormat("Entry \"%@\" is %@, not %@", key, ArchiveTree::platformClassName(entry), expected),
+        key);
 }
 
 platform::Value LPersistableObjectLoader::rebuildEntry(std::string_view key, const platform::Value& entry)

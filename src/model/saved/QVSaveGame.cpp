@@ -275,6 +275,20 @@ std::string QVSaveGame::archiveJSON()
 
 // ---- The save file ----------------------------------------------------------------------
 
+platform::Expected<Ref<QVSaveGame>> QVSaveGame::fromJSON(std::string_view text)
+{
+    platform::Expected<platform::Value> parsed = platform::parseJSON(text);
+    if (!parsed)
+        return parsed.error();
+    platform::Expected<platform::Value> loaded = LPersistableObjectLoader::load(parsed.value());
+    if (!loaded)
+        return loaded.error();
+    if (Ref<QVSaveGame> saveGame = loaded.value().objectAs<QVSaveGame>())
+        return saveGame;
+    return platform::Error(QVSaveGameFileErrorDomain, 0,
+        platform::Value::dictionary({ { "NSLocalizedDescription", "it does not hold a saved game" } }));
+}
+
 platform::Expected<Ref<QVSaveGame>> QVSaveGame::readSaveFile(std::string_view fileName)
 {
     QV_ASSERT(LPersistableObjectLoader::classForName(classNameToPersist()),
@@ -298,15 +312,11 @@ platform::Expected<Ref<QVSaveGame>> QVSaveGame::readSaveFile(std::string_view fi
         problem = bytes.error().localizedDescription();
     } else {
         std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-        platform::Expected<platform::Value> parsed = platform::parseJSON(text);
-        if (!parsed) {
-            problem = parsed.error().localizedDescription();
-        } else if (platform::Expected<platform::Value> loaded = LPersistableObjectLoader::load(parsed.value());
-                   !loaded) {
-            problem = loaded.error().localizedDescription();
-        } else if (!(saveGame = loaded.value().objectAs<QVSaveGame>())) {
-            problem = "it does not hold a saved game";
-        }
+        platform::Expected<Ref<QVSaveGame>> read = fromJSON(text);
+        if (read)
+            saveGame = std::move(read.value());
+        else
+            problem = read.error().localizedDescription();
     }
     if (saveGame)
         return saveGame;

@@ -86,6 +86,10 @@ public:
     platform::Value archive();
     std::string archiveJSON();
 
+    // The saved game a JSON text holds (a save file's or the server copy's): an error
+    // when the text does not parse, is damaged, or holds something else.
+    static platform::Expected<Ref<QVSaveGame>> fromJSON(std::string_view text);
+
     // The save file
     // None when the file is missing. A file that cannot be read (no permission, a folder
     // in its place), is empty, or cannot be parsed or rebuilt is set aside as

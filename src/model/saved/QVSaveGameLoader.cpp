@@ -32,19 +32,13 @@ Ref<QVSaveGame> QVSaveGameLoader::serverCopyFromReply(const platform::Value& rep
     const platform::Value& value = record.get("value");
     if (!value.isString())
         return {};
-    platform::Expected<platform::Value> parsed = platform::parseJSON(value.stringValue());
-    if (!parsed) {
-        LLOG_ERROR(kSaveGameLoaderLogGroup, "Server copy of the saved game does not parse: %@",
-            parsed.error().localizedDescription());
+    platform::Expected<Ref<QVSaveGame>> read = QVSaveGame::fromJSON(value.stringValue());
+    if (!read) {
+        LLOG_ERROR(kSaveGameLoaderLogGroup, "Server copy of the saved game cannot be used: %@",
+            read.error().localizedDescription());
         return {};
     }
-    platform::Expected<platform::Value> loaded = LPersistableObjectLoader::load(parsed.value());
-    if (!loaded) {
-        LLOG_ERROR(kSaveGameLoaderLogGroup, "Server copy of the saved game is damaged: %@",
-            loaded.error().localizedDescription());
-        return {};
-    }
-    Ref<QVSaveGame> saveGame = loaded.value().objectAs<QVSaveGame>();
+    Ref<QVSaveGame> saveGame = std::move(read.value());
     if (saveGame)
         saveGame->setStorageRevision(record.get("revision").longLongValue());
     return saveGame;

@@ -1,5 +1,5 @@
 // parseJSON: simdjson validates the whole document and lays it out on its tape
-// (numbers already converted), then one walk builds the Value tree. simdjson
+// (numbers already converted), then one walk over the tape builds the Value tree. simdjson
 // refuses documents nested deeper than its depth limit, which also bounds the
 // recursion of the walk.
 
@@ -10,6 +10,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,56 +65,110 @@ private:
     std::vector<std::unique_ptr<dom::parser>> m_idle;
 };
 
-// Walks simdjson's tape once and builds the tree; nodes come from the thread's
-// document arena. Recursion is bounded by simdjson's depth limit.
+// Reads simdjson's tape (one 64-bit word per value: a kind letter in the top byte,
+// containers pointing past their end and carrying their element count, numbers in
+// the next word, texts as offsets into the string buffer) straight into the tree.
+// Reading the words directly instead of through dom::element keeps the walk to one
+// pass over the tape with no per-value decoding of the element handle. Nodes come
+// from the thread's document arena. Recursion is bounded by simdjson's depth limit.
 class TreeBuilder {
 public:
-    Value build(dom::element element)
+    explicit TreeBuilder(const dom::document& document)
+        : m_tape(document.tape.get())
+        , m_strings(document.string_buf.get())
     {
-        switch (element.type()) {
-        case dom::element_type::ARRAY:
-            return buildArray(element.get_array().value_unsafe());
-        case dom::element_type::OBJECT:
-            return buildDictionary(element.get_object().value_unsafe());
-        case dom::element_type::STRING:
-            return ValueAccess::adopt(Value::Type::String,
-                detail::makeInArena<detail::StringStorage>(m_arena, element.get_string().value_unsafe()));
-        case dom::element_type::INT64:
-            return Value(static_cast<long long>(element.get_int64().value_unsafe()));
-        case dom::element_type::UINT64:
-            return Value(static_cast<unsigned long long>(element.get_uint64().value_unsafe()));
-        case dom::element_type::DOUBLE:
-            return Value(element.get_double().value_unsafe());
-        case dom::element_type::BOOL:
-            return Value(element.get_bool().value_unsafe());
-        case dom::element_type::NULL_VALUE:
-            return Value();
-        }
-        return Value();
+    }
+
+    Value buildRoot()
+    {
+        size_t index = 1; // tape[0] is the root word
+        return build(index);
     }
 
 private:
-    Value buildArray(dom::array array)
+    static constexpr uint64_t kPayloadMask = simdjson::internal::JSON_VALUE_MASK;
+    static constexpr uint32_t kCountMask = simdjson::internal::JSON_COUNT_MASK;
+
+    std::string_view text(uint64_t payload) const
     {
+        uint32_t length;
+        std::memcpy(&length, m_strings + payload, sizeof length);
+        return { reinterpret_cast<const char*>(m_strings + payload + sizeof length), length };
+    }
+
+    // The value at `index`; leaves `index` at the word after it.
+    Value build(size_t& index)
+    {
+        uint64_t word = m_tape[index];
+        uint64_t payload = word & kPayloadMask;
+        switch (char(word >> 56)) {
+        case '"':
+            ++index;
+            return ValueAccess::adopt(
+                Value::Type::String, detail::makeInArena<detail::StringStorage>(m_arena, text(payload)));
+        case 'l': {
+            int64_t number = int64_t(m_tape[index + 1]);
+            index += 2;
+            return Value(static_cast<long long>(number));
+        }
+        case 'u': {
+            uint64_t number = m_tape[index + 1];
+            index += 2;
+            return Value(static_cast<unsigned long long>(number));
+        }
+        case 'd': {
+            double number;
+            std::memcpy(&number, &m_tape[index + 1], sizeof number);
+            index += 2;
+            return Value(number);
+        }
+        case 't':
+            ++index;
+            return Value(true);
+        case 'f':
+            ++index;
+            return Value(false);
+        case '[':
+            return buildArray(index, payload);
+        case '{':
+            return buildDictionary(index, payload);
+        default: // 'n'
+            ++index;
+            return Value();
+        }
+    }
+
+    Value buildArray(size_t& index, uint64_t payload)
+    {
+        size_t after = uint32_t(payload); // the word after the closing ']'
         auto* storage = detail::makeInArena<detail::ArrayStorage>(m_arena);
         Value result = ValueAccess::adopt(Value::Type::Array, storage);
-        storage->items.reserve(array.size());
-        for (dom::element item : array)
-            storage->items.push_back(build(item));
+        // The count saturates: a bigger array just grows as it goes.
+        storage->items.reserve((payload >> 32) & kCountMask);
+        for (++index; index + 1 < after;)
+            storage->items.push_back(build(index));
+        index = after;
         return result;
     }
 
-    Value buildDictionary(dom::object object)
+    Value buildDictionary(size_t& index, uint64_t payload)
     {
+        size_t after = uint32_t(payload); // the word after the closing '}'
         auto* storage = detail::makeInArena<detail::DictionaryStorage>(m_arena);
         Value result = ValueAccess::adopt(Value::Type::Dictionary, storage);
-        storage->entries.reserve(object.size());
-        for (dom::key_value_pair field : object)
-            storage->entries.push_back(Value::Entry { std::string(field.key), build(field.value) });
+        storage->entries.reserve((payload >> 32) & kCountMask);
+        for (++index; index + 1 < after;) {
+            std::string_view key = text(m_tape[index] & kPayloadMask);
+            ++index;
+            storage->entries.push_back(Value::Entry { std::string(key), build(index) });
+        }
+        index = after;
         storage->finishBulkAppend();
         return result;
     }
 
+    const uint64_t* m_tape;
+    const uint8_t* m_strings;
     detail::DocumentArena& m_arena = detail::DocumentArena::forThisThread();
 };
 
@@ -197,7 +252,7 @@ Expected<Value> parseJSON(std::string_view text)
     if (text.empty())
         return jsonError(simdjson::EMPTY);
 
-    dom::element root;
+    dom::element root; // only checked: the tree is read from the parser's tape
     // The text has no padding of its own; simdjson copies it into its buffer.
     auto error = parser->parse(text.data(), text.size(), true).get(root);
     if (error == simdjson::NUMBER_ERROR) {
@@ -206,7 +261,7 @@ Expected<Value> parseJSON(std::string_view text)
     }
     if (error)
         return jsonError(error);
-    return TreeBuilder().build(root);
+    return TreeBuilder(parser->doc).buildRoot();
 }
 
 } // namespace platform
