@@ -1,10 +1,15 @@
 // Small signed JSON round trips ("util/checkTime.signed") against the local game
 // server: how many the dispatcher completes per second, one at a time and sixteen
-// at once, and what the dispatcher adds per request over a plain libcurl easy
-// request to the same endpoint with the same headers and body (both on a fresh
-// connection, as game-server requests are). A bare HTTP operation shows which part
-// of that is the transfer layer's. The alternating runs time a batch of each kind in
-// turn and compare medians, which a shared machine's changing load disturbs less.
+// at once, and what the dispatcher adds per request over plain libcurl requests to
+// the same endpoint with the same headers and body (all on a fresh connection, as
+// game-server requests are). Two libcurl baselines:
+//   the floor        the transfer alone: the reply is read into memory, not checked;
+//   the same work    also checks the echoed message id and the reply's signature and
+//                    parses the reply's JSON, as the dispatcher does for every signed
+//                    request. The dispatcher's goal (1.2x) is against this one.
+// A bare HTTP operation shows which part of the gap is the transfer layer's. The
+// alternating runs time a batch of each kind in turn and compare medians, which a
+// shared machine's changing load disturbs less.
 //
 // The server is started here: $QV_GAMESERVER_BIN, else the build's own
 // quillvale-server, on a free loopback port, with its log sent to /dev/null.
@@ -17,6 +22,7 @@
 
 #include "platform/crypto/Digest.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 
@@ -38,6 +44,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -172,6 +179,7 @@ int g_failures = 0;
 // Seconds per request of the last run of each kind.
 double g_dispatcherSeconds = 0;
 double g_curlSeconds = 0;
+double g_curlFullSeconds = 0; // with the reply verified and parsed
 double g_operationSeconds = 0;
 
 // Queues `count` signed requests and turns the main loop until all have answered.
@@ -260,12 +268,30 @@ size_t collect(char* data, size_t size, size_t count, void* sink)
     return size * count;
 }
 
+// The value of a reply header line ("Name: value\r\n") whose name matches in any case.
+void collectHeader(std::string_view line, std::string_view name, std::string& value)
+{
+    if (line.size() <= name.size() || line[name.size()] != ':' || strncasecmp(line.data(), name.data(), name.size()))
+        return;
+    std::string_view rest = line.substr(name.size() + 1);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+        rest.remove_prefix(1);
+    while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n' || rest.back() == ' '))
+        rest.remove_suffix(1);
+    value = std::string(rest);
+}
+
+// The work the dispatcher does on every signed reply besides the transfer.
+enum class ReplyWork { None, VerifyAndParse };
+
 // The same exchange with libcurl alone: the same headers, the signed body, a fresh
-// connection; the reply is read into memory and not checked.
+// connection; the reply is read into memory and, with VerifyAndParse, its echoed
+// message id and signature are checked and its JSON parsed.
 class CurlSignedRequest {
 public:
-    CurlSignedRequest()
-        : m_easy(curl_easy_init())
+    explicit CurlSignedRequest(ReplyWork work = ReplyWork::None)
+        : m_work(work)
+        , m_easy(curl_easy_init())
         , m_url(g_server->baseURL() + kPath + ".signed")
         , m_userAgent("User-Agent: " + LNetworkManager::buildUserAgent().value_or(""))
     {
@@ -276,6 +302,15 @@ public:
         curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(m_easy, CURLOPT_NOPROXY, "*");
+        curl_easy_setopt(m_easy, CURLOPT_PRIVATE, this);
+        if (m_work == ReplyWork::VerifyAndParse) {
+            curl_easy_setopt(
+                m_easy, CURLOPT_HEADERFUNCTION, +[](char* data, size_t size, size_t count, void* self) {
+                    static_cast<CurlSignedRequest*>(self)->replyHeader(std::string_view(data, size * count));
+                    return size * count;
+                });
+            curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+        }
     }
     ~CurlSignedRequest()
     {
@@ -289,6 +324,9 @@ public:
     CURL* prepare()
     {
         std::string messageId = std::to_string(g_delegate->nextMessageId());
+        m_messageId = messageId;
+        m_echoedMessageId.clear();
+        m_replySignature.clear();
         std::string signature = LNetworkRequest::signature_secretKey_sessionKey_messageId_type(
             platform::bytesOf("{}"), g_delegate->key(), g_delegate->session(), messageId, kSignatureType);
         curl_slist_free_all(m_headers);
@@ -309,8 +347,20 @@ public:
     bool succeeded(CURLcode code) const
     {
         long status = 0;
-        return code == CURLE_OK && curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK
-            && status == 200;
+        if (code != CURLE_OK || curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200)
+            return false;
+        if (m_work == ReplyWork::None)
+            return true;
+        // As the dispatcher's delegate and JSON request do: the echoed id, the signature
+        // over the body, then the body's JSON.
+        if (m_echoedMessageId != m_messageId)
+            return false;
+        std::string expected = LNetworkRequest::signature_secretKey_sessionKey_messageId_type(
+            platform::bytesOf(m_reply), g_delegate->key(), g_delegate->session(), m_messageId, kSignatureType);
+        if (expected != m_replySignature)
+            return false;
+        platform::Expected<platform::Value> reply = platform::parseJSON(m_reply);
+        return reply && reply->isDictionary();
     }
 
     void perform()
@@ -320,6 +370,16 @@ public:
     }
 
 private:
+    void replyHeader(std::string_view line)
+    {
+        collectHeader(line, LNetworkRequest::kEchoedMessageIdHeader, m_echoedMessageId);
+        collectHeader(line, LNetworkRequest::kSignatureHeader, m_replySignature);
+    }
+
+    ReplyWork m_work;
+    std::string m_messageId;
+    std::string m_echoedMessageId;
+    std::string m_replySignature;
     CURL* m_easy;
     std::string m_url;
     std::string m_userAgent;
@@ -329,7 +389,7 @@ private:
 
 void CurlEasySignedRoundTrip(benchmark::State& state)
 {
-    CurlSignedRequest request;
+    CurlSignedRequest request(ReplyWork::None);
     double start = platform::Clock::shared().now();
     for (auto _ : state)
         request.perform();
@@ -339,6 +399,19 @@ void CurlEasySignedRoundTrip(benchmark::State& state)
         g_curlSeconds = elapsed / double(state.iterations());
 }
 BENCHMARK(CurlEasySignedRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void CurlEasySignedRoundTripVerifiedAndParsed(benchmark::State& state)
+{
+    CurlSignedRequest request(ReplyWork::VerifyAndParse);
+    double start = platform::Clock::shared().now();
+    for (auto _ : state)
+        request.perform();
+    double elapsed = platform::Clock::shared().now() - start;
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    if (state.iterations() > 0)
+        g_curlFullSeconds = elapsed / double(state.iterations());
+}
+BENCHMARK(CurlEasySignedRoundTripVerifiedAndParsed)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // `count` requests through one libcurl multi handle, at most as many at once as the
 // dispatcher runs (its queue's bound), the rest waiting their turn.
@@ -361,9 +434,9 @@ void curlMultiRoundTrips(std::vector<std::unique_ptr<CurlSignedRequest>>& reques
         if (message->msg != CURLMSG_DONE)
             continue;
         ++done;
-        long status = 0;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &status);
-        if (message->data.result != CURLE_OK || status != 200)
+        CurlSignedRequest* request = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &request);
+        if (!request || !request->succeeded(message->data.result))
             ++g_failures;
     }
     g_failures += int(requests.size() - done);
@@ -383,40 +456,52 @@ double median(std::vector<double> values)
 // Medians of the alternating runs, per batch of requests, by batch size.
 struct AlternatingFigures {
     double dispatcher = 0;
-    double curl = 0;
+    double curl = 0; // the floor: the transfer alone
+    double curlFull = 0; // the same work: verified and parsed
 };
 std::map<int, AlternatingFigures> g_alternating;
 
-// The dispatcher and plain libcurl in turn, a batch of each per iteration, every batch
-// timed on its own: load that comes and goes on a shared machine then slows both
-// alike, and the ratio of the medians holds steadier than that of two benchmarks run
-// one after the other.
+void curlBatch(std::vector<std::unique_ptr<CurlSignedRequest>>& requests)
+{
+    if (requests.size() == 1)
+        requests.front()->perform();
+    else
+        curlMultiRoundTrips(requests);
+}
+
+// The dispatcher and both libcurl baselines in turn, a batch of each per iteration,
+// every batch timed on its own: load that comes and goes on a shared machine then
+// slows all alike, and the ratio of the medians holds steadier than that of
+// benchmarks run one after the other.
 void AlternatingDispatcherAndCurl(benchmark::State& state)
 {
     int count = int(state.range(0));
-    std::vector<std::unique_ptr<CurlSignedRequest>> curlRequests;
-    for (int i = 0; i < count; ++i)
-        curlRequests.push_back(std::make_unique<CurlSignedRequest>());
-    std::vector<double> dispatcherTimes;
-    std::vector<double> curlTimes;
+    std::vector<std::unique_ptr<CurlSignedRequest>> floorRequests, fullRequests;
+    for (int i = 0; i < count; ++i) {
+        floorRequests.push_back(std::make_unique<CurlSignedRequest>(ReplyWork::None));
+        fullRequests.push_back(std::make_unique<CurlSignedRequest>(ReplyWork::VerifyAndParse));
+    }
+    std::vector<double> dispatcherTimes, curlTimes, curlFullTimes;
     platform::RealClock& clock = platform::RealClock::instance();
     for (auto _ : state) {
         double start = clock.now();
         roundTrips(count);
-        double middle = clock.now();
-        if (count == 1)
-            curlRequests.front()->perform();
-        else
-            curlMultiRoundTrips(curlRequests);
+        double afterDispatcher = clock.now();
+        curlBatch(floorRequests);
+        double afterFloor = clock.now();
+        curlBatch(fullRequests);
         double end = clock.now();
-        dispatcherTimes.push_back(middle - start);
-        curlTimes.push_back(end - middle);
+        dispatcherTimes.push_back(afterDispatcher - start);
+        curlTimes.push_back(afterFloor - afterDispatcher);
+        curlFullTimes.push_back(end - afterFloor);
     }
-    AlternatingFigures figures { median(dispatcherTimes), median(curlTimes) };
+    AlternatingFigures figures { median(dispatcherTimes), median(curlTimes), median(curlFullTimes) };
     g_alternating[count] = figures;
+    if (figures.curlFull > 0)
+        state.counters["ratio"] = figures.dispatcher / figures.curlFull;
     if (figures.curl > 0)
-        state.counters["ratio"] = figures.dispatcher / figures.curl;
-    state.SetItemsProcessed(int64_t(state.iterations()) * count * 2);
+        state.counters["ratio to floor"] = figures.dispatcher / figures.curl;
+    state.SetItemsProcessed(int64_t(state.iterations()) * count * 3);
 }
 BENCHMARK(AlternatingDispatcherAndCurl)->Arg(1)->Arg(16)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -498,22 +583,25 @@ int main(int argc, char** argv)
     qvbench::runBenchmarks();
     benchmark::Shutdown();
 
-    if (g_dispatcherSeconds > 0 && g_curlSeconds > 0) {
-        std::printf("\nsigned round trip, one at a time: dispatcher %.1f us (%.0f requests/s), "
-                    "plain libcurl easy %.1f us (%.0f requests/s)\n",
-            g_dispatcherSeconds * 1e6, 1.0 / g_dispatcherSeconds, g_curlSeconds * 1e6, 1.0 / g_curlSeconds);
-        std::printf("dispatcher overhead per request: %.1f us; ratio dispatcher / libcurl: %.2f\n",
-            (g_dispatcherSeconds - g_curlSeconds) * 1e6, g_dispatcherSeconds / g_curlSeconds);
+    if (g_dispatcherSeconds > 0 && g_curlSeconds > 0 && g_curlFullSeconds > 0) {
+        std::printf("\nsigned round trip, one at a time: dispatcher %.1f us (%.0f requests/s); plain libcurl, "
+                    "the same work %.1f us (%.0f requests/s), the floor %.1f us (%.0f requests/s)\n",
+            g_dispatcherSeconds * 1e6, 1.0 / g_dispatcherSeconds, g_curlFullSeconds * 1e6, 1.0 / g_curlFullSeconds,
+            g_curlSeconds * 1e6, 1.0 / g_curlSeconds);
+        std::printf("dispatcher / libcurl doing the same work: %.2f (the goal's ratio); / the floor: %.2f\n",
+            g_dispatcherSeconds / g_curlFullSeconds, g_dispatcherSeconds / g_curlSeconds);
         if (g_operationSeconds > 0)
             std::printf("of which the bare HTTP operation (network thread, blocks on the main thread): %.1f us "
-                        "over libcurl; the queue, request and JSON steps: %.1f us\n",
+                        "over the libcurl floor; the queue, request and JSON steps: %.1f us\n",
                 (g_operationSeconds - g_curlSeconds) * 1e6, (g_dispatcherSeconds - g_operationSeconds) * 1e6);
     }
     for (const auto& [count, figures] : g_alternating) {
-        if (figures.curl > 0)
-            std::printf("alternating, %d %s: dispatcher median %.1f us, plain libcurl median %.1f us, ratio %.2f\n",
+        if (figures.curl > 0 && figures.curlFull > 0)
+            std::printf("alternating, %d %s: dispatcher median %.1f us; libcurl doing the same work %.1f us, "
+                        "ratio %.2f (the goal's); the floor %.1f us, ratio %.2f\n",
                 count, count == 1 ? "at a time" : "in flight (at most four at once)", figures.dispatcher * 1e6,
-                figures.curl * 1e6, figures.dispatcher / figures.curl);
+                figures.curlFull * 1e6, figures.dispatcher / figures.curlFull, figures.curl * 1e6,
+                figures.dispatcher / figures.curl);
     }
     if (g_failures)
         std::printf("failed requests: %d\n", g_failures);

@@ -7,7 +7,10 @@
 #include "platform/foundation/JSONStream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <typeinfo>
+#include <vector>
 
 #include <optional>
 #include <utility>
@@ -51,6 +54,29 @@ private:
 thread_local std::vector<Ref<LPersistableObjectArchiver>> ArchiverLevel::s_pool;
 thread_local size_t ArchiverLevel::s_level = 0;
 
+// The persistable side of an object in the graph, or null. A cast across from Object
+// to LPersistableObject searches the class's type information every time, and a big
+// saved game has tens of thousands of objects; the distance between the two parts is
+// the same for every object of one class, so the search runs once per class and thread.
+LPersistableObject* persistableOf(platform::Object& object)
+{
+    constexpr ptrdiff_t kNotPersistable = PTRDIFF_MIN;
+    struct Known {
+        const std::type_info* type;
+        ptrdiff_t offset;
+    };
+    static thread_local std::vector<Known> known;
+    const std::type_info* type = &typeid(object);
+    char* base = reinterpret_cast<char*>(&object);
+    for (const Known& k : known) {
+        if (k.type == type)
+            return k.offset == kNotPersistable ? nullptr : reinterpret_cast<LPersistableObject*>(base + k.offset);
+    }
+    auto* persistable = dynamic_cast<LPersistableObject*>(&object);
+    known.push_back({ type, persistable ? reinterpret_cast<char*>(persistable) - base : kNotPersistable });
+    return persistable;
+}
+
 // An object wrote a key twice (the tree keeps the last value at the first place):
 // the text is then made from the tree instead.
 struct RepeatedArchiveKey { };
@@ -74,7 +100,7 @@ uint64_t archiveKeyHash(std::string_view key)
 
 platform::Value LPersistableObjectArchiver::archiveObject(const Ref<platform::Object>& object)
 {
-    auto* persistable = dynamic_cast<LPersistableObject*>(object.get());
+    LPersistableObject* persistable = persistableOf(*object);
     if (!persistable)
         unsupported(platform::classOf(*object).name());
     ArchiverLevel level;
@@ -105,7 +131,7 @@ platform::Value LPersistableObjectArchiver::archive(const platform::Value& value
 
 void LPersistableObjectArchiver::streamObject(const Ref<platform::Object>& object, platform::JSONStream& out)
 {
-    auto* persistable = dynamic_cast<LPersistableObject*>(object.get());
+    LPersistableObject* persistable = persistableOf(*object);
     if (!persistable)
         unsupported(platform::classOf(*object).name());
     ArchiverLevel level;

@@ -14,12 +14,16 @@
 //       [](const platform::Value& reply) { ... }, [](const platform::Error& error) { ... });
 //
 // Beside it, LServerLog posts plain-text lines to "util/report". Secrets (session keys,
-// the device identity) are cut from every line the request API logs or posts.
+// the device identity) are cut from every line the request API logs or posts
+// (LNetworkRedaction). The builders live in a file per family of server paths:
+// LNetworkRequestsUsers, ...Places, ...Messages and ...Utilities.
 
 #include "network/LNetworkJSONRequest.h"
 #include "network/LNetworkManagerDelegate.h"
+#include "network/LNetworkRedaction.h"
 #include "network/LNetworkRequest.h"
 #include "network/LNetworkSettings.h"
+#include "network/LServerLog.h"
 
 #include "core/QVGameUtilities.h"
 #include "platform/foundation/Format.h"
@@ -191,33 +195,3 @@ private:
     uint32_t m_messageId = 0;
     bool m_isInstance = false;
 };
-
-// Secrets cut from every line the server connection logs or posts: the session keys
-// it held and the device identity it logs in with.
-namespace LNetworkRedaction {
-void addSecret(std::string_view secret);
-// The text with every known secret replaced by "<redacted>".
-std::string redact(std::string text);
-// A login answer as it may be shown: "session" replaced by "<redacted>".
-platform::Value redactedLoginAnswer(const platform::Value& answer);
-// Forgets every secret (tests).
-void reset();
-} // namespace LNetworkRedaction
-
-// The server log: plain-text lines posted to "util/report" on a background queue,
-// "[LServerLog:<bundle id> - v<version>] [] " followed by the message.
-void LServerLogV(std::string_view format, std::span<const platform::FormatArg> args);
-// Sends the text as it is (after redaction); the reply and any error are ignored.
-void LServerLogPost(const std::string& text);
-// The prefix of every line.
-std::string LServerLogPrefix();
-
-template <typename... Args> void LServerLog(std::string_view format, const Args&... args)
-{
-    if constexpr (sizeof...(Args) == 0) {
-        LServerLogV(format, {});
-    } else {
-        const platform::FormatArg list[] = { platform::FormatArg(args)... };
-        LServerLogV(format, list);
-    }
-}

@@ -3,7 +3,7 @@
 #include "network/LNetworkRequests.h"
 #include "network/QVAnalyticsConnectionServices.h"
 #include "network/QVAppDelegateConnectionServices.h"
-#include "network/QVResourceConnectionServices.h"
+#include "network/resources/QVResourceConnectionServices.h"
 #include "platform/foundation/Services.h"
 
 #include "core/LCrashReporter.h"

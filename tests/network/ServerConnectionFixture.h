@@ -14,9 +14,9 @@
 #include "network/QVLoadingScreenConnectionServices.h"
 #include "network/QVLocationConnectionServices.h"
 #include "network/QVNetworkRequests.h"
-#include "network/QVResourceConnectionServices.h"
 #include "network/QVSplitTestKeyServices.h"
 #include "network/QVUserConnection.h"
+#include "network/resources/QVResourceConnectionServices.h"
 #include "platform/foundation/Services.h"
 
 #include "core/LKeychainItemWrapper.h"

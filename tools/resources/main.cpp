@@ -15,10 +15,10 @@
 #include "network/LNetworkManager.h"
 #include "network/LNetworkServer.h"
 #include "network/LNetworkSettings.h"
-#include "network/LResourceCache.h"
-#include "network/LResourceConnectionServices.h"
 #include "network/QVNetworkRequests.h"
 #include "network/QVUserConnection.h"
+#include "network/resources/LResourceCache.h"
+#include "network/resources/LResourceConnectionServices.h"
 
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/RunLoop.h"

@@ -5,7 +5,7 @@
 #include "model/definitions/QVDreamDef.h"
 #include "model/definitions/QVDropWeightSystem.h"
 #include "model/events/QVRewardServices.h"
-#include "network/LImageCache.h"
+#include "network/resources/LImageCache.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
 

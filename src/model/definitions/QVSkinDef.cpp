@@ -1,6 +1,6 @@
 #include "model/definitions/QVSkinDef.h"
 
-#include "network/LImageCache.h"
+#include "network/resources/LImageCache.h"
 #include "platform/foundation/Format.h"
 
 QV_DEFINE_DEFINITION(QVSkinDef, QVGameDef)

@@ -2,7 +2,7 @@
 
 #include "core/NSArrayGameUtilities.h"
 #include "core/UIColorHelpers.h"
-#include "network/UIImageResources.h"
+#include "network/resources/UIImageResources.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
 #include "world/textures/LTResourcePath.h"
 
-#include "network/LResourceCache.h"
+#include "network/resources/LResourceCache.h"
 #include "platform/foundation/Services.h"
 
 Ref<LTResourceCacheTextureServices> LTResourceCacheTextureServices::registerShared()

@@ -13,7 +13,7 @@
 #include "model/definitions/QVPetAccessoryDef.h"
 #include "model/definitions/QVPetDef.h"
 #include "model/definitions/QVTownDefaultDef.h"
-#include "network/LImageCache.h"
+#include "network/resources/LImageCache.h"
 
 #include <string>
 #include <vector>

@@ -13,7 +13,7 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/sprites/CCSpriteFrameCatalogServices.h"
 #include "engine/textures/CCTextureCache.h"
-#include "network/LResourceCache.h"
+#include "network/resources/LResourceCache.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Services.h"
 #include "platform/gl/GLCapabilities.h"

@@ -5,7 +5,7 @@
 
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/textures/CCTextureCache.h"
-#include "network/LResourceCache.h"
+#include "network/resources/LResourceCache.h"
 #include "platform/gl/GLCapabilities.h"
 #include "support/HeadlessGL.h"
 #include "support/ShellCommand.h"

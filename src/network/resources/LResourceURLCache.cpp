@@ -1,6 +1,6 @@
-#include "network/LResourceURLCache.h"
+#include "network/resources/LResourceURLCache.h"
 
-#include "network/LResourceCache.h"
+#include "network/resources/LResourceCache.h"
 
 LResourceURLCache::LResourceURLCache(Ref<LResourceCache> cache)
     : m_cache(std::move(cache))

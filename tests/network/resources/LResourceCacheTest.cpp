@@ -2,11 +2,11 @@
 // downloaded four at a time and checked against their digests, damaged or refused
 // data never reaching the cache folder or anything outside it.
 
-#include "ResourceCacheFixture.h"
+#include "network/resources/ResourceCacheFixture.h"
 
-#include "network/LAudioResourceCacheServices.h"
-#include "network/LResourceConnectionServices.h"
-#include "network/LResourceURLCache.h"
+#include "network/resources/LAudioResourceCacheServices.h"
+#include "network/resources/LResourceConnectionServices.h"
+#include "network/resources/LResourceURLCache.h"
 
 #include "core/LZip.h"
 #include "platform/foundation/Services.h"

@@ -3,7 +3,7 @@
 // digest, the bundle's copy is used instead of a download, and the probe prints each
 // file's path, size and digest.
 
-#include "NetworkServerFixture.h"
+#include "network/NetworkServerFixture.h"
 
 #include "support/ShellCommand.h"
 

@@ -1,4 +1,4 @@
-#include "network/LResourceManifest.h"
+#include "network/resources/LResourceManifest.h"
 
 void LResourceManifest::addEntries_prune(const Table& entries, bool prune)
 {

@@ -1,4 +1,4 @@
-#include "network/LResourceCache.h"
+#include "network/resources/LResourceCache.h"
 
 #include "network/LHTTPOperation.h"
 #include "network/LNetworkManager.h"

@@ -1,4 +1,4 @@
-#include "network/LResourceManifestEntry.h"
+#include "network/resources/LResourceManifestEntry.h"
 
 #include "network/LNetworkManager.h"
 

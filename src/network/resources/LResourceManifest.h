@@ -2,7 +2,7 @@
 
 // The merged manifest: every resource the game may ask for, by name. Main thread only.
 
-#include "network/LResourceManifestEntry.h"
+#include "network/resources/LResourceManifestEntry.h"
 
 #include "platform/foundation/Object.h"
 

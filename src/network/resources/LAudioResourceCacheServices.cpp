@@ -1,6 +1,6 @@
-#include "network/LAudioResourceCacheServices.h"
+#include "network/resources/LAudioResourceCacheServices.h"
 
-#include "network/LResourceCache.h"
+#include "network/resources/LResourceCache.h"
 
 #include "platform/foundation/Services.h"
 

@@ -1,4 +1,4 @@
-#include "network/LImageCache.h"
+#include "network/resources/LImageCache.h"
 
 #include "core/UIImageHelpers.h"
 #include "platform/foundation/Format.h"

@@ -4,9 +4,9 @@
 // Tests put files into the server's content folder and write its manifest; every wait
 // turns the main run loop.
 
-#include "NetworkServerFixture.h"
+#include "network/NetworkServerFixture.h"
 
-#include "network/LResourceCache.h"
+#include "network/resources/LResourceCache.h"
 
 #include "core/Hash.h"
 #include "core/LLogReporter.h"

@@ -1,7 +1,7 @@
-#include "network/LResourceConnectionServices.h"
+#include "network/resources/LResourceConnectionServices.h"
 
 #include "network/LNetworkManager.h"
-#include "network/LResourceCache.h"
+#include "network/resources/LResourceCache.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Services.h"

@@ -17,7 +17,7 @@
 // damaged download never replaces a good file, and two fetches of one name share one
 // download. Only files inside the cache folder are ever deleted.
 
-#include "network/LResourceManifest.h"
+#include "network/resources/LResourceManifest.h"
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"

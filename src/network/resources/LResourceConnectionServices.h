@@ -9,7 +9,7 @@
 //   Ref<LResourceConnectionServices> where = LResourceConnectionServices::shared();
 //   cache->addResourcesFromManifest_withDownloadURL_didFinishBlock(where->manifestURL(), where->baseURL(), ...);
 
-#include "network/QVResourceConnectionServices.h"
+#include "network/resources/QVResourceConnectionServices.h"
 
 #include <optional>
 #include <string>

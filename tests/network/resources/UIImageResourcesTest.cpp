@@ -1,10 +1,10 @@
 // UI asset images and resource images from files the resource cache fetched from the
 // local server, and the cost-bounded image cache that keeps them decoded.
 
-#include "ResourceCacheFixture.h"
+#include "network/resources/ResourceCacheFixture.h"
 
-#include "network/LImageCache.h"
-#include "network/UIImageResources.h"
+#include "network/resources/LImageCache.h"
+#include "network/resources/UIImageResources.h"
 
 #include "core/UIImageHelpers.h"
 #include "platform/foundation/DeviceProfile.h"

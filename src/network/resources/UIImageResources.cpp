@@ -1,7 +1,7 @@
-#include "network/UIImageResources.h"
+#include "network/resources/UIImageResources.h"
 
-#include "network/LImageCache.h"
-#include "network/LResourceCache.h"
+#include "network/resources/LImageCache.h"
+#include "network/resources/LResourceCache.h"
 
 #include "core/UIImageHelpers.h"
 #include "core/UIScreenHelpers.h"
