@@ -1,7 +1,7 @@
 #include "uilib/QVFontLabel.h"
 
 #include "core/QVGameUtilities.h"
-#include "network/UIImageResources.h"
+#include "network/resources/UIImageResources.h"
 #include "platform/foundation/Assert.h"
 
 #include <mutex>
