@@ -1,6 +1,6 @@
 #include "core/QVGameUtilities.h"
-#include "network/LImageCache.h"
-#include "network/UIImageResources.h"
+#include "network/resources/LImageCache.h"
+#include "network/resources/UIImageResources.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
 #include "support/ScopedEnvironment.h"
