@@ -496,6 +496,27 @@ TEST_F(CompositorTest, ViewsShareAPageDrawInOneCallAndUploadOnlyWhatChanged)
     EXPECT_TRUE(pixelNear(frame, 16, 4, { 128, 0, 0, 255 }));
 }
 
+// Slots left by backings that grew are taken back: the atlas is packed again, the
+// backings uploaded again whole, and nothing is lost from the frame.
+TEST_F(CompositorTest, AnAtlasFullOfOldSlotsIsPackedAgain)
+{
+    auto first = makeRef<ShadeView>(Rect::make(0, 0, 900, 400), kRedColor);
+    auto second = makeRef<ShadeView>(Rect::make(0, 50, 900, 400), kBlueColor);
+    window->addSubview(*first);
+    window->addSubview(*second);
+    render();
+    EXPECT_EQ(compositor->atlasPageCount(), 1u);
+    first->setFrame(Rect::make(0, 0, 900, 430)); // no room left below the two: its old place is dead
+    first->setNeedsDisplay();
+    GLImage frame = render();
+    EXPECT_EQ(compositor->atlasPageCount(), 1u) << "packed again rather than a new page";
+    EXPECT_TRUE(pixelNear(frame, 10, 10, { 128, 0, 0, 255 }));
+    EXPECT_TRUE(pixelNear(frame, 10, 60, { 0, 0, 255, 255 }));
+    frame = render();
+    EXPECT_TRUE(pixelNear(frame, 10, 10, { 128, 0, 0, 255 }));
+    EXPECT_TRUE(pixelNear(frame, 10, 60, { 0, 0, 255, 255 }));
+}
+
 TEST_F(CompositorTest, ViewsOutsideTheFrameOrTheirClipAreNotDrawn)
 {
     auto away = makeRef<ShadeView>(Rect::make(150, 10, 20, 20), kRedColor);
