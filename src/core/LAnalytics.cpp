@@ -11,6 +11,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <mutex>
 
@@ -29,8 +30,8 @@ std::mutex& LAnalyticsSharedLock()
 
 Ref<LAnalytics>& LAnalyticsSharedSlot()
 {
-    static Ref<LAnalytics> shared;
-    return shared;
+    static platform::SharedSlot<Ref<LAnalytics>> shared;
+    return shared.value();
 }
 
 double secondsSinceReferenceDate()

@@ -5,6 +5,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <atomic>
 
@@ -20,8 +21,8 @@ std::mutex& LAudioSystemSharedLock()
 
 Ref<LAudioSystem>& LAudioSystemSharedSlot()
 {
-    static Ref<LAudioSystem> shared;
-    return shared;
+    static platform::SharedSlot<Ref<LAudioSystem>> shared;
+    return shared.value();
 }
 
 std::optional<std::string> cachedPath(const std::string& name)

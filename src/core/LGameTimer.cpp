@@ -3,6 +3,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <algorithm>
 #include <mutex>
@@ -16,8 +17,8 @@ struct SharedState {
 
 SharedState& sharedState()
 {
-    static SharedState* state = new SharedState;
-    return *state;
+    static platform::SharedSlot<SharedState> state;
+    return state.value();
 }
 
 constexpr size_t kInitialCapacity = 128;

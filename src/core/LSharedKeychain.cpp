@@ -2,6 +2,7 @@
 
 #include "core/LTrace.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <array>
 #include <cctype>
@@ -23,8 +24,8 @@ struct SharedState {
 
 SharedState& sharedState()
 {
-    static SharedState* state = new SharedState;
-    return *state;
+    static platform::SharedSlot<SharedState> state;
+    return state.value();
 }
 
 // The identifier is a login credential, so it comes from the kernel's generator.

@@ -6,6 +6,7 @@
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <algorithm>
 #include <cctype>
@@ -29,8 +30,8 @@ struct UtilitiesState {
 
 UtilitiesState& state()
 {
-    static UtilitiesState* const shared = new UtilitiesState();
-    return *shared;
+    static platform::SharedSlot<UtilitiesState> shared;
+    return shared.value();
 }
 
 std::string lowercase(std::string text)

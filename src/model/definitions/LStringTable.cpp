@@ -3,6 +3,7 @@
 #include "model/definitions/QVContentFile.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <charconv>
 #include <cstdio>
@@ -11,8 +12,8 @@ namespace {
 
 Ref<LStringTable>& stringTableSharedSlot()
 {
-    static Ref<LStringTable> shared;
-    return shared;
+    static platform::SharedSlot<Ref<LStringTable>> shared;
+    return shared.value();
 }
 
 // Word characters of the placeholder pattern: letters, digits, '_' and (so that

@@ -3,13 +3,14 @@
 #include "model/events/QVGameNotifications.h"
 #include "model/events/QVRebuiltUniqueDefListData.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/SharedSlot.h"
 
 namespace {
 
 Ref<QVUniqueGameDefQuery>& sharedUniqueGameDefQuery()
 {
-    static Ref<QVUniqueGameDefQuery> shared;
-    return shared;
+    static platform::SharedSlot<Ref<QVUniqueGameDefQuery>> shared;
+    return shared.value();
 }
 
 } // namespace

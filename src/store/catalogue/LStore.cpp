@@ -5,6 +5,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/SharedSlot.h"
 #include "store/catalogue/LStoreBundle.h"
 #include "store/catalogue/LStoreCategory.h"
 #include "store/catalogue/LStoreCurrency.h"
@@ -19,8 +20,8 @@ namespace {
 
 Ref<LStore>& sharedStoreSlot()
 {
-    static Ref<LStore>* slot = new Ref<LStore>;
-    return *slot;
+    static platform::SharedSlot<Ref<LStore>> slot;
+    return slot.value();
 }
 
 template <typename T>

@@ -1,0 +1,75 @@
+#pragma once
+
+// The one kind of slot for what a process holds once (the shared timer, the shared
+// store, the string table, a service's state): a function-local static made on first
+// use, whose value the accessor makes when it is empty, and which the data reset
+// (`SharedSlots::resetAll()`) empties so the next use starts afresh.
+//
+//   Ref<LGameTimer> LGameTimer::sharedTimer()
+//   {
+//       static platform::SharedSlot<Ref<LGameTimer>> slot;
+//       Ref<LGameTimer>& shared = slot.value();
+//       if (!shared)
+//           shared = makeRef<LGameTimer>();
+//       return shared;
+//   }
+//
+// A slot is never destroyed: statements may still reach it while the process exits, so
+// its value lives until the end (reachable, not leaked) unless a reset drops it.
+
+#include <atomic>
+#include <mutex>
+
+namespace platform {
+
+class SharedSlotBase {
+public:
+    // Drops the value; the next use makes a fresh one.
+    virtual void reset() = 0;
+
+protected:
+    SharedSlotBase();
+    ~SharedSlotBase() = default;
+};
+
+class SharedSlots {
+public:
+    SharedSlots() = delete;
+    // The data reset: every slot emptied, the most recently made first (a later
+    // singleton may hold an earlier one).
+    static void resetAll();
+
+private:
+    friend class SharedSlotBase;
+    static void enter(SharedSlotBase& slot);
+};
+
+template <typename T> class SharedSlot final : public SharedSlotBase {
+public:
+    SharedSlot() = default;
+    SharedSlot(const SharedSlot&) = delete;
+    SharedSlot& operator=(const SharedSlot&) = delete;
+
+    // The value, default-made on first use (from any thread).
+    T& value()
+    {
+        if (T* held = m_value.load(std::memory_order_acquire))
+            return *held;
+        std::lock_guard<std::mutex> guard(m_making);
+        if (!m_value.load(std::memory_order_relaxed))
+            m_value.store(new T(), std::memory_order_release);
+        return *m_value.load(std::memory_order_relaxed);
+    }
+
+    void reset() override
+    {
+        std::lock_guard<std::mutex> guard(m_making);
+        delete m_value.exchange(nullptr, std::memory_order_acq_rel);
+    }
+
+private:
+    std::atomic<T*> m_value { nullptr };
+    std::mutex m_making;
+};
+
+} // namespace platform
