@@ -22,7 +22,10 @@ class ScriptFingers {
 public:
     void play(EAGLView& view, const platform::DeviceEvent& event)
     {
-        CGPoint ui = ccp(float(event.x), float(event.y));
+        // Window points have their origin at the top left; the view's touches are in the
+        // director's UI space, which it makes from GL points as for the desktop window.
+        CCDirector* director = CCDirector::currentDirector();
+        CGPoint ui = director->convertToUI(ccp(float(event.x), director->winSize().height - float(event.y)));
         double now = platform::Clock::shared().now();
         if (event.verb == "down") {
             Ref<CCTouch> touch = CCTouch::touchWithLocation_timestamp(ui, now);

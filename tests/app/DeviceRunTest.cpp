@@ -69,6 +69,8 @@ TEST(App_DeviceRun, AScriptedRunPrintsItsRecordInOrderAndRepeatsIt)
              "{\"t\":0.5,\"service\":\"device\",\"call\":\"location\",\"latitude\":51.5072,\"longitude\":-0.1276,"
              "\"accuracy\":25.0}",
              "\"call\":\"push\",\"payload\":{\"aps\":{\"alert\":\"Your pets miss you\"}}",
+             // the tap at (75, 50) lands on the first button of the demo scene
+             "{\"t\":1.3,\"service\":\"game\",\"call\":\"button\",\"name\":\"build\"}",
              "{\"t\":1.5,\"service\":\"game\",\"call\":\"png\",\"file\":\"life.png\"}",
              "{\"t\":2.0,\"service\":\"device\",\"call\":\"background\"}", "\"call\":\"location-denied\"",
              "\"call\":\"foreground\"", "{\"t\":3.5,\"service\":\"device\",\"call\":\"end\"}" }) {
