@@ -6,7 +6,10 @@ namespace {
 int32_t s_outstanding = 0;
 }
 
-Ref<LInteractionLock> LInteractionLock::begin() { return makeRef<LInteractionLock>(); }
+Ref<LInteractionLock> LInteractionLock::begin()
+{
+    return makeRef<LInteractionLock>();
+}
 
 LInteractionLock::LInteractionLock()
 {
@@ -14,7 +17,10 @@ LInteractionLock::LInteractionLock()
     ++s_outstanding;
 }
 
-LInteractionLock::~LInteractionLock() { end(); }
+LInteractionLock::~LInteractionLock()
+{
+    end();
+}
 
 void LInteractionLock::end()
 {
@@ -25,4 +31,7 @@ void LInteractionLock::end()
     platform::Application::sharedApplication().endIgnoringInteractionEvents();
 }
 
-int32_t LInteractionLock::outstanding() { return s_outstanding; }
+int32_t LInteractionLock::outstanding()
+{
+    return s_outstanding;
+}

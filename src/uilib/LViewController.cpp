@@ -25,14 +25,19 @@ namespace {
 
 // Seconds between 1970 and the reference date (1 January 2001) page times are kept in.
 constexpr double kReferenceDateSince1970 = 978307200.0;
-double timeSinceReferenceDate() { return platform::Clock::shared().wallTime() - kReferenceDateSince1970; }
+double timeSinceReferenceDate()
+{
+    return platform::Clock::shared().wallTime() - kReferenceDateSince1970;
+}
 
 // The single-precision 0.3 s the menu slides last.
 const double kSlideDuration = double(0.3f);
 
 } // namespace
 
-QV_DEFINE_CLASS(LViewController, platform::ViewController, builder) { }
+QV_DEFINE_CLASS(LViewController, platform::ViewController, builder)
+{
+}
 
 LViewController::LViewController(std::string nibName)
     : platform::ViewController(std::move(nibName))
@@ -108,8 +113,8 @@ void LViewController::viewWillDisappear(bool animated)
     setAppearState(kLViewControllerDisappearing);
     if (m_pageStartTime > 0) {
         double seconds = timeSinceReferenceDate() - m_pageStartTime;
-        QVAnalyticsManager::getInstance()->addEvent_action_name_value(
-            "Page", "View", platform::Value(controllerName()), platform::Value(platform::stringWithFormat("%g", seconds)));
+        QVAnalyticsManager::getInstance()->addEvent_action_name_value("Page", "View", platform::Value(controllerName()),
+            platform::Value(platform::stringWithFormat("%g", seconds)));
         m_pageStartTime = 0;
     }
 }
@@ -121,7 +126,8 @@ void LViewController::viewDidDisappear(bool animated)
     setAppearState(kLViewControllerNotAppeared);
 }
 
-void LViewController::assertAppearState_handler_disappear(LViewControllerAppearState expected, const char* handler, bool)
+void LViewController::assertAppearState_handler_disappear(
+    LViewControllerAppearState expected, const char* handler, bool)
 {
     if (m_appearState == expected)
         return;
@@ -177,7 +183,10 @@ void LViewController::popControllerClicked()
         stack->popViewController();
 }
 
-void LViewController::popped() { popAllMenuViewControllersAnimated(false); }
+void LViewController::popped()
+{
+    popAllMenuViewControllersAnimated(false);
+}
 
 std::string LViewController::controllerName() const
 {
@@ -187,7 +196,8 @@ std::string LViewController::controllerName() const
 
 void LViewController::setShowDismissDelegate(platform::Object* delegate)
 {
-    QV_ASSERT(!delegate || dynamic_cast<LViewControllerDelegate*>(delegate), "the dismiss delegate is no LViewControllerDelegate");
+    QV_ASSERT(!delegate || dynamic_cast<LViewControllerDelegate*>(delegate),
+        "the dismiss delegate is no LViewControllerDelegate");
     m_showDismissDelegate = delegate ? Weak<platform::Object>(*delegate) : Weak<platform::Object>();
 }
 
@@ -198,9 +208,15 @@ LViewControllerDelegate* LViewController::showDismissDelegate() const
 
 // Interaction state
 
-void LViewController::saveInteractionEnabledState() { m_savedInteractionEnabled = view()->isUserInteractionEnabled(); }
+void LViewController::saveInteractionEnabledState()
+{
+    m_savedInteractionEnabled = view()->isUserInteractionEnabled();
+}
 
-void LViewController::restoreInteractionEnabledState() { view()->setUserInteractionEnabled(m_savedInteractionEnabled); }
+void LViewController::restoreInteractionEnabledState()
+{
+    view()->setUserInteractionEnabled(m_savedInteractionEnabled);
+}
 
 // Menu stack
 
@@ -220,8 +236,9 @@ Point LViewController::keyWindowCentreInHostView()
         platform::Rect frame = window->frame();
         // The phone's window is portrait with the game turned inside it: its centre is
         // read with the axes exchanged. A window laid out landscape already is read as is.
-        centre = frame.size.height > frame.size.width ? Point { frame.origin.y + frame.size.height / 2, frame.origin.x + frame.size.width / 2 }
-                                                      : Point { frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2 };
+        centre = frame.size.height > frame.size.width
+            ? Point { frame.origin.y + frame.size.height / 2, frame.origin.x + frame.size.width / 2 }
+            : Point { frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2 };
     } else {
         platform::Rect bounds = platform::Screen::mainScreen().landscapeBounds();
         centre = { bounds.size.width / 2, bounds.size.height / 2 };
@@ -260,8 +277,8 @@ void LViewController::pushMenuViewController_animated(LViewController& menuRef, 
     View* menuView = menu->view();
     if (View* outer = hostView->superview()) {
         platform::Rect outerBounds = outer->bounds();
-        menuView->setCenter(hostView->convertPoint_fromView(
-            Point { outerBounds.size.width / 2, outerBounds.size.height / 2 }, outer));
+        menuView->setCenter(
+            hostView->convertPoint_fromView(Point { outerBounds.size.width / 2, outerBounds.size.height / 2 }, outer));
     } else {
         platform::Rect bounds = hostView->bounds();
         menuView->setCenter({ bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2 });
@@ -359,7 +376,9 @@ void LViewController::popMenuViewControllerAnimated(bool animated)
             menuAnimateEnterEnd_typeOfAnimation(uncovered.get(), type);
             menuAnimateExitEnd_typeOfAnimation(popped.get(), type);
         },
-        [=] { self->handlePopAnimationComplete_newVC_modalBackgroundView(*popped, uncovered.get(), background.get()); });
+        [=] {
+            self->handlePopAnimationComplete_newVC_modalBackgroundView(*popped, uncovered.get(), background.get());
+        });
 }
 
 void LViewController::handlePopAnimationComplete_newVC_modalBackgroundView(
@@ -417,7 +436,9 @@ void LViewController::popAllMenuViewControllersAnimated(bool animated)
                 background->setAlpha(0);
             menuAnimateExitEnd_typeOfAnimation(top.get(), type);
         },
-        [=] { self->handlePopAllAnimationComplete_menuStackVcArray_modalBackgroundView(*top, others, background.get()); });
+        [=] {
+            self->handlePopAllAnimationComplete_menuStackVcArray_modalBackgroundView(*top, others, background.get());
+        });
     m_modalBackgroundView = nullptr;
 }
 
@@ -643,7 +664,10 @@ double LViewController::menuAnimateDurationFromType(LMenuTransition type)
     }
 }
 
-void LViewController::animateMenuBounceStart() { view()->setAlpha(0); }
+void LViewController::animateMenuBounceStart()
+{
+    view()->setAlpha(0);
+}
 
 void LViewController::animateMenuBounceIn()
 {
@@ -661,7 +685,10 @@ void LViewController::animateMenuBounceEnd()
     view()->setTransform(AffineTransform::scale(0.05f, 0.05f));
 }
 
-void LViewController::animateFlyingNewspaperStart() { view()->setTransform(AffineTransform::scale(0.2f, 0.2f)); }
+void LViewController::animateFlyingNewspaperStart()
+{
+    view()->setTransform(AffineTransform::scale(0.2f, 0.2f));
+}
 
 void LViewController::animateFlyingNewspaperIn()
 {

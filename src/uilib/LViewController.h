@@ -135,7 +135,10 @@ public:
     void popMenuViewControllerAnimated(bool animated);
     void popAllMenuViewControllers() { popAllMenuViewControllersAnimated(true); }
     void popAllMenuViewControllersAnimated(bool animated);
-    void replaceTopMenuViewControllerWith(LViewController& menu) { replaceTopMenuViewControllerWith_animated(menu, true); }
+    void replaceTopMenuViewControllerWith(LViewController& menu)
+    {
+        replaceTopMenuViewControllerWith_animated(menu, true);
+    }
     void replaceTopMenuViewControllerWith_animated(LViewController& menu, bool animated);
     void pushRootMenuViewControllerIfPossible();
     void pruneRootMenuQueue(LRootMenuQueuePruner& pruner);
@@ -167,7 +170,10 @@ public:
 
     // Menu accessors
     LViewController* menuStackVc() const { return m_menuStackVc.lock().get(); }
-    void setMenuStackVc(LViewController* host) { m_menuStackVc = host ? Weak<LViewController>(*host) : Weak<LViewController>(); }
+    void setMenuStackVc(LViewController* host)
+    {
+        m_menuStackVc = host ? Weak<LViewController>(*host) : Weak<LViewController>();
+    }
     const std::vector<Ref<LViewController>>& menuStackVcArray() const { return m_menuStackVcArray; }
     const std::vector<Ref<LViewController>>& rootMenuQueue() const { return m_rootMenuQueue; }
     LMenuTransition menuPushTransition() const { return m_menuPushTransition; }
@@ -187,8 +193,7 @@ public:
     bool savedInteractionEnabled() const { return m_savedInteractionEnabled; }
 
     // Diagnostics
-    void assertAppearState_handler_disappear(
-        LViewControllerAppearState expected, const char* handler, bool disappear);
+    void assertAppearState_handler_disappear(LViewControllerAppearState expected, const char* handler, bool disappear);
     void debugAssertAppearState_handler_disappear(LViewControllerAppearState, const char*, bool) { }
     static std::string appearStateToString(LViewControllerAppearState state);
     static std::string getControllersInState(LViewControllerAppearState) { return {}; }

@@ -1,5 +1,5 @@
-#include "uilib/LInteractionLock.h"
 #include "uilib/LViewController.h"
+#include "uilib/LInteractionLock.h"
 
 #include "UilibTestSupport.h"
 #include "core/LAnalyticsBatch.h"
