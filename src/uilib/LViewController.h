@@ -21,6 +21,10 @@
 #include <vector>
 
 class LFrame;
+class LVCDropInAnimator;
+class LVCFadeAnimator;
+class LVCPushAnimator;
+class LVCRevealAnimator;
 class LInteractionLock;
 class LStackViewController;
 class LViewController;
@@ -167,6 +171,18 @@ public:
     void animateFlyingNewspaperIn();
     void animateFlyingNewspaperEnd();
     static Ref<platform::View> newModalBackgroundView();
+
+    // Transition animators (direction 0 and duration 0 unless given)
+    static Ref<LVCRevealAnimator> revealAnimator();
+    static Ref<LVCRevealAnimator> revealAnimatorWithDirection(int32_t direction);
+    static Ref<LVCRevealAnimator> revealAnimatorWithDirection_duration(int32_t direction, float seconds);
+    static Ref<LVCPushAnimator> pushAnimator();
+    static Ref<LVCPushAnimator> pushAnimatorWithDirection(int32_t direction);
+    static Ref<LVCPushAnimator> pushAnimatorWithDirection_duration(int32_t direction, float seconds);
+    static Ref<LVCFadeAnimator> fadeAnimator();
+    static Ref<LVCFadeAnimator> fadeAnimatorWithDuration(float seconds);
+    static Ref<LVCDropInAnimator> dropInAnimator();
+    static Ref<LVCDropInAnimator> dropInAnimatorWithDuration(float seconds);
 
     // Menu accessors
     LViewController* menuStackVc() const { return m_menuStackVc.lock().get(); }
