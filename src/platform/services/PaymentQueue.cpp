@@ -184,10 +184,10 @@ void PaymentQueue::requestProducts(const std::vector<std::string>& identifiers, 
     });
 }
 
-uint64_t PaymentQueue::addObserver(Observer observer)
+uint64_t PaymentQueue::addObserver(Observer updated, Observer removed)
 {
     uint64_t token = m_nextObserver++;
-    m_observers.emplace(token, std::move(observer));
+    m_observers.emplace(token, std::make_pair(std::move(updated), std::move(removed)));
     // The first observer of a launch gets the transactions an earlier process left unfinished.
     if (!m_redelivered && !m_transactions.empty()) {
         m_redelivered = true;
@@ -284,8 +284,11 @@ void PaymentQueue::finishTransaction(const std::string& transactionIdentifier)
     }
     DeviceQueue::shared()->record(
         kStoreService, "finish", Value::dictionary({ { "transaction", it->identifier }, { "product", it->product } }));
+    StoreTransaction finished = *it;
     m_transactions.erase(it);
     save();
+    Ref<PaymentQueue> protect(*this);
+    standin::later(0, [this, protect, finished] { notify({ finished }, true); });
 }
 
 std::vector<StoreTransaction> PaymentQueue::transactions() const
@@ -301,13 +304,14 @@ StoreTransaction* PaymentQueue::find(const std::string& identifier)
     return nullptr;
 }
 
-void PaymentQueue::notify(const std::vector<StoreTransaction>& updated)
+void PaymentQueue::notify(const std::vector<StoreTransaction>& transactions, bool removed)
 {
     std::vector<Observer> observers;
     for (const auto& entry : m_observers)
-        observers.push_back(entry.second);
+        observers.push_back(removed ? entry.second.second : entry.second.first);
     for (const Observer& observer : observers)
-        observer(updated);
+        if (observer)
+            observer(transactions);
 }
 
 void PaymentQueue::save() const

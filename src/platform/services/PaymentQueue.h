@@ -65,7 +65,8 @@ public:
     void requestProducts(const std::vector<std::string>& identifiers, ProductsAnswer answer);
 
     using Observer = std::function<void(const std::vector<StoreTransaction>& updated)>;
-    uint64_t addObserver(Observer observer);
+    // `removed` hears of the transactions finished (taken off the queue).
+    uint64_t addObserver(Observer updated, Observer removed = {});
     void removeObserver(uint64_t token);
 
     // Purchases need the device's permission; always given here.
@@ -84,13 +85,13 @@ public:
 private:
     std::vector<StoreProduct> loadProducts() const;
     void answerPayment(const std::string& transactionIdentifier);
-    void notify(const std::vector<StoreTransaction>& updated);
+    void notify(const std::vector<StoreTransaction>& transactions, bool removed = false);
     void save() const;
     StoreTransaction* find(const std::string& identifier);
 
     std::vector<StoreTransaction> m_transactions;
     uint64_t m_nextTransaction = 1000000001;
-    std::map<uint64_t, Observer> m_observers;
+    std::map<uint64_t, std::pair<Observer, Observer>> m_observers; // updated, removed
     uint64_t m_nextObserver = 1;
     bool m_redelivered = false;
 };

@@ -16,11 +16,17 @@ protected:
                 {"identifier":"gems_big","price":9.99,"locale":"en_US"},{"price":1}])");
     }
     std::vector<StoreTransaction> seen;
+    std::vector<std::string> removed;
     uint64_t observe()
     {
-        return PaymentQueue::shared()->addObserver([this](const std::vector<StoreTransaction>& updated) {
-            seen.insert(seen.end(), updated.begin(), updated.end());
-        });
+        return PaymentQueue::shared()->addObserver(
+            [this](const std::vector<StoreTransaction>& updated) {
+                seen.insert(seen.end(), updated.begin(), updated.end());
+            },
+            [this](const std::vector<StoreTransaction>& gone) {
+                for (const StoreTransaction& t : gone)
+                    removed.push_back(t.identifier);
+            });
     }
 };
 
@@ -90,6 +96,9 @@ TEST_F(Platform_PaymentQueue, AnUnfinishedPurchaseIsDeliveredAgainToTheNextProce
     std::string finished = PaymentQueue::shared()->transactions()[1].identifier;
     std::string unfinished = PaymentQueue::shared()->transactions()[0].identifier;
     PaymentQueue::shared()->finishTransaction(finished);
+    EXPECT_TRUE(removed.empty());
+    runFor(0.1);
+    EXPECT_EQ(removed, std::vector<std::string>({ finished })) << "taken off the queue, said later";
 
     restart(); // the process ends before finishing the first
     seen.clear();
