@@ -32,9 +32,14 @@ void LModalDialogDismissal::dismissAll()
         dialogDismissal()();
 }
 
-void LModalDialogDismissal::setHandler(std::function<void()> handler) { dialogDismissal() = std::move(handler); }
+void LModalDialogDismissal::setHandler(std::function<void()> handler)
+{
+    dialogDismissal() = std::move(handler);
+}
 
-QV_DEFINE_CLASS(LStackViewController, LViewController, builder) { }
+QV_DEFINE_CLASS(LStackViewController, LViewController, builder)
+{
+}
 
 LStackViewController::LStackViewController(std::string nibName)
     : LViewController(std::move(nibName))
@@ -131,7 +136,8 @@ void LStackViewController::pushViewControllers_animated(const std::vector<Ref<LV
         safeAddChildViewController(*next);
         m_controllers.push_back(next);
         if (i + 1 == list.size()) {
-            LStackTransitionType type = animated ? pushTypeForStyle(transitionTypeForController(*next)) : kLStackTransitionCut;
+            LStackTransitionType type
+                = animated ? pushTypeForStyle(transitionTypeForController(*next)) : kLStackTransitionCut;
             next->pushedFromViewController(previous.get());
             animateTo_from_type_duration(next.get(), previous.get(), type, transitionDurationForController(*next));
         }
@@ -150,7 +156,7 @@ void LStackViewController::replaceCurrentControllerWithViewController(LViewContr
         covered->setStackController(nullptr);
         m_controllers.erase(m_controllers.end() - 2);
         // It lives to the end of this pass of the run loop.
-        platform::RunLoop::main().perform([covered] { });
+        platform::RunLoop::main().perform([covered] {});
     }
 }
 
@@ -181,8 +187,8 @@ void LStackViewController::popToControllerAtIndex_animated(uint32_t index, bool 
     }
     Ref<LViewController> next = m_controllers.back();
     if (animated)
-        animateTo_from_type_duration(
-            next.get(), old.get(), popTypeForStyle(transitionTypeForController(*old)), transitionDurationForController(*old));
+        animateTo_from_type_duration(next.get(), old.get(), popTypeForStyle(transitionTypeForController(*old)),
+            transitionDurationForController(*old));
     else
         cutTo_from_notify(next.get(), old.get(), true);
     next->poppedFromViewController(old.get());
@@ -266,7 +272,8 @@ void LStackViewController::animateTo_from_type_duration(
 
     // The fail-safe finishes a transition whose animation never reports its stop.
     double delay = std::max(3 * duration, 5.0);
-    Ref<platform::Timer> timer = platform::RunLoop::main().scheduleOnce(delay, *this, &LStackViewController::handleAnimFailSafe);
+    Ref<platform::Timer> timer
+        = platform::RunLoop::main().scheduleOnce(delay, *this, &LStackViewController::handleAnimFailSafe);
     m_failSafe = { timer, m_transitionId, Ref<LViewController>(to), Ref<LViewController>(from) };
 }
 
@@ -317,7 +324,8 @@ void LStackViewController::dropInTo_from_duration_userInfo(
 
 void LStackViewController::transitionStarted(const Value& info)
 {
-    beginAnimationTo_from(controllerIn(info, kLVCAnimatorUserInfoToKey), controllerIn(info, kLVCAnimatorUserInfoFromKey));
+    beginAnimationTo_from(
+        controllerIn(info, kLVCAnimatorUserInfoToKey), controllerIn(info, kLVCAnimatorUserInfoFromKey));
 }
 
 void LStackViewController::beginAnimationTo_from(LViewController*, LViewController*)
@@ -360,7 +368,8 @@ void LStackViewController::handleAnimFailSafe(platform::Timer& timer)
         return;
     FailSafe fired = std::move(m_failSafe);
     dropFailSafe();
-    if (fired.transitionId == m_transitionId && m_didStartTransition && m_isAnimatingTransition && !m_didFinishTransition) {
+    if (fired.transitionId == m_transitionId && m_didStartTransition && m_isAnimatingTransition
+        && !m_didFinishTransition) {
         platform::log(platform::LogLevel::Info, "ui",
             platform::stringWithFormat("handleAnimFailSafe triggered in transition from %s to %s",
                 fired.from ? fired.from->controllerName() : std::string("(null)"),
@@ -378,7 +387,10 @@ void LStackViewController::beginInstantChangeTransaction()
     platform::Transaction::setDisableActions(true);
 }
 
-void LStackViewController::endTransaction() { platform::Transaction::commit(); }
+void LStackViewController::endTransaction()
+{
+    platform::Transaction::commit();
+}
 
 platform::View* LStackViewController::port()
 {

@@ -65,7 +65,10 @@ public:
     {
         return controller && !controllerInStack(controller);
     }
-    bool isControllerTopOfStack(const LViewController* controller) const { return controller && controller == topController(); }
+    bool isControllerTopOfStack(const LViewController* controller) const
+    {
+        return controller && controller == topController();
+    }
     LStackTransitionStyle transitionTypeForController(const LViewController& controller) const;
     double transitionDurationForController(const LViewController& controller) const;
 
@@ -120,8 +123,8 @@ private:
     platform::View* port();
     LStackTransitionType pushTypeForStyle(LStackTransitionStyle style) const;
     LStackTransitionType popTypeForStyle(LStackTransitionStyle style) const;
-    void runAnimator(Ref<LVCAnimator> animator, LViewController* to, LViewController* from, float duration, bool appearance,
-        bool numbered);
+    void runAnimator(Ref<LVCAnimator> animator, LViewController* to, LViewController* from, float duration,
+        bool appearance, bool numbered);
 
     std::vector<Ref<LViewController>> m_controllers;
     Ref<platform::View> m_viewPort;

@@ -31,7 +31,10 @@ LVCAnimator::~LVCAnimator()
             platform::stringWithFormat("LVCAnimator: didStart (%d) != didStop (%d)", int(m_didStart), int(m_didStop)));
 }
 
-void LVCAnimator::assertUnlocked() const { QV_ASSERT(!m_lockAttributes, "LVCAnimator: Attributes are locked"); }
+void LVCAnimator::assertUnlocked() const
+{
+    QV_ASSERT(!m_lockAttributes, "LVCAnimator: Attributes are locked");
+}
 
 void LVCAnimator::setTo(LViewController* to)
 {
@@ -171,7 +174,10 @@ void LVCAnimator::notifyAnimationStopped()
     }
 }
 
-void LVCAnimator::animationStarted_userInfo(platform::Animation&, const LAnimationUserInfo&) { notifyAnimationStarted(); }
+void LVCAnimator::animationStarted_userInfo(platform::Animation&, const LAnimationUserInfo&)
+{
+    notifyAnimationStarted();
+}
 
 void LVCAnimator::animationFinished_finished_userInfo(platform::Animation&, bool, const LAnimationUserInfo&)
 {
@@ -193,7 +199,8 @@ void LVCAnimator::addTransition(
     transition->setSubtype(subtype);
     if (m_duration > 0)
         transition->setDuration(m_duration);
-    transition->setTimingFunction(platform::TimingFunction::functionWithName(platform::TimingFunction::Name::EaseInEaseOut));
+    transition->setTimingFunction(
+        platform::TimingFunction::functionWithName(platform::TimingFunction::Name::EaseInEaseOut));
     transition->setDelegate(proxy());
     platform::View* leaving = m_from ? m_from->viewIfLoaded() : nullptr;
     platform::Transaction::begin();
@@ -327,7 +334,10 @@ void LVCDropInAnimator::animationFinished_finished_userInfo(
 
 // The animator factories of LViewController.
 
-Ref<LVCRevealAnimator> LViewController::revealAnimator() { return revealAnimatorWithDirection_duration(0, 0); }
+Ref<LVCRevealAnimator> LViewController::revealAnimator()
+{
+    return revealAnimatorWithDirection_duration(0, 0);
+}
 Ref<LVCRevealAnimator> LViewController::revealAnimatorWithDirection(int32_t direction)
 {
     return revealAnimatorWithDirection_duration(direction, 0);
@@ -339,7 +349,10 @@ Ref<LVCRevealAnimator> LViewController::revealAnimatorWithDirection_duration(int
     animator->setDuration(seconds);
     return animator;
 }
-Ref<LVCPushAnimator> LViewController::pushAnimator() { return pushAnimatorWithDirection_duration(0, 0); }
+Ref<LVCPushAnimator> LViewController::pushAnimator()
+{
+    return pushAnimatorWithDirection_duration(0, 0);
+}
 Ref<LVCPushAnimator> LViewController::pushAnimatorWithDirection(int32_t direction)
 {
     return pushAnimatorWithDirection_duration(direction, 0);
@@ -351,14 +364,20 @@ Ref<LVCPushAnimator> LViewController::pushAnimatorWithDirection_duration(int32_t
     animator->setDuration(seconds);
     return animator;
 }
-Ref<LVCFadeAnimator> LViewController::fadeAnimator() { return fadeAnimatorWithDuration(0); }
+Ref<LVCFadeAnimator> LViewController::fadeAnimator()
+{
+    return fadeAnimatorWithDuration(0);
+}
 Ref<LVCFadeAnimator> LViewController::fadeAnimatorWithDuration(float seconds)
 {
     auto animator = makeRef<LVCFadeAnimator>();
     animator->setDuration(seconds);
     return animator;
 }
-Ref<LVCDropInAnimator> LViewController::dropInAnimator() { return dropInAnimatorWithDuration(0); }
+Ref<LVCDropInAnimator> LViewController::dropInAnimator()
+{
+    return dropInAnimatorWithDuration(0);
+}
 Ref<LVCDropInAnimator> LViewController::dropInAnimatorWithDuration(float seconds)
 {
     auto animator = makeRef<LVCDropInAnimator>();

@@ -45,7 +45,8 @@ struct LVCAnimatorSelector {
     template <typename C> static LVCAnimatorSelector of(std::string name, void (C::*method)(const platform::Value&))
     {
         return { std::move(name), [](platform::Object& target) { return dynamic_cast<C*>(&target) != nullptr; },
-            [method](platform::Object& target, const platform::Value& info) { (dynamic_cast<C&>(target).*method)(info); } };
+            [method](
+                platform::Object& target, const platform::Value& info) { (dynamic_cast<C&>(target).*method)(info); } };
     }
 };
 
@@ -124,8 +125,8 @@ protected:
     virtual void performAnimation() = 0;
     // A delegate proxy that reports this animator's start and stop.
     Ref<platform::AnimationDelegate> proxy();
-    void addTransition(platform::TransitionType type, platform::TransitionSubtype subtype, const std::string& key,
-        bool removeFirst);
+    void addTransition(
+        platform::TransitionType type, platform::TransitionSubtype subtype, const std::string& key, bool removeFirst);
 
 private:
     void assertUnlocked() const;

@@ -1,5 +1,5 @@
-#include "uilib/LInteractionLock.h"
 #include "uilib/LStackViewController.h"
+#include "uilib/LInteractionLock.h"
 
 #include "UilibTestSupport.h"
 #include "platform/ui/Window.h"
