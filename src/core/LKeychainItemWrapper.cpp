@@ -3,6 +3,7 @@
 #include "platform/foundation/BinaryPropertyList.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/SharedSlot.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <mutex>
@@ -20,8 +21,8 @@ struct DelegateSlot {
 
 DelegateSlot& delegateSlot()
 {
-    static DelegateSlot* slot = new DelegateSlot;
-    return *slot;
+    static platform::SharedSlot<DelegateSlot> slot;
+    return slot.value();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "model/definitions/QVDropWeightSystem.h"
 #include "model/definitions/QVTownDefaultDef.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <map>
 
@@ -23,8 +24,8 @@ using DecorationGroupCache = std::map<std::string, std::vector<Ref<LGameDefiniti
 
 DecorationGroupCache& decorationGroupCache()
 {
-    static DecorationGroupCache cache;
-    return cache;
+    static platform::SharedSlot<DecorationGroupCache> cache;
+    return cache.value();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "model/definitions/LStringTable.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/SharedSlot.h"
 
 QV_DEFINE_CLASS(QVGameDef, LGameDefinition, builder)
 {
@@ -16,8 +17,8 @@ struct SplitTest {
 
 SplitTest& splitTest()
 {
-    static SplitTest shared;
-    return shared;
+    static platform::SharedSlot<SplitTest> shared;
+    return shared.value();
 }
 
 } // namespace

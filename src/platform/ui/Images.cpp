@@ -1,6 +1,7 @@
 #include "platform/ui/Images.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SharedSlot.h"
 #include "platform/graphics/ImageCache.h"
 #include "platform/ui/Bundle.h"
 #include "platform/ui/GraphicsContext.h"
@@ -18,8 +19,11 @@ namespace {
 
 ImageCache& namedImageCache()
 {
-    static Ref<ImageCache> s_cache = makeRef<ImageCache>();
-    return *s_cache;
+    static SharedSlot<Ref<ImageCache>> slot;
+    Ref<ImageCache>& cache = slot.value();
+    if (!cache)
+        cache = makeRef<ImageCache>();
+    return *cache;
 }
 
 Expected<std::vector<uint8_t>> readImageFileBytes(const std::string& path)
