@@ -2,6 +2,7 @@
 
 #include "model/definitions/LStringTable.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <map>
 
@@ -22,8 +23,8 @@ struct StoreCurrencyRegistry {
 
     static StoreCurrencyRegistry& shared()
     {
-        static StoreCurrencyRegistry* registry = new StoreCurrencyRegistry;
-        return *registry;
+        static platform::SharedSlot<StoreCurrencyRegistry> registry;
+        return registry.value();
     }
 };
 
