@@ -1,6 +1,7 @@
 #include "uilib/LStackViewController.h"
 
 #include "uilib/LInteractionLock.h"
+#include "uilib/LModalDialog.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -13,29 +14,12 @@ using platform::Value;
 
 namespace {
 
-std::function<void()>& dialogDismissal()
-{
-    static std::function<void()> handler;
-    return handler;
-}
-
 LViewController* controllerIn(const Value& info, const char* key)
 {
     return dynamic_cast<LViewController*>(info[key].objectValue().get());
 }
 
 } // namespace
-
-void LModalDialogDismissal::dismissAll()
-{
-    if (dialogDismissal())
-        dialogDismissal()();
-}
-
-void LModalDialogDismissal::setHandler(std::function<void()> handler)
-{
-    dialogDismissal() = std::move(handler);
-}
 
 QV_DEFINE_CLASS(LStackViewController, LViewController, builder)
 {
@@ -198,7 +182,7 @@ void LStackViewController::popToControllerAtIndex_animated(uint32_t index, bool 
 void LStackViewController::popToRootControllerAnimated_dismissDialogs(bool animated, bool dismissDialogs)
 {
     if (dismissDialogs)
-        LModalDialogDismissal::dismissAll();
+        LModalDialog::dismissAllDialogs();
     popToControllerAtIndex_animated(0, animated);
 }
 

@@ -31,12 +31,6 @@ inline constexpr LStackTransitionType kLStackTransitionPushFromLeft = 3;
 inline constexpr LStackTransitionType kLStackTransitionPushFromTop = 4;
 inline constexpr LStackTransitionType kLStackTransitionPushFromBottom = 5;
 
-// Closes every open modal dialog (the dialogs register fills it; none by default).
-struct LModalDialogDismissal {
-    static void dismissAll();
-    static void setHandler(std::function<void()> handler);
-};
-
 class LStackViewController : public LViewController, public LControllerStack {
     QV_DECLARE_CLASS(LStackViewController)
 public:
