@@ -9,7 +9,9 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
 #include "platform/services/DeviceQueue.h"
 
 #include <cstdio>
@@ -71,6 +73,10 @@ int DeviceRun::run()
     device->setLaunchTime(clock.now());
     if (m_options.trace)
         device->setTraceFile(stdout);
+    // The seed first, so a run without --seed can be replayed exactly.
+    device->record("game", "launch",
+        platform::Value::dictionary({ { "seed", platform::Random::currentSeed() },
+            { "device", platform::Settings::string("QUILLVALE_DEVICE", "phone") } }));
 
     auto* director = static_cast<CCDirectorIOS*>(CCDirector::lorvexDirector());
     if (!director->openGLView()) {

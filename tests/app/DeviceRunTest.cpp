@@ -65,7 +65,8 @@ TEST(App_DeviceRun, AScriptedRunPrintsItsRecordInOrderAndRepeatsIt)
     std::string first = quillvaleIn(home.path(), arguments, &status, "http://127.0.0.1:9/", "2>/dev/null");
     ASSERT_EQ(status, 0) << first;
     size_t at = 0;
-    for (const char* line : { "{\"t\":0.2,\"service\":\"device\",\"call\":\"activate\"}",
+    for (const char* line : { "{\"t\":0.0,\"service\":\"game\",\"call\":\"launch\",\"seed\":9,\"device\":\"phone\"}",
+             "{\"t\":0.2,\"service\":\"device\",\"call\":\"activate\"}",
              "{\"t\":0.5,\"service\":\"device\",\"call\":\"location\",\"latitude\":51.5072,\"longitude\":-0.1276,"
              "\"accuracy\":25.0}",
              "\"call\":\"push\",\"payload\":{\"aps\":{\"alert\":\"Your pets miss you\"}}",
