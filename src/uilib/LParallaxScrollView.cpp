@@ -6,7 +6,9 @@
 
 using namespace platform;
 
-QV_DEFINE_CLASS(LParallaxScrollView, platform::View, builder) { }
+QV_DEFINE_CLASS(LParallaxScrollView, platform::View, builder)
+{
+}
 
 LParallaxScrollView::LParallaxScrollView()
     : LParallaxScrollView(Rect {})

@@ -10,7 +10,9 @@
 
 using namespace platform;
 
-QV_DEFINE_CLASS(LScratchOffView, platform::View, builder) { }
+QV_DEFINE_CLASS(LScratchOffView, platform::View, builder)
+{
+}
 
 LScratchOffView::LScratchOffView()
     : LScratchOffView(Rect {})
