@@ -5,6 +5,7 @@
 #include "UilibTestSupport.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Colors.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
