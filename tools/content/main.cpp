@@ -13,6 +13,7 @@
 // so a failed pack leaves DIR as it was. Prints one line per file written (with progress
 // on a terminal while packing); exits 1 on a mistake in the sources, 2 on wrong usage.
 
+#include "ContentLibraryArt.h"
 #include "ContentManifest.h"
 #include "ContentPack.h"
 #include "ContentTextures.h"
@@ -106,6 +107,12 @@ platform::Expected<void> writeBundle(
     for (const std::string& name : *pictures)
         std::printf("wrote %s/%s\n", bundleDir.c_str(), name.c_str());
     shipped.insert(shipped.end(), pictures->begin(), pictures->end());
+    platform::Expected<std::vector<std::string>> libraryPictures = ContentLibraryArt::writeBundleImages(bundleDir);
+    if (!libraryPictures)
+        return libraryPictures.error();
+    for (const std::string& name : *libraryPictures)
+        std::printf("wrote %s/%s\n", bundleDir.c_str(), name.c_str());
+    shipped.insert(shipped.end(), libraryPictures->begin(), libraryPictures->end());
     if (platform::Expected<void> bundled = ContentManifest::writeBundle(bundleDir, shipped, bundleDir); !bundled)
         return bundled.error();
     std::printf("wrote %s/%s (%zu resources)\n", bundleDir.c_str(), ContentManifest::kFileName, shipped.size());
