@@ -172,6 +172,14 @@ public:
     void animateFlyingNewspaperEnd();
     static Ref<platform::View> newModalBackgroundView();
 
+    // Full-screen transitions through an animator: kind 1 drop-in, 2 to 5 push from the
+    // right, left, top, bottom, 8 reveal from the top, any other a fade.
+    void fullScreenTransition_to(int32_t kind, LViewController& newController);
+    static void fullScreenTransition_to_from_inView(
+        int32_t kind, LViewController& newController, LViewController* oldController, platform::View* view);
+    static void fullScreenTransitionStarted(const platform::Value& info);
+    static void fullScreenTransitionStopped(const platform::Value& info);
+
     // Transition animators (direction 0 and duration 0 unless given)
     static Ref<LVCRevealAnimator> revealAnimator();
     static Ref<LVCRevealAnimator> revealAnimatorWithDirection(int32_t direction);

@@ -217,3 +217,33 @@ TEST_F(UILib_LStackViewController, DropInFallsAndBouncesToRest)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UILib_LStackViewController, FullScreenTransitionsByKindWithAppearanceAroundThem)
+{
+    struct Case {
+        int32_t kind;
+        const char* key;
+    };
+    for (Case c : { Case { 7, "LVCFadeAnimation" }, Case { 2, "LVCPushAnimation-push-fromRight" },
+             Case { 8, "LVCRevealAnimation" } }) {
+        calls.clear();
+        auto next = makeRef<Screen>("Next");
+        LViewController* old = stack->topController();
+        old->fullScreenTransition_to(c.kind, *next);
+        EXPECT_TRUE(port->layer().animationForKey(c.key)) << c.kind;
+        runTo(now() + 1);
+        EXPECT_EQ(next->view()->superview(), port.get());
+        EXPECT_TRUE(next->view()->isUserInteractionEnabled());
+        EXPECT_EQ(calls,
+            (std::vector<std::string> { "Next.viewWillAppear(1)", "Root.viewWillDisappear(1)",
+                "Root.viewDidDisappear(1)", "Next.viewDidAppear(1)" }))
+            << c.kind;
+        // Back again, so the next case starts from the root.
+        next->fullScreenTransition_to(0, *root);
+        runTo(now() + 1);
+    }
+}
+
+} // namespace
