@@ -2,8 +2,9 @@
 
 // The UI library's further bundle pictures, drawn in code: "Lock" (the tabbed stack's
 // default tab picture, drawn as a mask: only its alpha counts) and "dotgradient" (the
-// dot overlay's fade: white whose alpha and grey level fall from full at the top to
-// nothing at the bottom). Each has an "@2x" file too.
+// dot overlay's fade: white whose alpha falls from full at the top to nothing at the
+// bottom, since the overlay clips its dots by the picture's alpha). Each has an "@2x"
+// file too.
 
 #include "platform/foundation/Error.h"
 
