@@ -24,6 +24,22 @@ std::string windowGLText(GLenum name)
     return value ? value : "";
 }
 
+// The phone's buttons on a desktop: F5 presses home (the game goes to the background),
+// F6 opens it again, F7 is the system's memory warning.
+const char* phoneButtonOfKey(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_F5:
+        return "background";
+    case SDLK_F6:
+        return "foreground";
+    case SDLK_F7:
+        return "memory-warning";
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 Expected<std::unique_ptr<WindowSurface>> WindowSurface::open(const Options& options)
@@ -177,7 +193,10 @@ void WindowSurface::pollEvents(const std::function<void(const WindowEvent&)>& ha
                 out.kind = Kind::Return;
             else if (event.key.keysym.sym == SDLK_BACKSPACE)
                 out.kind = Kind::Backspace;
-            else
+            else if (const char* button = phoneButtonOfKey(event.key.keysym.sym)) {
+                out.kind = Kind::PhoneButton;
+                out.text = button;
+            } else
                 continue;
             break;
         default:

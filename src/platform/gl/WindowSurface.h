@@ -17,11 +17,11 @@ namespace platform {
 // One event read from the window. The mouse's left button is the finger; positions are
 // window pixels from the top left.
 struct WindowEvent {
-    enum class Kind { Quit, PressBegan, PressMoved, PressEnded, Wheel, Text, Return, Backspace };
+    enum class Kind { Quit, PressBegan, PressMoved, PressEnded, Wheel, Text, Return, Backspace, PhoneButton };
     Kind kind = Kind::Quit;
     int x = 0, y = 0;
     float wheel = 0; // Wheel: the notches turned, positive away from the user
-    std::string text; // Text: the typed UTF-8 text
+    std::string text; // Text: the typed UTF-8 text; PhoneButton: "background", "foreground" or "memory-warning"
 };
 
 inline constexpr const char* WindowSurfaceErrorDomain = "WindowSurfaceErrorDomain";

@@ -1,5 +1,6 @@
 #include "platform/ui/DesktopWindowInput.h"
 
+#include "platform/services/DeviceQueue.h"
 #include "platform/ui/DesktopKeyboard.h"
 
 namespace platform {
@@ -24,6 +25,26 @@ Point DesktopWindowInput::pointOfPixel(int x, int y) const
     return { b.origin.x + float(x) * m_pointsPerPixelX, b.origin.y + float(y) * m_pointsPerPixelY };
 }
 
+void DesktopWindowInput::pressPhoneButton(const std::string& button)
+{
+    // As on the phone: home resigns the game before it goes to the background, and
+    // opening it again brings it to the foreground before it becomes active.
+    std::vector<std::string> verbs;
+    if (button == "background")
+        verbs = { "resign", "background" };
+    else if (button == "foreground")
+        verbs = { "foreground", "activate" };
+    else if (button == "memory-warning")
+        verbs = { "memory-warning" };
+    Ref<DeviceQueue> device = DeviceQueue::shared();
+    for (const std::string& verb : verbs) {
+        DeviceEvent event;
+        event.kind = DeviceEvent::Kind::Lifecycle;
+        event.verb = verb;
+        device->postNow(std::move(event));
+    }
+}
+
 bool DesktopWindowInput::sendEvent(const WindowEvent& event, double timestamp)
 {
     Ref<Window> window = m_window;
@@ -43,6 +64,9 @@ bool DesktopWindowInput::sendEvent(const WindowEvent& event, double timestamp)
         if (m_pressed)
             window->handleFingers({ { kMouseFinger, TouchPhase::Ended, pointOfPixel(event.x, event.y) } }, timestamp);
         m_pressed = false;
+        return true;
+    case WindowEvent::Kind::PhoneButton:
+        pressPhoneButton(event.text);
         return true;
     default:
         return sendDesktopKeyEventToKeyboard(event);

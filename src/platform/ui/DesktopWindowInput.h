@@ -5,9 +5,13 @@
 // (its pixels turned into the window's points by the surface's size, whatever the
 // scale), and typed text and keys go to the keyboard stand-in. The window's hit
 // testing, gesture recognisers and the GL view's touch dispatcher take it from there.
+// The phone's buttons (home, opening the game again, a memory warning) become the
+// device's lifecycle events, delivered like a run script's.
 
 #include "platform/gl/WindowSurface.h"
 #include "platform/ui/Window.h"
+
+#include <string>
 
 namespace platform {
 
@@ -24,6 +28,8 @@ public:
     bool isPressed() const { return m_pressed; }
 
 private:
+    static void pressPhoneButton(const std::string& button);
+
     Ref<Window> m_window;
     float m_pointsPerPixelX;
     float m_pointsPerPixelY;

@@ -1,5 +1,6 @@
 #include "ControlsTestSupport.h"
 
+#include "platform/services/DeviceQueue.h"
 #include "platform/ui/DesktopKeyboard.h"
 #include "platform/ui/DesktopWindowInput.h"
 #include "platform/ui/Keyboard.h"
@@ -137,6 +138,28 @@ TEST_F(Controls_DesktopWindowInput, PressesAreTouchesOnTheViewsInTheWindowsPoint
         EXPECT_EQ(recorder->trace, s.trace) << s.width;
     }
     EXPECT_FALSE(DesktopWindowInput(*window, 960, 640).sendEvent(WindowEvent {}, now())) << "quit is the caller's";
+}
+
+// The phone's buttons on the desktop reach the device as the lifecycle events a phone
+// sends, in its order, delivered on the main loop like a run script's.
+TEST_F(Controls_DesktopWindowInput, PhoneButtonsAreTheDevicesLifecycleEvents)
+{
+    Ref<DeviceQueue> device = DeviceQueue::shared();
+    std::string heard;
+    device->addListener([&heard](const DeviceEvent& event) {
+        if (event.kind == DeviceEvent::Kind::Lifecycle)
+            heard += event.verb + " ";
+    });
+    DesktopWindowInput input(*window, 960, 640);
+    for (const char* button : { "background", "foreground", "memory-warning" }) {
+        WindowEvent event;
+        event.kind = WindowEvent::Kind::PhoneButton;
+        event.text = button;
+        EXPECT_TRUE(input.sendEvent(event, now())) << button;
+    }
+    EXPECT_EQ(heard, "") << "delivered later, on the main loop";
+    runFor(0.1);
+    EXPECT_EQ(heard, "resign background foreground activate memory-warning ");
 }
 
 } // namespace
