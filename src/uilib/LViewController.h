@@ -77,6 +77,14 @@ public:
     virtual bool pruneQueuedRootMenuVC_parent(LViewController& menu, LViewController& host) = 0;
 };
 
+// One step of a frame-animated transition: the controller's property holding one of its
+// frames, a row of the preset table and the element's delay.
+struct LFrameTransitionInstruction {
+    const char* key;
+    int32_t preset;
+    float delay;
+};
+
 class LViewController : public platform::ViewController, public LViewControllerDelegate {
     QV_DECLARE_CLASS(LViewController)
 public:
@@ -179,6 +187,26 @@ public:
         int32_t kind, LViewController& newController, LViewController* oldController, platform::View* view);
     static void fullScreenTransitionStarted(const platform::Value& info);
     static void fullScreenTransitionStopped(const platform::Value& info);
+
+    // Frame-animated transitions: the old screen's frames fly out one after another, then
+    // the new screen's fly in, each by its instruction. Exactly one of the old controller
+    // and the view is given.
+    virtual const LFrameTransitionInstruction* getAppearInstructionArrayOfSize(size_t* count)
+    {
+        *count = 0;
+        return nullptr;
+    }
+    virtual const LFrameTransitionInstruction* getDisappearInstructionArrayOfSize(size_t* count)
+    {
+        *count = 0;
+        return nullptr;
+    }
+    void animatedTransitionToViewController(LViewController& newController);
+    static void animatedTransitionFromViewController_toViewController_inSuperView_withSound(
+        LViewController* oldController, LViewController& newController, platform::View* view, int32_t sound);
+    void animatedTransitionDisappearFinished(const Ref<platform::Object>& newController, bool finished);
+    void startAnimatedTransitionInSuperView_fromViewController(platform::View* view, LViewController* oldController);
+    void animatedTransitionAppearFinished(const Ref<platform::Object>& oldController, bool finished);
 
     // Transition animators (direction 0 and duration 0 unless given)
     static Ref<LVCRevealAnimator> revealAnimator();
