@@ -30,8 +30,10 @@ namespace {
 
 constexpr const char* kSaveGameLogGroup = "SaveGame";
 constexpr int64_t kDefaultTownId = 1000;
-// Device time of the last accepted upload (user defaults).
+// Device absolute time (seconds since 2001) of the last accepted upload (user defaults), as
+// the application's user-defaults holder reads it.
 constexpr const char* kLastServerSynchKey = "org.example.quillvale.QV.lastServerSynch";
+constexpr double kSecondsFrom1970To2001 = 978307200.0;
 
 // Main thread only, like every model.
 Ref<QVSaveGame>& savedGameInUse()
@@ -420,7 +422,8 @@ void QVSaveGame::synchronizeToServer_didFinishHandler(bool force, FinishedHandle
 {
     if (!force) {
         Ref<platform::UserDefaults> defaults = platform::UserDefaults::standardUserDefaults();
-        double elapsed = platform::Clock::shared().wallTime() - defaults->doubleForKey(kLastServerSynchKey);
+        double elapsed = platform::Clock::shared().wallTime() - kSecondsFrom1970To2001
+            - defaults->doubleForKey(kLastServerSynchKey);
         double intervalMinutes = QVGameplayDefaultDef::getDefault()->minutesToServerDataSynch();
         if (elapsed <= intervalMinutes * 60) {
             LLOG_INFO(kSaveGameLogGroup,
@@ -451,7 +454,7 @@ void QVSaveGame::handleSynchronizeReply(const platform::Value& reply)
         LLOG_INFO(kSaveGameLogGroup, "Synchronized save game to server!");
         incrementStorageRevision();
         platform::UserDefaults::standardUserDefaults()->setDouble_forKey(
-            platform::Clock::shared().wallTime(), kLastServerSynchKey);
+            platform::Clock::shared().wallTime() - kSecondsFrom1970To2001, kLastServerSynchKey);
         return;
     }
     // Refused: learn the server's revision so that the next upload is accepted.

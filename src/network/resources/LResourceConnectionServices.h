@@ -32,6 +32,8 @@ public:
     const std::string& baseURL() const { return m_baseURL; }
     // The configured one, else "manifest.json" under the base URL.
     std::string manifestURL() const;
+    // As the login answer gave it; empty when it gave none.
+    const std::string& configuredManifestURL() const { return m_manifestURL; }
 
     // "<stem>_<test>_<group><extensions>": "art/anim.json.gz" -> "art/anim_7_2.json.gz".
     static std::string splitTestName(const std::string& name, const std::string& testId, const std::string& groupId);

@@ -1,6 +1,9 @@
 #include "platform/foundation/Settings.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
 
 namespace platform {
 
@@ -26,14 +32,116 @@ std::string lowercaseSettingText(std::string text)
     return text;
 }
 
+constexpr const char* kSettingsFileName = "settings.conf";
+
+// Only the game's own names come from the file; the data root's own setting cannot, since
+// it says where the file is.
+bool readableFromFile(std::string_view name)
+{
+    return name.starts_with("QUILLVALE_") && name != "QUILLVALE_HOME";
+}
+
+bool isSettingName(std::string_view name)
+{
+    if (name.empty())
+        return false;
+    return std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+}
+
+// The parsed file, kept until the file (or the data root) changes.
+struct SettingsFileCache {
+    std::mutex mutex;
+    std::string path;
+    bool present = false;
+    struct timespec modified { };
+    off_t size = 0;
+    std::map<std::string, std::string, std::less<>> values;
+};
+
+SettingsFileCache& settingsFileCache()
+{
+    // Never destroyed: settings are still read while the process winds down.
+    static SettingsFileCache* cache = new SettingsFileCache;
+    return *cache;
+}
+
+std::map<std::string, std::string, std::less<>> parseSettingsFile(const std::string& path)
+{
+    std::map<std::string, std::string, std::less<>> values;
+    std::ifstream in(path);
+    if (!in) {
+        log(LogLevel::Error, "Settings", path + " could not be read; the defaults are used");
+        return {};
+    }
+    std::string line;
+    int number = 0;
+    // A file far larger than any settings file is damaged, not read to its end.
+    constexpr int kMaxLines = 10000;
+    while (std::getline(in, line)) {
+        ++number;
+        if (number > kMaxLines) {
+            log(LogLevel::Error, "Settings",
+                path + ":" + std::to_string(number)
+                    + ": too many lines; the file is ignored and the defaults are used");
+            return {};
+        }
+        std::string_view text = Settings::withoutSurroundingBlanks(line);
+        if (text.empty() || text.front() == '#')
+            continue;
+        const size_t equals = text.find('=');
+        std::string_view name
+            = equals == std::string_view::npos ? text : Settings::withoutSurroundingBlanks(text.substr(0, equals));
+        if (equals == std::string_view::npos || !isSettingName(name)) {
+            // The line may hold a secret: only its place is reported.
+            log(LogLevel::Error, "Settings",
+                path + ":" + std::to_string(number)
+                    + ": not a \"NAME = value\" line; the file is ignored and the defaults are used");
+            return {};
+        }
+        values[std::string(name)] = std::string(Settings::withoutSurroundingBlanks(text.substr(equals + 1)));
+    }
+    return values;
+}
+
+std::optional<std::string> fileSetting(std::string_view name)
+{
+    const std::string path = Settings::settingsFilePath();
+    struct stat info { };
+    const bool present = ::stat(path.c_str(), &info) == 0;
+    SettingsFileCache& cache = settingsFileCache();
+    std::lock_guard lock(cache.mutex);
+    const bool unchanged = cache.path == path && cache.present == present
+        && (!present
+            || (cache.size == info.st_size && cache.modified.tv_sec == info.st_mtim.tv_sec
+                && cache.modified.tv_nsec == info.st_mtim.tv_nsec));
+    if (!unchanged) {
+        cache.path = path;
+        cache.present = present;
+        cache.size = present ? info.st_size : 0;
+        cache.modified = present ? info.st_mtim : timespec {};
+        cache.values = present ? parseSettingsFile(path) : decltype(cache.values) {};
+    }
+    auto found = cache.values.find(name);
+    if (found == cache.values.end() || found->second.empty())
+        return std::nullopt;
+    return found->second;
+}
+
 } // namespace
 
 std::optional<std::string> Settings::text(std::string_view name)
 {
     const char* value = std::getenv(std::string(name).c_str());
-    if (!value || !*value)
-        return std::nullopt;
-    return std::string(value);
+    if (value && *value)
+        return std::string(value);
+    if (readableFromFile(name))
+        return fileSetting(name);
+    return std::nullopt;
+}
+
+std::string Settings::settingsFilePath()
+{
+    return Paths::join(Paths::dataRoot(), kSettingsFileName);
 }
 
 std::string Settings::string(std::string_view name, std::string_view fallback)

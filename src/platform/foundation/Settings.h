@@ -1,8 +1,15 @@
 #pragma once
 
-// The game's settings from the environment, read the same way everywhere: an unset or
-// empty setting takes its default, and a malformed one is refused with a log line naming
+// The game's settings, read the same way everywhere: from the environment, else from the
+// settings file under the data root (<data root>/settings.conf), else the default. An unset
+// or empty setting takes its default, and a malformed one is refused with a log line naming
 // the setting (never its value, which may be a secret) and takes its default too.
+//
+// The settings file holds one "NAME = value" per line; blank lines and lines starting with
+// "#" are skipped. A damaged file (a line that is not a setting) is reported once with its
+// path and line number and then left out whole, so every setting takes the environment or
+// its default. QUILLVALE_HOME and the variables outside the game's own QUILLVALE_ names are
+// read from the environment only (the first one places the file).
 //
 //   double seconds = platform::Settings::duration("QUILLVALE_CONNECT_TIMEOUT", 10);
 
@@ -17,7 +24,8 @@ class Settings {
 public:
     Settings() = delete;
 
-    // The setting's text as given; none when it is unset or empty.
+    // The setting's text as given (the environment first, then the settings file); none
+    // when it is unset or empty in both.
     static std::optional<std::string> text(std::string_view name);
     // The setting's text, or `fallback` when it is unset or empty.
     static std::string string(std::string_view name, std::string_view fallback = {});
@@ -27,6 +35,9 @@ public:
     static bool boolean(std::string_view name, bool fallback);
     // A positive, finite number of seconds ("2.5").
     static double duration(std::string_view name, double fallback);
+
+    // The settings file's path under the current data root.
+    static std::string settingsFilePath();
 
     // A setting's text without the blanks around it, for readers of structured values.
     static std::string_view withoutSurroundingBlanks(std::string_view text);
