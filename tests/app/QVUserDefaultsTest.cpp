@@ -1,5 +1,5 @@
-#include "app/QVResources.h"
 #include "app/QVUserDefaults.h"
+#include "app/QVResources.h"
 
 #include "network/QVNetworkRequests.h"
 #include "network/QVUserConnection.h"
@@ -27,8 +27,8 @@ protected:
     {
         // The login answer as the server gives it, without a server: only the user id matters here.
         Ref<QVNetworkRequests> api = QVNetworkRequests::instance();
-        QVUserConnection::instance()->userDidLoginWithResponse(platform::Value::dictionary(
-            { { "userId", userId }, { "session", "s" }, { "serverTime", 1700000000.0 } }));
+        QVUserConnection::instance()->userDidLoginWithResponse(
+            platform::Value::dictionary({ { "userId", userId }, { "session", "s" }, { "serverTime", 1700000000.0 } }));
     }
 
     static Ref<platform::UserDefaults> defaults() { return platform::UserDefaults::standardUserDefaults(); }
@@ -55,8 +55,8 @@ TEST_F(App_QVUserDefaults, KeysAreTheGameKeysAndPerUserForms)
     EXPECT_TRUE(fromDisk.boolForKey("org.example.quillvale.QV.locSvcEnabled"));
     EXPECT_TRUE(fromDisk.objectForKey("org.example.quillvale.QV.showIntroMovie").isBool());
     EXPECT_TRUE(fromDisk.objectForKey("org.example.quillvale.QV.settings")["music"].boolValue());
-    EXPECT_EQ(fromDisk.objectForKey("org.example.quillvale.QV.loadingImgsInfo")["loadingImagePath"].stringValue(),
-        "a.png");
+    EXPECT_EQ(
+        fromDisk.objectForKey("org.example.quillvale.QV.loadingImgsInfo")["loadingImagePath"].stringValue(), "a.png");
     EXPECT_EQ(fromDisk.doubleForKey("org.example.quillvale.QV.lastServerSynch"), 12.0);
     EXPECT_FALSE(QVUserDefaults::showIntroMovie());
 }
