@@ -34,11 +34,12 @@ std::string lowercaseSettingText(std::string text)
 
 constexpr const char* kSettingsFileName = "settings.conf";
 
-// Only the game's own names come from the file; the data root's own setting cannot, since
-// it says where the file is.
+// Only the game's own names come from the file; the two that place the game's folders
+// cannot, since the file's place depends on them (and they are read while the folders
+// are being worked out).
 bool readableFromFile(std::string_view name)
 {
-    return name.starts_with("QUILLVALE_") && name != "QUILLVALE_HOME";
+    return name.starts_with("QUILLVALE_") && name != "QUILLVALE_HOME" && name != "QUILLVALE_BUNDLE";
 }
 
 bool isSettingName(std::string_view name)
@@ -65,12 +66,13 @@ SettingsFileCache& settingsFileCache()
     return *cache;
 }
 
-std::map<std::string, std::string, std::less<>> parseSettingsFile(const std::string& path)
+// The file's settings; a damaged file gives none and its report in `problem`.
+std::map<std::string, std::string, std::less<>> parseSettingsFile(const std::string& path, std::string& problem)
 {
     std::map<std::string, std::string, std::less<>> values;
     std::ifstream in(path);
     if (!in) {
-        log(LogLevel::Error, "Settings", path + " could not be read; the defaults are used");
+        problem = path + " could not be read; the defaults are used";
         return {};
     }
     std::string line;
@@ -80,9 +82,8 @@ std::map<std::string, std::string, std::less<>> parseSettingsFile(const std::str
     while (std::getline(in, line)) {
         ++number;
         if (number > kMaxLines) {
-            log(LogLevel::Error, "Settings",
-                path + ":" + std::to_string(number)
-                    + ": too many lines; the file is ignored and the defaults are used");
+            problem = path + ":" + std::to_string(number)
+                + ": too many lines; the file is ignored and the defaults are used";
             return {};
         }
         std::string_view text = Settings::withoutSurroundingBlanks(line);
@@ -93,9 +94,8 @@ std::map<std::string, std::string, std::less<>> parseSettingsFile(const std::str
             = equals == std::string_view::npos ? text : Settings::withoutSurroundingBlanks(text.substr(0, equals));
         if (equals == std::string_view::npos || !isSettingName(name)) {
             // The line may hold a secret: only its place is reported.
-            log(LogLevel::Error, "Settings",
-                path + ":" + std::to_string(number)
-                    + ": not a \"NAME = value\" line; the file is ignored and the defaults are used");
+            problem = path + ":" + std::to_string(number)
+                + ": not a \"NAME = value\" line; the file is ignored and the defaults are used";
             return {};
         }
         values[std::string(name)] = std::string(Settings::withoutSurroundingBlanks(text.substr(equals + 1)));
@@ -109,7 +109,8 @@ std::optional<std::string> fileSetting(std::string_view name)
     struct stat info { };
     const bool present = ::stat(path.c_str(), &info) == 0;
     SettingsFileCache& cache = settingsFileCache();
-    std::lock_guard lock(cache.mutex);
+    std::string problem;
+    std::unique_lock lock(cache.mutex);
     const bool unchanged = cache.path == path && cache.present == present
         && (!present
             || (cache.size == info.st_size && cache.modified.tv_sec == info.st_mtim.tv_sec
@@ -119,12 +120,16 @@ std::optional<std::string> fileSetting(std::string_view name)
         cache.present = present;
         cache.size = present ? info.st_size : 0;
         cache.modified = present ? info.st_mtim : timespec {};
-        cache.values = present ? parseSettingsFile(path) : decltype(cache.values) {};
+        cache.values = present ? parseSettingsFile(path, problem) : decltype(cache.values) {};
     }
-    auto found = cache.values.find(name);
-    if (found == cache.values.end() || found->second.empty())
-        return std::nullopt;
-    return found->second;
+    std::optional<std::string> value;
+    if (auto found = cache.values.find(name); found != cache.values.end() && !found->second.empty())
+        value = found->second;
+    lock.unlock();
+    // Logged outside the lock: the log's reporters may read settings themselves.
+    if (!problem.empty())
+        log(LogLevel::Error, "Settings", problem);
+    return value;
 }
 
 } // namespace

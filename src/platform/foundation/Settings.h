@@ -8,8 +8,8 @@
 // The settings file holds one "NAME = value" per line; blank lines and lines starting with
 // "#" are skipped. A damaged file (a line that is not a setting) is reported once with its
 // path and line number and then left out whole, so every setting takes the environment or
-// its default. QUILLVALE_HOME and the variables outside the game's own QUILLVALE_ names are
-// read from the environment only (the first one places the file).
+// its default. QUILLVALE_HOME, QUILLVALE_BUNDLE and the variables outside the game's own
+// QUILLVALE_ names are read from the environment only (they place the file).
 //
 //   double seconds = platform::Settings::duration("QUILLVALE_CONNECT_TIMEOUT", 10);
 

@@ -147,6 +147,7 @@ TEST_F(Foundation_SettingsFile, FileSettingsApplyUnderTheEnvironment)
               "  QUILLVALE_STALL_TIMEOUT=12.5  \n"
               "QUILLVALE_CONNECT_TIMEOUT = 4\n"
               "QUILLVALE_HOME = /elsewhere\n"
+              "QUILLVALE_BUNDLE = /elsewhere\n"
               "HOME = /elsewhere\n");
     EXPECT_EQ(platform::Settings::string("QUILLVALE_SERVER_URL"), "http://127.0.0.1:9999/");
     EXPECT_EQ(platform::Settings::duration("QUILLVALE_STALL_TIMEOUT", 30), 12.5);
@@ -156,6 +157,7 @@ TEST_F(Foundation_SettingsFile, FileSettingsApplyUnderTheEnvironment)
     // The data root and outside variables never come from the file.
     EXPECT_EQ(platform::Settings::string("QUILLVALE_HOME"), m_folder.string());
     EXPECT_NE(platform::Settings::string("HOME"), "/elsewhere");
+    EXPECT_NE(platform::Settings::string("QUILLVALE_BUNDLE"), "/elsewhere");
     EXPECT_TRUE(g_settingsFileLines.empty());
 
     // A changed file is read again.
