@@ -30,7 +30,8 @@ protected:
     void SetUp() override
     {
         LGameDefinition::clearDefinitions();
-        QVTutorialDef::registerDefinitionClasses();
+        LGameDefinition::registerClasses(
+            { LGameDefinition::classEntry<QVTutorialDefaultDef>(), LGameDefinition::classEntry<QVTutorialDef>() });
         LGameDefinition::loadDefinitions(platform::parseJSON(kTutorialRecords).value());
         m_game = QVSaveGame::initWithPlayerId(1);
         m_player = makeRef<QVPlayerModel>();

@@ -2,7 +2,6 @@
 
 #include "model/definitions/LGameDefinition.h"
 #include "model/definitions/QVDefinitions.h"
-#include "screens/tutorial/QVTutorialDef.h"
 #include "store/definitions/QVStoreDefinitions.h"
 
 #include <cstdint>
@@ -43,7 +42,6 @@ std::vector<std::string> ContentValidation::findings(const platform::Value& defi
 {
     QVDefinitions::definitionSetup();
     QVStoreDefinitions::definitionSetup();
-    QVTutorialDef::registerDefinitionClasses();
     LGameDefinition::clearDefinitions();
     LGameDefinition::LoadSummary summary = LGameDefinition::loadDefinitions(definitions);
     std::vector<std::string> found;

@@ -25,6 +25,7 @@
 #include "model/definitions/QVTaskDef.h"
 #include "model/definitions/QVTownDefaultDef.h"
 #include "model/definitions/QVTravelCategoryDef.h"
+#include "model/definitions/QVTutorialDef.h"
 #include "model/definitions/QVUniqueGameDefQuery.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Services.h"
@@ -118,6 +119,8 @@ void QVDefinitions::definitionSetup()
         LGameDefinition::classEntry<QVCourierMissionBucketDef>(),
         LGameDefinition::classEntry<QVCourierMissionDefaultDef>(),
         LGameDefinition::classEntry<QVTravelCategoryDef>(),
+        LGameDefinition::classEntry<QVTutorialDefaultDef>(),
+        LGameDefinition::classEntry<QVTutorialDef>(),
     };
     std::stable_sort(
         classes.begin(), classes.end(), [](const auto& a, const auto& b) { return orderOf(a.type) < orderOf(b.type); });

@@ -13,7 +13,7 @@
 // tutorial completes; the overlay posts kTutorialStateChangedNotification with
 // {kTutorialStateChangeKey: Began or Ended} around each step it shows.
 
-#include "screens/tutorial/QVTutorialDef.h"
+#include "model/definitions/QVTutorialDef.h"
 
 #include "model/definitions/LDefinitionProxy.h"
 

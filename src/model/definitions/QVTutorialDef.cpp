@@ -1,4 +1,4 @@
-#include "screens/tutorial/QVTutorialDef.h"
+#include "model/definitions/QVTutorialDef.h"
 
 #include "core/UIColorHelpers.h"
 #include "core/expression/LXExpression.h"
@@ -53,12 +53,6 @@ int32_t QVTutorialStepDef::dialogWidth() const
 bool QVTutorialStepDef::includeOkButton() const
 {
     return m_step["add_ok"].boolValue();
-}
-
-void QVTutorialDef::registerDefinitionClasses()
-{
-    LGameDefinition::registerClasses(
-        { LGameDefinition::classEntry<QVTutorialDefaultDef>(), LGameDefinition::classEntry<QVTutorialDef>() });
 }
 
 Ref<QVTutorialDef> QVTutorialDef::tutorialDefForKey(std::string_view identifier)

@@ -50,9 +50,6 @@ private:
 class QVTutorialDef : public QVGameDef {
     QV_DECLARE_DEFINITION(QVTutorialDef, "TutorialStepDef")
 public:
-    // Enters the tutorial's definition classes in the registry (once per definitions set-up).
-    static void registerDefinitionClasses();
-
     static std::string definitionTypeName() { return staticDefinitionType(); }
     // The registered tutorial; none when the data lack it.
     static Ref<QVTutorialDef> tutorialDefForKey(std::string_view identifier);
