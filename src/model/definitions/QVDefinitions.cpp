@@ -23,7 +23,9 @@
 #include "model/definitions/QVPetDef.h"
 #include "model/definitions/QVPlayerDefaultDef.h"
 #include "model/definitions/QVTaskDef.h"
+#include "model/definitions/QVTaskModifierDef.h"
 #include "model/definitions/QVTownDefaultDef.h"
+#include "model/definitions/QVTrainDef.h"
 #include "model/definitions/QVTravelCategoryDef.h"
 #include "model/definitions/QVTutorialDef.h"
 #include "model/definitions/QVUniqueGameDefQuery.h"
@@ -121,6 +123,8 @@ void QVDefinitions::definitionSetup()
         LGameDefinition::classEntry<QVTravelCategoryDef>(),
         LGameDefinition::classEntry<QVTutorialDefaultDef>(),
         LGameDefinition::classEntry<QVTutorialDef>(),
+        LGameDefinition::classEntry<QVTrainDef>(),
+        LGameDefinition::classEntry<QVTaskModifierDef>(),
     };
     std::stable_sort(
         classes.begin(), classes.end(), [](const auto& a, const auto& b) { return orderOf(a.type) < orderOf(b.type); });
@@ -137,6 +141,7 @@ void QVDefinitions::resetLoadedLists()
     QVDecorationBaseDef::resetDecorationGroupCache();
     QVDropWeightSystem::reset();
     QVUniqueGameDefQuery::reset();
+    QVTrainDef::reset();
 }
 
 void QVDefinitions::registerGameUtilitiesProvider()

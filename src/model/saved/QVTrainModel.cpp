@@ -1,6 +1,6 @@
 #include "model/saved/QVTrainModel.h"
 
-#include "model/definitions/LGameDefinition.h"
+#include "model/definitions/QVTrainDef.h"
 #include "model/saved/QVTaskModifierDefModel.h"
 
 std::string QVTrainModel::trainDefId() const
@@ -10,12 +10,9 @@ std::string QVTrainModel::trainDefId() const
 
 std::vector<Ref<QVPersistableGameModel>> QVTrainModel::generateTaskModifiers() const
 {
-    Ref<LGameDefinition> train = LGameDefinition::definition_withType(trainDefId(), "TrainDef");
-    std::string modifierId = train ? train->property("task_modifier_def").stringValue() : std::string();
-    Ref<LGameDefinition> modifier = modifierId.empty()
-        ? nullptr
-        : LGameDefinition::definition_withType(modifierId, QVTaskModifierDefModel::kDefinitionType);
-    if (!modifier)
+    Ref<QVTrainDef> train = QVTrainDef::definition(trainDefId());
+    // A train or modifier gone from the content gives trips no bonus rather than failing them.
+    if (!train || !train->taskModifierDef().hasValidGameDefinition())
         return {};
-    return { QVTaskModifierDefModel::createForTaskDef(*modifier) };
+    return { QVTaskModifierDefModel::createForTaskDef(*train->taskModifierDef().get()) };
 }

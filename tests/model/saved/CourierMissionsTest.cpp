@@ -484,3 +484,30 @@ TEST_F(Model_CourierMissions, EachDreamKindReportsItsCollectionWithItsValues)
         EXPECT_EQ(analytics->lines.back(), row.line);
     }
 }
+
+TEST_F(Model_CourierMissions, TheTrainsModifierShortensTheTripAndRaisesTheReward)
+{
+    Ref<QVSaveGame> game = newGame();
+    startTimer();
+    moveInMo();
+    struct TrainCase {
+        const char* train;
+        int32_t seconds;
+        int32_t rewardPercentage;
+    };
+    // The sample trains on the beach's 120 s bucket: the express halves it and adds 25 %.
+    for (const TrainCase& row : { TrainCase { "train_steam", 120, 100 }, TrainCase { "train_express", 60, 125 },
+             TrainCase { "train_missing", 120, 100 } }) {
+        Ref<QVPetModel> pip = game->stable()->petForPetDefIdentifier("pet_pip");
+        ASSERT_TRUE(pip && pip->isAvailableForCourierMission()) << row.train;
+        int64_t train = game->trainStation()->addTrainForDefId(row.train);
+        pip->scheduleCourierMission_forTrain_scheduler(def("CourierMissionDef", "mission_beach"), train, false);
+        Ref<QVPetCourierMission> mission = pip->courierMission();
+        ASSERT_TRUE(mission) << row.train;
+        EXPECT_EQ(mission->taskBuildTime(), row.seconds) << row.train;
+        EXPECT_EQ(mission->rewardPercentageModifier(), row.rewardPercentage) << row.train;
+        runFor(row.seconds + 1);
+        ASSERT_TRUE(mission->readyForCompletion()) << row.train;
+        pip->completeCourierMission();
+    }
+}
