@@ -127,11 +127,12 @@ ManualClock::ManualClock(double start, double wallTime)
 {
 }
 
-Clock& ManualClock::sharedListening(std::function<void()> callback, AdvanceListener& listener)
+Clock& ManualClock::sharedListening(std::function<void()> callback, AdvanceListener& listener, ManualClock*& manual)
 {
     std::lock_guard lock(g_sharedManualClockLock);
     Clock& clock = Clock::shared();
-    if (ManualClock* manual = clock.asManual())
+    manual = clock.asManual();
+    if (manual)
         listener = manual->addAdvanceListener(std::move(callback));
     return clock;
 }

@@ -116,8 +116,10 @@ public:
     [[nodiscard]] AdvanceListener addAdvanceListener(std::function<void()> callback);
     // The shared clock, with `callback` registered as an advance listener in the same
     // step when it is a manual clock: another thread that destroys the clock cannot
-    // come between reading it and listening to it.
-    static Clock& sharedListening(std::function<void()> callback, AdvanceListener& listener);
+    // come between reading it and listening to it. `manual` is the clock as a manual
+    // clock (or null), found in the same step: once the step is over, only the listener
+    // may tell whether the clock is still there.
+    static Clock& sharedListening(std::function<void()> callback, AdvanceListener& listener, ManualClock*& manual);
     // How many are registered now (a test can tell from it that a loop is waiting).
     size_t advanceListenerCount() const;
 

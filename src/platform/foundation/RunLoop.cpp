@@ -521,10 +521,15 @@ void RunLoop::waitUntilReady(double limit)
         notifyWaiter();
     };
     ManualClock::AdvanceListener listener;
-    Clock& clock = m_clock ? this->clock() : ManualClock::sharedListening(wake, listener);
-    ManualClock* manual = clock.asManual();
-    if (m_clock && manual)
-        listener = manual->addAdvanceListener(wake);
+    ManualClock* manual = nullptr;
+    // Asked of the shared clock only while it cannot go: another thread may destroy it
+    // as soon as sharedListening returns (the listener then says so).
+    Clock& clock = m_clock ? this->clock() : ManualClock::sharedListening(wake, listener, manual);
+    if (m_clock) {
+        manual = clock.asManual();
+        if (manual)
+            listener = manual->addAdvanceListener(wake);
+    }
 
     if (manual && drivesVirtualTime()) {
         double target;
