@@ -5,6 +5,7 @@
 #include "core/LGameTimer.h"
 #include "core/LLogMacro.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <algorithm>
 #include <mutex>
@@ -19,9 +20,12 @@ constexpr double kMessageCenterReferenceDateOffset = 978307200;
 
 Ref<LMessageCenter> LMessageCenter::defaultCenter()
 {
-    static std::once_flag once;
-    static Ref<LMessageCenter> shared;
-    std::call_once(once, [] { shared = makeRef<LMessageCenter>(); });
+    static platform::SharedSlot<Ref<LMessageCenter>> slot;
+    static std::mutex making;
+    std::lock_guard guard(making);
+    Ref<LMessageCenter>& shared = slot.value();
+    if (!shared)
+        shared = makeRef<LMessageCenter>();
     return shared;
 }
 

@@ -8,6 +8,7 @@
 #include "network/QVDataSetModel.h"
 #include "network/QVLoadingScreenConnectionServices.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include "core/LPersistableObject.h"
 #include "core/LPersistableObjectArchiver.h"
@@ -42,12 +43,14 @@ std::string localizedText(const std::string& key)
 
 Ref<QVNetworkRequests> QVNetworkRequests::instance()
 {
-    static std::once_flag once;
-    static Ref<QVNetworkRequests> shared;
-    std::call_once(once, [] {
+    static platform::SharedSlot<Ref<QVNetworkRequests>> slot;
+    static std::mutex making;
+    std::lock_guard guard(making);
+    Ref<QVNetworkRequests>& shared = slot.value();
+    if (!shared) {
         shared = makeRef<QVNetworkRequests>();
         shared->init();
-    });
+    }
     return shared;
 }
 

@@ -5,6 +5,7 @@
 #include "network/QVAppDelegateConnectionServices.h"
 #include "network/resources/QVResourceConnectionServices.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include "core/LCrashReporter.h"
 #include "core/LKeychainWrapper.h"
@@ -18,7 +19,25 @@
 namespace {
 
 std::mutex s_lock;
-Ref<QVUserConnection> s_shared;
+// The connection and its registration as the one LUserConnection: the data reset
+// drops both together, so the next instance() registers afresh.
+struct SharedConnection {
+    Ref<QVUserConnection> connection;
+    SharedConnection() = default;
+    SharedConnection(const SharedConnection&) = delete;
+    SharedConnection& operator=(const SharedConnection&) = delete;
+    ~SharedConnection()
+    {
+        if (connection)
+            LUserConnection::releaseInstance();
+    }
+};
+
+Ref<QVUserConnection>& sharedConnection()
+{
+    static platform::SharedSlot<SharedConnection> slot;
+    return slot.value().connection;
+}
 
 std::string textOr(const platform::Value& value, const char* fallback)
 {
@@ -34,18 +53,19 @@ std::string textOr(const platform::Value& value, const char* fallback)
 Ref<QVUserConnection> QVUserConnection::instance()
 {
     std::lock_guard lock(s_lock);
-    if (!s_shared) {
-        s_shared = makeRef<QVUserConnection>();
-        s_shared->init();
+    Ref<QVUserConnection>& shared = sharedConnection();
+    if (!shared) {
+        shared = makeRef<QVUserConnection>();
+        shared->init();
     }
-    return s_shared;
+    return shared;
 }
 
 void QVUserConnection::resetInstance()
 {
     std::lock_guard lock(s_lock);
     releaseInstance();
-    s_shared = nullptr;
+    sharedConnection() = nullptr;
 }
 
 std::string QVUserConnection::loginId()

@@ -7,7 +7,9 @@
 #include "core/LLogger.h"
 #include "core/LSynchronizedDate.h"
 #include "core/LTrace.h"
+#include "network/resources/LResourceCache.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/SharedSlot.h"
 #include "support/TraceCapture.h"
 
 #include <algorithm>
@@ -314,4 +316,26 @@ TEST_F(Network_UserConnection, ASupersededLoginAnswersItsCallerOnceAsCancelled)
         EXPECT_EQ(second.failedCalls, 0);
         EXPECT_EQ(QVUserConnection::instance()->state(), LUserConnection::kStateLoggedIn);
     }
+}
+
+TEST_F(Network_UserConnection, TheDataResetLeavesFreshSharedObjectsAndOneRegisteredConnection)
+{
+    ASSERT_EQ(login().finishedCalls, 1);
+    Ref<QVUserConnection> connection = QVUserConnection::instance();
+    Ref<QVNetworkRequests> requests = QVNetworkRequests::instance();
+    Ref<LMessageCenter> inbox = LMessageCenter::defaultCenter();
+    Ref<LResourceCache> resources = LResourceCache::sharedCache();
+
+    platform::SharedSlots::resetAll();
+    m_services->registerSeams();
+
+    // The old connection is no longer the registered one, and the next is made and
+    // registered without tripping over it.
+    EXPECT_FALSE(LUserConnection::existingInstance());
+    Ref<QVUserConnection> fresh = QVUserConnection::instance();
+    EXPECT_NE(fresh.get(), connection.get());
+    EXPECT_EQ(LUserConnection::instance().get(), static_cast<LUserConnection*>(fresh.get()));
+    EXPECT_NE(QVNetworkRequests::instance().get(), requests.get());
+    EXPECT_NE(LMessageCenter::defaultCenter().get(), inbox.get());
+    EXPECT_NE(LResourceCache::sharedCache().get(), resources.get());
 }

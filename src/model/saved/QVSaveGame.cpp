@@ -21,6 +21,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/SharedSlot.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <filesystem>
@@ -38,8 +39,8 @@ constexpr double kSecondsFrom1970To2001 = 978307200.0;
 // Main thread only, like every model.
 Ref<QVSaveGame>& savedGameInUse()
 {
-    static Ref<QVSaveGame>* inUse = new Ref<QVSaveGame>;
-    return *inUse;
+    static platform::SharedSlot<Ref<QVSaveGame>> inUse;
+    return inUse.value();
 }
 
 template <typename T> Ref<T> modelOf(const Ref<QVSaveGame>& saveGame, std::string_view key)

@@ -2,9 +2,11 @@
 
 #include "core/UIImageHelpers.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 size_t LImageCache::costLimitForScale(float scale)
 {
@@ -13,7 +15,12 @@ size_t LImageCache::costLimitForScale(float scale)
 
 LImageCache& LImageCache::sharedCache()
 {
-    static Ref<LImageCache> shared = makeRef<LImageCache>();
+    static platform::SharedSlot<Ref<LImageCache>> slot;
+    static std::mutex making;
+    std::lock_guard guard(making);
+    Ref<LImageCache>& shared = slot.value();
+    if (!shared)
+        shared = makeRef<LImageCache>();
     return *shared;
 }
 

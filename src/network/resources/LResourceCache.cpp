@@ -13,6 +13,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SharedSlot.h"
 #include "platform/foundation/Thread.h"
 
 #include <algorithm>
@@ -33,7 +34,11 @@ constexpr std::string_view kFileScheme = "file://";
 constexpr std::string_view kPartialPrefix = ".partial-";
 
 std::mutex s_sharedCacheLock;
-Ref<LResourceCache> s_sharedCache;
+Ref<LResourceCache>& sharedCacheSlot()
+{
+    static platform::SharedSlot<Ref<LResourceCache>> slot;
+    return slot.value();
+}
 
 // The folder a "file://" base URL names, ending in "/"; empty for any other base.
 std::string localFolderOfBaseURL(const std::string& baseURL)
@@ -98,9 +103,10 @@ std::optional<std::string> LResourceCreateMD5HashForPath(const std::string& path
 Ref<LResourceCache> LResourceCache::sharedCache()
 {
     std::lock_guard lock(s_sharedCacheLock);
-    if (!s_sharedCache)
-        s_sharedCache = initWithDiskPath(std::nullopt);
-    return s_sharedCache;
+    Ref<LResourceCache>& shared = sharedCacheSlot();
+    if (!shared)
+        shared = initWithDiskPath(std::nullopt);
+    return shared;
 }
 
 void LResourceCache::setSharedCache(Ref<LResourceCache> cache)
@@ -108,7 +114,7 @@ void LResourceCache::setSharedCache(Ref<LResourceCache> cache)
     Ref<LResourceCache> previous;
     {
         std::lock_guard lock(s_sharedCacheLock);
-        previous = std::exchange(s_sharedCache, std::move(cache));
+        previous = std::exchange(sharedCacheSlot(), std::move(cache));
     }
 }
 
