@@ -7,32 +7,17 @@
 #include "core/LLogger.h"
 #include "engine/textures/CCTexture2D.h"
 #include "support/DirectorTestSupport.h"
+#include "support/LogLines.h"
 
 #include <string>
 #include <vector>
-
-struct GridTestLog final : LLogReporter {
-    std::vector<std::string> lines;
-    void reportWithGroup_level_location_message(
-        std::string_view, LLogLevel, const LLogLocation&, std::string_view message) override
-    {
-        lines.emplace_back(message);
-    }
-    bool mentions(const std::string& text) const
-    {
-        for (const std::string& line : lines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-};
 
 class GridTest : public DirectorTest {
 protected:
     void SetUp() override
     {
         DirectorTest::SetUp();
-        log = makeRef<GridTestLog>();
+        log = makeRef<testsupport::LogLines>();
         LLogger::sharedLogger().addReporter_withName(*log, "grid-test");
         makeDirector();
     }
@@ -53,5 +38,5 @@ protected:
         return texture;
     }
 
-    Ref<GridTestLog> log;
+    Ref<testsupport::LogLines> log;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/graphics/Image.h"
+#include "support/ByteCoding.h"
 
 #include <zlib.h>
 
@@ -24,38 +25,12 @@ inline std::filesystem::path folder(const std::string& name)
     return path;
 }
 
-inline std::string base64(const std::vector<uint8_t>& bytes)
-{
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t n = uint32_t(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            n |= uint32_t(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size())
-            n |= bytes[i + 2];
-        text += alphabet[(n >> 18) & 63];
-        text += alphabet[(n >> 12) & 63];
-        text += i + 1 < bytes.size() ? alphabet[(n >> 6) & 63] : '=';
-        text += i + 2 < bytes.size() ? alphabet[n & 63] : '=';
-    }
-    return text;
-}
+using testsupport::base64;
 
 // windowBits 15: zlib, 31: gzip.
 inline std::vector<uint8_t> deflateBytes(const std::vector<uint8_t>& bytes, int windowBits)
 {
-    z_stream stream {};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    std::vector<uint8_t> out(deflateBound(&stream, uLong(bytes.size())) + 32);
-    stream.next_in = const_cast<Bytef*>(bytes.data());
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = out.data();
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
+    return testsupport::deflateBytes(bytes, windowBits, Z_BEST_COMPRESSION);
 }
 
 inline std::vector<uint8_t> gidBytes(const std::vector<uint32_t>& gids)

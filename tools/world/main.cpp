@@ -201,20 +201,198 @@ void setUpProbeFrame(uint32_t width, uint32_t height)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+struct ProbeOptions {
+    std::string output = ".";
+    uint32_t tickCount = 1000;
+    uint32_t seed = 1;
+};
+
+Ref<LGWorld> makeProbeWorld()
+{
+    const CGSize dimensions = CGSizeMake(kColumns, kRows), tile = CGSizeMake(kTileWidth, kTileHeight);
+    auto database = LGImplicitGrid::gridWithDimensions_cellSize_maxObjects(
+        CGSizeMake(kColumns / 2 + 1, kRows / 2 + 1), CGSizeMake(100, 50), 1000);
+    return LGWorld::worldWithDimensions_tileSize_capacity_collisionDB_gridCoordConverter(
+        dimensions, tile, 1000, database, LGIsoCoordinateConverter::converterWithTileSize_dimensions(tile, dimensions));
+}
+
+// Two building colours, then two walker colours.
+struct ProbeTextures {
+    Ref<CCTexture2D> textures[4];
+
+    bool make()
+    {
+        textures[0] = probeTexture(200, 120, 60, 100, 80);
+        textures[1] = probeTexture(70, 110, 220, 100, 80);
+        textures[2] = probeTexture(240, 220, 80, 16, 24);
+        textures[3] = probeTexture(230, 70, 160, 16, 24);
+        for (const Ref<CCTexture2D>& texture : textures) {
+            if (!texture)
+                return false;
+        }
+        return true;
+    }
+};
+
+// Buildings: 2 x 2 cells on free ground, a diamond with a roof-high box over it.
+// Returns the first one placed, whose portrait the probe draws.
+Ref<LGObject> placeBuildings(LGWorld& world, const ProbeTextures& textures, std::mt19937& random)
+{
+    std::uniform_int_distribution<int32_t> column(0, kColumns - 2), row(0, kRows - 2);
+    Ref<LGObject> first;
+    for (int placed = 0, tries = 0; placed < kBuildings && tries < 1000; ++tries) {
+        const CGRect cells = CGRectMake(float(column(random)), float(row(random)), 2, 2);
+        if (!world.testFlagsAtGridBounds_incFlags_excFlags(cells, 0, kBuildingFlag | kWalkerFlag))
+            continue;
+        auto building = makeRef<LGObject>();
+        building->initWithNode_gridBounds_collisionFlags(
+            probeSprite(textures.textures[placed % 2], LGShape::isoTileWithBounds(CGRectMake(0, 0, 100, 80)),
+                CGPointMake(0.5f, 0.2f)),
+            cells, kBuildingFlag);
+        building->setCollisionEnabled(true);
+        world.addObject_atGridPoint(building, cells.origin);
+        if (!first)
+            first = building;
+        ++placed;
+    }
+    return first;
+}
+
+// Makes walkers on free cells, one in three a leaver; the leavers make their
+// newcomers here too, so it lives as long as the run.
+class WalkerMaker {
+public:
+    WalkerMaker(LGWorld& world, const ProbeTextures& textures, std::mt19937& random, ProbeCounts& counts)
+        : m_world(world)
+        , m_textures(textures)
+        , m_random(random)
+        , m_counts(counts)
+    {
+    }
+
+    Ref<Walker> make()
+    {
+        CGPoint cell;
+        for (int tries = 0; tries < 1000; ++tries) {
+            cell = CGPointMake(float(m_anyColumn(m_random)), float(m_anyRow(m_random)));
+            if (m_world.testFlagsAtGridPoint_incFlags_excFlags(cell, 0, kBuildingFlag))
+                break;
+        }
+        const int kind = int(m_random() % 3);
+        auto walker = makeRef<Walker>();
+        walker->initWithNode_gridBounds_collisionFlags(
+            probeSprite(m_textures.textures[2 + kind % 2], LGShape::rectangleWithBounds(CGRectMake(0, 0, 16, 24)),
+                CGPointMake(0.5f, 0.25f)),
+            CGRectMake(cell.x, cell.y, 1, 1), kWalkerFlag);
+        walker->setCollisionEnabled(true);
+        walker->random = &m_random;
+        walker->counts = &m_counts;
+        walker->pace = 1 + kind;
+        walker->leaver = kind == 0;
+        walker->makeNewcomer = [this] { return make(); };
+        return walker;
+    }
+
+    void placeWalkers(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            Ref<Walker> walker = make();
+            m_world.addObject_atGridPoint(walker, walker->gridLocation());
+        }
+    }
+
+private:
+    LGWorld& m_world;
+    const ProbeTextures& m_textures;
+    std::mt19937& m_random;
+    ProbeCounts& m_counts;
+    std::uniform_int_distribution<int32_t> m_anyColumn { 0, kColumns - 1 }, m_anyRow { 0, kRows - 1 };
+};
+
+struct RunResult {
+    uint32_t ticks = 0;
+    uint32_t checks = 0;
+    uint32_t culledTotal = 0;
+    double elapsed = 0;
+    std::string broken; // the first broken invariant, or empty
+};
+
+// Runs one tick at a time, the view moving across the world every 50 ticks, until
+// the ticks are done or an invariant breaks.
+RunResult runTicks(LGWorld& world, LGScene& scene, uint32_t tickCount)
+{
+    platform::RunLoop& loop = platform::RunLoop::main();
+    RunResult result;
+    uint32_t culled = 0;
+    const double started = loop.now();
+    while (result.ticks < tickCount && result.broken.empty()) {
+        if (result.ticks % 50 == 0) {
+            const float step = float(result.ticks / 50);
+            scene.renderLayer()->setPosition(
+                CGPointMake(-std::fmod(100 + 90 * step, 700), -std::fmod(50 + 40 * step, 350)));
+            scene.updateVisibleArea();
+        }
+        const std::optional<double> last = world.lastSimulationTick();
+        loop.runUntil([&] { return world.lastSimulationTick() != last; });
+        ++result.ticks;
+        result.broken = checkWorldInvariants(world, culled);
+        ++result.checks;
+        result.culledTotal += culled;
+    }
+    result.elapsed = loop.now() - started;
+    return result;
+}
+
+// The whole world in one frame, written to `png` with the draw calls it took; the error, or empty.
+std::string writeWorldFrame(platform::GLContext& context, LGWorld& world, LGScene& scene, uint32_t frameWidth,
+    uint32_t frameHeight, const std::string& png, uint64_t& drawCalls)
+{
+    scene.renderLayer()->setPosition(CGPointZero);
+    scene.setViewFrame(CGRectMake(0, 0, float(frameWidth), float(frameHeight)));
+    scene.updateVisibleArea();
+    world.update(0);
+    setUpProbeFrame(frameWidth, frameHeight);
+    const uint64_t drawCallsBefore = LGTextureAtlas::drawCallCount();
+    scene.visit();
+    drawCalls = LGTextureAtlas::drawCallCount() - drawCallsBefore;
+    if (auto written = context.writePNG(png); !written)
+        return png + ": " + written.error().description();
+    return {};
+}
+
+// A building's portrait, 160 x 160, its node put back where it stands; the error, or empty.
+std::string writePortrait(LGObject& subject, LGScene& scene, const std::string& png)
+{
+    const CGPoint before = subject.node()->position();
+    Ref<platform::Image> portrait;
+    LGImageGeneratorParams params = LGImageGeneratorParamsMake(160, 160);
+    params.clearColor = ccColor4F { 0.9f, 0.9f, 0.8f, 1 };
+    LGImageGenerator::sharedGenerator()->generateImageForNodeHierarchy_withParams_completionBlock(
+        *subject.node(), params, [&](Ref<platform::Image> image) { portrait = image; });
+    if (!portrait || subject.node()->parent() != scene.renderLayer()->objectBatchNode()
+        || !(subject.node()->position() == before))
+        return "the portrait did not leave its building as it was";
+    auto data = portrait->pngData();
+    if (!data)
+        return data.error().description();
+    if (auto written = platform::writeFileAtomically(png, *data); !written)
+        return png + ": " + written.error().description();
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string output = ".";
-    uint32_t tickCount = 1000;
-    uint32_t seed = 1;
+    ProbeOptions options;
     CLI::App app("Runs a 20 x 20 world of buildings and walkers in virtual time, checking its invariants after "
                  "every tick; writes a PNG of the world and a portrait.",
         kWorldProgram);
     platform::CommandLine::addStandardFlags(app);
-    app.add_option("--output", output, "Folder for the PNGs")->type_name("DIR");
-    app.add_option("--ticks", tickCount, "Simulation ticks to run (10 a second)")->check(CLI::Range(1u, 100000u));
-    app.add_option("--seed", seed, "Seed of the walkers' goals");
+    app.add_option("--output", options.output, "Folder for the PNGs")->type_name("DIR");
+    app.add_option("--ticks", options.tickCount, "Simulation ticks to run (10 a second)")
+        ->check(CLI::Range(1u, 100000u));
+    app.add_option("--seed", options.seed, "Seed of the walkers' goals");
     if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
         return *status;
 
@@ -227,14 +405,9 @@ int main(int argc, char** argv)
 
     platform::ManualClock clock;
     platform::Clock::ScopedOverride virtualTime(clock);
-    platform::RunLoop& loop = platform::RunLoop::main();
-    std::mt19937 random(seed);
+    std::mt19937 random(options.seed);
 
-    const CGSize dimensions = CGSizeMake(kColumns, kRows), tile = CGSizeMake(kTileWidth, kTileHeight);
-    auto database = LGImplicitGrid::gridWithDimensions_cellSize_maxObjects(
-        CGSizeMake(kColumns / 2 + 1, kRows / 2 + 1), CGSizeMake(100, 50), 1000);
-    Ref<LGWorld> world = LGWorld::worldWithDimensions_tileSize_capacity_collisionDB_gridCoordConverter(
-        dimensions, tile, 1000, database, LGIsoCoordinateConverter::converterWithTileSize_dimensions(tile, dimensions));
+    Ref<LGWorld> world = makeProbeWorld();
     // However the run ends, the simulation stops before the world goes.
     struct StopWorldAtExit {
         LGWorld& world;
@@ -247,136 +420,50 @@ int main(int argc, char** argv)
     LGScene& scene = *world->scene();
     scene.setViewFrame(CGRectMake(0, 0, kViewWidth, kViewHeight));
 
-    const Ref<CCTexture2D> textures[] = { probeTexture(200, 120, 60, 100, 80), probeTexture(70, 110, 220, 100, 80),
-        probeTexture(240, 220, 80, 16, 24), probeTexture(230, 70, 160, 16, 24) };
-    for (const Ref<CCTexture2D>& texture : textures) {
-        if (!texture)
-            return platform::CommandLine::fail(kWorldProgram, "cannot make the world's textures");
-    }
-
-    // Buildings: 2 x 2 cells on free ground, a diamond with a roof-high box over it.
-    std::uniform_int_distribution<int32_t> column(0, kColumns - 2), row(0, kRows - 2);
-    Ref<LGObject> portraitSubject;
-    for (int placed = 0, tries = 0; placed < kBuildings && tries < 1000; ++tries) {
-        const CGRect cells = CGRectMake(float(column(random)), float(row(random)), 2, 2);
-        if (!world->testFlagsAtGridBounds_incFlags_excFlags(cells, 0, kBuildingFlag | kWalkerFlag))
-            continue;
-        auto building = makeRef<LGObject>();
-        building->initWithNode_gridBounds_collisionFlags(
-            probeSprite(
-                textures[placed % 2], LGShape::isoTileWithBounds(CGRectMake(0, 0, 100, 80)), CGPointMake(0.5f, 0.2f)),
-            cells, kBuildingFlag);
-        building->setCollisionEnabled(true);
-        world->addObject_atGridPoint(building, cells.origin);
-        if (!portraitSubject)
-            portraitSubject = building;
-        ++placed;
-    }
-
-    // Walkers on free cells; one in three leaves when it first arrives.
+    ProbeTextures textures;
+    if (!textures.make())
+        return platform::CommandLine::fail(kWorldProgram, "cannot make the world's textures");
+    Ref<LGObject> portraitSubject = placeBuildings(*world, textures, random);
     ProbeCounts counts;
-    std::uniform_int_distribution<int32_t> anyColumn(0, kColumns - 1), anyRow(0, kRows - 1);
-    std::function<Ref<Walker>()> makeWalker = [&]() -> Ref<Walker> {
-        CGPoint cell;
-        for (int tries = 0; tries < 1000; ++tries) {
-            cell = CGPointMake(float(anyColumn(random)), float(anyRow(random)));
-            if (world->testFlagsAtGridPoint_incFlags_excFlags(cell, 0, kBuildingFlag))
-                break;
-        }
-        const int kind = int(random() % 3);
-        auto walker = makeRef<Walker>();
-        walker->initWithNode_gridBounds_collisionFlags(
-            probeSprite(textures[2 + kind % 2], LGShape::rectangleWithBounds(CGRectMake(0, 0, 16, 24)),
-                CGPointMake(0.5f, 0.25f)),
-            CGRectMake(cell.x, cell.y, 1, 1), kWalkerFlag);
-        walker->setCollisionEnabled(true);
-        walker->random = &random;
-        walker->counts = &counts;
-        walker->pace = 1 + kind;
-        walker->leaver = kind == 0;
-        walker->makeNewcomer = makeWalker;
-        return walker;
-    };
-    for (int i = 0; i < kWalkers; ++i) {
-        Ref<Walker> walker = makeWalker();
-        world->addObject_atGridPoint(walker, walker->gridLocation());
-    }
+    WalkerMaker walkers(*world, textures, random, counts);
+    walkers.placeWalkers(kWalkers);
     const size_t startCount = world->countOfObjectsInGrid();
 
-    // Run, one tick at a time, the view moving across the world every 50 ticks.
-    uint32_t ticks = 0, checks = 0, culledTotal = 0, culled = 0;
-    std::string broken;
-    const double started = loop.now();
-    while (ticks < tickCount && broken.empty()) {
-        if (ticks % 50 == 0) {
-            const float step = float(ticks / 50);
-            scene.renderLayer()->setPosition(
-                CGPointMake(-std::fmod(100 + 90 * step, 700), -std::fmod(50 + 40 * step, 350)));
-            scene.updateVisibleArea();
-        }
-        const std::optional<double> last = world->lastSimulationTick();
-        loop.runUntil([&] { return world->lastSimulationTick() != last; });
-        ++ticks;
-        broken = checkWorldInvariants(*world, culled);
-        ++checks;
-        culledTotal += culled;
-    }
-    const double elapsed = loop.now() - started;
+    const RunResult run = runTicks(*world, scene, options.tickCount);
 
     std::error_code folderError;
-    std::filesystem::create_directories(output, folderError);
+    std::filesystem::create_directories(options.output, folderError);
     if (folderError)
-        return platform::CommandLine::fail(kWorldProgram, output + ": " + folderError.message());
-    // The whole world in one frame.
-    scene.renderLayer()->setPosition(CGPointZero);
-    scene.setViewFrame(CGRectMake(0, 0, float(frameWidth), float(frameHeight)));
-    scene.updateVisibleArea();
-    world->update(0);
-    setUpProbeFrame(frameWidth, frameHeight);
-    const uint64_t drawCallsBefore = LGTextureAtlas::drawCallCount();
-    scene.visit();
-    const uint64_t drawCalls = LGTextureAtlas::drawCallCount() - drawCallsBefore;
-    const std::string worldPNG = (std::filesystem::path(output) / "qv-world.png").string();
-    if (auto written = context->writePNG(worldPNG); !written)
-        return platform::CommandLine::fail(kWorldProgram, worldPNG + ": " + written.error().description());
-
-    // A building's portrait, 160 x 160, its node put back where it stands.
-    std::string portraitPNG = (std::filesystem::path(output) / "qv-world-portrait.png").string();
-    bool portraitWritten = false;
+        return platform::CommandLine::fail(kWorldProgram, options.output + ": " + folderError.message());
+    const std::string worldPNG = (std::filesystem::path(options.output) / "qv-world.png").string();
+    uint64_t drawCalls = 0;
+    if (std::string error = writeWorldFrame(*context, *world, scene, frameWidth, frameHeight, worldPNG, drawCalls);
+        !error.empty())
+        return platform::CommandLine::fail(kWorldProgram, error);
+    const std::string portraitPNG = (std::filesystem::path(options.output) / "qv-world-portrait.png").string();
     if (portraitSubject) {
-        const CGPoint before = portraitSubject->node()->position();
-        Ref<platform::Image> portrait;
-        LGImageGeneratorParams params = LGImageGeneratorParamsMake(160, 160);
-        params.clearColor = ccColor4F { 0.9f, 0.9f, 0.8f, 1 };
-        LGImageGenerator::sharedGenerator()->generateImageForNodeHierarchy_withParams_completionBlock(
-            *portraitSubject->node(), params, [&](Ref<platform::Image> image) { portrait = image; });
-        if (!portrait || portraitSubject->node()->parent() != scene.renderLayer()->objectBatchNode()
-            || !(portraitSubject->node()->position() == before))
-            return platform::CommandLine::fail(kWorldProgram, "the portrait did not leave its building as it was");
-        auto png = portrait->pngData();
-        if (!png)
-            return platform::CommandLine::fail(kWorldProgram, png.error().description());
-        if (auto written = platform::writeFileAtomically(portraitPNG, *png); !written)
-            return platform::CommandLine::fail(kWorldProgram, portraitPNG + ": " + written.error().description());
-        portraitWritten = true;
+        if (std::string error = writePortrait(*portraitSubject, scene, portraitPNG); !error.empty())
+            return platform::CommandLine::fail(kWorldProgram, error);
     }
 
     std::printf("qv-world: %ux%u isometric world, tile %gx%g, %zu objects at the start (%d buildings, %d walkers)\n",
         kColumns, kRows, double(kTileWidth), double(kTileHeight), startCount, kBuildings, kWalkers);
     std::printf("qv-world: %u ticks in %.1f s of virtual time, %llu walker steps, %u left the world, %u came in, "
                 "%u objects at the end\n",
-        ticks, elapsed, static_cast<unsigned long long>(counts.steps), counts.left, counts.spawned,
+        run.ticks, run.elapsed, static_cast<unsigned long long>(counts.steps), counts.left, counts.spawned,
         world->countOfObjectsInGrid());
     std::printf("qv-world: invariants checked after %u ticks: %s; culled objects seen %u (average %.1f a tick)\n",
-        checks, broken.empty() ? "all held" : "BROKEN", culledTotal, checks ? double(culledTotal) / checks : 0.0);
+        run.checks, run.broken.empty() ? "all held" : "BROKEN", run.culledTotal,
+        run.checks ? double(run.culledTotal) / run.checks : 0.0);
     std::printf("qv-world: world frame: %u nodes in %u batches, %llu draw calls; %s\n",
         scene.renderLayer()->objectBatchNode()->nodeCount(), scene.renderLayer()->objectBatchNode()->batchCount(),
         static_cast<unsigned long long>(drawCalls), worldPNG.c_str());
-    if (portraitWritten)
+    if (portraitSubject)
         std::printf("qv-world: portrait 160x160: %s\n", portraitPNG.c_str());
 
     LGImageGenerator::resetSharedGenerator();
-    if (!broken.empty())
-        return platform::CommandLine::fail(kWorldProgram, "after tick " + std::to_string(ticks) + ": " + broken);
+    if (!run.broken.empty())
+        return platform::CommandLine::fail(
+            kWorldProgram, "after tick " + std::to_string(run.ticks) + ": " + run.broken);
     return 0;
 }

@@ -13,11 +13,11 @@
 #include "engine/textures/CCTextureCache.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Random.h"
+#include "support/ByteCoding.h"
 #include "support/CanvasTestSupport.h"
+#include "support/LogLines.h"
 #include "support/SpriteTestSupport.h"
 #include "support/TextureTestSupport.h"
-
-#include <zlib.h>
 
 #include <cmath>
 #include <functional>
@@ -25,55 +25,6 @@
 #include <vector>
 
 namespace {
-
-struct ParticleLog final : LLogReporter {
-    std::vector<std::string> lines;
-    void reportWithGroup_level_location_message(
-        std::string_view, LLogLevel, const LLogLocation&, std::string_view message) override
-    {
-        lines.emplace_back(message);
-    }
-    bool mentions(const std::string& text) const
-    {
-        for (const std::string& line : lines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-};
-
-std::string particleBase64(const std::vector<uint8_t>& bytes)
-{
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t n = uint32_t(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            n |= uint32_t(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size())
-            n |= bytes[i + 2];
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? alphabet[(n >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? alphabet[n & 63] : '=';
-    }
-    return out;
-}
-
-std::vector<uint8_t> particleGzip(const std::vector<uint8_t>& bytes)
-{
-    z_stream stream {};
-    EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::vector<uint8_t> out(deflateBound(&stream, uLong(bytes.size())) + 32);
-    stream.next_in = const_cast<Bytef*>(bytes.data());
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = out.data();
-    stream.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
 
 // A 4 x 4 picture, opaque white, as PNG bytes.
 std::vector<uint8_t> particleWhitePNG()
@@ -125,7 +76,7 @@ std::vector<std::pair<std::string, std::string>> particleFileEntries()
         { "speed", plistReal(40) },
         { "particleLifespan", plistReal(2) },
         { "textureFileName", plistString("embedded-white.png") },
-        { "textureImageData", plistString(particleBase64(particleGzip(particleWhitePNG()))) },
+        { "textureImageData", plistString(testsupport::base64(testsupport::gzipBytes(particleWhitePNG()))) },
     };
 }
 
@@ -143,7 +94,7 @@ protected:
     static void TearDownTestSuite() { SpriteGL::close(); }
     void SetUp() override
     {
-        log = makeRef<ParticleLog>();
+        log = makeRef<testsupport::LogLines>();
         LLogger::sharedLogger().addReporter_withName(*log, "test");
     }
     void TearDown() override
@@ -175,7 +126,7 @@ protected:
             system.update(dt);
     }
 
-    Ref<ParticleLog> log;
+    Ref<testsupport::LogLines> log;
 };
 
 } // namespace
@@ -497,14 +448,16 @@ TEST_F(Engine_CCParticleSystem, DamagedFilesAreRefusedOrDefaultedWithALogLine)
             false, "Couldn't load texture", nullptr },
         { "image data not Base64", set("textureImageData", plistString("@@@@@")), false,
             "error decoding textureImageData", nullptr },
-        { "image data not gzip", set("textureImageData", plistString(particleBase64({ 1, 2, 3, 4, 5, 6 }))), false,
+        { "image data not gzip", set("textureImageData", plistString(testsupport::base64({ 1, 2, 3, 4, 5, 6 }))), false,
             "error ungzipping textureImageData", nullptr },
         { "image data not an image",
-            set("textureImageData", plistString(particleBase64(particleGzip({ 'n', 'o', 't', 'p', 'n', 'g' })))), false,
-            "error loading the texture", nullptr },
+            set("textureImageData",
+                plistString(testsupport::base64(testsupport::gzipBytes({ 'n', 'o', 't', 'p', 'n', 'g' })))),
+            false, "error loading the texture", nullptr },
         { "truncated image",
             set("textureImageData",
-                plistString(particleBase64(particleGzip(std::vector<uint8_t>(png.begin(), png.begin() + 40))))),
+                plistString(
+                    testsupport::base64(testsupport::gzipBytes(std::vector<uint8_t>(png.begin(), png.begin() + 40))))),
             false, "error loading the texture", nullptr },
         // Blend factors GL does not take are replaced by the standard blending, which GL takes.
         { "source factor not GL's", set("blendFuncSource", plistInteger(0x1234)), true, "not GL blend factors",

@@ -6,6 +6,7 @@
 #include "engine/support/ccMacros.h"
 #include "engine/textures/CCTextureCache.h"
 #include "platform/foundation/BinaryPropertyList.h"
+#include "support/LogLines.h"
 #include "support/TextureTestSupport.h"
 
 #include <string>
@@ -13,22 +14,13 @@
 
 namespace {
 
-struct FrameCacheLog final : LLogReporter {
-    std::vector<std::string> lines;
-    void reportWithGroup_level_location_message(
-        std::string_view, LLogLevel, const LLogLocation&, std::string_view message) override
-    {
-        lines.emplace_back(message);
-    }
-};
-
 class Engine_CCSpriteFrameCache : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { SpriteGL::open(); }
     static void TearDownTestSuite() { SpriteGL::close(); }
     void SetUp() override
     {
-        log = makeRef<FrameCacheLog>();
+        log = makeRef<testsupport::LogLines>();
         LLogger::sharedLogger().addReporter_withName(*log, "test");
         cache = CCSpriteFrameCache::sharedSpriteFrameCache();
         texture = textureWithPixels(256, 256);
@@ -58,7 +50,7 @@ protected:
         return path;
     }
 
-    Ref<FrameCacheLog> log;
+    Ref<testsupport::LogLines> log;
     Ref<CCSpriteFrameCache> cache;
     Ref<CCTexture2D> texture;
 };

@@ -6,6 +6,7 @@
 
 #include "engine/director/CCConfiguration.h"
 #include "platform/gl/GLImage.h"
+#include "support/ByteCoding.h"
 #include "support/ShellCommand.h"
 #include "support/TextureTestSupport.h"
 
@@ -89,21 +90,6 @@ std::vector<uint8_t> cczOf(const std::vector<uint8_t>& content, uint32_t claimed
     return file;
 }
 
-std::vector<uint8_t> gzipOf(const std::vector<uint8_t>& content)
-{
-    z_stream stream {};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::vector<uint8_t> out(deflateBound(&stream, uLong(content.size())));
-    stream.next_in = const_cast<uint8_t*>(content.data());
-    stream.avail_in = uInt(content.size());
-    stream.next_out = out.data();
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
 class Engine_TextureFiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { SpriteGL::open(); }
@@ -165,7 +151,7 @@ TEST_F(Engine_TextureFiles, ProbeDescribesEveryKindOfFile)
 {
     std::vector<uint8_t> pvr = pvrOf("rgba4444");
     writeTestFile(textureTestPath("t.pvr"), pvr);
-    writeTestFile(textureTestPath("t.pvr.gz"), gzipOf(pvr));
+    writeTestFile(textureTestPath("t.pvr.gz"), testsupport::gzipBytes(pvr));
     // A 2 x 1 true-colour TGA, rows bottom-up, pixels blue-green-red-alpha.
     writeTestFile(textureTestPath("t.tga"),
         { 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 8, 30, 20, 10, 255, 3, 2, 1, 255 });
@@ -215,7 +201,7 @@ TEST_F(Engine_TextureFiles, DamagedFilesAreRefusedByTheEngineAndTheProbe)
         return bytes;
     };
     std::vector<uint8_t> ccz = cczOf(pvr, uint32_t(pvr.size()));
-    std::vector<uint8_t> gz = gzipOf(pvr);
+    std::vector<uint8_t> gz = testsupport::gzipBytes(pvr);
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;

@@ -1,6 +1,7 @@
 #include "engine/textures/ZipUtils.h"
 
 #include "platform/foundation/Assert.h"
+#include "support/ByteCoding.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -44,21 +45,6 @@ std::vector<uint8_t> zlibCompress(const std::vector<uint8_t>& bytes)
     return out;
 }
 
-std::vector<uint8_t> gzipCompress(const std::vector<uint8_t>& bytes)
-{
-    z_stream stream {};
-    EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::vector<uint8_t> out(deflateBound(&stream, uLong(bytes.size())) + 32);
-    stream.next_in = const_cast<Bytef*>(bytes.data());
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = out.data();
-    stream.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
 struct CCZHeader {
     const char* magic = "CCZ!";
     uint16_t compression = 0;
@@ -94,7 +80,7 @@ TEST(Engine_ZipUtils, GZipFileInflatesWholeAcrossBufferGrowth)
         SCOPED_TRACE(length);
         std::vector<uint8_t> content = patterned(length);
         std::string path = zipTempPath("content.gz");
-        writeFile(path, gzipCompress(content));
+        writeFile(path, testsupport::gzipBytes(content));
         ccBuffer out;
         int64_t read = ccInflateGZipFile(path.c_str(), &out);
         ASSERT_EQ(read, int64_t(length));
@@ -104,7 +90,7 @@ TEST(Engine_ZipUtils, GZipFileInflatesWholeAcrossBufferGrowth)
 
 TEST(Engine_ZipUtils, DamagedOrMissingGZipFilesAreRefused)
 {
-    std::vector<uint8_t> compressed = gzipCompress(patterned(5000));
+    std::vector<uint8_t> compressed = testsupport::gzipBytes(patterned(5000));
     std::vector<uint8_t> truncated(compressed.begin(), compressed.begin() + compressed.size() / 2);
     std::vector<uint8_t> badChecksum = compressed;
     badChecksum[badChecksum.size() - 6] ^= 0xFF; // inside the CRC-32 of the trailer
@@ -179,7 +165,7 @@ TEST(Engine_ZipUtils, MemoryInflateReadsZlibAndGZipGrowingFromAnyHint)
 {
     std::vector<uint8_t> content = patterned(100000);
     for (const auto& [name, stream] :
-        { std::pair { "zlib", zlibCompress(content) }, std::pair { "gzip", gzipCompress(content) } }) {
+        { std::pair { "zlib", zlibCompress(content) }, std::pair { "gzip", testsupport::gzipBytes(content) } }) {
         for (size_t hint : { size_t(0), size_t(1), size_t(4096), size_t(100000), size_t(1 << 20) }) {
             SCOPED_TRACE(std::string(name) + " hint " + std::to_string(hint));
             ccBuffer out;

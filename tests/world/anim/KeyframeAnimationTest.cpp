@@ -9,6 +9,7 @@
 #include "engine/actions/CCRepeatForever.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "platform/foundation/Assert.h"
+#include "support/LogLines.h"
 #include "world/anim/LGAnimationCache.h"
 #include "world/anim/LGAnimationPlayer.h"
 
@@ -18,15 +19,6 @@
 #include <limits>
 
 namespace {
-
-struct KeyframeLog final : LLogReporter {
-    std::vector<std::string> lines;
-    void reportWithGroup_level_location_message(
-        std::string_view, LLogLevel, const LLogLocation&, std::string_view message) override
-    {
-        lines.emplace_back(message);
-    }
-};
 
 platform::Value json(const char* text)
 {
@@ -87,7 +79,7 @@ protected:
 
     Ref<CCTexture2D> m_texture;
     Ref<LGSprite> m_sprite;
-    KeyframeLog m_log;
+    testsupport::LogLines m_log;
 };
 
 TEST_F(KeyframeAnimationTest, ReadsEntriesWithTheirDefaultsAndFlags)

@@ -6,6 +6,7 @@
 
 #include "core/LLogReporter.h"
 #include "core/LLogger.h"
+#include "support/LogLines.h"
 #include "world/rig/LGRigModelLookDef.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-struct RigGfxLog final : LLogReporter {
-    std::vector<std::string> lines;
-    void reportWithGroup_level_location_message(
-        std::string_view, LLogLevel, const LLogLocation&, std::string_view message) override
-    {
-        lines.emplace_back(message);
-    }
-};
 
 class RigGfxInfoTest : public ::testing::Test {
 protected:
@@ -46,7 +38,7 @@ protected:
             [&](const std::string& line) { return line.find(text) != std::string::npos; });
     }
 
-    RigGfxLog m_log;
+    testsupport::LogLines m_log;
 };
 
 std::vector<std::string> identifiers(const std::vector<Ref<LGRigModelGfxDef>>& defs)

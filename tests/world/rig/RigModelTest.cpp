@@ -14,6 +14,7 @@
 #include "engine/support/CCArray.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "support/LogLines.h"
 #include "world/rig/LGRigAnimationPlayer.h"
 #include "world/rig/LRigAnimSetDef.h"
 
@@ -22,15 +23,6 @@
 #include <algorithm>
 
 namespace {
-
-struct RigModelLog final : LLogReporter {
-    std::vector<std::string> lines;
-    void reportWithGroup_level_location_message(
-        std::string_view, LLogLevel, const LLogLocation&, std::string_view message) override
-    {
-        lines.emplace_back(message);
-    }
-};
 
 // Bone 0 "body" (key 0, still), bone 1 "arm" (key 1, then key 2 from frame 2 on,
 // moving), bone 2 without graphics (moving). Events at frames 0 and 3.
@@ -160,7 +152,7 @@ protected:
     TestRigSource m_source;
     Ref<LGRigModel> m_model;
     Ref<CCTexture2D> m_texture;
-    RigModelLog m_log;
+    testsupport::LogLines m_log;
 };
 
 TEST_F(RigModelTest, LoadingARigPosesItsNodesAtRestThroughTheScaleFactor)

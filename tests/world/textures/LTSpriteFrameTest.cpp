@@ -19,6 +19,7 @@
 #include "platform/gl/GLCapabilities.h"
 #include "platform/graphics/Image.h"
 #include "support/HeadlessGL.h"
+#include "support/LogLines.h"
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 #include "world/textures/LTResourcePath.h"
@@ -31,15 +32,6 @@
 #include <functional>
 
 namespace {
-
-struct SpriteFrameLog final : LLogReporter {
-    std::vector<std::string> lines;
-    void reportWithGroup_level_location_message(
-        std::string_view, LLogLevel, const LLogLocation&, std::string_view message) override
-    {
-        lines.emplace_back(message);
-    }
-};
 
 // An RGBA8888 PVR whose pixel (c, r) is (c, r, 7, 255), in a CCZ container.
 std::vector<uint8_t> markedCCZ8888(uint32_t width, uint32_t height)
@@ -84,7 +76,7 @@ protected:
         platform::GLCapabilities pinned = platform::GLCapabilities::probe();
         pinned.maxTextureSize = 256;
         platform::GLCapabilities::pin(pinned);
-        log = makeRef<SpriteFrameLog>();
+        log = makeRef<testsupport::LogLines>();
         LLogger::sharedLogger().addReporter_withName(*log, "test");
         // The texture is a resource the resource cache holds (a shipped one, listed
         // in the bundle's manifest).
@@ -136,7 +128,7 @@ protected:
 
     testsupport::TemporaryFolder folder { "qv-sprite-frames" };
     const std::vector<uint8_t> texture = markedCCZ8888(32, 16);
-    Ref<SpriteFrameLog> log;
+    Ref<testsupport::LogLines> log;
     Ref<LResourceCache> resources;
 };
 
