@@ -1,5 +1,7 @@
 #include "ContentLibraryArt.h"
 
+#include "ContentPictures.h"
+
 #include "platform/foundation/FileUtil.h"
 #include "platform/ui/GraphicsContext.h"
 
@@ -14,13 +16,6 @@ namespace fs = std::filesystem;
 namespace libraryart {
 
 constexpr float kLibraryPi = std::numbers::pi_v<float>;
-
-struct Picture {
-    const char* name;
-    float width;
-    float height;
-    std::function<void(GraphicsContext&, float w, float h)> draw;
-};
 
 // A padlock silhouette: shackle and body in one opaque colour, a keyhole cut out.
 void lock(GraphicsContext& c, float w, float h)
@@ -50,22 +45,9 @@ void fade(GraphicsContext& c, float w, float h)
     c.drawLinearGradient(*gradient, { 0, 0 }, { 0, h }, 0);
 }
 
-std::vector<Picture> pictures()
+std::vector<ContentPicture> pictures()
 {
     return { { "Lock", 24, 24, lock }, { "dotgradient", 320, 120, fade } };
-}
-
-Expected<void> writePicture(const Picture& picture, float scale, const fs::path& path)
-{
-    auto context = GraphicsContext::bitmapContext(
-        uint32_t(std::lround(picture.width * scale)), uint32_t(std::lround(picture.height * scale)), scale);
-    picture.draw(*context, picture.width, picture.height);
-    Expected<std::vector<uint8_t>> png = context->makeImage()->pngData();
-    if (!png)
-        return png.error();
-    std::error_code error;
-    fs::create_directories(path.parent_path(), error);
-    return writeFileAtomically(path, std::span<const uint8_t>(*png));
 }
 
 } // namespace libraryart
@@ -76,24 +58,12 @@ using namespace libraryart;
 
 std::vector<std::string> bundleImageNames()
 {
-    std::vector<std::string> names;
-    for (const Picture& p : pictures())
-        names.push_back(p.name);
-    return names;
+    return contentPictureNames(pictures());
 }
 
 Expected<std::vector<std::string>> writeBundleImages(const fs::path& bundleDir)
 {
-    std::vector<std::string> written;
-    for (const Picture& picture : pictures()) {
-        for (float scale : { 1.0f, 2.0f }) {
-            std::string name = std::string(picture.name) + (scale == 2 ? "@2x.png" : ".png");
-            if (Expected<void> done = writePicture(picture, scale, bundleDir / name); !done)
-                return done.error();
-            written.push_back(name);
-        }
-    }
-    return written;
+    return writeBundlePictures(pictures(), bundleDir);
 }
 
 } // namespace ContentLibraryArt

@@ -1,5 +1,7 @@
 #include "ContentUIArt.h"
 
+#include "ContentPictures.h"
+
 #include "platform/foundation/FileUtil.h"
 #include "platform/ui/GraphicsContext.h"
 
@@ -15,13 +17,7 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-struct Picture {
-    const char* name;
-    float width;
-    float height;
-    // Draws in points into a context of the picture's size.
-    std::function<void(GraphicsContext&, float w, float h)> draw;
-};
+using Picture = ContentPicture;
 
 Color rgb(int r, int g, int b, float a = 1)
 {
@@ -253,51 +249,23 @@ std::vector<Picture> assetPictures()
     return { { "Store_SoftCurrencyCost", 18, 18, coin }, { "Store_HardCurrencyCost", 18, 18, gem } };
 }
 
-Expected<void> writePicture(const Picture& picture, float scale, const fs::path& path)
-{
-    auto context = GraphicsContext::bitmapContext(
-        uint32_t(std::lround(picture.width * scale)), uint32_t(std::lround(picture.height * scale)), scale);
-    picture.draw(*context, picture.width, picture.height);
-    Expected<std::vector<uint8_t>> png = context->makeImage()->pngData();
-    if (!png)
-        return png.error();
-    std::error_code error;
-    fs::create_directories(path.parent_path(), error);
-    return writeFileAtomically(path, std::span<const uint8_t>(*png));
-}
-
 } // namespace
 
 namespace ContentUIArt {
 
 std::vector<std::string> bundleImageNames()
 {
-    std::vector<std::string> names;
-    for (const Picture& p : bundlePictures())
-        names.push_back(p.name);
-    return names;
+    return contentPictureNames(bundlePictures());
 }
 
 std::vector<std::string> uiAssetNames()
 {
-    std::vector<std::string> names;
-    for (const Picture& p : assetPictures())
-        names.push_back(p.name);
-    return names;
+    return contentPictureNames(assetPictures());
 }
 
 Expected<std::vector<std::string>> writeBundleImages(const fs::path& bundleDir)
 {
-    std::vector<std::string> written;
-    for (const Picture& picture : bundlePictures()) {
-        for (float scale : { 1.0f, 2.0f }) {
-            std::string name = std::string(picture.name) + (scale == 2 ? "@2x.png" : ".png");
-            if (Expected<void> done = writePicture(picture, scale, bundleDir / name); !done)
-                return done.error();
-            written.push_back(name);
-        }
-    }
-    return written;
+    return writeBundlePictures(bundlePictures(), bundleDir);
 }
 
 Expected<std::vector<std::string>> writeUIAssets(const fs::path& packDir)
@@ -306,7 +274,7 @@ Expected<std::vector<std::string>> writeUIAssets(const fs::path& packDir)
     for (const Picture& picture : assetPictures()) {
         for (auto [folder, scale] : { std::pair { "ui_assets/", 1.0f }, std::pair { "ui_assets-hd/", 2.0f } }) {
             std::string name = std::string(folder) + picture.name + ".png";
-            if (Expected<void> done = writePicture(picture, scale, packDir / name); !done)
+            if (Expected<void> done = writeContentPicture(picture, scale, packDir / name); !done)
                 return done.error();
             written.push_back(name);
         }
