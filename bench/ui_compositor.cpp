@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <vector>
 
 using namespace platform;
@@ -60,18 +61,34 @@ public:
     }
 };
 
-void BM_Compositor200Views20Redrawn(benchmark::State& state)
+// A headless GL context and a window of the phone's size showing the GL scene, which
+// the views of each benchmark are laid over.
+struct BenchScreen {
+    Ref<GLContext> context;
+    Ref<BenchScene> scene;
+    Ref<Window> window;
+};
+
+std::optional<BenchScreen> openBenchScreen(benchmark::State& state)
 {
     auto context = GLContext::createHeadless(960, 640);
     if (!context) {
         state.SkipWithError("no GL context");
-        return;
+        return std::nullopt;
     }
-    auto window = Window::windowWithFrame(Rect::make(0, 0, 480, 320));
-    auto scene = makeRef<BenchScene>();
+    BenchScreen screen { *context, makeRef<BenchScene>(), Window::windowWithFrame(Rect::make(0, 0, 480, 320)) };
     auto sceneView = makeRef<GLSceneView>(Rect::make(0, 0, 480, 320));
-    sceneView->setScene(scene.get());
-    window->addSubview(*sceneView);
+    sceneView->setScene(screen.scene.get());
+    screen.window->addSubview(*sceneView);
+    return screen;
+}
+
+void BM_Compositor200Views20Redrawn(benchmark::State& state)
+{
+    std::optional<BenchScreen> screen = openBenchScreen(state);
+    if (!screen)
+        return;
+    Ref<Window> window = screen->window;
     std::vector<Ref<View>> badges;
     for (int i = 0; i < kViews; ++i) {
         auto badge = makeRef<BenchBadgeView>(Rect::make(float(i % 20) * 24, float(i / 20) * 32, 24, 30));
@@ -122,16 +139,10 @@ void compositeUnchanged(benchmark::State& state, Compositor& compositor, Window&
 
 void BM_CompositorTexturedViewsAtRest(benchmark::State& state)
 {
-    auto context = GLContext::createHeadless(960, 640);
-    if (!context) {
-        state.SkipWithError("no GL context");
+    std::optional<BenchScreen> screen = openBenchScreen(state);
+    if (!screen)
         return;
-    }
-    auto window = Window::windowWithFrame(Rect::make(0, 0, 480, 320));
-    auto scene = makeRef<BenchScene>();
-    auto sceneView = makeRef<GLSceneView>(Rect::make(0, 0, 480, 320));
-    sceneView->setScene(scene.get());
-    window->addSubview(*sceneView);
+    Ref<Window> window = screen->window;
     int count = int(state.range(0));
     std::vector<Ref<View>> badges;
     for (int i = 0; i < count; ++i) {
@@ -149,16 +160,10 @@ BENCHMARK(BM_CompositorTexturedViewsAtRest)->Arg(64)->Arg(96)->Arg(200)->Unit(be
 // A rounded frame clipping a drawn portrait that spills over its corners.
 void BM_Compositor60RoundedClips(benchmark::State& state)
 {
-    auto context = GLContext::createHeadless(960, 640);
-    if (!context) {
-        state.SkipWithError("no GL context");
+    std::optional<BenchScreen> screen = openBenchScreen(state);
+    if (!screen)
         return;
-    }
-    auto window = Window::windowWithFrame(Rect::make(0, 0, 480, 320));
-    auto scene = makeRef<BenchScene>();
-    auto sceneView = makeRef<GLSceneView>(Rect::make(0, 0, 480, 320));
-    sceneView->setScene(scene.get());
-    window->addSubview(*sceneView);
+    Ref<Window> window = screen->window;
     std::vector<Ref<View>> frames;
     for (int i = 0; i < 60; ++i) {
         auto frame = View::viewWithFrame(Rect::make(float(i % 10) * 48 + 2, float(i / 10) * 52 + 4, 44, 44));
