@@ -6,13 +6,15 @@
 // art as ".pvr.ccz" textures with a texture catalog per texture folder) and
 // their "manifest.json", with the UI assets' placeholder pictures; BUNDLE, when given, the
 // resources the game ships (the string files and the UI library's placeholder pictures)
-// with their own manifest. Before writing, the definitions are loaded as the
-// game loads them: a reference that does not resolve (named by its record and field)
-// or a refused record is a mistake. The pack is written into a new folder beside DIR
-// and renamed into its place once complete (an earlier pack there is replaced whole),
-// so a failed pack leaves DIR as it was. Prints one line per file written (with progress
-// on a terminal while packing); exits 1 on a mistake in the sources, 2 on wrong usage.
+// with their own manifest, and the layout files of SOURCES/layouts in BUNDLE/layouts.
+// Before writing, the definitions are loaded as the game loads them: a reference that
+// does not resolve (named by its record and field) or a refused record is a mistake. The
+// pack is written into a new folder beside DIR and renamed into its place once complete
+// (an earlier pack there is replaced whole), so a failed pack leaves DIR as it was. Prints
+// one line per file written (with progress on a terminal while packing); exits 1 on a
+// mistake in the sources, 2 on wrong usage.
 
+#include "ContentLayouts.h"
 #include "ContentLibraryArt.h"
 #include "ContentManifest.h"
 #include "ContentPack.h"
@@ -87,9 +89,10 @@ platform::Expected<void> moveIntoPlace(const fs::path& staging, const fs::path& 
     return {};
 }
 
-// The bundle of string files the game reads before its first login, and the UI library's pictures.
-platform::Expected<void> writeBundle(
-    const std::string& outDir, const std::vector<std::string>& written, const std::string& bundleDir)
+// The bundle of string files the game reads before its first login, the UI library's pictures
+// and the layout files.
+platform::Expected<void> writeBundle(const std::string& outDir, const std::vector<std::string>& written,
+    const std::string& bundleDir, const std::string& contentDir)
 {
     if (bundleDir.empty())
         return {};
@@ -113,6 +116,12 @@ platform::Expected<void> writeBundle(
     for (const std::string& name : *libraryPictures)
         std::printf("wrote %s/%s\n", bundleDir.c_str(), name.c_str());
     shipped.insert(shipped.end(), libraryPictures->begin(), libraryPictures->end());
+    // Layouts are found by name in the bundle's "layouts" folder, not through the manifest.
+    platform::Expected<std::vector<std::string>> layouts = ContentLayouts::copyIntoBundle(contentDir, bundleDir);
+    if (!layouts)
+        return layouts.error();
+    for (const std::string& name : *layouts)
+        std::printf("wrote %s/%s\n", bundleDir.c_str(), name.c_str());
     if (platform::Expected<void> bundled = ContentManifest::writeBundle(bundleDir, shipped, bundleDir); !bundled)
         return bundled.error();
     std::printf("wrote %s/%s (%zu resources)\n", bundleDir.c_str(), ContentManifest::kFileName, shipped.size());
@@ -188,7 +197,7 @@ int main(int argc, char** argv)
     for (const std::string& name : *written)
         std::printf("wrote %s/%s\n", outDir.c_str(), name.c_str());
     std::printf("wrote %s/%s (%zu resources)\n", outDir.c_str(), ContentManifest::kFileName, listed->size());
-    if (platform::Expected<void> bundled = writeBundle(outDir, *written, bundleDir); !bundled)
+    if (platform::Expected<void> bundled = writeBundle(outDir, *written, bundleDir, contentDir); !bundled)
         return platform::CommandLine::fail(kContentProgram, bundled.error().localizedDescription());
     std::printf("%zu definition records, %zu string languages, %zu sprite frames\n", pack->definitions().size(),
         pack->stringLanguageCount(), art->frameCount());

@@ -158,4 +158,51 @@ TEST(Definitions_ContentTool, ProbeRefusesADamagedDefinitionsFile)
     EXPECT_NE(report.find("is damaged or truncated"), std::string::npos) << report;
 }
 
+TEST(Definitions_ContentTool, CopiesTheLayoutFilesIntoTheBundleAndRefusesOneThatIsNoLayout)
+{
+    namespace fs = std::filesystem;
+    const fs::path sources = packDir() / "layout_sources";
+    const fs::path out = packDir() / "layout_out";
+    const fs::path bundle = packDir() / "layout_bundle";
+    fs::remove_all(sources);
+    fs::remove_all(out);
+    fs::remove_all(bundle);
+    fs::copy(testsupport::sourceTreePath("content"), sources, fs::copy_options::recursive);
+    fs::remove_all(sources / "layouts");
+    fs::create_directories(sources / "layouts");
+    const std::string phone = R"({"root": {"class": "View", "frame": [0, 0, 480, 320]}})";
+    const std::string tablet = R"({"root": {"class": "View", "frame": [0, 0, 1024, 768]}})";
+    ASSERT_TRUE(platform::writeFileAtomically(sources / "layouts" / "Sample.json", phone));
+    ASSERT_TRUE(platform::writeFileAtomically(sources / "layouts" / "Sample~iPad.json", tablet));
+    const std::string pack = std::string(QV_CONTENT_TOOL) + " --content " + testsupport::shellQuoted(sources)
+        + " --out " + testsupport::shellQuoted(out) + " --bundle " + testsupport::shellQuoted(bundle);
+    int status = -1;
+    std::string report = run(pack, &status);
+    ASSERT_EQ(status, 0) << report;
+    EXPECT_EQ(*platform::readTextFile(bundle / "layouts" / "Sample.json"), phone);
+    EXPECT_EQ(*platform::readTextFile(bundle / "layouts" / "Sample~iPad.json"), tablet);
+    EXPECT_NE(report.find("layouts/Sample~iPad.json"), std::string::npos) << report;
+
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* said;
+    };
+    for (Case c : { Case { "Broken.json", "{\"root\": ", "Broken.json: " },
+             Case { "List.json", "[1, 2]", "List.json: a layout is one JSON object" },
+             Case { "Notes.txt", "{}", "Notes.txt: not a layout file" } }) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(bundle);
+        ASSERT_TRUE(platform::writeFileAtomically(sources / "layouts" / c.file, std::string(c.text)));
+        report = run(pack, &status);
+        EXPECT_NE(status, 0) << report;
+        EXPECT_NE(report.find(c.said), std::string::npos) << report;
+        EXPECT_FALSE(fs::exists(bundle / "layouts" / "Sample.json")) << "no layout is copied";
+        fs::remove(sources / "layouts" / c.file);
+    }
+    fs::remove_all(sources);
+    fs::remove_all(out);
+    fs::remove_all(bundle);
+}
+
 #endif
