@@ -96,6 +96,7 @@ public:
     void setFrameBackgroundColor(std::optional<platform::Color> color); // redraws on change
     LFrameGradientInfo& gradient(); // made on first access
     bool hasGradient() const { return bool(m_gradient); }
+    void clearGradient() { m_gradient = nullptr; }
     std::optional<platform::Color> innerFrameBackgroundColor;
     std::optional<platform::Color> innerBorderColor;
     LFrameGradientInfo& innerGradient();

@@ -1,0 +1,65 @@
+#pragma once
+
+// What the game widgets' tests share: the definitions, strings and currencies of a
+// small store loaded fresh for each test.
+
+#include "model/definitions/LGameDefinition.h"
+#include "model/definitions/LStringTable.h"
+#include "model/definitions/QVDefinitions.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/Value.h"
+#include "store/catalogue/LStoreAmount.h"
+#include "store/catalogue/LStoreCurrency.h"
+#include "store/definitions/QVStoreDefinitions.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace widgetstest {
+
+class StoreDefinitions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset();
+        for (const char* name : { "soft_currency", "hard_currency" }) {
+            if (!LStoreCurrency::currencyWithName(name)) {
+                auto currency = makeRef<LStoreCurrency>();
+                currency->setIdentifier(name);
+            }
+        }
+    }
+    void TearDown() override { reset(); }
+
+    static void reset()
+    {
+        LGameDefinition::clearDefinitions();
+        LStringTable::setSharedStrings({});
+        QVStoreDefinitions::resetLoadedLists();
+        QVDefinitions::definitionSetup();
+        QVStoreDefinitions::definitionSetup();
+    }
+    static void loadRecords(std::string_view json)
+    {
+        platform::Expected<platform::Value> records = platform::parseJSON(json);
+        ASSERT_TRUE(records.hasValue()) << json;
+        LGameDefinition::loadDefinitions(*records);
+    }
+    static void useStrings(std::string_view json)
+    {
+        platform::Expected<platform::Value> strings = platform::parseJSON(json);
+        ASSERT_TRUE(strings.hasValue()) << json;
+        LStringTable::setSharedStrings(LStringTable::initWithStrings(*strings));
+    }
+    static Ref<LStoreAmount> soft(int32_t value)
+    {
+        return LStoreAmount::initWithValue_currency(value, LStoreCurrency::currencyWithName("soft_currency"));
+    }
+    static Ref<LStoreAmount> hard(int32_t value)
+    {
+        return LStoreAmount::initWithValue_currency(value, LStoreCurrency::currencyWithName("hard_currency"));
+    }
+};
+
+} // namespace widgetstest
