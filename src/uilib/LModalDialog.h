@@ -12,6 +12,7 @@
 //   dialog->dismiss();
 
 #include "platform/foundation/Object.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 

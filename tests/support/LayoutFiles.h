@@ -10,12 +10,16 @@
 //   EXPECT_TRUE(testsupport::layoutMatchesOwner("LMovieView~iPad", *LMovieViewController::staticClass()));
 
 #include "support/BuildTree.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryFolder.h"
 
 #include "platform/foundation/Class.h"
+#include "platform/foundation/Paths.h"
 #include "platform/ui/Layout.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace testsupport {
@@ -51,5 +55,31 @@ inline ::testing::AssertionResult layoutMatchesOwner(const std::string& fileName
         return ::testing::AssertionFailure() << checked.error().localizedDescription();
     return ::testing::AssertionSuccess();
 }
+
+// For its scope, a bundle ($QUILLVALE_BUNDLE) whose "layouts" folder is the sources' own,
+// so controllers load their layouts by name as in the game (no pictures: those the
+// content tool draws).
+class SourceLayoutsBundle {
+public:
+    SourceLayoutsBundle()
+        : m_folder("layout-bundle")
+        , m_environment("QUILLVALE_BUNDLE", m_folder.string())
+    {
+        std::filesystem::create_directory_symlink(sourceTreePath("content/layouts"), m_folder / "layouts");
+        platform::Paths::reset();
+    }
+    ~SourceLayoutsBundle()
+    {
+        m_environment.restore();
+        platform::Paths::reset();
+    }
+    SourceLayoutsBundle(const SourceLayoutsBundle&) = delete;
+    SourceLayoutsBundle& operator=(const SourceLayoutsBundle&) = delete;
+    const std::filesystem::path& path() const { return m_folder.path(); }
+
+private:
+    TemporaryFolder m_folder;
+    ScopedEnvironment m_environment;
+};
 
 } // namespace testsupport
