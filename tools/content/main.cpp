@@ -116,12 +116,14 @@ platform::Expected<void> writeBundle(const std::string& outDir, const std::vecto
     for (const std::string& name : *libraryPictures)
         std::printf("wrote %s/%s\n", bundleDir.c_str(), name.c_str());
     shipped.insert(shipped.end(), libraryPictures->begin(), libraryPictures->end());
-    // Layouts are found by name in the bundle's "layouts" folder, not through the manifest.
+    // Layouts are found by name in the bundle's "layouts" folder; the manifest names them too,
+    // as it names every file of the bundle.
     platform::Expected<std::vector<std::string>> layouts = ContentLayouts::copyIntoBundle(contentDir, bundleDir);
     if (!layouts)
         return layouts.error();
     for (const std::string& name : *layouts)
         std::printf("wrote %s/%s\n", bundleDir.c_str(), name.c_str());
+    shipped.insert(shipped.end(), layouts->begin(), layouts->end());
     if (platform::Expected<void> bundled = ContentManifest::writeBundle(bundleDir, shipped, bundleDir); !bundled)
         return bundled.error();
     std::printf("wrote %s/%s (%zu resources)\n", bundleDir.c_str(), ContentManifest::kFileName, shipped.size());
