@@ -92,8 +92,7 @@ QVIsoViewController::QVIsoViewController()
 
     const CGPoint origin = world->worldPointFromGridPoint(CGPointZero);
     const CGSize worldTile = world->tileSize();
-    scroll.setContentOffset(
-        CGPointMake(100 - origin.x + worldTile.width, insetHeight - origin.y + worldTile.height));
+    scroll.setContentOffset(CGPointMake(100 - origin.x + worldTile.width, insetHeight - origin.y + worldTile.height));
 
     platform::NotificationCenter::defaultCenter().addObserver_selector_name_object(
         *this, &QVIsoViewController::buildingRemoved, QVGameEvent::kBuildingRemoved, nullptr);
@@ -278,7 +277,8 @@ Ref<QVBuildingIsoObject> QVIsoViewController::addBuildingToGrid_collisionEnabled
     if (hasFlags && !inside) {
         Ref<QVBuildingDef> definition = model.buildingDef();
         platform::log(platform::LogLevel::Error, "Town",
-            platform::stringWithFormat("*** ERROR: Building %@ @ [(%.1f,%.1f),(%.1f,%.1f)] is outside grid bounds (%.1f, %.1f)",
+            platform::stringWithFormat(
+                "*** ERROR: Building %@ @ [(%.1f,%.1f),(%.1f,%.1f)] is outside grid bounds (%.1f, %.1f)",
                 definition ? definition->definitionIdentifier() : std::string(), double(bounds.origin.x),
                 double(bounds.origin.y), double(bounds.size.width), double(bounds.size.height),
                 double(m_gridSize.width), double(m_gridSize.height)));
@@ -318,7 +318,8 @@ Ref<QVBuildingIsoObject> QVIsoViewController::addNewBuildingToGrid_aroundScreenP
     return addBuildingToGrid_collisionEnabled(model, collision);
 }
 
-Ref<QVBuildingIsoObject> QVIsoViewController::addNewBuildingToGrid_collisionEnabled(QVBuildingModel& model, bool collision)
+Ref<QVBuildingIsoObject> QVIsoViewController::addNewBuildingToGrid_collisionEnabled(
+    QVBuildingModel& model, bool collision)
 {
     CGPoint centre = CGPointZero;
     if (platform::View* v = view()) {
@@ -660,7 +661,9 @@ void QVIsoViewController::handleTap(platform::GestureRecognizer& recognizer)
     }
 }
 
-void QVIsoViewController::handleSwipe(platform::GestureRecognizer&) { }
+void QVIsoViewController::handleSwipe(platform::GestureRecognizer&)
+{
+}
 
 // ---- Tutorial ------------------------------------------------------------------------------
 
@@ -718,7 +721,8 @@ void QVBackgroundTiles::tileLayer_configureTile_atPoint(LGTileLayerProtocol& lay
         const CGRect bounds = m_world->bounds();
         const CGRect shifted = CGRectMake(-offset.x, -offset.y, bounds.size.width, bounds.size.height);
         if (CGRectContainsPoint(shifted, point)) {
-            const CGPoint grid = m_world->absoluteGridPointFromWorldPoint(CGPointMake(point.x + offset.x, point.y + offset.y));
+            const CGPoint grid
+                = m_world->absoluteGridPointFromWorldPoint(CGPointMake(point.x + offset.x, point.y + offset.y));
             const CGSize size = m_world->dimensions();
             onGrid = grid.x >= 0 && grid.x <= size.width && grid.y >= 0 && grid.y <= size.height;
         }

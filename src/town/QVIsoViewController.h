@@ -59,10 +59,16 @@ public:
 
     // Buildings
     void addBuildingModelsToGrid();
-    Ref<QVBuildingIsoObject> addBuildingToGrid(QVBuildingModel& model) { return addBuildingToGrid_collisionEnabled(model, true); }
+    Ref<QVBuildingIsoObject> addBuildingToGrid(QVBuildingModel& model)
+    {
+        return addBuildingToGrid_collisionEnabled(model, true);
+    }
     // None when the building's footprint lies outside the grid or its kind is unknown.
     Ref<QVBuildingIsoObject> addBuildingToGrid_collisionEnabled(QVBuildingModel& model, bool collision);
-    Ref<QVBuildingIsoObject> addNewBuildingToGrid(QVBuildingModel& model) { return addNewBuildingToGrid_collisionEnabled(model, true); }
+    Ref<QVBuildingIsoObject> addNewBuildingToGrid(QVBuildingModel& model)
+    {
+        return addNewBuildingToGrid_collisionEnabled(model, true);
+    }
     Ref<QVBuildingIsoObject> addNewBuildingToGrid_collisionEnabled(QVBuildingModel& model, bool collision);
     Ref<QVBuildingIsoObject> addNewBuildingToGrid_aroundScreenPoint_collisionEnabled(
         QVBuildingModel& model, CGPoint windowPoint, bool collision);

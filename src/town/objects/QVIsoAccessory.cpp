@@ -40,8 +40,8 @@ CGPoint topRightOf(CCNode* parent, CGSize size)
         return CGPointZero;
     const CGRect box = parent->boundingBox();
     const CGPoint anchor = parent->anchorPoint();
-    return CGPointMake(box.size.width * (1 - anchor.x) - size.width * 0.333f,
-        box.size.height * (1 - anchor.y) - size.height * 0.125f);
+    return CGPointMake(
+        box.size.width * (1 - anchor.x) - size.width * 0.333f, box.size.height * (1 - anchor.y) - size.height * 0.125f);
 }
 
 CGPoint emotePlaceIn(CCNode* parent)
@@ -77,7 +77,8 @@ Ref<CCNode> QVIsoAccessory::bubbleForTag_target_selector_parentNode(int32_t tag,
     const std::string image = imageForBubbleTag(tag);
     if (image.empty())
         return {};
-    Ref<CCNode> bubble = genericBubbleWithImage_withTarget_withSelector_withParentNode(image, std::move(action), parent);
+    Ref<CCNode> bubble
+        = genericBubbleWithImage_withTarget_withSelector_withParentNode(image, std::move(action), parent);
     bubble->setTag(tag);
     return bubble;
 }
@@ -98,7 +99,8 @@ Ref<CCNode> QVIsoAccessory::genericBubbleWithImage_withTarget_withSelector_withP
         CCScaleTo::actionWithDuration_scale(time, 1),
         CCDelayTime::actionWithDuration(2 * time),
     }))));
-    Ref<CCMenuItemSprite> item = CCMenuItemSprite::itemFromNormalSprite_selectedSprite_block(sprite, {}, std::move(action));
+    Ref<CCMenuItemSprite> item
+        = CCMenuItemSprite::itemFromNormalSprite_selectedSprite_block(sprite, {}, std::move(action));
     Ref<CCMenu> menu = CCMenu::menuWithItems({ item });
     menu->setPosition(topRightOf(parent, item->contentSize()));
     return menu;
@@ -114,7 +116,8 @@ Ref<CCNode> QVIsoAccessory::genericBubbleWithImage_withParentNode(const std::str
 Ref<CCNode> QVIsoAccessory::bubbleForDef_target_selector_parentNode(
     const std::string& emoteName, Action action, CCNode* parent)
 {
-    Ref<CCNode> bubble = genericBubbleWithImage_withTarget_withSelector_withParentNode(emoteName, std::move(action), parent);
+    Ref<CCNode> bubble
+        = genericBubbleWithImage_withTarget_withSelector_withParentNode(emoteName, std::move(action), parent);
     bubble->setPosition(emotePlaceIn(parent));
     return bubble;
 }

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-
 class QVIsoAccessory {
 public:
     using Action = CCMenuItem::Block;

@@ -7,10 +7,9 @@
 #include "engine/actions/CCRepeatForever.h"
 #include "engine/actions/CCSequence.h"
 #include "engine/support/CCArray.h"
-#include "model/saved/QVBuildingModel.h"
 #include "model/definitions/QVPetDef.h"
+#include "model/saved/QVBuildingModel.h"
 #include "model/saved/QVPetModel.h"
-#include "world/rig/LGRigModel.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileUtil.h"
@@ -20,6 +19,7 @@
 #include "world/nodes/LGFrameData.h"
 #include "world/objects/LGObjectAttachment.h"
 #include "world/objects/LGWorld.h"
+#include "world/rig/LGRigModel.h"
 
 #include <atomic>
 #include <cmath>

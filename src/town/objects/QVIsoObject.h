@@ -6,10 +6,10 @@
 // stepped with the object, a behaviour name, a bouncing arrow that points at it, and
 // what the pet-delight state asks of a delight target.
 
+#include "platform/foundation/Value.h"
 #include "town/ai/QVAIComponent.h"
 #include "world/anim/LGActionAnimationPlayer.h"
 #include "world/objects/LGObject.h"
-#include "platform/foundation/Value.h"
 
 #include <cstdint>
 #include <string>

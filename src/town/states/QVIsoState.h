@@ -54,12 +54,32 @@ public:
     // Picking and dispatch
     QVIsoObject* isoObjectForLastTouchPt();
     virtual bool handleTapOnIsoObject(QVIsoObject* object);
-    virtual bool canSelectObject(QVIsoObject& object) { (void)object; return true; }
-    virtual bool handleTapOnPet(QVPetIsoObject& pet) { (void)pet; return false; }
-    virtual bool handleTapOnLandmark(QVBuildingIsoObject& landmark) { (void)landmark; return false; }
-    virtual bool handleCityExpansionClicked(QVBuildingIsoObject& plot) { (void)plot; return false; }
+    virtual bool canSelectObject(QVIsoObject& object)
+    {
+        (void)object;
+        return true;
+    }
+    virtual bool handleTapOnPet(QVPetIsoObject& pet)
+    {
+        (void)pet;
+        return false;
+    }
+    virtual bool handleTapOnLandmark(QVBuildingIsoObject& landmark)
+    {
+        (void)landmark;
+        return false;
+    }
+    virtual bool handleCityExpansionClicked(QVBuildingIsoObject& plot)
+    {
+        (void)plot;
+        return false;
+    }
     virtual bool handleTapOnStandardBuilding(QVBuildingIsoObject& building);
-    virtual bool handleTapOnHoplin(QVHoplinIsoObject& hoplin) { (void)hoplin; return false; }
+    virtual bool handleTapOnHoplin(QVHoplinIsoObject& hoplin)
+    {
+        (void)hoplin;
+        return false;
+    }
     LGWorld::Objects objectsInWorld_excFlags(uint32_t include, uint32_t exclude);
     QVIsoObject* objectAt_incFlags_excFlags(CGPoint worldPoint, uint32_t include, uint32_t exclude);
 
