@@ -70,6 +70,8 @@ QVIsoViewController::QVIsoViewController()
     const int32_t maxObjects = grid ? grid->maxIsoObjects() : 0;
     m_gridSize = CGSizeMake(width, height);
     m_maxObjects = maxObjects > 0 ? uint32_t(maxObjects) : 1000;
+    // The town's size against a 30 x 30 grid (set again when the view loads).
+    m_gridScalePerc = std::sqrt(float(int64_t(width) * int64_t(height)) / 900.0f);
 
     const CGSize tile = CGSizeMake(kTileWidth, kTileHeight);
     auto database = LGImplicitGrid::gridWithDimensions_cellSize_maxObjects(

@@ -8,6 +8,7 @@
 // and hands the game timer's 0.1 s tick to the current state. The town screen makes
 // one and lays its view under the HUD; its state is set only through the town screen.
 
+#include "core/LGameTimerListener.h"
 #include "world/director/LGViewController.h"
 #include "world/tiles/LGTileLayerDataSource.h"
 
@@ -30,7 +31,9 @@ class Notification;
 
 class QVBackgroundTiles;
 
-class QVIsoViewController : public LGViewController, public platform::GestureRecognizerDelegate {
+class QVIsoViewController : public LGViewController,
+                            public platform::GestureRecognizerDelegate,
+                            public LGameTimerListener {
 public:
     QVIsoViewController();
     ~QVIsoViewController() override;
@@ -98,12 +101,12 @@ public:
     // Placement
     CGPoint nearestValidGridPointForScreenPoint_withObject(CGPoint windowPoint, QVBuildingIsoObject& object);
     CGPoint findNearestBuildPointAround_radius_object(CGPoint centre, int32_t radius, QVBuildingIsoObject& object);
-    bool canPlaceObject_atGridLocation(QVBuildingIsoObject& object, CGPoint gridPoint);
+    virtual bool canPlaceObject_atGridLocation(QVBuildingIsoObject& object, CGPoint gridPoint);
 
     // Simulation and timer
     void pauseSimulation();
     void resumeSimulation();
-    void timerFired(float seconds);
+    void timerFired(float seconds) override;
 
     // Gestures
     bool gestureRecognizerShouldBegin(platform::GestureRecognizer& recognizer) override;
