@@ -606,7 +606,9 @@ bool sendMoOnTrip(TownPlay& play)
     QVSaveGame& game = play.game;
     platform::RunLoop& loop = play.loop;
     Ref<QVPetModel>& mo = play.mo;
-    int64_t train = game.trainStation()->addTrainForDefId("train_steam");
+    // The train of the first free track; the station has one once a level-up added a track.
+    Ref<QVTrackModel> track = game.trainStation()->firstAvailableTrack();
+    int64_t train = track ? track->trainId() : game.trainStation()->addTrainForDefId("train_steam");
     mo->scheduleCourierMission_forTrain_scheduler(
         LGameDefinitionProxy::proxyForType_andIdentifier("CourierMissionDef", "mission_beach"), train, true);
     if (!mo->courierMission())

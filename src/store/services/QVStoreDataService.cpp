@@ -5,6 +5,7 @@
 #include "model/analytics/QVAnalyticsManager.h"
 #include "model/definitions/QVBuildingDef.h"
 #include "model/definitions/QVPetDef.h"
+#include "model/definitions/QVTrainDef.h"
 #include "model/saved/QVPlayerInventoryModel.h"
 #include "model/saved/QVPlayerModel.h"
 #include "platform/foundation/Format.h"
@@ -15,6 +16,7 @@
 #include "store/catalogue/LStoreObject.h"
 #include "store/catalogue/LStorePromotion.h"
 #include "store/catalogue/LStorePurchaseContext.h"
+#include "store/definitions/QVTrackDef.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +60,7 @@ QVStoreDataService::QVStoreDataService()
         { "check_in_boost", "QVCheckInRewardDef" },
         { "road", QVRoadDef::runtimeClassName() },
         { "train", "QVTrainDef" },
-        { "track", "QVTrackDef" },
+        { "track", QVTrackDef::runtimeClassName() },
     }
 {
     // The model's own classes are registered with the class runtime on first use.
@@ -67,6 +69,8 @@ QVStoreDataService::QVStoreDataService()
     QVHousingDef::staticClass();
     QVPetDef::staticClass();
     QVRoadDef::staticClass();
+    QVTrainDef::staticClass();
+    QVTrackDef::staticClass();
 }
 
 const platform::Class* QVStoreDataService::classForCategoryName(const std::string& categoryName)
