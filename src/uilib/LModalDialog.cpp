@@ -5,6 +5,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SharedSlot.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Layer.h"
@@ -22,8 +23,8 @@ namespace {
 
 std::vector<Ref<LModalDialog>>& openDialogs()
 {
-    static std::vector<Ref<LModalDialog>> dialogs;
-    return dialogs;
+    static platform::SharedSlot<std::vector<Ref<LModalDialog>>> slot;
+    return slot.value();
 }
 
 platform::Color blackWithAlpha(float alpha)

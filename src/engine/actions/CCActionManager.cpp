@@ -4,6 +4,7 @@
 #include "engine/nodes/CCNode.h"
 #include "engine/nodes/CCScheduler.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <algorithm>
 #include <optional>
@@ -12,13 +13,32 @@ namespace {
 
 // Never destroyed: a scene still running at exit reaches it on its way out, whatever
 // order the other statics go in.
+struct SharedActionManager {
+    Ref<CCActionManager> manager;
+    // The scheduler the shared manager registered with; it may be purged first.
+    Weak<CCScheduler> registeredScheduler;
+
+    SharedActionManager() = default;
+    SharedActionManager(const SharedActionManager&) = delete;
+    SharedActionManager& operator=(const SharedActionManager&) = delete;
+    // The data reset: a scheduler that outlives the slot stops ticking the old manager.
+    ~SharedActionManager()
+    {
+        if (Ref<CCScheduler> scheduler = registeredScheduler.lock(); scheduler && manager)
+            scheduler->unscheduleUpdateForTarget(manager.get());
+    }
+};
+
+SharedActionManager& sharedActionManager()
+{
+    static platform::SharedSlot<SharedActionManager> slot;
+    return slot.value();
+}
+
 Ref<CCActionManager>& sharedActionManagerSlot()
 {
-    static auto* slot = new Ref<CCActionManager>;
-    return *slot;
+    return sharedActionManager().manager;
 }
-// The scheduler the shared manager registered with; it may be purged first.
-Weak<CCScheduler> s_registeredScheduler;
 
 std::optional<uint32_t> actionManagerIndexOf(const std::vector<Ref<CCAction>>& actions, const CCAction* action)
 {
@@ -37,7 +57,7 @@ CCActionManager* CCActionManager::sharedManager()
         sharedActionManagerSlot() = makeRef<CCActionManager>();
         CCScheduler* scheduler = CCScheduler::sharedScheduler();
         scheduler->scheduleUpdateForTarget_priority_paused(sharedActionManagerSlot().get(), 0, false);
-        s_registeredScheduler = Weak<CCScheduler>(scheduler);
+        sharedActionManager().registeredScheduler = Weak<CCScheduler>(scheduler);
     }
     return sharedActionManagerSlot().get();
 }
@@ -47,9 +67,9 @@ void CCActionManager::purgeSharedManager()
     if (!sharedActionManagerSlot())
         return;
     // Never create a scheduler just to unregister from it.
-    if (Ref<CCScheduler> scheduler = s_registeredScheduler.lock())
+    if (Ref<CCScheduler> scheduler = sharedActionManager().registeredScheduler.lock())
         scheduler->unscheduleUpdateForTarget(sharedActionManagerSlot().get());
-    s_registeredScheduler.clear();
+    sharedActionManager().registeredScheduler.clear();
     sharedActionManagerSlot() = nullptr;
 }
 

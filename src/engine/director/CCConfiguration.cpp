@@ -5,6 +5,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/SharedSlot.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
 #include "platform/gl/GLContext.h"
@@ -17,7 +18,11 @@ namespace {
 
 // The loader thread of the texture cache may ask first, so creation is guarded.
 std::mutex s_sharedMutex;
-Ref<CCConfiguration> s_shared;
+Ref<CCConfiguration>& sharedConfigurationSlot()
+{
+    static platform::SharedSlot<Ref<CCConfiguration>> slot;
+    return slot.value();
+}
 
 } // namespace
 
@@ -26,21 +31,21 @@ Ref<CCConfiguration> s_shared;
 Ref<CCConfiguration> CCConfiguration::sharedConfiguration()
 {
     std::lock_guard lock(s_sharedMutex);
-    if (!s_shared)
-        s_shared = makeRef<CCConfiguration>();
-    return s_shared;
+    if (!sharedConfigurationSlot())
+        sharedConfigurationSlot() = makeRef<CCConfiguration>();
+    return sharedConfigurationSlot();
 }
 
 void CCConfiguration::purgeSharedConfiguration()
 {
     Ref<CCConfiguration> old;
     std::lock_guard lock(s_sharedMutex);
-    old = std::move(s_shared);
+    old = std::move(sharedConfigurationSlot());
 }
 
 CCConfiguration::CCConfiguration()
 {
-    QV_ASSERT(!s_shared, "Attempted to allocate a second instance of a singleton.");
+    QV_ASSERT(!sharedConfigurationSlot(), "Attempted to allocate a second instance of a singleton.");
     m_OSVersion = versionNumberFromString(platform::DeviceProfile::current().systemVersion);
 
     // Pinned capabilities win over the driver's so that tests can drive both paths.

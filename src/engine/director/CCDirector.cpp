@@ -19,16 +19,17 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/SharedSlot.h"
 #include "platform/gl/GL.h"
 
 namespace {
 
-// Never destroyed: a scene still running at exit is not torn down after the scheduler
-// and action manager it calls into have gone.
+// A shared slot (never destroyed, emptied by the data reset): a scene still running at exit
+// is not torn down after the scheduler and action manager it calls into have gone.
 Ref<CCDirector>& sharedDirectorSlot()
 {
-    static auto* slot = new Ref<CCDirector>;
-    return *slot;
+    static platform::SharedSlot<Ref<CCDirector>> slot;
+    return slot.value();
 }
 
 } // namespace

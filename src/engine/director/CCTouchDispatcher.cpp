@@ -2,6 +2,7 @@
 
 #include "engine/director/CCTouchSet.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <algorithm>
 #include <mutex>
@@ -13,8 +14,8 @@ std::mutex s_sharedLock;
 // order the other statics go in.
 Ref<CCTouchDispatcher>& sharedTouchDispatcherSlot()
 {
-    static auto* slot = new Ref<CCTouchDispatcher>;
-    return *slot;
+    static platform::SharedSlot<Ref<CCTouchDispatcher>> slot;
+    return slot.value();
 }
 
 const int kTouchKindBits[ccTouchMax] = {

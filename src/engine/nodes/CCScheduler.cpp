@@ -2,6 +2,7 @@
 
 #include "engine/nodes/CCTimer.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <algorithm>
 
@@ -13,11 +14,15 @@ namespace {
 // order the other statics go in.
 Ref<CCScheduler>& sharedSchedulerSlot()
 {
-    static auto* slot = new Ref<CCScheduler>;
-    return *slot;
+    static platform::SharedSlot<Ref<CCScheduler>> slot;
+    return slot.value();
 }
 // The one scheduler that may exist at a time (shared or not).
-CCScheduler* s_liveScheduler = nullptr;
+CCScheduler*& liveScheduler()
+{
+    static platform::SharedSlot<CCScheduler*> slot;
+    return slot.value();
+}
 
 template <typename T> std::size_t schedulerPositionOf(const std::vector<T*>& list, const T* item)
 {
@@ -41,15 +46,15 @@ void CCScheduler::purgeSharedScheduler()
 
 CCScheduler::CCScheduler()
 {
-    QV_ASSERT(!s_liveScheduler, "Attempted to allocate a second instance of a singleton.");
-    s_liveScheduler = this;
+    QV_ASSERT(!liveScheduler(), "Attempted to allocate a second instance of a singleton.");
+    liveScheduler() = this;
 }
 
 CCScheduler::~CCScheduler()
 {
     unscheduleAllSelectors();
-    if (s_liveScheduler == this)
-        s_liveScheduler = nullptr;
+    if (liveScheduler() == this)
+        liveScheduler() = nullptr;
 }
 
 void CCScheduler::tick(ccTime dt)

@@ -7,33 +7,42 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/SharedSlot.h"
 
 namespace {
 
-Ref<CCAnimationCache> s_sharedAnimationCache;
-bool s_animationCacheExists = false;
+struct SharedAnimationCache {
+    Ref<CCAnimationCache> cache;
+    bool exists = false;
+};
+
+SharedAnimationCache& sharedAnimationCacheSlot()
+{
+    static platform::SharedSlot<SharedAnimationCache> slot;
+    return slot.value();
+}
 
 } // namespace
 
 CCAnimationCache::CCAnimationCache()
 {
-    QV_ASSERT(!s_animationCacheExists, "Attempted to allocate a second instance of a singleton.");
+    QV_ASSERT(!sharedAnimationCacheSlot().exists, "Attempted to allocate a second instance of a singleton.");
 }
 
 Ref<CCAnimationCache> CCAnimationCache::sharedAnimationCache()
 {
-    if (!s_sharedAnimationCache) {
-        s_sharedAnimationCache = makeRef<CCAnimationCache>();
-        s_animationCacheExists = true;
+    if (!sharedAnimationCacheSlot().cache) {
+        sharedAnimationCacheSlot().cache = makeRef<CCAnimationCache>();
+        sharedAnimationCacheSlot().exists = true;
     }
-    return s_sharedAnimationCache;
+    return sharedAnimationCacheSlot().cache;
 }
 
 void CCAnimationCache::purgeSharedAnimationCache()
 {
-    Ref<CCAnimationCache> old = std::move(s_sharedAnimationCache);
-    s_sharedAnimationCache = nullptr;
-    s_animationCacheExists = false;
+    Ref<CCAnimationCache> old = std::move(sharedAnimationCacheSlot().cache);
+    sharedAnimationCacheSlot().cache = nullptr;
+    sharedAnimationCacheSlot().exists = false;
 }
 
 std::string CCAnimationCache::description() const

@@ -7,6 +7,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -15,9 +16,17 @@
 namespace {
 
 constexpr const char* kFrameCacheLogGroup = "Sprites";
-Ref<CCSpriteFrameCache> s_sharedSpriteFrameCache;
-// Whether a shared cache exists (the second-instance check runs while it is being made).
-bool s_spriteFrameCacheExists = false;
+struct SharedSpriteFrameCache {
+    Ref<CCSpriteFrameCache> cache;
+    // Whether a shared cache exists (the second-instance check runs while it is being made).
+    bool exists = false;
+};
+
+SharedSpriteFrameCache& sharedSpriteFrameCacheSlot()
+{
+    static platform::SharedSlot<SharedSpriteFrameCache> slot;
+    return slot.value();
+}
 
 struct FrameGeometry {
     CGRect rect;
@@ -69,33 +78,33 @@ std::string frameCacheFolderOf(const std::string& path)
 
 CCSpriteFrameCache::CCSpriteFrameCache()
 {
-    QV_ASSERT(!s_spriteFrameCacheExists, "Attempted to allocate a second instance of a singleton.");
+    QV_ASSERT(!sharedSpriteFrameCacheSlot().exists, "Attempted to allocate a second instance of a singleton.");
 }
 
 CCSpriteFrameCache::~CCSpriteFrameCache() = default;
 
 Ref<CCSpriteFrameCache> CCSpriteFrameCache::sharedSpriteFrameCache()
 {
-    if (!s_sharedSpriteFrameCache) {
-        s_sharedSpriteFrameCache = makeRef<CCSpriteFrameCache>();
-        s_spriteFrameCacheExists = true;
+    if (!sharedSpriteFrameCacheSlot().cache) {
+        sharedSpriteFrameCacheSlot().cache = makeRef<CCSpriteFrameCache>();
+        sharedSpriteFrameCacheSlot().exists = true;
     }
-    return s_sharedSpriteFrameCache;
+    return sharedSpriteFrameCacheSlot().cache;
 }
 
 void CCSpriteFrameCache::setSharedSpriteFrameCache(const Ref<CCSpriteFrameCache>& cache)
 {
-    if (cache == s_sharedSpriteFrameCache)
+    if (cache == sharedSpriteFrameCacheSlot().cache)
         return;
-    Ref<CCSpriteFrameCache> old = std::exchange(s_sharedSpriteFrameCache, cache);
-    s_spriteFrameCacheExists = bool(s_sharedSpriteFrameCache);
+    Ref<CCSpriteFrameCache> old = std::exchange(sharedSpriteFrameCacheSlot().cache, cache);
+    sharedSpriteFrameCacheSlot().exists = bool(sharedSpriteFrameCacheSlot().cache);
 }
 
 void CCSpriteFrameCache::purgeSharedSpriteFrameCache()
 {
-    Ref<CCSpriteFrameCache> old = std::move(s_sharedSpriteFrameCache);
-    s_sharedSpriteFrameCache = nullptr;
-    s_spriteFrameCacheExists = false;
+    Ref<CCSpriteFrameCache> old = std::move(sharedSpriteFrameCacheSlot().cache);
+    sharedSpriteFrameCacheSlot().cache = nullptr;
+    sharedSpriteFrameCacheSlot().exists = false;
 }
 
 std::string CCSpriteFrameCache::description() const

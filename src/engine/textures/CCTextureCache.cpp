@@ -7,6 +7,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SharedSlot.h"
 #include "platform/foundation/Value.h"
 #include "platform/gl/GLContext.h"
 #include "platform/graphics/Image.h"
@@ -19,7 +20,11 @@
 namespace {
 
 std::mutex s_sharedMutex;
-Ref<CCTextureCache> s_shared;
+Ref<CCTextureCache>& sharedTextureCacheSlot()
+{
+    static platform::SharedSlot<Ref<CCTextureCache>> slot;
+    return slot.value();
+}
 
 bool cacheHasSuffix(const std::string& text, const char* suffix)
 {
@@ -40,28 +45,28 @@ std::string lowercased(std::string text)
 Ref<CCTextureCache> CCTextureCache::sharedTextureCache()
 {
     std::lock_guard lock(s_sharedMutex);
-    if (!s_shared)
-        s_shared = makeRef<CCTextureCache>();
-    return s_shared;
+    if (!sharedTextureCacheSlot())
+        sharedTextureCacheSlot() = makeRef<CCTextureCache>();
+    return sharedTextureCacheSlot();
 }
 
 void CCTextureCache::setSharedTextureCache(Ref<CCTextureCache> cache)
 {
     Ref<CCTextureCache> old;
     std::lock_guard lock(s_sharedMutex);
-    old = std::exchange(s_shared, std::move(cache));
+    old = std::exchange(sharedTextureCacheSlot(), std::move(cache));
 }
 
 void CCTextureCache::purgeSharedTextureCache()
 {
     Ref<CCTextureCache> old;
     std::lock_guard lock(s_sharedMutex);
-    old = std::move(s_shared);
+    old = std::move(sharedTextureCacheSlot());
 }
 
 CCTextureCache::CCTextureCache()
 {
-    QV_ASSERT(!s_shared, "Attempted to allocate a second instance of a singleton.");
+    QV_ASSERT(!sharedTextureCacheSlot(), "Attempted to allocate a second instance of a singleton.");
 }
 
 CCTextureCache::~CCTextureCache()

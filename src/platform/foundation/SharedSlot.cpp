@@ -24,13 +24,15 @@ SlotList& slotList()
 
 } // namespace
 
-SharedSlotBase::SharedSlotBase()
+SharedSlotBase::SharedSlotBase(SharedSlotScope scope)
 {
-    SharedSlots::enter(*this);
+    SharedSlots::enter(*this, scope);
 }
 
-void SharedSlots::enter(SharedSlotBase& slot)
+void SharedSlots::enter(SharedSlotBase& slot, SharedSlotScope scope)
 {
+    if (scope == SharedSlotScope::Process)
+        return; // the data reset passes it by
     SlotList& list = slotList();
     std::lock_guard<std::mutex> guard(list.lock);
     list.slots.push_back(&slot);

@@ -16,11 +16,17 @@
 //
 // A slot is never destroyed: statements may still reach it while the process exits, so
 // its value lives until the end (reachable, not leaked) unless a reset drops it.
+//
+// What belongs to the process rather than to a game (the application object with its
+// window, which the data reset keeps) sits in a slot made with `SharedSlotScope::Process`:
+// the data reset passes it by, and only its own `reset()` (a test's) empties it.
 
 #include <atomic>
 #include <mutex>
 
 namespace platform {
+
+enum class SharedSlotScope { Game, Process };
 
 class SharedSlotBase {
 public:
@@ -28,25 +34,28 @@ public:
     virtual void reset() = 0;
 
 protected:
-    SharedSlotBase();
+    explicit SharedSlotBase(SharedSlotScope scope);
     ~SharedSlotBase() = default;
 };
 
 class SharedSlots {
 public:
     SharedSlots() = delete;
-    // The data reset: every slot emptied, the most recently made first (a later
-    // singleton may hold an earlier one).
+    // The data reset: every slot of the game's scope emptied, the most recently made
+    // first (a later singleton may hold an earlier one).
     static void resetAll();
 
 private:
     friend class SharedSlotBase;
-    static void enter(SharedSlotBase& slot);
+    static void enter(SharedSlotBase& slot, SharedSlotScope scope);
 };
 
 template <typename T> class SharedSlot final : public SharedSlotBase {
 public:
-    SharedSlot() = default;
+    explicit SharedSlot(SharedSlotScope scope = SharedSlotScope::Game)
+        : SharedSlotBase(scope)
+    {
+    }
     SharedSlot(const SharedSlot&) = delete;
     SharedSlot& operator=(const SharedSlot&) = delete;
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/SharedSlot.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
@@ -20,8 +21,8 @@ constexpr float kAlertMargin = 12;
 
 std::vector<Ref<AlertView>>& shownAlerts()
 {
-    static std::vector<Ref<AlertView>> alerts; // emptied by AlertView::reset
-    return alerts;
+    static SharedSlot<std::vector<Ref<AlertView>>> slot; // emptied by AlertView::reset and the data reset
+    return slot.value();
 }
 
 } // namespace

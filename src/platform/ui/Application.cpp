@@ -3,6 +3,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/SharedSlot.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -12,10 +13,12 @@ namespace platform {
 
 namespace {
 
+// The process's, not the game's: the data reset keeps the application, its delegate and
+// its window.
 Ref<Application>& sharedApplicationSlot()
 {
-    static Ref<Application> s_application;
-    return s_application;
+    static SharedSlot<Ref<Application>> slot(SharedSlotScope::Process);
+    return slot.value();
 }
 
 // The game's logger sits above this layer; misuse goes through the platform log.

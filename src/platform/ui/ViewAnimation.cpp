@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SharedSlot.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 
@@ -56,8 +57,8 @@ private:
 // Runs that keep their views from touches, until they end.
 std::vector<Ref<ViewAnimationRun>>& touchBlockingViewAnimationRuns()
 {
-    static auto* runs = new std::vector<Ref<ViewAnimationRun>>;
-    return *runs;
+    static SharedSlot<std::vector<Ref<ViewAnimationRun>>> slot;
+    return slot.value();
 }
 
 void ViewAnimationRun::end()
@@ -100,11 +101,11 @@ struct ViewAnimationState {
     int32_t disabled = 0; // performWithoutAnimation nesting
     bool enabled = true;
 
-    // Never destroyed, like the layer engine that holds the runs.
+    // Never destroyed, like the layer engine that holds the runs; the data reset empties it.
     static ViewAnimationState& shared()
     {
-        static ViewAnimationState* state = new ViewAnimationState;
-        return *state;
+        static SharedSlot<ViewAnimationState> slot;
+        return slot.value();
     }
 };
 

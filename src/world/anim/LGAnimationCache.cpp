@@ -1,4 +1,5 @@
 #include "world/anim/LGAnimationCache.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <mutex>
 
@@ -12,8 +13,8 @@ std::mutex& keyframeCacheMutex()
 
 Ref<LGAnimationCache>& keyframeCacheSlot()
 {
-    static Ref<LGAnimationCache> shared;
-    return shared;
+    static platform::SharedSlot<Ref<LGAnimationCache>> slot;
+    return slot.value();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "world/nodes/LGFrameData.h"
 
 #include "core/LLogMacro.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <cmath>
 #include <mutex>
@@ -36,8 +37,8 @@ std::mutex& frameDataCacheMutex()
 
 Ref<LGFrameDataCache>& frameDataCacheSlot()
 {
-    static Ref<LGFrameDataCache> shared;
-    return shared;
+    static platform::SharedSlot<Ref<LGFrameDataCache>> slot;
+    return slot.value();
 }
 
 } // namespace

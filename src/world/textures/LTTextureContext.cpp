@@ -3,8 +3,10 @@
 #include "core/Hash.h"
 #include "core/LLogMacro.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/SharedSlot.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
+#include "platform/gl/GLContext.h"
 
 #include <algorithm>
 #include <array>
@@ -37,10 +39,28 @@ platform::Error ltContextError(LTContextErrorCode code, const std::string& messa
         platform::Value::dictionary({ { "NSLocalizedDescription", platform::Value(message) } }));
 }
 
+// The shared context, freed by the data reset: its GL textures go with it when a GL
+// context is current (else they went with the GL context already).
+struct LTSharedContext {
+    LTContextRef context = nullptr;
+    LTSharedContext() = default;
+    LTSharedContext(const LTSharedContext&) = delete;
+    LTSharedContext& operator=(const LTSharedContext&) = delete;
+    ~LTSharedContext()
+    {
+        if (!context)
+            return;
+        if (platform::GLContext::current())
+            LTContextFree(context);
+        else
+            delete context;
+    }
+};
+
 LTContextRef& ltSharedContextSlot()
 {
-    static LTContextRef shared = nullptr;
-    return shared;
+    static platform::SharedSlot<LTSharedContext> slot;
+    return slot.value().context;
 }
 
 // The first free slot of a pool, or -1.

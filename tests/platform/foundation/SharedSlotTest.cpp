@@ -57,4 +57,15 @@ TEST(Foundation_SharedSlot, TheDataResetEmptiesEverySlot)
     EXPECT_EQ(again->name, "first");
 }
 
+// What belongs to the process is passed by the data reset; only its own reset empties it.
+TEST(Foundation_SharedSlot, AProcessSlotOutlivesTheDataReset)
+{
+    static platform::SharedSlot<Counts> processSlot(platform::SharedSlotScope::Process);
+    processSlot.value().made = 5;
+    platform::SharedSlots::resetAll();
+    EXPECT_EQ(processSlot.value().made, 5);
+    processSlot.reset();
+    EXPECT_EQ(processSlot.value().made, 0);
+}
+
 } // namespace
