@@ -29,8 +29,7 @@ TEST(App_SharedSlotsReset, TheDataResetDropsEveryGameSingletonAndKeepsTheApplica
     const std::vector<SharedCase> cases = {
         { "scheduler", [] { return static_cast<platform::Object*>(CCScheduler::sharedScheduler()); } },
         { "action manager", [] { return static_cast<platform::Object*>(CCActionManager::sharedManager()); } },
-        { "touch dispatcher",
-            [] { return static_cast<platform::Object*>(&CCTouchDispatcher::sharedDispatcher()); } },
+        { "touch dispatcher", [] { return static_cast<platform::Object*>(&CCTouchDispatcher::sharedDispatcher()); } },
         { "texture cache", [] { return static_cast<platform::Object*>(CCTextureCache::sharedTextureCache().get()); } },
         { "sprite frame cache",
             [] { return static_cast<platform::Object*>(CCSpriteFrameCache::sharedSpriteFrameCache().get()); } },
