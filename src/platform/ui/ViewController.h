@@ -72,6 +72,11 @@ public:
     // Lets a view that is in no window go and calls viewDidUnload.
     virtual void didReceiveMemoryWarning();
 
+    // Whether the view asks to be laid out over the whole screen (status bar included)
+    // rather than the application frame.
+    bool wantsFullScreenLayout() const { return m_wantsFullScreenLayout; }
+    void setWantsFullScreenLayout(bool wants) { m_wantsFullScreenLayout = wants; }
+
     const std::string& title() const { return m_title; }
     void setTitle(std::string title) { m_title = std::move(title); }
 
@@ -150,6 +155,7 @@ private:
     Ref<ViewController> m_presented;
     Weak<ViewController> m_presenting;
     bool m_transitioning = false;
+    bool m_wantsFullScreenLayout = false;
     bool m_removedCoveredView = false; // this view left the window while covered by the presented one
     std::map<std::string, std::function<void(Control&)>, std::less<>> m_layoutActions;
 };

@@ -1,5 +1,6 @@
 #include "ControlsTestSupport.h"
 
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/GraphicsContext.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/MoviePlayerController.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/ViewRendering.h"
+#include "support/TemporaryFolder.h"
 
 #include <limits>
 #include <string>
@@ -151,6 +153,40 @@ TEST_F(Controls_StandardViews, TheMoviePlayerStandInFinishesOnTheNextPassOrWhenS
     EXPECT_EQ(watcher->calls,
         "ContentPreloadDidFinishNotification PlaybackStateDidChangeNotification PlaybackStateDidChangeNotification "
         "PlaybackDidFinishNotification(2) ");
+    centre.removeObserver(*watcher);
+}
+
+TEST_F(Controls_StandardViews, AMovieFilePlaysForItsDurationFromWhereItWasPaused)
+{
+    testsupport::TemporaryFolder folder("movie-files");
+    const std::string movie = (folder / "intro.json").string();
+    ASSERT_TRUE(writeFileAtomically(movie, std::string(R"({"duration": 10})")));
+    auto watcher = makeRef<MovieWatcher>();
+    NotificationCenter& centre = NotificationCenter::defaultCenter();
+    centre.addObserver_selector_name_object(*watcher, &MovieWatcher::heard, "", nullptr);
+    auto player = makeRef<MoviePlayerController>("file://" + movie);
+    EXPECT_EQ(player->duration(), 10);
+    player->prepareToPlay();
+    EXPECT_EQ(watcher->calls, "") << "a movie file preloads on the next pass";
+    runFor(0.01);
+    EXPECT_EQ(player->playbackState(), MoviePlaybackState::Playing) << "autoplay";
+    runFor(4);
+    player->pause();
+    const double played = player->currentPlaybackTime();
+    EXPECT_NEAR(played, 4, 0.02);
+    runFor(20);
+    EXPECT_EQ(player->playbackState(), MoviePlaybackState::Paused);
+    EXPECT_EQ(player->currentPlaybackTime(), played);
+    player->play();
+    const double resumed = now();
+    ASSERT_TRUE(runUntil([&] { return player->playbackState() == MoviePlaybackState::Stopped; }));
+    EXPECT_NEAR(now() - resumed + played, 10, 0.05) << "the rest of the movie";
+    EXPECT_NE(watcher->calls.find("PlaybackDidFinishNotification(0)"), std::string::npos) << watcher->calls;
+
+    // A file without a duration plays nothing, as any other URL.
+    ASSERT_TRUE(writeFileAtomically(movie, std::string(R"({"duration": "long"})")));
+    auto broken = makeRef<MoviePlayerController>(movie);
+    EXPECT_EQ(broken->duration(), 0);
     centre.removeObserver(*watcher);
 }
 
