@@ -44,6 +44,11 @@ platform::View* LRootViewControllerServices::rootView()
     return window;
 }
 
+platform::Window* LRootViewControllerServices::window()
+{
+    return platform::Application::sharedApplication().keyWindow();
+}
+
 LModalDialog::LModalDialog()
     : platform::View(platform::Screen::mainScreen().applicationFrame())
 {

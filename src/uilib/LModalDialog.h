@@ -19,6 +19,9 @@
 #include <vector>
 
 class LInteractionLock;
+namespace platform {
+class Window;
+}
 
 inline constexpr const char* kLModalDialogWillShowNotification = "LModalDialogWillShowNotification";
 inline constexpr const char* kLModalDialogWasDismissedNotification = "LModalDialogWasDismissedNotification";
@@ -30,11 +33,13 @@ public:
     virtual void dialogTapped() { }
 };
 
-// Where dialogs are shown: the view of the application's root controller. The neutral
-// instance answers the key window's root controller's view, else the key window.
+// Where dialogs are shown: the view of the application's root controller, and the
+// application's window (where the keyboard bar rides). The neutral instance answers
+// the key window's root controller's view (else the key window) and the key window.
 class LRootViewControllerServices : public platform::Object {
 public:
     virtual platform::View* rootView();
+    virtual platform::Window* window();
 };
 
 class LModalDialog : public platform::View {

@@ -83,8 +83,8 @@ TEST_F(Store_TrainStation, TracksComeInListOrderAsTheirLocksOpenWithLevels)
     EXPECT_EQ(station().tracks().size(), 3u) << "never more tracks than listed";
 
     EXPECT_EQ(m_tracksAddedPosts, 3);
-    EXPECT_EQ(addTrackEvents(), (std::vector<std::pair<std::string, std::string>> {
-                                    { "0", "1" }, { "0", "2" }, { "0", "3" } }));
+    EXPECT_EQ(addTrackEvents(),
+        (std::vector<std::pair<std::string, std::string>> { { "0", "1" }, { "0", "2" }, { "0", "3" } }));
     // Each new track got the one default train of the sample content, free.
     for (const Ref<QVTrackModel>& track : station().tracks()) {
         ASSERT_TRUE(track->train());
@@ -119,8 +119,8 @@ TEST_F(Store_TrainStation, ALockedItemHoldsBackTheItemsAfterItUntilItsLockIsBoug
     // track_3, open through its lock, follows at the next check.
     station().checkForTracksToAdd();
     EXPECT_EQ(station().tracks().size(), 3u);
-    EXPECT_EQ(addTrackEvents(), (std::vector<std::pair<std::string, std::string>> {
-                                    { "0", "1" }, { "15", "2" }, { "0", "3" } }));
+    EXPECT_EQ(addTrackEvents(),
+        (std::vector<std::pair<std::string, std::string>> { { "0", "1" }, { "15", "2" }, { "0", "3" } }));
 }
 
 TEST_F(Store_TrainStation, NewTracksArriveEmptyWithoutADefaultTrain)
@@ -208,7 +208,8 @@ TEST_F(Store_TrainStation, TheSavedFormKeepsTracksTrainsPricesAndUnknownEntries)
         LDefinitionProxy<QVTrainDef>::forIdentifier("train_express"), *station().tracks()[1]);
     train->setSoftCurrencySellPrice(77);
 
-    platform::Value tree = LPersistableObjectArchiver::persist(platform::Value(Ref<platform::Object>(m_game->trainStation())));
+    platform::Value tree
+        = LPersistableObjectArchiver::persist(platform::Value(Ref<platform::Object>(m_game->trainStation())));
     EXPECT_EQ(tree["trcks"].size(), 2u);
     EXPECT_EQ(tree["trcks"][0]["trnid"].longLongValue(), 0);
     EXPECT_EQ(tree["trcks"][1]["trnid"].longLongValue(), 100);

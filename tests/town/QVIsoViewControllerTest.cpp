@@ -5,12 +5,12 @@
 #include "TownTestSupport.h"
 
 #include "engine/director/CCDirector.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "town/objects/QVBuildingIsoObject.h"
-#include "town/objects/QVPetIsoObject.h"
 #include "model/definitions/QVGameplayDefaultDef.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "town/loot/LLootLayer.h"
+#include "town/objects/QVBuildingIsoObject.h"
+#include "town/objects/QVPetIsoObject.h"
 #include "world/nodes/LGBatchPool.h"
 #include "world/scene/LGScene.h"
 
@@ -118,7 +118,8 @@ TEST_F(TownWorldView, ABuildingOutsideTheGridIsRefusedAndLogged)
         float x, y;
         bool added;
     };
-    for (const Case& c : { Case { 28, 28, true }, Case { 29, 28, false }, Case { -1, 3, false }, Case { 3, 29, false } }) {
+    for (const Case& c :
+        { Case { 28, 28, true }, Case { 29, 28, false }, Case { -1, 3, false }, Case { 3, 29, false } }) {
         Ref<QVBuildingModel> model = place("HousingDef", "house_cottage", c.x, c.y);
         Ref<QVBuildingIsoObject> object = view.addBuildingToGrid(*model);
         EXPECT_EQ(static_cast<bool>(object), c.added) << c.x << ", " << c.y;

@@ -147,9 +147,9 @@ protected:
             CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame_name(
                 CCSpriteFrame::frameWithTexture_rect(m_texture, CGRectMake(0, 0, w, h)), name);
         };
-        for (const char* name : { "cottage", "house_surprise", "bakery", "carrot_stand", "fountain", "airport",
-                 "post_office", "checkin_hole", "expansion", "constructionSite_2x2", "constructionSite_3x3",
-                 "constructionSite_3x2" })
+        for (const char* name :
+            { "cottage", "house_surprise", "bakery", "carrot_stand", "fountain", "airport", "post_office",
+                "checkin_hole", "expansion", "constructionSite_2x2", "constructionSite_3x3", "constructionSite_3x2" })
             add(name, 100, 80);
         add("tree", 50, 60);
         add("hoplin", 20, 30);
@@ -160,8 +160,8 @@ protected:
                  "Emote_Bldg_Owner", "Emote_Bldg_Train", "Icon_RotateButton", "UI_EditMode_OK" })
             add(name, 24, 24);
         for (uint32_t mask = 0; mask < 16; ++mask) {
-            add(platform::stringWithFormat("road_dirt_%u%u%u%u", (mask >> 3) & 1, (mask >> 2) & 1, (mask >> 1) & 1,
-                    mask & 1),
+            add(platform::stringWithFormat(
+                    "road_dirt_%u%u%u%u", (mask >> 3) & 1, (mask >> 2) & 1, (mask >> 1) & 1, mask & 1),
                 50, 25);
         }
     }

@@ -93,7 +93,8 @@ TEST_F(TownObjects, RemovingAccessoriesKeepsTheArrowBouncing)
     object->attachArrow();
     ASSERT_TRUE(object->arrow());
     object->accessoryNode()->addChild(QVIsoAccessory::namePlateWithString("Pip"));
-    object->accessoryNode()->addChild(QVIsoAccessory::genericBubbleWithImage_withParentNode("Emote_Bldg_Owner", nullptr));
+    object->accessoryNode()->addChild(
+        QVIsoAccessory::genericBubbleWithImage_withParentNode("Emote_Bldg_Owner", nullptr));
     ASSERT_EQ(childCount(object->accessoryNode()), 3u);
 
     object->removeAllAccessories();
@@ -250,8 +251,7 @@ TEST_F(TownObjects, FrontsAndCrowdSpots)
     EXPECT_EQ(cottage->getBuildingFront(), CGPointMake(1, 1));
     Ref<QVBuildingIsoObject> bakery = build("BusinessDef", "biz_bakery", 6, 7);
     const CGRect bounds = bakery->gridBounds();
-    EXPECT_EQ(bakery->getBuildingFront(),
-        CGPointMake(6 + bounds.size.width - 1, 7 + bounds.size.height - 1));
+    EXPECT_EQ(bakery->getBuildingFront(), CGPointMake(6 + bounds.size.width - 1, 7 + bounds.size.height - 1));
 
     // Spots step away from the corner's point, a quarter tile a step, to either side; a
     // spot is handed out once until all eight steps are taken. Spots stay on the grid.
