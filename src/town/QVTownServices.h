@@ -7,8 +7,13 @@
 #include "platform/foundation/Object.h"
 
 #include <cstdint>
+#include <string_view>
 
 class CCNode;
+class LViewController;
+class QVIsoObject;
+class QVIsoState;
+class QVTownViewController;
 class QVAIComponent;
 class QVBuildingIsoObject;
 class QVHousingIsoObject;
@@ -31,4 +36,28 @@ public:
     virtual void tutorialUpdateVisuals(QVBuildingIsoObject&) { }
     // The arrow the tutorial points with; none: no arrow.
     virtual Ref<CCNode> createTutorialArrow() { return {}; }
+
+    // The town screen, its states and edit mode. Until filled, no step takes a tap, no
+    // menu is replaced, the HUD buttons answer and a tutorial counts as complete when
+    // the player model says so.
+    static Ref<QVTownTutorialServices> shared();
+    // Whether the player has finished the tutorial (the player model's record).
+    virtual bool tutorialComplete(std::string_view identifier);
+    virtual void registerForTutorialNotification(QVTownViewController&) { }
+    virtual void removeTutorialListeners(QVTownViewController&) { }
+    virtual void updateTutorialState(QVTownViewController&) { }
+    virtual void dismissTutorialDialog() { }
+    virtual void dismissTutorialOverlay() { }
+    virtual bool tutorialShouldMoneyHUDRespondToClicks() { return true; }
+    virtual bool tutorialShouldLevelHUDRespondToClicks() { return true; }
+    virtual void tutorialOnEnterState(QVIsoState&) { }
+    // True when the running step took the tap.
+    virtual bool tutorialTapDetected(QVIsoState&) { return false; }
+    virtual void tutorialHandleTapOnAirport(QVIsoState&) { }
+    // A menu to show over a building being placed instead of the placement menu, or none.
+    virtual Ref<CCNode> tutorialAddMenuAccessory(QVIsoState&, QVIsoObject&) { return {}; }
+    virtual void tutorialConfirmPurchase(QVIsoState&) { }
+    // The state to go to when a placement ends; none: the default state.
+    virtual Ref<QVIsoState> tutorialTearDownSwitchState(QVIsoState&) { return {}; }
+    virtual void loadViewForTutorial(LViewController&) { }
 };

@@ -19,6 +19,7 @@
 #include "ContentManifest.h"
 #include "ContentPack.h"
 #include "ContentTextures.h"
+#include "ContentTownArt.h"
 #include "ContentUIArt.h"
 #include "ContentValidation.h"
 
@@ -191,6 +192,10 @@ int main(int argc, char** argv)
     if (!uiAssets)
         return failStaged(uiAssets.error());
     written->insert(written->end(), uiAssets->begin(), uiAssets->end());
+    platform::Expected<std::vector<std::string>> townAssets = ContentTownArt::writeUIAssets(*staging);
+    if (!townAssets)
+        return failStaged(townAssets.error());
+    written->insert(written->end(), townAssets->begin(), townAssets->end());
     platform::Expected<std::vector<std::string>> listed = ContentManifest::writeForFolder(*staging);
     if (!listed)
         return failStaged(listed.error());

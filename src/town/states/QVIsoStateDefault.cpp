@@ -1,0 +1,247 @@
+#include "town/states/QVIsoStateDefault.h"
+
+#include "town/QVHostedScreenServices.h"
+#include "town/QVLevelUpQueueServices.h"
+#include "town/QVTownServices.h"
+#include "town/QVTownViewController.h"
+#include "town/objects/QVBuildingIsoObject.h"
+#include "town/objects/QVPetIsoObject.h"
+#include "town/states/QVIsoStateHostedScreen.h"
+
+#include "core/LAudioSystem.h"
+#include "core/LLogMacro.h"
+#include "core/NSStringGameUtilities.h"
+#include "core/expression/LXExpression.h"
+#include "model/definitions/LGameDefinitionProxy.h"
+#include "model/definitions/QVGameplayDefaultDef.h"
+#include "model/definitions/QVPetDef.h"
+#include "model/definitions/QVTownDefaultDef.h"
+#include "model/events/QVGameNotifications.h"
+#include "model/events/QVGrantRewardNotificationData.h"
+#include "model/saved/QVBuildingModel.h"
+#include "model/saved/QVBusinessModel.h"
+#include "model/saved/QVHousingModel.h"
+#include "model/saved/QVPetModel.h"
+#include "model/saved/QVPlayerModel.h"
+#include "model/saved/QVTownExpansion.h"
+#include "store/rewards/LRewardDef.h"
+#include "store/rewards/QVDelightRewardDef.h"
+
+#include "platform/foundation/Format.h"
+
+using namespace platform;
+
+namespace {
+
+// An expression of the gameplay definition as a switch: none means on.
+bool featureEnabled(const std::string& expressionText)
+{
+    if (expressionText.empty())
+        return true;
+    Ref<LXExpression> expression = LXExpression::expressionWithExpressionString(expressionText);
+    if (!expression)
+        return true;
+    Value source = Value::dictionary({ { "player", Value(Ref<Object>(QVPlayerModel::localPlayer())) } });
+    return expression->boolValueWithDefault_dataSource(true, LXDataSource(source));
+}
+
+std::string gameplayExpression(std::string (QVGameplayDefaultDef::*field)() const)
+{
+    LDefinitionProxy<QVGameplayDefaultDef> gameplay = QVGameplayDefaultDef::getDefault();
+    if (!gameplay.proxy()->hasValidGameDefinition())
+        return {};
+    return ((*gameplay.get()).*field)();
+}
+
+} // namespace
+
+void QVIsoStateDefault::onEnterState()
+{
+    QVIsoState::onEnterState();
+    QVTownTutorialServices::shared()->tutorialOnEnterState(*this);
+    processPendingLevelUpDisplays();
+}
+
+bool QVIsoStateDefault::tapDetected(GestureRecognizer& recognizer)
+{
+    if (QVTownTutorialServices::shared()->tutorialTapDetected(*this))
+        return true;
+    return QVIsoState::tapDetected(recognizer);
+}
+
+void QVIsoStateDefault::playPetSound(QVPetModel& pet)
+{
+    if (Ref<QVPetDef> def = pet.petDef())
+        LAudioSystem::sharedSystem()->playSoundForString(def->sfxString());
+}
+
+void QVIsoStateDefault::playUISound(int32_t sound)
+{
+    LAudioSystem::sharedSystem()->playUISound(sound);
+}
+
+void QVIsoStateDefault::grantDelightReward(QVPetModel& pet, QVPetIsoObject* petObject, bool notifyFullyDelighted)
+{
+    Ref<QVPetModel> protect(pet);
+    Ref<QVPetDef> def = pet.petDef();
+    Ref<QVDelightRewardDef> rewards = def && def->delightRewardDef()
+        ? dynamicRefCast<QVDelightRewardDef>(def->delightRewardDef()->definition())
+        : nullptr;
+    if (rewards) {
+        Ref<LRewardDef> reward = rewards->getRewardForDelightAmount(pet.currentDelight());
+        CGPoint location = petObject ? petObject->gridLocation() : QVGrantRewardNotificationData::kNoLocation;
+        Ref<QVGrantRewardNotificationData> data
+            = QVGrantRewardNotificationData::createForDef_gridLocation(Ref<Object>(reward), location);
+        data->rewardContext().set("pet", Value(Ref<Object>(protect)));
+        data->setStagger(true);
+        QVGameNotifications::notifyGrantReward(data);
+    } else {
+        LLOG_ERROR(
+            "Town", "Pet %@ has no delight reward to grant", def ? def->definitionIdentifier() : std::string("?"));
+    }
+    if (notifyFullyDelighted)
+        QVGameNotifications::notifyGoalPetFullyDelighted(protect);
+    pet.startDelightCooldown();
+}
+
+bool QVIsoStateDefault::handleTapOnPet(QVPetIsoObject& petObject)
+{
+    QVPetModel* pet = petObject.pet();
+    if (!pet)
+        return false;
+    switch (pet->petState()) {
+    case 6:
+    case 7:
+    case 8:
+        playPetSound(*pet);
+        switchToIsoState(QVIsoStateHostedScreen::petFocus("QVIsoStatePetDelight", *pet));
+        return true;
+    case 9:
+        playPetSound(*pet);
+        grantDelightReward(*pet, &petObject, true);
+        return true;
+    case 13:
+        playPetSound(*pet);
+        switchToIsoState(QVIsoStateHostedScreen::petFocus("QVIsoStatePetControl", *pet));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool QVIsoStateDefault::handleTapOnLandmark(QVBuildingIsoObject& landmark)
+{
+    QVBuildingModel* model = landmark.building();
+    LDefinitionProxy<QVTownDefaultDef> defaults = QVTownDefaultDef::getDefault();
+    if (!model || !defaults.proxy()->hasValidGameDefinition())
+        return false;
+    const std::string identifier = model->buildingDef() ? model->buildingDef()->definitionIdentifier() : std::string();
+    auto matches
+        = [&](const Ref<LGameDefinitionProxy>& def) { return def && def->definitionIdentifier() == identifier; };
+    if (matches(defaults->postOfficeDef())) {
+        handleTapOnPostOffice();
+        return true;
+    }
+    if (matches(defaults->checkinHoleDef())) {
+        handleTapOnCheckinPortal();
+        return true;
+    }
+    if (matches(defaults->airportDef())) {
+        handleTapOnAirport();
+        return true;
+    }
+    return false;
+}
+
+bool QVIsoStateDefault::handleCityExpansionClicked(QVBuildingIsoObject& plot)
+{
+    auto* expansion = dynamic_cast<QVTownExpansion*>(plot.building());
+    if (!expansion)
+        return true;
+    if (expansion->isTaskReadyToComplete())
+        expansion->completeTask();
+    else
+        switchToIsoState(
+            QVIsoStateHostedScreen::focus("QVIsoStateTownExpansion", "QVExpansionViewController", expansion));
+    return true;
+}
+
+bool QVIsoStateDefault::handleTapOnStandardBuilding(QVBuildingIsoObject& building)
+{
+    if (QVIsoState::handleTapOnStandardBuilding(building))
+        return true;
+    QVBuildingModel* model = building.building();
+    if (auto* house = dynamic_cast<QVHousingModel*>(model)) {
+        switchToIsoState(QVIsoStateHostedScreen::focus("QVIsoStateHousingFocus", "QVHousingDetailVC", house));
+        return true;
+    }
+    if (auto* business = dynamic_cast<QVBusinessModel*>(model)) {
+        if (QVTownViewController* town = QVTownViewController::townVC())
+            town->switchToBusinessFocusState(*business);
+        return true;
+    }
+    return false;
+}
+
+bool QVIsoStateDefault::isTrainStationEnabled()
+{
+    return featureEnabled(gameplayExpression(&QVGameplayDefaultDef::trainEnableExpression));
+}
+
+bool QVIsoStateDefault::isCheckinPortalEnabled()
+{
+    return featureEnabled(gameplayExpression(&QVGameplayDefaultDef::checkinEnableExpression));
+}
+
+void QVIsoStateDefault::displayAlert(const std::string& prefix)
+{
+    const std::string base = prefix + ".alert";
+    Value texts = Value::dictionary(
+        { { "title", base + ".title" }, { "message", base + ".message" }, { "button", base + ".button" } });
+    Ref<LViewController> alert = QVHostedScreenServices::shared()->screenFor({ "QVAlertViewVC", { "okClicked" },
+        [](const std::string&) {
+            if (QVTownViewController* town = QVTownViewController::townVC())
+                town->popAllIsoStateMenus();
+        },
+        texts });
+    pushIsoStateMenu(alert);
+}
+
+void QVIsoStateDefault::handleTapOnAirport()
+{
+    playUISound(19);
+    if (isTrainStationEnabled()) {
+        QVTownTutorialServices::shared()->tutorialHandleTapOnAirport(*this);
+        switchToIsoState(QVIsoStateHostedScreen::travel());
+    } else {
+        displayAlert("trainStationLocked");
+    }
+}
+
+void QVIsoStateDefault::handleTapOnPostOffice()
+{
+    // The post office has no screen of its own: the tap is taken and nothing opens.
+    LLOG_INFO("Town", "handleTapOnPostOffice not implemented");
+}
+
+void QVIsoStateDefault::handleTapOnCheckinPortal()
+{
+    if (isCheckinPortalEnabled())
+        switchToIsoState(QVIsoStateHostedScreen::overlay("QVIsoStateCheckIn", "QVCheckinViewController"));
+    else
+        displayAlert("checkinPortalLocked");
+}
+
+void QVIsoStateDefault::processPendingLevelUpDisplays()
+{
+    for (uint32_t level : QVLevelUpQueueServices::shared()->getLevelUpQueueAndReset()) {
+        Ref<LViewController> popup
+            = QVHostedScreenServices::shared()->screenFor({ "QVLevelUpViewController", { "closeClicked" },
+                [](const std::string&) {
+                    if (QVTownViewController* town = QVTownViewController::townVC())
+                        town->popAllIsoStateMenus();
+                },
+                Value::dictionary({ { "level", level } }) });
+        pushIsoStateMenu(popup);
+    }
+}

@@ -1,0 +1,128 @@
+#include "TownScreenTestSupport.h"
+
+#include "town/QVEditModeViewController.h"
+#include "town/QVIsoViewController.h"
+#include "town/QVPlaceholderScreenViewController.h"
+#include "town/states/QVIsoStateDefault.h"
+#include "town/states/QVIsoStateHostedScreen.h"
+#include "town/states/QVIsoStateStartup.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/View.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Town_Screen = TownScreenTest;
+
+QVIsoStateHostedScreen* hosted(QVTownViewController& town)
+{
+    return dynamic_cast<QVIsoStateHostedScreen*>(town.currentState());
+}
+
+} // namespace
+
+TEST_F(Town_Screen, ASwitchShowsAndHidesTheHUDAndPausesBeforeTheOldStateLeavesAndTheNewOneEnters)
+{
+    auto focus = makeRef<TracedTownState>("focus", trace, 17, false);
+    town->switchToIsoState(focus);
+    EXPECT_TRUE(town->toolBarContainer()->isHidden());
+    EXPECT_TRUE(town->goalsFrame()->isHidden());
+    EXPECT_TRUE(town->goalsImageView()->isHidden());
+
+    trace.clear();
+    auto overlay = makeRef<TracedTownState>("overlay", trace, 0, true);
+    town->switchToIsoState(overlay);
+    EXPECT_EQ(
+        trace, (std::vector<std::string> { "mask 17 show", "mask 0 hide", "pause", "focus exit", "overlay enter" }));
+    EXPECT_FALSE(town->toolBarContainer()->isHidden());
+    EXPECT_FALSE(town->goalsFrame()->isHidden());
+    EXPECT_TRUE(town->isoViewController()->isSimulationPaused());
+
+    trace.clear();
+    town->switchToIsoState(makeRef<TracedTownState>("plain", trace, 0, false));
+    EXPECT_EQ(
+        trace, (std::vector<std::string> { "mask 0 show", "mask 0 hide", "resume", "overlay exit", "plain enter" }));
+    EXPECT_FALSE(town->isoViewController()->isSimulationPaused());
+}
+
+TEST_F(Town_Screen, TwoFocusStatesInARowKeepTheHUDHidden)
+{
+    town->switchToIsoState(makeRef<TracedTownState>("first", trace, 17, false));
+    town->switchToIsoState(makeRef<TracedTownState>("second", trace, 17, false));
+    EXPECT_TRUE(town->toolBarContainer()->isHidden());
+    EXPECT_TRUE(town->goalsFrame()->isHidden());
+}
+
+TEST_F(Town_Screen, ASwitchFromAnEntryRunsAtOnceNestedInTheOuterSwitch)
+{
+    auto first = makeRef<TracedTownState>("first", trace, 0, false);
+    auto second = makeRef<TracedTownState>("second", trace, 0, false);
+    Weak<QVTownViewController> weakTown(town.get());
+    first->onEnter = [weakTown, second] { weakTown.lock()->switchToIsoState(second); };
+    town->switchToIsoState(first);
+    EXPECT_EQ(town->currentState(), second.get());
+    std::vector<std::string> hooks;
+    for (const std::string& line : trace)
+        if (line.ends_with("enter") || line.ends_with("exit"))
+            hooks.push_back(line);
+    EXPECT_EQ(hooks, (std::vector<std::string> { "first enter", "first exit", "second enter" }));
+}
+
+TEST_F(Town_Screen, AnUnknownMenuLayerIsAProgrammingError)
+{
+    auto screen = makeRef<QVPlaceholderScreenViewController>(
+        QVHostedScreenServices::Request { "Popup", { "closeClicked" }, {} });
+    town->runSpecialAlertView_onLayer(screen, 1);
+    EXPECT_EQ(town->townMenuVCs()[1]->menuStackVcArray().size(), 1u);
+    EXPECT_ANY_THROW(town->runSpecialAlertView_onLayer(screen, 2));
+    EXPECT_ANY_THROW(town->popAllSpecialAlertViews(2));
+}
+
+TEST_F(Town_Screen, StartUpWithNothingToOfferReachesTheDefaultStateAtOnce)
+{
+    // The survey has run before; no ads, no absence, no gifts and no message.
+    platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
+    town->switchToIsoState(makeRef<QVIsoStateStartup>());
+    EXPECT_NE(dynamic_cast<QVIsoStateDefault*>(town->currentState()), nullptr);
+}
+
+TEST_F(Town_Screen, LinksOpenWhatTheyNameAndAnswerAsTheGameAlwaysHas)
+{
+    ModelWorld::loadDefinitions(R"([{"def_type": "StoreCategoryDef", "def_identifier": "housing"}])");
+    struct Case {
+        const char* url;
+        bool answer;
+        const char* state; // the state switched to, or null for none
+    };
+    const Case cases[] = {
+        { "quillvale://town/store/housing", true, "QVIsoStateStore" },
+        { "quillvale://town/store", false, nullptr },
+        { "quillvale://town/store/nothing", false, nullptr },
+        { "quillvale://town/settings", true, "QVIsoStateSimpleDisplayVC" },
+        { "quillvale://town/mypets/no_such_pet", true, "QVIsoStatePetBook" },
+        { "quillvale://town/house/12345", false, nullptr },
+        { "quillvale://town/pet/no_such_pet", false, nullptr },
+        { "quillvale://town/unknown", false, nullptr },
+    };
+    for (const Case& c : cases) {
+        town->switchToIsoState(makeRef<TracedTownState>("resting", trace, 0, false));
+        EXPECT_EQ(town->openURL(c.url), c.answer) << c.url;
+        QVIsoStateHostedScreen* state = hosted(*town);
+        EXPECT_EQ(state ? state->stateName() : std::string("none"), c.state ? c.state : "none") << c.url;
+        if (state && std::string(c.url).ends_with("housing"))
+            EXPECT_EQ(state->arguments()["category"].stringValue(), "housing");
+        if (state && std::string(c.url).ends_with("no_such_pet"))
+            EXPECT_EQ(state->arguments()["pet"].stringValue(), "") << "the pet book opens with no pet selected";
+    }
+}
+
+TEST(Town_Layouts, TheTownAndEditModeLayoutsMatchTheirOwners)
+{
+    QVTownViewController::registerLayoutClasses();
+    for (const char* name : { "QVTown", "QVTown~iPad" })
+        EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVTownViewController::staticClass())) << name;
+    for (const char* name : { "QVEditMode", "QVEditMode~iPad" })
+        EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVEditModeViewController::staticClass())) << name;
+}
