@@ -44,6 +44,10 @@
 #include "platform/ui/Screen.h"
 
 #include <charconv>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
 
 using namespace platform;
 
@@ -64,6 +68,17 @@ std::string townText(const std::string& key)
 {
     Ref<LStringTable> strings = LStringTable::sharedStrings();
     return strings ? strings->stringForKey(key) : key;
+}
+
+// A state's name for the trace: the screen it stands for, else its class.
+std::string stateName(QVIsoState& state)
+{
+    if (auto* hosted = dynamic_cast<QVIsoStateHostedScreen*>(&state))
+        return hosted->stateName();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(typeid(state).name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(typeid(state).name());
 }
 
 // A 64-bit id in decimal, or none.
@@ -472,6 +487,12 @@ void QVTownViewController::switchToIsoState(const Ref<QVIsoState>& newState)
             m_isoViewController->resumeSimulation();
         }
     }
+    // The old state leaves and the new one enters in this order inside the hand-over; a
+    // switch made from those hooks is written (and runs) nested in this one.
+    if (QVIsoState* current = currentState())
+        trace("exit " + stateName(*current));
+    if (newState)
+        trace("enter " + stateName(*newState));
     m_isoViewController->setCurrentState(newState);
 }
 

@@ -1,8 +1,10 @@
 #include "TownScreenTestSupport.h"
 
+#include "model/saved/QVBuildingModel.h"
 #include "town/QVEditModeViewController.h"
 #include "town/QVIsoViewController.h"
 #include "town/QVPlaceholderScreenViewController.h"
+#include "town/objects/QVBuildingIsoObject.h"
 #include "town/states/QVIsoStateDefault.h"
 #include "town/states/QVIsoStateHostedScreen.h"
 #include "town/states/QVIsoStateStartup.h"
@@ -15,6 +17,16 @@
 namespace {
 
 using Town_Screen = TownScreenTest;
+
+// The trace without the screen's own announcements of the states it hands over.
+std::vector<std::string> withoutAnnouncements(const std::vector<std::string>& trace)
+{
+    std::vector<std::string> kept;
+    for (const std::string& line : trace)
+        if (!line.starts_with("exit ") && !line.starts_with("enter "))
+            kept.push_back(line);
+    return kept;
+}
 
 QVIsoStateHostedScreen* hosted(QVTownViewController& town)
 {
@@ -34,16 +46,16 @@ TEST_F(Town_Screen, ASwitchShowsAndHidesTheHUDAndPausesBeforeTheOldStateLeavesAn
     trace.clear();
     auto overlay = makeRef<TracedTownState>("overlay", trace, 0, true);
     town->switchToIsoState(overlay);
-    EXPECT_EQ(
-        trace, (std::vector<std::string> { "mask 17 show", "mask 0 hide", "pause", "focus exit", "overlay enter" }));
+    EXPECT_EQ(withoutAnnouncements(trace),
+        (std::vector<std::string> { "mask 17 show", "mask 0 hide", "pause", "focus exit", "overlay enter" }));
     EXPECT_FALSE(town->toolBarContainer()->isHidden());
     EXPECT_FALSE(town->goalsFrame()->isHidden());
     EXPECT_TRUE(town->isoViewController()->isSimulationPaused());
 
     trace.clear();
     town->switchToIsoState(makeRef<TracedTownState>("plain", trace, 0, false));
-    EXPECT_EQ(
-        trace, (std::vector<std::string> { "mask 0 show", "mask 0 hide", "resume", "overlay exit", "plain enter" }));
+    EXPECT_EQ(withoutAnnouncements(trace),
+        (std::vector<std::string> { "mask 0 show", "mask 0 hide", "resume", "overlay exit", "plain enter" }));
     EXPECT_FALSE(town->isoViewController()->isSimulationPaused());
 }
 
@@ -64,7 +76,7 @@ TEST_F(Town_Screen, ASwitchFromAnEntryRunsAtOnceNestedInTheOuterSwitch)
     town->switchToIsoState(first);
     EXPECT_EQ(town->currentState(), second.get());
     std::vector<std::string> hooks;
-    for (const std::string& line : trace)
+    for (const std::string& line : withoutAnnouncements(trace))
         if (line.ends_with("enter") || line.ends_with("exit"))
             hooks.push_back(line);
     EXPECT_EQ(hooks, (std::vector<std::string> { "first enter", "first exit", "second enter" }));

@@ -19,7 +19,7 @@
 #include "ContentManifest.h"
 #include "ContentPack.h"
 #include "ContentTextures.h"
-#include "ContentTownArt.h"
+#include "ContentTownScreenArt.h"
 #include "ContentUIArt.h"
 #include "ContentValidation.h"
 
@@ -192,7 +192,7 @@ int main(int argc, char** argv)
     if (!uiAssets)
         return failStaged(uiAssets.error());
     written->insert(written->end(), uiAssets->begin(), uiAssets->end());
-    platform::Expected<std::vector<std::string>> townAssets = ContentTownArt::writeUIAssets(*staging);
+    platform::Expected<std::vector<std::string>> townAssets = ContentTownScreenArt::writeUIAssets(*staging);
     if (!townAssets)
         return failStaged(townAssets.error());
     written->insert(written->end(), townAssets->begin(), townAssets->end());

@@ -1,4 +1,4 @@
-#include "ContentTownArt.h"
+#include "ContentTownScreenArt.h"
 
 #include "ContentPictures.h"
 
@@ -11,7 +11,7 @@ using namespace platform;
 
 namespace fs = std::filesystem;
 
-namespace townart {
+namespace townscreenart {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
@@ -249,19 +249,19 @@ std::vector<ContentPicture> pictures()
     };
 }
 
-} // namespace townart
+} // namespace townscreenart
 
-namespace ContentTownArt {
+namespace ContentTownScreenArt {
 
 std::vector<std::string> uiAssetNames()
 {
-    return contentPictureNames(townart::pictures());
+    return contentPictureNames(townscreenart::pictures());
 }
 
 platform::Expected<std::vector<std::string>> writeUIAssets(const fs::path& packDir)
 {
     std::vector<std::string> written;
-    for (const ContentPicture& picture : townart::pictures()) {
+    for (const ContentPicture& picture : townscreenart::pictures()) {
         for (auto [folder, scale] : { std::pair { "ui_assets/", 1.0f }, std::pair { "ui_assets-hd/", 2.0f } }) {
             std::string name = std::string(folder) + picture.name + ".png";
             if (platform::Expected<void> done = writeContentPicture(picture, scale, packDir / name); !done)
@@ -272,4 +272,4 @@ platform::Expected<std::vector<std::string>> writeUIAssets(const fs::path& packD
     return written;
 }
 
-} // namespace ContentTownArt
+} // namespace ContentTownScreenArt

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-namespace ContentTownArt {
+namespace ContentTownScreenArt {
 
 std::vector<std::string> uiAssetNames();
 // Writes the assets into `packDir`; returns the names written (relative to it).
 platform::Expected<std::vector<std::string>> writeUIAssets(const std::filesystem::path& packDir);
 
-} // namespace ContentTownArt
+} // namespace ContentTownScreenArt
