@@ -37,6 +37,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/SharedSlot.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/ImageView.h"
@@ -53,10 +54,11 @@ using namespace platform;
 
 namespace {
 
+// The probe's listener belongs to the process: a data reset keeps it.
 QVTownViewController::Trace& traceSink()
 {
-    static QVTownViewController::Trace sink;
-    return sink;
+    static platform::SharedSlot<QVTownViewController::Trace> slot(platform::SharedSlotScope::Process);
+    return slot.value();
 }
 
 bool onIPad()
