@@ -1,0 +1,68 @@
+#include "app/QVAppDelegate.h"
+
+#include "app/QVAppLoader.h"
+#include "core/LLogMacro.h"
+#include "core/NSBundleVersion.h"
+#include "model/analytics/QVAnalyticsManager.h"
+#include "network/LNetworkFault.h"
+#include "network/LNetworkManager.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/SharedSlot.h"
+#include "platform/net/SyncRequest.h"
+#include "platform/ui/Screen.h"
+
+Ref<QVAppDelegate> QVAppDelegate::theAppDelegate()
+{
+    static platform::SharedSlot<Ref<QVAppDelegate>> slot;
+    Ref<QVAppDelegate>& shared = slot.value();
+    if (!shared)
+        shared = makeRef<QVAppDelegate>();
+    return shared;
+}
+
+bool QVAppDelegate::isRunningQAServer()
+{
+    return std::string_view(kServerEnvironment) == "QA";
+}
+
+void QVAppDelegate::sendInactiveTimeAnalytic()
+{
+    QVAnalyticsManager::getInstance()->sendInactiveTimeAnalytic();
+}
+
+void QVAppDelegate::reportLaunchAnalytics()
+{
+    if (!m_launchNotificationType)
+        return;
+    std::string type = std::move(*m_launchNotificationType);
+    m_launchNotificationType.reset();
+    QVAnalyticsManager::getInstance()->addEvent_action_name_value("PushNotification", "Launch", type, {});
+}
+
+std::string QVAppDelegate::keychainErrorReport(const platform::Error& error)
+{
+    platform::Device device = platform::Device::currentDevice();
+    return platform::stringWithFormat("[LKeychainItem] ERROR: %@, code: %d\n\tDEVICE: %@ %@ %@\n\tBUILD: %@",
+        error.domain, int(error.code), device.model(), device.systemName(), device.systemVersion(),
+        NSBundle::longVersionNumber());
+}
+
+void QVAppDelegate::keychainItem_didEncounterError(LKeychainItemWrapper& item, const platform::Error& error)
+{
+    (void)item;
+    LLOG_ERROR("App", "Keychain Error: %@", error);
+    std::string report = keychainErrorReport(error);
+    platform::OperationQueue::backgroundQueue().addOperation([report] { reportErrorToServer(report); });
+}
+
+void QVAppDelegate::reportErrorToServer(const std::string& text)
+{
+    std::string url = LNetworkManager::sharedManager().buildURL("util/report");
+    (void)platform::SyncRequest::post(
+        url, text, { { "Content-Type", "text/plain" } }, platform::SyncRequest::defaultOptions());
+}
+
+Ref<QVAppLoader> QVAppDelegate::currentAppLoader() const
+{
+    return m_appLoaderSource ? m_appLoaderSource() : Ref<QVAppLoader>();
+}
