@@ -80,6 +80,11 @@ public:
     std::optional<std::string> loadStatus() const;
     double startLoadTimestamp() const { return m_startLoadTimestamp; }
 
+    // How the GameModel step chose the saved game ("local file", "server copy", "new game"),
+    // for load reports; empty before that step.
+    const std::string& saveGameChoice() const { return m_saveGameChoice; }
+    void setSaveGameChoice(std::string choice) { m_saveGameChoice = std::move(choice); }
+
     QVAppLoaderDelegate* delegate() const { return m_delegate; }
     void setDelegate(QVAppLoaderDelegate* delegate) { m_delegate = delegate; }
 
@@ -117,6 +122,7 @@ private:
     double m_startLoadTimestamp = 0;
     std::vector<Ref<QVAppLoadDiagnostic>> m_diagnostics;
     Ref<QVAppLoadDiagnostic> m_currentDiagnostic;
+    std::string m_saveGameChoice;
 };
 
 // Base of the thirteen steps: the status text and a diagnostic event per step.

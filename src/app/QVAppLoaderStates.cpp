@@ -422,6 +422,10 @@ void QVAppLoaderStateGameModel::executeState()
             return;
         }
         QVSaveGameLoader::useChoice(*choice, userId);
+        if (Ref<QVAppLoader> loader = self->qvAppLoader())
+            loader->setSaveGameChoice(choice->source == QVSaveGameLoader::Source::LocalFile ? "local file"
+                    : choice->source == QVSaveGameLoader::Source::ServerCopy                ? "server copy"
+                                                                                            : "new game");
         self->executeDidFinish();
     };
     LNetworkRequests::requestDataGet_finishedBlock_failedBlock(

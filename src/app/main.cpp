@@ -5,15 +5,21 @@
 //   quillvale --headless --script FILE [--output DIR] [--until SECONDS] [--trace]
 //                                  the demo scene driven by the device's run script
 //   quillvale --window             the demo scene in a desktop window
+//   quillvale --headless --load-only
+//                                  the start-up load alone against the game server: every
+//                                  step with its status and progress, the bytes downloaded,
+//                                  the saved game chosen, the time of each step
 // Every mode takes --seed N (the random source; by default from the time) and
 // --device phone|tablet. With no server set (QUILLVALE_SERVER_URL), the local game server
 // built beside the game runs for as long as the game does, its store under the data root.
 #include "app/DeviceRun.h"
 #include "app/HeadlessRun.h"
+#include "app/LoadOnlyRun.h"
 #include "app/LocalPlay.h"
 #include "app/SelfCheck.h"
 #include "app/WindowRun.h"
 #include "engine/director/CCEngineRenderingServices.h"
+#include "network/LNetworkSettings.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/Random.h"
 
@@ -78,12 +84,18 @@ int main(int argc, char** argv)
     CLI::Option* traceFlag
         = app.add_flag("--trace", scripted.trace, "Print the device's record, one JSON line per call, as it is written")
               ->needs(headlessFlag);
+    bool loadOnly = false;
+    CLI::Option* loadOnlyFlag
+        = app.add_flag("--load-only", loadOnly, "Run the start-up load alone against the game server and report it")
+              ->needs(headlessFlag);
     CLI::Option* seedOption
         = app.add_option("--seed", seed, "Seed of the game's random source (default: from the time)");
     app.add_option("--device", device, "The device profile: phone (default) or tablet")
         ->check(CLI::IsMember({ "phone", "tablet" }));
     selfCheckFlag->excludes(headlessFlag)->excludes(windowFlag);
     headlessFlag->excludes(windowFlag);
+    for (CLI::Option* other : { framesOption, screenshotOption, scriptOption, outputOption, untilOption, traceFlag })
+        loadOnlyFlag->excludes(other);
     for (CLI::Option* scriptedOnly : { scriptOption, outputOption, untilOption, traceFlag }) {
         scriptedOnly->excludes(framesOption);
         scriptedOnly->excludes(screenshotOption);
@@ -125,6 +137,12 @@ int main(int argc, char** argv)
 
     if (!headless && !window)
         return selfCheck();
+    if (loadOnly) {
+        LoadOnlyRun::connect(LNetworkSettings::baseURLForServer("Production"));
+        LoadOnlyRun::Report report = LoadOnlyRun::run();
+        LoadOnlyRun::print(report, stdout);
+        return report.finished ? 0 : 1;
+    }
     // Labels, sprites from files and text fonts for the engine's menus and frame counter.
     CCEngineRenderingServices::install();
     if (window)

@@ -15,11 +15,11 @@ namespace {
 // What happened, in order: "enter A", "execute A", "exit A", "start A", "finish A", "loaded", "error X".
 std::vector<std::string> journal;
 
-enum class Outcome { Succeed, SucceedLater, Fail, Hold };
+enum class StepEnding { Succeed, SucceedLater, Fail, Hold };
 
 // Steps whose ending is set per class name before the load.
-std::map<std::string, Outcome> outcomes;
-// The step left holding (Outcome::Hold), so a test can end it late.
+std::map<std::string, StepEnding> outcomes;
+// The step left holding (StepEnding::Hold), so a test can end it late.
 Ref<LAppLoaderState> heldStep;
 
 template <char Letter> class StepOf final : public LAppLoaderState {
@@ -35,10 +35,10 @@ public:
         LAppLoaderState::executeState();
         journal.push_back("execute " + className());
         switch (outcomes[className()]) {
-        case Outcome::Succeed:
+        case StepEnding::Succeed:
             executeDidFinish();
             break;
-        case Outcome::SucceedLater: {
+        case StepEnding::SucceedLater: {
             Ref<LAppLoaderState> self { *this };
             platform::RunLoop::main().perform([self] {
                 if (!self->isCancelled())
@@ -46,10 +46,10 @@ public:
             });
             break;
         }
-        case Outcome::Fail:
+        case StepEnding::Fail:
             executeDidFinishWithError(platform::Error("StepFailed", 7));
             break;
-        case Outcome::Hold:
+        case StepEnding::Hold:
             heldStep = Ref<LAppLoaderState>(*this);
             break;
         }
@@ -153,7 +153,7 @@ TEST_F(App_LAppLoader, AnEmptyListFinishesAtOnce)
 
 TEST_F(App_LAppLoader, SynchronousSuccessesAreDeferredToTheRunLoopAndEveryStepRunsOnceInOrder)
 {
-    outcomes = { { "StepA", Outcome::Succeed }, { "StepB", Outcome::Succeed }, { "StepC", Outcome::Succeed } };
+    outcomes = { { "StepA", StepEnding::Succeed }, { "StepB", StepEnding::Succeed }, { "StepC", StepEnding::Succeed } };
     Ref<TestLoader> loader = loaderOf("ABC");
     loader->executeAppLoad();
     // A's success advanced at once; B started inside that advance, so its own success waits.
@@ -178,7 +178,7 @@ TEST_F(App_LAppLoader, ProgressIsTheShareOfStepsBeforeTheRunningOneAndStaysThere
 {
     // Thirteen steps, the sixth (index 5) holding: 5/13 while it runs.
     std::string letters = "AAAAABAAAAAAA";
-    outcomes = { { "StepA", Outcome::SucceedLater }, { "StepB", Outcome::Hold } };
+    outcomes = { { "StepA", StepEnding::SucceedLater }, { "StepB", StepEnding::Hold } };
     Ref<TestLoader> loader = loaderOf(letters);
     loader->executeAppLoad();
     drain();
@@ -206,7 +206,7 @@ TEST_F(App_LAppLoader, ProgressIsTheShareOfStepsBeforeTheRunningOneAndStaysThere
 
 TEST_F(App_LAppLoader, ACancelledStepsLateCompletionIsIgnored)
 {
-    outcomes = { { "StepA", Outcome::Hold } };
+    outcomes = { { "StepA", StepEnding::Hold } };
     Ref<TestLoader> loader = loaderOf("AB");
     loader->executeAppLoad();
     ASSERT_TRUE(heldStep);
@@ -228,7 +228,7 @@ TEST_F(App_LAppLoader, ACancelledStepsLateCompletionIsIgnored)
 
 TEST_F(App_LAppLoader, ResetLetsTheLoaderRunAgain)
 {
-    outcomes = { { "StepA", Outcome::Fail } };
+    outcomes = { { "StepA", StepEnding::Fail } };
     Ref<TestLoader> loader = loaderOf("A");
     testsupport::TraceCapture quiet;
     loader->executeAppLoad();
@@ -237,7 +237,7 @@ TEST_F(App_LAppLoader, ResetLetsTheLoaderRunAgain)
     EXPECT_EQ(loader->progress(), LAppLoader::Idle);
     EXPECT_EQ(loader->stepIndex(), 0);
     EXPECT_EQ(loader->currentState(), nullptr);
-    outcomes["StepA"] = Outcome::Succeed;
+    outcomes["StepA"] = StepEnding::Succeed;
     loader->executeAppLoad();
     EXPECT_TRUE(loader->isLoaded());
 }
@@ -245,7 +245,7 @@ TEST_F(App_LAppLoader, ResetLetsTheLoaderRunAgain)
 TEST_F(App_LAppLoader, MisuseIsRefused)
 {
     Ref<TestLoader> loader = loaderOf("A");
-    outcomes = { { "StepA", Outcome::Hold } };
+    outcomes = { { "StepA", StepEnding::Hold } };
     loader->executeAppLoad();
     EXPECT_THROW(loader->executeAppLoad(), platform::AssertionFailedException);
     // A step out of order names the progress it found and the one it expected.
@@ -270,7 +270,7 @@ TEST_F(App_LAppLoader, DownloadChecksListTheMissingNamesInRequestOrder)
     EXPECT_EQ(
         LAppLoaderState::getFailedResources_paths(names, delivered), std::vector<std::string>({ "a.json", "c.json" }));
 
-    outcomes = { { "StepA", Outcome::Hold } };
+    outcomes = { { "StepA", StepEnding::Hold } };
     Ref<TestLoader> loader = loaderOf("A");
     loader->executeAppLoad();
     testsupport::TraceCapture quiet;
@@ -287,7 +287,7 @@ TEST_F(App_LAppLoader, DownloadChecksListTheMissingNamesInRequestOrder)
 
 TEST_F(App_LAppLoader, JSONFromFileDataNamesWhatWentWrong)
 {
-    outcomes = { { "StepA", Outcome::Hold } };
+    outcomes = { { "StepA", StepEnding::Hold } };
     Ref<TestLoader> loader = loaderOf("A");
     loader->executeAppLoad();
     auto bytes = [](std::string_view text) {

@@ -16,6 +16,7 @@
 
 #include "ContentLayouts.h"
 #include "ContentLibraryArt.h"
+#include "ContentLoadSet.h"
 #include "ContentManifest.h"
 #include "ContentPack.h"
 #include "ContentTextures.h"
@@ -196,6 +197,10 @@ int main(int argc, char** argv)
     if (!townAssets)
         return failStaged(townAssets.error());
     written->insert(written->end(), townAssets->begin(), townAssets->end());
+    platform::Expected<std::vector<std::string>> loadSet = ContentLoadSet::write(contentDir, *staging);
+    if (!loadSet)
+        return failStaged(loadSet.error());
+    written->insert(written->end(), loadSet->begin(), loadSet->end());
     platform::Expected<std::vector<std::string>> listed = ContentManifest::writeForFolder(*staging);
     if (!listed)
         return failStaged(listed.error());

@@ -1,0 +1,463 @@
+// The game's loader against the real local game server and the sample pack: cold and
+// warm loads, resource and manifest faults failing the right step, the saved-game step,
+// load diagnostics in the server's report log, and the guard that only the current
+// loader acts.
+#include "app/QVAppLoader.h"
+#include "app/LoadOnlyRun.h"
+#include "app/QVAppDelegate.h"
+#include "app/QVAppLoaderStates.h"
+#include "app/QVUserDefaults.h"
+
+#include "core/LGameTimer.h"
+#include "core/LKeychainItemWrapper.h"
+#include "core/LLocalFileManager.h"
+#include "core/LSharedKeychain.h"
+#include "core/LSynchronizedDate.h"
+#include "core/NSBundleVersion.h"
+#include "model/definitions/LGameDefinition.h"
+#include "model/saved/QVSaveGame.h"
+#include "network/LHTTPOperation.h"
+#include "network/LMessageCenter.h"
+#include "network/LNetworkFault.h"
+#include "network/LNetworkJSONRequest.h"
+#include "network/LNetworkManager.h"
+#include "network/QVUserConnection.h"
+#include "network/resources/LResourceCache.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/SharedSlot.h"
+#include "platform/foundation/Thread.h"
+#include "platform/foundation/UserDefaults.h"
+#include "support/GameServerProcess.h"
+#include "support/TemporaryFolder.h"
+#include "support/TraceCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+const std::vector<std::string> kStatusTexts
+    = { "Freeing the birds ...", "Emptying litter box ...", "Marking territory ...", "Chasing tails ...",
+          "Spreading wings ...", "Gathering nuts ...", "Begging for treats ...", "Getting mud bath ...",
+          "Manicuring paws ...", "Fluffing tails ...", "Singing songs ...", "Herding cats ...", "Done!" };
+
+// Every shared object of the game made afresh, as after the data reset.
+void resetGame()
+{
+    QVSaveGame::setLocalSaveGame(nullptr);
+    LGameTimer::resetSharedTimer();
+    LMessageCenter::defaultCenter()->reset();
+    QVUserConnection::resetInstance();
+    LGameDefinition::clearDefinitions();
+    LSynchronizedDate::sharedDate().reset();
+    LNetworkManager::sharedManager().reset();
+    platform::SharedSlots::resetAll();
+    platform::Services::reset();
+    platform::NotificationCenter::reset();
+}
+
+class App_QVAppLoader : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GameServerProcess::Options options;
+        options.sampleContent = true;
+        m_server = std::make_unique<GameServerProcess>(options);
+        ASSERT_TRUE(m_server->start()) << m_server->error();
+        resetGame();
+        freshDevice();
+        useCacheFolder("cold");
+        LoadOnlyRun::connect(m_server->baseURL());
+    }
+
+    void TearDown() override
+    {
+        resetGame();
+        removeSaveFile();
+        LResourceCache::setSharedCache(nullptr);
+    }
+
+    // A first run on this device: no account, no save file, no user defaults.
+    static void freshDevice()
+    {
+        LSharedKeychain::resetSharedKeychain();
+        Ref<LKeychainItemWrapper> credentials = LKeychainItemWrapper::initWithIdentifier_accessGroup_serviceName(
+            LUserConnection::userCredentialsIdentifier(), std::nullopt, std::nullopt);
+        credentials->resetKeychainItem();
+        platform::UserDefaults::resetStandardUserDefaults();
+        std::remove(platform::UserDefaults::preferencesFilePath().c_str());
+        platform::UserDefaults::resetStandardUserDefaults();
+        removeSaveFile();
+    }
+
+    static void removeSaveFile()
+    {
+        LLocalFileManager& files = LLocalFileManager::getInstance();
+        if (files.fileExists(QVSaveGame::kSaveFileName))
+            files.removeFile(QVSaveGame::kSaveFileName);
+    }
+
+    // The shared resource cache over a folder of this test's.
+    void useCacheFolder(const std::string& name)
+    {
+        m_cacheFolders.push_back(std::make_unique<testsupport::TemporaryFolder>("loader-cache-" + name));
+        LResourceCache::setSharedCache(LResourceCache::initWithDiskPath(m_cacheFolders.back()->string()));
+    }
+
+    // A test-control call; the parsed reply.
+    platform::Value control(const std::string& method, const std::string& path, const std::string& body = "{}")
+    {
+        Ref<LHTTPOperation> http = makeRef<LHTTPOperation>();
+        http->setUrl(m_server->baseURL() + "__control/" + path);
+        http->setMethod(method);
+        if (method == "POST")
+            http->setRequestData(std::vector<uint8_t>(body.begin(), body.end()));
+        http->setRunThread(LNetworkManager::sharedManager().networkThread());
+        bool ended = false;
+        std::string reply;
+        http->setFinishedBlock([&] {
+            ended = true;
+            reply.assign(http->responseData().begin(), http->responseData().end());
+        });
+        http->setFailedBlock([&](const platform::Error& error) {
+            ended = true;
+            ADD_FAILURE() << "test control " << path << ": " << error.description();
+        });
+        http->start();
+        platform::RunLoop& loop = platform::RunLoop::main();
+        EXPECT_TRUE(loop.runUntil([&ended] { return ended; }, loop.now() + 30)) << "test control " << path;
+        platform::Expected<platform::Value> parsed = platform::parseJSON(reply);
+        return parsed ? *parsed : platform::Value();
+    }
+
+    // The report lines the server holds, waiting up to `seconds` for `atLeast` of them.
+    std::vector<std::string> reports(size_t atLeast = 0, double seconds = 10)
+    {
+        std::vector<std::string> bodies;
+        platform::RunLoop& loop = platform::RunLoop::main();
+        double deadline = loop.now() + seconds;
+        do {
+            bodies.clear();
+            platform::Value reply = control("GET", "reports");
+            for (const platform::Value& report : reply["reports"].arrayItems())
+                bodies.push_back(report["body"].stringValue());
+            if (bodies.size() >= atLeast)
+                break;
+            loop.runUntil([] { return false; }, loop.now() + 0.1);
+        } while (loop.now() < deadline);
+        return bodies;
+    }
+
+    static std::vector<std::string> statuses(const LoadOnlyRun::Report& report)
+    {
+        std::vector<std::string> texts;
+        for (const LoadOnlyRun::Step& step : report.steps)
+            texts.push_back(step.status);
+        return texts;
+    }
+
+    std::unique_ptr<GameServerProcess> m_server;
+    std::vector<std::unique_ptr<testsupport::TemporaryFolder>> m_cacheFolders;
+};
+
+} // namespace
+
+TEST_F(App_QVAppLoader, AColdLoadDownloadsEverythingAndAWarmOneNothing)
+{
+    LoadOnlyRun::Report cold = LoadOnlyRun::run();
+    ASSERT_TRUE(cold.finished) << (cold.error ? cold.error->description() : "timed out");
+    EXPECT_EQ(statuses(cold), kStatusTexts);
+    for (size_t i = 0; i < cold.steps.size(); ++i)
+        EXPECT_FLOAT_EQ(cold.steps[i].progress, float(i) / 13.0f) << kStatusTexts[i];
+    EXPECT_GT(cold.bytesDownloaded, 0u);
+    EXPECT_TRUE(cold.downloads.contains("trains.rigAnimSet.gz"));
+    EXPECT_TRUE(cold.downloads.contains("art/anim_frame_data.json.gz"));
+    EXPECT_EQ(cold.saveGame.rfind("new game, player ", 0), 0u) << cold.saveGame;
+    // What the steps handed on: the build number, and the game in use.
+    EXPECT_EQ(platform::UserDefaults::standardUserDefaults()->stringForKey(QVUserDefaults::kBuildIdKey),
+        NSBundle::longVersionNumber() + ":1");
+    ASSERT_TRUE(QVSaveGame::localSaveGame());
+    EXPECT_EQ(QVSaveGame::localSaveGame()->playerId(), QVUserConnection::instance()->userId());
+    // A fast load posts no diagnostics.
+    EXPECT_TRUE(reports(0, 0).empty());
+
+    // The same device again, its cache kept: nothing is downloaded.
+    ASSERT_TRUE(QVSaveGame::localSaveGame()->serializeToDisk(QVSaveGame::kSaveFileName));
+    Ref<LResourceCache> cache = LResourceCache::sharedCache();
+    resetGame();
+    LResourceCache::setSharedCache(cache);
+    LoadOnlyRun::connect(m_server->baseURL());
+    LoadOnlyRun::Report warm = LoadOnlyRun::run();
+    ASSERT_TRUE(warm.finished) << (warm.error ? warm.error->description() : "timed out");
+    EXPECT_EQ(statuses(warm), kStatusTexts);
+    EXPECT_EQ(warm.bytesDownloaded, 0u);
+    EXPECT_EQ(warm.saveGame.rfind("local file, player ", 0), 0u) << warm.saveGame;
+}
+
+TEST_F(App_QVAppLoader, InjectedFaultsFailTheStepThatNeedsTheFileWithItsFailedResources)
+{
+    struct Case {
+        const char* rule;
+        size_t failedStep; // index of the step that failed
+        const char* domain;
+        std::vector<std::string> failedResources;
+    };
+    const Case cases[] = {
+        { R"({"match": {"path": "res/trains.rigAnimSet.gz"}, "action": {"status": 404}})", 5, "ResourceDownloadFailed",
+            { "trains.rigAnimSet.gz" } },
+        { R"({"match": {"path": "res/art/frame_animations.json.gz"}, "action": {"body": "garbage"}})", 7,
+            "ResourceDownloadFailed", { "art/frame_animations.json.gz" } },
+        { R"({"match": {"path": "res/manifest.json"}, "action": {"status": 404}})", 1, "LNetworkErrorDomain", {} },
+        { R"({"match": {"path": "res/strings_EN.json.gz"}, "action": {"status": 404}})", 3, "NoFileDataError", {} },
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        resetGame();
+        freshDevice();
+        useCacheFolder("fault-" + std::to_string(round++));
+        LoadOnlyRun::connect(m_server->baseURL());
+        control("DELETE", "rules");
+        control("POST", "rules", c.rule);
+        size_t reportsBefore = reports().size();
+        testsupport::TraceCapture quiet;
+        LoadOnlyRun::Report report = LoadOnlyRun::run();
+        ASSERT_TRUE(report.error);
+        EXPECT_FALSE(report.finished);
+        EXPECT_EQ(report.error->domain, c.domain);
+        ASSERT_EQ(report.steps.size(), c.failedStep + 2);
+        EXPECT_EQ(report.steps.back().status, "Error");
+        EXPECT_FLOAT_EQ(report.steps.back().progress, float(c.failedStep) / 13.0f);
+        std::vector<std::string> failed;
+        for (const platform::Value& name : report.error->userInfo["failedResources"].arrayItems())
+            failed.push_back(name.stringValue());
+        EXPECT_EQ(failed, c.failedResources);
+        // A failed load always posts its diagnostics: one line per step run, then the error.
+        std::vector<std::string> posted = reports(reportsBefore + 1);
+        ASSERT_EQ(posted.size(), reportsBefore + 1);
+        const std::string& text = posted.back();
+        EXPECT_EQ(text.rfind("QVAppLoaderStateLogin:", 0), 0u) << text;
+        EXPECT_NE(text.find(std::string("Error Domain=") + c.domain), std::string::npos) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), long(c.failedStep + 2)) << text;
+    }
+}
+
+TEST_F(App_QVAppLoader, AMissingBuildInfoStillLoadsAndKeepsTheOldBuildId)
+{
+    platform::UserDefaults::standardUserDefaults()->setObject_forKey(
+        platform::Value("29:0"), QVUserDefaults::kBuildIdKey);
+    control("POST", "rules", R"({"match": {"path": "res/buildinfo.json"}, "action": {"status": 404}})");
+    testsupport::TraceCapture quiet;
+    LoadOnlyRun::Report report = LoadOnlyRun::run();
+    ASSERT_TRUE(report.finished) << (report.error ? report.error->description() : "timed out");
+    EXPECT_EQ(platform::UserDefaults::standardUserDefaults()->stringForKey(QVUserDefaults::kBuildIdKey), "29:0");
+}
+
+TEST_F(App_QVAppLoader, TheSavedGameStepSpendsTheOneShotResetAndRetriesRatherThanStartOverTheServersCopy)
+{
+    // A stored game, then a load with the one-shot reset: a new game, and the flag spent.
+    LoadOnlyRun::Report first = LoadOnlyRun::run();
+    ASSERT_TRUE(first.finished);
+    ASSERT_TRUE(QVSaveGame::localSaveGame()->serializeToDisk(QVSaveGame::kSaveFileName));
+    Ref<LResourceCache> cache = LResourceCache::sharedCache();
+    auto again = [&] {
+        resetGame();
+        LResourceCache::setSharedCache(cache);
+        LoadOnlyRun::connect(m_server->baseURL());
+        return LoadOnlyRun::run();
+    };
+    platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVUserDefaults::kResetUserOneShotKey);
+    LoadOnlyRun::Report reset = again();
+    ASSERT_TRUE(reset.finished);
+    EXPECT_EQ(reset.saveGame.rfind("new game", 0), 0u) << reset.saveGame;
+    EXPECT_FALSE(platform::UserDefaults::standardUserDefaults()->boolForKey(QVUserDefaults::kResetUserOneShotKey));
+    ASSERT_TRUE(QVSaveGame::localSaveGame()->serializeToDisk(QVSaveGame::kSaveFileName));
+    LoadOnlyRun::Report stored = again();
+    ASSERT_TRUE(stored.finished);
+    EXPECT_EQ(stored.saveGame.rfind("local file", 0), 0u) << stored.saveGame;
+
+    // The server's copy unknown ("data/get" fails): with the file, the file at revision 0 ...
+    control("POST", "rules", R"({"match": {"path": "data/get", "count": 0}, "action": {"status": 500, "body": ""}})");
+    testsupport::TraceCapture quiet;
+    LoadOnlyRun::Report withFile = again();
+    ASSERT_TRUE(withFile.finished);
+    EXPECT_EQ(withFile.saveGame.rfind("local file", 0), 0u) << withFile.saveGame;
+    EXPECT_NE(withFile.saveGame.find("revision 0"), std::string::npos) << withFile.saveGame;
+    // ... and without it the step fails, so the load is tried again, instead of making a new
+    // game whose first upload would replace the player's game on the server.
+    removeSaveFile();
+    LoadOnlyRun::Report withoutFile = again();
+    ASSERT_TRUE(withoutFile.error);
+    EXPECT_EQ(withoutFile.steps.back().status, "Error");
+    EXPECT_FLOAT_EQ(withoutFile.steps.back().progress, 11.0f / 13.0f);
+    EXPECT_FALSE(QVSaveGame::localSaveGame());
+}
+
+TEST_F(App_QVAppLoader, ASlowLoadPostsItsDiagnosticsAndAFastOneOnlyLogsThem)
+{
+    Ref<QVAppLoader> loader = QVAppLoader::create();
+    {
+        // The steps' times in virtual time; the posts go out in the background.
+        platform::ManualClock clock(0, 1700000000.0);
+        platform::Clock::ScopedOverride useClock(clock);
+        auto batch = [&](double seconds) {
+            loader->startNewDiagnosticEvent("QVAppLoaderStateLogin");
+            clock.advance(seconds);
+            loader->completeCurrentDiagnosticEvent();
+            loader->startNewDiagnosticEvent("QVAppLoaderStateManifest");
+            clock.advance(0.25);
+            loader->completeCurrentDiagnosticEvent();
+        };
+        batch(29.5);
+        loader->sendLoadDiagnostics(false);
+        EXPECT_TRUE(loader->diagnostics().empty());
+        batch(30.0);
+        loader->sendLoadDiagnostics(false);
+    }
+    std::vector<std::string> posted = reports(1);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0], "QVAppLoaderStateLogin:30\nQVAppLoaderStateManifest:0.25\n");
+    {
+        // An event dropped by an error keeps no time; forced, even a fast batch is posted.
+        platform::ManualClock clock(0, 1700000000.0);
+        platform::Clock::ScopedOverride useClock(clock);
+        loader->startNewDiagnosticEvent("QVAppLoaderStateStrings");
+        clock.advance(1);
+        loader->errorDiagnosticEvent("Error Domain=NoFileDataError Code=0");
+        loader->sendLoadDiagnostics(true);
+    }
+    posted = reports(2);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[1], "QVAppLoaderStateStrings:0\nError Domain=NoFileDataError Code=0:0\n");
+    // An empty batch sends nothing.
+    loader->sendLoadDiagnostics(true);
+    EXPECT_EQ(reports(3, 0.5).size(), 2u);
+}
+
+namespace {
+
+// A step that waits for ever, and a game loader of that one step.
+class WaitingStep final : public QVAppLoaderState {
+public:
+    std::string className() const override { return "QVAppLoaderStateLogin"; }
+};
+
+class WaitingLoader final : public QVAppLoader {
+public:
+    std::vector<LAppLoaderStateClass> getStateClasses() const override
+    {
+        return { LAppLoaderStateClass::of<WaitingStep>("QVAppLoaderStateLogin") };
+    }
+};
+
+class App_QVAppLoaderGuard : public ::testing::Test {
+protected:
+    void TearDown() override { QVAppDelegate::theAppDelegate()->setAppLoaderSource({}); }
+
+    static void makeCurrent(const Ref<QVAppLoader>& loader)
+    {
+        Weak<QVAppLoader> current { loader };
+        QVAppDelegate::theAppDelegate()->setAppLoaderSource([current] { return current.lock(); });
+    }
+
+    static Ref<LNetworkJSONRequest> requestTo(const std::string& url)
+    {
+        Ref<LNetworkJSONRequest> request = makeRef<LNetworkJSONRequest>(nullptr, nullptr, false);
+        request->http().setUrl(url);
+        return request;
+    }
+
+    static std::string exceptionReason(const std::function<void()>& call)
+    {
+        try {
+            call();
+        } catch (const platform::NamedException& exception) {
+            EXPECT_EQ(exception.name(), "InvalidAppLoaderException");
+            return exception.reason();
+        }
+        return "(nothing raised)";
+    }
+};
+
+} // namespace
+
+TEST_F(App_QVAppLoaderGuard, OnlyTheCurrentLoaderOnTheMainThreadActsAndACancelledOneIsQuiet)
+{
+    Ref<QVAppLoader> current = QVAppLoader::create();
+    Ref<QVAppLoader> stranger = QVAppLoader::create();
+    makeCurrent(current);
+    EXPECT_TRUE(current->isValidAppLoader());
+    EXPECT_EQ(exceptionReason([&] { stranger->loadStatus(); }),
+        "Invalid app loader that is not the current app loader attempting to execute.");
+    std::string offMain;
+    std::thread([&] { offMain = exceptionReason([&] { (void)current->isValidAppLoader(); }); }).join();
+    EXPECT_EQ(offMain, "Invalid app loader that is attempting to execute on a non-main thread.");
+
+    // Cancelled (even one that is no longer current): nothing, and nothing raised.
+    Ref<QVAppLoader> waiting = makeRef<WaitingLoader>();
+    waiting->init();
+    makeCurrent(waiting);
+    waiting->loadApp();
+    EXPECT_EQ(waiting->loadStatus(), "Freeing the birds ...");
+    waiting->cancelAppLoad();
+    makeCurrent(current);
+    stranger = waiting;
+    EXPECT_FALSE(stranger->isValidAppLoader());
+    EXPECT_FALSE(stranger->loadStatus());
+    EXPECT_FALSE(stranger->shouldIgnoreFault_fromRequest(
+        *LNetworkFault::faultFromJSONData({}), *requestTo("http://127.0.0.1/data/get.signed")));
+    stranger->loadApp();
+    EXPECT_EQ(stranger->progress(), LAppLoader::Cancelled);
+    EXPECT_EQ(stranger->currentState(), nullptr);
+}
+
+TEST_F(App_QVAppLoaderGuard, OnlyTheSavedGameRequestsFailuresAreLeftToTheLoader)
+{
+    Ref<QVAppLoader> loader = QVAppLoader::create();
+    makeCurrent(loader);
+    Ref<LNetworkFault> fault = LNetworkFault::faultFromJSONData({});
+    struct Case {
+        const char* url;
+        bool ignored;
+    };
+    for (const Case& c :
+        { Case { "http://127.0.0.1:8080/data/get.signed", true }, Case { "http://127.0.0.1:8080/Pets/data/get", true },
+            Case { "http://127.0.0.1:8080/data/set.signed", false },
+            Case { "http://127.0.0.1:8080/user/login?next=data/get", false } }) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(loader->shouldIgnoreFault_fromRequest(*fault, *requestTo(c.url)), c.ignored);
+        EXPECT_EQ(loader->shouldIgnoreNetworkError(
+                      platform::Error("LHTTPErrorDomain", 5, platform::Value::dictionary({ { "NSURL", c.url } }))),
+            c.ignored);
+    }
+    EXPECT_FALSE(loader->shouldIgnoreNetworkError(platform::Error("LHTTPErrorDomain", 5)));
+}
+
+TEST(App_QVAppLoaderSteps, ThirteenStepsWithTheirTextsAndTheFoldersOfEachScreen)
+{
+    Ref<QVAppLoader> loader = QVAppLoader::create();
+    ASSERT_EQ(loader->stateClasses().size(), 13u);
+    for (size_t i = 0; i < 13; ++i)
+        EXPECT_EQ(QVAppLoaderState::statusForClassName(loader->stateClasses()[i].name), kStatusTexts[i]);
+    testsupport::TraceCapture quiet;
+    EXPECT_EQ(QVAppLoaderState::statusForClassName("QVAppLoaderStateUnknown"), "");
+
+    struct Case {
+        float scale;
+        bool pad;
+        std::vector<std::string> uiAssets;
+        const char* textures;
+    };
+    for (const Case& c : { Case { 2.0f, true, { "ui_assets-hd/", "ui_assets-hd/" }, "textures-hd" },
+             Case { 1.0f, true, { "ui_assets/", "ui_assets-hd/" }, "textures" },
+             Case { 2.0f, false, { "ui_assets-hd/" }, "textures-hd" },
+             Case { 1.0f, false, { "ui_assets/" }, "textures" } }) {
+        QVLoadFolders folders = QVLoadFolders::forScreen(c.scale, c.pad);
+        EXPECT_EQ(folders.uiAssetPrefixes, c.uiAssets);
+        EXPECT_EQ(folders.textureFolder, c.textures);
+    }
+}

@@ -1,0 +1,280 @@
+#include "ContentLoadSet.h"
+
+#include "ContentUIArt.h"
+
+#include "core/LZip.h"
+#include "platform/foundation/FileUtil.h"
+
+#include <functional>
+
+namespace fs = std::filesystem;
+
+namespace content {
+
+namespace {
+
+// The graphics keys of the loco rig, in key-index order; each names the bone identifier
+// its graphics definitions dress.
+enum LocoKey : uint8_t { kLocoSmoke, kLocoWheel, kLocoBody, kLocoChimney, kLocoFire };
+const std::vector<std::string> kLocoKeys = { "smoke", "wheel", "body", "chimney", "fire" };
+
+// Rest poses, back to front, in rig points (the rig is drawn at a third of that); the
+// origin is the middle of the rails, the train faces right.
+struct LocoBoneLayout {
+    const char* gfxKey;
+    LocoKey key;
+    float x, y;
+};
+const LocoBoneLayout kLocoBones[] = {
+    { "smoke", kLocoSmoke, 30, 92 },
+    { "chimney", kLocoChimney, 28, 68 },
+    { "body", kLocoBody, 0, 40 },
+    { "fire", kLocoFire, -14, 32 },
+    { "wheel_b", kLocoWheel, -24, 9 },
+    { "wheel_f", kLocoWheel, 24, 9 },
+};
+
+RigPose locoRest(size_t bone)
+{
+    RigPose pose;
+    pose.x = kLocoBones[bone].x;
+    pose.y = kLocoBones[bone].y;
+    pose.gfxKeyIndex = kLocoBones[bone].key;
+    return pose;
+}
+
+// A track of `count` segments of `length` frames, each pose the rest pose changed by `vary`.
+RigTrack locoTrack(size_t bone, uint16_t channels, size_t count, uint8_t length,
+    const std::function<void(size_t, RigPose&)>& vary, bool turnsNegative = false)
+{
+    RigTrack track;
+    track.channels = channels;
+    for (size_t i = 0; i < count; ++i) {
+        RigSegment segment;
+        segment.length = length;
+        segment.turnsNegative = turnsNegative;
+        segment.pose = locoRest(bone);
+        vary(i, segment.pose);
+        track.segments.push_back(segment);
+    }
+    return track;
+}
+
+// Wheels turning forward (clockwise, so the negative way) a half turn per `frames`
+// frames, smoke rising and swelling once per `frames` frames.
+RigAnimation locoAnimation(const std::string& name, uint8_t frames, float smokeRise)
+{
+    RigAnimation animation;
+    animation.name = name;
+    animation.frameCount = int16_t(frames) * 2;
+    animation.secondsPerFrame = 1.0f / 15;
+    animation.anchorX = 0.5f;
+    animation.anchorY = 0.0f;
+    animation.width = 90;
+    animation.height = 110;
+    animation.gfxKeys = kLocoKeys;
+    for (size_t b = 0; b < std::size(kLocoBones); ++b) {
+        RigBone bone;
+        bone.gfxKey = kLocoBones[b].gfxKey;
+        bone.rest = locoRest(b);
+        if (kLocoBones[b].key == kLocoWheel && smokeRise > 4) {
+            bone.track = locoTrack(
+                b, kRigRotation, 2, frames, [](size_t i, RigPose& pose) { pose.rotation = i ? -90.0f : 90.0f; }, true);
+        } else if (kLocoBones[b].key == kLocoSmoke) {
+            bone.track = locoTrack(b, kRigY | kRigScaleX | kRigScaleY, 2, frames, [smokeRise](size_t i, RigPose& pose) {
+                pose.y += i ? smokeRise : 0;
+                pose.scaleX = pose.scaleY = i ? 1.3f : 0.8f;
+            });
+        } else if (kLocoBones[b].key == kLocoBody) {
+            bone.track = locoTrack(
+                b, kRigY, 2, frames, [smokeRise](size_t i, RigPose& pose) { pose.y += i && smokeRise > 4 ? 1.5f : 0; });
+        }
+        animation.bones.push_back(bone);
+    }
+    return animation;
+}
+
+struct LocoPart {
+    std::string frame; // the pack's sprite frame, the graphics identifier
+    const char* bone;
+    float width, height; // points
+    float anchorX, anchorY;
+};
+
+platform::Value locoGfxEntry(const LocoPart& part, const std::string& set)
+{
+    return platform::Value::dictionary(
+        { { "identifier", platform::Value(part.frame) }, { "gfxSetIdentifier", platform::Value(set) },
+            { "boneIdentifier", platform::Value(part.bone) }, { "rigType", platform::Value("loco") },
+            { "anchorX", platform::Value(part.anchorX) }, { "anchorY", platform::Value(part.anchorY) },
+            { "width", platform::Value(part.width) }, { "height", platform::Value(part.height) } });
+}
+
+} // namespace
+
+RigSet sampleTrainRigSet()
+{
+    RigSet set;
+    set.name = "trains";
+    set.animations = { locoAnimation("loco_idle_fr", 15, 4), locoAnimation("loco_walk_fr", 8, 10),
+        locoAnimation("loco_run_fr", 4, 14) };
+    return set;
+}
+
+platform::Value sampleTrainGfxInfo()
+{
+    platform::Value info = platform::Value::array();
+    platform::Value sets = platform::Value::dictionary();
+    platform::Value looks = platform::Value::dictionary();
+    auto addLook = [&](const std::string& look, const std::vector<LocoPart>& parts) {
+        const std::string set = look + "_parts";
+        platform::Value positions = platform::Value::array();
+        for (const LocoPart& part : parts) {
+            positions.append(platform::Value(uint64_t(info.size())));
+            info.append(locoGfxEntry(part, set));
+        }
+        sets.set(set, positions);
+        looks.set(look, platform::Value::array({ platform::Value(set) }));
+    };
+    for (const char* kind : { "steam", "express" }) {
+        const std::string prefix = kind;
+        addLook(kind,
+            { { prefix + "_body", "body", 80, 40, 0.5f, 0.5f }, { prefix + "_wheel", "wheel", 16, 16, 0.5f, 0.5f },
+                { prefix + "_chimney", "chimney", 12, 16, 0.5f, 0.5f } });
+    }
+    addLook("fire", { { "fire_0", "fire", 16, 20, 0.5f, 0.5f } });
+    addLook("smoke", { { "smoke_0", "smoke", 20, 20, 0.5f, 0.5f } });
+    return platform::Value::dictionary({ { "gfx_info", info }, { "gfx_sets", sets }, { "gfx_looks", looks } });
+}
+
+} // namespace content
+
+namespace ContentLoadSet {
+
+namespace {
+
+platform::Error loadSetError(const std::string& message)
+{
+    return platform::Error("ContentPackErrorDomain", 5,
+        platform::Value::dictionary({ { "NSLocalizedDescription", platform::Value(message) } }));
+}
+
+platform::Expected<void> writeBytes(const fs::path& file, const std::vector<uint8_t>& bytes, bool gzip)
+{
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    std::vector<uint8_t> stored = bytes;
+    if (gzip) {
+        platform::Expected<std::vector<uint8_t>> packed = NSData::deflate(std::span(bytes.data(), bytes.size()));
+        if (!packed)
+            return loadSetError(file.string() + ": " + packed.error().localizedDescription());
+        stored = std::move(*packed);
+    }
+    if (platform::Expected<void> written = platform::writeFileAtomically(file, stored); !written)
+        return loadSetError(file.string() + ": " + written.error().localizedDescription());
+    return {};
+}
+
+platform::Expected<void> writeJSON(const fs::path& file, const platform::Value& value, bool gzip)
+{
+    std::string text = platform::toJSON(value);
+    return writeBytes(file, std::vector<uint8_t>(text.begin(), text.end()), gzip);
+}
+
+// Frame data of the Hoplin frames: feet at the bottom middle, 24 x 32 points.
+platform::Value hoplinFrameData()
+{
+    platform::Value frames = platform::Value::array();
+    std::vector<std::string> names = { "hoplin" };
+    for (const char* facing : { "f", "b" }) {
+        for (int i = 0; i < 4; ++i)
+            names.push_back(std::string("hoplin_walk_") + facing + "_" + std::to_string(i));
+        for (int i = 0; i < 2; ++i)
+            names.push_back(std::string("hoplin_idle_") + facing + "_" + std::to_string(i));
+    }
+    for (const std::string& name : names)
+        frames.append(platform::Value::dictionary({ { "name", platform::Value(name) }, { "anchorX", 0.5 },
+            { "anchorY", 0.0 }, { "width", 24.0 }, { "height", 32.0 } }));
+    return frames;
+}
+
+platform::Value hoplinAnimations()
+{
+    platform::Value animations = platform::Value::array();
+    for (const char* facing : { "f", "b" }) {
+        for (auto [behaviour, count] : { std::pair { "walk", 4 }, std::pair { "idle", 2 } }) {
+            platform::Value frames = platform::Value::array();
+            const int duration = count == 4 ? 3 : 8;
+            for (int i = 0; i < count; ++i)
+                frames.append(platform::Value::dictionary({ { "name",
+                                                                platform::Value(std::string("hoplin_") + behaviour + "_"
+                                                                    + facing + "_" + std::to_string(i)) },
+                    { "duration", int64_t(duration) } }));
+            animations.append(platform::Value::dictionary(
+                { { "name", platform::Value(std::string("hoplin_") + behaviour + "_" + facing) }, { "frameRate", 15.0 },
+                    { "frameCount", int64_t(duration * count) }, { "frames", frames } }));
+        }
+    }
+    return animations;
+}
+
+// The check-in screen's pipe Hoplin, drawn with the pack's UI assets until its own art exists.
+platform::Value pipeHoplinAnimations()
+{
+    std::vector<std::string> assets = ContentUIArt::uiAssetNames();
+    platform::Value animations = platform::Value::array();
+    for (const char* name : { "pipehoplin_anim_enter", "pipehoplin_anim_exit" }) {
+        platform::Value frames = platform::Value::array();
+        for (size_t i = 0; i < std::min<size_t>(assets.size(), 3); ++i)
+            frames.append(
+                platform::Value::dictionary({ { "name", platform::Value(assets[i]) }, { "duration", int64_t(2) } }));
+        animations.append(platform::Value::dictionary(
+            { { "name", platform::Value(name) }, { "frameRate", int64_t(10) }, { "frames", frames } }));
+    }
+    return animations;
+}
+
+} // namespace
+
+platform::Expected<std::vector<std::string>> write(const fs::path& contentDir, const fs::path& packDir)
+{
+    std::vector<std::string> written;
+    auto note = [&written](platform::Expected<void> outcome, const std::string& name) -> platform::Expected<void> {
+        if (outcome)
+            written.push_back(name);
+        return outcome;
+    };
+    QV_TRY(
+        note(writeJSON(packDir / "buildinfo.json", platform::Value::dictionary({ { "build_num", int64_t(1) } }), false),
+            "buildinfo.json"));
+    std::string error;
+    std::vector<uint8_t> trains = content::writeRigSet(content::sampleTrainRigSet(), error);
+    if (trains.empty())
+        return loadSetError("trains.rigAnimSet.gz: " + error);
+    QV_TRY(note(writeBytes(packDir / "trains.rigAnimSet.gz", trains, true), "trains.rigAnimSet.gz"));
+    QV_TRY(note(writeJSON(packDir / "trains_gfx_info.json.gz", content::sampleTrainGfxInfo(), true),
+        "trains_gfx_info.json.gz"));
+    QV_TRY(note(
+        writeJSON(packDir / "art/anim_frame_data.json.gz", hoplinFrameData(), true), "art/anim_frame_data.json.gz"));
+    QV_TRY(note(
+        writeJSON(packDir / "art/frame_animations.json.gz", hoplinAnimations(), true), "art/frame_animations.json.gz"));
+    if (!fs::exists(packDir / "art/uikit_animations.json.gz"))
+        QV_TRY(note(writeJSON(packDir / "art/uikit_animations.json.gz", pipeHoplinAnimations(), true),
+            "art/uikit_animations.json.gz"));
+    std::error_code listError;
+    std::vector<fs::path> sounds;
+    for (const fs::directory_entry& entry : fs::directory_iterator(contentDir / "audio", listError))
+        if (entry.is_regular_file())
+            sounds.push_back(entry.path());
+    std::sort(sounds.begin(), sounds.end());
+    for (const fs::path& sound : sounds) {
+        platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(sound);
+        if (!bytes)
+            return loadSetError(sound.string() + ": " + bytes.error().localizedDescription());
+        const std::string name = "audio/" + sound.filename().string();
+        QV_TRY(note(writeBytes(packDir / name, *bytes, false), name));
+    }
+    return written;
+}
+
+} // namespace ContentLoadSet
