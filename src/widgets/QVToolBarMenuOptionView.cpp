@@ -4,6 +4,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/Layout.h"
 #include "widgets/QVFramePresets.h"
+#include "widgets/QVWidgetClasses.h"
 
 using namespace platform;
 
@@ -17,20 +18,27 @@ QVToolBarMenuOptionView::~QVToolBarMenuOptionView() = default;
 
 Ref<QVToolBarMenuOptionView> QVToolBarMenuOptionView::loadFromLayout()
 {
+    QVWidgetClasses::registerAll();
     Expected<LoadedLayout> loaded = LayoutLoader::loadNamed(kLayoutName, nullptr);
     if (!loaded) {
         log(LogLevel::Error, "Widgets", "Tool bar option: " + loaded.error().localizedDescription());
         return {};
     }
-    Ref<QVToolBarMenuOptionView> option = dynamicRefCast<QVToolBarMenuOptionView>(loaded->root);
-    if (!option) {
+    Ref<QVToolBarMenuOptionView> option = fromLoadedLayout(*loaded);
+    if (!option)
         log(LogLevel::Error, "Widgets", "Tool bar option: the layout's root is no QVToolBarMenuOptionView");
+    return option;
+}
+
+Ref<QVToolBarMenuOptionView> QVToolBarMenuOptionView::fromLoadedLayout(const LoadedLayout& loaded)
+{
+    Ref<QVToolBarMenuOptionView> option = dynamicRefCast<QVToolBarMenuOptionView>(loaded.root);
+    if (!option)
         return {};
-    }
     // The layout's outlets belong to its root view.
-    if (auto it = loaded->outlets.find("buttonFrame"); it != loaded->outlets.end())
+    if (auto it = loaded.outlets.find("buttonFrame"); it != loaded.outlets.end())
         option->setButtonFrame(dynamicRefCast<QVButtonFrame>(it->second));
-    if (auto it = loaded->outlets.find("buttonLabel"); it != loaded->outlets.end())
+    if (auto it = loaded.outlets.find("buttonLabel"); it != loaded.outlets.end())
         option->setButtonLabel(dynamicRefCast<QVFontLabel>(it->second));
     return option;
 }

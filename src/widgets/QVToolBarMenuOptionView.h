@@ -4,6 +4,7 @@
 // layout "QVToolbarMenuOptionView" ("~iPad" on a tablet). Touches around the two fall
 // through to the town.
 
+#include "platform/ui/Layout.h"
 #include "uilib/LButton.h"
 #include "uilib/QVFontLabel.h"
 #include "widgets/QVButtonFrame.h"
@@ -19,6 +20,7 @@ public:
     static constexpr const char* kLayoutName = "QVToolbarMenuOptionView";
     // The option from its layout, its outlets bound; none, logged, when the layout fails.
     static Ref<QVToolBarMenuOptionView> loadFromLayout();
+    static Ref<QVToolBarMenuOptionView> fromLoadedLayout(const platform::LoadedLayout& loaded);
 
     void oneTimeInit();
     void configLabel(const std::string& stringKey);

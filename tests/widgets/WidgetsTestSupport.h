@@ -4,6 +4,11 @@
 // small store loaded fresh for each test.
 
 #include "model/definitions/LGameDefinition.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/ViewAnimation.h"
 #include "model/definitions/LStringTable.h"
 #include "model/definitions/QVDefinitions.h"
 #include "platform/foundation/Services.h"
@@ -17,6 +22,26 @@
 #include <string_view>
 
 namespace widgetstest {
+
+// Virtual time on the main run loop, animations dropped after each test.
+class VirtualTime : public ::testing::Test {
+protected:
+    void SetUp() override { platform::RunLoop::main().reset(); }
+    void TearDown() override
+    {
+        platform::Layer::resetAnimations();
+        platform::ViewAnimation::reset();
+        platform::RunLoop::main().reset();
+        platform::Application::reset();
+    }
+    // Runs the main loop until `seconds` after the start.
+    void runTo(double seconds) { platform::RunLoop::main().runUntilDate(kStart + seconds); }
+    double now() const { return clock.now() - kStart; }
+
+    static constexpr double kStart = 100;
+    platform::ManualClock clock { kStart };
+    platform::Clock::ScopedOverride useClock { clock };
+};
 
 class StoreDefinitions : public ::testing::Test {
 protected:

@@ -22,6 +22,7 @@
 #include "ContentTextures.h"
 #include "ContentTownScreenArt.h"
 #include "ContentUIArt.h"
+#include "ContentWidgetArt.h"
 #include "ContentValidation.h"
 
 #include "platform/foundation/CommandLine.h"
@@ -201,6 +202,10 @@ int main(int argc, char** argv)
     if (!loadSet)
         return failStaged(loadSet.error());
     written->insert(written->end(), loadSet->begin(), loadSet->end());
+    platform::Expected<std::vector<std::string>> widgetAssets = ContentWidgetArt::writeUIAssets(*staging);
+    if (!widgetAssets)
+        return failStaged(widgetAssets.error());
+    written->insert(written->end(), widgetAssets->begin(), widgetAssets->end());
     platform::Expected<std::vector<std::string>> listed = ContentManifest::writeForFolder(*staging);
     if (!listed)
         return failStaged(listed.error());

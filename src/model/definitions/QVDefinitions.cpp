@@ -185,6 +185,7 @@ const std::vector<QVDefinitions::RequiredRecord>& QVDefinitions::requiredRecords
         { "ColorDefaultDef", "storeCategoryTextColor" },
         { "ColorDefaultDef", "isoGoodHighlightColor" },
         { "ColorDefaultDef", "isoBadHighlightColor" },
+        { "ColorDefaultDef", "textColor" },
     };
     return records;
 }
