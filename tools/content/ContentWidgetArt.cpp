@@ -12,7 +12,8 @@ using namespace platform;
 
 namespace fs = std::filesystem;
 
-namespace {
+// A named namespace: the unity build puts this file beside the other picture files.
+namespace widgetart {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
@@ -260,19 +261,19 @@ std::vector<ContentPicture> pictures()
     };
 }
 
-} // namespace
+} // namespace widgetart
 
 namespace ContentWidgetArt {
 
 std::vector<std::string> uiAssetNames()
 {
-    return contentPictureNames(pictures());
+    return contentPictureNames(widgetart::pictures());
 }
 
 platform::Expected<std::vector<std::string>> writeUIAssets(const fs::path& packDir)
 {
     std::vector<std::string> written;
-    for (const ContentPicture& picture : pictures()) {
+    for (const ContentPicture& picture : widgetart::pictures()) {
         for (auto [folder, scale] : { std::pair { "ui_assets/", 1.0f }, std::pair { "ui_assets-hd/", 2.0f } }) {
             std::string name = std::string(folder) + picture.name + ".png";
             if (platform::Expected<void> done = writeContentPicture(picture, scale, packDir / name); !done)

@@ -46,7 +46,7 @@ TEST(Definitions_ContentTool, PacksTheSampleContentAndTheProbeLoadsItCleanly)
     ASSERT_EQ(status, 0) << report;
     EXPECT_NE(report.find("GameplayDefaultDef                1"), std::string::npos) << report;
     EXPECT_NE(report.find("PlayerDefaultDef                  1"), std::string::npos) << report;
-    EXPECT_NE(report.find("ColorDefaultDef                   8"), std::string::npos) << report;
+    EXPECT_NE(report.find("ColorDefaultDef                   9"), std::string::npos) << report;
     for (const char* line : { "PetDef                            3", "SkinDef                          11",
              "TownExpansionDef                  5", "BuildingDefaultDef                6",
              "TownGridDef                       1", "DreamDelightPetDef                1",

@@ -1,0 +1,196 @@
+#include "WidgetsTestSupport.h"
+
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Window.h"
+#include "support/LayoutFiles.h"
+#include "widgets/QVAlertView.h"
+#include "widgets/QVViewExtensions.h"
+#include "widgets/QVWidgetClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+class Widgets_AlertPopup : public widgetstest::VirtualTime {
+protected:
+    Widgets_AlertPopup()
+    {
+        QVWidgetClasses::registerAll();
+        LStringTable::setSharedStrings(LStringTable::initWithStrings(Value::dictionary({ { "global.okButton", "OK" },
+            { "outOfMoney.alert.title", "Out of coins!" }, { "outOfMoney.alert.message", "Earn some more." },
+            { "outOfMoney.alert.button", "Got it" }, { "quest.alert.title", "Hi {name}" },
+            { "quest.alert.message", "Go, {name}!" }, { "quest.alert.button", "Sure" } })));
+        window->setRootViewController(host.get());
+        window->makeKeyAndVisible();
+        host->view();
+    }
+    ~Widgets_AlertPopup() override { LStringTable::setSharedStrings({}); }
+
+    // The alert pushed on the host with its layout from the sources.
+    void show(QVAlertViewVC& alert)
+    {
+        LoadedLayout loaded;
+        ASSERT_TRUE(testsupport::layoutLoads("QVAlertView", &alert, &loaded));
+        alert.setView(loaded.root.get());
+        alert.viewDidLoad();
+        host->pushMenuViewController_animated(alert, false);
+        runTo(now() + 1);
+    }
+
+    Ref<Window> window = Window::windowWithFrame(Rect::make(0, 0, 480, 320));
+    Ref<LViewController> host = makeRef<LViewController>();
+};
+
+} // namespace
+
+TEST_F(Widgets_AlertPopup, DefaultConfigurationShowsTheBunnyBothButtonsAndNoTransitions)
+{
+    Ref<QVAlertViewConfig> config = QVAlertViewConfig::create();
+    EXPECT_EQ(config->okButtonText, "OK");
+    EXPECT_EQ(config->nibName, "QVAlertView");
+    Ref<QVAlertViewVC> alert = QVAlertViewVC::create(config);
+    EXPECT_EQ(alert->menuPushTransition(), 0);
+    EXPECT_EQ(alert->menuPopTransition(), 0);
+    show(*alert);
+    EXPECT_FALSE(alert->okButton()->parentFrame()->isHidden());
+    EXPECT_FALSE(alert->closeButton()->parentFrame()->isHidden());
+    EXPECT_EQ(alert->okButton()->parentFrame()->text(), "OK");
+    EXPECT_EQ(alert->backgroundFrame()->text(), "") << "no texts still shows";
+    EXPECT_EQ(alert->backgroundImageView(), nullptr);
+
+    Ref<QVAlertViewConfig> animated = QVAlertViewConfig::create();
+    animated->noTransitionAnims = false;
+    Ref<QVAlertViewVC> sliding = QVAlertViewVC::create(animated);
+    EXPECT_EQ(sliding->menuPushTransition(), 4);
+    EXPECT_EQ(sliding->menuPopTransition(), 3);
+}
+
+TEST_F(Widgets_AlertPopup, OkPopsTheAlertBeforeItsBlockRuns)
+{
+    Ref<QVAlertViewVC> alert = QVAlertViewVC::configureForOutOfMoney();
+    std::string trace;
+    alert->setOkClickedBlock([&] { trace += "ok with " + std::to_string(host->menuStackVcArray().size()) + " menus; "; });
+    alert->setCloseClickedBlock([&] { trace += "closed; "; });
+    show(*alert);
+    EXPECT_EQ(alert->backgroundFrame()->text(), "Out of coins!");
+    EXPECT_EQ(alert->bodyLabel()->text(), "Earn some more.");
+    EXPECT_EQ(alert->okButton()->parentFrame()->text(), "Got it");
+    ASSERT_EQ(host->menuStackVcArray().size(), 1u);
+
+    alert->okButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+    EXPECT_EQ(trace, "ok with 0 menus; ");
+}
+
+TEST_F(Widgets_AlertPopup, KeyPrefixTextsAreFilledFromTheReplacements)
+{
+    Ref<QVAlertViewConfig> config = QVAlertViewConfig::createForKeyPrefix_replacements(
+        "quest", Value::dictionary({ { "name", "Pip" } }));
+    EXPECT_EQ(config->headerText, "Hi Pip");
+    EXPECT_EQ(config->bodyText, "Go, Pip!");
+    EXPECT_EQ(config->okButtonText, "Sure");
+    config->hideOKButton = true;
+    config->extraImageInset = { 5, 7 };
+    config->backgroundImage = GraphicsContext::bitmapContext(40, 20, 1)->makeImage();
+    Ref<QVAlertViewVC> alert = QVAlertViewVC::create(config);
+    show(*alert);
+    // The picture board sits under the header board, centred on it.
+    ImageView* picture = alert->backgroundImageView();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->center(), alert->backgroundFrame()->center());
+    const auto& siblings = alert->backgroundFrame()->superview()->subviews();
+    auto at = [&](const View* v) { return std::find_if(siblings.begin(), siblings.end(), [&](auto& s) { return s.get() == v; }); };
+    EXPECT_EQ(at(picture) + 1, at(alert->backgroundFrame().get()));
+    EXPECT_EQ(alert->backgroundFrame()->textJustification, 8u);
+    EXPECT_EQ(alert->backgroundFrame()->textVerticalInset, 25);
+    EXPECT_TRUE(alert->okButton()->parentFrame()->isHidden());
+    EXPECT_FLOAT_EQ(alert->backgroundFrame()->imageHorizontalInset, 25);
+    EXPECT_FLOAT_EQ(alert->backgroundFrame()->imageVerticalInset, 7);
+}
+
+TEST_F(Widgets_AlertPopup, SkewedBoardsInsetTheirInnerFrameByType)
+{
+    auto board = makeRef<QVSkewedDialogView>(Rect::make(0, 0, 200, 100));
+    EXPECT_EQ(board->innerFrame(), Rect::make(0.065f, 0.3f, 0.87f, 0.635f));
+    board->setType(3);
+    EXPECT_EQ(board->innerFrame(), Rect::make(0.025f, 0.025f, 0.95f, 0.95f));
+    EXPECT_EQ(board->innerView()->points().size(), 4u);
+}
+
+namespace {
+
+class ActionRecorder : public QVActionFrameDelegate {
+public:
+    void actionFrameActionClicked(QVActionFrame&) override { trace += "clicked "; }
+    void actionFrameDidDisappear(QVActionFrame&) override { trace += "gone "; }
+    std::string trace;
+};
+
+class FiveSeconds : public QVActionFrameDataSource {
+public:
+    double visibleTimeForQVActionFrame(QVActionFrame&) override
+    {
+        ++asked;
+        return 5;
+    }
+    int asked = 0;
+};
+
+} // namespace
+
+TEST_F(Widgets_AlertPopup, ActionFramesReportClickedThenGoneOnceWhetherTappedOrTimedOut)
+{
+    auto source = makeRef<FiveSeconds>();
+    auto parent = makeRef<View>(Rect::make(0, 0, 300, 100));
+    auto timedOut = makeRef<QVActionFrame>(Rect::make(0, 0, 200, 60));
+    parent->addSubview(*timedOut);
+    auto watcher = makeRef<ActionRecorder>();
+    timedOut->dataSource = source;
+    timedOut->addDelegate(*watcher);
+    timedOut->start();
+    timedOut->start();
+    EXPECT_EQ(source->asked, 1) << "one timer only";
+    runTo(now() + 5.5);
+    EXPECT_EQ(watcher->trace, "clicked gone ");
+    EXPECT_FALSE(timedOut->actionTaken());
+    runTo(now() + 3);
+    EXPECT_EQ(timedOut->superview(), nullptr) << "faded out, it leaves its parent";
+
+    auto tapped = makeRef<QVActionFrame>(Rect::make(0, 0, 200, 60));
+    auto other = makeRef<ActionRecorder>();
+    tapped->dataSource = source;
+    tapped->addDelegate(*other);
+    tapped->start();
+    tapped->actionClicked();
+    EXPECT_EQ(other->trace, "clicked gone ");
+    EXPECT_TRUE(tapped->actionTaken());
+    runTo(now() + 10);
+    EXPECT_EQ(other->trace, "clicked gone ") << "the timer went with the tap";
+    EXPECT_FLOAT_EQ(tapped->alpha(), 1);
+}
+
+TEST_F(Widgets_AlertPopup, ViewHelpersAnswerOutOfRangeAndPhoneCases)
+{
+    auto parent = makeRef<View>(Rect::make(0, 0, 100, 100));
+    parent->addSubview(*makeRef<View>());
+    EXPECT_NE(QVViewExtensions::subviewAtIndex(*parent, 0), nullptr);
+    EXPECT_EQ(QVViewExtensions::subviewAtIndex(*parent, -1), nullptr);
+    EXPECT_EQ(QVViewExtensions::subviewAtIndex(*parent, 1), nullptr);
+    EXPECT_EQ(QVViewExtensions::convertToTutorialRect(nullptr), Rect {});
+
+    auto screen = makeRef<QVViewController>();
+    screen->setForcedLoadedView();
+    View* first = screen->forcedLoadedView();
+    screen->setForcedLoadedView();
+    EXPECT_EQ(screen->forcedLoadedView(), first);
+    first->setFrame(Rect::make(10, 20, 300, 200));
+    screen->setBottomCenterForIPad();
+    EXPECT_EQ(first->frame(), Rect::make(10, 20, 300, 200)) << "a phone leaves the view where it was";
+    EXPECT_FALSE(screen->shouldAutorotateToInterfaceOrientation(DeviceOrientation::Portrait));
+    EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(DeviceOrientation::LandscapeLeft));
+}
