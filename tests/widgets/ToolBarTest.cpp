@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Services.h"
+#include "widgets/QVCycleView.h"
 #include "widgets/QVToolBar.h"
 #include "widgets/QVWidgetTutorialHooks.h"
 
@@ -185,5 +186,39 @@ TEST_F(Widgets_ToolBars, HidingTheContainerClosesItAndEmptyBarsReportNothing)
     auto stray = makeRef<QVToolBar>(Rect::make(0, 0, 10, 10));
     throwOnAssertion();
     EXPECT_THROW(lone->registerToolBar_delay(*stray, 0), AssertionFailedException);
+    resetAssertionHandler();
+}
+
+namespace {
+
+std::string shownEntries(const QVCycleView& cycle)
+{
+    std::string shown;
+    for (const Ref<View>& child : cycle.subviews())
+        shown += child->isHidden() ? "-" : std::to_string(child->tag());
+    return shown;
+}
+
+} // namespace
+
+TEST_F(Widgets_ToolBars, CycleViewsShowEachEntryForItsSecondsAndKeepANegativeOneForGood)
+{
+    auto cycle = makeRef<QVCycleView>(Rect::make(0, 0, 50, 50));
+    for (int32_t seconds : { 2, 5, -1 })
+        cycle->addCycleEntry_timing(*makeRef<View>(), seconds);
+    cycle->setTiming_forAddedView(1, *cycle->subviews()[1]);
+    EXPECT_EQ(shownEntries(*cycle), "---");
+    cycle->start();
+    std::string seen = shownEntries(*cycle);
+    for (int tick = 0; tick < 6; ++tick) {
+        cycle->timerFired(1);
+        seen += " " + shownEntries(*cycle);
+    }
+    EXPECT_EQ(seen, "0-- 0-- -1- --2 --2 --2 --2");
+    EXPECT_EQ(cycle->tag(), -1);
+
+    throwOnAssertion();
+    EXPECT_THROW(cycle->start(), AssertionFailedException);
+    EXPECT_THROW(cycle->setTiming_forAddedView(3, *makeRef<View>()), AssertionFailedException);
     resetAssertionHandler();
 }
