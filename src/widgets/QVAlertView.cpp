@@ -224,7 +224,9 @@ void QVAlertViewVC::closeClicked()
 
 // ---- QVSimpleDisplayViewController
 
-QV_DEFINE_CLASS(QVSimpleDisplayViewController, QVViewController, builder) { }
+QV_DEFINE_CLASS(QVSimpleDisplayViewController, QVViewController, builder)
+{
+}
 
 void QVSimpleDisplayViewController::closeClicked()
 {
@@ -247,7 +249,9 @@ void QVSimpleDisplayViewController::setSimpleDisplayVCDelegate(QVSimpleDisplayVC
 
 // ---- QVSkewedDialogView
 
-QV_DEFINE_CLASS(QVSkewedDialogView, LFrame, builder) { }
+QV_DEFINE_CLASS(QVSkewedDialogView, LFrame, builder)
+{
+}
 
 QVSkewedDialogView::QVSkewedDialogView()
 {
@@ -313,9 +317,9 @@ void QVSkewedDialogView::setInnerFrame(const Rect& f)
 void QVSkewedDialogView::placeInnerView()
 {
     Rect bounds = effectiveBounds();
-    m_innerView->setFrame(Rect::make(m_innerFrame.origin.x * bounds.size.width,
-        m_innerFrame.origin.y * bounds.size.height, m_innerFrame.size.width * bounds.size.width,
-        m_innerFrame.size.height * bounds.size.height));
+    m_innerView->setFrame(
+        Rect::make(m_innerFrame.origin.x * bounds.size.width, m_innerFrame.origin.y * bounds.size.height,
+            m_innerFrame.size.width * bounds.size.width, m_innerFrame.size.height * bounds.size.height));
 }
 
 void QVSkewedDialogView::layoutSubviews()
@@ -435,7 +439,8 @@ void QVActionFrame::fadeOut()
     handleSelfClose();
     Weak<QVActionFrame> weakSelf(this);
     ViewAnimation::animateWithDuration_delay_options_animations_completion(
-        2.0, 0, ViewAnimationOptionCurveLinear, [weakSelf] {
+        2.0, 0, ViewAnimationOptionCurveLinear,
+        [weakSelf] {
             if (Ref<QVActionFrame> frame = weakSelf.lock())
                 frame->setAlpha(0);
         },

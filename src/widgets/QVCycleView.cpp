@@ -7,8 +7,12 @@
 
 using namespace platform;
 
-QV_DEFINE_CLASS(QVCycleView, platform::View, builder) { }
-QV_DEFINE_CLASS(QVUIScrollView, platform::ScrollView, builder) { }
+QV_DEFINE_CLASS(QVCycleView, platform::View, builder)
+{
+}
+QV_DEFINE_CLASS(QVUIScrollView, platform::ScrollView, builder)
+{
+}
 
 QVCycleView::QVCycleView()
 {
@@ -88,8 +92,11 @@ void QVUIScrollView::startAutoScrolling()
     float y = QVViewExtensions::isForIPad() ? contentSize().height / 3 : contentSize().height - bounds().size.height;
     float x = contentOffset().x;
     ViewAnimation::transitionWithView_duration_options_animations_completion(
-        *this, 3.0, ViewAnimationOptionAllowUserInteraction, [self, x, y] { self->setContentOffset({ x, y }); },
-        [](bool) { });
+        *this, 3.0, ViewAnimationOptionAllowUserInteraction,
+        [self, x, y] {
+            self->setContentOffset({ x, y });
+        },
+        [](bool) {});
 }
 
 void QVUIScrollView::touchesBegan_withEvent(const TouchSet& touches, Event* event)

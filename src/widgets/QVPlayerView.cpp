@@ -221,4 +221,6 @@ void QVPlayerView::timerFired(float)
     refreshPetCheckinButton();
 }
 
-void QVPlayerView::petCheckinButtonClicked() { }
+void QVPlayerView::petCheckinButtonClicked()
+{
+}

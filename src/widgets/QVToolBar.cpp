@@ -12,8 +12,12 @@
 
 using namespace platform;
 
-QV_DEFINE_CLASS(QVToolBar, LInvisibleView, builder) { }
-QV_DEFINE_CLASS(QVToolBarContainer, LInvisibleView, builder) { }
+QV_DEFINE_CLASS(QVToolBar, LInvisibleView, builder)
+{
+}
+QV_DEFINE_CLASS(QVToolBarContainer, LInvisibleView, builder)
+{
+}
 
 // ---- QVToolBar
 
@@ -157,8 +161,8 @@ void QVToolBar::open(float globalDelay)
             view->setHidden(false);
         Point target = openCenter(i);
         Weak<QVToolBar> weakSelf(this);
-        ViewAnimation::animateWithDuration_delay_options_animations_completion(duration, delay,
-            ViewAnimationOptionAllowAnimatedContent, [view, target] { view->setCenter(target); },
+        ViewAnimation::animateWithDuration_delay_options_animations_completion(
+            duration, delay, ViewAnimationOptionAllowAnimatedContent, [view, target] { view->setCenter(target); },
             [weakSelf, i](bool) {
                 if (Ref<QVToolBar> bar = weakSelf.lock())
                     bar->itemOpened(i);
@@ -186,8 +190,8 @@ void QVToolBar::close(float globalDelay)
             });
             continue;
         }
-        ViewAnimation::animateWithDuration_delay_options_animations_completion(duration, delay,
-            ViewAnimationOptionAllowAnimatedContent, [view, target] { view->setCenter(target); },
+        ViewAnimation::animateWithDuration_delay_options_animations_completion(
+            duration, delay, ViewAnimationOptionAllowAnimatedContent, [view, target] { view->setCenter(target); },
             [weakSelf, i](bool) {
                 if (Ref<QVToolBar> bar = weakSelf.lock())
                     bar->itemClosed(i);
@@ -240,7 +244,8 @@ void QVToolBarContainer::registerToolBar_delay(QVToolBar& bar, float delay)
 
 bool QVToolBarContainer::isAnimating() const
 {
-    return std::any_of(m_toolBars.begin(), m_toolBars.end(), [](const Ref<QVToolBar>& bar) { return bar->animating(); });
+    return std::any_of(
+        m_toolBars.begin(), m_toolBars.end(), [](const Ref<QVToolBar>& bar) { return bar->animating(); });
 }
 
 float QVToolBarContainer::latestStartTime() const

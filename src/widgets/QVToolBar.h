@@ -37,7 +37,8 @@ public:
     void open(float globalDelay);
     void close(float globalDelay);
     // The end time of item i's animation; duration and delay must be given.
-    float getOpenAnimState_globalDelay_duration_delay(size_t index, float globalDelay, float* duration, float* delay) const;
+    float getOpenAnimState_globalDelay_duration_delay(
+        size_t index, float globalDelay, float* duration, float* delay) const;
     float getCloseAnimState_globalDelay_duration_delay(
         size_t index, float globalDelay, float* duration, float* delay) const;
     float totalCloseTime(float globalDelay) const;

@@ -6,8 +6,12 @@
 
 using namespace platform;
 
-QV_DEFINE_CLASS(QVViewController, LViewController, builder) { }
-QV_DEFINE_CLASS(RQActivityIndicatorView, platform::View, builder) { }
+QV_DEFINE_CLASS(QVViewController, LViewController, builder)
+{
+}
+QV_DEFINE_CLASS(RQActivityIndicatorView, platform::View, builder)
+{
+}
 
 // ---- QVViewController
 

@@ -33,7 +33,8 @@ public:
     LViewController* qhStackController() const { return stackController(); }
 
     // Events of that name from the object (any object when none).
-    template <typename C, typename M> void subscribe_object_selector(std::string_view name, const Object* object, M C::*method)
+    template <typename C, typename M>
+    void subscribe_object_selector(std::string_view name, const Object* object, M C::*method)
     {
         platform::NotificationCenter::defaultCenter().addObserver_selector_name_object(
             static_cast<C&>(*this), method, name, object);

@@ -75,7 +75,8 @@ TEST_F(Widgets_AlertPopup, OkPopsTheAlertBeforeItsBlockRuns)
 {
     Ref<QVAlertViewVC> alert = QVAlertViewVC::configureForOutOfMoney();
     std::string trace;
-    alert->setOkClickedBlock([&] { trace += "ok with " + std::to_string(host->menuStackVcArray().size()) + " menus; "; });
+    alert->setOkClickedBlock(
+        [&] { trace += "ok with " + std::to_string(host->menuStackVcArray().size()) + " menus; "; });
     alert->setCloseClickedBlock([&] { trace += "closed; "; });
     show(*alert);
     EXPECT_EQ(alert->backgroundFrame()->text(), "Out of coins!");
@@ -89,8 +90,8 @@ TEST_F(Widgets_AlertPopup, OkPopsTheAlertBeforeItsBlockRuns)
 
 TEST_F(Widgets_AlertPopup, KeyPrefixTextsAreFilledFromTheReplacements)
 {
-    Ref<QVAlertViewConfig> config = QVAlertViewConfig::createForKeyPrefix_replacements(
-        "quest", Value::dictionary({ { "name", "Pip" } }));
+    Ref<QVAlertViewConfig> config
+        = QVAlertViewConfig::createForKeyPrefix_replacements("quest", Value::dictionary({ { "name", "Pip" } }));
     EXPECT_EQ(config->headerText, "Hi Pip");
     EXPECT_EQ(config->bodyText, "Go, Pip!");
     EXPECT_EQ(config->okButtonText, "Sure");
@@ -104,7 +105,9 @@ TEST_F(Widgets_AlertPopup, KeyPrefixTextsAreFilledFromTheReplacements)
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->center(), alert->backgroundFrame()->center());
     const auto& siblings = alert->backgroundFrame()->superview()->subviews();
-    auto at = [&](const View* v) { return std::find_if(siblings.begin(), siblings.end(), [&](auto& s) { return s.get() == v; }); };
+    auto at = [&](const View* v) {
+        return std::find_if(siblings.begin(), siblings.end(), [&](auto& s) { return s.get() == v; });
+    };
     EXPECT_EQ(at(picture) + 1, at(alert->backgroundFrame().get()));
     EXPECT_EQ(alert->backgroundFrame()->textJustification, 8u);
     EXPECT_EQ(alert->backgroundFrame()->textVerticalInset, 25);

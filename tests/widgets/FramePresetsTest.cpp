@@ -21,7 +21,8 @@ TEST_F(Widgets_FramePresets, OwnerFramesSizeTheirImageAndInsetsFromTheRectangle)
         int32_t textInset;
     };
     // 100 x 60: side 48, (60 - 48) x 0.65 = 7.8 cut to 7, 60 x -0.5 + 11 = -19.
-    for (Case c : { Case { Rect::make(5, 6, 100, 60), 48, -7, -19 }, Case { Rect::make(0, 0, 50, 90), 40, -32, -34 } }) {
+    for (Case c :
+        { Case { Rect::make(5, 6, 100, 60), 48, -7, -19 }, Case { Rect::make(0, 0, 50, 90), 40, -32, -34 } }) {
         auto frame = makeRef<LFrame>();
         QVFramePresets::setupAsBlueOwnerFrame(*frame, c.rect);
         EXPECT_EQ(frame->frame(), c.rect);

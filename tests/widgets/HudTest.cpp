@@ -41,8 +41,8 @@ TEST_F(Widgets_Hud, LayoutsBindEveryOutletTheirViewsDeclare)
     Ref<QVPlayerView> panel = loadPanel();
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->xpProgressBackgroundFrame() && panel->topRightCloudImageView() && panel->topLeftCloudImageView()
-        && panel->playerLevelFrame() && panel->petCheckinButton() && panel->xpProgressFrame()
-        && panel->checkinButton() && panel->checkinFrame() && panel->moneyView());
+        && panel->playerLevelFrame() && panel->petCheckinButton() && panel->xpProgressFrame() && panel->checkinButton()
+        && panel->checkinFrame() && panel->moneyView());
     Ref<QVMoneyView> money = panel->moneyView();
     EXPECT_TRUE(money->moneyFrame() && money->addMoneyButton() && money->softCurrencyImage()
         && money->softCurrencyLabel() && money->hardCurrencyImage() && money->hardCurrencyLabel());

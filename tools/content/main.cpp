@@ -22,8 +22,8 @@
 #include "ContentTextures.h"
 #include "ContentTownScreenArt.h"
 #include "ContentUIArt.h"
-#include "ContentWidgetArt.h"
 #include "ContentValidation.h"
+#include "ContentWidgetArt.h"
 
 #include "platform/foundation/CommandLine.h"
 
