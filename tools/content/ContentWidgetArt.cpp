@@ -110,11 +110,6 @@ void bar(GraphicsContext& c, float w, float h, Color fill)
     c.fillRect(Rect::make(h * 0.4f, 3, w - h * 0.8f, h * 0.25f));
 }
 
-
-
-
-
-
 void star(GraphicsContext& c, float w, float h, Color fill)
 {
     c.beginPath();
