@@ -241,8 +241,11 @@ void LKeyboardAccessoryController::setIsModal(bool modal)
         return;
     m_isModal = modal;
     if (modal) {
-        if (platform::View* root = platform::Services::get<LRootViewControllerServices>()->rootView())
+        if (platform::View* root = platform::Services::get<LRootViewControllerServices>()->rootView()) {
+            // The screen held in landscape: the veil covers the root view whole.
+            m_fullScreenView->setFrame(root->bounds());
             root->addSubview(*m_fullScreenView);
+        }
         m_fullScreenView->setHidden(true);
     } else {
         m_fullScreenView->removeFromSuperview();

@@ -66,6 +66,9 @@ void LModalDialog::showWithController_inView(platform::ViewController& controlle
 
 void LModalDialog::showWithView_inView(platform::View& dialogView, platform::View& view)
 {
+    // The screen held in landscape: the application frame's portrait size would leave part of
+    // the view undarkened, its touches reaching the views under the dialog.
+    setFrame(view.bounds());
     view.addSubview(*this);
     addSubview(dialogView);
     m_dialogView = Ref<platform::View>(dialogView);

@@ -104,8 +104,9 @@ TEST_F(UILib_KeyboardAccessory, LayoutLoadsAndTheButtonsTellTheDelegate)
 TEST_F(UILib_KeyboardAccessory, TheBarRidesAFrameBasedKeyboardAndLeavesOnceHidden)
 {
     auto bar = makeRef<LKeyboardAccessoryController>();
-    bar->fullScreenView()->setFrame(Rect::make(0, 0, 320, 480));
     bar->setIsModal(true);
+    EXPECT_EQ(bar->fullScreenView()->frame(), root->bounds());
+    bar->fullScreenView()->setFrame(Rect::make(0, 0, 320, 480)); // a portrait screen
     EXPECT_EQ(bar->fullScreenView()->superview(), root.get());
     EXPECT_TRUE(bar->fullScreenView()->isHidden());
 

@@ -52,6 +52,7 @@ TEST_F(UILib_LModalDialog, RegisterAndNotificationsChangeAtOnce)
     EXPECT_EQ(LModalDialog::numberOfDialogsOpen(), 1u);
     EXPECT_EQ(ignoring(), 1);
     EXPECT_EQ(dialog->dialogView()->frame(), Rect::make(139, 109, 201, 101));
+    EXPECT_EQ(dialog->frame(), root->bounds()) << "the whole landscape view is darkened";
     runTo(0.1);
     EXPECT_EQ(ignoring(), 0);
     EXPECT_EQ(dialog->backgroundColor(), platform::colorWithWhite_alpha(0, 0.6f));
