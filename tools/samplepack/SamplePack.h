@@ -9,7 +9,8 @@ namespace samplepack {
 
 // Packs the repository's sample content into a new temporary folder named after the
 // tool ("<toolName>-content-XXXXXX") and answers its path; empty when this build has no
-// content tool or packing failed. The caller removes the folder.
-std::string packSampleContent(const std::string& toolName);
+// content tool or packing failed. With `withBundle` the application bundle (layouts and
+// pictures) is written into its "bundle" folder too. The caller removes the folder.
+std::string packSampleContent(const std::string& toolName, bool withBundle = false);
 
 } // namespace samplepack

@@ -1,0 +1,52 @@
+// qv-townview end to end: the town screen over the packed sample town, driven by its
+// built-in run script, headless.
+
+#include "platform/foundation/Paths.h"
+#include "support/ShellCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#ifdef QV_TOWNVIEW_PROBE
+
+namespace fs = std::filesystem;
+
+TEST(Town_ViewProbe, PlaysTheTownScreenThroughEditModeAndWritesItsPictures)
+{
+    fs::path out = fs::path(platform::Paths::dataRoot()) / "townview-probe";
+    fs::remove_all(out);
+    int status = -1;
+    std::string output = testsupport::runShellCommand(testsupport::shellQuoted(QV_TOWNVIEW_PROBE) + " --output "
+            + testsupport::shellQuoted(out.string()) + " 2>/dev/null",
+        &status);
+    ASSERT_EQ(status, 0) << output;
+    // In this order: start-up straight to the default state, a house's focus and back,
+    // edit mode from the tool bar, the tree dragged to the edge and returned, the turn,
+    // the sale, the roads that join and the loot.
+    size_t at = 0;
+    for (const char* line : { "exit QVIsoStateStartup\nenter QVIsoStateDefault", "enter QVIsoStateHousingFocus",
+             "press QVHousingDetailVC closeClicked", "tool bars open", "press edit", "mask 17 hide",
+             "enter QVIsoStateEditBuilding", "selected: the tree", "after a second at the edge", "dropped: tree at",
+             "(fits: no)", "press done", "let go: tree back at", "9 gives 5 (saved 5)",
+             "press QVSellBuildingConfirmationVC buildingSold", "buildings 76 -> 75", "road 3 placed",
+             "grant reward_level_up", "loot 1 around (10, 10) staggered" }) {
+        size_t found = output.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << output;
+        if (found != std::string::npos)
+            at = found;
+    }
+    // Dropped where it does not fit, the tree went back where it was picked up.
+    size_t letGo = output.find("let go: tree back at ");
+    ASSERT_NE(letGo, std::string::npos);
+    std::string line = output.substr(letGo, output.find('\n', letGo) - letGo);
+    std::string back
+        = line.substr(std::string("let go: tree back at ").size(), line.find(',', line.find(',') + 1) - 21);
+    EXPECT_NE(output.find("long press deco_tree at " + back), std::string::npos) << line;
+    for (const char* png : { "town", "house-focus", "edit-mode", "drag-at-edge", "tree-back", "roads", "loot" })
+        EXPECT_TRUE(fs::exists(out / (std::string(png) + ".png"))) << png;
+    fs::remove_all(out);
+}
+
+#endif

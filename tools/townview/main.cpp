@@ -1,0 +1,641 @@
+// qv-townview: the town screen over the sample town, headless on the world director in
+// virtual time at 60 frames a second (or, with --window, in a desktop window on the
+// real clock). A run script drives it: its touch lines go to the window, "png NAME"
+// writes the frame as NAME.png, "end" stops, and "do STEP" runs one of the steps below
+// (the built-in script runs them all in this order):
+//
+//   tap-house      a finger taps a house: its focus (a placeholder screen) opens
+//   close-focus    the focus screen's close button: back to the default state
+//   open-toolbar   the menu button opens the tool bars
+//   edit           the tool bar's edit button: edit mode
+//   pick-tree      a long press on a tree selects it (drawn light, tinted by whether it fits)
+//   drag-edge      the finger drags it to the window's right edge, where the town scrolls
+//                  under it, then onto a house, where it does not fit, and lets go
+//   deselect       (after done: leaving edit mode lets the tree go) where the tree stands now
+//   turn           a house is selected and turned: 9 gives 5
+//   sell-tree      another tree is selected, sold through the sell popup (a placeholder)
+//   done           the done button leaves edit mode
+//   roads          three roads bought one after another from the store join up
+//   grant          a grant-reward event drops its loot in the town
+//
+// It prints each state's exit and entry, the HUD mask and pause changes, and what each
+// step did.
+//
+//   $ qv-townview [--output DIR] [--content DIR] [--script FILE]
+//   $ qv-townview --window
+
+#include "TownWorldSetup.h"
+
+#include "SamplePack.h"
+
+#include "engine/director/CCDirectorIOS.h"
+#include "engine/director/EAGLContext.h"
+#include "engine/director/ES1Renderer.h"
+#include "model/definitions/LGameDefinition.h"
+#include "model/definitions/QVBuildingDef.h"
+#include "model/events/QVGameNotifications.h"
+#include "model/events/QVGrantRewardNotificationData.h"
+#include "model/saved/QVBuildingModel.h"
+#include "model/saved/QVPlayerModel.h"
+#include "model/saved/QVTownModel.h"
+#include "network/resources/LResourceCache.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/CommandLine.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/RunScript.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/gl/WindowSurface.h"
+#include "platform/ui/DesktopWindowInput.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "store/catalogue/LStore.h"
+#include "store/catalogue/LStoreItem.h"
+#include "town/QVIsoViewController.h"
+#include "town/QVPlaceholderScreenViewController.h"
+#include "town/QVTownViewController.h"
+#include "town/loot/LLootLayer.h"
+#include "town/objects/QVBuildingIsoObject.h"
+#include "town/states/QVIsoStateEdit.h"
+#include "town/states/QVIsoStateHostedScreen.h"
+#include "world/director/LGDirector.h"
+#include "world/scene/LGScene.h"
+
+#include "model/analytics/QVNetPromoter.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+namespace {
+
+constexpr const char* kProgram = "qv-townview";
+
+constexpr const char* kScript = R"(# the town screen at work
+0.5 png town
+0.6 do tap-house
+1.2 png house-focus
+1.3 do close-focus
+1.6 do open-toolbar
+2.0 png toolbar-open
+2.1 do edit
+2.6 png edit-mode
+2.7 do pick-tree
+3.3 png tree-picked
+3.4 do drag-edge
+4.6 png drag-at-edge
+5.6 do done
+5.8 do deselect
+6.0 png tree-back
+6.02 do open-toolbar
+6.05 do edit
+6.1 do turn
+6.5 do sell-tree
+6.8 png sell-popup
+6.9 do sell-confirm
+7.3 do done
+7.6 do roads
+8.2 png roads
+8.3 do grant
+8.8 png loot
+9.0 end
+)";
+
+std::string describe(QVBuildingIsoObject& building)
+{
+    QVBuildingModel* model = building.building();
+    Ref<QVBuildingDef> definition = model ? model->buildingDef() : Ref<QVBuildingDef>();
+    return platform::stringWithFormat("%@ at %.0f,%.0f",
+        definition ? definition->definitionIdentifier() : std::string("?"), double(building.gridLocation().x),
+        double(building.gridLocation().y));
+}
+
+class Probe {
+public:
+    Probe(platform::ManualClock& clock, LGDirector& director, platform::Window& window, QVTownViewController& town,
+        std::string outDir)
+        : m_clock(clock)
+        , m_start(clock.now())
+        , m_director(director)
+        , m_window(window)
+        , m_town(town)
+        , m_outDir(std::move(outDir))
+    {
+    }
+
+    int run(const platform::RunScript& script)
+    {
+        for (const platform::DeviceEvent& event : script.events()) {
+            advanceTo(event.time);
+            if (m_status)
+                return m_status;
+            switch (event.kind) {
+            case platform::DeviceEvent::Kind::Touch:
+                touch(event.verb, event.finger, CGPointMake(float(event.x), float(event.y)));
+                break;
+            case platform::DeviceEvent::Kind::Png:
+                png(event.text);
+                break;
+            case platform::DeviceEvent::Kind::End:
+                return m_status;
+            case platform::DeviceEvent::Kind::Custom:
+                step(event.text, event.line);
+                break;
+            default:
+                return platform::CommandLine::fail(kProgram,
+                    platform::stringWithFormat(
+                        "run script line %zu: %@ is not played by this probe", event.line, event.verb));
+            }
+        }
+        advanceTo(seconds() + 0.2);
+        return m_status;
+    }
+
+private:
+    double seconds() const { return m_clock.now() - m_start; }
+
+    // Frames at 60 a second up to `time`, with the touches queued for them.
+    void advanceTo(double time)
+    {
+        while (seconds() + 1e-9 < time && !m_status) {
+            double next = std::min(time, seconds() + 1.0 / 60);
+            while (!m_pending.empty() && m_pending.front().first <= next + 1e-9) {
+                auto [at, action] = m_pending.front();
+                m_pending.erase(m_pending.begin());
+                platform::RunLoop::main().runUntilDate(m_start + at);
+                action();
+            }
+            platform::RunLoop::main().runUntilDate(m_start + next + 1e-6);
+        }
+    }
+    void later(double delay, std::function<void()> action)
+    {
+        double at = seconds() + delay;
+        auto place = std::find_if(m_pending.begin(), m_pending.end(), [&](const auto& p) { return p.first > at; });
+        m_pending.insert(place, { at, std::move(action) });
+    }
+    void touch(const std::string& verb, int finger, CGPoint point)
+    {
+        using platform::TouchPhase;
+        TouchPhase phase = verb == "down" ? TouchPhase::Began
+            : verb == "move"              ? TouchPhase::Moved
+            : verb == "up"                ? TouchPhase::Ended
+                                          : TouchPhase::Cancelled;
+        m_window.handleFingers({ { finger, phase, platform::Point { point.x, point.y } } }, m_clock.now());
+    }
+    void queueTouch(double delay, const char* verb, CGPoint point)
+    {
+        later(delay, [this, verb, point] { touch(verb, 1, point); });
+    }
+    void png(const std::string& name)
+    {
+        const std::string path = m_outDir + "/" + name + ".png";
+        auto image = m_director.readFrame();
+        auto written = image ? image->writePNG(path) : platform::Expected<void>(image.error());
+        if (!written) {
+            m_status = platform::CommandLine::fail(kProgram, path + ": " + written.error().description());
+            return;
+        }
+        std::printf("%.2f png %s (%u x %u)\n", seconds(), path.c_str(), image->width, image->height);
+    }
+    void say(const std::string& line) { std::printf("%.2f %s\n", seconds(), line.c_str()); }
+
+    LGWorld& world() { return *m_town.isoViewController()->world(); }
+    QVBuildingIsoObject* building(const std::string& identifier, int skip = 0)
+    {
+        for (const Ref<LGObject>& object : world().objects()) {
+            auto* found = dynamic_cast<QVBuildingIsoObject*>(object.get());
+            if (found && found->building() && found->building()->buildingDef()
+                && found->building()->buildingDef()->definitionIdentifier() == identifier && skip-- == 0)
+                return found;
+        }
+        return nullptr;
+    }
+    // A window point well inside the window where a touch lands on a building of the
+    // definition (found the way touches are: window point, world point, grid cell), the
+    // nearest the middle first; the building goes to `found`.
+    bool windowPointOnBuilding(const std::string& identifier, CGPoint& point, QVBuildingIsoObject*& found,
+        QVBuildingIsoObject* except = nullptr)
+    {
+        QVIsoViewController& view = *m_town.isoViewController();
+        const float w = m_window.bounds().size.width, h = m_window.bounds().size.height;
+        for (float radius = 0; radius < w / 2; radius += 8) {
+            for (float angle = 0; angle<6.283f; angle += radius> 0 ? 8 / radius : 7) {
+                CGPoint at = CGPointMake(w / 2 + radius * std::cos(angle), h / 2 + radius * std::sin(angle));
+                if (at.x < 60 || at.x > w - 60 || at.y < 70 || at.y > h - 60)
+                    continue;
+                CGPoint cell = world().gridPointFromWorldPoint(view.worldPointForWindowPoint(at));
+                Ref<LGObject> object = world().objectOverlappingGridPoint_incFlags_excFlags(cell, 0, 0);
+                auto* building = dynamic_cast<QVBuildingIsoObject*>(object.get());
+                if (!building || building == except || !building->building() || !building->building()->buildingDef())
+                    continue;
+                // A prefix names a kind ("house_"); empty takes any building.
+                if (!building->building()->buildingDef()->definitionIdentifier().starts_with(identifier))
+                    continue;
+                point = at;
+                found = building;
+                return true;
+            }
+        }
+        return false;
+    }
+    QVIsoStateEdit* editState() { return dynamic_cast<QVIsoStateEdit*>(m_town.currentState()); }
+    QVPlaceholderScreenViewController* topPlaceholder(LViewController& host)
+    {
+        const auto& stack = host.menuStackVcArray();
+        return stack.empty() ? nullptr : dynamic_cast<QVPlaceholderScreenViewController*>(stack.back().get());
+    }
+    void pressOption(platform::View* option, const char* name)
+    {
+        if (platform::Control* button = m_town.optionButton(option)) {
+            say(std::string("press ") + name);
+            button->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+        }
+    }
+
+    void step(const std::string& name, size_t line)
+    {
+        auto found = steps().find(name);
+        if (found == steps().end()) {
+            m_status = platform::CommandLine::fail(
+                kProgram, platform::stringWithFormat("run script line %zu: no step %@", line, name));
+            return;
+        }
+        (this->*(found->second))();
+    }
+
+    using Step = void (Probe::*)();
+    static const std::map<std::string, Step>& steps()
+    {
+        static const std::map<std::string, Step> table { { "tap-house", &Probe::tapHouse },
+            { "close-focus", &Probe::closeFocus }, { "open-toolbar", &Probe::openToolbar }, { "edit", &Probe::edit },
+            { "pick-tree", &Probe::pickTree }, { "drag-edge", &Probe::dragEdge }, { "deselect", &Probe::deselect },
+            { "turn", &Probe::turn }, { "sell-tree", &Probe::sellTree }, { "sell-confirm", &Probe::sellConfirm },
+            { "done", &Probe::done }, { "roads", &Probe::roads }, { "grant", &Probe::grant } };
+        return table;
+    }
+
+    void tapHouse()
+    {
+        QVBuildingIsoObject* house = nullptr;
+        CGPoint at;
+        if (!windowPointOnBuilding("house_", at, house))
+            return say("no house to tap");
+        say(platform::stringWithFormat("tap %@ (window %.0f,%.0f)", describe(*house), double(at.x), double(at.y)));
+        queueTouch(0, "down", at);
+        queueTouch(0.05, "up", at);
+    }
+    void closeFocus()
+    {
+        if (QVPlaceholderScreenViewController* screen = topPlaceholder(*m_town.townMenuVCs()[0])) {
+            say("press " + screen->screenName() + " closeClicked");
+            screen->press("closeClicked");
+        } else {
+            say("no focus screen is showing");
+        }
+    }
+    void openToolbar()
+    {
+        platform::Button* menu = m_town.menuButtonOutlet().get();
+        if (!menu)
+            return say("no menu button");
+        say("press menu");
+        menu->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+        say(platform::stringWithFormat("tool bars %@", m_town.toolBarState() == 0 ? "open" : "closed"));
+    }
+    void edit() { pressOption(m_town.editButtonView(), "edit"); }
+    void pickTree()
+    {
+        QVBuildingIsoObject* tree = nullptr;
+        if (!windowPointOnBuilding("deco_tree", m_fingerAt, tree))
+            return say("no tree to pick");
+        m_picked = tree;
+        say(platform::stringWithFormat("long press %@", describe(*tree)));
+        queueTouch(0, "down", m_fingerAt);
+        later(0.4, [this] {
+            QVIsoStateEdit* state = editState();
+            say(platform::stringWithFormat(
+                "selected: %@", state && state->selectedObject() == m_picked ? "the tree" : "nothing"));
+        });
+    }
+    void dragEdge()
+    {
+        if (!m_picked)
+            return;
+        // Steps to the right edge, a second held there while the town scrolls, then back
+        // onto the house at the start of the row and up.
+        const CGRect window = CGRectMake(0, 0, m_window.bounds().size.width, m_window.bounds().size.height);
+        CGPoint from = m_fingerAt;
+        CGPoint edge = CGPointMake(window.size.width - 20, from.y);
+        for (int i = 1; i <= 10; ++i) {
+            float t = float(i) / 10;
+            queueTouch(0.03 * i, "move", CGPointMake(from.x + (edge.x - from.x) * t, from.y));
+        }
+        later(0.35, [this] {
+            say(platform::stringWithFormat("at the edge: tree at %.0f,%.0f", double(m_picked->gridLocation().x),
+                double(m_picked->gridLocation().y)));
+        });
+        later(1.2, [this] {
+            say(platform::stringWithFormat("after a second at the edge: tree at %.0f,%.0f",
+                double(m_picked->gridLocation().x), double(m_picked->gridLocation().y)));
+            QVBuildingIsoObject* house = nullptr;
+            CGPoint onHouse;
+            if (windowPointOnBuilding("", onHouse, house, m_picked)) {
+                say("onto " + describe(*house));
+                touch("move", 1, CGPointMake((m_window.bounds().size.width + onHouse.x) / 2, onHouse.y));
+                touch("move", 1, onHouse);
+                m_dropAt = onHouse;
+            }
+        });
+        later(1.5, [this] {
+            touch("up", 1, m_dropAt);
+            say(platform::stringWithFormat("dropped: tree at %.0f,%.0f (fits: %@)", double(m_picked->gridLocation().x),
+                double(m_picked->gridLocation().y),
+                editState() && editState()->canPlaceObject_atGridLocation(*m_picked, m_picked->gridLocation()) ? "yes"
+                                                                                                               : "no"));
+        });
+    }
+    void deselect()
+    {
+        if (m_picked)
+            say(platform::stringWithFormat("let go: tree back at %.0f,%.0f, model at %.0f,%.0f",
+                double(m_picked->gridLocation().x), double(m_picked->gridLocation().y),
+                double(m_picked->building()->gridLocation().x), double(m_picked->building()->gridLocation().y)));
+    }
+    void turn()
+    {
+        QVIsoStateEdit* state = editState();
+        QVBuildingIsoObject* house = building("house_cottage", 2);
+        if (!state || !house)
+            return say("nothing to turn");
+        state->setSelectedObject(house);
+        house->setOrientation(9);
+        state->flipBuilding();
+        say(platform::stringWithFormat("turn %@: 9 gives %d (saved %d)", describe(*house), house->orientation(),
+            house->building()->gridOrientation()));
+        state->setSelectedObject(nullptr);
+    }
+    void sellTree()
+    {
+        auto* state = dynamic_cast<QVIsoStateEditBuilding*>(editState());
+        QVBuildingIsoObject* tree = building("deco_tree", 1);
+        if (!state || !tree)
+            return say("nothing to sell");
+        m_cashBefore = QVPlayerModel::localPlayer()->softCash();
+        say("sell " + describe(*tree)
+            + platform::stringWithFormat(" for %d", tree->building()->softCurrencySellPrice()));
+        state->setSelectedObject(tree);
+        state->sellBuilding();
+    }
+    void sellConfirm()
+    {
+        QVIsoStateEdit* state = editState();
+        QVPlaceholderScreenViewController* popup
+            = state && state->editModeVC() ? topPlaceholder(*state->editModeVC()) : nullptr;
+        if (!popup)
+            return say("no sell popup");
+        size_t before = QVTownModel::localTown()->buildings().size();
+        say("press " + popup->screenName() + " buildingSold");
+        popup->press("buildingSold");
+        say(platform::stringWithFormat("buildings %zu -> %zu, coins %lld -> %lld", before,
+            QVTownModel::localTown()->buildings().size(), (long long)m_cashBefore,
+            (long long)QVPlayerModel::localPlayer()->softCash()));
+    }
+    void done()
+    {
+        QVIsoStateEdit* state = editState();
+        if (!state || !state->editModeVC() || !state->editModeVC()->exitEditButton())
+            return say("not in edit mode");
+        say("press done");
+        state->editModeVC()->exitEditButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    }
+    void roads()
+    {
+        Ref<LStore> store = LStore::sharedStore();
+        Ref<LStoreItem> road
+            = store ? dynamicRefCast<LStoreItem>(store->storeObjectForIdentifier("road_dirt")) : nullptr;
+        if (!road)
+            return say("no road in the store");
+        say("buy roads");
+        m_town.switchToIsoState(makeRef<QVIsoStateNewBuilding>(*road));
+        for (int i = 0; i < 3; ++i) {
+            auto* placing = dynamic_cast<QVIsoStateNew*>(m_town.currentState());
+            if (!placing || !placing->buildingIso())
+                return say("no road to place");
+            QVBuildingIsoObject* placed = placing->buildingIso();
+            if (auto* road = dynamic_cast<QVRoadIsoObject*>(placed))
+                m_roads.push_back(road);
+            // The player drags each road beside the last: the first row of three free cells.
+            if (i == 0)
+                m_roadRow = freeRow(*placing, *placed);
+            if (m_roadRow.x >= 0)
+                placed->setGridLocation(CGPointMake(m_roadRow.x + float(i), m_roadRow.y));
+            placing->confirmPurchase();
+            say(platform::stringWithFormat("road %d placed at %.0f,%.0f: %@", i + 1, double(placed->gridLocation().x),
+                double(placed->gridLocation().y), placed->nodeKey()));
+        }
+        if (auto* placing = dynamic_cast<QVIsoStateNew*>(m_town.currentState()))
+            placing->cancelPurchase();
+        for (QVRoadIsoObject* road : m_roads)
+            say(platform::stringWithFormat("road at %.0f,%.0f shows %@", double(road->gridLocation().x),
+                double(road->gridLocation().y), road->nodeKey()));
+    }
+    CGPoint freeRow(QVIsoStateNew& placing, QVBuildingIsoObject& road)
+    {
+        CGPoint start = road.gridLocation();
+        for (int dy = 0; dy < 10; ++dy)
+            for (int dx = -5; dx < 5; ++dx) {
+                CGPoint cell = CGPointMake(start.x + float(dx), start.y - float(dy));
+                bool free = true;
+                for (int i = 0; i < 3 && free; ++i)
+                    free = placing.canPlaceObject_atGridLocation(road, CGPointMake(cell.x + float(i), cell.y));
+                if (free)
+                    return cell;
+            }
+        return CGPointMake(-1, -1);
+    }
+    void grant()
+    {
+        Ref<LGameDefinition> reward = LGameDefinition::definition_withType("reward_level_up", "LRewardDef");
+        if (!reward)
+            return say("no reward definition");
+        say("grant reward_level_up at 10,10");
+        Ref<QVGrantRewardNotificationData> data = QVGrantRewardNotificationData::createForDef_gridLocation(
+            Ref<platform::Object>(reward), CGPointMake(10, 10));
+        data->setStagger(true);
+        QVGameNotifications::notifyGrantReward(data);
+        if (LLootLayer* loot = m_town.isoViewController()->lootLayer())
+            say(platform::stringWithFormat("loot layer holds %zu drops", loot->drops().size()));
+    }
+
+    platform::ManualClock& m_clock;
+    double m_start;
+    LGDirector& m_director;
+    platform::Window& m_window;
+    QVTownViewController& m_town;
+    std::string m_outDir;
+    int m_status = 0;
+    std::vector<std::pair<double, std::function<void()>>> m_pending;
+    QVBuildingIsoObject* m_picked = nullptr;
+    CGPoint m_fingerAt;
+    CGPoint m_dropAt;
+    int64_t m_cashBefore = 0;
+    std::vector<QVRoadIsoObject*> m_roads;
+    CGPoint m_roadRow = CGPointMake(-1, -1);
+};
+
+// The pack's UI assets (the HUD's and edit mode's pictures) where the game's resource
+// cache would have them.
+void useUIAssets(const std::string& contentDir)
+{
+    Ref<LResourceCache> cache = LResourceCache::sharedCache();
+    cache->addResourcesFromBundle(contentDir);
+    cache->updateCacheContents();
+}
+
+int runHeadless(const std::string& contentDir, const std::string& scriptPath, const std::string& outDir)
+{
+    auto script = scriptPath.empty() ? platform::RunScript::parse(kScript, "townview.run", { "do" })
+                                     : platform::RunScript::readFile(scriptPath, { "do" });
+    if (!script)
+        return platform::CommandLine::fail(kProgram, script.error().localizedDescription());
+    if (std::error_code error; !std::filesystem::create_directories(outDir, error) && error)
+        return platform::CommandLine::fail(kProgram, outDir + ": " + error.message());
+
+    platform::ManualClock clock(1000);
+    platform::Clock::ScopedOverride virtualTime(clock);
+    LGDirector* director = LGDirector::lorvexDirector();
+    if (!director->openGLView()) {
+        CCDirector::setSharedDirector(nullptr);
+        return platform::CommandLine::fail(kProgram, "no OpenGL ES 1 view could be made (see the log)");
+    }
+    // The phone's screen: the pack's HD art at its own size. Textures are sized by what
+    // the GL context allows, so the content loads once it exists.
+    director->enableRetinaDisplay(true);
+    std::string error;
+    if (!townworld::loadContent(contentDir, error)) {
+        director->end();
+        CCDirector::setSharedDirector(nullptr);
+        return platform::CommandLine::fail(kProgram, error);
+    }
+    useUIAssets(contentDir);
+    // Every start-up popup is off: the survey has run, no ads, absence, gifts or message.
+    platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
+    townworld::sampleTown();
+    QVTownViewController::setTrace([](const std::string& line) { std::printf("%s\n", line.c_str()); });
+    int status = 0;
+    {
+        auto window = platform::Window::windowWithFrame(platform::Screen::mainScreen().landscapeBounds());
+        window->makeKeyAndVisible();
+        Ref<QVTownViewController> town = makeRef<QVTownViewController>();
+        town->isoViewController()->addBuildingModelsToGrid();
+        window->setRootViewController(town.get());
+        std::printf("qv-townview: the sample town, %zu buildings, window %.0f x %.0f\n",
+            QVTownModel::localTown()->buildings().size(), double(window->bounds().size.width),
+            double(window->bounds().size.height));
+        Probe probe(clock, *director, *window, *town, outDir);
+        status = probe.run(*script);
+        window->setRootViewController(nullptr);
+        town->dispose();
+        if (LGWorld* world = town->isoViewController()->world())
+            world->stopSimulation();
+    }
+    QVTownViewController::setTrace({});
+    director->end();
+    CCDirector::setSharedDirector(nullptr);
+    ES1Renderer::purgeThreadContext();
+    platform::RunLoop::main().reset();
+    return status;
+}
+
+// The same town screen in a desktop window on the real clock: the mouse is the finger;
+// close the window to end.
+int runInWindow(const std::string& contentDir)
+{
+    constexpr int kWidth = 960, kHeight = 640;
+    platform::Expected<std::unique_ptr<platform::WindowSurface>> surface = platform::WindowSurface::open(
+        { .title = kProgram, .width = kWidth, .height = kHeight, .unpacedSwaps = true });
+    if (!surface)
+        return platform::CommandLine::fail(kProgram, surface.error().localizedDescription());
+    ES1Renderer::setThreadContext(EAGLContext::windowContext(**surface));
+    int status = 0;
+    LGDirector* director = LGDirector::lorvexDirector();
+    std::string error;
+    if (!director->openGLView()) {
+        status = platform::CommandLine::fail(kProgram, "no OpenGL ES 1 view could be made (see the log)");
+    } else if (director->enableRetinaDisplay(true), !townworld::loadContent(contentDir, error)) {
+        status = platform::CommandLine::fail(kProgram, error);
+        director->end();
+    } else {
+        useUIAssets(contentDir);
+        platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
+        townworld::sampleTown();
+        QVTownViewController::setTrace([](const std::string& line) { std::printf("%s\n", line.c_str()); });
+        auto window = platform::Window::windowWithFrame(platform::Screen::mainScreen().landscapeBounds());
+        window->makeKeyAndVisible();
+        Ref<QVTownViewController> town = makeRef<QVTownViewController>();
+        town->isoViewController()->addBuildingModelsToGrid();
+        window->setRootViewController(town.get());
+        platform::RunLoop& loop = platform::RunLoop::main();
+        platform::DesktopWindowInput input(*window, kWidth, kHeight);
+        loop.scheduleRepeating(1.0 / 120, [&] {
+            const double now = platform::Clock::shared().now();
+            platform::WindowSurface::pollEvents([&](const platform::WindowEvent& event) {
+                if (!input.sendEvent(event, now) && event.kind == platform::WindowEvent::Kind::Quit)
+                    loop.stop();
+            });
+        });
+        loop.run();
+        window->setRootViewController(nullptr);
+        town->dispose();
+        QVTownViewController::setTrace({});
+        director->end();
+    }
+    CCDirector::setSharedDirector(nullptr);
+    ES1Renderer::purgeThreadContext();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app { "The town screen: HUD, start-up, a focus, edit mode, roads, a sale and loot", kProgram };
+    platform::CommandLine::addStandardFlags(app);
+    std::string output = ".";
+    std::string content;
+    std::string script;
+    bool window = false;
+    app.add_option("--output", output, "Folder for the PNGs");
+    app.add_option("--content", content, "A packed content folder (default: the sample content, packed now)");
+    app.add_option("--script", script, "A run script to play instead of the built-in one");
+    app.add_flag("--window", window, "Show the town screen in a desktop window");
+    if (auto exit = platform::CommandLine::parse(app, argc, argv))
+        return *exit;
+    std::string packed;
+    if (content.empty()) {
+        packed = samplepack::packSampleContent(kProgram, true);
+        if (packed.empty())
+            return platform::CommandLine::fail(kProgram, "the sample content could not be packed");
+        content = packed;
+        // The screens' layouts and pictures come from the bundle packed with it, unless
+        // one is named.
+        if (platform::Settings::string("QUILLVALE_BUNDLE").empty()) {
+            ::setenv("QUILLVALE_BUNDLE", (std::filesystem::path(packed) / "bundle").c_str(), 1);
+            platform::Paths::reset();
+        }
+    }
+    int status = window ? runInWindow(content) : runHeadless(content, script, output);
+    if (!packed.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(packed, ignored);
+    }
+    return status;
+}
