@@ -1,4 +1,4 @@
-// qv-uilib plays its run script: tabs switched by taps, the arrow scroller, a scratch stroke,
+// qv-uilib plays its run script: tabs switched by taps, drawers, drag and drop, the arrow scroller, a scratch stroke,
 // parallax, a card, the keyboard bar and the loading view, ending with interaction free.
 
 #include "platform/gl/GLImage.h"
@@ -24,14 +24,17 @@ TEST(LibraryProbe, PlaysEveryWidgetAndEndsWithInteractionFree)
             + " --out " + testsupport::shellQuoted(out) + " 2>&1",
         &status);
     ASSERT_EQ(status, 0) << output;
-    for (const char* line : { "0.550 tabs          selected 1", "1.050 tabs          selected 2",
-             "right tapped while scrolling (ignored)", "3.300 arrows        page changed to 2", "right arrow greyed",
-             "scratched cells 0 5 6 11", "parallax      layer offsets 320.0 160.0 0.0",
-             "keyboard-show: bar at (0, 114, 480, 44), interaction ignored 1",
-             "label (100, 116, 280, 50), spinner (221.5, 166, 37, 37)",
-             "interaction   ignore count 0, holds not ended 0" })
+    for (const char* line :
+        { "0.550 tabs          selected 1", "1.050 tabs          selected 2", "right tapped while scrolling (ignored)",
+            "3.300 arrows        page changed to 2", "right arrow greyed", "scratched cells 0 5 6 11",
+            "parallax      layer offsets 320.0 160.0 0.0",
+            "keyboard-show: bar at (0, 114, 480, 44), interaction ignored 1",
+            "label (100, 116, 280, 50), spinner (221.5, 166, 37, 37)", "1.750 drawer        drawer-up: at x 0, opening",
+            "1.860 drawer        drawer-up: at x -200, shutting", "4.450 drag          lifted item 1",
+            "4.700 drag          dropped item 1 on item 4", "interaction   ignore count 0, holds not ended 0" })
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
-    for (const char* png : { "tabs-third", "arrows-end", "scratch", "parallax", "card", "keyboard-shown", "loading" }) {
+    for (const char* png : { "tabs-third", "drawer-dragging", "drag-over-target", "arrows-end", "scratch", "parallax",
+             "card", "keyboard-shown", "loading" }) {
         auto image = platform::readPNG(out + "/" + png + ".png");
         ASSERT_TRUE(image) << png;
         EXPECT_EQ(image->width, 960u) << png;

@@ -3,14 +3,16 @@
 //   qv-uilib [--out DIR] [--script FILE]
 //
 // Plays a run script (the built-in one by default) in a 480 by 320 window: a tabbed stack
-// of three tabs switched by taps (touch lines), an arrow scroller paged to its end with a
+// of three tabs switched by taps (touch lines), a drawer dragged open and flicked shut, a
+// held touch lifting a copy after 0.15 s that is dropped on another item, an arrow scroller paged to its end with a
 // second tap during the scroll ignored, a scratch-off stroke revealing the picture below
 // (the scratched cells printed), parallax layers following the front one, a shadowed card
 // around a controller, the keyboard bar riding the keyboard shown and hidden, and the
 // loading view fading in and out. Writes NAME.png for each "png NAME" line and prints
 // "<seconds> <who> <what>" for each step. Its own verbs: tabs, arrows, arrow-right,
 // scratch, parallax X, card, keyboard, keyboard-show, keyboard-hide, loading,
-// loading-remove; of the device's, touches, png and end. Exits 0 on success, 1 when the
+// loading-remove, drawers, drawer-down X Y, drawer-move X Y, drawer-up, drag, drag-down X Y,
+// drag-move X Y, drag-up; of the device's, touches, png and end. Exits 0 on success, 1 when the
 // script, GL or a PNG fails or interaction is still ignored at the end (the reason on
 // standard error), 2 on wrong usage. Images and layouts come from the bundle
 // ($QUILLVALE_BUNDLE, as quillvale-content --bundle writes it).
@@ -18,6 +20,7 @@
 #include "FrameRun.h"
 
 #include "uilib/LArrowScrollController.h"
+#include "uilib/LDragAndDropController.h"
 #include "uilib/LFramePresets.h"
 #include "uilib/LInteractionLock.h"
 #include "uilib/LKeyboardAccessoryController.h"
@@ -26,6 +29,7 @@
 #include "uilib/LParallaxScrollView.h"
 #include "uilib/LScratchOffView.h"
 #include "uilib/LShadowedCardView.h"
+#include "uilib/LTabManagerController.h"
 #include "uilib/LTabbedStackController.h"
 
 #include "platform/foundation/CommandLine.h"
@@ -51,7 +55,8 @@ namespace {
 constexpr const char* kProgram = "qv-uilib";
 
 const std::vector<std::string> kVerbs = { "tabs", "arrows", "arrow-right", "scratch", "parallax", "card", "keyboard",
-    "keyboard-show", "keyboard-hide", "loading", "loading-remove" };
+    "keyboard-show", "keyboard-hide", "loading", "loading-remove", "drawers", "drawer-down", "drawer-move", "drawer-up",
+    "drag", "drag-down", "drag-move", "drag-up" };
 
 constexpr const char* kScript = R"(# a tabbed stack: the second and third tabs tapped
 0.0 tabs
@@ -62,6 +67,19 @@ constexpr const char* kScript = R"(# a tabbed stack: the second and third tabs t
 1.0 down 1 400 24
 1.05 up 1 400 24
 1.2 png tabs-third
+# a drawer dragged open, then flicked shut by its last move
+1.5 drawers
+1.55 drawer-down 15 160
+1.6 drawer-move 120 160
+1.65 png drawer-dragging
+1.7 drawer-move 230 160
+1.75 drawer-up
+1.8 drawer-down 215 160
+1.82 drawer-move 200 160
+1.84 drawer-move 150 160
+1.85 png drawer-flicked
+1.86 drawer-up
+1.95 png drawer-shut
 # the arrow scroller paged to its end; the second tap comes while the first scroll runs
 2.0 arrows
 2.1 arrow-right
@@ -70,6 +88,14 @@ constexpr const char* kScript = R"(# a tabbed stack: the second and third tabs t
 3.0 arrow-right
 3.5 arrow-right
 4.0 png arrows-end
+# a held touch lifts a copy after 0.15 s; it is dropped on an item of the other shelf
+4.2 drag
+4.3 drag-down 40 110
+4.5 png drag-lifted
+4.5 drag-move 100 200
+4.6 drag-move 140 250
+4.65 png drag-over-target
+4.7 drag-up
 # a scratch-off stroke across the cover
 5.0 scratch
 5.2 png scratch
@@ -167,6 +193,33 @@ public:
     void keyboardAccessoryViewDidLoad(LKeyboardAccessoryController&) override { printCall("keyboard", "bar loaded"); }
 };
 
+class DragHeard final : public LDragAndDropControllerDelegate {
+public:
+    Ref<View> getViewCopy_fromTarget(View& view, View&) override
+    {
+        printCall("drag", stringWithFormat("lifted item %d", int(view.tag())));
+        auto copy = makeRef<View>(view.frame());
+        copy->setBackgroundColor(view.backgroundColor());
+        copy->setCornerRadius(6);
+        return copy;
+    }
+    void viewIsDragging_withTouch(View&, Touch& touch) override
+    {
+        Point p = touch.locationInView(nullptr);
+        printCall("drag", stringWithFormat("dragging at (%g, %g)", double(p.x), double(p.y)));
+    }
+    void viewDropped_onView(View& view, View& on) override
+    {
+        printCall("drag", stringWithFormat("dropped item %d on item %d", int(view.tag()), int(on.tag())));
+    }
+    void draggingViewReleased(View&) override { printCall("drag", "released"); }
+    void viewClicked_inTarget_withTapCount(View& view, View&, int32_t taps) override
+    {
+        printCall("drag", stringWithFormat("item %d clicked x%d", int(view.tag()), int(taps)));
+    }
+    void userClickedAtTouch(Touch&) override { printCall("drag", "clicked nothing"); }
+};
+
 class Places final : public LRootViewControllerServices {
 public:
     Places(Window& window, View& root)
@@ -203,6 +256,11 @@ struct Stage {
     Ref<KeyboardHeard> barHeard = makeRef<KeyboardHeard>();
     Ref<TextField> field;
     LLoadingView* loading = nullptr;
+    Ref<LTabManagerController> drawers;
+    LTabViewController* drawer = nullptr;
+    Ref<LDragAndDropController> dragger;
+    DragHeard dragHeard;
+    Ref<Touch> finger;
 
     View& newScene(const char* name)
     {
@@ -246,6 +304,75 @@ Expected<void> act(Stage& s, const DeviceEvent& event)
         s.tabs->setDelegate(&s.tabsHeard);
         scene.addSubview(*s.tabs->view());
         s.tabs->layoutTabs();
+        return {};
+    }
+    auto point = [&] {
+        float x = 0, y = 0;
+        std::sscanf(event.text.c_str(), "%f %f", &x, &y);
+        return Point { x, y };
+    };
+    if (what == "drawers") {
+        View& scene = s.newScene("drawers");
+        s.drawers = makeRef<LTabManagerController>(scene.bounds());
+        scene.addSubview(*s.drawers->view());
+        s.drawer = &s.drawers->addTabWithOffset_containerHeight_tabType(0, 200, kLTabTypeLeft);
+        return {};
+    }
+    if (what == "drawer-down" || what == "drawer-move" || what == "drawer-up") {
+        if (!s.drawer)
+            return missing("drawers");
+        if (what == "drawer-down") {
+            s.finger = makeRef<Touch>(s.window, point(), runClock().now());
+            s.drawer->touchesBegan_withEvent({ s.finger }, nullptr);
+        } else if (what == "drawer-move") {
+            s.finger->moveTo(point(), runClock().now());
+            s.drawer->touchesMoved_withEvent({ s.finger }, nullptr);
+        } else {
+            s.drawer->touchesEnded_withEvent({ s.finger }, nullptr);
+        }
+        printCall("drawer",
+            stringWithFormat("%@: at x %.0f%@", what, double(s.drawer->view()->frame().origin.x),
+                what == "drawer-up" ? (s.drawer->view()->frame().origin.x >= 0 ? ", opening" : ", shutting") : ""));
+        return {};
+    }
+    if (what == "drag") {
+        View& scene = s.newScene("drag and drop");
+        s.dragger = makeRef<LDragAndDropController>();
+        s.dragger->setDelegate(&s.dragHeard);
+        static const Color shelfColours[] = { rgb(120, 90, 60), rgb(90, 110, 130) };
+        static const Color itemColours[]
+            = { rgb(230, 90, 90), rgb(240, 200, 80), rgb(90, 200, 120), rgb(90, 150, 230) };
+        for (int shelfIndex = 0; shelfIndex < 2; ++shelfIndex) {
+            auto shelf = makeRef<LDragAndDropScrollView>(Rect::make(0, 60 + 140.0f * float(shelfIndex), 480, 100));
+            shelf->setBackgroundColor(shelfColours[shelfIndex]);
+            scene.addSubview(*shelf);
+            std::vector<Ref<View>> draggable;
+            for (int i = 0; i < 2; ++i) {
+                auto item = makeRef<View>(Rect::make(20 + 100.0f * float(i), 30, 40, 40));
+                item->setTag(shelfIndex * 2 + i + 1);
+                item->setBackgroundColor(itemColours[shelfIndex * 2 + i]);
+                shelf->addSubview(*item);
+                draggable.push_back(item);
+            }
+            auto target = makeRef<LDragAndDropTarget>();
+            target->setTheView(shelf);
+            target->setDraggableViews(draggable);
+            s.dragger->addTarget(target);
+        }
+        return {};
+    }
+    if (what == "drag-down" || what == "drag-move" || what == "drag-up") {
+        if (!s.dragger)
+            return missing("drag and drop");
+        if (what == "drag-down") {
+            s.finger = makeRef<Touch>(s.window, point(), runClock().now());
+            s.dragger->touchesBegan_withEvent({ s.finger }, nullptr);
+        } else if (what == "drag-move") {
+            s.finger->moveTo(point(), runClock().now());
+            s.dragger->touchesMoved_withEvent({ s.finger }, nullptr);
+        } else {
+            s.dragger->touchesEnded_withEvent({ s.finger }, nullptr);
+        }
         return {};
     }
     if (what == "arrows") {
