@@ -1,4 +1,6 @@
 #include "app/QVAppDelegate.h"
+#include "app/QVRootViewController.h"
+#include "platform/ui/Window.h"
 
 #include "app/QVAppLoader.h"
 #include "core/LLogMacro.h"
@@ -11,10 +13,27 @@
 #include "platform/net/SyncRequest.h"
 #include "platform/ui/Screen.h"
 
+namespace {
+
+// The process's: the delegate, its window and its root controller outlive the data reset.
+Ref<QVAppDelegate>& sharedAppDelegateSlot()
+{
+    static platform::SharedSlot<Ref<QVAppDelegate>> slot(platform::SharedSlotScope::Process);
+    return slot.value();
+}
+
+} // namespace
+
+void QVAppDelegate::releaseAppDelegate()
+{
+    Ref<QVAppDelegate> old = std::move(sharedAppDelegateSlot());
+}
+
+QVAppDelegate::~QVAppDelegate() = default;
+
 Ref<QVAppDelegate> QVAppDelegate::theAppDelegate()
 {
-    static platform::SharedSlot<Ref<QVAppDelegate>> slot;
-    Ref<QVAppDelegate>& shared = slot.value();
+    Ref<QVAppDelegate>& shared = sharedAppDelegateSlot();
     if (!shared)
         shared = makeRef<QVAppDelegate>();
     return shared;

@@ -1,20 +1,30 @@
 #pragma once
 
 // The application delegate: the one object every part of the game reaches for the
-// application's shared services. This file holds the services of the delegate that need
-// no screen: the last server fault, the counter of application state changes, the QA
-// server test, the inactive-time and launch analytics, plain-text reports to the server
-// (keychain errors among them), and the loading screen's current loader, which the loader
-// guard asks for.
+// application's shared services, and the process shell the platform calls at launch and
+// at every change of the application's state.
+//
+// Services that need no screen: the last server fault, the counter of application state
+// changes, the QA server test, the inactive-time and launch analytics, plain-text reports
+// to the server (keychain errors among them), and the loading screen's current loader,
+// which the loader guard asks for.
+//
+// The shell: the window and the root controller with the loading screen, made at launch
+// and kept for the whole process; resign, activate, background (save, notifications,
+// timers stopped) and foreground (a resume after the server's time, or a new login with a
+// full data reset and a reload); remote and local notifications; incoming URLs; the two
+// full-screen activity indicators; the player-identity login.
 //
 //   QVAppDelegate::theAppDelegate()->setNetworkFault(fault);
-//   QVAppDelegate::theAppDelegate()->reportLaunchAnalytics();
+//   QVAppDelegate::theAppDelegate()->forceRelogon();
 //
 // Main thread only, except reportErrorToServer (posted from a thread of its own).
 
 #include "core/LKeychainItemErrorDelegate.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
+#include "platform/foundation/Timer.h"
+#include "platform/ui/Application.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,11 +33,21 @@
 
 class LNetworkFault;
 class QVAppLoader;
+class QVLoadingViewController;
+class QVRootViewController;
+class QVActivityOverlay;
 
-class QVAppDelegate : public platform::Object, public LKeychainItemErrorDelegate {
+namespace platform {
+class Window;
+}
+
+class QVAppDelegate : public platform::ApplicationDelegate, public LKeychainItemErrorDelegate {
 public:
-    // The process's delegate, made on first use; the data reset drops it.
+    // The process's delegate, made on first use; it outlives the data reset.
     static Ref<QVAppDelegate> theAppDelegate();
+    // Lets go of the process's delegate (a test's fresh start).
+    static void releaseAppDelegate();
+    ~QVAppDelegate() override;
 
     // The last server fault received (the request API keeps every fault here).
     Ref<LNetworkFault> networkFault() const { return m_networkFault; }
@@ -66,9 +86,71 @@ public:
     void setAppLoaderSource(AppLoaderSource source) { m_appLoaderSource = std::move(source); }
     Ref<QVAppLoader> currentAppLoader() const;
 
+    // The window and the root
+    const Ref<platform::Window>& window() const { return m_window; }
+    const Ref<QVRootViewController>& rootVC() const { return m_rootVC; }
+    Ref<QVLoadingViewController> loadingVC() const;
+
+    // The platform's calls
+    bool application_didFinishLaunchingWithOptions(
+        platform::Application& application, const platform::Value& options) override;
+    void applicationWillResignActive(platform::Application& application) override;
+    void applicationDidBecomeActive(platform::Application& application) override;
+    void applicationDidEnterBackground(platform::Application& application) override;
+    void applicationWillEnterForeground(platform::Application& application) override;
+    void applicationWillTerminate(platform::Application& application) override;
+    void applicationDidReceiveMemoryWarning(platform::Application& application) override;
+    bool application_openURL(platform::Application& application, const std::string& url) override;
+    void application_didReceiveRemoteNotification(const platform::Value& payload);
+    void application_didReceiveLocalNotification(const platform::Value& userInfo);
+
+    // Launch
+    void networkSetup();
+    void registerForRemoteNotificationsWithApplication();
+    void installInterstitialAds();
+    void uploadInstallTracking();
+
+    // Re-login, resume and the data reset
+    void forceRelogon();
+    // Whether a return to the foreground now logs in anew.
+    bool shouldLogInAnewOnForeground() const;
+    void pingServerTimestamp();
+    void resumeGame();
+    void resumeTimeoutFired();
+    bool resumingApp() const { return m_resumingApp; }
+    bool pendingForceRelogon() const { return m_pendingForceRelogon; }
+    // Every model, cache, service and screen of the game dropped before a new login; the
+    // window, the root controller and the loading screen stay.
+    void resetApplicationData();
+    // The tutorial overlay back to nothing (a new login pops back to the loading screen).
+    void resetTutorialOverlay();
+
+    // Activity indicators
+    void showActivityIndicatorWithMessage(const std::string& message);
+    void hideActivityIndicator();
+    bool isActivityIndicatorHidden() const;
+    void showResumeIndicatorWithMessage(const std::string& message);
+    void hideResumeActivityIndicator();
+    const Ref<QVActivityOverlay>& applicationIndicator() const { return m_activityIndicator; }
+    const Ref<QVActivityOverlay>& resumeIndicator() const { return m_resumeIndicator; }
+
+    // Player identity ("Game Center")
+    static bool isGameCenterAPIAvailable();
+    void loginToGameCenter();
+
 private:
     Ref<LNetworkFault> m_networkFault;
     uint32_t m_activeTaskId = 0;
     std::optional<std::string> m_launchNotificationType;
     AppLoaderSource m_appLoaderSource;
+
+    Ref<platform::Window> m_window;
+    Ref<QVRootViewController> m_rootVC;
+    Ref<QVLoadingViewController> m_loadingVC;
+    bool m_resumeDirector = false;
+    bool m_resumingApp = false;
+    bool m_pendingForceRelogon = false;
+    Ref<platform::Timer> m_resumeTimer;
+    Ref<QVActivityOverlay> m_activityIndicator;
+    Ref<QVActivityOverlay> m_resumeIndicator;
 };

@@ -7,6 +7,6 @@ bool QVForegroundDecision::shouldLogInAnew(const QVForegroundFacts& facts)
     if (facts.sessionExpiration > 0
         && facts.now >= double(facts.sessionExpiration) - 60.0 * facts.minutesToPreemptSessionExpiration)
         return true;
-    double sinceLastLogin = facts.now - facts.lastLoginDate.value_or(0);
+    double sinceLastLogin = facts.deviceNow - facts.lastLoginDate.value_or(0);
     return sinceLastLogin >= 60.0 * facts.minutesToAutoLogin;
 }

@@ -1,10 +1,8 @@
-// The game's executable. Until the game itself stands it offers:
-//   quillvale                      the platform self-check (also `--self-check`)
-//   quillvale --headless [--frames N] [--screenshot out.png]
-//                                  the engine's demo scene at 60 fps of virtual time, no window
-//   quillvale --headless --script FILE [--output DIR] [--until SECONDS] [--trace]
-//                                  the demo scene driven by the device's run script
-//   quillvale --window             the demo scene in a desktop window
+// The game: launch, the loading screen, the town.
+//   quillvale                      the game in a desktop window; the mouse is the finger,
+//                                  F5/F6/F7 the phone's home button, reopening and a memory warning
+//   quillvale --headless [--script FILE] [--output DIR] [--until SECONDS] [--trace]
+//                                  the same game in virtual time, driven by the device's run script
 //   quillvale --headless --load-only
 //                                  the start-up load alone against the game server: every
 //                                  step with its status and progress, the bytes downloaded,
@@ -12,12 +10,10 @@
 // Every mode takes --seed N (the random source; by default from the time) and
 // --device phone|tablet. With no server set (QUILLVALE_SERVER_URL), the local game server
 // built beside the game runs for as long as the game does, its store under the data root.
-#include "app/DeviceRun.h"
-#include "app/HeadlessRun.h"
+// The self-check and the engine's demo scene are the probe qv-demo.
+#include "app/GameRun.h"
 #include "app/LoadOnlyRun.h"
 #include "app/LocalPlay.h"
-#include "app/SelfCheck.h"
-#include "app/WindowRun.h"
 #include "engine/director/CCEngineRenderingServices.h"
 #include "network/LNetworkSettings.h"
 #include "platform/foundation/CommandLine.h"
@@ -29,77 +25,42 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-int selfCheck()
-{
-    // Each step is logged through LLogger (group "SelfCheck"); the verdict is this
-    // program's own report, on stdout.
-    SelfCheck check;
-    bool passed = check.run();
-    std::printf("%s\n", passed ? "self-check passed" : "self-check FAILED");
-    return passed ? 0 : 1;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
-    bool selfCheckMode = false;
     bool headless = false;
-    bool window = false;
-    HeadlessRun::Options options;
     std::string scriptPath;
-    DeviceRun::Options scripted;
+    GameRun::Options options;
     uint64_t seed = 0;
     std::string device;
-    CLI::App app("Quillvale. Without options it runs the platform self-check.", "quillvale");
+    CLI::App app("Quillvale: the game, in a window (the default) or headless in virtual time.", "quillvale");
     platform::CommandLine::addStandardFlags(app);
-    CLI::Option* selfCheckFlag
-        = app.add_flag("--self-check", selfCheckMode, "Run the platform self-check (the default)");
-    CLI::Option* headlessFlag
-        = app.add_flag("--headless", headless, "Run the engine's demo scene at 60 fps of virtual time, no window");
-    CLI::Option* windowFlag = app.add_flag("--window", window, "Show the demo scene in a desktop window");
-    CLI::Option* framesOption
-        = app.add_option("--frames", options.frames, "Frames to run headless (1..100000, default 120)")
-              ->check(CLI::Range(1, 100000))
-              ->needs(headlessFlag);
-    CLI::Option* screenshotOption
-        = app.add_option("--screenshot", options.screenshot, "Write the last headless frame as PNG to FILE")
-              ->type_name("FILE.png")
-              ->needs(headlessFlag);
+    CLI::Option* headlessFlag = app.add_flag("--headless", headless, "Play in virtual time, without a window");
     CLI::Option* scriptOption = app.add_option("--script", scriptPath,
-                                       "Play the device's run script FILE (touches, lifecycle, location, ...)")
+                                       "Play the device's run script FILE (touches, lifecycle, pushes, png, end)")
                                     ->type_name("FILE")
                                     ->needs(headlessFlag);
     CLI::Option* outputOption
-        = app.add_option("--output", scripted.output, "Folder of the pictures the script asks for (default .)")
+        = app.add_option("--output", options.output, "Folder of the pictures the script asks for (default .)")
               ->type_name("DIR")
               ->needs(headlessFlag);
-    CLI::Option* untilOption
-        = app.add_option("--until", scripted.until, "Stop after SECONDS of virtual time (default: the script's end)")
-              ->type_name("SECONDS")
-              ->check(CLI::Range(0.0, 1e6))
-              ->needs(headlessFlag);
+    CLI::Option* untilOption = app.add_option("--until", options.until,
+                                      "Stop after SECONDS of virtual time (default: the script's end, else 10)")
+                                   ->type_name("SECONDS")
+                                   ->check(CLI::Range(0.0, 1e6))
+                                   ->needs(headlessFlag);
     CLI::Option* traceFlag
-        = app.add_flag("--trace", scripted.trace, "Print the device's record, one JSON line per call, as it is written")
+        = app.add_flag("--trace", options.trace, "Print the device's record, one JSON line per call, as it is written")
               ->needs(headlessFlag);
     bool loadOnly = false;
     CLI::Option* loadOnlyFlag
         = app.add_flag("--load-only", loadOnly, "Run the start-up load alone against the game server and report it")
               ->needs(headlessFlag);
+    for (CLI::Option* other : { scriptOption, outputOption, untilOption, traceFlag })
+        loadOnlyFlag->excludes(other);
     CLI::Option* seedOption
         = app.add_option("--seed", seed, "Seed of the game's random source (default: from the time)");
     app.add_option("--device", device, "The device profile: phone (default) or tablet")
         ->check(CLI::IsMember({ "phone", "tablet" }));
-    selfCheckFlag->excludes(headlessFlag)->excludes(windowFlag);
-    headlessFlag->excludes(windowFlag);
-    for (CLI::Option* other : { framesOption, screenshotOption, scriptOption, outputOption, untilOption, traceFlag })
-        loadOnlyFlag->excludes(other);
-    for (CLI::Option* scriptedOnly : { scriptOption, outputOption, untilOption, traceFlag }) {
-        scriptedOnly->excludes(framesOption);
-        scriptedOnly->excludes(screenshotOption);
-    }
     if (std::optional<int> status = platform::CommandLine::parse(app, argc, argv))
         return *status;
 
@@ -110,8 +71,7 @@ int main(int argc, char** argv)
         platform::Random::seed(seed);
     else
         platform::Random::seedFromTime();
-
-    bool deviceRun = scriptOption->count() + outputOption->count() + untilOption->count() + traceFlag->count() > 0;
+    options.window = !headless;
     if (!scriptPath.empty()) {
         // Read whole before anything runs: a bad line stops here.
         platform::Expected<platform::RunScript> script = platform::RunScript::readFile(scriptPath);
@@ -119,7 +79,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "quillvale: %s\n", script.error().localizedDescription().c_str());
             return 2;
         }
-        scripted.script = std::move(*script);
+        options.script = std::move(*script);
     }
 
     LocalPlay localPlay;
@@ -135,8 +95,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quillvale: local game server at %s (store in %s)\n", localPlay.baseURL().c_str(),
             LocalPlay::localServerFolder().c_str());
 
-    if (!headless && !window)
-        return selfCheck();
     if (loadOnly) {
         LoadOnlyRun::connect(LNetworkSettings::baseURLForServer("Production"));
         LoadOnlyRun::Report report = LoadOnlyRun::run();
@@ -145,9 +103,5 @@ int main(int argc, char** argv)
     }
     // Labels, sprites from files and text fonts for the engine's menus and frame counter.
     CCEngineRenderingServices::install();
-    if (window)
-        return WindowRun().run();
-    if (deviceRun)
-        return DeviceRun(std::move(scripted)).run();
-    return HeadlessRun(options).run();
+    return GameRun(std::move(options)).run();
 }

@@ -91,11 +91,13 @@ void LNetworkRequests::init()
 {
     std::call_once(s_signingKeyOnce, [this] { s_signingKey = getSecretKey(); });
     {
+        // The latest made takes over: after a data reset the old one may still be held by a
+        // request in flight, and must not leave the new game without a request API when it goes.
         std::lock_guard lock(s_requestsInstanceLock);
-        if (!s_requestsInstance) {
-            s_requestsInstance = this;
-            m_isInstance = true;
-        }
+        if (s_requestsInstance && s_requestsInstance != this)
+            s_requestsInstance->m_isInstance = false;
+        s_requestsInstance = this;
+        m_isInstance = true;
     }
     resetSession();
     LNetworkManager& manager = LNetworkManager::sharedManager();

@@ -19,14 +19,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The game run in a data root of its own; QUILLVALE_SERVER_URL as given ("" leaves it unset).
-std::string quillvaleIn(const fs::path& home, const std::string& arguments, int* status, const std::string& server = "",
-    const char* streams = "2>&1")
+// A program run in a data root of its own; QUILLVALE_SERVER_URL as given ("" leaves it unset).
+std::string programIn(const char* program, const fs::path& home, const std::string& arguments, int* status,
+    const std::string& server, const char* streams)
 {
     std::string environment = "QUILLVALE_HOME=" + testsupport::shellQuoted(home.string()) + " ";
     environment += server.empty() ? "env -u QUILLVALE_SERVER_URL " : "QUILLVALE_SERVER_URL=" + server + " ";
     return testsupport::runShellCommand(
-        environment + testsupport::shellQuoted(QV_APP_BIN) + " " + arguments + " " + streams, status);
+        environment + testsupport::shellQuoted(program) + " " + arguments + " " + streams, status);
+}
+
+// The game.
+std::string quillvaleIn(const fs::path& home, const std::string& arguments, int* status, const std::string& server = "",
+    const char* streams = "2>&1")
+{
+    return programIn(QV_APP_BIN, home, arguments, status, server, streams);
+}
+
+// The demo scene's probe, driven by the same device and run script.
+std::string demoIn(const fs::path& home, const std::string& arguments, int* status, const std::string& server = "",
+    const char* streams = "2>&1")
+{
+    return programIn(QV_DEMO_BIN, home, arguments, status, server, streams);
 }
 
 bool portAnswers(int port)
@@ -62,7 +76,7 @@ TEST(App_DeviceRun, AScriptedRunPrintsItsRecordInOrderAndRepeatsIt)
     int status = -1;
     std::string arguments = "--headless --script " + testsupport::shellQuoted(script.string()) + " --output "
         + testsupport::shellQuoted(home.string()) + " --trace --seed 9";
-    std::string first = quillvaleIn(home.path(), arguments, &status, "http://127.0.0.1:9/", "2>/dev/null");
+    std::string first = demoIn(home.path(), arguments, &status, "http://127.0.0.1:9/", "2>/dev/null");
     ASSERT_EQ(status, 0) << first;
     size_t at = 0;
     for (const char* line : { "{\"t\":0.0,\"service\":\"game\",\"call\":\"launch\",\"seed\":9,\"device\":\"phone\"}",
@@ -85,7 +99,7 @@ TEST(App_DeviceRun, AScriptedRunPrintsItsRecordInOrderAndRepeatsIt)
     ASSERT_TRUE(recorded);
     EXPECT_EQ(*recorded, first);
 
-    std::string again = quillvaleIn(home.path(), arguments, &status, "http://127.0.0.1:9/", "2>/dev/null");
+    std::string again = demoIn(home.path(), arguments, &status, "http://127.0.0.1:9/", "2>/dev/null");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(again, first) << "the same script and seed give the same record";
 }
@@ -96,19 +110,19 @@ TEST(App_DeviceRun, ABadScriptLineStopsTheRunBeforeItStarts)
     fs::path script = home / "bad.run";
     std::ofstream(script) << "0.5 png start\n1 location 200 0\n";
     int status = -1;
-    std::string output = quillvaleIn(home.path(), "--headless --script " + testsupport::shellQuoted(script.string()),
+    std::string output = demoIn(home.path(), "--headless --script " + testsupport::shellQuoted(script.string()),
         &status, "http://127.0.0.1:9/");
     EXPECT_EQ(WEXITSTATUS(status), 2) << output;
     EXPECT_NE(output.find("bad.run, line 2"), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(home / "Library" / "Device" / "record.jsonl")) << "nothing ran";
     EXPECT_FALSE(fs::exists("start.png"));
 
-    quillvaleIn(home.path(), "--headless --script " + testsupport::shellQuoted((home / "none.run").string()), &status,
+    demoIn(home.path(), "--headless --script " + testsupport::shellQuoted((home / "none.run").string()), &status,
         "http://127.0.0.1:9/");
     EXPECT_EQ(WEXITSTATUS(status), 2);
     for (const char* wrong :
         { "--script x.run", "--headless --until -1", "--device watch", "--headless --frames 3 --trace" }) {
-        quillvaleIn(home.path(), wrong, &status, "http://127.0.0.1:9/");
+        demoIn(home.path(), wrong, &status, "http://127.0.0.1:9/");
         EXPECT_EQ(WEXITSTATUS(status), 2) << wrong;
     }
 }

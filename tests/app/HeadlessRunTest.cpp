@@ -10,9 +10,9 @@
 
 namespace {
 
-std::string quillvale(const std::string& arguments, int* status)
+std::string demo(const std::string& arguments, int* status)
 {
-    return testsupport::runShellCommand(testsupport::shellQuoted(QV_APP_BIN) + " " + arguments + " 2>&1", status);
+    return testsupport::runShellCommand(testsupport::shellQuoted(QV_DEMO_BIN) + " " + arguments + " 2>&1", status);
 }
 
 } // namespace
@@ -22,7 +22,7 @@ TEST(App_Headless, RunsTwoSecondsOfFramesAndWritesTheLandscapeScreenshot)
     std::filesystem::path png = std::filesystem::path(std::getenv("QUILLVALE_HOME")) / "out.png";
     int status = -1;
     std::string output
-        = quillvale("--headless --frames 120 --screenshot " + testsupport::shellQuoted(png.string()), &status);
+        = demo("--headless --frames 120 --screenshot " + testsupport::shellQuoted(png.string()), &status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("120 frames in 2.000 s of virtual time"), std::string::npos) << output;
 
@@ -41,11 +41,11 @@ TEST(App_Headless, RunsTwoSecondsOfFramesAndWritesTheLandscapeScreenshot)
 TEST(App_Headless, RefusesBadArgumentsAndKeepsTheSelfCheck)
 {
     int status = -1;
-    quillvale("--headless --frames 0", &status);
+    demo("--headless --frames 0", &status);
     EXPECT_EQ(WEXITSTATUS(status), 2);
-    quillvale("--bogus", &status);
+    demo("--bogus", &status);
     EXPECT_EQ(WEXITSTATUS(status), 2);
-    std::string output = quillvale("--self-check", &status);
+    std::string output = demo("--self-check", &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(output.find("self-check passed"), std::string::npos);
 }

@@ -16,6 +16,7 @@ QVForegroundFacts freshSession()
     facts.applicationLoaded = true;
     facts.sessionExpiration = int64_t(kNow) + 86400;
     facts.now = kNow;
+    facts.deviceNow = kNow;
     facts.minutesToPreemptSessionExpiration = 15;
     facts.lastLoginDate = kNow - 600;
     facts.minutesToAutoLogin = 60;
@@ -32,6 +33,8 @@ TEST(App_ForegroundDecision, ResumeOrLogInAnew)
 {
     const std::vector<ForegroundCase> cases = {
         { "a fresh session resumes", [](QVForegroundFacts&) {}, false },
+        { "the last login's age is on the device's clock, not the server's",
+            [](QVForegroundFacts& f) { f.now = kNow + 2 * 3600; }, false },
         { "a session expiring within the preempt window",
             [](QVForegroundFacts& f) { f.sessionExpiration = int64_t(kNow) + 10 * 60; }, true },
         { "exactly at the preempt edge", [](QVForegroundFacts& f) { f.sessionExpiration = int64_t(kNow) + 15 * 60; },

@@ -33,24 +33,25 @@ QVSessionFaultFacts loadingGame(int32_t code)
     return facts;
 }
 
-enum class Outcome { Ignored, SilentLogin, GenericReload, Reload, UpgradeReload, Nothing };
+enum class FaultOutcome { Ignored, SilentLogin, GenericReload, Reload, UpgradeReload, Nothing };
 
-Outcome outcomeOf(const QVSessionFaultAnswer& answer)
+FaultOutcome outcomeOf(const QVSessionFaultAnswer& answer)
 {
     if (answer.ignored)
-        return Outcome::Ignored;
+        return FaultOutcome::Ignored;
     if (answer.autoLogon)
-        return Outcome::SilentLogin;
+        return FaultOutcome::SilentLogin;
     if (answer.reloadApplication)
-        return answer.alert == QVSessionFaultAnswer::Alert::Upgrade ? Outcome::UpgradeReload : Outcome::Reload;
+        return answer.alert == QVSessionFaultAnswer::Alert::Upgrade ? FaultOutcome::UpgradeReload
+                                                                    : FaultOutcome::Reload;
     // Nothing asked for: the loading screen turns it into the generic reload while not loaded.
-    return Outcome::Nothing;
+    return FaultOutcome::Nothing;
 }
 
 struct FaultCase {
     const char* name;
     QVSessionFaultFacts facts;
-    Outcome expected;
+    FaultOutcome expected;
     std::string messageKey = {};
 };
 
@@ -64,30 +65,31 @@ QVSessionFaultFacts with(QVSessionFaultFacts facts, void (*change)(QVSessionFaul
 TEST(App_SessionFaultRules, EveryCodeLoadingAndLoaded)
 {
     const std::vector<FaultCase> cases = {
-        { "2 loaded, newer request: a silent new session", loadedGame(2), Outcome::SilentLogin },
+        { "2 loaded, newer request: a silent new session", loadedGame(2), FaultOutcome::SilentLogin },
         { "2 loaded, request before the last login attempt",
-            with(loadedGame(2), [](QVSessionFaultFacts& f) { f.requestStartTime = 90; }), Outcome::Ignored },
-        { "2 while loading: the generic reload", loadingGame(2), Outcome::Nothing },
-        { "3 loaded: reload behind the end-session text", loadedGame(3), Outcome::Reload, "error.endSessionMessage" },
+            with(loadedGame(2), [](QVSessionFaultFacts& f) { f.requestStartTime = 90; }), FaultOutcome::Ignored },
+        { "2 while loading: the generic reload", loadingGame(2), FaultOutcome::Nothing },
+        { "3 loaded: reload behind the end-session text", loadedGame(3), FaultOutcome::Reload,
+            "error.endSessionMessage" },
         { "3 from before the last successful login",
-            with(loadedGame(3), [](QVSessionFaultFacts& f) { f.requestStartTime = 99; }), Outcome::Ignored },
+            with(loadedGame(3), [](QVSessionFaultFacts& f) { f.requestStartTime = 99; }), FaultOutcome::Ignored },
         { "3 while a session refresh runs", with(loadedGame(3), [](QVSessionFaultFacts& f) { f.connectionState = 2; }),
-            Outcome::Ignored },
-        { "4 while loading: maintenance", loadingGame(4), Outcome::Reload, "error.serverMaintenanceMessage" },
-        { "4 loaded: maintenance", loadedGame(4), Outcome::Reload, "error.serverMaintenanceMessage" },
-        { "5: upgrade", loadedGame(5), Outcome::UpgradeReload, "error.upgradeRequiredMessage" },
-        { "6 is always ignored", loadingGame(6), Outcome::Ignored },
-        { "0 loaded: nothing", loadedGame(0), Outcome::Nothing },
-        { "0 while loading: the generic reload", loadingGame(0), Outcome::Nothing },
+            FaultOutcome::Ignored },
+        { "4 while loading: maintenance", loadingGame(4), FaultOutcome::Reload, "error.serverMaintenanceMessage" },
+        { "4 loaded: maintenance", loadedGame(4), FaultOutcome::Reload, "error.serverMaintenanceMessage" },
+        { "5: upgrade", loadedGame(5), FaultOutcome::UpgradeReload, "error.upgradeRequiredMessage" },
+        { "6 is always ignored", loadingGame(6), FaultOutcome::Ignored },
+        { "0 loaded: nothing", loadedGame(0), FaultOutcome::Nothing },
+        { "0 while loading: the generic reload", loadingGame(0), FaultOutcome::Nothing },
         { "a request of an earlier load",
-            with(loadingGame(4), [](QVSessionFaultFacts& f) { f.requestStartTime = 140; }), Outcome::Ignored },
+            with(loadingGame(4), [](QVSessionFaultFacts& f) { f.requestStartTime = 140; }), FaultOutcome::Ignored },
         { "the saved-game request while loading",
-            with(loadingGame(0), [](QVSessionFaultFacts& f) { f.loaderIgnoresFault = true; }), Outcome::Ignored },
+            with(loadingGame(0), [](QVSessionFaultFacts& f) { f.loaderIgnoresFault = true; }), FaultOutcome::Ignored },
         { "the loader's test counts only while loading",
-            with(loadedGame(4), [](QVSessionFaultFacts& f) { f.loaderIgnoresFault = true; }), Outcome::Reload,
+            with(loadedGame(4), [](QVSessionFaultFacts& f) { f.loaderIgnoresFault = true; }), FaultOutcome::Reload,
             "error.serverMaintenanceMessage" },
         { "no loader (between a reset and the next load)",
-            with(loadedGame(4), [](QVSessionFaultFacts& f) { f.hasLoader = false; }), Outcome::Ignored },
+            with(loadedGame(4), [](QVSessionFaultFacts& f) { f.hasLoader = false; }), FaultOutcome::Ignored },
     };
     for (const FaultCase& c : cases) {
         QVSessionFaultAnswer answer = QVSessionFaultRules::answerForFault(c.facts);

@@ -1,4 +1,4 @@
-#include "app/SelfCheck.h"
+#include "SelfCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/HeadlessRun.h"
+#include "HeadlessRun.h"
 
-#include "app/DemoScene.h"
+#include "DemoScene.h"
 #include "engine/actions/CCActionManager.h"
 #include "engine/director/CCDirectorIOS.h"
 #include "engine/director/EAGLView.h"

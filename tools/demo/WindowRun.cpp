@@ -1,6 +1,6 @@
-#include "app/WindowRun.h"
+#include "WindowRun.h"
 
-#include "app/DemoScene.h"
+#include "DemoScene.h"
 #include "engine/director/CCDirectorIOS.h"
 #include "engine/director/EAGLContext.h"
 #include "engine/director/EAGLView.h"

@@ -1,4 +1,4 @@
-#include "app/DemoScene.h"
+#include "DemoScene.h"
 
 #include "engine/actions/CCMoveBy.h"
 #include "engine/actions/CCRepeatForever.h"

@@ -1,6 +1,6 @@
-#include "app/DeviceRun.h"
+#include "DeviceRun.h"
 
-#include "app/DemoScene.h"
+#include "DemoScene.h"
 #include "engine/director/CCDirectorIOS.h"
 #include "engine/director/CCTouch.h"
 #include "engine/director/CCTouchSet.h"

@@ -1,0 +1,80 @@
+// The data reset before a new login: every screen, model, cache and service of the
+// game is dropped, so that the next load starts as the first did. The window, the root
+// controller and the loading screen stay; so does the device (its event queue and record),
+// which belongs to the process, not to the game.
+#include "app/QVAppDelegate.h"
+
+#include "app/QVLoadingViewController.h"
+#include "app/QVShellServices.h"
+#include "app/QVTownScreenServices.h"
+#include "engine/actions/CCActionManager.h"
+#include "engine/director/CCDirector.h"
+#include "engine/labels/CCLabelBMFont.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
+#include "model/definitions/LGameDefinition.h"
+#include "model/definitions/QVBuildingDef.h"
+#include "model/definitions/QVDropWeightSystem.h"
+#include "model/definitions/QVPetAccessoryDef.h"
+#include "model/definitions/QVPetDef.h"
+#include "model/definitions/QVTrainDef.h"
+#include "model/definitions/QVUniqueGameDefQuery.h"
+#include "model/saved/QVSaveGame.h"
+#include "network/LMessageCenter.h"
+#include "network/QVUserConnection.h"
+#include "network/resources/LImageCache.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/SharedSlot.h"
+#include "platform/services/DeviceQueue.h"
+#include "screens/tutorial/QVTutorial.h"
+#include "screens/tutorial/QVTutorialOverlayServices.h"
+#include "store/catalogue/LStore.h"
+#include "store/definitions/QVStoreBadgeDef.h"
+#include "uilib/QVFontLabel.h"
+#include "world/anim/LGAnimationCache.h"
+#include "world/nodes/LGFrameData.h"
+
+void QVAppDelegate::resetApplicationData()
+{
+    Ref<QVAppDelegate> protect { *this };
+    platform::Services::get<QVTownScreenServices>()->dispose();
+    if (m_loadingVC) {
+        m_loadingVC->resetLoadingVC();
+        m_loadingVC->popToLoadingVC();
+    }
+    QVUIConstants::resetCurrencyIcons();
+    QVDropWeightSystem::reset();
+    LGameDefinition::clearDefinitions();
+    QVStoreBadgeDef::resetSpecialBadgeCache();
+    QVDecorationBaseDef::resetDecorationGroupCache();
+    QVTrainDef::reset();
+    QVPetDef::resetPetDef();
+    QVUniqueGameDefQuery::reset();
+    if (Ref<QVSaveGame> game = QVSaveGame::localSaveGame())
+        game->enableAutoPersist(false);
+    QVPetAccessoryDef::reset();
+    LImageCache::sharedCache().removeAllObjects();
+    QVSaveGame::setLocalSaveGame(nullptr);
+    QVUserConnection::instance()->reset();
+    LStore::purgeSharedStore();
+    LMessageCenter::defaultCenter()->reset();
+    platform::Services::get<QVTutorialOverlayServices>()->reset();
+    QVTutorial::resetTutorial();
+    LGFrameDataCache::sharedCache()->purgeData();
+    LGAnimationCache::sharedCache()->purgeData();
+    CCActionManager::sharedManager()->removeAllActions();
+    CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+    CCLabelBMFont::purgeCachedData();
+    if (CCDirector* director = CCDirector::currentDirector())
+        director->end();
+    CCDirector::setSharedDirector(nullptr);
+
+    // Nothing of the game may outlive the reset: every registration and every shared
+    // slot goes, then what the process keeps is put back.
+    Ref<platform::DeviceQueue> device = platform::DeviceQueue::shared();
+    platform::Services::reset();
+    platform::SharedSlots::resetAll();
+    platform::Services::set<platform::DeviceQueue>(device);
+    networkSetup();
+    QVShellServices::registerServices(*this);
+    CCDirector::lorvexDirector();
+}

@@ -1,0 +1,233 @@
+#include "app/QVShellServices.h"
+
+#include "app/QVAppDelegate.h"
+#include "app/QVLoadingViewController.h"
+#include "app/QVRootViewController.h"
+#include "core/LLogMacro.h"
+#include "engine/director/CCEngineRenderingServices.h"
+#include "model/analytics/QVAlertPresenterServices.h"
+#include "model/analytics/QVAnalyticsManager.h"
+#include "model/saved/QVSaveGameBackgroundTask.h"
+#include "network/LNetworkActivityIndicatorServices.h"
+#include "network/LNetworkFault.h"
+#include "network/QVAppDelegateConnectionServices.h"
+#include "network/resources/LAudioResourceCacheServices.h"
+#include "network/resources/LResourceConnectionServices.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/SharedSlot.h"
+#include "platform/services/DeviceQueue.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "screens/debug/QVDebugSettings.h"
+#include "store/services/QVStoreTrainServices.h"
+#include "uilib/LModalDialog.h"
+#include "world/textures/LTResourcePath.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <mutex>
+
+namespace {
+
+constexpr const char* kShellServicesLogGroup = "QVAppDelegate";
+
+// The token outlives the data reset: the device registered once for the process.
+struct PushToken {
+    std::mutex lock;
+    std::optional<std::string> token;
+};
+
+PushToken& pushToken()
+{
+    static platform::SharedSlot<PushToken> slot(platform::SharedSlotScope::Process);
+    return slot.value();
+}
+
+class ShellConnectionServices final : public QVAppDelegateConnectionServices {
+public:
+    explicit ShellConnectionServices(QVAppDelegate& delegate)
+        : m_delegate(&delegate)
+    {
+    }
+    std::optional<std::string> apnsToken() const override
+    {
+        PushToken& shared = pushToken();
+        std::lock_guard guard(shared.lock);
+        return shared.token;
+    }
+    void trackRegistration(const std::string& userId) override
+    {
+        platform::DeviceQueue::shared()->record(
+            "installTracking", "registration", platform::Value::dictionary({ { "userId", userId } }));
+    }
+    void setNetworkFault(LNetworkFault& fault) override
+    {
+        if (Ref<QVAppDelegate> delegate = m_delegate.lock())
+            delegate->setNetworkFault(Ref<LNetworkFault>(fault));
+    }
+
+private:
+    Weak<QVAppDelegate> m_delegate;
+};
+
+std::atomic<bool> s_networkActive { false };
+
+// The phone shows a spinner in its status bar; here the device's record says so.
+class ShellNetworkActivityIndicator final : public LNetworkActivityIndicatorServices {
+public:
+    void setNetworkActivityIndicatorVisible(bool visible) override
+    {
+        s_networkActive.store(visible, std::memory_order_release);
+        platform::DeviceQueue::shared()->record(
+            "statusBar", "networkActivityIndicator", platform::Value::dictionary({ { "visible", visible } }));
+    }
+};
+
+class ShellAlertDelegate final : public platform::Object, public platform::AlertViewDelegate {
+public:
+    ShellAlertDelegate(std::function<void(int)> clicked, std::function<void(ShellAlertDelegate&)> done)
+        : m_clicked(std::move(clicked))
+        , m_done(std::move(done))
+    {
+    }
+    void alertView_clickedButtonAtIndex(platform::AlertView&, int32_t index) override
+    {
+        if (m_clicked)
+            m_clicked(index);
+    }
+    void alertView_didDismissWithButtonIndex(platform::AlertView&, int32_t) override
+    {
+        Ref<ShellAlertDelegate> protect { *this };
+        if (m_done)
+            m_done(*this);
+    }
+
+private:
+    std::function<void(int)> m_clicked;
+    std::function<void(ShellAlertDelegate&)> m_done;
+};
+
+class ShellAlertPresenter final : public QVAlertPresenterServices {
+public:
+    void showAlert(const Alert& alert, std::function<void(int buttonIndex)> clicked) override
+    {
+        // The alert holds its delegate weakly: the presenter keeps it until the alert is gone.
+        Weak<ShellAlertPresenter> weakSelf { this };
+        auto delegate = makeRef<ShellAlertDelegate>(std::move(clicked), [weakSelf](ShellAlertDelegate& done) {
+            if (Ref<ShellAlertPresenter> self = weakSelf.lock())
+                std::erase_if(self->m_delegates, [&](const Ref<ShellAlertDelegate>& d) { return d.get() == &done; });
+        });
+        m_delegates.push_back(delegate);
+        std::vector<std::string> others;
+        if (!alert.otherButtonTitle.empty())
+            others.push_back(alert.otherButtonTitle);
+        auto view = makeRef<platform::AlertView>(
+            alert.title.value_or(""), alert.message, delegate.get(), alert.cancelButtonTitle, others);
+        view->show();
+    }
+
+private:
+    std::vector<Ref<ShellAlertDelegate>> m_delegates;
+};
+
+class ShellBackgroundTaskHost final : public QVBackgroundTaskHost {
+public:
+    explicit ShellBackgroundTaskHost(QVAppDelegate& delegate)
+        : m_delegate(&delegate)
+    {
+    }
+    uint32_t beginBackgroundTaskWithExpirationHandler(std::function<void()> expirationHandler) override
+    {
+        (void)expirationHandler; // the desktop never takes background time back
+        uint32_t task = ++m_lastTask;
+        platform::DeviceQueue::shared()->record(
+            "application", "beginBackgroundTask", platform::Value::dictionary({ { "task", int64_t(task) } }));
+        return task;
+    }
+    void endBackgroundTask(uint32_t taskId) override
+    {
+        platform::DeviceQueue::shared()->record(
+            "application", "endBackgroundTask", platform::Value::dictionary({ { "task", int64_t(taskId) } }));
+    }
+    int32_t activeTaskId() const override
+    {
+        Ref<QVAppDelegate> delegate = m_delegate.lock();
+        return delegate ? int32_t(delegate->activeTaskId()) : 0;
+    }
+
+private:
+    Weak<QVAppDelegate> m_delegate;
+    uint32_t m_lastTask = 0;
+};
+
+class ShellRootViewControllerServices final : public LRootViewControllerServices {
+public:
+    explicit ShellRootViewControllerServices(QVAppDelegate& delegate)
+        : m_delegate(&delegate)
+    {
+    }
+    platform::View* rootView() override
+    {
+        Ref<QVAppDelegate> delegate = m_delegate.lock();
+        if (delegate && delegate->rootVC())
+            return delegate->rootVC()->view();
+        return LRootViewControllerServices::rootView();
+    }
+
+private:
+    Weak<QVAppDelegate> m_delegate;
+};
+
+} // namespace
+
+void QVShellServices::registerServices(QVAppDelegate& delegate)
+{
+    platform::Services::set<QVAppDelegateConnectionServices>(makeRef<ShellConnectionServices>(delegate));
+    platform::Services::set<LNetworkActivityIndicatorServices>(makeRef<ShellNetworkActivityIndicator>());
+    platform::Services::set<QVAlertPresenterServices>(makeRef<ShellAlertPresenter>());
+    platform::Services::set<QVBackgroundTaskHost>(makeRef<ShellBackgroundTaskHost>(delegate));
+    platform::Services::set<LRootViewControllerServices>(makeRef<ShellRootViewControllerServices>(delegate));
+    if (Ref<QVLoadingViewController> loading = delegate.loadingVC())
+        platform::Services::set<QVLoadingScreenConnectionServices>(makeRef<QVLoadingScreenFaultHandler>(*loading));
+    QVDebugSettings::instance();
+    // What the game registers before its first login: the login answer's resource URLs for
+    // the cache, sounds and textures from the cache, the analytics, the engine's labels and
+    // sprites, the train bonuses of the store.
+    LResourceConnectionServices::registerShared();
+    LAudioResourceCacheServices::registerShared();
+    LTResourceCacheTextureServices::registerShared();
+    QVAnalyticsManager::registerServices();
+    CCEngineRenderingServices::install();
+    QVStoreTrainServices::registerServices();
+}
+
+void QVShellServices::setPushToken(const std::string& token)
+{
+    std::string upper = token;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    PushToken& shared = pushToken();
+    std::lock_guard guard(shared.lock);
+    shared.token = upper;
+}
+
+bool QVShellServices::isNetworkActive()
+{
+    return s_networkActive.load(std::memory_order_acquire);
+}
+
+void QVShellServices::scheduleAllLocalNotifications()
+{
+    LLOG_INFO(kShellServicesLogGroup, "No local notifications to schedule yet");
+}
+
+void QVShellServices::handlePushNotification(const platform::Value& payload)
+{
+    LLOG_INFO(kShellServicesLogGroup, "Remote notification: %@", payload.description());
+}
+
+void QVShellServices::handleLocalNotification(const platform::Value& userInfo)
+{
+    LLOG_INFO(kShellServicesLogGroup, "Local notification: %@", userInfo.description());
+}

@@ -1,0 +1,112 @@
+// The game played headless from launch, against the real local game server: the thirteen
+// load steps, the town, the lifecycle and a new login after a long background.
+#include "support/GameServerProcess.h"
+#include "support/ShellCommand.h"
+#include "support/TemporaryFolder.h"
+
+#include "platform/gl/GLImage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GameRecord {
+    std::string text;
+    int status = -1;
+
+    // The record's lines of a service and call, in order.
+    std::vector<std::string> lines(const std::string& service, const std::string& call) const
+    {
+        std::vector<std::string> found;
+        std::string key = "\"service\":\"" + service + "\",\"call\":\"" + call + "\"";
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (line.find(key) != std::string::npos)
+                found.push_back(line);
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        return found;
+    }
+    size_t count(const std::string& service, const std::string& call) const { return lines(service, call).size(); }
+};
+
+class App_GameRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GameServerProcess::Options options;
+        options.sampleContent = true;
+        server = std::make_unique<GameServerProcess>(options);
+        ASSERT_TRUE(server->start()) << server->error();
+    }
+
+    GameRecord play(const std::string& script)
+    {
+        fs::path file = home / "play.run";
+        std::ofstream(file) << script;
+        GameRecord record;
+        std::string command = "QUILLVALE_HOME=" + testsupport::shellQuoted(home.path().string())
+            + " QUILLVALE_SERVER_URL=" + server->baseURL() + " " + testsupport::shellQuoted(QV_APP_BIN)
+            + " --headless --trace --seed 5 --script " + testsupport::shellQuoted(file.string()) + " --output "
+            + testsupport::shellQuoted(home.path().string()) + " 2>/dev/null";
+        record.text = testsupport::runShellCommand(command, &record.status);
+        return record;
+    }
+
+    testsupport::TemporaryFolder home { "game-run" };
+    std::unique_ptr<GameServerProcess> server;
+};
+
+TEST_F(App_GameRun, LaunchLoadsTheThirteenStepsShowsTheTownAndResumesOrLogsInAnew)
+{
+    GameRecord record = play("0 png loading\n"
+                             "2 png town\n"
+                             "3 resign\n3 background\n"
+                             "10 foreground\n10 activate\n"
+                             "12 png resumed\n"
+                             "20 resign\n20 background\n"
+                             "15000 foreground\n15000 activate\n"
+                             "15002 png relogin\n"
+                             "15003 end\n");
+    ASSERT_EQ(record.status, 0) << record.text;
+    std::vector<std::string> states = record.lines("loadingScreen", "state");
+    ASSERT_EQ(states.size(), 26u) << "thirteen steps, twice:\n" << record.text;
+    EXPECT_NE(states.front().find("\"status\":\"Freeing the birds ...\",\"progress\":0.0"), std::string::npos);
+    for (size_t i = 0; i < 13; ++i) {
+        std::string status = states[i].substr(states[i].find("\"status\""));
+        EXPECT_EQ(status, states[i + 13].substr(states[i + 13].find("\"status\""))) << "the second load as the first";
+    }
+    std::vector<std::string> loaded = record.lines("loadingScreen", "loaded");
+    ASSERT_EQ(loaded.size(), 2u) << record.text;
+    EXPECT_EQ(loaded[0].substr(loaded[0].find("\"call\"")), loaded[1].substr(loaded[1].find("\"call\"")))
+        << "the same models after the data reset";
+    EXPECT_EQ(record.count("loadingScreen", "alert"), 0u) << record.text;
+
+    // Background with the game loaded: the save's background task, both times.
+    EXPECT_EQ(record.count("application", "beginBackgroundTask"), 2u) << record.text;
+    std::vector<std::string> decisions = record.lines("game", "foregroundDecision");
+    ASSERT_EQ(decisions.size(), 2u);
+    EXPECT_NE(decisions[0].find("\"logInAnew\":false"), std::string::npos) << "seven seconds away: a resume";
+    EXPECT_NE(decisions[1].find("\"logInAnew\":true"), std::string::npos) << "four hours away: a new login";
+
+    // The same town on screen after the new login, pixel for pixel.
+    platform::Expected<platform::GLImage> town = platform::readPNG((home / "town.png").string());
+    platform::Expected<platform::GLImage> again = platform::readPNG((home / "relogin.png").string());
+    ASSERT_TRUE(town && again);
+    EXPECT_TRUE(town->rgba == again->rgba) << "the town after the new login differs";
+    EXPECT_TRUE(fs::exists(home / "loading.png"));
+    EXPECT_TRUE(fs::exists(home / "resumed.png"));
+}
+
+} // namespace
