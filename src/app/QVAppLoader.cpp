@@ -46,6 +46,12 @@ Ref<QVAppLoader> QVAppLoader::create()
     return loader;
 }
 
+QVAppLoader::~QVAppLoader()
+{
+    if (isLoading())
+        QVAppLoader::cancelAppLoad();
+}
+
 void QVAppLoader::init()
 {
     LAppLoader::init();

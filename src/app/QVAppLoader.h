@@ -63,6 +63,8 @@ class QVAppLoader : public LAppLoader {
 public:
     // A loader after init.
     static Ref<QVAppLoader> create();
+    // A loader that goes away while loading cancels first.
+    ~QVAppLoader() override;
 
     void init() override;
     std::vector<LAppLoaderStateClass> getStateClasses() const override;

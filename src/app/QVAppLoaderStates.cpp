@@ -21,6 +21,7 @@
 #include "model/saved/QVSaveGame.h"
 #include "model/saved/QVSaveGameClasses.h"
 #include "model/saved/QVSaveGameLoader.h"
+#include "model/saved/QVTrainStationModel.h"
 #include "network/LMessageCenter.h"
 #include "network/LNetworkRequests.h"
 #include "network/QVUserConnection.h"
@@ -455,7 +456,8 @@ void QVAppLoaderStateFinalize::executeState()
     if (Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable()) {
         stable->generatePetCounts();
     }
-    services->checkForTracksToAdd();
+    if (Ref<QVTrainStationModel> station = QVTrainStationModel::station())
+        station->checkForTracksToAdd();
     if (Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable())
         stable->startPetCheckinSystem();
     LGameTimer::sharedTimer()->startTimer();

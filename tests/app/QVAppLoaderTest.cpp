@@ -14,6 +14,7 @@
 #include "core/LSharedKeychain.h"
 #include "core/LSynchronizedDate.h"
 #include "core/NSBundleVersion.h"
+#include "engine/textures/CCTextureCache.h"
 #include "model/definitions/LGameDefinition.h"
 #include "model/saved/QVSaveGame.h"
 #include "network/LHTTPOperation.h"
@@ -33,6 +34,7 @@
 #include "support/GameServerProcess.h"
 #include "support/TemporaryFolder.h"
 #include "support/TraceCapture.h"
+#include "world/textures/LTTextureCatalog.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +184,9 @@ TEST_F(App_QVAppLoader, AColdLoadDownloadsEverythingAndAWarmOneNothing)
         NSBundle::longVersionNumber() + ":1");
     ASSERT_TRUE(QVSaveGame::localSaveGame());
     EXPECT_EQ(QVSaveGame::localSaveGame()->playerId(), QVUserConnection::instance()->userId());
+    // A texture folder with a catalog loads the catalog only, not the textures fetched beside it.
+    EXPECT_TRUE(LTTextureCatalog::sharedCatalog()->hasEntries());
+    EXPECT_FALSE(CCTextureCache::sharedTextureCache()->textureForKey("world_0"));
     // A fast load posts no diagnostics.
     EXPECT_TRUE(reports(0, 0).empty());
 
@@ -336,6 +341,18 @@ TEST_F(App_QVAppLoader, ASlowLoadPostsItsDiagnosticsAndAFastOneOnlyLogsThem)
     // An empty batch sends nothing.
     loader->sendLoadDiagnostics(true);
     EXPECT_EQ(reports(3, 0.5).size(), 2u);
+}
+
+TEST_F(App_QVAppLoader, KeychainErrorsAreReportedToTheServerAsPlainText)
+{
+    Ref<LKeychainItemWrapper> item = LKeychainItemWrapper::initWithIdentifier_accessGroup_serviceName(
+        LUserConnection::userCredentialsIdentifier(), std::nullopt, std::nullopt);
+    testsupport::TraceCapture quiet;
+    QVAppDelegate::theAppDelegate()->keychainItem_didEncounterError(*item, platform::Error("KeychainDomain", -25300));
+    std::vector<std::string> posted = reports(1);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].rfind("[LKeychainItem] ERROR: KeychainDomain, code: -25300\n\tDEVICE: ", 0), 0u) << posted[0];
+    EXPECT_NE(posted[0].find("\n\tBUILD: " + NSBundle::longVersionNumber()), std::string::npos) << posted[0];
 }
 
 namespace {

@@ -4,6 +4,12 @@
 
 #include "core/LZip.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/graphics/Image.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <tuple>
 
 #include <functional>
 
@@ -18,20 +24,20 @@ namespace {
 enum LocoKey : uint8_t { kLocoSmoke, kLocoWheel, kLocoBody, kLocoChimney, kLocoFire };
 const std::vector<std::string> kLocoKeys = { "smoke", "wheel", "body", "chimney", "fire" };
 
-// Rest poses, back to front, in rig points (the rig is drawn at a third of that); the
-// origin is the middle of the rails, the train faces right.
+// Rest poses, back to front, in rig units (the strip draws the rig at 0.3 points a
+// unit); the origin is the middle of the rails, the train faces right.
 struct LocoBoneLayout {
     const char* gfxKey;
     LocoKey key;
     float x, y;
 };
 const LocoBoneLayout kLocoBones[] = {
-    { "smoke", kLocoSmoke, 30, 92 },
-    { "chimney", kLocoChimney, 28, 68 },
+    { "smoke", kLocoSmoke, 40, 80 },
+    { "chimney", kLocoChimney, 37, 73 },
     { "body", kLocoBody, 0, 40 },
-    { "fire", kLocoFire, -14, 32 },
-    { "wheel_b", kLocoWheel, -24, 9 },
-    { "wheel_f", kLocoWheel, 24, 9 },
+    { "fire", kLocoFire, -20, 30 },
+    { "wheel_b", kLocoWheel, -33, 12 },
+    { "wheel_f", kLocoWheel, 33, 12 },
 };
 
 RigPose locoRest(size_t bone)
@@ -70,14 +76,14 @@ RigAnimation locoAnimation(const std::string& name, uint8_t frames, float smokeR
     animation.secondsPerFrame = 1.0f / 15;
     animation.anchorX = 0.5f;
     animation.anchorY = 0.0f;
-    animation.width = 90;
-    animation.height = 110;
+    animation.width = 133;
+    animation.height = 100;
     animation.gfxKeys = kLocoKeys;
     for (size_t b = 0; b < std::size(kLocoBones); ++b) {
         RigBone bone;
         bone.gfxKey = kLocoBones[b].gfxKey;
         bone.rest = locoRest(b);
-        if (kLocoBones[b].key == kLocoWheel && smokeRise > 4) {
+        if (kLocoBones[b].key == kLocoWheel && smokeRise > 5) {
             bone.track = locoTrack(
                 b, kRigRotation, 2, frames, [](size_t i, RigPose& pose) { pose.rotation = i ? -90.0f : 90.0f; }, true);
         } else if (kLocoBones[b].key == kLocoSmoke) {
@@ -87,7 +93,7 @@ RigAnimation locoAnimation(const std::string& name, uint8_t frames, float smokeR
             });
         } else if (kLocoBones[b].key == kLocoBody) {
             bone.track = locoTrack(
-                b, kRigY, 2, frames, [smokeRise](size_t i, RigPose& pose) { pose.y += i && smokeRise > 4 ? 1.5f : 0; });
+                b, kRigY, 2, frames, [smokeRise](size_t i, RigPose& pose) { pose.y += i && smokeRise > 5 ? 4.0f : 0; });
         }
         animation.bones.push_back(bone);
     }
@@ -97,7 +103,7 @@ RigAnimation locoAnimation(const std::string& name, uint8_t frames, float smokeR
 struct LocoPart {
     std::string frame; // the pack's sprite frame, the graphics identifier
     const char* bone;
-    float width, height; // points
+    float width, height; // rig units
     float anchorX, anchorY;
 };
 
@@ -116,8 +122,8 @@ RigSet sampleTrainRigSet()
 {
     RigSet set;
     set.name = "trains";
-    set.animations = { locoAnimation("loco_idle_fr", 15, 4), locoAnimation("loco_walk_fr", 8, 10),
-        locoAnimation("loco_run_fr", 4, 14) };
+    set.animations = { locoAnimation("loco_idle_fr", 15, 3), locoAnimation("loco_walk_fr", 8, 7),
+        locoAnimation("loco_run_fr", 4, 10) };
     return set;
 }
 
@@ -139,11 +145,12 @@ platform::Value sampleTrainGfxInfo()
     for (const char* kind : { "steam", "express" }) {
         const std::string prefix = kind;
         addLook(kind,
-            { { prefix + "_body", "body", 80, 40, 0.5f, 0.5f }, { prefix + "_wheel", "wheel", 16, 16, 0.5f, 0.5f },
-                { prefix + "_chimney", "chimney", 12, 16, 0.5f, 0.5f } });
+            { { prefix + "_body", "body", 106.7f, 53.3f, 0.5f, 0.5f },
+                { prefix + "_wheel", "wheel", 23.3f, 23.3f, 0.5f, 0.5f },
+                { prefix + "_chimney", "chimney", 20, 26.7f, 0.5f, 0.5f } });
     }
-    addLook("fire", { { "fire_0", "fire", 16, 20, 0.5f, 0.5f } });
-    addLook("smoke", { { "smoke_0", "smoke", 20, 20, 0.5f, 0.5f } });
+    addLook("fire", { { "fire_0", "fire", 20, 26.7f, 0.5f, 0.5f } });
+    addLook("smoke", { { "smoke_0", "smoke", 33.3f, 33.3f, 0.5f, 0.5f } });
     return platform::Value::dictionary({ { "gfx_info", info }, { "gfx_sets", sets }, { "gfx_looks", looks } });
 }
 
@@ -234,6 +241,62 @@ platform::Value pipeHoplinAnimations()
     return animations;
 }
 
+// The train screen's strip art, `scale` pixels a point: the tunnel's back wall (480 x 60
+// points), and the two scenery tiles the strip repeats (hills 64 x 32, rails 32 x 16;
+// powers of two, so they can repeat).
+using Painter = std::function<std::array<uint8_t, 4>(float x, float y)>; // points, y up
+
+std::vector<uint8_t> paint(uint32_t width, uint32_t height, float scale, const Painter& painter)
+{
+    std::vector<uint8_t> rgba(size_t(width) * height * 4);
+    for (uint32_t row = 0; row < height; ++row)
+        for (uint32_t column = 0; column < width; ++column) {
+            std::array<uint8_t, 4> colour
+                = painter((float(column) + 0.5f) / scale, (float(height - row) - 0.5f) / scale);
+            std::copy(colour.begin(), colour.end(), rgba.begin() + (size_t(row) * width + column) * 4);
+        }
+    return rgba;
+}
+
+std::array<uint8_t, 4> tunnelWall(float, float y)
+{
+    // Earth under the rails; above, a sky fading into the tunnel's dark at the top.
+    if (y < 25)
+        return y > 23 ? std::array<uint8_t, 4> { 80, 140, 60, 255 } : std::array<uint8_t, 4> { 120, 95, 65, 255 };
+    const float t = std::clamp((y - 25) / 35.0f, 0.0f, 1.0f);
+    return { uint8_t(150 - 90 * t), uint8_t(190 - 120 * t), uint8_t(220 - 110 * t), 255 };
+}
+
+std::array<uint8_t, 4> hills(float x, float y)
+{
+    const float top = 18 + 7 * std::sin(x / 64.0f * 2 * 3.14159265f) + 3 * std::sin(x / 32.0f * 2 * 3.14159265f);
+    if (y > top)
+        return { 0, 0, 0, 0 };
+    return y > top - 1.5f ? std::array<uint8_t, 4> { 50, 120, 45, 255 } : std::array<uint8_t, 4> { 90, 170, 75, 255 };
+}
+
+std::array<uint8_t, 4> rails(float x, float y)
+{
+    if (y > 9 && y < 11)
+        return { 150, 150, 160, 255 }; // the rail
+    if (y < 9 && std::fmod(x, 8.0f) < 3)
+        return { 110, 75, 45, 255 }; // a sleeper
+    if (y < 6)
+        return { 140, 120, 95, 255 }; // ballast
+    return { 0, 0, 0, 0 };
+}
+
+platform::Expected<void> writePicture(
+    const fs::path& file, float widthPoints, float heightPoints, float scale, const Painter& painter)
+{
+    const uint32_t width = uint32_t(widthPoints * scale), height = uint32_t(heightPoints * scale);
+    platform::Image image(width, height, paint(width, height, scale, painter), scale);
+    platform::Expected<std::vector<uint8_t>> png = image.pngData();
+    if (!png)
+        return loadSetError(file.string() + ": " + png.error().localizedDescription());
+    return writeBytes(file, *png, false);
+}
+
 } // namespace
 
 platform::Expected<std::vector<std::string>> write(const fs::path& contentDir, const fs::path& packDir)
@@ -261,6 +324,15 @@ platform::Expected<std::vector<std::string>> write(const fs::path& contentDir, c
     if (!fs::exists(packDir / "art/uikit_animations.json.gz"))
         QV_TRY(note(writeJSON(packDir / "art/uikit_animations.json.gz", pipeHoplinAnimations(), true),
             "art/uikit_animations.json.gz"));
+    for (auto [folder, scale] : { std::pair { "ui_assets/", 1.0f }, std::pair { "ui_assets-hd/", 2.0f } }) {
+        for (auto [name, width, height, painter] :
+            { std::tuple { "Trains_TunnelBackground.png", 480.0f, 60.0f, Painter(tunnelWall) },
+                std::tuple { "Trains_Hills.png", 64.0f, 32.0f, Painter(hills) },
+                std::tuple { "Trains_Tracks.png", 32.0f, 16.0f, Painter(rails) } }) {
+            const std::string file = std::string(folder) + name;
+            QV_TRY(note(writePicture(packDir / file, width, height, scale, painter), file));
+        }
+    }
     std::error_code listError;
     std::vector<fs::path> sounds;
     for (const fs::directory_entry& entry : fs::directory_iterator(contentDir / "audio", listError))

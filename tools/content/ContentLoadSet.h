@@ -10,6 +10,8 @@
 //   "art/frame_animations.json.gz"   the Hoplins' walk and idle animations, front and back
 //   "art/uikit_animations.json.gz"   the check-in screen's Hoplin animations, unless another
 //                                    writer already made the file
+//   "ui_assets(-hd)/Trains_*.png"    the train screen's strip: the tunnel's back wall and
+//                                    the hills and rails tiles it repeats
 //   "audio/<name>"                   every sound of the content's audio folder
 
 #include "RigSetWriter.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the start-up load steps ask of services that live above the model: the UI
-// animation cache, the player's game settings, the purchase store, the train station,
-// the inbox message types and friends, and location tracking. Each owner registers its
+// animation cache, the player's game settings, the purchase store, the inbox message
+// types and friends, and location tracking. Each owner registers its
 // answer with platform::Services; until then the neutral defaults here do without (the
 // UI animations are counted and dropped, nothing else happens).
 
@@ -28,8 +28,6 @@ public:
     // the store with the saved game's purchases.
     virtual void requestAppStoreProducts(const std::vector<std::string>& identifiers) { (void)identifiers; }
     virtual void startObservingStore() { }
-    // The train station adds the tracks that are due.
-    virtual void checkForTracksToAdd() { }
     // The inbox's message types, and the player's friends and identity link.
     virtual void registerMessages() { }
     virtual void refreshFriendsAndRegisterGameCenterUser() { }
