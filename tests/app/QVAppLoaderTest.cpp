@@ -13,6 +13,7 @@
 #include "core/LLocalFileManager.h"
 #include "core/LSharedKeychain.h"
 #include "core/LSynchronizedDate.h"
+#include "core/LZip.h"
 #include "core/NSBundleVersion.h"
 #include "engine/textures/CCTextureCache.h"
 #include "model/definitions/LGameDefinition.h"
@@ -24,7 +25,9 @@
 #include "network/LNetworkManager.h"
 #include "network/QVUserConnection.h"
 #include "network/resources/LResourceCache.h"
+#include "platform/crypto/Digest.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
@@ -34,13 +37,17 @@
 #include "support/GameServerProcess.h"
 #include "support/TemporaryFolder.h"
 #include "support/TraceCapture.h"
+#include "world/rig/LRigAnimSetDef.h"
 #include "world/textures/LTTextureCatalog.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::vector<std::string> kStatusTexts
     = { "Freeing the birds ...", "Emptying litter box ...", "Marking territory ...", "Chasing tails ...",
@@ -249,6 +256,44 @@ TEST_F(App_QVAppLoader, InjectedFaultsFailTheStepThatNeedsTheFileWithItsFailedRe
         EXPECT_NE(text.find(std::string("Error Domain=") + c.domain), std::string::npos) << text;
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), long(c.failedStep + 2)) << text;
     }
+}
+
+TEST_F(App_QVAppLoader, ARigSetTheWorldRefusesFailsTheRigStepInsteadOfLoadingWithoutTrains)
+{
+    // The sample pack with a trains rig set that arrives intact (its digest is listed)
+    // but is no rig set.
+    testsupport::TemporaryFolder content("loader-damaged-pack");
+    const fs::path sample = fs::path(GameServerProcess::defaultBinary()).parent_path() / "sample-content";
+    fs::copy(sample, content.path(), fs::copy_options::recursive);
+    const std::string garbage = "not a rig set, but long enough to be read as one";
+    platform::Expected<std::vector<uint8_t>> packed
+        = NSData::deflate(std::span(reinterpret_cast<const uint8_t*>(garbage.data()), garbage.size()));
+    ASSERT_TRUE(packed);
+    ASSERT_TRUE(platform::writeFileAtomically(content / "trains.rigAnimSet.gz", *packed));
+    platform::Expected<std::vector<uint8_t>> manifestBytes = platform::readFile(content / "manifest.json");
+    ASSERT_TRUE(manifestBytes);
+    platform::Expected<platform::Value> manifest
+        = platform::parseJSON(std::string(manifestBytes->begin(), manifestBytes->end()));
+    ASSERT_TRUE(manifest);
+    platform::Value entry = (*manifest)["trains.rigAnimSet.gz"];
+    entry.set("md5", platform::hexString(platform::md5Digest(*packed)));
+    manifest->set("trains.rigAnimSet.gz", entry);
+    std::string manifestText = platform::toJSON(*manifest);
+    ASSERT_TRUE(platform::writeFileAtomically(
+        content / "manifest.json", std::vector<uint8_t>(manifestText.begin(), manifestText.end())));
+    GameServerProcess::Options options;
+    options.contentFolder = content.string();
+    m_server = std::make_unique<GameServerProcess>(options);
+    ASSERT_TRUE(m_server->start()) << m_server->error();
+    resetGame();
+    LoadOnlyRun::connect(m_server->baseURL());
+
+    testsupport::TraceCapture quiet;
+    LoadOnlyRun::Report report = LoadOnlyRun::run();
+    ASSERT_TRUE(report.error);
+    EXPECT_EQ(report.error->domain, LRigAnimSetErrorDomain);
+    EXPECT_FLOAT_EQ(report.steps.back().progress, 5.0f / 13.0f);
+    EXPECT_FALSE(LGameDefinition::definition_withType("trains", "LRigAnimSetDef"));
 }
 
 TEST_F(App_QVAppLoader, AMissingBuildInfoStillLoadsAndKeepsTheOldBuildId)
