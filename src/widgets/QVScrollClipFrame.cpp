@@ -1,6 +1,7 @@
 #include "widgets/QVScrollClipFrame.h"
 
 #include "platform/foundation/Assert.h"
+#include "widgets/QVFramePresets.h"
 #include "widgets/QVViewGeometry.h"
 
 #include <cmath>
@@ -38,9 +39,7 @@ void QVScrollClipFrame::configureForSize_percentPreview_horizontal_pageBuffer(
     addSubview(*m_pagingView);
     m_pagingView->finalizeInit_horizontal(doUniformSpacing() ? pageBuffer : pageBuffer + 1, horizontal);
 
-    // The menus' content look without corners, on white.
-    borderWidth = 1;
-    borderColor = platform::Color { 0, 0, 0, 1 };
+    QVFramePresets::setupAsRQMenuContentFrameNoCorners(*this);
     setFrameBackgroundColor(platform::Color { 1, 1, 1, 1 });
 }
 

@@ -1,7 +1,8 @@
 #include "widgets/QVSimplePageView.h"
 
-#include "platform/foundation/Log.h"
 #include "platform/ui/Layout.h"
+#include "widgets/QVItemListView.h"
+#include "widgets/QVViewExtensions.h"
 
 #include <cmath>
 
@@ -10,14 +11,22 @@ using platform::Rect;
 using platform::Size;
 using platform::View;
 
+void QVCellNib::registerCellClasses()
+{
+    platform::LayoutLoader::registerViewClasses();
+    LFrame::staticClass();
+    QVDetailView::staticClass();
+    QVSimplePageView::staticClass();
+    QVPagingView::staticClass();
+    QVScrollClipFrame::staticClass();
+    QVItemListView::staticClass();
+}
+
 Ref<View> QVCellNib::viewFromNib(const std::string& nibName)
 {
-    platform::Expected<platform::LoadedLayout> layout = platform::LayoutLoader::loadNamed(nibName, nullptr);
-    if (!layout) {
-        platform::log(platform::LogLevel::Error, "UI", layout.error().localizedDescription());
-        return {};
-    }
-    return layout->root;
+    static const bool registered = (registerCellClasses(), true);
+    (void)registered;
+    return QVViewExtensions::viewFromNib(nibName);
 }
 
 QV_DEFINE_CLASS(QVSimplePageView, platform::View, builder)

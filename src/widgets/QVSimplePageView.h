@@ -66,6 +66,9 @@ private:
 };
 
 namespace QVCellNib {
-// The root view of the named cell layout (no owner); none, logged, when it does not load.
+// The view classes cell and page layouts may name (the platform's, frames, the lists' own).
+void registerCellClasses();
+// The root view of the named cell layout, its view classes registered first; none,
+// logged, when it does not load.
 Ref<platform::View> viewFromNib(const std::string& nibName);
 } // namespace QVCellNib

@@ -154,10 +154,9 @@ TEST_F(Widgets_ButtonFrames, PriceFrameTellsItsDelegateAndRefusesUnknownTagKinds
     price->frameView()->button()->sendActionsForControlEvents(ControlEventTouchUpInside);
     EXPECT_EQ(recorder->trace, "price ");
 
-    throwOnAssertion();
+    // The test main makes assertions throw for the whole run.
     for (QVPriceTagType kind : { -1, 8 })
         EXPECT_THROW(QVPriceFrame::priceTag(kind), AssertionFailedException) << kind;
-    resetAssertionHandler();
 }
 
 TEST_F(Widgets_ButtonFrames, BadgeTextTurnsAnticlockwiseAtTheDefinitionsOffset)
@@ -221,7 +220,5 @@ TEST_F(Widgets_ButtonFrames, CostButtonReusesItsIconAndFollowsTheCurrency)
     auto foreign = makeRef<View>();
     foreign->setTag(QVButtonFrame::kCostIconTag);
     clash->addSubview(*foreign);
-    throwOnAssertion();
     EXPECT_THROW(clash->setupAsCostButton(*soft(1)), AssertionFailedException);
-    resetAssertionHandler();
 }

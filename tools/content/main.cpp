@@ -16,6 +16,7 @@
 
 #include "ContentLayouts.h"
 #include "ContentLibraryArt.h"
+#include "ContentListArt.h"
 #include "ContentLoadSet.h"
 #include "ContentManifest.h"
 #include "ContentPack.h"
@@ -198,6 +199,10 @@ int main(int argc, char** argv)
     if (!townAssets)
         return failStaged(townAssets.error());
     written->insert(written->end(), townAssets->begin(), townAssets->end());
+    platform::Expected<std::vector<std::string>> listArt = ContentListArt::writeUIAssets(*staging);
+    if (!listArt)
+        return failStaged(listArt.error());
+    written->insert(written->end(), listArt->begin(), listArt->end());
     platform::Expected<std::vector<std::string>> loadSet = ContentLoadSet::write(contentDir, *staging);
     if (!loadSet)
         return failStaged(loadSet.error());

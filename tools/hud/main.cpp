@@ -19,6 +19,7 @@
 // fails (the reason on standard error), 2 on wrong usage.
 
 #include "HudProbe.h"
+#include "ListScenes.h"
 
 #include "core/LAnalyticsUploadServices.h"
 #include "core/LGameTimer.h"
@@ -157,6 +158,7 @@ const std::vector<HudScene>& hudScenes()
         { "presets", "every frame preset on one sheet", runPresetSheet },
         { "price-tags", "every price tag kind", runPriceTags },
         { "badges", "store badges and badged cost buttons", runStoreBadges },
+        { "lists", "an item list paged, a tap menu on the GL view, a named frame animation", runListScenes },
     };
     return scenes;
 }

@@ -56,6 +56,11 @@ public:
     void setOpacity(uint8_t opacity) override;
     uint8_t opacity() const override { return m_opacity; }
 
+protected:
+    // For menus that follow touches their own way (the game's tap menu).
+    void setState(int32_t state) { m_state = state; }
+    void setSelectedItem(CCMenuItem* item) { m_selectedItem = item; }
+
 private:
     std::vector<Ref<CCMenuItem>> items() const;
     void select(CCMenuItem* item);
