@@ -4,6 +4,7 @@
 #include "model/saved/QVPersistableGameModel.h"
 #include "platform/foundation/Format.h"
 #include "platform/ui/Label.h"
+#include "uilib/LTableCells.h"
 #include "widgets/QVSimplePageView.h"
 
 using platform::Button;
@@ -44,6 +45,12 @@ Ref<TableViewCell> UITableView::getReusableFriendTableCell(TableView& table)
         = platform::Services::get<QVFriendTableCellServices>()->makeFriendTableCell(kQVFriendCellIdentifier);
     cell->setAccessoryType(platform::TableViewCellAccessoryType::None);
     return cell;
+}
+
+Ref<LFrameTableViewCell> UITableView::getReusableFrameTableViewCell(TableView& table)
+{
+    return getOrCreateReusableTableCell_key_style<LFrameTableViewCell>(
+        table, kQVFrameCellIdentifier, TableViewCellStyle::Subtitle);
 }
 
 Ref<QHSimpleButtonTableViewCell> UITableView::getReusableButtonCell(TableView& table)

@@ -22,6 +22,7 @@ inline constexpr const char* kQVBasicCellIdentifier = "KWGenericTableViewCell";
 inline constexpr const char* kQVPlusMinusCellIdentifier = "QHPlusMinusTableCell";
 inline constexpr const char* kQVFriendCellIdentifier = "QVFriendTableCell";
 inline constexpr const char* kQVButtonCellIdentifier = "QHSimpleButtonCell";
+inline constexpr const char* kQVFrameCellIdentifier = "QVFrameTableViewCell";
 
 // The friend cell belongs to the social screens; until they register theirs, a plain
 // default-style cell of the friend cell's identifier stands in.
@@ -33,6 +34,7 @@ public:
     }
 };
 
+class LFrameTableViewCell;
 class QHSimpleButtonTableViewCell;
 class QVPlusMinusTableCell;
 
@@ -61,6 +63,8 @@ template <typename Cell> Ref<Cell> getOrCreateReusableTableCell_key(platform::Ta
 Ref<platform::TableViewCell> getOrCreateReusableBasicCell(platform::TableView& table);
 Ref<QVPlusMinusTableCell> getReusablePlusMinusCell(platform::TableView& table);
 Ref<platform::TableViewCell> getReusableFriendTableCell(platform::TableView& table);
+// The frame cell, of the subtitle style.
+Ref<LFrameTableViewCell> getReusableFrameTableViewCell(platform::TableView& table);
 Ref<QHSimpleButtonTableViewCell> getReusableButtonCell(platform::TableView& table);
 // The cell dequeued under the layout's name, else the layout's root cell (none when the
 // layout does not load or its root is no cell). The layout's cell must carry the

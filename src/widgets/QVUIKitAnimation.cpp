@@ -3,6 +3,7 @@
 #include "network/resources/UIImageResources.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SharedSlot.h"
 
 void QVUIKitAnimation::initWithDictionary(const platform::Value& info)
 {
@@ -48,8 +49,12 @@ Ref<platform::ImageView> QVUIKitAnimation::buildImageView() const
 
 QVUIKitAnimationCache& QVUIKitAnimationCache::cache()
 {
-    // A singleton holds a reference of its own, so the object outlives this one.
-    static QVUIKitAnimationCache* const shared = makeRef<QVUIKitAnimationCache>().get();
+    // The loader fills it once a load; the data reset empties the slot, so the next
+    // load fills a fresh cache.
+    static platform::SharedSlot<Ref<QVUIKitAnimationCache>> slot;
+    Ref<QVUIKitAnimationCache>& shared = slot.value();
+    if (!shared)
+        shared = makeRef<QVUIKitAnimationCache>();
     return *shared;
 }
 

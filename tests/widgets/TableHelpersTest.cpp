@@ -2,6 +2,7 @@
 
 #include "model/saved/QVPersistableGameModel.h"
 #include "platform/ui/Label.h"
+#include "uilib/LTableCells.h"
 #include "widgets/QVTableHelpers.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +19,17 @@ class TableHelperModel final : public QVPersistableGameModel { };
 // Rows of three kinds of cell, by row number.
 class MixedCellsDelegate final : public QVTableDelegate {
 public:
-    int32_t rows = 9;
+    int32_t rows = 12;
     int32_t tableView_numberOfRowsInSection(TableView&, int32_t) override { return rows; }
     Ref<TableViewCell> tableView_cellForRowAtIndexPath(TableView& table, IndexPath indexPath) override
     {
-        switch (indexPath.row % 3) {
+        switch (indexPath.row % 4) {
         case 0:
             return UITableView::getReusablePlusMinusCell(table);
         case 1:
             return UITableView::getReusableButtonCell(table);
+        case 2:
+            return UITableView::getReusableFrameTableViewCell(table);
         default:
             return UITableView::getOrCreateReusableBasicCell(table);
         }
@@ -80,7 +83,7 @@ TEST(TableHelpers, DequeuedCellsAreAlwaysOfTheirKindAndBasicCellsGetTheirFontBac
     Ref<MixedCellsDelegate> delegate = makeRef<MixedCellsDelegate>();
     delegate->bind(*table);
     table->layoutIfNeeded();
-    for (TableViewCell* cell : { table->cellForRowAtIndexPath({ 0, 2 }) })
+    for (TableViewCell* cell : { table->cellForRowAtIndexPath({ 0, 3 }) })
         cell->textLabel().setFont(platform::Font::fontWithName_size("Courier", 30));
     table->setContentOffset({ 0, 60 });
     table->layoutIfNeeded();
@@ -94,13 +97,17 @@ TEST(TableHelpers, DequeuedCellsAreAlwaysOfTheirKindAndBasicCellsGetTheirFontBac
         TableViewCell* cell = table->cellForRowAtIndexPath({ 0, row });
         ASSERT_NE(cell, nullptr) << row;
         SCOPED_TRACE(row);
-        switch (row % 3) {
+        switch (row % 4) {
         case 0:
             EXPECT_NE(dynamic_cast<QVPlusMinusTableCell*>(cell), nullptr);
             EXPECT_EQ(cell->reuseIdentifier(), kQVPlusMinusCellIdentifier);
             break;
         case 1:
             EXPECT_NE(dynamic_cast<QHSimpleButtonTableViewCell*>(cell), nullptr);
+            break;
+        case 2:
+            EXPECT_NE(dynamic_cast<LFrameTableViewCell*>(cell), nullptr);
+            EXPECT_EQ(cell->style(), platform::TableViewCellStyle::Subtitle);
             break;
         default:
             EXPECT_EQ(cell->objectClass(), TableViewCell::staticClass());
