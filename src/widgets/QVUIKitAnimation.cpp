@@ -58,8 +58,9 @@ QVUIKitAnimationCache& QVUIKitAnimationCache::cache()
     return *shared;
 }
 
-void QVUIKitAnimationCache::addAnimationsFromInfoArray(const platform::Value& infos)
+uint32_t QVUIKitAnimationCache::addAnimationsFromInfoArray(const platform::Value& infos)
 {
+    uint32_t taken = 0;
     for (const platform::Value& info : infos.arrayItems()) {
         const platform::Value& name = info["name"];
         // Downloaded data: an unusable element is refused rather than stopping the game.
@@ -71,7 +72,9 @@ void QVUIKitAnimationCache::addAnimationsFromInfoArray(const platform::Value& in
         Ref<QVUIKitAnimation> animation = makeRef<QVUIKitAnimation>();
         animation->initWithDictionary(info);
         m_animations[animation->name()] = animation;
+        ++taken;
     }
+    return taken;
 }
 
 QVUIKitAnimation* QVUIKitAnimationCache::animForKey(const std::string& name) const

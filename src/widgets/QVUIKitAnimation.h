@@ -48,8 +48,9 @@ public:
     static QVUIKitAnimationCache& cache();
 
     // One animation per element, stored under its name (replacing one of that name).
-    // An element without a name or with a frame rate below 1 is refused (logged).
-    void addAnimationsFromInfoArray(const platform::Value& infos);
+    // An element without a name or with a frame rate below 1 is refused (logged). The
+    // number of animations taken.
+    uint32_t addAnimationsFromInfoArray(const platform::Value& infos);
     QVUIKitAnimation* animForKey(const std::string& name) const;
     // None when no animation of that name is cached. The caller places and starts it.
     Ref<platform::ImageView> buildImageViewForKey(const std::string& name) const;

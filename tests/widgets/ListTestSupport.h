@@ -29,6 +29,14 @@ public:
         write("CellTiny", 0.5f, 10);
     }
 
+    // A layout whose root is of the given registered view class.
+    void writeRoot(const std::string& name, const std::string& className, float width, float height)
+    {
+        std::ofstream(m_bundle.path() / "layouts" / (name + ".json"))
+            << R"({ "root": { "class": ")" << className << R"(", "frame": [0, 0, )" << width << ", " << height
+            << "] } }";
+    }
+
     void write(const std::string& name, float width, float height)
     {
         std::ofstream(m_bundle.path() / "layouts" / (name + ".json"))

@@ -84,7 +84,7 @@ TEST_F(UIKitAnimationTest, DamagedEntriesOfTheDownloadedListAreLeftOut)
             { "frames", platform::Value::array({ noName, frame("AnimTest_Missing", 2), frame("AnimTest_A", 1) }) } }),
     });
     QVUIKitAnimationCache& cache = QVUIKitAnimationCache::cache();
-    cache.addAnimationsFromInfoArray(infos);
+    EXPECT_EQ(cache.addAnimationsFromInfoArray(infos), 1u);
     EXPECT_EQ(cache.animForKey("stalled"), nullptr);
     ASSERT_NE(cache.animForKey("patchy"), nullptr);
     EXPECT_EQ(cache.animForKey("patchy")->images(), (std::vector<Ref<platform::Image>> { a }));
