@@ -16,10 +16,15 @@
 
 namespace {
 
-// Every test starts with no seam filled, as after the data reset, and with the game's
-// random source at one seed, so a test draws the same numbers on every run.
+// Every test starts with no seam filled, as after the data reset, with the game's
+// random source at one seed, so a test draws the same numbers on every run, and with
+// assertions throwing (a test that put the default handler back ends only its own).
 class ServiceReset : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { platform::Random::seed(1); }
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        platform::Random::seed(1);
+        platform::throwOnAssertion();
+    }
     void OnTestEnd(const ::testing::TestInfo&) override { platform::Services::reset(); }
 };
 
