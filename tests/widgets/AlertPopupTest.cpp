@@ -1,10 +1,13 @@
 #include "WidgetsTestSupport.h"
 
+#include "platform/foundation/Services.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
 #include "support/LayoutFiles.h"
+#include "uilib/LModalDialog.h"
 #include "widgets/QVAlertView.h"
+#include "widgets/QVGlobalWidgets.h"
 #include "widgets/QVViewExtensions.h"
 #include "widgets/QVWidgetClasses.h"
 
@@ -196,4 +199,47 @@ TEST_F(Widgets_AlertPopup, ViewHelpersAnswerOutOfRangeAndPhoneCases)
     EXPECT_EQ(first->frame(), Rect::make(10, 20, 300, 200)) << "a phone leaves the view where it was";
     EXPECT_FALSE(screen->shouldAutorotateToInterfaceOrientation(DeviceOrientation::Portrait));
     EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(DeviceOrientation::LandscapeLeft));
+}
+
+namespace {
+
+class GlobalRoot : public LRootViewControllerServices {
+public:
+    explicit GlobalRoot(View& root)
+        : m_root(root)
+    {
+    }
+    View* rootView() override { return &m_root; }
+
+private:
+    View& m_root;
+};
+
+} // namespace
+
+TEST_F(Widgets_AlertPopup, TheSharedOkAlertNeverShowsWhatAnEarlierAlertLeft)
+{
+    testsupport::SourceLayoutsBundle bundle;
+    auto root = makeRef<View>(Rect::make(0, 0, 480, 320));
+    Services::set<LRootViewControllerServices>(makeRef<GlobalRoot>(*root));
+
+    Ref<LOKAlertViewController> first = QVGlobalWidgets::showAlertWithTitle_message_textAlignment_buttonText_delegate(
+        "Old title", "Left text", TextAlignment::Left, "Fine", nullptr);
+    EXPECT_EQ(first->textLabel()->textAlignment(), TextAlignment::Left);
+    EXPECT_EQ(first->okText(), "Fine");
+    first->okClicked();
+    runTo(now() + 1);
+
+    Ref<LOKAlertViewController> second = QVGlobalWidgets::showAlertWithTitle_message_delegate("", "Hello", nullptr);
+    EXPECT_EQ(second, first) << "one shared alert";
+    EXPECT_EQ(second->titleString(), "");
+    EXPECT_EQ(second->titleLabel()->text(), "");
+    EXPECT_EQ(second->okText(), "OK");
+    EXPECT_TRUE(second->hideCancel());
+    EXPECT_FALSE(second->hideClose());
+    EXPECT_EQ(second->textLabel()->text(), "Hello");
+    EXPECT_EQ(second->textLabel()->textAlignment(), TextAlignment::Center);
+    second->okClicked();
+    runTo(now() + 1);
+    LModalDialog::resetRegister();
 }
