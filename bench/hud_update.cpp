@@ -69,8 +69,8 @@ void BM_HudFollowsMoneyAndExperienceEveryTick(benchmark::State& state)
         return;
     }
     QVWidgetClasses::registerAll();
-    Expected<LoadedLayout> layout
-        = LayoutLoader::loadFile(std::string(testsupport::sourceTreePath("content/layouts")) + "/QVPlayerView.json", nullptr);
+    Expected<LoadedLayout> layout = LayoutLoader::loadFile(
+        std::string(testsupport::sourceTreePath("content/layouts")) + "/QVPlayerView.json", nullptr);
     Ref<QVPlayerView> panel = layout ? QVPlayerView::createFromLayout(*layout) : nullptr;
     if (!panel) {
         state.SkipWithError("the player panel's layout did not load");

@@ -48,9 +48,8 @@ Ref<LOKAlertViewController> QVGlobalWidgets::showAlertWithTitle_message_textAlig
         title, message, alignment, buttonText, delegate, nullptr);
 }
 
-Ref<LOKAlertViewController> QVGlobalWidgets::showAlertWithTitle_message_buttonText_delegate(
-    const std::string& title, const std::string& message, const std::string& buttonText,
-    LOKAlertViewControllerDelegate* delegate)
+Ref<LOKAlertViewController> QVGlobalWidgets::showAlertWithTitle_message_buttonText_delegate(const std::string& title,
+    const std::string& message, const std::string& buttonText, LOKAlertViewControllerDelegate* delegate)
 {
     return showAlertWithTitle_message_textAlignment_buttonText_delegate(
         title, message, TextAlignment::Center, buttonText, delegate);
