@@ -3,6 +3,7 @@
 #include "core/LGameTimer.h"
 #include "engine/director/CCDirector.h"
 #include "engine/layers/CCLayer.h"
+#include "engine/sprites/CCSprite.h"
 #include "model/definitions/QVBuildingDef.h"
 #include "model/definitions/QVColorDefaultDef.h"
 #include "model/definitions/QVGameplayDefaultDef.h"
@@ -228,7 +229,9 @@ void QVIsoViewController::setUpParallaxBackground()
         { "BG_foreground", 9 * g, 100000, CGPointMake(2, 2), CGPointMake(a.x, a.y - 1200 * g) },
     };
     for (const Layer& layer : layers) {
-        Ref<LGSprite> sprite = LGSprite::spriteWithNodeKey(layer.frame);
+        // Plain sprites: they draw themselves, outside the world's pools.
+        Ref<CCSpriteFrame> frame = LGSprite::spriteFrameForNodeKey(layer.frame);
+        Ref<CCSprite> sprite = frame ? CCSprite::spriteWithSpriteFrame(frame) : CCSprite::sprite();
         sprite->setScale(layer.scale);
         scene.addParallaxSprite_z_parallaxRatio_positionOffset(sprite, layer.z, layer.ratio, layer.offset);
     }
@@ -273,9 +276,11 @@ Ref<QVBuildingIsoObject> QVIsoViewController::addBuildingToGrid_collisionEnabled
     const bool inside = bounds.origin.x >= 0 && bounds.origin.y >= 0
         && bounds.origin.x + bounds.size.width <= m_gridSize.width
         && bounds.origin.y + bounds.size.height <= m_gridSize.height;
-    // Collision flags as made, whether or not collision is on yet.
+    // The flags as made, whether or not collision is on yet.
+    const bool enabled = object->collisionEnabled();
     object->setCollisionEnabled(true);
     const bool hasFlags = object->collisionFlags() != 0;
+    object->setCollisionEnabled(enabled);
     if (hasFlags && !inside) {
         Ref<QVBuildingDef> definition = model.buildingDef();
         platform::log(platform::LogLevel::Error, "Town",

@@ -2,6 +2,7 @@
 
 #include "CCZWriter.h"
 #include "CatalogWriter.h"
+#include "ContentTownArt.h"
 #include "PVRWriter.h"
 
 #include "core/LZip.h"
@@ -141,6 +142,8 @@ platform::Expected<ContentTextures> ContentTextures::read(const fs::path& conten
                     frame.colour[i] = uint8_t(std::clamp<int64_t>(frameValue["colour"][i].intValue(), 0, 255));
             }
             frame.painter = content::samplePetRigPainter(frame.name);
+            if (!frame.painter)
+                frame.painter = content::sampleTownPainter(frame.name);
             if (!artNameIsPlain(frame.name) || !names.insert(frame.name).second)
                 return artError(file.string() + ": frame \"" + frame.name + "\" is named twice or badly");
             if (frame.width == 0 || frame.height == 0 || frame.width > kArtMaxSide || frame.height > kArtMaxSide)

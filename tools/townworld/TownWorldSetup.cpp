@@ -1,0 +1,201 @@
+#include "TownWorldSetup.h"
+
+#include "core/LZip.h"
+#include "model/definitions/LGameDefinition.h"
+#include "model/definitions/LGameDefinitionProxy.h"
+#include "model/definitions/QVContentFile.h"
+#include "model/definitions/QVDefinitions.h"
+#include "model/saved/QVBuildingModel.h"
+#include "model/saved/QVSaveGameClasses.h"
+#include "model/saved/QVTownModel.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Services.h"
+#include "store/catalogue/LStore.h"
+#include "store/definitions/QVStoreDefinitions.h"
+#include "store/services/QVStoreCatalogueServices.h"
+#include "store/services/QVStoreRewardServices.h"
+#include "store/services/QVStoreTownServices.h"
+#include "world/nodes/LGFrameData.h"
+#include "world/nodes/LGSprite.h"
+#include "world/textures/LTResourcePath.h"
+#include "world/textures/LTTextureCatalog.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace townworld {
+
+namespace {
+
+// The pack's textures are its files, standing where the game's resource cache would.
+class PackTextureFolder final : public LTTextureResourceServices {
+public:
+    explicit PackTextureFolder(std::string root)
+        : m_root(std::move(root))
+    {
+    }
+    std::optional<std::string> pathForCachedResource(const std::string& name) override
+    {
+        return (fs::path(m_root) / name).string();
+    }
+
+private:
+    std::string m_root;
+};
+
+// The 10 x 10 plot's diamond in the frame (points, y up), its origin cell at the middle.
+platform::Value plotShape(CGSize size)
+{
+    const float cx = size.width / 2, cy = size.height / 2 + 12.5f;
+    const float halfW = 250 * 0.98f, halfH = 125 * 0.98f, midY = cy - 125;
+    platform::Value vertices = platform::Value::array();
+    for (const CGPoint& p : { CGPointMake(cx, midY + halfH), CGPointMake(cx + halfW, midY),
+             CGPointMake(cx, midY - halfH), CGPointMake(cx - halfW, midY) })
+        vertices.append(platform::Value::dictionary({ { "x", double(p.x) }, { "y", double(p.y) } }));
+    return platform::Value::dictionary({ { "vertexCount", 4 }, { "vertices", std::move(vertices) } });
+}
+
+Ref<QVBuildingModel> placeBuilding(const char* type, const char* identifier, float x, float y)
+{
+    Ref<QVBuildingModel> building
+        = QVBuildingModel::createForBuildingDef(LGameDefinitionProxy::proxyForType_andIdentifier(type, identifier));
+    building->setGridLocation(x, y);
+    QVTownModel::localTown()->addBuildingToCity(*building);
+    return building;
+}
+
+Ref<QVSaveGame> newGame()
+{
+    Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(42);
+    QVSaveGame::setLocalSaveGame(game);
+    game->finalizeSaveGame(true);
+    return game;
+}
+
+} // namespace
+
+bool loadContent(const std::string& contentDir, std::string& error)
+{
+    QVDefinitions::definitionSetup();
+    QVStoreDefinitions::definitionSetup();
+    QVStoreRewardServices::registerServices();
+    platform::Expected<LGameDefinition::LoadSummary> loaded
+        = LGameDefinition::loadDefinitionsFromFile((fs::path(contentDir) / "GameplayResources.json.gz").string());
+    if (!loaded)
+        return error = "definitions: " + loaded.error().localizedDescription(), false;
+    platform::Expected<platform::Value> storeData = QVContentFile::readJSON(
+        (fs::path(contentDir) / "StoreResources.json.gz").string(), platform::Value::Type::Array);
+    if (!storeData)
+        return error = "store data: " + storeData.error().localizedDescription(), false;
+    LStore::registerStoreClasses();
+    LStore::initSingletonWithData(*storeData);
+    QVStoreCatalogueServices::registerServices();
+    QVSaveGameClasses::registerAll();
+    QVStoreTownServices::registerShared();
+
+    platform::Services::set<LTTextureResourceServices>(makeRef<PackTextureFolder>(contentDir));
+    platform::Expected<std::vector<uint8_t>> bytes
+        = platform::readFile(fs::path(contentDir) / "textures-hd.catalog.ltc.gz");
+    if (!bytes)
+        return error = "textures-hd.catalog.ltc.gz: " + bytes.error().localizedDescription(), false;
+    platform::Expected<std::vector<uint8_t>> catalog = NSData::inflate(std::span(bytes->data(), bytes->size()));
+    if (!catalog)
+        return error = "textures-hd.catalog.ltc.gz: " + catalog.error().localizedDescription(), false;
+    if (auto added = LTTextureCatalog::sharedCatalog()->addEntriesFromData(std::move(*catalog)); !added)
+        return error = "texture catalog refused: " + added.error().localizedDescription(), false;
+
+    // Frame data: the pack's own where it has some, and for every other frame of the art
+    // its size with a centred anchor, which is how the town's pictures are drawn.
+    if (platform::Expected<std::vector<uint8_t>> packed
+        = platform::readFile(fs::path(contentDir) / "art" / "anim_frame_data.json.gz")) {
+        if (platform::Expected<std::vector<uint8_t>> json
+            = NSData::inflate(std::span(packed->data(), packed->size()))) {
+            if (platform::Expected<platform::Value> frames
+                = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(json->data()), json->size())))
+                LGFrameDataCache::sharedCache()->addFramesFromFrameInfoArray(*frames);
+        }
+    }
+    platform::Value frames = platform::Value::array();
+    for (const auto& entry : LTTextureCatalog::sharedCatalog()->spriteFramesByName()) {
+        const std::string& name = entry.first;
+        if (LGFrameDataCache::sharedCache()->frameDataForKey(name))
+            continue;
+        Ref<CCSpriteFrame> frame = LGSprite::spriteFrameForNodeKey(name);
+        if (!frame)
+            continue;
+        const CGRect rect = frame->rect();
+        platform::Value data = platform::Value::dictionary({ { "name", platform::Value(name) }, { "anchorX", 0.5 },
+            { "anchorY", 0.5 }, { "width", double(rect.size.width) }, { "height", double(rect.size.height) } });
+        // Expansion plots are drawn opaque: only their ground diamond, not the frame's corners.
+        if (name == "expansion")
+            data.set("shape", plotShape(rect.size));
+        frames.append(std::move(data));
+    }
+    LGFrameDataCache::sharedCache()->addFramesFromFrameInfoArray(frames);
+    return true;
+}
+
+Ref<QVSaveGame> sampleTown()
+{
+    Ref<QVSaveGame> game = newGame();
+    // Main street along row 8 and a cross street along column 16, joining the starting roads.
+    for (int x = 0; x < 20; ++x) {
+        if (x != 8 && x != 9)
+            placeBuilding("RoadDef", "road_dirt", float(x), 8);
+    }
+    for (int y = 0; y < 20; ++y) {
+        if (y != 8)
+            placeBuilding("RoadDef", "road_dirt", 16, float(y));
+    }
+    // A lane down to the fountain.
+    for (int y = 9; y < 13; ++y)
+        placeBuilding("RoadDef", "road_dirt", 12, float(y));
+    // Houses along the streets (cottages without a pet moved in show their wrapping).
+    for (const auto& [x, y] : { std::pair(1.0f, 6.0f), std::pair(7.0f, 6.0f), std::pair(13.0f, 6.0f),
+             std::pair(17.0f, 10.0f), std::pair(17.0f, 13.0f) })
+        placeBuilding("HousingDef", "house_pip_dream", x, y);
+    placeBuilding("HousingDef", "house_cottage", 17, 2);
+    placeBuilding("HousingDef", "house_cottage", 4, 6);
+    placeBuilding("BusinessDef", "biz_bakery", 1, 9);
+    placeBuilding("BusinessDef", "biz_carrot_stand", 5, 9);
+    placeBuilding("BusinessDef", "biz_bakery", 17, 5);
+    placeBuilding("TownDecorationDef", "deco_fountain", 13, 10);
+    // One house still being built.
+    placeBuilding("HousingDef", "house_cottage", 4, 12)->startConstructionTask();
+    for (const auto& [x, y] : { std::pair(0.0f, 13.0f), std::pair(2.0f, 15.0f), std::pair(7.0f, 14.0f),
+             std::pair(9.0f, 17.0f), std::pair(13.0f, 15.0f), std::pair(11.0f, 2.0f), std::pair(14.0f, 1.0f),
+             std::pair(3.0f, 2.0f), std::pair(19.0f, 17.0f), std::pair(6.0f, 18.0f), std::pair(15.0f, 18.0f) })
+        placeBuilding("TownDecorationDef", "deco_tree", x, y);
+    return game;
+}
+
+Ref<QVSaveGame> denseTown(int buildings)
+{
+    Ref<QVSaveGame> game = newGame();
+    // Blocks of two rows: a row of 2 x 2 buildings and trees, then a street.
+    int placed = int(QVTownModel::localTown()->buildings().size());
+    for (int row = 0; row + 2 < 30 && placed < buildings; row += 3) {
+        for (int x = 0; x < 30 && placed < buildings; ++x, ++placed)
+            placeBuilding("RoadDef", "road_dirt", float(x), float(row + 2));
+        for (int x = 0; x + 1 < 30 && placed < buildings; x += 2, ++placed) {
+            switch ((x / 2 + row) % 4) {
+            case 0:
+                placeBuilding("HousingDef", "house_cottage", float(x), float(row));
+                break;
+            case 1:
+                placeBuilding("BusinessDef", "biz_carrot_stand", float(x), float(row));
+                break;
+            case 2:
+                placeBuilding("TownDecorationDef", "deco_fountain", float(x), float(row));
+                break;
+            default:
+                placeBuilding("TownDecorationDef", "deco_tree", float(x), float(row));
+                break;
+            }
+        }
+    }
+    return game;
+}
+
+} // namespace townworld

@@ -1,0 +1,292 @@
+// qv-townworld: the town's world view over the sample town, headless on the world
+// director in virtual time at 60 frames a second. The world is the town grid with its
+// parallax backdrop; the saved town's buildings, streets, Hoplins and pets are put on it.
+// A touch script pans the view and taps a house, a road and the post office; each tap
+// goes to the town state, which prints what it was handed (pets before buildings, roads
+// never). Frames at the chosen times are written as PNGs ("qv-townworld-<seconds>.png").
+//
+//   $ qv-townworld [--output DIR] [--content DIR] [--png-at T ...] [--seed S]
+
+#include "TownWorldSetup.h"
+
+#include "SamplePack.h"
+
+#include "core/LGameTimer.h"
+#include "engine/director/CCDirectorIOS.h"
+#include "engine/director/ES1Renderer.h"
+#include "model/definitions/QVBuildingDef.h"
+#include "model/saved/QVBuildingModel.h"
+#include "model/saved/QVTownModel.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/CommandLine.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TouchScript.h"
+#include "platform/ui/Window.h"
+#include "store/catalogue/LStore.h"
+#include "town/QVIsoViewController.h"
+#include "town/objects/QVBuildingIsoObject.h"
+#include "town/objects/QVPetIsoObject.h"
+#include "town/states/QVIsoState.h"
+#include "world/director/LGDirector.h"
+#include "world/nodes/LGBatchPool.h"
+#include "world/scene/LGRenderWorldLayer.h"
+#include "world/scene/LGScene.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+constexpr const char* kTownWorldProgram = "qv-townworld";
+
+std::string describe(QVBuildingIsoObject& building)
+{
+    QVBuildingModel* model = building.building();
+    Ref<QVBuildingDef> definition = model ? model->buildingDef() : Ref<QVBuildingDef>();
+    return platform::stringWithFormat("%@ at %.0f,%.0f",
+        definition ? definition->definitionIdentifier() : std::string("?"), double(building.gridLocation().x),
+        double(building.gridLocation().y));
+}
+
+// The town state of the probe: says what every tap was handed.
+class ProbeState final : public QVIsoState {
+public:
+    void onEnterState() override { std::printf("state browse enter\n"); }
+    void onExitState() override { std::printf("state browse exit\n"); }
+    bool tapDetected(platform::GestureRecognizer& recognizer) override
+    {
+        const bool handled = QVIsoState::tapDetected(recognizer);
+        if (!handled)
+            std::printf(
+                "tap at cell %.0f,%.0f: nothing\n", double(lastTouchGridPoint().x), double(lastTouchGridPoint().y));
+        return handled;
+    }
+    bool handleTapOnPet(QVPetIsoObject&) override { return say("pet"); }
+    bool handleTapOnLandmark(QVBuildingIsoObject& landmark) override { return say("landmark " + describe(landmark)); }
+    bool handleCityExpansionClicked(QVBuildingIsoObject& plot) override
+    {
+        return say("expansion plot " + describe(plot));
+    }
+    bool handleTapOnStandardBuilding(QVBuildingIsoObject& building) override
+    {
+        return say("building " + describe(building));
+    }
+    bool handleTapOnHoplin(QVHoplinIsoObject&) override { return say("Hoplin"); }
+    void update(float seconds) override { m_ticked += seconds; }
+    float ticked() const { return m_ticked; }
+
+private:
+    bool say(const std::string& what)
+    {
+        std::printf("tap at cell %.0f,%.0f: %s\n", double(lastTouchGridPoint().x), double(lastTouchGridPoint().y),
+            what.c_str());
+        return true;
+    }
+    float m_ticked = 0;
+};
+
+// The town screen of the probe: hands states to the world view and says so.
+class ProbeTown final : public platform::Object, public QVTownScreenProtocol {
+public:
+    explicit ProbeTown(QVIsoViewController& view)
+        : m_view(view)
+    {
+    }
+    void switchToIsoState(const Ref<QVIsoState>& state) override { m_view.setCurrentState(state); }
+    QVIsoState* currentState() override { return m_view.uiState(); }
+    void setDefaultState() override { }
+    void switchToDefaultState() override { }
+    void switchToDefaultState(CGPoint) override { }
+    void clearMenusAndSetDefaultState(bool) override { }
+    void leaveFocusStateForDefaultState() override { }
+    void switchToSettingsState() override { }
+    void switchToSimpleVCState(const Ref<LViewController>&) override { }
+    void switchToStoreState_selectedItemIdentifier(const Ref<QVStoreCategoryDef>&, const std::string&) override { }
+    void switchToAddMoneyState() override { }
+    void switchToBusinessFocusState(QVBusinessModel&) override { }
+    void switchToHousingFocusState(QVHousingModel&) override { }
+    bool switchToBuildingFocusState(QVBuildingModel&) override { return false; }
+    bool switchToPetFocusState(QVPetModel&) override { return false; }
+    void switchToPetDreamsFocusState(QVPetModel*) override { }
+    void switchToEditState() override { }
+    void switchToGiftingState() override { }
+    void runSpecialAlertView_onLayer(const Ref<LViewController>&, uint32_t) override { }
+    void popAllSpecialAlertViews(uint32_t) override { }
+    void setIsoModalMenuState(bool) override { }
+    bool getIsoModalMenuState() override { return true; }
+    QVIsoViewController* isoViewController() override { return &m_view; }
+    void handleUserTapToMoveInPet(QVPetModel&) override { }
+
+private:
+    QVIsoViewController& m_view;
+};
+
+QVBuildingIsoObject* findBuilding(QVIsoViewController& view, const char* identifier, CGPoint cell)
+{
+    for (const Ref<LGObject>& object : view.world()->objects()) {
+        auto* building = dynamic_cast<QVBuildingIsoObject*>(object.get());
+        if (building && building->gridLocation() == cell && building->building() && building->building()->buildingDef()
+            && building->building()->buildingDef()->definitionIdentifier() == identifier)
+            return building;
+    }
+    return nullptr;
+}
+
+std::string tapLine(double time, CGPoint window)
+{
+    return platform::stringWithFormat("%.2f down 1 %.0f %.0f\n%.2f up 1 %.0f %.0f\n", time, double(window.x),
+        double(window.y), time + 0.05, double(window.x), double(window.y));
+}
+
+int run(const std::string& contentDir, std::vector<double> pngTimes, const std::string& outDir)
+{
+    platform::ManualClock clock(1000);
+    platform::Clock::ScopedOverride virtualTime(clock);
+    platform::RunLoop& loop = platform::RunLoop::main();
+    if (std::error_code error; !std::filesystem::create_directories(outDir, error) && error)
+        return platform::CommandLine::fail(kTownWorldProgram, outDir + ": " + error.message());
+    LGDirector* director = LGDirector::lorvexDirector();
+    if (!director->openGLView()) {
+        CCDirector::setSharedDirector(nullptr);
+        return platform::CommandLine::fail(kTownWorldProgram, "no OpenGL ES 1 view could be made (see the log)");
+    }
+    // The phone's screen: the pack's HD art at its own size.
+    director->enableRetinaDisplay(true);
+    std::string error;
+    if (!townworld::loadContent(contentDir, error))
+        return platform::CommandLine::fail(kTownWorldProgram, error);
+    Ref<QVSaveGame> game = townworld::sampleTown();
+    LGameTimer::sharedTimer()->startTimer();
+
+    int status = 0;
+    {
+        auto view = makeRef<QVIsoViewController>();
+        auto town = makeRef<ProbeTown>(*view);
+        QVTownScreenProtocol::setCurrent(town.get());
+        const platform::Rect screen = platform::Screen::mainScreen().landscapeBounds();
+        view->setViewFrame(screen);
+        auto window = platform::Window::windowWithFrame(screen);
+        window->makeKeyAndVisible();
+        window->setRootViewController(view.get());
+        view->addPetModelsToGrid();
+        auto state = makeRef<ProbeState>();
+        town->switchToIsoState(state);
+
+        LGWorld& world = *view->world();
+        LGScene& scene = *world.scene();
+        size_t buildings = 0, roads = 0, pets = 0;
+        for (const Ref<LGObject>& object : world.objects()) {
+            buildings += dynamic_cast<QVBuildingIsoObject*>(object.get()) != nullptr;
+            roads += dynamic_cast<QVRoadIsoObject*>(object.get()) != nullptr;
+            pets += dynamic_cast<QVPetIsoObject*>(object.get()) != nullptr;
+        }
+        std::printf("qv-townworld: a %.0f x %.0f town, %zu buildings (%zu road pieces), %zu Hoplins, %zu pets, "
+                    "zoom %.2f to %.2f\n",
+            double(world.dimensions().width), double(world.dimensions().height), buildings, roads,
+            view->hoplins().size(), pets, double(scene.scrollLayer()->minimumZoomScale()),
+            double(scene.scrollLayer()->maximumZoomScale()));
+        // Centre the view on the middle of the town, then pan it a little and tap three things
+        // where they are on screen once the pan is over.
+        scene.scrollToCenterAtGridPoint(CGPointMake(10, 10));
+        loop.runUntilDate(clock.now() + 0.02);
+        auto pan = platform::TouchScript::parse("0.50 down 1 300 200\n0.60 move 1 280 190\n0.70 move 1 260 180\n"
+                                                "0.80 move 1 240 170\n1.10 move 1 240 170\n1.20 up 1 240 170\n",
+            "townworld-pan.touches");
+        if (!pan)
+            return platform::CommandLine::fail(kTownWorldProgram, pan.error().description());
+        QVBuildingIsoObject* const targets[] = { findBuilding(*view, "house_pip_dream", CGPointMake(7, 6)),
+            findBuilding(*view, "road_dirt", CGPointMake(4, 8)),
+            findBuilding(*view, "landmark_post_office", CGPointMake(4, 4)) };
+        std::optional<platform::TouchScript> taps;
+
+        const double start = clock.now();
+        const double end = 4.0;
+        std::sort(pngTimes.begin(), pngTimes.end());
+        size_t nextPNG = 0;
+        for (int frame = 0; status == 0; ++frame) {
+            const double time = frame / 60.0;
+            if (time > end)
+                break;
+            pan->playUntil(time, *window);
+            if (!taps && time >= 1.5) {
+                std::string lines;
+                double at = 2.0;
+                for (QVBuildingIsoObject* target : targets) {
+                    if (target)
+                        lines += tapLine(at, world.windowPointForWorldPoint(target->worldPosition()));
+                    at += 0.5;
+                }
+                auto parsed = platform::TouchScript::parse(lines, "townworld-taps.touches");
+                if (!parsed)
+                    return platform::CommandLine::fail(kTownWorldProgram, parsed.error().description());
+                taps = std::move(*parsed);
+            }
+            if (taps)
+                taps->playUntil(time, *window);
+            loop.runUntilDate(start + time + 1e-6);
+            while (nextPNG < pngTimes.size() && time + 1e-9 >= pngTimes[nextPNG]) {
+                const std::string path
+                    = outDir + "/" + platform::stringWithFormat("qv-townworld-%.2f.png", pngTimes[nextPNG]);
+                auto image = director->readFrame();
+                auto written = image ? image->writePNG(path) : platform::Expected<void>(image.error());
+                if (!written) {
+                    status
+                        = platform::CommandLine::fail(kTownWorldProgram, path + ": " + written.error().description());
+                    break;
+                }
+                std::printf(
+                    "frame %.2f s: %s (%u x %u)\n", pngTimes[nextPNG], path.c_str(), image->width, image->height);
+                ++nextPNG;
+            }
+        }
+        LGBatchPool* pool = scene.renderLayer()->objectBatchNode();
+        std::printf("qv-townworld: %.1f s of state ticks; last frame %u world sprites in %u batches\n",
+            double(state->ticked()), pool ? pool->nodeCount() : 0, pool ? pool->batchCount() : 0);
+        town->switchToIsoState({});
+        window->setRootViewController(nullptr);
+        view->dispose();
+        world.stopSimulation();
+        QVTownScreenProtocol::clearCurrent(town.get());
+    }
+    QVSaveGame::setLocalSaveGame(nullptr);
+    LGameTimer::resetSharedTimer();
+    LStore::purgeSharedStore();
+    director->end();
+    CCDirector::setSharedDirector(nullptr);
+    ES1Renderer::purgeThreadContext();
+    loop.reset();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app { "The town's world view over the sample town: streets, houses, walkers, backdrop and taps",
+        kTownWorldProgram };
+    platform::CommandLine::addStandardFlags(app);
+    std::string output = ".";
+    std::string contentDir;
+    std::vector<double> pngTimes { 0.40, 1.90, 3.90 };
+    uint64_t seed = 1;
+    app.add_option("--output", output, "Folder for the PNGs");
+    app.add_option("--content", contentDir, "A packed content folder (default: the sample content, packed first)");
+    app.add_option("--png-at", pngTimes, "Seconds of the frames written as PNGs");
+    app.add_option("--seed", seed, "The random source's seed (default 1)");
+    if (auto exit = platform::CommandLine::parse(app, argc, argv))
+        return *exit;
+    platform::Random::seed(seed);
+    const bool packed = contentDir.empty();
+    if (packed && (contentDir = samplepack::packSampleContent(kTownWorldProgram)).empty())
+        return platform::CommandLine::fail(kTownWorldProgram, "could not pack the sample content (give --content DIR)");
+    const int status = run(contentDir, pngTimes, output);
+    if (packed)
+        std::filesystem::remove_all(contentDir);
+    return status;
+}
