@@ -26,6 +26,7 @@
 #include "platform/foundation/Random.h"
 #include "platform/gl/GL.h"
 #include "town/QVIsoViewController.h"
+#include "town/objects/QVBuildingIsoObject.h"
 #include "town/objects/QVPetIsoObject.h"
 #include "world/director/LGDirector.h"
 #include "world/nodes/LGBatchPool.h"

@@ -506,8 +506,11 @@ void QVIsoViewController::addHoplinsToGrid(int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
         Ref<QVHoplinIsoObject> hoplin = QVHoplinIsoObject::gameObject();
-        const float x = float(platform::Random::next() % kHoplinStartArea);
-        const float y = float(platform::Random::next() % kHoplinStartArea);
+        // In a town narrower than the corner, within the town.
+        const uint32_t columns = std::max(1u, std::min(kHoplinStartArea, uint32_t(m_gridSize.width)));
+        const uint32_t rows = std::max(1u, std::min(kHoplinStartArea, uint32_t(m_gridSize.height)));
+        const float x = float(platform::Random::next() % columns);
+        const float y = float(platform::Random::next() % rows);
         world()->addObject_atGridPoint(hoplin, CGPointMake(x, y));
         m_hoplins.push_back(hoplin);
     }

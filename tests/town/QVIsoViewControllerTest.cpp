@@ -77,6 +77,13 @@ TEST_F(TownWorldView, NoObjectLimitGivesAThousandSlots)
     EXPECT_EQ(world().capacity(), 1000u);
     EXPECT_EQ(world().dimensions(), CGSizeMake(40, 10));
     EXPECT_FLOAT_EQ(view.gridScalePerc(), std::sqrt(400.0f / 900.0f));
+
+    // Hoplins start in the town's first 20 x 20 cells, and inside a town less deep than that.
+    view.addHoplinsToGrid(40);
+    for (const Ref<QVHoplinIsoObject>& hoplin : view.hoplins()) {
+        const CGPoint cell = hoplin->gridLocation();
+        EXPECT_TRUE(cell.x >= 0 && cell.x < 20 && cell.y >= 0 && cell.y < 10) << cell.x << ", " << cell.y;
+    }
 }
 
 TEST_F(TownWorldView, TheSavedTownGoesOnTheGrid)
