@@ -81,7 +81,8 @@ void QVBadgeView::tryConfigureForNoCostStoreItem(const std::string& identifier)
                 "store.item.badge.hasInInventory", { { "amount", Value(std::to_string(owned)) } }));
         return;
     }
-    Ref<LStoreObject> object = LStore::sharedStore()->storeObjectForIdentifier(identifier);
+    Ref<LStore> store = LStore::sharedStore();
+    Ref<LStoreObject> object = store ? store->storeObjectForIdentifier(identifier) : Ref<LStoreObject>();
     Ref<LStoreAmount> price = object ? object->price() : Ref<LStoreAmount>();
     // An unknown object is not known to be free: no badge.
     if (!object || object->isDirectPurchase() || (price && price->amountValue() > 0)) {

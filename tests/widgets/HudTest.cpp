@@ -1,7 +1,15 @@
 #include "model/saved/ModelTestFixture.h"
 #include "support/LayoutFiles.h"
 
+#include "model/definitions/LStringTable.h"
+#include "model/saved/QVPlayerInventoryModel.h"
 #include "model/saved/QVPlayerModel.h"
+#include "store/catalogue/LStore.h"
+#include "store/catalogue/LStoreCurrencyPack.h"
+#include "store/definitions/QVStoreDefinitions.h"
+#include "store/services/QVStoreCatalogueServices.h"
+#include "widgets/LStoreAmountDisplay.h"
+#include "widgets/QVBadgeView.h"
 #include "widgets/QVPlayerView.h"
 #include "widgets/QVToolBarMenuOptionView.h"
 #include "widgets/QVWidgetClasses.h"
@@ -105,4 +113,59 @@ TEST_F(Widgets_Hud, PlayerPanelShowsLevelAndExperienceAfterALevelUp)
     panel->refreshStatsDisplay();
     EXPECT_EQ(panel->playerLevelFrame()->changeCount(), levelChanges);
     EXPECT_EQ(panel->xpProgressFrame()->topFrame()->changeCount(), barChanges);
+}
+
+TEST_F(Widgets_Hud, StoreBadgesAndPackTextsFollowTheSavedGame)
+{
+    QVStoreDefinitions::definitionSetup();
+    loadDefinitions(R"([{"def_type": "StoreBadgeDef", "def_identifier": "badge_owned",
+        "background_image_name": "Badge_Inventory", "special_usage": ["store_inventory"]}])");
+    LStringTable::setSharedStrings(LStringTable::initWithStrings(Value::dictionary(
+        { { "store.item.badge.hasInInventory", "x{amount}" }, { "store.item.badge.isNoCost", "Free" } })));
+    auto badge = makeRef<QVBadgeView>(Rect::make(0, 0, 10, 10));
+    // Before the catalogue is loaded nothing is known to be free.
+    badge->tryConfigureForNoCostStoreItem("bench");
+    EXPECT_TRUE(badge->isHidden());
+
+    QVStoreCatalogueServices::registerServices();
+    Expected<Value> records = parseJSON(R"([
+      {"class": "currency", "identifier": "soft_currency", "is_default": 1},
+      {"class": "currency", "identifier": "hard_currency"},
+      {"class": "item", "identifier": "lamp_post", "price": {"value": 30, "currency": "soft_currency"}},
+      {"class": "item", "identifier": "bench", "price": {"value": 0, "currency": "soft_currency"}}
+    ])");
+    ASSERT_TRUE(records.hasValue());
+    LStore::initSingletonWithData(*records);
+    for (int i = 0; i < 3; ++i)
+        game->inventory()->addStoreObject("lamp_post");
+
+    struct Case {
+        const char* identifier;
+        bool shown;
+        const char* text;
+    };
+    for (const Case& c : std::initializer_list<Case> {
+             { "lamp_post", true, "x3" }, // the owned count, whatever the price
+             { "bench", true, "Free" }, { "no_such_item", false, "" }, // an object the store does not know is not free
+         }) {
+        badge->setHidden(false);
+        badge->tryConfigureForNoCostStoreItem(c.identifier);
+        EXPECT_EQ(!badge->isHidden(), c.shown) << c.identifier;
+        if (c.shown) {
+            ASSERT_TRUE(badge->badgeDef()) << c.identifier;
+            EXPECT_EQ(badge->badgeDef()->definitionIdentifier(), "badge_owned");
+            EXPECT_EQ(badge->label()->text(), c.text) << c.identifier;
+        }
+    }
+
+    auto pack = makeRef<LStoreCurrencyPack>();
+    pack->setHardCurrency(12000);
+    EXPECT_EQ(LStorePackDisplay::displayString(*pack, *game->player()), "+12,000");
+    pack->setHardCurrency(0);
+    pack->setSoftCurrency(500);
+    // No hard currency: the soft currency the pack gives this player.
+    EXPECT_EQ(LStorePackDisplay::displayString(*pack, *game->player()),
+        "+" + std::to_string(pack->softCurrencyForQVPlayer(*game->player())));
+    LStore::purgeSharedStore();
+    LStringTable::setSharedStrings({});
 }
