@@ -18,8 +18,10 @@ TEST(Town_ViewProbe, PlaysTheTownScreenThroughEditModeAndWritesItsPictures)
     fs::path out = fs::path(platform::Paths::dataRoot()) / "townview-probe";
     fs::remove_all(out);
     int status = -1;
-    std::string output = testsupport::runShellCommand(testsupport::shellQuoted(QV_TOWNVIEW_PROBE) + " --output "
-            + testsupport::shellQuoted(out.string()) + " 2>/dev/null",
+    // Like the other probes, without the exit-time leak check: fontconfig keeps its caches to the end.
+    std::string output = testsupport::runShellCommand("ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 "
+            + testsupport::shellQuoted(QV_TOWNVIEW_PROBE) + " --output " + testsupport::shellQuoted(out.string())
+            + " 2>/dev/null",
         &status);
     ASSERT_EQ(status, 0) << output;
     // In this order: start-up straight to the default state, a house's focus and back,
