@@ -26,7 +26,13 @@
 
 class StoreGameFixture : public ModelTestFixture {
 protected:
-    StoreGameFixture()
+    StoreGameFixture() { loadSampleStore(); }
+
+public:
+    // The sample definitions and store data, the catalogue shared with the game's data
+    // service and the store's answers to the model registered (also for fixtures of
+    // their own, over a running server).
+    static void loadSampleStore()
     {
         namespace fs = std::filesystem;
         QVStoreDefinitions::definitionSetup();
@@ -57,17 +63,21 @@ protected:
         QVStoreCatalogueServices::registerServices();
         QVStoreTownServices::registerShared();
     }
+
+protected:
     ~StoreGameFixture() override
     {
         LStore::purgeSharedStore();
         QVStoreDefinitions::resetLoadedLists();
     }
 
+public:
     static std::filesystem::path storeDataPath()
     {
         return std::filesystem::path(testsupport::sourceTreePath("content")) / "store" / "store.json";
     }
 
+protected:
     // A new game in use, its starting pets granted.
     Ref<QVSaveGame> newStoreGame()
     {

@@ -20,6 +20,7 @@
 #include "ContentLoadSet.h"
 #include "ContentManifest.h"
 #include "ContentPack.h"
+#include "ContentProducts.h"
 #include "ContentTextures.h"
 #include "ContentTownScreenArt.h"
 #include "ContentUIArt.h"
@@ -96,7 +97,7 @@ platform::Expected<void> moveIntoPlace(const fs::path& staging, const fs::path& 
 // The bundle of string files the game reads before its first login, the UI library's pictures
 // and the layout files.
 platform::Expected<void> writeBundle(const std::string& outDir, const std::vector<std::string>& written,
-    const std::string& bundleDir, const std::string& contentDir)
+    const std::string& bundleDir, const std::string& contentDir, const platform::Value& storeRecords)
 {
     if (bundleDir.empty())
         return {};
@@ -128,6 +129,13 @@ platform::Expected<void> writeBundle(const std::string& outDir, const std::vecto
     for (const std::string& name : *layouts)
         std::printf("wrote %s/%s\n", bundleDir.c_str(), name.c_str());
     shipped.insert(shipped.end(), layouts->begin(), layouts->end());
+    // The store stand-in's products, for the content's real-money elements.
+    if (!storeRecords.isNull()) {
+        if (platform::Expected<void> products = ContentProducts::writeProducts(storeRecords, bundleDir); !products)
+            return products.error();
+        std::printf("wrote %s/%s\n", bundleDir.c_str(), ContentProducts::kFileName);
+        shipped.push_back(ContentProducts::kFileName);
+    }
     if (platform::Expected<void> bundled = ContentManifest::writeBundle(bundleDir, shipped, bundleDir); !bundled)
         return bundled.error();
     std::printf("wrote %s/%s (%zu resources)\n", bundleDir.c_str(), ContentManifest::kFileName, shipped.size());
@@ -219,7 +227,8 @@ int main(int argc, char** argv)
     for (const std::string& name : *written)
         std::printf("wrote %s/%s\n", outDir.c_str(), name.c_str());
     std::printf("wrote %s/%s (%zu resources)\n", outDir.c_str(), ContentManifest::kFileName, listed->size());
-    if (platform::Expected<void> bundled = writeBundle(outDir, *written, bundleDir, contentDir); !bundled)
+    if (platform::Expected<void> bundled = writeBundle(outDir, *written, bundleDir, contentDir, pack->storeRecords());
+        !bundled)
         return platform::CommandLine::fail(kContentProgram, bundled.error().localizedDescription());
     std::printf("%zu definition records, %zu string languages, %zu sprite frames\n", pack->definitions().size(),
         pack->stringLanguageCount(), art->frameCount());

@@ -11,6 +11,8 @@
 #include "gameserver/endpoints/DataSetEndpoints.h"
 #include "gameserver/endpoints/EchoEndpoint.h"
 #include "gameserver/endpoints/MessagingEndpoints.h"
+#include "gameserver/endpoints/PlaceEndpoints.h"
+#include "gameserver/endpoints/PurchaseEndpoints.h"
 #include "gameserver/endpoints/ReportEndpoint.h"
 #include "gameserver/endpoints/UserEndpoints.h"
 
@@ -55,6 +57,10 @@ void GameServer::registerEndpoints()
     m_endpoints.add("messaging/send", makeRef<MessagingSendEndpoint>(*m_store, m_flags));
     m_endpoints.add("data/get", makeRef<DataGetEndpoint>(*m_store));
     m_endpoints.add("data/set", makeRef<DataSetEndpoint>(*m_store));
+    m_endpoints.add(
+        "currency/deposit", makeRef<DepositEndpoint>(*m_store, m_options.signingKey, m_options.productPrefix));
+    m_endpoints.add("place/search", makeRef<PlaceSearchEndpoint>(*m_store, m_flags));
+    m_endpoints.add("place/checkin", makeRef<PlaceCheckinEndpoint>(*m_store, m_flags));
     if (m_options.testControl)
         m_endpoints.add("test/echo", makeRef<EchoEndpoint>());
 }

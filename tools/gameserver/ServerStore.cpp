@@ -62,6 +62,31 @@ constexpr const char* kStoreSchema[] = {
     " arrived_at INTEGER NOT NULL,"
     " peer TEXT NOT NULL,"
     " body BLOB NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS receipts ("
+    " store_transaction_id TEXT PRIMARY KEY,"
+    " product_id TEXT NOT NULL,"
+    " transaction_id INTEGER NOT NULL UNIQUE,"
+    " user_id INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS places ("
+    " poi_id INTEGER PRIMARY KEY,"
+    " name TEXT NOT NULL,"
+    " lat REAL NOT NULL,"
+    " lng REAL NOT NULL,"
+    " category TEXT NOT NULL,"
+    " popularity REAL NOT NULL,"
+    " checkin_count INTEGER NOT NULL,"
+    " street TEXT NOT NULL, city TEXT NOT NULL, state TEXT NOT NULL, county TEXT NOT NULL,"
+    " postalcode TEXT NOT NULL, phone TEXT NOT NULL, website TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS places_by_position ON places (lat, lng)",
+    "CREATE TABLE IF NOT EXISTS search_refs ("
+    " reference TEXT PRIMARY KEY,"
+    " poi_id INTEGER NOT NULL,"
+    " created_at INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS checkins ("
+    " user_id INTEGER NOT NULL,"
+    " poi_id INTEGER NOT NULL,"
+    " at INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS checkins_by_user ON checkins (user_id)",
 };
 
 // Message ids start at 5000; after that a null id makes SQLite take the largest

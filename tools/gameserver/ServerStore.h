@@ -111,12 +111,52 @@ public:
     // The newest `limit` reports, oldest first: [{"arrivedAt", "peer", "body"}]
     platform::Value reports(size_t limit) const;
 
+    // Receipts: a store transaction is deposited once; asked again (a client that crashed
+    // before saving) it answers the same transaction id, from 900001 up. A transaction
+    // another player deposited answers 0. Test control makes the next deposits refuse.
+    platform::Expected<int64_t> depositReceipt(
+        const std::string& storeTransactionId, const std::string& productId, int64_t userId);
+    void rejectNextDeposits(int64_t count);
+    // True (and one fewer left) while refusals are asked for.
+    bool takeDepositRejection();
+    platform::Value receipts();
+
+    // Places: the searchable places, the search references handed out (the newest
+    // kMaxSearchReferences are kept) and the check-ins (the newest kMaxCheckinsPerUser of
+    // each player are kept).
+    static constexpr size_t kMaxSearchReferences = 100000;
+    static constexpr size_t kMaxCheckinsPerUser = 1000;
+    struct Place {
+        int64_t poiId = 0;
+        std::string name;
+        double latitude = 0;
+        double longitude = 0;
+        std::string category;
+        double popularity = 0;
+        int64_t checkinCount = 0;
+        std::string street, city, state, county, postalCode, phoneNumber, websiteUrl;
+    };
+    // Adds the places whose id is not stored yet (a stored place keeps its counts).
+    platform::Expected<void> addPlaces(const std::vector<Place>& places);
+    // At most `limit` places inside the box, by id.
+    std::vector<Place> placesInBox(
+        double minLatitude, double maxLatitude, double minLongitude, double maxLongitude, size_t limit);
+    std::optional<Place> place(int64_t poiId);
+    platform::Expected<void> rememberSearchReference(const std::string& reference, int64_t poiId, int64_t now);
+    std::optional<int64_t> placeForSearchReference(const std::string& reference);
+    // One more check-in at the place, recorded for the user; the place as it is now
+    // (none when there is no such place).
+    std::optional<Place> checkIn(int64_t poiId, int64_t userId, int64_t now);
+    // The user's recorded check-ins, oldest first: [{"poiId", "at"}].
+    platform::Value checkins(int64_t userId);
+
 private:
     platform::Expected<void> createSchema();
     platform::Error lastError(const char* what) const;
 
     mutable std::mutex m_lock;
     sqlite3* m_database = nullptr;
+    int64_t m_depositsToReject = 0;
 };
 
 } // namespace gameserver

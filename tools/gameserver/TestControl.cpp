@@ -69,8 +69,18 @@ ServerReply TestControl::handle(
     }
     if (path == "sessions" || path.starts_with("sessions/"))
         return sessions(method, path, body);
+    if (path.starts_with("users/") && path.ends_with("/checkins")) {
+        if (method != "GET")
+            return wrongMethod();
+        int64_t userId = 0;
+        std::string_view id = std::string_view(path).substr(6, path.size() - 6 - 9);
+        std::from_chars(id.data(), id.data() + id.size(), userId);
+        return ServerReply::json(platform::Value::dictionary({ { "checkins", m_store->checkins(userId) } }));
+    }
     if (path.starts_with("users/"))
         return users(method, path, body);
+    if (path == "receipts" || path == "receipts/reject")
+        return receipts(method, path, body);
     if (path == "reports") {
         if (method != "GET")
             return wrongMethod();
@@ -246,6 +256,25 @@ ServerReply TestControl::users(const std::string& method, const std::string& pat
     if (!(*parsed)["testId"].isString() || !(*parsed)["groupId"].isString())
         return badRequest("\"testId\" and \"groupId\" are texts");
     m_store->setSplit(userId, (*parsed)["testId"].stringValue(), (*parsed)["groupId"].stringValue());
+    return ServerReply::json(platform::Value::dictionary());
+}
+
+ServerReply TestControl::receipts(const std::string& method, const std::string& path, const std::string& body)
+{
+    if (path == "receipts") {
+        if (method != "GET")
+            return wrongMethod();
+        return ServerReply::json(platform::Value::dictionary({ { "receipts", m_store->receipts() } }));
+    }
+    if (method != "POST")
+        return wrongMethod();
+    platform::Expected<platform::Value> parsed = jsonObject(body);
+    if (!parsed)
+        return badRequest(parsed.error().localizedDescription());
+    const platform::Value& count = (*parsed)["count"];
+    if (!count.isInteger() || count.longLongValue() < 0 || count.longLongValue() > 1000000)
+        return badRequest("\"count\" must be a number of deposits");
+    m_store->rejectNextDeposits(count.longLongValue());
     return ServerReply::json(platform::Value::dictionary());
 }
 

@@ -9,6 +9,8 @@
 //   GET|POST messages (inject {"toUserId", "fromUserId", "messageType", "body"})
 //   GET datasets      POST sessions ({"key", "userId"})   POST sessions/<key>/expire|end
 //   POST users/<id>/split ({"testId", "groupId"})
+//   GET receipts      POST receipts/reject ({"count": n}: the next n deposits answer 0)
+//   GET users/<id>/checkins
 
 #include "gameserver/ServerReply.h"
 
@@ -42,6 +44,7 @@ private:
     ServerReply messages(const std::string& method, const std::string& body);
     ServerReply sessions(const std::string& method, const std::string& path, const std::string& body);
     ServerReply users(const std::string& method, const std::string& path, const std::string& body);
+    ServerReply receipts(const std::string& method, const std::string& path, const std::string& body);
 
     ServerFlags& m_flags;
     FaultRuleBook& m_rules;

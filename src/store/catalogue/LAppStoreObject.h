@@ -4,7 +4,10 @@
 // packs and bundles. The purchase itself goes through the in-app purchase layer,
 // which looks the element up by its product identifier.
 
+#include "platform/services/PaymentQueue.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class LAppStoreObject {
@@ -13,6 +16,9 @@ public:
     // Empty when the element is not sold for real money.
     virtual const std::string& appStoreIdentifier() const = 0;
     virtual int32_t appStoreTier() const = 0;
+    // The loaded App Store product of the identifier; none without an identifier or
+    // before the product answer.
+    std::optional<platform::StoreProduct> appStoreProduct() const;
 
 protected:
     LAppStoreObject() = default;

@@ -4,12 +4,14 @@
 #include "model/saved/QVSaveGame.h"
 #include "store/catalogue/LStore.h"
 #include "store/catalogue/LStoreObject.h"
+#include "store/services/QVStoreAppStoreServices.h"
 #include "store/services/QVStoreTrainServices.h"
 
 void QVStoreCatalogueServices::registerServices()
 {
     platform::Services::set<QVStoreServices>(makeRef<QVStoreCatalogueServices>());
     QVStoreTrainServices::registerServices();
+    QVStoreAppStoreServices::registerServices();
 }
 
 std::optional<QVStorePrice> QVStoreCatalogueServices::priceForStoreObject(const std::string& identifier)

@@ -1,0 +1,10 @@
+#include "store/catalogue/LAppStoreObject.h"
+
+#include "core/LAppStore.h"
+
+std::optional<platform::StoreProduct> LAppStoreObject::appStoreProduct() const
+{
+    if (appStoreIdentifier().empty())
+        return std::nullopt;
+    return LAppStore::sharedStore()->productForIdentifier(appStoreIdentifier());
+}

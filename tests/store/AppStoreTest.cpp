@@ -1,0 +1,334 @@
+// Real-money purchases through the store stand-in's payment queue, verified by the
+// running local game server: each transaction credited exactly once, whatever the
+// moment the process ends at, refusals that leave it to be offered again, failures and
+// cancellations, and the product answers of the wrapper.
+
+#include "network/ServerConnectionFixture.h"
+
+#include "StoreGameFixture.h"
+
+#include "core/LAppStore.h"
+#include "core/LLocalFileManager.h"
+#include "model/definitions/LStringTable.h"
+#include "model/events/QVGameNotifications.h"
+#include "model/saved/QVAppStore.h"
+#include "model/saved/QVAppStoreServices.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/services/DeviceQueue.h"
+#include "platform/services/OutsideAnalytics.h"
+#include "platform/services/StandInFiles.h"
+#include "store/catalogue/LStoreCurrencyPack.h"
+
+using namespace network_test;
+
+namespace {
+
+constexpr const char* kGems = "org.example.quillvale.currency.gems_small";
+constexpr const char* kCoins = "org.example.quillvale.currency.coins_small";
+
+// What the purchases showed the player.
+struct RecordingInterface final : QVPurchaseInterfaceServices {
+    std::vector<std::string> calls;
+    bool showing = false;
+    void showActivityIndicatorWithMessage(const std::string& text) override
+    {
+        showing = true;
+        calls.push_back("indicator " + text);
+    }
+    void hideActivityIndicator() override
+    {
+        if (showing)
+            calls.push_back("hide");
+        showing = false;
+    }
+    bool isActivityIndicatorShowing() const override { return showing; }
+    void showAlert(const std::optional<std::string>& title, const std::optional<std::string>& message,
+        const std::string& button) override
+    {
+        calls.push_back("alert " + title.value_or("-") + " / " + message.value_or("-") + " [" + button + "]");
+    }
+};
+
+class Store_AppStore : public ServerConnectionFixture {
+protected:
+    void SetUp() override
+    {
+        ServerConnectionFixture::SetUp();
+        ModelWorld::setUp();
+        StoreGameFixture::loadSampleStore();
+        std::filesystem::create_directories(platform::standin::deviceFolder());
+        // A device of its own: no transaction an earlier case left unfinished.
+        std::filesystem::remove(platform::standin::devicePath("payment-queue.json"));
+        platform::Services::set<platform::PaymentQueue>(makeRef<platform::PaymentQueue>());
+        ASSERT_TRUE(platform::writeFileAtomically(platform::standin::devicePath("products.json"),
+            std::string(R"([{"identifier": ")") + kGems
+                + R"(", "price": 1.99, "locale": "en_GB", "title": "Gems"}, {"identifier": ")" + kCoins
+                + R"(", "price": 0.99, "locale": "en_US", "title": "Coins"}])"));
+        ASSERT_EQ(login().finishedCalls, 1);
+        m_interface = makeRef<RecordingInterface>();
+        platform::Services::set<QVPurchaseInterfaceServices>(m_interface);
+        newGameInUse();
+        platform::OutsideAnalytics::reset();
+    }
+    void TearDown() override
+    {
+        QVAppStore::setStepObserver({});
+        LAppStore::sharedStore()->setDelegate(nullptr);
+        LStore::purgeSharedStore();
+        ModelWorld::reset();
+        ModelWorld::removeSaveFile();
+        ServerConnectionFixture::TearDown();
+    }
+
+    void newGameInUse()
+    {
+        Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(QVUserConnection::instance()->userId());
+        QVSaveGame::setLocalSaveGame(game);
+        game->player()->setHardCash(10);
+        game->markDirty();
+        game->persist();
+    }
+    static QVPlayerModel& player() { return *QVSaveGame::localPlayer(); }
+    static QVAppStore& appStore() { return *QVAppStore::localAppStore(); }
+
+    // The products answered, the model observing, one payment of the product made.
+    void buy(const char* product)
+    {
+        Ref<LAppStore> store = LAppStore::sharedStore();
+        store->requestProducts({ product });
+        ASSERT_TRUE(runUntil([&] { return store->pendingProducts().empty(); }));
+        appStore().startObservingStore();
+        std::optional<platform::StoreProduct> found = store->productForIdentifier(product);
+        ASSERT_TRUE(found) << product;
+        store->purchaseProduct(*found);
+    }
+    // Until the payment queue holds nothing unfinished (or the time runs out).
+    static bool settle()
+    {
+        bool empty = runUntil([] { return platform::PaymentQueue::shared()->transactions().empty(); }, 10);
+        drainMainLoop();
+        return empty;
+    }
+    size_t deposits()
+    {
+        std::vector<std::string> paths = requestedPaths();
+        return size_t(std::count(paths.begin(), paths.end(), "currency/deposit.signed"));
+    }
+    static int32_t gemsOfPack()
+    {
+        return LStore::sharedStore()->currencyPackForAppStoreIdentifier(kGems)->hardCurrencyForQVPlayer(player());
+    }
+
+    // The string table's text of a key (the marked key while the table lacks it).
+    static std::string text(const char* key) { return LStringTable::sharedStrings()->stringForKey(key); }
+
+    Ref<RecordingInterface> m_interface;
+};
+
+} // namespace
+
+TEST_F(Store_AppStore, AVerifiedPurchaseIsAppliedOnceSavedAndThenFinished)
+{
+    int32_t gems = gemsOfPack();
+    ASSERT_GT(gems, 0);
+    std::vector<std::string> steps;
+    QVAppStore::setStepObserver([&](std::string_view step, const std::string&) {
+        // At each step, what the save file holds.
+        Ref<QVSaveGame> saved = QVSaveGame::deserializeFromDisk(QVSaveGame::kSaveFileName);
+        steps.push_back(std::string(step) + " " + std::to_string(saved->player()->hardCash()) + " pending "
+            + std::to_string(saved->appStore()->pendingTransactions().size()));
+    });
+    int completed = 0;
+    Ref<platform::Object> token = platform::NotificationCenter::defaultCenter().addObserverForName_object_usingBlock(
+        QVGameEvent::kInAppPurchaseCompleted, nullptr, [&](platform::Notification& note) {
+            ++completed;
+            EXPECT_EQ(note.userInfo()["type"].stringValue(), "currency");
+        });
+    buy(kGems);
+    ASSERT_TRUE(settle());
+    platform::NotificationCenter::defaultCenter().removeObserver(*token);
+
+    EXPECT_EQ(player().hardCash(), 10 + gems);
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(deposits(), 1u);
+    std::string g = std::to_string(10 + gems);
+    EXPECT_EQ(steps,
+        (std::vector<std::string> {
+            "applied 10 pending 0", "saved " + g + " pending 1", "finished " + g + " pending 1" }))
+        << "applied and recorded, then both saved together, then finished";
+    EXPECT_TRUE(appStore().pendingTransactions().empty());
+    EXPECT_TRUE(appStore().verifiedTransactions().empty()) << "the queue's removal ends the record";
+    EXPECT_EQ(m_interface->calls, (std::vector<std::string> { "indicator " + text("store.verifyingReceipt"), "hide" }));
+    EXPECT_EQ(player().firstPurchaseTier(), 1);
+}
+
+TEST_F(Store_AppStore, ATransactionDeliveredAgainIsNeverAppliedAgain)
+{
+    // Recorded as verified or pending (as a save file after a crash holds it): delivered
+    // again, it is finished (pending: completed first) with no request and no credit.
+    struct Case {
+        const char* record;
+        bool verifiedAfter;
+    };
+    for (const Case& row : { Case { R"({"verf": ["777"]})", true }, Case { R"({"pnd": {"777": "x"}})", true } }) {
+        platform::Value tree = platform::parseJSON(row.record).value();
+        tree.set("__class__", "AppStore");
+        tree.set("__version__", 3);
+        Ref<QVAppStore> model = LPersistableObjectLoader::load(tree)->objectAs<QVAppStore>();
+        ASSERT_TRUE(model);
+        platform::StoreTransaction transaction;
+        transaction.identifier = "777";
+        transaction.product = kGems;
+        transaction.state = platform::StoreTransaction::State::Purchased;
+        size_t before = deposits();
+        int64_t cash = player().hardCash();
+        model->appStore_didPurchase(*LAppStore::sharedStore(), transaction);
+        drainMainLoop();
+        EXPECT_EQ(deposits(), before) << row.record;
+        EXPECT_EQ(player().hardCash(), cash) << row.record;
+        EXPECT_TRUE(model->pendingTransactions().empty()) << row.record;
+        EXPECT_EQ(model->verifiedTransactions().contains("777"), row.verifiedAfter) << row.record;
+    }
+
+    // Delivered twice while its receipt is with the server: verified and applied once.
+    int32_t gems = gemsOfPack();
+    buy(kGems);
+    ASSERT_TRUE(runUntil([] {
+        std::vector<platform::StoreTransaction> open = platform::PaymentQueue::shared()->transactions();
+        return !open.empty() && open.front().state == platform::StoreTransaction::State::Purchased;
+    }));
+    platform::StoreTransaction transaction = platform::PaymentQueue::shared()->transactions().front();
+    appStore().appStore_didPurchase(*LAppStore::sharedStore(), transaction);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(player().hardCash(), 10 + gems);
+}
+
+TEST_F(Store_AppStore, EndingTheProcessAtAnyStepCreditsThePurchaseOnce)
+{
+    // The files a process leaves when it ends right after a step: the save file and the
+    // device's unfinished transactions. A new launch starts from them.
+    int32_t gems = gemsOfPack();
+    for (const char* at : { "applied", "saved", "finished" }) {
+        newGameInUse();
+        std::optional<std::vector<uint8_t>> saveFile, queueFile;
+        QVAppStore::setStepObserver([&](std::string_view step, const std::string&) {
+            if (step != at)
+                return;
+            saveFile = LLocalFileManager::getInstance().loadDataFromFile(QVSaveGame::kSaveFileName);
+            platform::Expected<std::vector<uint8_t>> queue
+                = platform::readFile(platform::standin::devicePath("payment-queue.json"));
+            queueFile = queue ? *queue : std::vector<uint8_t>();
+        });
+        buy(kGems);
+        ASSERT_TRUE(settle()) << at;
+        ASSERT_TRUE(saveFile && queueFile) << at;
+        QVAppStore::setStepObserver({});
+
+        // The next launch: the files as they were, a new device queue, the game loaded.
+        LAppStore::sharedStore()->setDelegate(nullptr);
+        ASSERT_TRUE(LLocalFileManager::getInstance().writeData_toFile(*saveFile, QVSaveGame::kSaveFileName));
+        ASSERT_TRUE(platform::writeFileAtomically(platform::standin::devicePath("payment-queue.json"), *queueFile));
+        platform::Services::set<platform::PaymentQueue>(makeRef<platform::PaymentQueue>());
+        Ref<QVSaveGame> loaded = QVSaveGame::deserializeFromDisk(QVSaveGame::kSaveFileName);
+        ASSERT_TRUE(loaded) << at;
+        QVSaveGame::setLocalSaveGame(loaded);
+        appStore().startObservingStore();
+        ASSERT_TRUE(settle()) << at;
+        EXPECT_EQ(player().hardCash(), 10 + gems) << "ended after " << at;
+        EXPECT_TRUE(platform::PaymentQueue::shared()->transactions().empty()) << at;
+    }
+}
+
+TEST_F(Store_AppStore, ARefusedReceiptStaysUnfinishedAndIsOfferedAgainAtTheNextStart)
+{
+    int32_t gems = gemsOfPack();
+    control("POST", "receipts/reject", R"({"count": 1})");
+    buy(kGems);
+    ASSERT_TRUE(runUntil([&] { return m_interface->calls.size() >= 3; }));
+    drainMainLoop();
+    EXPECT_EQ(m_interface->calls,
+        (std::vector<std::string> { "indicator " + text("store.verifyingReceipt"), "hide",
+            "alert - / " + text("store.receiptRejected") + " [" + text("global.okButton") + "]" }));
+    EXPECT_EQ(player().hardCash(), 10);
+    ASSERT_EQ(platform::PaymentQueue::shared()->transactions().size(), 1u) << "left unfinished";
+    EXPECT_TRUE(appStore().pendingTransactions().empty());
+
+    // The next start observes the queue anew: the transaction comes back and is credited.
+    LAppStore::sharedStore()->setDelegate(nullptr);
+    platform::Services::set<platform::PaymentQueue>(makeRef<platform::PaymentQueue>());
+    appStore().startObservingStore();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(player().hardCash(), 10 + gems);
+
+    // A lost reply (the request fails) is the same: unfinished, told, not credited.
+    addRule(R"({"match": {"path": "currency/deposit"}, "action": {"status": 500, "body": "{}"}})");
+    m_interface->calls.clear();
+    buy(kGems);
+    ASSERT_TRUE(runUntil([&] { return m_interface->calls.size() >= 3; }));
+    EXPECT_EQ(m_interface->calls.back(),
+        "alert - / " + text("store.receiptQueryFailed") + " [" + text("global.okButton") + "]");
+    EXPECT_EQ(player().hardCash(), 10 + gems);
+    EXPECT_EQ(platform::PaymentQueue::shared()->transactions().size(), 1u);
+}
+
+TEST_F(Store_AppStore, FailedAndCancelledPaymentsAreFinishedAndOnlyRealFailuresAreShown)
+{
+    struct Case {
+        const char* answer;
+        std::vector<std::string> shown;
+    };
+    for (const Case& row : { Case { "cancelled", { "indicator store.loading", "hide" } },
+             Case { "failed", { "indicator store.loading", "ALERT", "hide" } } }) {
+        m_interface->calls.clear();
+        platform::Expected<platform::RunScript> script
+            = platform::RunScript::parse(std::string("0 purchase ") + kGems + " " + row.answer + "\n", "pay.run");
+        ASSERT_TRUE(script);
+        platform::DeviceQueue::shared()->schedule(*script);
+        drainMainLoop();
+        // The store screen shows its indicator while the payment runs.
+        m_interface->showActivityIndicatorWithMessage("store.loading");
+        buy(kGems);
+        ASSERT_TRUE(settle()) << row.answer << ": a failed transaction is finished";
+        ASSERT_EQ(m_interface->calls.size(), row.shown.size())
+            << row.answer << ": " << testing::PrintToString(m_interface->calls);
+        for (size_t i = 0; i < row.shown.size(); ++i) {
+            if (row.shown[i] == "ALERT")
+                EXPECT_TRUE(m_interface->calls[i].starts_with("alert ")
+                    && m_interface->calls[i].ends_with(" / - [" + text("global.okButton") + "]"))
+                    << m_interface->calls[i];
+            else
+                EXPECT_EQ(m_interface->calls[i], row.shown[i]);
+        }
+        EXPECT_EQ(player().hardCash(), 10) << row.answer;
+    }
+}
+
+TEST_F(Store_AppStore, ProductAnswersKeepTheFirstProductAndDropInvalidOnes)
+{
+    Ref<LAppStore> store = LAppStore::sharedStore();
+    store->removeAllProducts();
+    double updated = store->lastUpdated();
+    store->requestProducts({ kGems, "org.example.quillvale.currency.missing" });
+    EXPECT_EQ(store->pendingProducts().size(), 2u);
+    EXPECT_EQ(store->pendingProductRequestCount(), 1);
+    ASSERT_TRUE(runUntil([&] { return store->pendingProducts().empty(); }));
+    ASSERT_TRUE(store->productForIdentifier(kGems));
+    EXPECT_EQ(LAppStore::localizedPrice(*store->productForIdentifier(kGems)), "\u00a31.99");
+    EXPECT_FALSE(store->productForIdentifier("org.example.quillvale.currency.missing"));
+    EXPECT_GT(store->lastUpdated(), updated);
+    EXPECT_EQ(LStore::sharedStore()->currencyPackForAppStoreIdentifier(kGems)->appStoreProduct()->price, 1.99);
+
+    // A later answer with another price does not replace the product.
+    ASSERT_TRUE(platform::writeFileAtomically(platform::standin::devicePath("products.json"),
+        std::string(R"([{"identifier": ")") + kGems + R"(", "price": 9.99, "locale": "en_US"}])"));
+    store->requestProducts({ kGems, kCoins });
+    ASSERT_TRUE(runUntil([&] { return store->pendingProducts().empty(); }));
+    EXPECT_EQ(store->productForIdentifier(kGems)->price, 1.99);
+    EXPECT_FALSE(store->productForIdentifier(kCoins)) << "answered invalid now: dropped";
+    EXPECT_EQ(store->productsWithPrefix("org.example.quillvale.currency.").size(), 1u);
+
+    EXPECT_EQ(QVAppStore::productKind("org.example.quillvale.pet.luna"), ".pet");
+    EXPECT_EQ(QVAppStore::productKind("org.example.quillvale.lockbox.x"), "");
+    EXPECT_EQ(QVAppStore::productKind("com.other.currency.x"), "");
+}

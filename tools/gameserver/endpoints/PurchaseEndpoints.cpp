@@ -1,0 +1,55 @@
+#include "gameserver/endpoints/PurchaseEndpoints.h"
+
+#include "gameserver/ServerLog.h"
+#include "gameserver/ServerStore.h"
+
+#include "platform/services/PaymentQueue.h"
+
+namespace gameserver {
+
+namespace {
+
+ServerReply depositAnswer(int64_t transactionId)
+{
+    return ServerReply::json(platform::Value::dictionary({ { "transactionId", transactionId } }));
+}
+
+} // namespace
+
+DepositEndpoint::DepositEndpoint(ServerStore& store, const SigningKey& key, std::string productPrefix)
+    : GameEndpoint({ .signing = Traits::Signing::Signed, .maxBodyBytes = kMaxBodyBytes })
+    , m_store(&store)
+    , m_key(key.begin(), key.end())
+    , m_productPrefix(std::move(productPrefix))
+{
+}
+
+ServerReply DepositEndpoint::handle(const GameRequest& request)
+{
+    const platform::Value& receipt = request.body["receipt"];
+    if (!receipt.isString())
+        return ServerReply::fault(ServerFault::validationError("\"receipt\" must be the receipt's Base64 text"));
+    if (m_store->takeDepositRejection()) {
+        ServerLog::shared().info("deposit: refused as test control asked");
+        return depositAnswer(0);
+    }
+    platform::Value document = platform::PaymentQueue::verifiedReceipt(receipt.stringValue(), m_key);
+    const platform::Value& transaction = document["transaction_id"];
+    const platform::Value& product = document["product_id"];
+    if (!transaction.isString() || transaction.stringValue().empty()
+        || transaction.stringValue().size() > kMaxTransactionIdBytes || !product.isString()
+        || product.stringValue().size() > kMaxProductIdBytes
+        || !product.stringValue().starts_with(m_productPrefix + ".")) {
+        ServerLog::shared().info("deposit: a receipt that is not ours, or ill-formed, is refused");
+        return depositAnswer(0);
+    }
+    platform::Expected<int64_t> deposited
+        = m_store->depositReceipt(transaction.stringValue(), product.stringValue(), request.userId);
+    if (!deposited) {
+        ServerLog::shared().error("store: %@", deposited.error().localizedDescription());
+        return ServerReply::fault(ServerFault::unknownError("the receipt could not be stored"));
+    }
+    return depositAnswer(*deposited);
+}
+
+} // namespace gameserver
