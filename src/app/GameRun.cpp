@@ -4,6 +4,7 @@
 #include "app/QVLoadingViewController.h"
 #include "app/QVShellServices.h"
 #include "engine/director/CCDirector.h"
+#include "engine/director/CCDirectorIOS.h"
 #include "engine/director/EAGLContext.h"
 #include "engine/director/ES1Renderer.h"
 #include "platform/foundation/Clock.h"
@@ -72,6 +73,14 @@ Ref<QVAppDelegate> launch()
     return delegate;
 }
 
+// The director when its frames composite the window (a GL screen such as the town is
+// showing), else none.
+CCDirectorIOS* directorHostingTheWindow()
+{
+    auto* director = dynamic_cast<CCDirectorIOS*>(CCDirector::currentDirector());
+    return director && director->viewHost() ? director : nullptr;
+}
+
 void shutDown(QVAppDelegate& delegate)
 {
     platform::Application& application = platform::Application::sharedApplication();
@@ -128,12 +137,20 @@ int GameRun::runHeadless()
         if (event.kind != platform::DeviceEvent::Kind::Png)
             return;
         std::string path = platform::Paths::join(m_options.output, event.text + ".png");
-        (void)(*context)->makeCurrent();
-        (*context)->bindFramebuffer();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        compositor->renderWindow(*delegate->window());
-        if (platform::Expected<void> written = (*context)->writePNG(path); written) {
+        platform::Expected<void> written;
+        if (CCDirectorIOS* director = directorHostingTheWindow()) {
+            // The town's frames are the director's: the window composited around its scene.
+            platform::Expected<platform::GLImage> frame = director->readFrame();
+            written = frame ? frame->writePNG(path) : platform::Expected<void>(frame.error());
+        } else {
+            (void)(*context)->makeCurrent();
+            (*context)->bindFramebuffer();
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            compositor->renderWindow(*delegate->window());
+            written = (*context)->writePNG(path);
+        }
+        if (written) {
             device->record("game", "png", platform::Value::dictionary({ { "file", event.text + ".png" } }));
         } else {
             std::fprintf(stderr, "quillvale: %s\n", written.error().localizedDescription().c_str());
@@ -206,6 +223,10 @@ int GameRun::runInWindow()
                 else
                     input.sendEvent(event, now);
             });
+            // With the town on screen the director draws and presents the whole window
+            // every frame; before it, the window is composited here.
+            if (directorHostingTheWindow())
+                return;
             (*surface)->makeCurrent();
             // The director's view may have left its own framebuffer bound: draw to the window's.
             static auto bindFramebuffer

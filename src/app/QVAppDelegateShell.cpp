@@ -47,6 +47,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "screens/tutorial/QVTutorialOverlayServices.h"
+#include "world/director/LGDirector.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ bool QVAppDelegate::application_didFinishLaunchingWithOptions(
 
     m_window = platform::Window::windowWithFrame(platform::Screen::mainScreen().landscapeBounds());
     m_window->makeKeyAndVisible();
-    CCDirector::lorvexDirector();
+    LGDirector::lorvexDirector();
 
     if (platform::Expected<std::string> reportURL = LCrashReporter::reportURLFromSettings())
         LCrashReporter::sharedReporter().sendPendingReports(*reportURL);

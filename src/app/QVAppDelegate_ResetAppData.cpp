@@ -22,6 +22,7 @@
 #include "network/LMessageCenter.h"
 #include "network/QVUserConnection.h"
 #include "network/resources/LImageCache.h"
+#include "platform/foundation/Random.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/services/DeviceQueue.h"
@@ -31,6 +32,7 @@
 #include "store/definitions/QVStoreBadgeDef.h"
 #include "uilib/QVFontLabel.h"
 #include "world/anim/LGAnimationCache.h"
+#include "world/director/LGDirector.h"
 #include "world/nodes/LGFrameData.h"
 
 void QVAppDelegate::resetApplicationData()
@@ -76,5 +78,8 @@ void QVAppDelegate::resetApplicationData()
     platform::Services::set<platform::DeviceQueue>(device);
     networkSetup();
     QVShellServices::registerServices(*this);
-    CCDirector::lorvexDirector();
+    LGDirector::lorvexDirector();
+    // The random source starts over too, so the reload draws what the first load drew
+    // (where the town's folk stand, say) and a seeded run repeats exactly.
+    platform::Random::seed(platform::Random::currentSeed());
 }

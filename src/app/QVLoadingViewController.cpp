@@ -23,6 +23,7 @@
 #include "network/resources/LResourceManifest.h"
 #include "network/resources/UIImageResources.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Class.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
@@ -201,6 +202,8 @@ void QVLoadingViewController::progressToGame()
         view->setBackgroundColor(platform::colorWithRed_green_blue_alpha(1, 1, 0, 1));
     if (LStackViewController* stack = navigationStack())
         stack->pushViewController_animated(*townScreen, true);
+    platform::DeviceQueue::shared()->record("loadingScreen", "townScreen",
+        platform::Value::dictionary({ { "class", platform::classOf(*townScreen).name() } }));
     town->addPetModelsToGrid();
     LProfiler::theProfiler().flushAndPrintTimes();
 }

@@ -1,6 +1,7 @@
 #include "app/QVShellServices.h"
 
 #include "app/QVAppDelegate.h"
+#include "app/QVAppTownScreenServices.h"
 #include "app/QVLoadingViewController.h"
 #include "app/QVRootViewController.h"
 #include "core/LLogMacro.h"
@@ -201,6 +202,7 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     QVAnalyticsManager::registerServices();
     CCEngineRenderingServices::install();
     QVStoreTrainServices::registerServices();
+    QVAppTownScreenServices::registerServices();
 }
 
 void QVShellServices::setPushToken(const std::string& token)

@@ -1,9 +1,9 @@
 #pragma once
 
 // What the application shell asks of the town screen: a new one when loading ends, the
-// one on screen for the lifecycle, URLs and the data reset. The town library registers
-// its implementation with platform::Services; until then the shell shows a plain
-// stand-in screen that says so, so the start-up path runs whole.
+// one on screen for the lifecycle, URLs and the data reset. The shell registers the town
+// screen (QVAppTownScreenServices); where nothing is registered, a plain stand-in screen
+// says the town is loaded, so the start-up path runs whole.
 
 #include "platform/foundation/Object.h"
 

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,11 +101,26 @@ TEST_F(App_GameRun, LaunchLoadsTheThirteenStepsShowsTheTownAndResumesOrLogsInAne
     EXPECT_NE(decisions[0].find("\"logInAnew\":false"), std::string::npos) << "seven seconds away: a resume";
     EXPECT_NE(decisions[1].find("\"logInAnew\":true"), std::string::npos) << "four hours away: a new login";
 
+    // The town screen itself is pushed after each load.
+    std::vector<std::string> towns = record.lines("loadingScreen", "townScreen");
+    ASSERT_EQ(towns.size(), 2u) << record.text;
+    for (const std::string& line : towns)
+        EXPECT_NE(line.find("\"class\":\"QVTownViewController\""), std::string::npos) << line;
+
     // The same town on screen after the new login, pixel for pixel.
     platform::Expected<platform::GLImage> town = platform::readPNG((home / "town.png").string());
     platform::Expected<platform::GLImage> again = platform::readPNG((home / "relogin.png").string());
     ASSERT_TRUE(town && again);
     EXPECT_TRUE(town->rgba == again->rgba) << "the town after the new login differs";
+    // The town's picture (the world view under the HUD), not a flat field with a line of text.
+    std::set<uint32_t> colours;
+    size_t flatField = 0;
+    for (size_t i = 0; i + 3 < town->rgba.size(); i += 4) {
+        colours.insert(uint32_t(town->rgba[i]) << 16 | uint32_t(town->rgba[i + 1]) << 8 | town->rgba[i + 2]);
+        flatField += town->rgba[i] == 89 && town->rgba[i + 1] == 158 && town->rgba[i + 2] == 77;
+    }
+    EXPECT_GT(colours.size(), 200u) << "the town screen looks empty";
+    EXPECT_LT(flatField, town->rgba.size() / 4 / 10) << "the stand-in screen is showing";
     EXPECT_TRUE(fs::exists(home / "loading.png"));
     EXPECT_TRUE(fs::exists(home / "resumed.png"));
 }
