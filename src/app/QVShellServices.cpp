@@ -1,6 +1,7 @@
 #include "app/QVShellServices.h"
 
 #include "app/QVAppDelegate.h"
+#include "app/QVAppLoadStepServices.h"
 #include "app/QVAppTownScreenServices.h"
 #include "app/QVLoadingViewController.h"
 #include "app/QVRootViewController.h"
@@ -203,6 +204,7 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     CCEngineRenderingServices::install();
     QVStoreTrainServices::registerServices();
     QVAppTownScreenServices::registerServices();
+    QVAppLoadStepServices::registerServices();
 }
 
 void QVShellServices::setPushToken(const std::string& token)

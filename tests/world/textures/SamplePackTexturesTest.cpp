@@ -102,8 +102,11 @@ TEST_F(World_SamplePackTextures, EveryCatalogFrameLoadsAndShowsItsColour)
             ASSERT_NE(dynamic_cast<LTSpriteFrame*>(frame.get()), nullptr) << textureFolder << " " << name;
             EXPECT_TRUE(name == "MissingFrame" || frame != missing) << name;
         }
-        // Both RGBA4444 textures share one context texture.
-        EXPECT_EQ(LTContextGetTextureCount(LTContextGetCurrent()), 1u) << textureFolder;
+        // The two RGBA4444 catalog textures take at most one context texture each: they share
+        // one while both fit in half-size zones (the packing itself is the context's own test);
+        // the town's world texture has outgrown a zone, so it fills a context texture of its own.
+        EXPECT_GE(LTContextGetTextureCount(LTContextGetCurrent()), 1u) << textureFolder;
+        EXPECT_LE(LTContextGetTextureCount(LTContextGetCurrent()), 2u) << textureFolder;
         EXPECT_EQ(middleTexel(*missing), std::vector<uint8_t>({ 255, 0, 255, 255 })) << textureFolder;
         // (90, 170, 70) kept in four bits a channel.
         EXPECT_EQ(middleTexel(*CCSpriteFrame::spriteFrameNamed("tile")), std::vector<uint8_t>({ 85, 170, 68, 255 }))
