@@ -17,7 +17,6 @@
 #include "core/LLogMacro.h"
 #include "core/UIScreenHelpers.h"
 #include "model/analytics/QVAnalyticsManager.h"
-#include "model/definitions/LStringTable.h"
 #include "model/definitions/QVBuildingDef.h"
 #include "model/definitions/QVPetDef.h"
 #include "model/events/QVGameNotifications.h"
@@ -33,6 +32,7 @@
 #include "store/rewards/LReward.h"
 #include "uilib/LButton.h"
 #include "uilib/LFrame.h"
+#include "widgets/QVWidgetClasses.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -41,7 +41,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 
 #include <charconv>
@@ -64,12 +63,6 @@ QVTownViewController::Trace& traceSink()
 bool onIPad()
 {
     return Device::currentDevice().userInterfaceIdiom() == UserInterfaceIdiom::Pad;
-}
-
-std::string townText(const std::string& key)
-{
-    Ref<LStringTable> strings = LStringTable::sharedStrings();
-    return strings ? strings->stringForKey(key) : key;
 }
 
 // A state's name for the trace: the screen it stands for, else its class.
@@ -183,13 +176,14 @@ QVTownViewController::~QVTownViewController()
     QVLevelUpQueueServices::shared()->reset();
     NotificationCenter::defaultCenter().removeObserver(*this);
     QVTownScreenProtocol::clearCurrent(this);
+    if (m_toolBarContainer)
+        m_toolBarContainer->setContainerDelegate(nullptr);
     m_isoViewController = nullptr;
 }
 
 void QVTownViewController::registerLayoutClasses()
 {
-    LFrame::staticClass();
-    LButton::staticClass();
+    QVWidgetClasses::registerAll();
     QVTownViewController::staticClass();
     QVEditModeViewController::staticClass();
 }
@@ -260,6 +254,9 @@ void QVTownViewController::viewDidLoad()
     root->sendSubviewToBack(*m_isoViewController->view());
 
     configureToolBar();
+    loadPlayerPanel();
+    if (m_playerView)
+        m_playerView->bind(true);
     setUpHUDArt();
 
     for (int layer = 0; layer < 2; ++layer) {
@@ -295,36 +292,56 @@ void QVTownViewController::setUpHUDArt()
     }
 }
 
-Ref<View> QVTownViewController::makeOptionView(
+Ref<QVToolBarMenuOptionView> QVTownViewController::makeOptionView(
     const std::string& labelKey, const std::string& icon, void (QVTownViewController::*action)())
 {
-    const float size = onIPad() ? 96 : 56;
-    Ref<View> option = makeRef<View>(Rect::make(0, 0, size, size + 14));
-    option->setBackgroundColor(clearColor());
-    Ref<LButton> button = makeRef<LButton>();
-    button->setFrame(Rect::make(0, 0, size, size));
-    button->setImage_forState(UIImage::assetImageNamed_useHdOnIPad(icon, true), ControlStateNormal);
-    button->addTarget_action_forControlEvents(*this, action, ControlEventTouchUpInside);
-    option->addSubview(*button);
-    Ref<Label> label = Label::labelWithFrame(Rect::make(-8, size - 2, size + 16, 16));
-    label->setText(townText(labelKey));
-    label->setFont(Label::boldSystemFontOfSize(onIPad() ? 14 : 10));
-    label->setTextColor(whiteColor());
-    label->setBackgroundColor(clearColor());
-    label->setTextAlignment(TextAlignment::Center);
-    option->addSubview(*label);
+    Ref<QVToolBarMenuOptionView> option = QVToolBarMenuOptionView::loadFromLayout();
+    if (!option)
+        return {};
+    option->configLabel(labelKey);
+    option->configButtonFrame_target_sel(icon, *this, action);
     return option;
 }
 
-Control* QVTownViewController::optionButton(View* option) const
+Control* QVTownViewController::optionButton(QVToolBarMenuOptionView* option) const
 {
-    if (!option || option->subviews().empty())
+    if (!option || !option->buttonFrame())
         return nullptr;
-    return dynamic_cast<Control*>(option->subviews().front().get());
+    return option->buttonFrame()->button();
+}
+
+// The town's layout marks where the player panel stands; the panel itself comes from its
+// own layout and takes the mark's place, frame and resizing.
+void QVTownViewController::loadPlayerPanel()
+{
+    if (!m_playerView)
+        return;
+    Ref<QVPlayerView> mark = m_playerView;
+    Ref<QVPlayerView> panel = QVPlayerView::create();
+    if (!panel)
+        return;
+    panel->setFrame(mark->frame());
+    panel->setAutoresizingMask(mark->autoresizingMask());
+    panel->setHidden(mark->isHidden());
+    if (View* parent = mark->superview()) {
+        parent->insertSubview_aboveSubview(*panel, *mark);
+        mark->removeFromSuperview();
+    }
+    m_playerView = panel;
+    if (Ref<QVMoneyView> money = panel->moneyView())
+        if (Ref<LButton> add = money->addMoneyButton())
+            add->addTarget_action_forControlEvents(
+                *this, &QVTownViewController::addMoneyButtonClicked, ControlEventTouchUpInside);
+    if (Ref<Button> level = panel->xpProgressBackgroundFrame())
+        level->addTarget_action_forControlEvents(
+            *this, &QVTownViewController::levelInfoClicked, ControlEventTouchUpInside);
+    if (Ref<LButton> pets = panel->checkinButton())
+        pets->addTarget_action_forControlEvents(*this, &QVTownViewController::myPetsClicked, ControlEventTouchUpInside);
 }
 
 void QVTownViewController::configureToolBar()
 {
+    const bool iPad = onIPad();
     if (m_menuCloudImageView) {
         m_menuCloudImageView->setImage(UIImage::assetImageNamed_useHdOnIPad("HUD_Clouds_Menu", true));
         m_menuCloudImageView->setBackgroundColor(clearColor());
@@ -336,6 +353,15 @@ void QVTownViewController::configureToolBar()
         m_menuButtonFrame->useImageAsHighlight = true;
         m_menuButtonFrame->scaleImage = false;
     }
+    if (m_cloudToolBar) {
+        m_cloudToolBar->oneTimeInit_toggleVis(1, false);
+        if (m_cloudWrapperView)
+            m_cloudToolBar->addItem_offsetOverride(*m_cloudWrapperView, iPad ? Point { -520, 0 } : Point { -266, 0 });
+    }
+    if (m_buttonsToolBar) {
+        m_buttonsToolBar->oneTimeInit_toggleVis(1, true);
+        m_buttonsToolBar->setFixedGlobalOffset(iPad ? Point { -240, 0 } : Point { -100, 0 });
+    }
 
     m_editButtonView
         = makeOptionView("main.toolbar.button.edit", "Icon_Edit", &QVTownViewController::switchToEditState);
@@ -345,47 +371,49 @@ void QVTownViewController::configureToolBar()
     m_giftingButtonView
         = makeOptionView("main.toolbar.button.friends", "Icon_Gift", &QVTownViewController::switchToGiftingState);
 
-    if (m_buttonsToolBar) {
-        // The options stand in a row from the right edge of the tool bar, store first.
-        const float width = m_editButtonView->frame().size.width;
-        const float gap = onIPad() ? 16 : 8;
-        float x = m_buttonsToolBar->bounds().size.width - width;
-        for (View* option : { m_settingsButtonView.get(), m_editButtonView.get(), m_giftingButtonView.get(),
-                 m_storeButtonView.get() }) {
+    if (m_buttonsToolBar && m_editButtonView) {
+        // Closed, every option stands at the right edge of its bar; opening spreads them left.
+        const float x = m_buttonsToolBar->bounds().size.width - m_editButtonView->frame().size.width;
+        for (QVToolBarMenuOptionView* option : { m_settingsButtonView.get(), m_editButtonView.get(),
+                 m_giftingButtonView.get(), m_storeButtonView.get() }) {
+            if (!option)
+                continue;
             Rect frame = option->frame();
             frame.origin = { x, 0 };
             option->setFrame(frame);
-            x -= width + gap;
         }
-        for (View* option :
+        for (QVToolBarMenuOptionView* option :
             { m_storeButtonView.get(), m_giftingButtonView.get(), m_editButtonView.get(), m_settingsButtonView.get() })
-            m_buttonsToolBar->addSubview(*option);
+            if (option)
+                m_buttonsToolBar->addItem(*option);
     }
-    m_toolBarsOpen = false;
-    if (m_buttonsToolBar)
-        m_buttonsToolBar->setHidden(true);
-    toolBarWillToggle();
+    if (m_toolBarContainer) {
+        m_toolBarContainer->oneTimeInit();
+        m_toolBarContainer->setContainerDelegate(this);
+        for (QVToolBar* bar : { m_cloudToolBar.get(), m_buttonsToolBar.get() })
+            if (bar && bar->superview() == m_toolBarContainer.get())
+                m_toolBarContainer->registerToolBar_delay(*bar, 0);
+        toolBarWillToggle(*m_toolBarContainer);
+    }
 }
 
-void QVTownViewController::toolBarWillToggle()
+void QVTownViewController::toolBarWillToggle(QVToolBarContainer& container)
 {
     if (m_menuButtonFrame)
         m_menuButtonFrame->setImage(
-            UIImage::assetImageNamed_useHdOnIPad(toolBarState() != 0 ? "Icon_Menu_1" : "Icon_Menu_2", true));
+            UIImage::assetImageNamed_useHdOnIPad(container.toolBarState() != 0 ? "Icon_Menu_1" : "Icon_Menu_2", true));
 }
 
 void QVTownViewController::toggleOpenCloseState()
 {
-    m_toolBarsOpen = !m_toolBarsOpen;
-    toolBarWillToggle();
-    if (m_buttonsToolBar)
-        m_buttonsToolBar->setHidden(!m_toolBarsOpen);
+    if (m_toolBarContainer)
+        m_toolBarContainer->toggleOpenCloseState();
 }
 
 void QVTownViewController::closeToolBars()
 {
-    if (m_toolBarsOpen)
-        toggleOpenCloseState();
+    if (m_toolBarContainer)
+        m_toolBarContainer->close();
 }
 
 // ---- appearance

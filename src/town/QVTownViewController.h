@@ -20,6 +20,9 @@
 #include "uilib/LButton.h"
 #include "uilib/LFrame.h"
 #include "uilib/LViewController.h"
+#include "widgets/QVPlayerView.h"
+#include "widgets/QVToolBar.h"
+#include "widgets/QVToolBarMenuOptionView.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -48,7 +51,7 @@ private:
     CGRect m_frame;
 };
 
-class QVTownViewController : public LViewController, public QVTownScreenProtocol {
+class QVTownViewController : public LViewController, public QVTownScreenProtocol, public QVToolBarContainerDelegate {
     QV_DECLARE_CLASS(QVTownViewController)
 public:
     // HUD views named by a state's mask
@@ -112,12 +115,12 @@ public:
     void setVisibilityOnViewMask_hide(uint32_t mask, bool hide);
     std::vector<platform::View*> getViewsForVisBit(uint32_t bit) const;
     void configureToolBar();
-    void toolBarWillToggle();
+    void toolBarWillToggle(QVToolBarContainer& container) override;
     // The menu button: opens or closes the tool bars.
     void toggleOpenCloseState();
     void closeToolBars();
-    // 0 open, 1 closed.
-    int32_t toolBarState() const { return m_toolBarsOpen ? 0 : 1; }
+    // 0 open, 1 closed (closed without a container).
+    QVToolBarState toolBarState() const { return m_toolBarContainer ? m_toolBarContainer->toolBarState() : 1; }
     void updatePetBookBadge();
     void petStableChanged(platform::Notification& note);
     void ranGiftGrant();
@@ -150,28 +153,28 @@ public:
     QVIsoViewController* isoViewController() override { return m_isoViewController.get(); }
 
     // HUD outlets
-    platform::View* playerView() const { return m_playerView.get(); }
+    QVPlayerView* playerView() const { return m_playerView.get(); }
     LFrame* goalBadge() const { return m_goalBadge.get(); }
     LButton* goalCheckButton() const { return m_goalCheckButton.get(); }
     platform::ImageView* goalsImageView() const { return m_goalsImageView.get(); }
     LFrame* goalsFrame() const { return m_goalsFrame.get(); }
-    platform::View* toolBarContainer() const { return m_toolBarContainer.get(); }
+    QVToolBarContainer* toolBarContainer() const { return m_toolBarContainer.get(); }
     LFrame* menuButtonFrame() const { return m_menuButtonFrame.get(); }
-    platform::View* cloudToolBar() const { return m_cloudToolBar.get(); }
+    QVToolBar* cloudToolBar() const { return m_cloudToolBar.get(); }
     platform::ImageView* menuCloudImageView() const { return m_menuCloudImageView.get(); }
     platform::View* cloudWrapperView() const { return m_cloudWrapperView.get(); }
-    platform::View* buttonsToolBar() const { return m_buttonsToolBar.get(); }
+    QVToolBar* buttonsToolBar() const { return m_buttonsToolBar.get(); }
     platform::View* giftAlertView() const { return m_giftAlertView.get(); }
-    platform::View* editButtonView() const { return m_editButtonView.get(); }
-    platform::View* storeButtonView() const { return m_storeButtonView.get(); }
-    platform::View* settingsButtonView() const { return m_settingsButtonView.get(); }
-    platform::View* giftingButtonView() const { return m_giftingButtonView.get(); }
+    QVToolBarMenuOptionView* editButtonView() const { return m_editButtonView.get(); }
+    QVToolBarMenuOptionView* storeButtonView() const { return m_storeButtonView.get(); }
+    QVToolBarMenuOptionView* settingsButtonView() const { return m_settingsButtonView.get(); }
+    QVToolBarMenuOptionView* giftingButtonView() const { return m_giftingButtonView.get(); }
     // The option's button, for scripted taps.
-    platform::Control* optionButton(platform::View* option) const;
+    platform::Control* optionButton(QVToolBarMenuOptionView* option) const;
 
     // Layout outlets (set by the layout loader)
-    Ref<platform::View> playerViewOutlet() const { return m_playerView; }
-    void setPlayerViewOutlet(Ref<platform::View> view) { m_playerView = std::move(view); }
+    Ref<QVPlayerView> playerViewOutlet() const { return m_playerView; }
+    void setPlayerViewOutlet(Ref<QVPlayerView> view) { m_playerView = std::move(view); }
     Ref<LFrame> goalBadgeOutlet() const { return m_goalBadge; }
     void setGoalBadgeOutlet(Ref<LFrame> view) { m_goalBadge = std::move(view); }
     Ref<LButton> goalCheckButtonOutlet() const { return m_goalCheckButton; }
@@ -180,18 +183,18 @@ public:
     void setGoalsImageViewOutlet(Ref<platform::ImageView> view) { m_goalsImageView = std::move(view); }
     Ref<LFrame> goalsFrameOutlet() const { return m_goalsFrame; }
     void setGoalsFrameOutlet(Ref<LFrame> view) { m_goalsFrame = std::move(view); }
-    Ref<platform::View> toolBarContainerOutlet() const { return m_toolBarContainer; }
-    void setToolBarContainerOutlet(Ref<platform::View> view) { m_toolBarContainer = std::move(view); }
+    Ref<QVToolBarContainer> toolBarContainerOutlet() const { return m_toolBarContainer; }
+    void setToolBarContainerOutlet(Ref<QVToolBarContainer> view) { m_toolBarContainer = std::move(view); }
     Ref<LFrame> menuButtonFrameOutlet() const { return m_menuButtonFrame; }
     void setMenuButtonFrameOutlet(Ref<LFrame> view) { m_menuButtonFrame = std::move(view); }
-    Ref<platform::View> cloudToolBarOutlet() const { return m_cloudToolBar; }
-    void setCloudToolBarOutlet(Ref<platform::View> view) { m_cloudToolBar = std::move(view); }
+    Ref<QVToolBar> cloudToolBarOutlet() const { return m_cloudToolBar; }
+    void setCloudToolBarOutlet(Ref<QVToolBar> view) { m_cloudToolBar = std::move(view); }
     Ref<platform::ImageView> menuCloudImageViewOutlet() const { return m_menuCloudImageView; }
     void setMenuCloudImageViewOutlet(Ref<platform::ImageView> view) { m_menuCloudImageView = std::move(view); }
     Ref<platform::View> cloudWrapperViewOutlet() const { return m_cloudWrapperView; }
     void setCloudWrapperViewOutlet(Ref<platform::View> view) { m_cloudWrapperView = std::move(view); }
-    Ref<platform::View> buttonsToolBarOutlet() const { return m_buttonsToolBar; }
-    void setButtonsToolBarOutlet(Ref<platform::View> view) { m_buttonsToolBar = std::move(view); }
+    Ref<QVToolBar> buttonsToolBarOutlet() const { return m_buttonsToolBar; }
+    void setButtonsToolBarOutlet(Ref<QVToolBar> view) { m_buttonsToolBar = std::move(view); }
     Ref<platform::Button> menuButtonOutlet() const { return m_menuButton; }
     void setMenuButtonOutlet(Ref<platform::Button> button) { m_menuButton = std::move(button); }
     Ref<platform::View> giftAlertViewOutlet() const { return m_giftAlertView; }
@@ -204,31 +207,31 @@ public:
     static void trace(const std::string& line);
 
 private:
-    Ref<platform::View> makeOptionView(
+    Ref<QVToolBarMenuOptionView> makeOptionView(
         const std::string& labelKey, const std::string& icon, void (QVTownViewController::*action)());
+    void loadPlayerPanel();
     void setUpHUDArt();
     Ref<QVPlaceholderScreenViewController> hostedScreen(const std::string& name, std::vector<std::string> calls,
         std::function<void(const std::string&)> report, platform::Value arguments = platform::Value::dictionary());
 
     Ref<QVIsoViewController> m_isoViewController;
     std::vector<Ref<QVTownMenuViewController>> m_townMenuVCs;
-    Ref<platform::View> m_playerView;
+    Ref<QVPlayerView> m_playerView;
     Ref<LFrame> m_goalBadge;
     Ref<LButton> m_goalCheckButton;
     Ref<platform::ImageView> m_goalsImageView;
     Ref<LFrame> m_goalsFrame;
-    Ref<platform::View> m_toolBarContainer;
+    Ref<QVToolBarContainer> m_toolBarContainer;
     Ref<LFrame> m_menuButtonFrame;
-    Ref<platform::View> m_cloudToolBar;
+    Ref<QVToolBar> m_cloudToolBar;
     Ref<platform::ImageView> m_menuCloudImageView;
     Ref<platform::View> m_cloudWrapperView;
-    Ref<platform::View> m_buttonsToolBar;
+    Ref<QVToolBar> m_buttonsToolBar;
     Ref<platform::View> m_giftAlertView;
     Ref<platform::Button> m_menuButton;
-    Ref<platform::View> m_editButtonView;
-    Ref<platform::View> m_storeButtonView;
-    Ref<platform::View> m_settingsButtonView;
-    Ref<platform::View> m_giftingButtonView;
-    bool m_toolBarsOpen = false;
+    Ref<QVToolBarMenuOptionView> m_editButtonView;
+    Ref<QVToolBarMenuOptionView> m_storeButtonView;
+    Ref<QVToolBarMenuOptionView> m_settingsButtonView;
+    Ref<QVToolBarMenuOptionView> m_giftingButtonView;
     bool m_observingAppearance = false;
 };

@@ -9,6 +9,8 @@
 #include "town/states/QVIsoStateHostedScreen.h"
 #include "town/states/QVIsoStateStartup.h"
 
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/View.h"
 
@@ -57,6 +59,63 @@ TEST_F(Town_Screen, ASwitchShowsAndHidesTheHUDAndPausesBeforeTheOldStateLeavesAn
     EXPECT_EQ(withoutAnnouncements(trace),
         (std::vector<std::string> { "mask 0 show", "mask 0 hide", "resume", "overlay exit", "plain enter" }));
     EXPECT_FALSE(town->isoViewController()->isSimulationPaused());
+}
+
+TEST_F(Town_Screen, TheHUDIsTheWidgetsPanelAndToolBarsFromTheirLayouts)
+{
+    QVPlayerView* panel = town->playerView();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->superview(), town->view());
+    EXPECT_NE(panel->moneyView(), nullptr);
+    EXPECT_NE(panel->xpProgressFrame(), nullptr);
+    EXPECT_NE(panel->playerLevelFrame(), nullptr);
+
+    QVToolBarContainer* container = town->toolBarContainer();
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->containerDelegate(), town.get());
+    std::vector<QVToolBar*> bars;
+    for (const Ref<QVToolBar>& bar : container->toolBars())
+        bars.push_back(bar.get());
+    EXPECT_EQ(bars, (std::vector<QVToolBar*> { town->cloudToolBar(), town->buttonsToolBar() }));
+
+    // The options stand in the buttons bar store first, each with its own button.
+    std::vector<platform::View*> options;
+    for (const Ref<QVToolBarEntry>& entry : town->buttonsToolBar()->items())
+        options.push_back(entry->view.get());
+    EXPECT_EQ(options,
+        (std::vector<platform::View*> {
+            town->storeButtonView(), town->giftingButtonView(), town->editButtonView(), town->settingsButtonView() }));
+    for (QVToolBarMenuOptionView* option :
+        { town->storeButtonView(), town->giftingButtonView(), town->editButtonView(), town->settingsButtonView() })
+        EXPECT_NE(town->optionButton(option), nullptr);
+    ASSERT_EQ(town->cloudToolBar()->items().size(), 1u);
+    EXPECT_EQ(town->cloudToolBar()->items()[0]->view.get(), town->cloudWrapperView());
+}
+
+TEST_F(Town_Screen, TheMenuButtonOpensTheToolBarsAndAnySwitchClosesThem)
+{
+    platform::ManualClock clock { 100 };
+    platform::Clock::ScopedOverride useClock { clock };
+    auto settle = [&] { platform::RunLoop::main().runUntilDate(clock.now() + 3); };
+
+    town->menuButtonOutlet()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    settle();
+    EXPECT_EQ(town->toolBarState(), 0);
+    EXPECT_FALSE(town->storeButtonView()->isHidden());
+
+    town->switchToIsoState(makeRef<TracedTownState>("plain", trace, 0, false));
+    settle();
+    EXPECT_EQ(town->toolBarState(), 1);
+    EXPECT_TRUE(town->storeButtonView()->isHidden());
+
+    // Hidden by a state's mask while open, the bars close too.
+    town->menuButtonOutlet()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    settle();
+    ASSERT_EQ(town->toolBarState(), 0);
+    town->setVisibilityOnViewMask_hide(QVTownViewController::kVisBitToolBars, true);
+    settle();
+    EXPECT_TRUE(town->toolBarContainer()->isHidden());
+    EXPECT_EQ(town->toolBarState(), 1);
 }
 
 TEST_F(Town_Screen, TwoFocusStatesInARowKeepTheHUDHidden)

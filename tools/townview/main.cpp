@@ -252,7 +252,7 @@ private:
         const auto& stack = host.menuStackVcArray();
         return stack.empty() ? nullptr : dynamic_cast<QVPlaceholderScreenViewController*>(stack.back().get());
     }
-    void pressOption(platform::View* option, const char* name)
+    void pressOption(QVToolBarMenuOptionView* option, const char* name)
     {
         if (platform::Control* button = m_town.optionButton(option)) {
             say(std::string("press ") + name);
