@@ -32,6 +32,7 @@
 #include "engine/director/EAGLContext.h"
 #include "engine/director/ES1Renderer.h"
 #include "model/definitions/LGameDefinition.h"
+#include "model/definitions/LStringTable.h"
 #include "model/definitions/QVBuildingDef.h"
 #include "model/events/QVGameNotifications.h"
 #include "model/events/QVGrantRewardNotificationData.h"
@@ -498,6 +499,12 @@ void useUIAssets(const std::string& contentDir)
     Ref<LResourceCache> cache = LResourceCache::sharedCache();
     cache->addResourcesFromBundle(contentDir);
     cache->updateCacheContents();
+    // The HUD's texts (tool bar labels, the add-money button) from the pack's string table.
+    platform::Expected<platform::Value> strings = LStringTable::readStringsFile(contentDir + "/strings_EN.json.gz");
+    if (strings)
+        LStringTable::setSharedStrings(LStringTable::initWithStrings(*strings));
+    else
+        std::fprintf(stderr, "%s: strings: %s\n", kProgram, strings.error().localizedDescription().c_str());
 }
 
 int runHeadless(const std::string& contentDir, const std::string& scriptPath, const std::string& outDir)
@@ -532,6 +539,8 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
     QVTownViewController::setTrace([](const std::string& line) { std::printf("%s\n", line.c_str()); });
     int status = 0;
     {
+        // The screen and its HUD go while the probe still runs, not in the thread's exit.
+        platform::RunLoop::ReleaseScope releaseHere;
         auto window = platform::Window::windowWithFrame(platform::Screen::mainScreen().landscapeBounds());
         window->makeKeyAndVisible();
         Ref<QVTownViewController> town = makeRef<QVTownViewController>();
