@@ -21,6 +21,7 @@
 #include "store/catalogue/LStoreLock.h"
 #include "store/catalogue/LStoreObject.h"
 #include "store/catalogue/LStorePurchaseContext.h"
+#include "store/definitions/QVCheckInDef.h"
 #include "store/definitions/QVStoreDefaultDef.h"
 #include "store/definitions/QVStoreDefinitions.h"
 #include "store/services/QVStoreCatalogueServices.h"
@@ -52,7 +53,11 @@ constexpr const char* kDataServiceCatalogue = R"([
    "price": {"value": 1, "currency": "hard_currency"}},
   {"class": "promotion", "identifier": "promo_houses", "itemIds": ["house_cottage"],
    "effect": {"key": "price", "expression": "price - 10"}},
-  {"class": "currency_pack", "identifier": "pack_soft", "softCurrency": 1000, "hardCurrency": 3}
+  {"class": "currency_pack", "identifier": "pack_soft", "softCurrency": 1000, "hardCurrency": 3},
+  {"class": "item", "identifier": "checkin_pack_3", "categoryName": "checkin", "amount_awarded": 3,
+   "price": {"value": 5, "currency": "hard_currency"}},
+  {"class": "item", "identifier": "checkin_boost", "categoryName": "check_in_boost", "reward": "reward_boost",
+   "price": {"value": 3, "currency": "hard_currency"}}
 ])";
 
 class Store_DataService : public ModelTestFixture {
@@ -133,6 +138,24 @@ TEST_F(Store_DataService, CategoriesMakeTheirDefinitionsClasses)
     ASSERT_TRUE(house);
     EXPECT_EQ(house->createGameItem(), Ref<platform::Object>(QVHousingDef::definition("house_cottage")));
     EXPECT_FALSE(dynamicRefCast<LStoreItem>(object("hurry_small"))->createGameItem());
+}
+
+TEST_F(Store_DataService, CheckInItemsMakeAPackOfCheckInsAndABoostRewardHolder)
+{
+    LStringTable::setSharedStrings(LStringTable::initWithStrings(
+        platform::Value::dictionary({ { "store.checkInItemTitle", "{amount} Check-ins" } })));
+    Ref<QVCheckInDef> pack = dynamicRefCast<QVCheckInDef>(
+        dynamicRefCast<LStoreItem>(object("checkin_pack_3"))->createGameItem());
+    ASSERT_TRUE(pack);
+    EXPECT_EQ(pack->identifier(), "checkin_pack_3");
+    EXPECT_EQ(pack->amountToAward(), 3);
+    EXPECT_EQ(pack->storeDisplayName(), "3 Check-ins");
+
+    Ref<QVCheckInRewardDef> boost = dynamicRefCast<QVCheckInRewardDef>(
+        dynamicRefCast<LStoreItem>(object("checkin_boost"))->createGameItem());
+    ASSERT_TRUE(boost);
+    ASSERT_TRUE(boost->rewardDef());
+    EXPECT_EQ(boost->rewardDef()->definitionIdentifier(), "reward_boost");
 }
 
 TEST_F(Store_DataService, BalancesAreThePlayersTwoPurses)

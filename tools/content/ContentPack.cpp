@@ -124,6 +124,16 @@ platform::Expected<ContentPack> ContentPack::read(const fs::path& contentDir)
         pack.m_store = std::move(*store);
     }
 
+    // The city list and the fake places: JSON arrays the game reads as resources.
+    for (const fs::path& file : jsonFiles(contentDir / "places")) {
+        platform::Expected<platform::Value> list = readJSON(file);
+        if (!list)
+            return list.error();
+        if (!list->isArray())
+            return packError(file.string() + ": the root must be an array");
+        pack.m_placeLists.emplace_back(file.stem().string(), std::move(*list));
+    }
+
     std::vector<fs::path> languages;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(contentDir / "strings", error))
@@ -178,6 +188,14 @@ platform::Expected<std::vector<std::string>> ContentPack::write(
         written.push_back("StoreResources.json.gz");
         if (onWritten)
             onWritten(written.back());
+    }
+    for (const auto& [name, list] : m_placeLists) {
+        std::string file = name + ".json.gz";
+        if (platform::Expected<void> ok = writeGzipJSON(outDir / file, list); !ok)
+            return ok.error();
+        written.push_back(file);
+        if (onWritten)
+            onWritten(file);
     }
     const size_t before = written.size();
     if (platform::Expected<void> ok = writeRigContent(outDir, written); !ok)

@@ -21,12 +21,16 @@ public:
 
     // Writes "GameplayResources.json.gz", "strings_<LANG>.json.gz" and the pet rig set
     // and graphics info ("pets.rigAnimSet.gz", "pets_gfx_info.json.gz"), and the store data
-    // "StoreResources.json.gz" when the sources have one, into the folder
+    // "StoreResources.json.gz" when the sources have one, and each list of places/ as
+    // "<name>.json.gz", into the folder
     // (created when missing); returns the names written. `onWritten` hears of each file
     // as it is done (fileCount() of them), for progress.
     platform::Expected<std::vector<std::string>> write(
         const std::filesystem::path& outDir, const std::function<void(const std::string&)>& onWritten = {}) const;
-    size_t fileCount() const { return 1 + m_strings.size() + kRigFileCount + (m_store.isNull() ? 0 : 1); }
+    size_t fileCount() const
+    {
+        return 1 + m_strings.size() + kRigFileCount + (m_store.isNull() ? 0 : 1) + m_placeLists.size();
+    }
 
     const platform::Value& definitions() const { return m_definitions; }
     // Null when the sources have no store data.
@@ -44,4 +48,6 @@ private:
     platform::Value m_definitions = platform::Value::array();
     std::vector<Language> m_strings;
     platform::Value m_store;
+    // The lists of places/*.json ("CityList", "FakeLocationList"), each written as <name>.json.gz.
+    std::vector<std::pair<std::string, platform::Value>> m_placeLists;
 };

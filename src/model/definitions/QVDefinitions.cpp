@@ -24,6 +24,8 @@
 #include "model/definitions/QVPlayerDefaultDef.h"
 #include "model/definitions/QVTaskDef.h"
 #include "model/definitions/QVTaskModifierDef.h"
+#include "model/definitions/QVPlaceCategoryDef.h"
+#include "model/definitions/QVCategoryMapDef.h"
 #include "model/definitions/QVTownDefaultDef.h"
 #include "model/definitions/QVTrainDef.h"
 #include "model/definitions/QVTravelCategoryDef.h"
@@ -125,6 +127,8 @@ void QVDefinitions::definitionSetup()
         LGameDefinition::classEntry<QVTutorialDef>(),
         LGameDefinition::classEntry<QVTrainDef>(),
         LGameDefinition::classEntry<QVTaskModifierDef>(),
+        LGameDefinition::classEntry<QVPlaceCategoryDef>(),
+        LGameDefinition::classEntry<QVCategoryMapDef>(),
     };
     std::stable_sort(
         classes.begin(), classes.end(), [](const auto& a, const auto& b) { return orderOf(a.type) < orderOf(b.type); });

@@ -16,6 +16,7 @@
 #include "store/catalogue/LStoreObject.h"
 #include "store/catalogue/LStorePromotion.h"
 #include "store/catalogue/LStorePurchaseContext.h"
+#include "store/definitions/QVCheckInDef.h"
 #include "store/definitions/QVTrackDef.h"
 
 #include <algorithm>
@@ -56,8 +57,8 @@ QVStoreDataService::QVStoreDataService()
         { "business", QVBusinessDef::runtimeClassName() },
         { "housing", QVHousingDef::runtimeClassName() },
         { "pet", QVPetDef::runtimeClassName() },
-        { "checkin", "QVCheckInDef" },
-        { "check_in_boost", "QVCheckInRewardDef" },
+        { "checkin", QVCheckInDef::runtimeClassName() },
+        { "check_in_boost", QVCheckInRewardDef::runtimeClassName() },
         { "road", QVRoadDef::runtimeClassName() },
         { "train", "QVTrainDef" },
         { "track", QVTrackDef::runtimeClassName() },
@@ -68,6 +69,8 @@ QVStoreDataService::QVStoreDataService()
     QVBusinessDef::staticClass();
     QVHousingDef::staticClass();
     QVPetDef::staticClass();
+    QVCheckInDef::staticClass();
+    QVCheckInRewardDef::staticClass();
     QVRoadDef::staticClass();
     QVTrainDef::staticClass();
     QVTrackDef::staticClass();
