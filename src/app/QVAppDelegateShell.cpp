@@ -4,6 +4,7 @@
 #include "app/QVAppDelegate.h"
 
 #include "app/QVActivityOverlay.h"
+#include "app/QVAppLocationServices.h"
 #include "app/QVForegroundDecision.h"
 #include "app/QVLoadingViewController.h"
 #include "app/QVResources.h"
@@ -191,6 +192,7 @@ void QVAppDelegate::applicationDidEnterBackground(platform::Application&)
         m_loadingVC->cancelLoad();
     }
     LMessageCenter::defaultCenter()->applicationDidEnterBackground();
+    QVAppLocationServices::applicationDidEnterBackground();
 }
 
 bool QVAppDelegate::shouldLogInAnewOnForeground() const
@@ -243,6 +245,7 @@ void QVAppDelegate::applicationWillEnterForeground(platform::Application&)
         platform::Services::get<QVTownScreenServices>()->startSimulation();
     }
     LMessageCenter::defaultCenter()->applicationWillEnterForeground();
+    QVAppLocationServices::applicationWillEnterForeground();
 }
 
 void QVAppDelegate::applicationWillTerminate(platform::Application&)

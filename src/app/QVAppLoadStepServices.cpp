@@ -1,5 +1,6 @@
 #include "app/QVAppLoadStepServices.h"
 
+#include "app/QVAppLocationServices.h"
 #include "core/LAppStore.h"
 #include "model/saved/QVAppStore.h"
 #include "platform/foundation/Services.h"
@@ -29,4 +30,9 @@ void QVAppLoadStepServices::startObservingStore()
 {
     if (Ref<QVAppStore> purchases = QVAppStore::localAppStore())
         purchases->startObservingStore();
+}
+
+void QVAppLoadStepServices::initLocationManagers()
+{
+    QVAppLocationServices::initLocationManagers();
 }

@@ -3,8 +3,9 @@
 // The game's answers to what the load steps ask of services above the model: the UI
 // animation file goes to the widgets' animation cache, the catalogue's product
 // identifiers to the purchase store, and the saved game's purchases start observing
-// the device's payment queue. The settings, the inbox and location keep the neutral
-// defaults until their own subsystems answer them.
+// the device's payment queue. Location tracking starts with the background
+// place search. The settings and the inbox keep the neutral defaults until their own
+// subsystems answer them.
 
 #include "model/events/QVLoadStepServices.h"
 
@@ -15,4 +16,5 @@ public:
     uint32_t addUIKitAnimationsFromInfoArray(const platform::Value& infoArray) override;
     void requestAppStoreProducts(const std::vector<std::string>& identifiers) override;
     void startObservingStore() override;
+    void initLocationManagers() override;
 };

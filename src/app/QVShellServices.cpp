@@ -2,6 +2,8 @@
 
 #include "app/QVAppDelegate.h"
 #include "app/QVAppLoadStepServices.h"
+#include "app/QVAppLocationServices.h"
+#include "app/QVAppPurchaseInterfaceServices.h"
 #include "app/QVAppTownScreenServices.h"
 #include "app/QVLoadingViewController.h"
 #include "app/QVRootViewController.h"
@@ -205,6 +207,8 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     QVStoreTrainServices::registerServices();
     QVAppTownScreenServices::registerServices();
     QVAppLoadStepServices::registerServices();
+    QVAppPurchaseInterfaceServices::registerServices(delegate);
+    QVAppLocationServices::registerServices(delegate);
 }
 
 void QVShellServices::setPushToken(const std::string& token)

@@ -7,10 +7,15 @@
 
 #include "../store/StoreGameFixture.h"
 
+#include "core/LGameTimer.h"
+#include "model/analytics/QVAlertPresenterServices.h"
 #include "model/definitions/QVCategoryMapDef.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/SharedSlot.h"
 #include "platform/services/DeviceQueue.h"
 #include "social/places/LLocationManager.h"
+#include "social/places/QVLocalSearchServices.h"
+#include "social/places/QVLocalSearchVCHelper.h"
 #include "social/places/QVPlaceManager.h"
 
 using namespace network_test;
@@ -47,6 +52,29 @@ struct PlaceEvents {
     }
 };
 
+// The screens' side of the search helper: the stored city, the city picker, the alerts.
+struct ScreenServices final : QVLocalSearchServices {
+    std::optional<QVLocationCoordinate2D> stored;
+    int pickersShown = 0;
+    std::optional<QVLocationCoordinate2D> lastManualLocation() override { return stored; }
+    void setManualLocation(QVLocationCoordinate2D coordinate) override { stored = coordinate; }
+    void showCityPicker(platform::Object*, QVCityPickerVCDelegate&) override { ++pickersShown; }
+};
+
+struct AlertsShown final : QVAlertPresenterServices {
+    std::vector<Alert> alerts;
+    void showAlert(const Alert& alert, std::function<void(int)>) override { alerts.push_back(alert); }
+};
+
+struct SearchScreen final : QVLocalSearchVCDelegate {
+    int locationsAcquired = 0;
+    std::vector<std::vector<Ref<QVPlace>>> results;
+    std::vector<std::optional<platform::Error>> errors;
+    void locationAcquired() override { ++locationsAcquired; }
+    void localSearchFoundPlaces(const std::vector<Ref<QVPlace>>& places) override { results.push_back(places); }
+    void localSearchError(const std::optional<platform::Error>& error) override { errors.push_back(error); }
+};
+
 class Social_Places : public ServerConnectionFixture {
 protected:
     void SetUp() override
@@ -56,12 +84,15 @@ protected:
         StoreGameFixture::loadSampleStore();
         ASSERT_EQ(login().finishedCalls, 1);
         LLocationManager::registerServices();
+        LGameTimer::sharedTimer()->startTimer();
     }
     void TearDown() override
     {
         LStore::purgeSharedStore();
         ModelWorld::reset();
         ServerConnectionFixture::TearDown();
+        // The location and place services start afresh, as after a data reset.
+        platform::SharedSlots::resetAll();
     }
 
     // The last body the server received on the path.
@@ -76,6 +107,25 @@ protected:
         return body;
     }
     static Ref<QVPlaceManager> places() { return QVPlaceManager::instance(); }
+    // One device event, `delay` seconds from now.
+    static void scheduleDevice(const std::string& event, double delay = 0)
+    {
+        Ref<platform::DeviceQueue> device = platform::DeviceQueue::shared();
+        platform::Expected<platform::RunScript> parsed = platform::RunScript::parse(
+            platform::stringWithFormat("%.3f %@\n", device->secondsSinceLaunch() + delay, event), "device.run");
+        ASSERT_TRUE(parsed);
+        device->schedule(*parsed);
+    }
+    // The helper of a screen, with the screen's services registered.
+    Ref<QVLocalSearchVCHelper> helperFor(SearchScreen& screen)
+    {
+        platform::Services::set<QVLocalSearchServices>(m_screenServices);
+        platform::Services::set<QVAlertPresenterServices>(m_alerts);
+        return QVLocalSearchVCHelper::initWithVC_delegate(nullptr, screen);
+    }
+
+    Ref<ScreenServices> m_screenServices = makeRef<ScreenServices>();
+    Ref<AlertsShown> m_alerts = makeRef<AlertsShown>();
     static bool waitFor(PlaceEvents& events, size_t count)
     {
         return runUntil([&] { return events.names.size() >= count; }, 10);
@@ -144,7 +194,8 @@ TEST_F(Social_Places, RepliesWithWrongFieldsAreRefusedWithoutHarm)
         << "an unmapped server category gets the default category";
 
     // Results that are not a list fail the search; the earlier results stay.
-    addRule(R"({"match": {"path": "place/search"}, "action": {"status": 200, "body": {"placeSearchResults": {"poiId": 1}}}})");
+    addRule(
+        R"({"match": {"path": "place/search"}, "action": {"status": 200, "body": {"placeSearchResults": {"poiId": 1}}}})");
     places()->lookupPlacesNearLocation_searchRadius_searchKeyword_showMessage({ 1, 1 }, 500, std::nullopt, false);
     ASSERT_TRUE(waitFor(events, 2));
     EXPECT_EQ(events.names[1], QVPlaceManager::kSearchError);
@@ -249,7 +300,8 @@ TEST_F(Social_Places, TheLocationManagerAcceptsBetterOrFartherFixesAndSwitchesMo
     // Denied: tracking off, the wait fails.
     Ref<LLocationManager> denied = makeRef<LLocationManager>();
     denied->startActiveTracking();
-    denied->locationManager_didFailWithError(platform::Error(platform::LocationErrorDomain, platform::LocationErrorDenied));
+    denied->locationManager_didFailWithError(
+        platform::Error(platform::LocationErrorDomain, platform::LocationErrorDenied));
     EXPECT_EQ(denied->connectionState(), LLocationManager::ConnectionFailed);
     EXPECT_EQ(denied->acquireState(), LLocationManager::LLMAcquire_None);
     denied->stopActiveTracking();
@@ -258,9 +310,109 @@ TEST_F(Social_Places, TheLocationManagerAcceptsBetterOrFartherFixesAndSwitchesMo
 
 TEST_F(Social_Places, ACategoryMapThatLoopsGivesNoCategory)
 {
-    ModelWorld::loadDefinitions(R"([{"def_type": "L2QVCategoryMapDef", "def_identifier": "loop_a", "parent_lorvex_cat_key": "loop_b"},
+    ModelWorld::loadDefinitions(
+        R"([{"def_type": "L2QVCategoryMapDef", "def_identifier": "loop_a", "parent_lorvex_cat_key": "loop_b"},
         {"def_type": "L2QVCategoryMapDef", "def_identifier": "loop_b", "parent_lorvex_cat_key": "loop_a"}])");
     EXPECT_FALSE(QVCategoryMapDef::getQVPlaceCategoryForLCategory("loop_a"));
     EXPECT_EQ(QVCategoryMapDef::getQVPlaceCategoryForLCategory("cafe")->definitionIdentifier(), "cat_food");
     EXPECT_FALSE(QVCategoryMapDef::getQVPlaceCategoryForLCategory("unknown"));
+}
+
+TEST_F(Social_Places, TheSearchHelperSearchesOnceTheFixArrivesAndAlertsWhenASearchFails)
+{
+    SearchScreen screen;
+    Ref<QVLocalSearchVCHelper> helper = helperFor(screen);
+    // The measured fix comes after the stand-in's first, assumed one.
+    scheduleDevice("location 51.5055 -0.0910 20", 0.5);
+    Ref<LLocationManager> location = LLocationManager::theLocationManager();
+    location->startActiveTracking();
+    helper->searchForPlacesWithkeyword(std::nullopt);
+    EXPECT_TRUE(helper->timerEnabled());
+    ASSERT_TRUE(runUntil([&] { return !screen.results.empty(); }, 10));
+    EXPECT_FALSE(helper->timerEnabled());
+    EXPECT_FALSE(helper->waitingForSearch());
+    ASSERT_FALSE(screen.results[0].empty());
+    EXPECT_EQ(screen.results[0][0]->name(), "Borough Market");
+    EXPECT_EQ(m_screenServices->pickersShown, 0);
+    EXPECT_TRUE(lastBody("place/search.signed")["sensor"].boolValue());
+
+    // With the location there, the next search goes at once; a failed one alerts and
+    // tells the screen.
+    addRule(R"({"match": {"path": "place/search"}, "action": {"status": 500, "body": ""}})");
+    helper->searchForPlacesWithkeyword(std::string("market"));
+    EXPECT_FALSE(helper->timerEnabled());
+    ASSERT_TRUE(runUntil([&] { return !screen.errors.empty(); }, 10));
+    ASSERT_EQ(m_alerts->alerts.size(), 1u);
+    EXPECT_FALSE(helper->waitingForSearch());
+    EXPECT_EQ(screen.results.size(), 1u);
+    helper->reset();
+    location->stopActiveTracking();
+}
+
+TEST_F(Social_Places, TheSearchHelperFallsBackToTheStoredCityWhenTheFixFails)
+{
+    SearchScreen screen;
+    Ref<QVLocalSearchVCHelper> helper = helperFor(screen);
+    m_screenServices->stored = QVLocationCoordinate2D { 51.5055, -0.0910 };
+    scheduleDevice("location-denied");
+    Ref<LLocationManager> location = LLocationManager::theLocationManager();
+    location->startActiveTracking();
+    helper->searchForPlacesWithkeyword(std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return !screen.results.empty(); }, 10));
+    EXPECT_EQ(location->connectionState(), LLocationManager::ConnectionFailed);
+    EXPECT_TRUE(location->manuallySet());
+    EXPECT_EQ(m_screenServices->pickersShown, 0) << "a stored city needs no picker";
+    EXPECT_FALSE(lastBody("place/search.signed")["sensor"].boolValue());
+    location->stopActiveTracking();
+}
+
+TEST_F(Social_Places, TheSearchHelperShowsTheCityPickerAfterTheGiveUpTime)
+{
+    ModelWorld::loadDefinitions(R"([{"def_type": "CheckinDefaultDef", "def_identifier": "default",
+        "local_search_radius_meters": 500, "max_location_wait_time": 1, "default_building_type": "cat_food"}])");
+    SearchScreen screen;
+    Ref<QVLocalSearchVCHelper> helper = helperFor(screen);
+    // No tracking: no fix ever comes.
+    helper->acquireLocation();
+    EXPECT_THROW(
+        {
+            LLocationManager::theLocationManager()->setManualLatLong({ 1, 1 });
+            helper->acquireLocation();
+        },
+        platform::AssertionFailedException)
+        << "a location is there already";
+    LLocationManager::theLocationManager()->clearManualLatLong();
+    ASSERT_TRUE(runUntil([&] { return m_screenServices->pickersShown > 0; }, 5));
+    EXPECT_EQ(m_screenServices->pickersShown, 1);
+    EXPECT_FALSE(helper->timerEnabled());
+    EXPECT_EQ(screen.locationsAcquired, 0);
+
+    helper->locationSelected({ 40.7143528, -74.0059731 });
+    EXPECT_EQ(screen.locationsAcquired, 1);
+    ASSERT_TRUE(m_screenServices->stored);
+    EXPECT_EQ(m_screenServices->stored->latitude, 40.7143528) << "kept for the next time";
+    EXPECT_TRUE(LLocationManager::theLocationManager()->manuallySet());
+    EXPECT_EQ(LLocationManager::theLocationManager()->getCurrentLatLong().longitude, -74.0059731);
+}
+
+TEST(Social_LocationManager, AFixOlderThanThreeMinutesIsStaleOnTheWayBackToTheForeground)
+{
+    Ref<LLocationManager> location = makeRef<LLocationManager>();
+    {
+        platform::ManualClock clock;
+        platform::Clock::ScopedOverride useClock(clock);
+        location->locationManager_didUpdateToLocation({ 10.0, 20.0, 50.0, 0 });
+        clock.advance(180);
+        location->applicationWillEnterForeground();
+        EXPECT_EQ(location->connectionState(), LLocationManager::ConnectionReceived) << "180 s is not stale yet";
+        clock.advance(1);
+        location->applicationWillEnterForeground();
+        EXPECT_EQ(location->connectionState(), LLocationManager::ConnectionIdle);
+    }
+    location->applicationDidEnterBackground();
+    EXPECT_EQ(location->acquireState(), LLocationManager::LLMAcquire_None);
+    location->startActiveTracking();
+    EXPECT_EQ(location->connectionState(), LLocationManager::ConnectionAcquiring);
+    EXPECT_FALSE(location->gpsDataReceived());
+    location->stopActiveTracking();
 }

@@ -144,15 +144,15 @@ TEST_F(Store_DataService, CheckInItemsMakeAPackOfCheckInsAndABoostRewardHolder)
 {
     LStringTable::setSharedStrings(LStringTable::initWithStrings(
         platform::Value::dictionary({ { "store.checkInItemTitle", "{amount} Check-ins" } })));
-    Ref<QVCheckInDef> pack = dynamicRefCast<QVCheckInDef>(
-        dynamicRefCast<LStoreItem>(object("checkin_pack_3"))->createGameItem());
+    Ref<QVCheckInDef> pack
+        = dynamicRefCast<QVCheckInDef>(dynamicRefCast<LStoreItem>(object("checkin_pack_3"))->createGameItem());
     ASSERT_TRUE(pack);
     EXPECT_EQ(pack->identifier(), "checkin_pack_3");
     EXPECT_EQ(pack->amountToAward(), 3);
     EXPECT_EQ(pack->storeDisplayName(), "3 Check-ins");
 
-    Ref<QVCheckInRewardDef> boost = dynamicRefCast<QVCheckInRewardDef>(
-        dynamicRefCast<LStoreItem>(object("checkin_boost"))->createGameItem());
+    Ref<QVCheckInRewardDef> boost
+        = dynamicRefCast<QVCheckInRewardDef>(dynamicRefCast<LStoreItem>(object("checkin_boost"))->createGameItem());
     ASSERT_TRUE(boost);
     ASSERT_TRUE(boost->rewardDef());
     EXPECT_EQ(boost->rewardDef()->definitionIdentifier(), "reward_boost");

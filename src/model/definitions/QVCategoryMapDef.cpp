@@ -26,7 +26,8 @@ Ref<QVPlaceCategoryDef> QVCategoryMapDef::getQVPlaceCategoryForLCategory(std::st
             return QVPlaceCategoryDef::categoryDefByName(map->m_mappedPlaceCategoryName);
         if (steps >= kMaxParentSteps) {
             // Content, not code: a looping map gives the default category, with a log line.
-            LLOG_ERROR("Definitions", "Place category mapping likely in infinite loop! (%@)", std::string(serverCategory));
+            LLOG_ERROR(
+                "Definitions", "Place category mapping likely in infinite loop! (%@)", std::string(serverCategory));
             return {};
         }
         if (map->m_parentLCategoryName.empty())

@@ -107,11 +107,13 @@ void LLocationManager::setAcquireState(int32_t mode)
 {
     if (mode == m_acquireState)
         return;
-    // The stand-in answers continuous updates and significant changes alike.
-    if (m_acquireState != LLMAcquire_None)
-        m_service->stopUpdating();
+    // The device's stand-in answers continuous updates and significant changes alike:
+    // moving between the two keeps its updates running (a restart would ask it anew).
+    bool wasUpdating = m_acquireState != LLMAcquire_None;
     m_acquireState = mode;
-    if (mode != LLMAcquire_None)
+    if (wasUpdating && mode == LLMAcquire_None)
+        m_service->stopUpdating();
+    else if (!wasUpdating && mode != LLMAcquire_None)
         m_service->startUpdating();
 }
 

@@ -31,8 +31,9 @@ platform::Value placeList(const std::vector<Ref<QVPlace>>& places)
 
 platform::Value errorInfo(const platform::Error& error)
 {
-    return platform::Value::dictionary(
-        { { QVPlaceManager::kErrorKey, platform::Value::dictionary({ { "domain", error.domain }, { "code", error.code }, { "description", error.localizedDescription() } }) } });
+    return platform::Value::dictionary({ { QVPlaceManager::kErrorKey,
+        platform::Value::dictionary(
+            { { "domain", error.domain }, { "code", error.code }, { "userInfo", error.userInfo } }) } });
 }
 
 } // namespace
@@ -56,6 +57,14 @@ void QVPlaceManager::reset()
 {
     m_lastSearchPlaces.clear();
     m_lastKeyword.reset();
+}
+
+std::optional<platform::Error> QVPlaceManager::errorOf(const platform::Value& userInfo)
+{
+    const platform::Value& error = userInfo[kErrorKey];
+    if (!error.isDictionary())
+        return std::nullopt;
+    return platform::Error(error["domain"].stringValue(), error["code"].longLongValue(), error["userInfo"]);
 }
 
 // ---- Search -----------------------------------------------------------------------------
@@ -167,8 +176,8 @@ void QVPlaceManager::checkInAtPlace(QVPlace& place)
             const platform::Value& detail = reply["placeDetails"];
             if (!detail.isDictionary() || !detail["poiId"].isInteger()) {
                 // The server broke its promise: handled as a failed check-in.
-                LLOG_ERROR(kPlacesLogGroup,
-                    "RQPlacesManager:handleCheckInSuccess - somebody changed the checkin response.");
+                LLOG_ERROR(
+                    kPlacesLogGroup, "RQPlacesManager:handleCheckInSuccess - somebody changed the checkin response.");
                 manager->post(kCheckInError, errorInfo(placeReplyError("the check-in reply has no place detail")));
                 return;
             }

@@ -43,8 +43,8 @@ public:
 
     static Ref<QVPlaceManager> instance();
 
-    void lookupPlacesNearLocation_searchRadius_searchKeyword_showMessage(QVLocationCoordinate2D location,
-        double radius, const std::optional<std::string>& keyword, bool showMessage);
+    void lookupPlacesNearLocation_searchRadius_searchKeyword_showMessage(
+        QVLocationCoordinate2D location, double radius, const std::optional<std::string>& keyword, bool showMessage);
     // Searches around the current location as soon as the location service has a fix.
     void initBackgroundPlacesSearchForCurrentLocation();
     void checkInAtPlace(QVPlace& place);
@@ -54,6 +54,9 @@ public:
     void getFakePlacesWithBlock(std::function<void(std::vector<Ref<QVPlace>>)> block);
     // The places of a fake place list (an array of place dictionaries; others are left out).
     static std::vector<Ref<QVPlace>> fakePlacesFromData(const std::vector<uint8_t>& data);
+
+    // The error an error event carries, when it carries one.
+    static std::optional<platform::Error> errorOf(const platform::Value& userInfo);
 
     int32_t searchState() const { return m_searchState; }
     const std::vector<Ref<QVPlace>>& lastSearchPlaces() const { return m_lastSearchPlaces; }
