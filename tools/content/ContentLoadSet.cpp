@@ -198,6 +198,8 @@ platform::Value hoplinFrameData()
             names.push_back(std::string("hoplin_walk_") + facing + "_" + std::to_string(i));
         for (int i = 0; i < 2; ++i)
             names.push_back(std::string("hoplin_idle_") + facing + "_" + std::to_string(i));
+        for (int i = 0; i < 4; ++i)
+            names.push_back(std::string("hoplin_dance_") + facing + "_" + std::to_string(i));
     }
     for (const std::string& name : names)
         frames.append(platform::Value::dictionary({ { "name", platform::Value(name) }, { "anchorX", 0.5 },
@@ -209,9 +211,9 @@ platform::Value hoplinAnimations()
 {
     platform::Value animations = platform::Value::array();
     for (const char* facing : { "f", "b" }) {
-        for (auto [behaviour, count] : { std::pair { "walk", 4 }, std::pair { "idle", 2 } }) {
+        for (auto [behaviour, count, duration] :
+            { std::tuple { "walk", 4, 3 }, std::tuple { "idle", 2, 8 }, std::tuple { "dance", 4, 4 } }) {
             platform::Value frames = platform::Value::array();
-            const int duration = count == 4 ? 3 : 8;
             for (int i = 0; i < count; ++i)
                 frames.append(platform::Value::dictionary({ { "name",
                                                                 platform::Value(std::string("hoplin_") + behaviour + "_"

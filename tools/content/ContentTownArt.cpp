@@ -559,6 +559,18 @@ void drawHoplin(Canvas& c, int step, bool back)
     }
 }
 
+// A cheering Hoplin: a hop on every other step and the arms thrown up in turn.
+void drawDancingHoplin(Canvas& c, int step, bool back)
+{
+    const float w = c.width(), h = c.height();
+    const float hop = (step % 2) ? 4 : 0;
+    const RGBA fur = rgb(235, 225, 205);
+    const bool leftUp = step % 4 < 2;
+    c.line({ w / 2 - 10, h - 26 - hop }, { w / 2 - 17, h - (leftUp ? 44 : 22) - hop }, 4, shade(fur, 0.85f));
+    c.line({ w / 2 + 10, h - 26 - hop }, { w / 2 + 17, h - (leftUp ? 22 : 44) - hop }, 4, shade(fur, 0.85f));
+    drawHoplin(c, step % 2 ? 1 : 0, back);
+}
+
 using Painter = std::function<void(Canvas&)>;
 
 const std::map<std::string, Painter>& townPainters()
@@ -677,6 +689,47 @@ const std::map<std::string, Painter>& townPainters()
                 c.ellipse({ m.x + 6, m.y + 8 }, 4, 4, rgb(40, 40, 50));
             });
         };
+        // The pets' emotes.
+        p["Emote_Sun"] = [](Canvas& c) {
+            drawBubble(c, [](Canvas& c, P m) {
+                for (int i = 0; i < 8; ++i) {
+                    const float a = float(i) * 3.14159265f / 4;
+                    c.line({ m.x + std::cos(a) * 8, m.y + std::sin(a) * 8 },
+                        { m.x + std::cos(a) * 13, m.y + std::sin(a) * 13 }, 2, rgb(245, 170, 30));
+                }
+                c.ellipse(m, 7, 7, rgb(255, 205, 40));
+            });
+        };
+        p["Emote_Coin"] = [](Canvas& c) {
+            drawBubble(c, [](Canvas& c, P m) {
+                c.ellipse(m, 11, 11, rgb(210, 150, 30));
+                c.ellipse(m, 8, 8, rgb(250, 205, 60));
+                c.rect(m.x - 1.5f, m.y - 5, 3, 10, rgb(210, 150, 30));
+            });
+        };
+        p["Emote_SmileyFace"] = [](Canvas& c) {
+            drawBubble(c, [](Canvas& c, P m) {
+                c.ellipse(m, 11, 11, rgb(255, 215, 60));
+                c.ellipse({ m.x - 4, m.y - 3 }, 1.8f, 2.5f, rgb(60, 40, 20));
+                c.ellipse({ m.x + 4, m.y - 3 }, 1.8f, 2.5f, rgb(60, 40, 20));
+                c.line({ m.x - 5, m.y + 4 }, { m.x, m.y + 6 }, 1.6f, rgb(60, 40, 20));
+                c.line({ m.x, m.y + 6 }, { m.x + 5, m.y + 4 }, 1.6f, rgb(60, 40, 20));
+            });
+        };
+        p["Emote_Heart"] = [](Canvas& c) {
+            drawBubble(c, [](Canvas& c, P m) {
+                c.ellipse({ m.x - 5, m.y - 3 }, 6, 6, rgb(230, 60, 90));
+                c.ellipse({ m.x + 5, m.y - 3 }, 6, 6, rgb(230, 60, 90));
+                c.polygon({ { m.x - 10.5f, m.y - 1 }, { m.x + 10.5f, m.y - 1 }, { m.x, m.y + 11 } }, rgb(230, 60, 90));
+            });
+        };
+        p["Emote_Note"] = [](Canvas& c) {
+            drawBubble(c, [](Canvas& c, P m) {
+                c.ellipse({ m.x - 4, m.y + 7 }, 5, 4, rgb(60, 70, 160));
+                c.line({ m.x, m.y + 7 }, { m.x, m.y - 11 }, 2, rgb(60, 70, 160));
+                c.line({ m.x, m.y - 11 }, { m.x + 8, m.y - 6 }, 3, rgb(60, 70, 160));
+            });
+        };
         p["Delight_Arrow"] = [](Canvas& c) {
             const float w = c.width(), h = c.height();
             c.polygon({ { w * 0.3f, 2 }, { w * 0.7f, 2 }, { w * 0.7f, h * 0.5f }, { w - 3, h * 0.5f }, { w / 2, h - 2 },
@@ -703,6 +756,10 @@ const std::map<std::string, Painter>& townPainters()
         for (int i = 0; i < 2; ++i) {
             p["hoplin_idle_f_" + std::to_string(i)] = [i](Canvas& c) { drawHoplin(c, i * 2, false); };
             p["hoplin_idle_b_" + std::to_string(i)] = [i](Canvas& c) { drawHoplin(c, i * 2, true); };
+        }
+        for (int i = 0; i < 4; ++i) {
+            p["hoplin_dance_f_" + std::to_string(i)] = [i](Canvas& c) { drawDancingHoplin(c, i, false); };
+            p["hoplin_dance_b_" + std::to_string(i)] = [i](Canvas& c) { drawDancingHoplin(c, i, true); };
         }
         return p;
     }();

@@ -12,17 +12,22 @@
 #include "model/definitions/QVCategoryMapDef.h"
 #include "model/definitions/QVCheckinDefaultDef.h"
 #include "model/definitions/QVColorDefaultDef.h"
+#include "model/definitions/QVConversationDef.h"
 #include "model/definitions/QVCourierMissionDef.h"
 #include "model/definitions/QVCourierMissionDefaultDef.h"
 #include "model/definitions/QVDefinitionsGameUtilitiesProvider.h"
 #include "model/definitions/QVDreamDef.h"
 #include "model/definitions/QVDropWeightSystem.h"
+#include "model/definitions/QVEmoteDef.h"
 #include "model/definitions/QVGameplayDefaultDef.h"
 #include "model/definitions/QVLanguageDef.h"
 #include "model/definitions/QVLevelCurveDef.h"
 #include "model/definitions/QVPetAccessoryDef.h"
+#include "model/definitions/QVPetControlDef.h"
 #include "model/definitions/QVPetDef.h"
 #include "model/definitions/QVPlaceCategoryDef.h"
+#include "model/definitions/QVPetDefaultDef.h"
+#include "model/definitions/QVPetPersonalityDef.h"
 #include "model/definitions/QVPlayerDefaultDef.h"
 #include "model/definitions/QVTaskDef.h"
 #include "model/definitions/QVTaskModifierDef.h"
@@ -129,6 +134,12 @@ void QVDefinitions::definitionSetup()
         LGameDefinition::classEntry<QVTaskModifierDef>(),
         LGameDefinition::classEntry<QVPlaceCategoryDef>(),
         LGameDefinition::classEntry<QVCategoryMapDef>(),
+        LGameDefinition::classEntry<QVPetDefaultDef>(),
+        LGameDefinition::classEntry<QVPetControlDef>(),
+        LGameDefinition::classEntry<QVEmoteDef>(),
+        LGameDefinition::classEntry<QVConversationDef>(),
+        LGameDefinition::classEntry<QVEmoteChainLinkDef>(),
+        LGameDefinition::classEntry<QVPetPersonalityDef>(),
     };
     std::stable_sort(
         classes.begin(), classes.end(), [](const auto& a, const auto& b) { return orderOf(a.type) < orderOf(b.type); });
@@ -146,6 +157,7 @@ void QVDefinitions::resetLoadedLists()
     QVDropWeightSystem::reset();
     QVUniqueGameDefQuery::reset();
     QVTrainDef::reset();
+    QVConversationDef::reset();
 }
 
 void QVDefinitions::registerGameUtilitiesProvider()

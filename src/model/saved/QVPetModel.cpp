@@ -6,6 +6,7 @@
 #include "model/definitions/QVGameplayDefaultDef.h"
 #include "model/definitions/QVPetAccessoryDef.h"
 #include "model/definitions/QVPetDef.h"
+#include "model/definitions/QVPetPersonalityDef.h"
 #include "model/events/QVGameNotifications.h"
 #include "model/saved/QVBusinessModel.h"
 #include "model/saved/QVCheckinRecordLoading.h"
@@ -16,6 +17,9 @@
 #include "model/saved/QVPetDefStats.h"
 #include "model/saved/QVPetStableModel.h"
 #include "model/saved/QVTownModel.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Random.h"
 
 #include <algorithm>
 
@@ -372,6 +376,54 @@ bool QVPetModel::isAvailableForUserInteraction() const
 {
     int32_t state = petState();
     return state > 4 && state != 10;
+}
+
+// ---- Personality and conversations -----------------------------------------------------
+
+Ref<QVPetPersonalityDef> QVPetModel::personalityDef() const
+{
+    Ref<QVPetDef> definition = petDef();
+    if (!definition || !definition->personalityDef() || !definition->personalityDef()->hasValidGameDefinition())
+        return {};
+    return dynamicRefCast<QVPetPersonalityDef>(definition->personalityDef()->definition());
+}
+
+int32_t QVPetModel::weightForNeed(std::string_view need) const
+{
+    Ref<QVPetPersonalityDef> personality = personalityDef();
+    return personality ? personality->weightForNeed(need) : 0;
+}
+
+void QVPetModel::didInteraction()
+{
+    m_lastInteractTime = platform::Clock::shared().wallTime();
+}
+
+bool QVPetModel::canInteract() const
+{
+    Ref<QVPetPersonalityDef> personality = personalityDef();
+    if (!personality)
+        return false;
+    if (platform::Clock::shared().wallTime() - m_lastInteractTime < double(personality->interactCooldown()))
+        return false;
+    return int64_t(platform::Random::next() % 100) < int64_t(personality->interactWeight());
+}
+
+std::optional<QVConvoPairKey> QVPetModel::initiateConvoForPet() const
+{
+    Ref<QVPetDef> definition = petDef();
+    if (!definition)
+        return std::nullopt;
+    return QVConversationDef::initiateConvoForPet(*definition);
+}
+
+LDefinitionProxy<QVEmoteDef> QVPetModel::getConvoResponse_emoteDef(
+    const QVConvoPairKey& key, const LDefinitionProxy<QVEmoteDef>& emote) const
+{
+    Ref<QVPetDef> definition = petDef();
+    if (!definition)
+        return {};
+    return QVConversationDef::getConvoResponse_petDef_emoteDef(key, *definition, emote);
 }
 
 // ---- Delight ----------------------------------------------------------------------------

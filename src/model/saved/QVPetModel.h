@@ -6,6 +6,7 @@
 // by the stable), so they outlive the pet. Its body in the town is a weak delegate.
 
 #include "model/definitions/LGameDefinitionProtocol.h"
+#include "model/definitions/QVConversationDef.h"
 #include "model/saved/QVArrayObjectModel.h"
 #include "model/saved/QVPetCheckIn.h"
 #include "model/saved/QVTaskDelegate.h"
@@ -21,6 +22,7 @@ class QVBuildingModel;
 class QVBusinessModel;
 class QVDreamModel;
 class QVPetDef;
+class QVPetPersonalityDef;
 class QVPetDefStats;
 class QVGrantRewardNotificationData;
 class QVPetCourierMission;
@@ -142,6 +144,22 @@ public:
     bool isAvailableForUserInteraction() const;
     bool isAvailableForCrowdCelebration() const { return petState() >= 6; }
 
+    // Personality and interactions with other town objects
+    // The definition's personality; none when it names none or a missing one.
+    Ref<QVPetPersonalityDef> personalityDef() const;
+    // The personality's weight of a need; 0 when it does not list the need.
+    int32_t weightForNeed(std::string_view need) const;
+    // Device time (seconds since 1970) of the last interaction; 0 for none.
+    double lastInteractTime() const { return m_lastInteractTime; }
+    void didInteraction();
+    // Once the personality's cooldown has passed, agrees with its interaction chance.
+    bool canInteract() const;
+
+    // Conversations (through the conversation definitions, with this pet's definition)
+    std::optional<QVConvoPairKey> initiateConvoForPet() const;
+    LDefinitionProxy<QVEmoteDef> getConvoResponse_emoteDef(
+        const QVConvoPairKey& key, const LDefinitionProxy<QVEmoteDef>& emote) const;
+
     // Delight
     double lastDelightTime() const { return m_lastDelightTime; }
     float lastDelightAmount() const { return m_lastDelightAmount; }
@@ -153,6 +171,9 @@ public:
     void updateDelightState();
     void startDelightCooldown();
     bool isModelAvailableAsDelightTarget() const;
+    // The delight target definition (a building skin or a pet) the pet wants now; not saved.
+    const Ref<LGameDefinition>& currentDelightTarget() const { return m_currentDelightTarget; }
+    void setCurrentDelightTarget(Ref<LGameDefinition> target) { m_currentDelightTarget = std::move(target); }
 
     // Persistence
     static std::string classNameToPersist() { return "QVPetModel"; }
@@ -176,6 +197,8 @@ private:
     double m_lastDelightTime = 0;
     float m_lastDelightAmount = 0;
     double m_delightCooldownStartTime = 0;
+    Ref<LGameDefinition> m_currentDelightTarget;
+    double m_lastInteractTime = 0;
     Ref<QVPetCheckIn> m_petCheckin;
     Ref<QVPetCourierMission> m_courierMission;
     Weak<platform::Object> m_modelDelegate;
