@@ -152,7 +152,11 @@ void QVConversationDef::validate(std::vector<platform::Error>& errors) const
     for (const platform::Value& emote : initiator["initial_emotes"].arrayItems())
         QVWeightedEmoteDef::validateEntry(errors, *this, emote, "initiator.initial_emotes");
     // A conversation someone may start needs an opening.
-    if (m_initiatorDef->startConvoWeight() > 0 && !m_initiatorDef->pickStartingEmote())
+    // (Checked without a draw: validation must not move the game's random sequence.)
+    const auto& openings = m_initiatorDef->weightedInitialEmotes();
+    const bool hasOpening = std::any_of(openings.begin(), openings.end(),
+        [](const Ref<QVWeightedEmoteDef>& emote) { return emote->emoteDef() && emote->weight() > 0; });
+    if (m_initiatorDef->startConvoWeight() > 0 && !hasOpening)
         errors.emplace_back(
             platform::stringWithFormat("%@ initiator: starts conversations without an initial emote", description()),
             0);
