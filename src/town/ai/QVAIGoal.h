@@ -9,9 +9,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+class LGSprite;
 class QVIsoObject;
+class QVPetIsoObject;
+class QVPetModel;
 
 enum class QVAIGoalState : int32_t {
     Active = 0,
@@ -31,7 +35,35 @@ enum class QVGoalInterruptReason : int32_t {
     Ordinary = 2,
 };
 
+// What a pet is doing, as its goals answer it (the pet model reads it through its body).
+enum class QVPetState : int32_t {
+    AtNewHome = 0,
+    MovingIn = 1,
+    Leaving = 2,
+    Away = 3,
+    AtHome = 4,
+    GoingHome = 5,
+    ShowingEmote = 6,
+    GoingToEmote = 7,
+    Delighted = 8,
+    DelightRewardWaiting = 9,
+    Talking = 10,
+    Celebrating = 11,
+    Controlled = 12,
+    Free = 13,
+    // No goal answered: a goal is missing its answer.
+    Unanswered = -1,
+};
+
 class QVAIGoal;
+
+// Each goal class names itself; the table of which goal may run under which is kept by name.
+#define QV_AI_GOAL_CLASS(Name)                                                                                         \
+public:                                                                                                                \
+    static constexpr std::string_view goalClassNameStatic() { return #Name; }                                         \
+    std::string_view goalClassName() const override { return #Name; }                                                  \
+                                                                                                                       \
+private:
 
 class QVAIGoalDelegate {
 public:
@@ -46,6 +78,9 @@ class QVAIGoal : public QVAIComponent {
 public:
     QVAIGoal();
     ~QVAIGoal() override;
+
+    static constexpr std::string_view goalClassNameStatic() { return "QVAIGoal"; }
+    virtual std::string_view goalClassName() const { return "QVAIGoal"; }
 
     // The brain entry: activates an inactive goal, then steps an active one.
     void update(float seconds) override;
@@ -102,6 +137,26 @@ public:
     void notifyDelegateOfSuccess();
     void notifyDelegateOfFailure();
 
+    // The object as a pet body (asserting that it is one), and that pet's model.
+    QVPetIsoObject* petIso() const;
+    QVPetModel* pet() const;
+    // The object's scene node.
+    LGSprite* node() const;
+
+    // The pet state of the goal tree from here down: the running step answers, a goal
+    // without one is free; goals that stand for a state answer it themselves.
+    virtual QVPetState internalGetCurrentPetState();
+
+    // Which goal classes may run under which (a check callers may make; the goals
+    // themselves never consult it). Generic goals may run under any parent.
+    static bool isAcceptableSubGoal_child(std::string_view parentClass, std::string_view childClass);
+    static void buildHierarchy();
+    static void add_c(std::string_view parentClass, std::vector<std::string_view> childClasses);
+    static void addGeneric(std::string_view goalClass);
+
+protected:
+    void addTimeInGoal(float seconds) { m_timeInGoal += seconds; }
+
 private:
     QVIsoObject* m_isoObject = nullptr;
     float m_duration = -1.0f;
@@ -116,6 +171,7 @@ private:
 };
 
 class QVAISequenceGoal : public QVAIGoal {
+    QV_AI_GOAL_CLASS(QVAISequenceGoal)
 public:
     QVAISequenceGoal();
     explicit QVAISequenceGoal(std::vector<Ref<QVAIGoal>> initialGoals);
