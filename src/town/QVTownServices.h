@@ -7,7 +7,12 @@
 #include "platform/foundation/Object.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+namespace platform {
+class Image;
+}
 
 class CCNode;
 class LViewController;
@@ -27,6 +32,16 @@ public:
     virtual void startCrowd(QVHousingIsoObject&) { }
     // The pet reached its new house: the crowd celebrates and goes.
     virtual void celebrateAndDisperse(QVHousingIsoObject&) { }
+};
+
+// Sharing from the town (a pet's arrival): the tweet sheet of the shell. Until filled,
+// nothing is offered.
+class QVTownShareServices : public platform::Object {
+public:
+    virtual void displayTwitterUIWithText_image_reason(
+        const std::string& /*text*/, const Ref<platform::Image>& /*image*/, const std::string& /*reason*/)
+    {
+    }
 };
 
 // The tutorial's hooks in the town's objects and world view.

@@ -88,9 +88,10 @@ protected:
     TownTest()
     {
         // The sample's gameplay values (the model fixture's replace them for its own tests).
-        // And the rewards, so that a task with a reward waits for the player.
+        // And the rewards, so that a task with a reward waits for the player, and the pets' tuning
+        // (their behaviours' animations), which every walker asks for.
         QVStoreDefinitions::definitionSetup();
-        for (const char* file : { "tuning", "rewards" }) {
+        for (const char* file : { "tuning", "rewards", "behaviour" }) {
             if (platform::Expected<std::string> text = platform::readTextFile(
                     std::filesystem::path(QV_CONTENT_DIR) / "definitions" / (std::string(file) + ".json")))
                 loadDefinitions(*text);

@@ -142,6 +142,10 @@ public:
     void removeAccessory(const LGameDefinitionProtocol& accessory);
     // Not while arriving, away, at home or in a conversation.
     bool isAvailableForUserInteraction() const;
+    // Not saved: whether the pet's town body shows it selected (showing its emote or
+    // under the player's control).
+    bool isSelected() const { return m_isSelected; }
+    void setIsSelected(bool selected) { m_isSelected = selected; }
     bool isAvailableForCrowdCelebration() const { return petState() >= 6; }
 
     // Personality and interactions with other town objects
@@ -196,6 +200,7 @@ private:
     std::vector<std::string> m_accessoryIds;
     double m_lastDelightTime = 0;
     float m_lastDelightAmount = 0;
+    bool m_isSelected = false;
     double m_delightCooldownStartTime = 0;
     Ref<LGameDefinition> m_currentDelightTarget;
     double m_lastInteractTime = 0;

@@ -174,15 +174,14 @@ void QVAIGoal::buildHierarchy()
     if (table.built)
         return;
     table.built = true;
-    for (std::string_view generic : { "QVAIGoal", "QVIdleGoal", "QVGotoPointGoal", "QVAISequenceGoal",
-             "QVGotoLinearGoal", "QVGotoRandomGoal" })
+    for (std::string_view generic :
+        { "QVAIGoal", "QVIdleGoal", "QVGotoPointGoal", "QVAISequenceGoal", "QVGotoLinearGoal", "QVGotoRandomGoal" })
         addGeneric(generic);
     add_c("QVPetRootGoal",
         { "QVPetDoBehaviorGoal", "QVPetOffGridGoal", "QVPetGoHomeGoal", "QVPetControlGoal", "QVGoToGrandOpeningGoal" });
     add_c("QVPetDoBehaviorGoal",
-        { "QVRandomIdleGoal", "QVPetWanderGoal", "QVPetUniqueEmoteGoal", "QVLookForInteractionGoal",
-            "QVPetGoHomeGoal", "QVPetInteractWithPetGoal", "QVPetConversationGoal", "QVPetDelightGoal",
-            "QVPetDelightCompleteGoal" });
+        { "QVRandomIdleGoal", "QVPetWanderGoal", "QVPetUniqueEmoteGoal", "QVLookForInteractionGoal", "QVPetGoHomeGoal",
+            "QVPetInteractWithPetGoal", "QVPetConversationGoal", "QVPetDelightGoal", "QVPetDelightCompleteGoal" });
     add_c("QVLookForInteractionGoal", {});
     add_c("QVPetWanderGoal", { "QVRandomIdleGoal" });
     add_c("QVPetOffGridGoal", { "QVGoToBuildingGoal" });

@@ -60,8 +60,14 @@ class QVAIGoal;
 // Each goal class names itself; the table of which goal may run under which is kept by name.
 #define QV_AI_GOAL_CLASS(Name)                                                                                         \
 public:                                                                                                                \
-    static constexpr std::string_view goalClassNameStatic() { return #Name; }                                         \
-    std::string_view goalClassName() const override { return #Name; }                                                  \
+    static constexpr std::string_view goalClassNameStatic()                                                            \
+    {                                                                                                                  \
+        return #Name;                                                                                                  \
+    }                                                                                                                  \
+    std::string_view goalClassName() const override                                                                    \
+    {                                                                                                                  \
+        return #Name;                                                                                                  \
+    }                                                                                                                  \
                                                                                                                        \
 private:
 

@@ -19,8 +19,8 @@ Ref<QVBehaviorAnimationPlayer> QVBehaviorAnimationPlayer::initWithIsoObject(QVIs
 std::string QVBehaviorAnimationPlayer::animationName(
     const std::string& objectName, const std::string& behavior, int32_t orientation)
 {
-    return platform::stringWithFormat("%s_%s_%s", objectName.c_str(), behavior.c_str(),
-        (orientation & kQVOrientationAwayBit) ? "b" : "f");
+    return platform::stringWithFormat(
+        "%s_%s_%s", objectName.c_str(), behavior.c_str(), (orientation & kQVOrientationAwayBit) ? "b" : "f");
 }
 
 void QVBehaviorAnimationPlayer::update(float seconds)

@@ -7,6 +7,7 @@
 #include "engine/actions/CCRepeatForever.h"
 #include "engine/actions/CCSequence.h"
 #include "engine/support/CCArray.h"
+#include "engine/textures/CCTexture2D.h"
 #include "model/definitions/QVPetDef.h"
 #include "model/saved/QVBuildingModel.h"
 #include "model/saved/QVPetModel.h"
@@ -50,12 +51,43 @@ void QVIsoObject::initWithNodeKey_isoWidth_isoHeight(const std::string& key, int
     initWithNodeKey_gridBounds(key, CGRectMake(0, 0, float(width), float(height)));
 }
 
+namespace {
+
+// The texture of the sprites that hold rigs: they draw nothing themselves, but every world
+// sprite needs a texture. One transparent pixel, made on first use (main thread).
+Ref<CCTexture2D> rigHolderTexture()
+{
+    static Ref<CCTexture2D> texture = [] {
+        const uint8_t pixel[4] = { 0, 0, 0, 0 };
+        auto made = makeRef<CCTexture2D>();
+        made->initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(
+            pixel, kTexturePixelFormat_RGBA8888, 1, 1, CGSizeMake(1, 1));
+        return made;
+    }();
+    return texture;
+}
+
+// The size a rig stands in when it has no animation loaded yet.
+constexpr float kRigHolderSide = 48;
+
+} // namespace
+
 void QVIsoObject::initWithRigModel(const Ref<LGRigModel>& rigModel)
 {
-    // The rig hangs under an empty sprite, which stands for it in the world.
+    // The rig hangs under an empty sprite, which stands for it in the world: as wide and
+    // high as the rig, its feet on the cell's point.
     auto holder = makeRef<LGSprite>();
-    if (rigModel)
+    holder->setTexture(rigHolderTexture());
+    holder->setTextureRect(CGRectZero);
+    CGSize size = rigModel ? rigModel->boundingBox().size : CGSizeZero;
+    if (size.width <= 0 || size.height <= 0)
+        size = CGSizeMake(kRigHolderSide, kRigHolderSide);
+    holder->setContentSize(size);
+    holder->setAnchorPoint(CGPointMake(0.5f, 0.1f));
+    if (rigModel) {
+        rigModel->setPosition(CGPointMake(size.width / 2, size.height * 0.1f));
         holder->addChild(Ref<CCNode>(rigModel));
+    }
     initWithNode_gridBounds_collisionFlags(holder, CGRectMake(0, 0, 1, 1), 0);
 }
 

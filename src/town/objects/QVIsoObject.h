@@ -65,7 +65,7 @@ public:
     LGActionAnimationPlayer* animPlayer() const { return m_animPlayer.get(); }
     void setAnimPlayer(const Ref<LGActionAnimationPlayer>& player) { m_animPlayer = player; }
     const std::string& behavior() const { return m_behavior; }
-    void setBehavior(std::string behavior) { m_behavior = std::move(behavior); }
+    virtual void setBehavior(std::string behavior) { m_behavior = std::move(behavior); }
     const std::string& objectName() const { return m_objectName; }
     void setObjectName(std::string name) { m_objectName = std::move(name); }
 

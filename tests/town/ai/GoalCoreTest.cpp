@@ -81,14 +81,16 @@ protected:
     Ref<QVIsoObject> walker(CGPoint cell = CGPointZero)
     {
         auto object = makeRef<QVIsoObject>();
-        object->initWithNode_gridBounds_collisionFlags(
-            worldtest::standingSprite(m_texture), CGRectMake(0, 0, 1, 1), 0);
+        object->initWithNode_gridBounds_collisionFlags(worldtest::standingSprite(m_texture), CGRectMake(0, 0, 1, 1), 0);
         if (!m_world)
             m_world = world();
         m_world->addObject_atGridPoint(object, cell);
         return object;
     }
-    static Ref<QVAIMovementParams> walk(float speed = 15) { return QVAIMovementParams::createForSpeed_behavior(speed, "walk"); }
+    static Ref<QVAIMovementParams> walk(float speed = 15)
+    {
+        return QVAIMovementParams::createForSpeed_behavior(speed, "walk");
+    }
 
     Ref<LGWorld> m_world;
     Ref<CCTexture2D> m_texture = worldtest::solidTexture(4, 4, ccc4(255, 255, 255, 255));
