@@ -2,11 +2,11 @@
 
 #include "app/QVAppDelegate.h"
 #include "app/QVAppLoaderStates.h"
-#include "app/QVUserDefaults.h"
 #include "core/LLogMacro.h"
 #include "model/analytics/QVAnalyticsManager.h"
 #include "model/definitions/QVGameplayDefaultDef.h"
 #include "model/events/QVLoadStepServices.h"
+#include "model/saved/QVUserDefaults.h"
 #include "network/LHTTPOperation.h"
 #include "network/LNetworkFault.h"
 #include "network/LNetworkRequest.h"

@@ -2,7 +2,6 @@
 
 #include "app/QVAppDelegate.h"
 #include "app/QVResources.h"
-#include "app/QVUserDefaults.h"
 #include "core/LAudioSystem.h"
 #include "core/LGameTimer.h"
 #include "core/LLogMacro.h"
@@ -22,6 +21,7 @@
 #include "model/saved/QVSaveGameClasses.h"
 #include "model/saved/QVSaveGameLoader.h"
 #include "model/saved/QVTrainStationModel.h"
+#include "model/saved/QVUserDefaults.h"
 #include "network/LMessageCenter.h"
 #include "network/LNetworkRequests.h"
 #include "network/QVUserConnection.h"

@@ -1,6 +1,6 @@
 #include "app/QVResources.h"
 
-#include "app/QVUserDefaults.h"
+#include "model/saved/QVUserDefaults.h"
 
 #include "core/QVGameUtilities.h"
 #include "network/LNetworkManager.h"

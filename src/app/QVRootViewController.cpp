@@ -1,7 +1,7 @@
 #include "app/QVRootViewController.h"
 
-#include "app/QVUserDefaults.h"
 #include "core/LLogMacro.h"
+#include "model/saved/QVUserDefaults.h"
 #include "network/resources/LResourceCache.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"

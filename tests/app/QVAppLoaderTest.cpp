@@ -6,7 +6,7 @@
 #include "app/LoadOnlyRun.h"
 #include "app/QVAppDelegate.h"
 #include "app/QVAppLoaderStates.h"
-#include "app/QVUserDefaults.h"
+#include "model/saved/QVUserDefaults.h"
 
 #include "core/LGameTimer.h"
 #include "core/LKeychainItemWrapper.h"

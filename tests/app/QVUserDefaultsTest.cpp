@@ -1,4 +1,4 @@
-#include "app/QVUserDefaults.h"
+#include "model/saved/QVUserDefaults.h"
 #include "app/QVResources.h"
 
 #include "network/QVNetworkRequests.h"

@@ -1,4 +1,4 @@
-#include "app/QVUserDefaults.h"
+#include "model/saved/QVUserDefaults.h"
 
 #include "network/QVUserConnection.h"
 
