@@ -30,7 +30,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+class LKeychainItemWrapper;
 class LNetworkFault;
 class QVAppLoader;
 class QVLoadingViewController;
@@ -107,6 +109,19 @@ public:
     // Launch
     void networkSetup();
     void registerForRemoteNotificationsWithApplication();
+
+    // Push registration. The token is kept as upper-case hex text (two digits a byte) in the
+    // keychain item "<executable> APNS" as {"apnsToken": text}; after a failed registration
+    // the text is empty. The login sends it as "deviceToken".
+    void application_didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<uint8_t>& deviceToken);
+    void application_didFailToRegisterForRemoteNotificationsWithError(const platform::Error& error);
+    static std::optional<std::string> apnsToken();
+    static platform::Value apnsDict();
+    // Opened once per run.
+    static Ref<LKeychainItemWrapper> apnsKeychainItemWrapper();
+    static std::string apnsAppKey();
+    // Stores the token; false (nothing written) when the item already holds that text.
+    static bool updateAPNSToken(const std::string& token);
     void installInterstitialAds();
     void uploadInstallTracking();
 

@@ -3,6 +3,7 @@
 // player-identity login.
 #include "app/QVAppDelegate.h"
 
+#include "app/LXPromo.h"
 #include "app/QVActivityOverlay.h"
 #include "app/QVAppLocationServices.h"
 #include "app/QVForegroundDecision.h"
@@ -76,7 +77,6 @@ Ref<QVLoadingViewController> QVAppDelegate::loadingVC() const
 bool QVAppDelegate::application_didFinishLaunchingWithOptions(
     platform::Application& application, const platform::Value& options)
 {
-    (void)application;
     noteApplicationStateChange();
     QVAnalyticsManager::getInstance();
     networkSetup();
@@ -84,6 +84,7 @@ bool QVAppDelegate::application_didFinishLaunchingWithOptions(
     const platform::Value& remote = options["UIApplicationLaunchOptionsRemoteNotificationKey"];
     if (remote.isDictionary() && remote["type"].isString())
         setLaunchNotificationType(remote["type"].stringValue());
+    LXPromo::sharedLXPromo()->application_didFinishLaunchingWithOptions(application, options);
     uploadInstallTracking();
     platform::OfferWall::shared()->start(kOfferWallAppId, "");
 
@@ -119,6 +120,16 @@ bool QVAppDelegate::application_didFinishLaunchingWithOptions(
     m_window->addSubview(*m_rootVC->view());
 
     registerForRemoteNotificationsWithApplication();
+    // Local notifications that fire while the game is active, or that the player opens.
+    platform::Notifications::shared()->setHandlers(
+        [weakSelf](const platform::LocalNotification& notification, bool) {
+            if (Ref<QVAppDelegate> self = weakSelf.lock())
+                self->application_didReceiveLocalNotification(notification.userInfo);
+        },
+        nullptr);
+    // Every launch clears the badge and replaces (or removes) the kept push payload.
+    QVShellServices::handleLocalNotification(options["UIApplicationLaunchOptionsLocalNotificationKey"]);
+    QVShellServices::handlePushNotification(remote.isDictionary() ? remote : platform::Value());
     m_rootVC->advanceToApplication();
     platform::RatingPrompt::shared()->appLaunched();
     loginToGameCenter();
@@ -136,12 +147,6 @@ void QVAppDelegate::networkSetup()
     for (const char* name : { "QA", "Staging", "Production" })
         manager.addServer(*LNetworkSettings::serverFromSettings(name));
     manager.useServer(kServerEnvironment);
-}
-
-void QVAppDelegate::registerForRemoteNotificationsWithApplication()
-{
-    platform::Notifications::shared()->registerForRemoteNotifications(
-        [](const std::string& token) { QVShellServices::setPushToken(token); });
 }
 
 void QVAppDelegate::uploadInstallTracking()
@@ -170,7 +175,7 @@ void QVAppDelegate::applicationDidBecomeActive(platform::Application&)
     platform::DeviceQueue::shared()->record("installTracking", "applicationStart", platform::Value::dictionary());
     if (CCDirector* director = CCDirector::currentDirector())
         director->resume();
-    platform::Notifications::shared()->cancelAll();
+    QVShellServices::cancelAllLocalNotifications();
 }
 
 void QVAppDelegate::applicationDidEnterBackground(platform::Application&)
@@ -267,6 +272,8 @@ bool QVAppDelegate::application_openURL(platform::Application&, const std::strin
 
 void QVAppDelegate::application_didReceiveRemoteNotification(const platform::Value& payload)
 {
+    LXPromo::sharedLXPromo()->application_didReceiveRemoteNotification(
+        platform::Application::sharedApplication(), payload);
     platform::DeviceQueue::shared()->record(
         "installTracking", "startupEvent", platform::Value::dictionary({ { "event", "NotificationResume" } }));
     if (payload.isDictionary() && payload.contains("forceLogin")) {

@@ -4,6 +4,7 @@
 #include "core/LAppStore.h"
 #include "model/saved/QVAppStore.h"
 #include "platform/foundation/Services.h"
+#include "social/settings/QVGameSettings.h"
 #include "widgets/QVUIKitAnimation.h"
 
 #include <set>
@@ -16,6 +17,16 @@ void QVAppLoadStepServices::registerServices()
 uint32_t QVAppLoadStepServices::addUIKitAnimationsFromInfoArray(const platform::Value& infoArray)
 {
     return QVUIKitAnimationCache::cache().addAnimationsFromInfoArray(infoArray);
+}
+
+void QVAppLoadStepServices::initializeSettings()
+{
+    QVGameSettings::initializeSettings();
+}
+
+void QVAppLoadStepServices::applyUserGameSettings()
+{
+    QVGameSettings::applyUserGameSettings();
 }
 
 void QVAppLoadStepServices::requestAppStoreProducts(const std::vector<std::string>& identifiers)

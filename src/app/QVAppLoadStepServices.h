@@ -4,8 +4,9 @@
 // animation file goes to the widgets' animation cache, the catalogue's product
 // identifiers to the purchase store, and the saved game's purchases start observing
 // the device's payment queue. Location tracking starts with the background
-// place search. The settings and the inbox keep the neutral defaults until their own
-// subsystems answer them.
+// place search. The player's settings are built once the definitions are in and applied
+// at the end of the load. The inbox keeps the neutral defaults until its own subsystem
+// answers it.
 
 #include "model/events/QVLoadStepServices.h"
 
@@ -14,6 +15,8 @@ public:
     static void registerServices();
 
     uint32_t addUIKitAnimationsFromInfoArray(const platform::Value& infoArray) override;
+    void initializeSettings() override;
+    void applyUserGameSettings() override;
     void requestAppStoreProducts(const std::vector<std::string>& identifiers) override;
     void startObservingStore() override;
     void initLocationManagers() override;

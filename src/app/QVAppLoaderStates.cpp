@@ -31,6 +31,7 @@
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Screen.h"
+#include "social/notifications/QVNotificationDefinitions.h"
 #include "store/catalogue/LStore.h"
 #include "store/definitions/QVStoreDefinitions.h"
 #include "store/services/QVStoreCatalogueServices.h"
@@ -193,6 +194,7 @@ void QVAppLoaderStateDefinitions::executeState()
     QVAppLoaderState::executeState();
     QVDefinitions::definitionSetup();
     QVStoreDefinitions::definitionSetup();
+    QVNotificationDefinitions::definitionSetup();
     QVStoreRewardServices::registerServices();
     Ref<QVAppLoaderStateDefinitions> self = keep(*this);
     fetchJSON(*this, "GameplayResources.json.gz", [self](const platform::Value& records) {

@@ -7,7 +7,6 @@
 #include "app/QVAppTownScreenServices.h"
 #include "app/QVLoadingViewController.h"
 #include "app/QVRootViewController.h"
-#include "core/LLogMacro.h"
 #include "engine/director/CCEngineRenderingServices.h"
 #include "model/analytics/QVAlertPresenterServices.h"
 #include "model/analytics/QVAnalyticsManager.h"
@@ -17,6 +16,7 @@
 #include "network/QVAppDelegateConnectionServices.h"
 #include "network/resources/LAudioResourceCacheServices.h"
 #include "network/resources/LResourceConnectionServices.h"
+#include "platform/foundation/Class.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/services/DeviceQueue.h"
@@ -24,30 +24,17 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "screens/debug/QVDebugSettings.h"
+#include "social/notifications/QVAppleNotificationService.h"
 #include "store/services/QVStoreTrainServices.h"
 #include "uilib/LModalDialog.h"
 #include "world/textures/LTResourcePath.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <mutex>
 
 namespace {
 
-constexpr const char* kShellServicesLogGroup = "QVAppDelegate";
-
-// The token outlives the data reset: the device registered once for the process.
-struct PushToken {
-    std::mutex lock;
-    std::optional<std::string> token;
-};
-
-PushToken& pushToken()
-{
-    static platform::SharedSlot<PushToken> slot(platform::SharedSlotScope::Process);
-    return slot.value();
-}
+constexpr const char* kCloudStoreClassName = "NSUbiquitousKeyValueStore";
 
 class ShellConnectionServices final : public QVAppDelegateConnectionServices {
 public:
@@ -55,12 +42,7 @@ public:
         : m_delegate(&delegate)
     {
     }
-    std::optional<std::string> apnsToken() const override
-    {
-        PushToken& shared = pushToken();
-        std::lock_guard guard(shared.lock);
-        return shared.token;
-    }
+    std::optional<std::string> apnsToken() const override { return QVAppDelegate::apnsToken(); }
     void trackRegistration(const std::string& userId) override
     {
         platform::DeviceQueue::shared()->record(
@@ -196,6 +178,9 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     if (Ref<QVLoadingViewController> loading = delegate.loadingVC())
         platform::Services::set<QVLoadingScreenConnectionServices>(makeRef<QVLoadingScreenFaultHandler>(*loading));
     QVDebugSettings::instance();
+    // The device offers a cloud key-value store (the stand-in's shared cloud folder).
+    if (!platform::Class::named(kCloudStoreClassName))
+        platform::Class::registerClass(kCloudStoreClassName, "NSObject", nullptr);
     // What the game registers before its first login: the login answer's resource URLs for
     // the cache, sounds and textures from the cache, the analytics, the engine's labels and
     // sprites, the train bonuses of the store.
@@ -211,15 +196,6 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     QVAppLocationServices::registerServices(delegate);
 }
 
-void QVShellServices::setPushToken(const std::string& token)
-{
-    std::string upper = token;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    PushToken& shared = pushToken();
-    std::lock_guard guard(shared.lock);
-    shared.token = upper;
-}
-
 bool QVShellServices::isNetworkActive()
 {
     return s_networkActive.load(std::memory_order_acquire);
@@ -227,15 +203,20 @@ bool QVShellServices::isNetworkActive()
 
 void QVShellServices::scheduleAllLocalNotifications()
 {
-    LLOG_INFO(kShellServicesLogGroup, "No local notifications to schedule yet");
+    QVAppleNotificationService::instance()->scheduleAllLocalNotifications();
+}
+
+void QVShellServices::cancelAllLocalNotifications()
+{
+    QVAppleNotificationService::instance()->cancelAllLocalNotifications();
 }
 
 void QVShellServices::handlePushNotification(const platform::Value& payload)
 {
-    LLOG_INFO(kShellServicesLogGroup, "Remote notification: %@", payload.description());
+    QVAppleNotificationService::instance()->handlePushNotificationInfo_withApplication(payload);
 }
 
 void QVShellServices::handleLocalNotification(const platform::Value& userInfo)
 {
-    LLOG_INFO(kShellServicesLogGroup, "Local notification: %@", userInfo.description());
+    QVAppleNotificationService::instance()->handleLocalNotificationInfo_withApplication(userInfo);
 }

@@ -23,14 +23,12 @@ public:
     QVShellServices() = delete;
     static void registerServices(QVAppDelegate& delegate);
 
-    // The push token of the last registration (upper-case hexadecimal), kept for the login.
-    static void setPushToken(const std::string& token);
     // Whether the device's network activity indicator shows (transfers are running).
     static bool isNetworkActive();
 
-    // Notifications: the game's notification service is not built yet; these log what
-    // they were given.
+    // Notifications, through the game's notification service.
     static void scheduleAllLocalNotifications();
+    static void cancelAllLocalNotifications();
     static void handlePushNotification(const platform::Value& payload);
     static void handleLocalNotification(const platform::Value& userInfo);
 };

@@ -41,11 +41,7 @@ Ref<platform::Image> currencyImage(const LStoreAmount& amount)
 
 std::string currencyString_isSoft(int32_t value, bool soft)
 {
-    std::string nameKey = std::string(soft ? "amount.soft." : "amount.hard.") + (value == 1 ? "singular" : "plural");
-    Ref<LStringTable> strings = LStringTable::sharedStrings();
-    return strings->stringForKey_replacements("amount.formatted",
-        { { "amount", platform::Value(std::to_string(value)) },
-            { "suffix", platform::Value(strings->stringForKey(nameKey)) } });
+    return LStoreAmount::currencyString_isSoft(value, soft);
 }
 
 std::string currencyString(const LStoreAmount& amount)

@@ -2,6 +2,7 @@
 
 #include "model/definitions/LGameDefinition.h"
 #include "model/definitions/QVDefinitions.h"
+#include "social/notifications/QVNotificationDefinitions.h"
 #include "store/definitions/QVStoreDefinitions.h"
 
 #include <cstdint>
@@ -42,6 +43,7 @@ std::vector<std::string> ContentValidation::findings(const platform::Value& defi
 {
     QVDefinitions::definitionSetup();
     QVStoreDefinitions::definitionSetup();
+    QVNotificationDefinitions::definitionSetup();
     LGameDefinition::clearDefinitions();
     LGameDefinition::LoadSummary summary = LGameDefinition::loadDefinitions(definitions);
     std::vector<std::string> found;

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr const char* kGameKeyPrefix = "org.example.quillvale";
 // Seconds from 1970 to 2001, the epoch of device absolute times.
 constexpr double kSecondsFrom1970To2001 = 978307200.0;
 

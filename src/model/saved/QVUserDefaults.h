@@ -19,6 +19,8 @@ class QVUserDefaults {
 public:
     QVUserDefaults() = delete;
 
+    // The reverse-domain prefix of the game's keys (also of its cloud store keys).
+    static constexpr const char* kGameKeyPrefix = "org.example.quillvale";
     // The game key of a name: "org.example.quillvale.QV.inactiveTime".
     static std::string gameKey(std::string_view name);
     // The per-user form of a game key, for the user logged in now.

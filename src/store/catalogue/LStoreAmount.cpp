@@ -2,6 +2,7 @@
 
 #include "core/KeyValueLoading.h"
 #include "core/LTrace.h"
+#include "model/definitions/LStringTable.h"
 #include "platform/foundation/Format.h"
 
 #include <map>
@@ -64,4 +65,13 @@ bool LStoreAmount::initWithArchiveInfo(const platform::Value& info)
         m_currency = {};
     }
     return true;
+}
+
+std::string LStoreAmount::currencyString_isSoft(int32_t value, bool soft)
+{
+    std::string nameKey = std::string(soft ? "amount.soft." : "amount.hard.") + (value == 1 ? "singular" : "plural");
+    Ref<LStringTable> strings = LStringTable::sharedStrings();
+    return strings->stringForKey_replacements("amount.formatted",
+        { { "amount", platform::Value(std::to_string(value)) },
+            { "suffix", platform::Value(strings->stringForKey(nameKey)) } });
 }

@@ -29,6 +29,9 @@ public:
     // currency), made on first request and kept for the process.
     static Ref<LStoreAmount> zeroAmountWithCurrency(const Ref<LStoreCurrency>& currency);
     Ref<LStoreAmount> copy() const { return makeRef<LStoreAmount>(m_value, m_currency); }
+    // "1 coin", "12000 coins": the number without separators, the currency's name from the
+    // string table, singular only for 1.
+    static std::string currencyString_isSoft(int32_t value, bool soft);
 
     int32_t amountValue() const { return m_value; }
     void setAmountValue(int32_t value) { m_value = value; }

@@ -1,0 +1,169 @@
+#include "social/settings/QVGameSettings.h"
+
+#include "core/LAudioSystem.h"
+#include "core/QVGameUtilities.h"
+#include "model/saved/ModelTestFixture.h"
+#include "model/saved/QVUserDefaults.h"
+#include "platform/foundation/Class.h"
+#include "platform/foundation/SharedSlot.h"
+#include "platform/services/CloudStore.h"
+#include "social/notifications/QVAppleNotificationService.h"
+#include "social/notifications/QVNotificationDefinitions.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+class Social_QVGameSettings : public ModelTestFixture {
+protected:
+    Social_QVGameSettings()
+    {
+        platform::SharedSlots::resetAll();
+        LAudioSystem::resetSharedSystem();
+        QVNotificationDefinitions::definitionSetup();
+        loadDefinitions(R"([
+          {"def_type": "NotificationDefaultDef", "def_identifier": "default", "min_seconds_before_notification": 60,
+           "engagement": "n_engagement", "pet_checkin": "n_checkin", "pet_arrival": "n_arrival",
+           "checkins_full": "n_full", "pet_courier_mission": "n_courier", "building_appointment": "n_product",
+           "building_construction": "n_construction"},
+          {"def_type": "NotificationDef", "def_identifier": "n_checkin", "section": "a", "enabled_by_default": false},
+          {"def_type": "NotificationDef", "def_identifier": "n_full", "section": "b", "enabled_by_default": true},
+          {"def_type": "NotificationDef", "def_identifier": "n_product", "section": "c", "enabled_by_default": true},
+          {"def_type": "NotificationDef", "def_identifier": "n_construction", "section": "d", "enabled_by_default": true},
+          {"def_type": "NotificationDef", "def_identifier": "n_engagement", "section": "e", "enabled_by_default": true},
+          {"def_type": "NotificationDef", "def_identifier": "n_courier", "section": "f", "enabled_by_default": true},
+          {"def_type": "NotificationDef", "def_identifier": "n_arrival", "section": "g", "enabled_by_default": false}
+        ])");
+        QVUserDefaults::setSettingsInfo(platform::Value());
+        platform::CloudStore::shared()->removeObject(QVGameSettings::cloudSettingsKey());
+    }
+    ~Social_QVGameSettings() override { LAudioSystem::resetSharedSystem(); }
+
+    // The device offers the cloud store from here on (for the whole process).
+    static void offerCloudStore()
+    {
+        if (!platform::Class::named("NSUbiquitousKeyValueStore"))
+            platform::Class::registerClass("NSUbiquitousKeyValueStore", "NSObject", nullptr);
+    }
+
+    static platform::Value parse(const std::string& json)
+    {
+        platform::Expected<platform::Value> value = platform::parseJSON(json);
+        EXPECT_TRUE(value.hasValue()) << json;
+        return value.hasValue() ? *value : platform::Value();
+    }
+};
+
+// Declared first: the cloud store, once offered, stays offered for the process.
+TEST_F(Social_QVGameSettings, WithoutACloudStoreTheFirstStartTakesTheDefaultsAndKeepsThemOnTheDevice)
+{
+    if (QVGameUtilities::osSupportsICloud())
+        GTEST_SKIP() << "the cloud store was offered by an earlier test of this process";
+    QVGameSettings::initializeSettings();
+    platform::Value settings = QVGameSettings::settings();
+    EXPECT_EQ(settings, parse(R"({"music": true, "soundfx": true, "publicView": true, "lastUpdatedAt": 0,
+        "notifications.engagement": true, "notifications.pet_arrival": false, "notifications.checkins_full": true,
+        "notifications.building_appointment": true, "notifications.building_construction": true,
+        "notifications.pet_courier_mission": true})"))
+        << settings.description() << ": the check-in kind has no switch";
+    EXPECT_TRUE(QVUserDefaults::settingsInfo().isNull()) << "nothing is written back";
+
+    QVGameSettings::setBooleanValue_forKey(false, "publicView");
+    EXPECT_FALSE(QVUserDefaults::settingsInfo()["publicView"].boolValue());
+    EXPECT_TRUE(platform::CloudStore::shared()->objectForKey(QVGameSettings::cloudSettingsKey()).isNull());
+}
+
+TEST_F(Social_QVGameSettings, TheMoreRecentlyChangedCopyWinsAndTheDevicesOwnWinsATie)
+{
+    offerCloudStore();
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored;
+        std::optional<std::string> cloud;
+        bool music; // the stored copy says false, the cloud copy true
+        bool soundfx; // only the cloud copy says false
+    };
+    const Case cases[] = {
+        { "stored changed later", R"({"music": false, "lastUpdatedAt": 10})",
+            R"({"music": true, "soundfx": false, "lastUpdatedAt": 5})", false, true },
+        { "cloud changed later", R"({"music": false, "lastUpdatedAt": 5})",
+            R"({"music": true, "soundfx": false, "lastUpdatedAt": 10})", true, false },
+        { "equal times", R"({"music": false, "lastUpdatedAt": 7})",
+            R"({"music": true, "soundfx": false, "lastUpdatedAt": 7})", false, true },
+        { "stored without a time counts 0", R"({"music": false})",
+            R"({"music": true, "soundfx": false, "lastUpdatedAt": 3})", true, false },
+        { "only the cloud copy", std::nullopt, R"({"music": true, "soundfx": false, "lastUpdatedAt": 1})", true,
+            false },
+        { "only the stored copy", R"({"music": false, "lastUpdatedAt": 1})", std::nullopt, false, true },
+        { "a stored copy that is not a dictionary", R"([1, 2])",
+            R"({"music": true, "soundfx": false, "lastUpdatedAt": 0})", true, false },
+        { "neither", std::nullopt, std::nullopt, true, true },
+    };
+    Ref<platform::CloudStore> cloud = platform::CloudStore::shared();
+    for (const Case& c : cases) {
+        QVUserDefaults::setSettingsInfo(c.stored ? parse(*c.stored) : platform::Value());
+        if (c.cloud)
+            cloud->setObject(QVGameSettings::cloudSettingsKey(), parse(*c.cloud));
+        else
+            cloud->removeObject(QVGameSettings::cloudSettingsKey());
+        QVGameSettings::initializeSettings();
+        EXPECT_EQ(QVGameSettings::getBooleanSettingForKey("music"), c.music) << c.name;
+        EXPECT_EQ(QVGameSettings::getBooleanSettingForKey("soundfx"), c.soundfx) << c.name;
+        EXPECT_TRUE(QVGameSettings::getBooleanSettingForKey("publicView")) << c.name;
+        EXPECT_TRUE(QVGameSettings::getBooleanSettingForKey("notifications.engagement")) << c.name;
+    }
+}
+
+TEST_F(Social_QVGameSettings, OnlyKnownSettingsSurviveAndAChangeWritesTheMergedSettingsToBothCopies)
+{
+    offerCloudStore();
+    platform::Value stored = parse(R"({"music": false, "retiredSetting": true, "notifications.engagement": false,
+        "lastUpdatedAt": 4})");
+    QVUserDefaults::setSettingsInfo(stored);
+    QVGameSettings::initializeSettings();
+    platform::Value settings = QVGameSettings::settings();
+    EXPECT_FALSE(settings.contains("retiredSetting"));
+    EXPECT_FALSE(settings["notifications.engagement"].boolValue());
+    EXPECT_TRUE(settings.contains("notifications.pet_courier_mission")) << "a kind added later gets its default";
+    EXPECT_TRUE(settings["notifications.pet_courier_mission"].boolValue());
+    EXPECT_EQ(QVUserDefaults::settingsInfo(), stored) << "nothing is written back";
+
+    m_clock.advance(30);
+    QVGameSettings::setBooleanValue_forKey(true, "notifications.engagement");
+    platform::Value device = QVUserDefaults::settingsInfo();
+    platform::Value shared = platform::CloudStore::shared()->objectForKey(QVGameSettings::cloudSettingsKey());
+    EXPECT_EQ(device, shared);
+    EXPECT_EQ(device, QVGameSettings::settings());
+    EXPECT_FALSE(device.contains("retiredSetting"));
+    EXPECT_TRUE(device["notifications.engagement"].boolValue());
+    EXPECT_FALSE(device["music"].boolValue());
+    EXPECT_DOUBLE_EQ(device["lastUpdatedAt"].doubleValue(), QVUserDefaults::deviceAbsoluteTime());
+    EXPECT_EQ(QVGameSettings::cloudSettingsKey(), "org.example.quillvale.qv.settings");
+}
+
+TEST_F(Social_QVGameSettings, ApplyingMutesWhatIsSwitchedOffAndSwitchesTheNotificationKinds)
+{
+    EXPECT_ANY_THROW(QVGameSettings::applyUserGameSettings()) << "before the settings are built";
+
+    QVUserDefaults::setSettingsInfo(parse(R"({"soundfx": false, "music": true, "notifications.engagement": false,
+        "notifications.pet_arrival": true, "lastUpdatedAt": 1})"));
+    QVGameSettings::initializeSettings();
+    QVGameSettings::applyUserGameSettings();
+    Ref<LAudioSystem> audio = LAudioSystem::sharedSystem();
+    EXPECT_TRUE(audio->soundsMuted());
+    EXPECT_FALSE(audio->backgroundMusicMuted());
+    Ref<QVAppleNotificationService> notifications = QVAppleNotificationService::instance();
+    EXPECT_FALSE(notifications->typeEnabled(QVNotificationTypeEngagement));
+    EXPECT_TRUE(notifications->typeEnabled(QVNotificationTypePetArrival));
+    EXPECT_TRUE(notifications->typeEnabled(QVNotificationTypeCheckinsFull));
+    EXPECT_TRUE(notifications->typeEnabled(QVNotificationTypePetCheckin)) << "no switch: stays enabled";
+
+    QVGameSettings::setBooleanValue_forKey(false, "music");
+    QVGameSettings::applyUserGameSettings();
+    EXPECT_TRUE(audio->backgroundMusicMuted());
+}
+
+} // namespace
