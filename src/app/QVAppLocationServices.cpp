@@ -1,7 +1,7 @@
 #include "app/QVAppLocationServices.h"
 
 #include "app/QVAppDelegate.h"
-#include "app/QVUserDefaults.h"
+#include "model/saved/QVUserDefaults.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Services.h"
 #include "social/places/LLocationManager.h"

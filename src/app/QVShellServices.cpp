@@ -4,6 +4,7 @@
 #include "app/QVAppLoadStepServices.h"
 #include "app/QVAppLocationServices.h"
 #include "app/QVAppPurchaseInterfaceServices.h"
+#include "app/QVAppStartupPopupServices.h"
 #include "app/QVAppTownScreenServices.h"
 #include "app/QVLoadingViewController.h"
 #include "app/QVRootViewController.h"
@@ -194,6 +195,7 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     QVAppLoadStepServices::registerServices();
     QVAppPurchaseInterfaceServices::registerServices(delegate);
     QVAppLocationServices::registerServices(delegate);
+    QVAppStartupPopupServices::registerServices();
 }
 
 bool QVShellServices::isNetworkActive()

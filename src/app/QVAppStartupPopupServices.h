@@ -1,0 +1,18 @@
+#pragma once
+
+// The game's answers to what the town's start-up popups ask: the time the game was last left
+// (the user defaults' inactive time) and the re-engagement offers (the notification defaults'
+// engagement options, each named by its position). Direct messages and waiting gifts keep the
+// neutral answers until the social screens answer them.
+
+#include "town/QVStartupPopupServices.h"
+
+class QVAppStartupPopupServices : public QVStartupPopupServices {
+public:
+    static void registerServices();
+
+    double inactiveTime() override;
+    void setInactiveTime(double secondsSince1970) override;
+    void synchronize() override;
+    std::vector<QVEngagementOption> engagementOptions() override;
+};
