@@ -48,8 +48,14 @@ public:
             platform::Expected<platform::Value> array
                 = text ? platform::parseJSON(*text) : platform::Expected<platform::Value>(text.error());
             EXPECT_TRUE(array.hasValue()) << file;
-            if (array)
-                records.insert(records.end(), array->arrayItems().begin(), array->arrayItems().end());
+            if (!array)
+                continue;
+            // The notification definitions belong to the social library above the store.
+            for (const platform::Value& record : array->arrayItems()) {
+                std::string type = record["def_type"].stringValue();
+                if (type != "NotificationDefaultDef" && type != "NotificationDef")
+                    records.push_back(record);
+            }
         }
         LGameDefinition::LoadSummary summary = LGameDefinition::loadDefinitions(platform::Value::array(records));
         EXPECT_TRUE(summary.findings.empty()) << summary.findings.front().domain;
