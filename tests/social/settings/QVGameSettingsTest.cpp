@@ -167,3 +167,28 @@ TEST_F(Social_QVGameSettings, ApplyingMutesWhatIsSwitchedOffAndSwitchesTheNotifi
 }
 
 } // namespace
+
+namespace {
+
+TEST(Social_QVGameSettingsWithoutDefinitions, ASwitchWhoseDefinitionIsMissingStartsOnInsteadOfStoppingTheLoad)
+{
+    LGameDefinition::clearDefinitions();
+    QVNotificationDefinitions::definitionSetup();
+    platform::Value none = QVGameSettings::getNotificationDefaults();
+    for (const std::string& key : QVGameSettings::getAllNotifications())
+        EXPECT_TRUE(none[QVGameSettings::settingsKeyForNotificationKey(key)].boolValue()) << "no defaults: " << key;
+
+    platform::Expected<platform::Value> records = platform::parseJSON(R"([
+        {"def_type": "NotificationDefaultDef", "def_identifier": "default", "engagement": "n_missing",
+         "pet_arrival": "n_arrival"},
+        {"def_type": "NotificationDef", "def_identifier": "n_arrival", "section": "g", "enabled_by_default": false}])");
+    ASSERT_TRUE(records.hasValue());
+    LGameDefinition::loadDefinitions(*records);
+    platform::Value some = QVGameSettings::getNotificationDefaults();
+    EXPECT_TRUE(some["notifications.engagement"].boolValue()) << "named but missing";
+    EXPECT_TRUE(some["notifications.checkins_full"].boolValue()) << "not named";
+    EXPECT_FALSE(some["notifications.pet_arrival"].boolValue());
+    LGameDefinition::clearDefinitions();
+}
+
+} // namespace
