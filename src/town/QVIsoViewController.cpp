@@ -203,8 +203,30 @@ void QVIsoViewController::viewDidLoad()
         addHoplinsToGrid(gameplay->initialHoplins());
 
     view()->setBackgroundColor(platform::blueColor());
-    scene.scrollToCenterAtGridPoint(CGPointZero);
+    scene.scrollToCenterAtGridPoint(startingGridPoint());
     setUpParallaxBackground();
+}
+
+CGPoint QVIsoViewController::startingGridPoint() const
+{
+    // The camera opens on the player's own buildings: the middle of the cells they cover
+    // (expansion plots are land, not buildings), or the grid's origin in an empty town.
+    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    if (LGWorld* w = world()) {
+        for (const Ref<LGObject>& object : w->objects()) {
+            auto* building = dynamic_cast<QVBuildingIsoObject*>(object.get());
+            if (!building || dynamic_cast<QVExpansionBuildingIsoObject*>(building) || !building->collisionFlags())
+                continue;
+            const CGRect cells = building->gridBounds();
+            minX = std::min(minX, CGRectGetMinX(cells));
+            minY = std::min(minY, CGRectGetMinY(cells));
+            maxX = std::max(maxX, CGRectGetMaxX(cells));
+            maxY = std::max(maxY, CGRectGetMaxY(cells));
+        }
+    }
+    if (minX > maxX)
+        return CGPointZero;
+    return CGPointMake(std::floor((minX + maxX) / 2), std::floor((minY + maxY) / 2));
 }
 
 void QVIsoViewController::setUpParallaxBackground()

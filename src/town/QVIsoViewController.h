@@ -127,6 +127,8 @@ public:
 
 private:
     void setUpParallaxBackground();
+    // Where the camera opens: the middle of the player's buildings.
+    CGPoint startingGridPoint() const;
     void updateTutorialStateWithChange(const std::string& change);
     void removeTutorialArrow();
     int32_t hoplinShareForBuilding(QVBuildingIsoObject& building) const;

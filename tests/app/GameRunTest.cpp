@@ -120,6 +120,16 @@ TEST_F(App_GameRun, LaunchLoadsTheThirteenStepsShowsTheTownAndResumesOrLogsInAne
         flatField += town->rgba[i] == 89 && town->rgba[i + 1] == 158 && town->rgba[i + 2] == 77;
     }
     EXPECT_GT(colours.size(), 200u) << "the town screen looks empty";
+    // The world fills the window to its edges: no black rows under the town (its sprites
+    // drawn at their frames' sizes and anchors, not a screen-sized stand-in).
+    for (uint32_t y : { 0u, town->height / 2, town->height - 30, town->height - 1 }) {
+        size_t black = 0;
+        for (uint32_t x = 0; x < town->width; ++x) {
+            const platform::GLPixel pixel = town->pixelAt(x, y);
+            black += pixel.r < 8 && pixel.g < 8 && pixel.b < 8;
+        }
+        EXPECT_LT(black, town->width / 4) << "row " << y << " of the town is black";
+    }
     EXPECT_LT(flatField, town->rgba.size() / 4 / 10) << "the stand-in screen is showing";
     EXPECT_TRUE(fs::exists(home / "loading.png"));
     EXPECT_TRUE(fs::exists(home / "resumed.png"));

@@ -10,6 +10,7 @@
 #include "model/saved/QVBuildingModel.h"
 #include "model/saved/QVTownModel.h"
 #include "platform/services/OutsideAnalytics.h"
+#include "platform/ui/GestureRecognizer.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,12 @@ public:
         handleDragObject();
         endDraggingObject();
         flags().reset(kDraggingFlag);
+    }
+    void tapAt(CGPoint world)
+    {
+        updateLastWorldTouchPoint(world);
+        auto tap = makeRef<platform::TapGestureRecognizer>();
+        tapOrPress(*tap);
     }
 };
 
@@ -150,6 +157,22 @@ TEST_F(Town_EditModeInTown, ADropWhereTheBuildingDoesNotFitReturnsItWhenLetGo)
     EXPECT_EQ(tree->gridLocation().x, 5);
     EXPECT_EQ(tree->gridLocation().y, 5);
     EXPECT_EQ(tree->building()->gridLocation().x, 5);
+}
+
+// A building dragged off the grid waits on its edge; a tap off the grid beside it touches no
+// cell (its grid point pulled onto that edge is not the building) and lets it go.
+TEST_F(Town_EditModeInTown, ATapOffTheGridAfterADragOffItClearsTheSelection)
+{
+    Ref<QVBuildingIsoObject> tree = place("deco_tree", CGPointMake(5, 5));
+    ASSERT_TRUE(tree);
+    auto edit = makeRef<DraggingEditState>();
+    town->switchToIsoState(edit);
+    edit->setSelectedObject(tree.get());
+    edit->drag(worldPoint({ 5, 5 }), worldPoint({ -6, 5 }));
+    EXPECT_EQ(tree->gridLocation().x, 0) << "pulled onto the grid's edge";
+    edit->tapAt(worldPoint({ -3, 5 }));
+    EXPECT_EQ(edit->selectedObject(), nullptr);
+    EXPECT_EQ(tree->building()->gridLocation().x, 0) << "it fits where it was let go";
 }
 
 TEST_F(Town_EditModeInTown, TurningGoesBetweenTheTwoFacingsAndIsSaved)

@@ -13,6 +13,7 @@
 #include "town/objects/QVPetIsoObject.h"
 #include "world/nodes/LGBatchPool.h"
 #include "world/scene/LGScene.h"
+#include "world/view/LGScrollLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,37 @@ TEST_F(TownWorldView, TheWorldIsTheTownGrid)
     EXPECT_EQ(view.lootLayer()->vertexZ(), 1002u);
     ASSERT_TRUE(view.hudBatchNode());
     EXPECT_EQ(world().scene()->hudLayer(), view.hudBatchNode()->parent());
+}
+
+// The camera opens on the player's buildings (the middle of the cells they cover), not on
+// an empty corner of the grid, wherever in the town they stand.
+TEST_F(TownWorldView, TheCameraOpensOnThePlayersBuildings)
+{
+    struct Case {
+        CGPoint first, last; // two trees
+        CGPoint middle;
+    };
+    for (const Case& c : { Case { { 18, 20 }, { 24, 26 }, { 21, 23 } }, Case { { 3, 2 }, { 7, 4 }, { 5, 3 } } }) {
+        newGame();
+        Ref<QVTownModel> townModel = QVTownModel::localTown();
+        for (const Ref<QVBuildingModel>& model : std::vector<Ref<QVBuildingModel>>(townModel->buildings()))
+            townModel->removeBuildingFromCity(*model);
+        place("TownDecorationDef", "deco_tree", c.first.x, c.first.y);
+        place("TownDecorationDef", "deco_tree", c.last.x, c.last.y);
+        town->controller = makeRef<QVIsoViewController>();
+        (void)town->controller->view();
+        // The world point in the middle of the scroll layer's view.
+        const LGScrollLayer& scroll = *world().scene()->scrollLayer();
+        const CGSize inset = scroll.scaledContentInset(), shown = scroll.viewSize();
+        const CGPoint centre
+            = CGPointMake((scroll.contentOffset().x + shown.width / 2 - inset.width) / scroll.zoomScale(),
+                (scroll.contentOffset().y + shown.height / 2 - inset.height) / scroll.zoomScale());
+        const CGPoint cell = world().gridPointFromWorldPoint(centre);
+        EXPECT_NEAR(cell.x, c.middle.x, 1.01) << c.middle.x << ", " << c.middle.y;
+        EXPECT_NEAR(cell.y, c.middle.y, 1.01) << c.middle.x << ", " << c.middle.y;
+        town->controller->dispose();
+        world().stopSimulation();
+    }
 }
 
 TEST_F(TownWorldView, NoObjectLimitGivesAThousandSlots)

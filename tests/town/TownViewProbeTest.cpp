@@ -30,9 +30,10 @@ TEST(Town_ViewProbe, PlaysTheTownScreenThroughEditModeAndWritesItsPictures)
     size_t at = 0;
     for (const char* line : { "exit QVIsoStateStartup\nenter QVIsoStateDefault", "enter QVIsoStateHousingFocus",
              "press QVHousingDetailVC closeClicked", "tool bars open", "press edit", "mask 17 hide",
-             "enter QVIsoStateEditBuilding", "selected: the tree", "after a second at the edge", "dropped: tree at",
-             "(fits: no)", "press done", "let go: tree back at", "9 gives 5 (saved 5)",
-             "press QVSellBuildingConfirmationVC buildingSold", "buildings 76 -> 75", "road 3 placed",
+             "enter QVIsoStateEditBuilding", "selected: the tree", "menu buttons: 40 x 40 40 x 40",
+             "after a second at the edge", "dropped: tree at", "(fits: no)", "press done", "let go: tree back at",
+             "9 gives 5 (saved 5)", "press QVSellBuildingConfirmationVC buildingSold", "buildings 76 -> 75",
+             "road 2 offered at", "beside the last: yes", "road 3 offered at", "beside the last: yes", "road 3 placed",
              "grant reward_level_up", "loot 1 around (10, 10) staggered" }) {
         size_t found = output.find(line, at);
         EXPECT_NE(found, std::string::npos) << line << "\n" << output;

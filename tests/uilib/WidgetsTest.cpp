@@ -218,3 +218,20 @@ TEST_F(Widgets, GradientWellRedrawsWithANewColour)
     // The side edges are darker than the middle.
     EXPECT_LT(after->pixelAt(1, 30).r, after->pixelAt(40, 30).r);
 }
+
+// A panel with a progress bar may still be waiting for the end of a pass when the main
+// thread ends: it goes with the thread's storage, and the bar taking its parts off as it
+// goes (which schedules the end of the pass's tree changes) must not touch that storage.
+TEST(WidgetsAtExit, APanelWithAProgressBarReleasedAsTheThreadEndsGoesCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto panel = makeRef<View>(Rect::make(0, 0, 200, 40));
+            panel->addSubview(*typeOneBar());
+            platform::RunLoop::releaseLater(panel);
+            panel = nullptr;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include <functional>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -207,6 +208,53 @@ platform::Value hoplinFrameData()
     return frames;
 }
 
+// Frame data of the town's world pictures (every frame of the "world" textures but the
+// Hoplins'): their size in points (the catalog gives HD pixels, two a point) with a centred
+// anchor, which is how the town's pictures are drawn. Expansion plots are drawn opaque:
+// their outline is only their ground diamond, not the frame's corners.
+platform::Expected<platform::Value> townFrameData(const fs::path& contentDir, const platform::Value& hoplins)
+{
+    platform::Value frames = platform::Value::array();
+    const fs::path file = contentDir / "textures" / "catalog.json";
+    if (!platform::fileExists(file))
+        return frames;
+    platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(file);
+    if (!bytes)
+        return loadSetError(file.string() + ": " + bytes.error().localizedDescription());
+    platform::Expected<platform::Value> catalog
+        = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!catalog)
+        return loadSetError(file.string() + ": " + catalog.error().localizedDescription());
+    std::set<std::string> covered;
+    for (const platform::Value& hoplin : hoplins.arrayItems())
+        covered.insert(hoplin["name"].stringValue());
+    for (const platform::Value& texture : (*catalog)["textures"].arrayItems()) {
+        if (!texture["name"].stringValue().starts_with("world"))
+            continue;
+        for (const platform::Value& frame : texture["frames"].arrayItems()) {
+            const std::string name = frame["name"].stringValue();
+            if (covered.contains(name))
+                continue;
+            const double width = double(frame["size"][0].intValue()) / 2,
+                         height = double(frame["size"][1].intValue()) / 2;
+            platform::Value data = platform::Value::dictionary({ { "name", platform::Value(name) }, { "anchorX", 0.5 },
+                { "anchorY", 0.5 }, { "width", width }, { "height", height } });
+            if (name == "expansion") {
+                const double cx = width / 2, midY = height / 2 + 12.5 - 125;
+                const double halfW = 250 * 0.98, halfH = 125 * 0.98;
+                platform::Value vertices = platform::Value::array();
+                for (auto [x, y] : { std::pair { cx, midY + halfH }, std::pair { cx + halfW, midY },
+                         std::pair { cx, midY - halfH }, std::pair { cx - halfW, midY } })
+                    vertices.append(platform::Value::dictionary({ { "x", x }, { "y", y } }));
+                data.set("shape",
+                    platform::Value::dictionary({ { "vertexCount", 4 }, { "vertices", std::move(vertices) } }));
+            }
+            frames.append(std::move(data));
+        }
+    }
+    return frames;
+}
+
 platform::Value hoplinAnimations()
 {
     platform::Value animations = platform::Value::array();
@@ -319,8 +367,13 @@ platform::Expected<std::vector<std::string>> write(const fs::path& contentDir, c
     QV_TRY(note(writeBytes(packDir / "trains.rigAnimSet.gz", trains, true), "trains.rigAnimSet.gz"));
     QV_TRY(note(writeJSON(packDir / "trains_gfx_info.json.gz", content::sampleTrainGfxInfo(), true),
         "trains_gfx_info.json.gz"));
-    QV_TRY(note(
-        writeJSON(packDir / "art/anim_frame_data.json.gz", hoplinFrameData(), true), "art/anim_frame_data.json.gz"));
+    platform::Value frameData = hoplinFrameData();
+    platform::Expected<platform::Value> town = townFrameData(contentDir, frameData);
+    if (!town)
+        return town.error();
+    for (const platform::Value& frame : town->arrayItems())
+        frameData.append(frame);
+    QV_TRY(note(writeJSON(packDir / "art/anim_frame_data.json.gz", frameData, true), "art/anim_frame_data.json.gz"));
     QV_TRY(note(
         writeJSON(packDir / "art/frame_animations.json.gz", hoplinAnimations(), true), "art/frame_animations.json.gz"));
     if (!fs::exists(packDir / "art/uikit_animations.json.gz"))

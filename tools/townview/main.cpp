@@ -31,6 +31,8 @@
 #include "engine/director/CCDirectorIOS.h"
 #include "engine/director/EAGLContext.h"
 #include "engine/director/ES1Renderer.h"
+#include "engine/menus/CCMenu.h"
+#include "engine/menus/CCMenuItemSprite.h"
 #include "model/definitions/LGameDefinition.h"
 #include "model/definitions/LStringTable.h"
 #include "model/definitions/QVBuildingDef.h"
@@ -324,7 +326,27 @@ private:
             QVIsoStateEdit* state = editState();
             say(platform::stringWithFormat(
                 "selected: %@", state && state->selectedObject() == m_picked ? "the tree" : "nothing"));
+            say("menu buttons:" + menuButtons(*m_picked));
         });
+    }
+    // The sizes of the pictures of the object's placement menu (tag 100).
+    static std::string menuButtons(QVIsoObject& object)
+    {
+        std::string sizes;
+        CCNode* container = object.accessoryNode() ? object.accessoryNode()->getChildByTag(100) : nullptr;
+        CCArray* parts = container ? container->children() : nullptr;
+        for (uint32_t i = 0; parts && i < parts->count(); ++i) {
+            auto* menu = dynamic_cast<CCMenu*>(parts->objectAtIndex(i));
+            CCArray* items = menu ? menu->children() : nullptr;
+            for (uint32_t j = 0; items && j < items->count(); ++j) {
+                auto* item = dynamic_cast<CCMenuItemSprite*>(items->objectAtIndex(j));
+                CCNode* picture = item ? item->normalImage() : nullptr;
+                if (picture)
+                    sizes += platform::stringWithFormat(
+                        " %.0f x %.0f", double(picture->contentSize().width), double(picture->contentSize().height));
+            }
+        }
+        return sizes.empty() ? " none" : sizes;
     }
     void dragEdge()
     {
@@ -433,11 +455,18 @@ private:
             QVBuildingIsoObject* placed = placing->buildingIso();
             if (auto* road = dynamic_cast<QVRoadIsoObject*>(placed))
                 m_roads.push_back(road);
+            // The chain offers each road beside the last one placed, so that they join.
+            const CGPoint offered = placed->gridLocation();
+            if (i > 0)
+                say(platform::stringWithFormat("road %d offered at %.0f,%.0f, beside the last: %s", i + 1,
+                    double(offered.x), double(offered.y),
+                    std::abs(offered.x - m_lastRoad.x) + std::abs(offered.y - m_lastRoad.y) == 1 ? "yes" : "no"));
             // The player drags each road beside the last: the first row of three free cells.
             if (i == 0)
                 m_roadRow = freeRow(*placing, *placed);
             if (m_roadRow.x >= 0)
                 placed->setGridLocation(CGPointMake(m_roadRow.x + float(i), m_roadRow.y));
+            m_lastRoad = placed->gridLocation();
             placing->confirmPurchase();
             say(platform::stringWithFormat("road %d placed at %.0f,%.0f: %@", i + 1, double(placed->gridLocation().x),
                 double(placed->gridLocation().y), placed->nodeKey()));
@@ -489,6 +518,7 @@ private:
     CGPoint m_dropAt;
     int64_t m_cashBefore = 0;
     std::vector<QVRoadIsoObject*> m_roads;
+    CGPoint m_lastRoad = CGPointZero;
     CGPoint m_roadRow = CGPointMake(-1, -1);
 };
 
@@ -539,8 +569,6 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
     QVTownViewController::setTrace([](const std::string& line) { std::printf("%s\n", line.c_str()); });
     int status = 0;
     {
-        // The screen and its HUD go while the probe still runs, not in the thread's exit.
-        platform::RunLoop::ReleaseScope releaseHere;
         auto window = platform::Window::windowWithFrame(platform::Screen::mainScreen().landscapeBounds());
         window->makeKeyAndVisible();
         Ref<QVTownViewController> town = makeRef<QVTownViewController>();

@@ -16,7 +16,6 @@
 #include "store/services/QVStoreRewardServices.h"
 #include "store/services/QVStoreTownServices.h"
 #include "world/nodes/LGFrameData.h"
-#include "world/nodes/LGSprite.h"
 #include "world/textures/LTResourcePath.h"
 #include "world/textures/LTTextureCatalog.h"
 
@@ -43,18 +42,6 @@ public:
 private:
     std::string m_root;
 };
-
-// The 10 x 10 plot's diamond in the frame (points, y up), its origin cell at the middle.
-platform::Value plotShape(CGSize size)
-{
-    const float cx = size.width / 2, cy = size.height / 2 + 12.5f;
-    const float halfW = 250 * 0.98f, halfH = 125 * 0.98f, midY = cy - 125;
-    platform::Value vertices = platform::Value::array();
-    for (const CGPoint& p : { CGPointMake(cx, midY + halfH), CGPointMake(cx + halfW, midY),
-             CGPointMake(cx, midY - halfH), CGPointMake(cx - halfW, midY) })
-        vertices.append(platform::Value::dictionary({ { "x", double(p.x) }, { "y", double(p.y) } }));
-    return platform::Value::dictionary({ { "vertexCount", 4 }, { "vertices", std::move(vertices) } });
-}
 
 Ref<QVBuildingModel> placeBuilding(const char* type, const char* identifier, float x, float y)
 {
@@ -105,34 +92,19 @@ bool loadContent(const std::string& contentDir, std::string& error)
     if (auto added = LTTextureCatalog::sharedCatalog()->addEntriesFromData(std::move(*catalog)); !added)
         return error = "texture catalog refused: " + added.error().localizedDescription(), false;
 
-    // Frame data: the pack's own where it has some, and for every other frame of the art
-    // its size with a centred anchor, which is how the town's pictures are drawn.
-    if (platform::Expected<std::vector<uint8_t>> packed
-        = platform::readFile(fs::path(contentDir) / "art" / "anim_frame_data.json.gz")) {
-        if (platform::Expected<std::vector<uint8_t>> json
-            = NSData::inflate(std::span(packed->data(), packed->size()))) {
-            if (platform::Expected<platform::Value> frames
-                = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(json->data()), json->size())))
-                LGFrameDataCache::sharedCache()->addFramesFromFrameInfoArray(*frames);
-        }
-    }
-    platform::Value frames = platform::Value::array();
-    for (const auto& entry : LTTextureCatalog::sharedCatalog()->spriteFramesByName()) {
-        const std::string& name = entry.first;
-        if (LGFrameDataCache::sharedCache()->frameDataForKey(name))
-            continue;
-        Ref<CCSpriteFrame> frame = LGSprite::spriteFrameForNodeKey(name);
-        if (!frame)
-            continue;
-        const CGRect rect = frame->rect();
-        platform::Value data = platform::Value::dictionary({ { "name", platform::Value(name) }, { "anchorX", 0.5 },
-            { "anchorY", 0.5 }, { "width", double(rect.size.width) }, { "height", double(rect.size.height) } });
-        // Expansion plots are drawn opaque: only their ground diamond, not the frame's corners.
-        if (name == "expansion")
-            data.set("shape", plotShape(rect.size));
-        frames.append(std::move(data));
-    }
-    LGFrameDataCache::sharedCache()->addFramesFromFrameInfoArray(frames);
+    // The frames' anchors, sizes and outlines, as the game's start-up loading reads them.
+    platform::Expected<std::vector<uint8_t>> packed
+        = platform::readFile(fs::path(contentDir) / "art" / "anim_frame_data.json.gz");
+    if (!packed)
+        return error = "art/anim_frame_data.json.gz: " + packed.error().localizedDescription(), false;
+    platform::Expected<std::vector<uint8_t>> json = NSData::inflate(std::span(packed->data(), packed->size()));
+    if (!json)
+        return error = "art/anim_frame_data.json.gz: " + json.error().localizedDescription(), false;
+    platform::Expected<platform::Value> frames
+        = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(json->data()), json->size()));
+    if (!frames)
+        return error = "art/anim_frame_data.json.gz: " + frames.error().localizedDescription(), false;
+    LGFrameDataCache::sharedCache()->addFramesFromFrameInfoArray(*frames);
     return true;
 }
 

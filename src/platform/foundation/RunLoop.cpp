@@ -27,10 +27,28 @@ int currentThreadId()
     return static_cast<int>(::gettid());
 }
 
+void releaseAll(std::vector<Ref<Object>>& objects);
+
 // The release scopes open on this thread, innermost last, and what was handed to
 // releaseLater() while none was open (released when the next outermost scope closes).
 thread_local std::vector<std::vector<Ref<Object>>*> t_releaseScopes;
-thread_local std::vector<Ref<Object>> t_orphanReleases;
+
+// What is still held when the thread exits goes as the thread's storage goes. Its
+// destructors may hand more objects over (a view leaving its superview schedules the
+// end of the pass's tree changes): those are released in the same drain while the list
+// still exists, and at once after it is gone (the flag, trivially destroyed, stays
+// readable to the thread's later exit work).
+thread_local bool t_orphanReleasesGone = false;
+struct OrphanReleases {
+    std::vector<Ref<Object>> objects;
+    ~OrphanReleases()
+    {
+        while (!objects.empty())
+            releaseAll(objects);
+        t_orphanReleasesGone = true;
+    }
+};
+thread_local OrphanReleases t_orphans;
 
 // The loop of a thread other than the main one.
 thread_local Ref<RunLoop> t_currentLoop;
@@ -592,9 +610,10 @@ void RunLoop::releaseLater(Ref<Object> object)
 {
     if (!object)
         return;
-    if (t_releaseScopes.empty())
-        t_orphanReleases.push_back(std::move(object));
-    else
+    if (t_releaseScopes.empty()) {
+        if (!t_orphanReleasesGone)
+            t_orphans.objects.push_back(std::move(object));
+    } else
         t_releaseScopes.back()->push_back(std::move(object));
 }
 
@@ -608,8 +627,8 @@ RunLoop::ReleaseScope::~ReleaseScope()
     t_releaseScopes.pop_back();
     releaseAll(m_objects);
     if (t_releaseScopes.empty()) {
-        while (!t_orphanReleases.empty())
-            releaseAll(t_orphanReleases);
+        while (!t_orphans.objects.empty())
+            releaseAll(t_orphans.objects);
     }
 }
 

@@ -19,16 +19,18 @@
 #include "platform/foundation/Random.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextEngine.h"
+#include "widgets/QVTapMenu.h"
 
 #include <cmath>
 
 namespace {
 
+// The asset's picture: the world's sprite frame of that name (the bubbles and the arrow),
+// else the UI asset image (the edit-mode buttons); an empty sprite when neither exists.
 Ref<CCSprite> assetSprite(const std::string& image)
 {
-    if (Ref<CCSpriteFrame> frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(image))
-        return CCSprite::spriteWithSpriteFrame(frame);
-    platform::log(platform::LogLevel::Error, "Town", "no picture named " + image);
+    if (Ref<CCSprite> sprite = CCSpriteAsset::spriteFromAssetName(image))
+        return sprite;
     return CCSprite::sprite();
 }
 

@@ -201,6 +201,12 @@ QVIsoObject* QVIsoStateEdit::lastTouchedObject(bool gridIntersecting)
         if (auto* object = dynamic_cast<QVIsoObject*>(hit.get()))
             return object;
     }
+    // A touch off the grid touches no cell: its grid point is pulled onto the grid's edge,
+    // where a building dragged off the grid waits.
+    const CGPoint cell = town->absoluteGridPointFromWorldPoint(lastTouchWorldPoint());
+    const CGSize dimensions = town->dimensions();
+    if (cell.x < 0 || cell.y < 0 || cell.x >= dimensions.width || cell.y >= dimensions.height)
+        return nullptr;
     Ref<LGObject> overlapping = town->objectOverlappingGridPoint_incFlags_excFlags(lastTouchGridPoint(), 0, 0);
     return dynamic_cast<QVIsoObject*>(overlapping.get());
 }
@@ -481,6 +487,23 @@ QVIsoStateNew::QVIsoStateNew(LStoreItem& storeItem, CGPoint lastGridPoint, CGPoi
 
 QVIsoStateNew::~QVIsoStateNew() = default;
 
+CGPoint QVIsoStateNew::nextToLastPlacement(QVIsoViewController& controller, CGPoint around) const
+{
+    // A chain with no row yet (its second building, or one after a turn) goes on beside the
+    // last building, sharing an edge with it, so that roads join; the ring search around the
+    // last cell would try a diagonal cell first.
+    Ref<QVBuildingIsoObject> probe = QVBuildingIsoObject::gameObjectWithBuilding(*m_building);
+    if (!probe)
+        return around;
+    const CGPoint last = m_lastPlacementGridPoint;
+    for (CGPoint step : { CGPointMake(1, 0), CGPointMake(0, 1), CGPointMake(-1, 0), CGPointMake(0, -1) }) {
+        const CGPoint cell = CGPointMake(last.x + step.x, last.y + step.y);
+        if (controller.canPlaceObject_atGridLocation(*probe, cell))
+            return cell;
+    }
+    return around;
+}
+
 void QVIsoStateNew::onEnterState()
 {
     setDisableTapToDeselect(true);
@@ -491,6 +514,8 @@ void QVIsoStateNew::onEnterState()
             CGPoint around = CGPointMake(
                 std::clamp<float>(m_lastPlacementGridPoint.x + m_lastPlacementDirection.x, 0, dimensions.width - 1),
                 std::clamp<float>(m_lastPlacementGridPoint.y + m_lastPlacementDirection.y, 0, dimensions.height - 1));
+            if (m_lastPlacementDirection == CGPointZero)
+                around = nextToLastPlacement(*controller, around);
             m_buildingIso
                 = controller->addNewBuildingToGrid_aroundGridPoint_collisionEnabled(*m_building, around, false);
         } else {

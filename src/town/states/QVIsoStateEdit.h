@@ -134,6 +134,8 @@ public:
     CGPoint lastPlacementDirection() const { return m_lastPlacementDirection; }
 
 private:
+    CGPoint nextToLastPlacement(QVIsoViewController& controller, CGPoint around) const;
+
     Ref<LStoreItem> m_storeItem;
     CGPoint m_lastPlacementGridPoint;
     CGPoint m_lastPlacementDirection;

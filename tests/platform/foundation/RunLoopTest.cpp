@@ -282,6 +282,35 @@ TEST(Foundation_RunLoop, ReleaseLaterKeepsObjectAliveUntilThePassEnds)
     EXPECT_EQ(trace, "destroy(y) ");
 }
 
+// What a thread still holds for a later pass goes when the thread exits, and what those
+// objects hand over as they go (a view leaving its superview schedules work for the end
+// of the pass) goes with them, never into the list being torn down.
+TEST(Foundation_RunLoop, ReleasesLeftAtThreadExitMayHandOverMore)
+{
+    class HandsOver : public platform::Object {
+    public:
+        HandsOver(std::string& trace, int depth)
+            : m_trace(trace)
+            , m_depth(depth)
+        {
+        }
+        ~HandsOver() override
+        {
+            m_trace += "destroy(" + std::to_string(m_depth) + ") ";
+            if (m_depth < 3)
+                RunLoop::releaseLater(makeRef<HandsOver>(m_trace, m_depth + 1));
+        }
+
+    private:
+        std::string& m_trace;
+        int m_depth;
+    };
+    std::string trace;
+    std::thread worker([&] { RunLoop::releaseLater(makeRef<HandsOver>(trace, 0)); });
+    worker.join();
+    EXPECT_EQ(trace, "destroy(0) destroy(1) destroy(2) destroy(3) ");
+}
+
 TEST(Foundation_RunLoop, SourceFiresWhenSignalledOrWhenDue)
 {
     ManualClock clock;

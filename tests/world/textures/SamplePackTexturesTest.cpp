@@ -10,6 +10,7 @@
 #include "support/HeadlessGL.h"
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
+#include "world/nodes/LGFrameData.h"
 #include "world/textures/LTResourcePath.h"
 #include "world/textures/LTSpriteFrame.h"
 
@@ -116,6 +117,46 @@ TEST_F(World_SamplePackTextures, EveryCatalogFrameLoadsAndShowsItsColour)
         LTTexture2D::lt_purgeTextureContext();
         LTTextureCatalog::sharedCatalog()->purgeCachedData();
     }
+}
+
+// The town's sprites take their anchors, sizes and outlines from the pack's frame data, as
+// the game's start-up loading reads it: every frame of the world texture has its entry (a
+// sprite changing its node key to a frame without one keeps showing the old picture), sized
+// as the frame is in points and anchored in its middle; the Hoplins stand on their feet.
+TEST_F(World_SamplePackTextures, FrameDataCoversEveryTownFrame)
+{
+    addCatalog("textures-hd");
+    ASSERT_FALSE(HasFatalFailure());
+    auto bytes = resources->dataForCachedResource_error("art/anim_frame_data.json.gz");
+    ASSERT_TRUE(bytes) << bytes.error().description();
+    platform::Expected<platform::Value> frames
+        = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    ASSERT_TRUE(frames) << frames.error().description();
+    Ref<LGFrameDataCache> cache = makeRef<LGFrameDataCache>();
+    cache->addFramesFromFrameInfoArray(*frames);
+
+    Ref<LTTextureCatalog> catalog = LTTextureCatalog::sharedCatalog();
+    size_t townFrames = 0;
+    for (const auto& [name, record] : catalog->spriteFramesByName()) {
+        if (!catalog->textureNameForSpriteFrame(record).starts_with("world"))
+            continue;
+        ++townFrames;
+        LGFrameData* data = cache->frameDataForKey(name);
+        ASSERT_NE(data, nullptr) << name;
+        const CGRect rect = CCSpriteFrame::spriteFrameNamed(name)->rect();
+        EXPECT_EQ(data->bounds().width, rect.size.width) << name;
+        EXPECT_EQ(data->bounds().height, rect.size.height) << name;
+        EXPECT_EQ(data->anchor().x, 0.5f) << name;
+    }
+    EXPECT_GT(townFrames, 50u);
+    for (const char* name : { "cottage", "road_dirt_0101", "road_dirt_1010", "road_dirt_1111", "expansion" }) {
+        ASSERT_NE(cache->frameDataForKey(name), nullptr) << name;
+        EXPECT_EQ(cache->frameDataForKey(name)->anchor().y, 0.5f) << name;
+    }
+    EXPECT_EQ(cache->frameDataForKey("hoplin")->anchor().y, 0.0f);
+    ASSERT_NE(cache->frameDataForKey("expansion")->shape(), nullptr);
+    // None of the rig's bone parts: the rig draws them itself.
+    EXPECT_EQ(cache->frameDataForKey("bunny_head"), nullptr);
 }
 
 #endif
