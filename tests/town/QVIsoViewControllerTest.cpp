@@ -11,6 +11,7 @@
 #include "town/loot/LLootLayer.h"
 #include "town/objects/QVBuildingIsoObject.h"
 #include "town/objects/QVPetIsoObject.h"
+#include "town/objects/QVWorldLookup.h"
 #include "world/nodes/LGBatchPool.h"
 #include "world/scene/LGScene.h"
 #include "world/view/LGScrollLayer.h"
@@ -138,6 +139,15 @@ TEST_F(TownWorldView, TheSavedTownGoesOnTheGrid)
         ++roads;
     }
     EXPECT_EQ(roads, 2u);
+
+    // The world finds a placed building's object by its building id, and none for a
+    // building that is not placed.
+    Ref<QVBuildingModel> postOffice = townModel->buildingForDef(*def("LandmarkDef", "landmark_post_office"));
+    ASSERT_TRUE(postOffice);
+    ASSERT_TRUE(view.isoObjectForBuilding(*postOffice));
+    EXPECT_EQ(LGWorldTown::buildingIsoForModel(world(), *postOffice), view.isoObjectForBuilding(*postOffice));
+    Ref<QVBuildingModel> unplaced = QVBuildingModel::createForBuildingDef(def("TownDecorationDef", "deco_tree"));
+    EXPECT_EQ(LGWorldTown::buildingIsoForModel(world(), *unplaced), nullptr);
 
     // A removed building leaves the grid with its model's delegate cleared.
     Ref<QVBuildingModel> tree = townModel->buildingForDef(*def("TownDecorationDef", "deco_tree"));

@@ -138,14 +138,15 @@ TEST_F(World_SamplePackTextures, FrameDataCoversEveryTownFrame)
     Ref<LTTextureCatalog> catalog = LTTextureCatalog::sharedCatalog();
     size_t townFrames = 0;
     for (const auto& [name, record] : catalog->spriteFramesByName()) {
-        if (!catalog->textureNameForSpriteFrame(record).starts_with("world"))
+        if (catalog->textureNameForSpriteFrame(record).find("world_") == std::string::npos)
             continue;
         ++townFrames;
         LGFrameData* data = cache->frameDataForKey(name);
         ASSERT_NE(data, nullptr) << name;
-        const CGRect rect = CCSpriteFrame::spriteFrameNamed(name)->rect();
-        EXPECT_EQ(data->bounds().width, rect.size.width) << name;
-        EXPECT_EQ(data->bounds().height, rect.size.height) << name;
+        // The HD texture's pixels, two a point.
+        const CGRect pixels = CCSpriteFrame::spriteFrameNamed(name)->rectInPixels();
+        EXPECT_EQ(data->bounds().width, pixels.size.width / 2) << name;
+        EXPECT_EQ(data->bounds().height, pixels.size.height / 2) << name;
         EXPECT_EQ(data->anchor().x, 0.5f) << name;
     }
     EXPECT_GT(townFrames, 50u);
