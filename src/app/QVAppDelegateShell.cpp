@@ -344,10 +344,14 @@ void QVAppDelegate::resumeTimeoutFired()
 
 void QVAppDelegate::resumeGame()
 {
-    if (m_resumeTimer && !m_resumingApp) {
+    // Resumed by the answer or by the time-out: either way the time-out has nothing left to
+    // do (fired later, it would resume again: a second inactive-time figure, the game timer
+    // started in a later background).
+    if (m_resumeTimer) {
         m_resumeTimer->invalidate();
         m_resumeTimer = nullptr;
     }
+    platform::DeviceQueue::shared()->record("game", "resumed", platform::Value::dictionary());
     hideResumeActivityIndicator();
     LGameTimer::sharedTimer()->startTimer();
     sendInactiveTimeAnalytic();

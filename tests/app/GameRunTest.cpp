@@ -100,6 +100,11 @@ TEST_F(App_GameRun, LaunchLoadsTheThirteenStepsShowsTheTownAndResumesOrLogsInAne
     ASSERT_EQ(decisions.size(), 2u);
     EXPECT_NE(decisions[0].find("\"logInAnew\":false"), std::string::npos) << "seven seconds away: a resume";
     EXPECT_NE(decisions[1].find("\"logInAnew\":true"), std::string::npos) << "four hours away: a new login";
+    // The resume after the time reply happens once: its 15-second time-out, due in the
+    // background that follows, is cancelled by the reply.
+    std::vector<std::string> resumed = record.lines("game", "resumed");
+    ASSERT_EQ(resumed.size(), 1u) << record.text;
+    EXPECT_NE(resumed[0].find("\"t\":10."), std::string::npos) << resumed[0];
 
     // The town screen itself is pushed after each load.
     std::vector<std::string> towns = record.lines("loadingScreen", "townScreen");

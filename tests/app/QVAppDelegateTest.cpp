@@ -1,9 +1,16 @@
 #include "app/QVAppDelegate.h"
+#include "app/QVLoadingViewController.h"
 
 #include "model/analytics/QVAnalyticsManager.h"
 #include "network/LNetworkFault.h"
+#include "platform/services/DeviceQueue.h"
+#include "platform/ui/AlertView.h"
 
 #include <gtest/gtest.h>
+
+#include <span>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -40,4 +47,40 @@ TEST(App_QVAppDelegate, TheLaunchNotificationIsReportedOnceAndTheSharedFieldsHol
     Ref<LNetworkFault> fault = LNetworkFault::faultFromJSONData({});
     delegate->setNetworkFault(fault);
     EXPECT_EQ(delegate->networkFault(), fault);
+}
+
+// The upgrade alert's button opens the page the fault names: a web page only. Any other
+// scheme (the device's own, a script, a file, the game's links) is outside input that must
+// not open anything; nothing is opened and the player stays on the alert.
+TEST(App_QVAppDelegate, TheUpgradeButtonOpensOnlyAWebPage)
+{
+    struct Case {
+        const char* url;
+        bool opened;
+    };
+    const Case cases[] = {
+        { "https://quillvale.example/upgrade", true },
+        { "http://quillvale.example/upgrade", true },
+        { "itms-apps://itunes.example/app/1", false },
+        { "javascript:alert(1)", false },
+        { "file:///etc/passwd", false },
+        { "quillvale://store/currency", false },
+        { "", false },
+    };
+    Ref<QVAppDelegate> delegate = QVAppDelegate::theAppDelegate();
+    auto alert = makeRef<platform::AlertView>();
+    for (const Case& c : cases) {
+        const std::string json = std::string(R"({"errorCode": "UPGRADE_REQUIRED", "url": ")") + c.url + "\"}";
+        delegate->setNetworkFault(
+            LNetworkFault::faultFromJSONData(std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size())));
+        const size_t before = platform::DeviceQueue::readRecord().size();
+        QVErrorHandlerUpgradeDelegate::sharedDelegate()->alertView_clickedButtonAtIndex(*alert, 0);
+        std::vector<platform::Value> record = platform::DeviceQueue::readRecord();
+        bool opened = false;
+        for (size_t i = before; i < record.size(); ++i)
+            opened |= record[i]["service"].stringValue() == "url" && record[i]["call"].stringValue() == "open"
+                && record[i]["url"].stringValue() == c.url;
+        EXPECT_EQ(opened, c.opened) << c.url;
+    }
+    delegate->setNetworkFault({});
 }

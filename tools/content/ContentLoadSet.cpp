@@ -239,6 +239,10 @@ platform::Expected<platform::Value> townFrameData(const fs::path& contentDir, co
                          height = double(frame["size"][1].intValue()) / 2;
             platform::Value data = platform::Value::dictionary({ { "name", platform::Value(name) }, { "anchorX", 0.5 },
                 { "anchorY", 0.5 }, { "width", width }, { "height", height } });
+            // The sky stands still behind the town, ten times its size: anchored low, it
+            // reaches well above the top of the window wherever the town starts the camera.
+            if (name == "BG_sky")
+                data.set("anchorY", 0.3);
             if (name == "expansion") {
                 const double cx = width / 2, midY = height / 2 + 12.5 - 125;
                 const double halfW = 250 * 0.98, halfH = 125 * 0.98;
