@@ -1,5 +1,6 @@
 #include "town/states/QVIsoStateDefault.h"
 
+#include "model/definitions/QVBuildingDef.h"
 #include "town/QVHostedScreenServices.h"
 #include "town/QVLevelUpQueueServices.h"
 #include "town/QVTownServices.h"
