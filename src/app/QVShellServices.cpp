@@ -27,6 +27,7 @@
 #include "screens/debug/QVDebugSettings.h"
 #include "social/notifications/QVAppleNotificationService.h"
 #include "store/services/QVStoreTrainServices.h"
+#include "town/ai/QVCrowdGoals.h"
 #include "uilib/LModalDialog.h"
 #include "world/textures/LTResourcePath.h"
 
@@ -192,6 +193,7 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     CCEngineRenderingServices::install();
     QVStoreTrainServices::registerServices();
     QVAppTownScreenServices::registerServices();
+    QVTownBrains::registerServices();
     QVAppLoadStepServices::registerServices();
     QVAppPurchaseInterfaceServices::registerServices(delegate);
     QVAppLocationServices::registerServices(delegate);

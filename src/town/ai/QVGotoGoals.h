@@ -17,9 +17,9 @@ public:
     void updateGoal(float seconds) override;
 
     // The target's world point through the object's world; (0, 0) without one.
-    CGPoint getWorldTarget() const;
+    virtual CGPoint getWorldTarget() const;
     // The facing toward the target from the object's current cell.
-    int32_t getOrientationToTargetForObject() const;
+    virtual int32_t getOrientationToTargetForObject() const;
 
     CGPoint gridTarget() const { return m_gridTarget; }
     CGPoint worldTarget() const { return m_worldTarget; }

@@ -1,5 +1,7 @@
 #include "town/objects/QVPetIsoObject.h"
 
+#include "engine/support/CCArray.h"
+
 #include "core/LLogMacro.h"
 #include "engine/support/CCArray.h"
 #include "model/definitions/QVPetDef.h"
