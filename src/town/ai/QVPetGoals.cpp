@@ -4,6 +4,7 @@
 #include "model/analytics/QVAnalyticsManager.h"
 #include "model/definitions/LStringTable.h"
 #include "model/definitions/QVDebugSettingsServices.h"
+#include "model/definitions/QVEmoteDef.h"
 #include "model/definitions/QVGameplayDefaultDef.h"
 #include "model/definitions/QVPetControlDef.h"
 #include "model/definitions/QVPetDef.h"
@@ -17,6 +18,9 @@
 #include "platform/foundation/Random.h"
 #include "platform/foundation/Services.h"
 #include "town/QVTownServices.h"
+#include "town/ai/QVEmoteLootTarget.h"
+#include "town/ai/QVPetInteractionGoals.h"
+#include "town/ai/QVPetTalkGoals.h"
 #include "town/objects/QVBuildingIsoObject.h"
 #include "town/objects/QVPetIsoObject.h"
 #include "world/objects/LGWorld.h"
@@ -175,7 +179,15 @@ void QVPetRootGoal::bringPetBack(QVBuildingModel* building)
 
 void QVPetRootGoal::cleanupPairedBehaviors()
 {
-    // PENDING(talk goals): the conversation partner's brain is reset here.
+    // A pet in a conversation leaves its partner free to decide anew.
+    auto* conversation = subGoalOfClass<QVPetConversationGoal>();
+    if (!conversation)
+        return;
+    auto* self = dynamic_cast<QVPetIsoObject*>(isoObject());
+    QVPetIsoObject* partner = conversation->otherActor(self);
+    QV_ASSERT(partner, "Unexpected iso object type");
+    if (QVPetRootGoal* partnerRoot = partner ? partner->rootGoal() : nullptr)
+        partnerRoot->reset();
 }
 
 // ---- Decision -------------------------------------------------------------------------------
@@ -203,7 +215,7 @@ void QVPetDoBehaviorGoal::buildNewDecisionGoalSteps()
     if (pet->shouldGoIntoDelightState()) {
         if (pet->currentDelight() >= 100) {
             m_lastNeed = "super_delight";
-            // PENDING(talk goals): the delight-complete goal.
+            addStep(QVPetDelightCompleteGoal::create());
             QVAnalyticsManager::getInstance()->addEvent_action_name_value(
                 "Pet", "SuperDelight", platform::Value(petDefIdentifier(pet)), platform::Value());
             return;
@@ -283,7 +295,7 @@ void QVPetDoBehaviorGoal::buildItemInteractSteps()
 
 void QVPetDoBehaviorGoal::buildAfternoonDelightSteps()
 {
-    // PENDING(talk goals): the delight goal.
+    addStep(makeRef<QVPetDelightGoal>());
     QVAnalyticsManager::getInstance()->addEvent_action_name_value(
         "Pet", "Delight", platform::Value(petDefIdentifier(pet())), platform::Value());
 }
@@ -338,8 +350,8 @@ void QVLookForInteractionGoal::updateGoal(float seconds)
     auto* decision = root ? dynamic_cast<QVAISequenceGoal*>(root->currentSubGoal()) : nullptr;
     if (!decision)
         return;
-    // PENDING(talk goals): the interaction with the other pet.
-    (void)decision;
+    decision->addStep(makeRef<QVPetInteractWithPetGoal>(Ref<QVPetIsoObject>(me), Ref<QVPetIsoObject>(other), false));
+    setState(QVAIGoalState::Completed);
 }
 
 // ---- Going home -----------------------------------------------------------------------------
@@ -394,7 +406,10 @@ void QVPetGoHomeGoal::buildSteps()
 void QVPetGoHomeGoal::activate()
 {
     QVAISequenceGoal::activate();
-    // PENDING(talk goals): the emote bubble of a first arrival.
+    if (m_isFirstTimeHome) {
+        m_lootTarget = QVEmoteLootTarget::initWithEmote_isoObject(QVEmoteDef::GetJustGotToTownEmote(), isoObject());
+        m_lootTarget->attachEmote();
+    }
 }
 
 void QVPetGoHomeGoal::updateGoal(float seconds)
@@ -410,6 +425,8 @@ void QVPetGoHomeGoal::updateGoal(float seconds)
                 house->petArrivedForMoveIn();
             offerArrivalTweet(*pet);
         }
+        if (m_lootTarget)
+            m_lootTarget->clearEmote();
     }
     if (state() == QVAIGoalState::Completed)
         setNodeVisible(isoObject(), true);

@@ -114,12 +114,15 @@ public:
     // Its idle at the house runs.
     bool isAtHome() const;
     bool isFirstTimeHome() const { return m_isFirstTimeHome; }
+    QVEmoteLootTarget* lootTarget() const { return m_lootTarget.get(); }
 
 private:
     bool m_isFirstTimeHome = false;
     bool m_swappedSkin = false;
     bool m_homeLooked = false;
     Ref<QVBuildingIsoObject> m_homeBuilding;
+    // The first arrival's bubble.
+    Ref<QVEmoteLootTarget> m_lootTarget;
 };
 
 class QVGoToBuildingGoal : public QVAISequenceGoal {

@@ -16,6 +16,7 @@
 #include "town/ai/QVAIMovementParams.h"
 #include "town/ai/QVEmoteLootTarget.h"
 #include "town/ai/QVGotoGoals.h"
+#include "town/ai/QVPetInteractionGoals.h"
 #include "town/objects/QVBuildingIsoObject.h"
 #include "town/objects/QVPetIsoObject.h"
 #include "world/objects/LGWorld.h"
@@ -38,21 +39,6 @@ Ref<QVGotoPointGoal> walkToFrontOf(QVBuildingIsoObject& building)
 }
 
 } // namespace
-
-namespace {
-
-QVPetInteractionMaker& petInteractionMaker()
-{
-    static QVPetInteractionMaker maker;
-    return maker;
-}
-
-} // namespace
-
-void QVSetPetInteractionMaker(QVPetInteractionMaker maker)
-{
-    petInteractionMaker() = std::move(maker);
-}
 
 bool QVAppendToPetDecisionGoal(QVIsoObject* pet, const Ref<QVAIGoal>& goal)
 {
@@ -338,8 +324,8 @@ void QVPetDelightGoal::setDestination(QVIsoObject* object)
             step->setState(QVAIGoalState::Completed);
     } else if (auto* pet = dynamic_cast<QVPetIsoObject*>(object)) {
         auto* self = dynamic_cast<QVPetIsoObject*>(isoObject());
-        if (self && petInteractionMaker())
-            goal = petInteractionMaker()(*self, *pet, true);
+        if (self)
+            goal = makeRef<QVPetInteractWithPetGoal>(Ref<QVPetIsoObject>(self), Ref<QVPetIsoObject>(pet), true);
     } else {
         QV_ASSERT(false, "Unexepected destination class type!");
         return;

@@ -160,12 +160,6 @@ private:
     Ref<QVEmoteLootTarget> m_lootTarget;
 };
 
-// Makes the talk a pet has with another pet the player showed it (the pets' conversation
-// set-up fills it in); until then, showing a delighted pet another pet does nothing.
-using QVPetInteractionMaker
-    = std::function<Ref<QVAIGoal>(QVPetIsoObject& initiator, QVPetIsoObject& reactor, bool userInitiated)>;
-void QVSetPetInteractionMaker(QVPetInteractionMaker maker);
-
 // Appends a step to the pet's decision goal (its brain's current step); false when the
 // pet has none.
 bool QVAppendToPetDecisionGoal(QVIsoObject* pet, const Ref<QVAIGoal>& goal);
