@@ -17,6 +17,7 @@
 #include "platform/foundation/Services.h"
 #include "town/QVTownServices.h"
 #include "town/objects/QVIsoAccessory.h"
+#include "town/objects/QVTrainStationIsoObject.h"
 #include "town/states/QVIsoState.h"
 #include "town/states/QVStateTransitionProtocol.h"
 #include "world/objects/LGObjectAttachment.h"
@@ -46,8 +47,10 @@ Ref<QVBuildingIsoObject> QVBuildingIsoObject::gameObjectWithBuilding(const Ref<Q
         object = makeRef<QVHousingIsoObject>();
     else if (dynamic_cast<QVBusinessModel*>(model.get()))
         object = makeRef<QVBusinessIsoObject>();
+    else if (dynamic_cast<QVLandmarkModel*>(model.get()) && QVTrainStationIsoObject::isTrainStation(*model))
+        object = makeRef<QVTrainStationIsoObject>();
     else if (dynamic_cast<QVLandmarkModel*>(model.get()))
-        // The train station and the check-in portal are landmarks until their own kinds exist.
+        // The check-in portal is a landmark until its own kind exists.
         object = makeRef<QVLandmarkIsoObject>();
     else if (dynamic_cast<QVTownDecorationModel*>(model.get()))
         object = makeRef<QVTownDecorationIsoObject>();

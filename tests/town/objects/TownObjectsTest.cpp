@@ -11,6 +11,7 @@
 #include "model/saved/QVTownExpansion.h"
 #include "town/objects/QVBuildingIsoObject.h"
 #include "town/objects/QVIsoAccessory.h"
+#include "town/objects/QVTrainStationIsoObject.h"
 #include "world/objects/LGObjectAttachment.h"
 
 #include <gtest/gtest.h>
@@ -300,3 +301,26 @@ TEST_F(TownObjects, ExpansionPlotsShowTheirSaleState)
 }
 
 } // namespace
+
+TEST_F(TownObjects, TheAirportIsTheTrainStationWithItsTrainAndBubbleFromTheMissions)
+{
+    worldView(true);
+    QVTrainStationIsoObject* station = nullptr;
+    size_t landmarks = 0;
+    for (const Ref<LGObject>& object : world().objects()) {
+        if (auto* found = dynamic_cast<QVTrainStationIsoObject*>(object.get()))
+            station = found;
+        landmarks += dynamic_cast<QVLandmarkIsoObject*>(object.get()) ? 1 : 0;
+    }
+    ASSERT_TRUE(station) << "the airport landmark is the train station";
+    EXPECT_EQ(landmarks, 3u) << "the post office and the check-in portal stay plain landmarks";
+    EXPECT_EQ(station->node()->drawingTag(), QVTrainStationIsoObject::kDrawingTag);
+    EXPECT_EQ(station->curState(), QVTrainStationIsoObject::StateNone);
+
+    // No mission waits in a new game: the idle state, and no bubble.
+    station->update(0);
+    EXPECT_EQ(station->curState(), QVTrainStationIsoObject::StateNoMissionWaiting);
+    station->updateTrainStationAccessory();
+    EXPECT_FALSE(station->accessoryNode()->getChildByTag(QVTrainStationIsoObject::kBubbleTag));
+    EXPECT_TRUE(station->attachments().empty()) << "the skin's own train is not attached";
+}
