@@ -10,6 +10,7 @@
 #include "core/LGameTimer.h"
 #include "model/analytics/QVAlertPresenterServices.h"
 #include "model/definitions/QVCategoryMapDef.h"
+#include "model/definitions/QVCheckinDefaultDef.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/services/DeviceQueue.h"
@@ -266,6 +267,23 @@ TEST_F(Social_Places, TheBackgroundSearchWaitsForAFixAndNeverSearchesAfterAFailu
     runUntil([] { return false; }, 4);
     EXPECT_EQ(location->connectionState(), LLocationManager::ConnectionFailed);
     EXPECT_TRUE(events.names.empty()) << "no search after the fix failed";
+    location->stopActiveTracking();
+}
+
+TEST_F(Social_Places, TheBackgroundSearchRunsAroundTheFixOnceItArrives)
+{
+    PlaceEvents events;
+    scheduleDevice("location 51.5055 -0.0910 20", 0.5);
+    Ref<LLocationManager> location = LLocationManager::theLocationManager();
+    location->startActiveTracking();
+    places()->initBackgroundPlacesSearchForCurrentLocation();
+    EXPECT_EQ(places()->searchState(), QVPlaceManager::SearchIdle) << "it waits for the fix";
+    ASSERT_TRUE(waitFor(events, 1));
+    EXPECT_EQ(events.names[0], QVPlaceManager::kSearchComplete);
+    platform::Value body = lastBody("place/search.signed");
+    EXPECT_EQ(body["latitude"].doubleValue(), 51.5055);
+    EXPECT_EQ(body["radius"].longLongValue(), QVCheckinDefaultDef::loadedDefault()->localSearchRadius());
+    EXPECT_FALSE(body.contains("keyword"));
     location->stopActiveTracking();
 }
 

@@ -8,6 +8,7 @@
 #include "model/analytics/QVAnalyticsManager.h"
 #include "model/definitions/LStringTable.h"
 #include "model/definitions/QVBuildingDef.h"
+#include "model/definitions/QVCheckinDefaultDef.h"
 #include "model/definitions/QVDefinitionServices.h"
 #include "model/definitions/QVPetDef.h"
 #include "model/saved/QVPlayerInventoryModel.h"
@@ -156,6 +157,35 @@ TEST_F(Store_DataService, CheckInItemsMakeAPackOfCheckInsAndABoostRewardHolder)
     ASSERT_TRUE(boost);
     ASSERT_TRUE(boost->rewardDef());
     EXPECT_EQ(boost->rewardDef()->definitionIdentifier(), "reward_boost");
+}
+
+TEST_F(Store_DataService, TheBoostedCheckInsItemIsAStoreItemOfItsCategory)
+{
+    loadDefinitions(R"([{"def_type": "CheckinDefaultDef", "def_identifier": "default"}])");
+    struct Case {
+        const char* catalogue;
+        const char* picked; // empty: none
+    };
+    const Case cases[] = {
+        { R"([{"class": "category", "identifier": "check_in_boost"},
+              {"class": "item", "identifier": "boost_a", "categoryName": "check_in_boost"}])",
+            "boost_a" },
+        // A member that is not a store item is content gone wrong: none is picked.
+        { R"([{"class": "category", "identifier": "check_in_boost"},
+              {"class": "bundle", "identifier": "boost_bundle", "categoryName": "check_in_boost"}])",
+            "" },
+        { R"([{"class": "category", "identifier": "check_in_boost"}])", "" },
+        { R"([])", "" },
+    };
+    for (const Case& row : cases) {
+        LStore::purgeSharedStore();
+        platform::Expected<platform::Value> records = platform::parseJSON(row.catalogue);
+        ASSERT_TRUE(records) << row.catalogue;
+        LStore::initSingletonWithData(*records);
+        Ref<LStoreItem> item
+            = dynamicRefCast<LStoreItem>(QVCheckinDefaultDef::loadedDefault()->checkInBoostStoreItem());
+        EXPECT_EQ(item ? item->identifier() : std::string(), row.picked) << row.catalogue;
+    }
 }
 
 TEST_F(Store_DataService, BalancesAreThePlayersTwoPurses)

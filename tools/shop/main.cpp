@@ -139,6 +139,7 @@ private:
 struct Server {
     std::string baseURL;
     FILE* process = nullptr;
+    pid_t pid = 0;
 };
 
 bool startServer(Server& server, const std::string& contentDir)
@@ -148,11 +149,15 @@ bool startServer(Server& server, const std::string& contentDir)
         server.baseURL = given;
         return true;
     }
-    std::string command = std::string("exec '") + QV_SHOP_SERVER_BIN
+    // The shell says its process id, then becomes the server.
+    std::string command = std::string("echo $$; exec '") + QV_SHOP_SERVER_BIN
         + "' --port 0 --test-control --exit-with-parent --content '" + contentDir + "' 2>/dev/null";
     server.process = ::popen(command.c_str(), "r");
     char line[256] = {};
     if (!server.process || !std::fgets(line, sizeof line, server.process))
+        return false;
+    server.pid = pid_t(std::atol(line));
+    if (!std::fgets(line, sizeof line, server.process))
         return false;
     std::string text(line);
     if (!text.starts_with("listening "))
@@ -530,8 +535,12 @@ int main(int argc, char** argv)
     LStore::purgeSharedStore();
     if (packed)
         fs::remove_all(contentDir);
-    if (server.process)
+    if (server.process) {
+        // The server runs until it is told to stop.
+        if (server.pid > 0)
+            ::kill(server.pid, SIGTERM);
         ::pclose(server.process);
+    }
     std::printf("%s\n", g_ok ? "shop: every step as expected" : "shop: SOMETHING WENT WRONG");
     return g_ok ? 0 : 1;
 }

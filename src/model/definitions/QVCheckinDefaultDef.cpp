@@ -1,6 +1,8 @@
 #include "model/definitions/QVCheckinDefaultDef.h"
 
 #include "model/definitions/LGameDefinition.h"
+#include "model/definitions/QVCheckInStoreServices.h"
+#include "platform/foundation/Services.h"
 
 QV_DEFINE_DEFINITION(QVCheckinDefaultDef, QVGameDef)
 
@@ -39,4 +41,9 @@ Ref<LGameDefinitionProxy> QVCheckinDefaultDef::checkInReward() const
         m_checkInReward = LGameDefinitionProxy::proxyForType_andIdentifier(
             "LRewardDef", property("player_check_in_reward").stringValue());
     return m_checkInReward;
+}
+
+Ref<platform::Object> QVCheckinDefaultDef::checkInBoostStoreItem() const
+{
+    return platform::Services::get<QVCheckInStoreServices>()->randomStoreItemOfCategory("check_in_boost");
 }

@@ -39,6 +39,9 @@ public:
     // (made on first use and kept).
     const Ref<LGameDefinitionProxy>& defaultBuildingType() const { return m_defaultBuildingType; }
     Ref<LGameDefinitionProxy> checkInReward() const;
+    // A store item of the store category "check_in_boost" picked at random (asked of the
+    // store); none when the catalogue has none.
+    Ref<platform::Object> checkInBoostStoreItem() const;
 
 private:
     int32_t m_playerCheckInCap = 0;

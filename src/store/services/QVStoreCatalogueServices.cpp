@@ -5,6 +5,7 @@
 #include "store/catalogue/LStore.h"
 #include "store/catalogue/LStoreObject.h"
 #include "store/services/QVStoreAppStoreServices.h"
+#include "store/services/QVStoreCheckInServices.h"
 #include "store/services/QVStoreTrainServices.h"
 
 void QVStoreCatalogueServices::registerServices()
@@ -12,6 +13,7 @@ void QVStoreCatalogueServices::registerServices()
     platform::Services::set<QVStoreServices>(makeRef<QVStoreCatalogueServices>());
     QVStoreTrainServices::registerServices();
     QVStoreAppStoreServices::registerServices();
+    QVStoreCheckInServices::registerServices();
 }
 
 std::optional<QVStorePrice> QVStoreCatalogueServices::priceForStoreObject(const std::string& identifier)
