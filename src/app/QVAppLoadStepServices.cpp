@@ -3,7 +3,10 @@
 #include "app/QVAppLocationServices.h"
 #include "core/LAppStore.h"
 #include "model/saved/QVAppStore.h"
+#include "model/saved/QVPlayerModel.h"
+#include "model/saved/QVPlayerSocial.h"
 #include "platform/foundation/Services.h"
+#include "social/messages/QVMessage.h"
 #include "social/settings/QVGameSettings.h"
 #include "widgets/QVUIKitAnimation.h"
 
@@ -46,4 +49,18 @@ void QVAppLoadStepServices::startObservingStore()
 void QVAppLoadStepServices::initLocationManagers()
 {
     QVAppLocationServices::initLocationManagers();
+}
+
+void QVAppLoadStepServices::registerMessages()
+{
+    QVMessage::registerQVMessages();
+}
+
+void QVAppLoadStepServices::refreshFriendsAndRegisterGameCenterUser()
+{
+    Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
+    if (!player || !player->social())
+        return;
+    player->social()->friendsList()->initialRefreshGameCenterFriends();
+    player->social()->registerGameCenterUser();
 }

@@ -5,8 +5,8 @@
 // identifiers to the purchase store, and the saved game's purchases start observing
 // the device's payment queue. Location tracking starts with the background
 // place search. The player's settings are built once the definitions are in and applied
-// at the end of the load. The inbox keeps the neutral defaults until its own subsystem
-// answers it.
+// at the end of the load. The inbox takes the game's message types, and the player's
+// friends are refreshed and the game network's player linked.
 
 #include "model/events/QVLoadStepServices.h"
 
@@ -20,4 +20,6 @@ public:
     void requestAppStoreProducts(const std::vector<std::string>& identifiers) override;
     void startObservingStore() override;
     void initLocationManagers() override;
+    void registerMessages() override;
+    void refreshFriendsAndRegisterGameCenterUser() override;
 };

@@ -14,6 +14,7 @@
 #include "gameserver/endpoints/PlaceEndpoints.h"
 #include "gameserver/endpoints/PurchaseEndpoints.h"
 #include "gameserver/endpoints/ReportEndpoint.h"
+#include "gameserver/endpoints/SocialEndpoints.h"
 #include "gameserver/endpoints/UserEndpoints.h"
 
 #include <atomic>
@@ -52,6 +53,8 @@ void GameServer::registerEndpoints()
     m_endpoints.add("util/analytics", makeRef<AnalyticsEndpoint>(m_options.databasePath, m_flags));
     m_endpoints.add("user/register", makeRef<RegisterEndpoint>(*m_store, m_flags));
     m_endpoints.add("user/login", makeRef<LoginEndpoint>(*m_store, m_flags, m_options.sessionHours));
+    m_endpoints.add("user/getUserIds", makeRef<GetUserIdsEndpoint>(*m_store));
+    m_endpoints.add("user/linkLogins", makeRef<LinkLoginsEndpoint>(*m_store));
     m_endpoints.add("messaging/retrieve", makeRef<MessagingRetrieveEndpoint>(*m_store, m_flags));
     m_endpoints.add("messaging/delete", makeRef<MessagingDeleteEndpoint>(*m_store));
     m_endpoints.add("messaging/send", makeRef<MessagingSendEndpoint>(*m_store, m_flags));

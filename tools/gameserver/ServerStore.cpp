@@ -87,6 +87,11 @@ constexpr const char* kStoreSchema[] = {
     " poi_id INTEGER NOT NULL,"
     " at INTEGER NOT NULL)",
     "CREATE INDEX IF NOT EXISTS checkins_by_user ON checkins (user_id)",
+    "CREATE TABLE IF NOT EXISTS linked_logins ("
+    " login_type TEXT NOT NULL,"
+    " login_id TEXT NOT NULL,"
+    " user_id INTEGER NOT NULL,"
+    " PRIMARY KEY (login_type, login_id))",
 };
 
 // Message ids start at 5000; after that a null id makes SQLite take the largest

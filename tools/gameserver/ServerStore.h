@@ -150,6 +150,17 @@ public:
     // The user's recorded check-ins, oldest first: [{"poiId", "at"}].
     platform::Value checkins(int64_t userId);
 
+    // Linked logins: an external login (a player-identity id) joined to an account.
+    // Whether the user holds the login, as its registered login or a linked one.
+    bool userHasLogin(int64_t userId, const std::string& loginType, const std::string& loginId);
+    // Links the login to the user; false when another user holds it (linking again is fine).
+    platform::Expected<bool> linkLogin(int64_t userId, const std::string& loginType, const std::string& loginId);
+    // The user holding each of the logins, in the order asked; logins no one holds are left out.
+    std::vector<std::pair<std::string, int64_t>> usersForLogins(
+        const std::string& loginType, const std::vector<std::string>& loginIds);
+    // Every linked login: [{"type", "id", "userId"}].
+    platform::Value linkedLogins();
+
 private:
     platform::Expected<void> createSchema();
     platform::Error lastError(const char* what) const;

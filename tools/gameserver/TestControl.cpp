@@ -67,6 +67,8 @@ ServerReply TestControl::handle(
             return wrongMethod();
         return ServerReply::json(platform::Value::dictionary({ { "datasets", m_store->dataSets() } }));
     }
+    if (path == "logins")
+        return logins(method, body);
     if (path == "sessions" || path.starts_with("sessions/"))
         return sessions(method, path, body);
     if (path.starts_with("users/") && path.ends_with("/checkins")) {
@@ -174,6 +176,26 @@ ServerReply TestControl::clock(const std::string& method, const std::string& bod
 } // namespace gameserver
 
 namespace gameserver {
+
+ServerReply TestControl::logins(const std::string& method, const std::string& body)
+{
+    if (method == "GET")
+        return ServerReply::json(platform::Value::dictionary({ { "logins", m_store->linkedLogins() } }));
+    if (method != "POST")
+        return wrongMethod();
+    platform::Expected<platform::Value> parsed = jsonObject(body);
+    if (!parsed)
+        return badRequest(parsed.error().localizedDescription());
+    const platform::Value& login = *parsed;
+    if (!login["type"].isString() || !login["id"].isString() || login["id"].stringValue().empty()
+        || !login["userId"].isInteger())
+        return badRequest("a login has text \"type\" and \"id\" and an integer \"userId\"");
+    platform::Expected<bool> linked
+        = m_store->linkLogin(login["userId"].longLongValue(), login["type"].stringValue(), login["id"].stringValue());
+    if (!linked)
+        return badRequest(linked.error().localizedDescription());
+    return ServerReply::json(platform::Value::dictionary({ { "linked", *linked } }));
+}
 
 ServerReply TestControl::messages(const std::string& method, const std::string& body)
 {

@@ -11,6 +11,8 @@
 //   POST users/<id>/split ({"testId", "groupId"})
 //   GET receipts      POST receipts/reject ({"count": n}: the next n deposits answer 0)
 //   GET users/<id>/checkins
+//   GET|POST logins (the linked logins [{"type", "id", "userId"}]; POST links one, as
+//                    "user/linkLogins" would for that user)
 
 #include "gameserver/ServerReply.h"
 
@@ -42,6 +44,7 @@ private:
     ServerReply flags(const std::string& method, const std::string& body);
     ServerReply clock(const std::string& method, const std::string& body);
     ServerReply messages(const std::string& method, const std::string& body);
+    ServerReply logins(const std::string& method, const std::string& body);
     ServerReply sessions(const std::string& method, const std::string& path, const std::string& body);
     ServerReply users(const std::string& method, const std::string& path, const std::string& body);
     ServerReply receipts(const std::string& method, const std::string& path, const std::string& body);

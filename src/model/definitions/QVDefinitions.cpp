@@ -20,6 +20,7 @@
 #include "model/definitions/QVDropWeightSystem.h"
 #include "model/definitions/QVEmoteDef.h"
 #include "model/definitions/QVGameplayDefaultDef.h"
+#include "model/definitions/QVGiftingDefaultDef.h"
 #include "model/definitions/QVLanguageDef.h"
 #include "model/definitions/QVLevelCurveDef.h"
 #include "model/definitions/QVPetAccessoryDef.h"
@@ -94,6 +95,7 @@ void QVDefinitions::definitionSetup()
         LGameDefinition::classEntry<QVLevelCurveDef>(),
         LGameDefinition::classEntry<QVPlayerDefaultDef>(),
         LGameDefinition::classEntry<QVCheckinDefaultDef>(),
+        LGameDefinition::classEntry<QVGiftingDefaultDef>(),
         LGameDefinition::classEntry<QVGameplayDefaultDef>(),
         LGameDefinition::classEntry<QVBuildingUpgradeDef>(),
         LGameDefinition::classEntry<QVBuildingProductDef>(),
