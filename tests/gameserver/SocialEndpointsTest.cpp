@@ -29,7 +29,8 @@ protected:
             device };
     }
 
-    platform::Value call(const std::string& path, const platform::Value& body, const Player& caller, int* status = nullptr)
+    platform::Value call(
+        const std::string& path, const platform::Value& body, const Player& caller, int* status = nullptr)
     {
         std::string text = platform::toJSON(body);
         httplib::Result result = post("/" + path + ".signed", text, signedHeaders(text, caller.session));
@@ -100,7 +101,8 @@ TEST_F(GameServer_Social, ALinkIsRefusedForAnotherAccountsLoginOrAnotherAccounts
     }
     // None of them changed the mapping.
     EXPECT_EQ(mappings(pip, { "G:1001", "G:1003" }),
-        platform::Value::array({ platform::Value::dictionary({ { "userId", mira.userId }, { "externalId", "G:1001" } }) }));
+        platform::Value::array(
+            { platform::Value::dictionary({ { "userId", mira.userId }, { "externalId", "G:1001" } }) }));
 }
 
 TEST_F(GameServer_Social, MalformedRequestsAreValidationErrors)
@@ -114,13 +116,17 @@ TEST_F(GameServer_Social, MalformedRequestsAreValidationErrors)
     for (int i = 0; i < 501; ++i)
         tooMany.append("G:" + std::to_string(i));
     for (const Case& row : {
-             Case { "user/getUserIds", platform::Value::dictionary({ { "type", "XX" }, { "externalIds", platform::Value::array() } }) },
+             Case { "user/getUserIds",
+                 platform::Value::dictionary({ { "type", "XX" }, { "externalIds", platform::Value::array() } }) },
              Case { "user/getUserIds", platform::Value::dictionary({ { "type", "GCR" }, { "externalIds", "G:1" } }) },
-             Case { "user/getUserIds", platform::Value::dictionary({ { "type", "GCR" }, { "externalIds", platform::Value::array({ 7 }) } }) },
+             Case { "user/getUserIds",
+                 platform::Value::dictionary({ { "type", "GCR" }, { "externalIds", platform::Value::array({ 7 }) } }) },
              Case { "user/getUserIds", platform::Value::dictionary({ { "type", "GCR" }, { "externalIds", tooMany } }) },
-             Case { "user/linkLogins", platform::Value::dictionary({ { "additionalId", "G:1" }, { "additionalType", "GCR" } }) },
-             Case { "user/linkLogins", platform::Value::dictionary({ { "additionalId", "" }, { "additionalType", "GCR" },
-                 { "currentId", "DEVICE-MIRA" }, { "currentType", "CGU" } }) },
+             Case { "user/linkLogins",
+                 platform::Value::dictionary({ { "additionalId", "G:1" }, { "additionalType", "GCR" } }) },
+             Case { "user/linkLogins",
+                 platform::Value::dictionary({ { "additionalId", "" }, { "additionalType", "GCR" },
+                     { "currentId", "DEVICE-MIRA" }, { "currentType", "CGU" } }) },
          }) {
         int status = 0;
         platform::Value reply = call(row.path, row.body, mira, &status);

@@ -17,7 +17,8 @@ protected:
     void linkOnServer(const std::string& gameCenterId, int64_t account)
     {
         platform::Value reply = control("POST", "logins",
-            platform::toJSON(platform::Value::dictionary({ { "type", "GCR" }, { "id", gameCenterId }, { "userId", account } })));
+            platform::toJSON(
+                platform::Value::dictionary({ { "type", "GCR" }, { "id", gameCenterId }, { "userId", account } })));
         EXPECT_TRUE(reply["linked"].boolValue()) << gameCenterId;
     }
 
@@ -59,7 +60,9 @@ TEST_F(Social_Friends, FriendsWhoPlayAreMappedAndCachedAndThoseNoLongerListedAre
     EXPECT_EQ(analytics, (std::vector<std::string> { "GameCenter/AddFriend/G:2/-", "GameCenter/AddFriend/G:3/-" }));
     std::vector<platform::Value> asked = bodiesOf("user/getUserIds.signed");
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], platform::Value::dictionary({ { "type", "GCR" }, { "externalIds", platform::Value::array({ "G:2", "G:3", "G:4" }) } }));
+    EXPECT_EQ(asked[0],
+        platform::Value::dictionary(
+            { { "type", "GCR" }, { "externalIds", platform::Value::array({ "G:2", "G:3", "G:4" }) } }));
     EXPECT_TRUE(player().isDirty());
 
     // The network now lists G:2 and a new friend G:5, who has linked meanwhile under

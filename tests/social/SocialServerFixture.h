@@ -70,8 +70,8 @@ protected:
         platform::Value list = platform::Value::array();
         for (const std::string& id : friends)
             list.append(platform::Value::dictionary({ { "playerID", id }, { "alias", "Friend " + id } }));
-        platform::Value identity
-            = platform::Value::dictionary({ { "playerID", playerId }, { "alias", "Player " + playerId }, { "friends", list } });
+        platform::Value identity = platform::Value::dictionary(
+            { { "playerID", playerId }, { "alias", "Player " + playerId }, { "friends", list } });
         std::filesystem::path path = platform::standin::devicePath("identity.json");
         std::filesystem::create_directories(path.parent_path());
         EXPECT_TRUE(platform::writeFileAtomically(path, std::string_view(platform::toJSON(identity))).hasValue());

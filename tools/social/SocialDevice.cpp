@@ -51,7 +51,8 @@ public:
         const std::optional<std::string>& name, const std::optional<std::string>& value) override
     {
         if (s_device)
-            s_device->say("analytics " + category + "/" + action + " " + name.value_or("-") + " " + value.value_or("-"));
+            s_device->say(
+                "analytics " + category + "/" + action + " " + name.value_or("-") + " " + value.value_or("-"));
     }
 };
 
@@ -94,8 +95,7 @@ bool logIn(SocialDevice& device, const std::string& serverURL)
     manager.setDelegate(QVNetworkRequests::instance().get());
     bool done = false;
     bool ok = false;
-    QVUserConnection::instance()->loginWithFinishedBlock_failedBlock(
-        [&](const Value&) { done = ok = true; },
+    QVUserConnection::instance()->loginWithFinishedBlock_failedBlock([&](const Value&) { done = ok = true; },
         [&](const Error& error) {
             done = true;
             deviceFail("login: " + error.localizedDescription());

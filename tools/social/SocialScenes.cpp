@@ -41,8 +41,8 @@ std::string giftsLine(const QVPlayerGiftTracker& tracker)
     if (found == tracker.receivedGiftsToApply().end() || found->second.empty())
         return line + " none";
     for (const Ref<QVCachedMessage>& gift : found->second)
-        line += stringWithFormat(" #%lld from %@ (%@)", (long long)gift->msgId(), gift->payload().get("als"),
-            gift->payload().get("rwd"));
+        line += stringWithFormat(
+            " #%lld from %@ (%@)", (long long)gift->msgId(), gift->payload().get("als"), gift->payload().get("rwd"));
     return line;
 }
 
@@ -147,14 +147,14 @@ bool tutorialVerb(SocialDevice& device, const std::string& text)
     static Ref<Object> completed, changed;
     completed = center.addObserverForName_object_usingBlock(QVTutorial::kTutorialCompletedNotification, nullptr,
         [&device](Notification&) { device.say("event qv_tutorial_completed"); });
-    changed = center.addObserverForName_object_usingBlock(QVTutorial::kTutorialStateChangedNotification, nullptr,
-        [&device](Notification& event) {
+    changed = center.addObserverForName_object_usingBlock(
+        QVTutorial::kTutorialStateChangedNotification, nullptr, [&device](Notification& event) {
             device.say("event RQTutorialStateChangedNotification "
                 + event.userInfo().get(QVTutorial::kTutorialStateChangeKey).stringValue());
         });
     if (!QVTutorial::canStartNewTutorialForId(text)) {
-        device.say("tutorial " + text + " cannot start (complete: "
-            + (QVTutorial::tutorialComplete(text) ? "yes" : "no") + ")");
+        device.say("tutorial " + text
+            + " cannot start (complete: " + (QVTutorial::tutorialComplete(text) ? "yes" : "no") + ")");
         return true;
     }
     QVTutorial::startNewTutorialForId(text);
@@ -184,8 +184,9 @@ bool injectVerb(SocialProbe& probe, const std::string& text)
         std::fprintf(stderr, "qv-social: inject %s: launch the device first and name TYPE FROM BODY\n", text.c_str());
         return false;
     }
-    Value message = Value::dictionary({ { "toUserId", user->second },
-        { "fromUserId", int64_t(std::strtoll(from.c_str(), nullptr, 10)) }, { "messageType", type }, { "body", body } });
+    Value message = Value::dictionary(
+        { { "toUserId", user->second }, { "fromUserId", int64_t(std::strtoll(from.c_str(), nullptr, 10)) },
+            { "messageType", type }, { "body", body } });
     Value reply = probe.control("POST", "messages", toJSON(message));
     std::printf("server injected %s #%lld for %s from %s: %s\n", type.c_str(), (long long)reply["id"].longLongValue(),
         device.c_str(), from.c_str(), body.c_str());

@@ -65,8 +65,8 @@ bool packContent(const std::string& outDir, std::string& packDir)
 }
 
 // The device side: start-up, the verb, the save.
-int runDevice(const std::string& name, const std::string& serverURL, const std::string& packDir,
-    const std::string& verbLine)
+int runDevice(
+    const std::string& name, const std::string& serverURL, const std::string& packDir, const std::string& verbLine)
 {
     SocialDevice device;
     device.name = name;
@@ -110,7 +110,8 @@ bool runScene(SocialProbe& probe, const SocialScene& scene, const std::string& s
         if (event.kind == DeviceEvent::Kind::End)
             break;
         if (event.kind != DeviceEvent::Kind::Custom)
-            return probeFail(scene.name + ": only the probe's verbs are played here, not \"" + event.verb + "\""), false;
+            return probeFail(scene.name + ": only the probe's verbs are played here, not \"" + event.verb + "\""),
+                   false;
         bool ok = false;
         if (auto verb = SocialRegistry::probeVerbs().find(event.verb); verb != SocialRegistry::probeVerbs().end()) {
             ok = verb->second(probe, event.text);
@@ -161,8 +162,8 @@ Value SocialProbe::control(const std::string& method, const std::string& path, c
     Expected<SyncRequest::Response> reply = SyncRequest::post(serverURL + "__control/" + path, body,
         { { "Content-Type", "application/json" } }, SyncRequest::defaultOptions());
     if (!reply || reply->statusCode != 200) {
-        std::fprintf(stderr, "qv-social: test control %s failed%s\n", path.c_str(),
-            reply ? (": " + reply->body).c_str() : "");
+        std::fprintf(
+            stderr, "qv-social: test control %s failed%s\n", path.c_str(), reply ? (": " + reply->body).c_str() : "");
         return {};
     }
     Expected<Value> parsed = parseJSON(reply->body);
@@ -196,8 +197,9 @@ int main(int argc, char** argv)
         kProgram);
     CommandLine::addStandardFlags(app);
     app.add_option("--server", serverURL, "The game server's base URL, e.g. http://127.0.0.1:8080/")->required();
-    app.add_option("--out", outDir, "Folder for the content pack and the devices' data roots (default: a new "
-                                    "temporary folder)");
+    app.add_option("--out", outDir,
+        "Folder for the content pack and the devices' data roots (default: a new "
+        "temporary folder)");
     app.add_option("--scene", sceneName, "Run only this scene (friends, gift, messages, tutorial, ...)");
     app.add_option("--script", scriptFile, "Run this run script instead of the scene's own (needs --scene)");
     // One launch of the game on a device: what the driver runs for each device verb.

@@ -63,7 +63,8 @@ void QVFriendsList::gameCenterPlayerChanged(platform::LocalPlayer& localPlayer)
         if (!list)
             return;
         if (error) {
-            LLOG_ERROR(kFriendsLogGroup, "Failed to load the game network's friends (%@)", error->localizedDescription());
+            LLOG_ERROR(
+                kFriendsLogGroup, "Failed to load the game network's friends (%@)", error->localizedDescription());
             return;
         }
         list->refreshWithFriendIds(friendIds);
@@ -75,8 +76,8 @@ void QVFriendsList::refreshWithFriendIds(const std::vector<std::string>& friendI
     std::unordered_set<std::string> friends(friendIds.begin(), friendIds.end());
 
     // Records of players who are no longer friends leave the cache.
-    size_t dropped = std::erase_if(
-        m_cachedGKPlayers, [&](const auto& entry) { return !friends.contains(entry.first); });
+    size_t dropped
+        = std::erase_if(m_cachedGKPlayers, [&](const auto& entry) { return !friends.contains(entry.first); });
     if (dropped > 0)
         QVGameNotifications::notifyGKFriendPlayerCacheUpdated();
 
@@ -242,6 +243,6 @@ void QVFriendsList::didDeserialize(int pass)
 
 std::string QVFriendsList::description() const
 {
-    return platform::stringWithFormat("<QVFriendsList friends=%d cached=%d>", int(allFriendUserIds().size()),
-        int(m_cachedGKPlayers.size()));
+    return platform::stringWithFormat(
+        "<QVFriendsList friends=%d cached=%d>", int(allFriendUserIds().size()), int(m_cachedGKPlayers.size()));
 }

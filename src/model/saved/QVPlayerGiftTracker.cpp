@@ -72,7 +72,8 @@ void QVPlayerGiftTracker::cachePendingGift(LMessage& message)
     Ref<QVCachedMessage> cached = QVCachedMessage::initWithMessage(message);
     std::vector<Ref<QVCachedMessage>>& kept = m_receivedGiftsToApply[cached->msgType()];
     // The same message kept twice would be applied twice.
-    if (std::any_of(kept.begin(), kept.end(), [&](const Ref<QVCachedMessage>& other) { return other->isEqual(*cached); }))
+    if (std::any_of(
+            kept.begin(), kept.end(), [&](const Ref<QVCachedMessage>& other) { return other->isEqual(*cached); }))
         return;
     kept.push_back(std::move(cached));
     QVPlayerSocial::markSocialDirty(*this);
@@ -104,8 +105,8 @@ void QVPlayerGiftTracker::informGrantedGiftsOfType_gifts(
     auto found = m_receivedGiftsToApply.find(messageType);
     if (found != m_receivedGiftsToApply.end()) {
         std::erase_if(found->second, [&](const Ref<QVCachedMessage>& kept) {
-            return std::any_of(
-                gifts.begin(), gifts.end(), [&](const Ref<QVCachedMessage>& applied) { return applied->isEqual(*kept); });
+            return std::any_of(gifts.begin(), gifts.end(),
+                [&](const Ref<QVCachedMessage>& applied) { return applied->isEqual(*kept); });
         });
     }
     QVPlayerSocial::markSocialDirty(*this);
@@ -113,7 +114,8 @@ void QVPlayerGiftTracker::informGrantedGiftsOfType_gifts(
 
 void QVPlayerGiftTracker::timerFired(float)
 {
-    size_t removed = std::erase_if(m_grantedGifts, [](const Ref<QVPlayerGiftRecord>& record) { return record->isExpired(); });
+    size_t removed
+        = std::erase_if(m_grantedGifts, [](const Ref<QVPlayerGiftRecord>& record) { return record->isExpired(); });
     if (removed > 0)
         QVPlayerSocial::markSocialDirty(*this);
 }

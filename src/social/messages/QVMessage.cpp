@@ -50,7 +50,8 @@ void QVGrantRewardMessage::deliverPayload()
     // An unknown id comes back as the fallback reward: nothing is granted then.
     Ref<LRewardDef> rewardDef = rewardId.empty() ? nullptr : LRewardDef::definition(rewardId);
     if (!rewardDef || rewardDef->definitionIdentifier() != rewardId) {
-        LLOG_ERROR(kMessageLogGroup, "GrantReward message %lld names no reward \"%@\"", (long long)messageID(), rewardId);
+        LLOG_ERROR(
+            kMessageLogGroup, "GrantReward message %lld names no reward \"%@\"", (long long)messageID(), rewardId);
         return;
     }
     Ref<QVGrantRewardNotificationData> grant = QVGrantRewardNotificationData::createForDef(rewardDef);
@@ -117,6 +118,6 @@ void QVGrantFreeGiftMessage::deliverPayload()
             player->modifyHardCash(amount);
         showAlert(body.get("title").stringValue(), body.get("text").stringValue());
     }
-    platform::Services::get<QVModelAnalyticsServices>()->recordAnalyticsEvent(kOfferWallAnalyticsCategory,
-        "FreeBucks", body.get("sourceTxId").stringValue(), std::to_string(amount));
+    platform::Services::get<QVModelAnalyticsServices>()->recordAnalyticsEvent(
+        kOfferWallAnalyticsCategory, "FreeBucks", body.get("sourceTxId").stringValue(), std::to_string(amount));
 }

@@ -42,9 +42,10 @@ platform::Value parsed(const char* text)
 Ref<LMessage> giftMessage(int64_t id, int64_t from)
 {
     Ref<LMessage> message = makeRef<LMessage>();
-    message->initWithDict(platform::Value::dictionary({ { "id", id }, { "fromUserId", from }, { "toUserId", 42 },
-        { "messageType", "GrantFriendGift" },
-        { "body", platform::stringWithFormat(R"({"als":"Friend","uid":%lld,"rwd":"reward_gift"})", (long long)from) } }));
+    message->initWithDict(platform::Value::dictionary(
+        { { "id", id }, { "fromUserId", from }, { "toUserId", 42 }, { "messageType", "GrantFriendGift" },
+            { "body",
+                platform::stringWithFormat(R"({"als":"Friend","uid":%lld,"rwd":"reward_gift"})", (long long)from) } }));
     return message;
 }
 
@@ -195,11 +196,8 @@ TEST_F(Model_Social, ReceivedGiftsAreAppliedOldestFirstAFewAtATimeAndEachOnlyOnc
     // Saved and loaded again, the applied ones are gone for good.
     platform::Expected<platform::Value> again = LPersistableObjectLoader::load(restarted->archive());
     ASSERT_TRUE(again.hasValue());
-    std::vector<Ref<QVCachedMessage>> left = again->objectAs<QVSaveGame>()
-                                                 ->player()
-                                                 ->social()
-                                                 ->giftTracker()
-                                                 ->receivedGiftsToApply()
-                                                 .at("GrantFriendGift");
+    std::vector<Ref<QVCachedMessage>> left
+        = again->objectAs<QVSaveGame>()->player()->social()->giftTracker()->receivedGiftsToApply().at(
+            "GrantFriendGift");
     EXPECT_EQ(idsOf(left), (std::vector<int64_t> { 5003, 5004, 5005 }));
 }

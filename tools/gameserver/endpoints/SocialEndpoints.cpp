@@ -80,8 +80,8 @@ ServerReply LinkLoginsEndpoint::handle(const GameRequest& request)
     // The caller proves nothing of the additional login, but the current one must be its own.
     if (!m_store->userHasLogin(request.userId, body["currentType"].stringValue(), body["currentId"].stringValue()))
         return linkRefused("the current login is not this account's");
-    platform::Expected<bool> linked = m_store->linkLogin(
-        request.userId, body["additionalType"].stringValue(), body["additionalId"].stringValue());
+    platform::Expected<bool> linked
+        = m_store->linkLogin(request.userId, body["additionalType"].stringValue(), body["additionalId"].stringValue());
     if (!linked) {
         ServerLog::shared().error("store: %@", linked.error().localizedDescription());
         return ServerReply::fault(ServerFault::unknownError("the store failed"));
