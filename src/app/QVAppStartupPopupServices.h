@@ -2,12 +2,12 @@
 
 // The game's answers to what the town's start-up popups ask: the time the game was last left
 // (the user defaults' inactive time) and the re-engagement offers (the notification defaults'
-// engagement options, each named by its position). Direct messages and waiting gifts keep the
-// neutral answers until the social screens answer them.
+// engagement options, each named by its position); the direct messages and waiting gifts come
+// from the social part it derives from.
 
-#include "town/QVStartupPopupServices.h"
+#include "social/QVSocialStartupPopupServices.h"
 
-class QVAppStartupPopupServices : public QVStartupPopupServices {
+class QVAppStartupPopupServices : public QVSocialStartupPopupServices {
 public:
     static void registerServices();
 

@@ -95,8 +95,10 @@ bool pollVerb(SocialDevice& device, const std::string&)
         return false;
     size_t payloads = 0;
     for (const Ref<LMessage>& message : inbox->incomingMessages()) {
-        device.say("message " + message->description());
-        payloads += dynamicRefCast<LPayloadMessage>(message) ? 1 : 0;
+        Ref<LPayloadMessage> payload = dynamicRefCast<LPayloadMessage>(message);
+        device.say("message " + message->description()
+            + (payload ? (payload->acceptsSender() ? ", sender accepted" : ", sender refused") : ""));
+        payloads += payload ? 1 : 0;
     }
     runDeviceUntil([&] { return inbox->pendingDeletedMessages().size() >= payloads; }, 5);
     inbox->deletePendingMessages();

@@ -3,6 +3,7 @@
 #include "core/KeyValueLoading.h"
 #include "core/LLogMacro.h"
 #include "core/QVGameUtilities.h"
+#include "model/definitions/LDirectMessageDef.h"
 #include "model/definitions/LSpeedBoostDef.h"
 #include "model/definitions/QVApsalarEventsWhitelist.h"
 #include "model/definitions/QVAttachmentDef.h"
@@ -96,6 +97,7 @@ void QVDefinitions::definitionSetup()
         LGameDefinition::classEntry<QVPlayerDefaultDef>(),
         LGameDefinition::classEntry<QVCheckinDefaultDef>(),
         LGameDefinition::classEntry<QVGiftingDefaultDef>(),
+        LGameDefinition::classEntry<LDirectMessageDef>(),
         LGameDefinition::classEntry<QVGameplayDefaultDef>(),
         LGameDefinition::classEntry<QVBuildingUpgradeDef>(),
         LGameDefinition::classEntry<QVBuildingProductDef>(),

@@ -88,6 +88,23 @@ std::string DateFormatter::stringFromDate(Date date) const
     return out;
 }
 
+std::optional<Date> DateFormatter::dateFromString(std::string_view text) const
+{
+    if (!m_impl->formatter)
+        return std::nullopt;
+    icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+    icu::ParsePosition position(0);
+    UDate parsed = 0;
+    {
+        std::lock_guard guard(m_mutex);
+        m_impl->formatter->setLenient(false);
+        parsed = m_impl->formatter->parse(source, position);
+    }
+    if (position.getErrorIndex() >= 0 || position.getIndex() != source.length())
+        return std::nullopt;
+    return Date { parsed / 1000.0 };
+}
+
 std::string DateFormatter::description() const
 {
     return stringWithFormat("<DateFormatter %s %s>", m_localeIdentifier, m_timeZone);

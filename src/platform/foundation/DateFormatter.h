@@ -9,7 +9,9 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -24,6 +26,9 @@ public:
     ~DateFormatter() override;
 
     std::string stringFromDate(Date date) const;
+    // The date a whole text names in this format (strictly: no extra text, no field
+    // out of its range); none when it does not parse.
+    std::optional<Date> dateFromString(std::string_view text) const;
 
     const std::string& localeIdentifier() const { return m_localeIdentifier; }
     const std::string& timeZone() const { return m_timeZone; }
