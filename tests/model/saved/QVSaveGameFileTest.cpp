@@ -371,7 +371,8 @@ TEST_F(Model_SaveGameFile, FinishingALoadRunsThePassesAStoredGameRestartsItsTask
     QVSaveGame::setLocalSaveGame(stored);
     size_t listeners = LGameTimer::sharedTimer()->listenerCount();
     stored->finalizeSaveGame(false);
-    EXPECT_EQ(LGameTimer::sharedTimer()->listenerCount(), listeners + 1) << "the task listens again";
+    // The task listens again, and the player's gift tracker starts expiring its sent gifts.
+    EXPECT_EQ(LGameTimer::sharedTimer()->listenerCount(), listeners + 2) << "the task listens again";
     EXPECT_TRUE(analytics.empty());
 
     Ref<QVSaveGame> fresh = newGameInUse(7);
