@@ -7,6 +7,7 @@
 #include "town/QVPlaceholderScreenViewController.h"
 #include "town/QVTownServices.h"
 #include "town/loot/LLootLayer.h"
+#include "town/loot/QVIsoRewardObject.h"
 #include "town/objects/QVPetIsoObject.h"
 #include "town/states/QVIsoState.h"
 #include "town/states/QVIsoStateDefault.h"
@@ -783,27 +784,49 @@ void QVTownViewController::grantReward(Notification& note)
         dropLootWindowCenter_stagger(loot, data->stagger());
 }
 
+void QVTownViewController::dropLoot_aroundWorldPoint_stagger(
+    const std::vector<Ref<LLootLayerProtocol>>& items, CGPoint worldPoint, bool stagger)
+{
+    LLootLayer* layer = m_isoViewController ? m_isoViewController->lootLayer() : nullptr;
+    if (!layer) {
+        // No town to drop into: nothing may be lost.
+        for (const Ref<LLootLayerProtocol>& item : items)
+            item->lootItemTaken();
+        return;
+    }
+    layer->dropLoot_aroundPoint_stagger(items, worldPoint, stagger);
+}
+
+void QVTownViewController::dropLoot_aroundWorldPoint_stagger(const Value& lootObjects, CGPoint worldPoint, bool stagger)
+{
+    dropLoot_aroundWorldPoint_stagger(QVIsoRewardObject::lootObjectsFromPieces(lootObjects), worldPoint, stagger);
+}
+
 void QVTownViewController::dropLoot_aroundGridPoint_stagger(const Value& lootObjects, CGPoint gridPoint, bool stagger)
 {
-    // Until loot lies in the town, the pieces are credited as they drop.
-    for (const Value& piece : lootObjects.arrayItems())
-        LReward::creditLootPiece(piece);
-    if (LLootLayer* layer = m_isoViewController ? m_isoViewController->lootLayer() : nullptr)
-        layer->recordDrop({ gridPoint, false, stagger, lootObjects.arrayItems().size() });
+    LGWorld* world = m_isoViewController ? m_isoViewController->world() : nullptr;
+    CGPoint worldPoint = world ? world->worldPointFromGridPoint(gridPoint) : gridPoint;
     trace(stringWithFormat("loot %zu around (%g, %g)%@", lootObjects.arrayItems().size(), gridPoint.x, gridPoint.y,
         stagger ? " staggered" : ""));
+    dropLoot_aroundWorldPoint_stagger(lootObjects, worldPoint, stagger);
+}
+
+void QVTownViewController::dropLoot_aroundWindowPoint_stagger(
+    const Value& lootObjects, CGPoint windowPoint, bool stagger)
+{
+    CGPoint worldPoint = m_isoViewController ? m_isoViewController->worldPointForWindowPoint(windowPoint) : windowPoint;
+    dropLoot_aroundWorldPoint_stagger(lootObjects, worldPoint, stagger);
 }
 
 void QVTownViewController::dropLootWindowCenter_stagger(const Value& lootObjects, bool stagger)
 {
-    for (const Value& piece : lootObjects.arrayItems())
-        LReward::creditLootPiece(piece);
-    Rect frame = UIScreen::rotatedApplicationFrame(nullptr);
-    CGPoint centre = CGPointMake(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2);
-    if (LLootLayer* layer = m_isoViewController ? m_isoViewController->lootLayer() : nullptr)
-        layer->recordDrop({ centre, true, stagger, lootObjects.arrayItems().size() });
+    Rect frame = view() ? view()->bounds() : UIScreen::rotatedApplicationFrame(nullptr);
+    Point centre = Point { frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2 };
+    if (view())
+        centre = view()->convertPoint_toView(centre, nullptr);
     trace(stringWithFormat(
         "loot %zu around the window centre%@", lootObjects.arrayItems().size(), stagger ? " staggered" : ""));
+    dropLoot_aroundWindowPoint_stagger(lootObjects, CGPointMake(centre.x, centre.y), stagger);
 }
 
 void QVTownViewController::petAllDreamsCompleted(Notification& note)
@@ -928,10 +951,9 @@ void QVTownViewController::startSimulation()
         m_isoViewController->world()->startSimulation();
 }
 
-Ref<QVPlaceholderScreenViewController> QVTownViewController::hostedScreen(const std::string& name,
+Ref<LViewController> QVTownViewController::hostedScreen(const std::string& name,
     std::vector<std::string> calls, std::function<void(const std::string&)> report, Value arguments)
 {
-    Ref<LViewController> screen = QVHostedScreenServices::shared()->screenFor(
+    return QVHostedScreenServices::shared()->screenFor(
         { name, std::move(calls), std::move(report), std::move(arguments) });
-    return dynamicRefCast<QVPlaceholderScreenViewController>(screen);
 }

@@ -38,6 +38,8 @@ class Notification;
 }
 class CCNode;
 class QVPlaceholderScreenViewController;
+class LLootLayerProtocol;
+class CCNode;
 
 // A menu layer of the town screen: an empty pass-through view over the whole screen
 // that only carries a stack of menus.
@@ -146,9 +148,26 @@ public:
     void stopSimulation();
     void startSimulation();
 
-    // Loot: the pieces are dropped in the town around a grid point / the window's centre.
+    // Loot: a reward's pieces (LReward::getIsoLootObjects) or loot items dropped into the
+    // town's loot layer around a world, grid or window point, or the window's centre.
+    void dropLoot_aroundWorldPoint_stagger(
+        const std::vector<Ref<LLootLayerProtocol>>& items, CGPoint worldPoint, bool stagger);
+    void dropLoot_aroundWorldPoint_stagger(const platform::Value& lootObjects, CGPoint worldPoint, bool stagger);
     void dropLoot_aroundGridPoint_stagger(const platform::Value& lootObjects, CGPoint gridPoint, bool stagger);
+    void dropLoot_aroundWindowPoint_stagger(const platform::Value& lootObjects, CGPoint windowPoint, bool stagger);
     void dropLootWindowCenter_stagger(const platform::Value& lootObjects, bool stagger);
+    void dropLoot_aroundWorldPoint(const platform::Value& lootObjects, CGPoint worldPoint)
+    {
+        dropLoot_aroundWorldPoint_stagger(lootObjects, worldPoint, false);
+    }
+    void dropLoot_aroundGridPoint(const platform::Value& lootObjects, CGPoint gridPoint)
+    {
+        dropLoot_aroundGridPoint_stagger(lootObjects, gridPoint, false);
+    }
+    void dropLoot_aroundWindowPoint(const platform::Value& lootObjects, CGPoint windowPoint)
+    {
+        dropLoot_aroundWindowPoint_stagger(lootObjects, windowPoint, false);
+    }
 
     // The world view
     QVIsoViewController* isoViewController() override { return m_isoViewController.get(); }
@@ -212,7 +231,7 @@ private:
         const std::string& labelKey, const std::string& icon, void (QVTownViewController::*action)());
     void loadPlayerPanel();
     void setUpHUDArt();
-    Ref<QVPlaceholderScreenViewController> hostedScreen(const std::string& name, std::vector<std::string> calls,
+    Ref<LViewController> hostedScreen(const std::string& name, std::vector<std::string> calls,
         std::function<void(const std::string&)> report, platform::Value arguments = platform::Value::dictionary());
 
     Ref<QVIsoViewController> m_isoViewController;

@@ -2,6 +2,7 @@
 
 #include "CCZWriter.h"
 #include "CatalogWriter.h"
+#include "ContentLootArt.h"
 #include "ContentTownArt.h"
 #include "PVRWriter.h"
 
@@ -144,6 +145,8 @@ platform::Expected<ContentTextures> ContentTextures::read(const fs::path& conten
             frame.painter = content::samplePetRigPainter(frame.name);
             if (!frame.painter)
                 frame.painter = content::sampleTownPainter(frame.name);
+            if (!frame.painter)
+                frame.painter = content::sampleLootPainter(frame.name);
             if (!artNameIsPlain(frame.name) || !names.insert(frame.name).second)
                 return artError(file.string() + ": frame \"" + frame.name + "\" is named twice or badly");
             if (frame.width == 0 || frame.height == 0 || frame.width > kArtMaxSide || frame.height > kArtMaxSide)

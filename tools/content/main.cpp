@@ -18,6 +18,7 @@
 #include "ContentLibraryArt.h"
 #include "ContentListArt.h"
 #include "ContentLoadSet.h"
+#include "ContentLootArt.h"
 #include "ContentManifest.h"
 #include "ContentPack.h"
 #include "ContentProducts.h"
@@ -121,6 +122,12 @@ platform::Expected<void> writeBundle(const std::string& outDir, const std::vecto
     for (const std::string& name : *libraryPictures)
         std::printf("wrote %s/%s\n", bundleDir.c_str(), name.c_str());
     shipped.insert(shipped.end(), libraryPictures->begin(), libraryPictures->end());
+    platform::Expected<std::vector<std::string>> lootFiles = ContentLootArt::writeBundleFiles(bundleDir);
+    if (!lootFiles)
+        return lootFiles.error();
+    for (const std::string& name : *lootFiles)
+        std::printf("wrote %s/%s\n", bundleDir.c_str(), name.c_str());
+    shipped.insert(shipped.end(), lootFiles->begin(), lootFiles->end());
     // Layouts are found by name in the bundle's "layouts" folder; the manifest names them too,
     // as it names every file of the bundle.
     platform::Expected<std::vector<std::string>> layouts = ContentLayouts::copyIntoBundle(contentDir, bundleDir);

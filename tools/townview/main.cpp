@@ -502,7 +502,7 @@ private:
         data->setStagger(true);
         QVGameNotifications::notifyGrantReward(data);
         if (LLootLayer* loot = m_town.isoViewController()->lootLayer())
-            say(platform::stringWithFormat("loot layer holds %zu drops", loot->drops().size()));
+            say(platform::stringWithFormat("loot layer holds %zu items", loot->loot().size()));
     }
 
     platform::ManualClock& m_clock;

@@ -1,0 +1,202 @@
+#include "ContentLootArt.h"
+
+#include "ContentPictures.h"
+
+#include "platform/foundation/FileUtil.h"
+#include "platform/ui/GraphicsContext.h"
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <numbers>
+#include <span>
+
+using namespace platform;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using LootDrawing = std::function<void(GraphicsContext&, float w, float h)>;
+
+Color lootRGB(int r, int g, int b, float a = 1)
+{
+    return Color { r / 255.0f, g / 255.0f, b / 255.0f, a };
+}
+
+void lootDisc(GraphicsContext& c, float w, float h, const Color& rim, const Color& face)
+{
+    c.setFillColor(lootRGB(0, 0, 0, 0.25f));
+    c.fillEllipseInRect(Rect::make(w * 0.1f, h * 0.14f, w * 0.84f, h * 0.84f));
+    c.setFillColor(rim);
+    c.fillEllipseInRect(Rect::make(w * 0.06f, h * 0.06f, w * 0.84f, h * 0.84f));
+    c.setFillColor(face);
+    c.fillEllipseInRect(Rect::make(w * 0.16f, h * 0.16f, w * 0.64f, h * 0.64f));
+}
+
+// A five-pointed star (no text: the town's texture is drawn without fonts).
+void lootStar(GraphicsContext& c, float cx, float cy, float r, const Color& colour)
+{
+    c.setFillColor(colour);
+    c.beginPath();
+    for (int i = 0; i < 10; ++i) {
+        const float radius = i % 2 ? r * 0.45f : r;
+        const float angle = -std::numbers::pi_v<float> / 2 + float(i) * std::numbers::pi_v<float> / 5;
+        Point p { cx + radius * std::cos(angle), cy + radius * std::sin(angle) };
+        if (i == 0)
+            c.moveToPoint(p);
+        else
+            c.addLineToPoint(p);
+    }
+    c.fillPath();
+}
+
+void coin(GraphicsContext& c, float w, float h)
+{
+    lootDisc(c, w, h, lootRGB(196, 136, 20), lootRGB(255, 210, 60));
+    c.setFillColor(lootRGB(220, 160, 30));
+    c.fillEllipseInRect(Rect::make(w * 0.3f, h * 0.3f, w * 0.36f, h * 0.36f));
+    c.setFillColor(lootRGB(255, 245, 190));
+    c.fillEllipseInRect(Rect::make(w * 0.24f, h * 0.22f, w * 0.14f, h * 0.1f));
+}
+
+void gem(GraphicsContext& c, float w, float h)
+{
+    // A carrot-orange gem: a cut diamond with a light facet.
+    c.setFillColor(lootRGB(0, 0, 0, 0.25f));
+    c.beginPath();
+    c.moveToPoint({ w * 0.54f, h * 0.96f });
+    c.addLineToPoint({ w * 0.96f, h * 0.42f });
+    c.addLineToPoint({ w * 0.78f, h * 0.18f });
+    c.addLineToPoint({ w * 0.3f, h * 0.18f });
+    c.addLineToPoint({ w * 0.12f, h * 0.42f });
+    c.fillPath();
+    c.setFillColor(lootRGB(235, 110, 25));
+    c.beginPath();
+    c.moveToPoint({ w * 0.5f, h * 0.9f });
+    c.addLineToPoint({ w * 0.92f, h * 0.36f });
+    c.addLineToPoint({ w * 0.74f, h * 0.1f });
+    c.addLineToPoint({ w * 0.26f, h * 0.1f });
+    c.addLineToPoint({ w * 0.08f, h * 0.36f });
+    c.fillPath();
+    c.setFillColor(lootRGB(255, 200, 140));
+    c.beginPath();
+    c.moveToPoint({ w * 0.26f, h * 0.1f });
+    c.addLineToPoint({ w * 0.5f, h * 0.36f });
+    c.addLineToPoint({ w * 0.08f, h * 0.36f });
+    c.fillPath();
+}
+
+void experience(GraphicsContext& c, float w, float h)
+{
+    lootDisc(c, w, h, lootRGB(40, 110, 190), lootRGB(110, 190, 250));
+    lootStar(c, w * 0.48f, h * 0.5f, w * 0.26f, lootRGB(255, 255, 255));
+}
+
+void pet(GraphicsContext& c, float w, float h)
+{
+    lootDisc(c, w, h, lootRGB(190, 60, 120), lootRGB(250, 150, 200));
+    // A paw: a pad and four toes.
+    c.setFillColor(lootRGB(120, 30, 70));
+    c.fillEllipseInRect(Rect::make(w * 0.32f, h * 0.44f, w * 0.3f, h * 0.24f));
+    for (float x : { 0.24f, 0.36f, 0.5f, 0.62f })
+        c.fillEllipseInRect(Rect::make(w * x, h * (x == 0.24f || x == 0.62f ? 0.32f : 0.24f), w * 0.1f, h * 0.12f));
+}
+
+void tree(GraphicsContext& c, float w, float h)
+{
+    lootDisc(c, w, h, lootRGB(50, 120, 40), lootRGB(170, 225, 120));
+    c.setFillColor(lootRGB(110, 70, 30));
+    c.fillRect(Rect::make(w * 0.43f, h * 0.5f, w * 0.1f, h * 0.22f));
+    c.setFillColor(lootRGB(40, 140, 50));
+    c.fillEllipseInRect(Rect::make(w * 0.28f, h * 0.22f, w * 0.4f, h * 0.36f));
+}
+
+const std::map<std::string, LootDrawing>& lootDrawings()
+{
+    static const std::map<std::string, LootDrawing> drawings {
+        { "Loot_Coin", coin },
+        { "Loot_Gem", gem },
+        { "Loot_XP", experience },
+        { "Loot_Pet", pet },
+        { "Loot_Tree", tree },
+    };
+    return drawings;
+}
+
+// A soft golden spark: bright in the middle, fading out.
+void spark(GraphicsContext& c, float w, float h)
+{
+    auto gradient = Gradient::gradientWithColors(
+        { lootRGB(255, 255, 220), lootRGB(255, 200, 40, 0.8f), lootRGB(255, 170, 0, 0) }, { 0, 0.4f, 1 });
+    c.drawRadialGradient(*gradient, { w / 2, h / 2 }, 0, { w / 2, h / 2 }, w / 2, 0);
+}
+
+std::string plistReal(const char* key, double value)
+{
+    char line[160];
+    std::snprintf(line, sizeof line, "  <key>%s</key><real>%g</real>\n", key, value);
+    return line;
+}
+
+std::string coinExplosionPlist()
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                       "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                       "<plist version=\"1.0\">\n<dict>\n";
+    const std::pair<const char*, double> values[] = {
+        { "maxParticles", 24 }, { "duration", 0.1 }, { "emitterType", 0 }, { "angle", 90 }, { "angleVariance", 70 },
+        { "speed", 140 }, { "speedVariance", 50 }, { "gravityx", 0 }, { "gravityy", -320 }, { "radialAcceleration", 0 },
+        { "tangentialAcceleration", 0 }, { "particleLifespan", 0.6 }, { "particleLifespanVariance", 0.2 },
+        { "startParticleSize", 14 }, { "startParticleSizeVariance", 4 }, { "finishParticleSize", 4 },
+        { "startColorRed", 1 }, { "startColorGreen", 0.9 }, { "startColorBlue", 0.3 }, { "startColorAlpha", 1 },
+        { "finishColorRed", 1 }, { "finishColorGreen", 0.7 }, { "finishColorBlue", 0.1 }, { "finishColorAlpha", 0 },
+        { "sourcePositionVariancex", 4 }, { "sourcePositionVariancey", 4 }, { "blendFuncSource", 1 }, // GL_ONE
+        { "blendFuncDestination", 771 }, // GL_ONE_MINUS_SRC_ALPHA
+    };
+    for (const auto& [key, value] : values)
+        text += plistReal(key, value);
+    text += "  <key>textureFileName</key><string>coin_spark.png</string>\n</dict>\n</plist>\n";
+    return text;
+}
+
+} // namespace
+
+namespace content {
+
+RigPartPainter sampleLootPainter(const std::string& frameName)
+{
+    auto found = lootDrawings().find(frameName);
+    if (found == lootDrawings().end())
+        return {};
+    const LootDrawing& drawing = found->second;
+    return [&drawing](std::vector<uint8_t>& rgba, uint32_t textureWidth, uint32_t x, uint32_t y, uint32_t width,
+               uint32_t height) {
+        auto context = GraphicsContext::bitmapContext(width, height, 1);
+        drawing(*context, float(width), float(height));
+        context->copyPremultipliedRGBA(
+            0, 0, width, height, &rgba[(size_t(y) * textureWidth + x) * 4], size_t(textureWidth) * 4);
+    };
+}
+
+} // namespace content
+
+namespace ContentLootArt {
+
+Expected<std::vector<std::string>> writeBundleFiles(const fs::path& bundleDir)
+{
+    Expected<std::vector<std::string>> written
+        = writeBundlePictures({ ContentPicture { "coin_spark", 16, 16, spark } }, bundleDir);
+    if (!written)
+        return written;
+    const std::string plist = coinExplosionPlist();
+    if (Expected<void> done = writeFileAtomically(bundleDir / kCoinExplosionFile,
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(plist.data()), plist.size()));
+        !done)
+        return done.error();
+    written->push_back(kCoinExplosionFile);
+    return written;
+}
+
+} // namespace ContentLootArt

@@ -1,0 +1,30 @@
+#pragma once
+
+// The sample pack's loot: the world icons rewards drop into the town ("Loot_Coin",
+// "Loot_Gem", "Loot_XP", "Loot_Pet", "Loot_Tree", frames of the town's texture), and the
+// coin burst shown where loot is picked up: "coin_explosion.plist" (a gravity emitter
+// that fires once) with its spark picture "coin_spark.png", written into the bundle.
+
+#include "RigSample.h"
+
+#include "platform/foundation/Error.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace content {
+
+// None for a frame that is not a loot icon.
+RigPartPainter sampleLootPainter(const std::string& frameName);
+
+} // namespace content
+
+namespace ContentLootArt {
+
+inline constexpr const char* kCoinExplosionFile = "coin_explosion.plist";
+
+// Writes the burst's files into `bundleDir`; returns the file names written.
+platform::Expected<std::vector<std::string>> writeBundleFiles(const std::filesystem::path& bundleDir);
+
+} // namespace ContentLootArt
