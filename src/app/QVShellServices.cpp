@@ -25,9 +25,11 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "screens/debug/QVDebugSettings.h"
+#include "screens/levels/QVLevelScreens.h"
 #include "social/notifications/QVAppleNotificationService.h"
 #include "store/services/QVStoreTrainServices.h"
 #include "town/ai/QVCrowdGoals.h"
+#include "travel/dreams/QVDreamCompleteViewController.h"
 #include "uilib/LModalDialog.h"
 #include "world/textures/LTResourcePath.h"
 
@@ -198,6 +200,8 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     QVAppPurchaseInterfaceServices::registerServices(delegate);
     QVAppLocationServices::registerServices(delegate);
     QVAppStartupPopupServices::registerServices();
+    QVLevelScreens::registerScreens();
+    QVDreamScreens::registerScreens();
 }
 
 bool QVShellServices::isNetworkActive()

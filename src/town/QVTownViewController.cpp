@@ -951,8 +951,8 @@ void QVTownViewController::startSimulation()
         m_isoViewController->world()->startSimulation();
 }
 
-Ref<LViewController> QVTownViewController::hostedScreen(const std::string& name,
-    std::vector<std::string> calls, std::function<void(const std::string&)> report, Value arguments)
+Ref<LViewController> QVTownViewController::hostedScreen(const std::string& name, std::vector<std::string> calls,
+    std::function<void(const std::string&)> report, Value arguments)
 {
     return QVHostedScreenServices::shared()->screenFor(
         { name, std::move(calls), std::move(report), std::move(arguments) });

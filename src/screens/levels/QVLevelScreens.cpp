@@ -1,0 +1,31 @@
+#include "screens/levels/QVLevelScreens.h"
+
+#include "screens/levels/QVLevelUpDisplayQueue.h"
+#include "screens/levels/QVLevelUpViewController.h"
+#include "screens/levels/QVPlayerLevelVC.h"
+
+#include "platform/foundation/Services.h"
+#include "town/QVHostedScreenServices.h"
+
+namespace QVLevelScreens {
+
+void registerScreens()
+{
+    platform::Services::set<QVLevelUpQueueServices>(makeRef<QVLevelUpDisplayQueueServices>());
+    // The level-up screen closes itself (the next queued one then shows).
+    QVHostedScreenServices::registerScreen(
+        "QVLevelUpViewController", [](const QVHostedScreenServices::Request& request) {
+            return Ref<LViewController>(
+                QVLevelUpViewController::initWithLevel(request.arguments["level"].unsignedIntValue()));
+        });
+    QVHostedScreenServices::registerScreen("QVPlayerLevelVC", [](const QVHostedScreenServices::Request& request) {
+        Ref<QVPlayerLevelVC> popup = QVPlayerLevelVC::init();
+        popup->setCloseBlock([report = request.report] {
+            if (report)
+                report("closeClicked");
+        });
+        return Ref<LViewController>(popup);
+    });
+}
+
+} // namespace QVLevelScreens

@@ -1,0 +1,119 @@
+// The dream-complete screen: the partner pet (or the loot prize) named with "!", OK
+// opening the partner's store lock once, dropping the all-dreams loot, recording that
+// the screen was shown and telling the pet book; the town asks for it by name.
+
+#include "../../town/TownScreenTestSupport.h"
+
+#include "model/definitions/LStringTable.h"
+#include "model/definitions/QVPetDef.h"
+#include "model/events/QVGameNotifications.h"
+#include "model/saved/QVBuildingModel.h"
+#include "model/saved/QVPetModel.h"
+#include "model/saved/QVPetStableModel.h"
+#include "model/saved/QVPlayerInventoryModel.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Bundle.h"
+#include "store/catalogue/LStore.h"
+#include "store/services/QVStoreRewardServices.h"
+#include "town/QVHostedScreenServices.h"
+#include "town/QVIsoViewController.h"
+#include "town/loot/LLootLayer.h"
+#include "town/objects/QVBuildingIsoObject.h"
+#include "travel/dreams/QVDreamCompleteViewController.h"
+#include "uilib/LFrame.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DreamComplete : public TownScreenTest {
+protected:
+    void SetUp() override
+    {
+        QVStoreRewardServices::registerServices();
+        TownScreenTest::SetUp();
+        std::filesystem::copy_file(testsupport::layoutSourcePath("QVDreamCompleteView"),
+            std::filesystem::path(platform::Bundle::bundlePath()) / "layouts" / "QVDreamCompleteView.json",
+            std::filesystem::copy_options::overwrite_existing);
+        ModelWorld::loadDefinitions(R"([
+          {"def_type": "LRewardDefaultDef", "def_identifier": "default", "xp_icon": "Loot_XP",
+           "soft_currency_icon": "Loot_Coin", "hard_currency_icon": "Loot_Gem"},
+          {"def_type": "LRewardDef", "def_identifier": "reward_all", "xp": {"value": 50}, "hard_currency": {"value": 5}},
+          {"def_type": "PetDef", "def_identifier": "pet_sun", "all_dreams_completed_reward_def": "reward_all",
+           "dream_pet_partner": "pet_moon"},
+          {"def_type": "PetDef", "def_identifier": "pet_moon", "all_dreams_completed_reward_def": "reward_all"},
+          {"def_type": "GameplayDefaultDef", "def_identifier": "default", "seconds_to_auto_persist": 5,
+           "minutes_to_server_data_synch": 10, "loot": {"num_bounces": 1, "bounce_duration": 0.2,
+           "seconds_to_auto_collect": 60}}])");
+        LStore::initSingletonWithData(platform::Value::array(
+            { platform::Value::dictionary({ { "class", "currency" }, { "identifier", "hard_currency" } }),
+                platform::Value::dictionary({ { "class", "lock" }, { "identifier", "moon_lock" },
+                    { "unlock_property", "player_level" }, { "unlock_value", 99 } }),
+                platform::Value::dictionary({ { "class", "category" }, { "identifier", "pet" } }),
+                platform::Value::dictionary({ { "class", "item" }, { "identifier", "pet_moon" },
+                    { "category_name", "pet" }, { "lock_id", "moon_lock" } }) }));
+        LStringTable::sharedStrings()->setStrings(platform::Value::dictionary({ { "dream.earned.loot", "a prize" } }));
+        QVDreamScreens::registerScreens();
+        platform::NotificationCenter::defaultCenter().addObserver_selector_name_object(
+            *observer, &Observer::exited, QVGameEvent::kDreamCompleteViewExited, nullptr);
+    }
+    void TearDown() override
+    {
+        platform::NotificationCenter::defaultCenter().removeObserver(*observer);
+        QVHostedScreenServices::registerScreen("QVDreamCompleteViewController", {});
+        LStore::purgeSharedStore();
+        TownScreenTest::TearDown();
+    }
+    struct Observer : platform::Object {
+        void exited(platform::Notification& note) { pets.push_back(note.object()); }
+        std::vector<Ref<platform::Object>> pets;
+    };
+    Ref<QVPetModel> addPet(const char* identifier)
+    {
+        return QVPetStableModel::localPetStable()->addNewPet(
+            LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", identifier));
+    }
+    Ref<Observer> observer = makeRef<Observer>();
+};
+
+TEST_F(DreamComplete, APartnerIsNamedAndOpenedInTheStoreOnce)
+{
+    Ref<QVPetModel> sun = addPet("pet_sun");
+    Ref<LViewController> asked = QVHostedScreenServices::shared()->screenFor({ "QVDreamCompleteViewController",
+        { "closeClicked" }, {}, platform::Value::dictionary({ { "pet", "pet_sun" } }) });
+    auto* screen = dynamic_cast<QVDreamCompleteViewController*>(asked.get());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->view(), nullptr);
+    EXPECT_EQ(screen->unlockNameText->text(), sun->petDef()->dreamPartnerPet()->storeDisplayName() + "!");
+
+    LLootLayer* loot = town->isoViewController()->lootLayer();
+    screen->okClicked();
+    EXPECT_TRUE(QVPlayerInventoryModel::localInventory()->hasStoreLock("moon_lock"));
+    EXPECT_EQ(loot->loot().size(), 2u); // experience and hard currency
+    ASSERT_EQ(observer->pets.size(), 1u);
+    EXPECT_EQ(observer->pets.front().get(), sun.get());
+    // A second OK does nothing more.
+    screen->okClicked();
+    EXPECT_EQ(observer->pets.size(), 1u);
+}
+
+TEST_F(DreamComplete, WithoutAPartnerTheLootPrizeIsShownAndNoLockIsAdded)
+{
+    Ref<QVPetModel> moon = addPet("pet_moon");
+    Ref<QVDreamCompleteViewController> screen = QVDreamCompleteViewController::initWithPet(moon);
+    ASSERT_NE(screen->view(), nullptr);
+    EXPECT_EQ(screen->unlockNameText->text(), "a prize!");
+    screen->okClicked();
+    EXPECT_FALSE(QVPlayerInventoryModel::localInventory()->hasStoreLock("moon_lock"));
+    EXPECT_EQ(observer->pets.size(), 1u);
+}
+
+TEST_F(DreamComplete, AnUnknownPetGetsThePlaceholder)
+{
+    Ref<LViewController> asked = QVHostedScreenServices::shared()->screenFor({ "QVDreamCompleteViewController",
+        { "closeClicked" }, {}, platform::Value::dictionary({ { "pet", "nobody" } }) });
+    EXPECT_EQ(dynamic_cast<QVDreamCompleteViewController*>(asked.get()), nullptr);
+    EXPECT_NE(asked, nullptr);
+}
+
+} // namespace
