@@ -78,7 +78,6 @@ LLootLayerExplosionData LLootLayer::defaultData()
 void LLootLayer::initAtVertexZ(uint32_t vertexZ)
 {
     m_vertexZ = vertexZ;
-    setVertexZ(float(vertexZ));
     m_batchNode = makeRef<LGBatchPool>();
     m_batchNode->initWithCapacity(kBatchCapacity);
     addChild(m_batchNode);
@@ -318,22 +317,54 @@ void LLootLayer::removeGestureHandler()
         view->removeGestureRecognizer(*m_tap);
 }
 
+CGPoint LLootLayer::layerPointForWindowPoint(platform::Point window, const platform::GestureRecognizer* recognizer)
+{
+    // The layer lies over the town's world: a touch goes through the world's own
+    // window-to-world conversion (the one the town's touches use), else the engine's.
+    QVTownViewController* town = QVTownViewController::townVC();
+    QVIsoViewController* iso = town ? town->isoViewController() : nullptr;
+    if (iso && iso->lootLayer() == this && iso->world())
+        return iso->worldPointForWindowPoint(CGPointMake(window.x, window.y));
+    CCDirector* director = CCDirector::currentDirector();
+    if (!director || !recognizer)
+        return CGPointMake(-1e9f, -1e9f);
+    return convertToNodeSpace(director->convertToGL(LGDirectorGLView::locationOf(*recognizer)));
+}
+
+bool LLootLayer::isShownWithAncestors() const
+{
+    for (const CCNode* node = this; node; node = node->parent())
+        if (!node->visible())
+            return false;
+    return true;
+}
+
+bool LLootLayer::gestureRecognizer_shouldReceiveTouch(platform::GestureRecognizer&, platform::Touch& touch)
+{
+    // Only touches that land on loot. The town's own tap hears the same touch first: the
+    // touch eater, started now, makes it treat the tap as handled.
+    if (!isShownWithAncestors()
+        || nodesForWorldPoint(layerPointForWindowPoint(touch.locationInView(nullptr), nullptr)).empty())
+        return false;
+    refreshTouchEater();
+    return true;
+}
+
+bool LLootLayer::gestureRecognizer_shouldRecognizeSimultaneouslyWithGestureRecognizer(
+    platform::GestureRecognizer&, platform::GestureRecognizer&)
+{
+    return true;
+}
+
 bool LLootLayer::gestureRecognizerShouldBegin(platform::GestureRecognizer& recognizer)
 {
-    m_tappedNodes.clear();
-    CCDirector* director = CCDirector::currentDirector();
-    if (!director)
-        return false;
-    CGPoint location = convertToNodeSpace(director->convertToGL(LGDirectorGLView::locationOf(recognizer)));
-    m_tappedNodes = nodesForWorldPoint(location);
-    bool shown = true;
-    for (const CCNode* node = this; node; node = node->parent())
-        shown = shown && node->visible();
-    return shown && !m_tappedNodes.empty();
+    m_tappedNodes = nodesForWorldPoint(layerPointForWindowPoint(recognizer.locationInView(nullptr), &recognizer));
+    return isShownWithAncestors() && !m_tappedNodes.empty();
 }
 
 void LLootLayer::handleTap(platform::GestureRecognizer& recognizer)
 {
+
     if (recognizer.state() != platform::GestureRecognizerState::Ended)
         return;
     std::vector<Ref<CCNode>> tapped = std::move(m_tappedNodes);

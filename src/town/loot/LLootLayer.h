@@ -92,6 +92,9 @@ public:
     void cleanup() override;
 
     bool gestureRecognizerShouldBegin(platform::GestureRecognizer& recognizer) override;
+    bool gestureRecognizer_shouldReceiveTouch(platform::GestureRecognizer& recognizer, platform::Touch& touch) override;
+    bool gestureRecognizer_shouldRecognizeSimultaneouslyWithGestureRecognizer(
+        platform::GestureRecognizer& recognizer, platform::GestureRecognizer& other) override;
     void handleTap(platform::GestureRecognizer& recognizer);
     // What a tap at a point of the layer does: every icon under it collected, last added first.
     bool collectLootAtPoint(CGPoint point);
@@ -112,6 +115,9 @@ public:
 
 private:
     void removeGestureHandler();
+    bool isShownWithAncestors() const;
+    // A window point in the layer's (the world's) coordinates.
+    CGPoint layerPointForWindowPoint(platform::Point window, const platform::GestureRecognizer* recognizer);
 
     Ref<LGBatchPool> m_batchNode;
     uint32_t m_vertexZ = 0;
