@@ -2,6 +2,7 @@
 
 #include "core/LLogMacro.h"
 #include "model/definitions/QVAttachmentDef.h"
+#include "model/definitions/QVBuildingDef.h"
 #include "model/definitions/QVTownDefaultDef.h"
 #include "model/events/QVGameNotifications.h"
 #include "model/saved/QVPetStableModel.h"
