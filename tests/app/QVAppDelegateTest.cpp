@@ -73,13 +73,18 @@ TEST(App_QVAppDelegate, TheUpgradeButtonOpensOnlyAWebPage)
         const std::string json = std::string(R"({"errorCode": "UPGRADE_REQUIRED", "url": ")") + c.url + "\"}";
         delegate->setNetworkFault(
             LNetworkFault::faultFromJSONData(std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size())));
-        const size_t before = platform::DeviceQueue::readRecord().size();
+        // The record is bounded and may drop its oldest lines between two reads: count this
+        // case's opens over the whole record rather than reading past an index.
+        const auto opensOf = [&](const std::string& url) {
+            int count = 0;
+            for (const platform::Value& line : platform::DeviceQueue::readRecord())
+                count += line["service"].stringValue() == "url" && line["call"].stringValue() == "open"
+                    && line["url"].stringValue() == url;
+            return count;
+        };
+        const int before = opensOf(c.url);
         QVErrorHandlerUpgradeDelegate::sharedDelegate()->alertView_clickedButtonAtIndex(*alert, 0);
-        std::vector<platform::Value> record = platform::DeviceQueue::readRecord();
-        bool opened = false;
-        for (size_t i = before; i < record.size(); ++i)
-            opened |= record[i]["service"].stringValue() == "url" && record[i]["call"].stringValue() == "open"
-                && record[i]["url"].stringValue() == c.url;
+        const bool opened = opensOf(c.url) > before;
         EXPECT_EQ(opened, c.opened) << c.url;
     }
     delegate->setNetworkFault({});

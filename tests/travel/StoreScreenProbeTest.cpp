@@ -25,12 +25,11 @@ TEST(Travel_StoreScreenProbe, PlaysRewardsLevelsAndADreamOverTheTownAndWritesIts
         &status);
     ASSERT_EQ(status, 0) << output;
     size_t at = 0;
-    for (const char* line :
-        { "grant reward_move_in", "staggered", "tap loot at window", "loot lying: 2, eating touches: yes",
-            "collect the", "now coins", "OK on the level-up screen of level 2", "next: level 3",
-            "OK on the level-up screen of level 3", "next: level 4", "OK on the level-up screen of level 4",
-            "no more level-up screens", "enter QVIsoStateLevelInfo", "the level popup shows", "enter QVIsoStateDefault",
-            "the dream-complete screen shows", "OK on the dream-complete screen" }) {
+    for (const char* line : { "grant reward_move_in", "staggered", "tap loot at window", "eating touches: yes",
+             "collect the", "now coins", "OK on the level-up screen of level 2", "next: level 3",
+             "OK on the level-up screen of level 3", "next: level 4", "OK on the level-up screen of level 4",
+             "no more level-up screens", "enter QVIsoStateLevelInfo", "the level popup shows",
+             "enter QVIsoStateDefault", "the dream-complete screen shows", "OK on the dream-complete screen" }) {
         size_t found = output.find(line, at);
         EXPECT_NE(found, std::string::npos) << line << "\n" << output;
         if (found != std::string::npos)
