@@ -1,6 +1,8 @@
 #include "app/QVAppLoadStepServices.h"
 
 #include "app/QVAppLocationServices.h"
+#include "app/QVUserDefaults.h"
+
 #include "core/LAppStore.h"
 #include "model/saved/QVAppStore.h"
 #include "platform/foundation/Services.h"
@@ -46,4 +48,9 @@ void QVAppLoadStepServices::startObservingStore()
 void QVAppLoadStepServices::initLocationManagers()
 {
     QVAppLocationServices::initLocationManagers();
+}
+
+bool QVAppLoadStepServices::locationServicesEnabled()
+{
+    return QVUserDefaults::locationServicesEnabled();
 }

@@ -20,4 +20,6 @@ public:
     void requestAppStoreProducts(const std::vector<std::string>& identifiers) override;
     void startObservingStore() override;
     void initLocationManagers() override;
+    // The saved flag the loader's location step sets.
+    bool locationServicesEnabled() override;
 };

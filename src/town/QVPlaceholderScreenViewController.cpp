@@ -61,11 +61,21 @@ void QVPlaceholderScreenViewController::loadView()
 
 bool QVPlaceholderScreenViewController::press(const std::string& call)
 {
+    return press(call, Value());
+}
+
+bool QVPlaceholderScreenViewController::press(const std::string& call, const Value& argument)
+{
     if (std::find(m_request.calls.begin(), m_request.calls.end(), call) == m_request.calls.end())
         return false;
     log(LogLevel::Info, "Town", stringWithFormat("placeholder %@: %@", m_request.name, call));
     Ref<QVPlaceholderScreenViewController> protect(this);
-    if (m_request.report)
-        m_request.report(call);
+    m_request.send(call, argument);
     return true;
+}
+
+void QVPlaceholderScreenViewController::performHostedOperation(const std::string& operation, const Value&)
+{
+    log(LogLevel::Info, "Town", stringWithFormat("placeholder %@ asked to %@", m_request.name, operation));
+    m_operations.push_back(operation);
 }
