@@ -25,7 +25,9 @@ void QVPlaceholderScreenViewController::loadView()
     const float width = 260;
     const float rowHeight = 34;
     const float height = 60 + rowHeight * static_cast<float>(std::max<size_t>(m_request.calls.size(), 1));
-    Ref<View> root = makeRef<View>(Rect::make(0, 0, 480, 320));
+    // Touches beside the card reach what lies below (a focus popup leaves the town in
+    // reach; a full-screen one keeps it behind its modal background).
+    Ref<View> root = makeRef<PassThroughView>(Rect::make(0, 0, 480, 320));
     root->setBackgroundColor(clearColor());
     Ref<View> card = makeRef<View>(Rect::make((480 - width) / 2, (320 - height) / 2, width, height));
     card->setBackgroundColor(colorWithRed_green_blue_alpha(0.98f, 0.94f, 0.82f, 0.96f));

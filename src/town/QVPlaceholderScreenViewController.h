@@ -2,7 +2,8 @@
 
 // Stands for a screen that is not built yet: a card with the screen's name and one
 // button for each delegate call the real screen would make. A button (or `press`)
-// writes a log line and passes the call to the asker. Used through QVHostedScreenServices.
+// writes a log line and passes the call to the asker. Touches beside the card go through.
+// Used through QVHostedScreenServices.
 // The operations its host asks of it are logged and kept in order.
 
 #include "town/QVHostedScreenServices.h"

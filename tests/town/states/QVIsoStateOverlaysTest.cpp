@@ -115,7 +115,7 @@ TEST_F(Town_OverlayStates, EachShowsItsScreenOverTheKeptHUDAndClosingReturnsToTh
     }
 }
 
-TEST_F(Town_OverlayStates, TheStoreOpensAtItsCategoryAndItemAndLeadsOnToPlacingOrMoney)
+TEST_F(Town_OverlayStates, TheStoreOpensAtItsCategoryAndItemAndAddMoneyAtTheCurrencyPacks)
 {
     town->switchToStoreState_selectedItemIdentifier(QVStoreCategoryDef::pets().get(), "pet_pip");
     ASSERT_TRUE(current() == typeid(QVIsoStateStore));
