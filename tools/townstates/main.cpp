@@ -29,6 +29,7 @@
 #include "engine/director/CCDirectorIOS.h"
 #include "engine/director/ES1Renderer.h"
 #include "model/analytics/QVNetPromoter.h"
+#include "model/definitions/LGameDefinition.h"
 #include "model/definitions/LStringTable.h"
 #include "model/definitions/QVBuildingDef.h"
 #include "model/definitions/QVPetDef.h"
@@ -420,11 +421,11 @@ private:
         if (!pet)
             return say("no pet in the town");
         // The pet wants to be shown a cottage.
-        Ref<platform::Object> wish;
+        Ref<LGameDefinition> wish;
         for (const Ref<LGObject>& object : world().objects())
             if (auto* building = dynamic_cast<QVBuildingIsoObject*>(object.get());
                 !wish && building && identifierOf(*building) == "house_cottage")
-                wish = building->getDelightTargetDef();
+                wish = dynamicRefCast<LGameDefinition>(building->getDelightTargetDef());
         pet->pet()->setCurrentDelightTarget(wish);
         say("pet " + describe(*pet) + " wants a cottage");
         m_delight = makeRef<QVIsoStatePetDelight>(*pet);
