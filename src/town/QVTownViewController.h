@@ -36,6 +36,7 @@
 namespace platform {
 class Notification;
 }
+class CCNode;
 class QVPlaceholderScreenViewController;
 
 // A menu layer of the town screen: an empty pass-through view over the whole screen

@@ -1,6 +1,7 @@
 #include "town/objects/QVPetIsoObject.h"
 
 #include "core/LLogMacro.h"
+#include "engine/support/CCArray.h"
 #include "model/definitions/QVPetDef.h"
 #include "model/definitions/QVPetDefaultDef.h"
 #include "model/saved/QVBuildingModel.h"

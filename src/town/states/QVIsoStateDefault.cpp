@@ -13,6 +13,7 @@
 #include "core/NSStringGameUtilities.h"
 #include "core/expression/LXExpression.h"
 #include "model/definitions/LGameDefinitionProxy.h"
+#include "model/definitions/QVBuildingDef.h"
 #include "model/definitions/QVGameplayDefaultDef.h"
 #include "model/definitions/QVPetDef.h"
 #include "model/definitions/QVTownDefaultDef.h"
