@@ -1,7 +1,7 @@
 #include "app/QVAppLoadStepServices.h"
 
 #include "app/QVAppLocationServices.h"
-#include "app/QVUserDefaults.h"
+#include "model/saved/QVUserDefaults.h"
 
 #include "core/LAppStore.h"
 #include "model/saved/QVAppStore.h"

@@ -41,6 +41,7 @@
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/RunScript.h"
 #include "platform/foundation/Settings.h"
@@ -71,6 +72,8 @@
 namespace {
 
 constexpr const char* kProgram = "qv-townstates";
+// A seed whose pet is free to be tapped when the script taps it.
+constexpr uint64_t kDefaultSeed = 2;
 
 constexpr const char* kScript = R"(# the town's overlay and focus states
 0.5 png town
@@ -489,7 +492,7 @@ void useUIAssets(const std::string& contentDir)
         std::fprintf(stderr, "%s: strings: %s\n", kProgram, strings.error().localizedDescription().c_str());
 }
 
-int runHeadless(const std::string& contentDir, const std::string& scriptPath, const std::string& outDir)
+int runHeadless(const std::string& contentDir, const std::string& scriptPath, const std::string& outDir, uint64_t seed)
 {
     auto script = scriptPath.empty() ? platform::RunScript::parse(kScript, "townstates.run", { "do" })
                                      : platform::RunScript::readFile(scriptPath, { "do" });
@@ -515,6 +518,8 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
     useUIAssets(contentDir);
     // Every start-up popup is off: the survey has run, no ads, absence, gifts or message.
     platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
+    // The pets' choices repeat from run to run.
+    platform::Random::seed(seed);
     townworld::sampleTown();
     QVTownViewController::setTrace([](const std::string& line) { std::printf("%s\n", line.c_str()); });
     int status = 0;
@@ -556,6 +561,8 @@ int main(int argc, char** argv)
     std::string output = ".";
     std::string content;
     std::string script;
+    uint64_t seed = kDefaultSeed;
+    app.add_option("--seed", seed, "The seed of the game's random source");
     app.add_option("--output", output, "Folder for the PNGs");
     app.add_option("--content", content, "A packed content folder (default: the sample content, packed now)");
     app.add_option("--script", script, "A run script to play instead of the built-in one");
@@ -572,7 +579,7 @@ int main(int argc, char** argv)
             platform::Paths::reset();
         }
     }
-    int status = runHeadless(content, script, output);
+    int status = runHeadless(content, script, output, seed);
     if (!packed.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(packed, ignored);
