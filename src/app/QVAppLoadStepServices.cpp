@@ -1,6 +1,8 @@
 #include "app/QVAppLoadStepServices.h"
 
 #include "app/QVAppLocationServices.h"
+#include "model/saved/QVUserDefaults.h"
+
 #include "core/LAppStore.h"
 #include "model/saved/QVAppStore.h"
 #include "model/saved/QVPlayerModel.h"
@@ -63,4 +65,9 @@ void QVAppLoadStepServices::refreshFriendsAndRegisterGameCenterUser()
         return;
     player->social()->friendsList()->initialRefreshGameCenterFriends();
     player->social()->registerGameCenterUser();
+}
+
+bool QVAppLoadStepServices::locationServicesEnabled()
+{
+    return QVUserDefaults::locationServicesEnabled();
 }

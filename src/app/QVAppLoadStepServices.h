@@ -22,4 +22,6 @@ public:
     void initLocationManagers() override;
     void registerMessages() override;
     void refreshFriendsAndRegisterGameCenterUser() override;
+    // The saved flag the loader's location step sets.
+    bool locationServicesEnabled() override;
 };

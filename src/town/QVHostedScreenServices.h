@@ -11,6 +11,12 @@
 //   auto popup = QVHostedScreenServices::shared()->screenFor(
 //       { "QVSellBuildingConfirmationVC", { "buildingSold", "buildingSellCanceled" },
 //         [this](const std::string& call) { ... } });
+//
+// A call that carries something (the store item to preview, the pet picked as a
+// business's owner) goes through `send(call, argument)`, which reaches
+// `reportWithArgument` when the asker gave one and `report` otherwise. What the asker
+// does to its screen later (the check-in screen applying its reward, the train screen
+// tearing down) reaches screens that implement QVHostedScreenOperations.
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
@@ -21,6 +27,18 @@
 
 class LViewController;
 
+// What a hosting state asks of its screen after making it ("applyCheckinRewardData",
+// "teardown"...). Screens without such operations ignore them.
+class QVHostedScreenOperations {
+public:
+    virtual ~QVHostedScreenOperations() = default;
+    virtual void performHostedOperation(const std::string& operation, const platform::Value& argument) = 0;
+
+    // The operation on `screen` when it takes operations; nothing otherwise.
+    static void perform(
+        LViewController* screen, const std::string& operation, const platform::Value& argument = platform::Value());
+};
+
 class QVHostedScreenServices : public platform::Object {
 public:
     struct Request {
@@ -30,6 +48,16 @@ public:
         std::function<void(const std::string& call)> report;
         // What the screen is about (a building id, a pet definition...).
         platform::Value arguments = platform::Value::dictionary();
+        // The same calls with what they carry (an object or a text in a Value).
+        std::function<void(const std::string& call, const platform::Value& argument)> reportWithArgument = nullptr;
+
+        void send(const std::string& call, const platform::Value& argument = {}) const
+        {
+            if (reportWithArgument)
+                reportWithArgument(call, argument);
+            else if (report)
+                report(call);
+        }
     };
 
     using ScreenMaker = std::function<Ref<LViewController>(const Request& request)>;

@@ -25,7 +25,9 @@ void QVPlaceholderScreenViewController::loadView()
     const float width = 260;
     const float rowHeight = 34;
     const float height = 60 + rowHeight * static_cast<float>(std::max<size_t>(m_request.calls.size(), 1));
-    Ref<View> root = makeRef<View>(Rect::make(0, 0, 480, 320));
+    // Touches beside the card reach what lies below (a focus popup leaves the town in
+    // reach; a full-screen one keeps it behind its modal background).
+    Ref<View> root = makeRef<PassThroughView>(Rect::make(0, 0, 480, 320));
     root->setBackgroundColor(clearColor());
     Ref<View> card = makeRef<View>(Rect::make((480 - width) / 2, (320 - height) / 2, width, height));
     card->setBackgroundColor(colorWithRed_green_blue_alpha(0.98f, 0.94f, 0.82f, 0.96f));
@@ -61,11 +63,21 @@ void QVPlaceholderScreenViewController::loadView()
 
 bool QVPlaceholderScreenViewController::press(const std::string& call)
 {
+    return press(call, Value());
+}
+
+bool QVPlaceholderScreenViewController::press(const std::string& call, const Value& argument)
+{
     if (std::find(m_request.calls.begin(), m_request.calls.end(), call) == m_request.calls.end())
         return false;
     log(LogLevel::Info, "Town", stringWithFormat("placeholder %@: %@", m_request.name, call));
     Ref<QVPlaceholderScreenViewController> protect(this);
-    if (m_request.report)
-        m_request.report(call);
+    m_request.send(call, argument);
     return true;
+}
+
+void QVPlaceholderScreenViewController::performHostedOperation(const std::string& operation, const Value&)
+{
+    log(LogLevel::Info, "Town", stringWithFormat("placeholder %@ asked to %@", m_request.name, operation));
+    m_operations.push_back(operation);
 }

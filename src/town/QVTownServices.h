@@ -69,6 +69,12 @@ public:
     // True when the running step took the tap.
     virtual bool tutorialTapDetected(QVIsoState&) { return false; }
     virtual void tutorialHandleTapOnAirport(QVIsoState&) { }
+    // A tap in a house's or business's focus or the owner picker that the running step
+    // takes (and so nothing else does).
+    virtual bool tutorialHandledTap(QVIsoState&) { return false; }
+    // An owner chosen in the picker: true when the tutorial sends the town back to its
+    // default state instead of the business's focus.
+    virtual bool tutorialSetNewBusinessOwner(QVIsoState&) { return false; }
     // A menu to show over a building being placed instead of the placement menu, or none.
     virtual Ref<CCNode> tutorialAddMenuAccessory(QVIsoState&, QVIsoObject&) { return {}; }
     virtual void tutorialConfirmPurchase(QVIsoState&) { }

@@ -12,7 +12,7 @@
 #include "town/states/QVIsoState.h"
 #include "town/states/QVIsoStateDefault.h"
 #include "town/states/QVIsoStateEdit.h"
-#include "town/states/QVIsoStateHostedScreen.h"
+#include "town/states/QVIsoStateFocus.h"
 #include "town/states/QVIsoStateStartup.h"
 
 #include "core/LLogMacro.h"
@@ -69,8 +69,6 @@ bool onIPad()
 // A state's name for the trace: the screen it stands for, else its class.
 std::string stateName(QVIsoState& state)
 {
-    if (auto* hosted = dynamic_cast<QVIsoStateHostedScreen*>(&state))
-        return hosted->stateName();
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(
         abi::__cxa_demangle(typeid(state).name(), nullptr, nullptr, &status), std::free);
@@ -552,26 +550,25 @@ void QVTownViewController::clearMenusAndSetDefaultState(bool animated)
 void QVTownViewController::leaveFocusStateForDefaultState()
 {
     QVIsoState* current = currentState();
-    auto* hosted = dynamic_cast<QVIsoStateHostedScreen*>(current);
-    if (!hosted || hosted->stateName() != "QVIsoStateBuildingFocus")
+    if (!current || typeid(*current) != typeid(QVIsoStateBuildingFocus))
         return;
     clearMenusAndSetDefaultState(false);
 }
 
 void QVTownViewController::switchToSettingsState()
 {
-    switchToIsoState(QVIsoStateHostedScreen::overlay("QVIsoStateSimpleDisplayVC", "QVGameSettingsVC"));
+    switchToIsoState(QVIsoStateSimpleDisplayVC::forHostedScreen("QVGameSettingsVC"));
 }
 
 void QVTownViewController::switchToSimpleVCState(const Ref<LViewController>& screen)
 {
-    switchToIsoState(QVIsoStateHostedScreen::simpleScreen(screen));
+    switchToIsoState(makeRef<QVIsoStateSimpleDisplayVC>(screen));
 }
 
 void QVTownViewController::switchToStoreState_selectedItemIdentifier(
     const Ref<QVStoreCategoryDef>& category, const std::string& itemIdentifier)
 {
-    switchToIsoState(QVIsoStateHostedScreen::store(category, itemIdentifier));
+    switchToIsoState(makeRef<QVIsoStateStore>(category, itemIdentifier));
 }
 
 void QVTownViewController::switchToAddMoneyState()
@@ -583,15 +580,14 @@ void QVTownViewController::switchToAddMoneyState()
 void QVTownViewController::switchToBusinessFocusState(QVBusinessModel& business)
 {
     if (business.isUnderConstruction() || business.hasOwner())
-        switchToIsoState(QVIsoStateHostedScreen::focus("QVIsoStateBusinessFocus", "QVBusinessDetailVC", &business));
+        switchToIsoState(makeRef<QVIsoStateBusinessFocus>(business));
     else
-        switchToIsoState(
-            QVIsoStateHostedScreen::focus("QVIsoStateAssignBusinessOwner", "QVAssignBusinessOwnerVC", &business));
+        switchToIsoState(makeRef<QVIsoStateAssignBusinessOwner>(business));
 }
 
 void QVTownViewController::switchToHousingFocusState(QVHousingModel& house)
 {
-    switchToIsoState(QVIsoStateHostedScreen::focus("QVIsoStateHousingFocus", "QVHousingDetailVC", &house));
+    switchToIsoState(makeRef<QVIsoStateHousingFocus>(house));
 }
 
 bool QVTownViewController::switchToBuildingFocusState(QVBuildingModel& building)
@@ -611,8 +607,11 @@ bool QVTownViewController::switchToPetFocusState(QVPetModel& pet)
     case 6:
     case 7:
     case 8:
+        // A pet that is not standing in the town has nothing to focus on.
+        if (!petObject)
+            return false;
         QVIsoStateDefault::playPetSound(pet);
-        switchToIsoState(QVIsoStateHostedScreen::petFocus("QVIsoStatePetDelight", pet));
+        switchToIsoState(makeRef<QVIsoStatePetDelight>(*petObject));
         return true;
     case 9: {
         QVIsoStateDefault::playPetSound(pet);
@@ -620,8 +619,10 @@ bool QVTownViewController::switchToPetFocusState(QVPetModel& pet)
         return true;
     }
     case 13:
+        if (!petObject)
+            return false;
         QVIsoStateDefault::playPetSound(pet);
-        switchToIsoState(QVIsoStateHostedScreen::petFocus("QVIsoStatePetControl", pet));
+        switchToIsoState(makeRef<QVIsoStatePetControl>(*petObject));
         return true;
     default:
         return false;
@@ -630,7 +631,7 @@ bool QVTownViewController::switchToPetFocusState(QVPetModel& pet)
 
 void QVTownViewController::switchToPetDreamsFocusState(QVPetModel* pet)
 {
-    switchToIsoState(QVIsoStateHostedScreen::petBook(pet));
+    switchToIsoState(makeRef<QVIsoStatePetBook>(pet));
 }
 
 void QVTownViewController::switchToEditState()
@@ -640,7 +641,7 @@ void QVTownViewController::switchToEditState()
 
 void QVTownViewController::switchToGiftingState()
 {
-    switchToIsoState(QVIsoStateHostedScreen::overlay("QVIsoStateGifting", "QVGiftingViewController"));
+    switchToIsoState(makeRef<QVIsoStateGifting>());
 }
 
 // ---- menu layers
@@ -761,12 +762,12 @@ void QVTownViewController::levelInfoClicked()
     QVAnalyticsManager::getInstance()->addButtonClick_fromPage("happiness_level", "QVTownViewController");
     QVIsoStateDefault::playUISound(2);
     if (QVTownTutorialServices::shared()->tutorialShouldLevelHUDRespondToClicks())
-        switchToIsoState(QVIsoStateHostedScreen::overlay("QVIsoStateLevelInfo", "QVPlayerLevelVC"));
+        switchToIsoState(makeRef<QVIsoStateLevelInfo>());
 }
 
 void QVTownViewController::applyGiftsClicked()
 {
-    switchToIsoState(QVIsoStateHostedScreen::overlay("QVIsoStateApplyGifts", "QVApplyGiftsViewController"));
+    switchToIsoState(makeRef<QVIsoStateApplyGifts>());
 }
 
 // ---- events

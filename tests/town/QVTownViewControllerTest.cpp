@@ -6,7 +6,7 @@
 #include "town/QVPlaceholderScreenViewController.h"
 #include "town/objects/QVBuildingIsoObject.h"
 #include "town/states/QVIsoStateDefault.h"
-#include "town/states/QVIsoStateHostedScreen.h"
+#include "town/states/QVIsoStateFocus.h"
 #include "town/states/QVIsoStateStartup.h"
 
 #include "platform/foundation/Clock.h"
@@ -30,9 +30,12 @@ std::vector<std::string> withoutAnnouncements(const std::vector<std::string>& tr
     return kept;
 }
 
-QVIsoStateHostedScreen* hosted(QVTownViewController& town)
+// What the current state's screen was made with (none without a hosted screen).
+platform::Value hostedArguments(QVTownViewController& town)
 {
-    return dynamic_cast<QVIsoStateHostedScreen*>(town.currentState());
+    auto* state = dynamic_cast<QVIsoStateHostingScreen*>(town.currentState());
+    auto* screen = state ? dynamic_cast<QVPlaceholderScreenViewController*>(state->hostedScreen()) : nullptr;
+    return screen ? screen->arguments() : platform::Value();
 }
 
 } // namespace
@@ -165,27 +168,28 @@ TEST_F(Town_Screen, LinksOpenWhatTheyNameAndAnswerAsTheGameAlwaysHas)
     struct Case {
         const char* url;
         bool answer;
-        const char* state; // the state switched to, or null for none
+        const std::type_info& state; // the state switched to (the resting one for none)
     };
     const Case cases[] = {
-        { "quillvale://town/store/housing", true, "QVIsoStateStore" },
-        { "quillvale://town/store", false, nullptr },
-        { "quillvale://town/store/nothing", false, nullptr },
-        { "quillvale://town/settings", true, "QVIsoStateSimpleDisplayVC" },
-        { "quillvale://town/mypets/no_such_pet", true, "QVIsoStatePetBook" },
-        { "quillvale://town/house/12345", false, nullptr },
-        { "quillvale://town/pet/no_such_pet", false, nullptr },
-        { "quillvale://town/unknown", false, nullptr },
+        { "quillvale://town/store/housing", true, typeid(QVIsoStateStore) },
+        { "quillvale://town/store", false, typeid(TracedTownState) },
+        { "quillvale://town/store/nothing", false, typeid(TracedTownState) },
+        { "quillvale://town/settings", true, typeid(QVIsoStateSimpleDisplayVC) },
+        { "quillvale://town/mypets/no_such_pet", true, typeid(QVIsoStatePetBook) },
+        { "quillvale://town/house/12345", false, typeid(TracedTownState) },
+        { "quillvale://town/pet/no_such_pet", false, typeid(TracedTownState) },
+        { "quillvale://town/unknown", false, typeid(TracedTownState) },
     };
     for (const Case& c : cases) {
         town->switchToIsoState(makeRef<TracedTownState>("resting", trace, 0, false));
         EXPECT_EQ(town->openURL(c.url), c.answer) << c.url;
-        QVIsoStateHostedScreen* state = hosted(*town);
-        EXPECT_EQ(state ? state->stateName() : std::string("none"), c.state ? c.state : "none") << c.url;
-        if (state && std::string(c.url).ends_with("housing"))
-            EXPECT_EQ(state->arguments()["category"].stringValue(), "housing");
-        if (state && std::string(c.url).ends_with("no_such_pet"))
-            EXPECT_EQ(state->arguments()["pet"].stringValue(), "") << "the pet book opens with no pet selected";
+        QVIsoState* state = town->currentState();
+        ASSERT_NE(state, nullptr);
+        EXPECT_TRUE(typeid(*state) == c.state) << c.url;
+        if (std::string(c.url).ends_with("housing"))
+            EXPECT_EQ(hostedArguments(*town)["category"].stringValue(), "housing");
+        if (std::string(c.url).ends_with("mypets/no_such_pet"))
+            EXPECT_EQ(hostedArguments(*town)["pet"].stringValue(), "") << "the pet book opens with no pet selected";
     }
 }
 

@@ -29,7 +29,7 @@ TEST(Town_ViewProbe, PlaysTheTownScreenThroughEditModeAndWritesItsPictures)
     // the sale, the roads that join and the loot.
     size_t at = 0;
     for (const char* line : { "exit QVIsoStateStartup\nenter QVIsoStateDefault", "enter QVIsoStateHousingFocus",
-             "press QVHousingDetailVC closeClicked", "tool bars open", "press edit", "mask 17 hide",
+             "press QVHousingDetailViewController switchToDefaultState", "tool bars open", "press edit", "mask 17 hide",
              "enter QVIsoStateEditBuilding", "selected: the tree", "menu buttons: 40 x 40 40 x 40",
              "after a second at the edge", "dropped: tree at", "(fits: no)", "press done", "let go: tree back at",
              "9 gives 5 (saved 5)", "press QVSellBuildingConfirmationVC buildingSold", "buildings 76 -> 75",

@@ -67,7 +67,7 @@
 #include "town/loot/LLootLayer.h"
 #include "town/objects/QVBuildingIsoObject.h"
 #include "town/states/QVIsoStateEdit.h"
-#include "town/states/QVIsoStateHostedScreen.h"
+#include "town/states/QVIsoStateOverlays.h"
 #include "travel/dreams/QVDreamCompleteViewController.h"
 #include "world/director/LGDirector.h"
 #include "world/scene/LGScene.h"

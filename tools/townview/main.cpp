@@ -62,7 +62,6 @@
 #include "town/loot/LLootLayer.h"
 #include "town/objects/QVBuildingIsoObject.h"
 #include "town/states/QVIsoStateEdit.h"
-#include "town/states/QVIsoStateHostedScreen.h"
 #include "world/director/LGDirector.h"
 #include "world/scene/LGScene.h"
 
@@ -70,6 +69,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -298,8 +298,13 @@ private:
     void closeFocus()
     {
         if (QVPlaceholderScreenViewController* screen = topPlaceholder(*m_town.townMenuVCs()[0])) {
-            say("press " + screen->screenName() + " closeClicked");
-            screen->press("closeClicked");
+            // A detail popup closes by sending the town back to its default state.
+            const auto& calls = screen->calls();
+            const std::string call = std::find(calls.begin(), calls.end(), "closeClicked") != calls.end()
+                ? "closeClicked"
+                : "switchToDefaultState";
+            say("press " + screen->screenName() + " " + call);
+            screen->press(call);
         } else {
             say("no focus screen is showing");
         }

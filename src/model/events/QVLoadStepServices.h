@@ -33,4 +33,7 @@ public:
     virtual void refreshFriendsAndRegisterGameCenterUser() { }
     // Location tracking and the background place search near the current position.
     virtual void initLocationManagers() { }
+    // Whether location tracking was set up before (the check-in screen sets it up
+    // otherwise); until answered, it was not.
+    virtual bool locationServicesEnabled() { return false; }
 };

@@ -1,5 +1,7 @@
 #include "model/saved/QVPetModel.h"
 
+#include "platform/foundation/NotificationCenter.h"
+
 #include "core/LLogMacro.h"
 #include "core/LSynchronizedDate.h"
 #include "model/definitions/QVBuildingDef.h"
@@ -486,6 +488,27 @@ void QVPetModel::startDelightCooldown()
 bool QVPetModel::isModelAvailableAsDelightTarget() const
 {
     return wasAssignedToHome() && finishedMovingIn() && !m_courierMission;
+}
+
+void QVPetModel::setCurrentDelightTarget(Ref<LGameDefinition> target)
+{
+    if (target.get() == m_currentDelightTarget.get())
+        return;
+    Ref<QVPetModel> protect(*this);
+    m_currentDelightTarget = std::move(target);
+    platform::NotificationCenter::defaultCenter().postNotificationName_object(kCurrentDelightTargetKey, protect);
+}
+
+bool QVPetModel::sameDelightTarget(const platform::Object* a, const platform::Object* b)
+{
+    if (!a || !b)
+        return false;
+    if (a == b)
+        return true;
+    auto* first = dynamic_cast<const LGameDefinitionProtocol*>(a);
+    auto* second = dynamic_cast<const LGameDefinitionProtocol*>(b);
+    return first && second && first->definitionType() == second->definitionType()
+        && first->definitionIdentifier() == second->definitionIdentifier();
 }
 
 // ---- Persistence ------------------------------------------------------------------------

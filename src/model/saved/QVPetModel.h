@@ -175,9 +175,14 @@ public:
     void updateDelightState();
     void startDelightCooldown();
     bool isModelAvailableAsDelightTarget() const;
-    // The delight target definition (a building skin or a pet) the pet wants now; not saved.
+    // What the pet wants to be shown now to be delighted (a building's skin or a pet's
+    // definition), or none. Not saved. A change is posted
+    // as kCurrentDelightTargetKey with the pet as its object, synchronously.
+    static constexpr const char* kCurrentDelightTargetKey = "currentDelightTarget";
     const Ref<LGameDefinition>& currentDelightTarget() const { return m_currentDelightTarget; }
-    void setCurrentDelightTarget(Ref<LGameDefinition> target) { m_currentDelightTarget = std::move(target); }
+    void setCurrentDelightTarget(Ref<LGameDefinition> target);
+    // Whether two delight-target definitions name the same thing.
+    static bool sameDelightTarget(const platform::Object* a, const platform::Object* b);
 
     // Persistence
     static std::string classNameToPersist() { return "QVPetModel"; }

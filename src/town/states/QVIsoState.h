@@ -52,7 +52,7 @@ public:
     virtual bool handleManualForwardedTouch(CGPoint worldPoint);
 
     // Picking and dispatch
-    QVIsoObject* isoObjectForLastTouchPt();
+    virtual QVIsoObject* isoObjectForLastTouchPt();
     virtual bool handleTapOnIsoObject(QVIsoObject* object);
     virtual bool canSelectObject(QVIsoObject& object)
     {

@@ -7,16 +7,18 @@
 #include "town/QVTownViewController.h"
 #include "town/objects/QVBuildingIsoObject.h"
 #include "town/objects/QVPetIsoObject.h"
-#include "town/states/QVIsoStateHostedScreen.h"
+#include "town/states/QVIsoStateFocus.h"
 
 #include "core/LAudioSystem.h"
 #include "core/LLogMacro.h"
 #include "core/NSStringGameUtilities.h"
 #include "core/expression/LXExpression.h"
 #include "model/definitions/LGameDefinitionProxy.h"
+#include "model/definitions/QVBuildingDef.h"
 #include "model/definitions/QVGameplayDefaultDef.h"
 #include "model/definitions/QVPetDef.h"
 #include "model/definitions/QVTownDefaultDef.h"
+#include "model/definitions/QVTravelCategoryDef.h"
 #include "model/events/QVGameNotifications.h"
 #include "model/events/QVGrantRewardNotificationData.h"
 #include "model/saved/QVBuildingModel.h"
@@ -115,7 +117,7 @@ bool QVIsoStateDefault::handleTapOnPet(QVPetIsoObject& petObject)
     case 7:
     case 8:
         playPetSound(*pet);
-        switchToIsoState(QVIsoStateHostedScreen::petFocus("QVIsoStatePetDelight", *pet));
+        switchToIsoState(makeRef<QVIsoStatePetDelight>(petObject));
         return true;
     case 9:
         playPetSound(*pet);
@@ -123,7 +125,7 @@ bool QVIsoStateDefault::handleTapOnPet(QVPetIsoObject& petObject)
         return true;
     case 13:
         playPetSound(*pet);
-        switchToIsoState(QVIsoStateHostedScreen::petFocus("QVIsoStatePetControl", *pet));
+        switchToIsoState(makeRef<QVIsoStatePetControl>(petObject));
         return true;
     default:
         return false;
@@ -162,8 +164,7 @@ bool QVIsoStateDefault::handleCityExpansionClicked(QVBuildingIsoObject& plot)
     if (expansion->isTaskReadyToComplete())
         expansion->completeTask();
     else
-        switchToIsoState(
-            QVIsoStateHostedScreen::focus("QVIsoStateTownExpansion", "QVExpansionViewController", expansion));
+        switchToIsoState(makeRef<QVIsoStateTownExpansion>(*expansion));
     return true;
 }
 
@@ -173,7 +174,7 @@ bool QVIsoStateDefault::handleTapOnStandardBuilding(QVBuildingIsoObject& buildin
         return true;
     QVBuildingModel* model = building.building();
     if (auto* house = dynamic_cast<QVHousingModel*>(model)) {
-        switchToIsoState(QVIsoStateHostedScreen::focus("QVIsoStateHousingFocus", "QVHousingDetailVC", house));
+        switchToIsoState(makeRef<QVIsoStateHousingFocus>(*house));
         return true;
     }
     if (auto* business = dynamic_cast<QVBusinessModel*>(model)) {
@@ -213,7 +214,10 @@ void QVIsoStateDefault::handleTapOnAirport()
     playUISound(19);
     if (isTrainStationEnabled()) {
         QVTownTutorialServices::shared()->tutorialHandleTapOnAirport(*this);
-        switchToIsoState(QVIsoStateHostedScreen::travel());
+        switchToIsoState(
+            makeRef<QVIsoStateTravel>(QVTravelCategoryDef::availableMissions().proxy()->hasValidGameDefinition()
+                    ? QVTravelCategoryDef::availableMissions().get()
+                    : Ref<QVTravelCategoryDef>()));
     } else {
         displayAlert("trainStationLocked");
     }
@@ -228,7 +232,7 @@ void QVIsoStateDefault::handleTapOnPostOffice()
 void QVIsoStateDefault::handleTapOnCheckinPortal()
 {
     if (isCheckinPortalEnabled())
-        switchToIsoState(QVIsoStateHostedScreen::overlay("QVIsoStateCheckIn", "QVCheckinViewController"));
+        switchToIsoState(makeRef<QVIsoStateCheckIn>());
     else
         displayAlert("checkinPortalLocked");
 }
