@@ -1,4 +1,5 @@
 #include "town/QVLevelUpQueueServices.h"
+#include "town/QVScreenTutorialHooks.h"
 #include "town/QVStartupPopupServices.h"
 #include "town/QVTownServices.h"
 
@@ -25,4 +26,19 @@ bool QVTownTutorialServices::tutorialComplete(std::string_view identifier)
 {
     Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
     return player && player->completedTutorials().find(identifier) != nullptr;
+}
+
+Ref<QVStoreTutorialHooks> QVStoreTutorialHooks::shared()
+{
+    return platform::Services::get<QVStoreTutorialHooks>();
+}
+
+Ref<QVDetailTutorialHooks> QVDetailTutorialHooks::shared()
+{
+    return platform::Services::get<QVDetailTutorialHooks>();
+}
+
+Ref<QVTravelTutorialHooks> QVTravelTutorialHooks::shared()
+{
+    return platform::Services::get<QVTravelTutorialHooks>();
 }

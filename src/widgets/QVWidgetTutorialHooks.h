@@ -13,6 +13,9 @@ public:
     // Item 0 of a tool bar has finished opening (the menu tutorial may start on a bar
     // of direction 1).
     virtual void toolBarAnimateOpen(QVToolBar&) { }
+    // The step shown with a tool bar as target ended (the tool bar is a
+    // QVTutorialIGCProtocol target and forwards its igcComplete here).
+    virtual void toolBarIgcComplete(QVToolBar&) { }
     // An alert popup's OK was tapped (a waiting tutorial dialog is dismissed).
     virtual void alertOkClicked() { }
     // An alert popup came on screen.
