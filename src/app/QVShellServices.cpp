@@ -26,6 +26,7 @@
 #include "platform/ui/Window.h"
 #include "screens/debug/QVDebugSettings.h"
 #include "screens/levels/QVLevelScreens.h"
+#include "screens/tutorial/QVTutorialHooks.h"
 #include "social/notifications/QVAppleNotificationService.h"
 #include "store/services/QVStoreTrainServices.h"
 #include "town/ai/QVCrowdGoals.h"
@@ -202,6 +203,7 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     QVAppStartupPopupServices::registerServices();
     QVLevelScreens::registerScreens();
     QVDreamScreens::registerScreens();
+    QVTutorialHooks::registerServices();
 }
 
 bool QVShellServices::isNetworkActive()

@@ -36,6 +36,11 @@ void QVToolBar::oneTimeInit_toggleVis(Direction direction, bool toggleVisibility
     setBackgroundColor(clearColor());
 }
 
+void QVToolBar::igcComplete()
+{
+    Services::get<QVWidgetTutorialHooks>()->toolBarIgcComplete(*this);
+}
+
 QVToolBarEntry& QVToolBar::addItem(View& view)
 {
     if (toggleVisibility())

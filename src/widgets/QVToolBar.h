@@ -6,6 +6,7 @@
 // fall through to the town.
 
 #include "uilib/LButton.h"
+#include "widgets/QVTutorialIGCProtocol.h"
 
 #include <cstdint>
 #include <vector>
@@ -20,7 +21,7 @@ public:
     bool useOffsetOverride = false;
 };
 
-class QVToolBar : public LInvisibleView {
+class QVToolBar : public LInvisibleView, public QVTutorialIGCProtocol {
     QV_DECLARE_CLASS(QVToolBar)
 public:
     // 1 opens to the left, 2 downwards, 4 to the right, 8 upwards; others only take the
@@ -29,6 +30,9 @@ public:
 
     using LInvisibleView::LInvisibleView;
     ~QVToolBar() override;
+
+    // A tutorial step shown with this bar as target ended.
+    void igcComplete() override;
 
     void oneTimeInit_toggleVis(Direction direction, bool toggleVisibility);
     QVToolBarEntry& addItem(platform::View& view);

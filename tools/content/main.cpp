@@ -24,6 +24,7 @@
 #include "ContentProducts.h"
 #include "ContentTextures.h"
 #include "ContentTownScreenArt.h"
+#include "ContentTutorialArt.h"
 #include "ContentUIArt.h"
 #include "ContentValidation.h"
 #include "ContentWidgetArt.h"
@@ -214,6 +215,10 @@ int main(int argc, char** argv)
     if (!townAssets)
         return failStaged(townAssets.error());
     written->insert(written->end(), townAssets->begin(), townAssets->end());
+    platform::Expected<std::vector<std::string>> tutorialAssets = ContentTutorialArt::writeUIAssets(*staging);
+    if (!tutorialAssets)
+        return failStaged(tutorialAssets.error());
+    written->insert(written->end(), tutorialAssets->begin(), tutorialAssets->end());
     platform::Expected<std::vector<std::string>> listArt = ContentListArt::writeUIAssets(*staging);
     if (!listArt)
         return failStaged(listArt.error());

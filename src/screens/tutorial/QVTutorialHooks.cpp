@@ -1,0 +1,281 @@
+#include "screens/tutorial/QVTutorialHooks.h"
+
+#include "screens/tutorial/QVTutorial.h"
+#include "screens/tutorial/QVTutorialIGCController.h"
+
+#include "engine/actions/CCEaseIn.h"
+#include "engine/actions/CCMoveBy.h"
+#include "engine/actions/CCRepeatForever.h"
+#include "engine/actions/CCSequence.h"
+#include "engine/layers/CCLayer.h"
+#include "engine/sprites/CCSprite.h"
+#include "model/saved/QVBusinessModel.h"
+#include "town/QVIsoViewController.h"
+#include "town/QVTownViewController.h"
+#include "town/objects/QVBuildingIsoObject.h"
+#include "town/objects/QVIsoAccessory.h"
+#include "town/states/QVIsoStateDefault.h"
+#include "town/states/QVIsoStateEdit.h"
+#include "town/states/QVIsoStateFocus.h"
+#include "uilib/LViewController.h"
+#include "widgets/QVTapMenu.h"
+#include "widgets/QVToolBar.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Services.h"
+
+#include <initializer_list>
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kIntro = QVTutorial::kIntroTutorialId;
+
+bool introAt(std::initializer_list<int32_t> steps)
+{
+    if (!QVTutorial::isTutorialActive(kIntro))
+        return false;
+    const int32_t current = QVTutorial::currentStepOfShared();
+    for (int32_t step : steps)
+        if (step == current)
+            return true;
+    return false;
+}
+
+bool introCanRun(int32_t step)
+{
+    return QVTutorial::canRunCurrentStepForTutorial_step(kIntro, step);
+}
+
+} // namespace
+
+// ---- registration
+
+void QVTutorialHooks::registerServices()
+{
+    Services::set<QVTownTutorialServices>(makeRef<QVTutorialTownHooks>());
+    Services::set<QVWidgetTutorialHooks>(makeRef<QVTutorialWidgetHooks>());
+    Services::set<QVTutorialOverlayServices>(makeRef<QVTutorialOverlayHooks>());
+}
+
+Ref<CCNode> QVTutorialHooks::createWorldArrow()
+{
+    Ref<CCLayer> layer = CCLayer::node();
+    Ref<CCSprite> sprite = CCSpriteAsset::spriteFromAssetName("Tutorial_Arrow.png");
+    if (sprite) {
+        sprite->setAnchorPoint(CGPointMake(0, 0));
+        sprite->setPosition(CGPointMake(0, 0));
+        layer->addChild(sprite);
+        layer->setContentSize(sprite->contentSize());
+    }
+    layer->setAnchorPoint(CGPointMake(0.5f, 0.5f));
+    layer->setIsRelativeAnchorPoint(true);
+    layer->setRotation(-90);
+    layer->setIsTouchEnabled(false);
+    Ref<CCActionInterval> down = CCEaseIn::actionWithAction_rate(
+        CCMoveBy::actionWithDuration_position(0.5f, CGPointMake(0, -30)), 1.0f);
+    Ref<CCActionInterval> up
+        = CCEaseIn::actionWithAction_rate(CCMoveBy::actionWithDuration_position(0.5f, CGPointMake(0, 30)), 1.0f);
+    layer->runAction(CCRepeatForever::actionWithAction(CCSequence::actionOne_two(down, up)));
+    return layer;
+}
+
+// ---- the town
+
+void QVTutorialTownHooks::tutorialUpdateVisuals(QVBuildingIsoObject& object)
+{
+    if (!dynamic_cast<QVBusinessIsoObject*>(&object))
+        return;
+    QVBuildingModel* business = object.building();
+    const bool built = business && !business->isUnderConstruction();
+    if (!((built && introCanRun(11)) || introCanRun(14)))
+        return;
+    QVTutorialIGCController::runTutorialForStep(QVTutorial::currentStepOfShared());
+    QVTutorialIGCController::setClipRect(QVTutorialIGCController::applicationFrame());
+    if (QVTownViewController* town = QVTownViewController::townVC())
+        if (QVIsoViewController* world = town->isoViewController())
+            world->addTutorialArrow(object);
+}
+
+Ref<CCNode> QVTutorialTownHooks::createTutorialArrow()
+{
+    return QVTutorialHooks::createWorldArrow();
+}
+
+void QVTutorialTownHooks::registerForTutorialNotification(QVTownViewController&)
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.removeObserver(*this);
+    center.addObserver_selector_name_object(
+        *this, &QVTutorialTownHooks::tutorialStateChanged, QVTutorial::kTutorialStateChangedNotification, nullptr);
+    center.addObserver_selector_name_object(
+        *this, &QVTutorialTownHooks::handleTutorialComplete, QVTutorial::kTutorialCompletedNotification, nullptr);
+}
+
+void QVTutorialTownHooks::removeTutorialListeners(QVTownViewController&)
+{
+    NotificationCenter::defaultCenter().removeObserver(*this);
+}
+
+void QVTutorialTownHooks::tutorialStateChanged(Notification& note)
+{
+    const Value& change = note.userInfo()[QVTutorial::kTutorialStateChangeKey];
+    if (QVTownViewController* town = QVTownViewController::townVC())
+        updateTutorialStateWithChange(*town, change.isString() ? change.stringValue() : std::string());
+}
+
+void QVTutorialTownHooks::handleTutorialComplete(Notification&)
+{
+}
+
+void QVTutorialTownHooks::updateTutorialState(QVTownViewController& town)
+{
+    updateTutorialStateWithChange(town, std::string());
+}
+
+void QVTutorialTownHooks::updateTutorialStateWithChange(QVTownViewController& town, const std::string& change)
+{
+    if (change == QVTutorial::kTutorialStateChangeBegan)
+        return;
+    if (QVTutorial::canStartNewTutorialForId(kIntro)) {
+        QVTutorial::startNewTutorialForId(kIntro);
+        QVTutorialIGCController::runTutorialForStep(0);
+    }
+    if (introCanRun(1))
+        QVTutorialIGCController::runTutorialForStep_focusView_arrowDirection(1, town.goalCheckButton(), 0);
+    if (QVTutorial::canRunCurrentStepForTutorial_step("collect_dream", 0))
+        QVTutorialIGCController::runTutorialForStep(0);
+}
+
+void QVTutorialTownHooks::dismissTutorialDialog()
+{
+    QVTutorialIGCController::dismiss();
+}
+
+void QVTutorialTownHooks::dismissTutorialOverlay()
+{
+    QVTutorialIGCController::dismiss();
+}
+
+bool QVTutorialTownHooks::tutorialShouldMoneyHUDRespondToClicks()
+{
+    return !QVTutorial::currentTutorialOfShared();
+}
+
+bool QVTutorialTownHooks::tutorialShouldLevelHUDRespondToClicks()
+{
+    return !QVTutorial::currentTutorialOfShared();
+}
+
+void QVTutorialTownHooks::tutorialOnEnterState(QVIsoState&)
+{
+    if (!introCanRun(6) && !introCanRun(17))
+        return;
+    if (QVTownViewController* town = QVTownViewController::townVC())
+        QVTutorialIGCController::runTutorialForStep_focusView_arrowDirection(1, town->goalCheckButton(), 0);
+}
+
+bool QVTutorialTownHooks::tutorialTapDetected(QVIsoState&)
+{
+    // No step of this game places the player's house by tapping it.
+    return false;
+}
+
+bool QVTutorialTownHooks::tutorialHandledTap(QVIsoState& state)
+{
+    if (dynamic_cast<QVIsoStateHousingFocus*>(&state))
+        return introAt({ 3, 4, 5, 6 });
+    if (dynamic_cast<QVIsoStateBusinessFocus*>(&state))
+        return introAt({ 13, 14, 16 });
+    if (dynamic_cast<QVIsoStateAssignBusinessOwner*>(&state))
+        return introAt({ 16 });
+    return false;
+}
+
+bool QVTutorialTownHooks::tutorialSetNewBusinessOwner(QVIsoState&)
+{
+    if (!QVTutorial::isTutorialActive(kIntro))
+        return false;
+    QVTutorialIGCController::dismiss();
+    return true;
+}
+
+Ref<CCNode> QVTutorialTownHooks::tutorialAddMenuAccessory(QVIsoState& state, QVIsoObject& object)
+{
+    auto* placing = dynamic_cast<QVIsoStateNew*>(&state);
+    if (!placing || !introAt({ 11 }))
+        return {};
+    Weak<QVIsoStateNew> weakState(placing);
+    auto confirm = [weakState](Object*) {
+        if (Ref<QVIsoStateNew> self = weakState.lock())
+            self->confirmPurchase();
+    };
+    auto flip = [weakState](Object*) {
+        if (Ref<QVIsoStateNew> self = weakState.lock())
+            self->flipBuilding();
+    };
+    // No cancel while the intro places its business; OK only where it fits.
+    std::vector<std::pair<std::string, QVIsoAccessory::Action>> buttons;
+    if (placing->canPlaceObject_atGridLocation(object, object.gridLocation()))
+        buttons.push_back({ "UI_EditMode_OK", confirm });
+    buttons.push_back({ "Icon_RotateButton", flip });
+    return QVIsoAccessory::movementMenuForTarget_withImagesAndSelectors(buttons);
+}
+
+Ref<QVIsoState> QVTutorialTownHooks::tutorialTearDownSwitchState(QVIsoState& state)
+{
+    if (introAt({ 11 }))
+        QVTutorialIGCController::dismiss();
+    if (!introCanRun(12))
+        return {};
+    auto* placing = dynamic_cast<QVIsoStateNew*>(&state);
+    auto* business = placing ? dynamic_cast<QVBusinessModel*>(placing->building()) : nullptr;
+    QVTutorial::incrementTutorialStep();
+    if (!business)
+        return {};
+    return makeRef<QVIsoStateBusinessFocus>(*business);
+}
+
+void QVTutorialTownHooks::loadViewForTutorial(LViewController& editMode)
+{
+    if (QVTutorial::currentStepOfShared() == 11 && editMode.view())
+        editMode.view()->setHidden(true);
+}
+
+// ---- the widgets
+
+void QVTutorialWidgetHooks::toolBarAnimateOpen(QVToolBar& toolBar)
+{
+    if (toolBar.toolBarDirection() != 1)
+        return;
+    if (QVTutorial::canStartNewTutorialForId("open_menu"))
+        QVTutorial::startNewTutorialForId("open_menu");
+    if (QVTutorial::canRunCurrentStepForTutorial_step("open_menu", 0))
+        QVTutorialIGCController::runTutorialForStep_withTarget(0, &toolBar);
+}
+
+void QVTutorialWidgetHooks::toolBarIgcComplete(QVToolBar&)
+{
+    if (!QVTutorial::canRunCurrentStepForTutorial_step("open_menu", 1))
+        return;
+    if (QVTownViewController* town = QVTownViewController::townVC())
+        QVTutorialIGCController::runTutorialForStep_focusView_arrowDirection(1, town->storeButtonView(), 0);
+}
+
+void QVTutorialWidgetHooks::alertOkClicked()
+{
+    QVTutorialIGCController::dismiss();
+}
+
+// ---- the shell
+
+void QVTutorialOverlayHooks::reset()
+{
+    QVTutorialIGCController::reset();
+}
+
+void QVTutorialOverlayHooks::resumeArrowAnimation()
+{
+    QVTutorialIGCController::resumeArrowAnimation();
+}
