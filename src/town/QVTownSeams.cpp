@@ -28,16 +28,6 @@ bool QVTownTutorialServices::tutorialComplete(std::string_view identifier)
     return player && player->completedTutorials().find(identifier) != nullptr;
 }
 
-Ref<QVStoreTutorialHooks> QVStoreTutorialHooks::shared()
-{
-    return platform::Services::get<QVStoreTutorialHooks>();
-}
-
-Ref<QVDetailTutorialHooks> QVDetailTutorialHooks::shared()
-{
-    return platform::Services::get<QVDetailTutorialHooks>();
-}
-
 Ref<QVTravelTutorialHooks> QVTravelTutorialHooks::shared()
 {
     return platform::Services::get<QVTravelTutorialHooks>();

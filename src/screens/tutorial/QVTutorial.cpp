@@ -4,6 +4,7 @@
 #include "model/saved/QVPlayerModel.h"
 
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -64,6 +65,8 @@ void QVTutorial::incrementTutorialStep()
         return;
     tracker->m_currentStep += 1;
     Ref<QVTutorialDef> tutorial = tracker->currentTutorial().get();
+    platform::log(platform::LogLevel::Info, "Tutorial",
+        tutorial->definitionIdentifier() + " advances to step " + std::to_string(tracker->m_currentStep));
     if (static_cast<size_t>(tracker->m_currentStep) < tutorial->steps().size()) {
         Ref<QVTutorialStepDef> step = tutorial->tutorialDefForStep(tracker->m_currentStep);
         QVAnalyticsManager::getInstance()->addEvent_action_name_value_status_type_ident_source("Tutorial", "View",
@@ -75,6 +78,7 @@ void QVTutorial::incrementTutorialStep()
         player->completeCurrentTutorial();
         player->markDirty();
     }
+    platform::log(platform::LogLevel::Info, "Tutorial", tutorial->definitionIdentifier() + " completed");
     tracker->reset();
     platform::NotificationCenter::defaultCenter().postNotificationName_object(
         kTutorialCompletedNotification, Ref<platform::Object>(tracker));

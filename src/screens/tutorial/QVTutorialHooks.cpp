@@ -21,6 +21,7 @@
 #include "widgets/QVTapMenu.h"
 #include "widgets/QVToolBar.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Services.h"
 
@@ -41,6 +42,12 @@ bool introAt(std::initializer_list<int32_t> steps)
         if (step == current)
             return true;
     return false;
+}
+
+// Each hook that acts says so, for the run's log.
+void hookSays(const char* hook, const std::string& what)
+{
+    log(LogLevel::Info, "Tutorial", std::string("hook ") + hook + ": " + what);
 }
 
 bool introCanRun(int32_t step)
@@ -73,8 +80,8 @@ Ref<CCNode> QVTutorialHooks::createWorldArrow()
     layer->setIsRelativeAnchorPoint(true);
     layer->setRotation(-90);
     layer->setIsTouchEnabled(false);
-    Ref<CCActionInterval> down = CCEaseIn::actionWithAction_rate(
-        CCMoveBy::actionWithDuration_position(0.5f, CGPointMake(0, -30)), 1.0f);
+    Ref<CCActionInterval> down
+        = CCEaseIn::actionWithAction_rate(CCMoveBy::actionWithDuration_position(0.5f, CGPointMake(0, -30)), 1.0f);
     Ref<CCActionInterval> up
         = CCEaseIn::actionWithAction_rate(CCMoveBy::actionWithDuration_position(0.5f, CGPointMake(0, 30)), 1.0f);
     layer->runAction(CCRepeatForever::actionWithAction(CCSequence::actionOne_two(down, up)));
@@ -91,6 +98,8 @@ void QVTutorialTownHooks::tutorialUpdateVisuals(QVBuildingIsoObject& object)
     const bool built = business && !business->isUnderConstruction();
     if (!((built && introCanRun(11)) || introCanRun(14)))
         return;
+    hookSays(
+        "tutorialUpdateVisuals", "show step " + std::to_string(QVTutorial::currentStepOfShared()) + " full screen");
     QVTutorialIGCController::runTutorialForStep(QVTutorial::currentStepOfShared());
     QVTutorialIGCController::setClipRect(QVTutorialIGCController::applicationFrame());
     if (QVTownViewController* town = QVTownViewController::townVC())
@@ -139,22 +148,31 @@ void QVTutorialTownHooks::updateTutorialStateWithChange(QVTownViewController& to
     if (change == QVTutorial::kTutorialStateChangeBegan)
         return;
     if (QVTutorial::canStartNewTutorialForId(kIntro)) {
+        hookSays("updateTutorialState", "start the intro, show step 0");
         QVTutorial::startNewTutorialForId(kIntro);
         QVTutorialIGCController::runTutorialForStep(0);
     }
-    if (introCanRun(1))
+    if (introCanRun(1)) {
+        hookSays("updateTutorialState", "show step 1 at the goal-check button");
         QVTutorialIGCController::runTutorialForStep_focusView_arrowDirection(1, town.goalCheckButton(), 0);
-    if (QVTutorial::canRunCurrentStepForTutorial_step("collect_dream", 0))
+    }
+    if (QVTutorial::canRunCurrentStepForTutorial_step("collect_dream", 0)) {
+        hookSays("updateTutorialState", "show step 0 of collect_dream");
         QVTutorialIGCController::runTutorialForStep(0);
+    }
 }
 
 void QVTutorialTownHooks::dismissTutorialDialog()
 {
+    if (QVTutorialIGCController::isRunning())
+        hookSays("dismissTutorial", "end the step");
     QVTutorialIGCController::dismiss();
 }
 
 void QVTutorialTownHooks::dismissTutorialOverlay()
 {
+    if (QVTutorialIGCController::isRunning())
+        hookSays("petDreamsButtonClicked", "end the step");
     QVTutorialIGCController::dismiss();
 }
 
@@ -172,6 +190,7 @@ void QVTutorialTownHooks::tutorialOnEnterState(QVIsoState&)
 {
     if (!introCanRun(6) && !introCanRun(17))
         return;
+    hookSays("tutorialOnEnterState", "show step 1 at the goal-check button");
     if (QVTownViewController* town = QVTownViewController::townVC())
         QVTutorialIGCController::runTutorialForStep_focusView_arrowDirection(1, town->goalCheckButton(), 0);
 }
@@ -197,6 +216,7 @@ bool QVTutorialTownHooks::tutorialSetNewBusinessOwner(QVIsoState&)
 {
     if (!QVTutorial::isTutorialActive(kIntro))
         return false;
+    hookSays("tutorialSetNewBusinessOwner", "end the step, back to the town");
     QVTutorialIGCController::dismiss();
     return true;
 }
@@ -225,12 +245,15 @@ Ref<CCNode> QVTutorialTownHooks::tutorialAddMenuAccessory(QVIsoState& state, QVI
 
 Ref<QVIsoState> QVTutorialTownHooks::tutorialTearDownSwitchState(QVIsoState& state)
 {
-    if (introAt({ 11 }))
+    if (introAt({ 11 })) {
+        hookSays("tutorialTearDownSwitchState", "end the step");
         QVTutorialIGCController::dismiss();
+    }
     if (!introCanRun(12))
         return {};
     auto* placing = dynamic_cast<QVIsoStateNew*>(&state);
     auto* business = placing ? dynamic_cast<QVBusinessModel*>(placing->building()) : nullptr;
+    hookSays("tutorialTearDownSwitchState", "advance past step 12, focus the business");
     QVTutorial::incrementTutorialStep();
     if (!business)
         return {};
@@ -251,20 +274,25 @@ void QVTutorialWidgetHooks::toolBarAnimateOpen(QVToolBar& toolBar)
         return;
     if (QVTutorial::canStartNewTutorialForId("open_menu"))
         QVTutorial::startNewTutorialForId("open_menu");
-    if (QVTutorial::canRunCurrentStepForTutorial_step("open_menu", 0))
+    if (QVTutorial::canRunCurrentStepForTutorial_step("open_menu", 0)) {
+        hookSays("tutorialAnimateOpen", "show step 0 of open_menu");
         QVTutorialIGCController::runTutorialForStep_withTarget(0, &toolBar);
+    }
 }
 
 void QVTutorialWidgetHooks::toolBarIgcComplete(QVToolBar&)
 {
     if (!QVTutorial::canRunCurrentStepForTutorial_step("open_menu", 1))
         return;
+    hookSays("igcComplete (tool bar)", "show step 1 of open_menu at the store button");
     if (QVTownViewController* town = QVTownViewController::townVC())
         QVTutorialIGCController::runTutorialForStep_focusView_arrowDirection(1, town->storeButtonView(), 0);
 }
 
 void QVTutorialWidgetHooks::alertOkClicked()
 {
+    if (QVTutorialIGCController::isRunning())
+        hookSays("tutorialOkClicked", "end the step");
     QVTutorialIGCController::dismiss();
 }
 

@@ -174,7 +174,7 @@ void QVTutorialDialog::setupForDefinition_bodyText(const QVTutorialStepDef& step
     if (Ref<ZFont> font = inner->getFont())
         textHeight = std::trunc(LFrame::sizeOfText_withZFont_constrainedToSize_lineBreakMode(
             text, *font, Size { dialogWidth - 20, 999 }, LineBreakMode::TailTruncation)
-                .height);
+                                    .height);
     inner->textVerticalMargin = 7;
     inner->textHorizontalMargin = 10;
 
@@ -313,7 +313,7 @@ bool QVTutorialIGCController::runForTutorialDef_withTarget_context(
     log(LogLevel::Info, "Tutorial",
         "show step " + overlay->tutorialDef()->definitionIdentifier() + " of "
             + (QVTutorial::currentTutorialOfShared() ? QVTutorial::currentTutorialOfShared().definitionIdentifier()
-                                                      : std::string("no tutorial")));
+                                                     : std::string("no tutorial")));
     postStateChange(QVTutorial::kTutorialStateChangeBegan);
     return true;
 }

@@ -40,8 +40,7 @@ public:
         asked.push_back("plain " + key);
         return answersPlain ? std::optional<std::string>("plain text") : std::nullopt;
     }
-    std::optional<std::string> replacementStringForString_context(
-        const std::string& key, platform::Object&) override
+    std::optional<std::string> replacementStringForString_context(const std::string& key, platform::Object&) override
     {
         asked.push_back("context " + key);
         return answersContext ? std::optional<std::string>("context text") : std::nullopt;
