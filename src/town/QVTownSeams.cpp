@@ -28,6 +28,11 @@ bool QVTownTutorialServices::tutorialComplete(std::string_view identifier)
     return player && player->completedTutorials().find(identifier) != nullptr;
 }
 
+Ref<QVDetailTutorialHooks> QVDetailTutorialHooks::shared()
+{
+    return platform::Services::get<QVDetailTutorialHooks>();
+}
+
 Ref<QVTravelTutorialHooks> QVTravelTutorialHooks::shared()
 {
     return platform::Services::get<QVTravelTutorialHooks>();
