@@ -362,6 +362,33 @@ TEST_F(DetailScreens, TheDelightLightsFollowTheirThresholds)
             meter.nodes()[i - 1]->frame().origin.x + meter.nodes()[i - 1]->frame().size.width + 1);
 }
 
+TEST_F(DetailScreens, TheDelightSubtitleIsPickedOnlyWhenTheWishChanges)
+{
+    Ref<QVPetModel> pet = movedInPet();
+    auto wish = [](const char* type, const char* identifier) {
+        return Ref<LGameDefinition>(LGameDefinition::definition_withType(identifier, type));
+    };
+    pet->setCurrentDelightTarget(wish("SkinDef", "skin_cottage"));
+    pet->delightEventOccurred();
+    Ref<QVPetDelightViewController> panel = QVPetDelightViewController::initForPet_petSize(*pet, { 40, 60 });
+    panel->view();
+    ASSERT_TRUE(panel->titleFrame);
+    EXPECT_FALSE(panel->titleFrame->text().empty());
+    // The same wish a second later: the title is left as it stands.
+    panel->titleFrame->setText("kept");
+    panel->refreshAll();
+    EXPECT_EQ(panel->titleFrame->text(), "kept");
+    // Another wish: a subtitle for its kind.
+    pet->setCurrentDelightTarget(wish("PetDef", "pet_mo"));
+    panel->refreshAll();
+    EXPECT_NE(panel->titleFrame->text(), "kept");
+    EXPECT_FALSE(panel->titleFrame->text().empty());
+    // No wish: no title.
+    pet->setCurrentDelightTarget(nullptr);
+    panel->refreshAll();
+    EXPECT_EQ(panel->titleFrame->text(), "");
+}
+
 TEST_F(DetailScreens, ThePetDetailBarCountsDreams)
 {
     Ref<QVPetModel> pet = QVPetStableModel::localPetStable()->pets().at(0);
@@ -404,6 +431,13 @@ TEST_F(DetailScreens, TheSaleShowsAHousesPetAndAnotherBuildingsPrice)
     shop->okClicked();
     shop->cancelClicked();
     EXPECT_EQ(host.calls, (std::vector<std::string> { "sold", "cancelled" }));
+
+    // Bought for real money: its stored sell price is 0, and 0 is what it shows.
+    Ref<QVBuildingModel> paid = place("BusinessDef", "biz_carrot_stand");
+    paid->setSoftCurrencySellPrice(0);
+    Ref<QVSellBuildingConfirmationVC> free = QVSellBuildingConfirmationVC::initWithBuilding(*paid);
+    free->view();
+    EXPECT_EQ(free->amountLabel->text(), "0");
 }
 
 // The sample's first clearing costs 500 coins and is locked until level 2; its lock
