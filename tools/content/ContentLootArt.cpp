@@ -161,6 +161,133 @@ std::string coinExplosionPlist()
     return text;
 }
 
+// ---- the celebration screens
+
+void balloon(GraphicsContext& c, float w, float h, const Color& colour)
+{
+    c.setStrokeColor(lootRGB(90, 90, 90));
+    c.setLineWidth(1);
+    c.beginPath();
+    c.moveToPoint({ w / 2, h * 0.72f });
+    c.addLineToPoint({ w / 2 + 2, h });
+    c.strokePath();
+    c.setFillColor(colour);
+    c.fillEllipseInRect(Rect::make(w * 0.08f, 0, w * 0.84f, h * 0.74f));
+    c.setFillColor(lootRGB(255, 255, 255, 0.45f));
+    c.fillEllipseInRect(Rect::make(w * 0.24f, h * 0.08f, w * 0.2f, h * 0.16f));
+}
+
+void panel(GraphicsContext& c, float w, float h, const Color& fill, const Color& rim, float radius)
+{
+    c.setFillColor(rim);
+    c.beginPath();
+    c.addRoundedRect(Rect::make(0, 0, w, h), radius);
+    c.fillPath();
+    c.setFillColor(fill);
+    c.beginPath();
+    c.addRoundedRect(Rect::make(4, 4, w - 8, h - 8), radius - 2);
+    c.fillPath();
+}
+
+void starRow(GraphicsContext& c, float w, float h)
+{
+    for (float x = h / 2; x < w; x += h * 1.6f)
+        lootStar(c, x, h / 2, h / 2, lootRGB(250, 200, 40));
+}
+
+void sun(GraphicsContext& c, float w, float h)
+{
+    const float cx = w / 2, cy = h / 2, r = std::min(w, h) / 2;
+    c.setFillColor(lootRGB(255, 220, 90, 0.7f));
+    c.beginPath();
+    for (int i = 0; i < 24; ++i) {
+        const float radius = i % 2 ? r * 0.55f : r;
+        const float angle = float(i) * std::numbers::pi_v<float> / 12;
+        Point p { cx + radius * std::cos(angle), cy + radius * std::sin(angle) };
+        if (i == 0)
+            c.moveToPoint(p);
+        else
+            c.addLineToPoint(p);
+    }
+    c.fillPath();
+    c.setFillColor(lootRGB(255, 236, 150));
+    c.fillEllipseInRect(Rect::make(cx - r * 0.5f, cy - r * 0.5f, r, r));
+}
+
+void ribbon(GraphicsContext& c, float w, float h)
+{
+    c.setFillColor(lootRGB(200, 60, 70));
+    c.beginPath();
+    c.moveToPoint({ 0, h * 0.2f });
+    c.addLineToPoint({ w * 0.12f, h * 0.2f });
+    c.addLineToPoint({ w * 0.12f, h });
+    c.addLineToPoint({ 0, h });
+    c.addLineToPoint({ w * 0.05f, h * 0.6f });
+    c.fillPath();
+    c.beginPath();
+    c.moveToPoint({ w, h * 0.2f });
+    c.addLineToPoint({ w * 0.88f, h * 0.2f });
+    c.addLineToPoint({ w * 0.88f, h });
+    c.addLineToPoint({ w, h });
+    c.addLineToPoint({ w * 0.95f, h * 0.6f });
+    c.fillPath();
+    c.setFillColor(lootRGB(235, 85, 95));
+    c.beginPath();
+    c.addRoundedRect(Rect::make(w * 0.08f, 0, w * 0.84f, h * 0.8f), 6);
+    c.fillPath();
+    for (float x : { 0.2f, 0.5f, 0.8f })
+        lootStar(c, w * x, h * 0.4f, h * 0.22f, lootRGB(255, 230, 120));
+}
+
+void hand(GraphicsContext& c, float w, float h)
+{
+    c.setFillColor(lootRGB(250, 215, 180));
+    c.fillEllipseInRect(Rect::make(w * 0.2f, h * 0.4f, w * 0.6f, h * 0.55f));
+    for (int i = 0; i < 4; ++i)
+        c.fillEllipseInRect(Rect::make(w * (0.18f + 0.16f * float(i)), h * 0.08f, w * 0.14f, h * 0.46f));
+    c.fillEllipseInRect(Rect::make(w * 0.74f, h * 0.42f, w * 0.22f, h * 0.16f));
+}
+
+void bunnyBalloons(GraphicsContext& c, float w, float h)
+{
+    const Color colours[] = { lootRGB(90, 190, 90), lootRGB(240, 200, 50), lootRGB(220, 70, 70) };
+    for (int i = 0; i < 3; ++i) {
+        c.saveGState();
+        c.translateCTM(w * (0.18f + 0.22f * float(i)), float(i % 2) * 6);
+        balloon(c, w * 0.24f, h * 0.6f, colours[i]);
+        c.restoreGState();
+    }
+    c.setFillColor(lootRGB(250, 245, 235));
+    c.fillEllipseInRect(Rect::make(w * 0.62f, h * 0.55f, w * 0.22f, h * 0.4f));
+    c.fillEllipseInRect(Rect::make(w * 0.64f, h * 0.3f, w * 0.06f, h * 0.3f));
+    c.fillEllipseInRect(Rect::make(w * 0.76f, h * 0.3f, w * 0.06f, h * 0.3f));
+}
+
+std::vector<ContentPicture> celebrationPictures()
+{
+    return {
+        { "Levelup_BalloonGreen", 36, 50, [](auto& c, float w, float h) { balloon(c, w, h, lootRGB(90, 190, 90)); } },
+        { "Levelup_BalloonYellow", 36, 50, [](auto& c, float w, float h) { balloon(c, w, h, lootRGB(240, 200, 50)); } },
+        { "Levelup_BalloonRed", 36, 50, [](auto& c, float w, float h) { balloon(c, w, h, lootRGB(220, 70, 70)); } },
+        { "Levelup_BalloonBlue", 36, 50, [](auto& c, float w, float h) { balloon(c, w, h, lootRGB(70, 140, 230)); } },
+        { "Levelup_BunnyBalloons", 150, 110, bunnyBalloons },
+        { "Levelup_Title", 200, 44, ribbon },
+        { "Levelup_Diamond", 48, 48, gem },
+        { "Levelup_Hand", 56, 56, hand },
+        { "Levelup_StarRow", 360, 14, starRow },
+        { "Levelup_StarRow_Long", 420, 14, starRow },
+        { "Levelup_SunLarge", 120, 110, sun },
+        { "Levelup_Background1", 360, 90,
+            [](auto& c, float w, float h) { panel(c, w, h, lootRGB(250, 240, 215), lootRGB(200, 170, 120), 10); } },
+        { "Levelup_Background2", 360, 90,
+            [](auto& c, float w, float h) { panel(c, w, h, lootRGB(245, 235, 205), lootRGB(190, 160, 110), 10); } },
+        { "Popup_Window", 368, 268,
+            [](auto& c, float w, float h) { panel(c, w, h, lootRGB(70, 150, 210), lootRGB(30, 90, 150), 14); } },
+        { "Popup_Large", 384, 276,
+            [](auto& c, float w, float h) { panel(c, w, h, lootRGB(250, 245, 230), lootRGB(200, 180, 140), 16); } },
+    };
+}
+
 } // namespace
 
 namespace content {
@@ -196,6 +323,25 @@ Expected<std::vector<std::string>> writeBundleFiles(const fs::path& bundleDir)
         !done)
         return done.error();
     written->push_back(kCoinExplosionFile);
+    return written;
+}
+
+std::vector<std::string> uiAssetNames()
+{
+    return contentPictureNames(celebrationPictures());
+}
+
+Expected<std::vector<std::string>> writeUIAssets(const fs::path& packDir)
+{
+    std::vector<std::string> written;
+    for (const ContentPicture& picture : celebrationPictures()) {
+        for (auto [folder, scale] : { std::pair { "ui_assets/", 1.0f }, std::pair { "ui_assets-hd/", 2.0f } }) {
+            std::string name = std::string(folder) + picture.name + ".png";
+            if (Expected<void> done = writeContentPicture(picture, scale, packDir / name); !done)
+                return done.error();
+            written.push_back(name);
+        }
+    }
     return written;
 }
 

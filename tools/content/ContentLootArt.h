@@ -27,4 +27,10 @@ inline constexpr const char* kCoinExplosionFile = "coin_explosion.plist";
 // Writes the burst's files into `bundleDir`; returns the file names written.
 platform::Expected<std::vector<std::string>> writeBundleFiles(const std::filesystem::path& bundleDir);
 
+// The celebration screens' pictures (balloons, the title ribbon, star rows, the sun, the
+// hands, the boards) and the level popup's panels, as UI assets of the pack
+// ("ui_assets/NAME.png" and "ui_assets-hd/NAME.png").
+std::vector<std::string> uiAssetNames();
+platform::Expected<std::vector<std::string>> writeUIAssets(const std::filesystem::path& packDir);
+
 } // namespace ContentLootArt

@@ -220,6 +220,10 @@ int main(int argc, char** argv)
     if (!tutorialAssets)
         return failStaged(tutorialAssets.error());
     written->insert(written->end(), tutorialAssets->begin(), tutorialAssets->end());
+    platform::Expected<std::vector<std::string>> celebrationArt = ContentLootArt::writeUIAssets(*staging);
+    if (!celebrationArt)
+        return failStaged(celebrationArt.error());
+    written->insert(written->end(), celebrationArt->begin(), celebrationArt->end());
     platform::Expected<std::vector<std::string>> listArt = ContentListArt::writeUIAssets(*staging);
     if (!listArt)
         return failStaged(listArt.error());

@@ -209,3 +209,19 @@ TEST_F(LevelScreens, ThePopupShowsTheNextLevelAndTheExperienceItNeeds)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LevelScreens, ASecondOkDropsNothingMore)
+{
+    Ref<QVLevelUpViewController> screen = QVLevelUpViewController::initWithLevel(1);
+    ASSERT_NE(screen->view(), nullptr);
+    LLootLayer* loot = town->isoViewController()->lootLayer();
+    screen->okClicked();
+    const size_t lying = loot->loot().size();
+    EXPECT_GT(lying, 0u);
+    screen->okClicked();
+    EXPECT_EQ(loot->loot().size(), lying);
+}
+
+} // namespace

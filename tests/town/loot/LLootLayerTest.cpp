@@ -9,6 +9,7 @@
 #include "engine/support/CCArray.h"
 #include "model/definitions/LStringTable.h"
 #include "model/saved/QVBuildingModel.h"
+#include "model/saved/QVPlayerInventoryModel.h"
 #include "model/saved/QVPlayerModel.h"
 #include "platform/foundation/RunLoop.h"
 #include "town/QVIsoViewController.h"
@@ -270,6 +271,21 @@ TEST_F(TownLoot, CurrencyFliesToTheMoneyBarUnlessItIsHidden)
     layer->autoCollectAllLootItems();
     EXPECT_EQ(flying(), before + 1);
     EXPECT_EQ(player->softCash(), soft + 10);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TownLoot, AStoreItemTheCatalogueDoesNotHoldIsCreditedAtOnceNotLost)
+{
+    Ref<QVPlayerInventoryModel> inventory = QVPlayerInventoryModel::localInventory();
+    const auto before = inventory->countForStoreObject("deco_unknown");
+    platform::Value pieces = platform::Value::array({ platform::Value::dictionary(
+        { { "kind", "store_item" }, { "store_item_id", "deco_unknown" }, { "sprite", "Loot_Tree" } }) });
+    town->dropLoot_aroundWorldPoint(pieces, CGPointMake(300, 300));
+    EXPECT_TRUE(layer->loot().empty());
+    EXPECT_EQ(inventory->countForStoreObject("deco_unknown"), before + 1);
 }
 
 } // namespace
