@@ -1,5 +1,6 @@
 #include "widgets/QVSimplePageView.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/ui/Layout.h"
 #include "widgets/QVItemListView.h"
 #include "widgets/QVViewExtensions.h"
@@ -26,7 +27,23 @@ Ref<View> QVCellNib::viewFromNib(const std::string& nibName)
 {
     static const bool registered = (registerCellClasses(), true);
     (void)registered;
-    return QVViewExtensions::viewFromNib(nibName);
+    platform::Expected<platform::LoadedLayout> loaded = platform::LayoutLoader::loadNamed(nibName, nullptr);
+    if (!loaded) {
+        platform::log(platform::LogLevel::Error, "Widgets", loaded.error().localizedDescription());
+        return {};
+    }
+    // A cell's outlets belong to the cell itself: its root view, where its class declares them.
+    View& root = *loaded->root;
+    for (const auto& [name, view] : loaded->outlets) {
+        const platform::Property* property = root.objectClass()->propertyNamed(name);
+        if (!property || property->readOnly || property->typeCode != '@' || property->isArray)
+            continue;
+        if (const platform::Class* wanted = property->objectClass();
+            wanted && !view->objectClass()->isSubclassOf(*wanted))
+            continue;
+        property->setter(root, platform::Value(Ref<platform::Object>(view)));
+    }
+    return loaded->root;
 }
 
 QV_DEFINE_CLASS(QVSimplePageView, platform::View, builder)

@@ -68,7 +68,8 @@ private:
 namespace QVCellNib {
 // The view classes cell and page layouts may name (the platform's, frames, the lists' own).
 void registerCellClasses();
-// The root view of the named cell layout, its view classes registered first; none,
-// logged, when it does not load.
+// The root view of the named cell layout, its view classes registered first, with the
+// layout's outlets set on it where its class declares them; none, logged, when it does
+// not load.
 Ref<platform::View> viewFromNib(const std::string& nibName);
 } // namespace QVCellNib

@@ -132,6 +132,12 @@ std::vector<Ref<LLootLayerProtocol>> QVIsoRewardObject::lootObjectsFromPieces(co
             Ref<LStore> store = LStore::sharedStore();
             Ref<LStoreObject> object
                 = store ? store->storeObjectForIdentifier(piece["store_item_id"].stringValue()) : Ref<LStoreObject>();
+            if (!object) {
+                // Nothing the catalogue sells: there is nothing to lie in the town or to hold.
+                platform::log(platform::LogLevel::Error, "Loot",
+                    platform::stringWithFormat("loot piece %@ names no store object; dropped", piece.description()));
+                continue;
+            }
             if (auto* storeItem = dynamic_cast<LStoreItem*>(object.get()))
                 item = QVIsoStoreItemObject::withStoreItem(Ref<LStoreItem>(*storeItem));
         }

@@ -12,6 +12,8 @@
 #include "model/saved/QVPlayerInventoryModel.h"
 #include "model/saved/QVPlayerModel.h"
 #include "platform/foundation/RunLoop.h"
+#include "store/catalogue/LStore.h"
+#include "store/services/QVStoreCatalogueServices.h"
 #include "town/QVIsoViewController.h"
 #include "town/loot/LLootLayer.h"
 #include "town/loot/QVIsoRewardObject.h"
@@ -277,15 +279,32 @@ TEST_F(TownLoot, CurrencyFliesToTheMoneyBarUnlessItIsHidden)
 
 namespace {
 
-TEST_F(TownLoot, AStoreItemTheCatalogueDoesNotHoldIsCreditedAtOnceNotLost)
+TEST_F(TownLoot, AStoreItemLiesAsLootOnlyWhenTheCatalogueSellsIt)
 {
+    LStore::registerStoreClasses();
+    LStore::initSingletonWithData(platform::parseJSON(R"([
+        {"class": "currency", "identifier": "soft_currency", "is_default": 1},
+        {"class": "category", "identifier": "town_decoration"},
+        {"class": "item", "identifier": "deco_tree", "category_name": "town_decoration",
+         "price": {"value": 20, "currency": "soft_currency"}}])")
+                                      .value());
+    QVStoreCatalogueServices::registerServices();
     Ref<QVPlayerInventoryModel> inventory = QVPlayerInventoryModel::localInventory();
-    const auto before = inventory->countForStoreObject("deco_unknown");
-    platform::Value pieces = platform::Value::array({ platform::Value::dictionary(
-        { { "kind", "store_item" }, { "store_item_id", "deco_unknown" }, { "sprite", "Loot_Tree" } }) });
-    town->dropLoot_aroundWorldPoint(pieces, CGPointMake(300, 300));
-    EXPECT_TRUE(layer->loot().empty());
-    EXPECT_EQ(inventory->countForStoreObject("deco_unknown"), before + 1);
+    struct Case {
+        const char* identifier;
+        size_t lying;
+        uint64_t heldAfterTaking;
+    };
+    for (const Case& c : { Case { "deco_tree", 1, 1 }, Case { "deco_unknown", 0, 0 } }) {
+        platform::Value pieces = platform::Value::array({ platform::Value::dictionary(
+            { { "kind", "store_item" }, { "store_item_id", c.identifier }, { "sprite", "Loot_Coin" } }) });
+        town->dropLoot_aroundWorldPoint(pieces, CGPointMake(300, 300));
+        ASSERT_EQ(layer->loot().size(), c.lying) << c.identifier;
+        layer->autoCollectAllLootItems();
+        runRefreshes(240);
+        EXPECT_EQ(inventory->countForStoreObject(c.identifier), c.heldAfterTaking) << c.identifier;
+    }
+    LStore::purgeSharedStore();
 }
 
 } // namespace
