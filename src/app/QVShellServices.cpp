@@ -29,6 +29,7 @@
 #include "screens/levels/QVLevelScreens.h"
 #include "screens/tutorial/QVTutorialHooks.h"
 #include "social/notifications/QVAppleNotificationService.h"
+#include "store/screens/QVStoreViewController.h"
 #include "store/services/QVStoreTrainServices.h"
 #include "town/ai/QVCrowdGoals.h"
 #include "travel/dreams/QVDreamCompleteViewController.h"
@@ -206,6 +207,7 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     QVDetailScreens::registerScreens();
     QVDreamScreens::registerScreens();
     QVTutorialHooks::registerServices();
+    QVStoreScreens::registerScreens();
 }
 
 bool QVShellServices::isNetworkActive()

@@ -23,6 +23,7 @@
 #include "ContentManifest.h"
 #include "ContentPack.h"
 #include "ContentProducts.h"
+#include "ContentStoreArt.h"
 #include "ContentTextures.h"
 #include "ContentTownScreenArt.h"
 #include "ContentTutorialArt.h"
@@ -224,6 +225,10 @@ int main(int argc, char** argv)
     if (!celebrationArt)
         return failStaged(celebrationArt.error());
     written->insert(written->end(), celebrationArt->begin(), celebrationArt->end());
+    platform::Expected<std::vector<std::string>> storeArt = ContentStoreArt::writeUIAssets(*staging);
+    if (!storeArt)
+        return failStaged(storeArt.error());
+    written->insert(written->end(), storeArt->begin(), storeArt->end());
     platform::Expected<std::vector<std::string>> listArt = ContentListArt::writeUIAssets(*staging);
     if (!listArt)
         return failStaged(listArt.error());

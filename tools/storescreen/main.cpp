@@ -14,6 +14,21 @@
 //   close-popup    the popup's button closes it
 //   dream          a pet's dreams are all fulfilled: its celebration shows
 //   dream-ok       OK on it: the partner's lock opens, the loot drops
+//   store          the store opens on the decorations (eight more trees are added to the
+//                  catalogue first, so that the category fills three pages)
+//   store-page     the grid pages forward
+//   buy-tree       the first tree's cell is tapped: its item popup shows
+//   popup-buy      the popup's price tag: the store closes and the town places the item
+//   place          the placement is confirmed (the price is charged, or nothing for an
+//                  item the inventory held)
+//   buy-pet        the store on the pets, the first pet bought for carrots: it moves in
+//   buy-gems       the store on the coin and gem packs: a pack bought for real money
+//                  through the device's store stand-in (the probe applies the verified
+//                  purchase in place of the game server)
+//   still-loading  the packs' products are dropped: tapping one shows the still-loading alert
+//   alert-ok       the alert showing is dismissed
+//   out-of-money   no coins left: a house's purchase shows the out-of-money alert
+//   owned-house    a house held in the inventory: bought again, it goes to placement free
 //
 // It prints what each step did.
 //
@@ -23,6 +38,7 @@
 
 #include "SamplePack.h"
 
+#include "core/LAppStore.h"
 #include "engine/director/CCDirectorIOS.h"
 #include "engine/director/EAGLContext.h"
 #include "engine/director/ES1Renderer.h"
@@ -35,6 +51,8 @@
 #include "model/definitions/QVPetDef.h"
 #include "model/events/QVGameNotifications.h"
 #include "model/events/QVGrantRewardNotificationData.h"
+#include "model/saved/QVAppStore.h"
+#include "model/saved/QVAppStoreServices.h"
 #include "model/saved/QVBuildingModel.h"
 #include "model/saved/QVPetModel.h"
 #include "model/saved/QVPetStableModel.h"
@@ -44,6 +62,7 @@
 #include "network/resources/LResourceCache.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CommandLine.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -52,6 +71,10 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gl/WindowSurface.h"
 #include "platform/services/OutsideKits.h"
+#include "platform/services/PaymentQueue.h"
+#include "platform/services/StandInFiles.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/DesktopWindowInput.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -59,7 +82,11 @@
 #include "screens/levels/QVLevelUpViewController.h"
 #include "screens/levels/QVPlayerLevelVC.h"
 #include "store/catalogue/LStore.h"
+#include "store/catalogue/LStoreCategory.h"
+#include "store/catalogue/LStoreCurrencyPack.h"
 #include "store/catalogue/LStoreItem.h"
+#include "store/screens/QVStoreItemInfoViewController.h"
+#include "store/screens/QVStoreViewController.h"
 #include "town/QVHostedScreenServices.h"
 #include "town/QVIsoViewController.h"
 #include "town/QVPlaceholderScreenViewController.h"
@@ -69,6 +96,8 @@
 #include "town/states/QVIsoStateEdit.h"
 #include "town/states/QVIsoStateOverlays.h"
 #include "travel/dreams/QVDreamCompleteViewController.h"
+#include "widgets/QVAlertView.h"
+#include "widgets/QVViewController.h"
 #include "world/director/LGDirector.h"
 #include "world/scene/LGScene.h"
 
@@ -113,7 +142,39 @@ constexpr const char* kScript = R"(# rewards, levels and dreams over the town
 11.3 png dream-complete
 11.4 do dream-ok
 11.8 png dream-loot
-12.5 end
+12.5 do store
+13.3 png store-decorations
+13.4 do store-page
+14.2 png store-page-2
+14.3 do buy-tree
+14.7 png store-item-popup
+14.8 do popup-buy
+15.4 png placing-tree
+15.5 do place
+16.0 png tree-placed
+16.1 do buy-pet
+17.0 png store-pets
+17.1 do popup-buy
+17.8 png pet-moving-in
+17.9 do place
+18.5 png pet-moved-in
+18.6 do buy-gems
+19.4 png store-gems-buying
+19.8 png store-gems-bought
+19.9 do still-loading
+20.4 png still-loading-alert
+20.5 do alert-ok
+20.6 do out-of-money
+21.8 png out-of-money-alert
+21.9 do alert-ok
+22.4 png add-money
+22.5 do owned-house
+23.3 png owned-house-popup
+23.4 do popup-buy
+24.0 png placing-owned-house
+24.1 do place
+24.7 png owned-house-placed
+25.2 end
 )";
 
 class Probe {
@@ -223,7 +284,11 @@ private:
         static const std::map<std::string, Step> table { { "grant", &Probe::grant }, { "tap-loot", &Probe::tapLoot },
             { "auto-collect", &Probe::autoCollect }, { "levels", &Probe::levels }, { "level-ok", &Probe::levelOk },
             { "level-popup", &Probe::levelPopup }, { "close-popup", &Probe::closePopup }, { "dream", &Probe::dream },
-            { "dream-ok", &Probe::dreamOk } };
+            { "dream-ok", &Probe::dreamOk }, { "store", &Probe::store }, { "store-page", &Probe::storePage },
+            { "buy-tree", &Probe::buyTree }, { "popup-buy", &Probe::popupBuy }, { "place", &Probe::place },
+            { "buy-pet", &Probe::buyPet }, { "buy-gems", &Probe::buyGems }, { "still-loading", &Probe::stillLoading },
+            { "alert-ok", &Probe::alertOk }, { "out-of-money", &Probe::outOfMoney },
+            { "owned-house", &Probe::ownedHouse } };
         return table;
     }
 
@@ -373,6 +438,202 @@ private:
             partner ? partner->definitionIdentifier() : std::string("none")));
     }
 
+    // ---- the store
+
+    std::string townStateName()
+    {
+        QVIsoState* state = m_town.currentState();
+        if (!state)
+            return "none";
+        if (dynamic_cast<QVIsoStateMoveInPet*>(state))
+            return "moving a pet in";
+        if (auto* placing = dynamic_cast<QVIsoStateNew*>(state))
+            return "placing " + placing->storeItem().identifier();
+        if (auto* store = dynamic_cast<QVIsoStateStore*>(state))
+            return "the store on "
+                + (store->storeCategory() ? store->storeCategory()->definitionIdentifier()
+                                          : std::string("its first category"));
+        return "another state";
+    }
+    QVStoreViewController* storeScreen() { return dynamic_cast<QVStoreViewController*>(topMenuOrStore()); }
+    // The store screen, also under a popup or an alert it pushed.
+    LViewController* topMenuOrStore()
+    {
+        for (const Ref<QVTownMenuViewController>& layer : m_town.townMenuVCs())
+            for (const Ref<LViewController>& menu : layer->menuStackVcArray())
+                if (dynamic_cast<QVStoreViewController*>(menu.get()))
+                    return menu.get();
+        return nullptr;
+    }
+    QVStoreItemInfoViewController* itemPopup()
+    {
+        QVStoreViewController* store = storeScreen();
+        if (!store || store->menuStackVcArray().empty())
+            return nullptr;
+        return dynamic_cast<QVStoreItemInfoViewController*>(store->menuStackVcArray().back().get());
+    }
+    void describeStore()
+    {
+        QVStoreViewController* store = storeScreen();
+        if (!store)
+            return say("no store screen");
+        QVStoreItemListView* grid = store->itemListView();
+        std::string items;
+        for (const Ref<LStoreElement>& element : grid->storeElements())
+            items += (items.empty() ? "" : ", ") + element->identifier();
+        say(platform::stringWithFormat("store: %@, page %d of %d, badge \"%@\"; %@",
+            store->activeCategoryDef()->definitionIdentifier(), grid->centeredPageIndex() + 1, grid->numExpectedPages(),
+            store->currentPageBadgeView()->label() ? store->currentPageBadgeView()->label()->text() : std::string(),
+            items));
+    }
+    void openStore(const Ref<QVStoreCategoryDef>& category)
+    {
+        say("open the store on " + category->definitionIdentifier() + " (" + balances() + ")");
+        m_town.switchToIsoState(QVIsoStateStore::initForStoreCategory(category));
+        later(0.5, [this] { describeStore(); });
+    }
+    void store()
+    {
+        // More trees, so that the decorations fill three pages.
+        Ref<LStore> catalogue = LStore::sharedStore();
+        Ref<LStoreCategory> decorations = catalogue ? catalogue->categoryForIdentifier("town_decoration") : nullptr;
+        Ref<LStoreObject> tree = catalogue ? catalogue->storeObjectForIdentifier("deco_tree") : nullptr;
+        if (!decorations || !tree)
+            return say("no decorations in the catalogue");
+        for (int i = 2; i <= 9; ++i) {
+            Ref<LStoreObject> copy = tree->copy();
+            copy->setIdentifier("deco_tree_" + std::to_string(i));
+            // The same tree in the town.
+            static_cast<LStoreItem&>(*copy).setItemInfo(static_cast<LStoreItem&>(*tree).itemInfo());
+            copy->setSortIndex(10 + i);
+            decorations->addStoreObject(*copy);
+        }
+        openStore(QVStoreCategoryDef::townDecorations().get());
+    }
+    void storePage()
+    {
+        QVStoreViewController* store = storeScreen();
+        if (!store)
+            return say("no store screen");
+        say("page forward");
+        store->itemListView()->advancePage(1);
+        later(0.5, [this] { describeStore(); });
+    }
+    void tapCell(const std::string& identifier)
+    {
+        QVStoreViewController* store = storeScreen();
+        QVStoreItemListView* grid = store ? store->itemListView() : nullptr;
+        const int32_t index = grid ? grid->indexOfItemWithIdentifier(identifier) : -1;
+        if (index < 0)
+            return say("no cell of " + identifier);
+        grid->rebuildForPage(grid->pageIndexForItemIndex(index));
+        say("tap the cell of " + identifier);
+        grid->buyClicked(index);
+        later(0.2, [this] {
+            QVStoreItemInfoViewController* popup = itemPopup();
+            say(popup ? "the item popup shows " + popup->storeItem()->identifier() + ": "
+                        + LStringTable::sharedStrings()->stringForKey(popup->actionKey())
+                      : std::string("no item popup"));
+        });
+    }
+    void buyTree() { tapCell("deco_tree"); }
+    void popupBuy()
+    {
+        QVStoreItemInfoViewController* popup = itemPopup();
+        if (!popup)
+            return say("no item popup");
+        say("press the popup's price tag (" + balances() + ")");
+        popup->priceFrameClicked(*popup->priceFrame);
+        later(0.3, [this] { say("town state: " + townStateName()); });
+    }
+    void place()
+    {
+        auto* placing = dynamic_cast<QVIsoStateNew*>(m_town.currentState());
+        if (!placing)
+            return say("nothing is being placed");
+        const size_t before = QVTownModel::localTown()->buildings().size();
+        const uint64_t held
+            = QVPlayerInventoryModel::localInventory()->countForStoreObject(placing->storeItem().identifier());
+        say(platform::stringWithFormat("confirm the placement of %@ (held %llu; %@)", placing->storeItem().identifier(),
+            (unsigned long long)held, balances()));
+        placing->confirmPurchase();
+        later(0.2, [this, before] {
+            say(platform::stringWithFormat(
+                "buildings %zu -> %zu (%@)", before, QVTownModel::localTown()->buildings().size(), balances()));
+        });
+    }
+    void buyPet()
+    {
+        Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
+        if (player->hardCash() < 40)
+            player->setHardCash(40);
+        openStore(QVStoreCategoryDef::pets().get());
+        later(0.6, [this] {
+            QVStoreViewController* store = storeScreen();
+            if (store && !store->itemListView()->storeElements().empty())
+                tapCell(store->itemListView()->storeElements().front()->identifier());
+        });
+    }
+    void buyGems()
+    {
+        openStore(QVStoreCategoryDef::currencyPacks().get());
+        later(0.6, [this] {
+            QVStoreViewController* store = storeScreen();
+            LStoreElement* pack = store ? store->itemListView()->storeElement(0) : nullptr;
+            if (!pack)
+                return say("no pack");
+            say("tap the pack " + pack->identifier() + " (" + balances() + ")");
+            store->itemListView()->buyClicked(0);
+        });
+    }
+    void stillLoading()
+    {
+        LAppStore::sharedStore()->removeAllProducts();
+        QVStoreViewController* store = storeScreen();
+        if (!store)
+            return say("no store screen");
+        store->refreshItems();
+        say("the packs' products are dropped; tap the first pack");
+        store->itemListView()->buyClicked(0);
+        later(0.2, [] {
+            std::vector<Ref<platform::AlertView>> alerts = platform::AlertView::visibleAlerts();
+            std::printf("alert: %s\n", alerts.empty() ? "none" : alerts.front()->title().c_str());
+        });
+    }
+    void alertOk()
+    {
+        std::vector<Ref<platform::AlertView>> alerts = platform::AlertView::visibleAlerts();
+        if (!alerts.empty()) {
+            say("OK on the alert \"" + alerts.front()->title() + "\"");
+            alerts.front()->pressButtonAtIndex(0);
+            return;
+        }
+        QVStoreViewController* store = storeScreen();
+        auto* alert = store && !store->menuStackVcArray().empty()
+            ? dynamic_cast<QVAlertViewVC*>(store->menuStackVcArray().back().get())
+            : nullptr;
+        if (!alert)
+            return say("no alert");
+        say("OK on the out-of-money alert");
+        alert->okClicked();
+        later(0.3, [this] { say("town state: " + townStateName()); });
+    }
+    void outOfMoney()
+    {
+        QVPlayerModel::localPlayer()->setSoftCash(0);
+        openStore(QVStoreCategoryDef::housing().get());
+        later(0.6, [this] {
+            tapCell("house_cottage");
+            later(0.2, [this] { popupBuy(); });
+        });
+    }
+    void ownedHouse()
+    {
+        QVPlayerInventoryModel::localInventory()->addStoreObject("house_cottage");
+        openStore(QVStoreCategoryDef::housing().get());
+        later(0.6, [this] { tapCell("house_cottage"); });
+    }
+
     platform::ManualClock& m_clock;
     double m_start;
     LGDirector& m_director;
@@ -382,6 +643,55 @@ private:
     int m_status = 0;
     std::vector<std::pair<double, std::function<void()>>> m_pending;
     Ref<QVPetModel> m_pet;
+};
+
+// The shell's purchase interface as the probe shows it: platform alerts and the wait view
+// over the window.
+class ProbePurchaseInterface final : public QVPurchaseInterfaceServices {
+public:
+    void showActivityIndicatorWithMessage(const std::string& text) override
+    {
+        QVPurchaseInterfaceServices::showActivityIndicatorWithMessage(text);
+        std::printf("activity indicator: %s\n", text.c_str());
+        platform::Window* window = platform::Application::sharedApplication().keyWindow();
+        if (!window)
+            return;
+        hideActivityIndicator();
+        m_indicator = makeRef<RQActivityIndicatorView>(window->bounds());
+        m_indicator->showIndicatorViewWithMessage_inView(text, *window);
+    }
+    void hideActivityIndicator() override
+    {
+        QVPurchaseInterfaceServices::hideActivityIndicator();
+        if (m_indicator)
+            m_indicator->dismissIndicatorView();
+        m_indicator = nullptr;
+    }
+    void showAlert(const std::optional<std::string>& title, const std::optional<std::string>& message,
+        const std::string& button) override
+    {
+        std::printf("alert: %s\n", title.value_or("").c_str());
+        Ref<platform::AlertView> alert = makeRef<platform::AlertView>(
+            title.value_or(""), message.value_or(""), nullptr, button, std::vector<std::string> {});
+        alert->show();
+    }
+
+private:
+    Ref<RQActivityIndicatorView> m_indicator;
+};
+
+// The game server's receipt check, as the probe stands in for it: a purchased pack is
+// applied from the catalogue and the transaction finished.
+class ProbeVerifier final : public platform::Object, public LAppStoreDelegate {
+public:
+    void appStore_didPurchase(LAppStore& store, const platform::StoreTransaction& transaction) override
+    {
+        std::printf("the stand-in sold %s; applied as verified\n", transaction.product.c_str());
+        if (Ref<QVAppStore> saved = QVAppStore::localAppStore())
+            saved->applyCurrencyPurchase_product(transaction.product, store.productForIdentifier(transaction.product));
+        store.completePurchase(transaction);
+        platform::Services::get<QVPurchaseInterfaceServices>()->hideActivityIndicator();
+    }
 };
 
 // The pack's UI assets (the HUD's and edit mode's pictures) where the game's resource
@@ -430,6 +740,20 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
     townworld::sampleTown();
     QVLevelScreens::registerScreens();
     QVDreamScreens::registerScreens();
+    QVStoreScreens::registerScreens();
+    // The device's store sells the sample's two packs.
+    std::filesystem::create_directories(platform::standin::deviceFolder());
+    if (!platform::writeFileAtomically(platform::standin::devicePath("products.json"),
+            R"([{"identifier": "org.example.quillvale.currency.gems_small", "price": 1.99, "locale": "en_US",
+                 "title": "Pile of Carrots"},
+                {"identifier": "org.example.quillvale.currency.coins_small", "price": 0.99, "locale": "en_US",
+                 "title": "Bag of Coins"}])"))
+        std::fprintf(stderr, "%s: the device's products could not be written\n", kProgram);
+    platform::Services::set<QVPurchaseInterfaceServices>(makeRef<ProbePurchaseInterface>());
+    Ref<ProbeVerifier> verifier = makeRef<ProbeVerifier>();
+    LAppStore::sharedStore()->setDelegate(verifier.get());
+    LAppStore::sharedStore()->requestProducts(
+        { "org.example.quillvale.currency.gems_small", "org.example.quillvale.currency.coins_small" });
     QVTownViewController::setTrace([](const std::string& line) { std::printf("%s\n", line.c_str()); });
     int status = 0;
     {
@@ -451,6 +775,7 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
             world->stopSimulation();
     }
     QVTownViewController::setTrace({});
+    LAppStore::sharedStore()->setDelegate(nullptr);
     director->end();
     CCDirector::setSharedDirector(nullptr);
     ES1Renderer::purgeThreadContext();

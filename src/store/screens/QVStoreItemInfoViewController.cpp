@@ -20,6 +20,7 @@
 #include "store/rewards/LRewardDef.h"
 #include "store/screens/QVStoreGameItem.h"
 #include "store/screens/QVStoreState.h"
+#include "town/QVScreenTutorialHooks.h"
 #include "widgets/LStoreAmountDisplay.h"
 #include "widgets/QVAlertView.h"
 #include "widgets/QVFramePresets.h"
@@ -28,7 +29,7 @@ using namespace platform;
 
 namespace {
 
-constexpr int32_t kClickSound = 2;
+constexpr int32_t kPopupClickSound = 2;
 
 template <typename T>
 void popupOutlet(ClassBuilder<QVStoreItemInfoViewController>& builder, const char* name,
@@ -114,6 +115,7 @@ void QVStoreItemInfoViewController::viewDidLoad()
 void QVStoreItemInfoViewController::viewDidAppear(bool animated)
 {
     QVViewController::viewDidAppear(animated);
+    QVStoreTutorialHooks::shared()->tutorialSetupView(*this);
 }
 
 bool QVStoreItemInfoViewController::lockIsOpen() const
@@ -272,6 +274,7 @@ void QVStoreItemInfoViewController::pop()
 void QVStoreItemInfoViewController::priceFrameClicked(QVPriceFrame&)
 {
     Ref<QVStoreItemInfoViewController> protect(this);
+    QVStoreTutorialHooks::shared()->tutorialPriceFrameClicked(*this);
     if (!m_storeItem)
         return;
     if (m_storeItem->lock() && !lockIsOpen()) {
@@ -332,6 +335,6 @@ void QVStoreItemInfoViewController::iapCompleted(Notification& note)
 
 void QVStoreItemInfoViewController::closeClicked()
 {
-    LAudioSystem::sharedSystem()->playUISound(kClickSound);
+    LAudioSystem::sharedSystem()->playUISound(kPopupClickSound);
     pop();
 }

@@ -106,6 +106,10 @@ public:
     void configureCell_cell_atIndex_inPage(
         QVItemListView& list, platform::View& cell, int32_t index, QVSimplePageView& page) override;
 
+protected:
+    // See-through pages: the screen's backdrop shows between the buttons.
+    Ref<QVSimplePageView> makePage() override;
+
 private:
     std::vector<Ref<QVStoreCategoryDef>> m_categories;
     Ref<QVStoreCategoryDef> m_lastSelectedUserData;
@@ -163,6 +167,10 @@ public:
     void playerChanged();
     void inventoryCountChanged(platform::Notification& note);
     void uniqueGameDefInstantiated(platform::Notification& note);
+
+protected:
+    // See-through pages: the panel shows between the cells.
+    Ref<QVSimplePageView> makePage() override;
 
 private:
     void reconfigureCell(QVStoreItemCellView& cell);

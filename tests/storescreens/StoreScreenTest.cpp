@@ -1,0 +1,215 @@
+// The store screen and its category states: the grid opens on the focus item's page
+// (the first when the category does not list it) with its page badge, a pet bought while
+// the screen is open shows as sold out at once, a house already held is placed without a
+// charge, too little money shows the out-of-money alert without animation, and products
+// are asked for again only once the refresh interval has passed.
+
+#include "../store/StoreGameFixture.h"
+#include "support/LayoutFiles.h"
+#include "support/ScopedEnvironment.h"
+
+#include "core/LAppStore.h"
+#include "model/definitions/LStringTable.h"
+#include "model/definitions/QVGameplayDefaultDef.h"
+#include "model/definitions/QVPetDef.h"
+#include "model/events/QVGameNotifications.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/PaymentQueue.h"
+#include "platform/services/StandInFiles.h"
+#include "store/catalogue/LStoreCategory.h"
+#include "store/catalogue/LStoreItem.h"
+#include "store/screens/QVStoreItemInfoViewController.h"
+#include "store/screens/QVStoreViewController.h"
+#include "widgets/QVAlertView.h"
+#include "widgets/QVSimplePageView.h"
+#include "widgets/QVWidgetClasses.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingStoreOwner final : public platform::Object, public QVStoreVCDelegate, public QVStoreStateDelegate {
+public:
+    void showOfferWall() override { calls.push_back("offerWall"); }
+    void previewPurchase(LStoreItem& item) override { calls.push_back("preview " + item.identifier()); }
+    void exitStore_forCategory() override { calls.push_back("exit"); }
+    void refreshItems() override { calls.push_back("refresh"); }
+    void pushStoreViewController(LViewController& controller) override
+    {
+        pushed.push_back(Ref<LViewController>(controller));
+    }
+    void tutorialBuyClicked(LStoreElement&) override { }
+    void updateStorePageDisplay_totalPages(int32_t, int32_t) override { }
+    void unlockItemVC_didUnlockStoreObject(QVStoreItemInfoViewController&, LStoreItem&) override { }
+    std::vector<std::string> calls;
+    std::vector<Ref<LViewController>> pushed;
+};
+
+class StoreScreen : public StoreGameFixture {
+protected:
+    StoreScreen()
+    {
+        std::filesystem::create_directories(m_bundle.path() / "layouts");
+        for (const char* name :
+            { "QVStoreItemCellView", "QVStoreHeaderView", "QVCategoryCellView", "QVStoreItemInfoView" })
+            std::filesystem::copy_file(testsupport::layoutSourcePath(name),
+                m_bundle.path() / "layouts" / (std::string(name) + ".json"),
+                std::filesystem::copy_options::overwrite_existing);
+        QVSaveGame::setLocalSaveGame(QVSaveGame::createDefaultSaveGameForPlayer(1));
+        QVWidgetClasses::registerAll();
+        QVCellNib::registerCellClasses();
+    }
+    ~StoreScreen() override { QVStoreState::reset(); }
+
+    // Nine more trees, so the decorations fill three pages of four.
+    static void moreDecorations()
+    {
+        Ref<LStoreCategory> decorations = LStore::sharedStore()->categoryForIdentifier("town_decoration");
+        Ref<LStoreObject> tree = LStore::sharedStore()->storeObjectForIdentifier("deco_tree");
+        for (int i = 2; i <= 9; ++i) {
+            Ref<LStoreObject> copy = tree->copy();
+            copy->setIdentifier("deco_tree_" + std::to_string(i));
+            // The same tree in the town.
+            static_cast<LStoreItem&>(*copy).setItemInfo(static_cast<LStoreItem&>(*tree).itemInfo());
+            copy->setSortIndex(10 + i);
+            decorations->addStoreObject(*copy);
+        }
+    }
+    Ref<QVStoreViewController> open(const char* category, const char* focus = "")
+    {
+        Ref<QVStoreViewController> store
+            = QVStoreViewController::initForCategory_delegate(QVStoreCategoryDef::definition(category), owner.get());
+        store->setFocusItemIdentifier(focus);
+        EXPECT_NE(store->view(), nullptr);
+        return store;
+    }
+
+    testsupport::ScopedBundle m_bundle { "store-screen-bundle" };
+    Ref<RecordingStoreOwner> owner = makeRef<RecordingStoreOwner>();
+};
+
+TEST_F(StoreScreen, TheLayoutsMatchTheirOwners)
+{
+    // The header's balances belong to its money bar, bound by the header itself.
+    EXPECT_NE(QVStoreHeaderView::create(), nullptr);
+    EXPECT_TRUE(testsupport::layoutMatchesOwner("QVCategoryCellView", *QVCategoryCellView::staticClass()));
+    EXPECT_TRUE(testsupport::layoutMatchesOwner("QVStoreItemInfoView", *QVStoreItemInfoViewController::staticClass()));
+}
+
+TEST_F(StoreScreen, TheGridOpensOnTheFocusItemsPageOrTheFirstWhenTheCategoryDoesNotListIt)
+{
+    moreDecorations();
+    struct Case {
+        const char* focus;
+        int32_t page;
+    };
+    for (const Case& c : { Case { "deco_tree_9", 2 }, Case { "pet_mo", 0 }, Case { "", 0 } }) {
+        Ref<QVStoreViewController> store = open("town_decoration", c.focus);
+        QVStoreItemListView* grid = store->itemListView();
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->numExpectedPages(), 3);
+        EXPECT_EQ(grid->centeredPageIndex(), c.page) << c.focus;
+    }
+}
+
+TEST_F(StoreScreen, ThePageBadgeCountsFromOne)
+{
+    LStringTable::setSharedStrings(LStringTable::initWithStrings(
+        platform::Value::dictionary({ { "global.activePageNum", "{currentPage} of {totalPages}" } })));
+    moreDecorations();
+    Ref<QVStoreViewController> store = open("town_decoration");
+    store->updateStorePageDisplay_totalPages(0, 3);
+    ASSERT_NE(store->currentPageBadgeView()->label(), nullptr);
+    EXPECT_EQ(store->currentPageBadgeView()->label()->text(), "1 of 3");
+}
+
+TEST_F(StoreScreen, AddMoneySwitchesToTheCurrencyPacksInPlaceAndTheSameCategoryChangesNothing)
+{
+    Ref<QVStoreViewController> store = open("housing");
+    QVStoreState* housing = store->activeStoreState();
+    store->installCategory(QVStoreCategoryDef::housing().get());
+    EXPECT_EQ(store->activeStoreState(), housing);
+    store->addMoneyClicked();
+    EXPECT_EQ(store->activeCategoryDef()->definitionIdentifier(), "currency_pack");
+    EXPECT_NE(dynamic_cast<QVCurrencyStoreState*>(store->activeStoreState()), nullptr);
+    EXPECT_TRUE(owner->calls.empty()) << "the store stays open";
+}
+
+TEST_F(StoreScreen, APetBoughtWhileTheScreenIsOpenShowsSoldOutAtOnce)
+{
+    Ref<QVStoreViewController> store = open("pet");
+    QVStoreItemCellView* cell = store->itemListView()->activeCellViewForStoreItemId("pet_mo");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_FALSE(cell->wasSetSoldOut());
+    QVGameNotifications::notifyUniqueGameDefInstantiated(QVPetDef::definition("pet_mo"));
+    EXPECT_TRUE(cell->wasSetSoldOut());
+    EXPECT_FALSE(cell->soldOutBadgeView->isHidden());
+}
+
+TEST_F(StoreScreen, BuyingAHouseHeldPlacesItFreeAffordsItOrAsksForMoney)
+{
+    Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
+    Ref<LStoreItem> cottage
+        = dynamicRefCast<LStoreItem>(LStore::sharedStore()->storeObjectForIdentifier("house_cottage"));
+    Ref<QVStoreState> state
+        = QVStoreState::createForCategoryDef_delegate(QVStoreCategoryDef::housing().get(), owner.get());
+    ASSERT_NE(dynamic_cast<QVBuildingStoreState*>(state.get()), nullptr);
+
+    // Held already: placed, nothing paid, no alert.
+    player->setSoftCash(0);
+    QVPlayerInventoryModel::localInventory()->addStoreObject("house_cottage");
+    state->didPurchaseStoreObject(*cottage);
+    EXPECT_EQ(owner->calls, (std::vector<std::string> { "preview house_cottage" }));
+    EXPECT_EQ(player->softCash(), 0);
+    EXPECT_TRUE(owner->pushed.empty());
+
+    // Not held, too little money: the out-of-money alert, pushed and popped without animation.
+    QVPlayerInventoryModel::localInventory()->removeStoreObject("house_cottage");
+    owner->calls.clear();
+    state->didPurchaseStoreObject(*cottage);
+    EXPECT_TRUE(owner->calls.empty());
+    ASSERT_EQ(owner->pushed.size(), 1u);
+    auto* alert = dynamic_cast<QVAlertViewVC*>(owner->pushed[0].get());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->menuPushTransition(), 0);
+    EXPECT_EQ(alert->menuPopTransition(), 0);
+
+    // Enough money: the town's placement charges it.
+    player->setSoftCash(1000);
+    state->didPurchaseStoreObject(*cottage);
+    EXPECT_EQ(owner->calls, (std::vector<std::string> { "preview house_cottage" }));
+    EXPECT_EQ(player->softCash(), 1000);
+}
+
+TEST_F(StoreScreen, ProductsAreAskedForOnlyOnceTheRefreshIntervalHasPassed)
+{
+    const std::string coins = "org.example.quillvale.currency.coins_small";
+    std::filesystem::create_directories(platform::standin::deviceFolder());
+    ASSERT_TRUE(platform::writeFileAtomically(platform::standin::devicePath("products.json"),
+        R"([{"identifier": ")" + coins + R"(", "price": 0.99, "locale": "en_US", "title": "Coins"}])"));
+    platform::Services::set<platform::PaymentQueue>(makeRef<platform::PaymentQueue>());
+    Ref<LAppStore> appStore = LAppStore::sharedStore();
+    appStore->requestProducts({ coins });
+    for (int i = 0; i < 200 && !appStore->pendingProducts().empty(); ++i)
+        platform::RunLoop::main().runFor(0.01);
+    ASSERT_TRUE(appStore->pendingProducts().empty());
+    const int asked = appStore->pendingProductRequestCount();
+
+    const int32_t minutes = QVGameplayDefaultDef::getDefault()->minutesToRefreshAppStore();
+    ASSERT_GT(minutes, 0);
+    m_clock.advance(double(minutes) * 60 - 5);
+    QVStoreState::createForCategoryDef_delegate(QVStoreCategoryDef::currencyPacks().get(), owner.get());
+    EXPECT_EQ(appStore->pendingProductRequestCount(), asked);
+
+    m_clock.advance(10);
+    QVStoreState::createForCategoryDef_delegate(QVStoreCategoryDef::currencyPacks().get(), owner.get());
+    EXPECT_EQ(appStore->pendingProductRequestCount(), asked + 1);
+    // While that request is out, another store screen asks nothing.
+    QVStoreState::createForCategoryDef_delegate(QVStoreCategoryDef::currencyPacks().get(), owner.get());
+    EXPECT_EQ(appStore->pendingProductRequestCount(), asked + 1);
+    for (int i = 0; i < 200 && !appStore->pendingProducts().empty(); ++i)
+        platform::RunLoop::main().runFor(0.01);
+    appStore->removeAllProducts();
+}
+
+} // namespace
