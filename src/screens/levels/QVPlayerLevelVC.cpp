@@ -118,6 +118,8 @@ void QVPlayerLevelVC::setupFrames()
             next = curve->levels()[index]->xpRequired();
         }
         levelInfoLabel->setZFont(LFrame::fontForStyle(2));
+        // On the popup's blue board.
+        levelInfoLabel->setTextColor(whiteColor());
         levelInfoLabel->setText(strings->stringForKey_replacements("pet.levelscreen.happiness",
             { { "currentXP", Value(QVGameUtilities::formattedStringForNumber(Value(player ? player->xp() : 0))) },
                 { "nextXP", Value(QVGameUtilities::formattedStringForNumber(Value(next))) } }));
