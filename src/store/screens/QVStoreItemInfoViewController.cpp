@@ -20,7 +20,7 @@
 #include "store/rewards/LRewardDef.h"
 #include "store/screens/QVStoreGameItem.h"
 #include "store/screens/QVStoreState.h"
-#include "town/QVScreenTutorialHooks.h"
+#include "store/screens/QVStoreTutorialHooks.h"
 #include "widgets/LStoreAmountDisplay.h"
 #include "widgets/QVAlertView.h"
 #include "widgets/QVFramePresets.h"

@@ -14,7 +14,7 @@
 #include "store/catalogue/LStore.h"
 #include "store/catalogue/LStoreItem.h"
 #include "store/definitions/QVStoreDefaultDef.h"
-#include "town/QVScreenTutorialHooks.h"
+#include "store/screens/QVStoreTutorialHooks.h"
 #include "widgets/QVFramePresets.h"
 
 using namespace platform;
