@@ -80,7 +80,8 @@ BrainBench& brainBench()
         if (world.objectAtGridPoint_incFlags_excFlags(cell, 0, 0))
             continue;
         Ref<QVPetModel> pet = QVPetModel::initWithPetDef_petId(
-            LGameDefinition::definition_withType(kinds[made.pets.size() % 3], "PetDef"), int64_t(5000 + made.pets.size()));
+            LGameDefinition::definition_withType(kinds[made.pets.size() % 3], "PetDef"),
+            int64_t(5000 + made.pets.size()));
         Ref<QVPetIsoObject> body = QVPetIsoObject::gameObjectWithPet_justArrived(pet, false);
         world.addObject_atGridPoint(body, cell);
         made.pets.push_back(body);
