@@ -12,13 +12,13 @@ namespace {
 enum QuadKey : uint8_t { kQuadShadow, kQuadLeg, kQuadTail, kQuadBody, kQuadHead, kQuadEar };
 const std::vector<std::string> kQuadKeys = { "shadow", "leg", "tail", "body", "head", "ear" };
 
-// Rest poses of the ten bones, back to front (bone i draws at z i × 1000).
-struct QuadBoneLayout {
+// A bone's rest pose; bones go back to front (bone i draws at z i × 1000).
+struct BoneLayout {
     const char* gfxKey;
-    QuadKey key;
+    uint8_t key;
     float x, y, rotation;
 };
-const QuadBoneLayout kQuadBones[] = {
+const BoneLayout kQuadBones[] = {
     { "shadow", kQuadShadow, 40, 4, 0 },
     { "leg_bl", kQuadLeg, 26, 22, 0 },
     { "leg_br", kQuadLeg, 50, 22, 0 },
@@ -30,7 +30,28 @@ const QuadBoneLayout kQuadBones[] = {
     { "ear_l", kQuadEar, 56, 56, -10 },
     { "ear_r", kQuadEar, 63, 56, 10 },
 };
-constexpr size_t kQuadBoneCount = std::size(kQuadBones);
+
+// The bird rig: two legs, a tail, a wing behind the body and one before it.
+enum BirdKey : uint8_t { kBirdShadow, kBirdLeg, kBirdTail, kBirdBody, kBirdHead, kBirdWing };
+const std::vector<std::string> kBirdKeys = { "shadow", "leg", "tail", "body", "head", "wing" };
+const BoneLayout kBirdBones[] = {
+    { "shadow", kBirdShadow, 40, 4, 0 },
+    { "leg_l", kBirdLeg, 36, 16, 0 },
+    { "leg_r", kBirdLeg, 45, 16, 0 },
+    { "tail", kBirdTail, 26, 28, 20 },
+    { "wing_b", kBirdWing, 42, 30, 25 },
+    { "body", kBirdBody, 40, 25, 0 },
+    { "head", kBirdHead, 53, 40, 0 },
+    { "wing_f", kBirdWing, 38, 27, -10 },
+};
+
+struct RigLayout {
+    const BoneLayout* bones;
+    size_t count;
+    const std::vector<std::string>* keys;
+};
+const RigLayout kQuadRig { kQuadBones, std::size(kQuadBones), &kQuadKeys };
+const RigLayout kBirdRig { kBirdBones, std::size(kBirdBones), &kBirdKeys };
 
 // Channel values a bone moves through; one segment per value, looping back to the first.
 struct QuadMotion {
@@ -40,26 +61,31 @@ struct QuadMotion {
     int8_t ease = 0;
 };
 
-RigPose quadRest(size_t bone)
+RigPose restPose(const RigLayout& rig, size_t bone)
 {
     RigPose pose;
-    pose.x = kQuadBones[bone].x;
-    pose.y = kQuadBones[bone].y;
-    pose.rotation = kQuadBones[bone].rotation;
-    pose.gfxKeyIndex = kQuadBones[bone].key;
+    pose.x = rig.bones[bone].x;
+    pose.y = rig.bones[bone].y;
+    pose.rotation = rig.bones[bone].rotation;
+    pose.gfxKeyIndex = rig.bones[bone].key;
     return pose;
+}
+
+RigPose quadRest(size_t bone)
+{
+    return restPose(kQuadRig, bone);
 }
 
 // A motion of `count` segments of `length` frames each, every pose starting at rest
 // and changed by `vary` (segment index, pose).
-QuadMotion quadMotion(size_t bone, uint16_t channels, size_t count, uint8_t length,
+QuadMotion rigMotion(const RigLayout& rig, size_t bone, uint16_t channels, size_t count, uint8_t length,
     const std::function<void(size_t, RigPose&)>& vary, int8_t ease = 0)
 {
     QuadMotion motion;
     motion.channels = channels;
     motion.ease = ease;
     for (size_t i = 0; i < count; ++i) {
-        RigPose pose = quadRest(bone);
+        RigPose pose = restPose(rig, bone);
         vary(i, pose);
         motion.poses.push_back(pose);
         motion.lengths.push_back(length);
@@ -67,8 +93,14 @@ QuadMotion quadMotion(size_t bone, uint16_t channels, size_t count, uint8_t leng
     return motion;
 }
 
-RigAnimation quadAnimation(
-    const std::string& name, int16_t frames, const std::vector<std::pair<size_t, QuadMotion>>& motions)
+QuadMotion quadMotion(size_t bone, uint16_t channels, size_t count, uint8_t length,
+    const std::function<void(size_t, RigPose&)>& vary, int8_t ease = 0)
+{
+    return rigMotion(kQuadRig, bone, channels, count, length, vary, ease);
+}
+
+RigAnimation rigAnimation(const RigLayout& rig, const std::string& name, int16_t frames,
+    const std::vector<std::pair<size_t, QuadMotion>>& motions)
 {
     RigAnimation animation;
     animation.name = name;
@@ -78,11 +110,11 @@ RigAnimation quadAnimation(
     animation.anchorY = 0.0f;
     animation.width = 80;
     animation.height = 72;
-    animation.gfxKeys = kQuadKeys;
-    for (size_t b = 0; b < kQuadBoneCount; ++b) {
+    animation.gfxKeys = *rig.keys;
+    for (size_t b = 0; b < rig.count; ++b) {
         RigBone bone;
-        bone.gfxKey = kQuadBones[b].gfxKey;
-        bone.rest = quadRest(b);
+        bone.gfxKey = rig.bones[b].gfxKey;
+        bone.rest = restPose(rig, b);
         for (const auto& [index, motion] : motions) {
             if (index != b)
                 continue;
@@ -107,8 +139,81 @@ RigAnimation quadAnimation(
     return animation;
 }
 
+RigAnimation quadAnimation(
+    const std::string& name, int16_t frames, const std::vector<std::pair<size_t, QuadMotion>>& motions)
+{
+    return rigAnimation(kQuadRig, name, frames, motions);
+}
+
 constexpr uint16_t kQuadTurn = kRigRotation;
 constexpr uint16_t kQuadMove = kRigX | kRigY;
+
+// The bird's six behaviours: it hops rather than walks and flaps where a quad dances.
+std::vector<RigAnimation> sampleBirdAnimations()
+{
+    enum Bone : size_t { kShadow, kLegL, kLegR, kTail, kWingB, kBody, kHead, kWingF };
+    auto motion = [](size_t bone, uint16_t channels, size_t count, uint8_t length,
+                      const std::function<void(size_t, RigPose&)>& vary,
+                      int8_t ease = 0) { return rigMotion(kBirdRig, bone, channels, count, length, vary, ease); };
+    auto swing
+        = [](float amount) { return [amount](size_t i, RigPose& pose) { pose.rotation += i % 2 ? -amount : amount; }; };
+    auto hop = [](float amount) { return [amount](size_t i, RigPose& pose) { pose.y += i % 2 ? amount : 0; }; };
+    const uint16_t turn = kRigRotation, move = kRigX | kRigY;
+
+    RigAnimation walk = rigAnimation(kBirdRig, "bird_walk_fl", 12,
+        { { kLegL, motion(kLegL, turn, 2, 6, swing(20)) }, { kLegR, motion(kLegR, turn, 2, 6, swing(-20)) },
+            { kBody, motion(kBody, move, 2, 6, hop(3), 50) }, { kHead, motion(kHead, move, 2, 6, hop(4), 50) },
+            { kWingF, motion(kWingF, move, 2, 6, hop(3), 50) }, { kWingB, motion(kWingB, move, 2, 6, hop(3), 50) },
+            { kTail, motion(kTail, turn | move, 2, 6, [](size_t i, RigPose& p) {
+                 p.rotation += i ? 10 : 0;
+                 p.y += i ? 3 : 0;
+             }) } });
+    walk.events = { { 0, "{\"step\": \"left\"}" }, { 6, "{\"step\": \"right\"}" } };
+
+    RigAnimation idle = rigAnimation(kBirdRig, "bird_idle_fl", 30,
+        { { kHead, motion(kHead, turn, 3, 10, [](size_t i, RigPose& p) { p.rotation += i == 1 ? 15 : 0; }) },
+            { kTail, motion(kTail, turn, 2, 15, swing(8)) },
+            { kBody,
+                motion(
+                    kBody, kRigScaleY, 2, 15, [](size_t i, RigPose& p) { p.scaleY = i ? 1.04f : 1.0f; }, -40) } });
+
+    RigAnimation sad = rigAnimation(kBirdRig, "bird_sad_fl", 30,
+        { { kHead,
+              motion(kHead, turn | move, 2, 15,
+                  [](size_t i, RigPose& p) {
+                      p.rotation -= i ? 25 : 18;
+                      p.y -= 5;
+                      p.x -= 2;
+                  }) },
+            { kTail, motion(kTail, turn, 1, 30, [](size_t, RigPose& p) { p.rotation = -15; }) },
+            { kWingF, motion(kWingF, turn, 1, 30, [](size_t, RigPose& p) { p.rotation = -35; }) } });
+
+    // Dance: both wings flap high and the bird bobs on the spot.
+    RigAnimation dance = rigAnimation(kBirdRig, "bird_dance_fl", 16,
+        { { kWingF, motion(kWingF, turn, 2, 4, [](size_t i, RigPose& p) { p.rotation = i ? 70 : -20; }) },
+            { kWingB, motion(kWingB, turn, 2, 4, [](size_t i, RigPose& p) { p.rotation = i ? 80 : 10; }) },
+            { kBody, motion(kBody, move, 2, 8, hop(6), 50) },
+            { kHead,
+                motion(kHead, move | turn, 2, 8,
+                    [](size_t i, RigPose& p) {
+                        p.y += i ? 6 : 0;
+                        p.rotation = i ? -10 : 10;
+                    }) },
+            { kTail, motion(kTail, turn, 2, 8, swing(20)) } });
+    dance.events = { { 0, "{\"emote\": \"note\"}" } };
+
+    RigAnimation still = rigAnimation(kBirdRig, "bird_static_fl", 10,
+        { { kHead, motion(kHead, turn, 1, 10, [](size_t, RigPose& p) { p.rotation = 4; }) } });
+    still.bones[kHead].track->segments[0].interpolate = false;
+
+    // Talk: the head nods and the front wing gestures.
+    RigAnimation talk = rigAnimation(kBirdRig, "bird_talk_fl", 20,
+        { { kHead, motion(kHead, turn, 4, 5, swing(10)) },
+            { kWingF, motion(kWingF, turn, 2, 10, [](size_t i, RigPose& p) { p.rotation = i ? 30 : -10; }) } });
+    talk.events = { { 0, "{\"talk\": \"start\"}" }, { 10, "{\"talk\": \"pause\"}" } };
+
+    return { walk, sad, idle, dance, still, talk };
+}
 
 } // namespace
 
@@ -196,6 +301,8 @@ RigSet samplePetRigSet()
     talk.events = { { 0, "{\"talk\": \"start\"}" }, { 10, "{\"talk\": \"pause\"}" } };
 
     set.animations = { walk, sad, idle, dance, still, talk };
+    for (RigAnimation& animation : sampleBirdAnimations())
+        set.animations.push_back(std::move(animation));
     return set;
 }
 
@@ -215,11 +322,20 @@ const BonePart kQuadParts[] = {
     { "tail", "c2", 12, 12, 0.8f, 0.5f },
 };
 
-platform::Value quadGfxEntry(const std::string& identifier, const std::string& set, const BonePart& part)
+const BonePart kBirdParts[] = {
+    { "body", "c1", 28, 22, 0.5f, 0.5f },
+    { "head", "c1", 20, 18, 0.4f, 0.45f },
+    { "wing", "c1", 20, 12, 0.8f, 0.6f },
+    { "leg", "c1", 5, 12, 0.5f, 0.9f },
+    { "tail", "c1", 14, 8, 0.9f, 0.5f },
+};
+
+platform::Value quadGfxEntry(
+    const std::string& identifier, const std::string& set, const BonePart& part, const char* rigType = "quad")
 {
     return platform::Value::dictionary({ { "identifier", platform::Value(identifier) },
         { "gfxSetIdentifier", platform::Value(set) }, { "boneIdentifier", platform::Value(part.bone) },
-        { "rigType", platform::Value("quad") }, { "colorKey", platform::Value(part.colorKey) },
+        { "rigType", platform::Value(rigType) }, { "colorKey", platform::Value(part.colorKey) },
         { "anchorX", platform::Value(part.anchorX) }, { "anchorY", platform::Value(part.anchorY) },
         { "width", platform::Value(part.width) }, { "height", platform::Value(part.height) } });
 }
@@ -242,6 +358,14 @@ platform::Value samplePetGfxInfo()
         }
         sets.set(set, positions);
     }
+    {
+        platform::Value positions = platform::Value::array();
+        for (const BonePart& part : kBirdParts) {
+            positions.append(platform::Value(uint64_t(info.size())));
+            info.append(quadGfxEntry(std::string("bird_") + part.bone, "bird_parts", part, "bird"));
+        }
+        sets.set("bird_parts", positions);
+    }
     sets.set("shadow_parts", platform::Value::array({ platform::Value(uint64_t(info.size())) }));
     info.append(quadGfxEntry("shadow", "shadow_parts", kShadowPart));
     // The selected pet's shadow: the pack's glowing frame.
@@ -251,6 +375,7 @@ platform::Value samplePetGfxInfo()
     platform::Value looks = platform::Value::dictionary();
     looks.set("bunny", platform::Value::array({ platform::Value("bunny_parts") }));
     looks.set("cat", platform::Value::array({ platform::Value("cat_parts") }));
+    looks.set("bird", platform::Value::array({ platform::Value("bird_parts") }));
     looks.set("shadow", platform::Value::array({ platform::Value("shadow_parts") }));
     looks.set("glowShadow", platform::Value::array({ platform::Value("glow_parts") }));
     return platform::Value::dictionary({ { "gfx_info", info }, { "gfx_sets", sets }, { "gfx_looks", looks } });
@@ -354,6 +479,13 @@ RigPartPainter samplePetRigPainter(const std::string& frameName)
                     bone = candidate.bone;
                     part = &candidate;
                 }
+            }
+        }
+        for (const BonePart& candidate : kBirdParts) {
+            if (frameName == std::string("bird_") + candidate.bone) {
+                species = "bird";
+                bone = candidate.bone;
+                part = &candidate;
             }
         }
     }

@@ -2,7 +2,13 @@
 // (two at home, one just arrived and walking to its new house) and four Hoplins live for
 // five minutes of the world's 10 Hz simulation; every change of a pet's goal tree is
 // printed ("<seconds> <pet>: <root> > <step> > ..."), and PNGs are written of the pets'
-// rigs mid-walk and of emote bubbles. The same seed gives the same trace and pictures.
+// rigs mid-walk. Scenes are played on the way, each printed as it starts: two pets talk
+// (their emote chain in the trace, a PNG of the bubbles), a pet goes home, a crowd
+// gathers at the house being built and dances when it opens (a PNG), and the player taps
+// a pet (pet control), taps away, taps it again when it wants something (pet delight: a
+// PNG of its sun bubble and the arrow over the nearest wanted target) and taps that
+// target: the pet walks there, dances and its reward drops as loot (a PNG). The same
+// seed gives the same trace and pictures.
 //
 //   $ qv-pets [--seed S] [--seconds N] [--output DIR] [--content DIR]
 
@@ -15,7 +21,11 @@
 #include "engine/director/CCDirectorIOS.h"
 #include "engine/director/ES1Renderer.h"
 #include "model/definitions/LGameDefinitionProxy.h"
+#include "model/definitions/QVBuildingDef.h"
 #include "model/definitions/QVPetDef.h"
+#include "model/definitions/QVPetDefaultDef.h"
+#include "model/events/QVGameNotifications.h"
+#include "model/events/QVGrantRewardNotificationData.h"
 #include "model/saved/QVBuildingModel.h"
 #include "model/saved/QVHousingModel.h"
 #include "model/saved/QVPetModel.h"
@@ -25,17 +35,29 @@
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "store/catalogue/LStore.h"
 #include "town/QVIsoViewController.h"
+#include "town/QVTownServices.h"
+#include "town/ai/QVCrowdGoals.h"
+#include "town/ai/QVEmoteLootTarget.h"
 #include "town/ai/QVGotoGoals.h"
 #include "town/ai/QVPetGoals.h"
+#include "town/ai/QVPetInteractionGoals.h"
+#include "town/ai/QVPetTalkGoals.h"
+#include "town/loot/LLootLayer.h"
+#include "town/loot/QVIsoRewardObject.h"
 #include "town/objects/QVBuildingIsoObject.h"
 #include "town/objects/QVPetIsoObject.h"
 #include "town/states/QVIsoState.h"
+#include "town/states/QVIsoStateDefault.h"
+#include "town/states/QVIsoStateFocus.h"
 #include "world/anim/LGAnimationCache.h"
 #include "world/director/LGDirector.h"
 #include "world/rig/LGRigModelGfxDef.h"
@@ -46,26 +68,43 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 namespace {
 
 constexpr const char* kPetsProgram = "qv-pets";
 
-// The town screen of the probe: hands states to the world view.
+// What the trace calls a town state.
+const char* stateName(const QVIsoState* state)
+{
+    if (dynamic_cast<const QVIsoStatePetControl*>(state))
+        return "pet control";
+    if (dynamic_cast<const QVIsoStatePetDelight*>(state))
+        return "pet delight";
+    if (dynamic_cast<const QVIsoStateDefault*>(state))
+        return "default";
+    return state ? "other" : "none";
+}
+
+// The town screen of the probe: hands states to the world view and prints each switch.
 class ProbeTown final : public platform::Object, public QVTownScreenProtocol {
 public:
     explicit ProbeTown(QVIsoViewController& view)
         : m_view(view)
     {
     }
-    void switchToIsoState(const Ref<QVIsoState>& state) override { m_view.setCurrentState(state); }
+    void switchToIsoState(const Ref<QVIsoState>& state) override
+    {
+        std::printf("%6.1f town state: %s\n", now, stateName(state.get()));
+        m_view.setCurrentState(state);
+    }
     QVIsoState* currentState() override { return m_view.uiState(); }
-    void setDefaultState() override { }
-    void switchToDefaultState() override { }
-    void switchToDefaultState(CGPoint) override { }
-    void clearMenusAndSetDefaultState(bool) override { }
-    void leaveFocusStateForDefaultState() override { }
+    void setDefaultState() override { switchToIsoState(makeRef<QVIsoStateDefault>()); }
+    void switchToDefaultState() override { switchToIsoState(makeRef<QVIsoStateDefault>()); }
+    void switchToDefaultState(CGPoint) override { switchToIsoState(makeRef<QVIsoStateDefault>()); }
+    void clearMenusAndSetDefaultState(bool) override { switchToIsoState(makeRef<QVIsoStateDefault>()); }
+    void leaveFocusStateForDefaultState() override { switchToIsoState(makeRef<QVIsoStateDefault>()); }
     void switchToSettingsState() override { }
     void switchToSimpleVCState(const Ref<LViewController>&) override { }
     void switchToStoreState_selectedItemIdentifier(const Ref<QVStoreCategoryDef>&, const std::string&) override { }
@@ -84,9 +123,43 @@ public:
     QVIsoViewController* isoViewController() override { return &m_view; }
     void handleUserTapToMoveInPet(QVPetModel&) override { }
 
+    // A reward granted in the town drops as loot where it was earned.
+    void grantReward(platform::Notification& note)
+    {
+        auto* data = dynamic_cast<QVGrantRewardNotificationData*>(note.object().get());
+        LLootLayer* layer = m_view.lootLayer();
+        LGWorld* world = m_view.world();
+        if (!data || !data->hasReward() || !layer || !world)
+            return;
+        std::vector<Ref<LLootLayerProtocol>> items = QVIsoRewardObject::lootObjectsFromPieces(data->isoLootObjects());
+        const CGPoint at = data->hasLocation() ? data->gridLocation() : CGPointMake(15, 15);
+        std::printf("%6.1f reward dropped as loot at %.0f,%.0f: %zu pieces%s\n", now, double(at.x), double(at.y),
+            items.size(), data->stagger() ? ", staggered" : "");
+        ++rewardsDropped;
+        layer->dropLoot_aroundPoint_stagger(items, world->worldPointFromGridPoint(at), data->stagger());
+    }
+
+    double now = 0;
+    int rewardsDropped = 0;
+
 private:
     QVIsoViewController& m_view;
 };
+
+// What the trace calls a town object.
+std::string nameOf(const QVIsoObject* object)
+{
+    if (auto* pet = dynamic_cast<const QVPetIsoObject*>(object)) {
+        Ref<QVPetDef> def = pet->pet() ? pet->pet()->petDef() : Ref<QVPetDef>();
+        return def ? def->definitionIdentifier() : "pet";
+    }
+    if (auto* building = dynamic_cast<const QVBuildingIsoObject*>(object)) {
+        Ref<QVBuildingDef> def = building->building() ? building->building()->buildingDef() : Ref<QVBuildingDef>();
+        if (def)
+            return def->definitionIdentifier();
+    }
+    return object ? object->objectName() : "nothing";
+}
 
 // One goal's line: its class, what it is about, its state.
 std::string describeGoal(QVAIGoal& goal)
@@ -97,6 +170,9 @@ std::string describeGoal(QVAIGoal& goal)
     else if (auto* walk = dynamic_cast<QVGotoPointGoal*>(&goal))
         text
             += platform::stringWithFormat("(to %.0f,%.0f)", double(walk->gridTarget().x), double(walk->gridTarget().y));
+    else if (auto* part = dynamic_cast<QVConversationPartGoal*>(&goal))
+        text += platform::stringWithFormat("(%.0f s %s)", double(part->idleTime()),
+            part->emote() ? part->emote().definitionIdentifier().c_str() : "listens");
     else if (auto* idle = dynamic_cast<QVIdleGoal*>(&goal))
         text += platform::stringWithFormat("(%.0f s %s)", double(idle->idleTime()), goal.behavior().c_str());
     return text;
@@ -115,43 +191,6 @@ std::string describeTree(QVAIGoal& root)
         text += describeGoal(*goal);
     }
     return text;
-}
-
-// What the town's walkers are drawn with beyond the town's own art: the pets' rigs and
-// their graphics, and the frame animations (the loader's rig and animation steps).
-bool loadWalkerArt(const std::string& contentDir, std::string& error)
-{
-    namespace fs = std::filesystem;
-    auto inflated = [&](const fs::path& file) -> std::optional<std::vector<uint8_t>> {
-        platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(file);
-        if (!bytes)
-            return error = file.filename().string() + ": " + bytes.error().localizedDescription(), std::nullopt;
-        platform::Expected<std::vector<uint8_t>> data = NSData::inflate(std::span(bytes->data(), bytes->size()));
-        if (!data)
-            return error = file.filename().string() + ": " + data.error().localizedDescription(), std::nullopt;
-        return std::move(*data);
-    };
-    std::optional<std::vector<uint8_t>> set = inflated(fs::path(contentDir) / "pets.rigAnimSet.gz");
-    if (!set)
-        return false;
-    auto rigs = makeRef<LRigAnimSetDef>();
-    if (platform::Expected<void> built = rigs->initWithData(std::move(*set)); !built)
-        return error = "pets.rigAnimSet.gz: " + built.error().localizedDescription(), false;
-    LGameDefinition::registerDefinition(rigs);
-    std::optional<std::vector<uint8_t>> gfx = inflated(fs::path(contentDir) / "pets_gfx_info.json.gz");
-    if (!gfx)
-        return false;
-    LGRigModelGfxDef::rigModelGfxDeserializeFromData(*gfx);
-    std::optional<std::vector<uint8_t>> animations
-        = inflated(fs::path(contentDir) / "art" / "frame_animations.json.gz");
-    if (!animations)
-        return false;
-    platform::Expected<platform::Value> list
-        = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(animations->data()), animations->size()));
-    if (!list)
-        return error = "frame_animations.json.gz: " + list.error().localizedDescription(), false;
-    LGAnimationCache::sharedCache()->addAnimationsFromInfoArray(*list);
-    return true;
 }
 
 // Makes three pets live in the sample town: two moved in, the third just arrived.
@@ -191,8 +230,9 @@ int run(const std::string& contentDir, double seconds, const std::vector<double>
     }
     director->enableRetinaDisplay(true);
     std::string error;
-    if (!townworld::loadContent(contentDir, error) || !loadWalkerArt(contentDir, error))
+    if (!townworld::loadContent(contentDir, error) || !townworld::loadWalkerArt(contentDir, error))
         return platform::CommandLine::fail(kPetsProgram, error);
+    QVTownBrains::registerServices();
     Ref<QVSaveGame> game = townworld::sampleTown();
     settlePets();
     LGameTimer::sharedTimer()->startTimer();
@@ -211,7 +251,7 @@ int run(const std::string& contentDir, double seconds, const std::vector<double>
         // The four townsfolk of a new town (the sample's buildings would bring more).
         view->removeHoplinsFromGrid(int32_t(view->hoplins().size()));
         LGWorld& world = *view->world();
-        LGScene& scene = *world.scene();
+        LGScene& worldScene = *world.scene();
 
         std::vector<Ref<QVPetIsoObject>> pets;
         for (const Ref<LGObject>& object : world.objects())
@@ -220,36 +260,219 @@ int run(const std::string& contentDir, double seconds, const std::vector<double>
         std::printf("qv-pets: seed %llu, a %.0f x %.0f town, %zu pets, %zu Hoplins, %.0f s\n",
             static_cast<unsigned long long>(platform::Random::currentSeed()), double(world.dimensions().width),
             double(world.dimensions().height), pets.size(), view->hoplins().size(), seconds);
+        platform::NotificationCenter::defaultCenter().addObserver_selector_name_object(
+            *town, &ProbeTown::grantReward, QVGameEvent::kGrantReward, nullptr);
+        town->switchToDefaultState();
+
+        // Pictures: at the asked times centred on a walking pet, and the scenes' own.
+        struct Picture {
+            double time;
+            std::string name;
+            Ref<QVIsoObject> subject; // none: the first pet that walks
+            Ref<QVIsoObject> alsoShown; // the picture is centred between the two
+        };
+        std::vector<Picture> pictures;
+        for (double at : pngTimes)
+            pictures.push_back({ at, platform::stringWithFormat("qv-pets-%.1f.png", at), {}, {} });
+        auto picture = [&](double at, std::string name, QVIsoObject* subject, QVIsoObject* alsoShown = nullptr) {
+            pictures.push_back({ at, std::move(name), Ref<QVIsoObject>(subject), Ref<QVIsoObject>(alsoShown) });
+        };
+        auto scene = [&](const char* what) { std::printf("%6.1f scene: %s\n", town->now, what); };
+        auto visible = [](QVPetIsoObject& pet) {
+            const int32_t state = pet.petState();
+            return state != int32_t(QVPetState::Away) && state != int32_t(QVPetState::Leaving)
+                && state != int32_t(QVPetState::MovingIn);
+        };
+        auto tap = [&](QVIsoObject* object) {
+            QVIsoState* state = town->currentState();
+            std::printf("%6.1f tap on %s in %s: %s\n", town->now, nameOf(object).c_str(), stateName(state),
+                state && state->handleTapOnIsoObject(object) ? "taken" : "not taken");
+        };
+        Ref<QVPetIsoObject> actor; // the pet the player plays with
+        Ref<QVPetIsoObject> partner; // the pet it talks to
+        Ref<QVHousingIsoObject> openingHouse;
+        bool talkPictured = false;
+        bool delightShown = false;
+
+        // The scenes, in time order.
+        struct Scene {
+            double time;
+            std::function<void()> play;
+        };
+        std::vector<Scene> scenes = {
+            { 1,
+                [&] {
+                    // The house being built gathers its crowd when it is almost done: the
+                    // sample's is, at once. Else one is called in here.
+                    for (const Ref<LGObject>& object : world.objects()) {
+                        auto house = dynamicRefCast<QVHousingIsoObject>(object);
+                        auto* root = house ? dynamic_cast<QVAIGoal*>(house->brain()) : nullptr;
+                        if (root && root->subGoalOfClass<QVCrowdObjectGoal>())
+                            openingHouse = house;
+                    }
+                    if (!openingHouse) {
+                        for (const Ref<LGObject>& object : world.objects())
+                            if (auto house = dynamicRefCast<QVHousingIsoObject>(object);
+                                !openingHouse && house && house->house() && house->house()->isUnderConstruction())
+                                openingHouse = house;
+                        if (!openingHouse)
+                            return scene("no house being built for a crowd");
+                        platform::Services::get<QVTownBrainServices>()->startCrowd(*openingHouse);
+                    }
+                    scene(("grand opening: a crowd gathers at " + nameOf(openingHouse.get())).c_str());
+                    picture(9.5, "qv-pets-crowd.png", openingHouse.get());
+                } },
+            { 10,
+                [&] {
+                    if (!openingHouse)
+                        return;
+                    scene("grand opening: the house opens, the crowd dances and goes");
+                    platform::Services::get<QVTownBrainServices>()->celebrateAndDisperse(*openingHouse);
+                } },
+            { 19.9,
+                [&] {
+                    // Two pets in the town talk, the first walking up to the second; the
+                    // second starts a fresh decision first, so it is free to be asked.
+                    std::vector<QVPetIsoObject*> free;
+                    for (const Ref<QVPetIsoObject>& pet : pets)
+                        if (visible(*pet))
+                            free.push_back(pet.get());
+                    if (free.size() < 2)
+                        return scene("no two pets to talk");
+                    actor = Ref<QVPetIsoObject>(free[0]);
+                    partner = Ref<QVPetIsoObject>(free[1]);
+                    partner->rootGoal()->reset();
+                } },
+            { 20,
+                [&] {
+                    if (!actor || !partner)
+                        return;
+                    scene(("conversation: " + nameOf(actor.get()) + " talks to " + nameOf(partner.get())).c_str());
+                    auto talk = makeRef<QVPetInteractWithPetGoal>(actor, partner, true);
+                    actor->rootGoal()->resetWithGoal(talk);
+                } },
+            { 40,
+                [&] {
+                    for (const Ref<QVPetIsoObject>& pet : pets) {
+                        if (pet != actor && visible(*pet)) {
+                            scene(("home visit: " + nameOf(pet.get()) + " goes home").c_str());
+                            pet->rootGoal()->resetWithGoal(makeRef<QVPetGoHomeGoal>(false));
+                            return;
+                        }
+                    }
+                } },
+            { 90,
+                [&] {
+                    if (!actor || !visible(*actor))
+                        return scene("no pet to play with");
+                    scene(("the player plays with " + nameOf(actor.get())).c_str());
+                    // It stands about, free, when the player taps it.
+                    actor->rootGoal()->resetWithGoal(QVIdleGoal::create_behavior(4.0, QVBehaviorAnimType::IdleHappy));
+                } },
+            { 91, [&] { tap(actor.get()); } },
+            {
+                93,
+                [&] {
+                    // A tap on open ground closes the pet's menu.
+                    QVIsoState* state = town->currentState();
+                    if (!state)
+                        return;
+                    platform::TapGestureRecognizer gesture;
+                    state->updateLastWorldTouchPoint(world.worldPointFromGridPoint(CGPointMake(1, 28)));
+                    std::printf("%6.1f tap on open ground in %s: %s\n", town->now, stateName(state),
+                        state->tapDetected(gesture) ? "taken" : "not taken");
+                },
+            },
+            { 95,
+                [&] {
+                    if (!actor)
+                        return;
+                    scene((nameOf(actor.get()) + " wants to be shown something").c_str());
+                    auto want = makeRef<QVAISequenceGoal>(std::vector<Ref<QVAIGoal>> { makeRef<QVPetDelightGoal>() });
+                    actor->rootGoal()->resetWithGoal(want);
+                } },
+            { 97, [&] { tap(actor.get()); } },
+            { 99,
+                [&] {
+                    auto* delight = dynamic_cast<QVIsoStatePetDelight*>(town->currentState());
+                    if (!delight)
+                        return;
+                    QVIsoObject* target = delight->delightTarget();
+                    std::printf("%6.1f the arrow points at %s at %.0f,%.0f\n", town->now, nameOf(target).c_str(),
+                        target ? double(target->gridLocation().x) : -1.0,
+                        target ? double(target->gridLocation().y) : -1.0);
+                    picture(town->now, "qv-pets-delight.png", actor.get(), target);
+                } },
+            { 100,
+                [&] {
+                    auto* delight = dynamic_cast<QVIsoStatePetDelight*>(town->currentState());
+                    if (delight && delight->delightTarget()) {
+                        delightShown = true;
+                        tap(delight->delightTarget());
+                    }
+                } },
+        };
+        size_t nextScene = 0;
+        int rewardsSeen = 0;
 
         // Frames are drawn only when a picture is taken: five minutes at 60 frames would be slow.
         director->stopAnimation();
         world.startSimulation();
         std::map<QVPetIsoObject*, std::string> lastTree;
-        size_t nextPNG = 0;
         const double start = clock.now();
         const int ticks = int(seconds * 10 + 0.5);
         for (int tick = 1; tick <= ticks && status == 0; ++tick) {
             const double time = tick / 10.0;
+            town->now = time;
+            while (nextScene < scenes.size() && time + 1e-9 >= scenes[nextScene].time)
+                scenes[nextScene++].play();
+            // The delight's reward as it drops, the pet dancing.
+            if (town->rewardsDropped != rewardsSeen) {
+                rewardsSeen = town->rewardsDropped;
+                if (delightShown) {
+                    delightShown = false;
+                    picture(time + 1.5, "qv-pets-reward.png", actor.get());
+                }
+            }
+            // The bubbles of the first emote said in the conversation.
+            if (!talkPictured && actor) {
+                auto* root = dynamic_cast<QVAIGoal*>(actor->brain());
+                auto* part = root ? dynamic_cast<QVConversationPartGoal*>(root->getBottomSubGoal()) : nullptr;
+                if (part && part->lootTarget() && part->lootTarget()->bubble()) {
+                    talkPictured = true;
+                    picture(time + 0.5, "qv-pets-talk.png", actor.get(), partner.get());
+                }
+            }
             // A picture is taken at the end of this tick: the director draws during it,
-            // centred on the first pet that walks (or the first pet).
-            const bool picture = nextPNG < pngTimes.size() && time + 1e-9 >= pngTimes[nextPNG];
-            if (picture) {
-                QVPetIsoObject* subject = pets.empty() ? nullptr : pets.front().get();
+            // centred on its subject (or the first pet that walks, or the first pet).
+            const Picture* due = nullptr;
+            for (const Picture& candidate : pictures)
+                if (time + 1e-9 >= candidate.time && (!due || candidate.time < due->time))
+                    due = &candidate;
+            if (due) {
+                QVIsoObject* subject = due->subject.get();
+                CGPoint centre = subject ? subject->gridLocation() : CGPointZero;
+                if (subject && due->alsoShown) {
+                    const CGPoint other = due->alsoShown->gridLocation();
+                    centre = CGPointMake((centre.x + other.x) / 2, (centre.y + other.y) / 2);
+                }
                 for (const Ref<QVPetIsoObject>& pet : pets)
                     if (auto* root = dynamic_cast<QVAIGoal*>(pet->brain());
-                        root && dynamic_cast<QVGotoLinearGoal*>(root->getBottomSubGoal())) {
+                        !subject && root && dynamic_cast<QVGotoLinearGoal*>(root->getBottomSubGoal()))
                         subject = pet.get();
-                        break;
-                    }
+                if (!subject && !pets.empty())
+                    subject = pets.front().get();
+                if (subject && !due->subject)
+                    centre = subject->gridLocation();
                 if (subject) {
-                    scene.scrollLayer()->setZoomScale_center(
-                        scene.scrollLayer()->maximumZoomScale(), subject->worldPosition());
-                    scene.scrollToCenterAtGridPoint(subject->gridLocation());
+                    worldScene.scrollLayer()->setZoomScale_center(
+                        worldScene.scrollLayer()->maximumZoomScale(), subject->worldPosition());
+                    worldScene.scrollToCenterAtGridPoint(centre);
                 }
                 director->startAnimation();
             }
             loop.runUntilDate(start + time + 1e-6);
-            if (picture)
+            if (due)
                 director->stopAnimation();
             for (const Ref<QVPetIsoObject>& pet : pets) {
                 auto* root = dynamic_cast<QVAIGoal*>(pet->brain());
@@ -260,25 +483,22 @@ int run(const std::string& contentDir, double seconds, const std::vector<double>
                 if (tree == last)
                     continue;
                 last = tree;
-                Ref<QVPetDef> def = pet->pet() ? pet->pet()->petDef() : Ref<QVPetDef>();
-                std::printf("%6.1f %s at %.0f,%.0f state %d: %s\n", time,
-                    def ? def->definitionIdentifier().c_str() : "?", double(pet->gridLocation().x),
-                    double(pet->gridLocation().y), pet->petState(), tree.c_str());
+                std::printf("%6.1f %s at %.0f,%.0f state %d: %s\n", time, nameOf(pet.get()).c_str(),
+                    double(pet->gridLocation().x), double(pet->gridLocation().y), pet->petState(), tree.c_str());
             }
-            while (nextPNG < pngTimes.size() && time + 1e-9 >= pngTimes[nextPNG]) {
-                const std::string path
-                    = outDir + "/" + platform::stringWithFormat("qv-pets-%.1f.png", pngTimes[nextPNG]);
+            if (due) {
+                const std::string path = outDir + "/" + due->name;
                 auto image = director->readFrame();
                 auto written = image ? image->writePNG(path) : platform::Expected<void>(image.error());
                 if (!written) {
                     status = platform::CommandLine::fail(kPetsProgram, path + ": " + written.error().description());
                     break;
                 }
-                std::printf(
-                    "frame %.1f s: %s (%u x %u)\n", pngTimes[nextPNG], path.c_str(), image->width, image->height);
-                ++nextPNG;
+                std::printf("frame %.1f s: %s (%u x %u)\n", time, path.c_str(), image->width, image->height);
+                pictures.erase(pictures.begin() + (due - pictures.data()));
             }
         }
+        platform::NotificationCenter::defaultCenter().removeObserver(*town);
         world.stopSimulation();
         window->setRootViewController(nullptr);
         view->dispose();

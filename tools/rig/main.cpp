@@ -43,13 +43,17 @@ struct RigPose {
     float t;
     const char* look;
 };
-// Walking (two steps apart), sad, dancing and talking; bunny and cat looks in turn.
+// Walking (two steps apart), sad, dancing and talking; bunny and cat looks in turn; then
+// the bird hopping, dancing and sad.
 constexpr RigPose kRigPoses[] = {
     { "quad_walk_fl", 0.0f, "bunny" },
     { "quad_walk_fl", 0.5f, "cat" },
     { "quad_sad_fl", 0.5f, "bunny" },
     { "quad_dance_fl", 0.25f, "cat" },
     { "quad_talk_fl", 0.75f, "bunny" },
+    { "bird_walk_fl", 0.5f, "bird" },
+    { "bird_dance_fl", 0.25f, "bird" },
+    { "bird_sad_fl", 0.5f, "bird" },
 };
 
 // The pack's textures are its files (catalog names stay inside the texture folders),
@@ -149,10 +153,13 @@ int renderPoses(const std::filesystem::path& pack, const std::string& png)
             Ref<LGRigAnimDef> animation = LGRigAnimDef::definition(pose.animation);
             if (!animation)
                 return platform::CommandLine::fail(kRigProgram, std::string("no animation ") + pose.animation);
-            const bool bunny = std::string(pose.look) == "bunny";
-            sources.push_back(std::make_unique<RigLookSource>(std::vector<std::string> { pose.look, "shadow" },
-                bunny ? ccColor3B { 250, 240, 230 } : ccColor3B { 150, 150, 165 },
-                bunny ? ccColor3B { 240, 170, 180 } : ccColor3B { 90, 90, 100 }, kScreenScale));
+            const std::string look = pose.look;
+            const ccColor3B first = look == "bunny" ? ccColor3B { 250, 240, 230 }
+                : look == "bird"                    ? ccColor3B { 240, 200, 40 }
+                                                    : ccColor3B { 150, 150, 165 };
+            const ccColor3B second = look == "bunny" ? ccColor3B { 240, 170, 180 } : ccColor3B { 90, 90, 100 };
+            sources.push_back(std::make_unique<RigLookSource>(
+                std::vector<std::string> { pose.look, "shadow" }, first, second, kScreenScale));
             Ref<LGRigModel> model = LGRigModel::model();
             model->setDataSource(sources.back().get());
             model->loadRigForAnim(animation);

@@ -10,16 +10,21 @@
 #include "model/saved/QVTownModel.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/Value.h"
 #include "store/catalogue/LStore.h"
 #include "store/definitions/QVStoreDefinitions.h"
 #include "store/services/QVStoreCatalogueServices.h"
 #include "store/services/QVStoreRewardServices.h"
 #include "store/services/QVStoreTownServices.h"
+#include "world/anim/LGAnimationCache.h"
 #include "world/nodes/LGFrameData.h"
+#include "world/rig/LGRigModelGfxDef.h"
+#include "world/rig/LRigAnimSetDef.h"
 #include "world/textures/LTResourcePath.h"
 #include "world/textures/LTTextureCatalog.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -168,6 +173,43 @@ Ref<QVSaveGame> denseTown(int buildings)
         }
     }
     return game;
+}
+
+// What the town's walkers are drawn with beyond the town's own art: the pets' rigs and
+// their graphics, and the frame animations (the loader's rig and animation steps).
+bool loadWalkerArt(const std::string& contentDir, std::string& error)
+{
+    namespace fs = std::filesystem;
+    auto inflated = [&](const fs::path& file) -> std::optional<std::vector<uint8_t>> {
+        platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(file);
+        if (!bytes)
+            return error = file.filename().string() + ": " + bytes.error().localizedDescription(), std::nullopt;
+        platform::Expected<std::vector<uint8_t>> data = NSData::inflate(std::span(bytes->data(), bytes->size()));
+        if (!data)
+            return error = file.filename().string() + ": " + data.error().localizedDescription(), std::nullopt;
+        return std::move(*data);
+    };
+    std::optional<std::vector<uint8_t>> set = inflated(fs::path(contentDir) / "pets.rigAnimSet.gz");
+    if (!set)
+        return false;
+    auto rigs = makeRef<LRigAnimSetDef>();
+    if (platform::Expected<void> built = rigs->initWithData(std::move(*set)); !built)
+        return error = "pets.rigAnimSet.gz: " + built.error().localizedDescription(), false;
+    LGameDefinition::registerDefinition(rigs);
+    std::optional<std::vector<uint8_t>> gfx = inflated(fs::path(contentDir) / "pets_gfx_info.json.gz");
+    if (!gfx)
+        return false;
+    LGRigModelGfxDef::rigModelGfxDeserializeFromData(*gfx);
+    std::optional<std::vector<uint8_t>> animations
+        = inflated(fs::path(contentDir) / "art" / "frame_animations.json.gz");
+    if (!animations)
+        return false;
+    platform::Expected<platform::Value> list
+        = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(animations->data()), animations->size()));
+    if (!list)
+        return error = "frame_animations.json.gz: " + list.error().localizedDescription(), false;
+    LGAnimationCache::sharedCache()->addAnimationsFromInfoArray(*list);
+    return true;
 }
 
 } // namespace townworld

@@ -13,6 +13,10 @@ namespace townworld {
 // Loads the packed content in `contentDir`; false (with a message) when it does not load.
 bool loadContent(const std::string& contentDir, std::string& error);
 
+// The art of the town's walkers beyond the town's own: the pets' rigs and their graphics,
+// and the frame animations; false (with a message) when it does not load.
+bool loadWalkerArt(const std::string& contentDir, std::string& error);
+
 // A new game in use whose town has streets that join, houses, businesses, a fountain and
 // trees around the starting buildings (one house still being built).
 Ref<QVSaveGame> sampleTown();

@@ -1,5 +1,6 @@
 #include "town/ai/QVEmoteLootTarget.h"
 
+#include "core/LLogMacro.h"
 #include "model/events/QVGameNotifications.h"
 #include "model/events/QVGrantRewardNotificationData.h"
 #include "town/objects/QVIsoAccessory.h"
@@ -24,8 +25,10 @@ void QVEmoteLootTarget::attachEmote()
     if (!m_emote || !object || !object->accessoryNode())
         return;
     // Content that names a missing emote shows no bubble rather than stopping the town.
-    if (!m_emote.hasValidGameDefinition())
+    if (!m_emote.hasValidGameDefinition()) {
+        LLOG_ERROR("Pets", "Emote %@ is missing: no bubble shown", m_emote.definitionIdentifier());
         return;
+    }
     const std::string& art = m_emote->emoteName();
     if (m_clickable) {
         Weak<QVEmoteLootTarget> self(this);

@@ -1,46 +1,81 @@
 #include "town/states/QVPetFocusGoals.h"
 
 #include "town/ai/QVAIGoal.h"
+#include "town/ai/QVEmoteLootTarget.h"
+#include "town/ai/QVIdleGoal.h"
+#include "town/ai/QVPetGoals.h"
+#include "town/ai/QVPetTalkGoals.h"
 #include "town/objects/QVPetIsoObject.h"
 
 namespace QVPetFocusGoals {
 
-// The delight and control goals come with the pets' behaviour; until a pet's brain
-// runs them, there is nothing to ask here.
+namespace {
 
-QVAIGoal* delightGoal(QVPetIsoObject&)
+QVPetDelightGoal* runningDelightGoal(QVPetIsoObject& pet)
 {
-    return nullptr;
+    QVPetRootGoal* root = pet.rootGoal();
+    return root ? root->subGoalOfClass<QVPetDelightGoal>() : nullptr;
 }
 
-void holdForChoice(QVPetIsoObject&)
+} // namespace
+
+QVAIGoal* delightGoal(QVPetIsoObject& pet)
 {
+    return runningDelightGoal(pet);
 }
 
-void setDelightDestination(QVPetIsoObject&, QVIsoObject&)
+void holdForChoice(QVPetIsoObject& pet)
 {
+    QVPetDelightGoal* delight = runningDelightGoal(pet);
+    if (!delight)
+        return;
+    Ref<QVIdleGoal> hold = QVIdleGoal::infinitePetIdleGoal();
+    hold->setIsoObject(&pet);
+    delight->attemptInterrupt_withReason(hold, QVGoalInterruptReason::Urgent);
 }
 
-QVIsoObject* delightDestination(QVPetIsoObject&)
+void setDelightDestination(QVPetIsoObject& pet, QVIsoObject& destination)
 {
-    return nullptr;
+    if (QVPetDelightGoal* delight = runningDelightGoal(pet))
+        delight->setDestination(&destination);
 }
 
-std::string delightEmoteIdentifier(QVPetIsoObject&)
+QVIsoObject* delightDestination(QVPetIsoObject& pet)
 {
-    return {};
+    QVPetDelightGoal* delight = runningDelightGoal(pet);
+    return delight ? delight->destination() : nullptr;
 }
 
-void resetRootGoal(QVPetIsoObject&)
+std::string delightEmoteIdentifier(QVPetIsoObject& pet)
 {
+    QVPetDelightGoal* delight = runningDelightGoal(pet);
+    QVEmoteLootTarget* bubble = delight ? delight->lootTarget() : nullptr;
+    if (!bubble || !bubble->emote().hasValidGameDefinition())
+        return {};
+    return bubble->emote().definitionIdentifier();
 }
 
-void startControl(QVPetIsoObject&)
+void resetRootGoal(QVPetIsoObject& pet)
 {
+    if (QVPetRootGoal* root = pet.rootGoal())
+        root->reset();
 }
 
-void endControlWhenInteractionComplete(QVPetIsoObject&)
+void startControl(QVPetIsoObject& pet)
 {
+    QVPetRootGoal* root = pet.rootGoal();
+    if (!root)
+        return;
+    auto control = makeRef<QVPetControlGoal>();
+    control->setIsoObject(&pet);
+    root->resetWithGoal(control);
+}
+
+void endControlWhenInteractionComplete(QVPetIsoObject& pet)
+{
+    QVPetRootGoal* root = pet.rootGoal();
+    if (QVPetControlGoal* control = root ? root->subGoalOfClass<QVPetControlGoal>() : nullptr)
+        control->exitWhenCurrentInteractionComplete();
 }
 
 } // namespace QVPetFocusGoals

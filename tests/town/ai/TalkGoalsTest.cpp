@@ -4,6 +4,9 @@
 
 #include "../TownTestSupport.h"
 
+#include "core/LLogger.h"
+#include "support/LogLines.h"
+
 #include "engine/menus/CCMenu.h"
 #include "engine/support/CCArray.h"
 #include "model/definitions/QVPetDefaultDef.h"
@@ -127,6 +130,39 @@ TEST_F(TalkGoals, ConversationPartTalksWithAStillBubbleOrListens)
         EXPECT_GT(body->pet()->lastInteractTime(), 0);
         world().removeObject(*body);
     }
+}
+
+TEST_F(TalkGoals, AMissingEmoteOrBehaviourIsLoggedAndThePetGoesOn)
+{
+    testsupport::LogLines log;
+    LLogger::sharedLogger().addReporter_withName(log, "talk-goals-test");
+    struct Unregister {
+        ~Unregister() { LLogger::sharedLogger().removeReporterNamed("talk-goals-test"); }
+    } unregister;
+    // A conversation part naming an emote the content lacks: no bubble, the talk runs out.
+    auto part = makeRef<QVConversationPartGoal>(2.0, QVEmoteDef::proxyWithIdentifier("emote_gone"), 6);
+    Ref<QVPetIsoObject> body = pet("pet_pip", 5, 5, part);
+    tick(*body);
+    EXPECT_TRUE(log.mentions("Emote emote_gone is missing")) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(accessoryCount(*body), 0u);
+    tick(*body, 21);
+    EXPECT_EQ(part->state(), State::Completed);
+
+    // A pet told to play no behaviour at all: reported, and its brain and body keep running.
+    auto idle = QVIdleGoal::create_behavior(1.0, QVBehaviorAnimType::IdleHappy);
+    Ref<QVPetIsoObject> other = pet("pet_mo", 8, 8, idle);
+    tick(*other);
+    other->setBehavior("");
+    EXPECT_TRUE(log.mentions("Setting a NIL behavior anim on a pet iso object"));
+    for (int i = 0; i < 12; ++i) {
+        tick(*other);
+        other->animPlayer()->update(0.1f);
+    }
+    EXPECT_EQ(idle->state(), State::Completed);
+    other->setBehavior("walk");
+    other->animPlayer()->update(0.1f);
+    EXPECT_EQ(other->behavior(), "walk");
+    EXPECT_EQ(other->lastBehavior(), "");
 }
 
 TEST_F(TalkGoals, OnlyTheInitiatorOfAConversationThePlayerAskedForTellsTheGameOnce)

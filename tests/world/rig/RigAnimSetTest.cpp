@@ -89,7 +89,14 @@ TEST_F(RigAnimSetTest, ReadsWhatTheWriterWrote)
 {
     Ref<LRigAnimSetDef> set = read(content::samplePetRigSet());
     EXPECT_EQ(set->definitionIdentifier(), "pets");
-    ASSERT_EQ(set->animationNames().size(), 6u);
+    // Six behaviours for each of the two rigs.
+    ASSERT_EQ(set->animationNames().size(), 12u);
+    for (const char* behavior : { "walk", "sad", "idle", "dance", "static", "talk" }) {
+        Ref<LGRigAnimDef> bird = LGRigAnimDef::definition(std::string("bird_") + behavior + "_fl");
+        ASSERT_TRUE(bird) << behavior;
+        EXPECT_EQ(bird->boneCount(), 8) << behavior;
+        EXPECT_EQ(bird->boneGfxKeyAtIndex(5), "wing") << behavior;
+    }
     Ref<LGRigAnimDef> walk = LGRigAnimDef::definition("quad_walk_fl");
     ASSERT_TRUE(walk);
     EXPECT_EQ(walk->frameCount(), 16);

@@ -118,7 +118,10 @@ TEST_F(RigGfxInfoTest, SamplePetGraphicsDressEveryBoneKeyOfTheRig)
     const std::string json = platform::toJSON(content::samplePetGfxInfo());
     load(json);
     const content::RigSet set = content::samplePetRigSet();
-    for (const char* look : { "bunny", "cat" }) {
+    // The quad looks dress the first animation's keys; the bird the bird rig's.
+    for (const char* look : { "bunny", "cat", "bird" }) {
+        const content::RigAnimation& animation
+            = std::string(look) == "bird" ? set.animations.back() : set.animations[0];
         Ref<LGRigModelLookDef> def = LGRigModelLookDef::definition(look);
         ASSERT_TRUE(def) << look;
         Ref<LGRigModelLookDef> shadow = LGRigModelLookDef::definition("shadow");
@@ -128,7 +131,7 @@ TEST_F(RigGfxInfoTest, SamplePetGraphicsDressEveryBoneKeyOfTheRig)
             bones.push_back(gfx->boneIdentifier());
         for (const auto& gfx : shadow->computeGfxDefs())
             bones.push_back(gfx->boneIdentifier());
-        for (const std::string& key : set.animations[0].gfxKeys)
+        for (const std::string& key : animation.gfxKeys)
             EXPECT_NE(std::find(bones.begin(), bones.end(), key), bones.end()) << look << " " << key;
     }
     EXPECT_TRUE(LGRigModelLookDef::definition("glowShadow"));

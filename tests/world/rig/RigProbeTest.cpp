@@ -1,5 +1,5 @@
 // qv-rig end to end: the content tool writes the pack, the probe samples the pet
-// rig at a table of times and draws five poses, as a person runs them.
+// rig at a table of times and draws eight poses, as a person runs them.
 
 #include "support/ShellCommand.h"
 
@@ -31,7 +31,7 @@ const char* const kRigContentTool = "";
                                          << r << ", " << g << ", " << b << ")";
 }
 
-TEST(World_RigProbe, SamplesThePetRigAndDrawsFivePoses)
+TEST(World_RigProbe, SamplesThePetRigsAndDrawsEightPoses)
 {
     if (!*kRigProbe || !*kRigContentTool)
         GTEST_SKIP() << "qv-rig or quillvale-content was not built";
@@ -49,7 +49,7 @@ TEST(World_RigProbe, SamplesThePetRigAndDrawsFivePoses)
             + " --times 0,0.25,1 --png " + testsupport::shellQuoted(png.string()) + " 2>&1",
         &status);
     ASSERT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("set pets: 6 animations"), std::string::npos) << output;
+    EXPECT_NE(output.find("set pets: 12 animations"), std::string::npos) << output;
     EXPECT_NE(
         output.find("animation quad_walk_fl: 16 frames, 0.0667 s per frame, 10 bones (7 animated)"), std::string::npos)
         << output;
@@ -68,16 +68,18 @@ TEST(World_RigProbe, SamplesThePetRigAndDrawsFivePoses)
     int poses = 0;
     for (auto it = std::sregex_iterator(output.begin(), output.end(), pose); it != std::sregex_iterator(); ++it)
         ++poses;
-    EXPECT_EQ(poses, 5) << output;
+    EXPECT_EQ(poses, 8) << output;
 
     auto image = platform::readPNG(png.string());
     ASSERT_TRUE(image);
-    ASSERT_EQ(image->width, 960u);
+    ASSERT_EQ(image->width, 1536u);
     ASSERT_EQ(image->height, 200u);
     EXPECT_TRUE(rigPixelNear(image->pixelAt(4, 4), 115, 178, 102)) << "grass";
     // The bodies of the first two poses: a bunny and a cat in their first colours.
     EXPECT_TRUE(rigPixelNear(image->pixelAt(96, 112), 250, 240, 230));
     EXPECT_TRUE(rigPixelNear(image->pixelAt(288, 112), 150, 150, 165));
+    // The last pose's body: the bird in its colour.
+    EXPECT_TRUE(rigPixelNear(image->pixelAt(1456, 124), 240, 200, 40));
 }
 
 } // namespace
