@@ -31,6 +31,7 @@
 #include "store/services/QVStoreTrainServices.h"
 #include "town/ai/QVCrowdGoals.h"
 #include "travel/dreams/QVDreamCompleteViewController.h"
+#include "travel/trains/QVTrainViewController.h"
 #include "uilib/LModalDialog.h"
 #include "world/textures/LTResourcePath.h"
 
@@ -204,6 +205,7 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     QVLevelScreens::registerScreens();
     QVDreamScreens::registerScreens();
     QVTutorialHooks::registerServices();
+    QVTrainScreens::registerScreens();
 }
 
 bool QVShellServices::isNetworkActive()
