@@ -10,6 +10,7 @@
 
 #include "core/LGameTimer.h"
 #include "model/definitions/LStringTable.h"
+#include "model/events/QVGameNotifications.h"
 #include "model/saved/QVHousingModel.h"
 #include "model/saved/QVMissionConfig.h"
 #include "model/saved/QVPetCourierMission.h"
@@ -24,6 +25,7 @@
 #include "store/services/QVStoreRewardServices.h"
 #include "town/QVScreenTutorialHooks.h"
 #include "travel/petbook/QVPetBookMissionVC.h"
+#include "travel/petbook/QVPetBookVC.h"
 #include "travel/trains/QVTrainViewController.h"
 
 #include <gtest/gtest.h>
@@ -351,4 +353,153 @@ TEST_F(TrainScreenTest, TheScreenLayoutsMatchTheirOwners)
 {
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVTrain", *QVTrainViewController::staticClass()));
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVMissionComplete", *QVMissionCompleteViewController::staticClass()));
+}
+
+namespace {
+
+class PetBookRecorder final : public platform::Object, public QVPetBookVCDelegate {
+public:
+    void closeClicked(QVPetBookVC&) override { calls.push_back("close"); }
+    void getMorePetsClicked(QVPetBookVC&) override { calls.push_back("getMorePets"); }
+    std::vector<std::string> calls;
+};
+
+class IntroHooks final : public QVTravelTutorialHooks {
+public:
+    bool introTutorialRunning(QVPetBookVC&) override { return true; }
+};
+
+class PetBookTest : public TrainScreenTest {
+protected:
+    QVPetBookVC& openBook(QVPetModel* selected = nullptr)
+    {
+        book = QVPetBookVC::init();
+        book->setDelegate(bookRecorder.get());
+        book->setSelectedPet(selected);
+        window->addSubview(*book->view());
+        book->viewDidAppear(false);
+        return *book;
+    }
+    void removeAllPets()
+    {
+        Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable();
+        for (const Ref<QVPetModel>& pet : stable->pets())
+            stable->destroyPet(*pet);
+    }
+    QVAlertViewVC* topAlert(LViewController& host)
+    {
+        return host.menuStackVcArray().empty() ? nullptr
+                                               : dynamic_cast<QVAlertViewVC*>(host.menuStackVcArray().back().get());
+    }
+    Ref<PetBookRecorder> bookRecorder = makeRef<PetBookRecorder>();
+    Ref<QVPetBookVC> book;
+};
+
+} // namespace
+
+TEST_F(PetBookTest, WithoutPetsTheBookOffersThePetStoreFromBothAlertButtons)
+{
+    removeAllPets();
+    for (bool intro : { false, true }) {
+        if (intro)
+            platform::Services::set<QVTravelTutorialHooks>(makeRef<IntroHooks>());
+        bookRecorder->calls.clear();
+        QVPetBookVC& pages = openBook();
+        EXPECT_EQ(pages.book().selectedPetDreamsTableView->numberOfSections(), 0);
+        EXPECT_EQ(pages.book().petsTableView->numberOfRowsInSection(0), intro ? 0 : 1)
+            << "only the get-more-pets row, none during the intro";
+        QVAlertViewVC* alert = topAlert(pages);
+        ASSERT_TRUE(alert);
+        alert->config()->okClickedBlock();
+        alert->config()->closeClickedBlock();
+        EXPECT_EQ(bookRecorder->calls, (std::vector<std::string> { "getMorePets", "getMorePets" }));
+        book->view()->removeFromSuperview();
+        book = nullptr;
+    }
+}
+
+TEST_F(PetBookTest, APetStillMovingInAlwaysGetsTheMovingInAlert)
+{
+    Ref<QVPetModel> mo = QVPetStableModel::localPetStable()->addNewPet(
+        LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", "pet_mo"));
+    ASSERT_FALSE(mo->finishedMovingIn());
+    Ref<QVDreamModel> dream = mo->getAllDreams().front();
+    dream->setDreamState(QVDreamModel::kAwaitingCollection);
+    int64_t coins = game->player()->softCash();
+    QVPetBookVC& pages = openBook(mo.get());
+    pages.handleDreamClick_atIndexPath(*dream, platform::IndexPath { QVPetBookVC::DreamSection, 0 });
+    EXPECT_TRUE(dream->awaitingCollection()) << "not collected";
+    EXPECT_EQ(game->player()->softCash(), coins);
+    ASSERT_TRUE(topAlert(pages));
+}
+
+TEST_F(PetBookTest, CollectingADreamPaysItAndFliesItsLinesFromTheRow)
+{
+    Ref<QVPetModel> mo = movedIn();
+    QVPetBookVC& pages = openBook(mo.get());
+    std::vector<Ref<QVDreamModel>> dreams = mo->getAllDreams();
+    ASSERT_FALSE(dreams.empty());
+    Ref<QVDreamModel> dream = dreams.front();
+    dream->setDreamState(QVDreamModel::kAwaitingCollection);
+    pages.book().selectedPetDreamsTableView->reloadData();
+    platform::IndexPath row { QVPetBookVC::DreamSection, 0 };
+    pages.book().selectedPetDreamsTableView->scrollToRowAtIndexPath_atScrollPosition_animated(
+        row, platform::TableViewScrollPosition::Top, false);
+    int64_t coins = game->player()->softCash();
+    pages.handleDreamClick_atIndexPath(*dream, row);
+    EXPECT_TRUE(dream->isComplete());
+    EXPECT_GT(game->player()->softCash(), coins) << "the dream's reward was granted";
+    EXPECT_EQ(pages.lastFlair().size(), 2u) << "one flying text per display line";
+
+    // Three lines: the first two start at the row's reward frames, any later one at (240,
+    // 160); each has risen by its first step at once.
+    auto* cell = dynamic_cast<QVPetBookGoalCell*>(pages.book().selectedPetDreamsTableView->cellForRowAtIndexPath(row));
+    ASSERT_TRUE(cell);
+    std::vector<Ref<LUIReward>> lines { LUIReward::rewardWithValue_bonus_icon(5, 0, "Loot_XP"),
+        LUIReward::rewardWithValue_bonus_icon(40, 0, "Loot_Coin"),
+        LUIReward::rewardWithValue_bonus_icon(1, 0, "Loot_Gem") };
+    std::vector<Ref<LFrame>> flair = pages.displayRewardsWithFlair_cellIndexPath(lines, row);
+    ASSERT_EQ(flair.size(), 3u);
+    auto risen = [](platform::Point start) { return platform::Point { start.x, start.y - QVPetBookVC::kFlairRise }; };
+    EXPECT_EQ(
+        flair[0]->frame().origin, risen(cell->convertPoint_toView(cell->rewardFrame()->frame().origin, pages.view())));
+    EXPECT_EQ(flair[2]->frame().origin, risen(cell->convertPoint_toView(platform::Point { 240, 160 }, pages.view())));
+    EXPECT_EQ(flair[2]->text(), "+ 1");
+}
+
+TEST_F(PetBookTest, TheFirstPetRowIsTheLightPanelAndEveryLaterOneTheDark)
+{
+    movedIn();
+    QVPetBookVC& pages = openBook();
+    ASSERT_GE(pages.allPets().size(), 2u);
+    for (int32_t row = 0; row < int32_t(pages.allPets().size()); ++row)
+        EXPECT_EQ(
+            pages.petCellAtIndex(row)->backgroundImageName(), row == 0 ? "PetBook_WoodPanel_1" : "PetBook_WoodPanel_2");
+}
+
+TEST_F(PetBookTest, TheBookClosesAfterTheDreamCompleteScreenOnlyWithoutAPartner)
+{
+    Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable();
+    Ref<QVPetModel> kiki = stable->addNewPet(LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", "pet_kiki"));
+    Ref<QVPetModel> pip = stable->petForPetDefIdentifier("pet_pip");
+    ASSERT_TRUE(pip);
+    openBook();
+    QVGameNotifications::notifyDreamCompleteViewExited(pip); // pip dreams of pet_mo
+    EXPECT_TRUE(bookRecorder->calls.empty()) << "the book stays to offer the partner";
+    QVGameNotifications::notifyDreamCompleteViewExited(kiki);
+    EXPECT_EQ(bookRecorder->calls, (std::vector<std::string> { "close" }));
+}
+
+TEST_F(PetBookTest, BookingFromTheBookOpensTheTrainScreenScrolledToThePetsTrack)
+{
+    station().checkForTracksToAdd();
+    Ref<QVPetModel> mo = movedIn();
+    openScreen();
+    screen->executeMission_onTrack(beachTrip(mo), station().track(0));
+    ASSERT_TRUE(mo->courierMission());
+    // The same trip booked again from the book: the screen shows the pet's track, no alert.
+    size_t menus = screen->menuStackVcArray().size();
+    screen->executeMission_onTrack(beachTrip(mo), nullptr);
+    EXPECT_EQ(screen->menuStackVcArray().size(), menus);
+    EXPECT_EQ(screen->trainListView()->centeredPageIndex(), 0);
 }

@@ -515,3 +515,207 @@ void QVPetBookVacationCell::setupBadgeForDream(QVDreamModel& dream)
     }
     QVPetBookGoalCell::setupBadgeForDream(dream);
 }
+
+// ---- bio card
+
+namespace {
+
+Ref<QVFontLabel> addLabel(View& parent, const Rect& frame, int32_t style, const Color& color)
+{
+    Ref<QVFontLabel> label = makeRef<QVFontLabel>(frame, LFrame::fontForStyle(style));
+    label->setTextColor(color);
+    label->setBackgroundColor(clearColor());
+    parent.addSubview(*label);
+    return label;
+}
+
+// "petbook.dreamProgress" with the completed and total counts, or the complete text.
+std::string dreamProgressText(const QVPetModel& pet)
+{
+    Ref<LStringTable> strings = LStringTable::sharedStrings();
+    if (pet.dreamProgress() >= 1)
+        return strings->stringForKey("petbook.dreamProgressComplete");
+    return strings->stringForKey_replacements("petbook.dreamProgress",
+        { { "complete", Value(std::to_string(pet.dreamsCompletedCount())) },
+            { "total", Value(std::to_string(pet.totalDreamCount())) } });
+}
+
+} // namespace
+
+QV_DEFINE_CLASS(QVPetBlurbCell, platform::TableViewCell, builder)
+{
+}
+
+QVPetBlurbCell::QVPetBlurbCell()
+    : TableViewCell(TableViewCellStyle::Default, kNibName)
+{
+    setFrame(Rect::make(0, 0, 300, kRowHeight));
+}
+
+void QVPetBlurbCell::oneTimeSetup()
+{
+    if (m_didSetup)
+        return;
+    m_didSetup = true;
+    setBackgroundColor(clearColor());
+    View& content = contentView();
+    m_backgroundFrame = makeRef<LFrame>(Rect::make(0, 4, 300, 142));
+    m_backgroundFrame->textStyle = 14;
+    m_backgroundFrame->textColor = blackColor();
+    m_backgroundFrame->textJustification = 10;
+    m_backgroundFrame->textHorizontalInset = 38;
+    m_backgroundFrame->textVerticalInset = 10;
+    m_backgroundFrame->setCornerRadius(0);
+    m_backgroundFrame->borderWidth = 0;
+    m_backgroundFrame->setFrameBackgroundColor(clearColor());
+    m_backgroundFrame->setImage(UIImage::assetImageNamed("PetBook_BioCard"));
+    content.addSubview(*m_backgroundFrame);
+    m_petIconBackground = addImageView(content, Rect::make(196, 30, 92, 92), "PetBook_Pet_Window");
+    m_petIcon = addImageView(content, Rect::make(202, 36, 80, 80));
+    m_petBlurb = addLabel(content, Rect::make(38, 40, 150, 96), 2, blackColor());
+    m_petBlurb->setNumberOfLines(6);
+}
+
+void QVPetBlurbCell::setupAsPetBio(QVPetModel& pet)
+{
+    oneTimeSetup();
+    Ref<QVPetDef> def = pet.petDef();
+    m_petIcon->setImage(def ? def->fullSizeImage() : nullptr);
+    m_backgroundFrame->setText(def ? def->storeDisplayName() : std::string());
+    m_petBlurb->setText(def ? def->storeDisplayInfo() : std::string());
+}
+
+// ---- checklist
+
+QV_DEFINE_CLASS(QVPetBookChecklistCell, platform::TableViewCell, builder)
+{
+}
+
+QVPetBookChecklistCell::QVPetBookChecklistCell()
+    : TableViewCell(TableViewCellStyle::Default, kNibName)
+{
+    setFrame(Rect::make(0, 0, 300, kRowHeight));
+}
+
+void QVPetBookChecklistCell::oneTimeSetup()
+{
+    if (m_didSetup)
+        return;
+    m_didSetup = true;
+    setBackgroundColor(clearColor());
+    View& content = contentView();
+    m_titleFrame = makeRef<LFrame>(Rect::make(0, 4, 140, 36));
+    m_titleFrame->textStyle = 22;
+    m_titleFrame->textColor = whiteColor();
+    m_titleFrame->textOutlineColor = rgb(48, 102, 149);
+    m_titleFrame->textJustification = 34;
+    m_titleFrame->textHorizontalInset = 10;
+    m_titleFrame->setText(LStringTable::sharedStrings()->stringForKey("petbook.dreamchecklist"));
+    content.addSubview(*m_titleFrame);
+    m_progress = makeRef<LProgressFrame>(Rect::make(146, 12, 148, 20));
+    styleProgress(*m_progress);
+    content.addSubview(*m_progress);
+    m_progressLabel = addLabel(*m_progress, Rect::make(0, 0, 148, 20), 9, whiteColor());
+    m_progressLabel->setTextAlignment(TextAlignment::Center);
+}
+
+void QVPetBookChecklistCell::setupForPet(QVPetModel& pet)
+{
+    oneTimeSetup();
+    m_progress->setProgress(pet.dreamProgress());
+    m_progress->setNeedsDisplay();
+    m_progressLabel->setText(dreamProgressText(pet));
+}
+
+// ---- all-dreams reward
+
+QV_DEFINE_CLASS(QVPetBookRewardView, platform::TableViewCell, builder)
+{
+}
+
+QVPetBookRewardView::QVPetBookRewardView()
+    : TableViewCell(TableViewCellStyle::Default, kNibName)
+{
+    setFrame(Rect::make(0, 0, 300, kRowHeight));
+}
+
+void QVPetBookRewardView::setupFrames()
+{
+    if (m_didSetup)
+        return;
+    m_didSetup = true;
+    setBackgroundColor(clearColor());
+    View& content = contentView();
+    m_backgroundImage = addImageView(content, Rect::make(0, 2, 300, 131), "PetBook_DreamReward_Window");
+    m_backgroundImage->setContentMode(ViewContentMode::ScaleToFill);
+    m_titleLabel = addLabel(content, Rect::make(12, 6, 276, 26), 22, whiteColor());
+    m_titleLabel->setText(LStringTable::sharedStrings()->stringForKey("petDreamReward.title"));
+    m_rewardIcon = addImageView(content, Rect::make(12, 34, 80, 80));
+    m_rewardLabel = addLabel(content, Rect::make(6, 112, 92, 18), 9, whiteColor());
+    m_rewardLabel->setTextAlignment(TextAlignment::Center);
+    m_rewardLabel->setHidden(true);
+    m_promptLabel = addLabel(content, Rect::make(104, 36, 184, 48), 9, whiteColor());
+    m_promptLabel->setNumberOfLines(3);
+    m_progress = makeRef<LProgressFrame>(Rect::make(104, 92, 184, 20));
+    QVFramePresets::setupAsPetBookProgressFrame(*m_progress);
+    content.addSubview(*m_progress);
+    m_progressLabel = addLabel(*m_progress, Rect::make(0, 0, 184, 20), 9, whiteColor());
+    m_progressLabel->setTextAlignment(TextAlignment::Center);
+    m_callToActionFrame = makeRef<QVButtonFrame>(Rect::make(104, 88, 184, 28));
+    m_callToActionFrame->setupForInset(Point {});
+    m_callToActionFrame->setCornerRadius(6);
+    m_callToActionFrame->borderColor = whiteColor();
+    m_callToActionFrame->borderWidth = 2;
+    m_callToActionFrame->setFrameBackgroundColor(rgb(101, 167, 224));
+    m_callToActionFrame->textColor = whiteColor();
+    m_callToActionFrame->textStyle = 9;
+    m_callToActionFrame->textJustification = 33;
+    m_callToActionFrame->setUserInteractionEnabled(false);
+    m_callToActionFrame->isShadowed = false;
+    content.addSubview(*m_callToActionFrame);
+}
+
+void QVPetBookRewardView::setupForPet(QVPetModel& pet)
+{
+    setupFrames();
+    m_pet = Ref<QVPetModel>(pet);
+    Ref<QVPetDef> def = pet.petDef();
+    Ref<QVPetDef> partner = def ? def->dreamPartnerPet() : nullptr;
+    float progress = pet.dreamProgress();
+    bool canCall = pet.canExecuteDreamCallToAction();
+    Value replacements = pet.standardPetLocalizationReplacements();
+    if (!replacements.isDictionary())
+        replacements = Value::dictionary();
+    if (partner)
+        replacements.set("soulmateName", partner->storeDisplayName());
+    std::string suffix = partner ? ".soulmate" : ".reward";
+    Ref<LStringTable> strings = LStringTable::sharedStrings();
+    m_progress->setProgress(progress);
+    m_progress->setNeedsDisplay();
+    if (progress < 1) {
+        m_progress->setHidden(false);
+        m_callToActionFrame->setHidden(true);
+        m_progressLabel->setText(dreamProgressText(pet));
+        m_promptLabel->setText(
+            strings->stringForKey_dataSource("petDreamReward.subtitle" + suffix + ".incomplete", replacements));
+    } else {
+        m_progress->setHidden(true);
+        m_callToActionFrame->setHidden(false);
+        std::string collect = canCall ? ".collect" : ".wasCollected";
+        m_callToActionFrame->setText(
+            strings->stringForKey_dataSource("petDreamReward.callToAction" + suffix + collect, replacements));
+        m_callToActionFrame->enableButton(canCall);
+        m_promptLabel->setText(
+            strings->stringForKey_dataSource("petDreamReward.subtitle" + suffix + ".complete" + collect, replacements));
+    }
+    m_rewardLabel->setHidden(false);
+    if (partner) {
+        m_rewardIcon->setContentMode(ViewContentMode::ScaleAspectFit);
+        m_rewardIcon->setImage(partner->fullSizeImage());
+        m_rewardLabel->setText(partner->storeDisplayName());
+    } else {
+        m_rewardIcon->setContentMode(ViewContentMode::Center);
+        m_rewardIcon->setImage(pet.monetaryDreamRewardImage());
+        m_rewardLabel->setText(strings->stringForKey("petbook.lootReward"));
+    }
+}

@@ -152,3 +152,73 @@ private:
     bool m_isForTrainStation = false;
     bool m_observing = false;
 };
+
+// The pet's bio card at the top of its page.
+class QVPetBlurbCell final : public platform::TableViewCell {
+    QV_DECLARE_CLASS(QVPetBlurbCell)
+public:
+    static constexpr const char* kNibName = "QVPetBlurbCell";
+    static constexpr float kRowHeight = 150;
+    QVPetBlurbCell();
+    void oneTimeSetup();
+    void setupAsPetBio(QVPetModel& pet);
+    LFrame* backgroundFrame() const { return m_backgroundFrame.get(); }
+    QVFontLabel* petBlurb() const { return m_petBlurb.get(); }
+
+private:
+    Ref<QVFontLabel> m_petBlurb;
+    Ref<LFrame> m_backgroundFrame;
+    Ref<platform::ImageView> m_petIconBackground;
+    Ref<platform::ImageView> m_petIcon;
+    bool m_didSetup = false;
+};
+
+// The dream checklist: how many of the pet's dreams are fulfilled.
+class QVPetBookChecklistCell final : public platform::TableViewCell {
+    QV_DECLARE_CLASS(QVPetBookChecklistCell)
+public:
+    static constexpr const char* kNibName = "QVPetBookChecklistCell";
+    static constexpr float kRowHeight = 44;
+    QVPetBookChecklistCell();
+    void oneTimeSetup();
+    void setupForPet(QVPetModel& pet);
+    LProgressFrame* progress() const { return m_progress.get(); }
+    QVFontLabel* progressLabel() const { return m_progressLabel.get(); }
+
+private:
+    Ref<LFrame> m_titleFrame;
+    Ref<LProgressFrame> m_progress;
+    Ref<QVFontLabel> m_progressLabel;
+    bool m_didSetup = false;
+};
+
+// The pet's all-dreams reward: its dream partner (or loot), the progress towards it and,
+// once every dream is fulfilled, the button that opens the partner in the store.
+class QVPetBookRewardView final : public platform::TableViewCell {
+    QV_DECLARE_CLASS(QVPetBookRewardView)
+public:
+    static constexpr const char* kNibName = "QVPetBookRewardView";
+    static constexpr float kRowHeight = 135;
+    QVPetBookRewardView();
+    void setupFrames();
+    void setupForPet(QVPetModel& pet);
+    // The reward row was tapped: the partner in the store when the pet may call for it.
+    static void callToActionClicked(QVPetModel* pet);
+
+    QVButtonFrame* callToActionFrame() const { return m_callToActionFrame.get(); }
+    LProgressFrame* progress() const { return m_progress.get(); }
+    QVFontLabel* promptLabel() const { return m_promptLabel.get(); }
+    QVFontLabel* rewardLabel() const { return m_rewardLabel.get(); }
+
+private:
+    Ref<platform::ImageView> m_backgroundImage;
+    Ref<QVFontLabel> m_titleLabel;
+    Ref<QVFontLabel> m_rewardLabel;
+    Ref<QVFontLabel> m_promptLabel;
+    Ref<QVFontLabel> m_progressLabel;
+    Ref<platform::ImageView> m_rewardIcon;
+    Ref<LProgressFrame> m_progress;
+    Ref<QVButtonFrame> m_callToActionFrame;
+    Ref<QVPetModel> m_pet;
+    bool m_didSetup = false;
+};
