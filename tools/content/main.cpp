@@ -24,6 +24,7 @@
 #include "ContentProducts.h"
 #include "ContentTextures.h"
 #include "ContentTownScreenArt.h"
+#include "ContentTrainScreenArt.h"
 #include "ContentTutorialArt.h"
 #include "ContentUIArt.h"
 #include "ContentValidation.h"
@@ -231,6 +232,10 @@ int main(int argc, char** argv)
     if (!widgetAssets)
         return failStaged(widgetAssets.error());
     written->insert(written->end(), widgetAssets->begin(), widgetAssets->end());
+    platform::Expected<std::vector<std::string>> trainAssets = ContentTrainScreenArt::writeUIAssets(*staging);
+    if (!trainAssets)
+        return failStaged(trainAssets.error());
+    written->insert(written->end(), trainAssets->begin(), trainAssets->end());
     platform::Expected<std::vector<std::string>> listed = ContentManifest::writeForFolder(*staging);
     if (!listed)
         return failStaged(listed.error());

@@ -23,6 +23,8 @@
 #include "store/catalogue/LStorePurchaseContext.h"
 #include "uilib/LFrame.h"
 
+#include <algorithm>
+
 using namespace platform;
 using QVTravelScreens::rgb;
 
@@ -227,7 +229,10 @@ Ref<QVTrainCellUpdateInfo> QVMissionTrainCellState::updateActiveMission_incremen
     Value replacements = defaultReplacements();
     Ref<QVPetCourierMission> mission = getMission();
     Ref<QVCourierMissionDef> missionDef = mission ? mission->missionDef() : nullptr;
-    replacements.set("time", pet ? pet->remainingTaskTimeDisplayString().value_or("") : std::string());
+    // The countdown's text may break its line; the row shows it on one.
+    std::string time = pet ? pet->remainingTaskTimeDisplayString().value_or("") : std::string();
+    std::replace(time.begin(), time.end(), '\n', ' ');
+    replacements.set("time", time);
     replacements.set("destination", missionDef ? missionDef->destinationName() : std::string());
     Ref<QVButtonFrame> button = info->setForSimpleStringKey_replacements("train.mission.inProgress", replacements);
     if (!incremental) {

@@ -264,6 +264,7 @@ QV_DEFINE_CLASS(QVAddTrainViewController, QVPopupBoardViewController, builder)
 
 Ref<QVAddTrainViewController> QVAddTrainViewController::initWithTrack(Ref<QVTrackModel> track)
 {
+    QVTrainPopupItemCell::staticClass();
     Ref<QVAddTrainViewController> popup = makeRef<QVAddTrainViewController>();
     popup->QVPopupBoardViewController::initWithTrack(std::move(track));
     return popup;

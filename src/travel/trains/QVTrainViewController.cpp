@@ -255,6 +255,9 @@ void QVTrainViewController::viewDidAppear(bool animated)
 {
     QVViewController::viewDidAppear(animated);
     Ref<QVTrainViewController> keep(this);
+    // The list's scene joins the window's frames now that the screen is in it.
+    if (m_trainListView && m_trainListView->engineVC())
+        m_trainListView->engineVC()->viewDidAppear(animated);
     QVTravelScreens::hooks().tutorialViewDidAppear(*this, m_missionToActivate != nullptr);
     if (Ref<QVMissionConfig> mission = std::move(m_missionToActivate))
         executeMission_onTrack(mission, nullptr);
