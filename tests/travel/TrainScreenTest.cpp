@@ -349,6 +349,16 @@ TEST_F(TrainScreenTest, ATripWithNoFreeTrackCostsNothing)
     EXPECT_TRUE(dynamic_cast<QVAlertViewVC*>(screen->menuStackVcArray().back().get()));
 }
 
+TEST_F(TrainScreenTest, AScreenDroppedWithoutItsTeardownLeavesNothingTicking)
+{
+    openScreen();
+    Weak<QVTrainState> ticking(screen->activeTrainState());
+    ASSERT_TRUE(ticking.lock());
+    screen->view()->removeFromSuperview();
+    screen = nullptr;
+    EXPECT_FALSE(ticking.lock()) << "the state went with the screen instead of ticking on";
+}
+
 TEST_F(TrainScreenTest, TheScreenLayoutsMatchTheirOwners)
 {
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVTrain", *QVTrainViewController::staticClass()));

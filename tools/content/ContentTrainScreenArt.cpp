@@ -339,6 +339,23 @@ void mountain(GraphicsContext& c, float w, float h)
     hillLine(c, w, h * 0.88f, h * 0.04f, 2, rgb(100, 170, 80), h);
 }
 
+// A locomotive side on: boiler, cab, chimney and wheels in the train's colours.
+void locomotive(GraphicsContext& c, float w, float h, Color body, Color trim)
+{
+    roundedBox(c, Rect::make(w * 0.12f, h * 0.38f, w * 0.52f, h * 0.3f), h * 0.1f, body, trim, 2);
+    roundedBox(c, Rect::make(w * 0.6f, h * 0.18f, w * 0.28f, h * 0.5f), 4, body, trim, 2);
+    c.setFillColor(rgb(250, 245, 220));
+    c.fillRect(Rect::make(w * 0.66f, h * 0.26f, w * 0.16f, h * 0.16f));
+    c.setFillColor(trim);
+    c.fillRect(Rect::make(w * 0.2f, h * 0.14f, w * 0.09f, h * 0.26f));
+    for (float x : { 0.18f, 0.4f, 0.66f }) {
+        c.setFillColor(rgb(50, 50, 55));
+        c.fillEllipseInRect(Rect::make(w * x, h * 0.6f, h * 0.28f, h * 0.28f));
+        c.setFillColor(rgb(200, 200, 205));
+        c.fillEllipseInRect(Rect::make(w * x + h * 0.09f, h * 0.69f, h * 0.1f, h * 0.1f));
+    }
+}
+
 std::vector<ContentPicture> pictures()
 {
     return {
@@ -376,6 +393,10 @@ std::vector<ContentPicture> pictures()
         { "PetBook_DreamReward_Window", 300, 131, rewardWindow },
         { "PetBook_Backdrop_Beach", 300, 96, beach },
         { "PetBook_Backdrop_Mountain", 300, 96, mountain },
+        { "Store_Icon_train_steam", 110, 80,
+            [](GraphicsContext& c, float w, float h) { locomotive(c, w, h, rgb(60, 130, 80), rgb(30, 60, 40)); } },
+        { "Store_Icon_train_express", 110, 80,
+            [](GraphicsContext& c, float w, float h) { locomotive(c, w, h, rgb(210, 60, 60), rgb(110, 30, 30)); } },
     };
 }
 
