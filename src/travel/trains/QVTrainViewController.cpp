@@ -171,7 +171,7 @@ QVTrainViewController::~QVTrainViewController()
         NotificationCenter::defaultCenter().removeObserver(*this);
     // A screen dropped without its teardown still leaves no scene or ticking state behind.
     if (!m_tornDown && m_trainListView)
-        teardown();
+        tearDownParts();
 }
 
 void QVTrainViewController::setDelegate(Object* delegate)
@@ -276,8 +276,13 @@ void QVTrainViewController::teardown()
 {
     if (m_tornDown)
         return;
-    m_tornDown = true;
     Ref<QVTrainViewController> keep(this);
+    tearDownParts();
+}
+
+void QVTrainViewController::tearDownParts()
+{
+    m_tornDown = true;
     if (m_trainListView) {
         for (const Ref<View>& item : m_trainListView->activeItemViews())
             if (auto* cell = dynamic_cast<QVTrainCell*>(item.get())) {

@@ -140,6 +140,8 @@ public:
 
 private:
     void pushAlert(const Ref<QVAlertViewVC>& alert);
+    // The teardown's work, also run by the destructor (which must not hold itself).
+    void tearDownParts();
 
     Weak<platform::Object> m_delegate;
     Ref<platform::Object> m_ownedDelegate;
