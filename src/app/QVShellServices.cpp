@@ -33,6 +33,7 @@
 #include "store/services/QVStoreTrainServices.h"
 #include "town/ai/QVCrowdGoals.h"
 #include "travel/dreams/QVDreamCompleteViewController.h"
+#include "travel/trains/QVTrainViewController.h"
 #include "uilib/LModalDialog.h"
 #include "world/textures/LTResourcePath.h"
 
@@ -208,6 +209,7 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     QVDreamScreens::registerScreens();
     QVTutorialHooks::registerServices();
     QVStoreScreens::registerScreens();
+    QVTrainScreens::registerScreens();
 }
 
 bool QVShellServices::isNetworkActive()

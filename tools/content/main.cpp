@@ -26,6 +26,7 @@
 #include "ContentStoreArt.h"
 #include "ContentTextures.h"
 #include "ContentTownScreenArt.h"
+#include "ContentTrainScreenArt.h"
 #include "ContentTutorialArt.h"
 #include "ContentUIArt.h"
 #include "ContentValidation.h"
@@ -245,6 +246,10 @@ int main(int argc, char** argv)
     if (!detailAssets)
         return failStaged(detailAssets.error());
     written->insert(written->end(), detailAssets->begin(), detailAssets->end());
+    platform::Expected<std::vector<std::string>> trainAssets = ContentTrainScreenArt::writeUIAssets(*staging);
+    if (!trainAssets)
+        return failStaged(trainAssets.error());
+    written->insert(written->end(), trainAssets->begin(), trainAssets->end());
     platform::Expected<std::vector<std::string>> listed = ContentManifest::writeForFolder(*staging);
     if (!listed)
         return failStaged(listed.error());

@@ -1,0 +1,509 @@
+#include "travel/trains/QVTrainPopups.h"
+
+#include "travel/trains/QVTravelScreenSupport.h"
+
+#include "model/definitions/LStringTable.h"
+#include "model/definitions/QVCategoryDisplayDef.h"
+#include "model/definitions/QVCourierMissionDef.h"
+#include "model/definitions/QVTrainDef.h"
+#include "model/events/QVGrantRewardNotificationData.h"
+#include "model/saved/QVPetCourierMission.h"
+#include "model/saved/QVPetModel.h"
+#include "model/saved/QVTrainModel.h"
+#include "model/saved/QVTrainStationModel.h"
+#include "network/resources/UIImageResources.h"
+#include "platform/foundation/Services.h"
+#include "platform/ui/Colors.h"
+#include "store/catalogue/LStore.h"
+#include "store/catalogue/LStoreCategory.h"
+#include "store/catalogue/LStorePurchaseContext.h"
+#include "store/definitions/QVStoreCategoryDef.h"
+#include "store/definitions/QVStoreDefaultDef.h"
+#include "store/rewards/LReward.h"
+#include "town/QVScreenTutorialHooks.h"
+#include "widgets/QVFramePresets.h"
+
+using namespace platform;
+using QVTravelScreens::rgb;
+
+namespace {
+
+template <typename T, typename V>
+void missionOutlet(
+    platform::ClassBuilder<QVMissionCompleteViewController>& builder, const char* name, Ref<V> T::*member)
+{
+    builder.property(
+        name, [member](QVMissionCompleteViewController& vc) { return vc.*member; },
+        [member](QVMissionCompleteViewController& vc, Ref<V> value) { vc.*member = std::move(value); });
+}
+
+} // namespace
+
+// ---- popup board
+
+QV_DEFINE_CLASS(QVPopupBoardView, platform::View, builder)
+{
+}
+
+QVPopupBoardView::QVPopupBoardView()
+    : QVPopupBoardView(Rect::make(0, 0, 480, 320))
+{
+}
+
+QVPopupBoardView::QVPopupBoardView(const Rect& frame)
+    : View(frame)
+{
+}
+
+void QVPopupBoardView::completeSetup()
+{
+    if (m_didOneTimeInit)
+        return;
+    m_didOneTimeInit = true;
+    m_boardBackgroundView = makeRef<ImageView>(Rect::make(17, 19, 446, 281));
+    m_boardBackgroundView->setImage(UIImage::assetImageNamed("Popup_Window"));
+    m_boardBackgroundView->setUserInteractionEnabled(true);
+    addSubview(*m_boardBackgroundView);
+
+    m_titleFrame = makeRef<LFrame>(Rect::make(19, 19, 408, 36));
+    QVFramePresets::setAsPopupBoardTitle(*m_titleFrame);
+    m_boardBackgroundView->addSubview(*m_titleFrame);
+
+    m_bottomButtonFrame = makeRef<QVButtonFrame>(Rect::make(176, 236, 95, 31));
+    m_bottomButtonFrame->oneTimeInit();
+    m_bottomButtonFrame->setupAsTrainCellButton();
+    m_bottomButtonFrame->setButtonDelegate(this);
+    m_boardBackgroundView->addSubview(*m_bottomButtonFrame);
+
+    m_closeButtonFrame = makeRef<QVButtonFrame>(Rect::make(436, 4, 40, 40));
+    m_closeButtonFrame->setupForInset(Point {});
+    QVFramePresets::setupAsRQMenuCloseButton(*m_closeButtonFrame);
+    m_closeButtonFrame->setButtonDelegate(this);
+    addSubview(*m_closeButtonFrame);
+}
+
+void QVPopupBoardView::setTitle(const std::string& text)
+{
+    if (m_titleFrame)
+        QVFramePresets::setPopupBoardTitleText_maxWidth(*m_titleFrame, text, int32_t(kTitleMaxWidth));
+}
+
+void QVPopupBoardView::hideBottomButton()
+{
+    if (m_bottomButtonFrame)
+        m_bottomButtonFrame->setHidden(true);
+}
+
+void QVPopupBoardView::buttonClicked(QVButtonFrame& frame)
+{
+    Ref<Object> delegateObject = m_delegate.lock();
+    auto* delegate = dynamic_cast<QVPopupBoardViewDelegate*>(delegateObject.get());
+    if (!delegate)
+        return;
+    if (&frame == m_closeButtonFrame.get())
+        delegate->closeClicked();
+    else if (&frame == m_bottomButtonFrame.get())
+        delegate->bottomButtonClicked();
+}
+
+QV_DEFINE_CLASS(QVPopupBoardViewController, QVViewController, builder)
+{
+}
+
+QVPopupBoardViewController::QVPopupBoardViewController() = default;
+
+void QVPopupBoardViewController::initWithTrack(Ref<QVTrackModel> track)
+{
+    QV_ASSERT(track && !m_track, "Cannot be configured for track!");
+    m_backgroundTransparency = 200;
+    setStandardMenuTransition();
+    m_track = std::move(track);
+}
+
+void QVPopupBoardViewController::loadView()
+{
+    Ref<View> root = makeRef<View>(Rect::make(0, 0, 480, 320));
+    root->setBackgroundColor(clearColor());
+    setView(root.get());
+}
+
+void QVPopupBoardViewController::viewDidLoad()
+{
+    QVViewController::viewDidLoad();
+    QV_ASSERT(m_track, "View loading, but no track!");
+    m_boardView = makeRef<QVPopupBoardView>(Rect::make(0, 0, 480, 320));
+    m_boardView->setBackgroundColor(Color { 0, 0, 0, m_backgroundTransparency / 255.0f });
+    view()->addSubview(*m_boardView);
+    m_boardView->completeSetup();
+    m_boardView->setDelegate(this);
+    m_boardView->setTitle(getTitle());
+    platform::Services::get<QVTravelTutorialHooks>()->tutorialViewDidLoad(*this);
+}
+
+std::string QVPopupBoardViewController::getTitle() const
+{
+    size_t index = m_track ? m_track->trackIndex() : 0;
+    return LStringTable::sharedStrings()->stringForKey_replacements(
+        "travel.mission.buyTrain.menuTitle", { { "trackNumber", Value(std::to_string(index + 1)) } });
+}
+
+void QVPopupBoardViewController::setTitle(const std::string& title)
+{
+    QV_ASSERT(isViewLoaded(), "Titles should only be set manually after view is loaded!");
+    if (m_boardView)
+        m_boardView->setTitle(title);
+}
+
+void QVPopupBoardViewController::hideBottomButton()
+{
+    if (m_boardView)
+        m_boardView->hideBottomButton();
+}
+
+void QVPopupBoardViewController::showOutOfMoneyViewController()
+{
+    Ref<QVAlertViewVC> alert = QVAlertViewVC::configureForOutOfMoney();
+    Weak<QVPopupBoardViewController> weakSelf(this);
+    alert->setOkClickedBlock([weakSelf] {
+        if (Ref<QVPopupBoardViewController> self = weakSelf.lock())
+            if (QVPopupBoardVCDelegate* delegate = self->delegate())
+                delegate->shuntUserToCurrencyStore();
+    });
+    pushMenuViewController(*alert);
+}
+
+void QVPopupBoardViewController::closeClicked()
+{
+    QVTravelScreens::playUISound(QVTravelScreens::kButtonClickSound);
+    Ref<Object> keep = m_delegate.lock();
+    if (QVPopupBoardVCDelegate* delegate = dynamic_cast<QVPopupBoardVCDelegate*>(keep.get()))
+        delegate->cancelClicked();
+}
+
+QVPopupBoardVCDelegate* QVPopupBoardViewController::delegate() const
+{
+    return dynamic_cast<QVPopupBoardVCDelegate*>(m_delegate.lock().get());
+}
+
+// ---- a train of the add-train list
+
+QV_DEFINE_CLASS(QVTrainPopupItemCell, platform::View, builder)
+{
+}
+
+QVTrainPopupItemCell::QVTrainPopupItemCell()
+    : QVTrainPopupItemCell(Rect::make(0, 0, 130, 200))
+{
+}
+
+QVTrainPopupItemCell::QVTrainPopupItemCell(const Rect& frame)
+    : View(frame)
+{
+    build();
+}
+
+void QVTrainPopupItemCell::build()
+{
+    Size size = frame().size;
+    m_backgroundFrame = makeRef<LFrame>(Rect::make(4, 4, size.width - 8, size.height - 8));
+    m_backgroundFrame->setCornerRadius(10);
+    m_backgroundFrame->borderWidth = 2;
+    m_backgroundFrame->borderColor = whiteColor();
+    m_backgroundFrame->setFrameBackgroundColor(Color { 0, 0, 0, 0.35f });
+    addSubview(*m_backgroundFrame);
+    m_nameFrame = makeRef<LFrame>(Rect::make(8, 10, size.width - 16, 24));
+    m_nameFrame->textStyle = 9;
+    m_nameFrame->textColor = whiteColor();
+    m_nameFrame->textJustification = 33;
+    addSubview(*m_nameFrame);
+    m_imageView = makeRef<ImageView>(Rect::make(10, 38, size.width - 20, 90));
+    m_imageView->setContentMode(ViewContentMode::ScaleAspectFit);
+    addSubview(*m_imageView);
+    m_buyButton = makeRef<QVButtonFrame>(Rect::make((size.width - 80) / 2, size.height - 50, 80, 26));
+    m_buyButton->oneTimeInit();
+    m_buyButton->setupAsTrainCellButton();
+    m_buyButton->setButtonDelegate(this);
+    addSubview(*m_buyButton);
+}
+
+void QVTrainPopupItemCell::configureForTrainStoreItem(LStoreItem& item, int32_t index, Object* delegate)
+{
+    m_index = index;
+    m_delegate = Weak<Object>(delegate);
+    m_soldOut = false;
+    Ref<QVTrainDef> def = dynamicRefCast<QVTrainDef>(item.createGameItem());
+    m_nameFrame->setText(def ? def->storeDisplayName() : item.identifier());
+    m_imageView->setImage(def ? def->storeDisplayIcon() : nullptr);
+    m_buyButton->enableButton(true);
+    m_buyButton->setHidden(false);
+    if (Ref<LStoreAmount> price = item.price())
+        m_buyButton->setupAsCostButton(*price);
+}
+
+void QVTrainPopupItemCell::markSoldOut(const std::string& text)
+{
+    m_soldOut = true;
+    m_buyButton->toggleCostButtonSubviews(true);
+    m_buyButton->setText(text);
+    m_buyButton->setFrameBackgroundColor(Color::gray(0.5f));
+    m_buyButton->enableButton(false);
+}
+
+void QVTrainPopupItemCell::buttonClicked(QVButtonFrame&)
+{
+    Ref<Object> delegate = m_delegate.lock();
+    if (auto* popup = dynamic_cast<QVAddTrainViewController*>(delegate.get()))
+        popup->buyClicked(m_index);
+}
+
+// ---- add-train popup
+
+QV_DEFINE_CLASS(QVAddTrainViewController, QVPopupBoardViewController, builder)
+{
+}
+
+Ref<QVAddTrainViewController> QVAddTrainViewController::initWithTrack(Ref<QVTrackModel> track)
+{
+    QVTrainPopupItemCell::staticClass();
+    Ref<QVAddTrainViewController> popup = makeRef<QVAddTrainViewController>();
+    popup->QVPopupBoardViewController::initWithTrack(std::move(track));
+    return popup;
+}
+
+void QVAddTrainViewController::setDelegate(Object* delegate)
+{
+    QV_ASSERT(!delegate || dynamic_cast<QVAddTrainVCDelegate*>(delegate), "Unexpected delegate type!");
+    QVPopupBoardViewController::setDelegate(delegate);
+}
+
+QVAddTrainVCDelegate* QVAddTrainViewController::addTrainDelegate() const
+{
+    return dynamic_cast<QVAddTrainVCDelegate*>(delegateObject());
+}
+
+Ref<QVStoreCategoryDef> QVAddTrainViewController::storeCategory()
+{
+    LDefinitionProxy<QVStoreCategoryDef> proxy = QVStoreCategoryDef::trains();
+    return proxy.hasValidGameDefinition() ? proxy.get() : nullptr;
+}
+
+Ref<QVCategoryDisplayDef> QVAddTrainViewController::displayDef()
+{
+    Ref<QVStoreCategoryDef> category = storeCategory();
+    return category ? category->displayDef() : nullptr;
+}
+
+void QVAddTrainViewController::viewDidLoad()
+{
+    QVPopupBoardViewController::viewDidLoad();
+    hideBottomButton();
+    m_trainListView = makeRef<QVItemListView>(Rect::make(39, 85, 402, 210));
+    boardView()->addSubview(*m_trainListView);
+    m_trainListView->completeSetup(this);
+    QVFramePresets::setCompletelyTransparent(*m_trainListView);
+}
+
+int32_t QVAddTrainViewController::numElements(QVItemListView&)
+{
+    m_trainStoreItems.clear();
+    Ref<QVStoreCategoryDef> category = storeCategory();
+    Ref<LStore> store = LStore::sharedStore();
+    if (!category || !store || category->categories().empty())
+        return 0;
+    Ref<LStoreCategory> catalogueCategory = store->categoryForIdentifier(category->categories().front());
+    if (!catalogueCategory)
+        return 0;
+    for (const Ref<LStoreObject>& object : catalogueCategory->storeObjects())
+        if (auto item = dynamicRefCast<LStoreItem>(object))
+            m_trainStoreItems.push_back(item);
+    return int32_t(m_trainStoreItems.size());
+}
+
+void QVAddTrainViewController::configureCell_cell_atIndex_inPage(
+    QVItemListView&, View& cell, int32_t index, QVSimplePageView&)
+{
+    QV_ASSERT(index >= 0 && size_t(index) < m_trainStoreItems.size(), "Unexpected store object type!");
+    auto* trainCell = dynamic_cast<QVTrainPopupItemCell*>(&cell);
+    QV_ASSERT(trainCell, "Unexpected cell type for train view!");
+    LStoreItem& item = *m_trainStoreItems[size_t(index)];
+    trainCell->configureForTrainStoreItem(item, index, this);
+    QV_ASSERT(track(), "Configuring cells, but no track was set yet!");
+    Ref<QVTrainModel> train = track()->train();
+    Ref<QVTrainDef> cellDef = dynamicRefCast<QVTrainDef>(item.createGameItem());
+    if (train && cellDef && train->trainDef().hasValidGameDefinition() && train->trainDef().get() == cellDef)
+        trainCell->markSoldOut(LStringTable::sharedStrings()->stringForKey("travel.mission.trainOwned"));
+}
+
+void QVAddTrainViewController::buyClicked(int32_t index)
+{
+    if (index < 0 || size_t(index) >= m_trainStoreItems.size())
+        return;
+    Ref<LStoreItem> item = m_trainStoreItems[size_t(index)];
+    if (!item->canPurchaseWithContext(LStorePurchaseContext())) {
+        showOutOfMoneyViewController();
+        return;
+    }
+    Ref<QVTrainStationModel> station = QVTrainStationModel::station();
+    Ref<QVTrackModel> ownTrack = track();
+    if (!station || !ownTrack)
+        return;
+    Ref<QVAddTrainViewController> keep(this);
+    station->sellTrainOnTrack(*ownTrack);
+    Ref<QVTrainDef> def = dynamicRefCast<QVTrainDef>(item->purchaseWithContext(LStorePurchaseContext()));
+    if (!def)
+        return;
+    Ref<QVTrainModel> train = station->addTrainModelForDef_onTrack(
+        LDefinitionProxy<QVTrainDef>::forIdentifier(def->definitionIdentifier()), *ownTrack);
+    LDefinitionProxy<QVStoreDefaultDef> defaults = QVStoreDefaultDef::getDefault();
+    if (train && defaults.hasValidGameDefinition())
+        train->setSoftCurrencySellPrice(defaults->generateSellPrice(*item));
+    if (QVAddTrainVCDelegate* delegate = addTrainDelegate())
+        delegate->trainAddedToTrack(ownTrack);
+}
+
+// ---- a reward line
+
+QV_DEFINE_CLASS(QVTrainRewardLineView, platform::View, builder)
+{
+}
+
+QVTrainRewardLineView::QVTrainRewardLineView()
+    : QVTrainRewardLineView(Rect::make(0, 0, 110, 40))
+{
+}
+
+QVTrainRewardLineView::QVTrainRewardLineView(const Rect& frame)
+    : View(frame)
+{
+    build();
+}
+
+void QVTrainRewardLineView::build()
+{
+    Size size = frame().size;
+    m_valueFrame = makeRef<LFrame>(Rect::make(14, (size.height - 26) / 2, size.width - 18, 26));
+    m_valueFrame->setCornerRadius(3);
+    m_valueFrame->setFrameBackgroundColor(Color { 0, 0, 0, 128.0f / 255 });
+    m_valueFrame->textColor = whiteColor();
+    m_valueFrame->textStyle = 9;
+    m_valueFrame->textJustification = 34;
+    m_valueFrame->textHorizontalInset = 22;
+    addSubview(*m_valueFrame);
+    m_icon = makeRef<ImageView>(Rect::make(0, (size.height - 30) / 2, 30, 30));
+    m_icon->setContentMode(ViewContentMode::ScaleAspectFit);
+    addSubview(*m_icon);
+}
+
+void QVTrainRewardLineView::configureForReward(const LUIReward& reward)
+{
+    m_icon->setImage(UIImage::assetImageNamed(reward.icon()));
+    m_valueFrame->setText("+ " + reward.text());
+}
+
+// ---- mission-complete popup
+
+QV_DEFINE_CLASS(QVMissionCompleteViewController, QVSimpleDisplayViewController, builder)
+{
+    missionOutlet(builder, "boardView", &QVMissionCompleteViewController::boardView);
+    missionOutlet(builder, "missionCompleteView", &QVMissionCompleteViewController::missionCompleteView);
+    missionOutlet(builder, "titleLabelFrame", &QVMissionCompleteViewController::titleLabelFrame);
+    missionOutlet(builder, "contentBackdropFrame", &QVMissionCompleteViewController::contentBackdropFrame);
+    missionOutlet(builder, "okButtonFrame", &QVMissionCompleteViewController::okButtonFrame);
+    missionOutlet(builder, "destinationLabel", &QVMissionCompleteViewController::destinationLabel);
+    missionOutlet(builder, "rewardsViewFrame", &QVMissionCompleteViewController::rewardsViewFrame);
+}
+
+QVMissionCompleteViewController::QVMissionCompleteViewController()
+    : QVSimpleDisplayViewController(kNibName)
+{
+    LFrame::staticClass();
+    QVFontLabel::staticClass();
+    QVButtonFrame::staticClass();
+    QVTrainRewardLineView::staticClass();
+}
+
+Ref<QVMissionCompleteViewController> QVMissionCompleteViewController::initForTrack(Ref<QVTrackModel> track)
+{
+    Ref<QVMissionCompleteViewController> popup = makeRef<QVMissionCompleteViewController>();
+    popup->m_track = std::move(track);
+    return popup;
+}
+
+void QVMissionCompleteViewController::resetIBOutlets()
+{
+    QVSimpleDisplayViewController::resetIBOutlets();
+    boardView = missionCompleteView = nullptr;
+    titleLabelFrame = contentBackdropFrame = nullptr;
+    okButtonFrame = nullptr;
+    destinationLabel = nullptr;
+    rewardsViewFrame = nullptr;
+}
+
+void QVMissionCompleteViewController::viewDidLoad()
+{
+    QVSimpleDisplayViewController::viewDidLoad();
+    view()->setBackgroundColor(Color { 0, 0, 0, 200.0f / 255 });
+    if (boardView)
+        boardView->setImage(UIImage::assetImageNamed("Popup_Window"));
+    if (missionCompleteView)
+        missionCompleteView->setImage(UIImage::assetImageNamed("MissionComplete"));
+    Ref<LStringTable> strings = LStringTable::sharedStrings();
+    if (okButtonFrame) {
+        okButtonFrame->setButtonDelegate(this);
+        okButtonFrame->setupForInset(Point {});
+        okButtonFrame->setupAsTrainCellButton();
+        okButtonFrame->textStyle = 10;
+        okButtonFrame->setText(strings->stringForKey("global.okButton"));
+        okButtonFrame->setFrameBackgroundColor(rgb(105, 189, 69));
+    }
+    if (titleLabelFrame) {
+        QVFramePresets::setAsWhiteBackgroundedBubbleLabelFrame(*titleLabelFrame);
+        titleLabelFrame->setText(strings->stringForKey("travel.missionCompletePopup.title"));
+    }
+    if (contentBackdropFrame) {
+        contentBackdropFrame->setCornerRadius(20);
+        contentBackdropFrame->setFrameBackgroundColor(Color { 1, 1, 1, 150.0f / 255 });
+    }
+    Ref<QVTrainModel> train = m_track ? m_track->train() : nullptr;
+    Ref<QVPetModel> pet = train ? train->passenger() : nullptr;
+    Ref<QVPetCourierMission> mission = pet ? pet->courierMission() : nullptr;
+    if (destinationLabel) {
+        destinationLabel->setNumberOfLines(2);
+        destinationLabel->setTextColor(blackColor());
+        destinationLabel->setTextAlignment(TextAlignment::Center);
+        destinationLabel->setZFont(QVUIConstants::defaultFontOfSize(14));
+        Ref<QVCourierMissionDef> missionDef = mission ? mission->missionDef() : nullptr;
+        destinationLabel->setText(strings->stringForKey_replacements("travel.missionCompletePopup.destinationBlurb",
+            { { "petName", Value(pet ? pet->name() : std::string()) },
+                { "destinationName", Value(missionDef ? missionDef->destinationName() : std::string()) } }));
+    }
+    if (!rewardsViewFrame)
+        return;
+    m_rewardsView = makeRef<QVSimplePageView>();
+    m_rewardsView->initForSize_nib_delegate(rewardsViewFrame->frame().size, QVTrainRewardLineView::kNibName, this);
+    m_rewardsView->setBackgroundColor(clearColor());
+    rewardsViewFrame->setBackgroundColor(clearColor());
+    rewardsViewFrame->addSubview(*m_rewardsView);
+    if (!pet || !mission)
+        return;
+    Ref<QVGrantRewardNotificationData> data = pet->generateRewardForCourierMission(mission->taskDefReference());
+    if (!data)
+        return;
+    data->generateReward();
+    auto reward = dynamicRefCast<LReward>(data->reward());
+    if (!reward)
+        return;
+    std::vector<Ref<LUIReward>> lines = reward->uiRewards();
+    for (size_t i = 0; i < lines.size() && i < kMaxRewardLines; ++i)
+        if (auto* line = dynamic_cast<QVTrainRewardLineView*>(m_rewardsView->activateViewAtIndex(int32_t(i))))
+            line->configureForReward(*lines[i]);
+    m_rewardsView->finalizePage();
+}
+
+void QVMissionCompleteViewController::buttonClicked(QVButtonFrame&)
+{
+    QVTravelScreens::playUISound(QVTravelScreens::kCheersSound);
+    Ref<QVMissionCompleteViewController> keep(this);
+    if (QVSimpleDisplayVCDelegate* delegate = simpleDisplayVCDelegate())
+        delegate->requestCloseVC(*this);
+}

@@ -1,0 +1,515 @@
+// The train screen over the sample content: rows and pages padded with blank cells, the
+// cell looks by track state (the next track's lock and level, a running trip counting
+// down and turning complete, the hurry free only while the tutorial says so), the
+// mission-complete popup's first two reward lines, the trip picker's no-pets alert, and
+// a trip booked when no track is free costing nothing.
+
+#include "../store/StoreGameFixture.h"
+#include "../world/view/ScrollTestSupport.h"
+#include "support/LayoutFiles.h"
+
+#include "core/LGameTimer.h"
+#include "model/definitions/LStringTable.h"
+#include "model/events/QVGameNotifications.h"
+#include "model/saved/QVHousingModel.h"
+#include "model/saved/QVMissionConfig.h"
+#include "model/saved/QVPetCourierMission.h"
+#include "model/saved/QVPetModel.h"
+#include "model/saved/QVPetStableModel.h"
+#include "model/saved/QVTownModel.h"
+#include "model/saved/QVTrainStationModel.h"
+#include "platform/foundation/Assert.h"
+#include "store/catalogue/LStoreLock.h"
+#include "store/definitions/QVStoreCategoryDef.h"
+#include "store/rewards/LUIReward.h"
+#include "store/services/QVStoreRewardServices.h"
+#include "town/QVScreenTutorialHooks.h"
+#include "travel/petbook/QVPetBookMissionVC.h"
+#include "travel/petbook/QVPetBookVC.h"
+#include "travel/trains/QVTrainViewController.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The travel state: what the screen asked of it.
+class TravelStateRecorder final : public platform::Object, public QVTrainViewControllerDelegate {
+public:
+    void closeClicked() override { calls.push_back("close"); }
+    void addMoneyClicked() override { calls.push_back("addMoney"); }
+    void shuntUserToStore(const Ref<QVStoreCategoryDef>& category) override
+    {
+        calls.push_back("store:" + (category ? category->definitionIdentifier() : std::string("none")));
+    }
+    void switchToPetHousingFocusState(QVPetModel*) override { calls.push_back("house"); }
+    std::vector<std::string> calls;
+};
+
+class FreeHurryHooks final : public QVTravelTutorialHooks {
+public:
+    bool tutorialHurryForFree(QVMissionTrainState&) override { return free; }
+    bool free = true;
+};
+
+class TrainScreenTest : public WorldGestureTest {
+protected:
+    void SetUp() override
+    {
+        WorldGestureTest::SetUp();
+        platform::throwOnAssertion();
+        ModelWorld::setUp();
+        StoreGameFixture::loadSampleStore();
+        QVStoreRewardServices::registerServices();
+        // A trip whose reward has three display lines.
+        ModelWorld::loadDefinitions(R"([
+          {"def_type": "LRewardDef", "def_identifier": "reward_trip_three", "xp": {"value": 5},
+           "soft_currency": {"value": 40}, "hard_currency": {"value": 1}},
+          {"def_type": "CourierMissionBucketDef", "def_identifier": "bucket_three", "type": {"value": 1},
+           "cost_item": "cost_trip_short", "build_time_seconds": 120, "speed_boost": "boost_standard",
+           "completion_reward": "reward_trip_three"},
+          {"def_type": "CourierMissionDef", "def_identifier": "mission_three", "bucket_override": "bucket_three",
+           "location": {"latitude": 36.5, "longitude": -4.9}}])");
+        m_layouts.emplace();
+        game = QVSaveGame::createDefaultSaveGameForPlayer(42);
+        QVSaveGame::setLocalSaveGame(game);
+        game->finalizeSaveGame(true);
+        LStringTable::sharedStrings()->setStrings(platform::Value::dictionary({
+            { "train.cannotUnlock.top", "Needs level {level}" },
+            { "train.unlockTrack.top", "Unlock for {unlockAmount}" },
+            { "train.mission.inProgress.top", "To {destination}" },
+            { "train.mission.inProgress.bottom", "{time} left" },
+            { "train.mission.complete.top", "Back home" },
+            { "train.mission.canStart.top", "Ready" },
+            { "tutorial.hurry.button.free", "FREE" },
+            { "CourierMissionDef.mission_beach.destination_name", "the Beach" },
+            { "travel.activePet.mission.time", "{time}" },
+        }));
+        LGameTimer::sharedTimer()->startTimer();
+    }
+    void TearDown() override
+    {
+        if (screen)
+            screen->teardown();
+        screen = nullptr;
+        platform::Services::remove<QVTravelTutorialHooks>();
+        m_layouts.reset();
+        game = nullptr;
+        LStore::purgeSharedStore();
+        QVStoreDefinitions::resetLoadedLists();
+        ModelWorld::reset();
+        platform::resetAssertionHandler();
+        WorldGestureTest::TearDown();
+    }
+
+    QVTrainStationModel& station() { return *game->trainStation(); }
+
+    // The screen on the window with its list built at the missions state.
+    QVTrainViewController& openScreen()
+    {
+        screen = QVTrainViewController::init();
+        screen->setDelegate(recorder.get());
+        window->addSubview(*screen->view());
+        screen->resetForCategory(nullptr);
+        return *screen;
+    }
+    std::vector<QVTrainCell*> liveCells() const
+    {
+        std::vector<QVTrainCell*> cells;
+        for (const Ref<platform::View>& view : screen->trainListView()->activeItemViews())
+            if (auto* cell = dynamic_cast<QVTrainCell*>(view.get()))
+                cells.push_back(cell);
+        std::sort(cells.begin(), cells.end(), [](QVTrainCell* a, QVTrainCell* b) { return a->index() < b->index(); });
+        return cells;
+    }
+    QVMissionTrainState& state() { return dynamic_cast<QVMissionTrainState&>(*screen->activeTrainState()); }
+
+    // The pet, moved into a cottage of its own, ready to travel.
+    Ref<QVPetModel> movedIn(const char* petDef = "pet_mo")
+    {
+        Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable();
+        Ref<QVPetModel> mo = stable->petForPetDefIdentifier(petDef);
+        if (!mo)
+            mo = stable->addNewPet(LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", petDef));
+        if (!mo->wasAssignedToHome()) {
+            Ref<QVBuildingModel> house = QVBuildingModel::createForBuildingDef(
+                LGameDefinitionProxy::proxyForType_andIdentifier("HousingDef", "house_cottage"));
+            house->setGridLocation(float(6 + 4 * m_houses++), 14);
+            QVTownModel::localTown()->addBuildingToCity(*house);
+            dynamicRefCast<QVHousingModel>(house)->setOwner(mo->petId());
+            mo->assignToHouse(house->buildingId());
+        }
+        if (!mo->finishedMovingIn())
+            mo->informMoveInComplete();
+        return mo;
+    }
+    Ref<QVMissionConfig> beachTrip(const Ref<QVPetModel>& pet, const char* mission = "mission_beach")
+    {
+        Ref<QVMissionConfig> config = makeRef<QVMissionConfig>();
+        config->setPet(pet);
+        config->setMissionDef(LGameDefinitionProxy::proxyForType_andIdentifier("CourierMissionDef", mission));
+        return config;
+    }
+    // Seconds pass; the state gets the game timer's tick of each.
+    void tickSeconds(int seconds)
+    {
+        for (int i = 0; i < seconds; ++i) {
+            clock.advance(1.0);
+            state().timerFired(1.0f);
+        }
+    }
+
+    Ref<QVSaveGame> game;
+    Ref<TravelStateRecorder> recorder = makeRef<TravelStateRecorder>();
+    Ref<QVTrainViewController> screen;
+
+private:
+    std::optional<testsupport::SourceLayoutsBundle> m_layouts;
+    int m_houses = 0;
+};
+
+} // namespace
+
+TEST_F(TrainScreenTest, RowsArePaddedToWholePagesWithBlankCells)
+{
+    openScreen(); // four rows of 60 points a page
+    struct Case {
+        int32_t active;
+        int32_t expectedPadding;
+    };
+    const Case cases[] = {
+        { 4, 0 }, // 3 tracks and the next one: one full page
+        { 5, 3 }, // a second page, padded
+        { 0, 4 }, // nothing at all: one page of blank cells
+        { 8, 0 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(state().numElementsWithPadding(c.active), c.active + c.expectedPadding) << c.active;
+        EXPECT_EQ(state().numPaddingElements(), c.expectedPadding) << c.active;
+        EXPECT_EQ(state().numActiveElements(), c.active);
+    }
+}
+
+TEST_F(TrainScreenTest, TheStationShowsItsTracksTheNextTrackAndBlankCells)
+{
+    station().checkForTracksToAdd(); // track_1 at level 1; track_2 waits for level 3
+    ASSERT_EQ(station().tracks().size(), 1u);
+    openScreen();
+    std::vector<QVTrainCell*> cells = liveCells();
+    ASSERT_EQ(cells.size(), 4u) << "one page of four rows";
+    EXPECT_EQ(state().numActiveElements(), 2);
+    EXPECT_EQ(cells[0]->currentState(), QVTrackStateIdleTrain) << "a new track comes with its free train";
+    EXPECT_EQ(cells[1]->currentState(), QVTrackStateNextTrackPurchasable) << "track_2's lock can be bought";
+    EXPECT_EQ(cells[2]->currentState(), QVTrackStateBlank);
+    EXPECT_EQ(cells[3]->currentState(), QVTrackStateBlank);
+    EXPECT_TRUE(cells[3]->labelTop()->isHidden());
+    EXPECT_EQ(cells[1]->labelTop()->text(), "Unlock for " + LStoreAmount::currencyString_isSoft(15, false));
+    EXPECT_EQ(cells[1]->actionButton()->text(), "15") << "the cost button shows the lock's price";
+    EXPECT_EQ(cells[0]->labelTop()->text(), "Ready");
+}
+
+TEST_F(TrainScreenTest, ALockWithoutAPriceNamesItsLevelAndDisablesTheButton)
+{
+    // The third track's item: its lock opens at level 5; without an unlock price it
+    // cannot be bought and the row waits for the level.
+    Ref<LStoreItem> item = dynamicRefCast<LStoreItem>(LStore::sharedStore()->storeObjectForIdentifier("track_3"));
+    ASSERT_TRUE(item);
+    Ref<LStoreLock> lock = item->lock();
+    lock->setUnlockValue(8);
+    Ref<LStoreAmount> price = lock->unlockPrice();
+    lock->setUnlockPrice(nullptr);
+    game->player()->setLevel(4); // shown level 5
+    Ref<QVTrainCell> cell = makeRef<QVTrainCell>();
+    cell->doOneTimeInit();
+    cell->installState(QVBuyTrackTrainCellState::initWithStoreItem(item));
+    EXPECT_EQ(cell->currentState(), QVTrackStateNextTrackLocked);
+    EXPECT_EQ(cell->labelTop()->text(), "Needs level 8");
+    EXPECT_FALSE(cell->actionButton()->button()->isEnabled());
+
+    // The lock becomes purchasable: the same row, redrawn on the player's change, offers it.
+    lock->setUnlockPrice(price);
+    game->player()->setLevel(5);
+    game->player()->markDirty();
+    EXPECT_EQ(cell->currentState(), QVTrackStateNextTrackPurchasable);
+    EXPECT_EQ(cell->labelTop()->text(), "Unlock for " + LStoreAmount::currencyString_isSoft(30, false));
+    EXPECT_TRUE(cell->actionButton()->button()->isEnabled());
+}
+
+TEST_F(TrainScreenTest, ARunningTripCountsDownTextsOnlyAndTurnsCompleteWithinASecond)
+{
+    station().checkForTracksToAdd();
+    Ref<QVPetModel> mo = movedIn();
+    openScreen();
+    Ref<QVTrackModel> track = station().track(0);
+    screen->executeMission_onTrack(beachTrip(mo), track);
+    ASSERT_TRUE(mo->courierMission());
+    QVTrainCell* cell = liveCells()[0];
+    ASSERT_EQ(cell->currentState(), QVTrackStateMissionInProgress);
+    EXPECT_EQ(cell->labelTop()->text(), "To the Beach");
+    EXPECT_NE(cell->petHeadView(), nullptr) << "the passenger's head is shown";
+    QVButtonFrame* button = cell->actionButton();
+    std::string buttonText = button->text();
+    std::string before = cell->labelBottom()->text();
+    int32_t full = cell->fullUpdates();
+    int32_t incremental = cell->incrementalUpdates();
+
+    tickSeconds(3);
+    EXPECT_EQ(cell->fullUpdates(), full) << "a tick replaces neither the button nor the head";
+    EXPECT_GE(cell->incrementalUpdates(), incremental + 2);
+    EXPECT_EQ(cell->actionButton(), button);
+    EXPECT_EQ(button->text(), buttonText);
+    EXPECT_NE(cell->labelBottom()->text(), before) << "the countdown moved";
+
+    // The trip ends while the screen is open: the next tick shows it complete and stops.
+    tickSeconds(118);
+    EXPECT_EQ(cell->currentState(), QVTrackStateMissionComplete);
+    EXPECT_EQ(cell->labelTop()->text(), "Back home");
+    int32_t afterComplete = cell->incrementalUpdates() + cell->fullUpdates();
+    tickSeconds(3);
+    EXPECT_EQ(cell->incrementalUpdates() + cell->fullUpdates(), afterComplete) << "a complete row stops ticking";
+}
+
+TEST_F(TrainScreenTest, HurryingIsFreeOnlyWhileTheTutorialSaysSo)
+{
+    station().checkForTracksToAdd();
+    Ref<FreeHurryHooks> hooks = makeRef<FreeHurryHooks>();
+    platform::Services::set<QVTravelTutorialHooks>(hooks);
+    Ref<QVPetModel> mo = movedIn();
+    openScreen();
+    game->player()->setHardCash(0);
+    screen->executeMission_onTrack(beachTrip(mo), station().track(0));
+    QVTrainCell* cell = liveCells()[0];
+    EXPECT_EQ(cell->actionButton()->text(), "FREE");
+    state().buttonClicked(*cell);
+    EXPECT_EQ(cell->currentState(), QVTrackStateMissionComplete) << "hurried at once, for nothing";
+    EXPECT_EQ(game->player()->hardCash(), 0);
+
+    // Collect it, send it again: now the hurry costs its price, which the player lacks.
+    state().buttonClicked(*cell);
+    ASSERT_TRUE(state().missionCompleteVC());
+    state().requestCloseVC(*state().missionCompleteVC());
+    EXPECT_FALSE(mo->courierMission());
+    EXPECT_EQ(cell->currentState(), QVTrackStateIdleTrain);
+    hooks->free = false;
+    screen->executeMission_onTrack(beachTrip(mo), station().track(0));
+    ASSERT_EQ(cell->currentState(), QVTrackStateMissionInProgress);
+    state().buttonClicked(*cell);
+    EXPECT_EQ(cell->currentState(), QVTrackStateMissionInProgress) << "out of money: not hurried";
+    ASSERT_FALSE(screen->menuStackVcArray().empty());
+    EXPECT_TRUE(dynamic_cast<QVAlertViewVC*>(screen->menuStackVcArray().back().get())) << "the out-of-money alert";
+}
+
+TEST_F(TrainScreenTest, TheMissionCompletePopupShowsOnlyTheFirstTwoRewardLines)
+{
+    station().checkForTracksToAdd();
+    Ref<QVPetModel> mo = movedIn();
+    openScreen();
+    screen->executeMission_onTrack(beachTrip(mo, "mission_three"), station().track(0));
+    mo->activeTravelTask()->prepForCompletion();
+    Ref<QVMissionCompleteViewController> popup = QVMissionCompleteViewController::initForTrack(station().track(0));
+    popup->view();
+    ASSERT_TRUE(popup->rewardsView());
+    EXPECT_EQ(popup->rewardsView()->numActiveElements(), 2) << "experience, coins and gems: the first two";
+}
+
+TEST_F(TrainScreenTest, TheTripPickerWithoutTravellersOffersThePetStoreFromBothButtons)
+{
+    station().checkForTracksToAdd();
+    openScreen();
+    QVTrainCell* cell = liveCells()[0];
+    ASSERT_EQ(cell->currentState(), QVTrackStateIdleTrain);
+    state().buttonClicked(*cell);
+    auto* picker = dynamic_cast<QVPetBookMissionVC*>(state().popupVC());
+    ASSERT_TRUE(picker);
+    picker->viewDidAppear(false);
+    EXPECT_TRUE(picker->allPets().empty());
+    EXPECT_EQ(picker->book().petsTableView->numberOfRowsInSection(0), 1) << "only the get-more-pets row";
+    EXPECT_EQ(picker->getLocationView(), nullptr);
+    ASSERT_FALSE(picker->menuStackVcArray().empty());
+    auto* alert = dynamic_cast<QVAlertViewVC*>(picker->menuStackVcArray().back().get());
+    ASSERT_TRUE(alert);
+    alert->config()->okClickedBlock();
+    alert->config()->closeClickedBlock();
+    EXPECT_EQ(recorder->calls, (std::vector<std::string> { "store:pet", "store:pet" }));
+}
+
+TEST_F(TrainScreenTest, ATripWithNoFreeTrackCostsNothing)
+{
+    station().checkForTracksToAdd();
+    Ref<QVPetModel> mo = movedIn();
+    openScreen();
+    screen->executeMission_onTrack(beachTrip(mo), nullptr); // booked from the pet book
+    ASSERT_TRUE(mo->courierMission()) << "the one track took it";
+    int64_t coins = game->player()->softCash();
+    // A second trip finds the only track busy: the alert, and nothing paid.
+    Ref<QVMissionConfig> second = beachTrip(movedIn("pet_pip"));
+    screen->executeMission_onTrack(second, nullptr);
+    EXPECT_EQ(game->player()->softCash(), coins);
+    EXPECT_FALSE(second->pet()->courierMission());
+    ASSERT_FALSE(screen->menuStackVcArray().empty());
+    EXPECT_TRUE(dynamic_cast<QVAlertViewVC*>(screen->menuStackVcArray().back().get()));
+}
+
+TEST_F(TrainScreenTest, AScreenDroppedWithoutItsTeardownLeavesNothingTicking)
+{
+    openScreen();
+    Weak<QVTrainState> ticking(screen->activeTrainState());
+    ASSERT_TRUE(ticking.lock());
+    screen->view()->removeFromSuperview();
+    screen = nullptr;
+    EXPECT_FALSE(ticking.lock()) << "the state went with the screen instead of ticking on";
+}
+
+TEST_F(TrainScreenTest, TheScreenLayoutsMatchTheirOwners)
+{
+    EXPECT_TRUE(testsupport::layoutMatchesOwner("QVTrain", *QVTrainViewController::staticClass()));
+    EXPECT_TRUE(testsupport::layoutMatchesOwner("QVMissionComplete", *QVMissionCompleteViewController::staticClass()));
+}
+
+namespace {
+
+class PetBookRecorder final : public platform::Object, public QVPetBookVCDelegate {
+public:
+    void closeClicked(QVPetBookVC&) override { calls.push_back("close"); }
+    void getMorePetsClicked(QVPetBookVC&) override { calls.push_back("getMorePets"); }
+    std::vector<std::string> calls;
+};
+
+class IntroHooks final : public QVTravelTutorialHooks {
+public:
+    bool introTutorialRunning(QVPetBookVC&) override { return true; }
+};
+
+class PetBookTest : public TrainScreenTest {
+protected:
+    QVPetBookVC& openBook(QVPetModel* selected = nullptr)
+    {
+        book = QVPetBookVC::init();
+        book->setDelegate(bookRecorder.get());
+        book->setSelectedPet(selected);
+        window->addSubview(*book->view());
+        book->viewDidAppear(false);
+        return *book;
+    }
+    void removeAllPets()
+    {
+        Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable();
+        for (const Ref<QVPetModel>& pet : stable->pets())
+            stable->destroyPet(*pet);
+    }
+    QVAlertViewVC* topAlert(LViewController& host)
+    {
+        return host.menuStackVcArray().empty() ? nullptr
+                                               : dynamic_cast<QVAlertViewVC*>(host.menuStackVcArray().back().get());
+    }
+    Ref<PetBookRecorder> bookRecorder = makeRef<PetBookRecorder>();
+    Ref<QVPetBookVC> book;
+};
+
+} // namespace
+
+TEST_F(PetBookTest, WithoutPetsTheBookOffersThePetStoreFromBothAlertButtons)
+{
+    removeAllPets();
+    for (bool intro : { false, true }) {
+        if (intro)
+            platform::Services::set<QVTravelTutorialHooks>(makeRef<IntroHooks>());
+        bookRecorder->calls.clear();
+        QVPetBookVC& pages = openBook();
+        EXPECT_EQ(pages.book().selectedPetDreamsTableView->numberOfSections(), 0);
+        EXPECT_EQ(pages.book().petsTableView->numberOfRowsInSection(0), intro ? 0 : 1)
+            << "only the get-more-pets row, none during the intro";
+        QVAlertViewVC* alert = topAlert(pages);
+        ASSERT_TRUE(alert);
+        alert->config()->okClickedBlock();
+        alert->config()->closeClickedBlock();
+        EXPECT_EQ(bookRecorder->calls, (std::vector<std::string> { "getMorePets", "getMorePets" }));
+        book->view()->removeFromSuperview();
+        book = nullptr;
+    }
+}
+
+TEST_F(PetBookTest, APetStillMovingInAlwaysGetsTheMovingInAlert)
+{
+    Ref<QVPetModel> mo = QVPetStableModel::localPetStable()->addNewPet(
+        LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", "pet_mo"));
+    ASSERT_FALSE(mo->finishedMovingIn());
+    Ref<QVDreamModel> dream = mo->getAllDreams().front();
+    dream->setDreamState(QVDreamModel::kAwaitingCollection);
+    int64_t coins = game->player()->softCash();
+    QVPetBookVC& pages = openBook(mo.get());
+    pages.handleDreamClick_atIndexPath(*dream, platform::IndexPath { QVPetBookVC::DreamSection, 0 });
+    EXPECT_TRUE(dream->awaitingCollection()) << "not collected";
+    EXPECT_EQ(game->player()->softCash(), coins);
+    ASSERT_TRUE(topAlert(pages));
+}
+
+TEST_F(PetBookTest, CollectingADreamPaysItAndFliesItsLinesFromTheRow)
+{
+    Ref<QVPetModel> mo = movedIn();
+    QVPetBookVC& pages = openBook(mo.get());
+    std::vector<Ref<QVDreamModel>> dreams = mo->getAllDreams();
+    ASSERT_FALSE(dreams.empty());
+    Ref<QVDreamModel> dream = dreams.front();
+    dream->setDreamState(QVDreamModel::kAwaitingCollection);
+    pages.book().selectedPetDreamsTableView->reloadData();
+    platform::IndexPath row { QVPetBookVC::DreamSection, 0 };
+    pages.book().selectedPetDreamsTableView->scrollToRowAtIndexPath_atScrollPosition_animated(
+        row, platform::TableViewScrollPosition::Top, false);
+    int64_t coins = game->player()->softCash();
+    pages.handleDreamClick_atIndexPath(*dream, row);
+    EXPECT_TRUE(dream->isComplete());
+    EXPECT_GT(game->player()->softCash(), coins) << "the dream's reward was granted";
+    EXPECT_EQ(pages.lastFlair().size(), 2u) << "one flying text per display line";
+
+    // Three lines: the first two start at the row's reward frames, any later one at (240,
+    // 160); each has risen by its first step at once.
+    auto* cell = dynamic_cast<QVPetBookGoalCell*>(pages.book().selectedPetDreamsTableView->cellForRowAtIndexPath(row));
+    ASSERT_TRUE(cell);
+    std::vector<Ref<LUIReward>> lines { LUIReward::rewardWithValue_bonus_icon(5, 0, "Loot_XP"),
+        LUIReward::rewardWithValue_bonus_icon(40, 0, "Loot_Coin"),
+        LUIReward::rewardWithValue_bonus_icon(1, 0, "Loot_Gem") };
+    std::vector<Ref<LFrame>> flair = pages.displayRewardsWithFlair_cellIndexPath(lines, row);
+    ASSERT_EQ(flair.size(), 3u);
+    auto risen = [](platform::Point start) { return platform::Point { start.x, start.y - QVPetBookVC::kFlairRise }; };
+    EXPECT_EQ(
+        flair[0]->frame().origin, risen(cell->convertPoint_toView(cell->rewardFrame()->frame().origin, pages.view())));
+    EXPECT_EQ(flair[2]->frame().origin, risen(cell->convertPoint_toView(platform::Point { 240, 160 }, pages.view())));
+    EXPECT_EQ(flair[2]->text(), "+ 1");
+}
+
+TEST_F(PetBookTest, TheFirstPetRowIsTheLightPanelAndEveryLaterOneTheDark)
+{
+    movedIn();
+    QVPetBookVC& pages = openBook();
+    ASSERT_GE(pages.allPets().size(), 2u);
+    for (int32_t row = 0; row < int32_t(pages.allPets().size()); ++row)
+        EXPECT_EQ(
+            pages.petCellAtIndex(row)->backgroundImageName(), row == 0 ? "PetBook_WoodPanel_1" : "PetBook_WoodPanel_2");
+}
+
+TEST_F(PetBookTest, TheBookClosesAfterTheDreamCompleteScreenOnlyWithoutAPartner)
+{
+    Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable();
+    Ref<QVPetModel> kiki = stable->addNewPet(LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", "pet_kiki"));
+    Ref<QVPetModel> pip = stable->petForPetDefIdentifier("pet_pip");
+    ASSERT_TRUE(pip);
+    openBook();
+    QVGameNotifications::notifyDreamCompleteViewExited(pip); // pip dreams of pet_mo
+    EXPECT_TRUE(bookRecorder->calls.empty()) << "the book stays to offer the partner";
+    QVGameNotifications::notifyDreamCompleteViewExited(kiki);
+    EXPECT_EQ(bookRecorder->calls, (std::vector<std::string> { "close" }));
+}
+
+TEST_F(PetBookTest, BookingFromTheBookOpensTheTrainScreenScrolledToThePetsTrack)
+{
+    station().checkForTracksToAdd();
+    Ref<QVPetModel> mo = movedIn();
+    openScreen();
+    screen->executeMission_onTrack(beachTrip(mo), station().track(0));
+    ASSERT_TRUE(mo->courierMission());
+    // The same trip booked again from the book: the screen shows the pet's track, no alert.
+    size_t menus = screen->menuStackVcArray().size();
+    screen->executeMission_onTrack(beachTrip(mo), nullptr);
+    EXPECT_EQ(screen->menuStackVcArray().size(), menus);
+    EXPECT_EQ(screen->trainListView()->centeredPageIndex(), 0);
+}

@@ -1,0 +1,660 @@
+// qv-trainscreen: the train screen and the pet book over the sample town, headless on the
+// world director in virtual time at 60 frames a second. A run script drives it: its touch
+// lines go to the window, "png NAME" writes the frame as NAME.png, "end" stops, and
+// "do STEP" runs one of the steps below (the built-in script runs them all):
+//
+//   station        the player taps the train station: the train screen shows its tracks
+//   add-track      the next track's button buys its lock: the track is added
+//   sell-train     the new track's free train is sold (so that one can be bought)
+//   add-train      the empty track's button opens the add-train popup
+//   buy-train      the popup's express train is bought onto the track
+//   start          the first track's button opens the trip picker
+//   pick           the picker's pet with a vacation is chosen and its vacation tapped
+//   hurry          the running trip's hurry button, free during the train tutorial step
+//   collect        the finished trip's button opens the mission-complete popup
+//   collect-ok     OK on the popup: the trip's reward is paid, the pet comes home
+//   close          the header's close button leaves the station
+//   book           the pet book opens at the pet with a dream waiting
+//   dream          that pet's last dream is tapped: collected, its dreams are all fulfilled
+//   dream-ok       OK on the dream-complete screen
+//   book-trip      the traveller's vacation is tapped in the pet book: the train screen
+//                  opens at the pet's track
+//
+// It prints what each step did.
+//
+//   $ qv-trainscreen [--output DIR] [--content DIR] [--script FILE]
+
+#include "TownWorldSetup.h"
+
+#include "SamplePack.h"
+
+#include "engine/director/CCDirectorIOS.h"
+#include "engine/director/ES1Renderer.h"
+#include "model/definitions/LStringTable.h"
+#include "model/definitions/QVPetDef.h"
+#include "model/definitions/QVTravelCategoryDef.h"
+#include "model/saved/QVBuildingModel.h"
+#include "model/saved/QVDreamModel.h"
+#include "model/saved/QVDreamVacationModel.h"
+#include "model/saved/QVHousingModel.h"
+#include "model/saved/QVPetCourierMission.h"
+#include "model/saved/QVPetModel.h"
+#include "model/saved/QVPetStableModel.h"
+#include "model/saved/QVPlayerModel.h"
+#include "model/saved/QVTownModel.h"
+#include "model/saved/QVTrainModel.h"
+#include "model/saved/QVTrainStationModel.h"
+#include "network/resources/LResourceCache.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/CommandLine.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/RunScript.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "screens/levels/QVLevelScreens.h"
+#include "town/QVIsoViewController.h"
+#include "town/QVScreenTutorialHooks.h"
+#include "town/QVTownViewController.h"
+#include "town/objects/QVBuildingIsoObject.h"
+#include "town/states/QVIsoStateOverlays.h"
+#include "travel/dreams/QVDreamCompleteViewController.h"
+#include "travel/petbook/QVPetBookVC.h"
+#include "travel/trains/QVTrainViewController.h"
+#include "world/director/LGDirector.h"
+#include "world/objects/LGWorld.h"
+
+#include "model/analytics/QVNetPromoter.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+namespace {
+
+constexpr const char* kProgram = "qv-trainscreen";
+
+constexpr const char* kScript = R"(# the train station and the pet book over the town
+0.5 do station
+1.4 png station
+1.5 do add-track
+2.0 png track-added
+2.1 do sell-train
+2.2 do add-train
+3.0 png add-train
+3.1 do buy-train
+3.8 png train-bought
+3.9 do start
+4.8 png picker
+4.9 do pick
+5.6 png countdown
+8.6 png countdown-later
+8.7 do hurry
+9.4 png hurried
+9.5 do collect
+10.3 png mission-complete
+10.4 do collect-ok
+11.0 png collected
+11.1 do close
+11.8 do book
+12.6 png pet-book
+12.7 do dream
+12.9 png dream-flair
+14.0 png dream-complete
+14.1 do dream-ok
+15.0 png book-after-dream
+15.1 do book-trip
+16.4 png booked-from-book
+16.5 end
+)";
+
+// The train tutorial's step that makes a hurry free, as the tutorial would answer.
+class TrainTutorialStep final : public QVTravelTutorialHooks {
+public:
+    bool tutorialHurryForFree(QVMissionTrainState&) override { return true; }
+};
+
+class Probe {
+public:
+    Probe(platform::ManualClock& clock, LGDirector& director, platform::Window& window, QVTownViewController& town,
+        std::string outDir)
+        : m_clock(clock)
+        , m_start(clock.now())
+        , m_director(director)
+        , m_window(window)
+        , m_town(town)
+        , m_outDir(std::move(outDir))
+    {
+    }
+
+    int run(const platform::RunScript& script)
+    {
+        for (const platform::DeviceEvent& event : script.events()) {
+            advanceTo(event.time);
+            if (m_status)
+                return m_status;
+            switch (event.kind) {
+            case platform::DeviceEvent::Kind::Touch:
+                touch(event.verb, event.finger, platform::Point { float(event.x), float(event.y) });
+                break;
+            case platform::DeviceEvent::Kind::Png:
+                png(event.text);
+                break;
+            case platform::DeviceEvent::Kind::End:
+                return m_status;
+            case platform::DeviceEvent::Kind::Custom:
+                step(event.text, event.line);
+                break;
+            default:
+                return platform::CommandLine::fail(kProgram,
+                    platform::stringWithFormat(
+                        "run script line %zu: %@ is not played by this probe", event.line, event.verb));
+            }
+        }
+        advanceTo(seconds() + 0.2);
+        return m_status;
+    }
+
+private:
+    double seconds() const { return m_clock.now() - m_start; }
+
+    // Frames at 60 a second up to `time`, with the actions queued for them.
+    void advanceTo(double time)
+    {
+        while (seconds() + 1e-9 < time && !m_status) {
+            double next = std::min(time, seconds() + 1.0 / 60);
+            while (!m_pending.empty() && m_pending.front().first <= next + 1e-9) {
+                auto [at, action] = m_pending.front();
+                m_pending.erase(m_pending.begin());
+                platform::RunLoop::main().runUntilDate(m_start + at);
+                action();
+            }
+            platform::RunLoop::main().runUntilDate(m_start + next + 1e-6);
+        }
+    }
+    void later(double delay, std::function<void()> action)
+    {
+        double at = seconds() + delay;
+        auto place = std::find_if(m_pending.begin(), m_pending.end(), [&](const auto& p) { return p.first > at; });
+        m_pending.insert(place, { at, std::move(action) });
+    }
+    void touch(const std::string& verb, int finger, platform::Point point)
+    {
+        using platform::TouchPhase;
+        TouchPhase phase = verb == "down" ? TouchPhase::Began
+            : verb == "move"              ? TouchPhase::Moved
+            : verb == "up"                ? TouchPhase::Ended
+                                          : TouchPhase::Cancelled;
+        m_window.handleFingers({ { finger, phase, point } }, m_clock.now());
+    }
+    void png(const std::string& name)
+    {
+        const std::string path = m_outDir + "/" + name + ".png";
+        auto image = m_director.readFrame();
+        auto written = image ? image->writePNG(path) : platform::Expected<void>(image.error());
+        if (!written) {
+            m_status = platform::CommandLine::fail(kProgram, path + ": " + written.error().description());
+            return;
+        }
+        std::printf("%.2f png %s (%u x %u)\n", seconds(), path.c_str(), image->width, image->height);
+    }
+    void say(const std::string& line) { std::printf("%.2f %s\n", seconds(), line.c_str()); }
+
+    void step(const std::string& name, size_t line)
+    {
+        auto found = steps().find(name);
+        if (found == steps().end()) {
+            m_status = platform::CommandLine::fail(
+                kProgram, platform::stringWithFormat("run script line %zu: no step %@", line, name));
+            return;
+        }
+        (this->*found->second)();
+    }
+    using Step = void (Probe::*)();
+    static const std::map<std::string, Step>& steps()
+    {
+        static const std::map<std::string, Step> table { { "station", &Probe::station },
+            { "add-track", &Probe::addTrack }, { "sell-train", &Probe::sellTrain }, { "add-train", &Probe::addTrain },
+            { "buy-train", &Probe::buyTrain }, { "start", &Probe::start }, { "pick", &Probe::pick },
+            { "hurry", &Probe::hurry }, { "collect", &Probe::collect }, { "collect-ok", &Probe::collectOk },
+            { "close", &Probe::close }, { "book", &Probe::book }, { "dream", &Probe::dream },
+            { "dream-ok", &Probe::dreamOk }, { "book-trip", &Probe::bookTrip } };
+        return table;
+    }
+
+    std::string balances()
+    {
+        Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
+        return platform::stringWithFormat(
+            "coins %lld, gems %lld", (long long)player->softCash(), (long long)player->hardCash());
+    }
+    // The menu on top of the town's menu layers, and the menus stacked on it.
+    LViewController* topMenu()
+    {
+        LViewController* top = nullptr;
+        for (const Ref<QVTownMenuViewController>& layer : m_town.townMenuVCs())
+            if (!layer->menuStackVcArray().empty())
+                top = layer->menuStackVcArray().back().get();
+        while (top && !top->menuStackVcArray().empty())
+            top = top->menuStackVcArray().back().get();
+        return top;
+    }
+    QVTrainViewController* screen()
+    {
+        for (const Ref<QVTownMenuViewController>& layer : m_town.townMenuVCs())
+            for (const Ref<LViewController>& menu : layer->menuStackVcArray())
+                if (auto* train = dynamic_cast<QVTrainViewController*>(menu.get()))
+                    return train;
+        return nullptr;
+    }
+    QVTrainCell* cell(int32_t index)
+    {
+        QVTrainViewController* train = screen();
+        return train ? dynamic_cast<QVTrainCell*>(train->activeItemForIndex(index)) : nullptr;
+    }
+    static const char* stateName(int32_t state)
+    {
+        static const char* names[] = { "add the track", "buy the lock", "locked", "buy a train", "start a trip",
+            "trip under way", "trip complete", "blank" };
+        return state >= 0 && state <= 7 ? names[state] : "undefined";
+    }
+    void describeRows()
+    {
+        QVTrainViewController* train = screen();
+        if (!train)
+            return say("no train screen");
+        for (const Ref<platform::View>& view : train->allActiveItems())
+            if (auto* row = dynamic_cast<QVTrainCell*>(view.get()))
+                say(platform::stringWithFormat("  row %d: %s \"%@\" / \"%@\" [%@]", row->index(),
+                    stateName(row->currentState()), row->labelTop()->text(), row->labelBottom()->text(),
+                    row->actionButton() ? row->actionButton()->text() : std::string()));
+    }
+    // The player's tap on a row's button (through the cell, as the finger would).
+    void pressRow(int32_t index)
+    {
+        QVTrainCell* row = cell(index);
+        if (!row || !row->actionButton())
+            return say(platform::stringWithFormat("no button on row %d", index));
+        say(platform::stringWithFormat("press row %d (%s)", index, stateName(row->currentState())));
+        row->buttonClicked(*row->actionButton());
+    }
+    QVPetModel* traveller()
+    {
+        Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable();
+        return stable ? stable->petForPetDefIdentifier("pet_mo").get() : nullptr;
+    }
+
+    void station()
+    {
+        Ref<QVTrainStationModel> trains = QVTrainStationModel::station();
+        trains->checkForTracksToAdd();
+        say(platform::stringWithFormat("the station has %zu track(s); %@", trains->tracks().size(), balances()));
+        LDefinitionProxy<QVTravelCategoryDef> category = QVTravelCategoryDef::availableMissions();
+        m_town.switchToIsoState(QVIsoStateTravel::initForTravelCategory(
+            category.hasValidGameDefinition() ? category.get() : Ref<QVTravelCategoryDef>()));
+        later(0.6, [this] {
+            say(screen() ? "the train screen shows" : "no train screen");
+            describeRows();
+        });
+    }
+    void addTrack()
+    {
+        pressRow(1);
+        later(0.2, [this] {
+            say(platform::stringWithFormat(
+                "tracks: %zu; %@", QVTrainStationModel::station()->tracks().size(), balances()));
+            describeRows();
+        });
+    }
+    void sellTrain()
+    {
+        Ref<QVTrainStationModel> trains = QVTrainStationModel::station();
+        Ref<QVTrackModel> track = trains->track(1);
+        if (!track)
+            return say("no second track");
+        trains->sellTrainOnTrack(*track);
+        say("the second track's free train sold (" + balances() + ")");
+        if (QVTrainViewController* train = screen())
+            train->activeTrainState()->rebuildTable();
+    }
+    void addTrain()
+    {
+        pressRow(1);
+        later(0.5, [this] {
+            auto* popup = dynamic_cast<QVAddTrainViewController*>(topMenu());
+            say(popup ? platform::stringWithFormat("the add-train popup shows %zu trains, titled \"%@\"",
+                    popup->trainStoreItems().size(), popup->boardView()->titleFrame()->text())
+                      : std::string("no add-train popup"));
+        });
+    }
+    void buyTrain()
+    {
+        auto* popup = dynamic_cast<QVAddTrainViewController*>(topMenu());
+        if (!popup)
+            return say("no add-train popup");
+        say("buy the express train (" + balances() + ")");
+        popup->buyClicked(1);
+        later(0.5, [this] {
+            Ref<QVTrainModel> train = QVTrainStationModel::station()->track(1)->train();
+            say(platform::stringWithFormat(
+                "track 2 runs %@; %@", train ? train->trainDefId() : std::string("nothing"), balances()));
+            describeRows();
+        });
+    }
+    void start()
+    {
+        pressRow(0);
+        later(0.5, [this] {
+            auto* picker = dynamic_cast<QVPetBookMissionVC*>(topMenu());
+            say(picker ? platform::stringWithFormat("the trip picker lists %zu pet(s)", picker->allPets().size())
+                       : std::string("no trip picker"));
+        });
+    }
+    void pick()
+    {
+        auto* picker = dynamic_cast<QVPetBookMissionVC*>(topMenu());
+        if (!picker)
+            return say("no trip picker");
+        Ref<QVPetBookMissionVC> keep(picker);
+        const std::vector<Ref<QVPetModel>>& pets = picker->allPets();
+        auto found = std::find_if(
+            pets.begin(), pets.end(), [this](const Ref<QVPetModel>& p) { return p.get() == traveller(); });
+        if (found == pets.end())
+            return say("the traveller is not listed");
+        platform::TableView& left = *picker->book().petsTableView;
+        picker->tableView_didSelectRowAtIndexPath(left, platform::IndexPath { 0, int32_t(found - pets.begin()) });
+        say("picked " + (*found)->name() + "; tap its first vacation (" + balances() + ")");
+        picker->tableView_didSelectRowAtIndexPath(
+            *picker->book().selectedPetDreamsTableView, platform::IndexPath { 0, 0 });
+        later(0.3, [this] {
+            QVPetModel* pet = traveller();
+            say(pet && pet->courierMission() ? platform::stringWithFormat("%@ left for %@ on train %lld; %@",
+                    pet->name(), pet->courierMission()->missionDef()->destinationName(),
+                    (long long)pet->courierMission()->trainId(), balances())
+                                             : std::string("no trip started"));
+            describeRows();
+        });
+        later(3.2, [this] {
+            say("three seconds later:");
+            describeRows();
+        });
+    }
+    void hurry()
+    {
+        platform::Services::set<QVTravelTutorialHooks>(makeRef<TrainTutorialStep>());
+        say("the train tutorial's hurry step");
+        if (QVTrainViewController* train = screen())
+            train->activeTrainState()->rebuildTable();
+        later(0.1, [this] {
+            describeRows();
+            pressRow(0);
+            platform::Services::remove<QVTravelTutorialHooks>();
+            say("after the hurry: " + balances());
+            describeRows();
+        });
+    }
+    void collect()
+    {
+        pressRow(0);
+        later(0.5, [this] {
+            auto* popup = dynamic_cast<QVMissionCompleteViewController*>(topMenu());
+            say(popup ? platform::stringWithFormat("the mission-complete popup: \"%@\", %d reward line(s)",
+                    popup->destinationLabel->text(), popup->rewardsView()->numActiveElements())
+                      : std::string("no mission-complete popup"));
+        });
+    }
+    void collectOk()
+    {
+        auto* popup = dynamic_cast<QVMissionCompleteViewController*>(topMenu());
+        if (!popup)
+            return say("no mission-complete popup");
+        say("OK on the popup (" + balances() + ")");
+        popup->buttonClicked(*popup->okButtonFrame);
+        later(0.3, [this] {
+            QVPetModel* pet = traveller();
+            say(platform::stringWithFormat(
+                "back home: %@; %@", pet && !pet->courierMission() ? "yes" : "no", balances()));
+            describeRows();
+        });
+    }
+    void close()
+    {
+        QVTrainViewController* train = screen();
+        if (!train)
+            return say("no train screen");
+        train->buttonClicked(*train->closeButtonFrame());
+    }
+    void book()
+    {
+        Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable();
+        Ref<QVPetModel> pip = stable->petForPetDefIdentifier("pet_pip");
+        if (!pip)
+            return say("no pip");
+        std::vector<Ref<QVDreamModel>> dreams = pip->getAllDreams();
+        for (size_t i = 0; i < dreams.size(); ++i)
+            dreams[i]->setDreamState(
+                i + 1 < dreams.size() ? QVDreamModel::kComplete : QVDreamModel::kAwaitingCollection);
+        say(platform::stringWithFormat("%@ has %zu dreams, the last awaiting collection", pip->name(), dreams.size()));
+        m_town.switchToIsoState(makeRef<QVIsoStatePetBook>(pip.get()));
+        later(0.6, [this] {
+            auto* book = dynamic_cast<QVPetBookVC*>(topMenu());
+            say(book ? platform::stringWithFormat("the pet book shows %zu pets, open at %@", book->allPets().size(),
+                    book->selectedPet() ? book->selectedPet()->name() : std::string("none"))
+                     : std::string("no pet book"));
+        });
+    }
+    void dream()
+    {
+        auto* book = dynamic_cast<QVPetBookVC*>(topMenu());
+        if (!book || !book->selectedPet())
+            return say("no pet book");
+        Ref<QVPetBookVC> keep(book);
+        int32_t rows = book->book().selectedPetDreamsTableView->numberOfRowsInSection(QVPetBookVC::DreamSection);
+        platform::IndexPath last { QVPetBookVC::DreamSection, rows - 1 };
+        book->book().selectedPetDreamsTableView->scrollToRowAtIndexPath_atScrollPosition_animated(
+            last, platform::TableViewScrollPosition::Middle, false);
+        say("tap the dream awaiting collection (" + balances() + ")");
+        book->tableView_didSelectRowAtIndexPath(*book->book().selectedPetDreamsTableView, last);
+        say(platform::stringWithFormat("%zu reward text(s) fly up; %@", book->lastFlair().size(), balances()));
+        later(1.0, [this] {
+            say(dynamic_cast<QVDreamCompleteViewController*>(topMenu()) ? "the dream-complete screen shows"
+                                                                        : "no dream-complete screen");
+        });
+    }
+    void dreamOk()
+    {
+        auto* celebration = dynamic_cast<QVDreamCompleteViewController*>(topMenu());
+        if (!celebration)
+            return say("no dream-complete screen");
+        say("OK on the dream-complete screen");
+        celebration->okClicked();
+        later(0.6, [this] {
+            LViewController* top = topMenu();
+            say(dynamic_cast<QVPetBookVC*>(top) ? "the pet book stays open (the partner waits)"
+                                                : std::string("on top: ") + (top ? top->controllerName() : "the town"));
+        });
+    }
+    void bookTrip()
+    {
+        // The traveller goes again, then its vacation is tapped in the book: the train
+        // screen opens at its track.
+        Ref<QVPetModel> mo(traveller());
+        Ref<QVTrainStationModel> trains = QVTrainStationModel::station();
+        Ref<QVTrackModel> track = trains->track(1);
+        if (!mo || !track || !track->train())
+            return say("no traveller or second train");
+        std::vector<Ref<QVDreamModel>> vacations = mo->getVacationDreams();
+        auto vacation = vacations.empty() ? nullptr : dynamicRefCast<QVDreamVacationModel>(vacations.front());
+        if (!vacation)
+            return say("the traveller has no vacation");
+        // The beach is wished for again (its first trip fulfilled the dream).
+        vacation->setDreamState(QVDreamModel::kActive);
+        mo->scheduleCourierMission_forTrain_scheduler(vacation->missionDef(), track->train()->objectId(), false);
+        say("the traveller leaves again on track 2");
+        m_town.switchToIsoState(makeRef<QVIsoStatePetBook>(mo.get()));
+        later(0.5, [this] {
+            auto* book = dynamic_cast<QVPetBookVC*>(topMenu());
+            if (!book)
+                return say("no pet book");
+            Ref<QVPetBookVC> keep(book);
+            std::vector<Ref<QVDreamModel>> dreams = book->selectedPet()->getAllDreams();
+            for (size_t i = 0; i < dreams.size(); ++i)
+                if (dreams[i]->dreamType() == QVPetModel::kVacationDreamType) {
+                    say("tap the vacation in the pet book");
+                    book->tableView_didSelectRowAtIndexPath(*book->book().selectedPetDreamsTableView,
+                        platform::IndexPath { QVPetBookVC::DreamSection, int32_t(i) });
+                    break;
+                }
+        });
+        later(1.2, [this] {
+            QVTrainViewController* train = screen();
+            say(train ? platform::stringWithFormat(
+                    "the train screen opened at page %d", train->trainListView()->centeredPageIndex() + 1)
+                      : std::string("no train screen"));
+            describeRows();
+        });
+    }
+
+    platform::ManualClock& m_clock;
+    double m_start;
+    LGDirector& m_director;
+    platform::Window& m_window;
+    QVTownViewController& m_town;
+    std::string m_outDir;
+    int m_status = 0;
+    std::vector<std::pair<double, std::function<void()>>> m_pending;
+};
+
+// The pack's UI assets and strings where the game's resource cache would have them.
+void useUIAssets(const std::string& contentDir)
+{
+    Ref<LResourceCache> cache = LResourceCache::sharedCache();
+    cache->addResourcesFromBundle(contentDir);
+    cache->updateCacheContents();
+    platform::Expected<platform::Value> strings = LStringTable::readStringsFile(contentDir + "/strings_EN.json.gz");
+    if (strings)
+        LStringTable::setSharedStrings(LStringTable::initWithStrings(*strings));
+    else
+        std::fprintf(stderr, "%s: strings: %s\n", kProgram, strings.error().localizedDescription().c_str());
+}
+
+// pet_mo moved into the cottage at (17, 2), so that it can travel; the player has the
+// money for a lock and a train.
+void prepareTraveller()
+{
+    Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable();
+    Ref<QVPetModel> mo = stable->petForPetDefIdentifier("pet_mo");
+    if (!mo)
+        mo = stable->addNewPet(LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", "pet_mo"));
+    Ref<QVTownModel> town = QVTownModel::localTown();
+    for (const Ref<QVBuildingModel>& building : town->buildings()) {
+        auto house = dynamicRefCast<QVHousingModel>(building);
+        if (house && building->gridLocation().x == 17 && building->gridLocation().y == 2 && !mo->wasAssignedToHome()) {
+            house->setOwner(mo->petId());
+            mo->assignToHouse(building->buildingId());
+        }
+    }
+    if (mo->wasAssignedToHome() && !mo->finishedMovingIn())
+        mo->informMoveInComplete();
+    Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
+    player->setHardCash(60);
+    player->setSoftCash(1000);
+}
+
+int runHeadless(const std::string& contentDir, const std::string& scriptPath, const std::string& outDir)
+{
+    auto script = scriptPath.empty() ? platform::RunScript::parse(kScript, "trainscreen.run", { "do" })
+                                     : platform::RunScript::readFile(scriptPath, { "do" });
+    if (!script)
+        return platform::CommandLine::fail(kProgram, script.error().localizedDescription());
+    if (std::error_code error; !std::filesystem::create_directories(outDir, error) && error)
+        return platform::CommandLine::fail(kProgram, outDir + ": " + error.message());
+
+    platform::ManualClock clock(1000);
+    platform::Clock::ScopedOverride virtualTime(clock);
+    LGDirector* director = LGDirector::lorvexDirector();
+    if (!director->openGLView()) {
+        CCDirector::setSharedDirector(nullptr);
+        return platform::CommandLine::fail(kProgram, "no OpenGL ES 1 view could be made (see the log)");
+    }
+    director->enableRetinaDisplay(true);
+    std::string error;
+    if (!townworld::loadContent(contentDir, error)) {
+        director->end();
+        CCDirector::setSharedDirector(nullptr);
+        return platform::CommandLine::fail(kProgram, error);
+    }
+    useUIAssets(contentDir);
+    platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
+    townworld::sampleTown();
+    prepareTraveller();
+    QVLevelScreens::registerScreens();
+    QVDreamScreens::registerScreens();
+    QVTrainScreens::registerScreens();
+    QVTownViewController::setTrace([](const std::string& line) { std::printf("%s\n", line.c_str()); });
+    int status = 0;
+    {
+        platform::RunLoop::ReleaseScope releaseHere;
+        auto window = platform::Window::windowWithFrame(platform::Screen::mainScreen().landscapeBounds());
+        window->makeKeyAndVisible();
+        Ref<QVTownViewController> town = makeRef<QVTownViewController>();
+        town->isoViewController()->addBuildingModelsToGrid();
+        window->setRootViewController(town.get());
+        std::printf("qv-trainscreen: the sample town, window %.0f x %.0f\n", double(window->bounds().size.width),
+            double(window->bounds().size.height));
+        Probe probe(clock, *director, *window, *town, outDir);
+        status = probe.run(*script);
+        window->setRootViewController(nullptr);
+        town->dispose();
+        if (LGWorld* world = town->isoViewController()->world())
+            world->stopSimulation();
+    }
+    QVTownViewController::setTrace({});
+    director->end();
+    CCDirector::setSharedDirector(nullptr);
+    ES1Renderer::purgeThreadContext();
+    platform::RunLoop::main().reset();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app { "The train screen and the pet book over the town", kProgram };
+    platform::CommandLine::addStandardFlags(app);
+    std::string output = ".";
+    std::string content;
+    std::string script;
+    app.add_option("--output", output, "Folder for the PNGs");
+    app.add_option("--content", content, "A packed content folder (default: the sample content, packed now)");
+    app.add_option("--script", script, "A run script to play instead of the built-in one");
+    if (auto exit = platform::CommandLine::parse(app, argc, argv))
+        return *exit;
+    std::string packed;
+    if (content.empty()) {
+        packed = samplepack::packSampleContent(kProgram, true);
+        if (packed.empty())
+            return platform::CommandLine::fail(kProgram, "the sample content could not be packed");
+        content = packed;
+        if (platform::Settings::string("QUILLVALE_BUNDLE").empty()) {
+            ::setenv("QUILLVALE_BUNDLE", (std::filesystem::path(packed) / "bundle").c_str(), 1);
+            platform::Paths::reset();
+        }
+    }
+    int status = runHeadless(content, script, output);
+    if (!packed.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(packed, ignored);
+    }
+    return status;
+}
