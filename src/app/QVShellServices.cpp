@@ -29,6 +29,7 @@
 #include "social/notifications/QVAppleNotificationService.h"
 #include "store/services/QVStoreTrainServices.h"
 #include "town/ai/QVCrowdGoals.h"
+#include "town/objects/QVImageGenerator.h"
 #include "travel/dreams/QVDreamCompleteViewController.h"
 #include "uilib/LModalDialog.h"
 #include "world/textures/LTResourcePath.h"
@@ -196,6 +197,7 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     QVStoreTrainServices::registerServices();
     QVAppTownScreenServices::registerServices();
     QVTownBrains::registerServices();
+    QVTownImageGeneratorServices::registerServices();
     QVAppLoadStepServices::registerServices();
     QVAppPurchaseInterfaceServices::registerServices(delegate);
     QVAppLocationServices::registerServices(delegate);
