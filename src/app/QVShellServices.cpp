@@ -32,6 +32,7 @@
 #include "store/screens/QVStoreViewController.h"
 #include "store/services/QVStoreTrainServices.h"
 #include "town/ai/QVCrowdGoals.h"
+#include "town/objects/QVImageGenerator.h"
 #include "travel/dreams/QVDreamCompleteViewController.h"
 #include "travel/trains/QVTrainViewController.h"
 #include "uilib/LModalDialog.h"
@@ -200,6 +201,7 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     QVStoreTrainServices::registerServices();
     QVAppTownScreenServices::registerServices();
     QVTownBrains::registerServices();
+    QVTownImageGeneratorServices::registerServices();
     QVAppLoadStepServices::registerServices();
     QVAppPurchaseInterfaceServices::registerServices(delegate);
     QVAppLocationServices::registerServices(delegate);

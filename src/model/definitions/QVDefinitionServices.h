@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -24,11 +25,14 @@ class QVSkinDef;
 struct QVImageGeneratorParams {
     float width = 0;
     float height = 0;
-    float scale = 1;
+    float scale = 2; // the largest the picture is drawn at
+    // Where the bottom of the picture is put in the generator's render texture (points;
+    // the engine's render position); infinite: centred.
+    float renderY = std::numeric_limits<float>::infinity();
 };
 inline QVImageGeneratorParams QVImageGeneratorParamsMake(float width, float height)
 {
-    return { width, height, 1 };
+    return { width, height, 2 };
 }
 
 class QVImageGeneratorServices : public platform::Object {

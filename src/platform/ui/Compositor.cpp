@@ -32,6 +32,10 @@ struct Compositor::Backing {
     bool flattened = false;
     uint64_t subtreeSignature = 0; // what its subviews were when drawn
     Size refusedSize; // the last size refused as too large, said once
+    // Drawn by this compositor at least once. A view's display mark is its own, not the
+    // compositor's: another compositor (the window drawn before the director took it
+    // over, say) may have cleared it, and this one has never drawn the view.
+    bool drawnHere = false;
 };
 
 // A texture that backings share, filled in shelves (rows of slots of about one
@@ -381,8 +385,10 @@ void Compositor::prepareView(View& view)
         view.setNeedsDisplay();
     backing.flattened = flatten;
     backing.subtreeSignature = signature;
-    if (visible && view.needsDisplay())
+    if (visible && (view.needsDisplay() || !backing.drawnHere)) {
         prepareBacking(view, backing);
+        backing.drawnHere = true;
+    }
     if (flatten)
         return; // its subviews are in its backing
     std::vector<Ref<View>> pass = view.subviews();

@@ -1,5 +1,6 @@
 #include "world/render/LGImageGenerator.h"
 
+#include "engine/director/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/support/CCArray.h"
 #include "engine/support/ccMacros.h"
@@ -14,6 +15,7 @@
 #include "world/nodes/LGSprite.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -55,6 +57,67 @@ CGRect treeBoundingBox(CCNode& node)
     }
     return bounds;
 }
+
+// The display the render texture maps its pixels from: the director's, or without one
+// (tools, tests) the current viewport.
+CGSize imageDisplaySizeInPixels()
+{
+    if (CCDirector* director = CCDirector::currentDirector()) {
+        const CGSize size = director->displaySizeInPixels();
+        if (size.width > 0 && size.height > 0)
+            return size;
+    }
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    return CGSizeMake(float(viewport[2]), float(viewport[3]));
+}
+
+// The state the engine's drawing expects (the director's: its 2D projection of the display,
+// the client arrays and texturing on, premultiplied blending), set for a picture and the
+// caller's put back after it.
+class ImageDrawingState {
+public:
+    explicit ImageDrawingState(CGSize display)
+    {
+        glGetIntegerv(GL_VIEWPORT, m_viewport);
+        for (size_t i = 0; i < kCapabilities.size(); ++i)
+            m_enabled[i] = glIsEnabled(kCapabilities[i]);
+        for (size_t i = 0; i < kArrays.size(); ++i)
+            m_arrays[i] = glIsEnabled(kArrays[i]);
+        glGetIntegerv(GL_BLEND_SRC, &m_blendSource);
+        glGetIntegerv(GL_BLEND_DST, &m_blendDestination);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrthof(0, display.width, 0, display.height, -1024, 1024);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    void restore()
+    {
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
+        for (size_t i = 0; i < kCapabilities.size(); ++i)
+            m_enabled[i] ? glEnable(kCapabilities[i]) : glDisable(kCapabilities[i]);
+        for (size_t i = 0; i < kArrays.size(); ++i)
+            m_arrays[i] ? glEnableClientState(kArrays[i]) : glDisableClientState(kArrays[i]);
+        glBlendFunc(GLenum(m_blendSource), GLenum(m_blendDestination));
+    }
+
+private:
+    static constexpr std::array<GLenum, 4> kCapabilities { GL_TEXTURE_2D, GL_BLEND, GL_DEPTH_TEST, GL_ALPHA_TEST };
+    static constexpr std::array<GLenum, 3> kArrays { GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY };
+    GLint m_viewport[4] = {};
+    std::array<GLboolean, 4> m_enabled {};
+    std::array<GLboolean, 3> m_arrays {};
+    GLint m_blendSource = GL_ONE, m_blendDestination = GL_ZERO;
+};
 
 uint8_t expandImageChannel5(uint16_t value)
 {
@@ -115,6 +178,11 @@ Ref<LGImageGenerator> LGImageGenerator::sharedGenerator()
             slot = generator;
     }
     return slot;
+}
+
+Ref<LGImageGenerator> LGImageGenerator::existingSharedGenerator()
+{
+    return sharedImageGeneratorSlot();
 }
 
 void LGImageGenerator::installSharedGenerator(const Ref<LGImageGenerator>& generator)
@@ -248,7 +316,9 @@ Ref<platform::Image> LGImageGenerator::render(
     // 11. Nothing is culled in a portrait.
     forEachImageNode(node, [](CCNode& each) { each.setFlag_mask_recursive(0, kLGCullingEnabled, false); });
 
-    // 12-14. Draw.
+    // 12-14. Draw, in the drawing state the engine's nodes expect whatever the caller's
+    // is (a picture asked for while the views are composited finds their projection).
+    ImageDrawingState callersState(imageDisplaySizeInPixels());
     const ccColor4F clear = snapshot ? ccColor4F { 0, 0, 0, 0 } : params.clearColor;
     m_renderTexture->beginWithClear_g_b_a(clear.red, clear.green, clear.blue, clear.alpha);
     if (!snapshot && params.backgroundImage) {
@@ -279,7 +349,9 @@ Ref<platform::Image> LGImageGenerator::render(
         root->removeFromParentAndCleanup(true);
 
     // 18. The picture.
-    return imageFromBufferWithRect_depth(*m_renderTexture,
+    Ref<platform::Image> image = imageFromBufferWithRect_depth(*m_renderTexture,
         CGRectMake(centre - imageSize.width / 2, centre - imageSize.height / 2, imageSize.width, imageSize.height),
         snapshot ? 32 : params.depth);
+    callersState.restore();
+    return image;
 }

@@ -54,6 +54,8 @@ public:
     // Made on first use; a subclass installs its own instance first.
     static Ref<LGImageGenerator> sharedGenerator();
     static void installSharedGenerator(const Ref<LGImageGenerator>& generator);
+    // The shared instance when there is one (none is made).
+    static Ref<LGImageGenerator> existingSharedGenerator();
     // Forgets the shared instance and its render texture (data reset, tests).
     static void resetSharedGenerator();
 

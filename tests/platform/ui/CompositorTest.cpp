@@ -162,6 +162,26 @@ TEST_F(CompositorTest, DrawnViewsRedrawOnlyWhenMarked)
     EXPECT_EQ(compositor->backingCount(), before - 1);
 }
 
+// The game draws the window with a compositor of its own until the director takes the
+// window over with another one (the town): that one draws every view it has not drawn
+// yet, although the first has already cleared the views' marks.
+TEST_F(CompositorTest, ASecondCompositorDrawsTheViewsTheFirstOneDrew)
+{
+    auto disc = makeRef<DiscView>(Rect::make(20, 20, 40, 40));
+    window->addSubview(*disc);
+    render();
+    ASSERT_EQ(disc->drawings, 1);
+
+    Ref<Compositor> first = compositor;
+    compositor = makeRef<Compositor>(100, 100, 1);
+    GLImage frame = render();
+    EXPECT_EQ(disc->drawings, 2);
+    EXPECT_TRUE(pixelNear(frame, 40, 40, { 0, 255, 0, 255 })) << "the disc is missing from the second one's frame";
+    render();
+    EXPECT_EQ(disc->drawings, 2) << "after its first frame it draws again only what is marked";
+    first->purge();
+}
+
 // Frames far beyond any screen (set in code; layouts refuse them) draw nothing rather
 // than taking gigabytes; the views' backgrounds still show.
 TEST_F(CompositorTest, BackingsBeyondTheirBoundAreNotDrawn)
