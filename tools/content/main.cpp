@@ -27,6 +27,7 @@
 #include "ContentTutorialArt.h"
 #include "ContentUIArt.h"
 #include "ContentValidation.h"
+#include "ContentCheckinArt.h"
 #include "ContentWidgetArt.h"
 
 #include "platform/foundation/CommandLine.h"
@@ -231,6 +232,10 @@ int main(int argc, char** argv)
     if (!widgetAssets)
         return failStaged(widgetAssets.error());
     written->insert(written->end(), widgetAssets->begin(), widgetAssets->end());
+    platform::Expected<std::vector<std::string>> checkinAssets = ContentCheckinArt::writeUIAssets(*staging);
+    if (!checkinAssets)
+        return failStaged(checkinAssets.error());
+    written->insert(written->end(), checkinAssets->begin(), checkinAssets->end());
     platform::Expected<std::vector<std::string>> listed = ContentManifest::writeForFolder(*staging);
     if (!listed)
         return failStaged(listed.error());
