@@ -109,6 +109,9 @@ TEST_F(Town_StartupPopups, NothingIsOfferedOrResetBeforeTheIntroOrWithoutAKnownA
 TEST_F(Town_StartupPopups, ADirectMessageShowsOnlyWhileEnabledStartedUnexpiredAndVisible)
 {
     using platform::Date;
+    // Expressions read the player's own properties.
+    loadStandardDefinitions();
+    QVSaveGame::setLocalSaveGame(QVSaveGame::createDefaultSaveGameForPlayer(1));
     struct Case {
         const char* name;
         QVDirectMessageInfo message;

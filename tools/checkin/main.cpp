@@ -70,9 +70,9 @@
 #include "town/QVIsoViewController.h"
 #include "town/QVStartupPopupServices.h"
 #include "town/QVTownServices.h"
-#include "town/objects/QVBuildingIsoObject.h"
 #include "town/QVTownViewController.h"
 #include "town/loot/LLootLayer.h"
+#include "town/objects/QVBuildingIsoObject.h"
 #include "town/states/QVIsoStateOverlays.h"
 #include "town/states/QVIsoStateStartup.h"
 #include "uilib/QVFontLabel.h"
@@ -193,10 +193,28 @@ public:
 
 private:
     double seconds() const { return platform::Clock::shared().now() - m_start; }
-    double scriptTime() const { return seconds(); }
+    double scriptTime() const { return seconds() - m_shift; }
 
-    // Runs the loop (the director draws on it) up to `time` of the script.
-    void advanceTo(double time) { platform::RunLoop::main().runUntilDate(m_start + time); }
+    // Runs the loop (the director draws on it) up to `time` of the script, and on until the
+    // last step has settled (a server's answer, an animation's end); what that took moves
+    // the rest of the script later.
+    void advanceTo(double time)
+    {
+        platform::RunLoop& loop = platform::RunLoop::main();
+        loop.runUntilDate(m_start + m_shift + time);
+        if (!m_settled)
+            return;
+        const double waitFrom = seconds();
+        if (!loop.runUntil(m_settled, loop.now() + kSettleSeconds))
+            say("never settled: " + m_settling);
+        m_shift += seconds() - waitFrom;
+        m_settled = nullptr;
+    }
+    void settleWhen(std::string what, std::function<bool()> settled)
+    {
+        m_settling = std::move(what);
+        m_settled = std::move(settled);
+    }
     void png(const std::string& name)
     {
         const std::string path = m_outDir + "/" + name + ".png";
@@ -318,10 +336,13 @@ private:
         device->schedule(*failure);
         LLocationManager::theLocationManager()->startActiveTracking();
         m_town.switchToIsoState(makeRef<QVIsoStateCheckIn>());
-        later(2.2, [this] {
+        settleWhen("the city picker with its list", [this] {
+            auto* picker = dynamic_cast<QVCityPickerVC*>(topMenu());
+            if (!picker || !picker->listLoaded())
+                return false;
             say(platform::stringWithFormat("location state %d; top menu %@",
-                LLocationManager::theLocationManager()->connectionState(),
-                nameOf(topMenu())));
+                LLocationManager::theLocationManager()->connectionState(), nameOf(topMenu())));
+            return true;
         });
     }
     void type(const std::string& text)
@@ -342,7 +363,13 @@ private:
             return say("no city to pick");
         say("pick " + picker->shownCities().front()["name"].stringValue());
         picker->chooseCityAtIndex(0);
-        later(2.2, [this] { reportPlaces("nearby"); });
+        settleWhen("the nearby places", [this] {
+            QVCheckinViewController* screen = checkinScreen();
+            if (!screen || !screen->hideLoading() || screen->nearbyPlaces().empty())
+                return false;
+            reportPlaces("nearby");
+            return true;
+        });
     }
     void checkin(const std::string&)
     {
@@ -351,15 +378,27 @@ private:
             return say("no check-in screen");
         Ref<QVPlace> place = screen->centeredPlace();
         say("check in at " + (place ? place->name() : std::string("no place")) + " (" + checkins() + ")");
+        const bool left = QVPlayerModel::localPlayer()->checkinData()->numberOfAvailableCheckIns() > 0;
         screen->controlsView()->checkinFrame->buttonClicked();
-        if (QVPlayerModel::localPlayer()->checkinData()->numberOfAvailableCheckIns() > 0)
-            pngAnimation("checkin");
-        later(0.4, [this] {
-            QVCheckinViewController* now = checkinScreen();
-            say(platform::stringWithFormat("animation step %d; top menu %@", now ? now->animationStep() : -1,
-                nameOf(topMenu())));
-        });
-        later(3.2, [this] { say("after: " + checkins()); });
+        if (!left) {
+            settleWhen("the alert", [this] {
+                if (!dynamic_cast<QVAlertViewVC*>(topMenu()))
+                    return false;
+                say("top menu " + nameOf(topMenu()));
+                return true;
+            });
+            return;
+        }
+        pngAnimation("checkin");
+        settleWhen("the check-in's end", [this] { return closedWithLoot("after: "); });
+    }
+    // The check-in screen closed and the reward fell: says so once.
+    bool closedWithLoot(const std::string& what)
+    {
+        if (checkinScreen())
+            return false;
+        say(what + checkins());
+        return true;
     }
     void spendAll(const std::string&)
     {
@@ -374,7 +413,13 @@ private:
     {
         say("tap the check-in portal again");
         m_town.switchToIsoState(makeRef<QVIsoStateCheckIn>());
-        later(0.5, [this] { reportPlaces("shown at once"); });
+        settleWhen("the check-in screen", [this] {
+            QVCheckinViewController* screen = checkinScreen();
+            if (!screen || screen->nearbyPlaces().empty())
+                return false;
+            reportPlaces("shown at once");
+            return true;
+        });
     }
     void alertOk(const std::string&)
     {
@@ -392,7 +437,7 @@ private:
         say("boosted check-in (" + checkins() + ")");
         screen->controlsView()->boostedFrame->buttonClicked();
         pngAnimation("boost");
-        later(3.2, [this] { say("after: " + checkins()); });
+        settleWhen("the boost's end", [this] { return closedWithLoot("after the boost: "); });
     }
     void message(const std::string&)
     {
@@ -410,7 +455,12 @@ private:
         say(platform::stringWithFormat("the town starts again with the intro tutorial done (%@)",
             QVTownTutorialServices::shared()->tutorialComplete(QVPlayerModel::kIntroTutorialId) ? "yes" : "no"));
         m_town.switchToIsoState(makeRef<QVIsoStateStartup>());
-        later(0.8, [this] { reportMessage(); });
+        settleWhen("the direct message", [this] {
+            if (!dynamic_cast<LDirectMessageVC*>(topMenu()))
+                return false;
+            reportMessage();
+            return true;
+        });
     }
     void reportMessage()
     {
@@ -436,7 +486,11 @@ private:
         later(1.1, [this] { reportMessage(); });
     }
 
+    static constexpr double kSettleSeconds = 30;
     double m_start;
+    double m_shift = 0;
+    std::function<bool()> m_settled;
+    std::string m_settling;
     LGDirector& m_director;
     platform::Window& m_window;
     QVTownViewController& m_town;

@@ -14,6 +14,7 @@
 // one line per file written (with progress on a terminal while packing); exits 1 on a
 // mistake in the sources, 2 on wrong usage.
 
+#include "ContentCheckinArt.h"
 #include "ContentLayouts.h"
 #include "ContentLibraryArt.h"
 #include "ContentListArt.h"
@@ -27,7 +28,6 @@
 #include "ContentTutorialArt.h"
 #include "ContentUIArt.h"
 #include "ContentValidation.h"
-#include "ContentCheckinArt.h"
 #include "ContentWidgetArt.h"
 
 #include "platform/foundation/CommandLine.h"

@@ -13,7 +13,9 @@
 
 using namespace platform;
 
-QV_DEFINE_CLASS(QVCheckinCellView, LFrame, builder) { }
+QV_DEFINE_CLASS(QVCheckinCellView, LFrame, builder)
+{
+}
 
 QVCheckinCellView::QVCheckinCellView() = default;
 
@@ -56,7 +58,8 @@ void QVCheckinCellView::configureForPlace(QVPlace& place)
             if (category->skinDef())
                 skin = dynamicRefCast<QVSkinDef>(category->skinDef()->definition());
         if (auto* proxy = dynamic_cast<LGameDefinitionProxy*>(place.categoryDef().get()))
-            if (auto* category = dynamic_cast<QVPlaceCategoryDef*>(proxy->definition().get()); category && category->skinDef())
+            if (auto* category = dynamic_cast<QVPlaceCategoryDef*>(proxy->definition().get());
+                category && category->skinDef())
                 skin = dynamicRefCast<QVSkinDef>(category->skinDef()->definition());
         if (skin) {
             Weak<QVCheckinCellView> weakSelf(this);

@@ -27,7 +27,9 @@ Color controlsRGB(int r, int g, int b, int a = 255)
 
 } // namespace
 
-QV_DEFINE_CLASS(QVCheckinControlsView, View, builder) { }
+QV_DEFINE_CLASS(QVCheckinControlsView, View, builder)
+{
+}
 
 QVCheckinControlsView::QVCheckinControlsView()
     : QVCheckinControlsView(Rect { { 0, 0 }, { 482, 100 } })
@@ -60,9 +62,9 @@ void QVCheckinControlsView::build()
     rq2XPromoGetFrame = makeRef<LFrame>(Rect { { 114, 14 }, { 30, 48 } });
     for (ImageView* image : { checkinImageView.get(), boostedImageView.get() })
         image->setContentMode(ViewContentMode::ScaleAspectFit);
-    for (View* view : std::initializer_list<View*> { checkinImageView.get(), checkinFrame.get(),
-             checkinSubTextLabel.get(), boostedImageView.get(), boostedFrame.get(), boostedSubTextLabel.get(),
-             rq2XPromoFrame.get() })
+    for (View* view :
+        std::initializer_list<View*> { checkinImageView.get(), checkinFrame.get(), checkinSubTextLabel.get(),
+            boostedImageView.get(), boostedFrame.get(), boostedSubTextLabel.get(), rq2XPromoFrame.get() })
         addSubview(*view);
     rq2XPromoFrame->addSubview(*rq2XPromoGetFrame);
 }

@@ -14,8 +14,8 @@
 #include "model/saved/QVPlayerModel.h"
 #include "model/saved/QVTownModel.h"
 #include "network/resources/UIImageResources.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
 #include "platform/ui/Animation.h"
@@ -69,7 +69,9 @@ void showPlatformAlert(std::optional<std::string> title, const std::string& mess
 
 } // namespace
 
-QV_DEFINE_CLASS(QVCheckinViewController, QVViewController, builder) { }
+QV_DEFINE_CLASS(QVCheckinViewController, QVViewController, builder)
+{
+}
 
 QVCheckinViewController::QVCheckinViewController()
 {
@@ -200,8 +202,8 @@ void QVCheckinViewController::viewWillAppear(bool animated)
     // A recent nearby search's places are shown again as they are.
     Ref<QVPlaceManager> places = QVPlaceManager::instance();
     const double age = Clock::shared().wallTime() - places->lastSearchTime();
-    if (places->searchState() == QVPlaceManager::SearchSucceeded && age < kReuseSearchSeconds
-        && !places->lastKeyword() && !places->lastSearchPlaces().empty())
+    if (places->searchState() == QVPlaceManager::SearchSucceeded && age < kReuseSearchSeconds && !places->lastKeyword()
+        && !places->lastSearchPlaces().empty())
         showPlaces_withKeyword(places->lastSearchPlaces(), std::nullopt);
     else
         startSearch();
@@ -371,7 +373,7 @@ void QVCheckinViewController::commenceCheckin_isBoostedCheckin(Ref<QVGrantReward
         const double wait = checkins ? checkins->timetoNextCheckIn() : 0;
         config->headerText = checkinText("checkins.alert.needMoreCheckinsTitle");
         config->bodyText = strings ? strings->stringForKey_replacements("checkins.alert.needMoreCheckinsMessage",
-                                         { { "time", Value(QVGameUtilities::shortFormattedTimeDisplayForTime(wait)) } })
+                               { { "time", Value(QVGameUtilities::shortFormattedTimeDisplayForTime(wait)) } })
                                    : std::string("checkins.alert.needMoreCheckinsMessage");
         config->okButtonText = checkinText("global.okButton");
         config->image = UIImage::assetImageNamed("Icon_CheckIn");

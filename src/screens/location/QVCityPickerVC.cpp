@@ -94,12 +94,13 @@ void appendUTF8(std::string& out, uint32_t code)
 } // namespace
 
 const QVLocationCoordinate2D QVCityPickerVC::kFallbackCities[8] = { { 37.77978, -122.391386 },
-    { 40.7143528, -74.0059731 }, { 34.0522342, -118.2436849 }, { 41.8781136, -87.6297982 },
-    { 52.5234051, 13.4113999 }, { 48.856614, 2.3522219 }, { 40.4166909, -3.7003454 }, { 51.5001524, -0.1262362 } };
+    { 40.7143528, -74.0059731 }, { 34.0522342, -118.2436849 }, { 41.8781136, -87.6297982 }, { 52.5234051, 13.4113999 },
+    { 48.856614, 2.3522219 }, { 40.4166909, -3.7003454 }, { 51.5001524, -0.1262362 } };
 
 namespace {
 
-template <typename T> void pickerOutlet(ClassBuilder<QVCityPickerVC>& builder, const char* name, Ref<T> QVCityPickerVC::*member)
+template <typename T>
+void pickerOutlet(ClassBuilder<QVCityPickerVC>& builder, const char* name, Ref<T> QVCityPickerVC::*member)
 {
     builder.property(
         name, [member](QVCityPickerVC& vc) { return vc.*member; },
@@ -228,13 +229,13 @@ void QVCityPickerVC::viewWillAppear(bool animated)
     Weak<QVCityPickerVC> weakSelf(this);
     NotificationCenter& center = NotificationCenter::defaultCenter();
     if (m_keyboardObservers.empty()) {
-        m_keyboardObservers.push_back(
-            center.addObserverForName_object_usingBlock(KeyboardWillShowNotification, nullptr, [weakSelf](Notification& note) {
+        m_keyboardObservers.push_back(center.addObserverForName_object_usingBlock(
+            KeyboardWillShowNotification, nullptr, [weakSelf](Notification& note) {
                 if (Ref<QVCityPickerVC> self = weakSelf.lock())
                     self->keyboardWillShow(note);
             }));
-        m_keyboardObservers.push_back(
-            center.addObserverForName_object_usingBlock(KeyboardWillHideNotification, nullptr, [weakSelf](Notification& note) {
+        m_keyboardObservers.push_back(center.addObserverForName_object_usingBlock(
+            KeyboardWillHideNotification, nullptr, [weakSelf](Notification& note) {
                 if (Ref<QVCityPickerVC> self = weakSelf.lock())
                     self->keyboardWillHide(note);
             }));
@@ -298,10 +299,11 @@ void QVCityPickerVC::fetchCityList()
         return;
     }
     Weak<QVCityPickerVC> weakSelf(this);
-    cache->fetchResourceData_didFinishBlock(kCityListResource, [weakSelf](const std::optional<std::vector<uint8_t>>& data) {
-        if (Ref<QVCityPickerVC> self = weakSelf.lock())
-            self->cityListFetched(data);
-    });
+    cache->fetchResourceData_didFinishBlock(
+        kCityListResource, [weakSelf](const std::optional<std::vector<uint8_t>>& data) {
+            if (Ref<QVCityPickerVC> self = weakSelf.lock())
+                self->cityListFetched(data);
+        });
 }
 
 void QVCityPickerVC::cityListFetched(const std::optional<std::vector<uint8_t>>& data)
@@ -439,7 +441,9 @@ void QVCityPickerVC::searchBarCancelButtonClicked(SearchBar& bar)
 
 // ---- The location popup --------------------------------------------------------------------
 
-QV_DEFINE_CLASS(QVGetLocationView, View, builder) { }
+QV_DEFINE_CLASS(QVGetLocationView, View, builder)
+{
+}
 
 Ref<QVGetLocationView> QVGetLocationView::create()
 {

@@ -34,7 +34,10 @@ public:
 
     explicit LDirectMessageVC(Ref<LDirectMessageDef> def = {});
     ~LDirectMessageVC() override;
-    static Ref<LDirectMessageVC> initWithDef(Ref<LDirectMessageDef> def) { return makeRef<LDirectMessageVC>(std::move(def)); }
+    static Ref<LDirectMessageVC> initWithDef(Ref<LDirectMessageDef> def)
+    {
+        return makeRef<LDirectMessageVC>(std::move(def));
+    }
 
     const Ref<LDirectMessageDef>& dmDef() const { return m_dmDef; }
     const Ref<LDirectMessageDelegate>& delegate() const { return m_delegate; }

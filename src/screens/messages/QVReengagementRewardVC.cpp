@@ -10,7 +10,8 @@ using namespace platform;
 namespace {
 
 template <typename T>
-void popupOutlet(ClassBuilder<QVReengagementRewardVC>& builder, const char* name, Ref<T> QVReengagementRewardVC::*member)
+void popupOutlet(
+    ClassBuilder<QVReengagementRewardVC>& builder, const char* name, Ref<T> QVReengagementRewardVC::*member)
 {
     builder.property(
         name, [member](QVReengagementRewardVC& vc) { return vc.*member; },

@@ -36,10 +36,10 @@ bool expressionHolds(const std::string& text, bool fallback)
 bool playerExpressionHolds(const std::string& text)
 {
     Ref<LXExpression> expression = LXExpression::expressionWithExpressionString(text);
-    Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
-    if (!expression || !player)
+    if (!expression)
         return false;
-    return expression->boolValueWithDefault_dataSource(false, LXDataSource(player));
+    Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
+    return expression->boolValueWithDefault_dataSource(false, player ? LXDataSource(player) : LXDataSource());
 }
 
 } // namespace
