@@ -14,15 +14,15 @@
 #include "core/Hash.h"
 #include "core/LGameTimer.h"
 #include "core/LZip.h"
-#include "model/definitions/LStringTable.h"
-#include "network/resources/LResourceCache.h"
-#include "platform/foundation/FileUtil.h"
 #include "model/analytics/QVAlertPresenterServices.h"
+#include "model/definitions/LStringTable.h"
 #include "model/events/QVGameNotifications.h"
 #include "model/events/QVGrantRewardNotificationData.h"
 #include "model/saved/QVPlayerModel.h"
 #include "model/saved/QVSaveGame.h"
+#include "network/resources/LResourceCache.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/services/DeviceQueue.h"
@@ -119,7 +119,8 @@ protected:
         platform::Expected<std::vector<uint8_t>> list = platform::readFile(
             fs::path(testsupport::sourceTreePath("content")) / "places" / QVPlaceManager::kFakePlacesResource);
         if (!list) {
-            list = platform::readFile(fs::path(testsupport::sourceTreePath("content")) / "places" / "FakeLocationList.json");
+            list = platform::readFile(
+                fs::path(testsupport::sourceTreePath("content")) / "places" / "FakeLocationList.json");
             ASSERT_TRUE(list.hasValue());
             list = NSData::deflate(*list);
         }
@@ -127,7 +128,8 @@ protected:
         const fs::path folder = m_resources.path();
         ASSERT_TRUE(platform::writeFileAtomically(folder / QVPlaceManager::kFakePlacesResource, *list));
         platform::Value manifest = platform::Value::dictionary({ { QVPlaceManager::kFakePlacesResource,
-            platform::Value::dictionary({ { "path", QVPlaceManager::kFakePlacesResource }, { "md5", NSData::MD5(*list) } }) } });
+            platform::Value::dictionary(
+                { { "path", QVPlaceManager::kFakePlacesResource }, { "md5", NSData::MD5(*list) } }) } });
         ASSERT_TRUE(platform::writeFileAtomically(folder / "manifest.json", platform::toJSON(manifest)));
         Ref<LResourceCache> cache = LResourceCache::sharedCache();
         cache->addResourcesFromBundle(folder.string());
@@ -411,7 +413,8 @@ TEST_F(Screens_Checkin, AMessageWithoutColoursKeepsWhiteTextAndTheDarkButtonAndI
     screen->viewWillAppear(false);
     screen->viewDidAppear(false);
     EXPECT_EQ(screen->descriptionLabel->textColor(), platform::whiteColor());
-    EXPECT_EQ(screen->buttonFrame->frameBackgroundColor(), (platform::Color { 9 / 255.0f, 53 / 255.0f, 83 / 255.0f, 1 }));
+    EXPECT_EQ(
+        screen->buttonFrame->frameBackgroundColor(), (platform::Color { 9 / 255.0f, 53 / 255.0f, 83 / 255.0f, 1 }));
     EXPECT_TRUE(screen->countdownLabel->isHidden()) << "no countdown";
     EXPECT_FALSE(screen->countdownRunning());
 
