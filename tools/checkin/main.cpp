@@ -475,7 +475,13 @@ private:
     {
         const double duration = std::atof(text.c_str());
         say(platform::stringWithFormat("wait %.0f s", duration));
-        later(duration - 0.1, [this] { reportMessage(); });
+        const double until = seconds() + duration;
+        settleWhen("the wait", [this, until] {
+            if (seconds() < until)
+                return false;
+            reportMessage();
+            return true;
+        });
     }
 
     void endSale(const std::string&)
@@ -483,7 +489,13 @@ private:
         if (Ref<LStorePromotion> sale = LStore::sharedStore()->promotionWithIdentifier("spring_sale"))
             sale->setEndTime(LStore::sharedStore()->dataService().currentTime());
         say("the spring sale ends");
-        later(1.1, [this] { reportMessage(); });
+        const double until = seconds() + 1.1;
+        settleWhen("the countdown's next tick", [this, until] {
+            if (seconds() < until)
+                return false;
+            reportMessage();
+            return true;
+        });
     }
 
     static constexpr double kSettleSeconds = 30;
