@@ -15,7 +15,7 @@
 #include "platform/ui/Layout.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewAnimation.h"
-#include "screens/tutorial/QVTutorialOverlayServices.h"
+#include "screens/tutorial/QVTutorialIGCController.h"
 #include "uilib/LTableCells.h"
 #include "widgets/QVFramePresets.h"
 
@@ -227,7 +227,7 @@ void QVCityPickerVC::viewDidLoad()
 void QVCityPickerVC::viewWillAppear(bool animated)
 {
     LViewController::viewWillAppear(animated);
-    Services::get<QVTutorialOverlayServices>()->setHidden(true);
+    QVTutorialIGCController::setHidden(true);
     Weak<QVCityPickerVC> weakSelf(this);
     NotificationCenter& center = NotificationCenter::defaultCenter();
     if (m_keyboardObservers.empty()) {
@@ -247,7 +247,7 @@ void QVCityPickerVC::viewWillAppear(bool animated)
 void QVCityPickerVC::viewWillDisappear(bool animated)
 {
     LViewController::viewWillDisappear(animated);
-    Services::get<QVTutorialOverlayServices>()->setHidden(false);
+    QVTutorialIGCController::setHidden(false);
     for (const Ref<Object>& observer : m_keyboardObservers)
         NotificationCenter::defaultCenter().removeObserver(*observer);
     m_keyboardObservers.clear();
