@@ -306,6 +306,9 @@ TEST_F(Screens_Checkin, WithoutCheckInsOnlyTheAlertShowsButABoostGoesAheadAndSpe
     EXPECT_EQ(player->hardCash(), 7) << "the boost's price";
     ASSERT_TRUE(waitForAnimationStep(*screen, 3));
     EXPECT_EQ(m_owner->closes, 1) << "the animation's end closes the screen";
+    // (None regenerated meanwhile, however slow the run.)
+    while (checkins().numberOfAvailableCheckIns() > 0)
+        checkins().decrementAvailableCheckins();
     screen->applyCheckinRewardData();
     EXPECT_EQ(granted.posted.size(), 1u);
     EXPECT_EQ(checkins().numberOfAvailableCheckIns(), 0);
