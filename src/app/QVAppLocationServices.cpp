@@ -4,6 +4,7 @@
 #include "model/saved/QVUserDefaults.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Services.h"
+#include "screens/checkin/QVCheckinScreens.h"
 #include "social/places/LLocationManager.h"
 #include "social/places/QVLocalSearchServices.h"
 #include "social/places/QVPlaceManager.h"
@@ -26,6 +27,10 @@ public:
     void setManualLocation(QVLocationCoordinate2D coordinate) override
     {
         QVUserDefaults::setManualLocation(coordinate.latitude, coordinate.longitude);
+    }
+    void showCityPicker(platform::Object* parentVC, QVCityPickerVCDelegate& delegate) override
+    {
+        QVCheckinScreens::showCityPicker(parentVC, delegate);
     }
     void hideActivityIndicator() override
     {

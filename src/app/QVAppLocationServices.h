@@ -3,8 +3,7 @@
 // Location for the game: the location manager answers the lower libraries' questions
 // (where the device is, whether the place was picked by hand); the place search helper
 // keeps the city picked by hand in the user defaults and hides the application's
-// activity indicator when the fix fails. The city picker itself comes with the check-in
-// screens: until then, asking for it logs a line and the helper keeps waiting for a city.
+// activity indicator when the fix fails; the city picker is pushed over the asking screen.
 // The start-up load step starts active tracking and the background place search; the
 // application delegate stops tracking in the background and starts it again on return.
 

@@ -24,6 +24,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "screens/checkin/QVCheckinScreens.h"
 #include "screens/debug/QVDebugSettings.h"
 #include "screens/detail/QVDetailScreens.h"
 #include "screens/levels/QVLevelScreens.h"
@@ -208,6 +209,7 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     QVAppStartupPopupServices::registerServices();
     QVLevelScreens::registerScreens();
     QVDetailScreens::registerScreens();
+    QVCheckinScreens::registerScreens();
     QVDreamScreens::registerScreens();
     QVTutorialHooks::registerServices();
     QVStoreScreens::registerScreens();

@@ -109,6 +109,9 @@ TEST_F(Town_StartupPopups, NothingIsOfferedOrResetBeforeTheIntroOrWithoutAKnownA
 TEST_F(Town_StartupPopups, ADirectMessageShowsOnlyWhileEnabledStartedUnexpiredAndVisible)
 {
     using platform::Date;
+    // Expressions read the player's own properties.
+    loadStandardDefinitions();
+    QVSaveGame::setLocalSaveGame(QVSaveGame::createDefaultSaveGameForPlayer(1));
     struct Case {
         const char* name;
         QVDirectMessageInfo message;
@@ -124,6 +127,9 @@ TEST_F(Town_StartupPopups, ADirectMessageShowsOnlyWhileEnabledStartedUnexpiredAn
         { "expired", { "m", true, std::nullopt, Date { kNow - 1 }, "" }, false },
         { "visible by its expression", { "m", true, std::nullopt, std::nullopt, "1 == 1" }, true },
         { "hidden by its expression", { "m", true, std::nullopt, std::nullopt, "1 == 2" }, false },
+        { "visible by the player's level", { "m", true, std::nullopt, std::nullopt, "level >= 0" }, true },
+        { "hidden by the player's level", { "m", true, std::nullopt, std::nullopt, "level >= 99" }, false },
+        { "an expression that does not parse", { "m", true, std::nullopt, std::nullopt, "level >=" }, false },
     };
     for (const Case& c : cases) {
         m_sources->messages = { c.message };

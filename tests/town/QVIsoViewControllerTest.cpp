@@ -13,6 +13,7 @@
 #include "town/objects/QVPetIsoObject.h"
 #include "town/objects/QVWorldLookup.h"
 #include "world/nodes/LGBatchPool.h"
+#include "world/objects/LGObjectAttachment.h"
 #include "world/scene/LGScene.h"
 #include "world/view/LGScrollLayer.h"
 
@@ -139,6 +140,18 @@ TEST_F(TownWorldView, TheSavedTownGoesOnTheGrid)
         ++roads;
     }
     EXPECT_EQ(roads, 2u);
+
+    // The check-in portal is the tube object, drawn under the tube's drawing tag; the other
+    // landmarks are plain.
+    Ref<QVBuildingModel> portal = townModel->buildingForDef(*def("LandmarkDef", "landmark_checkin_hole"));
+    ASSERT_TRUE(portal);
+    auto* tube = dynamic_cast<QVCheckinTubeIsoObject*>(view.isoObjectForBuilding(*portal));
+    ASSERT_NE(tube, nullptr);
+    ASSERT_TRUE(tube->node());
+    EXPECT_EQ(tube->node()->drawingTag(), QVCheckinTubeIsoObject::kDrawingTag);
+    for (const Ref<LGObjectAttachment>& attachment : tube->attachments())
+        if (attachment->sprite())
+            EXPECT_EQ(attachment->sprite()->drawingTag(), QVCheckinTubeIsoObject::kDrawingTag);
 
     // The world finds a placed building's object by its building id, and none for a
     // building that is not placed.

@@ -15,6 +15,7 @@
 // mistake in the sources, 2 on wrong usage.
 
 #include "ContentDetailArt.h"
+#include "ContentCheckinArt.h"
 #include "ContentLayouts.h"
 #include "ContentLibraryArt.h"
 #include "ContentListArt.h"
@@ -250,6 +251,10 @@ int main(int argc, char** argv)
     if (!trainAssets)
         return failStaged(trainAssets.error());
     written->insert(written->end(), trainAssets->begin(), trainAssets->end());
+    platform::Expected<std::vector<std::string>> checkinAssets = ContentCheckinArt::writeUIAssets(*staging);
+    if (!checkinAssets)
+        return failStaged(checkinAssets.error());
+    written->insert(written->end(), checkinAssets->begin(), checkinAssets->end());
     platform::Expected<std::vector<std::string>> listed = ContentManifest::writeForFolder(*staging);
     if (!listed)
         return failStaged(listed.error());

@@ -372,14 +372,13 @@ void trip()
 {
     std::printf("== a trip on an express train, measured from a scripted fix\n");
     platform::Expected<platform::RunScript> script
-        = platform::RunScript::parse(platform::stringWithFormat("%.1f location 46.6 8.05 30\n",
-                                         platform::DeviceQueue::shared()->secondsSinceLaunch() + 0.5),
+        = platform::RunScript::parse(platform::stringWithFormat("%.3f location 46.6 8.05 30\n",
+                                         platform::DeviceQueue::shared()->secondsSinceLaunch()),
             "fix.run");
     platform::DeviceQueue::shared()->schedule(*script);
     Ref<LLocationManager> location = LLocationManager::theLocationManager();
     LLocationManager::registerServices();
     location->startActiveTracking();
-    // The stand-in's first answer is its assumed fix; the scripted one follows.
     runUntil([&] { return location->getCurrentLatLong().latitude == 46.6; }, 10);
     QVLocationCoordinate2D here = location->getCurrentLatLong();
     std::printf(

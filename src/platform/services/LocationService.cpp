@@ -55,9 +55,13 @@ void LocationService::startUpdating()
 {
     DeviceQueue::shared()->record(kLocationService, "start-updating");
     m_updating = true;
+    // The default fix stands in only for a start nobody answered: an answer the queue
+    // gave in the meantime (a fix scripted for now) is the device's position.
+    const uint64_t start = ++m_starts;
+    m_answeredSinceStart = false;
     Ref<LocationService> protect(*this);
-    standin::later(kAnswerDelay, [this, protect] {
-        if (m_updating)
+    standin::later(kAnswerDelay, [this, protect, start] {
+        if (m_updating && start == m_starts && !m_answeredSinceStart)
             answer(true);
     });
 }
@@ -77,6 +81,7 @@ void LocationService::answer(bool assumeWhenNone)
         return;
     if (!given && m_authorization == LocationAuthorization::Denied)
         return; // a person who refused is not asked again
+    m_answeredSinceStart = true;
     if (given && given->kind != DeviceEvent::Kind::Location) {
         bool denied = given->kind == DeviceEvent::Kind::LocationDenied;
         if (denied) {

@@ -3,8 +3,8 @@
 // The location service as a stand-in: authorisation, fixes and failures come from the
 // device queue ("location LAT LNG [ACCURACY]", "location-denied", "location-fail"); with no
 // answer given, starting updates is allowed and answered with a default fix (recorded as
-// assumed). Answers arrive later on the main loop, never inside the call. While updating,
-// each new location answer of the queue is delivered as it comes.
+// assumed), unless the queue answered first. Answers arrive later on the main loop, never inside the call. While
+// updating, each new location answer of the queue is delivered as it comes.
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
@@ -65,6 +65,9 @@ private:
     FixHandler m_onFix;
     FailureHandler m_onFailure;
     uint64_t m_listener = 0;
+    // Starts of updating so far, and whether the latest one has had an answer.
+    uint64_t m_starts = 0;
+    bool m_answeredSinceStart = false;
     Weak<DeviceQueue> m_device;
 };
 

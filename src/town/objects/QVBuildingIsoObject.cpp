@@ -49,8 +49,9 @@ Ref<QVBuildingIsoObject> QVBuildingIsoObject::gameObjectWithBuilding(const Ref<Q
         object = makeRef<QVBusinessIsoObject>();
     else if (dynamic_cast<QVLandmarkModel*>(model.get()) && QVTrainStationIsoObject::isTrainStation(*model))
         object = makeRef<QVTrainStationIsoObject>();
+    else if (dynamic_cast<QVLandmarkModel*>(model.get()) && QVCheckinTubeIsoObject::isCheckinTube(*model))
+        object = makeRef<QVCheckinTubeIsoObject>();
     else if (dynamic_cast<QVLandmarkModel*>(model.get()))
-        // The check-in portal is a landmark until its own kind exists.
         object = makeRef<QVLandmarkIsoObject>();
     else if (dynamic_cast<QVTownDecorationModel*>(model.get()))
         object = makeRef<QVTownDecorationIsoObject>();
@@ -503,4 +504,32 @@ void QVExpansionBuildingIsoObject::playerLevelUp(platform::Notification&)
     QVTownExpansion* plot = expansion();
     if (plot && plot->isForSale())
         attachAnimationsForSkin(plot->getSkinDef());
+}
+
+// ---- The check-in portal -------------------------------------------------------------------
+
+bool QVCheckinTubeIsoObject::isCheckinTube(const QVBuildingModel& model)
+{
+    LDefinitionProxy<QVTownDefaultDef> defaults = QVTownDefaultDef::getDefault();
+    if (!defaults.hasValidGameDefinition() || !model.buildingDef())
+        return false;
+    const Ref<LGameDefinitionProxy>& tube = defaults->checkinHoleDef();
+    return tube && tube->definitionIdentifier() == model.buildingDef()->definitionIdentifier();
+}
+
+void QVCheckinTubeIsoObject::initWithBuilding(const Ref<QVBuildingModel>& model)
+{
+    QVLandmarkIsoObject::initWithBuilding(model);
+    if (LGSprite* sprite = node())
+        sprite->setDrawingTag(kDrawingTag);
+}
+
+Ref<LGObjectAttachment> QVCheckinTubeIsoObject::attachAnimation_withAttachPoint_node(
+    const std::string& key, const Ref<LGAttachPoint>& attachPoint, CCNode* parent)
+{
+    Ref<LGObjectAttachment> attachment
+        = QVLandmarkIsoObject::attachAnimation_withAttachPoint_node(key, attachPoint, parent);
+    if (attachment && attachment->sprite())
+        attachment->sprite()->setDrawingTag(kDrawingTag);
+    return attachment;
 }

@@ -191,6 +191,8 @@ void QVIsoStateCheckIn::onEnterState()
 
 void QVIsoStateCheckIn::onExitState()
 {
+    // A check-in animation still running ends without calling back into a state that left.
+    QVHostedScreenOperations::perform(hostedScreen(), "detachDelegate");
     popIsoStateMenus();
     releaseHostedScreen();
     QVIsoState::onExitState();

@@ -32,6 +32,16 @@ bool expressionHolds(const std::string& text, bool fallback)
     return expression->boolValueWithDefault_dataSource(fallback, LXDataSource(source));
 }
 
+// A direct message's visibility reads the player's own properties ("level >= 3").
+bool playerExpressionHolds(const std::string& text)
+{
+    Ref<LXExpression> expression = LXExpression::expressionWithExpressionString(text);
+    if (!expression)
+        return false;
+    Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
+    return expression->boolValueWithDefault_dataSource(false, player ? LXDataSource(player) : LXDataSource());
+}
+
 } // namespace
 
 QVIsoStateStartup::QVIsoStateStartup() = default;
@@ -274,7 +284,7 @@ std::optional<QVDirectMessageInfo> QVIsoStateStartup::getVisibleDirectMessageDef
             continue;
         if (message.expirationDate && !(message.expirationDate->secondsSince1970 > now))
             continue;
-        if (!message.visibilityExpression.empty() && !expressionHolds(message.visibilityExpression, false))
+        if (!message.visibilityExpression.empty() && !playerExpressionHolds(message.visibilityExpression))
             continue;
         return message;
     }

@@ -94,6 +94,36 @@ TEST_F(Platform_LocationService, FixesDenialsAndFailuresComeFromTheQueueAfterThe
     EXPECT_EQ(calls("location"), std::vector<std::string>({ "start-updating", "fix", "fix", "failed", "denied" }));
 }
 
+TEST_F(Platform_LocationService, AFixScriptedForNowIsNotOverwrittenByTheDefaultFix)
+{
+    Ref<LocationService> location = LocationService::shared();
+    std::vector<double> latitudes;
+    location->setHandlers([&](const LocationFix& fix) { latitudes.push_back(fix.latitude); }, nullptr);
+    // Given before the start (waiting in the queue) and given right after it.
+    for (bool before : { true, false }) {
+        latitudes.clear();
+        auto script = RunScript::parse(
+            stringWithFormat("%.3f location 46.6 8.05 30\n", DeviceQueue::shared()->secondsSinceLaunch()), "now.run");
+        ASSERT_TRUE(script);
+        if (before)
+            DeviceQueue::shared()->schedule(*script);
+        location->startUpdating();
+        if (!before)
+            DeviceQueue::shared()->schedule(*script);
+        runFor(1);
+        EXPECT_EQ(latitudes, std::vector<double>({ 46.6 })) << (before ? "before" : "after");
+        EXPECT_EQ(location->lastFix()->accuracy, 30);
+        location->stopUpdating();
+    }
+    // A start nobody answers still gets the default fix, once.
+    latitudes.clear();
+    location->startUpdating();
+    location->stopUpdating();
+    location->startUpdating();
+    runFor(1);
+    EXPECT_EQ(latitudes, std::vector<double>({ LocationService::kDefaultLatitude }));
+}
+
 TEST_F(Platform_LocationService, DistancesAreOnASphereOfTheEarthsMeanRadius)
 {
     struct Case {

@@ -136,7 +136,9 @@ TEST_F(Town_OverlayStates, ClosingTheCheckInScreenAppliesItsRewardBeforeTheTownL
     RecordedScreen* checkin = screens->last();
     ASSERT_EQ(checkin->screenName(), "QVCheckinViewController");
     checkin->press("closeClicked");
-    ASSERT_EQ(checkin->performedOperations(), (std::vector<std::string> { "applyCheckinRewardData" }));
+    // The reward first, then the screen let go of its owner as the state leaves.
+    ASSERT_EQ(
+        checkin->performedOperations(), (std::vector<std::string> { "applyCheckinRewardData", "detachDelegate" }));
     EXPECT_TRUE(*checkin->statesAtOperations[0] == typeid(QVIsoStateCheckIn));
     EXPECT_TRUE(current() == typeid(QVIsoStateDefault));
 

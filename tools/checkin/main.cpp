@@ -1,0 +1,689 @@
+// qv-checkin: the check-in screen, the city picker and a direct message over the sample
+// town, headless on the world director, against a local game server (QUILLVALE_SERVER_URL,
+// else a quillvale-server with test control that the probe starts itself). A run script
+// drives it in real time: "png NAME" writes the frame as NAME.png, "end" stops, and
+// "do STEP" runs one of the steps below (the built-in script runs them all):
+//
+//   open           the location fix fails and the player taps the check-in portal: the
+//                  screen searches, gives up on the location and shows the city picker
+//   type TEXT      the picker's filter gets TEXT
+//   pick           the first city shown is chosen: the search runs around it and the
+//                  nearby places show
+//   checkin        the check-in button: the portal's animation (PNGs of its steps), the
+//                  screen closes, the reward falls as loot around the portal and one
+//                  check-in is spent
+//   spend-all      the player has no check-ins left and gems for a boost
+//   reopen         the portal again: the places found a moment ago show at once
+//   alert-ok       OK on the alert showing
+//   boost          the boosted check-in: paid with gems, the same animation and loot
+//   message        the promotion of the welcome message ends in 62 seconds; the town's
+//                  start-up shows the message with its countdown
+//   wait SECONDS   nothing for that long (the countdown ticks)
+//   end-sale       the promotion ends now: the countdown says so and the button says OK
+//
+// It prints what each step did.
+//
+//   $ qv-checkin [--output DIR] [--content DIR] [--script FILE]
+
+#include "TownWorldSetup.h"
+
+#include "SamplePack.h"
+
+#include "core/LGameTimer.h"
+#include "engine/director/CCDirectorIOS.h"
+#include "engine/director/ES1Renderer.h"
+#include "model/analytics/QVAlertPresenterServices.h"
+#include "model/analytics/QVNetPromoter.h"
+#include "model/definitions/LDirectMessageDef.h"
+#include "model/definitions/LStringTable.h"
+#include "model/definitions/QVContentFile.h"
+#include "model/saved/QVPlayerModel.h"
+#include "model/saved/QVTownModel.h"
+#include "network/LNetworkManager.h"
+#include "network/LNetworkServer.h"
+#include "network/LNetworkSettings.h"
+#include "network/QVNetworkRequests.h"
+#include "network/QVUserConnection.h"
+#include "network/resources/LResourceCache.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/CommandLine.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/RunScript.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/DeviceQueue.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "screens/checkin/QVCheckinScreens.h"
+#include "screens/checkin/QVCheckinViewController.h"
+#include "screens/location/QVCityPickerVC.h"
+#include "screens/messages/LDirectMessageVC.h"
+#include "social/QVSocialStartupPopupServices.h"
+#include "social/places/LLocationManager.h"
+#include "social/places/QVLocalSearchServices.h"
+#include "social/places/QVPlaceManager.h"
+#include "store/catalogue/LStore.h"
+#include "store/catalogue/LStorePromotion.h"
+#include "town/QVIsoViewController.h"
+#include "town/QVStartupPopupServices.h"
+#include "town/QVTownServices.h"
+#include "town/QVTownViewController.h"
+#include "town/loot/LLootLayer.h"
+#include "town/objects/QVBuildingIsoObject.h"
+#include "town/states/QVIsoStateOverlays.h"
+#include "town/states/QVIsoStateStartup.h"
+#include "uilib/QVFontLabel.h"
+#include "widgets/QVAlertView.h"
+#include "widgets/QVUIKitAnimation.h"
+#include "world/director/LGDirector.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <signal.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProgram = "qv-checkin";
+
+constexpr const char* kScript = R"(# check-in, city picker and a direct message over the town
+0.5 png town
+0.6 do open
+1.0 png searching
+3.0 png city-picker
+3.1 do type lon
+3.5 png city-picker-filtered
+3.6 do pick
+6.0 png nearby-places
+6.1 do checkin
+9.5 png checkin-loot
+9.6 do spend-all
+9.7 do reopen
+10.6 png places-again
+10.7 do checkin
+11.5 png no-checkins-left
+11.6 do alert-ok
+12.3 do boost
+17.5 png boost-loot
+17.6 do message
+18.6 png direct-message
+18.7 do wait 3
+21.7 png direct-message-later
+21.8 do end-sale
+23.0 png direct-message-expired
+23.5 end
+)";
+
+// The screens' side of the place search: the city picked by hand kept for this run, the
+// picker pushed over the asking screen.
+class ProbeLocalSearchServices final : public QVLocalSearchServices {
+public:
+    std::optional<QVLocationCoordinate2D> lastManualLocation() override { return m_stored; }
+    void setManualLocation(QVLocationCoordinate2D coordinate) override
+    {
+        m_stored = coordinate;
+        std::printf("   manual location %.4f, %.4f kept\n", coordinate.latitude, coordinate.longitude);
+    }
+    void showCityPicker(platform::Object* parent, QVCityPickerVCDelegate& delegate) override
+    {
+        std::printf("   the city picker shows\n");
+        QVCheckinScreens::showCityPicker(parent, delegate);
+    }
+
+private:
+    std::optional<QVLocationCoordinate2D> m_stored;
+};
+
+// Platform alerts are printed and answered with their first button.
+class ProbeAlerts final : public QVAlertPresenterServices {
+public:
+    void showAlert(const Alert& alert, std::function<void(int)> clicked) override
+    {
+        std::printf("   alert: %s / %s\n", alert.title.value_or("").c_str(), alert.message.c_str());
+        if (clicked)
+            platform::RunLoop::main().scheduleOnce(0.5, [clicked] { clicked(0); });
+    }
+};
+
+class Probe {
+public:
+    Probe(LGDirector& director, platform::Window& window, QVTownViewController& town, std::string outDir)
+        : m_start(platform::Clock::shared().now())
+        , m_director(director)
+        , m_window(window)
+        , m_town(town)
+        , m_outDir(std::move(outDir))
+    {
+    }
+
+    int run(const platform::RunScript& script)
+    {
+        for (const platform::DeviceEvent& event : script.events()) {
+            advanceTo(event.time);
+            if (m_status)
+                return m_status;
+            switch (event.kind) {
+            case platform::DeviceEvent::Kind::Png:
+                png(event.text);
+                break;
+            case platform::DeviceEvent::Kind::End:
+                return m_status;
+            case platform::DeviceEvent::Kind::Custom:
+                step(event.text, event.line);
+                break;
+            default:
+                return platform::CommandLine::fail(kProgram,
+                    platform::stringWithFormat(
+                        "run script line %zu: %@ is not played by this probe", event.line, event.verb));
+            }
+        }
+        advanceTo(seconds() + 0.2);
+        return m_status;
+    }
+
+private:
+    double seconds() const { return platform::Clock::shared().now() - m_start; }
+    double scriptTime() const { return seconds() - m_shift; }
+
+    // Runs the loop (the director draws on it) up to `time` of the script, and on until the
+    // last step has settled (a server's answer, an animation's end); what that took moves
+    // the rest of the script later.
+    void advanceTo(double time)
+    {
+        platform::RunLoop& loop = platform::RunLoop::main();
+        loop.runUntilDate(m_start + m_shift + time);
+        if (!m_settled)
+            return;
+        const double waitFrom = seconds();
+        if (!loop.runUntil(m_settled, loop.now() + kSettleSeconds))
+            say("never settled: " + m_settling);
+        m_shift += seconds() - waitFrom;
+        m_settled = nullptr;
+    }
+    void settleWhen(std::string what, std::function<bool()> settled)
+    {
+        m_settling = std::move(what);
+        m_settled = std::move(settled);
+    }
+    void png(const std::string& name)
+    {
+        const std::string path = m_outDir + "/" + name + ".png";
+        auto image = m_director.readFrame();
+        auto written = image ? image->writePNG(path) : platform::Expected<void>(image.error());
+        if (!written) {
+            m_status = platform::CommandLine::fail(kProgram, path + ": " + written.error().description());
+            return;
+        }
+        std::printf("%.2f png %s (%u x %u)\n", scriptTime(), path.c_str(), image->width, image->height);
+    }
+    void say(const std::string& line) { std::printf("%.2f %s\n", scriptTime(), line.c_str()); }
+
+    void step(const std::string& text, size_t line)
+    {
+        const std::string name = text.substr(0, text.find(' '));
+        const std::string argument = text.find(' ') == std::string::npos ? "" : text.substr(text.find(' ') + 1);
+        static const std::map<std::string, void (Probe::*)(const std::string&)> table { { "open", &Probe::open },
+            { "type", &Probe::type }, { "pick", &Probe::pick }, { "checkin", &Probe::checkin },
+            { "spend-all", &Probe::spendAll }, { "reopen", &Probe::reopen }, { "alert-ok", &Probe::alertOk },
+            { "boost", &Probe::boost }, { "message", &Probe::message }, { "wait", &Probe::wait },
+            { "end-sale", &Probe::endSale } };
+        auto found = table.find(name);
+        if (found == table.end()) {
+            m_status = platform::CommandLine::fail(
+                kProgram, platform::stringWithFormat("run script line %zu: no step %@", line, name));
+            return;
+        }
+        (this->*found->second)(argument);
+    }
+
+    // The menu on top of the town's menu layers, and the one on top of that menu's own stack.
+    LViewController* topMenu()
+    {
+        LViewController* top = nullptr;
+        for (const Ref<QVTownMenuViewController>& layer : m_town.townMenuVCs())
+            if (!layer->menuStackVcArray().empty())
+                top = layer->menuStackVcArray().back().get();
+        while (top && !top->menuStackVcArray().empty())
+            top = top->menuStackVcArray().back().get();
+        return top;
+    }
+    QVCheckinViewController* checkinScreen()
+    {
+        for (const Ref<QVTownMenuViewController>& layer : m_town.townMenuVCs())
+            for (const Ref<LViewController>& menu : layer->menuStackVcArray())
+                if (auto* screen = dynamic_cast<QVCheckinViewController*>(menu.get()))
+                    return screen;
+        return nullptr;
+    }
+    std::string checkins()
+    {
+        Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
+        return platform::stringWithFormat("check-ins left %d, gems %lld, coins %lld, loot lying %zu",
+            player->checkinData()->numberOfAvailableCheckIns(), (long long)player->hardCash(),
+            (long long)player->softCash(), m_town.isoViewController()->lootLayer()->loot().size());
+    }
+    void reportPlaces(const char* when)
+    {
+        QVCheckinViewController* screen = checkinScreen();
+        if (!screen)
+            return say(std::string(when) + ": no check-in screen");
+        std::string names;
+        for (const Ref<QVPlace>& place : screen->nearbyPlaces())
+            names += (names.empty() ? "" : ", ") + place->name();
+        say(platform::stringWithFormat("%@: %zu places (%@), searching text %@", when, screen->nearbyPlaces().size(),
+            names, screen->hideLoading() ? "hidden" : "shown"));
+    }
+    void later(double delay, std::function<void()> action)
+    {
+        platform::RunLoop::main().scheduleOnce(delay, std::move(action));
+    }
+    // Writes NAME.png `delay` seconds after `ready` first holds (checked every frame or so).
+    void pngWhen(std::function<bool()> ready, std::string name, double delay, int tries = 200)
+    {
+        later(0.02, [this, ready = std::move(ready), name = std::move(name), delay, tries]() mutable {
+            if (ready())
+                later(delay, [this, name] { png(name); });
+            else if (tries > 0)
+                pngWhen(std::move(ready), std::move(name), delay, tries - 1);
+            else
+                say("never ready for " + name);
+        });
+    }
+    void pngAnimation(const std::string& prefix)
+    {
+        auto step = [this](int32_t wanted) {
+            return [this, wanted] {
+                QVCheckinViewController* screen = checkinScreen();
+                return screen && screen->animationStep() == wanted;
+            };
+        };
+        pngWhen(step(0), prefix + "-animation", 0.3);
+        pngWhen(step(1), prefix + "-shake", 0.15);
+        pngWhen(step(2), prefix + "-leaving", 0.3);
+    }
+
+    static std::string nameOf(LViewController* menu)
+    {
+        if (!menu)
+            return "none";
+        if (dynamic_cast<QVCityPickerVC*>(menu))
+            return "the city picker";
+        if (dynamic_cast<QVCheckinViewController*>(menu))
+            return "the check-in screen";
+        if (dynamic_cast<QVAlertViewVC*>(menu))
+            return "an alert";
+        if (dynamic_cast<LDirectMessageVC*>(menu))
+            return "a direct message";
+        return "another menu";
+    }
+
+    void open(const std::string&)
+    {
+        say("the location fix fails; tap the check-in portal (" + checkins() + ")");
+        Ref<platform::DeviceQueue> device = platform::DeviceQueue::shared();
+        auto failure = platform::RunScript::parse(
+            platform::stringWithFormat("%.3f location-fail\n", device->secondsSinceLaunch()), "fix.run");
+        device->schedule(*failure);
+        LLocationManager::theLocationManager()->startActiveTracking();
+        m_town.switchToIsoState(makeRef<QVIsoStateCheckIn>());
+        settleWhen("the city picker with its list", [this] {
+            auto* picker = dynamic_cast<QVCityPickerVC*>(topMenu());
+            if (!picker || !picker->listLoaded())
+                return false;
+            say(platform::stringWithFormat("location state %d; top menu %@",
+                LLocationManager::theLocationManager()->connectionState(), nameOf(topMenu())));
+            return true;
+        });
+    }
+    void type(const std::string& text)
+    {
+        auto* picker = dynamic_cast<QVCityPickerVC*>(topMenu());
+        if (!picker)
+            return say("no city picker");
+        picker->filterForText(text);
+        std::string names;
+        for (const platform::Value& city : picker->shownCities())
+            names += (names.empty() ? "" : ", ") + city["name"].stringValue();
+        say(platform::stringWithFormat("type \"%@\": %@ of %zu cities", text, names, picker->cities().size()));
+    }
+    void pick(const std::string&)
+    {
+        auto* picker = dynamic_cast<QVCityPickerVC*>(topMenu());
+        if (!picker || picker->shownCities().empty())
+            return say("no city to pick");
+        say("pick " + picker->shownCities().front()["name"].stringValue());
+        picker->chooseCityAtIndex(0);
+        settleWhen("the nearby places", [this] {
+            QVCheckinViewController* screen = checkinScreen();
+            if (!screen || !screen->hideLoading() || screen->nearbyPlaces().empty())
+                return false;
+            reportPlaces("nearby");
+            return true;
+        });
+    }
+    void checkin(const std::string&)
+    {
+        QVCheckinViewController* screen = checkinScreen();
+        if (!screen)
+            return say("no check-in screen");
+        Ref<QVPlace> place = screen->centeredPlace();
+        say("check in at " + (place ? place->name() : std::string("no place")) + " (" + checkins() + ")");
+        const bool left = QVPlayerModel::localPlayer()->checkinData()->numberOfAvailableCheckIns() > 0;
+        screen->controlsView()->checkinFrame->buttonClicked();
+        if (!left) {
+            settleWhen("the alert", [this] {
+                if (!dynamic_cast<QVAlertViewVC*>(topMenu()))
+                    return false;
+                say("top menu " + nameOf(topMenu()));
+                return true;
+            });
+            return;
+        }
+        pngAnimation("checkin");
+        settleWhen("the check-in's end", [this] { return closedWithLoot("after: "); });
+    }
+    // The check-in screen closed and the reward fell: says so once.
+    bool closedWithLoot(const std::string& what)
+    {
+        if (checkinScreen())
+            return false;
+        say(what + checkins());
+        return true;
+    }
+    void spendAll(const std::string&)
+    {
+        Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
+        while (player->checkinData()->numberOfAvailableCheckIns() > 0)
+            player->checkinData()->decrementAvailableCheckins();
+        if (player->hardCash() < 10)
+            player->modifyHardCash(10);
+        say("every check-in spent (" + checkins() + ")");
+    }
+    void reopen(const std::string&)
+    {
+        say("tap the check-in portal again");
+        m_town.switchToIsoState(makeRef<QVIsoStateCheckIn>());
+        settleWhen("the check-in screen", [this] {
+            QVCheckinViewController* screen = checkinScreen();
+            if (!screen || screen->nearbyPlaces().empty())
+                return false;
+            reportPlaces("shown at once");
+            return true;
+        });
+    }
+    void alertOk(const std::string&)
+    {
+        auto* alert = dynamic_cast<QVAlertViewVC*>(topMenu());
+        if (!alert)
+            return say("no alert");
+        say("OK on the alert");
+        alert->okClicked();
+    }
+    void boost(const std::string&)
+    {
+        QVCheckinViewController* screen = checkinScreen();
+        if (!screen)
+            return say("no check-in screen");
+        say("boosted check-in (" + checkins() + ")");
+        screen->controlsView()->boostedFrame->buttonClicked();
+        pngAnimation("boost");
+        settleWhen("the boost's end", [this] { return closedWithLoot("after the boost: "); });
+    }
+    void message(const std::string&)
+    {
+        // The sale ends in 62 seconds, so the countdown passes every threshold.
+        if (Ref<LStorePromotion> sale = LStore::sharedStore()->promotionWithIdentifier("spring_sale"))
+            sale->setEndTime(
+                platform::Date { LStore::sharedStore()->dataService().currentTime().secondsSince1970 + 62 });
+        Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
+        player->startTutorialForKey(QVPlayerModel::kIntroTutorialId);
+        player->completeCurrentTutorial();
+        for (const QVDirectMessageInfo& info : QVStartupPopupServices::shared()->directMessages())
+            say(platform::stringWithFormat("message %@: enabled %@, from %.0f to %.0f, visible when \"%@\"",
+                info.identifier, info.enabled ? "yes" : "no", info.startDate ? info.startDate->secondsSince1970 : 0.0,
+                info.expirationDate ? info.expirationDate->secondsSince1970 : 0.0, info.visibilityExpression));
+        say(platform::stringWithFormat("the town starts again with the intro tutorial done (%@)",
+            QVTownTutorialServices::shared()->tutorialComplete(QVPlayerModel::kIntroTutorialId) ? "yes" : "no"));
+        m_town.switchToIsoState(makeRef<QVIsoStateStartup>());
+        settleWhen("the direct message", [this] {
+            if (!dynamic_cast<LDirectMessageVC*>(topMenu()))
+                return false;
+            reportMessage();
+            return true;
+        });
+    }
+    void reportMessage()
+    {
+        auto* screen = dynamic_cast<LDirectMessageVC*>(topMenu());
+        if (!screen)
+            return say("no direct message");
+        say(platform::stringWithFormat("direct message %@: \"%@\" button \"%@\"",
+            screen->dmDef()->definitionIdentifier(), screen->countdownLabel ? screen->countdownLabel->text() : "",
+            screen->buttonFrame ? screen->buttonFrame->text() : ""));
+    }
+    void wait(const std::string& text)
+    {
+        const double duration = std::atof(text.c_str());
+        say(platform::stringWithFormat("wait %.0f s", duration));
+        const double until = seconds() + duration;
+        settleWhen("the wait", [this, until] {
+            if (seconds() < until)
+                return false;
+            reportMessage();
+            return true;
+        });
+    }
+
+    void endSale(const std::string&)
+    {
+        if (Ref<LStorePromotion> sale = LStore::sharedStore()->promotionWithIdentifier("spring_sale"))
+            sale->setEndTime(LStore::sharedStore()->dataService().currentTime());
+        say("the spring sale ends");
+        const double until = seconds() + 1.1;
+        settleWhen("the countdown's next tick", [this, until] {
+            if (seconds() < until)
+                return false;
+            reportMessage();
+            return true;
+        });
+    }
+
+    static constexpr double kSettleSeconds = 30;
+    double m_start;
+    double m_shift = 0;
+    std::function<bool()> m_settled;
+    std::string m_settling;
+    LGDirector& m_director;
+    platform::Window& m_window;
+    QVTownViewController& m_town;
+    std::string m_outDir;
+    int m_status = 0;
+};
+
+// ---- Server and login -------------------------------------------------------------------
+
+struct Server {
+    std::string baseURL;
+    FILE* process = nullptr;
+    pid_t pid = 0;
+};
+
+bool startServer(Server& server, const std::string& contentDir)
+{
+    std::string given = platform::Settings::string("QUILLVALE_SERVER_URL");
+    if (!given.empty()) {
+        server.baseURL = given;
+        return true;
+    }
+    // The shell says its process id, then becomes the server.
+    std::string command = std::string("echo $$; exec '") + QV_CHECKIN_SERVER_BIN
+        + "' --port 0 --test-control --exit-with-parent --content '" + contentDir + "' 2>/dev/null";
+    server.process = ::popen(command.c_str(), "r");
+    char line[256] = {};
+    if (!server.process || !std::fgets(line, sizeof line, server.process))
+        return false;
+    server.pid = pid_t(std::atol(line));
+    if (!std::fgets(line, sizeof line, server.process))
+        return false;
+    std::string text(line);
+    if (!text.starts_with("listening "))
+        return false;
+    server.baseURL = text.substr(10, text.find_last_not_of("\r\n") - 9);
+    return true;
+}
+
+bool login(const std::string& url)
+{
+    platform::Expected<std::string> baseURL = LNetworkSettings::baseURLFromSettingText(url);
+    if (!baseURL)
+        return false;
+    LNetworkManager& manager = LNetworkManager::sharedManager();
+    manager.addServer(*LNetworkServer::serverWithName_andBaseURL("Production", *baseURL));
+    manager.useServer("Production");
+    Ref<QVNetworkRequests> requests = QVNetworkRequests::instance();
+    manager.setDelegate(requests.get());
+    bool done = false, ok = false;
+    QVUserConnection::instance()->loginWithFinishedBlock_failedBlock(
+        [&](const platform::Value&) { ok = done = true; }, [&](const platform::Error&) { done = true; });
+    platform::RunLoop& loop = platform::RunLoop::main();
+    loop.runUntil([&] { return done; }, loop.now() + 30);
+    return ok;
+}
+
+// The pack's UI assets, city list and strings where the game's resource cache would have them.
+void useResources(const std::string& contentDir)
+{
+    Ref<LResourceCache> cache = LResourceCache::sharedCache();
+    cache->addResourcesFromBundle(contentDir);
+    cache->updateCacheContents();
+    platform::Expected<platform::Value> strings = LStringTable::readStringsFile(contentDir + "/strings_EN.json.gz");
+    if (strings)
+        LStringTable::setSharedStrings(LStringTable::initWithStrings(*strings));
+    else
+        std::fprintf(stderr, "%s: strings: %s\n", kProgram, strings.error().localizedDescription().c_str());
+    // The portal's frame animations, as the loading screen caches them.
+    if (std::optional<std::string> path = cache->pathForCachedResource("art/uikit_animations.json.gz"))
+        if (auto infos = QVContentFile::readJSON(*path, platform::Value::Type::Array))
+            QVUIKitAnimationCache::cache().addAnimationsFromInfoArray(*infos);
+}
+
+int runHeadless(const std::string& contentDir, const std::string& scriptPath, const std::string& outDir)
+{
+    auto script = scriptPath.empty() ? platform::RunScript::parse(kScript, "checkin.run", { "do" })
+                                     : platform::RunScript::readFile(scriptPath, { "do" });
+    if (!script)
+        return platform::CommandLine::fail(kProgram, script.error().localizedDescription());
+    if (std::error_code error; !fs::create_directories(outDir, error) && error)
+        return platform::CommandLine::fail(kProgram, outDir + ": " + error.message());
+
+    Server server;
+    if (!startServer(server, contentDir))
+        return platform::CommandLine::fail(kProgram, "no game server (set QUILLVALE_SERVER_URL)");
+    std::printf("qv-checkin: game server %s\n", server.baseURL.c_str());
+
+    LGDirector* director = LGDirector::lorvexDirector();
+    if (!director->openGLView()) {
+        CCDirector::setSharedDirector(nullptr);
+        return platform::CommandLine::fail(kProgram, "no OpenGL ES 1 view could be made (see the log)");
+    }
+    director->enableRetinaDisplay(true);
+    std::string error;
+    int status = 0;
+    if (!townworld::loadContent(contentDir, error)) {
+        status = platform::CommandLine::fail(kProgram, error);
+    } else if (!login(server.baseURL)) {
+        status = platform::CommandLine::fail(kProgram, "the login failed");
+    } else {
+        useResources(contentDir);
+        // The start-up popups other than the direct message stay away.
+        platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
+        townworld::sampleTown();
+        QVCheckinScreens::registerScreens();
+        QVSocialStartupPopupServices::registerServices();
+        LLocationManager::registerServices();
+        platform::Services::set<QVLocalSearchServices>(makeRef<ProbeLocalSearchServices>());
+        platform::Services::set<QVAlertPresenterServices>(makeRef<ProbeAlerts>());
+        LGameTimer::sharedTimer()->startTimer();
+        QVTownViewController::setTrace([](const std::string& line) { std::printf("   %s\n", line.c_str()); });
+        // The screen and its HUD go while the probe still runs, not in the thread's exit.
+        platform::RunLoop::ReleaseScope releaseHere;
+        auto window = platform::Window::windowWithFrame(platform::Screen::mainScreen().landscapeBounds());
+        window->makeKeyAndVisible();
+        Ref<QVTownViewController> town = makeRef<QVTownViewController>();
+        town->isoViewController()->addBuildingModelsToGrid();
+        window->setRootViewController(town.get());
+        std::printf("qv-checkin: %zu frame animations cached\n", QVUIKitAnimationCache::cache().animations().size());
+        std::printf("qv-checkin: the sample town, %zu buildings, window %.0f x %.0f\n",
+            QVTownModel::localTown()->buildings().size(), double(window->bounds().size.width),
+            double(window->bounds().size.height));
+        Probe probe(*director, *window, *town, outDir);
+        status = probe.run(*script);
+        std::printf("== the device record (location)\n");
+        for (const platform::Value& line : platform::DeviceQueue::readRecord()) {
+            if (line["service"].stringValue() != "location")
+                continue;
+            platform::Value shown = line;
+            shown.remove("t");
+            std::printf("  %s\n", platform::toJSON(shown).c_str());
+        }
+        window->setRootViewController(nullptr);
+        town->dispose();
+        if (LGWorld* world = town->isoViewController()->world())
+            world->stopSimulation();
+        LGameTimer::sharedTimer()->stopTimer();
+    }
+    QVTownViewController::setTrace({});
+    director->end();
+    CCDirector::setSharedDirector(nullptr);
+    ES1Renderer::purgeThreadContext();
+    platform::RunLoop::main().reset();
+    if (server.process) {
+        if (server.pid > 0)
+            ::kill(server.pid, SIGTERM);
+        ::pclose(server.process);
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app { "The check-in screen, the city picker and a direct message over the town", kProgram };
+    platform::CommandLine::addStandardFlags(app);
+    std::string output = ".";
+    std::string content;
+    std::string script;
+    app.add_option("--output", output, "Folder for the PNGs");
+    app.add_option("--content", content, "A packed content folder (default: the sample content, packed now)");
+    app.add_option("--script", script, "A run script to play instead of the built-in one");
+    if (auto exit = platform::CommandLine::parse(app, argc, argv))
+        return *exit;
+    std::string packed;
+    if (content.empty()) {
+        packed = samplepack::packSampleContent(kProgram, true);
+        if (packed.empty())
+            return platform::CommandLine::fail(kProgram, "the sample content could not be packed");
+        content = packed;
+        if (platform::Settings::string("QUILLVALE_BUNDLE").empty()) {
+            ::setenv("QUILLVALE_BUNDLE", (fs::path(packed) / "bundle").c_str(), 1);
+            platform::Paths::reset();
+        }
+    }
+    int status = runHeadless(content, script, output);
+    if (!packed.empty()) {
+        std::error_code ignored;
+        fs::remove_all(packed, ignored);
+    }
+    return status;
+}
