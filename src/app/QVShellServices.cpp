@@ -26,6 +26,7 @@
 #include "platform/ui/Window.h"
 #include "screens/debug/QVDebugSettings.h"
 #include "screens/levels/QVLevelScreens.h"
+#include "screens/social/QVSocialScreens.h"
 #include "screens/tutorial/QVTutorialHooks.h"
 #include "social/notifications/QVAppleNotificationService.h"
 #include "store/services/QVStoreTrainServices.h"
@@ -204,6 +205,10 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     QVLevelScreens::registerScreens();
     QVDreamScreens::registerScreens();
     QVTutorialHooks::registerServices();
+    QVSocialScreens::registerScreens([] {
+        if (Ref<QVAppDelegate> app = QVAppDelegate::theAppDelegate())
+            app->forceRelogon();
+    });
 }
 
 bool QVShellServices::isNetworkActive()
