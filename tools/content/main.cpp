@@ -22,6 +22,7 @@
 #include "ContentManifest.h"
 #include "ContentPack.h"
 #include "ContentProducts.h"
+#include "ContentSettingsArt.h"
 #include "ContentTextures.h"
 #include "ContentTownScreenArt.h"
 #include "ContentTutorialArt.h"
@@ -231,6 +232,10 @@ int main(int argc, char** argv)
     if (!widgetAssets)
         return failStaged(widgetAssets.error());
     written->insert(written->end(), widgetAssets->begin(), widgetAssets->end());
+    platform::Expected<std::vector<std::string>> settingsAssets = ContentSettingsArt::writeUIAssets(*staging);
+    if (!settingsAssets)
+        return failStaged(settingsAssets.error());
+    written->insert(written->end(), settingsAssets->begin(), settingsAssets->end());
     platform::Expected<std::vector<std::string>> listed = ContentManifest::writeForFolder(*staging);
     if (!listed)
         return failStaged(listed.error());

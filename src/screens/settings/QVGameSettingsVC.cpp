@@ -515,7 +515,9 @@ Ref<platform::TableViewCell> QVGameSettingsVC::tableView_cellForRowAtIndexPath(
         LDefinitionProxy<QVNotificationDef> definition = QVNotificationDefaultDef::getDefault().hasValidGameDefinition()
             ? QVNotificationDefaultDef::getKey(kind)
             : LDefinitionProxy<QVNotificationDef>();
-        frame.setText(definition.hasValidGameDefinition() ? definition->settingName() : kind);
+        Ref<QVNotificationDef> record = definition.hasValidGameDefinition() ? definition.get() : nullptr;
+        const QVNotificationDefProtocol* texts = record.get();
+        frame.setText(texts ? texts->settingName() : kind);
         frame.textColor = platform::whiteColor();
         frame.textHorizontalInset = int32_t(m_leftTextInset);
         frame.setFrameBackgroundColor(settingsRgb(0, 0, 0, 128));

@@ -20,6 +20,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Services.h"
+#include "platform/services/CloudStore.h"
 #include "platform/ui/Bundle.h"
 #include "platform/ui/Colors.h"
 #include "screens/debug/QVDebugSettings.h"
@@ -100,7 +101,9 @@ protected:
         ASSERT_TRUE(strings.hasValue());
         LStringTable::setSharedStrings(LStringTable::initWithStrings(*strings));
         LAudioSystem::resetSharedSystem();
+        // No copy of another test's settings, on the device or in the cloud.
         QVUserDefaults::setSettingsInfo(platform::Value());
+        platform::CloudStore::shared()->removeObject(QVGameSettingsVC::cloudSettingsKey());
         QVGameSettingsVC::initializeSettings();
     }
     void TearDown() override
