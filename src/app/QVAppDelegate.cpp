@@ -5,6 +5,7 @@
 #include "app/QVAppLoader.h"
 #include "core/LLogMacro.h"
 #include "core/NSBundleVersion.h"
+#include "core/QVGameUtilities.h"
 #include "model/analytics/QVAnalyticsManager.h"
 #include "network/LNetworkFault.h"
 #include "network/LNetworkManager.h"
@@ -41,7 +42,8 @@ Ref<QVAppDelegate> QVAppDelegate::theAppDelegate()
 
 bool QVAppDelegate::isRunningQAServer()
 {
-    return std::string_view(kServerEnvironment) == "QA";
+    // The build's environment, unless the settings name another.
+    return std::string_view(kServerEnvironment) == "QA" || QVGameUtilities::provider()->isRunningQAServer();
 }
 
 void QVAppDelegate::sendInactiveTimeAnalytic()

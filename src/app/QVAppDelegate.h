@@ -60,7 +60,8 @@ public:
     uint32_t activeTaskId() const { return m_activeTaskId; }
     void noteApplicationStateChange() { ++m_activeTaskId; }
 
-    // True when the compiled-in server environment is "QA".
+    // True when the compiled-in server environment is "QA", or the setting
+    // QUILLVALE_SERVER_ENVIRONMENT says "QA".
     static bool isRunningQAServer();
     static constexpr const char* kServerEnvironment = "Production";
 

@@ -8,8 +8,8 @@
 #include "model/saved/QVPlayerModel.h"
 #include "model/saved/QVPlayerSocial.h"
 #include "platform/foundation/Services.h"
+#include "screens/settings/QVGameSettingsVC.h"
 #include "social/messages/QVMessage.h"
-#include "social/settings/QVGameSettings.h"
 #include "widgets/QVUIKitAnimation.h"
 
 #include <set>
@@ -26,12 +26,12 @@ uint32_t QVAppLoadStepServices::addUIKitAnimationsFromInfoArray(const platform::
 
 void QVAppLoadStepServices::initializeSettings()
 {
-    QVGameSettings::initializeSettings();
+    QVGameSettingsVC::initializeSettings();
 }
 
 void QVAppLoadStepServices::applyUserGameSettings()
 {
-    QVGameSettings::applyUserGameSettings();
+    QVGameSettingsVC::applyUserGameSettings();
 }
 
 void QVAppLoadStepServices::requestAppStoreProducts(const std::vector<std::string>& identifiers)

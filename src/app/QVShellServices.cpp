@@ -28,6 +28,7 @@
 #include "screens/debug/QVDebugSettings.h"
 #include "screens/detail/QVDetailScreens.h"
 #include "screens/levels/QVLevelScreens.h"
+#include "screens/social/QVSocialScreens.h"
 #include "screens/tutorial/QVTutorialHooks.h"
 #include "social/notifications/QVAppleNotificationService.h"
 #include "store/screens/QVStoreViewController.h"
@@ -214,6 +215,10 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     QVTutorialHooks::registerServices();
     QVStoreScreens::registerScreens();
     QVTrainScreens::registerScreens();
+    QVSocialScreens::registerScreens([] {
+        if (Ref<QVAppDelegate> app = QVAppDelegate::theAppDelegate())
+            app->forceRelogon();
+    });
 }
 
 bool QVShellServices::isNetworkActive()

@@ -24,13 +24,25 @@ constexpr double kReferenceDateSince1970 = 978307200.0; // 2001-01-01 00:00:00 U
 struct UtilitiesState {
     std::mutex lock;
     std::optional<std::string> language;
-    std::optional<std::string> debugLanguageOverride;
     Ref<platform::NumberFormatter> numberFormatter;
 };
 
 UtilitiesState& state()
 {
     static platform::SharedSlot<UtilitiesState> shared;
+    return shared.value();
+}
+
+// The developer's language lasts for the process: the game reset that loads its strings
+// must not forget it.
+struct LanguageOverride {
+    std::mutex lock;
+    std::optional<std::string> code;
+};
+
+LanguageOverride& languageOverride()
+{
+    static platform::SharedSlot<LanguageOverride> shared(platform::SharedSlotScope::Process);
     return shared.value();
 }
 
@@ -147,15 +159,11 @@ std::vector<std::string> QVGameUtilities::devicePreferredLanguages()
 
 std::string QVGameUtilities::language()
 {
+    if (std::optional<std::string> override = debugLanguageOverride())
+        if (provider()->isRunningQAServer())
+            return *override;
     UtilitiesState& shared = state();
     std::unique_lock guard(shared.lock);
-    if (shared.debugLanguageOverride) {
-        std::string override = *shared.debugLanguageOverride;
-        guard.unlock();
-        if (provider()->isRunningQAServer())
-            return override;
-        guard.lock();
-    }
     if (!shared.language) {
         const std::string preferred = uppercase(devicePreferredLanguages().front());
         const bool supported = std::find(std::begin(kSupportedLanguages), std::end(kSupportedLanguages), preferred)
@@ -167,14 +175,14 @@ std::string QVGameUtilities::language()
 
 std::optional<std::string> QVGameUtilities::debugLanguageOverride()
 {
-    std::lock_guard guard(state().lock);
-    return state().debugLanguageOverride;
+    std::lock_guard guard(languageOverride().lock);
+    return languageOverride().code;
 }
 
 void QVGameUtilities::setDebugLanguageOverride(std::optional<std::string> languageCode)
 {
-    std::lock_guard guard(state().lock);
-    state().debugLanguageOverride = std::move(languageCode);
+    std::lock_guard guard(languageOverride().lock);
+    languageOverride().code = std::move(languageCode);
 }
 
 bool QVGameUtilities::languageIsFontFriendly()
@@ -318,6 +326,7 @@ void QVGameUtilities::reset()
 {
     std::lock_guard guard(state().lock);
     state().language.reset();
-    state().debugLanguageOverride.reset();
     state().numberFormatter = nullptr;
+    std::lock_guard overrideGuard(languageOverride().lock);
+    languageOverride().code.reset();
 }

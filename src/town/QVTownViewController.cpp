@@ -1,4 +1,5 @@
 #include "town/QVTownViewController.h"
+#include "town/QVGiftAlertView.h"
 
 #include "town/QVEditModeViewController.h"
 #include "town/QVHostedScreenServices.h"
@@ -185,6 +186,7 @@ void QVTownViewController::registerLayoutClasses()
     QVWidgetClasses::registerAll();
     QVTownViewController::staticClass();
     QVEditModeViewController::staticClass();
+    QVGiftAlertView::staticClass();
 }
 
 QVTownViewController* QVTownViewController::townVC()
@@ -221,6 +223,8 @@ void QVTownViewController::resetIBOutlets()
     m_menuCloudImageView = nullptr;
     m_cloudWrapperView = nullptr;
     m_buttonsToolBar = nullptr;
+    if (auto* alert = dynamic_cast<QVGiftAlertView*>(m_giftAlertView.get()))
+        alert->teardown();
     m_giftAlertView = nullptr;
     m_menuButton = nullptr;
 }
@@ -257,6 +261,12 @@ void QVTownViewController::viewDidLoad()
     if (m_playerView)
         m_playerView->bind(true);
     setUpHUDArt();
+    if (auto* alert = dynamic_cast<QVGiftAlertView*>(m_giftAlertView.get())) {
+        alert->oneTimeSetup();
+        if (alert->giftView())
+            alert->giftView()->addTarget_action_forControlEvents(
+                *this, &QVTownViewController::applyGiftsClicked, ControlEventTouchUpInside);
+    }
 
     for (int layer = 0; layer < 2; ++layer) {
         Ref<QVTownMenuViewController> menus = makeRef<QVTownMenuViewController>(
@@ -720,6 +730,8 @@ void QVTownViewController::petStableChanged(Notification&)
 
 void QVTownViewController::ranGiftGrant()
 {
+    if (auto* alert = dynamic_cast<QVGiftAlertView*>(m_giftAlertView.get()))
+        alert->ranGiftGrant();
 }
 
 void QVTownViewController::buildClicked()

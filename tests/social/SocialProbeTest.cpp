@@ -79,12 +79,56 @@ TEST(Social_Probe, TwoDevicesFindEachOtherGiftOnceAndTakeTheServersMessagesOnce)
             "a alert \"Free gems\" \"25 gems from the offer wall\"", "a gifts waiting 0: none", "a > poll",
             "a delivered: soft +0 hard +0", "a saved: soft 550 hard 35 xp 5" });
 
-    std::string tutorial = output.substr(output.find("== tutorial"));
+    std::string tutorial
+        = output.substr(output.find("== tutorial"), output.find("== gift-screens") - output.find("== tutorial"));
     expectInOrder(tutorial,
         { "a tutorial intro_tutorial_m3 step 0", "a tutorial intro_tutorial_m3 step 1", "a event qv_tutorial_completed",
             "a tutorial intro_tutorial_m3 complete: yes; current \"\"",
             "a tutorial intro_tutorial_m3 cannot start (complete: yes)" });
     EXPECT_EQ(countOf(tutorial, "event qv_tutorial_completed"), 1u);
+
+    // The screens: drawn into PNGs beside the record.
+    std::string giftScreens = output.substr(
+        output.find("== gift-screens"), output.find("== settings-screens") - output.find("== gift-screens"));
+    expectInOrder(giftScreens,
+        { "b > gift-screen G:101101", "b friend list: Mira; slots 3", "b png gift-screens-b-1-friends.png",
+            "b tapped Mira: sending yes", "b gift sent: slots 2", "gifted already: yes",
+            "b png gift-screens-b-2-gift-sent.png", "b tapped again: sending no", "a > poll", "a gifts waiting 1: #",
+            "from Pip (reward_gift)", "a > gifts-screen", "a received gifts: Pip",
+            "a png gift-screens-a-1-received-gifts.png", "a grant-reward reward_gift",
+            "a OK pressed twice: soft +50; torn down yes; waiting 0", "a > gifts-screen",
+            "a no gifts to apply: no screen" });
+    EXPECT_EQ(countOf(giftScreens, "grant-reward"), 1u) << "OK pressed twice grants once";
+
+    std::string settings = output.substr(
+        output.find("== settings-screens"), output.find("== debug-screens") - output.find("== settings-screens"));
+    expectInOrder(settings,
+        { "a > settings-screen music sound notify:engagement close", "a settings screen: 6 sections; server Production",
+            "a settings: music=on soundfx=on", "music toggled: music muted yes",
+            "sound toggled: interface sounds muted yes", "a closed: yes",
+            "a settings: music=off soundfx=off publicView=on engagement=off", "a > settings-screen sound close",
+            "a settings: music=off soundfx=off publicView=on engagement=off",
+            "sound toggled: interface sounds muted no", "a settings: music=off soundfx=on", "b > settings-screen",
+            "b settings: music=off soundfx=on publicView=on engagement=off" });
+
+    std::string notifications = output.substr(
+        output.find("== notifications"), output.find("== debug-screens") - output.find("== notifications"));
+    expectInOrder(notifications,
+        { "a > notifications", "a background: 2 scheduled",
+            "a scheduled local.engagement_10 in 10 s: type 4 (notify_engagement)",
+            "a scheduled local.engagement_20 in 20 s: type 4 (notify_engagement)", "a delivered local.engagement_10",
+            "a opened local.engagement_10", "a foreground: 0 scheduled" });
+    EXPECT_EQ(notifications.find("fired while active"), std::string::npos);
+
+    std::string debug = output.substr(output.find("== debug-screens"));
+    expectInOrder(debug,
+        { "server environment QA", "a settings screen: 7 sections; server QA", "a debug menu opened",
+            "a flag row: Synchronize to server every 1 minutes: 1",
+            "a game reset: language FR, strings strings_FR.json.gz", "a language FR (override FR): title \"Réglages\"",
+            "server environment Production", "a settings screen: 6 sections; server Production", "a no debug menu" });
+    for (const char* png : { "gift-screens-b-2-gift-sent.png", "gift-screens-a-1-received-gifts.png",
+             "settings-screens-b-1-settings.png", "debug-screens-a-3-debug-menu.png" })
+        EXPECT_TRUE(fs::is_regular_file(out / png)) << png;
 }
 
 #endif

@@ -25,6 +25,7 @@
 #include "ContentPack.h"
 #include "ContentProducts.h"
 #include "ContentStoreArt.h"
+#include "ContentSettingsArt.h"
 #include "ContentTextures.h"
 #include "ContentTownScreenArt.h"
 #include "ContentTrainScreenArt.h"
@@ -255,6 +256,10 @@ int main(int argc, char** argv)
     if (!checkinAssets)
         return failStaged(checkinAssets.error());
     written->insert(written->end(), checkinAssets->begin(), checkinAssets->end());
+    platform::Expected<std::vector<std::string>> settingsAssets = ContentSettingsArt::writeUIAssets(*staging);
+    if (!settingsAssets)
+        return failStaged(settingsAssets.error());
+    written->insert(written->end(), settingsAssets->begin(), settingsAssets->end());
     platform::Expected<std::vector<std::string>> listed = ContentManifest::writeForFolder(*staging);
     if (!listed)
         return failStaged(listed.error());

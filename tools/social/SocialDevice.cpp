@@ -28,6 +28,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/LocalPlayer.h"
 #include "social/messages/QVMessage.h"
+#include "social/notifications/QVNotificationDefinitions.h"
 #include "store/catalogue/LStore.h"
 #include "store/definitions/QVStoreDefinitions.h"
 #include "store/services/QVStoreCatalogueServices.h"
@@ -66,6 +67,7 @@ bool loadContent(const std::string& pack)
 {
     QVDefinitions::definitionSetup();
     QVStoreDefinitions::definitionSetup();
+    QVNotificationDefinitions::definitionSetup();
     QVStoreRewardServices::registerServices();
     Expected<LGameDefinition::LoadSummary> loaded
         = LGameDefinition::loadDefinitionsFromFile((fs::path(pack) / "GameplayResources.json.gz").string());

@@ -2,6 +2,7 @@
 
 #include "model/definitions/LStringTable.h"
 #include "model/definitions/QVLanguageDef.h"
+#include "platform/foundation/Settings.h"
 
 std::string QVDefinitionsGameUtilitiesProvider::stringForKey(std::string_view key) const
 {
@@ -24,4 +25,9 @@ std::optional<bool> QVDefinitionsGameUtilitiesProvider::languageDefIsFontFriendl
     if (!language.hasValidGameDefinition())
         return std::nullopt;
     return language->isFontFriendly();
+}
+
+bool QVDefinitionsGameUtilitiesProvider::isRunningQAServer() const
+{
+    return platform::Settings::string(kServerEnvironmentSetting, "Production") == "QA";
 }

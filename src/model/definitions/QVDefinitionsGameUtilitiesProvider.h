@@ -1,7 +1,8 @@
 #pragma once
 
 // Gives the game utilities (in the core) the shared string table and the language
-// definitions. The application may subclass it to answer isRunningQAServer.
+// definitions, and tells whether the game talks to the QA server: the setting
+// QUILLVALE_SERVER_ENVIRONMENT ("QA" or "Production", the default).
 
 #include "core/QVGameUtilitiesProvider.h"
 
@@ -11,4 +12,6 @@ public:
     std::string stringForKey_replacements(std::string_view key, const Replacements& replacements) const override;
     // isFontFriendly of the "LanguageDef" of that code; none when it has no valid definition.
     std::optional<bool> languageDefIsFontFriendly(std::string_view languageCode) const override;
+    bool isRunningQAServer() const override;
+    static constexpr const char* kServerEnvironmentSetting = "QUILLVALE_SERVER_ENVIRONMENT";
 };

@@ -6,23 +6,24 @@
 // Messages fill their placeholders ("{pet_name}") from a replacement dictionary.
 
 #include "model/definitions/QVGameDef.h"
+#include "social/notifications/QVNotificationDefProtocol.h"
 
 #include <string>
 
-class QVNotificationDef : public QVGameDef {
+class QVNotificationDef : public QVGameDef, public QVNotificationDefProtocol {
     QV_DECLARE_DEFINITION(QVNotificationDef, "NotificationDef")
 public:
     bool initWithDictionary(const platform::Value& record) override;
 
-    const std::string& section() const { return m_section; }
-    bool enabledByDefault() const { return m_enabledByDefault; }
+    const std::string& section() const override { return m_section; }
+    bool enabledByDefault() const override { return m_enabledByDefault; }
 
     // The action text; empty when the string table has none.
-    std::string okText() const;
-    std::string msgText(const platform::Value& replacements) const;
-    std::string inAppDescriptionText(const platform::Value& replacements) const;
+    std::string okText() const override;
+    std::string msgText(const platform::Value& replacements) const override;
+    std::string inAppDescriptionText(const platform::Value& replacements) const override;
     // The label of the kind's switch on the settings screen.
-    std::string settingName() const;
+    std::string settingName() const override;
 
 private:
     std::string m_section;

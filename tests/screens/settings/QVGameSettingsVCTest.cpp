@@ -1,4 +1,4 @@
-#include "social/settings/QVGameSettings.h"
+#include "screens/settings/QVGameSettingsVC.h"
 
 #include "core/LAudioSystem.h"
 #include "core/QVGameUtilities.h"
@@ -17,9 +17,9 @@
 
 namespace {
 
-class Social_QVGameSettings : public ModelTestFixture {
+class Screens_QVGameSettingsVC : public ModelTestFixture {
 protected:
-    Social_QVGameSettings()
+    Screens_QVGameSettingsVC()
     {
         platform::SharedSlots::resetAll();
         LAudioSystem::resetSharedSystem();
@@ -38,9 +38,9 @@ protected:
           {"def_type": "NotificationDef", "def_identifier": "n_arrival", "section": "g", "enabled_by_default": false}
         ])");
         QVUserDefaults::setSettingsInfo(platform::Value());
-        platform::CloudStore::shared()->removeObject(QVGameSettings::cloudSettingsKey());
+        platform::CloudStore::shared()->removeObject(QVGameSettingsVC::cloudSettingsKey());
     }
-    ~Social_QVGameSettings() override { LAudioSystem::resetSharedSystem(); }
+    ~Screens_QVGameSettingsVC() override { LAudioSystem::resetSharedSystem(); }
 
     // The device offers the cloud store from here on (for the whole process).
     static void offerCloudStore()
@@ -58,12 +58,12 @@ protected:
 };
 
 // Declared first: the cloud store, once offered, stays offered for the process.
-TEST_F(Social_QVGameSettings, WithoutACloudStoreTheFirstStartTakesTheDefaultsAndKeepsThemOnTheDevice)
+TEST_F(Screens_QVGameSettingsVC, WithoutACloudStoreTheFirstStartTakesTheDefaultsAndKeepsThemOnTheDevice)
 {
     if (QVGameUtilities::osSupportsICloud())
         GTEST_SKIP() << "the cloud store was offered by an earlier test of this process";
-    QVGameSettings::initializeSettings();
-    platform::Value settings = QVGameSettings::settings();
+    QVGameSettingsVC::initializeSettings();
+    platform::Value settings = QVGameSettingsVC::settings();
     EXPECT_EQ(settings, parse(R"({"music": true, "soundfx": true, "publicView": true, "lastUpdatedAt": 0,
         "notifications.engagement": true, "notifications.pet_arrival": false, "notifications.checkins_full": true,
         "notifications.building_appointment": true, "notifications.building_construction": true,
@@ -71,12 +71,12 @@ TEST_F(Social_QVGameSettings, WithoutACloudStoreTheFirstStartTakesTheDefaultsAnd
         << settings.description() << ": the check-in kind has no switch";
     EXPECT_TRUE(QVUserDefaults::settingsInfo().isNull()) << "nothing is written back";
 
-    QVGameSettings::setBooleanValue_forKey(false, "publicView");
+    QVGameSettingsVC::setBooleanValue_forKey(false, "publicView");
     EXPECT_FALSE(QVUserDefaults::settingsInfo()["publicView"].boolValue());
-    EXPECT_TRUE(platform::CloudStore::shared()->objectForKey(QVGameSettings::cloudSettingsKey()).isNull());
+    EXPECT_TRUE(platform::CloudStore::shared()->objectForKey(QVGameSettingsVC::cloudSettingsKey()).isNull());
 }
 
-TEST_F(Social_QVGameSettings, TheMoreRecentlyChangedCopyWinsAndTheDevicesOwnWinsATie)
+TEST_F(Screens_QVGameSettingsVC, TheMoreRecentlyChangedCopyWinsAndTheDevicesOwnWinsATie)
 {
     offerCloudStore();
     struct Case {
@@ -106,25 +106,25 @@ TEST_F(Social_QVGameSettings, TheMoreRecentlyChangedCopyWinsAndTheDevicesOwnWins
     for (const Case& c : cases) {
         QVUserDefaults::setSettingsInfo(c.stored ? parse(*c.stored) : platform::Value());
         if (c.cloud)
-            cloud->setObject(QVGameSettings::cloudSettingsKey(), parse(*c.cloud));
+            cloud->setObject(QVGameSettingsVC::cloudSettingsKey(), parse(*c.cloud));
         else
-            cloud->removeObject(QVGameSettings::cloudSettingsKey());
-        QVGameSettings::initializeSettings();
-        EXPECT_EQ(QVGameSettings::getBooleanSettingForKey("music"), c.music) << c.name;
-        EXPECT_EQ(QVGameSettings::getBooleanSettingForKey("soundfx"), c.soundfx) << c.name;
-        EXPECT_TRUE(QVGameSettings::getBooleanSettingForKey("publicView")) << c.name;
-        EXPECT_TRUE(QVGameSettings::getBooleanSettingForKey("notifications.engagement")) << c.name;
+            cloud->removeObject(QVGameSettingsVC::cloudSettingsKey());
+        QVGameSettingsVC::initializeSettings();
+        EXPECT_EQ(QVGameSettingsVC::getBooleanSettingForKey("music"), c.music) << c.name;
+        EXPECT_EQ(QVGameSettingsVC::getBooleanSettingForKey("soundfx"), c.soundfx) << c.name;
+        EXPECT_TRUE(QVGameSettingsVC::getBooleanSettingForKey("publicView")) << c.name;
+        EXPECT_TRUE(QVGameSettingsVC::getBooleanSettingForKey("notifications.engagement")) << c.name;
     }
 }
 
-TEST_F(Social_QVGameSettings, OnlyKnownSettingsSurviveAndAChangeWritesTheMergedSettingsToBothCopies)
+TEST_F(Screens_QVGameSettingsVC, OnlyKnownSettingsSurviveAndAChangeWritesTheMergedSettingsToBothCopies)
 {
     offerCloudStore();
     platform::Value stored = parse(R"({"music": false, "retiredSetting": true, "notifications.engagement": false,
         "lastUpdatedAt": 4})");
     QVUserDefaults::setSettingsInfo(stored);
-    QVGameSettings::initializeSettings();
-    platform::Value settings = QVGameSettings::settings();
+    QVGameSettingsVC::initializeSettings();
+    platform::Value settings = QVGameSettingsVC::settings();
     EXPECT_FALSE(settings.contains("retiredSetting"));
     EXPECT_FALSE(settings["notifications.engagement"].boolValue());
     EXPECT_TRUE(settings.contains("notifications.pet_courier_mission")) << "a kind added later gets its default";
@@ -132,26 +132,26 @@ TEST_F(Social_QVGameSettings, OnlyKnownSettingsSurviveAndAChangeWritesTheMergedS
     EXPECT_EQ(QVUserDefaults::settingsInfo(), stored) << "nothing is written back";
 
     m_clock.advance(30);
-    QVGameSettings::setBooleanValue_forKey(true, "notifications.engagement");
+    QVGameSettingsVC::setBooleanValue_forKey(true, "notifications.engagement");
     platform::Value device = QVUserDefaults::settingsInfo();
-    platform::Value shared = platform::CloudStore::shared()->objectForKey(QVGameSettings::cloudSettingsKey());
+    platform::Value shared = platform::CloudStore::shared()->objectForKey(QVGameSettingsVC::cloudSettingsKey());
     EXPECT_EQ(device, shared);
-    EXPECT_EQ(device, QVGameSettings::settings());
+    EXPECT_EQ(device, QVGameSettingsVC::settings());
     EXPECT_FALSE(device.contains("retiredSetting"));
     EXPECT_TRUE(device["notifications.engagement"].boolValue());
     EXPECT_FALSE(device["music"].boolValue());
     EXPECT_DOUBLE_EQ(device["lastUpdatedAt"].doubleValue(), QVUserDefaults::deviceAbsoluteTime());
-    EXPECT_EQ(QVGameSettings::cloudSettingsKey(), "org.example.quillvale.qv.settings");
+    EXPECT_EQ(QVGameSettingsVC::cloudSettingsKey(), "org.example.quillvale.qv.settings");
 }
 
-TEST_F(Social_QVGameSettings, ApplyingMutesWhatIsSwitchedOffAndSwitchesTheNotificationKinds)
+TEST_F(Screens_QVGameSettingsVC, ApplyingMutesWhatIsSwitchedOffAndSwitchesTheNotificationKinds)
 {
-    EXPECT_ANY_THROW(QVGameSettings::applyUserGameSettings()) << "before the settings are built";
+    EXPECT_ANY_THROW(QVGameSettingsVC::applyUserGameSettings()) << "before the settings are built";
 
     QVUserDefaults::setSettingsInfo(parse(R"({"soundfx": false, "music": true, "notifications.engagement": false,
         "notifications.pet_arrival": true, "lastUpdatedAt": 1})"));
-    QVGameSettings::initializeSettings();
-    QVGameSettings::applyUserGameSettings();
+    QVGameSettingsVC::initializeSettings();
+    QVGameSettingsVC::applyUserGameSettings();
     Ref<LAudioSystem> audio = LAudioSystem::sharedSystem();
     EXPECT_TRUE(audio->soundsMuted());
     EXPECT_FALSE(audio->backgroundMusicMuted());
@@ -161,8 +161,8 @@ TEST_F(Social_QVGameSettings, ApplyingMutesWhatIsSwitchedOffAndSwitchesTheNotifi
     EXPECT_TRUE(notifications->typeEnabled(QVNotificationTypeCheckinsFull));
     EXPECT_TRUE(notifications->typeEnabled(QVNotificationTypePetCheckin)) << "no switch: stays enabled";
 
-    QVGameSettings::setBooleanValue_forKey(false, "music");
-    QVGameSettings::applyUserGameSettings();
+    QVGameSettingsVC::setBooleanValue_forKey(false, "music");
+    QVGameSettingsVC::applyUserGameSettings();
     EXPECT_TRUE(audio->backgroundMusicMuted());
 }
 
@@ -170,13 +170,13 @@ TEST_F(Social_QVGameSettings, ApplyingMutesWhatIsSwitchedOffAndSwitchesTheNotifi
 
 namespace {
 
-TEST(Social_QVGameSettingsWithoutDefinitions, ASwitchWhoseDefinitionIsMissingStartsOnInsteadOfStoppingTheLoad)
+TEST(Screens_QVGameSettingsVCWithoutDefinitions, ASwitchWhoseDefinitionIsMissingStartsOnInsteadOfStoppingTheLoad)
 {
     LGameDefinition::clearDefinitions();
     QVNotificationDefinitions::definitionSetup();
-    platform::Value none = QVGameSettings::getNotificationDefaults();
-    for (const std::string& key : QVGameSettings::getAllNotifications())
-        EXPECT_TRUE(none[QVGameSettings::settingsKeyForNotificationKey(key)].boolValue()) << "no defaults: " << key;
+    platform::Value none = QVGameSettingsVC::getNotificationDefaults();
+    for (const std::string& key : QVGameSettingsVC::getAllNotifications())
+        EXPECT_TRUE(none[QVGameSettingsVC::settingsKeyForNotificationKey(key)].boolValue()) << "no defaults: " << key;
 
     platform::Expected<platform::Value> records = platform::parseJSON(R"([
         {"def_type": "NotificationDefaultDef", "def_identifier": "default", "engagement": "n_missing",
@@ -184,7 +184,7 @@ TEST(Social_QVGameSettingsWithoutDefinitions, ASwitchWhoseDefinitionIsMissingSta
         {"def_type": "NotificationDef", "def_identifier": "n_arrival", "section": "g", "enabled_by_default": false}])");
     ASSERT_TRUE(records.hasValue());
     LGameDefinition::loadDefinitions(*records);
-    platform::Value some = QVGameSettings::getNotificationDefaults();
+    platform::Value some = QVGameSettingsVC::getNotificationDefaults();
     EXPECT_TRUE(some["notifications.engagement"].boolValue()) << "named but missing";
     EXPECT_TRUE(some["notifications.checkins_full"].boolValue()) << "not named";
     EXPECT_FALSE(some["notifications.pet_arrival"].boolValue());
