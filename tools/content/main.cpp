@@ -14,8 +14,8 @@
 // one line per file written (with progress on a terminal while packing); exits 1 on a
 // mistake in the sources, 2 on wrong usage.
 
-#include "ContentDetailArt.h"
 #include "ContentCheckinArt.h"
+#include "ContentDetailArt.h"
 #include "ContentLayouts.h"
 #include "ContentLibraryArt.h"
 #include "ContentListArt.h"
@@ -24,8 +24,8 @@
 #include "ContentManifest.h"
 #include "ContentPack.h"
 #include "ContentProducts.h"
-#include "ContentStoreArt.h"
 #include "ContentSettingsArt.h"
+#include "ContentStoreArt.h"
 #include "ContentTextures.h"
 #include "ContentTownScreenArt.h"
 #include "ContentTrainScreenArt.h"

@@ -29,4 +29,3 @@ public:
     // Item popup: first thing when the price frame is pressed.
     virtual void tutorialPriceFrameClicked(QVStoreItemInfoViewController&) { }
 };
-

@@ -61,8 +61,8 @@ void QVImageGenerator::generateImageForPet_withParams_completionBlock(
         pet, QVPetDefaultDef::behaviorAnim(QVBehaviorAnimType::IdleStatic).value_or(std::string()), params, done);
 }
 
-void QVImageGenerator::generateImageForPet_behavior_withParams_completionBlock(const QVPetDef& pet,
-    const std::string& behavior, const LGImageGeneratorParams& params, const CompletionBlock& done)
+void QVImageGenerator::generateImageForPet_behavior_withParams_completionBlock(
+    const QVPetDef& pet, const std::string& behavior, const LGImageGeneratorParams& params, const CompletionBlock& done)
 {
     Ref<QVPetDef> definition(const_cast<QVPetDef&>(pet));
     Ref<LGRigModel> rig = QVPetAvatar::avatarForPetDef(definition)->createRigModel();

@@ -40,7 +40,7 @@
 
 namespace {
 
-constexpr const char* kLayouts[] = { "QVGameSettingsView", "QVDebugSettings", "QVGifting", "QVApplyGifts",
+constexpr const char* kSocialLayouts[] = { "QVGameSettingsView", "QVDebugSettings", "QVGifting", "QVApplyGifts",
     "QVFriendTableCell", "QVNoFriendsTableCell" };
 
 class QAProvider final : public QVDefinitionsGameUtilitiesProvider {
@@ -73,7 +73,7 @@ protected:
         TownScreenTest::SetUp();
         QVSocialScreens::registerScreens();
         const std::filesystem::path layouts = std::filesystem::path(platform::Bundle::bundlePath()) / "layouts";
-        for (const char* name : kLayouts)
+        for (const char* name : kSocialLayouts)
             std::filesystem::copy_file(testsupport::layoutSourcePath(name), layouts / (std::string(name) + ".json"),
                 std::filesystem::copy_options::overwrite_existing);
         QVNotificationDefinitions::definitionSetup();
