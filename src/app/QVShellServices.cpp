@@ -25,6 +25,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "screens/debug/QVDebugSettings.h"
+#include "screens/detail/QVDetailScreens.h"
 #include "screens/levels/QVLevelScreens.h"
 #include "social/notifications/QVAppleNotificationService.h"
 #include "store/services/QVStoreTrainServices.h"
@@ -201,6 +202,7 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     QVAppLocationServices::registerServices(delegate);
     QVAppStartupPopupServices::registerServices();
     QVLevelScreens::registerScreens();
+    QVDetailScreens::registerScreens();
     QVDreamScreens::registerScreens();
 }
 

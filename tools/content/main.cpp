@@ -23,6 +23,7 @@
 #include "ContentPack.h"
 #include "ContentProducts.h"
 #include "ContentTextures.h"
+#include "ContentDetailArt.h"
 #include "ContentTownScreenArt.h"
 #include "ContentUIArt.h"
 #include "ContentValidation.h"
@@ -226,6 +227,10 @@ int main(int argc, char** argv)
     if (!widgetAssets)
         return failStaged(widgetAssets.error());
     written->insert(written->end(), widgetAssets->begin(), widgetAssets->end());
+    platform::Expected<std::vector<std::string>> detailAssets = ContentDetailArt::writeUIAssets(*staging);
+    if (!detailAssets)
+        return failStaged(detailAssets.error());
+    written->insert(written->end(), detailAssets->begin(), detailAssets->end());
     platform::Expected<std::vector<std::string>> listed = ContentManifest::writeForFolder(*staging);
     if (!listed)
         return failStaged(listed.error());
