@@ -72,13 +72,15 @@ void cloud(GraphicsContext& c, float w, float h)
     c.setFillColor(shade(255, 255, 255, 0.95f));
     c.setStrokeColor(shade(150, 160, 190));
     c.setLineWidth(2);
-    for (Rect r : { Rect::make(w * 0.08f, h * 0.2f, w * 0.5f, h * 0.55f), Rect::make(w * 0.38f, h * 0.08f, w * 0.52f, h * 0.62f),
-             Rect::make(w * 0.22f, h * 0.35f, w * 0.6f, h * 0.45f) }) {
+    for (Rect r :
+        { Rect::make(w * 0.08f, h * 0.2f, w * 0.5f, h * 0.55f), Rect::make(w * 0.38f, h * 0.08f, w * 0.52f, h * 0.62f),
+            Rect::make(w * 0.22f, h * 0.35f, w * 0.6f, h * 0.45f) }) {
         c.beginPath();
         c.addEllipseInRect(r);
         c.drawPath(PathDrawingMode::FillStroke);
     }
-    for (Rect r : { Rect::make(w * 0.72f, h * 0.8f, w * 0.1f, h * 0.1f), Rect::make(w * 0.84f, h * 0.9f, w * 0.06f, h * 0.07f) }) {
+    for (Rect r : { Rect::make(w * 0.72f, h * 0.8f, w * 0.1f, h * 0.1f),
+             Rect::make(w * 0.84f, h * 0.9f, w * 0.06f, h * 0.07f) }) {
         c.beginPath();
         c.addEllipseInRect(r);
         c.drawPath(PathDrawingMode::FillStroke);

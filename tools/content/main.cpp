@@ -14,6 +14,7 @@
 // one line per file written (with progress on a terminal while packing); exits 1 on a
 // mistake in the sources, 2 on wrong usage.
 
+#include "ContentDetailArt.h"
 #include "ContentLayouts.h"
 #include "ContentLibraryArt.h"
 #include "ContentListArt.h"
@@ -23,7 +24,6 @@
 #include "ContentPack.h"
 #include "ContentProducts.h"
 #include "ContentTextures.h"
-#include "ContentDetailArt.h"
 #include "ContentTownScreenArt.h"
 #include "ContentUIArt.h"
 #include "ContentValidation.h"

@@ -13,9 +13,9 @@
 #include "network/resources/UIImageResources.h"
 #include "platform/ui/Colors.h"
 
-#include <algorithm>
 #include "widgets/QVFramePresets.h"
 #include "widgets/QVWidgetClasses.h"
+#include <algorithm>
 
 using namespace platform;
 
@@ -25,7 +25,8 @@ template <typename T, typename C>
 void pickerOutlet(platform::ClassBuilder<C>& builder, const char* name, Ref<T> C::*member)
 {
     builder.property(
-        name, [member](C& owner) { return owner.*member; }, [member](C& owner, Ref<T> value) { owner.*member = std::move(value); });
+        name, [member](C& owner) { return owner.*member; },
+        [member](C& owner, Ref<T> value) { owner.*member = std::move(value); });
 }
 
 // Whether the pet dreams of running exactly this business.

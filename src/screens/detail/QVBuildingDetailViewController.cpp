@@ -42,7 +42,8 @@ template <typename T, typename VC>
 void detailOutlet(platform::ClassBuilder<VC>& builder, const char* name, Ref<T> VC::*member)
 {
     builder.property(
-        name, [member](VC& vc) { return vc.*member; }, [member](VC& vc, Ref<T> value) { vc.*member = std::move(value); });
+        name, [member](VC& vc) { return vc.*member; },
+        [member](VC& vc, Ref<T> value) { vc.*member = std::move(value); });
 }
 
 std::string text(std::string_view key)
@@ -525,7 +526,8 @@ std::optional<QVTaskProgressBarConfig> QVHousingDetailViewController::configure(
             Ref<LStore> store = LStore::sharedStore();
             const std::string costItem = housing().getDreamHouseUpgradeCostItem();
             Ref<LStoreObject> cost = store && !costItem.empty() ? store->storeObjectForIdentifier(costItem) : nullptr;
-            styleCostButton(taskButton, cost.get(), "building.mgmt.startDreamHouseUpgradeBadge", isHurryTutorialActive());
+            styleCostButton(
+                taskButton, cost.get(), "building.mgmt.startDreamHouseUpgradeBadge", isHurryTutorialActive());
         }
     }
     if (config->enabled && !tutorial()->allows("tutorialShouldAllowTaskBoost", *this))
@@ -605,7 +607,8 @@ bool QVBusinessDetailViewController::changeOwnerButtonEnabled() const
 
 bool QVBusinessDetailViewController::canChangeOwner() const
 {
-    return tutorial()->allows("tutorialShouldHandleChangeOwnerClick", const_cast<QVBusinessDetailViewController&>(*this));
+    return tutorial()->allows(
+        "tutorialShouldHandleChangeOwnerClick", const_cast<QVBusinessDetailViewController&>(*this));
 }
 
 std::string QVBusinessDetailViewController::getSubtextBlurb() const

@@ -12,9 +12,9 @@
 #include "model/saved/QVTownExpansion.h"
 #include "model/saved/QVTownModel.h"
 
-#include <algorithm>
 #include "town/QVHostedScreenServices.h"
 #include "town/states/QVStateTransitionProtocol.h"
+#include <algorithm>
 
 using namespace platform;
 
@@ -158,15 +158,14 @@ void registerScreens()
             return Ref<LViewController>(popup);
         };
     };
-    QVHostedScreenServices::registerScreen(
-        "QVExpansionConfirmVC", expansionPopup([](QVTownExpansion& expansion) {
-            Ref<QVExpansionConfirmVC> popup = QVExpansionConfirmVC::initWithExpansion(expansion);
-            popup->setSwitchToDefaultState([] {
-                if (QVTownScreenProtocol* town = QVTownScreenProtocol::current())
-                    town->switchToDefaultState();
-            });
-            return popup;
-        }));
+    QVHostedScreenServices::registerScreen("QVExpansionConfirmVC", expansionPopup([](QVTownExpansion& expansion) {
+        Ref<QVExpansionConfirmVC> popup = QVExpansionConfirmVC::initWithExpansion(expansion);
+        popup->setSwitchToDefaultState([] {
+            if (QVTownScreenProtocol* town = QVTownScreenProtocol::current())
+                town->switchToDefaultState();
+        });
+        return popup;
+    }));
     QVHostedScreenServices::registerScreen("QVExpansionLockedVC",
         expansionPopup([](QVTownExpansion& expansion) { return QVExpansionLockedVC::initWithExpansion(expansion); }));
 }

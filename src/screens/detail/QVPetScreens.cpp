@@ -26,7 +26,8 @@ template <typename T, typename C>
 void petOutlet(platform::ClassBuilder<C>& builder, const char* name, Ref<T> C::*member)
 {
     builder.property(
-        name, [member](C& owner) { return owner.*member; }, [member](C& owner, Ref<T> value) { owner.*member = std::move(value); });
+        name, [member](C& owner) { return owner.*member; },
+        [member](C& owner, Ref<T> value) { owner.*member = std::move(value); });
 }
 
 // The pet's pronouns and, when it has one, its name.
@@ -400,7 +401,8 @@ void QVPetDetailViewController::viewDidLoad()
     }
     if (titleFrame) {
         QVFramePresets::setAsWhiteBackgroundedTitleBubbleFrame(*titleFrame);
-        titleFrame->setText(LStringTable::sharedStrings()->stringForKey_dataSource("pet.detail.view.title", replacements()));
+        titleFrame->setText(
+            LStringTable::sharedStrings()->stringForKey_dataSource("pet.detail.view.title", replacements()));
         titleFrame->textHorizontalInset = 12;
         titleFrame->textVerticalInset = 1;
     }

@@ -36,7 +36,8 @@ template <typename T, typename C>
 void popupOutlet(platform::ClassBuilder<C>& builder, const char* name, Ref<T> C::*member)
 {
     builder.property(
-        name, [member](C& owner) { return owner.*member; }, [member](C& owner, Ref<T> value) { owner.*member = std::move(value); });
+        name, [member](C& owner) { return owner.*member; },
+        [member](C& owner, Ref<T> value) { owner.*member = std::move(value); });
 }
 
 std::string popupText(std::string_view key)

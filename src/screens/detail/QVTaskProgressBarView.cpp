@@ -71,7 +71,8 @@ void QVTaskProgressBarView::doOneTimeInit(const std::string& backgroundImageName
     m_currentProgressLabel->setTextColor(whiteColor());
     addSubview(*m_currentProgressLabel);
 
-    m_taskButtonFrame = makeRef<QVButtonFrame>(Rect::make(size.width - kTaskButtonWidth, 0, kTaskButtonWidth, size.height));
+    m_taskButtonFrame
+        = makeRef<QVButtonFrame>(Rect::make(size.width - kTaskButtonWidth, 0, kTaskButtonWidth, size.height));
     m_taskButtonFrame->setupForInset(Point { 0, 0 });
     m_taskButtonFrame->setButtonDelegate(this);
     m_taskButtonFrame->isShadowed = false;

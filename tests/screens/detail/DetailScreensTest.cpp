@@ -14,17 +14,17 @@
 #include "model/saved/QVHousingModel.h"
 #include "model/saved/QVPetModel.h"
 #include "model/saved/QVPetStableModel.h"
+#include "model/saved/QVPlayerInventoryModel.h"
 #include "model/saved/QVTaskModel.h"
 #include "model/saved/QVTownExpansion.h"
 #include "model/saved/QVTownModel.h"
-#include "model/saved/QVPlayerInventoryModel.h"
+#include "platform/foundation/Services.h"
+#include "platform/ui/Bundle.h"
 #include "screens/detail/QVAssignBusinessOwnerViewController.h"
 #include "screens/detail/QVBuildingDetailViewController.h"
 #include "screens/detail/QVDetailTutorialHooks.h"
 #include "screens/detail/QVPetScreens.h"
 #include "screens/detail/QVSellAndExpansionPopups.h"
-#include "platform/foundation/Services.h"
-#include "platform/ui/Bundle.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +72,8 @@ protected:
 
     static Ref<QVBuildingModel> place(const char* type, const char* identifier)
     {
-        Ref<QVBuildingModel> building = QVBuildingModel::createForBuildingDef(
-            LGameDefinitionProxy::proxyForType_andIdentifier(type, identifier));
+        Ref<QVBuildingModel> building
+            = QVBuildingModel::createForBuildingDef(LGameDefinitionProxy::proxyForType_andIdentifier(type, identifier));
         QVTownModel::localTown()->addBuildingToCity(*building);
         return building;
     }
@@ -337,8 +337,8 @@ TEST_F(DetailScreens, TheDelightLightsFollowTheirThresholds)
         size_t on;
     };
     // Light i turns on at i * 100 / 12.
-    for (const Case c : { Case { 0, 1 }, Case { 100.0f / 12.0f - 0.01f, 1 }, Case { 100.0f / 12.0f, 2 },
-             Case { 50, 7 }, Case { 99.9f, 12 }, Case { 100, 13 } }) {
+    for (const Case c : { Case { 0, 1 }, Case { 100.0f / 12.0f - 0.01f, 1 }, Case { 100.0f / 12.0f, 2 }, Case { 50, 7 },
+             Case { 99.9f, 12 }, Case { 100, 13 } }) {
         meter.updateForPercentage(c.delight);
         EXPECT_EQ(lit(), c.on) << c.delight;
     }
@@ -400,7 +400,8 @@ class ExpansionPopups : public DetailScreens {
 protected:
     ExpansionPopups()
     {
-        for (const Ref<QVTownExpansion>& expansion : QVTownModel::localTown()->getAllBuildingsOfClass<QVTownExpansion>())
+        for (const Ref<QVTownExpansion>& expansion :
+            QVTownModel::localTown()->getAllBuildingsOfClass<QVTownExpansion>())
             if (expansion->visibleExpansion() && !expansion->activeTask()) {
                 plot = expansion;
                 break;
