@@ -1,7 +1,5 @@
 #include "screens/detail/QVAssignBusinessOwnerViewController.h"
 
-#include "screens/detail/QVDetailTutorialHooks.h"
-
 #include "model/definitions/LStringTable.h"
 #include "model/definitions/QVBuildingDef.h"
 #include "model/definitions/QVColorDefaultDef.h"
@@ -12,6 +10,7 @@
 #include "model/saved/QVPetStableModel.h"
 #include "network/resources/UIImageResources.h"
 #include "platform/ui/Colors.h"
+#include "town/QVScreenTutorialHooks.h"
 
 #include "widgets/QVFramePresets.h"
 #include "widgets/QVWidgetClasses.h"
@@ -257,7 +256,7 @@ void QVAssignBusinessOwnerViewController::viewDidLoad()
 void QVAssignBusinessOwnerViewController::viewDidAppear(bool animated)
 {
     QVViewController::viewDidAppear(animated);
-    QVDetailTutorialHooks::shared()->hook("tutorialRun", *this);
+    QVDetailTutorialHooks::shared()->tutorialRun(*this);
 }
 
 int32_t QVAssignBusinessOwnerViewController::numElements(QVItemListView&)
@@ -283,6 +282,16 @@ void QVAssignBusinessOwnerViewController::didTileItemListPages(QVItemListView& l
         leftArrowImageView->setHidden(list.isOnFirstPage());
     if (rightArrowImageView)
         rightArrowImageView->setHidden(list.isOnLastPage());
+}
+
+void QVAssignBusinessOwnerViewController::igcComplete()
+{
+    QVDetailTutorialHooks::shared()->igcComplete(*this);
+}
+
+std::optional<std::string> QVAssignBusinessOwnerViewController::replacementStringForString(const std::string& key)
+{
+    return QVDetailTutorialHooks::shared()->replacementStringForString(*this, key);
 }
 
 void QVAssignBusinessOwnerViewController::petHeadClicked(QVPetModel& pet)

@@ -7,6 +7,7 @@
 // its dream). Tapping a head hands the pet to the delegate (the owner-assignment state).
 
 #include "widgets/QVItemListView.h"
+#include "widgets/QVTutorialIGCProtocol.h"
 #include "widgets/QVViewController.h"
 
 #include "platform/ui/Button.h"
@@ -69,7 +70,8 @@ private:
 
 class QVAssignBusinessOwnerViewController : public QVViewController,
                                             public QVItemListViewDelegate,
-                                            public QVPetHeadCellViewDelegate {
+                                            public QVPetHeadCellViewDelegate,
+                                            public QVTutorialIGCProtocol {
     QV_DECLARE_CLASS(QVAssignBusinessOwnerViewController)
 public:
     static constexpr const char* kNibName = "QVAssignBusinessOwner";
@@ -98,6 +100,9 @@ public:
     bool respondsToDidTileItemListPages() const override { return true; }
     void didTileItemListPages(QVItemListView& list) override;
     void petHeadClicked(QVPetModel& pet) override;
+    // As the target of a tutorial step.
+    void igcComplete() override;
+    std::optional<std::string> replacementStringForString(const std::string& key) override;
 
     // What links the panel to a host that is no delegate object (the town's hosted screens); kept with it.
     Ref<platform::Object> hostLink;

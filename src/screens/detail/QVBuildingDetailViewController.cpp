@@ -1,7 +1,5 @@
 #include "screens/detail/QVBuildingDetailViewController.h"
 
-#include "screens/detail/QVDetailTutorialHooks.h"
-
 #include "core/QVGameUtilities.h"
 #include "model/analytics/QVAnalyticsManager.h"
 #include "model/definitions/LStringTable.h"
@@ -21,6 +19,7 @@
 #include "store/catalogue/LStoreObject.h"
 #include "store/catalogue/LStorePurchaseContext.h"
 #include "store/definitions/QVStoreBadgeDef.h"
+#include "town/QVScreenTutorialHooks.h"
 #include "widgets/QVAlertView.h"
 #include "widgets/QVFramePresets.h"
 #include "widgets/QVWidgetClasses.h"
@@ -353,7 +352,7 @@ bool QVBuildingDetailViewController::taskBoostRequested()
         return false;
     Ref<QVBuildingModel> building = m_building;
     if (task->readyForCompletion()) {
-        tutorial()->hook("tutorialCompleteBuildingTask", *this);
+        tutorial()->tutorialCompleteBuildingTask(*this);
         building->completeTask();
         return true;
     }
@@ -400,13 +399,13 @@ void QVBuildingDetailViewController::buttonClicked(QVButtonFrame& frame)
         changeOwnerClicked();
         return;
     }
-    if (&frame != petOwnerFrame.get() || !tutorial()->allows("tutorialShouldAllowPetOwnerClick", *this))
+    if (&frame != petOwnerFrame.get() || !tutorial()->tutorialShouldAllowPetOwnerClick(*this))
         return;
     Ref<QVPetModel> owner = buildingOwner();
     QV_ASSERT(owner, "Clicked owner button when no image was set!");
     if (!owner || !m_delegate || !m_delegate->respondsToSwitchToPetBioState())
         return;
-    tutorial()->hook("tutorialPetOwnerClicked", *this);
+    tutorial()->tutorialPetOwnerClicked(*this);
     m_delegate->switchToPetBioState(*owner);
 }
 
@@ -435,7 +434,7 @@ Ref<QVHousingDetailViewController> QVHousingDetailViewController::initWithBuildi
         panel->m_observedOccupant = occupant;
         occupant->addModelObserver_selector(*panel, &QVHousingDetailViewController::petChanged);
     }
-    tutorial()->hook("tutorialInit", *panel);
+    tutorial()->tutorialInit(*panel);
     return panel;
 }
 
@@ -484,26 +483,36 @@ std::string QVHousingDetailViewController::getSubtextBlurb() const
 
 bool QVHousingDetailViewController::isHurryTutorialActive() const
 {
-    return tutorial()->introTutorialRunning();
+    return tutorial()->isHurryTutorialActive(const_cast<QVHousingDetailViewController&>(*this));
+}
+
+void QVHousingDetailViewController::igcComplete()
+{
+    tutorial()->igcComplete(*this);
+}
+
+std::optional<std::string> QVHousingDetailViewController::replacementStringForString(const std::string& key)
+{
+    return tutorial()->replacementStringForString(*this, key);
 }
 
 void QVHousingDetailViewController::viewDidLoad()
 {
-    tutorial()->hook("tutorialViewWillLoad", *this);
+    tutorial()->tutorialViewWillLoad(*this);
     QVBuildingDetailViewController::viewDidLoad();
 }
 
 void QVHousingDetailViewController::viewDidAppear(bool animated)
 {
     QVBuildingDetailViewController::viewDidAppear(animated);
-    tutorial()->hook("tutorialViewDidAppear", *this);
+    tutorial()->tutorialViewDidAppear(*this);
 }
 
 void QVHousingDetailViewController::refreshAll()
 {
     QVBuildingDetailViewController::refreshAll();
     if (isViewLoaded())
-        tutorial()->hook("tutorialRefreshAll", *this);
+        tutorial()->tutorialRefreshAll(*this);
 }
 
 std::optional<QVTaskProgressBarConfig> QVHousingDetailViewController::configure(QVButtonFrame& taskButton)
@@ -530,7 +539,7 @@ std::optional<QVTaskProgressBarConfig> QVHousingDetailViewController::configure(
                 taskButton, cost.get(), "building.mgmt.startDreamHouseUpgradeBadge", isHurryTutorialActive());
         }
     }
-    if (config->enabled && !tutorial()->allows("tutorialShouldAllowTaskBoost", *this))
+    if (config->enabled && !tutorial()->tutorialShouldAllowTaskBoost(*this))
         config->enabled = false;
     return config;
 }
@@ -538,15 +547,15 @@ std::optional<QVTaskProgressBarConfig> QVHousingDetailViewController::configure(
 bool QVHousingDetailViewController::taskBoostRequested()
 {
     Ref<QVHousingDetailViewController> protect(this);
-    if (!tutorial()->allows("tutorialShouldAllowTaskBoost", *this))
+    if (!tutorial()->tutorialShouldAllowTaskBoost(*this))
         return true;
-    tutorial()->hook("tutorialTaskBoostRequested", *this);
+    tutorial()->tutorialTaskBoostRequested(*this);
     const bool handled = QVBuildingDetailViewController::taskBoostRequested();
     if (handled)
         return handled;
     Ref<QVHousingModel> house(housing());
     if (!house->canUpgradeToDreamHouse()) {
-        if (delegate() && tutorial()->allows("tutorialCanCloseHousingDetailView", *this))
+        if (delegate() && tutorial()->tutorialCanCloseHousingDetailView(*this))
             delegate()->switchToDefaultState();
         return false;
     }
@@ -574,6 +583,7 @@ Ref<QVBusinessDetailViewController> QVBusinessDetailViewController::initWithBuil
     Ref<QVBusinessDetailViewController> panel = makeRef<QVBusinessDetailViewController>();
     panel->setBuilding(building);
     panel->business();
+    tutorial()->tutorialInit(*panel);
     return panel;
 }
 
@@ -607,8 +617,7 @@ bool QVBusinessDetailViewController::changeOwnerButtonEnabled() const
 
 bool QVBusinessDetailViewController::canChangeOwner() const
 {
-    return tutorial()->allows(
-        "tutorialShouldHandleChangeOwnerClick", const_cast<QVBusinessDetailViewController&>(*this));
+    return tutorial()->tutorialShouldHandleChangeOwnerClick(const_cast<QVBusinessDetailViewController&>(*this));
 }
 
 std::string QVBusinessDetailViewController::getSubtextBlurb() const
@@ -625,7 +634,7 @@ std::string QVBusinessDetailViewController::getSubtextBlurb() const
 
 bool QVBusinessDetailViewController::isHurryTutorialActive() const
 {
-    return tutorial()->introTutorialRunning();
+    return tutorial()->isHurryTutorialActive(const_cast<QVBusinessDetailViewController&>(*this));
 }
 
 void QVBusinessDetailViewController::changeOwnerClicked()
@@ -633,20 +642,20 @@ void QVBusinessDetailViewController::changeOwnerClicked()
     Ref<QVBusinessDetailViewController> protect(this);
     if (auto* host = dynamic_cast<QVBusinessDetailVCDelegate*>(delegate()))
         host->changeOwnerClicked();
-    tutorial()->hook("tutorialChangeOwnerClicked", *this);
+    tutorial()->tutorialChangeOwnerClicked(*this);
 }
 
 void QVBusinessDetailViewController::viewDidAppear(bool animated)
 {
     QVBuildingDetailViewController::viewDidAppear(animated);
-    tutorial()->hook("tutorialViewDidAppear", *this);
+    tutorial()->tutorialViewDidAppear(*this);
 }
 
 void QVBusinessDetailViewController::refreshAll()
 {
     QVBuildingDetailViewController::refreshAll();
     if (isViewLoaded())
-        tutorial()->hook("tutorialRefreshAll", *this);
+        tutorial()->tutorialRefreshAll(*this);
 }
 
 std::optional<QVTaskProgressBarConfig> QVBusinessDetailViewController::configure(QVButtonFrame& taskButton)
@@ -661,7 +670,7 @@ std::optional<QVTaskProgressBarConfig> QVBusinessDetailViewController::configure
         taskButton.setFrameBackgroundColor(kGreenButtonColor);
         taskButton.setText(text("building.mgmt.assignOwner"));
     }
-    if (!tutorial()->allows("tutorialShouldAllowBusinessToBoostTask", *this))
+    if (!tutorial()->tutorialShouldAllowBusinessToBoostTask(*this))
         config->enabled = false;
     return config;
 }
@@ -669,9 +678,9 @@ std::optional<QVTaskProgressBarConfig> QVBusinessDetailViewController::configure
 bool QVBusinessDetailViewController::taskBoostRequested()
 {
     Ref<QVBusinessDetailViewController> protect(this);
-    if (!tutorial()->allows("tutorialShouldAllowBusinessToBoostTask", *this))
+    if (!tutorial()->tutorialShouldAllowBusinessToBoostTask(*this))
         return true;
-    tutorial()->hook("tutorialTaskBoostRequested", *this);
+    tutorial()->tutorialTaskBoostRequested(*this);
     const bool handled = QVBuildingDetailViewController::taskBoostRequested();
     if (!handled && !business().hasOwner())
         changeOwnerClicked();

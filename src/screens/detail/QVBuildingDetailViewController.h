@@ -12,6 +12,7 @@
 #include "screens/detail/QVTaskProgressBarView.h"
 #include "widgets/QVBadgeView.h"
 #include "widgets/QVButtonFrame.h"
+#include "widgets/QVTutorialIGCProtocol.h"
 #include "widgets/QVViewController.h"
 
 #include "platform/foundation/Value.h"
@@ -117,7 +118,7 @@ private:
     bool m_didViewAppear = false;
 };
 
-class QVHousingDetailViewController : public QVBuildingDetailViewController {
+class QVHousingDetailViewController : public QVBuildingDetailViewController, public QVTutorialIGCProtocol {
     QV_DECLARE_CLASS(QVHousingDetailViewController)
 public:
     QVHousingDetailViewController();
@@ -138,6 +139,9 @@ public:
     void refreshAll() override;
     std::optional<QVTaskProgressBarConfig> configure(QVButtonFrame& taskButton) override;
     bool taskBoostRequested() override;
+    // As the target of a tutorial step.
+    void igcComplete() override;
+    std::optional<std::string> replacementStringForString(const std::string& key) override;
 
     void resetIBOutlets() override;
     Ref<platform::View> upgradeBackgroundView;

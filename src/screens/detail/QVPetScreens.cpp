@@ -1,7 +1,5 @@
 #include "screens/detail/QVPetScreens.h"
 
-#include "screens/detail/QVDetailTutorialHooks.h"
-
 #include "core/LGameTimer.h"
 #include "core/QVGameUtilities.h"
 #include "model/definitions/LGameDefinition.h"
@@ -12,6 +10,7 @@
 #include "model/saved/QVPetModel.h"
 #include "network/resources/UIImageResources.h"
 #include "platform/ui/Colors.h"
+#include "town/QVScreenTutorialHooks.h"
 #include "widgets/QVFramePresets.h"
 #include "widgets/QVWidgetClasses.h"
 
@@ -260,7 +259,7 @@ void QVPetDelightViewController::viewDidLoad()
 void QVPetDelightViewController::viewDidAppear(bool animated)
 {
     QVViewController::viewDidAppear(animated);
-    QVDetailTutorialHooks::shared()->hook("tutorialViewDidAppear", *this);
+    QVDetailTutorialHooks::shared()->tutorialViewDidAppear(*this);
 }
 
 Value QVPetDelightViewController::replacements() const

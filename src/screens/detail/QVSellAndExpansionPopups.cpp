@@ -1,7 +1,5 @@
 #include "screens/detail/QVSellAndExpansionPopups.h"
 
-#include "screens/detail/QVDetailTutorialHooks.h"
-
 #include "core/LAudioSystem.h"
 #include "core/QVGameUtilities.h"
 #include "model/definitions/LStringTable.h"
@@ -19,6 +17,7 @@
 #include "store/catalogue/LStoreLock.h"
 #include "store/catalogue/LStoreObject.h"
 #include "store/catalogue/LStorePurchaseContext.h"
+#include "town/QVScreenTutorialHooks.h"
 #include "widgets/LStoreAmountDisplay.h"
 #include "widgets/QVAlertView.h"
 #include "widgets/QVFramePresets.h"
@@ -374,7 +373,7 @@ Ref<QVExpansionConfirmVC> QVExpansionConfirmVC::initWithExpansion(QVTownExpansio
 void QVExpansionConfirmVC::viewDidAppear(bool animated)
 {
     QVExpansionPopupBase::viewDidAppear(animated);
-    QVDetailTutorialHooks::shared()->hook("tutorialViewDidAppear", *this);
+    QVDetailTutorialHooks::shared()->tutorialViewDidAppear(*this);
 }
 
 void QVExpansionConfirmVC::configureExpansionStatusView(QVExpansionStatusView& statusView)

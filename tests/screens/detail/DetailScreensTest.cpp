@@ -22,9 +22,9 @@
 #include "platform/ui/Bundle.h"
 #include "screens/detail/QVAssignBusinessOwnerViewController.h"
 #include "screens/detail/QVBuildingDetailViewController.h"
-#include "screens/detail/QVDetailTutorialHooks.h"
 #include "screens/detail/QVPetScreens.h"
 #include "screens/detail/QVSellAndExpansionPopups.h"
+#include "town/QVScreenTutorialHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +54,11 @@ public:
     std::vector<std::string> calls;
 };
 
+// The intro running: hurries and the dream-house upgrade are free.
 class IntroRunning final : public QVDetailTutorialHooks {
 public:
-    bool introTutorialRunning() override { return true; }
+    bool isHurryTutorialActive(QVHousingDetailViewController&) override { return true; }
+    bool isHurryTutorialActive(QVBusinessDetailViewController&) override { return true; }
 };
 
 class DetailScreens : public StoreGameFixture {
@@ -213,6 +215,16 @@ TEST_F(DetailScreens, AHurryIsBoughtAndCompletesTheTaskOrShowsTheWayToMoreMoney)
     EXPECT_TRUE(panel->taskBoostRequested());
     EXPECT_EQ(player()->hardCash(), 10 - price);
     EXPECT_NE(bakery->activeTask(), task) << "the hurried product was completed and the next one started";
+
+    // In the intro the hurry is free, even without carrots.
+    platform::Services::set<QVDetailTutorialHooks>(makeRef<IntroRunning>());
+    player()->setHardCash(0);
+    m_clock.advance(30);
+    task = bakery->activeTask();
+    EXPECT_EQ(bar(*panel).button, text("tutorial.hurry.button.free"));
+    EXPECT_TRUE(panel->taskBoostRequested());
+    EXPECT_EQ(player()->hardCash(), 0);
+    EXPECT_NE(bakery->activeTask(), task);
     panel->setDelegate(nullptr);
 }
 
