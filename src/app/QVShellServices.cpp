@@ -25,6 +25,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "screens/debug/QVDebugSettings.h"
+#include "screens/detail/QVDetailScreens.h"
 #include "screens/levels/QVLevelScreens.h"
 #include "screens/tutorial/QVTutorialHooks.h"
 #include "social/notifications/QVAppleNotificationService.h"
@@ -202,6 +203,7 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     QVAppLocationServices::registerServices(delegate);
     QVAppStartupPopupServices::registerServices();
     QVLevelScreens::registerScreens();
+    QVDetailScreens::registerScreens();
     QVDreamScreens::registerScreens();
     QVTutorialHooks::registerServices();
 }

@@ -14,6 +14,7 @@
 // one line per file written (with progress on a terminal while packing); exits 1 on a
 // mistake in the sources, 2 on wrong usage.
 
+#include "ContentDetailArt.h"
 #include "ContentLayouts.h"
 #include "ContentLibraryArt.h"
 #include "ContentListArt.h"
@@ -231,6 +232,10 @@ int main(int argc, char** argv)
     if (!widgetAssets)
         return failStaged(widgetAssets.error());
     written->insert(written->end(), widgetAssets->begin(), widgetAssets->end());
+    platform::Expected<std::vector<std::string>> detailAssets = ContentDetailArt::writeUIAssets(*staging);
+    if (!detailAssets)
+        return failStaged(detailAssets.error());
+    written->insert(written->end(), detailAssets->begin(), detailAssets->end());
     platform::Expected<std::vector<std::string>> listed = ContentManifest::writeForFolder(*staging);
     if (!listed)
         return failStaged(listed.error());

@@ -1,0 +1,56 @@
+// qv-detailscreens end to end: the detail panels and popups over the packed sample town,
+// driven by the probe's built-in run script, headless.
+
+#include "platform/foundation/Paths.h"
+#include "support/ShellCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#ifdef QV_DETAILSCREENS_PROBE
+
+namespace fs = std::filesystem;
+
+TEST(Screens_DetailScreensProbe, ShowsEachPanelAndPopupAndActsOnTheirButtons)
+{
+    fs::path out = fs::path(platform::Paths::dataRoot()) / "detailscreens-probe";
+    fs::remove_all(out);
+    int status = -1;
+    // Like the other probes, without the exit-time leak check: fontconfig keeps its caches to the end.
+    std::string output = testsupport::runShellCommand("ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 "
+            + testsupport::shellQuoted(QV_DETAILSCREENS_PROBE) + " --output " + testsupport::shellQuoted(out.string())
+            + " 2>/dev/null",
+        &status);
+    ASSERT_EQ(status, 0) << output;
+    // In this order: the house panel, the owner picker opening on the dream owner, the
+    // business panel with a hurry bought and a finished product collected, pet detail,
+    // pet delight, the locked plot refused for lack of carrots and the alert's way to the
+    // store, the clearing bought through the confirmation's price tag, and a house sold.
+    size_t at = 0;
+    for (const char* line :
+        { "enter QVIsoStateHousingFocus", "showing QVHousingDetailViewController: \"Pip's Cottage\"",
+            "showing QVAssignBusinessOwnerViewController: 1 heads, dream owner pet_pip", "pick pet_pip (glowing)",
+            "owner now pet_pip", "showing QVBusinessDetailViewController", "before: 500 coins, 10 carrots",
+            "after: 500 coins, 7 carrots, task product_bakery (a new one)", "ready: yes",
+            "bar 1.00 \"Done!\", button \"Collect\"", "tap the task button \"Collect\"", "(a new one)",
+            "showing QVPetDetailViewController", "of 2 dreams", "showing QVPetDelightViewController", "4 of 13 lights",
+            "showing QVExpansionLockedVC", "the plot is not being cleared", "showing QVAlertViewVC",
+            "enter QVIsoStateStore", "showing QVExpansionConfirmVC", "the plot is being cleared",
+            "showing QVExpansionDetailViewController",
+            "showing QVSellBuildingConfirmationVC: \"Sell Cottage?\", the pet shown",
+            "75 buildings, the house sold" }) {
+        size_t found = output.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << output;
+        if (found != std::string::npos)
+            at = found;
+    }
+    for (const char* png : { "house-panel", "owner-picker", "business-panel", "business-hurried", "business-collect",
+             "pet-detail", "pet-delight", "plot-locked", "plot-locked-refused", "plot-confirm", "plot-clearing",
+             "sell-confirm", "house-sold" })
+        EXPECT_TRUE(fs::exists(out / (std::string(png) + ".png"))) << png;
+    fs::remove_all(out);
+}
+
+#endif

@@ -1,0 +1,469 @@
+// The detail panels and popups over the town: the task button of a house, a business
+// and a plot (hurry, collect, close; no hurry under the minimum time but during
+// construction; free in the intro), the owner picker's dream owner, the delight meter's
+// lights and headline, the pet detail's dream bar, the sale confirmation and the
+// expansion popups' purchases, and every layout against its owner.
+
+#include "../../store/StoreGameFixture.h"
+#include "support/LayoutFiles.h"
+#include "support/ScopedEnvironment.h"
+
+#include "model/definitions/LGameDefinitionProxy.h"
+#include "model/definitions/LStringTable.h"
+#include "model/saved/QVBusinessModel.h"
+#include "model/saved/QVHousingModel.h"
+#include "model/saved/QVPetModel.h"
+#include "model/saved/QVPetStableModel.h"
+#include "model/saved/QVPlayerInventoryModel.h"
+#include "model/saved/QVTaskModel.h"
+#include "model/saved/QVTownExpansion.h"
+#include "model/saved/QVTownModel.h"
+#include "platform/foundation/Services.h"
+#include "platform/ui/Bundle.h"
+#include "screens/detail/QVAssignBusinessOwnerViewController.h"
+#include "screens/detail/QVBuildingDetailViewController.h"
+#include "screens/detail/QVPetScreens.h"
+#include "screens/detail/QVSellAndExpansionPopups.h"
+#include "town/QVScreenTutorialHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kLayouts[] = { "QVBuildingDetail", "QVAssignBusinessOwner", "QVPetHeadCellView", "QVPetDelight",
+    "QVPetDetail", "QVSellBuildingConfirmation", "QVExpansionStatusView" };
+
+// What the panels asked of their host.
+class RecordingHost final : public platform::Object,
+                            public QVBusinessDetailVCDelegate,
+                            public QVSellBuildingProtocol,
+                            public QVPetDetailVCDelegate {
+public:
+    void switchToDefaultState() override { calls.push_back("default"); }
+    void switchToAddMoneyState() override { calls.push_back("add money"); }
+    void changeOwnerClicked() override { calls.push_back("change owner"); }
+    using QVBuildingDetailVCDelegate::switchToPetBioState;
+    void switchToPetBioState() override { calls.push_back("pet bio"); }
+    void buildingSold(QVBuildingModel&) override { calls.push_back("sold"); }
+    void buildingSellCanceled(QVBuildingModel&) override { calls.push_back("cancelled"); }
+    std::vector<std::string> calls;
+};
+
+// The intro running: hurries and the dream-house upgrade are free.
+class IntroRunning final : public QVDetailTutorialHooks {
+public:
+    bool isHurryTutorialActive(QVHousingDetailViewController&) override { return true; }
+    bool isHurryTutorialActive(QVBusinessDetailViewController&) override { return true; }
+};
+
+class DetailScreens : public StoreGameFixture {
+protected:
+    DetailScreens()
+    {
+        std::filesystem::create_directories(m_bundle.path() / "layouts");
+        for (const char* name : kLayouts)
+            std::filesystem::copy_file(
+                testsupport::layoutSourcePath(name), m_bundle.path() / "layouts" / (std::string(name) + ".json"));
+        newStoreGame();
+    }
+
+    static Ref<QVBuildingModel> place(const char* type, const char* identifier)
+    {
+        Ref<QVBuildingModel> building
+            = QVBuildingModel::createForBuildingDef(LGameDefinitionProxy::proxyForType_andIdentifier(type, identifier));
+        QVTownModel::localTown()->addBuildingToCity(*building);
+        return building;
+    }
+    static std::string text(const char* key) { return LStringTable::sharedStrings()->stringForKey(key); }
+    static Ref<QVPlayerModel> player() { return QVPlayerModel::localPlayer(); }
+    // The building's running task done and collected.
+    static void finishTask(QVBuildingModel& building)
+    {
+        Ref<QVTaskModel> task = building.activeTask();
+        if (!task)
+            return;
+        task->prepForCompletion();
+        if (building.activeTask() == task)
+            building.completeTask();
+    }
+    // The starting pet, its house built and moved in.
+    static Ref<QVPetModel> movedInPet()
+    {
+        Ref<QVPetModel> pet = QVPetStableModel::localPetStable()->pets().at(0);
+        if (Ref<QVBuildingModel> home = pet->getHomeBuilding())
+            finishTask(*home);
+        if (!pet->finishedMovingIn())
+            pet->informMoveInComplete();
+        return pet;
+    }
+    // A new bakery run by the starting pet (its product baking).
+    Ref<QVBusinessModel> ownedBakery()
+    {
+        Ref<QVBuildingModel> bakery = place("BusinessDef", "biz_bakery");
+        auto* business = dynamic_cast<QVBusinessModel*>(bakery.get());
+        business->assignOwner(movedInPet());
+        return Ref<QVBusinessModel>(business);
+    }
+    static void sell(QVBuildingModel& building)
+    {
+        Ref<QVBuildingModel> protect(building);
+        building.cleanupOnSale();
+        QVTownModel::localTown()->removeBuildingFromCity(building);
+    }
+    // The panel's task bar after `seconds` of its task.
+    struct Bar {
+        std::optional<QVTaskProgressBarConfig> config;
+        std::string button;
+    };
+    static Bar bar(QVBuildingDetailViewController& panel)
+    {
+        panel.view();
+        QVButtonFrame* button = panel.taskProgressBarView->taskButtonFrame();
+        std::optional<QVTaskProgressBarConfig> config = panel.configure(*button);
+        return { config, button->text() };
+    }
+
+    testsupport::ScopedBundle m_bundle { "detail-screens-bundle" };
+};
+
+TEST_F(DetailScreens, EveryLayoutLoadsAgainstItsOwner)
+{
+    struct Case {
+        const char* layout;
+        const platform::Class* owner;
+    };
+    const Case cases[] = {
+        { "QVBuildingDetail", QVBuildingDetailViewController::staticClass() },
+        { "QVAssignBusinessOwner", QVAssignBusinessOwnerViewController::staticClass() },
+        { "QVPetDelight", QVPetDelightViewController::staticClass() },
+        { "QVPetDetail", QVPetDetailViewController::staticClass() },
+        { "QVSellBuildingConfirmation", QVSellBuildingConfirmationVC::staticClass() },
+        { "QVExpansionStatusView", QVExpansionStatusView::staticClass() },
+    };
+    makeRef<QVBuildingDetailViewController>();
+    makeRef<QVAssignBusinessOwnerViewController>();
+    makeRef<QVPetDelightViewController>();
+    QVExpansionStatusView::loadFromNib();
+    for (const Case& c : cases)
+        EXPECT_TRUE(testsupport::layoutMatchesOwner(c.layout, *c.owner)) << c.layout;
+    EXPECT_TRUE(testsupport::layoutLoads("QVPetHeadCellView", nullptr));
+}
+
+TEST_F(DetailScreens, NoHurryUnderTheMinimumTaskTimeExceptDuringConstruction)
+{
+    // The sample's minimum is 2 seconds; the bakery builds in 45 and bakes in 120.
+    struct Case {
+        bool construction;
+        double elapsed;
+        bool hurry;
+    };
+    const Case cases[] = { { true, 10, true }, { true, 44, true }, { false, 10, true }, { false, 119, false } };
+    for (const Case& c : cases) {
+        Ref<QVBusinessModel> bakery = ownedBakery();
+        if (c.construction) {
+            sell(*bakery);
+            bakery = Ref<QVBusinessModel>(dynamic_cast<QVBusinessModel*>(place("BusinessDef", "biz_bakery").get()));
+            bakery->startConstructionTask();
+        }
+        ASSERT_TRUE(bakery->activeTask());
+        ASSERT_EQ(bakery->isUnderConstruction(), c.construction);
+        m_clock.advance(c.elapsed);
+        Ref<QVBusinessDetailViewController> panel = QVBusinessDetailViewController::initWithBuilding(bakery.get());
+        Bar shown = bar(*panel);
+        ASSERT_TRUE(shown.config);
+        EXPECT_EQ(bool(panel->speedBoostForBuildingTask()), c.hurry) << c.elapsed;
+        EXPECT_EQ(shown.button == text("building.mgmt.taskButton.close"), !c.hurry) << c.elapsed;
+        EXPECT_NEAR(shown.config->completionPercentage, bakery->activeTask()->completionPercentage(), 1e-4);
+        // Without a hurry the button closes the panel.
+        RecordingHost host;
+        panel->setDelegate(&host);
+        const int64_t hard = player()->hardCash();
+        if (!c.hurry) {
+            EXPECT_TRUE(panel->taskBoostRequested());
+            EXPECT_EQ(host.calls, std::vector<std::string> { "default" });
+            EXPECT_EQ(player()->hardCash(), hard);
+        }
+        panel->setDelegate(nullptr);
+        sell(*bakery);
+    }
+}
+
+TEST_F(DetailScreens, AHurryIsBoughtAndCompletesTheTaskOrShowsTheWayToMoreMoney)
+{
+    Ref<QVBusinessModel> bakery = ownedBakery();
+    m_clock.advance(30);
+    Ref<QVTaskModel> task = bakery->activeTask();
+    Ref<QVBusinessDetailViewController> panel = QVBusinessDetailViewController::initWithBuilding(bakery.get());
+    RecordingHost host;
+    panel->setDelegate(&host);
+    Ref<LStoreObject> hurry = panel->speedBoostForBuildingTask();
+    ASSERT_TRUE(hurry);
+
+    // Too poor: nothing bought, the task runs on.
+    player()->setHardCash(0);
+    EXPECT_TRUE(panel->taskBoostRequested());
+    EXPECT_EQ(bakery->activeTask(), task);
+    EXPECT_FALSE(task->readyForCompletion());
+
+    player()->setHardCash(10);
+    const int64_t price = hurry->price()->value().intValue();
+    EXPECT_TRUE(panel->taskBoostRequested());
+    EXPECT_EQ(player()->hardCash(), 10 - price);
+    EXPECT_NE(bakery->activeTask(), task) << "the hurried product was completed and the next one started";
+
+    // In the intro the hurry is free, even without carrots.
+    platform::Services::set<QVDetailTutorialHooks>(makeRef<IntroRunning>());
+    player()->setHardCash(0);
+    m_clock.advance(30);
+    task = bakery->activeTask();
+    EXPECT_EQ(bar(*panel).button, text("tutorial.hurry.button.free"));
+    EXPECT_TRUE(panel->taskBoostRequested());
+    EXPECT_EQ(player()->hardCash(), 0);
+    EXPECT_NE(bakery->activeTask(), task);
+    panel->setDelegate(nullptr);
+}
+
+TEST_F(DetailScreens, AFinishedTaskCollectsWithoutAPurchase)
+{
+    Ref<QVBusinessModel> bakery = ownedBakery();
+    Ref<QVTaskModel> task = bakery->activeTask();
+    m_clock.advance(121);
+    task->timerFired(1);
+    ASSERT_TRUE(task->readyForCompletion());
+    Ref<QVBusinessDetailViewController> panel = QVBusinessDetailViewController::initWithBuilding(bakery.get());
+    Bar shown = bar(*panel);
+    EXPECT_EQ(shown.config->progressString, text("building.mgmt.taskDone"));
+    EXPECT_EQ(shown.button, text("building.mgmt.taskCollect"));
+    const int64_t hard = player()->hardCash();
+    EXPECT_TRUE(panel->taskBoostRequested());
+    EXPECT_EQ(player()->hardCash(), hard);
+    EXPECT_NE(bakery->activeTask(), task);
+}
+
+TEST_F(DetailScreens, HousesWithoutATaskShowTheirOccupantsWayToTheDreamHouse)
+{
+    Ref<QVPetModel> pet = QVPetStableModel::localPetStable()->pets().at(0);
+    Ref<QVBuildingModel> building = pet->getHomeBuilding();
+    ASSERT_TRUE(building);
+    auto& house = dynamic_cast<QVHousingModel&>(*building);
+    finishTask(house);
+    Ref<QVHousingDetailViewController> panel = QVHousingDetailViewController::initWithBuilding(building.get());
+    ASSERT_EQ(house.occupant(), pet);
+    ASSERT_FALSE(house.activeTask());
+
+    if (!pet->finishedMovingIn()) {
+        Bar moving = bar(*panel);
+        EXPECT_EQ(moving.config->progressString, text("building.mgmt.progressBarPetInTransit"));
+        EXPECT_EQ(moving.button, text("building.mgmt.taskButton.close"));
+        pet->informMoveInComplete();
+    }
+    Bar upgrade = bar(*panel);
+    EXPECT_EQ(upgrade.config->progressString, text("building.mgmt.progressBarUpgradeHousePrompt"));
+    EXPECT_FLOAT_EQ(upgrade.config->completionPercentage, 0);
+
+    // In the intro the upgrade is free.
+    platform::Services::set<QVDetailTutorialHooks>(makeRef<IntroRunning>());
+    EXPECT_EQ(bar(*panel).button, text("tutorial.hurry.button.free"));
+    const int64_t soft = player()->softCash(), hard = player()->hardCash();
+    panel->taskBoostRequested();
+    EXPECT_EQ(player()->softCash(), soft);
+    EXPECT_EQ(player()->hardCash(), hard);
+    EXPECT_TRUE(pet->hasDreamHouse() || house.activeTask()) << "the upgrade started";
+}
+
+TEST_F(DetailScreens, ABusinessWithoutOwnerOrTaskAsksForAnOwner)
+{
+    Ref<QVBuildingModel> bakery = place("BusinessDef", "biz_bakery");
+    Ref<QVBusinessDetailViewController> panel = QVBusinessDetailViewController::initWithBuilding(bakery.get());
+    RecordingHost host;
+    panel->setDelegate(&host);
+    Bar shown = bar(*panel);
+    EXPECT_EQ(shown.config->progressString, text("buliding.mgmt.progressBarBusinessNoOwner"));
+    EXPECT_EQ(shown.button, text("building.mgmt.assignOwner"));
+    EXPECT_EQ(panel->pageAnalyticsName(), "shift");
+    EXPECT_FALSE(panel->taskBoostRequested());
+    EXPECT_EQ(host.calls, std::vector<std::string> { "change owner" });
+    bakery->startConstructionTask();
+    EXPECT_EQ(panel->pageAnalyticsName(), "business");
+    panel->setDelegate(nullptr);
+}
+
+TEST_F(DetailScreens, TheOwnerPickerOpensOnThePetWhoDreamsOfTheBusiness)
+{
+    // A second pet who dreams of the bakery.
+    loadDefinitions(R"([{"def_type": "PetDef", "def_identifier": "pet_baker", "species": "bunny", "rig_type": "quad",
+        "head_icon": "head_pip", "pet_dream_defs": [{"dream_def_type": "DreamBusinessDef", "dream_def_id": "dream_pip_bakery"}]}])");
+    Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable();
+    Ref<QVPetModel> pip = stable->petForPetDefIdentifier("pet_pip");
+    ASSERT_TRUE(pip);
+    Ref<QVPetModel> baker = stable->addNewPet(LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", "pet_baker"));
+    ASSERT_TRUE(baker);
+    movedInPet();
+    Ref<QVBuildingModel> bakersHouse = place("HousingDef", "house_cottage");
+    baker->assignToHouse(bakersHouse->buildingId());
+    finishTask(*bakersHouse);
+    if (!baker->finishedMovingIn())
+        baker->informMoveInComplete();
+    Ref<QVBuildingModel> building = place("BusinessDef", "biz_bakery");
+    auto& bakery = dynamic_cast<QVBusinessModel&>(*building);
+
+    struct Case {
+        bool pipRunsIt;
+        QVPetModel* expected;
+    };
+    for (const Case c : { Case { false, pip.get() }, Case { true, baker.get() } }) {
+        bakery.assignOwner(c.pipRunsIt ? pip : Ref<QVPetModel>());
+        ASSERT_EQ(pip->hasDreamBusiness(), c.pipRunsIt);
+        Ref<QVAssignBusinessOwnerViewController> picker = QVAssignBusinessOwnerViewController::initWithBusiness(bakery);
+        picker->view();
+        EXPECT_EQ(picker->dreamOwner(), c.expected) << c.pipRunsIt;
+        // Both glow: each dreams of this business.
+        for (size_t i = 0; i < picker->petList().size(); ++i) {
+            Ref<QVPetHeadCellView> cell = makeRef<QVPetHeadCellView>(platform::Rect::make(0, 0, 56, 56));
+            QVSimplePageView page;
+            picker->configureCell_cell_atIndex_inPage(*picker->petHeadListView, *cell, int32_t(i), page);
+            const bool dreamer = picker->petList()[i] == pip || picker->petList()[i] == baker;
+            EXPECT_EQ(cell->flairEnabled(), dreamer);
+        }
+    }
+}
+
+TEST_F(DetailScreens, TheDelightLightsFollowTheirThresholds)
+{
+    QVPetDelightProgressBar meter(platform::Rect::make(0, 0, 240, 20));
+    meter.oneTimeInit();
+    ASSERT_EQ(meter.nodes().size(), 13u);
+    auto lit = [&meter] {
+        size_t on = 0;
+        for (const auto& node : meter.nodes())
+            on += node->isOn() ? 1 : 0;
+        return on;
+    };
+    struct Case {
+        float delight;
+        size_t on;
+    };
+    // Light i turns on at i * 100 / 12.
+    for (const Case c : { Case { 0, 1 }, Case { 100.0f / 12.0f - 0.01f, 1 }, Case { 100.0f / 12.0f, 2 }, Case { 50, 7 },
+             Case { 99.9f, 12 }, Case { 100, 13 } }) {
+        meter.updateForPercentage(c.delight);
+        EXPECT_EQ(lit(), c.on) << c.delight;
+    }
+    for (size_t i = 0; i < 13; ++i)
+        EXPECT_EQ(meter.nodes()[i]->isBigLight(), i % 3 == 0);
+    // Each node starts one point after the one before.
+    for (size_t i = 1; i < 13; ++i)
+        EXPECT_FLOAT_EQ(meter.nodes()[i]->frame().origin.x,
+            meter.nodes()[i - 1]->frame().origin.x + meter.nodes()[i - 1]->frame().size.width + 1);
+}
+
+TEST_F(DetailScreens, ThePetDetailBarCountsDreams)
+{
+    Ref<QVPetModel> pet = QVPetStableModel::localPetStable()->pets().at(0);
+    Ref<QVPetDetailViewController> panel = QVPetDetailViewController::initForPet(*pet);
+    RecordingHost host;
+    panel->setDelegate(&host);
+    panel->view();
+    QVButtonFrame* button = panel->taskProgressBarView->taskButtonFrame();
+    std::optional<QVTaskProgressBarConfig> config = panel->configure(*button);
+    ASSERT_TRUE(config);
+    EXPECT_EQ(button->text(), text("pet.detail.button.title"));
+    const int32_t total = pet->totalDreamCount();
+    if (total < 1 || pet->hasCompletedDreamRewardRequirements())
+        EXPECT_FLOAT_EQ(config->completionPercentage, 1);
+    else
+        EXPECT_FLOAT_EQ(config->completionPercentage, float(pet->dreamsCompletedCount()) / float(total));
+    EXPECT_TRUE(panel->taskBoostRequested());
+    EXPECT_EQ(host.calls, std::vector<std::string> { "pet bio" });
+    panel->setDelegate(nullptr);
+}
+
+TEST_F(DetailScreens, TheSaleShowsAHousesPetAndAnotherBuildingsPrice)
+{
+    Ref<QVBuildingModel> building = movedInPet()->getHomeBuilding();
+    ASSERT_TRUE(building);
+    Ref<QVSellBuildingConfirmationVC> house = QVSellBuildingConfirmationVC::initWithBuilding(*building);
+    house->view();
+    EXPECT_TRUE(house->amountLabel->isHidden());
+    EXPECT_FALSE(house->petFrame->isHidden());
+
+    Ref<QVBuildingModel> bakery = place("BusinessDef", "biz_bakery");
+    bakery->setSoftCurrencySellPrice(1250);
+    Ref<QVSellBuildingConfirmationVC> shop = QVSellBuildingConfirmationVC::initWithBuilding(*bakery);
+    RecordingHost host;
+    shop->setDelegate(&host);
+    shop->view();
+    EXPECT_TRUE(shop->petFrame->isHidden());
+    EXPECT_FALSE(shop->amountLabel->isHidden());
+    EXPECT_NE(shop->amountLabel->text().find("250"), std::string::npos) << shop->amountLabel->text();
+    shop->okClicked();
+    shop->cancelClicked();
+    EXPECT_EQ(host.calls, (std::vector<std::string> { "sold", "cancelled" }));
+}
+
+// The sample's first clearing costs 500 coins and is locked until level 2; its lock
+// opens for 10 carrots.
+class ExpansionPopups : public DetailScreens {
+protected:
+    ExpansionPopups()
+    {
+        for (const Ref<QVTownExpansion>& expansion :
+            QVTownModel::localTown()->getAllBuildingsOfClass<QVTownExpansion>())
+            if (expansion->visibleExpansion() && !expansion->activeTask()) {
+                plot = expansion;
+                break;
+            }
+    }
+    // Taps the popup's price tag with that much money; whether the popup closed.
+    bool tapPriceTag(QVExpansionPopupBase& popup, int64_t soft, int64_t hard)
+    {
+        player()->setSoftCash(soft);
+        player()->setHardCash(hard);
+        bool closed = false;
+        popup.setPopAllMenusAndSetDefaultState([&closed] { closed = true; });
+        popup.view();
+        EXPECT_TRUE(popup.confirmView());
+        if (!popup.confirmView())
+            return false;
+        QVPriceFrame& tag = *popup.confirmView()->expandButtonFrame;
+        tag.buttonClicked(*tag.frameView());
+        popup.setPopAllMenusAndSetDefaultState(nullptr);
+        return closed;
+    }
+    Ref<QVTownExpansion> plot;
+};
+
+TEST_F(ExpansionPopups, TheLockedPopupBuysTheUnlockAndStartsTheClearing)
+{
+    ASSERT_TRUE(plot);
+    ASSERT_FALSE(plot->canUpgrade());
+    EXPECT_FALSE(tapPriceTag(*QVExpansionLockedVC::initWithExpansion(*plot), 500, 9));
+    EXPECT_FALSE(plot->activeTask());
+    EXPECT_EQ(player()->hardCash(), 9);
+
+    EXPECT_TRUE(tapPriceTag(*QVExpansionLockedVC::initWithExpansion(*plot), 500, 10));
+    EXPECT_TRUE(plot->activeTask()) << "the clearing started without a further purchase";
+    EXPECT_EQ(player()->softCash(), 500);
+    EXPECT_EQ(player()->hardCash(), 0);
+}
+
+TEST_F(ExpansionPopups, TheConfirmationsPriceTagBuysTheClearing)
+{
+    ASSERT_TRUE(plot);
+    QVPlayerInventoryModel::localInventory()->addStoreLock("level_2");
+    ASSERT_TRUE(plot->canUpgrade());
+    EXPECT_FALSE(tapPriceTag(*QVExpansionConfirmVC::initWithExpansion(*plot), 499, 0));
+    EXPECT_FALSE(plot->activeTask());
+    EXPECT_EQ(player()->softCash(), 499);
+
+    EXPECT_TRUE(tapPriceTag(*QVExpansionConfirmVC::initWithExpansion(*plot), 500, 0));
+    EXPECT_TRUE(plot->activeTask());
+    EXPECT_EQ(player()->softCash(), 0);
+}
+
+} // namespace

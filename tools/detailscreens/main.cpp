@@ -1,0 +1,748 @@
+// qv-detailscreens: the detail panels and popups over the sample town, headless on the
+// world director in virtual time at 60 frames a second. A run script drives it: its
+// touch lines go to the window, "png NAME" writes the frame as NAME.png, "end" stops,
+// and "do STEP" runs one of the steps below (the built-in script runs them in order):
+//
+//   tap-house      a finger taps a cottage: the house panel
+//   tap-business   a finger taps a business: its panel, or the owner picker without an owner
+//   pick-owner     a finger taps the picker's first head: that pet runs the business
+//   task-button    a finger taps the panel's task button (hurry, collect or close)
+//   finish-task    the business's running task is made ready (as if its time had passed)
+//   tap-ground     a finger taps open ground: back to the default state
+//   tap-pet        a finger taps a pet: the pet detail panel
+//   delight        the pet wants a cottage: the pet delight panel
+//   tap-plot       a finger taps a visible expansion plot: its popup
+//   tap-clearing   a finger taps the plot being cleared: its panel-less detail screen
+//   price-tag      a finger taps the expansion popup's price tag
+//   alert-ok       a finger taps the OK of the alert on top
+//   close          the placeholder on top (the store the alert led to) presses its close call
+//   open-lock      the player's inventory gets the first clearing's lock (as at level 2)
+//   edit           the town goes into edit mode
+//   sell-house     edit mode selects a cottage and asks to sell it: the sale confirmation
+//   sell-ok        a finger taps the confirmation's OK
+//
+// It prints the state changes, what each panel shows and what each step did.
+//
+//   $ qv-detailscreens [--output DIR] [--content DIR] [--script FILE]
+
+#include "TownWorldSetup.h"
+
+#include "SamplePack.h"
+
+#include "core/LGameTimer.h"
+#include "engine/director/CCDirectorIOS.h"
+#include "engine/director/ES1Renderer.h"
+#include "model/analytics/QVNetPromoter.h"
+#include "model/definitions/LGameDefinition.h"
+#include "model/definitions/LStringTable.h"
+#include "model/definitions/QVBuildingDef.h"
+#include "model/definitions/QVPetDef.h"
+#include "model/saved/QVBuildingModel.h"
+#include "model/saved/QVBusinessModel.h"
+#include "model/saved/QVPetModel.h"
+#include "model/saved/QVPlayerInventoryModel.h"
+#include "model/saved/QVPlayerModel.h"
+#include "model/saved/QVTaskModel.h"
+#include "model/saved/QVTownExpansion.h"
+#include "model/saved/QVTownModel.h"
+#include "network/resources/LResourceCache.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/CommandLine.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/RunScript.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "screens/detail/QVAssignBusinessOwnerViewController.h"
+#include "screens/detail/QVBuildingDetailViewController.h"
+#include "screens/detail/QVDetailScreens.h"
+#include "screens/detail/QVPetScreens.h"
+#include "screens/detail/QVSellAndExpansionPopups.h"
+#include "town/QVEditModeViewController.h"
+#include "town/QVIsoViewController.h"
+#include "town/QVPlaceholderScreenViewController.h"
+#include "town/QVTownViewController.h"
+#include "town/objects/QVBuildingIsoObject.h"
+#include "town/objects/QVPetIsoObject.h"
+#include "town/states/QVIsoStateEdit.h"
+#include "town/states/QVIsoStateFocus.h"
+#include "widgets/QVAlertView.h"
+#include "world/director/LGDirector.h"
+#include "world/scene/LGScene.h"
+#include "world/view/LGScrollLayer.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+namespace {
+
+constexpr const char* kProgram = "qv-detailscreens";
+constexpr uint64_t kDefaultSeed = 2;
+
+constexpr const char* kScript = R"(# the detail panels and popups over the town
+0.5 png town
+0.6 do tap-house
+1.2 png house-panel
+1.3 do tap-ground
+1.7 do tap-business
+2.3 png owner-picker
+2.4 do pick-owner
+3.0 png business-panel
+3.1 do task-button
+3.6 png business-hurried
+3.7 do finish-task
+4.3 png business-collect
+4.4 do task-button
+4.9 png business-collected
+5.0 do tap-ground
+5.4 do tap-pet
+6.0 png pet-detail
+6.1 do tap-ground
+6.5 do delight
+7.1 png pet-delight
+7.2 do tap-ground
+7.6 do tap-plot
+8.2 png plot-locked
+8.3 do price-tag
+8.8 png plot-locked-refused
+8.9 do alert-ok
+9.2 png add-money
+9.3 do close
+9.4 do open-lock
+9.5 do tap-plot
+10.1 png plot-confirm
+10.2 do price-tag
+10.8 png plot-bought
+10.85 do tap-clearing
+11.3 png plot-clearing
+11.4 do tap-ground
+11.8 do edit
+12.3 do sell-house
+12.9 png sell-confirm
+13.0 do sell-ok
+13.6 png house-sold
+13.7 end
+)";
+
+std::string identifierOf(QVBuildingModel* model)
+{
+    Ref<QVBuildingDef> definition = model ? model->buildingDef() : Ref<QVBuildingDef>();
+    return definition ? definition->definitionIdentifier() : std::string("?");
+}
+
+std::string describe(QVIsoObject& object)
+{
+    std::string name = "an object";
+    if (auto* building = dynamic_cast<QVBuildingIsoObject*>(&object))
+        name = identifierOf(building->building());
+    else if (auto* pet = dynamic_cast<QVPetIsoObject*>(&object))
+        name = pet->pet() && pet->pet()->petDef() ? pet->pet()->petDef()->definitionIdentifier() : "a pet";
+    return platform::stringWithFormat(
+        "%@ at %.0f,%.0f", name, double(object.gridLocation().x), double(object.gridLocation().y));
+}
+
+class Probe {
+public:
+    Probe(platform::ManualClock& clock, LGDirector& director, platform::Window& window, QVTownViewController& town,
+        std::string outDir)
+        : m_clock(clock)
+        , m_start(clock.now())
+        , m_director(director)
+        , m_window(window)
+        , m_town(town)
+        , m_outDir(std::move(outDir))
+    {
+    }
+
+    int run(const platform::RunScript& script)
+    {
+        for (const platform::DeviceEvent& event : script.events()) {
+            advanceTo(event.time);
+            if (m_status)
+                return m_status;
+            switch (event.kind) {
+            case platform::DeviceEvent::Kind::Touch:
+                touch(event.verb, event.finger, platform::Point { float(event.x), float(event.y) });
+                break;
+            case platform::DeviceEvent::Kind::Png:
+                png(event.text);
+                break;
+            case platform::DeviceEvent::Kind::End:
+                return m_status;
+            case platform::DeviceEvent::Kind::Custom:
+                step(event.text, event.line);
+                break;
+            default:
+                return platform::CommandLine::fail(kProgram,
+                    platform::stringWithFormat(
+                        "run script line %zu: %@ is not played by this probe", event.line, event.verb));
+            }
+        }
+        advanceTo(seconds() + 0.2);
+        return m_status;
+    }
+
+private:
+    double seconds() const { return m_clock.now() - m_start; }
+
+    void advanceTo(double time)
+    {
+        while (seconds() + 1e-9 < time && !m_status) {
+            double next = std::min(time, seconds() + 1.0 / 60);
+            while (!m_pending.empty() && m_pending.front().first <= next + 1e-9) {
+                auto [at, action] = m_pending.front();
+                m_pending.erase(m_pending.begin());
+                platform::RunLoop::main().runUntilDate(m_start + at);
+                action();
+            }
+            platform::RunLoop::main().runUntilDate(m_start + next + 1e-6);
+        }
+    }
+    void later(double delay, std::function<void()> action)
+    {
+        double at = seconds() + delay;
+        auto place = std::find_if(m_pending.begin(), m_pending.end(), [&](const auto& p) { return p.first > at; });
+        m_pending.insert(place, { at, std::move(action) });
+    }
+    void touch(const std::string& verb, int finger, platform::Point point)
+    {
+        using platform::TouchPhase;
+        TouchPhase phase = verb == "down" ? TouchPhase::Began
+            : verb == "move"              ? TouchPhase::Moved
+            : verb == "up"                ? TouchPhase::Ended
+                                          : TouchPhase::Cancelled;
+        m_window.handleFingers({ { finger, phase, point } }, m_clock.now());
+    }
+    void tapAt(platform::Point point)
+    {
+        later(0, [this, point] { touch("down", 1, point); });
+        later(0.05, [this, point] { touch("up", 1, point); });
+    }
+    // A finger on the middle of a view on screen.
+    bool tapView(platform::View* view, const std::string& what)
+    {
+        if (!view || view->isHidden() || !view->window()) {
+            say("no " + what + " on screen");
+            return false;
+        }
+        platform::Rect bounds = view->bounds();
+        platform::Point at
+            = view->convertPoint_toView(platform::Point { bounds.size.width / 2, bounds.size.height / 2 }, nullptr);
+        say(platform::stringWithFormat("tap %@ (window %.0f,%.0f)", what, double(at.x), double(at.y)));
+        tapAt(at);
+        return true;
+    }
+    void png(const std::string& name)
+    {
+        const std::string path = m_outDir + "/" + name + ".png";
+        auto image = m_director.readFrame();
+        auto written = image ? image->writePNG(path) : platform::Expected<void>(image.error());
+        if (!written) {
+            m_status = platform::CommandLine::fail(kProgram, path + ": " + written.error().description());
+            return;
+        }
+        std::printf("%.2f png %s (%u x %u)\n", seconds(), path.c_str(), image->width, image->height);
+    }
+    void say(const std::string& line) { std::printf("%.2f %s\n", seconds(), line.c_str()); }
+
+    LGWorld& world() { return *m_town.isoViewController()->world(); }
+    QVIsoState* state() { return m_town.currentState(); }
+    static Ref<QVPlayerModel> player() { return QVPlayerModel::localPlayer(); }
+    std::string money()
+    {
+        Ref<QVPlayerModel> p = player();
+        return p
+            ? platform::stringWithFormat("%lld coins, %lld carrots", (long long)p->softCash(), (long long)p->hardCash())
+            : std::string("no player");
+    }
+
+    // The screen on top of the town's first menu layer (or of edit mode's), or none.
+    LViewController* topScreen()
+    {
+        if (auto* edit = dynamic_cast<QVIsoStateEdit*>(state()); edit && edit->editModeVC()) {
+            const auto& stack = edit->editModeVC()->menuStackVcArray();
+            if (!stack.empty())
+                return stack.back().get();
+        }
+        const auto& stack = m_town.townMenuVCs()[0]->menuStackVcArray();
+        return stack.empty() ? nullptr : stack.back().get();
+    }
+    template <typename T> T* top() { return dynamic_cast<T*>(topScreen()); }
+
+    // What the panel on top shows.
+    void showScreen()
+    {
+        later(0.3, [this] {
+            LViewController* screen = topScreen();
+            if (!screen)
+                return say("no screen showing");
+            std::string line
+                = "showing " + (screen->objectClass() ? screen->objectClass()->name() : std::string("a screen"));
+            if (auto* panel = dynamic_cast<QVBuildingDetailViewController*>(screen);
+                panel && panel->taskProgressBarView) {
+                QVTaskProgressBarView& bar = *panel->taskProgressBarView;
+                line += platform::stringWithFormat(": \"%@\", bar %.2f \"%@\", button \"%@\"",
+                    panel->buildingTitleLabel ? panel->buildingTitleLabel->text() : std::string(),
+                    double(bar.progressFrame()->progress()), bar.currentProgressLabel()->text(),
+                    bar.taskButtonFrame()->text());
+            } else if (auto* picker = dynamic_cast<QVAssignBusinessOwnerViewController*>(screen)) {
+                QVPetModel* dream = picker->dreamOwner();
+                line += platform::stringWithFormat(": %zu heads, dream owner %@", picker->petList().size(),
+                    dream ? dream->definitionIdentifier() : std::string("none"));
+            } else if (auto* detail = dynamic_cast<QVPetDetailViewController*>(screen);
+                       detail && detail->subtextLabel) {
+                QVTaskProgressBarView& bar = *detail->taskProgressBarView;
+                line += platform::stringWithFormat(": \"%@\", bar %.2f \"%@\"", detail->subtextLabel->text(),
+                    double(bar.progressFrame()->progress()), bar.currentProgressLabel()->text());
+            } else if (auto* delight = dynamic_cast<QVPetDelightViewController*>(screen);
+                       delight && delight->progressBar) {
+                size_t lit = 0;
+                for (const auto& node : delight->progressBar->nodes())
+                    lit += node->isOn() ? 1 : 0;
+                line += platform::stringWithFormat(": \"%@\" / \"%@\", %zu of 13 lights",
+                    delight->titleFrame ? delight->titleFrame->text() : std::string(),
+                    delight->thresholdLabel ? delight->thresholdLabel->text() : std::string(), lit);
+            } else if (auto* sale = dynamic_cast<QVSellBuildingConfirmationVC*>(screen); sale && sale->titleLabel) {
+                line += platform::stringWithFormat(": \"%@\", %@", sale->titleLabel->text(),
+                    sale->petFrame && !sale->petFrame->isHidden() ? std::string("the pet shown")
+                                                                  : "price " + sale->amountLabel->text());
+            }
+            if (auto* placeholder = dynamic_cast<QVPlaceholderScreenViewController*>(screen))
+                line += " " + placeholder->screenName();
+            say(line);
+        });
+    }
+
+    bool windowPointOn(const std::function<bool(QVIsoObject&)>& accept, CGPoint& point, QVIsoObject*& found)
+    {
+        QVIsoViewController& view = *m_town.isoViewController();
+        const float w = m_window.bounds().size.width, h = m_window.bounds().size.height;
+        for (float radius = 0; radius < w / 2; radius += 6) {
+            for (float angle = 0; angle<6.283f; angle += radius> 0 ? 6 / radius : 7) {
+                CGPoint at = CGPointMake(w / 2 + radius * std::cos(angle), h / 2 + radius * std::sin(angle));
+                // Off the HUD's corners and above the bottom panels.
+                if (at.x < 80 || at.x > w - 80 || at.y < 90 || at.y > h - 110)
+                    continue;
+                QVIsoState* current = state();
+                if (!current)
+                    return false;
+                current->updateLastWorldTouchPoint(view.worldPointForWindowPoint(at));
+                QVIsoObject* object = current->isoObjectForLastTouchPt();
+                if (object && accept(*object)) {
+                    point = at;
+                    found = object;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    void centerOn(const std::function<bool(QVIsoObject&)>& accept, float shift)
+    {
+        for (const Ref<LGObject>& object : world().objects()) {
+            auto* candidate = dynamic_cast<QVIsoObject*>(object.get());
+            if (candidate && accept(*candidate)) {
+                const CGPoint at = candidate->worldPosition();
+                world().scene()->scrollLayer()->centerContentAtPoint(CGPointMake(at.x, at.y + shift));
+                return;
+            }
+        }
+    }
+    bool tapObject(const char* what, const std::function<bool(QVIsoObject&)>& accept)
+    {
+        CGPoint at;
+        QVIsoObject* object = nullptr;
+        for (float shift : { 0.0f, 110.0f, -110.0f }) {
+            if (windowPointOn(accept, at, object))
+                break;
+            centerOn(accept, shift);
+        }
+        if (!object) {
+            say(std::string("no ") + what + " to tap");
+            return false;
+        }
+        say(platform::stringWithFormat("tap %@ (window %.0f,%.0f)", describe(*object), double(at.x), double(at.y)));
+        tapAt(platform::Point { at.x, at.y });
+        return true;
+    }
+    static bool buildingWithPrefix(QVIsoObject& object, const char* prefix)
+    {
+        auto* building = dynamic_cast<QVBuildingIsoObject*>(&object);
+        return building && !dynamic_cast<QVExpansionBuildingIsoObject*>(building)
+            && identifierOf(building->building()).starts_with(prefix);
+    }
+
+    void step(const std::string& name, size_t line)
+    {
+        auto found = steps().find(name);
+        if (found == steps().end()) {
+            m_status = platform::CommandLine::fail(
+                kProgram, platform::stringWithFormat("run script line %zu: no step %@", line, name));
+            return;
+        }
+        (this->*(found->second))();
+    }
+
+    using Step = void (Probe::*)();
+    static const std::map<std::string, Step>& steps()
+    {
+        static const std::map<std::string, Step> table { { "tap-house", &Probe::tapHouse },
+            { "tap-business", &Probe::tapBusiness }, { "pick-owner", &Probe::pickOwner },
+            { "task-button", &Probe::taskButton }, { "finish-task", &Probe::finishTask },
+            { "tap-ground", &Probe::tapGround }, { "tap-pet", &Probe::tapPet }, { "delight", &Probe::delight },
+            { "tap-plot", &Probe::tapPlot }, { "tap-clearing", &Probe::tapClearing }, { "price-tag", &Probe::priceTag },
+            { "alert-ok", &Probe::alertOk }, { "open-lock", &Probe::openLock }, { "close", &Probe::closeScreen },
+            { "edit", &Probe::edit }, { "sell-house", &Probe::sellHouse }, { "sell-ok", &Probe::sellOk } };
+        return table;
+    }
+
+    void tapHouse()
+    {
+        if (tapObject("house", [](QVIsoObject& object) { return buildingWithPrefix(object, "house_cottage"); }))
+            showScreen();
+    }
+    void tapBusiness()
+    {
+        if (tapObject("business", [](QVIsoObject& object) { return buildingWithPrefix(object, "biz_"); }))
+            showScreen();
+    }
+    void pickOwner()
+    {
+        auto* picker = top<QVAssignBusinessOwnerViewController>();
+        if (!picker || !picker->petHeadListView)
+            return say("no owner picker showing");
+        std::vector<Ref<platform::View>> cells = picker->petHeadListView->activeItemViews();
+        auto* cell = cells.empty() ? nullptr : dynamic_cast<QVPetHeadCellView*>(cells.front().get());
+        if (!cell || !cell->pet())
+            return say("no head to pick");
+        m_business = Ref<QVBusinessModel>(picker->business());
+        say("pick " + cell->pet()->definitionIdentifier() + (cell->flairEnabled() ? " (glowing)" : ""));
+        tapView(cell->petHeadButton(), "the head");
+        later(0.3, [this] {
+            Ref<QVPetModel> owner = m_business ? m_business->owner() : nullptr;
+            say("owner now " + (owner ? owner->definitionIdentifier() : std::string("none")));
+        });
+        showScreen();
+    }
+    void taskButton()
+    {
+        auto* panel = top<QVBuildingDetailViewController>();
+        if (!panel || !panel->taskProgressBarView)
+            return say("no panel with a task button");
+        Ref<QVBuildingModel> building(panel->building());
+        Ref<QVTaskModel> before = building->activeTask();
+        say("before: " + money() + ", task " + (before ? before->taskDef()->definitionIdentifier() : "none"));
+        tapView(panel->taskProgressBarView->taskButtonFrame(),
+            "the task button \"" + panel->taskProgressBarView->taskButtonFrame()->text() + "\"");
+        later(0.3, [this, building, before] {
+            Ref<QVTaskModel> after = building->activeTask();
+            say("after: " + money() + ", task " + (after ? after->taskDef()->definitionIdentifier() : "none")
+                + (after && after != before ? " (a new one)" : ""));
+        });
+        showScreen();
+    }
+    void finishTask()
+    {
+        auto* panel = top<QVBuildingDetailViewController>();
+        Ref<QVTaskModel> task = panel && panel->building() ? panel->building()->activeTask() : nullptr;
+        if (!task)
+            return say("no running task");
+        // The script's own time does not move with it.
+        const double skipped = std::max(task->remainingTime(), 0.0) + 1;
+        m_clock.advance(skipped);
+        m_start += skipped;
+        task->timerFired(1);
+        say(platform::stringWithFormat(
+            "task %@ ready: %@", task->taskDef()->definitionIdentifier(), task->readyForCompletion() ? "yes" : "no"));
+        showScreen();
+    }
+    void tapGround()
+    {
+        QVIsoViewController& view = *m_town.isoViewController();
+        const float w = m_window.bounds().size.width, h = m_window.bounds().size.height;
+        for (float y = h * 0.3f; y < h * 0.65f; y += 5) {
+            for (float x = w * 0.15f; x < w * 0.85f; x += 5) {
+                CGPoint at = CGPointMake(x, y);
+                CGPoint worldPoint = view.worldPointForWindowPoint(at);
+                Ref<LGWorldCollisionResult> hit = world().collisionAtWorldPoint_incFlags_excFlags(worldPoint, 0, 0);
+                if (hit && !hit->allIntersectingObjects().empty())
+                    continue;
+                say(platform::stringWithFormat("tap open ground (window %.0f,%.0f)", double(at.x), double(at.y)));
+                tapAt(platform::Point { at.x, at.y });
+                return;
+            }
+        }
+        // Over the pet delight panel the way out is its close button.
+        if (auto* panel = top<QVPetDelightViewController>(); panel && panel->closeButtonFrame)
+            return void(tapView(panel->closeButtonFrame.get(), "the delight panel's close button"));
+        say("no open ground in view");
+    }
+    QVPetIsoObject* firstPet()
+    {
+        for (const Ref<LGObject>& object : world().objects())
+            if (auto* pet = dynamic_cast<QVPetIsoObject*>(object.get()); pet && pet->pet())
+                return pet;
+        return nullptr;
+    }
+    void tapPet()
+    {
+        if (tapObject("pet", [](QVIsoObject& object) { return dynamic_cast<QVPetIsoObject*>(&object) != nullptr; }))
+            return showScreen();
+        // The pets walk about; the first one is picked as a tap on it would.
+        if (QVPetIsoObject* pet = firstPet()) {
+            say("pet control of " + describe(*pet));
+            m_town.switchToIsoState(makeRef<QVIsoStatePetControl>(*pet));
+            showScreen();
+        }
+    }
+    void delight()
+    {
+        QVPetIsoObject* pet = firstPet();
+        if (!pet)
+            return say("no pet in the town");
+        Ref<LGameDefinition> wish;
+        for (const Ref<LGObject>& object : world().objects())
+            if (auto* building = dynamic_cast<QVBuildingIsoObject*>(object.get());
+                !wish && building && identifierOf(building->building()) == "house_cottage")
+                wish = dynamicRefCast<LGameDefinition>(building->getDelightTargetDef());
+        pet->pet()->setCurrentDelightTarget(wish);
+        pet->pet()->delightEventOccurred();
+        say(platform::stringWithFormat(
+            "pet %@ wants a cottage, delight %.1f", describe(*pet), double(pet->pet()->currentDelight())));
+        m_town.switchToIsoState(makeRef<QVIsoStatePetDelight>(*pet));
+        showScreen();
+    }
+    void tapPlot()
+    {
+        if (tapObject("expansion plot", [](QVIsoObject& object) {
+                auto* plot = dynamic_cast<QVExpansionBuildingIsoObject*>(&object);
+                auto* model = plot ? dynamic_cast<QVTownExpansion*>(plot->building()) : nullptr;
+                return model && model->visibleExpansion() && !model->activeTask();
+            }))
+            showScreen();
+    }
+    void tapClearing()
+    {
+        if (tapObject("plot being cleared", [](QVIsoObject& object) {
+                auto* plot = dynamic_cast<QVExpansionBuildingIsoObject*>(&object);
+                auto* model = plot ? dynamic_cast<QVTownExpansion*>(plot->building()) : nullptr;
+                return model && model->activeTask();
+            }))
+            showScreen();
+    }
+    void priceTag()
+    {
+        auto* popup = top<QVExpansionPopupBase>();
+        if (!popup || !popup->confirmView() || !popup->confirmView()->expandButtonFrame)
+            return say("no expansion popup showing");
+        Ref<QVTownExpansion> plot(popup->expansion());
+        say("before: " + money());
+        tapView(popup->confirmView()->expandButtonFrame.get(), "the price tag");
+        later(0.3, [this, plot] {
+            say("after: " + money() + ", the plot "
+                + (plot->activeTask() ? "is being cleared" : "is not being cleared"));
+        });
+        showScreen();
+    }
+    void alertOk()
+    {
+        auto* alert = top<QVAlertViewVC>();
+        if (!alert || !alert->okButton())
+            return say("no alert showing");
+        tapView(alert->okButton().get(), "the alert's OK");
+        showScreen();
+    }
+    void closeScreen()
+    {
+        auto* screen = top<QVPlaceholderScreenViewController>();
+        if (!screen)
+            return say("no placeholder to close");
+        for (const char* call : { "exitStore_forCategory", "closeClicked", "switchToDefaultState" }) {
+            const auto& calls = screen->calls();
+            if (std::find(calls.begin(), calls.end(), call) == calls.end())
+                continue;
+            say("press " + screen->screenName() + " " + call);
+            screen->press(call);
+            return;
+        }
+        say(screen->screenName() + " has no close call");
+    }
+    void openLock()
+    {
+        QVPlayerInventoryModel::localInventory()->addStoreLock("level_2");
+        say("the first clearing's lock is open");
+    }
+    void edit()
+    {
+        say("edit mode");
+        m_town.switchToEditState();
+    }
+    void sellHouse()
+    {
+        auto* edit = dynamic_cast<QVIsoStateEditBuilding*>(state());
+        if (!edit)
+            return say("not in edit mode");
+        for (const Ref<LGObject>& object : world().objects()) {
+            auto* building = dynamic_cast<QVBuildingIsoObject*>(object.get());
+            if (!building || !buildingWithPrefix(*building, "house_cottage"))
+                continue;
+            m_sold = Ref<QVBuildingModel>(building->building());
+            say("select " + describe(*building) + " and sell it; " + money() + ", "
+                + std::to_string(QVTownModel::localTown()->buildings().size()) + " buildings");
+            edit->setSelectedObject(building);
+            edit->sellBuilding();
+            showScreen();
+            return;
+        }
+        say("no cottage to sell");
+    }
+    void sellOk()
+    {
+        auto* sale = top<QVSellBuildingConfirmationVC>();
+        if (!sale || !sale->okButton)
+            return say("no sale confirmation showing");
+        // Edit mode's own view has no size (it is laid out over an empty application frame),
+        // so no touch reaches the popups pushed on it: OK is pressed as its button would.
+        platform::Point inside { 1, 1 };
+        if (m_window.hitTest_withEvent(sale->okButton->convertPoint_toView(inside, nullptr), nullptr)
+            == sale->okButton.get()) {
+            tapView(sale->okButton.get(), "OK");
+        } else {
+            say("press OK (no touch reaches it over edit mode)");
+            sale->okClicked();
+        }
+        later(0.4, [this] {
+            Ref<QVTownModel> town = QVTownModel::localTown();
+            const bool gone = m_sold && !town->buildingForId(m_sold->buildingId());
+            say("after: " + money() + ", " + std::to_string(town->buildings().size()) + " buildings, the house "
+                + (gone ? "sold" : "still there"));
+        });
+    }
+
+    platform::ManualClock& m_clock;
+    double m_start;
+    LGDirector& m_director;
+    platform::Window& m_window;
+    QVTownViewController& m_town;
+    std::string m_outDir;
+    int m_status = 0;
+    std::vector<std::pair<double, std::function<void()>>> m_pending;
+    Ref<QVBusinessModel> m_business;
+    Ref<QVBuildingModel> m_sold;
+};
+
+void useUIAssets(const std::string& contentDir)
+{
+    Ref<LResourceCache> cache = LResourceCache::sharedCache();
+    cache->addResourcesFromBundle(contentDir);
+    cache->updateCacheContents();
+    platform::Expected<platform::Value> strings = LStringTable::readStringsFile(contentDir + "/strings_EN.json.gz");
+    if (strings)
+        LStringTable::setSharedStrings(LStringTable::initWithStrings(*strings));
+    else
+        std::fprintf(stderr, "%s: strings: %s\n", kProgram, strings.error().localizedDescription().c_str());
+}
+
+int runHeadless(const std::string& contentDir, const std::string& scriptPath, const std::string& outDir, uint64_t seed)
+{
+    auto script = scriptPath.empty() ? platform::RunScript::parse(kScript, "detailscreens.run", { "do" })
+                                     : platform::RunScript::readFile(scriptPath, { "do" });
+    if (!script)
+        return platform::CommandLine::fail(kProgram, script.error().localizedDescription());
+    if (std::error_code error; !std::filesystem::create_directories(outDir, error) && error)
+        return platform::CommandLine::fail(kProgram, outDir + ": " + error.message());
+
+    platform::ManualClock clock(1000);
+    platform::Clock::ScopedOverride virtualTime(clock);
+    LGDirector* director = LGDirector::lorvexDirector();
+    if (!director->openGLView()) {
+        CCDirector::setSharedDirector(nullptr);
+        return platform::CommandLine::fail(kProgram, "no OpenGL ES 1 view could be made (see the log)");
+    }
+    director->enableRetinaDisplay(true);
+    std::string error;
+    if (!townworld::loadContent(contentDir, error)) {
+        director->end();
+        CCDirector::setSharedDirector(nullptr);
+        return platform::CommandLine::fail(kProgram, error);
+    }
+    useUIAssets(contentDir);
+    platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
+    platform::Random::seed(seed);
+    townworld::sampleTown();
+    QVDetailScreens::registerScreens();
+    QVTownViewController::setTrace([](const std::string& line) { std::printf("%s\n", line.c_str()); });
+    int status = 0;
+    {
+        platform::RunLoop::ReleaseScope releaseHere;
+        auto window = platform::Window::windowWithFrame(platform::Screen::mainScreen().landscapeBounds());
+        window->makeKeyAndVisible();
+        Ref<QVTownViewController> town = makeRef<QVTownViewController>();
+        town->isoViewController()->addBuildingModelsToGrid();
+        town->isoViewController()->addPetModelsToGrid();
+        window->setRootViewController(town.get());
+        std::printf("qv-detailscreens: the sample town, %zu buildings, window %.0f x %.0f\n",
+            QVTownModel::localTown()->buildings().size(), double(window->bounds().size.width),
+            double(window->bounds().size.height));
+        LGameTimer::sharedTimer()->startTimer();
+        Probe probe(clock, *director, *window, *town, outDir);
+        status = probe.run(*script);
+        LGameTimer::sharedTimer()->stopTimer();
+        window->setRootViewController(nullptr);
+        town->dispose();
+        if (LGWorld* world = town->isoViewController()->world())
+            world->stopSimulation();
+    }
+    QVTownViewController::setTrace({});
+    director->end();
+    CCDirector::setSharedDirector(nullptr);
+    ES1Renderer::purgeThreadContext();
+    platform::RunLoop::main().reset();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app { "The detail panels and popups over the town", kProgram };
+    platform::CommandLine::addStandardFlags(app);
+    std::string output = ".";
+    std::string content;
+    std::string script;
+    uint64_t seed = kDefaultSeed;
+    app.add_option("--seed", seed, "The seed of the game's random source");
+    app.add_option("--output", output, "Folder for the PNGs");
+    app.add_option("--content", content, "A packed content folder (default: the sample content, packed now)");
+    app.add_option("--script", script, "A run script to play instead of the built-in one");
+    if (auto exit = platform::CommandLine::parse(app, argc, argv))
+        return *exit;
+    std::string packed;
+    if (content.empty()) {
+        packed = samplepack::packSampleContent(kProgram, true);
+        if (packed.empty())
+            return platform::CommandLine::fail(kProgram, "the sample content could not be packed");
+        content = packed;
+        if (platform::Settings::string("QUILLVALE_BUNDLE").empty()) {
+            ::setenv("QUILLVALE_BUNDLE", (std::filesystem::path(packed) / "bundle").c_str(), 1);
+            platform::Paths::reset();
+        }
+    }
+    int status = runHeadless(content, script, output, seed);
+    if (!packed.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(packed, ignored);
+    }
+    return status;
+}
