@@ -14,6 +14,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/ViewAnimation.h"
 
 #include <cmath>
