@@ -1,6 +1,7 @@
 #include "screens/tutorial/QVTutorialHooks.h"
 
 #include "screens/tutorial/QVTutorial.h"
+#include "screens/tutorial/QVTutorialDetailHooks.h"
 #include "screens/tutorial/QVTutorialIGCController.h"
 
 #include "engine/actions/CCEaseIn.h"
@@ -64,6 +65,7 @@ void QVTutorialHooks::registerServices()
     Services::set<QVTownTutorialServices>(makeRef<QVTutorialTownHooks>());
     Services::set<QVWidgetTutorialHooks>(makeRef<QVTutorialWidgetHooks>());
     Services::set<QVTutorialOverlayServices>(makeRef<QVTutorialOverlayHooks>());
+    QVTutorialDetailHooks::registerServices();
 }
 
 Ref<CCNode> QVTutorialHooks::createWorldArrow()
