@@ -198,7 +198,8 @@ std::optional<std::string> QVTutorialDetailHooks::replacementStringForString(
     QVHousingModel& house = panel.housing();
     Ref<QVPetModel> occupant = house.occupant();
     return fill(key,
-        { { "pet.name", Value(occupant ? occupant->name() : std::string()) }, { "house.name", Value(skinName(house)) } });
+        { { "pet.name", Value(occupant ? occupant->name() : std::string()) },
+            { "house.name", Value(skinName(house)) } });
 }
 
 // ---- the business's panel
@@ -279,7 +280,8 @@ void QVTutorialDetailHooks::highlightDreamPet(QVAssignBusinessOwnerViewControlle
     View* cell = nullptr;
     if (QVPetModel* owner = picker.dreamOwner()) {
         const std::vector<Ref<QVPetModel>>& pets = picker.petList();
-        auto found = std::find_if(pets.begin(), pets.end(), [owner](const Ref<QVPetModel>& p) { return p.get() == owner; });
+        auto found
+            = std::find_if(pets.begin(), pets.end(), [owner](const Ref<QVPetModel>& p) { return p.get() == owner; });
         if (found != pets.end() && picker.petHeadListView)
             cell = picker.petHeadListView->activeCellForIndex(int32_t(found - pets.begin()));
     }
@@ -297,7 +299,8 @@ std::optional<std::string> QVTutorialDetailHooks::replacementStringForString(
     return fill(key,
         { { "pet.name", Value(owner ? owner->name() : std::string()) },
             { "business.name", Value(business ? skinName(*business) : std::string()) },
-            { "gender_pronoun_objective", Value(QVGameUtilities::genderPronoun_type(def && def->isMale(), "objective")) } });
+            { "gender_pronoun_objective",
+                Value(QVGameUtilities::genderPronoun_type(def && def->isMale(), "objective")) } });
 }
 
 // ---- the pet delight screen and the expansion popup

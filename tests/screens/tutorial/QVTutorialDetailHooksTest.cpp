@@ -80,8 +80,8 @@ protected:
 
 TEST_F(TutorialDetailHooks, TheHousePanelShowsTheIntrosHouseStepsWithAFreeHurry)
 {
-    Ref<QVBuildingModel> home
-        = QVBuildingModel::createForBuildingDef(LGameDefinitionProxy::proxyForType_andIdentifier("HousingDef", "house_cottage"));
+    Ref<QVBuildingModel> home = QVBuildingModel::createForBuildingDef(
+        LGameDefinitionProxy::proxyForType_andIdentifier("HousingDef", "house_cottage"));
     QVTownModel::localTown()->addBuildingToCity(*home);
     home->startConstructionTask();
     ASSERT_TRUE(home->activeTask()) << "a new house is being built";
@@ -116,8 +116,8 @@ TEST_F(TutorialDetailHooks, TheHousePanelShowsTheIntrosHouseStepsWithAFreeHurry)
 
 TEST_F(TutorialDetailHooks, TheBusinessPanelHoldsItsChangeOwnerButtonUntilStepFourteenIsPast)
 {
-    Ref<QVBuildingModel> bakery
-        = QVBuildingModel::createForBuildingDef(LGameDefinitionProxy::proxyForType_andIdentifier("BusinessDef", "biz_bakery"));
+    Ref<QVBuildingModel> bakery = QVBuildingModel::createForBuildingDef(
+        LGameDefinitionProxy::proxyForType_andIdentifier("BusinessDef", "biz_bakery"));
     QVTownModel::localTown()->addBuildingToCity(*bakery);
     Ref<QVBusinessDetailViewController> panel = QVBusinessDetailViewController::initWithBuilding(bakery.get());
     Ref<QVDetailTutorialHooks> hooks = QVDetailTutorialHooks::shared();
@@ -126,8 +126,8 @@ TEST_F(TutorialDetailHooks, TheBusinessPanelHoldsItsChangeOwnerButtonUntilStepFo
         bool changeOwner;
         bool canClose;
     };
-    for (const Case& c : { Case { -1, true, true }, Case { 13, false, false }, Case { 14, false, false },
-             Case { 15, true, true } }) {
+    for (const Case& c :
+        { Case { -1, true, true }, Case { 13, false, false }, Case { 14, false, false }, Case { 15, true, true } }) {
         if (c.step < 0)
             QVTutorial::resetTutorial();
         else
@@ -140,8 +140,8 @@ TEST_F(TutorialDetailHooks, TheBusinessPanelHoldsItsChangeOwnerButtonUntilStepFo
 
 TEST_F(TutorialDetailHooks, TheOwnerPickerShowsItsDialogThenPointsAtTheDreamOwner)
 {
-    Ref<QVBuildingModel> bakery
-        = QVBuildingModel::createForBuildingDef(LGameDefinitionProxy::proxyForType_andIdentifier("BusinessDef", "biz_bakery"));
+    Ref<QVBuildingModel> bakery = QVBuildingModel::createForBuildingDef(
+        LGameDefinitionProxy::proxyForType_andIdentifier("BusinessDef", "biz_bakery"));
     QVTownModel::localTown()->addBuildingToCity(*bakery);
     auto* business = dynamic_cast<QVBusinessModel*>(bakery.get());
     ASSERT_TRUE(business);
