@@ -25,4 +25,10 @@ platform::Rect rotatedApplicationFrame(const Screen* screen)
     return screen ? rotated(screen->applicationFrame) : platform::Rect {};
 }
 
+platform::Rect mainRotatedApplicationFrame()
+{
+    const Screen screen = mainScreen();
+    return rotatedApplicationFrame(&screen);
+}
+
 } // namespace UIScreen

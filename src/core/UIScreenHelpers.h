@@ -18,4 +18,7 @@ Screen mainScreen();
 platform::Rect rotatedBounds(const Screen* screen);
 platform::Rect rotatedApplicationFrame(const Screen* screen);
 
+// The main screen's rotated application frame: what the game's full-screen views take.
+platform::Rect mainRotatedApplicationFrame();
+
 } // namespace UIScreen

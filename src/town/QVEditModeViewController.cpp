@@ -59,7 +59,7 @@ void QVEditModeViewController::resetProperties()
 void QVEditModeViewController::viewDidLoad()
 {
     LViewController::viewDidLoad();
-    view()->setFrame(UIScreen::rotatedApplicationFrame(nullptr));
+    view()->setFrame(UIScreen::mainRotatedApplicationFrame());
     view()->setBackgroundColor(clearColor());
     if (m_editDescriptionFrame) {
         m_editDescriptionFrame->setFrameBackgroundColor(colorWithRed_green_blue_alpha(0, 0, 0, 0.5f));

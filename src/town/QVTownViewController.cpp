@@ -160,7 +160,7 @@ QVTownViewController::QVTownViewController()
     try {
         QVLevelUpQueueServices::shared()->setup();
         m_isoViewController = makeRef<QVIsoViewController>();
-        m_isoViewController->view()->setFrame(UIScreen::rotatedApplicationFrame(nullptr));
+        m_isoViewController->view()->setFrame(UIScreen::mainRotatedApplicationFrame());
     } catch (...) {
         // A screen that was never made must not stay the current town.
         QVTownScreenProtocol::clearCurrent(this);
@@ -833,7 +833,7 @@ void QVTownViewController::dropLoot_aroundWindowPoint_stagger(
 
 void QVTownViewController::dropLootWindowCenter_stagger(const Value& lootObjects, bool stagger)
 {
-    Rect frame = view() ? view()->bounds() : UIScreen::rotatedApplicationFrame(nullptr);
+    Rect frame = view() ? view()->bounds() : UIScreen::mainRotatedApplicationFrame();
     Point centre = Point { frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2 };
     if (view())
         centre = view()->convertPoint_toView(centre, nullptr);

@@ -1,5 +1,6 @@
 #include "TownScreenTestSupport.h"
 
+#include "core/UIScreenHelpers.h"
 #include "model/saved/QVBuildingModel.h"
 #include "town/QVEditModeViewController.h"
 #include "town/QVIsoViewController.h"
@@ -200,4 +201,15 @@ TEST(Town_Layouts, TheTownAndEditModeLayoutsMatchTheirOwners)
         EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVTownViewController::staticClass())) << name;
     for (const char* name : { "QVEditMode", "QVEditMode~iPad" })
         EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVEditModeViewController::staticClass())) << name;
+}
+
+// Full-screen views take the main screen's landscape frame: an empty frame would let no
+// touch reach the edit-mode screen or the popups pushed over it.
+TEST_F(Town_Screen, TheEditModeScreenAndTheWorldViewCoverTheWholeScreen)
+{
+    const platform::Rect screen = UIScreen::mainRotatedApplicationFrame();
+    ASSERT_GT(screen.size.width, screen.size.height);
+    Ref<QVEditModeViewController> edit = makeRef<QVEditModeViewController>();
+    EXPECT_EQ(edit->view()->frame(), screen);
+    EXPECT_EQ(town->isoViewController()->view()->frame().size, screen.size);
 }

@@ -270,7 +270,7 @@ bool QVIsoStateEdit::gestureRecognizer_shouldScrollTowardsEdge(GestureRecognizer
 {
     CGPoint point = recognizer.locationInView(nullptr);
     const bool landscapeRight = Device::currentDevice().orientation() == DeviceOrientation::LandscapeRight;
-    edges = edgesForWindowPoint(point, UIScreen::rotatedApplicationFrame(nullptr), landscapeRight);
+    edges = edgesForWindowPoint(point, UIScreen::mainRotatedApplicationFrame(), landscapeRight);
     return edges != 0;
 }
 
