@@ -137,9 +137,10 @@ TEST_F(App_GameRun, LaunchLoadsTheThirteenStepsShowsTheTownAndResumesOrLogsInAne
     }
     EXPECT_LT(flatField, town->rgba.size() / 4 / 10) << "the stand-in screen is showing";
     // The HUD over the world: the loading screen's frames drew its views first, and the
-    // director's frames of the town must draw them too (the pet-book button, bottom left).
+    // director's frames of the town must draw them too (the pet-book button, bottom left;
+    // orange, dimmed when the intro tutorial's welcome covers the town).
     const platform::GLPixel petBook = town->pixelAt(76, town->height - 80);
-    EXPECT_TRUE(petBook.r > 200 && petBook.g > 100 && petBook.g < 200 && petBook.b < 110)
+    EXPECT_TRUE(petBook.r >= 30 && petBook.r * 2 > petBook.g * 3 && petBook.g > petBook.b && petBook.g * 4 > petBook.r)
         << "no pet-book button over the town: " << int(petBook.r) << " " << int(petBook.g) << " " << int(petBook.b);
     EXPECT_TRUE(fs::exists(home / "loading.png"));
     EXPECT_TRUE(fs::exists(home / "resumed.png"));
