@@ -2,6 +2,7 @@
 
 #include "platform/crypto/Digest.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Hex.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"

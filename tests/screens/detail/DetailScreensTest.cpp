@@ -22,8 +22,11 @@
 #include "platform/ui/Bundle.h"
 #include "screens/detail/QVAssignBusinessOwnerViewController.h"
 #include "screens/detail/QVBuildingDetailViewController.h"
+#include "screens/detail/QVDetailScreens.h"
 #include "screens/detail/QVPetScreens.h"
 #include "screens/detail/QVSellAndExpansionPopups.h"
+#include "town/QVHostedScreenServices.h"
+#include "town/QVPlaceholderScreenViewController.h"
 #include "town/QVScreenTutorialHooks.h"
 
 #include <gtest/gtest.h>
@@ -387,6 +390,40 @@ TEST_F(DetailScreens, TheDelightSubtitleIsPickedOnlyWhenTheWishChanges)
     pet->setCurrentDelightTarget(nullptr);
     panel->refreshAll();
     EXPECT_EQ(panel->titleFrame->text(), "");
+}
+
+// A panel asked for a building or pet the town does not hold, or of another kind, is not
+// made: the town shows its placeholder for that name instead.
+TEST_F(DetailScreens, APanelForAMissingOrWrongThingIsLeftToThePlaceholder)
+{
+    QVDetailScreens::registerScreens();
+    const int64_t bakery = ownedBakery()->buildingId();
+    const struct {
+        const char* screen;
+        platform::Value arguments;
+    } cases[] = {
+        { "QVHousingDetailViewController",
+            platform::Value::dictionary({ { "building", platform::Value(int64_t(987654)) } }) },
+        { "QVHousingDetailViewController", platform::Value::dictionary({ { "building", platform::Value(bakery) } }) },
+        { "QVExpansionDetailViewController", platform::Value::dictionary({ { "building", platform::Value(bakery) } }) },
+        { "QVSellBuildingConfirmationVC", platform::Value::dictionary() },
+        { "QVPetDetailViewController", platform::Value::dictionary({ { "pet", platform::Value("pet_nobody") } }) },
+    };
+    for (const auto& c : cases) {
+        Ref<LViewController> screen = QVHostedScreenServices::shared()->screenFor(
+            { c.screen, { "closeClicked" }, [](const std::string&) {}, c.arguments });
+        EXPECT_TRUE(dynamic_cast<QVPlaceholderScreenViewController*>(screen.get())) << c.screen;
+    }
+    // The panel itself for the bakery.
+    Ref<LViewController> panel
+        = QVHostedScreenServices::shared()->screenFor({ "QVBusinessDetailViewController", { "closeClicked" },
+            [](const std::string&) {}, platform::Value::dictionary({ { "building", platform::Value(bakery) } }) });
+    EXPECT_TRUE(dynamic_cast<QVBusinessDetailViewController*>(panel.get()));
+    for (const char* name :
+        { "QVHousingDetailViewController", "QVBusinessDetailViewController", "QVExpansionDetailViewController",
+            "QVAssignBusinessOwnerViewController", "QVPetDelightViewController", "QVPetDetailViewController",
+            "QVSellBuildingConfirmationVC", "QVExpansionConfirmVC", "QVExpansionLockedVC" })
+        QVHostedScreenServices::registerScreen(name, nullptr);
 }
 
 TEST_F(DetailScreens, ThePetDetailBarCountsDreams)

@@ -12,6 +12,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,11 @@ class Screens_QVTutorialIGCController : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Buttons answer nothing while the application ignores touches; an earlier test's
+        // animated presentation that never finished would leave it so.
+        if (platform::Application* application = platform::Application::existingApplication())
+            while (application->isIgnoringInteractionEvents())
+                application->endIgnoringInteractionEvents();
         LGameDefinition::clearDefinitions();
         LGameDefinition::registerClasses(
             { LGameDefinition::classEntry<QVTutorialDefaultDef>(), LGameDefinition::classEntry<QVTutorialDef>() });
