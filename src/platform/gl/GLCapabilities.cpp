@@ -48,7 +48,7 @@ GLCapabilities GLCapabilities::readCurrentContext()
 
     GLint maxTextureSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    caps.maxTextureSize = maxTextureSize;
+    caps.maxTextureSize = std::min<int32_t>(maxTextureSize, deviceMaxTextureSize);
     caps.supportsNPOT = caps.hasExtension("GL_OES_texture_npot")
         || caps.hasExtension("GL_APPLE_texture_2D_limited_npot")
         || caps.hasExtension("GL_ARB_texture_non_power_of_two");

@@ -24,6 +24,12 @@ struct GLCapabilities {
     bool supportsFramebufferObject = false;
     bool supportsBGRA8888 = false;
 
+    // The largest texture side the phone's graphics chip takes. The driver here offers far
+    // more (llvmpipe: 16384), but the engine sizes whole atlas pages by the maximum, and a
+    // 16384-pixel page is half a gigabyte: the capabilities read from a context are held to
+    // the device's figure.
+    static constexpr int32_t deviceMaxTextureSize = 2048;
+
     bool hasExtension(std::string_view name) const;
 
     // Reads the capabilities of the context current on this thread (which must exist).

@@ -14,7 +14,8 @@ TEST(Platform_GLCapabilities, ProbeReportsWhatMesaOffers)
     ASSERT_TRUE(context);
     const GLCapabilities& caps = context->capabilities();
     EXPECT_NE(caps.version.find("OpenGL ES-CM 1.1"), std::string::npos) << caps.version;
-    EXPECT_GE(caps.maxTextureSize, 2048);
+    // Mesa offers far more; the engine is given the phone's figure.
+    EXPECT_EQ(caps.maxTextureSize, GLCapabilities::deviceMaxTextureSize);
     EXPECT_TRUE(caps.supportsFramebufferObject);
     EXPECT_TRUE(caps.supportsNPOT);
     EXPECT_TRUE(caps.supportsVertexArrayObjects);
