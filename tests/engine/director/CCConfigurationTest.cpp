@@ -6,6 +6,8 @@
 #include "platform/gl/GLCapabilities.h"
 #include "support/SpriteTestSupport.h"
 
+#include <algorithm>
+
 namespace {
 
 class Engine_CCConfiguration : public ::testing::Test {
@@ -95,7 +97,9 @@ TEST_F(Engine_CCConfiguration, ReadsTheDriverWhenNothingIsPinned)
     Ref<CCConfiguration> configuration = CCConfiguration::sharedConfiguration();
     GLint maxTextureSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    EXPECT_EQ(configuration->maxTextureSize(), maxTextureSize);
+    // The driver's figure, held to what the phone's graphics chip takes.
+    EXPECT_EQ(configuration->maxTextureSize(),
+        std::min<GLint>(maxTextureSize, platform::GLCapabilities::deviceMaxTextureSize));
     EXPECT_GT(configuration->maxModelviewStackDepth(), 0);
     EXPECT_FALSE(configuration->supportsPVRTC()); // Mesa decodes no PVRTC
     EXPECT_EQ(configuration->supportsNPOT(), SpriteGL::context()->capabilities().supportsNPOT);
