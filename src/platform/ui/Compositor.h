@@ -76,7 +76,8 @@ private:
         bool operator==(const Clip&) const = default;
     };
     // A backing's pixels in an atlas page: the content's rectangle, with a ring of one
-    // transparent pixel around it so that filtering never reaches a neighbour.
+    // pixel around it so that filtering never reaches a neighbour (transparent, or the
+    // edge pixels repeated: see the backing).
     struct AtlasSlot {
         int32_t page = -1;
         uint32_t x = 0, y = 0, width = 0, height = 0;
@@ -122,6 +123,7 @@ private:
     void queueQuad(const AffineTransform& toScreen, const Rect& rect, int32_t page, const float uv[4],
         const float rgba[4], bool filtered);
     void flushBatch();
+    bool mapsOneToOne(const AffineTransform& toScreen, const Rect& rect, const Backing& backing) const;
     // Atlas
     bool placeInAtlas(Backing& backing, uint32_t width, uint32_t height);
     void freeSlot(AtlasSlot& slot);
