@@ -40,6 +40,8 @@ struct Compositor::Backing {
     // edges stay as sharp as the edge pixels) instead of being transparent (drawn turned:
     // edges fade over the ring).
     bool edgeRing = false;
+    // The box of its pixels that are not transparent (the rest is not drawn).
+    PixelBox visible;
 };
 
 // A texture that backings share, filled in shelves (rows of slots of about one
@@ -673,6 +675,31 @@ void Compositor::uploadBacking(Backing& backing, uint32_t x, uint32_t y, uint32_
         for (uint32_t r = top + height; r < outHeight; ++r)
             std::memcpy(row(r), row(top + height - 1), size_t(outWidth) * 4);
     }
+    // The box of the texels that show: found anew with the whole backing, grown by a part.
+    PixelBox seen { width, height, 0, 0 };
+    for (uint32_t r = 0; r < height; ++r) {
+        const uint8_t* texel = row(top + r) + size_t(left) * 4;
+        uint32_t first = 0;
+        while (first < width && texel[size_t(first) * 4 + 3] == 0)
+            ++first;
+        if (first == width)
+            continue;
+        uint32_t last = width - 1;
+        while (texel[size_t(last) * 4 + 3] == 0)
+            --last;
+        seen = { std::min(seen.x0, first), std::min(seen.y0, r), std::max(seen.x1, last + 1), r + 1 };
+    }
+    if (seen.x1 > seen.x0) {
+        seen = { seen.x0 + x, seen.y0 + y, seen.x1 + x, seen.y1 + y };
+        if (!whole && backing.visible.x1 > backing.visible.x0) {
+            const PixelBox& old = backing.visible;
+            seen = { std::min(seen.x0, old.x0), std::min(seen.y0, old.y0), std::max(seen.x1, old.x1),
+                std::max(seen.y1, old.y1) };
+        }
+        backing.visible = seen;
+    } else if (whole) {
+        backing.visible = {};
+    }
     glBindTexture(GL_TEXTURE_2D, m_pages[size_t(slot.page)]->texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(slot.x + x - left), GLint(slot.y + y - top), GLsizei(outWidth),
@@ -702,18 +729,31 @@ void Compositor::drawQuad(const AffineTransform& t, const Rect& rect, const Back
     if (backing) {
         const AtlasSlot& slot = backing->slot;
         const AtlasPage& page = *m_pages[size_t(slot.page)];
-        // `ring` texels more on each side, in points at the quad's own scale.
-        float rx = rect.size.width / float(backing->pixelWidth) * float(ring);
-        float ry = rect.size.height / float(backing->pixelHeight) * float(ring);
-        Rect grown
-            = Rect::make(rect.origin.x - rx, rect.origin.y - ry, rect.size.width + 2 * rx, rect.size.height + 2 * ry);
-        const float uv[4]
-            = { (float(slot.x) - float(ring)) / float(page.width), (float(slot.y) - float(ring)) / float(page.height),
-                  float(slot.x + backing->pixelWidth + ring) / float(page.width),
-                  float(slot.y + backing->pixelHeight + ring) / float(page.height) };
-        const float rgba[4] = { opacity, opacity, opacity, opacity };
         bool oneToOne = ring == 0 && mapsOneToOne(t, rect, *backing);
-        queueQuad(t, grown, slot.page, uv, rgba, !oneToOne);
+        // The texels drawn, in backing pixels. Turned: all of them and `ring` more on each
+        // side. Upright: only the box of those that are not transparent (and one more
+        // around it when filtered, as far as filtering reaches), since a transparent texel
+        // leaves the frame as it was.
+        int64_t w = backing->pixelWidth, h = backing->pixelHeight;
+        int64_t x0 = -int64_t(ring), y0 = -int64_t(ring), x1 = w + ring, y1 = h + ring;
+        if (ring == 0) {
+            const PixelBox& seen = backing->visible;
+            if (seen.x1 <= seen.x0 || seen.y1 <= seen.y0)
+                return;
+            int64_t more = oneToOne ? 0 : 1;
+            x0 = std::max<int64_t>(int64_t(seen.x0) - more, 0);
+            y0 = std::max<int64_t>(int64_t(seen.y0) - more, 0);
+            x1 = std::min<int64_t>(int64_t(seen.x1) + more, w);
+            y1 = std::min<int64_t>(int64_t(seen.y1) + more, h);
+        }
+        float sx = rect.size.width / float(w), sy = rect.size.height / float(h);
+        Rect drawn = Rect::make(
+            rect.origin.x + float(x0) * sx, rect.origin.y + float(y0) * sy, float(x1 - x0) * sx, float(y1 - y0) * sy);
+        const float uv[4]
+            = { (float(slot.x) + float(x0)) / float(page.width), (float(slot.y) + float(y0)) / float(page.height),
+                  (float(slot.x) + float(x1)) / float(page.width), (float(slot.y) + float(y1)) / float(page.height) };
+        const float rgba[4] = { opacity, opacity, opacity, opacity };
+        queueQuad(t, drawn, slot.page, uv, rgba, !oneToOne);
     } else {
         int32_t page = whitePage();
         const AtlasPage& white = *m_pages[size_t(page)];

@@ -82,6 +82,10 @@ private:
         int32_t page = -1;
         uint32_t x = 0, y = 0, width = 0, height = 0;
     };
+    // Backing pixels from (x0, y0) to (x1, y1), the ends not included; empty when x1 <= x0.
+    struct PixelBox {
+        uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
     // One corner of a queued quad: position in frame points, texture coordinates and a
     // premultiplied colour.
     struct BatchVertex {
