@@ -36,6 +36,12 @@ struct Compositor::Backing {
     // compositor's: another compositor (the window drawn before the director took it
     // over, say) may have cleared it, and this one has never drawn the view.
     bool drawnHere = false;
+    // Its ring in the atlas repeats its edge pixels (drawn upright and filtered: scaled
+    // edges stay as sharp as the edge pixels) instead of being transparent (drawn turned:
+    // edges fade over the ring).
+    bool edgeRing = false;
+    // The box of its pixels that are not transparent (the rest is not drawn).
+    PixelBox visible;
 };
 
 // A texture that backings share, filled in shelves (rows of slots of about one
@@ -639,8 +645,8 @@ void Compositor::compactAtlas()
     }
 }
 
-// The backing's pixels in (x, y, width, height) into its slot; the whole of it brings
-// its transparent ring along.
+// The backing's pixels in (x, y, width, height) into its slot, with the ring beside them
+// when the whole backing goes or the ring repeats the edge they are on.
 void Compositor::uploadBacking(Backing& backing, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
     if (backing.slot.page < 0 || !backing.context || width == 0 || height == 0)
@@ -648,14 +654,55 @@ void Compositor::uploadBacking(Backing& backing, uint32_t x, uint32_t y, uint32_
     flushBatch();
     const AtlasSlot& slot = backing.slot;
     bool whole = x == 0 && y == 0 && width == slot.width && height == slot.height;
-    uint32_t ring = whole ? kAtlasRing : 0;
-    uint32_t outWidth = width + 2 * ring, outHeight = height + 2 * ring;
+    // The ring on each side the pixels reach: transparent, it changes only with the whole
+    // backing; repeating the edge, with any part along that edge.
+    auto ringAt = [&](bool atEdge) { return whole || (backing.edgeRing && atEdge) ? kAtlasRing : 0; };
+    uint32_t left = ringAt(x == 0), top = ringAt(y == 0);
+    uint32_t right = ringAt(x + width == slot.width), bottom = ringAt(y + height == slot.height);
+    uint32_t outWidth = left + width + right, outHeight = top + height + bottom;
     std::vector<uint8_t> pixels(size_t(outWidth) * outHeight * 4, 0);
-    backing.context->copyPremultipliedRGBA(
-        x, y, width, height, pixels.data() + (size_t(ring) * outWidth + ring) * 4, size_t(outWidth) * 4);
+    auto row = [&](uint32_t r) { return pixels.data() + size_t(r) * outWidth * 4; };
+    backing.context->copyPremultipliedRGBA(x, y, width, height, row(top) + size_t(left) * 4, size_t(outWidth) * 4);
+    if (backing.edgeRing) {
+        for (uint32_t r = top; r < top + height; ++r) {
+            for (uint32_t i = 0; i < left; ++i)
+                std::memcpy(row(r) + size_t(i) * 4, row(r) + size_t(left) * 4, 4);
+            for (uint32_t i = 0; i < right; ++i)
+                std::memcpy(row(r) + size_t(left + width + i) * 4, row(r) + size_t(left + width - 1) * 4, 4);
+        }
+        for (uint32_t r = 0; r < top; ++r)
+            std::memcpy(row(r), row(top), size_t(outWidth) * 4);
+        for (uint32_t r = top + height; r < outHeight; ++r)
+            std::memcpy(row(r), row(top + height - 1), size_t(outWidth) * 4);
+    }
+    // The box of the texels that show: found anew with the whole backing, grown by a part.
+    PixelBox seen { width, height, 0, 0 };
+    for (uint32_t r = 0; r < height; ++r) {
+        const uint8_t* texel = row(top + r) + size_t(left) * 4;
+        uint32_t first = 0;
+        while (first < width && texel[size_t(first) * 4 + 3] == 0)
+            ++first;
+        if (first == width)
+            continue;
+        uint32_t last = width - 1;
+        while (texel[size_t(last) * 4 + 3] == 0)
+            --last;
+        seen = { std::min(seen.x0, first), std::min(seen.y0, r), std::max(seen.x1, last + 1), r + 1 };
+    }
+    if (seen.x1 > seen.x0) {
+        seen = { seen.x0 + x, seen.y0 + y, seen.x1 + x, seen.y1 + y };
+        if (!whole && backing.visible.x1 > backing.visible.x0) {
+            const PixelBox& old = backing.visible;
+            seen = { std::min(seen.x0, old.x0), std::min(seen.y0, old.y0), std::max(seen.x1, old.x1),
+                std::max(seen.y1, old.y1) };
+        }
+        backing.visible = seen;
+    } else if (whole) {
+        backing.visible = {};
+    }
     glBindTexture(GL_TEXTURE_2D, m_pages[size_t(slot.page)]->texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(slot.x + x - ring), GLint(slot.y + y - ring), GLsizei(outWidth),
+    glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(slot.x + x - left), GLint(slot.y + y - top), GLsizei(outWidth),
         GLsizei(outHeight), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     m_stats.pixelsUploaded += width * height;
@@ -682,29 +729,31 @@ void Compositor::drawQuad(const AffineTransform& t, const Rect& rect, const Back
     if (backing) {
         const AtlasSlot& slot = backing->slot;
         const AtlasPage& page = *m_pages[size_t(slot.page)];
-        // `ring` texels more on each side, in points at the quad's own scale.
-        float rx = rect.size.width / float(backing->pixelWidth) * float(ring);
-        float ry = rect.size.height / float(backing->pixelHeight) * float(ring);
-        Rect grown
-            = Rect::make(rect.origin.x - rx, rect.origin.y - ry, rect.size.width + 2 * rx, rect.size.height + 2 * ry);
+        bool oneToOne = ring == 0 && mapsOneToOne(t, rect, *backing);
+        // The texels drawn, in backing pixels. Turned: all of them and `ring` more on each
+        // side. Upright: only the box of those that are not transparent (and one more
+        // around it when filtered, as far as filtering reaches), since a transparent texel
+        // leaves the frame as it was.
+        int64_t w = backing->pixelWidth, h = backing->pixelHeight;
+        int64_t x0 = -int64_t(ring), y0 = -int64_t(ring), x1 = w + ring, y1 = h + ring;
+        if (ring == 0) {
+            const PixelBox& seen = backing->visible;
+            if (seen.x1 <= seen.x0 || seen.y1 <= seen.y0)
+                return;
+            int64_t more = oneToOne ? 0 : 1;
+            x0 = std::max<int64_t>(int64_t(seen.x0) - more, 0);
+            y0 = std::max<int64_t>(int64_t(seen.y0) - more, 0);
+            x1 = std::min<int64_t>(int64_t(seen.x1) + more, w);
+            y1 = std::min<int64_t>(int64_t(seen.y1) + more, h);
+        }
+        float sx = rect.size.width / float(w), sy = rect.size.height / float(h);
+        Rect drawn = Rect::make(
+            rect.origin.x + float(x0) * sx, rect.origin.y + float(y0) * sy, float(x1 - x0) * sx, float(y1 - y0) * sy);
         const float uv[4]
-            = { (float(slot.x) - float(ring)) / float(page.width), (float(slot.y) - float(ring)) / float(page.height),
-                  float(slot.x + backing->pixelWidth + ring) / float(page.width),
-                  float(slot.y + backing->pixelHeight + ring) / float(page.height) };
+            = { (float(slot.x) + float(x0)) / float(page.width), (float(slot.y) + float(y0)) / float(page.height),
+                  (float(slot.x) + float(x1)) / float(page.width), (float(slot.y) + float(y1)) / float(page.height) };
         const float rgba[4] = { opacity, opacity, opacity, opacity };
-        // One texel to one pixel: upright, unscaled, on whole pixels. Filtering would
-        // give the same pixels at many times the driver's cost.
-        auto whole = [this](float points) {
-            float pixels = points * m_scale;
-            return std::abs(pixels - std::round(pixels)) < 1e-3f;
-        };
-        Point origin = t.apply(grown.origin);
-        bool oneToOne = ring == 0 && t.b == 0 && t.c == 0 && std::abs(std::abs(t.a) - 1) < 1e-6f
-            && std::abs(std::abs(t.d) - 1) < 1e-6f
-            && std::abs(rect.size.width * m_scale - float(backing->pixelWidth)) < 1e-3f
-            && std::abs(rect.size.height * m_scale - float(backing->pixelHeight)) < 1e-3f && whole(origin.x)
-            && whole(origin.y);
-        queueQuad(t, grown, slot.page, uv, rgba, !oneToOne);
+        queueQuad(t, drawn, slot.page, uv, rgba, !oneToOne);
     } else {
         int32_t page = whitePage();
         const AtlasPage& white = *m_pages[size_t(page)];
@@ -715,6 +764,21 @@ void Compositor::drawQuad(const AffineTransform& t, const Rect& rect, const Back
         queueQuad(t, rect, page, uv, rgba, m_batchFiltered); // one colour: either filtering will do
     }
     ++m_stats.quadsDrawn;
+}
+
+// One texel to one pixel: upright, unscaled, on whole pixels. Filtering would give the
+// same pixels at many times the driver's cost.
+bool Compositor::mapsOneToOne(const AffineTransform& t, const Rect& rect, const Backing& backing) const
+{
+    auto whole = [this](float points) {
+        float pixels = points * m_scale;
+        return std::abs(pixels - std::round(pixels)) < 1e-3f;
+    };
+    Point origin = t.apply(rect.origin);
+    return t.b == 0 && t.c == 0 && std::abs(std::abs(t.a) - 1) < 1e-6f && std::abs(std::abs(t.d) - 1) < 1e-6f
+        && std::abs(rect.size.width * m_scale - float(backing.pixelWidth)) < 1e-3f
+        && std::abs(rect.size.height * m_scale - float(backing.pixelHeight)) < 1e-3f && whole(origin.x)
+        && whole(origin.y);
 }
 
 // Two triangles split along the same diagonal as a strip of the four corners.
@@ -1199,7 +1263,14 @@ void Compositor::drawViewContent(
         if (backing.drawnSize != bounds.size)
             content = contentRectForMode(view.contentMode(), backing.drawnSize, bounds);
         // A turned quad takes in its transparent ring too: filtered, its edges fade over a pixel instead of stepping.
+        // An upright one filtered (scaled, or between pixels) samples as if clamped at its
+        // edge: its ring repeats the edge pixels.
         bool upright = (toScreen.b == 0 && toScreen.c == 0) || (toScreen.a == 0 && toScreen.d == 0);
+        bool edgeRing = upright ? !mapsOneToOne(toScreen, content, backing) || backing.edgeRing : false;
+        if (edgeRing != backing.edgeRing) {
+            backing.edgeRing = edgeRing;
+            uploadBacking(backing, 0, 0, backing.pixelWidth, backing.pixelHeight);
+        }
         drawQuad(toScreen, content, &backing, opacity, nullptr, upright ? 0 : kAtlasRing);
     }
 }

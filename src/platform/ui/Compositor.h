@@ -76,10 +76,15 @@ private:
         bool operator==(const Clip&) const = default;
     };
     // A backing's pixels in an atlas page: the content's rectangle, with a ring of one
-    // transparent pixel around it so that filtering never reaches a neighbour.
+    // pixel around it so that filtering never reaches a neighbour (transparent, or the
+    // edge pixels repeated: see the backing).
     struct AtlasSlot {
         int32_t page = -1;
         uint32_t x = 0, y = 0, width = 0, height = 0;
+    };
+    // Backing pixels from (x0, y0) to (x1, y1), the ends not included; empty when x1 <= x0.
+    struct PixelBox {
+        uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     };
     // One corner of a queued quad: position in frame points, texture coordinates and a
     // premultiplied colour.
@@ -122,6 +127,7 @@ private:
     void queueQuad(const AffineTransform& toScreen, const Rect& rect, int32_t page, const float uv[4],
         const float rgba[4], bool filtered);
     void flushBatch();
+    bool mapsOneToOne(const AffineTransform& toScreen, const Rect& rect, const Backing& backing) const;
     // Atlas
     bool placeInAtlas(Backing& backing, uint32_t width, uint32_t height);
     void freeSlot(AtlasSlot& slot);

@@ -595,6 +595,76 @@ TEST_F(CompositorTest, TurnedViewsHaveSmoothEdges)
     EXPECT_TRUE(pixelNear(frame, 3, 3, { 0, 0, 0, 255 }));
 }
 
+// A scaled view samples its edge pixels as if clamped there (its ring repeats them), so
+// its edges stay its own colour; turned again, its edges fade over the ring once more.
+TEST_F(CompositorTest, ScaledViewsKeepTheirEdgePixels)
+{
+    auto card = makeRef<ShadeView>(Rect::make(40, 40, 20, 20), kRedColor);
+    card->setTransform(AffineTransform::scale(1.5f, 1.5f)); // 35 to 65
+    window->addSubview(*card);
+    GLImage frame = render();
+    for (uint32_t edge : { 35u, 64u }) {
+        EXPECT_TRUE(pixelNear(frame, edge, 50, { 255, 0, 0, 255 })) << edge;
+        EXPECT_TRUE(pixelNear(frame, 50, edge, { 255, 0, 0, 255 })) << edge;
+        EXPECT_TRUE(pixelNear(frame, edge, edge, { 255, 0, 0, 255 })) << edge;
+    }
+    for (uint32_t outside : { 34u, 65u })
+        EXPECT_TRUE(pixelNear(frame, outside, 50, { 0, 0, 0, 255 })) << outside;
+
+    card->setTransform(AffineTransform::rotation(0.3f).concat(AffineTransform::scale(1.5f, 1.5f)));
+    frame = render();
+    int between = 0;
+    for (uint32_t y = 0; y < 100; ++y) {
+        for (uint32_t x = 0; x < 100; ++x) {
+            uint8_t r = frame.pixelAt(x, y).r;
+            between += r > 30 && r < 225;
+        }
+    }
+    EXPECT_GT(between, 60) << "the four edges, about 120 pixels long, are blended";
+}
+
+// Fills the rectangles it is given, nothing else.
+class SpotsView : public View {
+public:
+    using View::View;
+    void drawRect(const Rect&) override
+    {
+        GraphicsContext* context = currentGraphicsContext();
+        context->setFillColor(kRedColor);
+        for (const Rect& spot : spots)
+            context->fillRect(spot);
+    }
+    std::vector<Rect> spots;
+};
+
+// Only the part of a backing that is not transparent is drawn; what a later partial
+// drawing adds beyond it shows too, and a backing drawn all transparent draws nothing.
+TEST_F(CompositorTest, TransparentMarginsOfABackingAreLeftOut)
+{
+    auto spots = makeRef<SpotsView>(Rect::make(20, 20, 60, 60));
+    spots->spots = { Rect::make(10, 10, 10, 10) };
+    window->addSubview(*spots);
+    GLImage frame = render();
+    EXPECT_TRUE(pixelNear(frame, 35, 35, { 255, 0, 0, 255 }));
+    EXPECT_TRUE(pixelNear(frame, 65, 65, { 0, 0, 0, 255 }));
+
+    spots->spots.push_back(Rect::make(40, 40, 10, 10));
+    spots->setNeedsDisplayInRect(Rect::make(40, 40, 10, 10));
+    frame = render();
+    EXPECT_TRUE(pixelNear(frame, 35, 35, { 255, 0, 0, 255 })) << "kept";
+    EXPECT_TRUE(pixelNear(frame, 65, 65, { 255, 0, 0, 255 })) << "added beyond the first spot";
+    spots->setTransform(AffineTransform::scale(1.2f, 1.2f)); // the added spot from 62 to 74
+    frame = render();
+    EXPECT_TRUE(pixelNear(frame, 68, 68, { 255, 0, 0, 255 }));
+    EXPECT_GT(frame.pixelAt(74, 68).r, 8) << "filtered, the spot's edge fades past it";
+
+    spots->spots.clear();
+    spots->setNeedsDisplay();
+    frame = render();
+    EXPECT_EQ(compositor->lastFrame().quadsDrawn, 0u);
+    EXPECT_TRUE(pixelNear(frame, 65, 65, { 0, 0, 0, 255 }));
+}
+
 // A rounded clipping view over subviews that stand still is drawn with them into one
 // backing (no stencil cut); while a subview animates it is cut as before.
 TEST_F(CompositorTest, RoundedClipsOverStillSubviewsAreOneBacking)
