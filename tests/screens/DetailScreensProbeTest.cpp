@@ -24,21 +24,22 @@ TEST(Screens_DetailScreensProbe, ShowsEachPanelAndPopupAndActsOnTheirButtons)
             + " 2>/dev/null",
         &status);
     ASSERT_EQ(status, 0) << output;
-    // In this order: the house panel, the owner picker opening on the dream owner, the
-    // business panel with a hurry bought and a finished product collected, pet detail,
-    // pet delight, the locked plot refused for lack of carrots and the alert's way to the
-    // store, the clearing bought through the confirmation's price tag, and a house sold.
+    // In this order: the house panel (its pictures shown, its texts whole and apart), the owner picker opening on the
+    // dream owner, the business panel with a hurry bought and a finished product collected, pet detail, pet delight,
+    // the locked plot refused for lack of carrots and the alert's way to the store, the clearing bought through the
+    // confirmation's price tag, and a house sold.
     size_t at = 0;
     for (const char* line :
         { "enter QVIsoStateHousingFocus", "showing QVHousingDetailViewController: \"Pip's Cottage\"",
+            "picture shown, owner shown, progress text whole, badge clear of the price",
             "showing QVAssignBusinessOwnerViewController: 1 heads, dream owner pet_pip", "pick pet_pip (glowing)",
             "owner now pet_pip", "showing QVBusinessDetailViewController", "before: 500 coins, 10 carrots",
-            "after: 500 coins, 7 carrots, task product_bakery (a new one)", "ready: yes",
+            "badge clear of the price", "after: 500 coins, 7 carrots, task product_bakery (a new one)", "ready: yes",
             "bar 1.00 \"Done!\", button \"Collect\"", "tap the task button \"Collect\"", "(a new one)",
             "showing QVPetDetailViewController", "of 2 dreams", "showing QVPetDelightViewController", "4 of 13 lights",
-            "showing QVExpansionLockedVC", "the plot is not being cleared", "showing QVAlertViewVC",
-            "enter QVIsoStateStore", "showing QVExpansionConfirmVC", "the plot is being cleared",
-            "showing QVExpansionDetailViewController",
+            "portrait shown, head shown, wish shown", "showing QVExpansionLockedVC", "the plot is not being cleared",
+            "showing QVAlertViewVC", "enter QVIsoStateStore", "showing QVExpansionConfirmVC",
+            "the plot is being cleared", "showing QVExpansionDetailViewController",
             "showing QVSellBuildingConfirmationVC: \"Sell Cottage?\", the pet shown",
             "75 buildings, the house sold" }) {
         size_t found = output.find(line, at);

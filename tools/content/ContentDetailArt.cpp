@@ -148,6 +148,104 @@ void checkMark(GraphicsContext& c, float w, float h)
     c.strokePath();
 }
 
+// A ribbon that a badge text sits on: rounded, white-edged, a lighter band along its top.
+void ribbon(GraphicsContext& c, float w, float h, Color fill)
+{
+    box(c, Rect::make(1, 1, w - 2, h - 2), (h - 2) / 2, fill, shade(255, 255, 255), 1.5f);
+    c.setFillColor(Color { 1, 1, 1, 0.25f });
+    c.fillRect(Rect::make(h / 2, 3, w - h, (h - 6) / 2));
+}
+
+Color tone(const platform::Value& colour, Color fallback)
+{
+    if (colour.dictionaryEntries().empty())
+        return fallback;
+    return shade(colour["red"].intValue(), colour["green"].intValue(), colour["blue"].intValue());
+}
+
+Color darker(Color c, float by)
+{
+    return Color { c.red * by, c.green * by, c.blue * by, c.alpha };
+}
+
+void filledShape(GraphicsContext& c, Color fill, Color edge, float line)
+{
+    c.setFillColor(fill);
+    c.setStrokeColor(edge);
+    c.setLineWidth(line);
+    c.drawPath(PathDrawingMode::FillStroke);
+}
+
+// A pet's head, looking right (the panels mirror it): its species' ears or beak in the
+// second colour, the face in the first, an eye and a nose.
+void petHead(GraphicsContext& c, float w, float h, const std::string& species, Color face, Color accent)
+{
+    const Color edge = darker(face, 0.45f);
+    const float line = w * 0.04f;
+    if (species == "bunny") {
+        for (float x : { 0.26f, 0.5f }) {
+            c.beginPath();
+            c.addEllipseInRect(Rect::make(w * x, h * 0.02f, w * 0.2f, h * 0.5f));
+            filledShape(c, face, edge, line);
+            c.setFillColor(accent);
+            c.fillEllipseInRect(Rect::make(w * (x + 0.05f), h * 0.08f, w * 0.1f, h * 0.36f));
+        }
+    } else if (species == "cat") {
+        for (float x : { 0.16f, 0.56f }) {
+            c.beginPath();
+            c.moveToPoint({ w * x, h * 0.5f });
+            c.addLineToPoint({ w * (x + 0.1f), h * 0.08f });
+            c.addLineToPoint({ w * (x + 0.28f), h * 0.42f });
+            c.closePath();
+            filledShape(c, face, edge, line);
+        }
+    } else {
+        c.beginPath();
+        c.addEllipseInRect(Rect::make(w * 0.36f, h * 0.06f, w * 0.14f, h * 0.26f));
+        filledShape(c, accent, edge, line);
+    }
+    c.beginPath();
+    c.addEllipseInRect(Rect::make(w * 0.14f, h * 0.3f, w * 0.68f, h * 0.64f));
+    filledShape(c, face, edge, line);
+    if (species == "bird") {
+        c.beginPath();
+        c.moveToPoint({ w * 0.76f, h * 0.52f });
+        c.addLineToPoint({ w * 0.96f, h * 0.62f });
+        c.addLineToPoint({ w * 0.76f, h * 0.72f });
+        c.closePath();
+        filledShape(c, shade(240, 150, 40), shade(150, 80, 20), line);
+    } else {
+        c.setFillColor(shade(230, 120, 140));
+        c.fillEllipseInRect(Rect::make(w * 0.72f, h * 0.58f, w * 0.1f, h * 0.08f));
+    }
+    c.setFillColor(shade(30, 25, 30));
+    c.fillEllipseInRect(Rect::make(w * 0.56f, h * 0.46f, w * 0.1f, h * 0.12f));
+    c.setFillColor(Color { 1, 1, 1, 0.9f });
+    c.fillEllipseInRect(Rect::make(w * 0.59f, h * 0.48f, w * 0.035f, h * 0.04f));
+}
+
+// The head icon of every pet definition that names one.
+std::vector<ContentPicture> petHeads(const platform::Value& definitions, std::vector<std::string>& names)
+{
+    std::vector<const platform::Value*> pets;
+    for (const platform::Value& record : definitions.arrayItems()) {
+        if (record["def_type"].stringValue() == "PetDef" && !record["head_icon"].stringValue().empty())
+            pets.push_back(&record);
+    }
+    names.clear();
+    names.reserve(pets.size());
+    std::vector<ContentPicture> heads;
+    for (const platform::Value* pet : pets) {
+        names.push_back((*pet)["head_icon"].stringValue());
+        const Color face = tone((*pet)["color_one"], shade(240, 240, 240));
+        const Color accent = tone((*pet)["color_two"], darker(face, 0.75f));
+        const std::string species = (*pet)["species"].stringValue();
+        heads.push_back({ names.back().c_str(), 56, 56,
+            [=](GraphicsContext& c, float w, float h) { petHead(c, w, h, species, face, accent); } });
+    }
+    return heads;
+}
+
 std::vector<ContentPicture> pictures()
 {
     return {
@@ -165,6 +263,8 @@ std::vector<ContentPicture> pictures()
         { "Icon_ArrowLeft", 14, 24, [](auto& c, float w, float h) { arrow(c, w, h, true); } },
         { "Icon_ArrowRight", 14, 24, [](auto& c, float w, float h) { arrow(c, w, h, false); } },
         { "Icon_CheckMarkWhiteMini", 14, 14, checkMark },
+        { "Badge_Hurry", 64, 18, [](auto& c, float w, float h) { ribbon(c, w, h, shade(226, 72, 52)); } },
+        { "Badge_Dream", 64, 18, [](auto& c, float w, float h) { ribbon(c, w, h, shade(160, 84, 206)); } },
     };
 }
 
@@ -177,10 +277,14 @@ std::vector<std::string> uiAssetNames()
     return contentPictureNames(detailart::pictures());
 }
 
-platform::Expected<std::vector<std::string>> writeUIAssets(const fs::path& packDir)
+platform::Expected<std::vector<std::string>> writeUIAssets(const fs::path& packDir, const platform::Value& definitions)
 {
     std::vector<std::string> written;
-    for (const ContentPicture& picture : detailart::pictures()) {
+    std::vector<std::string> headNames;
+    std::vector<ContentPicture> all = detailart::pictures();
+    for (ContentPicture& head : detailart::petHeads(definitions, headNames))
+        all.push_back(std::move(head));
+    for (const ContentPicture& picture : all) {
         for (auto [folder, scale] : { std::pair { "ui_assets/", 1.0f }, std::pair { "ui_assets-hd/", 2.0f } }) {
             std::string name = std::string(folder) + picture.name + ".png";
             if (platform::Expected<void> done = writeContentPicture(picture, scale, packDir / name); !done)

@@ -244,7 +244,8 @@ int main(int argc, char** argv)
     if (!widgetAssets)
         return failStaged(widgetAssets.error());
     written->insert(written->end(), widgetAssets->begin(), widgetAssets->end());
-    platform::Expected<std::vector<std::string>> detailAssets = ContentDetailArt::writeUIAssets(*staging);
+    platform::Expected<std::vector<std::string>> detailAssets
+        = ContentDetailArt::writeUIAssets(*staging, pack->definitions());
     if (!detailAssets)
         return failStaged(detailAssets.error());
     written->insert(written->end(), detailAssets->begin(), detailAssets->end());

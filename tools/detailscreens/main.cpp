@@ -55,6 +55,10 @@
 #include "platform/foundation/RunScript.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/TextEngine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "screens/detail/QVAssignBusinessOwnerViewController.h"
@@ -67,6 +71,7 @@
 #include "town/QVPlaceholderScreenViewController.h"
 #include "town/QVTownViewController.h"
 #include "town/objects/QVBuildingIsoObject.h"
+#include "town/objects/QVImageGenerator.h"
 #include "town/objects/QVPetIsoObject.h"
 #include "town/states/QVIsoStateEdit.h"
 #include "town/states/QVIsoStateFocus.h"
@@ -134,6 +139,39 @@ constexpr const char* kScript = R"(# the detail panels and popups over the town
 13.6 png house-sold
 13.7 end
 )";
+
+// Whether a view shows a picture (an image view's image or a button's).
+const char* shows(platform::View* view)
+{
+    if (auto* image = dynamic_cast<platform::ImageView*>(view))
+        return image->image() && !image->isHidden() ? "shown" : "none";
+    if (auto* button = dynamic_cast<platform::Button*>(view))
+        return button->imageForState(platform::ControlStateNormal) && !button->isHidden() ? "shown" : "none";
+    return "none";
+}
+
+// Whether the label's text is drawn whole on its one line.
+bool labelFits(const platform::Label& label)
+{
+    return platform::TextEngine::sizeOfText(label.text(), *label.fontForDrawing()).width <= label.bounds().size.width;
+}
+
+// Whether a button frame's badge (when shown) leaves the frame's text uncovered.
+bool badgeClearOfText(const QVButtonFrame& frame)
+{
+    platform::View* badge = frame.viewWithTag(QVButtonFrame::kBadgeTag);
+    if (!badge || badge->isHidden() || frame.text().empty())
+        return true;
+    const float width = LFrame::sizeOfText_withZFont_constrainedToSize_lineBreakMode(
+        frame.text(), *frame.getFont(), platform::Size {}, platform::LineBreakMode::TailTruncation)
+                            .width;
+    const float frameWidth = frame.bounds().size.width;
+    const float left = (frame.textJustification & LFrameJustificationLeft)
+        ? float(frame.textHorizontalInset)
+        : (frameWidth + float(frame.textHorizontalInset)) / 2 - width / 2;
+    const platform::Rect over = badge->frame();
+    return left + width <= over.origin.x || left >= over.origin.x + over.size.width;
+}
 
 std::string identifierOf(QVBuildingModel* model)
 {
@@ -296,6 +334,11 @@ private:
                     panel->buildingTitleLabel ? panel->buildingTitleLabel->text() : std::string(),
                     double(bar.progressFrame()->progress()), bar.currentProgressLabel()->text(),
                     bar.taskButtonFrame()->text());
+                line += platform::stringWithFormat(", picture %@, owner %@, %@, %@",
+                    panel->buildingImageFrame && panel->buildingImageFrame->image() ? "shown" : "none",
+                    panel->petOwnerFrame && !panel->petOwnerFrame->isHidden() ? "shown" : "none",
+                    labelFits(*bar.currentProgressLabel()) ? "progress text whole" : "progress text cut",
+                    badgeClearOfText(*bar.taskButtonFrame()) ? "badge clear of the price" : "badge over the price");
             } else if (auto* picker = dynamic_cast<QVAssignBusinessOwnerViewController*>(screen)) {
                 QVPetModel* dream = picker->dreamOwner();
                 line += platform::stringWithFormat(": %zu heads, dream owner %@", picker->petList().size(),
@@ -313,6 +356,9 @@ private:
                 line += platform::stringWithFormat(": \"%@\" / \"%@\", %zu of 13 lights",
                     delight->titleFrame ? delight->titleFrame->text() : std::string(),
                     delight->thresholdLabel ? delight->thresholdLabel->text() : std::string(), lit);
+                line += platform::stringWithFormat(", portrait %@, head %@, wish %@",
+                    shows(delight->petFullBodyImageView.get()), shows(delight->petHeadButton.get()),
+                    shows(delight->currentDelightGoalView.get()));
             } else if (auto* sale = dynamic_cast<QVSellBuildingConfirmationVC*>(screen); sale && sale->titleLabel) {
                 line += platform::stringWithFormat(": \"%@\", %@", sale->titleLabel->text(),
                     sale->petFrame && !sale->petFrame->isHidden() ? std::string("the pet shown")
@@ -672,12 +718,14 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
     }
     director->enableRetinaDisplay(true);
     std::string error;
-    if (!townworld::loadContent(contentDir, error)) {
+    if (!townworld::loadContent(contentDir, error) || !townworld::loadWalkerArt(contentDir, error)) {
         director->end();
         CCDirector::setSharedDirector(nullptr);
         return platform::CommandLine::fail(kProgram, error);
     }
     useUIAssets(contentDir);
+    // Portraits and building pictures drawn from the town's own sprites, as in the game.
+    QVTownImageGeneratorServices::registerServices();
     platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
     platform::Random::seed(seed);
     townworld::sampleTown();

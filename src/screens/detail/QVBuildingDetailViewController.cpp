@@ -36,6 +36,8 @@ Color rgb255(int r, int g, int b, float a = 1)
 
 const Color kCollectButtonColor = rgb255(188, 99, 255);
 const Color kGreenButtonColor = rgb255(105, 189, 69);
+// Where a badged cost button's price starts: clear of the currency icon on the left edge.
+constexpr int32_t kPriceTextInset = 13;
 
 template <typename T, typename VC>
 void detailOutlet(platform::ClassBuilder<VC>& builder, const char* name, Ref<T> VC::*member)
@@ -317,12 +319,19 @@ void QVBuildingDetailViewController::styleCostButton(
             button.setupAsCostButton(*price);
     if (freeInTutorial)
         button.setText(text("tutorial.hurry.button.free"));
+    // The badge straddles the button's top edge right of its middle: the price stands left
+    // of it, beside the currency icon, so that neither text covers the other.
+    if (View* badge = button.viewWithTag(QVButtonFrame::kBadgeTag); badge && badge->frame().size.width > 0) {
+        button.textJustification = LFrameJustificationLeft;
+        button.textHorizontalInset = kPriceTextInset;
+    }
 }
 
 std::optional<QVTaskProgressBarConfig> QVBuildingDetailViewController::configure(QVButtonFrame& taskButton)
 {
     taskButton.toggleCostButtonSubviews(true);
     taskButton.setupAsTrainCellButton();
+    taskButton.textHorizontalInset = 0;
     taskButton.isShadowed = false;
     taskButton.enableButton(true);
     QVTaskModel* task = activeTask();

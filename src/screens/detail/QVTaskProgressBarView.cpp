@@ -17,6 +17,8 @@ Color barColor(int r, int g, int b, float a = 1)
 
 // The task button's width on the bar's right end.
 constexpr float kTaskButtonWidth = 104;
+// The smallest the progress text shrinks to.
+constexpr float kMinimumProgressFontSize = 9;
 
 } // namespace
 
@@ -69,6 +71,9 @@ void QVTaskProgressBarView::doOneTimeInit(const std::string& backgroundImageName
     m_currentProgressLabel->setBackgroundColor(clearColor());
     m_currentProgressLabel->setTextAlignment(TextAlignment::Center);
     m_currentProgressLabel->setTextColor(whiteColor());
+    // A prompt longer than the bar shrinks to stay whole rather than lose its end.
+    m_currentProgressLabel->setAdjustsFontSizeToFitWidth(true);
+    m_currentProgressLabel->setMinimumFontSize(kMinimumProgressFontSize);
     addSubview(*m_currentProgressLabel);
 
     m_taskButtonFrame
