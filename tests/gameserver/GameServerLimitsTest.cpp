@@ -4,6 +4,8 @@
 
 #include "GameServerFixture.h"
 
+#include "gameserver/GameHttpServer.h"
+
 #include "support/ShellCommand.h"
 
 #include <algorithm>
@@ -382,16 +384,37 @@ TEST_F(GameServer_Limits, TwoHundredSimultaneousConnectionsAreAllAnsweredByACapp
     }
 }
 
-TEST_F(GameServer_Limits, FourHundredSlowHeaderSendersDoNotKeepOthersWaiting)
+// The server letting slow header senders take as long as they like, so that a flooding
+// peer's threads and waiting places stay taken for the whole test.
+class GameServer_SlowPeer : public GameServerFixture {
+protected:
+    GameServer_SlowPeer()
+        : GameServerFixture(patient())
+    {
+    }
+
+    static GameServerProcess::Options patient()
+    {
+        GameServerProcess::Options options;
+        options.extraArguments = { "--header-seconds", "3600", "--header-grace-seconds", "3600" };
+        return options;
+    }
+};
+
+TEST_F(GameServer_SlowPeer, FourHundredSlowHeaderSendersDoNotKeepOthersWaiting)
 {
     // 400 connections from one peer sending their headers a byte at a time.
     constexpr size_t kSlow = 400;
+    constexpr size_t kHeld
+        = gameserver::GameHttpServer::kMaxThreadsPerPeer + gameserver::GameHttpServer::kMaxWaitingPerPeer;
+    static_assert(kSlow > kHeld);
     std::vector<std::unique_ptr<RawConnection>> slow;
     for (size_t i = 0; i < kSlow; ++i) {
         slow.push_back(std::make_unique<RawConnection>(m_server.port(), "127.0.0.2"));
         ASSERT_TRUE(slow.back()->connected()) << i;
         slow.back()->send("POST /test/echo HTTP/1.1\r\n");
     }
+    // A byte now and then keeps them within the server's read time-out.
     std::atomic<bool> done = false;
     std::thread trickle([&] {
         const std::string header = "X-Padding: " + std::string(4000, 'x') + "\r\n";
@@ -401,27 +424,48 @@ TEST_F(GameServer_Limits, FourHundredSlowHeaderSendersDoNotKeepOthersWaiting)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    // Another peer finds threads of its own at once.
-    auto start = std::chrono::steady_clock::now();
+    // The peer's share of threads and waiting places is taken; the connections beyond
+    // it are closed unanswered, and no other (the server waits an hour for headers).
+    std::vector<bool> closed(kSlow, false);
+    size_t closedCount = 0;
+    auto give = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (closedCount < kSlow - kHeld && std::chrono::steady_clock::now() < give) {
+        for (size_t i = 0; i < kSlow; ++i) {
+            if (!closed[i] && !slow[i]->receive(0)) {
+                closed[i] = true;
+                ++closedCount;
+                EXPECT_TRUE(slow[i]->replies().empty()) << i;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(closedCount, kSlow - kHeld);
+
+    // Another peer finds threads of its own while every slow connection is still held.
     RawConnection prompt(m_server.port(), "127.0.0.1");
     ASSERT_TRUE(prompt.send(echoRequest(R"({"n":1})")));
     std::vector<RawConnection::Reply> replies = prompt.awaitReplies(1, 30000);
-    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].status, 200);
-    EXPECT_LT(waited, 2.0) << "answered only after the slow connections were done with";
 
-    // The flooding peer is past its bound: a further connection is closed at once.
-    start = std::chrono::steady_clock::now();
+    // The flooding peer is still past its bound: a further connection is closed unanswered.
     RawConnection more(m_server.port(), "127.0.0.2");
     more.send(echoRequest(R"({"n":2})"));
     bool open = true;
-    while (open && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+    auto start = std::chrono::steady_clock::now();
+    while (open && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
         open = more.receive(100);
     EXPECT_FALSE(open) << "a connection past the peer's bound waits instead of closing";
     EXPECT_TRUE(more.replies().empty());
+
+    // And the held ones were neither answered nor cut off meanwhile.
+    size_t stillOpen = 0;
+    for (size_t i = 0; i < kSlow; ++i) {
+        if (!closed[i] && slow[i]->receive(0) && slow[i]->replies().empty())
+            ++stillOpen;
+    }
+    EXPECT_EQ(stillOpen, kHeld);
     done = true;
     trickle.join();
 }
@@ -541,6 +585,7 @@ TEST(GameServer_CommandLine, HelpVersionUsageErrorsAndFailures)
         { "session hours not a number", "--session-hours nan", 2, "", "--session-hours" },
         { "session hours zero", "--session-hours 0", 2, "", "--session-hours" },
         { "header seconds zero", "--header-seconds 0", 2, "", "--header-seconds" },
+        { "header grace seconds zero", "--header-grace-seconds 0", 2, "", "--header-grace-seconds" },
         { "negative release code", "--min-release-code -1", 2, "", "--min-release-code" },
         { "missing content folder", "--content /nonexistent/quillvale", 1, "", "/nonexistent/quillvale" },
         { "unreadable key file", "--signing-key-file /nonexistent/key", 1, "", "/nonexistent/key" },

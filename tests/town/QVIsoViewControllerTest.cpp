@@ -14,6 +14,7 @@
 #include "town/objects/QVWorldLookup.h"
 #include "world/nodes/LGBatchPool.h"
 #include "world/objects/LGObjectAttachment.h"
+#include "world/rig/LGRigModel.h"
 #include "world/scene/LGScene.h"
 #include "world/view/LGScrollLayer.h"
 
@@ -364,3 +365,59 @@ TEST_F(TownWorldView, OnlyPanLongPressAndTapRecogniseTogether)
 }
 
 } // namespace
+
+// The depths of a node and everything under it (the world's pool sorts what it draws by
+// them; a rig hands its own to the bones it draws).
+void collectDepths(CCNode& node, std::vector<float>& depths)
+{
+    depths.push_back(node.vertexZ());
+    if (CCArray* children = node.children())
+        for (platform::Object* child : *children)
+            collectDepths(*static_cast<CCNode*>(child), depths);
+}
+
+TEST_F(TownWorldView, APetDrawsInFrontOfTheBuildingBehindItAndBehindTheOneInFront)
+{
+    QVIsoViewController& view = worldView(true);
+    view.addPetModelsToGrid();
+    QVPetIsoObject* pet = nullptr;
+    QVBuildingIsoObject* home = nullptr;
+    for (const Ref<QVPetModel>& model : QVPetStableModel::localPetStable()->pets()) {
+        Ref<QVBuildingModel> house = QVTownModel::localTown()->buildingForId(model->homeBuildingId());
+        pet = view.getPetIsoObjectForModel(*model);
+        home = house ? view.getBuildingIsoObjectForModel(*house) : nullptr;
+        if (pet && home)
+            break;
+    }
+    ASSERT_TRUE(pet && home);
+    struct Case {
+        const char* name;
+        CGPoint cell;
+        bool inFront;
+    };
+    const CGRect footprint = home->gridBounds();
+    ASSERT_GE(footprint.origin.x, 1);
+    ASSERT_GE(footprint.origin.y, 1);
+    const Case cases[] = {
+        { "on the front cell", home->getBuildingFront(), true },
+        { "past the front corner",
+            CGPointMake(footprint.origin.x + footprint.size.width, footprint.origin.y + footprint.size.height), true },
+        { "behind the back corner", CGPointMake(footprint.origin.x - 1, footprint.origin.y - 1), false },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        pet->setWorldPosition(world().worldPointFromGridPoint(test.cell));
+        std::vector<float> petDepths, homeDepths;
+        collectDepths(*pet->node(), petDepths);
+        collectDepths(*home->node(), homeDepths);
+        ASSERT_TRUE(pet->rigModel() && pet->rigModel()->parent() == pet->node());
+        for (float petDepth : petDepths) {
+            for (float homeDepth : homeDepths) {
+                if (test.inFront)
+                    EXPECT_GT(petDepth, homeDepth);
+                else
+                    EXPECT_LT(petDepth, homeDepth);
+            }
+        }
+    }
+}

@@ -46,9 +46,11 @@ bool waitFor(int socket, short events, int milliseconds)
 // the connection's rewrite before it goes out.
 class ConnectionStream final : public httplib::Stream {
 public:
-    ConnectionStream(HttpConnection& connection, int headerDeadlineMilliseconds, std::function<bool()> othersWait)
+    ConnectionStream(HttpConnection& connection, int headerDeadlineMilliseconds, int headerGraceMilliseconds,
+        std::function<bool()> othersWait)
         : m_connection(connection)
         , m_headerDeadlineMilliseconds(headerDeadlineMilliseconds)
+        , m_headerGraceMilliseconds(headerGraceMilliseconds)
         , m_othersWait(std::move(othersWait))
     {
     }
@@ -89,8 +91,7 @@ public:
             if (now >= silentUntil)
                 return false;
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*m_headerDeadline - now);
-            bool graceOver = now - *m_headerStart
-                >= std::chrono::milliseconds(GameHttpServer::kHeaderGraceUnderPressureMilliseconds);
+            bool graceOver = now - *m_headerStart >= std::chrono::milliseconds(m_headerGraceMilliseconds);
             if (left.count() <= 0 || (graceOver && m_othersWait && m_othersWait())) {
                 m_headerDeadlineMissed = true;
                 return false;
@@ -202,6 +203,7 @@ private:
 
     HttpConnection& m_connection;
     int m_headerDeadlineMilliseconds;
+    int m_headerGraceMilliseconds;
     std::function<bool()> m_othersWait;
     std::optional<Clock::time_point> m_headerStart;
     std::optional<Clock::time_point> m_headerDeadline;
@@ -493,7 +495,8 @@ void GameHttpServer::serveConnection(int socket, const std::string& peer)
 
     HttpConnection connection(socket, m_connections);
     HttpConnection::CurrentScope scope(connection);
-    ConnectionStream stream(connection, m_headerDeadlineMilliseconds, [this, &peer] { return othersWait(peer); });
+    ConnectionStream stream(connection, m_headerDeadlineMilliseconds, m_headerGraceMilliseconds,
+        [this, &peer] { return othersWait(peer); });
     for (size_t served = 0; served < kKeepAliveMaxCount; ++served) {
         // The first request may take the read time-out to arrive; later ones the
         // keep-alive time-out announced to the client.

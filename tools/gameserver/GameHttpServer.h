@@ -33,7 +33,7 @@ public:
     // From the first byte of a request to the end of its header block, by default.
     static constexpr int kHeaderDeadlineMilliseconds = 10000;
     // While connections wait for a thread, a request still sending its headers after
-    // this long is cut off, so that slow clients cannot hold the threads in turn.
+    // this long is cut off, by default, so that slow clients cannot hold the threads in turn.
     static constexpr int kHeaderGraceUnderPressureMilliseconds = 1000;
     // One peer address is served on at most this many threads at once, so that
     // others always find some; its further connections wait (without a thread) up to
@@ -54,6 +54,8 @@ public:
     // Set before the server listens.
     void setHeaderDeadlineMilliseconds(int milliseconds) { m_headerDeadlineMilliseconds = milliseconds; }
     int headerDeadlineMilliseconds() const { return m_headerDeadlineMilliseconds; }
+    void setHeaderGraceMilliseconds(int milliseconds) { m_headerGraceMilliseconds = milliseconds; }
+    int headerGraceMilliseconds() const { return m_headerGraceMilliseconds; }
 
     // Binds 127.0.0.1 (port 0: any free one) with the full listen backlog; the
     // port, or 0 when it cannot listen.
@@ -81,6 +83,7 @@ private:
     BodyLimit m_bodyLimit;
     ConnectionRegistry m_connections;
     int m_headerDeadlineMilliseconds = kHeaderDeadlineMilliseconds;
+    int m_headerGraceMilliseconds = kHeaderGraceUnderPressureMilliseconds;
     // Shared with the task queue the library makes (and deletes when listening ends),
     // so that stopping the server never reaches a pool the listener already freed.
     std::mutex m_poolLock;

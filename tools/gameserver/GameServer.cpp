@@ -80,6 +80,7 @@ platform::Expected<int> GameServer::start()
     m_http
         = std::make_unique<GameHttpServer>([this](const std::string& path) { return m_pipeline->bodyLimitFor(path); });
     m_http->setHeaderDeadlineMilliseconds(int(std::ceil(m_options.headerSeconds * 1000)));
+    m_http->setHeaderGraceMilliseconds(int(std::ceil(m_options.headerGraceSeconds * 1000)));
     if (m_options.testControl)
         m_control = makeRef<TestControl>(m_flags, m_rules, m_recorder, m_http->connections(), *m_store);
     m_pipeline = std::make_unique<RequestPipeline>(RequestPipeline::Services {

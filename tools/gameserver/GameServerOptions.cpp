@@ -60,6 +60,10 @@ struct CommandLine {
         app.add_option("--header-seconds", options.headerSeconds,
                "Time a client has to send a request's headers before it is cut off (default 10)")
             ->check(CLI::Range(0.001, GameServerOptions::kMaxHeaderSeconds));
+        app.add_option("--header-grace-seconds", options.headerGraceSeconds,
+               "While other connections wait for a thread, a request still sending its headers\n"
+               "after this long is cut off (default 1)")
+            ->check(CLI::Range(0.001, GameServerOptions::kMaxHeaderSeconds));
         app.add_flag("--verbose", options.verbose, "Log request headers (secrets redacted)");
         app.add_flag("--exit-with-parent", options.exitWithParent,
             "Stop when the process that started the server ends (tests: a crashed test\n"
@@ -103,6 +107,8 @@ platform::Expected<GameServerOptions> GameServerOptions::parse(const std::vector
         return optionError(kUsageError, "--session-hours: a number of hours is expected");
     if (!std::isfinite(options.headerSeconds))
         return optionError(kUsageError, "--header-seconds: a number of seconds is expected");
+    if (!std::isfinite(options.headerGraceSeconds))
+        return optionError(kUsageError, "--header-grace-seconds: a number of seconds is expected");
     if (options.contentFolder.empty()) {
         options.contentFolder = (programFolder() / kSampleContentFolder).string();
         std::error_code error;

@@ -3,8 +3,8 @@
 // The server's command line and settings:
 //   quillvale-server [--port 0] [--content DIR] [--db FILE] [--signing-key-file FILE]
 //                    [--test-control] [--session-hours 24] [--min-release-code 0]
-//                    [--product-prefix org.example.quillvale] [--header-seconds 10] [--verbose]
-//                    [--exit-with-parent]
+//                    [--product-prefix org.example.quillvale] [--header-seconds 10]
+//                    [--header-grace-seconds 1] [--verbose] [--exit-with-parent]
 // Without --content it serves the sample content pack the build writes next to
 // the program. The signing key comes from --signing-key-file, else
 // QUILLVALE_SIGNING_KEY (40 hexadecimal digits), else the development key.
@@ -39,6 +39,8 @@ struct GameServerOptions {
     int64_t minReleaseCode = 0;
     std::string productPrefix = "org.example.quillvale";
     double headerSeconds = 10; // from the first byte of a request to the end of its headers
+    // While others wait for a thread, a request still sending its headers after this long is cut off.
+    double headerGraceSeconds = 1;
     bool verbose = false;
     bool exitWithParent = false; // stop when the process that started us is gone
     bool showHelp = false;

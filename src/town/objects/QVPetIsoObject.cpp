@@ -239,6 +239,10 @@ void QVPetIsoObject::updateVertexZ(float z)
 {
     if (LGSprite* sprite = node())
         sprite->setVertexZ(z);
+    // The rig hangs under the holder sprite, and its bones are what is drawn: they sort
+    // by their own depth, so they take the pet's (or they would all sort at the back).
+    if (m_rigModel)
+        m_rigModel->setVertexZ(z);
 }
 
 // ---- Hoplins --------------------------------------------------------------------------------
