@@ -371,7 +371,9 @@ void LNetworkManager::addRequest(LNetworkRequest& request)
             LNetworkRequest& own = *request;
             own.setOutcomeHandler([request = std::move(request), done = std::move(done)] {
                 request->start();
-                done();
+                // A request waiting for the place starts its transfer from here, without
+                // a worker in between.
+                done.endStartingNextHere();
             });
             transfer->start();
         });
