@@ -11,6 +11,10 @@
 // alternating runs time a batch of each kind in turn and compare medians, which a
 // shared machine's changing load disturbs less.
 //
+// Each kind also reports, per request, the context switches and the CPU time of the
+// whole process (every thread: main, the queue's workers, the network thread), which
+// the wall time alone hides.
+//
 // The server is started here: $QV_GAMESERVER_BIN, else the build's own
 // quillvale-server, on a free loopback port, with its log sent to /dev/null.
 
@@ -45,6 +49,7 @@
 #include <spawn.h>
 #include <string>
 #include <strings.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -172,6 +177,39 @@ private:
     uint32_t m_messageId = 1000;
 };
 
+// Context switches and CPU time of this process, every thread (not the server's).
+struct ProcessUsage {
+    double cpuSeconds = 0;
+    double switches = 0;
+
+    static ProcessUsage now()
+    {
+        rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) * 1e-6; };
+        return { seconds(usage.ru_utime) + seconds(usage.ru_stime), double(usage.ru_nvcsw + usage.ru_nivcsw) };
+    }
+    ProcessUsage operator-(const ProcessUsage& other) const
+    {
+        return { cpuSeconds - other.cpuSeconds, switches - other.switches };
+    }
+    ProcessUsage& operator+=(const ProcessUsage& other)
+    {
+        cpuSeconds += other.cpuSeconds;
+        switches += other.switches;
+        return *this;
+    }
+};
+
+// Per request: "switches" (voluntary and involuntary) and "CPU us" of the process.
+void reportUsage(benchmark::State& state, const ProcessUsage& used, int64_t requests)
+{
+    if (requests <= 0)
+        return;
+    state.counters["switches"] = used.switches / double(requests);
+    state.counters["CPU us"] = used.cpuSeconds * 1e6 / double(requests);
+}
+
 LocalServer* g_server = nullptr;
 SigningDelegate* g_delegate = nullptr;
 int g_failures = 0;
@@ -205,11 +243,13 @@ void roundTrips(int count)
 void DispatcherSignedRoundTrip(benchmark::State& state)
 {
     int concurrency = int(state.range(0));
+    ProcessUsage before = ProcessUsage::now();
     double start = platform::Clock::shared().now();
     for (auto _ : state)
         roundTrips(concurrency);
     double elapsed = platform::Clock::shared().now() - start;
     int64_t requests = int64_t(state.iterations()) * concurrency;
+    reportUsage(state, ProcessUsage::now() - before, requests);
     state.SetItemsProcessed(requests);
     if (concurrency == 1 && requests > 0)
         g_dispatcherSeconds = elapsed / double(requests);
@@ -224,6 +264,7 @@ void HTTPOperationSignedRoundTrip(benchmark::State& state)
     Ref<platform::Thread> network = manager.networkThread();
     std::string url = manager.buildURL(kPath) + ".signed";
     platform::RunLoop& loop = platform::RunLoop::main();
+    ProcessUsage before = ProcessUsage::now();
     double start = platform::Clock::shared().now();
     for (auto _ : state) {
         std::string messageId = std::to_string(g_delegate->nextMessageId());
@@ -256,6 +297,7 @@ void HTTPOperationSignedRoundTrip(benchmark::State& state)
         loop.runUntil([&ended] { return ended; }, loop.now() + 60);
     }
     double elapsed = platform::Clock::shared().now() - start;
+    reportUsage(state, ProcessUsage::now() - before, int64_t(state.iterations()));
     state.SetItemsProcessed(int64_t(state.iterations()));
     if (state.iterations() > 0)
         g_operationSeconds = elapsed / double(state.iterations());
@@ -390,10 +432,12 @@ private:
 void CurlEasySignedRoundTrip(benchmark::State& state)
 {
     CurlSignedRequest request(ReplyWork::None);
+    ProcessUsage before = ProcessUsage::now();
     double start = platform::Clock::shared().now();
     for (auto _ : state)
         request.perform();
     double elapsed = platform::Clock::shared().now() - start;
+    reportUsage(state, ProcessUsage::now() - before, int64_t(state.iterations()));
     state.SetItemsProcessed(int64_t(state.iterations()));
     if (state.iterations() > 0)
         g_curlSeconds = elapsed / double(state.iterations());
@@ -403,10 +447,12 @@ BENCHMARK(CurlEasySignedRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond)
 void CurlEasySignedRoundTripVerifiedAndParsed(benchmark::State& state)
 {
     CurlSignedRequest request(ReplyWork::VerifyAndParse);
+    ProcessUsage before = ProcessUsage::now();
     double start = platform::Clock::shared().now();
     for (auto _ : state)
         request.perform();
     double elapsed = platform::Clock::shared().now() - start;
+    reportUsage(state, ProcessUsage::now() - before, int64_t(state.iterations()));
     state.SetItemsProcessed(int64_t(state.iterations()));
     if (state.iterations() > 0)
         g_curlFullSeconds = elapsed / double(state.iterations());
@@ -458,6 +504,8 @@ struct AlternatingFigures {
     double dispatcher = 0;
     double curl = 0; // the floor: the transfer alone
     double curlFull = 0; // the same work: verified and parsed
+    // Per request, the whole process.
+    ProcessUsage dispatcherUsage, curlUsage, curlFullUsage;
 };
 std::map<int, AlternatingFigures> g_alternating;
 
@@ -483,19 +531,37 @@ void AlternatingDispatcherAndCurl(benchmark::State& state)
     }
     std::vector<double> dispatcherTimes, curlTimes, curlFullTimes;
     platform::RealClock& clock = platform::RealClock::instance();
+    ProcessUsage dispatcherUsage, curlUsage, curlFullUsage;
     for (auto _ : state) {
+        ProcessUsage usageAtStart = ProcessUsage::now();
         double start = clock.now();
         roundTrips(count);
         double afterDispatcher = clock.now();
+        ProcessUsage usageAfterDispatcher = ProcessUsage::now();
         curlBatch(floorRequests);
         double afterFloor = clock.now();
+        ProcessUsage usageAfterFloor = ProcessUsage::now();
         curlBatch(fullRequests);
         double end = clock.now();
+        ProcessUsage usageAtEnd = ProcessUsage::now();
         dispatcherTimes.push_back(afterDispatcher - start);
         curlTimes.push_back(afterFloor - afterDispatcher);
         curlFullTimes.push_back(end - afterFloor);
+        dispatcherUsage += usageAfterDispatcher - usageAtStart;
+        curlUsage += usageAfterFloor - usageAfterDispatcher;
+        curlFullUsage += usageAtEnd - usageAfterFloor;
     }
-    AlternatingFigures figures { median(dispatcherTimes), median(curlTimes), median(curlFullTimes) };
+    AlternatingFigures figures;
+    figures.dispatcher = median(dispatcherTimes);
+    figures.curl = median(curlTimes);
+    figures.curlFull = median(curlFullTimes);
+    if (int64_t requests = int64_t(state.iterations()) * count; requests > 0) {
+        figures.dispatcherUsage
+            = { dispatcherUsage.cpuSeconds / double(requests), dispatcherUsage.switches / double(requests) };
+        figures.curlUsage = { curlUsage.cpuSeconds / double(requests), curlUsage.switches / double(requests) };
+        figures.curlFullUsage
+            = { curlFullUsage.cpuSeconds / double(requests), curlFullUsage.switches / double(requests) };
+    }
     g_alternating[count] = figures;
     if (figures.curlFull > 0)
         state.counters["ratio"] = figures.dispatcher / figures.curlFull;
@@ -602,6 +668,10 @@ int main(int argc, char** argv)
                 count, count == 1 ? "at a time" : "in flight (at most four at once)", figures.dispatcher * 1e6,
                 figures.curlFull * 1e6, figures.dispatcher / figures.curlFull, figures.curl * 1e6,
                 figures.dispatcher / figures.curl);
+        std::printf("  per request, every thread: dispatcher %.1f context switches, %.1f us CPU; the same work "
+                    "%.1f, %.1f us; the floor %.1f, %.1f us\n",
+            figures.dispatcherUsage.switches, figures.dispatcherUsage.cpuSeconds * 1e6, figures.curlFullUsage.switches,
+            figures.curlFullUsage.cpuSeconds * 1e6, figures.curlUsage.switches, figures.curlUsage.cpuSeconds * 1e6);
     }
     if (g_failures)
         std::printf("failed requests: %d\n", g_failures);

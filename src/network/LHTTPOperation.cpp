@@ -571,10 +571,13 @@ void LHTTPOperation::finishOperation()
     m_finishedBlock = nullptr;
     m_progressBlock = nullptr;
     m_failedBlock = nullptr;
-    if (Ref<platform::OperationQueue> queue = dispatchQueue())
-        queue->addOperation([blocks]() mutable { blocks.reset(); });
-    else if (!m_dispatchToQueue && !platform::isMainThread())
-        platform::RunLoop::main().perform([blocks]() mutable { blocks.reset(); });
+    // Blocks that ran on the run thread go there too.
+    if (!m_runsBlocksOnRunThread) {
+        if (Ref<platform::OperationQueue> queue = dispatchQueue())
+            queue->addOperation([blocks]() mutable { blocks.reset(); });
+        else if (!m_dispatchToQueue && !platform::isMainThread())
+            platform::RunLoop::main().perform([blocks]() mutable { blocks.reset(); });
+    }
     blocks.reset();
 
     LNetworkActivityStopped();
@@ -594,6 +597,10 @@ void LHTTPOperation::dispatchSync(const std::function<void()>& block)
             LLOG_ERROR("LHTTPOperation", "a block of an HTTP operation threw: %s", exception.what());
         }
     };
+    if (m_runsBlocksOnRunThread) {
+        guarded();
+        return;
+    }
     if (!m_dispatchToQueue) {
         if (platform::isMainThread()) {
             guarded();

@@ -5,7 +5,8 @@
 // thread), whose run loop drives it. The reply goes to memory or to a file,
 // gzip-encoded replies are inflated as they arrive, and the finished, failed and
 // progress blocks run synchronously on the dispatch queue (the main queue unless
-// another is set): the run thread waits until each block has returned.
+// another is set): the run thread waits until each block has returned. Or else they
+// run on the run thread itself (setRunsBlocksOnRunThread).
 //
 //   Ref<LHTTPOperation> http = makeRef<LHTTPOperation>();
 //   http->setUrl("http://127.0.0.1:8080/res/manifest.json");
@@ -93,6 +94,12 @@ public:
     const Ref<platform::Thread>& runThread() const { return m_runThread; }
     void setRunThread(Ref<platform::Thread> thread);
     platform::RunLoop& effectiveRunLoop() const;
+    // False by default. When true, the finished, progress and failed blocks run on the
+    // run thread itself, as the transfer reaches them, and are dropped there: for a
+    // caller that hands the outcome on by itself (the dispatcher posts it to the main
+    // thread without keeping the network thread waiting). The dispatch queue is not used.
+    bool runsBlocksOnRunThread() const { return m_runsBlocksOnRunThread; }
+    void setRunsBlocksOnRunThread(bool onRunThread) { m_runsBlocksOnRunThread = onRunThread; }
 
     // Blocks; all are dropped when the operation ends.
     void setFinishedBlock(FinishedBlock block);
@@ -210,6 +217,7 @@ private:
     // Set before start
     Weak<platform::OperationQueue> m_dispatchQueue;
     bool m_dispatchToQueue = false;
+    bool m_runsBlocksOnRunThread = false;
     Ref<platform::Thread> m_runThread;
     FinishedBlock m_finishedBlock;
     ProgressBlock m_progressBlock;

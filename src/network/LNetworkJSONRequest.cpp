@@ -32,6 +32,13 @@ void LNetworkJSONRequest::setRequestObject(platform::Value object)
     http().setRequestData(std::vector<uint8_t>(json.begin(), json.end()));
 }
 
+void LNetworkJSONRequest::prepareResponse()
+{
+    if (const std::optional<std::vector<uint8_t>>& bytes = data())
+        m_parsedResponse
+            = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
 void LNetworkJSONRequest::main()
 {
     const std::optional<std::vector<uint8_t>>& bytes = data();
@@ -43,8 +50,10 @@ void LNetworkJSONRequest::main()
             scheduleFinishedBlock(platform::Value());
         return;
     }
-    platform::Expected<platform::Value> parsed
-        = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    platform::Expected<platform::Value> parsed = m_parsedResponse
+        ? std::move(*m_parsedResponse)
+        : platform::parseJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    m_parsedResponse.reset();
     if (!parsed) {
         scheduleFailedBlock(parsed.error());
         return;

@@ -1,8 +1,8 @@
 #pragma once
 
 // A game-server request whose body is a JSON object and whose reply is JSON: "POST"
-// with "Content-Type" and "Accept" "application/json". The reply is parsed on a
-// worker of the dispatcher's queue; the finished block gets the parsed object
+// with "Content-Type" and "Accept" "application/json". The reply is parsed where its
+// transfer ended (the dispatcher's network thread), off the main thread; the finished block gets the parsed object
 // (nothing for an empty body), the failed block the parser's error, or "Invalid
 // Response Body" 0 when a body was required and none came.
 
@@ -39,6 +39,7 @@ public:
 
 protected:
     const char* className() const override { return "LNetworkJSONRequest"; }
+    void prepareResponse() override;
 
 private:
     void setUpJSONEnvelope();
@@ -46,5 +47,7 @@ private:
     platform::Value m_requestObject;
     bool m_hasRequestObject = false;
     platform::Value m_responseObject;
+    // The reply parsed by prepareResponse(), for main().
+    std::optional<platform::Expected<platform::Value>> m_parsedResponse;
     bool m_requireResponse = false;
 };

@@ -356,36 +356,26 @@ void LNetworkManager::addRequest(LNetworkRequest& request)
     LLOG_DEBUG(
         kManagerLogGroup, "Queued %@ %@ with headers %@", http.method(), http.url(), redactedHeaders(http.headers()));
 
-    // The request's own operation runs once its transfer has ended, on a worker in the
-    // transfer's place: handed over by the main thread as soon as the finished or failed
-    // hook has taken the outcome, or else by the network thread when the transfer ends.
-    // The request's blocks hold main-thread objects (a user connection, its callers), so
-    // the worker hands its reference back to the main thread: the request is never
-    // destroyed on a worker.
-    struct OwnStep {
-        std::atomic<bool> handedOver { false };
-        std::function<void()> run;
-        void handOver(const platform::OperationQueue::Completion& done)
-        {
-            if (!handedOver.exchange(true))
-                done.endWith(std::move(run));
-        }
-    };
-    auto step = std::make_shared<OwnStep>();
-    step->run = [protect]() mutable {
-        protect->start();
-        platform::RunLoop::main().perform([request = std::move(protect)] {});
-    };
+    // The transfer is driven by the network thread, which hands its outcome to the main
+    // thread and goes on (it never waits for the main thread, nor the main thread for
+    // it). There the finished or failed hook takes the outcome and the request's own step
+    // runs at once (its reply was parsed off the main thread); then the request gives up
+    // its place in the queue. Until then the request keeps itself alive through its
+    // outcome handler, which the main thread takes and lets go: the request's blocks hold
+    // main-thread objects, so it is never destroyed elsewhere.
     http.setRunThread(networkThread());
+    http.setRunsBlocksOnRunThread(true);
     m_networkQueue->addConcurrentOperation(
-        [step, request = Ref<LNetworkRequest>(request)](platform::OperationQueue::Completion done) mutable {
-            LHTTPOperation& transfer = request->http();
-            request->setOutcomeHandler([step, done] { step->handOver(done); });
-            transfer.setCompletionBlock([step, done] { step->handOver(done); });
-            Ref<LHTTPOperation> protectTransfer(transfer);
-            // Main-thread objects again: the request's reference goes back there.
-            platform::RunLoop::main().perform([request = std::move(request)] {});
-            protectTransfer->start();
+        [request = std::move(protect)](platform::OperationQueue::Completion done) mutable {
+            Ref<LHTTPOperation> transfer(request->http());
+            LNetworkRequest& own = *request;
+            own.setOutcomeHandler([request = std::move(request), done = std::move(done)] {
+                request->start();
+                // A request waiting for the place starts its transfer from here, without
+                // a worker in between.
+                done.endStartingNextHere();
+            });
+            transfer->start();
         });
 }
 

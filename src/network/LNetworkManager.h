@@ -8,12 +8,15 @@
 //   addRequest (caller's thread; the main thread in the game): the delegate's will-add
 //     hook may refuse it ("LNetworkErrorDomain" 2) or add headers and sign it; the
 //     common headers are merged in; the transfer is queued.
-//   The transfer runs on the network thread; its outcome comes back synchronously on
-//     the main thread: a failure goes to requestFailed_withError, a success to
-//     validateResponse_error (the delegate's check, then the status code:
-//     "LNetworkErrorDomain" 1 at 300 or more). A rejected reply cancels the request.
-//   Once the transfer's outcome is known, the request's own operation runs on a worker (JSON is
-//     parsed there) and schedules its finished or failed block on the main thread.
+//   The transfer runs on the network thread, which also parses a successful reply
+//     (JSON), then posts the outcome to the main thread and goes on; neither thread
+//     ever waits for the other. On the main thread a failure goes to
+//     requestFailed_withError, a success to validateResponse_error (the delegate's
+//     check, then the status code: "LNetworkErrorDomain" 1 at 300 or more). A rejected
+//     reply cancels the request.
+//   Right after, still on the main thread, the request's own step runs: it schedules
+//     its finished or failed block (asynchronously, on the main thread), the delegate's
+//     finished hook is told, and the request gives up its place in the queue.
 // Exactly one of the two blocks runs, always on the main thread, unless the request's
 // owner cancelled it and its transfer succeeded.
 

@@ -8,6 +8,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 
@@ -84,12 +85,39 @@ LNetworkRequest::LNetworkRequest()
     Weak<LNetworkRequest> weakSelf(this);
     m_http->setFinishedBlock([weakSelf] {
         if (Ref<LNetworkRequest> request = weakSelf.lock())
-            request->httpFinished();
+            transferEnded(std::move(request), std::nullopt);
     });
     m_http->setFailedBlock([weakSelf](const platform::Error& error) {
         if (Ref<LNetworkRequest> request = weakSelf.lock())
-            request->httpFailed(error);
+            transferEnded(std::move(request), error);
     });
+}
+
+void LNetworkRequest::transferEnded(Ref<LNetworkRequest> request, std::optional<platform::Error> failure)
+{
+    if (!failure) {
+        // Nothing else touches the reply before the outcome reaches the main thread.
+        const std::vector<uint8_t>& body = request->m_http->responseData();
+        request->m_path = request->m_http->destinationPath();
+        if (body.empty() || !request->m_path.empty())
+            request->m_data.reset();
+        else
+            request->m_data = body;
+        if (!request->isCancelled())
+            request->prepareResponse();
+    }
+    // The reference travels with the outcome, so that the request (whose blocks hold
+    // main-thread objects) is let go on the main thread.
+    auto takeOutcome = [request = std::move(request), failure = std::move(failure)]() mutable {
+        if (failure)
+            request->httpFailed(*failure);
+        else
+            request->httpFinished();
+    };
+    if (platform::isMainThread())
+        takeOutcome();
+    else
+        platform::RunLoop::main().perform(std::move(takeOutcome));
 }
 
 LNetworkRequest::LNetworkRequest(FinishedBlock finished, FailedBlock failed)
@@ -113,12 +141,6 @@ void LNetworkRequest::setThread(Ref<platform::Thread> thread)
 
 void LNetworkRequest::httpFinished()
 {
-    const std::vector<uint8_t>& body = m_http->responseData();
-    if (body.empty() || !m_http->destinationPath().empty())
-        m_data.reset();
-    else
-        m_data = body;
-    m_path = m_http->destinationPath();
     if (!LNetworkManager::sharedManager().validateResponse_error(*this))
         cancel();
     outcomeTaken();

@@ -88,11 +88,10 @@ public:
     const platform::Value& userInfo() const { return m_userInfo; }
     void setUserInfo(platform::Value userInfo) { m_userInfo = std::move(userInfo); }
 
-    // Running, on a worker of the dispatcher's queue once the transfer has ended.
+    // Running, on the main thread once the transfer's outcome has been taken there.
     void start();
-    // The dispatcher's: runs once, right after the finished or failed hook has taken the
-    // transfer's outcome (so the request's own step need not wait for the network thread
-    // to wind the transfer down).
+    // The dispatcher's: runs once, on the main thread, right after the finished or
+    // failed hook has taken the transfer's outcome.
     void setOutcomeHandler(std::function<void()> handler) { m_outcomeHandler = std::move(handler); }
     // Turns the reply into the completion; each kind of request has its own.
     virtual void main();
@@ -133,6 +132,12 @@ public:
 
 protected:
     virtual const char* className() const { return "LNetworkRequest"; }
+    // Runs where the transfer ended (the network thread for the dispatcher's requests)
+    // once a successful transfer's reply is in data(), before the outcome goes to the
+    // main thread, unless the request was cancelled by then: heavy work on the reply
+    // (parsing) done here keeps the main thread free. It may touch only the request's
+    // own reply state, which nothing reads until the outcome has been taken.
+    virtual void prepareResponse() { }
     // Subclasses' main() hands their outcome to the main thread with these; unset
     // blocks are not called.
     void scheduleFinishedBlock(platform::Value response) const;
@@ -150,7 +155,10 @@ private:
         return [action](const platform::Error& error) { action.invoke(error); };
     }
 
-    // The HTTP operation's callbacks, on its dispatch queue (the main thread).
+    // The HTTP operation's blocks, wherever they run: the reply is kept and prepared
+    // there, then the outcome goes to the main thread without making that thread wait.
+    static void transferEnded(Ref<LNetworkRequest> request, std::optional<platform::Error> failure);
+    // The transfer's outcome, on the main thread.
     void httpFinished();
     void httpFailed(const platform::Error& error);
     void outcomeTaken();

@@ -7,7 +7,11 @@
 #include "platform/foundation/Timer.h"
 #include "support/ScopedEnvironment.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
+#include <mutex>
 
 using namespace network_test;
 
@@ -34,6 +38,52 @@ public:
     int calls = 0;
 };
 
+// A request that tells where it was destroyed: its blocks hold main-thread objects.
+class WatchedRequest final : public LNetworkJSONRequest {
+public:
+    struct Deaths {
+        int count = 0;
+        int offMainThread = 0;
+    };
+    WatchedRequest(Outcome& outcome, std::shared_ptr<std::mutex> lock, std::shared_ptr<Deaths> deaths)
+        : LNetworkJSONRequest(outcome.finishedBlock(), outcome.failedBlock())
+        , m_lock(std::move(lock))
+        , m_deaths(std::move(deaths))
+    {
+    }
+    ~WatchedRequest() override
+    {
+        std::lock_guard guard(*m_lock);
+        ++m_deaths->count;
+        m_deaths->offMainThread += platform::isMainThread() ? 0 : 1;
+    }
+
+private:
+    std::shared_ptr<std::mutex> m_lock;
+    std::shared_ptr<Deaths> m_deaths;
+};
+
+// A test-control call through an HTTP operation whose blocks run on the network
+// thread: it needs nothing of the main thread. The parsed reply, or null.
+platform::Value controlOffTheMainThread(const std::string& url)
+{
+    Ref<LHTTPOperation> http = makeRef<LHTTPOperation>();
+    http->setUrl(url);
+    http->setRunThread(LNetworkManager::sharedManager().networkThread());
+    http->setRunsBlocksOnRunThread(true);
+    auto reply = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> answer = reply->get_future();
+    http->setFinishedBlock([reply, &http = *http] {
+        reply->set_value(std::string(http.responseData().begin(), http.responseData().end()));
+    });
+    http->setFailedBlock([reply](const platform::Error&) { reply->set_value(""); });
+    http->start();
+    if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        return {};
+    platform::Expected<platform::Value> parsed = platform::parseJSON(answer.get());
+    return parsed ? *parsed : platform::Value();
+}
+
 } // namespace
 
 TEST_F(Network_Request, UnsignedRoundTripCarriesTheEnvelopeAndRunsEachStepOnItsThread)
@@ -59,12 +109,11 @@ TEST_F(Network_Request, UnsignedRoundTripCarriesTheEnvelopeAndRunsEachStepOnItsT
     EXPECT_FALSE(headers.contains("X-Lorvex-Signature"));
     EXPECT_FALSE(headers.contains("X-Lorvex-MessageId"));
 
-    // Blocks on the main thread; will-add and validate there too; the request's own
-    // operation (and the finished hook) on a worker of the queue.
+    // Blocks on the main thread, and every hook of the delegate too (the reply was
+    // parsed off it, on the network thread).
     EXPECT_TRUE(outcome.blocksOnMainThread);
-    EXPECT_TRUE(m_api->mainThreadHooksOnMainThread);
     ASSERT_TRUE(runUntil([&] { return m_api->finishedHooks == 1; }));
-    EXPECT_TRUE(m_api->finishedHooksOffMainThread);
+    EXPECT_TRUE(m_api->mainThreadHooksOnMainThread);
     EXPECT_GE(request->endTime(), request->startTime());
     platform::Value info = request->requestInfo();
     EXPECT_FALSE(info["requestDidFail"].boolValue());
@@ -216,4 +265,61 @@ TEST_F(Network_Request, TargetAndActionFormCallsTheTargetOnTheMainThread)
     EXPECT_EQ(target->calls, 1);
     EXPECT_TRUE(target->onMainThread);
     EXPECT_EQ(target->reply["echo"]["n"].intValue(), 5);
+}
+
+TEST_F(Network_Request, NetworkThreadNeverWaitsForTheMainThread)
+{
+    Outcome outcome;
+    send("test/echo", platform::Value::dictionary(), false, outcome);
+    // From here the main loop does not turn: the echo's outcome waits for it, but the
+    // network thread must go on serving other transfers.
+    std::string stats = m_server.baseURL() + "__control/stats";
+    bool served = false;
+    for (int attempt = 0; attempt < 200 && !served; ++attempt) {
+        platform::Value counters = controlOffTheMainThread(stats);
+        ASSERT_TRUE(counters.isDictionary()) << "the network thread stalled";
+        served = counters["requestsPerPath"].contains("test/echo");
+    }
+    ASSERT_TRUE(served);
+    // Once more, after the echo's transfer has surely ended on the network thread.
+    EXPECT_TRUE(controlOffTheMainThread(stats).isDictionary()) << "the network thread waits for the main thread";
+    EXPECT_FALSE(outcome.done());
+
+    ASSERT_TRUE(runUntil([&] { return outcome.done(); }));
+    EXPECT_EQ(outcome.finishedCalls, 1);
+    EXPECT_TRUE(outcome.blocksOnMainThread);
+}
+
+TEST_F(Network_Request, ManyInFlightEachEndOnceOnTheMainThreadAndAreLetGoThere)
+{
+    constexpr int kRequests = 16;
+    auto lock = std::make_shared<std::mutex>();
+    auto deaths = std::make_shared<WatchedRequest::Deaths>();
+    std::vector<Outcome> outcomes(kRequests);
+    for (int i = 0; i < kRequests; ++i) {
+        // Only the dispatcher holds them.
+        Ref<WatchedRequest> request = makeRef<WatchedRequest>(outcomes[size_t(i)], lock, deaths);
+        request->http().setUrl(manager().buildURL("test/echo"));
+        request->setRequestObject(platform::Value::dictionary({ { "n", i } }));
+        manager().addRequest(*request);
+    }
+    ASSERT_TRUE(runUntil([&] {
+        std::lock_guard guard(*lock);
+        return deaths->count == kRequests;
+    }));
+    drainMainLoop();
+
+    for (int i = 0; i < kRequests; ++i) {
+        SCOPED_TRACE(i);
+        const Outcome& outcome = outcomes[size_t(i)];
+        EXPECT_EQ(outcome.finishedCalls, 1) << outcome.error.description();
+        EXPECT_EQ(outcome.failedCalls, 0);
+        EXPECT_EQ(outcome.response["echo"]["n"].intValue(), i);
+        EXPECT_TRUE(outcome.blocksOnMainThread);
+    }
+    EXPECT_EQ(m_api->finishedHooks, kRequests);
+    EXPECT_TRUE(m_api->mainThreadHooksOnMainThread);
+    std::lock_guard guard(*lock);
+    EXPECT_EQ(deaths->offMainThread, 0);
+    EXPECT_EQ(manager().networkQueue().operationCount(), 0u);
 }

@@ -46,10 +46,9 @@ public:
     bool refuseRequests = false;
     LNetworkSigningKey key = LNetworkSettings::developmentSigningKey();
 
-    // Observed (the failures on the main thread, the finished hook on workers)
+    // Observed (every hook on the main thread)
     std::vector<Failure> failures;
-    std::atomic<int> finishedHooks { 0 };
-    std::atomic<bool> finishedHooksOffMainThread { true };
+    int finishedHooks = 0;
     bool mainThreadHooksOnMainThread = true;
 
     bool networkManager_willAddRequest(LNetworkManager&, LNetworkRequest& request) override
@@ -76,11 +75,8 @@ public:
 
     void networkManager_finishedRequest(LNetworkManager&, LNetworkRequest&) override
     {
-        if (platform::isMainThread())
-            finishedHooksOffMainThread = false;
+        mainThreadHooksOnMainThread &= platform::isMainThread();
         ++finishedHooks;
-        // Tests wait for this in the main loop, which nothing else wakes now.
-        platform::RunLoop::main().wake();
     }
 
     void networkRequest_didFailWithError(LNetworkRequest& request, const platform::Error& error) override

@@ -108,10 +108,10 @@ struct OperationQueue::Completion::State {
     }
 };
 
-void OperationQueue::Completion::end(std::function<void()> then) const
+void OperationQueue::Completion::end(std::function<void()> then, bool startNextHere) const
 {
     if (m_state && !m_state->ended.exchange(true))
-        m_state->queue->endConcurrentOperation(std::move(then));
+        m_state->queue->endConcurrentOperation(std::move(then), startNextHere);
 }
 
 OperationQueue::Completion OperationQueue::makeCompletion()
@@ -144,22 +144,35 @@ void OperationQueue::addConcurrentOperation(std::function<void(Completion)> star
     start(makeCompletion());
 }
 
-void OperationQueue::endConcurrentOperation(std::function<void()> then)
+void OperationQueue::endConcurrentOperation(std::function<void()> then, bool startNextHere)
 {
+    std::function<void(Completion)> next;
+    const bool endsWithBlock = bool(then);
     {
         std::lock_guard lock(m_mutex);
-        if (then) {
+        if (endsWithBlock) {
             m_endings.push_back(std::move(then));
             startWorkersIfNeededLocked();
         } else {
             --m_running;
+            if (startNextHere && !m_pending.empty() && m_pending.front().start
+                && m_running < static_cast<size_t>(m_maxConcurrent)) {
+                // It takes the place at once; the queue cannot go while it runs.
+                next = std::move(m_pending.front().start);
+                m_pending.pop_front();
+                ++m_running;
+            }
             if (m_pending.empty() && m_running == 0)
                 m_allFinished.notify_all();
         }
-        // Still under the lock: once it is released, a destructor waiting for this ending may
-        // free the queue.
-        m_workAvailable.notify_all();
+        // Only a worker with something to do is woken: an ending, or an operation for the
+        // place just freed. Still under the lock: once it is released, a destructor waiting
+        // for this ending may free the queue.
+        if (endsWithBlock || (!m_pending.empty() && m_running < static_cast<size_t>(m_maxConcurrent)))
+            m_workAvailable.notify_one();
     }
+    if (next)
+        next(makeCompletion());
 }
 
 void OperationQueue::startWorkersIfNeededLocked()

@@ -54,11 +54,14 @@ public:
         // Ends it with `block`, run on a worker that keeps the operation's place until
         // the block returns.
         void endWith(std::function<void()> block) const { end(std::move(block)); }
+        // Ends it; a concurrent operation waiting for the place starts at once on the
+        // calling thread instead of on a worker (its start must not block, as always).
+        void endStartingNextHere() const { end({}, true); }
 
     private:
         friend class OperationQueue;
         struct State;
-        void end(std::function<void()> then) const;
+        void end(std::function<void()> then, bool startNextHere = false) const;
         std::shared_ptr<State> m_state;
     };
     // `start` runs when a place is free: at once on the calling thread when one is,
@@ -83,7 +86,7 @@ private:
     void workerMain();
     void startWorkersIfNeededLocked();
     Completion makeCompletion();
-    void endConcurrentOperation(std::function<void()> then);
+    void endConcurrentOperation(std::function<void()> then, bool startNextHere = false);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_workAvailable;

@@ -249,3 +249,31 @@ TEST(Foundation_OperationQueue, AQueueLetGoWhileItsLastConcurrentOperationRunsGo
     owner.join();
     EXPECT_TRUE(gone);
 }
+
+TEST(Foundation_OperationQueue, AnEndingCanStartTheNextConcurrentOperationOnItsOwnThread)
+{
+    Ref<OperationQueue> queue = OperationQueue::serialQueue("qv-start-next-test");
+    std::optional<OperationQueue::Completion> first;
+    queue->addConcurrentOperation([&](OperationQueue::Completion done) { first = std::move(done); });
+    std::optional<OperationQueue::Completion> second;
+    std::thread::id secondStartedOn;
+    queue->addConcurrentOperation([&](OperationQueue::Completion done) {
+        secondStartedOn = std::this_thread::get_id();
+        second = std::move(done);
+    });
+    // A plain block behind it still goes to a worker once the place is free again.
+    Gate blockRan;
+    queue->addOperation([&] { blockRan.open(); });
+    EXPECT_EQ(queue->operationCount(), 3u);
+
+    first->endStartingNextHere();
+    EXPECT_EQ(secondStartedOn, std::this_thread::get_id()) << "started before the ending returned, right here";
+    EXPECT_EQ(queue->operationCount(), 2u);
+    first->endStartingNextHere(); // a second end counts for nothing
+    EXPECT_EQ(queue->operationCount(), 2u);
+
+    second->endStartingNextHere(); // not a concurrent operation next: a worker runs it
+    ASSERT_TRUE(blockRan.waitOpen());
+    queue->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(queue->operationCount(), 0u);
+}
