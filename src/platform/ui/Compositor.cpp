@@ -233,6 +233,7 @@ void Compositor::purge()
     }
     m_pages.clear();
     m_batch.clear();
+    m_batchWhite = true;
     m_batchPage = -1;
     for (auto& offscreen : m_offscreens)
         offscreen->release();
@@ -797,6 +798,7 @@ void Compositor::queueQuad(
     };
     BatchVertex c0 = corner(x0, y0, uv[0], uv[1]), c1 = corner(x1, y0, uv[2], uv[1]);
     BatchVertex c2 = corner(x0, y1, uv[0], uv[3]), c3 = corner(x1, y1, uv[2], uv[3]);
+    m_batchWhite = m_batchWhite && rgba[0] >= 1 && rgba[1] >= 1 && rgba[2] >= 1 && rgba[3] >= 1;
     m_batch.insert(m_batch.end(), { c0, c1, c2, c2, c1, c3 });
 }
 
@@ -819,7 +821,13 @@ void Compositor::flushBatch()
     glVertexPointer(2, GL_FLOAT, sizeof(BatchVertex), &m_batch[0].x);
     glTexCoordPointer(2, GL_FLOAT, sizeof(BatchVertex), &m_batch[0].u);
     glColorPointer(4, GL_FLOAT, sizeof(BatchVertex), &m_batch[0].r);
+    // Texels times white are the texels: the driver's shading is cheaper without the product.
+    if (m_batchWhite)
+        glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(m_batch.size()));
+    if (m_batchWhite)
+        glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    m_batchWhite = true;
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_TEXTURE_2D);

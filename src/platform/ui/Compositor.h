@@ -161,6 +161,7 @@ private:
     std::vector<BatchVertex> m_batch; // quads queued for one draw
     int32_t m_batchPage = -1;
     bool m_batchFiltered = false; // drawn with linear filtering (else each pixel takes one texel)
+    bool m_batchWhite = true; // every corner's colour is white: the texels are drawn as they are
     Clip m_scissor {}; // the scissor the GL state has, when known
     bool m_scissorOn = false;
     bool m_scissorKnown = false;

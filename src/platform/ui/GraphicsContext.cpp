@@ -412,7 +412,7 @@ void GraphicsContext::paintShadowOf(void* groupPattern)
         }
     }
     cairo_surface_unmap_image(group, image);
-    blurAlphaPlane(maskData, w, h, maskStride, s.shadowBlur * m_scale / 2);
+    blurAlphaPlaneRemembered(maskData, w, h, maskStride, s.shadowBlur * m_scale / 2);
     cairo_surface_mark_dirty(mask);
 
     cairo_save(cr);

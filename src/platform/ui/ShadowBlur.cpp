@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -59,6 +60,52 @@ void blurAlphaPlane(uint8_t* plane, int width, int height, int stride, float sig
         for (int x = 0; x < width; ++x)
             shadowBoxLine(plane + x, height, stride, radii[pass], scratch);
     }
+}
+
+void blurAlphaPlaneRemembered(uint8_t* plane, int width, int height, int stride, float sigma)
+{
+    // Planes up to a quarter of a million pixels, eight of them: at most 4 MB a thread.
+    constexpr size_t kRemembered = 8;
+    constexpr size_t kLargest = 512 * 512;
+    struct Blurred {
+        int width = 0, height = 0;
+        float sigma = 0;
+        std::vector<uint8_t> before, after; // rows of `width` bytes, no padding
+    };
+    thread_local std::vector<Blurred> remembered;
+    thread_local size_t next = 0;
+    size_t size = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+    if (size == 0 || size > kLargest || stride < width) {
+        blurAlphaPlane(plane, width, height, stride, sigma);
+        return;
+    }
+    auto rowAt = [&](int y) { return plane + size_t(y) * size_t(stride); };
+    for (const Blurred& entry : remembered) {
+        if (entry.width != width || entry.height != height || entry.sigma != sigma)
+            continue;
+        bool same = true;
+        for (int y = 0; y < height && same; ++y)
+            same = std::memcmp(rowAt(y), entry.before.data() + size_t(y) * size_t(width), size_t(width)) == 0;
+        if (!same)
+            continue;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(rowAt(y), entry.after.data() + size_t(y) * size_t(width), size_t(width));
+        return;
+    }
+    if (remembered.size() < kRemembered)
+        remembered.emplace_back();
+    Blurred& entry = remembered[next];
+    next = (next + 1) % kRemembered;
+    entry.width = width;
+    entry.height = height;
+    entry.sigma = sigma;
+    entry.before.resize(size);
+    entry.after.resize(size);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(entry.before.data() + size_t(y) * size_t(width), rowAt(y), size_t(width));
+    blurAlphaPlane(plane, width, height, stride, sigma);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(entry.after.data() + size_t(y) * size_t(width), rowAt(y), size_t(width));
 }
 
 } // namespace platform

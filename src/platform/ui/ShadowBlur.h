@@ -10,4 +10,9 @@ namespace platform {
 
 void blurAlphaPlane(uint8_t* plane, int width, int height, int stride, float sigma);
 
+// The same, remembering the last few planes blurred on this thread: a plane equal to
+// one of them (the same shape's shadow drawn again, as a list of alike badges does)
+// takes its blur without blurring again.
+void blurAlphaPlaneRemembered(uint8_t* plane, int width, int height, int stride, float sigma);
+
 } // namespace platform
