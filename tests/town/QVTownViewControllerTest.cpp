@@ -11,6 +11,7 @@
 #include "town/states/QVIsoStateStartup.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/View.h"
@@ -201,6 +202,57 @@ TEST(Town_Layouts, TheTownAndEditModeLayoutsMatchTheirOwners)
         EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVTownViewController::staticClass())) << name;
     for (const char* name : { "QVEditMode", "QVEditMode~iPad" })
         EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVEditModeViewController::staticClass())) << name;
+}
+
+namespace {
+
+platform::Value layoutRoot(const char* name)
+{
+    platform::Expected<std::string> text = platform::readTextFile(testsupport::layoutSourcePath(name));
+    EXPECT_TRUE(text) << name;
+    platform::Expected<platform::Value> json = platform::parseJSON(text ? *text : std::string("{}"));
+    EXPECT_TRUE(json) << name;
+    return json ? (*json)["root"] : platform::Value();
+}
+
+platform::Rect frameOf(const platform::Value& view, platform::Point origin = {})
+{
+    const platform::Value& f = view["frame"];
+    return platform::Rect::make(
+        origin.x + f[0].floatValue(), origin.y + f[1].floatValue(), f[2].floatValue(), f[3].floatValue());
+}
+
+const platform::Value* subviewWithOutlet(const platform::Value& parent, const std::string& outlet)
+{
+    for (const platform::Value& view : parent["subviews"].arrayItems())
+        if (view["outlet"].stringValue() == outlet)
+            return &view;
+    return nullptr;
+}
+
+} // namespace
+
+// Edit mode keeps the player's bars (level, money, check-in) on screen: its hint, its
+// done button and its Hoplin stay clear of every one of them.
+TEST(Town_Layouts, TheEditModeHintLeavesThePlayerBarsUncovered)
+{
+    const platform::Value town = layoutRoot("QVTown");
+    const platform::Value* playerView = subviewWithOutlet(town, "playerView");
+    ASSERT_TRUE(playerView);
+    const platform::Rect player = frameOf(*playerView);
+    std::vector<std::pair<std::string, platform::Rect>> bars;
+    const platform::Value playerLayout = layoutRoot("QVPlayerView");
+    for (const platform::Value& view : playerLayout["subviews"].arrayItems())
+        bars.emplace_back(view["outlet"].stringValue(), frameOf(view, player.origin));
+    ASSERT_FALSE(bars.empty());
+    const platform::Value edit = layoutRoot("QVEditMode");
+    for (const char* outlet : { "editDescriptionFrame", "editDoneFrame", "hoplinFrame" }) {
+        const platform::Value* view = subviewWithOutlet(edit, outlet);
+        ASSERT_TRUE(view) << outlet;
+        const platform::Rect over = frameOf(*view);
+        for (const auto& [bar, frame] : bars)
+            EXPECT_FALSE(over.intersects(frame)) << outlet << " covers " << bar;
+    }
 }
 
 // Full-screen views take the main screen's landscape frame: an empty frame would let no

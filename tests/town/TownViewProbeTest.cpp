@@ -47,7 +47,8 @@ TEST(Town_ViewProbe, PlaysTheTownScreenThroughEditModeAndWritesItsPictures)
     std::string back
         = line.substr(std::string("let go: tree back at ").size(), line.find(',', line.find(',') + 1) - 21);
     EXPECT_NE(output.find("long press deco_tree at " + back), std::string::npos) << line;
-    for (const char* png : { "town", "house-focus", "edit-mode", "drag-at-edge", "tree-back", "roads", "loot" })
+    for (const char* png :
+        { "town", "house-focus", "edit-mode", "drag-at-edge", "tree-back", "roads", "loot", "sky-top" })
         EXPECT_TRUE(fs::exists(out / (std::string(png) + ".png"))) << png;
     fs::remove_all(out);
 }

@@ -740,7 +740,10 @@ const std::map<std::string, Painter>& townPainters()
                 rgb(250, 210, 60));
         };
         p["BG_sky"] = drawSky;
-        p["BG_background"] = [](Canvas& c) { drawHills(c, rgb(130, 170, 200), c.height() * 0.35f, 2.5f, 0.7f); };
+        // Distant hills low in a tall frame, clear above: the town's backdrop lays this
+        // layer high, so its body reaches down behind the nearer hills at every scroll
+        // and only sky shows above its crests.
+        p["BG_background"] = [](Canvas& c) { drawHills(c, rgb(130, 170, 200), c.height() * 0.62f, 2.5f, 0.7f); };
         p["BG_midbackground"] = [](Canvas& c) {
             drawHills(c, rgb(90, 150, 95), c.height() * 0.45f, 3.5f, 2.1f);
             for (int i = 0; i < 14; ++i)

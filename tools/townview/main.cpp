@@ -108,7 +108,33 @@ constexpr const char* kScript = R"(# the town screen at work
 8.2 png roads
 8.3 do grant
 8.8 png loot
-9.0 end
+# two drags down: the camera at the top of the town, the sky above the hills
+8.90 down 1 240 60
+8.92 move 1 240 82
+8.94 move 1 240 104
+8.96 move 1 240 126
+8.98 move 1 240 148
+9.00 move 1 240 170
+9.02 move 1 240 192
+9.04 move 1 240 214
+9.06 move 1 240 236
+9.08 move 1 240 258
+9.10 move 1 240 280
+9.14 up 1 240 280
+9.30 down 1 240 60
+9.32 move 1 240 82
+9.34 move 1 240 104
+9.36 move 1 240 126
+9.38 move 1 240 148
+9.40 move 1 240 170
+9.42 move 1 240 192
+9.44 move 1 240 214
+9.46 move 1 240 236
+9.48 move 1 240 258
+9.50 move 1 240 280
+9.54 up 1 240 280
+9.7 png sky-top
+9.9 end
 )";
 
 std::string describe(QVBuildingIsoObject& building)
