@@ -5,8 +5,8 @@
 //
 //   willAdd    main thread, before a request is queued: add headers, sign; false refuses
 //   validate   main thread, after a transfer succeeded: an error rejects the reply
-//   finished   a worker of the dispatcher's queue, once a request's completion work
-//              has been dispatched (also for cancelled and failed requests)
+//   finished   main thread, once a request's completion work has been dispatched
+//              (also for cancelled and failed requests)
 //   didFail    main thread (or the thread that added a refused request): every failure
 //              the dispatcher reports, before the request's failed block is scheduled
 

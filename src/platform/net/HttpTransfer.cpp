@@ -130,11 +130,12 @@ Ref<HttpTransfer> HttpTransfer::create()
 }
 
 HttpTransfer::HttpTransfer()
-    : m_connectTimeout(HttpTransferSettings::connectTimeout())
-    , m_stallTimeout(HttpTransferSettings::stallTimeout())
-    , m_caFile(HttpTransferSettings::caFile())
-    , m_noProxy(HttpTransferSettings::noProxy())
 {
+    HttpTransferSettings::Values settings = HttpTransferSettings::current();
+    m_connectTimeout = settings.connectTimeout;
+    m_stallTimeout = settings.stallTimeout;
+    m_caFile = std::move(settings.caFile);
+    m_noProxy = std::move(settings.noProxy);
 }
 
 HttpTransfer::~HttpTransfer()

@@ -164,8 +164,15 @@ void HttpTransferDriver::fire()
         if (socket == m_libraryTimer || socket == m_stallTimer) {
             uint64_t expirations = 0;
             [[maybe_unused]] ssize_t read = ::read(socket, &expirations, sizeof expirations);
-            if (socket == m_libraryTimer)
-                timerDue = true;
+            if (socket == m_libraryTimer) {
+                // A timer the library no longer wants was left to run out rather than disarmed.
+                m_libraryTimerArmedAt = -1;
+                timerDue = timerDue || std::exchange(m_libraryTimerWanted, false);
+            } else if (m_transfers.empty()) {
+                // The tick runs on for a while after the last transfer, so that transfers
+                // one after another do not start and stop it each.
+                setStallTick(false);
+            }
             continue;
         }
         // An earlier socket's turn may have closed this one.
@@ -180,15 +187,11 @@ void HttpTransferDriver::fire()
         if (mask & EPOLLERR)
             flags |= CURL_CSELECT_ERR;
         socketAction(socket, flags);
-        // One-shot watching: look at the socket again now that the library has had its turn.
-        if (auto it = m_watched.find(socket); it != m_watched.end())
-            watch(socket, it->second);
     }
     if (timerDue)
         socketAction(CURL_SOCKET_TIMEOUT, 0);
     takeCompletions();
     failStalledTransfers();
-    setStallTick(!m_transfers.empty());
 }
 
 void HttpTransferDriver::setStallTick(bool running)
@@ -245,17 +248,23 @@ void HttpTransferDriver::takeCompletions()
     }
 }
 
-void HttpTransferDriver::watch(int socket, int what)
+void HttpTransferDriver::watch(int socket, int what, bool added)
 {
+    // Level-triggered: the interest stays until the library's wish changes.
     epoll_event event {};
-    event.events = EPOLLONESHOT;
     if (what == CURL_POLL_IN || what == CURL_POLL_INOUT)
         event.events |= EPOLLIN | EPOLLRDHUP;
     if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT)
         event.events |= EPOLLOUT;
     event.data.fd = socket;
-    if (::epoll_ctl(m_epoll, EPOLL_CTL_MOD, socket, &event) != 0 && errno == ENOENT)
+    // The other operation as well when the descriptor's state in the set is not as kept
+    // (a socket closed and its number reused without the library saying so).
+    if (added) {
+        if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, socket, &event) != 0 && errno == EEXIST)
+            ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, socket, &event);
+    } else if (::epoll_ctl(m_epoll, EPOLL_CTL_MOD, socket, &event) != 0 && errno == ENOENT) {
         ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, socket, &event);
+    }
 }
 
 int HttpTransferDriver::socketCallback(void*, int socket, int what, void* self, void*)
@@ -266,8 +275,11 @@ int HttpTransferDriver::socketCallback(void*, int socket, int what, void* self, 
         driver->m_watched.erase(socket);
         return 0;
     }
-    driver->m_watched[socket] = what;
-    driver->watch(socket, what);
+    auto [it, added] = driver->m_watched.try_emplace(socket, what);
+    if (!added && it->second == what)
+        return 0;
+    it->second = what;
+    driver->watch(socket, what, added);
     return 0;
 }
 
@@ -279,13 +291,22 @@ int HttpTransferDriver::timerCallback(void*, long milliseconds, void* self)
 
 void HttpTransferDriver::setTimer(long milliseconds)
 {
+    // The timer descriptor is set only for a new moment: a timer no longer wanted is left
+    // to run out (its expiry is then ignored), and an "at once" goes through the loop.
+    if (milliseconds < 0) {
+        m_libraryTimerWanted = false;
+        return;
+    }
     if (milliseconds == 0) {
-        // At once: in the loop's next pass, without a trip through the timer.
-        armDriverTimer(m_libraryTimer, -1);
         m_timerDue = true;
         m_source->signal();
         return;
     }
+    m_libraryTimerWanted = true;
+    const int64_t due = static_cast<int64_t>(realNow() * 1000) + milliseconds;
+    if (due == m_libraryTimerArmedAt)
+        return;
+    m_libraryTimerArmedAt = due;
     armDriverTimer(m_libraryTimer, milliseconds);
 }
 

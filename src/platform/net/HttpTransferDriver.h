@@ -4,7 +4,9 @@
 // inside that thread's run loop. The driver is a run-loop source over one epoll
 // descriptor that holds the transfers' sockets and two timer descriptors (libcurl's
 // timer, and a tick four times a second while transfers run, to end the ones that
-// have stalled). The loop itself sleeps on it, so a ready socket wakes the loop
+// have stalled). A socket's interest and the timers are set only when they change:
+// the tick stops at its first turn without transfers, and a library timer no longer
+// wanted is left to run out. The loop itself sleeps on it, so a ready socket wakes the loop
 // thread directly. Every libcurl call, and every transfer callback, happens on the
 // run loop's own thread, between its other work, and the loop still turns for
 // posted blocks.
@@ -12,6 +14,7 @@
 #include "platform/foundation/Object.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 
 namespace platform {
@@ -44,7 +47,7 @@ private:
     void takeCompletions();
     void failStalledTransfers();
     void socketAction(int socket, int events);
-    void watch(int socket, int what);
+    void watch(int socket, int what, bool added);
     void setTimer(long milliseconds);
     void setStallTick(bool running);
     void ensureSourceAttached();
@@ -59,6 +62,8 @@ private:
     int m_insideLibrary = 0;
     bool m_timerDue = false; // libcurl asked to be called at once
     bool m_stallTicking = false;
+    bool m_libraryTimerWanted = false; // the library's timer is armed for a moment it still wants
+    int64_t m_libraryTimerArmedAt = -1; // that moment (real clock, ms); -1 when not armed
 
     int m_epoll = -1;
     int m_libraryTimer = -1; // timerfd: libcurl's timer

@@ -1,11 +1,14 @@
 #pragma once
 
-// The transfer settings every HTTP client of the game shares, read from the
-// environment at each call (so a test can change them between transfers):
+// The transfer settings every HTTP client of the game shares:
 //   QUILLVALE_CONNECT_TIMEOUT  seconds to connect (10)
 //   QUILLVALE_STALL_TIMEOUT    seconds without a received byte before a transfer fails (30)
 //   QUILLVALE_CA_FILE          extra trusted certificates (PEM), besides the system store
 // A value that is not a positive number is ignored (the default is used).
+//
+// They are read together and kept: a change in the environment is seen at the next
+// transfer (so a test can change them between transfers), a change in the settings
+// file within a second. Transfers so cost no look at the settings file each.
 
 #include <string>
 
@@ -15,14 +18,26 @@ class HttpTransferSettings {
 public:
     static constexpr double kDefaultConnectTimeout = 10;
     static constexpr double kDefaultStallTimeout = 30;
+    // How long the settings file's values are kept before the file is looked at again.
+    static constexpr double kFileRecheckSeconds = 1;
 
-    static double connectTimeout();
-    static double stallTimeout();
-    // Empty when unset.
-    static std::string caFile();
-    // The proxy exclusions: the environment's "no_proxy" plus the loopback names,
-    // which are always reached directly.
-    static std::string noProxy();
+    struct Values {
+        double connectTimeout = kDefaultConnectTimeout;
+        double stallTimeout = kDefaultStallTimeout;
+        // Empty when unset.
+        std::string caFile;
+        // The proxy exclusions: the environment's "no_proxy" plus the loopback names,
+        // which are always reached directly.
+        std::string noProxy;
+    };
+
+    // All four at once, for a transfer about to start.
+    static Values current();
+
+    static double connectTimeout() { return current().connectTimeout; }
+    static double stallTimeout() { return current().stallTimeout; }
+    static std::string caFile() { return current().caFile; }
+    static std::string noProxy() { return current().noProxy; }
 };
 
 } // namespace platform

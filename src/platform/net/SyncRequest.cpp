@@ -90,8 +90,9 @@ struct CurlListDeleter {
 SyncRequest::Options SyncRequest::defaultOptions()
 {
     Options options;
-    options.connectTimeoutSeconds = HttpTransferSettings::connectTimeout();
-    options.stallTimeoutSeconds = HttpTransferSettings::stallTimeout();
+    const HttpTransferSettings::Values settings = HttpTransferSettings::current();
+    options.connectTimeoutSeconds = settings.connectTimeout;
+    options.stallTimeoutSeconds = settings.stallTimeout;
     return options;
 }
 
@@ -139,8 +140,9 @@ Expected<SyncRequest::Response> SyncRequest::post(
     sink.stallTimeout = options.stallTimeoutSeconds;
     sink.lastMovement = RealClock::instance().now();
     char errorText[CURL_ERROR_SIZE] = {};
-    const std::string noProxy = HttpTransferSettings::noProxy();
-    const std::string caFile = HttpTransferSettings::caFile();
+    const HttpTransferSettings::Values settings = HttpTransferSettings::current();
+    const std::string& noProxy = settings.noProxy;
+    const std::string& caFile = settings.caFile;
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

@@ -1,15 +1,21 @@
 #include "platform/net/SyncRequest.h"
 
+#include "platform/foundation/Settings.h"
+#include "platform/net/HttpTransferSettings.h"
+
 #include "../../core/LoopbackHttpClient.h"
 #include "support/GameServerProcess.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using platform::SyncRequest;
@@ -221,4 +227,29 @@ TEST(PlatformNet_SyncRequest, TimeOutsComeFromTheSettings)
         EXPECT_EQ(options.connectTimeoutSeconds, c.expectedConnect) << (c.connect ? c.connect : "unset");
         EXPECT_EQ(options.stallTimeoutSeconds, c.expectedStall) << (c.stall ? c.stall : "unset");
     }
+}
+
+TEST(PlatformNet_SyncRequest, SettingsFileValuesReachTransfersAndAChangeIsSeenWithinTheRecheck)
+{
+    using platform::HttpTransferSettings;
+    testsupport::TemporaryFolder folder("transfer-settings");
+    const std::string root = folder.string();
+    testsupport::ScopedPathsSetting home("QUILLVALE_HOME", &root);
+    testsupport::ScopedEnvironment environment;
+    auto writeFile = [](const std::string& text) { std::ofstream(platform::Settings::settingsFilePath()) << text; };
+    writeFile("QUILLVALE_CONNECT_TIMEOUT = 4\nQUILLVALE_STALL_TIMEOUT = 6\n");
+
+    // The environment is seen at once, over the file, and its going too.
+    environment.set("QUILLVALE_CONNECT_TIMEOUT", std::string("2"));
+    environment.unset("QUILLVALE_STALL_TIMEOUT");
+    EXPECT_EQ(SyncRequest::defaultOptions().connectTimeoutSeconds, 2);
+    environment.unset("QUILLVALE_CONNECT_TIMEOUT");
+    EXPECT_EQ(SyncRequest::defaultOptions().connectTimeoutSeconds, 4);
+    EXPECT_EQ(SyncRequest::defaultOptions().stallTimeoutSeconds, 6);
+
+    // A changed file is seen once the kept values are older than the recheck.
+    writeFile("QUILLVALE_CONNECT_TIMEOUT = 5\n");
+    std::this_thread::sleep_for(std::chrono::duration<double>(HttpTransferSettings::kFileRecheckSeconds + 0.1));
+    EXPECT_EQ(HttpTransferSettings::current().connectTimeout, 5);
+    EXPECT_EQ(HttpTransferSettings::current().stallTimeout, HttpTransferSettings::kDefaultStallTimeout);
 }
