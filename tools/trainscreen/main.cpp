@@ -28,8 +28,10 @@
 
 #include "SamplePack.h"
 
+#include "core/LZip.h"
 #include "engine/director/CCDirectorIOS.h"
 #include "engine/director/ES1Renderer.h"
+#include "model/definitions/LGameDefinition.h"
 #include "model/definitions/LStringTable.h"
 #include "model/definitions/QVPetDef.h"
 #include "model/definitions/QVTravelCategoryDef.h"
@@ -47,6 +49,7 @@
 #include "network/resources/LResourceCache.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CommandLine.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -67,6 +70,8 @@
 #include "travel/trains/QVTrainViewController.h"
 #include "world/director/LGDirector.h"
 #include "world/objects/LGWorld.h"
+#include "world/rig/LGRigModelGfxDef.h"
+#include "world/rig/LRigAnimSetDef.h"
 
 #include "model/analytics/QVNetPromoter.h"
 
@@ -540,6 +545,24 @@ void useUIAssets(const std::string& contentDir)
     Ref<LResourceCache> cache = LResourceCache::sharedCache();
     cache->addResourcesFromBundle(contentDir);
     cache->updateCacheContents();
+    // The trains' rig and its looks, as the game's loader reads them.
+    auto inflated = [&](const std::string& file) -> platform::Expected<std::vector<uint8_t>> {
+        platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(contentDir + "/" + file);
+        if (!bytes)
+            return bytes.error();
+        return NSData::inflate(std::span(bytes->data(), bytes->size()));
+    };
+    platform::Expected<std::vector<uint8_t>> set = inflated("trains.rigAnimSet.gz");
+    platform::Expected<std::vector<uint8_t>> gfx = inflated("trains_gfx_info.json.gz");
+    auto rigs = makeRef<LRigAnimSetDef>();
+    platform::Expected<void> built = set ? rigs->initWithData(std::move(*set)) : platform::Expected<void>(set.error());
+    if (built && gfx) {
+        LGameDefinition::registerDefinition(rigs);
+        LGRigModelGfxDef::rigModelGfxDeserializeFromData(*gfx);
+    } else {
+        std::fprintf(stderr, "%s: the trains' rig: %s\n", kProgram,
+            (built ? gfx.error() : built.error()).localizedDescription().c_str());
+    }
     platform::Expected<platform::Value> strings = LStringTable::readStringsFile(contentDir + "/strings_EN.json.gz");
     if (strings)
         LStringTable::setSharedStrings(LStringTable::initWithStrings(*strings));
