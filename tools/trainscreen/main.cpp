@@ -436,7 +436,7 @@ private:
         QVTrainViewController* train = screen();
         if (!train)
             return say("no train screen");
-        train->buttonClicked(*train->closeButtonFrame());
+        train->storeHeaderView()->closeClicked();
     }
     void book()
     {
