@@ -16,6 +16,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLImage.h"
+#include "platform/graphics/Image.h"
 #include "travel/QVTrackNode.h"
 #include "world/rig/LRigAnimSetDef.h"
 
@@ -270,6 +271,28 @@ TEST_F(Travel_TrainTrackNodes, ABackgroundTallerThanTheRowShowsOnlyItsBottomRow)
     platform::GLContext::clearCurrent();
     g_ccContentScaleFactor = 1;
     fs::remove_all(cacheDir);
+}
+
+// Every sample pet's head (the train rows and the pet book show it) is in the pack, at
+// both scales, and is drawn (not empty).
+TEST_F(Travel_TrainTrackNodes, TheSamplePetsHeadsAreInThePack)
+{
+    for (const char* head : { "head_pip", "head_mo", "head_kiki" })
+        for (auto [folder, pixels] : { std::pair { "ui_assets", 64u }, std::pair { "ui_assets-hd", 128u } }) {
+            SCOPED_TRACE(std::string(folder) + "/" + head);
+            platform::Expected<std::vector<uint8_t>> bytes
+                = platform::readFile(samplePack() / folder / (std::string(head) + ".png"));
+            ASSERT_TRUE(bytes);
+            platform::Expected<Ref<platform::Image>> image = platform::Image::decode(*bytes, 1);
+            ASSERT_TRUE(image);
+            EXPECT_EQ((*image)->pixelWidth(), pixels);
+            EXPECT_EQ((*image)->pixelHeight(), pixels);
+            bool drawn = false;
+            const std::vector<uint8_t>& rgba = (*image)->pixels();
+            for (size_t i = 3; i < rgba.size() && !drawn; i += 4)
+                drawn = rgba[i] > 0;
+            EXPECT_TRUE(drawn);
+        }
 }
 
 TEST(Travel_TrainsProbe, DrawsTheStripAtFourPointsOfATrip)

@@ -64,6 +64,7 @@
 #include "town/QVScreenTutorialHooks.h"
 #include "town/QVTownViewController.h"
 #include "town/objects/QVBuildingIsoObject.h"
+#include "town/objects/QVImageGenerator.h"
 #include "town/states/QVIsoStateOverlays.h"
 #include "travel/dreams/QVDreamCompleteViewController.h"
 #include "travel/petbook/QVPetBookVC.h"
@@ -617,6 +618,8 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
         return platform::CommandLine::fail(kProgram, error);
     }
     useUIAssets(contentDir);
+    // The definitions' pictures (pet heads, train icons) as the game draws them.
+    QVTownImageGeneratorServices::registerServices();
     platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
     townworld::sampleTown();
     prepareTraveller();
