@@ -60,6 +60,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "screens/levels/QVLevelScreens.h"
+#include "social/places/LLocationManager.h"
 #include "town/QVIsoViewController.h"
 #include "town/QVScreenTutorialHooks.h"
 #include "town/QVTownViewController.h"
@@ -589,6 +590,9 @@ void prepareTraveller()
     }
     if (mo->wasAssignedToHome() && !mo->finishedMovingIn())
         mo->informMoveInComplete();
+    // The device knows where it is (a trip's distance, and with it its time and price,
+    // depends on it), so the trip picker shows its vacations rather than the wait.
+    LLocationManager::theLocationManager()->setManualLatLong(QVLocationCoordinate2D { 51.5, -0.12 });
     Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
     player->setHardCash(60);
     player->setSoftCash(1000);
