@@ -11,6 +11,8 @@
 #include "world/nodes/LGSprite.h"
 #include "world/textures/LTSpriteFrame.h"
 
+#include <algorithm>
+
 // QVTrackBackgroundConfig
 
 bool QVTrackBackgroundConfig::isEqual(const QVTrackBackgroundConfig& other) const
@@ -117,6 +119,15 @@ void QVTrackNode::setBackgroundConfig(const Ref<QVTrackBackgroundConfig>& config
     if (config->backgroundSpriteName) {
         m_backgroundSprite = spriteFromAssetName(*config->backgroundSpriteName);
         if (m_backgroundSprite) {
+            // A picture taller or wider than the row (the screen's own background behind a
+            // blank row) shows only its bottom-left row-sized part, never the rows above.
+            CGRect rect = m_backgroundSprite->textureRect();
+            if (!m_backgroundSprite->textureRectRotated() && (rect.size.width > kWidth || rect.size.height > kHeight)) {
+                float width = std::min(rect.size.width, kWidth);
+                float height = std::min(rect.size.height, kHeight);
+                m_backgroundSprite->setTextureRect(
+                    CGRectMake(rect.origin.x, rect.origin.y + rect.size.height - height, width, height));
+            }
             m_backgroundSprite->setAnchorPoint(CGPoint { 0, 0 });
             addChild_z(m_backgroundSprite, kBackgroundZ);
         }

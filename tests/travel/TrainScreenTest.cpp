@@ -363,6 +363,7 @@ TEST_F(TrainScreenTest, TheScreenLayoutsMatchTheirOwners)
 {
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVTrain", *QVTrainViewController::staticClass()));
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVMissionComplete", *QVMissionCompleteViewController::staticClass()));
+    EXPECT_TRUE(testsupport::layoutMatchesOwner("QVTrainPopupItemCell", *QVStoreItemCellView::staticClass()));
 }
 
 namespace {

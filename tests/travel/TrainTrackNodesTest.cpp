@@ -8,10 +8,15 @@
 #include "core/LZip.h"
 #include "engine/actions/CCActionManager.h"
 #include "engine/nodes/CCScheduler.h"
+#include "engine/support/ccMacros.h"
+#include "engine/textures/CCTextureCache.h"
 #include "model/definitions/LGameDefinition.h"
 #include "model/definitions/QVDefinitions.h"
+#include "network/resources/LResourceCache.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/gl/GLContext.h"
 #include "platform/gl/GLImage.h"
+#include "platform/graphics/Image.h"
 #include "travel/QVTrackNode.h"
 #include "world/rig/LRigAnimSetDef.h"
 
@@ -229,6 +234,65 @@ TEST_F(Travel_TrainTrackNodes, AnEqualBackgroundIsKeptAndAMissingFieldIsNeverEqu
     EXPECT_EQ(track->backgroundBuilds(), 2);
     EXPECT_NE(track->parallaxNode(), built);
     EXPECT_EQ(track->getChildByTag(QVTrackNode::kParallaxTag), track->parallaxNode().get());
+}
+
+// The screen's own background behind a blank row shows only the row's part of it, so
+// it never hides the rows above; a row-sized picture is shown whole.
+TEST_F(Travel_TrainTrackNodes, ABackgroundTallerThanTheRowShowsOnlyItsBottomRow)
+{
+    platform::Expected<Ref<platform::GLContext>> context = platform::GLContext::createHeadless(8, 8);
+    ASSERT_TRUE(context) << context.error().description();
+    // The game's retina scale, at which the pack's pictures are drawn.
+    g_ccContentScaleFactor = 2;
+    fs::path cacheDir = fs::path(std::getenv("QUILLVALE_HOME")) / "trains-node-cache";
+    fs::create_directories(cacheDir);
+    Ref<LResourceCache> cache = makeRef<LResourceCache>(cacheDir.string());
+    cache->addResourcesFromBundle(samplePack().string());
+    cache->updateCacheContents();
+    LResourceCache::setSharedCache(cache);
+    struct Case {
+        const char* sprite;
+        CGRect shown;
+    };
+    for (const Case& c : { Case { "Trains_Background", CGRectMake(0, 260, 480, 60) },
+             Case { "Trains_Tunnel", CGRectMake(0, 0, 480, 60) } }) {
+        SCOPED_TRACE(c.sprite);
+        Ref<QVTrackBackgroundConfig> config = makeRef<QVTrackBackgroundConfig>();
+        config->backgroundSpriteName = c.sprite;
+        Ref<QVTrackNode> track = QVTrackNode::node();
+        track->doOneTimeInit();
+        track->setBackgroundConfig(config);
+        ASSERT_NE(track->backgroundSprite(), nullptr);
+        EXPECT_EQ(track->backgroundSprite()->textureRect(), c.shown);
+        EXPECT_EQ(track->backgroundSprite()->contentSize(), CGSizeMake(480, 60));
+    }
+    LResourceCache::setSharedCache({});
+    CCTextureCache::purgeSharedTextureCache();
+    platform::GLContext::clearCurrent();
+    g_ccContentScaleFactor = 1;
+    fs::remove_all(cacheDir);
+}
+
+// Every sample pet's head (the train rows and the pet book show it) is in the pack, at
+// both scales, and is drawn (not empty).
+TEST_F(Travel_TrainTrackNodes, TheSamplePetsHeadsAreInThePack)
+{
+    for (const char* head : { "head_pip", "head_mo", "head_kiki" })
+        for (auto [folder, pixels] : { std::pair { "ui_assets", 64u }, std::pair { "ui_assets-hd", 128u } }) {
+            SCOPED_TRACE(std::string(folder) + "/" + head);
+            platform::Expected<std::vector<uint8_t>> bytes
+                = platform::readFile(samplePack() / folder / (std::string(head) + ".png"));
+            ASSERT_TRUE(bytes);
+            platform::Expected<Ref<platform::Image>> image = platform::Image::decode(*bytes, 1);
+            ASSERT_TRUE(image);
+            EXPECT_EQ((*image)->pixelWidth(), pixels);
+            EXPECT_EQ((*image)->pixelHeight(), pixels);
+            bool drawn = false;
+            const std::vector<uint8_t>& rgba = (*image)->pixels();
+            for (size_t i = 3; i < rgba.size() && !drawn; i += 4)
+                drawn = rgba[i] > 0;
+            EXPECT_TRUE(drawn);
+        }
 }
 
 TEST(Travel_TrainsProbe, DrawsTheStripAtFourPointsOfATrip)

@@ -28,8 +28,10 @@
 
 #include "SamplePack.h"
 
+#include "core/LZip.h"
 #include "engine/director/CCDirectorIOS.h"
 #include "engine/director/ES1Renderer.h"
+#include "model/definitions/LGameDefinition.h"
 #include "model/definitions/LStringTable.h"
 #include "model/definitions/QVPetDef.h"
 #include "model/definitions/QVTravelCategoryDef.h"
@@ -47,6 +49,7 @@
 #include "network/resources/LResourceCache.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CommandLine.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -57,16 +60,20 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "screens/levels/QVLevelScreens.h"
+#include "social/places/LLocationManager.h"
 #include "town/QVIsoViewController.h"
 #include "town/QVScreenTutorialHooks.h"
 #include "town/QVTownViewController.h"
 #include "town/objects/QVBuildingIsoObject.h"
+#include "town/objects/QVImageGenerator.h"
 #include "town/states/QVIsoStateOverlays.h"
 #include "travel/dreams/QVDreamCompleteViewController.h"
 #include "travel/petbook/QVPetBookVC.h"
 #include "travel/trains/QVTrainViewController.h"
 #include "world/director/LGDirector.h"
 #include "world/objects/LGWorld.h"
+#include "world/rig/LGRigModelGfxDef.h"
+#include "world/rig/LRigAnimSetDef.h"
 
 #include "model/analytics/QVNetPromoter.h"
 
@@ -431,7 +438,7 @@ private:
         QVTrainViewController* train = screen();
         if (!train)
             return say("no train screen");
-        train->buttonClicked(*train->closeButtonFrame());
+        train->storeHeaderView()->closeClicked();
     }
     void book()
     {
@@ -540,6 +547,24 @@ void useUIAssets(const std::string& contentDir)
     Ref<LResourceCache> cache = LResourceCache::sharedCache();
     cache->addResourcesFromBundle(contentDir);
     cache->updateCacheContents();
+    // The trains' rig and its looks, as the game's loader reads them.
+    auto inflated = [&](const std::string& file) -> platform::Expected<std::vector<uint8_t>> {
+        platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(contentDir + "/" + file);
+        if (!bytes)
+            return bytes.error();
+        return NSData::inflate(std::span(bytes->data(), bytes->size()));
+    };
+    platform::Expected<std::vector<uint8_t>> set = inflated("trains.rigAnimSet.gz");
+    platform::Expected<std::vector<uint8_t>> gfx = inflated("trains_gfx_info.json.gz");
+    auto rigs = makeRef<LRigAnimSetDef>();
+    platform::Expected<void> built = set ? rigs->initWithData(std::move(*set)) : platform::Expected<void>(set.error());
+    if (built && gfx) {
+        LGameDefinition::registerDefinition(rigs);
+        LGRigModelGfxDef::rigModelGfxDeserializeFromData(*gfx);
+    } else {
+        std::fprintf(stderr, "%s: the trains' rig: %s\n", kProgram,
+            (built ? gfx.error() : built.error()).localizedDescription().c_str());
+    }
     platform::Expected<platform::Value> strings = LStringTable::readStringsFile(contentDir + "/strings_EN.json.gz");
     if (strings)
         LStringTable::setSharedStrings(LStringTable::initWithStrings(*strings));
@@ -565,6 +590,9 @@ void prepareTraveller()
     }
     if (mo->wasAssignedToHome() && !mo->finishedMovingIn())
         mo->informMoveInComplete();
+    // The device knows where it is (a trip's distance, and with it its time and price,
+    // depends on it), so the trip picker shows its vacations rather than the wait.
+    LLocationManager::theLocationManager()->setManualLatLong(QVLocationCoordinate2D { 51.5, -0.12 });
     Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
     player->setHardCash(60);
     player->setSoftCash(1000);
@@ -594,6 +622,8 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
         return platform::CommandLine::fail(kProgram, error);
     }
     useUIAssets(contentDir);
+    // The definitions' pictures (pet heads, train icons) as the game draws them.
+    QVTownImageGeneratorServices::registerServices();
     platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
     townworld::sampleTown();
     prepareTraveller();

@@ -29,13 +29,15 @@ void CCDirectorIOS::drawScene()
     if (!m_isPaused)
         CCScheduler::sharedScheduler()->tick(m_dt);
 
-    // Another context or framebuffer may have been used since the last frame.
-    bool drawing = m_openGLView && m_openGLView->renderer();
+    // Another context or framebuffer may have been used since the last frame. A host
+    // may send the frame into a window-sized view of its own.
+    Ref<EAGLViewHost> host = m_viewHost;
+    Ref<EAGLView> target(host ? host->frameView(*this) : m_openGLView.get());
+    bool drawing = m_openGLView && target && target->renderer();
     if (drawing) {
-        EAGLContext::setCurrentContext(m_openGLView->context());
+        EAGLContext::setCurrentContext(target->context());
         ES1Renderer::framebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES,
-            m_openGLView->multiSampling() ? m_openGLView->renderer()->msaaFrameBuffer()
-                                          : m_openGLView->renderer()->defaultFrameBuffer());
+            target->multiSampling() ? target->renderer()->msaaFrameBuffer() : target->renderer()->defaultFrameBuffer());
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     if (m_nextScene)
@@ -46,14 +48,14 @@ void CCDirectorIOS::drawScene()
         return;
     }
 
-    if (Ref<EAGLViewHost> host = m_viewHost)
+    if (host)
         host->composeFrame(*this);
     else
         visitScene();
     didDrawScene();
 
     ++m_totalFrames;
-    m_openGLView->swapBuffers();
+    target->swapBuffers();
 }
 
 void CCDirectorIOS::visitScene()
@@ -282,7 +284,8 @@ bool CCDirectorIOS::enableRetinaDisplay(bool enabled)
 platform::Expected<platform::GLImage> CCDirectorIOS::readFrame()
 {
     QV_ASSERT(m_openGLView, "openGLView_ must be initialized");
-    platform::Expected<platform::GLImage> surface = m_openGLView->readPixels();
+    EAGLView* target = m_viewHost ? m_viewHost->frameView(*this) : m_openGLView.get();
+    platform::Expected<platform::GLImage> surface = target->readPixels();
     if (!surface || m_deviceOrientation == kCCDeviceOrientationPortrait)
         return surface;
     const platform::GLImage& in = *surface;

@@ -17,9 +17,14 @@ void EAGLViewHost::purge()
     m_compositor = nullptr;
 }
 
+EAGLView* EAGLViewHost::frameView(const CCDirectorIOS& director) const
+{
+    return m_frameView ? m_frameView.get() : director.openGLView();
+}
+
 void EAGLViewHost::composeFrame(CCDirectorIOS& director)
 {
-    EAGLView* glView = director.openGLView();
+    EAGLView* glView = frameView(director);
     if (!glView)
         return;
     CGSize pixels = glView->surfaceSize();

@@ -1,5 +1,9 @@
 #include "travel/trains/QVTrainPopups.h"
 
+#include "store/screens/QVRewardDetailView.h"
+#include "store/screens/QVStoreCellConfig.h"
+#include "store/screens/QVStoreItemCellView.h"
+
 #include "travel/trains/QVTravelScreenSupport.h"
 
 #include "model/definitions/LStringTable.h"
@@ -185,77 +189,6 @@ QVPopupBoardVCDelegate* QVPopupBoardViewController::delegate() const
     return dynamic_cast<QVPopupBoardVCDelegate*>(m_delegate.lock().get());
 }
 
-// ---- a train of the add-train list
-
-QV_DEFINE_CLASS(QVTrainPopupItemCell, platform::View, builder)
-{
-}
-
-QVTrainPopupItemCell::QVTrainPopupItemCell()
-    : QVTrainPopupItemCell(Rect::make(0, 0, 130, 200))
-{
-}
-
-QVTrainPopupItemCell::QVTrainPopupItemCell(const Rect& frame)
-    : View(frame)
-{
-    build();
-}
-
-void QVTrainPopupItemCell::build()
-{
-    Size size = frame().size;
-    m_backgroundFrame = makeRef<LFrame>(Rect::make(4, 4, size.width - 8, size.height - 8));
-    m_backgroundFrame->setCornerRadius(10);
-    m_backgroundFrame->borderWidth = 2;
-    m_backgroundFrame->borderColor = whiteColor();
-    m_backgroundFrame->setFrameBackgroundColor(Color { 0, 0, 0, 0.35f });
-    addSubview(*m_backgroundFrame);
-    m_nameFrame = makeRef<LFrame>(Rect::make(8, 10, size.width - 16, 24));
-    m_nameFrame->textStyle = 9;
-    m_nameFrame->textColor = whiteColor();
-    m_nameFrame->textJustification = 33;
-    addSubview(*m_nameFrame);
-    m_imageView = makeRef<ImageView>(Rect::make(10, 38, size.width - 20, 90));
-    m_imageView->setContentMode(ViewContentMode::ScaleAspectFit);
-    addSubview(*m_imageView);
-    m_buyButton = makeRef<QVButtonFrame>(Rect::make((size.width - 80) / 2, size.height - 50, 80, 26));
-    m_buyButton->oneTimeInit();
-    m_buyButton->setupAsTrainCellButton();
-    m_buyButton->setButtonDelegate(this);
-    addSubview(*m_buyButton);
-}
-
-void QVTrainPopupItemCell::configureForTrainStoreItem(LStoreItem& item, int32_t index, Object* delegate)
-{
-    m_index = index;
-    m_delegate = Weak<Object>(delegate);
-    m_soldOut = false;
-    Ref<QVTrainDef> def = dynamicRefCast<QVTrainDef>(item.createGameItem());
-    m_nameFrame->setText(def ? def->storeDisplayName() : item.identifier());
-    m_imageView->setImage(def ? def->storeDisplayIcon() : nullptr);
-    m_buyButton->enableButton(true);
-    m_buyButton->setHidden(false);
-    if (Ref<LStoreAmount> price = item.price())
-        m_buyButton->setupAsCostButton(*price);
-}
-
-void QVTrainPopupItemCell::markSoldOut(const std::string& text)
-{
-    m_soldOut = true;
-    m_buyButton->toggleCostButtonSubviews(true);
-    m_buyButton->setText(text);
-    m_buyButton->setFrameBackgroundColor(Color::gray(0.5f));
-    m_buyButton->enableButton(false);
-}
-
-void QVTrainPopupItemCell::buttonClicked(QVButtonFrame&)
-{
-    Ref<Object> delegate = m_delegate.lock();
-    if (auto* popup = dynamic_cast<QVAddTrainViewController*>(delegate.get()))
-        popup->buyClicked(m_index);
-}
-
 // ---- add-train popup
 
 QV_DEFINE_CLASS(QVAddTrainViewController, QVPopupBoardViewController, builder)
@@ -264,7 +197,7 @@ QV_DEFINE_CLASS(QVAddTrainViewController, QVPopupBoardViewController, builder)
 
 Ref<QVAddTrainViewController> QVAddTrainViewController::initWithTrack(Ref<QVTrackModel> track)
 {
-    QVTrainPopupItemCell::staticClass();
+    QVStoreItemCellView::staticClass();
     Ref<QVAddTrainViewController> popup = makeRef<QVAddTrainViewController>();
     popup->QVPopupBoardViewController::initWithTrack(std::move(track));
     return popup;
@@ -323,15 +256,18 @@ void QVAddTrainViewController::configureCell_cell_atIndex_inPage(
     QVItemListView&, View& cell, int32_t index, QVSimplePageView&)
 {
     QV_ASSERT(index >= 0 && size_t(index) < m_trainStoreItems.size(), "Unexpected store object type!");
-    auto* trainCell = dynamic_cast<QVTrainPopupItemCell*>(&cell);
+    auto* trainCell = dynamic_cast<QVStoreItemCellView*>(&cell);
     QV_ASSERT(trainCell, "Unexpected cell type for train view!");
-    LStoreItem& item = *m_trainStoreItems[size_t(index)];
-    trainCell->configureForTrainStoreItem(item, index, this);
+    Ref<LStoreItem> item = m_trainStoreItems[size_t(index)];
+    Ref<QVTrainDef> cellDef = dynamicRefCast<QVTrainDef>(item->createGameItem());
+    Ref<QVStoreCellConfig> config = QVStoreCellConfig::create_index(this, index);
+    config->setData_forKey(Value(Ref<Object>(cellDef)), QVStoreCellDataKey::GameItem);
+    config->setData_forKey(Value(Ref<Object>(item)), QVStoreCellDataKey::StoreItem);
+    trainCell->configureForTrainStoreItem(*config);
     QV_ASSERT(track(), "Configuring cells, but no track was set yet!");
-    Ref<QVTrainModel> train = track()->train();
-    Ref<QVTrainDef> cellDef = dynamicRefCast<QVTrainDef>(item.createGameItem());
+    Ref<QVTrainModel> train = track() ? track()->train() : nullptr;
     if (train && cellDef && train->trainDef().hasValidGameDefinition() && train->trainDef().get() == cellDef)
-        trainCell->markSoldOut(LStringTable::sharedStrings()->stringForKey("travel.mission.trainOwned"));
+        trainCell->markAsSoldOut(LStringTable::sharedStrings()->stringForKey("travel.mission.trainOwned"));
 }
 
 void QVAddTrainViewController::buyClicked(int32_t index)
@@ -361,45 +297,6 @@ void QVAddTrainViewController::buyClicked(int32_t index)
         delegate->trainAddedToTrack(ownTrack);
 }
 
-// ---- a reward line
-
-QV_DEFINE_CLASS(QVTrainRewardLineView, platform::View, builder)
-{
-}
-
-QVTrainRewardLineView::QVTrainRewardLineView()
-    : QVTrainRewardLineView(Rect::make(0, 0, 110, 40))
-{
-}
-
-QVTrainRewardLineView::QVTrainRewardLineView(const Rect& frame)
-    : View(frame)
-{
-    build();
-}
-
-void QVTrainRewardLineView::build()
-{
-    Size size = frame().size;
-    m_valueFrame = makeRef<LFrame>(Rect::make(14, (size.height - 26) / 2, size.width - 18, 26));
-    m_valueFrame->setCornerRadius(3);
-    m_valueFrame->setFrameBackgroundColor(Color { 0, 0, 0, 128.0f / 255 });
-    m_valueFrame->textColor = whiteColor();
-    m_valueFrame->textStyle = 9;
-    m_valueFrame->textJustification = 34;
-    m_valueFrame->textHorizontalInset = 22;
-    addSubview(*m_valueFrame);
-    m_icon = makeRef<ImageView>(Rect::make(0, (size.height - 30) / 2, 30, 30));
-    m_icon->setContentMode(ViewContentMode::ScaleAspectFit);
-    addSubview(*m_icon);
-}
-
-void QVTrainRewardLineView::configureForReward(const LUIReward& reward)
-{
-    m_icon->setImage(UIImage::assetImageNamed(reward.icon()));
-    m_valueFrame->setText("+ " + reward.text());
-}
-
 // ---- mission-complete popup
 
 QV_DEFINE_CLASS(QVMissionCompleteViewController, QVSimpleDisplayViewController, builder)
@@ -419,7 +316,7 @@ QVMissionCompleteViewController::QVMissionCompleteViewController()
     LFrame::staticClass();
     QVFontLabel::staticClass();
     QVButtonFrame::staticClass();
-    QVTrainRewardLineView::staticClass();
+    QVRewardDetailView::staticClass();
 }
 
 Ref<QVMissionCompleteViewController> QVMissionCompleteViewController::initForTrack(Ref<QVTrackModel> track)
@@ -480,7 +377,7 @@ void QVMissionCompleteViewController::viewDidLoad()
     if (!rewardsViewFrame)
         return;
     m_rewardsView = makeRef<QVSimplePageView>();
-    m_rewardsView->initForSize_nib_delegate(rewardsViewFrame->frame().size, QVTrainRewardLineView::kNibName, this);
+    m_rewardsView->initForSize_nib_delegate(rewardsViewFrame->frame().size, QVRewardDetailView::kNibName, this);
     m_rewardsView->setBackgroundColor(clearColor());
     rewardsViewFrame->setBackgroundColor(clearColor());
     rewardsViewFrame->addSubview(*m_rewardsView);
@@ -495,7 +392,7 @@ void QVMissionCompleteViewController::viewDidLoad()
         return;
     std::vector<Ref<LUIReward>> lines = reward->uiRewards();
     for (size_t i = 0; i < lines.size() && i < kMaxRewardLines; ++i)
-        if (auto* line = dynamic_cast<QVTrainRewardLineView*>(m_rewardsView->activateViewAtIndex(int32_t(i))))
+        if (auto* line = dynamic_cast<QVRewardDetailView*>(m_rewardsView->activateViewAtIndex(int32_t(i))))
             line->configureForReward(*lines[i]);
     m_rewardsView->finalizePage();
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/ImageView.h"
 #include "store/catalogue/LStoreItem.h"
 #include "store/rewards/LUIReward.h"
+#include "store/screens/QVStoreItemCellView.h"
 #include "uilib/LFrame.h"
 #include "uilib/QVFontLabel.h"
 #include "widgets/QVAlertView.h"
@@ -124,36 +125,11 @@ private:
 
 // ---- add-train popup
 
-// One train of the add-train list: its picture, name and a cost button that buys it.
-class QVTrainPopupItemCell : public platform::View, public QVButtonFrameDelegate {
-    QV_DECLARE_CLASS(QVTrainPopupItemCell)
-public:
-    static constexpr const char* kNibName = "QVTrainPopupItemCell";
-    QVTrainPopupItemCell();
-    explicit QVTrainPopupItemCell(const platform::Rect& frame);
-
-    void configureForTrainStoreItem(LStoreItem& item, int32_t index, platform::Object* delegate);
-    // The train is on the track already: no buy button, the text instead.
-    void markSoldOut(const std::string& text);
-    void buttonClicked(QVButtonFrame& frame) override;
-
-    int32_t index() const { return m_index; }
-    LFrame* nameFrame() const { return m_nameFrame.get(); }
-    QVButtonFrame* buyButton() const { return m_buyButton.get(); }
-    bool soldOut() const { return m_soldOut; }
-
-private:
-    void build();
-    Ref<LFrame> m_backgroundFrame;
-    Ref<platform::ImageView> m_imageView;
-    Ref<LFrame> m_nameFrame;
-    Ref<QVButtonFrame> m_buyButton;
-    Weak<platform::Object> m_delegate;
-    int32_t m_index = 0;
-    bool m_soldOut = false;
-};
-
-class QVAddTrainViewController final : public QVPopupBoardViewController, public QVItemListViewDelegate {
+// The trains of the store's train category, each on a store item cell (layout
+// "QVTrainPopupItemCell") whose buy button buys it onto the popup's track.
+class QVAddTrainViewController final : public QVPopupBoardViewController,
+                                       public QVItemListViewDelegate,
+                                       public QVStoreItemCellViewDelegate {
     QV_DECLARE_CLASS(QVAddTrainViewController)
 public:
     static Ref<QVAddTrainViewController> initWithTrack(Ref<QVTrackModel> track);
@@ -164,13 +140,14 @@ public:
     static Ref<QVStoreCategoryDef> storeCategory();
     static Ref<QVCategoryDisplayDef> displayDef();
 
-    static std::string nibName() { return QVTrainPopupItemCell::kNibName; }
+    static constexpr const char* kCellNibName = "QVTrainPopupItemCell";
+    static std::string nibName() { return kCellNibName; }
     int32_t numElements(QVItemListView& list) override;
     std::string cellNibName(QVItemListView&) override { return nibName(); }
     bool centerElementsIfSinglePage(QVItemListView&) override { return true; }
     void configureCell_cell_atIndex_inPage(
         QVItemListView& list, platform::View& cell, int32_t index, QVSimplePageView& page) override;
-    void buyClicked(int32_t index);
+    void buyClicked(int32_t index) override;
 
     QVItemListView* trainListView() const { return m_trainListView.get(); }
     const std::vector<Ref<LStoreItem>>& trainStoreItems() const { return m_trainStoreItems; }
@@ -181,22 +158,6 @@ private:
 };
 
 // ---- mission-complete popup
-
-// One reward line (its icon and "+ value") on a reward page.
-class QVTrainRewardLineView : public platform::View {
-    QV_DECLARE_CLASS(QVTrainRewardLineView)
-public:
-    static constexpr const char* kNibName = "QVTrainRewardLine";
-    QVTrainRewardLineView();
-    explicit QVTrainRewardLineView(const platform::Rect& frame);
-    void configureForReward(const LUIReward& reward);
-    LFrame* valueFrame() const { return m_valueFrame.get(); }
-
-private:
-    void build();
-    Ref<platform::ImageView> m_icon;
-    Ref<LFrame> m_valueFrame;
-};
 
 class QVMissionCompleteViewController final : public QVSimpleDisplayViewController,
                                               public QVButtonFrameDelegate,

@@ -169,6 +169,8 @@ QVTrainViewController::~QVTrainViewController()
 {
     if (m_observing)
         NotificationCenter::defaultCenter().removeObserver(*this);
+    if (m_storeHeaderView)
+        m_storeHeaderView->setDelegate(nullptr);
     // A screen dropped without its teardown still leaves no scene or ticking state behind.
     if (!m_tornDown && m_trainListView)
         tearDownParts();
@@ -203,17 +205,15 @@ void QVTrainViewController::viewDidLoad()
     background->setContentMode(ViewContentMode::ScaleToFill);
     root.insertSubview_atIndex(*background, 0);
 
-    // The header: the title and the close button that leaves the screen.
-    m_headerTitleFrame = makeRef<LFrame>(Rect::make(140, 2, 200, 34));
-    QVFramePresets::setAsPopupBoardTitle(*m_headerTitleFrame);
-    root.addSubview(*m_headerTitleFrame);
-    QVFramePresets::setPopupBoardTitleText_maxWidth(
-        *m_headerTitleFrame, LStringTable::sharedStrings()->stringForKey("trains.mainTitle"), 300);
-    m_closeButtonFrame = makeRef<QVButtonFrame>(Rect::make(438, 2, 40, 40));
-    m_closeButtonFrame->setupForInset(Point {});
-    QVFramePresets::setupAsRQMenuCloseButton(*m_closeButtonFrame);
-    m_closeButtonFrame->setButtonDelegate(this);
-    root.addSubview(*m_closeButtonFrame);
+    // The store's header: its close button leaves the screen, its add-money button opens
+    // the money store.
+    m_storeHeaderView = QVStoreHeaderView::create();
+    if (m_storeHeaderView) {
+        m_storeHeaderView->setDelegate(this);
+        m_storeHeaderView->doOneTimeInit();
+        m_storeHeaderView->setTitle(LStringTable::sharedStrings()->stringForKey("trains.mainTitle"));
+        root.addSubview(*m_storeHeaderView);
+    }
 
     QVTravelScreens::hooks().tutorialViewDidLoad(*this);
 
@@ -460,13 +460,18 @@ void QVTrainViewController::refreshBadge()
         missionsTrainButton->refreshBadgeNumber(QVMissionTrainState::getBadgeNumber());
 }
 
-void QVTrainViewController::buttonClicked(QVButtonFrame& frame)
+void QVTrainViewController::closeClicked()
 {
-    if (&frame != m_closeButtonFrame.get())
-        return;
     Ref<Object> keep = m_delegate.lock();
     if (auto* owner = dynamic_cast<QVTrainViewControllerDelegate*>(keep.get()))
         owner->closeClicked();
+}
+
+void QVTrainViewController::addMoneyClicked()
+{
+    Ref<Object> keep = m_delegate.lock();
+    if (auto* owner = dynamic_cast<QVTrainViewControllerDelegate*>(keep.get()))
+        owner->addMoneyClicked();
 }
 
 void QVTrainViewController::performHostedOperation(const std::string& operation, const Value& argument)

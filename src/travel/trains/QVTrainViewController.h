@@ -4,7 +4,8 @@
 // train station or books a trip from the pet book: the station's tracks as a vertical,
 // paged list of rows (QVTrainCell), each with its train and one action button, the
 // missions button with its page arrows and the badge of trips waiting to be collected,
-// and a header whose close button leaves the screen. A trip booked from the pet book is
+// and the store's header whose close button leaves the screen and whose add-money
+// button opens the money store. A trip booked from the pet book is
 // sent as soon as the screen has appeared.
 //
 //   Ref<QVTrainViewController> screen = QVTrainViewController::init();
@@ -16,6 +17,7 @@
 
 #include "model/definitions/QVTravelCategoryDef.h"
 #include "model/saved/QVMissionConfig.h"
+#include "store/screens/QVStoreViews.h"
 #include "town/QVHostedScreenServices.h"
 #include "travel/trains/QVTrainState.h"
 #include "uilib/LButton.h"
@@ -80,7 +82,7 @@ private:
 class QVTrainViewController final : public QVViewController,
                                     public QVTrainStateDelegate,
                                     public QVMasterTrainButtonDelegate,
-                                    public QVButtonFrameDelegate,
+                                    public QVStoreHeaderViewDelegate,
                                     public QVHostedScreenOperations {
     QV_DECLARE_CLASS(QVTrainViewController)
 public:
@@ -123,14 +125,16 @@ public:
     void badgeVacations(platform::Notification&);
     void refreshBadge();
 
-    // The header's close button.
-    void buttonClicked(QVButtonFrame& frame) override;
+    // The store header's buttons: close leaves the screen, add-money opens the money store
+    // (both through the travel state).
+    void closeClicked() override;
+    void addMoneyClicked() override;
     void performHostedOperation(const std::string& operation, const platform::Value& argument) override;
 
     QVEngineItemListView* trainListView() const { return m_trainListView.get(); }
     QVTrainState* activeTrainState() const { return m_activeTrainState.get(); }
     QVBadgeView* currentPageBadgeView() const { return m_currentPageBadgeView.get(); }
-    QVButtonFrame* closeButtonFrame() const { return m_closeButtonFrame.get(); }
+    QVStoreHeaderView* storeHeaderView() const { return m_storeHeaderView.get(); }
     bool tornDown() const { return m_tornDown; }
 
     // Outlets
@@ -148,8 +152,7 @@ private:
     Ref<QVEngineItemListView> m_trainListView;
     Ref<QVBadgeView> m_currentPageBadgeView;
     Ref<platform::ImageView> m_trainsTitleView;
-    Ref<LFrame> m_headerTitleFrame;
-    Ref<QVButtonFrame> m_closeButtonFrame;
+    Ref<QVStoreHeaderView> m_storeHeaderView;
     Ref<QVTrainState> m_activeTrainState;
     Ref<QVMissionConfig> m_missionToActivate;
     bool m_observing = false;

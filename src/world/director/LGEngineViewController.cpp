@@ -19,6 +19,15 @@ CGRect engineControllerScreenBounds()
     return platform::Screen::mainScreen().landscapeBounds();
 }
 
+// Whether a GL view covers the whole window, as the device holds it or turned.
+bool fillsWindow(const EAGLView& glView, const platform::Window& window)
+{
+    CGSize view = glView.bounds().size;
+    CGSize shown = window.bounds().size;
+    return (view.width == shown.width && view.height == shown.height)
+        || (view.width == shown.height && view.height == shown.width);
+}
+
 } // namespace
 
 LGEngineViewController::LGEngineViewController(std::string nibName)
@@ -88,6 +97,7 @@ void LGEngineViewController::viewDidUnload()
 {
     platform::ViewController::viewDidUnload();
     m_glView = nullptr;
+    m_windowGlView = nullptr;
     m_sceneView = nullptr;
     m_scene = nullptr;
 }
@@ -99,6 +109,9 @@ void LGEngineViewController::viewWillAppear(bool animated)
     if (!director)
         return;
     if (m_glView) {
+        // The window's own GL view, if the director showed one, takes the window's frames.
+        if (EAGLView* shown = director->openGLView(); shown && shown != m_glView.get())
+            m_windowGlView = Ref<EAGLView>(shown);
         if (auto* worldDirector = dynamic_cast<LGDirector*>(director)) {
             Ref<EAGLView> glView = m_glView;
             worldDirector->doAfterNextDrawScene([glView] { glView->becomeRenderTarget(); });
@@ -136,6 +149,11 @@ void LGEngineViewController::hostInWindow(CCDirectorIOS& director)
     if (EAGLViewHost* host = director.viewHost(); host && &host->sceneView() == m_sceneView.get())
         return;
     // Shown in a window, the director's frames composite the window around the scene.
+    if (!fillsWindow(*m_glView, *window) && m_windowGlView && fillsWindow(*m_windowGlView, *window)) {
+        director.setViewHost(
+            EAGLViewHost::hostWithWindow_sceneView_glView_frameView(*window, *m_sceneView, *m_glView, *m_windowGlView));
+        return;
+    }
     director.setViewHost(EAGLViewHost::hostWithWindow_sceneView_glView(*window, *m_sceneView, *m_glView));
 }
 
@@ -152,6 +170,7 @@ void LGEngineViewController::viewDidDisappear(bool animated)
         return;
     if (EAGLViewHost* host = director->viewHost(); host && &host->sceneView() == m_sceneView.get())
         director->setViewHost(nullptr);
+    m_windowGlView = nullptr;
     if (m_scene && director->runningScene() == m_scene.get())
         director->popScene();
 }

@@ -3,7 +3,10 @@
 // A screen that shows an engine scene. Its view holds the GL scene view, whose GL
 // view shares the director's GL resources; while the screen is visible it lends that
 // GL view to the director and runs its own scene in it (pushed over a running scene
-// when asked, else replacing it), and takes the scene off when it disappears.
+// when asked, else replacing it), and takes the scene off when it disappears. A GL view
+// smaller than the window (a scene inside a screen) keeps the director's projection to
+// its own size, while the window's frames still go into the window-sized GL view the
+// director showed before, the scene drawn at its place there.
 
 #include "engine/director/EAGLView.h"
 #include "engine/layers/CCScene.h"
@@ -49,6 +52,8 @@ private:
     Ref<CCScene> m_scene;
     Ref<EAGLView> m_glView;
     Ref<platform::GLSceneView> m_sceneView;
+    // The window-sized GL view the window's frames go into while this smaller one shows.
+    Ref<EAGLView> m_windowGlView;
     CGRect m_viewFrame;
     bool m_keepUnusedTexturesInCache = true;
     bool m_pushMyScene = false;

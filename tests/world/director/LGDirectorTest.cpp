@@ -1,15 +1,19 @@
 #include "../objects/WorldObjectSupport.h"
 #include "support/DirectorTestSupport.h"
 
+#include "engine/director/EAGLViewHost.h"
+#include "engine/layers/CCLayerColor.h"
 #include "engine/textures/CCTextureCache.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 #include "world/director/LGDirector.h"
 #include "world/director/LGViewController.h"
 #include "world/scene/LGScene.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -103,6 +107,52 @@ TEST_F(World_Director, APushingScreenPushesItsSceneAndPopsItOnLeaving)
     runRefreshes(1);
     EXPECT_EQ(d.runningScene(), earlier.get());
     EXPECT_EQ(d.sceneStackDepth(), 1u);
+}
+
+// A scene smaller than the window (a list of scenes inside a screen): the frame is still
+// the whole window, the scene at its view's place and the window's views around it.
+TEST_F(World_Director, ASceneSmallerThanTheWindowLandsInItsPlaceInTheWholeWindowsFrame)
+{
+    LGDirector& d = director();
+    d.runWithScene(CCScene::node());
+    runRefreshes(1);
+    auto window = platform::Window::windowWithFrame(platform::Screen::mainScreen().landscapeBounds());
+    auto backdrop = platform::View::viewWithFrame(window->bounds());
+    backdrop->setBackgroundColor(platform::Color { 0, 0, 1, 1 });
+    window->addSubview(*backdrop);
+    window->makeKeyAndVisible();
+
+    auto screen = makeRef<LGEngineViewController>();
+    screen->setPushMyScene(true);
+    screen->setViewFrame(CGRectMake(0, 80, 480, 240));
+    screen->view()->setFrame(CGRectMake(0, 80, 480, 240));
+    screen->scene()->addChild(CCLayerColor::layerWithColor_width_height(ccc4(255, 0, 0, 255), 480, 240));
+    screen->scene()->addChild(CCLayerColor::layerWithColor_width_height(ccc4(0, 255, 0, 255), 20, 20));
+    window->addSubview(*screen->view());
+    screen->beginAppearanceTransition(true, false);
+    screen->endAppearanceTransition();
+    runRefreshes(2);
+
+    auto frame = d.readFrame();
+    ASSERT_TRUE(frame) << frame.error().description();
+    const float scale = float(frame->width) / 480;
+    ASSERT_EQ(frame->height, uint32_t(320 * scale)) << "the whole window, not the scene's part";
+    auto at = [&](float x, float y) { return frame->pixelAt(uint32_t(x * scale), uint32_t(y * scale)); };
+    struct Case {
+        float x, y;
+        uint8_t r, g, b;
+    };
+    for (const Case& c : { Case { 240, 40, 0, 0, 255 }, Case { 240, 200, 255, 0, 0 }, Case { 5, 315, 0, 255, 0 },
+             Case { 30, 315, 255, 0, 0 }, Case { 5, 85, 255, 0, 0 } }) {
+        platform::GLPixel got = at(c.x, c.y);
+        EXPECT_TRUE(std::abs(got.r - c.r) < 8 && std::abs(got.g - c.g) < 8 && std::abs(got.b - c.b) < 8)
+            << c.x << ", " << c.y << ": " << int(got.r) << " " << int(got.g) << " " << int(got.b);
+    }
+
+    screen->beginAppearanceTransition(false, false);
+    screen->endAppearanceTransition();
+    EXPECT_EQ(d.viewHost(), nullptr);
+    window->setHidden(true);
 }
 
 TEST_F(World_Director, LeavingDropsUnusedTexturesOnlyWhenAsked)
