@@ -278,7 +278,7 @@ TEST_F(Travel_TrainTrackNodes, ABackgroundTallerThanTheRowShowsOnlyItsBottomRow)
 TEST_F(Travel_TrainTrackNodes, TheSamplePetsHeadsAreInThePack)
 {
     for (const char* head : { "head_pip", "head_mo", "head_kiki" })
-        for (auto [folder, pixels] : { std::pair { "ui_assets", 64u }, std::pair { "ui_assets-hd", 128u } }) {
+        for (auto [folder, pixels] : { std::pair { "ui_assets", 56u }, std::pair { "ui_assets-hd", 112u } }) {
             SCOPED_TRACE(std::string(folder) + "/" + head);
             platform::Expected<std::vector<uint8_t>> bytes
                 = platform::readFile(samplePack() / folder / (std::string(head) + ".png"));

@@ -357,63 +357,6 @@ void locomotive(GraphicsContext& c, float w, float h, Color body, Color trim)
     }
 }
 
-// A pet's head for the rows of the train screen and the pet book: a round face in the
-// pet's colour with its species' ears (or a beak), eyes and a small nose.
-enum class Species { Bunny, Cat, Bird };
-
-void petHead(GraphicsContext& c, float w, float h, Species species, Color fur, Color inner)
-{
-    Color outline = rgb(60, 45, 40);
-    auto blob = [&](const Rect& r, Color fill) {
-        c.setFillColor(fill);
-        c.fillEllipseInRect(r);
-        c.setStrokeColor(outline);
-        c.setLineWidth(w * 0.035f);
-        c.strokeEllipseInRect(r);
-    };
-    if (species == Species::Bunny) {
-        for (float x : { 0.26f, 0.56f }) {
-            blob(Rect::make(w * x, h * 0.02f, w * 0.18f, h * 0.5f), fur);
-            c.setFillColor(inner);
-            c.fillEllipseInRect(Rect::make(w * (x + 0.05f), h * 0.08f, w * 0.08f, h * 0.36f));
-        }
-    } else if (species == Species::Cat) {
-        for (bool left : { true, false }) {
-            float x0 = left ? w * 0.16f : w * 0.84f;
-            float x1 = left ? w * 0.44f : w * 0.56f;
-            c.beginPath();
-            c.moveToPoint(Point { x0, h * 0.5f });
-            c.addLineToPoint(Point { left ? w * 0.18f : w * 0.82f, h * 0.08f });
-            c.addLineToPoint(Point { x1, h * 0.3f });
-            c.closePath();
-            c.setFillColor(fur);
-            c.fillPath();
-            c.setStrokeColor(outline);
-            c.setLineWidth(w * 0.035f);
-            c.strokePath();
-        }
-    }
-    blob(Rect::make(w * 0.12f, h * 0.22f, w * 0.76f, h * 0.72f), fur);
-    for (float x : { 0.32f, 0.58f }) {
-        c.setFillColor(outline);
-        c.fillEllipseInRect(Rect::make(w * x, h * 0.46f, w * 0.1f, h * 0.12f));
-        c.setFillColor(rgb(255, 255, 255));
-        c.fillEllipseInRect(Rect::make(w * (x + 0.025f), h * 0.475f, w * 0.035f, h * 0.04f));
-    }
-    if (species == Species::Bird) {
-        c.beginPath();
-        c.moveToPoint(Point { w * 0.42f, h * 0.64f });
-        c.addLineToPoint(Point { w * 0.58f, h * 0.64f });
-        c.addLineToPoint(Point { w * 0.5f, h * 0.78f });
-        c.closePath();
-        c.setFillColor(rgb(245, 140, 40));
-        c.fillPath();
-    } else {
-        c.setFillColor(inner);
-        c.fillEllipseInRect(Rect::make(w * 0.45f, h * 0.64f, w * 0.1f, h * 0.07f));
-    }
-}
-
 std::vector<ContentPicture> pictures()
 {
     return {
@@ -449,18 +392,6 @@ std::vector<ContentPicture> pictures()
         { "PetBook_CheckBox", 56, 56, checkBox },
         { "PetBook_BioCard", 300, 142, bioCard },
         { "PetBook_DreamReward_Window", 300, 131, rewardWindow },
-        { "head_pip", 64, 64,
-            [](GraphicsContext& c, float w, float h) {
-                petHead(c, w, h, Species::Bunny, rgb(250, 240, 230), rgb(240, 170, 180));
-            } },
-        { "head_mo", 64, 64,
-            [](GraphicsContext& c, float w, float h) {
-                petHead(c, w, h, Species::Cat, rgb(150, 150, 165), rgb(240, 170, 180));
-            } },
-        { "head_kiki", 64, 64,
-            [](GraphicsContext& c, float w, float h) {
-                petHead(c, w, h, Species::Bird, rgb(240, 200, 40), rgb(245, 140, 40));
-            } },
         { "PetBook_Backdrop_Beach", 300, 96, beach },
         { "PetBook_Backdrop_Mountain", 300, 96, mountain },
         { "Store_Icon_train_steam", 110, 80,
