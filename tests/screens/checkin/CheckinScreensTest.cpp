@@ -499,10 +499,11 @@ TEST_F(Screens_Checkin, TheWelcomeBackPopupGrantsItsRewardOnceAndTellsItsOwner)
 
 TEST(Screens_CheckinLayouts, TheScreensLayoutsLoadAgainstTheirOwners)
 {
+    // The screens' registration names the view classes their layouts use.
+    QVCheckinScreens::registerScreens();
     EXPECT_TRUE(testsupport::layoutMatchesOwner("LDirectMessageView", *LDirectMessageVC::staticClass()));
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVReengagementRewardVC", *QVReengagementRewardVC::staticClass()));
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVCityPickerView", *QVCityPickerVC::staticClass()));
-    QVCheckinScreens::registerScreens();
     for (const char* free : { "QVCheckinCellView", "QVGetLocation" })
         EXPECT_TRUE(testsupport::layoutLoads(free, nullptr)) << free;
 }
