@@ -1,7 +1,8 @@
 // qv-storescreen end to end: loot, three level-up screens, the level popup, a dream
 // celebration and the store (paging, buying for coins, carrots and real money, the
 // still-loading and out-of-money alerts, a held house placed free) over the packed sample
-// town, driven by its built-in run script, headless.
+// town, driven by its built-in run script, headless, against a local game server of its
+// own that verifies the real-money purchase's receipt.
 
 #include "platform/foundation/Paths.h"
 #include "support/ShellCommand.h"
@@ -21,31 +22,33 @@ TEST(Travel_StoreScreenProbe, PlaysRewardsLevelsAndADreamOverTheTownAndWritesIts
     fs::remove_all(out);
     int status = -1;
     // Like the other probes, without the exit-time leak check: fontconfig keeps its caches to the end.
-    std::string output = testsupport::runShellCommand("ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 "
-            + testsupport::shellQuoted(QV_STORESCREEN_PROBE) + " --output " + testsupport::shellQuoted(out.string())
-            + " 2>/dev/null",
-        &status);
+    std::string output
+        = testsupport::runShellCommand("QUILLVALE_SERVER_URL= ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 "
+                + testsupport::shellQuoted(QV_STORESCREEN_PROBE) + " --output " + testsupport::shellQuoted(out.string())
+                + " 2>/dev/null",
+            &status);
     ASSERT_EQ(status, 0) << output;
     size_t at = 0;
     for (const char* line : { "grant reward_move_in", "staggered", "tap loot at window", "eating touches: yes",
-             "collect the", "now coins", "OK on the level-up screen of level 2", "next: level 3",
+             "rising: \"$", "collect the", "now coins", "OK on the level-up screen of level 2", "next: level 3",
              "OK on the level-up screen of level 3", "next: level 4", "OK on the level-up screen of level 4",
              "no more level-up screens", "enter QVIsoStateLevelInfo", "the level popup shows",
              "enter QVIsoStateDefault", "the dream-complete screen shows", "OK on the dream-complete screen",
              "store: town_decoration, page 1 of 3, badge \"1 of 3\"", "store: town_decoration, page 2 of 3",
              "the item popup shows deco_tree", "town state: placing deco_tree", "buildings", "store: pet",
              "the item popup shows pet_mo", "town state: moving a pet in", "store: currency_pack",
-             "the stand-in sold org.example.quillvale.currency.gems_small", "alert: Still loading",
-             "OK on the alert \"Still loading\"", "the item popup shows house_cottage", "OK on the out-of-money alert",
-             "the item popup shows house_cottage", "town state: placing house_cottage", "held 1; coins 0" }) {
+             "the stand-in sold org.example.quillvale.currency.gems_small", "the game server accepted the receipt",
+             "alert: Still loading", "OK on the alert \"Still loading\"", "the item popup shows house_cottage",
+             "OK on the out-of-money alert", "the item popup shows house_cottage", "town state: placing house_cottage",
+             "held 1; coins 0" }) {
         size_t found = output.find(line, at);
         EXPECT_NE(found, std::string::npos) << line << "\n" << output;
         if (found != std::string::npos)
             at = found;
     }
-    for (const char* png : { "loot-lying", "loot-flying", "levelup-1", "levelup-2", "levelup-3", "level-popup",
-             "dream-complete", "dream-loot", "store-decorations", "store-page-2", "store-item-popup", "tree-placed",
-             "store-gems-bought", "still-loading-alert", "out-of-money-alert", "owned-house-placed" })
+    for (const char* png : { "loot-lying", "loot-flying", "levelup-1", "levelup-2", "levelup-3", "levelup-3-scrolled",
+             "level-popup", "dream-complete", "dream-loot", "store-decorations", "store-page-2", "store-item-popup",
+             "tree-placed", "store-gems-bought", "still-loading-alert", "out-of-money-alert", "owned-house-placed" })
         EXPECT_TRUE(fs::exists(out / (std::string(png) + ".png"))) << png;
     fs::remove_all(out);
 }

@@ -31,6 +31,7 @@
 
 #include "core/LGameTimer.h"
 #include "engine/director/CCDirectorIOS.h"
+#include "engine/director/CCEngineRenderingServices.h"
 #include "engine/director/ES1Renderer.h"
 #include "model/analytics/QVAlertPresenterServices.h"
 #include "model/analytics/QVNetPromoter.h"
@@ -591,6 +592,8 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
         return platform::CommandLine::fail(kProgram, "no game server (set QUILLVALE_SERVER_URL)");
     std::printf("qv-checkin: game server %s\n", server.baseURL.c_str());
 
+    // The engine's labels draw their text with the game's fonts (the loot's rising texts).
+    CCEngineRenderingServices::install();
     LGDirector* director = LGDirector::lorvexDirector();
     if (!director->openGLView()) {
         CCDirector::setSharedDirector(nullptr);

@@ -196,6 +196,71 @@ void messagePanel(GraphicsContext& c, float w, float h)
         c.fillEllipseInRect(Rect::make(w * x - 5, h * y - 5, 10, 10));
 }
 
+// A place category's picture: a white-rimmed disc of the category's colour that the
+// symbol stands on (the asset is named by the sprite key of the category's skin).
+void categoryDisc(GraphicsContext& c, float w, float h, Color colour)
+{
+    ellipse(c, Rect::make(w * 0.06f, h * 0.06f, w * 0.88f, h * 0.88f), colour, rgb(255, 255, 255), w * 0.05f);
+}
+
+// Food: a loaf with three cuts.
+void bakeryIcon(GraphicsContext& c, float w, float h)
+{
+    categoryDisc(c, w, h, rgb(240, 150, 60));
+    ellipse(c, Rect::make(w * 0.2f, h * 0.32f, w * 0.6f, h * 0.38f), rgb(200, 120, 50), rgb(120, 60, 20), w * 0.03f);
+    c.setStrokeColor(rgb(250, 220, 160));
+    c.setLineWidth(w * 0.035f);
+    for (float x : { 0.36f, 0.5f, 0.64f }) {
+        c.beginPath();
+        c.moveToPoint(Point { w * (x - 0.04f), h * 0.42f });
+        c.addLineToPoint(Point { w * (x + 0.04f), h * 0.58f });
+        c.strokePath();
+    }
+}
+
+// Shops: a carrot with its leaves.
+void carrotStandIcon(GraphicsContext& c, float w, float h)
+{
+    categoryDisc(c, w, h, rgb(90, 170, 230));
+    c.setFillColor(rgb(80, 170, 60));
+    for (float x : { 0.38f, 0.5f, 0.62f })
+        c.fillEllipseInRect(Rect::make(w * (x - 0.06f), h * 0.16f, w * 0.12f, h * 0.24f));
+    c.beginPath();
+    c.moveToPoint(Point { w * 0.32f, h * 0.36f });
+    c.addLineToPoint(Point { w * 0.68f, h * 0.36f });
+    c.addLineToPoint(Point { w * 0.5f, h * 0.86f });
+    c.closePath();
+    c.setFillColor(rgb(245, 130, 30));
+    c.fillPath();
+}
+
+// Parks: a round tree.
+void treeIcon(GraphicsContext& c, float w, float h)
+{
+    categoryDisc(c, w, h, rgb(150, 210, 110));
+    c.setFillColor(rgb(120, 75, 35));
+    c.fillRect(Rect::make(w * 0.45f, h * 0.5f, w * 0.1f, h * 0.3f));
+    ellipse(c, Rect::make(w * 0.24f, h * 0.16f, w * 0.52f, h * 0.46f), rgb(50, 150, 60), rgb(30, 100, 40), w * 0.03f);
+}
+
+// Culture: a fountain's basin and its jet.
+void fountainIcon(GraphicsContext& c, float w, float h)
+{
+    categoryDisc(c, w, h, rgb(180, 150, 220));
+    ellipse(c, Rect::make(w * 0.2f, h * 0.58f, w * 0.6f, h * 0.2f), rgb(170, 170, 185), rgb(110, 110, 125), w * 0.03f);
+    ellipse(c, Rect::make(w * 0.28f, h * 0.6f, w * 0.44f, h * 0.1f), rgb(90, 170, 235), rgb(90, 170, 235), 0);
+    c.setStrokeColor(rgb(90, 170, 235));
+    c.setLineWidth(w * 0.04f);
+    c.beginPath();
+    c.addArc(Point { w * 0.4f, h * 0.62f }, w * 0.1f, kPi, 2 * kPi, false);
+    c.strokePath();
+    c.beginPath();
+    c.addArc(Point { w * 0.6f, h * 0.62f }, w * 0.1f, kPi, 2 * kPi, false);
+    c.strokePath();
+    c.setFillColor(rgb(90, 170, 235));
+    c.fillRect(Rect::make(w * 0.48f, h * 0.24f, w * 0.04f, h * 0.38f));
+}
+
 std::vector<ContentPicture> pictures()
 {
     return {
@@ -208,6 +273,11 @@ std::vector<ContentPicture> pictures()
         { "Icon_RefreshButton", 40, 40, refresh },
         { "Logo_Ravenquay2Mini", 26, 42, logo },
         { "DM_Welcome_Background", 400, 280, messagePanel },
+        // The place categories' pictures in the check-in screen's cells.
+        { "bakery", 80, 80, bakeryIcon },
+        { "carrot_stand", 80, 80, carrotStandIcon },
+        { "tree", 80, 80, treeIcon },
+        { "fountain", 80, 80, fountainIcon },
     };
 }
 

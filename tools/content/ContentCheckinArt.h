@@ -2,7 +2,8 @@
 
 // The check-in screen's placeholder UI assets, drawn in code: its backdrop, the check-in
 // and boost buttons' icons and bunnies, the refresh button, the other game's logo, the
-// city picker's bunny and the welcome message's panel. Written to "ui_assets/" and, at twice the size, "ui_assets-hd/".
+// city picker's bunny, the welcome message's panel and the place categories' pictures. Written to "ui_assets/" and, at
+// twice the size, "ui_assets-hd/".
 
 #include "platform/foundation/Error.h"
 

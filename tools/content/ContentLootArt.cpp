@@ -266,6 +266,10 @@ void bunnyBalloons(GraphicsContext& c, float w, float h)
 std::vector<ContentPicture> celebrationPictures()
 {
     return {
+        // The reward lines' icons (the loot's own pictures, as interface images).
+        { "Loot_Coin", 33, 33, coin },
+        { "Loot_Gem", 33, 33, gem },
+        { "Loot_XP", 33, 33, experience },
         { "Levelup_BalloonGreen", 36, 50, [](auto& c, float w, float h) { balloon(c, w, h, lootRGB(90, 190, 90)); } },
         { "Levelup_BalloonYellow", 36, 50, [](auto& c, float w, float h) { balloon(c, w, h, lootRGB(240, 200, 50)); } },
         { "Levelup_BalloonRed", 36, 50, [](auto& c, float w, float h) { balloon(c, w, h, lootRGB(220, 70, 70)); } },

@@ -164,6 +164,35 @@ std::vector<ContentPicture> storePictures()
                             c.setFillColor(storeRGB(255, 250, 200, 0.6f));
                             c.fillEllipseInRect(Rect::make(5, 5, w - 10, h - 10));
                         } });
+    // The currency packs' pictures (the packs' "icon_name"): a pile of coins, a heap of gems.
+    pictures.push_back({ "icon_coins", 96, 80, [](GraphicsContext& c, float w, float h) {
+                            const std::pair<float, float> coins[]
+                                = { { 0.1f, 0.5f }, { 0.46f, 0.5f }, { 0.28f, 0.3f }, { 0.28f, 0.08f } };
+                            for (auto [x, y] : coins) {
+                                c.setFillColor(storeRGB(200, 140, 20));
+                                c.fillEllipseInRect(Rect::make(w * x, h * y, w * 0.44f, h * 0.42f));
+                                c.setFillColor(storeRGB(250, 200, 50));
+                                c.fillEllipseInRect(Rect::make(w * x + 4, h * y + 4, w * 0.44f - 8, h * 0.42f - 8));
+                            }
+                        } });
+    pictures.push_back(
+        { "icon_gems", 96, 80, [](GraphicsContext& c, float w, float h) {
+             const std::pair<float, float> gems[] = { { 0.08f, 0.4f }, { 0.5f, 0.4f }, { 0.29f, 0.06f } };
+             for (auto [x, y] : gems) {
+                 const float gw = w * 0.42f, gh = h * 0.52f;
+                 c.beginPath();
+                 c.moveToPoint(Point { w * x + gw * 0.2f, h * y });
+                 c.addLineToPoint(Point { w * x + gw * 0.8f, h * y });
+                 c.addLineToPoint(Point { w * x + gw, h * y + gh * 0.35f });
+                 c.addLineToPoint(Point { w * x + gw * 0.5f, h * y + gh });
+                 c.addLineToPoint(Point { w * x, h * y + gh * 0.35f });
+                 c.closePath();
+                 c.setFillColor(storeRGB(240, 110, 30));
+                 c.fillPath();
+                 c.setFillColor(storeRGB(255, 190, 120));
+                 c.fillRect(Rect::make(w * x + gw * 0.25f, h * y + gh * 0.08f, gw * 0.2f, gh * 0.2f));
+             }
+         } });
     // Two carrots on a green plate: the offer wall's button.
     pictures.push_back({ "Icon_FreeCarrots", 104, 58, [](GraphicsContext& c, float w, float h) {
                             roundedFill(c, Rect::make(0, 0, w, h), 12, storeRGB(60, 150, 60));

@@ -23,14 +23,15 @@
 //                  item the inventory held)
 //   buy-pet        the store on the pets, the first pet bought for carrots: it moves in
 //   buy-gems       the store on the coin and gem packs: a pack bought for real money
-//                  through the device's store stand-in (the probe applies the verified
-//                  purchase in place of the game server)
+//                  through the device's store stand-in, its receipt verified by the game
+//                  server ("currency/deposit") before the carrots arrive
 //   still-loading  the packs' products are dropped: tapping one shows the still-loading alert
 //   alert-ok       the alert showing is dismissed
 //   out-of-money   no coins left: a house's purchase shows the out-of-money alert
 //   owned-house    a house held in the inventory: bought again, it goes to placement free
 //
-// It prints what each step did.
+// It prints what each step did. It plays against a local game server: QUILLVALE_SERVER_URL,
+// else a quillvale-server of its own.
 //
 //   $ qv-storescreen [--output DIR] [--content DIR] [--script FILE]
 
@@ -40,8 +41,10 @@
 
 #include "core/LAppStore.h"
 #include "engine/director/CCDirectorIOS.h"
+#include "engine/director/CCEngineRenderingServices.h"
 #include "engine/director/EAGLContext.h"
 #include "engine/director/ES1Renderer.h"
+#include "engine/labels/CCLabelTTF.h"
 #include "engine/support/CCArray.h"
 #include "model/definitions/LGameDefinition.h"
 #include "model/definitions/LStringTable.h"
@@ -59,6 +62,11 @@
 #include "model/saved/QVPlayerInventoryModel.h"
 #include "model/saved/QVPlayerModel.h"
 #include "model/saved/QVTownModel.h"
+#include "network/LNetworkManager.h"
+#include "network/LNetworkServer.h"
+#include "network/LNetworkSettings.h"
+#include "network/QVNetworkRequests.h"
+#include "network/QVUserConnection.h"
 #include "network/resources/LResourceCache.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CommandLine.h"
@@ -105,12 +113,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <thread>
+
+#include <signal.h>
 
 namespace {
 
@@ -120,62 +132,65 @@ constexpr const char* kScript = R"(# rewards, levels and dreams over the town
 0.5 png town
 0.6 do grant
 0.75 png loot-bursting
-1.6 png loot-lying
-1.7 do tap-loot
-1.85 png loot-collecting
-2.15 png loot-flying
-3.2 png loot-collected
-3.3 do auto-collect
-3.45 png loot-auto-collected
-4.5 do levels
-5.3 png levelup-1
-5.4 do level-ok
-6.4 png levelup-2
-6.5 do level-ok
-7.5 png levelup-3
-7.6 do level-ok
-8.0 png levelup-loot
-9.0 do level-popup
-9.8 png level-popup
-9.9 do close-popup
-10.5 do dream
-11.3 png dream-complete
-11.4 do dream-ok
-11.8 png dream-loot
-12.5 do store
-13.3 png store-decorations
-13.4 do store-page
-14.2 png store-page-2
-14.3 do buy-tree
-14.7 png store-item-popup
-14.8 do popup-buy
-15.4 png placing-tree
-15.5 do place
-16.0 png tree-placed
-16.1 do buy-pet
-17.0 png store-pets
-17.1 do popup-buy
-17.8 png pet-moving-in
-17.9 do place
-18.5 png pet-moved-in
-18.6 do buy-gems
-19.4 png store-gems-buying
-19.8 png store-gems-bought
-19.9 do still-loading
-20.4 png still-loading-alert
-20.5 do alert-ok
-20.6 do out-of-money
-21.8 png out-of-money-alert
-21.9 do alert-ok
-22.4 png add-money
-22.5 do owned-house
-23.3 png owned-house-popup
-23.4 do popup-buy
-24.0 png placing-owned-house
-24.1 do place
-24.7 png owned-house-placed
-25.2 end
+2.4 png loot-lying
+2.5 do tap-loot
+2.65 png loot-collecting
+2.95 png loot-flying
+4 png loot-collected
+4.1 do auto-collect
+4.25 png loot-auto-collected
+5.3 do levels
+6.1 png levelup-1
+6.2 do level-ok
+7.2 png levelup-2
+7.3 do level-ok
+8.3 png levelup-3
+11.5 png levelup-3-scrolled
+11.6 do level-ok
+12 png levelup-loot
+13 do level-popup
+13.8 png level-popup
+13.9 do close-popup
+14.5 do dream
+15.3 png dream-complete
+15.4 do dream-ok
+15.8 png dream-loot
+16.5 do store
+17.3 png store-decorations
+17.4 do store-page
+18.2 png store-page-2
+18.3 do buy-tree
+18.7 png store-item-popup
+18.8 do popup-buy
+19.4 png placing-tree
+19.5 do place
+20 png tree-placed
+20.1 do buy-pet
+21 png store-pets
+21.1 do popup-buy
+21.8 png pet-moving-in
+21.9 do place
+22.5 png pet-moved-in
+22.6 do buy-gems
+23.4 png store-gems-buying
+23.8 png store-gems-bought
+23.9 do still-loading
+24.4 png still-loading-alert
+24.5 do alert-ok
+24.6 do out-of-money
+25.8 png out-of-money-alert
+25.9 do alert-ok
+26.4 png add-money
+26.5 do owned-house
+27.3 png owned-house-popup
+27.4 do popup-buy
+28 png placing-owned-house
+28.1 do place
+28.7 png owned-house-placed
+29.2 end
 )";
+
+bool waitForServer(const std::function<bool()>& done);
 
 class Probe {
 public:
@@ -357,6 +372,13 @@ private:
         later(0.2, [this] {
             say(platform::stringWithFormat("loot lying: %zu, eating touches: %@ (%@)", loot().loot().size(),
                 loot().isEatingTouches() ? "yes" : "no", balances()));
+            // The texts rising where the loot was picked up.
+            if (CCArray* children = loot().children())
+                for (uint32_t i = 0; i < children->count(); ++i)
+                    if (auto* text = dynamic_cast<CCLabelTTF*>(children->objectAtIndex(i)))
+                        say(platform::stringWithFormat("rising: \"%@\", %.0f x %.0f, opacity %d", text->string(),
+                            double(text->contentSize().width), double(text->contentSize().height),
+                            int(text->opacity())));
         });
     }
     void autoCollect()
@@ -583,7 +605,15 @@ private:
             if (!pack)
                 return say("no pack");
             say("tap the pack " + pack->identifier() + " (" + balances() + ")");
+            const int64_t before = QVPlayerModel::localPlayer()->hardCash();
             store->itemListView()->buyClicked(0);
+            // The stand-in sells it, then the game server checks its receipt.
+            later(0.3, [this, before] {
+                const bool arrived
+                    = waitForServer([before] { return QVPlayerModel::localPlayer()->hardCash() > before; });
+                say((arrived ? "the game server accepted the receipt: " : "no answer from the game server: ")
+                    + balances());
+            });
         });
     }
     void stillLoading()
@@ -680,19 +710,104 @@ private:
     Ref<RQActivityIndicatorView> m_indicator;
 };
 
-// The game server's receipt check, as the probe stands in for it: a purchased pack is
-// applied from the catalogue and the transaction finished.
-class ProbeVerifier final : public platform::Object, public LAppStoreDelegate {
+// The device's store hands each purchase to the saved app-store model, which sends its
+// receipt to the game server ("currency/deposit") and applies it once the server accepts
+// it; the probe only says what happens.
+class ProbePurchases final : public platform::Object, public LAppStoreDelegate {
 public:
     void appStore_didPurchase(LAppStore& store, const platform::StoreTransaction& transaction) override
     {
-        std::printf("the stand-in sold %s; applied as verified\n", transaction.product.c_str());
+        std::printf("the stand-in sold %s; its receipt goes to the game server\n", transaction.product.c_str());
         if (Ref<QVAppStore> saved = QVAppStore::localAppStore())
-            saved->applyCurrencyPurchase_product(transaction.product, store.productForIdentifier(transaction.product));
-        store.completePurchase(transaction);
-        platform::Services::get<QVPurchaseInterfaceServices>()->hideActivityIndicator();
+            saved->appStore_didPurchase(store, transaction);
+    }
+    void appStore_failedTransaction(LAppStore& store, const platform::StoreTransaction& transaction) override
+    {
+        std::printf("the purchase of %s failed\n", transaction.product.c_str());
+        if (Ref<QVAppStore> saved = QVAppStore::localAppStore())
+            saved->appStore_failedTransaction(store, transaction);
+    }
+    void appStore_completedTransaction(LAppStore& store, const platform::StoreTransaction& transaction) override
+    {
+        std::printf("the purchase of %s is finished\n", transaction.product.c_str());
+        if (Ref<QVAppStore> saved = QVAppStore::localAppStore())
+            saved->appStore_completedTransaction(store, transaction);
     }
 };
+
+// ---- Server and login
+
+// The probe's time is virtual and stands still meanwhile: what the game server answers
+// arrives in real time, so the main loop takes the answers (without moving the probe's
+// time) until `done` or 30 real seconds.
+bool waitForServer(const std::function<bool()>& done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        platform::RunLoop::main().runUntilDate(platform::Clock::shared().now());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+struct Server {
+    std::string baseURL;
+    FILE* process = nullptr;
+    pid_t pid = 0;
+};
+
+// QUILLVALE_SERVER_URL, else a quillvale-server of the probe's own on the packed content.
+bool startServer(Server& server, const std::string& contentDir)
+{
+    std::string given = platform::Settings::string("QUILLVALE_SERVER_URL");
+    if (!given.empty()) {
+        server.baseURL = given;
+        return true;
+    }
+    // The shell says its process id, then becomes the server.
+    std::string command = std::string("echo $$; exec '") + QV_STORESCREEN_SERVER_BIN
+        + "' --port 0 --test-control --exit-with-parent --content '" + contentDir + "' 2>/dev/null";
+    server.process = ::popen(command.c_str(), "r");
+    char line[256] = {};
+    if (!server.process || !std::fgets(line, sizeof line, server.process))
+        return false;
+    server.pid = pid_t(std::atol(line));
+    if (!std::fgets(line, sizeof line, server.process))
+        return false;
+    std::string text(line);
+    if (!text.starts_with("listening "))
+        return false;
+    server.baseURL = text.substr(10, text.find_last_not_of("\r\n") - 9);
+    return true;
+}
+
+void stopServer(Server& server)
+{
+    if (!server.process)
+        return;
+    if (server.pid > 0)
+        ::kill(server.pid, SIGTERM);
+    ::pclose(server.process);
+    server.process = nullptr;
+}
+
+bool login(const std::string& url)
+{
+    platform::Expected<std::string> baseURL = LNetworkSettings::baseURLFromSettingText(url);
+    if (!baseURL)
+        return false;
+    LNetworkManager& manager = LNetworkManager::sharedManager();
+    manager.addServer(*LNetworkServer::serverWithName_andBaseURL("Production", *baseURL));
+    manager.useServer("Production");
+    manager.setDelegate(QVNetworkRequests::instance().get());
+    bool done = false, ok = false;
+    QVUserConnection::instance()->loginWithFinishedBlock_failedBlock(
+        [&](const platform::Value&) { ok = done = true; }, [&](const platform::Error&) { done = true; });
+    waitForServer([&] { return done; });
+    return ok;
+}
 
 // The pack's UI assets (the HUD's and edit mode's pictures) where the game's resource
 // cache would have them.
@@ -720,6 +835,17 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
 
     platform::ManualClock clock(1000);
     platform::Clock::ScopedOverride virtualTime(clock);
+    Server server;
+    if (!startServer(server, contentDir))
+        return platform::CommandLine::fail(kProgram, "no game server (set QUILLVALE_SERVER_URL)");
+    std::printf("qv-storescreen: game server %s\n", server.baseURL.c_str());
+    struct StopServer {
+        Server& server;
+        ~StopServer() { stopServer(server); }
+    } stopAtEnd { server };
+
+    // The engine's labels draw their text with the game's fonts (the loot's rising texts).
+    CCEngineRenderingServices::install();
     LGDirector* director = LGDirector::lorvexDirector();
     if (!director->openGLView()) {
         CCDirector::setSharedDirector(nullptr);
@@ -733,6 +859,11 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
         director->end();
         CCDirector::setSharedDirector(nullptr);
         return platform::CommandLine::fail(kProgram, error);
+    }
+    if (!login(server.baseURL)) {
+        director->end();
+        CCDirector::setSharedDirector(nullptr);
+        return platform::CommandLine::fail(kProgram, "the login failed");
     }
     useUIAssets(contentDir);
     // Every start-up popup is off: the survey has run, no ads, absence, gifts or message.
@@ -750,8 +881,8 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
                  "title": "Bag of Coins"}])"))
         std::fprintf(stderr, "%s: the device's products could not be written\n", kProgram);
     platform::Services::set<QVPurchaseInterfaceServices>(makeRef<ProbePurchaseInterface>());
-    Ref<ProbeVerifier> verifier = makeRef<ProbeVerifier>();
-    LAppStore::sharedStore()->setDelegate(verifier.get());
+    Ref<ProbePurchases> purchases = makeRef<ProbePurchases>();
+    LAppStore::sharedStore()->setDelegate(purchases.get());
     LAppStore::sharedStore()->requestProducts(
         { "org.example.quillvale.currency.gems_small", "org.example.quillvale.currency.coins_small" });
     QVTownViewController::setTrace([](const std::string& line) { std::printf("%s\n", line.c_str()); });

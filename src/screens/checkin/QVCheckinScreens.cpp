@@ -1,6 +1,5 @@
 #include "screens/checkin/QVCheckinScreens.h"
 
-#include "screens/checkin/QVCheckinCellView.h"
 #include "screens/checkin/QVCheckinViewController.h"
 #include "screens/location/QVCityPickerVC.h"
 #include "screens/messages/LDirectMessageVC.h"
@@ -10,6 +9,7 @@
 #include "platform/foundation/Class.h"
 #include "social/notifications/QVNotificationDefaultDef.h"
 #include "town/QVHostedScreenServices.h"
+#include "widgets/QVWidgetClasses.h"
 
 #include <charconv>
 
@@ -50,7 +50,9 @@ namespace QVCheckinScreens {
 
 void registerScreens()
 {
-    platform::registerClasses<QVCheckinCellView, QVGetLocationView>();
+    // The place cells are the store's item cells.
+    QVWidgetClasses::registerAll();
+    platform::registerClasses<QVStoreItemCellView, QVGetLocationView>();
 
     QVHostedScreenServices::registerScreen(
         "QVCheckinViewController", [](const QVHostedScreenServices::Request& request) {

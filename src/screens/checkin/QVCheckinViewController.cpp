@@ -1,7 +1,5 @@
 #include "screens/checkin/QVCheckinViewController.h"
 
-#include "screens/checkin/QVCheckinCellView.h"
-
 #include "core/LAudioSystem.h"
 #include "core/QVGameUtilities.h"
 #include "model/analytics/QVAlertPresenterServices.h"
@@ -93,9 +91,16 @@ void QVCheckinViewController::performHostedOperation(const std::string& operatio
     if (operation == "applyCheckinRewardData")
         applyCheckinRewardData();
     else if (operation == "detachDelegate") {
-        m_delegate = nullptr;
+        setDelegate(nullptr);
         m_owner = nullptr;
     }
+}
+
+void QVCheckinViewController::setDelegate(QVCheckinViewControllerDelegate* delegate)
+{
+    m_delegate = delegate;
+    if (m_storeHeaderView)
+        m_storeHeaderView->setDelegate(delegate);
 }
 
 // ---- Layout --------------------------------------------------------------------------------
@@ -111,26 +116,16 @@ void QVCheckinViewController::viewDidLoad()
     background->setUserInteractionEnabled(true);
     root->addSubview(*background);
 
-    // The header: the title and the close button (the currency display stays hidden).
-    m_storeHeaderView = makeRef<LFrame>(Rect { { 0, 0 }, { 480, 46 } });
-    QVFramePresets::setupHeader(*m_storeHeaderView);
-    m_storeHeaderView->textStyle = 22;
-    m_storeHeaderView->textJustification = 9;
-    m_storeHeaderView->textColor = whiteColor();
-    m_storeHeaderView->textOutlineColor = blackColor();
-    m_storeHeaderView->setText(checkinText("checkins.menu.title"));
-    root->addSubview(*m_storeHeaderView);
-    m_closeButtonFrame = makeRef<QVButtonFrame>(Rect { { 436, 3 }, { 40, 40 } });
-    QVFramePresets::setupAsRQMenuCloseButton(*m_closeButtonFrame);
-    m_closeButtonFrame->oneTimeInit(false);
-    Weak<QVCheckinViewController> weakSelf(this);
-    m_closeButtonFrame->addBlock([weakSelf](Control&, Event*) {
-        if (Ref<QVCheckinViewController> self = weakSelf.lock(); self && self->m_delegate) {
-            LAudioSystem::sharedSystem()->playUISound(kTapSound);
-            self->m_delegate->closeClicked();
-        }
-    });
-    m_storeHeaderView->addSubview(*m_closeButtonFrame);
+    // The store's header: the title and the close button, the balances hidden.
+    m_storeHeaderView = QVStoreHeaderView::create();
+    if (m_storeHeaderView) {
+        m_storeHeaderView->setFrame(Rect { { 0, 0 }, { 480, m_storeHeaderView->frame().size.height } });
+        m_storeHeaderView->doOneTimeInit();
+        m_storeHeaderView->setTitle(checkinText("checkins.menu.title"));
+        m_storeHeaderView->setMoneyViewHidden(true);
+        m_storeHeaderView->setDelegate(m_delegate);
+        root->addSubview(*m_storeHeaderView);
+    }
 
     m_placesParentView = makeRef<View>(Rect { { -1, 50 }, { 482, 204 } });
     m_placesParentView->setBackgroundColor(clearColor());
@@ -180,6 +175,7 @@ void QVCheckinViewController::viewDidLoad()
     m_refreshFrame->setFrameBackgroundColor(clearColor());
     m_refreshFrame->setImage(UIImage::assetImageNamed("Icon_RefreshButton.png"));
     m_refreshFrame->useImageAsHighlight = true;
+    Weak<QVCheckinViewController> weakSelf(this);
     m_refreshFrame->addBlock([weakSelf](Control&, Event*) {
         if (Ref<QVCheckinViewController> self = weakSelf.lock()) {
             LAudioSystem::sharedSystem()->playUISound(kTapSound);
@@ -293,16 +289,12 @@ void QVCheckinViewController::showPlaces_withKeyword(
 void QVCheckinViewController::configureCell_cell_atIndex_inPage(
     QVItemListView&, View& cell, int32_t index, QVSimplePageView&)
 {
-    auto* placeCell = dynamic_cast<QVCheckinCellView*>(&cell);
+    auto* placeCell = dynamic_cast<QVStoreItemCellView*>(&cell);
     if (!placeCell || index < 0 || size_t(index) >= m_nearbyPlaces.size())
         return;
-    placeCell->setTag(1000 + index);
-    placeCell->configureForPlace(*m_nearbyPlaces[size_t(index)]);
-    Weak<QVCheckinViewController> weakSelf(this);
-    placeCell->setBuyClicked([weakSelf] {
-        if (Ref<QVCheckinViewController> self = weakSelf.lock())
-            self->buyClicked();
-    });
+    Ref<QVStoreCellConfig> config = QVStoreCellConfig::create_index(this, index);
+    config->setData_forKey(Value(Ref<Object>(m_nearbyPlaces[size_t(index)])), QVStoreCellDataKey::Place);
+    placeCell->configureForPlace(*config);
 }
 
 Ref<QVPlace> QVCheckinViewController::centeredPlace(int32_t* cellIndex) const
@@ -312,7 +304,8 @@ Ref<QVPlace> QVCheckinViewController::centeredPlace(int32_t* cellIndex) const
     std::vector<Ref<View>> centred = m_nearbyPlacesView->centeredItems();
     if (centred.size() != 1)
         return {};
-    const int64_t index = centred.front()->tag() - 1000;
+    auto* cell = dynamic_cast<QVStoreItemCellView*>(centred.front().get());
+    const int64_t index = cell ? cell->cellIndex() : -1;
     if (index < 0 || size_t(index) >= m_nearbyPlaces.size())
         return {};
     if (cellIndex)
@@ -506,8 +499,8 @@ void QVCheckinViewController::doHoplinAnimStep(int32_t step)
 
 void QVCheckinViewController::shakeButtonOfCell(View* cell)
 {
-    auto* placeCell = dynamic_cast<QVCheckinCellView*>(cell);
-    QVButtonFrame* button = placeCell ? placeCell->buyButtonFrame() : nullptr;
+    auto* placeCell = dynamic_cast<QVStoreItemCellView*>(cell);
+    Button* button = placeCell ? placeCell->itemButton.get() : nullptr;
     if (!button)
         return;
     const float x = button->transform().tx;

@@ -16,6 +16,8 @@
 #include "model/events/QVGrantRewardNotificationData.h"
 #include "social/places/QVLocalSearchVCHelper.h"
 #include "social/places/QVPlace.h"
+#include "store/screens/QVStoreItemCellView.h"
+#include "store/screens/QVStoreViews.h"
 #include "town/QVHostedScreenServices.h"
 #include "widgets/QVItemListView.h"
 #include "widgets/QVViewController.h"
@@ -28,21 +30,21 @@ class LFrame;
 class QVButtonFrame;
 class QVFontLabel;
 
-class QVCheckinViewControllerDelegate {
+// The owner answers the store header's close and add-money buttons too.
+class QVCheckinViewControllerDelegate : public QVStoreHeaderViewDelegate {
 public:
-    virtual ~QVCheckinViewControllerDelegate() = default;
-    virtual void closeClicked() = 0;
-    virtual void addMoneyClicked() = 0;
     virtual void shuntUserToCurrencyStore() = 0;
 };
 
 class QVCheckinViewController : public QVViewController,
                                 public QVLocalSearchVCDelegate,
                                 public QVItemListViewDelegate,
+                                public QVStoreItemCellViewDelegate,
                                 public QVCheckinControlsViewDelegate,
                                 public QVHostedScreenOperations {
     QV_DECLARE_CLASS(QVCheckinViewController)
 public:
+    // A store item cell (`QVStoreItemCellView`) laid out for a place.
     static constexpr const char* kCellNibName = "QVCheckinCellView";
     // A successful nearby search younger than this is shown again without a new one.
     static constexpr double kReuseSearchSeconds = 900;
@@ -55,12 +57,13 @@ public:
     static Ref<QVCheckinViewController> init() { return makeRef<QVCheckinViewController>(); }
 
     QVCheckinViewControllerDelegate* delegate() const { return m_delegate; }
-    void setDelegate(QVCheckinViewControllerDelegate* delegate) { m_delegate = delegate; }
+    // The owner is the store header's delegate too.
+    void setDelegate(QVCheckinViewControllerDelegate* delegate);
     // An owner the screen keeps alive (the town's hosted-screen seam).
     void setOwner(Ref<platform::Object> owner, QVCheckinViewControllerDelegate* delegate)
     {
         m_owner = std::move(owner);
-        m_delegate = delegate;
+        setDelegate(delegate);
     }
 
     // The owner's close: spends the check-in and posts the reward, once.
@@ -87,7 +90,8 @@ public:
     bool centerElementsIfSinglePage(QVItemListView&) override { return true; }
     void configureCell_cell_atIndex_inPage(
         QVItemListView& list, platform::View& cell, int32_t index, QVSimplePageView& page) override;
-    void buyClicked() { standardCheckinTapped(); }
+    // A tap on a place cell's picture checks in at the centred place.
+    void buyClicked(int32_t) override { standardCheckinTapped(); }
 
     // Check-in
     void standardCheckinTapped() override;
@@ -109,6 +113,7 @@ public:
     QVItemListView* nearbyPlacesView() const { return m_nearbyPlacesView.get(); }
     QVCheckinControlsView* controlsView() const { return m_controlsView.get(); }
     QVLocalSearchVCHelper* localSearchHelper() const { return m_localSearchHelper.get(); }
+    QVStoreHeaderView* storeHeaderView() const { return m_storeHeaderView.get(); }
 
 private:
     void checkInFinished(const platform::Value& userInfo, bool succeeded);
@@ -130,8 +135,7 @@ private:
     int32_t m_animationStep = -1;
     std::vector<Ref<platform::Object>> m_checkInObservers;
 
-    Ref<LFrame> m_storeHeaderView;
-    Ref<QVButtonFrame> m_closeButtonFrame;
+    Ref<QVStoreHeaderView> m_storeHeaderView;
     Ref<platform::View> m_placesParentView;
     Ref<QVItemListView> m_nearbyPlacesView;
     Ref<LFrame> m_controlsFrame;

@@ -191,9 +191,10 @@ std::vector<Ref<Object>> QVPlayerLevelBaseVC::getUnlockItems() const
 
 LFrame* QVPlayerLevelBaseVC::unlockFrame(int64_t tag) const
 {
-    // Among the view's own subviews, or those of the scrolling board.
+    // Among the view's own subviews, or those of the scrolling board and its placeholder.
     const View* own = const_cast<QVPlayerLevelBaseVC*>(this)->view();
-    for (const View* parent : { own, static_cast<const View*>(scrollView.get()) }) {
+    for (const View* parent :
+        { own, static_cast<const View*>(scrollView.get()), static_cast<const View*>(placeHolderView.get()) }) {
         if (!parent)
             continue;
         for (const Ref<View>& subview : parent->subviews())

@@ -324,7 +324,15 @@ void QVStoreItemCellView::configureForPlace(const QVStoreCellConfig& config)
     }
     bindNameLabel_cacheKey(place->name(), std::to_string(place->poiID()));
     std::string spriteKey;
-    if (auto* category = dynamic_cast<QVPlaceCategoryDef*>(place->categoryDef().get()))
+    // The place names its category itself or through a proxy.
+    Ref<LGameDefinitionProtocol> categoryDef = place->categoryDef();
+    if (auto* proxy = dynamic_cast<LGameDefinitionProxy*>(categoryDef.get())) {
+        Ref<LGameDefinitionProtocol> loaded;
+        if (proxy->hasValidGameDefinition())
+            loaded = proxy->definition();
+        categoryDef = loaded;
+    }
+    if (auto* category = dynamic_cast<QVPlaceCategoryDef*>(categoryDef.get()))
         if (const Ref<LGameDefinitionProxy>& skinProxy = category->skinDef();
             skinProxy && skinProxy->hasValidGameDefinition())
             if (auto* skin = dynamic_cast<QVSkinDef*>(skinProxy->definition().get()))

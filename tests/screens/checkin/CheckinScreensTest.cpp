@@ -38,7 +38,10 @@
 #include "social/places/QVPlaceManager.h"
 #include "store/catalogue/LStore.h"
 #include "store/catalogue/LStorePromotion.h"
+#include "store/screens/QVStoreItemCellView.h"
+#include "store/screens/QVStoreViews.h"
 #include "widgets/QVAlertView.h"
+#include "widgets/QVMoneyView.h"
 #include "widgets/QVWidgetClasses.h"
 
 using namespace network_test;
@@ -214,6 +217,33 @@ TEST_F(Screens_Checkin, ARecentNearbySearchIsShownAgainForFifteenMinutes)
         }
         screen->localSearchHelper()->reset();
     }
+}
+
+TEST_F(Screens_Checkin, ThePlacesStandInStoreCellsUnderTheStoreHeader)
+{
+    Ref<QVCheckinViewController> screen = screenWithPlaces();
+    QVStoreHeaderView* header = screen->storeHeaderView();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->titleLabel->text(), LStringTable::sharedStrings()->stringForKey("checkins.menu.title"));
+    ASSERT_NE(header->moneyView(), nullptr);
+    EXPECT_TRUE(header->moneyView()->isHidden());
+    header->closeClicked();
+    EXPECT_EQ(m_owner->closes, 1) << "the header's close reaches the owner";
+
+    std::vector<Ref<platform::View>> centred = screen->nearbyPlacesView()->centeredItems();
+    ASSERT_EQ(centred.size(), 1u);
+    auto* cell = dynamic_cast<QVStoreItemCellView*>(centred.front().get());
+    ASSERT_NE(cell, nullptr);
+    ASSERT_GE(cell->cellIndex(), 0);
+    ASSERT_LT(size_t(cell->cellIndex()), screen->nearbyPlaces().size());
+    EXPECT_EQ(cell->nameLabel->text(), screen->nearbyPlaces()[size_t(cell->cellIndex())]->name());
+    // A tap on the place's picture checks in there; the check-in is let run to its end.
+    cell->buyClicked();
+    EXPECT_EQ(screen->checkInPlace(), screen->nearbyPlaces()[size_t(cell->cellIndex())]);
+    ASSERT_TRUE(waitForAnimationStep(*screen, 0));
+    QVHostedScreenOperations::perform(screen.get(), "detachDelegate");
+    ASSERT_TRUE(waitForAnimationStep(*screen, 3));
+    screen->localSearchHelper()->reset();
 }
 
 TEST_F(Screens_Checkin, NoPlacesNearbyShowsTheFakePlacesWithAnAlertAndAKeywordSearchOnlyAnAlert)
@@ -469,10 +499,11 @@ TEST_F(Screens_Checkin, TheWelcomeBackPopupGrantsItsRewardOnceAndTellsItsOwner)
 
 TEST(Screens_CheckinLayouts, TheScreensLayoutsLoadAgainstTheirOwners)
 {
+    // The screens' registration names the view classes their layouts use.
+    QVCheckinScreens::registerScreens();
     EXPECT_TRUE(testsupport::layoutMatchesOwner("LDirectMessageView", *LDirectMessageVC::staticClass()));
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVReengagementRewardVC", *QVReengagementRewardVC::staticClass()));
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVCityPickerView", *QVCityPickerVC::staticClass()));
-    QVCheckinScreens::registerScreens();
     for (const char* free : { "QVCheckinCellView", "QVGetLocation" })
         EXPECT_TRUE(testsupport::layoutLoads(free, nullptr)) << free;
 }

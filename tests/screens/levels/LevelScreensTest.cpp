@@ -22,6 +22,7 @@
 #include "town/objects/QVBuildingIsoObject.h"
 #include "town/states/QVIsoStateDefault.h"
 #include "uilib/LFrame.h"
+#include "widgets/QVCycleView.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,31 @@ TEST_F(LevelScreens, ALevelThatUnlocksNothingMovesTheRewardSectionUp)
     EXPECT_FLOAT_EQ(screen->okButton->frame().origin.y, y("okButton") + d);
     EXPECT_FLOAT_EQ(
         screen->backgroundFrame->frame().size.height, drawn->outlets.at("backgroundFrame")->frame().size.height + d);
+}
+
+TEST_F(LevelScreens, TheWholeBoardIsOnThePhoneScreenOnceTheScrollingHasEnded)
+{
+    // The scrolling ends at the content's end; the board, its OK button included, must
+    // then lie inside the 320 points of the screen, with or without the unlock section.
+    platform::Expected<platform::LoadedLayout> drawn = platform::LayoutLoader::loadNamed("QVLevelUpView", nullptr);
+    ASSERT_TRUE(drawn);
+    const platform::Rect board = drawn->outlets.at("backgroundFrame")->frame();
+    const float content = board.size.height + drawn->outlets.at("bunnyBalloonImage")->frame().size.height + 25;
+    EXPECT_GE(board.origin.y, content - 320) << "with unlocks";
+    EXPECT_LE(board.origin.y + board.size.height, content) << "with unlocks";
+
+    Ref<QVLevelUpViewController> screen = QVLevelUpViewController::initWithLevel(1);
+    ASSERT_NE(screen->view(), nullptr);
+    ASSERT_TRUE(screen->unlockText->isHidden());
+    const float end = screen->scrollView->contentSize().height - screen->scrollView->bounds().size.height;
+    const platform::Rect shown = screen->backgroundFrame->frame();
+    const platform::Rect ok = screen->okButton->frame();
+    const platform::Point okInScroll
+        = screen->okButton->superview()->convertPoint_toView(ok.origin, screen->scrollView.get());
+    EXPECT_GE(shown.origin.y, end);
+    EXPECT_LE(shown.origin.y + shown.size.height, end + 320);
+    EXPECT_GE(okInScroll.y, shown.origin.y);
+    EXPECT_LE(okInScroll.y + ok.size.height, shown.origin.y + shown.size.height);
 }
 
 TEST_F(LevelScreens, UnlockFramesStandCentredAndFourAtMost)

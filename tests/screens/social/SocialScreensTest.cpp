@@ -8,19 +8,24 @@
 #include "../../town/TownScreenTestSupport.h"
 
 #include "core/LAudioSystem.h"
+#include "core/LPersistableObjectLoader.h"
 #include "core/QVGameUtilities.h"
 #include "engine/director/CCDirector.h"
 #include "model/definitions/QVDefinitionsGameUtilitiesProvider.h"
 #include "model/events/QVGameNotifications.h"
+#include "model/saved/QVFriendsList.h"
 #include "model/saved/QVPlayerGiftTracker.h"
 #include "model/saved/QVPlayerModel.h"
 #include "model/saved/QVPlayerSocial.h"
+#include "model/saved/QVSaveGame.h"
 #include "model/saved/QVUserDefaults.h"
 #include "network/LMessage.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Services.h"
 #include "platform/services/CloudStore.h"
+#include "platform/services/LocalPlayer.h"
+#include "platform/services/StandInFiles.h"
 #include "platform/ui/Bundle.h"
 #include "platform/ui/Colors.h"
 #include "screens/debug/QVDebugSettings.h"
@@ -317,6 +322,66 @@ TEST_F(Screens_Social, TheFriendListShowsTheNoFriendsRowAndCountsDownToTheNextSl
     screen->timerFired(1);
     EXPECT_EQ(screen->availableGiftsFrame->text(), "1");
     EXPECT_EQ(screen->blurbLabel->text(), LStringTable::sharedStrings()->stringForKey("gifting.giftsAvailable"));
+}
+
+// The saved game again with the friends list's mapping of network ids to server accounts.
+platform::Value withFriendMapping(const platform::Value& record, const platform::Value& mapping)
+{
+    if (!record.isDictionary())
+        return record;
+    platform::Value copy = platform::Value::dictionary();
+    for (const platform::Value::Entry& entry : record.dictionaryEntries())
+        copy.set(entry.key, withFriendMapping(entry.value, mapping));
+    if (record.get("__class__").stringValue() == "QVFriendsList")
+        copy.set("uidmap", mapping);
+    return copy;
+}
+
+TEST_F(Screens_Social, AFriendWithoutAServerAccountIsSentNothing)
+{
+    // Two friends play: G:9 has no server account (user id 0), G:7 is user 77. (Nothing
+    // here answers a request: one sent would fail the test.)
+    platform::Expected<platform::Value> loaded
+        = LPersistableObjectLoader::load(withFriendMapping(QVSaveGame::localSaveGame()->archive(),
+            platform::Value::dictionary({ { "0", platform::Value::dictionary({ { "G:9", 0 }, { "G:7", 77 } }) } })));
+    ASSERT_TRUE(loaded.hasValue());
+    Ref<QVSaveGame> game = loaded->objectAs<QVSaveGame>();
+    ASSERT_TRUE(game);
+    QVSaveGame::setLocalSaveGame(game);
+    game->finalizeSaveGame(false);
+    std::filesystem::create_directories(platform::standin::deviceFolder());
+    ASSERT_TRUE(platform::writeFileAtomically(platform::standin::devicePath("identity.json"),
+        R"({"playerID": "G:1", "alias": "Me", "friends": [{"playerID": "G:9", "alias": "Nobody"},
+            {"playerID": "G:7", "alias": "Mira"}]})"));
+    Ref<platform::LocalPlayer> me = makeRef<platform::LocalPlayer>();
+    platform::Services::set<platform::LocalPlayer>(me);
+    struct SignOut {
+        ~SignOut() { platform::Services::remove<platform::LocalPlayer>(); }
+    } signOut;
+    bool signedIn = false;
+    me->authenticate([&signedIn](const platform::Error*) { signedIn = true; });
+    for (int i = 0; i < 100 && !signedIn; ++i)
+        runRefreshes(6);
+    ASSERT_TRUE(me->isAuthenticated());
+    QVPlayerModel::localPlayer()->social()->friendsList()->addGKPlayersToCache(
+        { { { "G:9", "Nobody" }, { "G:7", "Mira" } }, "G:1" });
+
+    Ref<QVGiftingViewController> screen = QVGiftingViewController::init();
+    show(*screen);
+    Ref<QVPlayerGiftTracker> tracker = QVPlayerGiftTracker::giftTracker();
+    auto rowOf = [&](const std::string& id) {
+        const std::vector<platform::GamePlayer>& friends = screen->gameCenterFriends();
+        auto found = std::find_if(
+            friends.begin(), friends.end(), [&](const platform::GamePlayer& p) { return p.playerID == id; });
+        return int32_t(found - friends.begin());
+    };
+    ASSERT_EQ(screen->gameCenterFriends().size(), 2u);
+    ASSERT_TRUE(tracker->canGiveGift());
+
+    screen->tableView_didSelectRowAtIndexPath(*screen->friendsTableView, { 0, rowOf("G:9") });
+    EXPECT_FALSE(screen->sendingGift());
+    EXPECT_FALSE(tracker->hasGivenGiftToFriend(0));
+    EXPECT_TRUE(tracker->canGiveGift()) << "the slot is still free";
 }
 
 TEST_F(Screens_Social, OkGrantsEachReceivedGiftOnceAndEmptiesTheTracker)

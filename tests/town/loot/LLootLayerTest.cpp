@@ -6,6 +6,10 @@
 #include "../TownScreenTestSupport.h"
 
 #include "core/LGameTimer.h"
+#include "engine/director/CCEngineRenderingServices.h"
+#include "engine/labels/CCLabelTTF.h"
+#include "engine/labels/CCTextFont.h"
+#include "engine/nodes/CCScheduler.h"
 #include "engine/support/CCArray.h"
 #include "model/definitions/LStringTable.h"
 #include "model/saved/QVBuildingModel.h"
@@ -238,6 +242,58 @@ TEST_F(TownLoot, AHarvestGrantsEverythingAtOnceWithoutAnimation)
     EXPECT_EQ(player->softCash(), soft + 25);
     EXPECT_EQ(player->hardCash(), hard + 2);
     EXPECT_EQ(layer->lootIndex(), 3u);
+}
+
+TEST_F(TownLoot, TheRisingTextIsDrawnOverItsShadowWhileItRisesThenGoes)
+{
+    // The game's fonts, as the game installs them: without them a label draws nothing.
+    CCEngineRenderingServices::install();
+    // The layer runs as it does in the shown town, so that its actions play.
+    layer->onEnter();
+    struct Restore {
+        LLootLayer* layer;
+        ~Restore()
+        {
+            layer->onExit();
+            platform::Services::remove<CCTextFontServices>();
+        }
+    } restore { layer };
+    // The engine's clock, stepped by hand.
+    auto advance = [](float seconds) {
+        for (; seconds > 0; seconds -= 1 / 60.0f)
+            CCScheduler::sharedScheduler()->tick(1 / 60.0f);
+    };
+    layer->dropLoot_aroundPoint_withLootExplosionData(items({ "$50" }), CGPointMake(300, 300), still());
+    advance(0.2f);
+    ASSERT_TRUE(layer->collectLootAtPoint(CGPointMake(300, 300)));
+    auto risingText = [&]() -> CCLabelTTF* {
+        CCArray* children = layer->children();
+        for (uint32_t i = 0; children && i < children->count(); ++i)
+            if (auto* label = dynamic_cast<CCLabelTTF*>(children->objectAtIndex(i)))
+                return label;
+        return nullptr;
+    };
+    CCLabelTTF* text = risingText();
+    ASSERT_NE(text, nullptr);
+    const float startY = text->position().y;
+    EXPECT_FLOAT_EQ(startY, 310);
+    advance(0.5f);
+    ASSERT_EQ(risingText(), text);
+    // Both the shadow and the white face above it carry the text's picture, fully shown.
+    auto* face = text->children() ? dynamic_cast<CCLabelTTF*>(text->children()->objectAtIndex(0)) : nullptr;
+    ASSERT_NE(face, nullptr);
+    for (CCLabelTTF* label : { text, face }) {
+        EXPECT_EQ(label->string(), "$50");
+        EXPECT_NE(label->texture(), nullptr);
+        EXPECT_GT(label->contentSize().width, 0);
+        EXPECT_GT(label->contentSize().height, 0);
+        EXPECT_EQ(label->opacity(), 255);
+        EXPECT_TRUE(label->visible());
+    }
+    EXPECT_GT(text->position().y, startY);
+    EXPECT_LT(text->position().y, startY + 30);
+    advance(1.5f);
+    EXPECT_EQ(risingText(), nullptr);
 }
 
 TEST_F(TownLoot, RisingTextsOfEachKind)
