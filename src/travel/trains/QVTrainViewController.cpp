@@ -469,6 +469,11 @@ void QVTrainViewController::buttonClicked(QVButtonFrame& frame)
         owner->closeClicked();
 }
 
+void QVTrainViewController::igcComplete()
+{
+    QVTravelScreens::hooks().igcComplete(*this);
+}
+
 void QVTrainViewController::performHostedOperation(const std::string& operation, const Value& argument)
 {
     if (operation == "resetForCategory")

@@ -20,6 +20,7 @@
 #include "travel/trains/QVTrainState.h"
 #include "uilib/LButton.h"
 #include "widgets/QVBadgeView.h"
+#include "widgets/QVTutorialIGCProtocol.h"
 #include "widgets/QVViewController.h"
 
 class QVTravelCategoryDef;
@@ -81,7 +82,8 @@ class QVTrainViewController final : public QVViewController,
                                     public QVTrainStateDelegate,
                                     public QVMasterTrainButtonDelegate,
                                     public QVButtonFrameDelegate,
-                                    public QVHostedScreenOperations {
+                                    public QVHostedScreenOperations,
+                                    public QVTutorialIGCProtocol {
     QV_DECLARE_CLASS(QVTrainViewController)
 public:
     static constexpr const char* kNibName = "QVTrain";
@@ -126,6 +128,8 @@ public:
     // The header's close button.
     void buttonClicked(QVButtonFrame& frame) override;
     void performHostedOperation(const std::string& operation, const platform::Value& argument) override;
+    // A tutorial step shown with the station as target ended.
+    void igcComplete() override;
 
     QVEngineItemListView* trainListView() const { return m_trainListView.get(); }
     QVTrainState* activeTrainState() const { return m_activeTrainState.get(); }
