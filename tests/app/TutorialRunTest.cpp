@@ -105,11 +105,17 @@ TEST(App_TutorialRun, TheIntroStartsOnANewGameAndItsHooksWalkItsSteps)
         "step ended; now at step 10",
         "hook tutorialSetupView: show step 10 full screen at the price",
         "show step intro_buy_business of intro_tutorial_m3",
+        "hook tutorialPriceFrameClicked: end the step",
+        "intro_tutorial_m3 advances to step 11",
+        "step ended; now at step 11",
+        "hook tutorialUpdateVisuals: show step 11 full screen",
+        "show step intro_place_business of intro_tutorial_m3",
     };
     EXPECT_EQ(tutorialLines, expected) << all.str();
 
     for (const char* picture : { "intro-0-welcome", "intro-1-pet-book", "intro-1-still-pet-book", "intro-2-first-dream",
              "intro-3-upgrade-house", "intro-4-hurry-house", "intro-5-house-ready", "intro-6-pet-book-again",
-             "intro-7-collect-dream", "intro-8-dream-done", "intro-9-store", "intro-10-buy-business" })
+             "intro-7-collect-dream", "intro-8-dream-done", "intro-9-store", "intro-10-buy-business",
+             "intro-11-place-business" })
         EXPECT_TRUE(fs::exists(home.path() / (std::string(picture) + ".png"))) << picture;
 }
