@@ -37,6 +37,7 @@
 #include "town/objects/QVImageGenerator.h"
 #include "travel/dreams/QVDreamCompleteViewController.h"
 #include "travel/trains/QVTrainViewController.h"
+#include "travel/tutorial/QVTutorialTravelHooks.h"
 #include "uilib/LModalDialog.h"
 #include "world/textures/LTResourcePath.h"
 
@@ -213,6 +214,7 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     QVCheckinScreens::registerScreens();
     QVDreamScreens::registerScreens();
     QVTutorialHooks::registerServices();
+    QVTutorialTravelHooks::registerServices();
     QVStoreScreens::registerScreens();
     QVTrainScreens::registerScreens();
     QVSocialScreens::registerScreens([] {

@@ -76,7 +76,9 @@ void setTaskButtonEnabled(QVBuildingDetailViewController& panel, bool enabled)
 void showOverPanel(const char* hook, QVBuildingDetailViewController& panel)
 {
     const int32_t step = QVTutorial::currentStepOfShared();
-    hookSays(hook, "show step " + std::to_string(step) + " at the task button");
+    // Every refresh puts the hole back on the panel; the log says when the step first shows.
+    if (!QVTutorialIGCController::isRunning())
+        hookSays(hook, "show step " + std::to_string(step) + " at the task button");
     QVTutorialIGCController::runTutorialForStep(step);
     QVTutorialIGCController::setClipRect(QVViewExtensions::convertToTutorialRect(panel.woodPanelImageView.get()));
     QVTutorialIGCController::pointArrowAtPoint_fromDirection(

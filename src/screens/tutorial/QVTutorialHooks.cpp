@@ -3,6 +3,7 @@
 #include "screens/tutorial/QVTutorial.h"
 #include "screens/tutorial/QVTutorialDetailHooks.h"
 #include "screens/tutorial/QVTutorialIGCController.h"
+#include "screens/tutorial/QVTutorialStoreHooks.h"
 
 #include "engine/actions/CCEaseIn.h"
 #include "engine/actions/CCMoveBy.h"
@@ -66,6 +67,7 @@ void QVTutorialHooks::registerServices()
     Services::set<QVWidgetTutorialHooks>(makeRef<QVTutorialWidgetHooks>());
     Services::set<QVTutorialOverlayServices>(makeRef<QVTutorialOverlayHooks>());
     QVTutorialDetailHooks::registerServices();
+    QVTutorialStoreHooks::registerServices();
 }
 
 Ref<CCNode> QVTutorialHooks::createWorldArrow()

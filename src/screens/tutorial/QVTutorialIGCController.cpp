@@ -4,6 +4,7 @@
 
 #include "core/UIScreenHelpers.h"
 #include "model/definitions/LStringTable.h"
+#include "model/saved/QVAppStoreServices.h"
 #include "network/resources/UIImageResources.h"
 #include "town/QVTownViewController.h"
 #include "town/states/QVIsoState.h"
@@ -14,6 +15,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Services.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ViewAnimation.h"
 
@@ -244,6 +246,8 @@ void QVTutorialDialog::dismiss()
 {
     // The overlay lets go of this dialog while its button is still handling the touch.
     Ref<QVTutorialDialog> protect(this);
+    // A step's OK also clears the application's activity indicator, whatever left it up.
+    platform::Services::get<QVPurchaseInterfaceServices>()->hideActivityIndicator();
     QVTutorialIGCController::dismiss();
 }
 

@@ -16,6 +16,7 @@
 #include "network/resources/UIImageResources.h"
 #include "platform/ui/Colors.h"
 #include "store/catalogue/LStore.h"
+#include "store/catalogue/LStoreObject.h"
 #include "store/catalogue/LStorePurchaseContext.h"
 #include "store/definitions/QVStoreBadgeDef.h"
 #include "store/rewards/LReward.h"

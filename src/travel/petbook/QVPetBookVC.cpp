@@ -649,6 +649,11 @@ void QVPetBookVC::scrollViewDidEndScrollingAnimation(ScrollView& scrollView)
         QVTravelScreens::hooks().tutorialScrollViewDidEndScrollingAnimation(*this, scrollView);
 }
 
+std::optional<std::string> QVPetBookVC::replacementStringForString(const std::string& key)
+{
+    return QVTravelScreens::hooks().replacementStringForString(*this, key);
+}
+
 // ---- the reward row's call
 
 void QVPetBookRewardView::callToActionClicked(QVPetModel* pet)

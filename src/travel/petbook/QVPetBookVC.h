@@ -13,6 +13,7 @@
 #include "store/rewards/LUIReward.h"
 #include "travel/petbook/QVPetBookCells.h"
 #include "travel/petbook/QVPetBookMissionVC.h"
+#include "widgets/QVTutorialIGCProtocol.h"
 #include "widgets/QVViewController.h"
 
 #include <vector>
@@ -30,7 +31,8 @@ public:
 class QVPetBookVC final : public QVViewController,
                           public platform::TableViewDataSource,
                           public platform::TableViewDelegate,
-                          public QVLocalSearchVCDelegate {
+                          public QVLocalSearchVCDelegate,
+                          public QVTutorialIGCProtocol {
     QV_DECLARE_CLASS(QVPetBookVC)
 public:
     enum Section : int32_t { BioSection = 0, ChecklistSection = 1, DreamSection = 2, RewardSection = 3 };
@@ -84,6 +86,9 @@ public:
     void locationAcquired() override;
     void localSearchFoundPlaces(const std::vector<Ref<QVPlace>>&) override { }
     void localSearchError(const std::optional<platform::Error>&) override { }
+
+    // As a tutorial step's target: the text with the selected pet's names.
+    std::optional<std::string> replacementStringForString(const std::string& key) override;
 
     const QVPetBookFrame& book() const { return m_book; }
     platform::View* getLocationView() const { return m_getLocationView.get(); }

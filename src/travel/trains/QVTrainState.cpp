@@ -8,6 +8,7 @@
 #include "model/saved/QVPetCourierMission.h"
 #include "model/saved/QVPetModel.h"
 #include "model/saved/QVPetStableModel.h"
+#include "model/saved/QVTrackModel.h"
 #include "model/saved/QVTrainModel.h"
 #include "model/saved/QVTrainStationModel.h"
 #include "platform/foundation/Services.h"
@@ -491,4 +492,20 @@ void QVMissionTrainState::requestCloseVC(QVSimpleDisplayViewController& controll
     if (LViewController* stack = popup->menuStackVc())
         stack->popMenuViewController();
     QVTravelScreens::hooks().tutorialMissionComplete(*this);
+}
+
+std::optional<std::string> QVMissionTrainState::replacementStringForString_context(
+    const std::string& key, Object& context)
+{
+    auto* track = dynamic_cast<QVTrackModel*>(&context);
+    return track ? QVTravelScreens::hooks().replacementStringForString_context(*this, key, *track) : std::nullopt;
+}
+
+bool QVMissionTrainState::igcCompleteWithContext(Object& context)
+{
+    auto* track = dynamic_cast<QVTrackModel*>(&context);
+    if (!track)
+        return false;
+    QVTravelScreens::hooks().igcComplete(*this, *track);
+    return true;
 }

@@ -18,6 +18,7 @@
 #include "travel/trains/QVTrainPopups.h"
 #include "widgets/QVAlertView.h"
 #include "widgets/QVEngineItemListView.h"
+#include "widgets/QVTutorialIGCProtocol.h"
 
 #include <vector>
 
@@ -92,7 +93,8 @@ class QVMissionTrainState final : public QVTrainState,
                                   public QVPopupBoardVCDelegate,
                                   public QVAddTrainVCDelegate,
                                   public QVPetBookMissionVCDelegate,
-                                  public QVSimpleDisplayVCDelegate {
+                                  public QVSimpleDisplayVCDelegate,
+                                  public QVTutorialIGCProtocol {
 public:
     static Ref<QVMissionTrainState> initForListView(Ref<QVEngineItemListView> list);
     ~QVMissionTrainState() override;
@@ -138,6 +140,11 @@ public:
     void requestCloseVC(QVSimpleDisplayViewController& controller) override;
 
     void detach() override;
+
+    // As a tutorial step's target, with the track a trip was booked on as context.
+    std::optional<std::string> replacementStringForString_context(
+        const std::string& key, platform::Object& context) override;
+    bool igcCompleteWithContext(platform::Object& context) override;
 
 private:
     void pushMenu(LViewController& menu);

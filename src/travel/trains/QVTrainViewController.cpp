@@ -474,6 +474,11 @@ void QVTrainViewController::addMoneyClicked()
         owner->addMoneyClicked();
 }
 
+void QVTrainViewController::igcComplete()
+{
+    QVTravelScreens::hooks().igcComplete(*this);
+}
+
 void QVTrainViewController::performHostedOperation(const std::string& operation, const Value& argument)
 {
     if (operation == "resetForCategory")

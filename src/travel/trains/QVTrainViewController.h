@@ -22,6 +22,7 @@
 #include "travel/trains/QVTrainState.h"
 #include "uilib/LButton.h"
 #include "widgets/QVBadgeView.h"
+#include "widgets/QVTutorialIGCProtocol.h"
 #include "widgets/QVViewController.h"
 
 class QVTravelCategoryDef;
@@ -83,7 +84,8 @@ class QVTrainViewController final : public QVViewController,
                                     public QVTrainStateDelegate,
                                     public QVMasterTrainButtonDelegate,
                                     public QVStoreHeaderViewDelegate,
-                                    public QVHostedScreenOperations {
+                                    public QVHostedScreenOperations,
+                                    public QVTutorialIGCProtocol {
     QV_DECLARE_CLASS(QVTrainViewController)
 public:
     static constexpr const char* kNibName = "QVTrain";
@@ -130,6 +132,8 @@ public:
     void closeClicked() override;
     void addMoneyClicked() override;
     void performHostedOperation(const std::string& operation, const platform::Value& argument) override;
+    // A tutorial step shown with the station as target ended.
+    void igcComplete() override;
 
     QVEngineItemListView* trainListView() const { return m_trainListView.get(); }
     QVTrainState* activeTrainState() const { return m_activeTrainState.get(); }

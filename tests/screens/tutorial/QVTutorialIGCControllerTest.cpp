@@ -6,11 +6,13 @@
 #include "screens/tutorial/QVTutorial.h"
 
 #include "model/definitions/LGameDefinition.h"
+#include "model/saved/QVAppStoreServices.h"
 #include "model/saved/QVPlayerModel.h"
 #include "model/saved/QVSaveGame.h"
 #include "uilib/LButton.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 
@@ -157,10 +159,13 @@ TEST_F(Screens_QVTutorialIGCController, TheHoleLetsTouchesThroughAndTheOverlayHo
     EXPECT_EQ(hit(ok), nullptr);
     EXPECT_EQ(hit({ 1, 1 }), nullptr);
 
-    // Pressing OK ends the step.
+    // Pressing OK ends the step and takes down the application's activity indicator.
+    Ref<QVPurchaseInterfaceServices> shell = platform::Services::get<QVPurchaseInterfaceServices>();
+    shell->showActivityIndicatorWithMessage("Waiting");
     dialog->okButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_FALSE(QVTutorialIGCController::isRunning());
     EXPECT_EQ(QVTutorial::currentStepOfShared(), 1);
+    EXPECT_FALSE(shell->isActivityIndicatorShowing());
 }
 
 TEST_F(Screens_QVTutorialIGCController, DismissingTwiceEndsOneStepAndShowingIsOneAtATime)
