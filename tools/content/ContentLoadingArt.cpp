@@ -173,8 +173,8 @@ void townAtDusk(GraphicsContext& c, float w, float h)
     c.setFillColor(rgb(255, 246, 214));
     c.fillEllipseInRect(Rect::make(moon.x - moonRadius, moon.y - moonRadius, moonRadius * 2, moonRadius * 2));
     c.setFillColor(rgb(232, 220, 190));
-    c.fillEllipseInRect(Rect::make(moon.x - moonRadius * 0.4f, moon.y - moonRadius * 0.3f, moonRadius * 0.5f,
-        moonRadius * 0.4f));
+    c.fillEllipseInRect(
+        Rect::make(moon.x - moonRadius * 0.4f, moon.y - moonRadius * 0.3f, moonRadius * 0.5f, moonRadius * 0.4f));
 
     hill(c, w, h, horizon - h * 0.05f, h * 0.035f, 0.8f, rgb(92, 72, 128));
     hill(c, w, h, horizon + h * 0.01f, h * 0.02f, 2.4f, rgb(62, 66, 104));
@@ -186,9 +186,9 @@ void townAtDusk(GraphicsContext& c, float w, float h)
         float at, width, height;
         bool chimney;
     };
-    const Plot plots[] = { { 0.04f, 34, 26, true }, { 0.13f, 28, 22, false }, { 0.21f, 40, 30, true },
-        { 0.31f, 30, 24, false }, { 0.58f, 36, 28, true }, { 0.68f, 28, 22, true }, { 0.77f, 42, 32, false },
-        { 0.88f, 32, 24, true } };
+    const Plot plots[]
+        = { { 0.04f, 34, 26, true }, { 0.13f, 28, 22, false }, { 0.21f, 40, 30, true }, { 0.31f, 30, 24, false },
+              { 0.58f, 36, 28, true }, { 0.68f, 28, 22, true }, { 0.77f, 42, 32, false }, { 0.88f, 32, 24, true } };
     for (const Plot& plot : plots) {
         if (plot.at > 0.5f)
             tree(c, w * plot.at - 8 * unit, street + 2 * unit, 26 * unit, rgb(36, 70, 64));
