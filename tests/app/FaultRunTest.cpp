@@ -71,10 +71,11 @@ protected:
     {
         fs::path file = home / "play.run";
         std::ofstream(file) << script;
-        std::string command = "ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 QUILLVALE_HOME=" + testsupport::shellQuoted(home.path().string())
-            + " QUILLVALE_SERVER_URL=" + server->baseURL() + " " + testsupport::shellQuoted(QV_APP_BIN)
-            + " --headless --trace --seed 5 --script " + testsupport::shellQuoted(file.string()) + " --output "
-            + testsupport::shellQuoted(home.path().string()) + " 2>/dev/null";
+        std::string command = "ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 QUILLVALE_HOME="
+            + testsupport::shellQuoted(home.path().string()) + " QUILLVALE_SERVER_URL=" + server->baseURL() + " "
+            + testsupport::shellQuoted(QV_APP_BIN) + " --headless --trace --seed 5 --script "
+            + testsupport::shellQuoted(file.string()) + " --output " + testsupport::shellQuoted(home.path().string())
+            + " 2>/dev/null";
         return testsupport::runShellCommand(command, &status);
     }
 
@@ -122,9 +123,10 @@ TEST_F(App_FaultRun, EachSessionFaultWhileTheTownRuns)
         }());
         ASSERT_TRUE(server->start()) << server->error();
         testsupport::TemporaryFolder caseHome(std::string("fault-run-") + test.name);
-        ASSERT_EQ(control("rules",
-                      std::string(R"({"match": {"path": "util/checkTime", "count": 1}, "action": {"fault": {"errorCode": ")")
-                          + test.name + R"(", "status": 403, "url": "https://example.org/upgrade"}}})"),
+        ASSERT_EQ(
+            control("rules",
+                std::string(R"({"match": {"path": "util/checkTime", "count": 1}, "action": {"fault": {"errorCode": ")")
+                    + test.name + R"(", "status": 403, "url": "https://example.org/upgrade"}}})"),
             200);
         std::string script = "1 resign\n1 background\n2 foreground\n2 activate\n";
         if (*test.alert)
@@ -171,16 +173,16 @@ TEST_F(App_FaultRun, AConnectionFailureWhileLoadingAlertsOnceThenTheTapLoadsAgai
 {
     // The saved-game request is dropped twice: the first load fails, and so does the first
     // attempt after the tap; the second tap loads the game.
-    ASSERT_EQ(control("rules", R"({"match": {"path": "data/get", "count": 2}, "action": {"drop": "before-headers"}})"),
-        200);
+    ASSERT_EQ(
+        control("rules", R"({"match": {"path": "data/get", "count": 2}, "action": {"drop": "before-headers"}})"), 200);
     int status = -1;
     std::string record = play("3 alert OK\n6 alert OK\n8 end\n", status);
     ASSERT_EQ(status, 0) << record;
     std::vector<std::string> alerts = recordLines(record, "loadingScreen", "alert");
     ASSERT_EQ(alerts.size(), 2u) << "one alert per failed load, however long it waits:\n" << record;
     for (const std::string& alert : alerts) {
-        EXPECT_NE(alert.find("\"message\":\"We encountered a network error. Click OK to try again.\""),
-            std::string::npos)
+        EXPECT_NE(
+            alert.find("\"message\":\"We encountered a network error. Click OK to try again.\""), std::string::npos)
             << alert;
         EXPECT_NE(alert.find("\"reload\":true"), std::string::npos) << alert;
     }
