@@ -343,7 +343,9 @@ void QVLoadingViewController::encounteredNetworkFault(const platform::Value& fau
     Ref<QVUserConnection> connection = QVUserConnection::instance();
     QVSessionFaultFacts facts;
     facts.errorCode = fault->errorCode();
-    facts.requestStartTime = request ? request->startTime() : 0;
+    // When the transfer began: the request's own operation only starts once the transfer has
+    // ended, which can be after its failure has been handed over.
+    facts.requestStartTime = request ? request->http().startTime() : 0;
     facts.applicationLoaded = isApplicationLoaded();
     facts.hasLoader = bool(m_appLoader);
     facts.loaderLoading = m_appLoader && m_appLoader->isLoading();

@@ -146,4 +146,35 @@ TEST_F(App_GameRun, LaunchLoadsTheThirteenStepsShowsTheTownAndResumesOrLogsInAne
     EXPECT_TRUE(fs::exists(home / "resumed.png"));
 }
 
+TEST_F(App_GameRun, TheLoadingScreenShowsTheLogoAndFromTheSecondLaunchTheTownAtDusk)
+{
+    // The logo ships with the game; the picture behind it comes with the first load's
+    // resources and shows from the next start on.
+    auto loadingScreen = [this](const std::string& name) {
+        GameRecord record = play("0 png " + name + "\n0.1 end\n");
+        EXPECT_EQ(record.status, 0) << record.text;
+        return platform::readPNG((home / (name + ".png")).string());
+    };
+    platform::Expected<platform::GLImage> first = loadingScreen("first");
+    platform::Expected<platform::GLImage> second = loadingScreen("second");
+    ASSERT_TRUE(first && second);
+    for (const platform::GLImage* image : { &*first, &*second }) {
+        // The name in gold over the top of the screen.
+        size_t gold = 0;
+        for (uint32_t y = 0; y < image->height / 2; ++y)
+            for (uint32_t x = 0; x < image->width; ++x) {
+                const platform::GLPixel pixel = image->pixelAt(x, y);
+                gold += pixel.r > 230 && pixel.g > 190 && pixel.b < 160;
+            }
+        EXPECT_GT(gold, size_t(image->width * image->height / 100)) << "no logo";
+    }
+    // The sky of the picture in the top corners, behind the logo.
+    for (uint32_t x : { 10u, second->width - 10 }) {
+        const platform::GLPixel before = first->pixelAt(x, 10), after = second->pixelAt(x, 10);
+        EXPECT_TRUE(before.r < 8 && before.g < 8 && before.b < 8) << "a picture before it was fetched";
+        EXPECT_GT(after.b, 40) << "no night sky";
+        EXPECT_GT(after.b, after.r) << "no night sky";
+    }
+}
+
 } // namespace

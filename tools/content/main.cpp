@@ -20,6 +20,7 @@
 #include "ContentLibraryArt.h"
 #include "ContentListArt.h"
 #include "ContentLoadSet.h"
+#include "ContentLoadingArt.h"
 #include "ContentLootArt.h"
 #include "ContentManifest.h"
 #include "ContentPack.h"
@@ -128,6 +129,12 @@ platform::Expected<void> writeBundle(const std::string& outDir, const std::vecto
     for (const std::string& name : *libraryPictures)
         std::printf("wrote %s/%s\n", bundleDir.c_str(), name.c_str());
     shipped.insert(shipped.end(), libraryPictures->begin(), libraryPictures->end());
+    platform::Expected<std::vector<std::string>> logo = ContentLoadingArt::writeBundleImages(bundleDir);
+    if (!logo)
+        return logo.error();
+    for (const std::string& name : *logo)
+        std::printf("wrote %s/%s\n", bundleDir.c_str(), name.c_str());
+    shipped.insert(shipped.end(), logo->begin(), logo->end());
     platform::Expected<std::vector<std::string>> lootFiles = ContentLootArt::writeBundleFiles(bundleDir);
     if (!lootFiles)
         return lootFiles.error();
@@ -261,6 +268,10 @@ int main(int argc, char** argv)
     if (!settingsAssets)
         return failStaged(settingsAssets.error());
     written->insert(written->end(), settingsAssets->begin(), settingsAssets->end());
+    platform::Expected<std::vector<std::string>> loadingArt = ContentLoadingArt::writeUIAssets(*staging);
+    if (!loadingArt)
+        return failStaged(loadingArt.error());
+    written->insert(written->end(), loadingArt->begin(), loadingArt->end());
     platform::Expected<std::vector<std::string>> listed = ContentManifest::writeForFolder(*staging);
     if (!listed)
         return failStaged(listed.error());
