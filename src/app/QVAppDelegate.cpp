@@ -2,6 +2,7 @@
 #include "app/QVRootViewController.h"
 #include "platform/ui/Window.h"
 
+#include "app/QVActivityOverlay.h"
 #include "app/QVAppLoader.h"
 #include "core/LLogMacro.h"
 #include "core/NSBundleVersion.h"

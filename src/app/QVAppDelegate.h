@@ -21,6 +21,7 @@
 // Main thread only, except reportErrorToServer (posted from a thread of its own).
 
 #include "core/LKeychainItemErrorDelegate.h"
+#include "network/LNetworkFault.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Timer.h"
@@ -33,7 +34,6 @@
 #include <vector>
 
 class LKeychainItemWrapper;
-class LNetworkFault;
 class QVAppLoader;
 class QVLoadingViewController;
 class QVRootViewController;

@@ -1,5 +1,6 @@
 #include "town/QVTownViewController.h"
 #include "town/QVGiftAlertView.h"
+#include "town/objects/QVBuildingIsoObject.h"
 
 #include "town/QVEditModeViewController.h"
 #include "town/QVHostedScreenServices.h"

@@ -7,6 +7,7 @@
 // Main thread only.
 
 #include "platform/graphics/Image.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/KeyValueObserving.h"
 #include "platform/ui/View.h"
 #include "uilib/LColorProperty.h"

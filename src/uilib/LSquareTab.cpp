@@ -3,6 +3,7 @@
 #include "platform/graphics/TextEngine.h"
 #include "platform/ui/Label.h"
 #include "uilib/CoreGraphicsSupport.h"
+#include "uilib/LFrame.h"
 
 #include <algorithm>
 #include <cmath>

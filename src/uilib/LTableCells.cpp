@@ -1,6 +1,7 @@
 #include "uilib/LTableCells.h"
 
 #include "uilib/CoreGraphicsSupport.h"
+#include "uilib/LColorProperty.h"
 #include "uilib/LFrame.h"
 #include "uilib/LNotificationCell.h"
 

@@ -6,6 +6,7 @@
 // border lines.
 
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/KeyValueObserving.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"

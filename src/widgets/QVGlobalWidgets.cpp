@@ -1,6 +1,8 @@
 #include "widgets/QVGlobalWidgets.h"
 
 #include "platform/foundation/SharedSlot.h"
+#include "uilib/LButton.h"
+#include "uilib/QVFontLabel.h"
 
 using namespace platform;
 

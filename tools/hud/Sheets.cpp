@@ -7,6 +7,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 #include "store/catalogue/LStoreCurrency.h"
 #include "store/catalogue/LStoreLock.h"
 #include "widgets/LStoreAmountDisplay.h"

@@ -24,6 +24,7 @@
 #include "model/saved/QVPlayerSocial.h"
 #include "network/resources/LResourceCache.h"
 #include "platform/foundation/Class.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/NotificationCenter.h"

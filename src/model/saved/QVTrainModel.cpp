@@ -1,5 +1,6 @@
 #include "model/saved/QVTrainModel.h"
 
+#include "model/saved/QVPetModel.h"
 #include "model/saved/QVPetStableModel.h"
 #include "model/saved/QVSaveGame.h"
 #include "model/saved/QVTaskModifierDefModel.h"

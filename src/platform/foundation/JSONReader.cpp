@@ -69,8 +69,10 @@ private:
 // containers pointing past their end and carrying their element count, numbers in
 // the next word, texts as offsets into the string buffer) straight into the tree.
 // Reading the words directly instead of through dom::element keeps the walk to one
-// pass over the tape with no per-value decoding of the element handle. Nodes come
-// from the thread's document arena. Recursion is bounded by simdjson's depth limit.
+// pass over the tape with no per-value decoding of the element handle. Each value is
+// written in place into its slot: arrays and dictionaries are sized once from the
+// tape's count, and their nodes and element buffers come from the thread's document
+// arena. Recursion is bounded by simdjson's depth limit.
 class TreeBuilder {
 public:
     explicit TreeBuilder(const dom::document& document)
@@ -81,8 +83,10 @@ public:
 
     Value buildRoot()
     {
-        size_t index = 1; // tape[0] is the root word
-        return build(index);
+        detail::ElementsFromArena elements(m_arena);
+        Value root;
+        build(root, 1); // tape[0] is the root word
+        return root;
     }
 
 private:
@@ -96,75 +100,122 @@ private:
         return { reinterpret_cast<const char*>(m_strings + payload + sizeof length), length };
     }
 
-    // The value at `index`; leaves `index` at the word after it.
-    Value build(size_t& index)
+    // Fills the null `out` with the value at `index`; returns the index of the word
+    // after it. A failure part-way leaves what was built owned by `out`, the rest null.
+    size_t build(Value& out, size_t index)
     {
         uint64_t word = m_tape[index];
         uint64_t payload = word & kPayloadMask;
         switch (char(word >> 56)) {
         case '"':
-            ++index;
-            return ValueAccess::adopt(
-                Value::Type::String, detail::makeInArena<detail::StringStorage>(m_arena, text(payload)));
-        case 'l': {
-            int64_t number = int64_t(m_tape[index + 1]);
-            index += 2;
-            return Value(static_cast<long long>(number));
-        }
-        case 'u': {
-            uint64_t number = m_tape[index + 1];
-            index += 2;
-            return Value(static_cast<unsigned long long>(number));
-        }
+            ValueAccess::fill(
+                out, Value::Type::String, detail::makeInArena<detail::StringStorage>(m_arena, text(payload)));
+            return index + 1;
+        case 'l':
+            ValueAccess::fillInt(out, int64_t(m_tape[index + 1]));
+            return index + 2;
+        case 'u':
+            ValueAccess::fillUInt(out, m_tape[index + 1]);
+            return index + 2;
         case 'd': {
             double number;
             std::memcpy(&number, &m_tape[index + 1], sizeof number);
-            index += 2;
-            return Value(number);
+            ValueAccess::fillDouble(out, number);
+            return index + 2;
         }
         case 't':
-            ++index;
-            return Value(true);
+            ValueAccess::fillBool(out, true);
+            return index + 1;
         case 'f':
-            ++index;
-            return Value(false);
+            ValueAccess::fillBool(out, false);
+            return index + 1;
         case '[':
-            return buildArray(index, payload);
+            return buildArray(out, index, payload);
         case '{':
-            return buildDictionary(index, payload);
-        default: // 'n'
-            ++index;
-            return Value();
+            return buildDictionary(out, index, payload);
+        default: // 'n': `out` is null already
+            return index + 1;
         }
     }
 
-    Value buildArray(size_t& index, uint64_t payload)
+    size_t buildArray(Value& out, size_t index, uint64_t payload)
     {
         size_t after = uint32_t(payload); // the word after the closing ']'
-        auto* storage = detail::makeInArena<detail::ArrayStorage>(m_arena);
-        Value result = ValueAccess::adopt(Value::Type::Array, storage);
-        // The count saturates: a bigger array just grows as it goes.
-        storage->items.reserve((payload >> 32) & kCountMask);
-        for (++index; index + 1 < after;)
-            storage->items.push_back(build(index));
-        index = after;
-        return result;
+        size_t count = (payload >> 32) & kCountMask;
+        if (count == kCountMask) {
+            // The count saturates: a bigger array grows as it goes.
+            auto* storage = detail::makeInArena<detail::ArrayStorage>(m_arena);
+            ValueAccess::fill(out, Value::Type::Array, storage);
+            for (++index; index + 1 < after;)
+                index = build(storage->items.emplace_back(), index);
+            return after;
+        }
+        auto* storage = detail::makeInArena<detail::ArrayStorage>(m_arena, count);
+        ValueAccess::fill(out, Value::Type::Array, storage);
+        ++index;
+        for (Value& item : storage->items)
+            index = build(item, index);
+        return after;
     }
 
-    Value buildDictionary(size_t& index, uint64_t payload)
+    // A cheap hash of a key into 512 bits: only a key whose bit is taken already
+    // is compared with the keys before it.
+    static uint32_t keyBit(std::string_view key)
+    {
+        if (key.empty())
+            return 0;
+        auto byte = [&](size_t i) { return uint32_t(uint8_t(key[i])); };
+        uint32_t h = uint32_t(key.size()) * 0x9E3779B1u ^ byte(0) * 0x85EBCA77u ^ byte(key.size() - 1) * 0xC2B2AE3Du
+            ^ byte(key.size() / 2) * 0x27D4EB2Fu;
+        return h >> 23;
+    }
+
+    static bool keyBefore(const std::vector<Value::Entry>& entries, size_t end, std::string_view key)
+    {
+        for (size_t i = 0; i < end; ++i) {
+            if (entries[i].key == key)
+                return true;
+        }
+        return false;
+    }
+
+    size_t buildDictionary(Value& out, size_t index, uint64_t payload)
     {
         size_t after = uint32_t(payload); // the word after the closing '}'
-        auto* storage = detail::makeInArena<detail::DictionaryStorage>(m_arena);
-        Value result = ValueAccess::adopt(Value::Type::Dictionary, storage);
-        storage->entries.reserve((payload >> 32) & kCountMask);
-        for (++index; index + 1 < after;) {
-            std::string_view key = text(m_tape[index] & kPayloadMask);
-            ++index;
-            storage->entries.push_back(Value::Entry { std::string(key), build(index) });
+        size_t count = (payload >> 32) & kCountMask;
+        if (count == kCountMask) {
+            auto* storage = detail::makeInArena<detail::DictionaryStorage>(m_arena);
+            ValueAccess::fill(out, Value::Type::Dictionary, storage);
+            for (++index; index + 1 < after;) {
+                Value::Entry& entry = storage->entries.emplace_back();
+                entry.key.assign(text(m_tape[index] & kPayloadMask));
+                index = build(entry.value, index + 1);
+            }
+            storage->finishBulkAppend();
+            return after;
         }
-        index = after;
-        storage->finishBulkAppend();
-        return result;
+        auto* storage = detail::makeInArena<detail::DictionaryStorage>(m_arena, count);
+        ValueAccess::fill(out, Value::Type::Dictionary, storage);
+        uint64_t seen[8] = {};
+        bool repeated = false;
+        ++index;
+        for (size_t i = 0; i < count; ++i) {
+            Value::Entry& entry = storage->entries[i];
+            std::string_view key = text(m_tape[index] & kPayloadMask);
+            uint32_t bit = keyBit(key);
+            uint64_t& word = seen[bit >> 6];
+            if (word & (uint64_t(1) << (bit & 63)))
+                repeated = repeated || keyBefore(storage->entries, i, key);
+            word |= uint64_t(1) << (bit & 63);
+            // The entry's key is a fresh empty string that owns nothing: made anew
+            // in place, which costs less than assigning to it.
+            std::construct_at(&entry.key, key.data(), key.size());
+            index = build(entry.value, index + 1);
+        }
+        // A repeated key keeps its first position and takes its last value.
+        if (repeated)
+            storage->mergeRepeatedKeys();
+        return after;
     }
 
     const uint64_t* m_tape;

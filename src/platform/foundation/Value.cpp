@@ -792,6 +792,54 @@ void DocumentArena::release(void* node, size_t size) noexcept
     dropReferences(chunkOf(node), 1);
 }
 
+// ---- Element buffers ----------------------------------------------------------------
+
+namespace {
+
+thread_local DocumentArena* t_elementArena = nullptr;
+
+// Bigger buffers go to the heap even while reading: a chunk stays small, and a huge
+// array does not pin one.
+constexpr size_t kArenaElementsLimit = 4096;
+constexpr uint64_t kHeapElements = 0x51564845;
+constexpr uint64_t kArenaElements = 0x51564145;
+
+} // namespace
+
+ElementsFromArena::ElementsFromArena(DocumentArena& arena) noexcept
+    : m_previous(t_elementArena)
+{
+    t_elementArena = &arena;
+}
+
+ElementsFromArena::~ElementsFromArena()
+{
+    t_elementArena = m_previous;
+}
+
+void* allocateElements(size_t bytes)
+{
+    uint64_t* tag;
+    if (DocumentArena* arena = t_elementArena; arena && bytes <= kArenaElementsLimit) {
+        tag = static_cast<uint64_t*>(arena->allocate(bytes + sizeof(uint64_t)));
+        *tag = kArenaElements;
+    } else {
+        tag = static_cast<uint64_t*>(::operator new(bytes + sizeof(uint64_t)));
+        *tag = kHeapElements;
+    }
+    return tag + 1;
+}
+
+void releaseElements(void* elements, size_t bytes) noexcept
+{
+    uint64_t* tag = static_cast<uint64_t*>(elements) - 1;
+    if (*tag == kArenaElements) {
+        DocumentArena::release(tag, bytes + sizeof(uint64_t));
+        return;
+    }
+    ::operator delete(tag);
+}
+
 uint32_t hashKey(std::string_view key) noexcept
 {
     // FNV-1a over 64 bits, folded: keys are short, so a simple byte loop wins.
@@ -978,8 +1026,12 @@ bool DictionaryStorage::hasRepeatedKeys() const
 
 void DictionaryStorage::finishBulkAppend()
 {
-    if (entries.size() < 2 || !hasRepeatedKeys())
-        return;
+    if (entries.size() >= 2 && hasRepeatedKeys())
+        mergeRepeatedKeys();
+}
+
+void DictionaryStorage::mergeRepeatedKeys()
+{
     std::vector<Value::Entry> all = std::move(entries);
     entries.clear();
     dropIndex();

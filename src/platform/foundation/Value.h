@@ -12,8 +12,11 @@
 
 #include "platform/foundation/Object.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -27,7 +30,47 @@ struct Error;
 template <typename T> class Expected;
 namespace detail {
 struct ValueAccess;
-}
+
+// The element buffers of arrays and dictionaries. While the JSON reader builds a
+// tree they are cut from the reading thread's document arena together with the
+// tree's nodes (one malloc per array or dictionary was most of the reader's cost);
+// everywhere else they come from the heap. A word before each buffer says which,
+// so a buffer made while reading can grow, move and be freed like any other.
+void* allocateElements(size_t bytes);
+void releaseElements(void* elements, size_t bytes) noexcept;
+
+template <typename T> struct ElementAllocator {
+    using value_type = T;
+    using size_type = size_t;
+    using difference_type = ptrdiff_t;
+    using propagate_on_container_move_assignment = std::true_type;
+    using is_always_equal = std::true_type;
+
+    [[nodiscard]] T* allocate(size_t count)
+    {
+        if (count > (size_t(-1) >> 1) / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(allocateElements(count * sizeof(T)));
+    }
+    void deallocate(T* elements, size_t count) noexcept { releaseElements(elements, count * sizeof(T)); }
+};
+
+} // namespace detail
+} // namespace platform
+
+// std::vector<Value> and std::vector<Value::Entry> (below) keep their names, and
+// every caller's code, but allocate through the functions above. Declared before
+// anything can use the general std::allocator for them.
+namespace std {
+template <> class allocator<platform::Value> : public platform::detail::ElementAllocator<platform::Value> {
+public:
+    constexpr allocator() noexcept = default;
+    template <typename U> constexpr allocator(const allocator<U>&) noexcept { }
+    friend constexpr bool operator==(const allocator&, const allocator&) noexcept { return true; }
+};
+} // namespace std
+
+namespace platform {
 
 // Seconds since 1970 (device or server time), kept apart from plain numbers.
 struct Date {
@@ -249,6 +292,20 @@ struct Value::Entry {
     std::string key;
     Value value;
 };
+
+} // namespace platform
+
+namespace std {
+template <>
+class allocator<platform::Value::Entry> : public platform::detail::ElementAllocator<platform::Value::Entry> {
+public:
+    constexpr allocator() noexcept = default;
+    template <typename U> constexpr allocator(const allocator<U>&) noexcept { }
+    friend constexpr bool operator==(const allocator&, const allocator&) noexcept { return true; }
+};
+} // namespace std
+
+namespace platform {
 
 std::string describeForFormat(const Value& value);
 

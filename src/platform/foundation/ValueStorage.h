@@ -69,6 +69,20 @@ private:
     int64_t m_allocated = 0;
 };
 
+// While one lives on a thread, the element buffers of arrays and dictionaries made on
+// that thread come from `arena` (see allocateElements). The JSON reader holds one
+// while it builds a tree; scopes nest.
+class ElementsFromArena {
+public:
+    explicit ElementsFromArena(DocumentArena& arena) noexcept;
+    ~ElementsFromArena();
+    ElementsFromArena(const ElementsFromArena&) = delete;
+    ElementsFromArena& operator=(const ElementsFromArena&) = delete;
+
+private:
+    DocumentArena* m_previous;
+};
+
 template <typename T, typename... Args> T* makeInArena(DocumentArena& arena, Args&&... args)
 {
     T* node = new (arena.allocate(sizeof(T))) T(std::forward<Args>(args)...);
@@ -90,6 +104,11 @@ struct DataStorage : Value::Storage {
 };
 
 struct ArrayStorage : Value::Storage {
+    ArrayStorage() = default;
+    explicit ArrayStorage(size_t count)
+        : items(count)
+    {
+    }
     std::vector<Value> items;
 };
 
@@ -112,6 +131,11 @@ struct DictionaryStorage : Value::Storage {
     using Index = std::vector<Slot>; // a power of two in size, at most half full
 
     DictionaryStorage() = default;
+    // `count` entries with empty keys and null values, for a reader to fill in place.
+    explicit DictionaryStorage(size_t count)
+        : entries(count)
+    {
+    }
     DictionaryStorage(const DictionaryStorage& other)
         : Value::Storage()
         , entries(other.entries)
@@ -134,6 +158,8 @@ struct DictionaryStorage : Value::Storage {
     // After entries were appended blindly (the JSON reader): a repeated key keeps
     // its first position and takes its last value.
     void finishBulkAppend();
+    // The same for a reader that knows a key repeats: merges every repeat.
+    void mergeRepeatedKeys();
 
 private:
     const Index* indexForLookup() const noexcept;
@@ -156,6 +182,32 @@ struct ValueAccess {
         return v;
     }
     static Value::Storage* storage(const Value& v) noexcept { return v.m_storage; }
+    // Fill a null Value in place (it holds no storage, so nothing is released).
+    static void fill(Value& v, Value::Type type, Value::Storage* storage) noexcept
+    {
+        v.m_type = type;
+        v.m_storage = storage;
+    }
+    static void fillBool(Value& v, bool b) noexcept
+    {
+        v.m_type = Value::Type::Bool;
+        v.m_bool = b;
+    }
+    static void fillInt(Value& v, int64_t n) noexcept
+    {
+        v.m_type = Value::Type::Int;
+        v.m_int = n;
+    }
+    static void fillUInt(Value& v, uint64_t n) noexcept
+    {
+        v.m_type = Value::Type::UInt;
+        v.m_uint = n;
+    }
+    static void fillDouble(Value& v, double n) noexcept
+    {
+        v.m_type = Value::Type::Double;
+        v.m_double = n;
+    }
     // The raw fields, for the writer's inner loop (the caller checked the type).
     static bool rawBool(const Value& v) noexcept { return v.m_bool; }
     static int64_t rawInt(const Value& v) noexcept { return v.m_int; }

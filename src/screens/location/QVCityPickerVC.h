@@ -11,6 +11,7 @@
 #include "uilib/LFrame.h"
 #include "uilib/LViewController.h"
 
+#include "platform/foundation/Notification.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
 

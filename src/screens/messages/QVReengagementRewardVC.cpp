@@ -2,6 +2,7 @@
 
 #include "model/definitions/LStringTable.h"
 #include "model/events/QVGameNotifications.h"
+#include "model/events/QVGrantRewardNotificationData.h"
 #include "platform/ui/Colors.h"
 #include "widgets/QVFramePresets.h"
 

@@ -14,6 +14,7 @@
 #include "model/saved/QVBusinessModel.h"
 #include "model/saved/QVHousingModel.h"
 #include "model/saved/QVPetModel.h"
+#include "model/saved/QVTownExpansion.h"
 #include "widgets/QVButtonFrame.h"
 #include "widgets/QVItemListView.h"
 #include "widgets/QVViewExtensions.h"

@@ -3,6 +3,7 @@
 #include "model/saved/QVSaveGame.h"
 #include "store/catalogue/LStore.h"
 #include "store/catalogue/LStoreItem.h"
+#include "store/catalogue/LStoreLock.h"
 #include "store/catalogue/LStorePurchaseContext.h"
 #include "store/definitions/QVTrackDef.h"
 

@@ -1,5 +1,7 @@
 #include "town/ai/QVPetInteractionGoals.h"
 
+#include "model/definitions/QVPetDefaultDef.h"
+
 #include "model/analytics/QVAnalyticsManager.h"
 #include "model/definitions/QVEmoteDef.h"
 #include "model/definitions/QVPetDef.h"

@@ -4,8 +4,10 @@
 // to the reactor, which waits for it; then both run their conversation parts in step),
 // and the emote interaction a pet shows while it talks.
 
+#include "model/definitions/LDefinitionProxy.h"
 #include "town/ai/QVIdleGoal.h"
 #include "town/ai/QVPetGoals.h"
+#include "town/objects/QVPetIsoObject.h"
 
 #include <vector>
 

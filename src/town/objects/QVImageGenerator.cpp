@@ -3,6 +3,7 @@
 #include "model/definitions/QVPetDef.h"
 #include "model/definitions/QVPetDefaultDef.h"
 #include "model/definitions/QVSkinDef.h"
+#include "model/saved/QVBuildingModel.h"
 #include "network/resources/UIImageResources.h"
 #include "platform/foundation/Services.h"
 #include "town/objects/QVBuildingIsoObject.h"

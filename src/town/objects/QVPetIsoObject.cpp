@@ -1,5 +1,6 @@
 #include "town/objects/QVPetIsoObject.h"
 
+#include "engine/actions/CCRepeatForever.h"
 #include "engine/support/CCArray.h"
 
 #include "core/LLogMacro.h"

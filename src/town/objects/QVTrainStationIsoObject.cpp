@@ -5,6 +5,8 @@
 #include "model/definitions/QVBuildingDef.h"
 #include "model/definitions/QVTownDefaultDef.h"
 #include "model/events/QVGameNotifications.h"
+#include "model/saved/QVBuildingModel.h"
+#include "model/saved/QVPetModel.h"
 #include "model/saved/QVPetStableModel.h"
 #include "model/saved/QVSaveGame.h"
 #include "model/saved/QVTrainStationModel.h"

@@ -1,5 +1,6 @@
 #include "town/states/QVIsoStateEdit.h"
 
+#include "model/saved/QVPetModel.h"
 #include "town/QVHostedScreenServices.h"
 #include "town/QVIsoViewController.h"
 #include "town/QVTownServices.h"

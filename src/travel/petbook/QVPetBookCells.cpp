@@ -1,5 +1,6 @@
 #include "travel/petbook/QVPetBookCells.h"
 
+#include "store/catalogue/LStoreObject.h"
 #include "travel/trains/QVTravelScreenSupport.h"
 
 #include "model/definitions/LStringTable.h"

@@ -1,5 +1,6 @@
 #include "travel/petbook/QVPetBookMissionVC.h"
 
+#include "model/saved/QVTrainStationModel.h"
 #include "travel/trains/QVTravelScreenSupport.h"
 
 #include "model/analytics/QVAnalyticsManager.h"

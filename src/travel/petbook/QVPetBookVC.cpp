@@ -16,6 +16,7 @@
 #include "model/saved/QVPetStableModel.h"
 #include "model/saved/QVTownExpansion.h"
 #include "model/saved/QVTownModel.h"
+#include "model/saved/QVTrainStationModel.h"
 #include "network/resources/UIImageResources.h"
 #include "platform/foundation/Services.h"
 #include "platform/ui/Colors.h"

@@ -1,5 +1,6 @@
 #include "model/saved/QVPetModel.h"
 #include "model/saved/QVPetStableModel.h"
+#include "model/saved/QVTrainStationModel.h"
 #include "store/definitions/QVStoreCategoryDef.h"
 #include "town/QVHostedScreenServices.h"
 #include "travel/petbook/QVPetBookVC.h"

@@ -140,6 +140,7 @@ TEST(Foundation_JSON, DocumentsRoundTrip)
         { "\xEF\xBB\xBF{\"bom\":1}", "{\"bom\":1}" },
         // A repeated key keeps its first place and takes its last value.
         { "{\"a\":1,\"b\":2,\"a\":3}", "{\"a\":3,\"b\":2}" },
+        { "{\"\":1,\"x\":2,\"\":3,\"x\":4,\"y\":5}", "{\"\":3,\"x\":4,\"y\":5}" },
     };
     for (const Case& c : cases) {
         Value v = parseOrFail(c.text);

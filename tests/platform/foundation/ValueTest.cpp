@@ -438,3 +438,54 @@ TEST(Foundation_Value, ParsedTreeOutlivesTheThreadThatReadIt)
     kept = Value();
     EXPECT_EQ(edited["pets"][0]["age"].intValue(), 3);
 }
+
+// The element buffers of a parsed tree come from the reader's arena (small ones) or
+// the heap (big ones); afterwards they must grow, move between values and be freed
+// like any other (AddressSanitizer catches a buffer freed the wrong way).
+TEST(Foundation_Value, ParsedContainersGrowMoveAndShrinkLikeBuiltOnes)
+{
+    std::string bigArray = "[";
+    std::string bigObject = "{";
+    for (int i = 0; i < 1000; ++i) {
+        bigArray += std::to_string(i) + ",";
+        bigObject += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    }
+    bigArray.back() = ']';
+    bigObject.back() = '}';
+    const std::string text
+        = R"({"small":[1,2,3],"pets":{"a":1,"b":2},"big":)" + bigArray + R"(,"bigObject":)" + bigObject + "}";
+
+    for (int round = 0; round < 3; ++round) {
+        Value parsed = *platform::parseJSON(text);
+        Value small = parsed["small"];
+        Value big = parsed["big"];
+        Value pets = parsed["pets"];
+        Value bigObject = parsed["bigObject"];
+        parsed = Value(); // the document's own references go first
+
+        for (int i = 0; i < 100; ++i) {
+            small.append(i);
+            pets.set("p" + std::to_string(i), i);
+        }
+        big.mutableArrayItems().erase(big.mutableArrayItems().begin(), big.mutableArrayItems().begin() + 990);
+        big.mutableArrayItems().shrink_to_fit();
+        bigObject.remove("k0");
+        bigObject.set("extra", true);
+
+        // Buffers change hands between parsed and built values.
+        std::vector<Value> built = { Value(7), Value("seven") };
+        std::swap(built, small.mutableArrayItems());
+        Value fromBuilt = Value::array(std::move(built));
+
+        EXPECT_EQ(small.size(), 2u);
+        EXPECT_EQ(fromBuilt.size(), 103u);
+        EXPECT_EQ(fromBuilt[102].intValue(), 99);
+        EXPECT_EQ(pets.size(), 102u);
+        EXPECT_EQ(pets["p99"].intValue(), 99);
+        EXPECT_EQ(big.size(), 10u);
+        EXPECT_EQ(big[0].intValue(), 990);
+        EXPECT_EQ(bigObject.size(), 1000u);
+        EXPECT_EQ(bigObject["k999"].intValue(), 999);
+        EXPECT_TRUE(bigObject["extra"].boolValue());
+    }
+}
