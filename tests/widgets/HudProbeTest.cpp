@@ -1,3 +1,4 @@
+#include "platform/ui/Images.h"
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 
@@ -6,6 +7,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -54,4 +58,19 @@ TEST(HudProbe, PlaysTheHudOverANewGameAndDrawsEverySheet)
     EXPECT_NE(fileBytes(folder.path() / "hud-open.png"), fileBytes(folder.path() / "hud-closed.png"));
     EXPECT_EQ(fileBytes(folder.path() / "hud-closed.png"), fileBytes(folder.path() / "hud-closed-again.png"))
         << "closing puts every item back";
+
+    // The menu button (centred at (446, 282) points, drawn at scale 2) shows a whole disc: past
+    // its rim, also near its frame's corners, the town shows through.
+    auto closed = platform::Images::imageWithContentsOfFile((folder.path() / "hud-closed.png").string());
+    ASSERT_TRUE(closed.hasValue());
+    std::vector<uint8_t> pixels = (*closed)->pixels();
+    auto pixel = [&](int x, int y) { return pixels.data() + (size_t(y) * (*closed)->pixelWidth() + size_t(x)) * 4; };
+    auto colour = [&](int x, int y) {
+        const uint8_t* p = pixel(x, y);
+        return std::make_tuple(p[0], p[1], p[2]);
+    };
+    auto grass = colour(480, 200);
+    EXPECT_NE(colour(892, 564), grass) << "the icon is drawn";
+    for (auto [dx, dy] : { std::pair { 40, 30 }, { -40, 30 }, { 40, -30 }, { -40, -30 } })
+        EXPECT_EQ(colour(892 + dx, 564 + dy), grass) << dx << ", " << dy;
 }

@@ -227,6 +227,22 @@ void bunny(GraphicsContext& c, float w, float h)
     c.fillEllipseInRect(Rect::make(w * 0.46f, h * 0.68f, w * 0.08f, h * 0.06f));
 }
 
+// The tool bar's button frames are shadowed: they draw their image only inside the bounds
+// inset by 4.5 points on each side and clip the rest, so a disc reaching the canvas edge
+// would lose its sides and keep its white rim in the corners. These icons leave that margin
+// clear.
+template <typename Draw> auto toolBarIcon(Draw draw)
+{
+    return [draw](GraphicsContext& c, float w, float h) {
+        constexpr float kMargin = 5.0f / 56;
+        c.saveGState();
+        c.translateCTM(w * kMargin, h * kMargin);
+        c.scaleCTM(1 - 2 * kMargin, 1 - 2 * kMargin);
+        draw(c, w, h);
+        c.restoreGState();
+    };
+}
+
 std::vector<ContentPicture> pictures()
 {
     return {
@@ -235,10 +251,10 @@ std::vector<ContentPicture> pictures()
         { "Icon_Menu_1", 54, 54, [](GraphicsContext& c, float w, float h) { menuLines(c, w, h, false); } },
         { "Icon_Menu_2", 54, 54, [](GraphicsContext& c, float w, float h) { menuLines(c, w, h, true); } },
         { "Icon_PetBook", 60, 60, petBook },
-        { "Icon_Shop", 56, 56, shop },
-        { "Icon_Gift", 56, 56, gift },
-        { "Icon_Edit", 56, 56, hammer },
-        { "Icon_Settings", 56, 56, gear },
+        { "Icon_Shop", 56, 56, toolBarIcon(shop) },
+        { "Icon_Gift", 56, 56, toolBarIcon(gift) },
+        { "Icon_Edit", 56, 56, toolBarIcon(hammer) },
+        { "Icon_Settings", 56, 56, toolBarIcon(gear) },
         { "Icon_SellButton", 40, 40, sell },
         { "Icon_RotateButton", 40, 40, rotate },
         { "Icon_CheckButtonLarge", 56, 56,
