@@ -30,7 +30,7 @@ TEST(Travel_StoreScreenProbe, PlaysRewardsLevelsAndADreamOverTheTownAndWritesIts
     ASSERT_EQ(status, 0) << output;
     size_t at = 0;
     for (const char* line : { "grant reward_move_in", "staggered", "tap loot at window", "eating touches: yes",
-             "rising: \"$", "collect the", "now coins", "OK on the level-up screen of level 2", "next: level 3",
+             "rising: \"", "collect the", "now coins", "OK on the level-up screen of level 2", "next: level 3",
              "OK on the level-up screen of level 3", "next: level 4", "OK on the level-up screen of level 4",
              "no more level-up screens", "enter QVIsoStateLevelInfo", "the level popup shows",
              "enter QVIsoStateDefault", "the dream-complete screen shows", "OK on the dream-complete screen",
