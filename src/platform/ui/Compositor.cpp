@@ -42,6 +42,12 @@ struct Compositor::Backing {
     bool edgeRing = false;
     // The box of its pixels that are not transparent (the rest is not drawn).
     PixelBox visible;
+    // The opacity its texels in the atlas are multiplied by. A view that stays at one
+    // alpha below 1 has it in its texels, so that it is drawn with them as they are
+    // instead of multiplied again for every pixel of every frame.
+    float bakedOpacity = 1;
+    float drawnOpacity = 1; // what it was drawn at in frame `drawnFrame`
+    uint64_t drawnFrame = 0;
 };
 
 // A texture that backings share, filled in shelves (rows of slots of about one
@@ -516,6 +522,12 @@ void Compositor::prepareBacking(View& view, Backing& backing)
         backing.pixelHeight = h;
         backing.drawnSize = size;
         if (backing.slot.page >= 0) {
+            // Drawn again whole: at the alpha it was shown at last frame, unless that is changing.
+            if (px0 == 0 && py0 == 0 && px1 == w && py1 == h) {
+                Layer* layer = view.existingLayer();
+                bool steady = backing.drawnFrame + 1 == m_frame && !(layer && layer->hasRunningAnimations());
+                backing.bakedOpacity = steady ? backing.drawnOpacity : 1;
+            }
             uploadBacking(backing, px0, py0, px1 - px0, py1 - py0);
             ++m_stats.texturesUploaded;
         }
@@ -664,6 +676,17 @@ void Compositor::uploadBacking(Backing& backing, uint32_t x, uint32_t y, uint32_
     std::vector<uint8_t> pixels(size_t(outWidth) * outHeight * 4, 0);
     auto row = [&](uint32_t r) { return pixels.data() + size_t(r) * outWidth * 4; };
     backing.context->copyPremultipliedRGBA(x, y, width, height, row(top) + size_t(left) * 4, size_t(outWidth) * 4);
+    if (backing.bakedOpacity < 1) {
+        // Premultiplied: every channel scales with the alpha.
+        uint8_t scaled[256];
+        for (int v = 0; v < 256; ++v)
+            scaled[v] = uint8_t(std::lround(float(v) * backing.bakedOpacity));
+        for (uint32_t r = top; r < top + height; ++r) {
+            uint8_t* texel = row(r) + size_t(left) * 4;
+            for (size_t i = 0; i < size_t(width) * 4; ++i)
+                texel[i] = scaled[texel[i]];
+        }
+    }
     if (backing.edgeRing) {
         for (uint32_t r = top; r < top + height; ++r) {
             for (uint32_t i = 0; i < left; ++i)
@@ -1275,11 +1298,23 @@ void Compositor::drawViewContent(
         // edge: its ring repeats the edge pixels.
         bool upright = (toScreen.b == 0 && toScreen.c == 0) || (toScreen.a == 0 && toScreen.d == 0);
         bool edgeRing = upright ? !mapsOneToOne(toScreen, content, backing) || backing.edgeRing : false;
-        if (edgeRing != backing.edgeRing) {
+        // Its alpha goes into its texels once it was drawn at the same one two frames running
+        // (not while it fades); texels holding another alpha than the one drawn now go back to none.
+        float baked = backing.bakedOpacity;
+        if (baked != opacity) {
+            bool steady = backing.drawnFrame + 1 == m_frame && backing.drawnOpacity == opacity;
+            baked = steady && opacity < 1 ? opacity : 1;
+        }
+        backing.drawnOpacity = opacity;
+        backing.drawnFrame = m_frame;
+        if (edgeRing != backing.edgeRing || baked != backing.bakedOpacity) {
             backing.edgeRing = edgeRing;
+            backing.bakedOpacity = baked;
             uploadBacking(backing, 0, 0, backing.pixelWidth, backing.pixelHeight);
         }
-        drawQuad(toScreen, content, &backing, opacity, nullptr, upright ? 0 : kAtlasRing);
+        if (baked < 1 && baked == opacity)
+            ++m_stats.alphaInTexels;
+        drawQuad(toScreen, content, &backing, baked == opacity ? 1 : opacity, nullptr, upright ? 0 : kAtlasRing);
     }
 }
 

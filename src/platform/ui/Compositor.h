@@ -61,6 +61,7 @@ public:
         uint32_t pixelsUploaded = 0;
         uint32_t viewsCulled = 0; // drawn nothing of: outside the frame or their clip
         uint32_t viewsFlattened = 0; // rounded clips drawn with their subviews into one backing
+        uint32_t alphaInTexels = 0; // drawn views see-through by the alpha already in their texels
     };
     const FrameStatistics& lastFrame() const { return m_stats; }
     size_t backingCount() const { return m_backings.size(); }

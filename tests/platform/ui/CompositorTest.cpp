@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -514,6 +515,41 @@ TEST_F(CompositorTest, ViewsShareAPageDrawInOneCallAndUploadOnlyWhatChanged)
     EXPECT_EQ(compositor->lastFrame().pixelsUploaded, 4u * 9);
     EXPECT_TRUE(pixelNear(frame, 11, 4, { 255, 0, 0, 255 }));
     EXPECT_TRUE(pixelNear(frame, 16, 4, { 128, 0, 0, 255 }));
+}
+
+// A drawn view that stays at one alpha below 1 has it put into its texels and is drawn
+// with them as they are: the same pixels within a level, through a part redrawn, a
+// whole redraw (its alpha put in as it is uploaded, not uploaded twice) and changes of
+// alpha, which show at once.
+TEST_F(CompositorTest, AViewAtASteadyAlphaHasItInItsTexels)
+{
+    auto view = makeRef<ShadeView>(Rect::make(10, 10, 20, 20), kRedColor);
+    window->addSubview(*view);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        uint8_t left, right; // the red at (12, 20) and (27, 20), over black
+        uint32_t alphaInTexels;
+        uint32_t pixelsUploaded;
+    };
+    const Step steps[] = {
+        { "first frame at 0.5", [&] { view->setAlpha(0.5f); }, 128, 128, 0, 0 },
+        { "second frame at 0.5", [] {}, 128, 128, 1, 400 },
+        { "right half redrawn", [&] { view->setNeedsDisplayInRect(Rect::make(10, 0, 10, 20)); }, 128, 64, 1, 200 },
+        { "whole redrawn", [&] { view->setNeedsDisplay(); }, 64, 64, 1, 400 },
+        { "alpha 1", [&] { view->setAlpha(1); }, 128, 128, 0, 400 },
+        { "first frame at 0.25", [&] { view->setAlpha(0.25f); }, 32, 32, 0, 0 },
+        { "second frame at 0.25", [] {}, 32, 32, 1, 400 },
+    };
+    render();
+    for (const Step& step : steps) {
+        step.change();
+        GLImage frame = render();
+        EXPECT_TRUE(pixelNear(frame, 12, 20, { step.left, 0, 0, 255 }, 1)) << step.what;
+        EXPECT_TRUE(pixelNear(frame, 27, 20, { step.right, 0, 0, 255 }, 1)) << step.what;
+        EXPECT_EQ(compositor->lastFrame().alphaInTexels, step.alphaInTexels) << step.what;
+        EXPECT_EQ(compositor->lastFrame().pixelsUploaded, step.pixelsUploaded) << step.what;
+    }
 }
 
 // Slots left by backings that grew are taken back: the atlas is packed again, the
