@@ -677,6 +677,63 @@ void GraphicsContext::strokeEllipseInRect(const Rect& rect)
 
 // Gradients
 
+namespace {
+
+// A gradient under a shaped clip (a rounded card, say) costs the rasteriser a general
+// composite for every row the clip's edge crosses. Drawn first into a bitmap of the
+// clip's pixel box, unclipped, it is laid through the clip as a plain bitmap instead:
+// the same pixels. Only where the gradient covers that whole box (its band holds every
+// pixel the clip reaches) and is laid over what is there. False: not drawn here.
+bool paintGradientThroughShapedClip(
+    cairo_t* cr, cairo_pattern_t* pattern, Point start, Point end, bool before, bool after)
+{
+    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
+        return false;
+    cairo_rectangle_list_t* rectangles = cairo_copy_clip_rectangle_list(cr);
+    bool shaped = rectangles->status == CAIRO_STATUS_CLIP_NOT_REPRESENTABLE;
+    cairo_rectangle_list_destroy(rectangles);
+    if (!shaped)
+        return false;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    double px0 = HUGE_VAL, py0 = HUGE_VAL, px1 = -HUGE_VAL, py1 = -HUGE_VAL;
+    for (auto [x, y] : { std::pair { x0, y0 }, { x1, y0 }, { x0, y1 }, { x1, y1 } }) {
+        cairo_user_to_device(cr, &x, &y);
+        px0 = std::min(px0, std::floor(x));
+        py0 = std::min(py0, std::floor(y));
+        px1 = std::max(px1, std::ceil(x));
+        py1 = std::max(py1, std::ceil(y));
+    }
+    if (!(px1 > px0 && py1 > py0) || (px1 - px0) * (py1 - py0) > 4096.0 * 4096.0)
+        return false;
+    double dx = end.x - start.x, dy = end.y - start.y, length = std::hypot(dx, dy);
+    double ux = dx / length, uy = dy / length;
+    for (auto [x, y] : { std::pair { px0, py0 }, { px1, py0 }, { px0, py1 }, { px1, py1 } }) {
+        cairo_device_to_user(cr, &x, &y);
+        double along = (x - start.x) * ux + (y - start.y) * uy;
+        if ((!before && along < 0) || (!after && along > length))
+            return false;
+    }
+    cairo_surface_t* box = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(px1 - px0), int(py1 - py0));
+    cairo_t* boxCr = cairo_create(box);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_translate(boxCr, -px0, -py0);
+    cairo_transform(boxCr, &matrix);
+    cairo_set_source(boxCr, pattern);
+    cairo_paint(boxCr);
+    cairo_destroy(boxCr);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, box, px0, py0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(box);
+    return true;
+}
+
+} // namespace
+
 void GraphicsContext::drawLinearGradient(const Gradient& gradient, Point start, Point end, uint32_t options)
 {
     cairo_t* cr = m_native->cr;
@@ -690,6 +747,10 @@ void GraphicsContext::drawLinearGradient(const Gradient& gradient, Point start, 
         // the perpendiculars through the ends, opened on the extended sides.
         float dx = end.x - start.x, dy = end.y - start.y, length = std::hypot(dx, dy);
         cairo_new_path(cr);
+        if (length > 0 && paintGradientThroughShapedClip(cr, pattern, start, end, before, after)) {
+            cairo_pattern_destroy(pattern);
+            return;
+        }
         if (length > 0 && !(before && after)) {
             constexpr float kFar = 1e6f;
             float ux = dx / length, uy = dy / length, vx = -uy, vy = ux;

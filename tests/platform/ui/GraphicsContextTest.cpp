@@ -67,6 +67,29 @@ INSTANTIATE_TEST_SUITE_P(GraphicsContext, DrawingTable,
                 c.drawLinearGradient(*g, { 10, 0 }, { 30, 0 }, GradientDrawsAfterEndLocation);
             },
             { { 5, 20, kClearPixel }, { 35, 20, { 0, 0, 255, 255 } }, { 10, 20, { 250, 0, 5, 255 }, 8 } } },
+        // Under a rounded clip, over green: laid over what is there, the corners cut.
+        DrawingCase { "linear gradient under a rounded clip",
+            [](GraphicsContext& c) {
+                c.setFillColor(kGreen);
+                c.fillRect(Rect::make(0, 0, 40, 40));
+                c.addRoundedRect(Rect::make(5, 5, 30, 30), 8);
+                c.clip();
+                auto g = Gradient::gradientWithColors({ kRed, { 0, 0, 1, 0.5f } });
+                c.drawLinearGradient(*g, { 0, 5 }, { 0, 35 }, 0);
+            },
+            { { 20, 5, { 251, 2, 2, 255 }, 2 }, { 20, 34, { 4, 126, 126, 255 }, 2 }, { 5, 5, { 0, 255, 0, 255 } },
+                { 7, 7, { 167, 73, 15, 255 }, 2 }, { 2, 20, { 0, 255, 0, 255 } } } },
+        // The gradient ends inside the clip: above and below it the green stays.
+        DrawingCase { "linear gradient ending inside a rounded clip",
+            [](GraphicsContext& c) {
+                c.setFillColor(kGreen);
+                c.fillRect(Rect::make(0, 0, 40, 40));
+                c.addRoundedRect(Rect::make(5, 5, 30, 30), 8);
+                c.clip();
+                auto g = Gradient::gradientWithColors({ kRed, kBlue });
+                c.drawLinearGradient(*g, { 0, 10 }, { 0, 30 }, 0);
+            },
+            { { 20, 7, { 0, 255, 0, 255 } }, { 20, 10, { 250, 0, 5, 255 }, 8 }, { 20, 32, { 0, 255, 0, 255 } } } },
         DrawingCase { "grey radial gradient",
             [](GraphicsContext& c) {
                 auto g = Gradient::gradientWithGrayComponents({ 1, 1, 0, 1 });
