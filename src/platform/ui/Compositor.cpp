@@ -677,14 +677,12 @@ void Compositor::uploadBacking(Backing& backing, uint32_t x, uint32_t y, uint32_
     auto row = [&](uint32_t r) { return pixels.data() + size_t(r) * outWidth * 4; };
     backing.context->copyPremultipliedRGBA(x, y, width, height, row(top) + size_t(left) * 4, size_t(outWidth) * 4);
     if (backing.bakedOpacity < 1) {
-        // Premultiplied: every channel scales with the alpha.
-        uint8_t scaled[256];
-        for (int v = 0; v < 256; ++v)
-            scaled[v] = uint8_t(std::lround(float(v) * backing.bakedOpacity));
+        // Premultiplied: every channel scales with the alpha (rounded, in 16-bit fixed point).
+        auto factor = uint32_t(std::lround(double(backing.bakedOpacity) * 65536));
         for (uint32_t r = top; r < top + height; ++r) {
             uint8_t* texel = row(r) + size_t(left) * 4;
             for (size_t i = 0; i < size_t(width) * 4; ++i)
-                texel[i] = scaled[texel[i]];
+                texel[i] = uint8_t((uint32_t(texel[i]) * factor + 32768) >> 16);
         }
     }
     if (backing.edgeRing) {

@@ -8,7 +8,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -1083,12 +1085,14 @@ void GraphicsContext::copyPremultipliedRGBA(
     for (uint32_t row = y; row < y1; ++row) {
         const auto* source = reinterpret_cast<const uint32_t*>(data + size_t(row) * size_t(stride));
         uint8_t* dst = out + size_t(row - y) * outStride;
+        // ARGB words to R, G, B, A bytes: red and blue trade places (a loop the compiler
+        // turns into vector code).
         for (uint32_t column = x; column < x1; ++column, dst += 4) {
             uint32_t p = source[column];
-            dst[0] = uint8_t(p >> 16);
-            dst[1] = uint8_t(p >> 8);
-            dst[2] = uint8_t(p);
-            dst[3] = uint8_t(p >> 24);
+            uint32_t bytes = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+            if constexpr (std::endian::native == std::endian::big)
+                bytes = __builtin_bswap32(bytes);
+            std::memcpy(dst, &bytes, 4);
         }
     }
 }
