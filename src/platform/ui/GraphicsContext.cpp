@@ -706,8 +706,8 @@ bool paintGradientThroughShapedClip(
         px1 = std::max(px1, std::ceil(x));
         py1 = std::max(py1, std::ceil(y));
     }
-    if (!(px1 > px0 && py1 > py0) || (px1 - px0) * (py1 - py0) > 4096.0 * 4096.0)
-        return false;
+    if (!(px1 > px0 && py1 > py0) || (px1 - px0) * (py1 - py0) > 1024.0 * 1024.0)
+        return false; // nothing to draw, or a large box where the rows' cost matters less than a copy
     double dx = end.x - start.x, dy = end.y - start.y, length = std::hypot(dx, dy);
     double ux = dx / length, uy = dy / length;
     for (auto [x, y] : { std::pair { px0, py0 }, { px1, py0 }, { px0, py1 }, { px1, py1 } }) {
@@ -717,6 +717,10 @@ bool paintGradientThroughShapedClip(
             return false;
     }
     cairo_surface_t* box = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(px1 - px0), int(py1 - py0));
+    if (cairo_surface_status(box) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(box);
+        return false;
+    }
     cairo_t* boxCr = cairo_create(box);
     cairo_matrix_t matrix;
     cairo_get_matrix(cr, &matrix);
