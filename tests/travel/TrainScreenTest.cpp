@@ -22,11 +22,14 @@
 #include "store/catalogue/LStoreLock.h"
 #include "store/definitions/QVStoreCategoryDef.h"
 #include "store/rewards/LUIReward.h"
+#include "store/screens/QVStoreViews.h"
 #include "store/services/QVStoreRewardServices.h"
 #include "town/QVScreenTutorialHooks.h"
 #include "travel/petbook/QVPetBookMissionVC.h"
 #include "travel/petbook/QVPetBookVC.h"
 #include "travel/trains/QVTrainViewController.h"
+#include "uilib/LFrame.h"
+#include "widgets/QVButtonFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +271,39 @@ TEST_F(TrainScreenTest, ARunningTripCountsDownTextsOnlyAndTurnsCompleteWithinASe
     EXPECT_EQ(cell->incrementalUpdates() + cell->fullUpdates(), afterComplete) << "a complete row stops ticking";
 }
 
+TEST_F(TrainScreenTest, TitleRowTextsAndTheHurryBadgeStayClearOfWhatIsBesideThem)
+{
+    station().checkForTracksToAdd();
+    Ref<QVPetModel> mo = movedIn();
+    openScreen();
+    QVStoreHeaderView& header = *screen->storeHeaderView();
+    ASSERT_TRUE(header.titleLabel && header.moneyView());
+    EXPECT_LE(header.titleLabel->frame().maxX(), header.moneyView()->frame().origin.x)
+        << "the title ends before the balances";
+    EXPECT_TRUE(header.titleLabel->adjustsFontSizeToFitWidth());
+
+    screen->executeMission_onTrack(beachTrip(mo), station().track(0));
+    std::vector<QVTrainCell*> cells = liveCells();
+    QVTrainCell* trip = cells[0];
+    QVTrainCell* lock = cells[1];
+    ASSERT_EQ(trip->currentState(), QVTrackStateMissionInProgress);
+    ASSERT_EQ(lock->currentState(), QVTrackStateNextTrackPurchasable);
+    for (QVTrainCell* cell : { trip, lock }) {
+        QVButtonFrame* button = cell->actionButton();
+        ASSERT_TRUE(button && button->superview());
+        for (QVFontLabel* label : { cell->labelTop(), cell->labelBottom() }) {
+            EXPECT_LE(label->frame().maxX(), button->superview()->frame().origin.x)
+                << "the text ends before the button";
+            EXPECT_TRUE(label->adjustsFontSizeToFitWidth()) << "a long text shrinks rather than losing its end";
+        }
+    }
+    platform::View* badge = trip->actionButton()->viewWithTag(QVButtonFrame::kBadgeTag);
+    ASSERT_TRUE(badge);
+    EXPECT_GE(badge->frame().origin.x, trip->actionButton()->bounds().size.width)
+        << "the badge leaves the price visible";
+    EXPECT_GE(badge->frame().origin.y, 0);
+}
+
 TEST_F(TrainScreenTest, HurryingIsFreeOnlyWhileTheTutorialSaysSo)
 {
     station().checkForTracksToAdd();
@@ -309,6 +345,9 @@ TEST_F(TrainScreenTest, TheMissionCompletePopupShowsOnlyTheFirstTwoRewardLines)
     popup->view();
     ASSERT_TRUE(popup->rewardsView());
     EXPECT_EQ(popup->rewardsView()->numActiveElements(), 2) << "experience, coins and gems: the first two";
+    ASSERT_TRUE(popup->titleLabelFrame);
+    EXPECT_EQ(popup->titleLabelFrame->textJustification & (LFrameJustificationLeft | LFrameJustificationRight), 0u)
+        << "the title is centred";
 }
 
 TEST_F(TrainScreenTest, TheTripPickerWithoutTravellersOffersThePetStoreFromBothButtons)
@@ -364,6 +403,10 @@ TEST_F(TrainScreenTest, TheScreenLayoutsMatchTheirOwners)
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVTrain", *QVTrainViewController::staticClass()));
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVMissionComplete", *QVMissionCompleteViewController::staticClass()));
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVTrainPopupItemCell", *QVStoreItemCellView::staticClass()));
+    for (const char* name : { "QVPetBookView", "QVPetBookView~iPad" })
+        EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVPetBookVC::staticClass())) << name;
+    for (const char* name : { "QVPetBookMissionView", "QVPetBookMissionView~iPad" })
+        EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVPetBookMissionVC::staticClass())) << name;
 }
 
 namespace {
