@@ -11,6 +11,7 @@
 #include "core/LGameTimer.h"
 #include "model/definitions/LStringTable.h"
 #include "model/events/QVGameNotifications.h"
+#include "model/saved/QVDreamVacationModel.h"
 #include "model/saved/QVHousingModel.h"
 #include "model/saved/QVMissionConfig.h"
 #include "model/saved/QVPetCourierMission.h"
@@ -302,6 +303,26 @@ TEST_F(TrainScreenTest, TitleRowTextsAndTheHurryBadgeStayClearOfWhatIsBesideThem
     EXPECT_GE(badge->frame().origin.x, trip->actionButton()->bounds().size.width)
         << "the badge leaves the price visible";
     EXPECT_GE(badge->frame().origin.y, 0);
+}
+
+TEST_F(TrainScreenTest, ThePickersTapHintSitsOverTheVacationsTitle)
+{
+    Ref<QVPetModel> mo = movedIn();
+    std::vector<Ref<QVDreamModel>> vacations = mo->getVacationDreams();
+    ASSERT_FALSE(vacations.empty());
+    auto vacation = dynamicRefCast<QVDreamVacationModel>(vacations.front());
+    ASSERT_TRUE(vacation);
+    Ref<QVPetBookVacationCell> cell = makeRef<QVPetBookVacationCell>();
+    cell->setupForPet_vacationDream_isForTrainStation(*mo, *vacation, true);
+    ASSERT_TRUE(cell->badgeView()) << "a new player gets the hint";
+    EXPECT_FALSE(cell->badgeView()->isHidden());
+    const std::vector<Ref<platform::View>>& views = cell->contentView().subviews();
+    auto at = [&](const platform::View* view) {
+        return std::find_if(views.begin(), views.end(), [&](const Ref<platform::View>& v) { return v.get() == view; })
+            - views.begin();
+    };
+    EXPECT_GT(at(cell->badgeView()), at(cell->titleFrame()));
+    EXPECT_GT(at(cell->badgeView()), at(cell->transitTitleFrame()));
 }
 
 TEST_F(TrainScreenTest, HurryingIsFreeOnlyWhileTheTutorialSaysSo)
