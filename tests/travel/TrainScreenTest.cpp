@@ -7,6 +7,8 @@
 #include "../store/StoreGameFixture.h"
 #include "../world/view/ScrollTestSupport.h"
 #include "support/LayoutFiles.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryFolder.h"
 
 #include "core/LGameTimer.h"
 #include "model/definitions/LStringTable.h"
@@ -20,6 +22,7 @@
 #include "model/saved/QVTownModel.h"
 #include "model/saved/QVTrainStationModel.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Paths.h"
 #include "store/catalogue/LStoreLock.h"
 #include "store/definitions/QVStoreCategoryDef.h"
 #include "store/rewards/LUIReward.h"
@@ -471,6 +474,30 @@ protected:
 };
 
 } // namespace
+
+TEST_F(PetBookTest, ABundleWithoutTheLayoutsShowsAnEmptyBookAndPickerRatherThanFailing)
+{
+    movedIn();
+    testsupport::TemporaryFolder noLayouts("no-layouts");
+    testsupport::ScopedEnvironment bundle("QUILLVALE_BUNDLE", noLayouts.string());
+    platform::Paths::reset();
+    QVPetBookVC& pages = openBook();
+    ASSERT_TRUE(pages.book().petsTableView && pages.book().selectedPetDreamsTableView && pages.book().closeButton);
+    ASSERT_FALSE(pages.allPets().empty());
+    EXPECT_EQ(pages.book().petsTableView->numberOfRowsInSection(0), int32_t(pages.allPets().size()) + 1)
+        << "the pets and the get-more-pets row";
+    pages.closeClicked();
+    EXPECT_EQ(bookRecorder->calls, (std::vector<std::string> { "close" }));
+
+    Ref<QVPetBookMissionVC> picker = QVPetBookMissionVC::initWithTrack(nullptr);
+    window->addSubview(*picker->view());
+    ASSERT_TRUE(picker->book().petsTableView && picker->book().titleFrame);
+    ASSERT_FALSE(picker->allPets().empty()) << "the traveller is listed";
+    EXPECT_EQ(picker->book().petsTableView->numberOfRowsInSection(0), int32_t(picker->allPets().size()) + 1);
+    picker->view()->removeFromSuperview();
+    bundle.restore();
+    platform::Paths::reset();
+}
 
 TEST_F(PetBookTest, WithoutPetsTheBookOffersThePetStoreFromBothAlertButtons)
 {

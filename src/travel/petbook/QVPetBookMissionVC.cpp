@@ -16,16 +16,11 @@
 #include "platform/foundation/Services.h"
 #include "platform/ui/Colors.h"
 #include "social/places/LLocationManager.h"
-#include "uilib/LFramePresets.h"
 #include "widgets/QVAlertView.h"
 #include "widgets/QVFramePresets.h"
 
 using namespace platform;
 using QVTravelScreens::rgb;
-
-namespace {
-
-} // namespace
 
 namespace {
 
