@@ -7,10 +7,13 @@
 #include "../store/StoreGameFixture.h"
 #include "../world/view/ScrollTestSupport.h"
 #include "support/LayoutFiles.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryFolder.h"
 
 #include "core/LGameTimer.h"
 #include "model/definitions/LStringTable.h"
 #include "model/events/QVGameNotifications.h"
+#include "model/saved/QVDreamVacationModel.h"
 #include "model/saved/QVHousingModel.h"
 #include "model/saved/QVMissionConfig.h"
 #include "model/saved/QVPetCourierMission.h"
@@ -19,14 +22,18 @@
 #include "model/saved/QVTownModel.h"
 #include "model/saved/QVTrainStationModel.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Paths.h"
 #include "store/catalogue/LStoreLock.h"
 #include "store/definitions/QVStoreCategoryDef.h"
 #include "store/rewards/LUIReward.h"
+#include "store/screens/QVStoreViews.h"
 #include "store/services/QVStoreRewardServices.h"
 #include "town/QVScreenTutorialHooks.h"
 #include "travel/petbook/QVPetBookMissionVC.h"
 #include "travel/petbook/QVPetBookVC.h"
 #include "travel/trains/QVTrainViewController.h"
+#include "uilib/LFrame.h"
+#include "widgets/QVButtonFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +275,59 @@ TEST_F(TrainScreenTest, ARunningTripCountsDownTextsOnlyAndTurnsCompleteWithinASe
     EXPECT_EQ(cell->incrementalUpdates() + cell->fullUpdates(), afterComplete) << "a complete row stops ticking";
 }
 
+TEST_F(TrainScreenTest, TitleRowTextsAndTheHurryBadgeStayClearOfWhatIsBesideThem)
+{
+    station().checkForTracksToAdd();
+    Ref<QVPetModel> mo = movedIn();
+    openScreen();
+    QVStoreHeaderView& header = *screen->storeHeaderView();
+    ASSERT_TRUE(header.titleLabel && header.moneyView());
+    EXPECT_LE(header.titleLabel->frame().maxX(), header.moneyView()->frame().origin.x)
+        << "the title ends before the balances";
+    EXPECT_TRUE(header.titleLabel->adjustsFontSizeToFitWidth());
+
+    screen->executeMission_onTrack(beachTrip(mo), station().track(0));
+    std::vector<QVTrainCell*> cells = liveCells();
+    QVTrainCell* trip = cells[0];
+    QVTrainCell* lock = cells[1];
+    ASSERT_EQ(trip->currentState(), QVTrackStateMissionInProgress);
+    ASSERT_EQ(lock->currentState(), QVTrackStateNextTrackPurchasable);
+    for (QVTrainCell* cell : { trip, lock }) {
+        QVButtonFrame* button = cell->actionButton();
+        ASSERT_TRUE(button && button->superview());
+        for (QVFontLabel* label : { cell->labelTop(), cell->labelBottom() }) {
+            EXPECT_LE(label->frame().maxX(), button->superview()->frame().origin.x)
+                << "the text ends before the button";
+            EXPECT_TRUE(label->adjustsFontSizeToFitWidth()) << "a long text shrinks rather than losing its end";
+        }
+    }
+    platform::View* badge = trip->actionButton()->viewWithTag(QVButtonFrame::kBadgeTag);
+    ASSERT_TRUE(badge);
+    EXPECT_GE(badge->frame().origin.x, trip->actionButton()->bounds().size.width)
+        << "the badge leaves the price visible";
+    EXPECT_GE(badge->frame().origin.y, 0);
+}
+
+TEST_F(TrainScreenTest, ThePickersTapHintSitsOverTheVacationsTitle)
+{
+    Ref<QVPetModel> mo = movedIn();
+    std::vector<Ref<QVDreamModel>> vacations = mo->getVacationDreams();
+    ASSERT_FALSE(vacations.empty());
+    auto vacation = dynamicRefCast<QVDreamVacationModel>(vacations.front());
+    ASSERT_TRUE(vacation);
+    Ref<QVPetBookVacationCell> cell = makeRef<QVPetBookVacationCell>();
+    cell->setupForPet_vacationDream_isForTrainStation(*mo, *vacation, true);
+    ASSERT_TRUE(cell->badgeView()) << "a new player gets the hint";
+    EXPECT_FALSE(cell->badgeView()->isHidden());
+    const std::vector<Ref<platform::View>>& views = cell->contentView().subviews();
+    auto at = [&](const platform::View* view) {
+        return std::find_if(views.begin(), views.end(), [&](const Ref<platform::View>& v) { return v.get() == view; })
+            - views.begin();
+    };
+    EXPECT_GT(at(cell->badgeView()), at(cell->titleFrame()));
+    EXPECT_GT(at(cell->badgeView()), at(cell->transitTitleFrame()));
+}
+
 TEST_F(TrainScreenTest, HurryingIsFreeOnlyWhileTheTutorialSaysSo)
 {
     station().checkForTracksToAdd();
@@ -309,6 +369,9 @@ TEST_F(TrainScreenTest, TheMissionCompletePopupShowsOnlyTheFirstTwoRewardLines)
     popup->view();
     ASSERT_TRUE(popup->rewardsView());
     EXPECT_EQ(popup->rewardsView()->numActiveElements(), 2) << "experience, coins and gems: the first two";
+    ASSERT_TRUE(popup->titleLabelFrame);
+    EXPECT_EQ(popup->titleLabelFrame->textJustification & (LFrameJustificationLeft | LFrameJustificationRight), 0u)
+        << "the title is centred";
 }
 
 TEST_F(TrainScreenTest, TheTripPickerWithoutTravellersOffersThePetStoreFromBothButtons)
@@ -364,6 +427,10 @@ TEST_F(TrainScreenTest, TheScreenLayoutsMatchTheirOwners)
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVTrain", *QVTrainViewController::staticClass()));
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVMissionComplete", *QVMissionCompleteViewController::staticClass()));
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVTrainPopupItemCell", *QVStoreItemCellView::staticClass()));
+    for (const char* name : { "QVPetBookView", "QVPetBookView~iPad" })
+        EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVPetBookVC::staticClass())) << name;
+    for (const char* name : { "QVPetBookMissionView", "QVPetBookMissionView~iPad" })
+        EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVPetBookMissionVC::staticClass())) << name;
 }
 
 namespace {
@@ -407,6 +474,30 @@ protected:
 };
 
 } // namespace
+
+TEST_F(PetBookTest, ABundleWithoutTheLayoutsShowsAnEmptyBookAndPickerRatherThanFailing)
+{
+    movedIn();
+    testsupport::TemporaryFolder noLayouts("no-layouts");
+    testsupport::ScopedEnvironment bundle("QUILLVALE_BUNDLE", noLayouts.string());
+    platform::Paths::reset();
+    QVPetBookVC& pages = openBook();
+    ASSERT_TRUE(pages.book().petsTableView && pages.book().selectedPetDreamsTableView && pages.book().closeButton);
+    ASSERT_FALSE(pages.allPets().empty());
+    EXPECT_EQ(pages.book().petsTableView->numberOfRowsInSection(0), int32_t(pages.allPets().size()) + 1)
+        << "the pets and the get-more-pets row";
+    pages.closeClicked();
+    EXPECT_EQ(bookRecorder->calls, (std::vector<std::string> { "close" }));
+
+    Ref<QVPetBookMissionVC> picker = QVPetBookMissionVC::initWithTrack(nullptr);
+    window->addSubview(*picker->view());
+    ASSERT_TRUE(picker->book().petsTableView && picker->book().titleFrame);
+    ASSERT_FALSE(picker->allPets().empty()) << "the traveller is listed";
+    EXPECT_EQ(picker->book().petsTableView->numberOfRowsInSection(0), int32_t(picker->allPets().size()) + 1);
+    picker->view()->removeFromSuperview();
+    bundle.restore();
+    platform::Paths::reset();
+}
 
 TEST_F(PetBookTest, WithoutPetsTheBookOffersThePetStoreFromBothAlertButtons)
 {

@@ -11,6 +11,7 @@
 #include "engine/support/ccMacros.h"
 #include "engine/textures/CCTextureCache.h"
 #include "model/definitions/LGameDefinition.h"
+#include "model/definitions/LStringTable.h"
 #include "model/definitions/QVDefinitions.h"
 #include "network/resources/LResourceCache.h"
 #include "platform/foundation/FileUtil.h"
@@ -293,6 +294,18 @@ TEST_F(Travel_TrainTrackNodes, TheSamplePetsHeadsAreInThePack)
                 drawn = rgba[i] > 0;
             EXPECT_TRUE(drawn);
         }
+}
+
+TEST_F(Travel_TrainTrackNodes, TheDreamButtonsTextsAreInTheSampleStrings)
+{
+    platform::Expected<platform::Value> strings
+        = LStringTable::readStringsFile((samplePack() / "strings_EN.json.gz").string());
+    ASSERT_TRUE(strings);
+    // Every wording of a dream row's button: active (by dream type), awaiting collection, done.
+    for (const char* key : { "petbook.getNow", "petbio.upgrade", "petbio.dreamBusiness.assign",
+             "petbio.dreamBusiness.purchase", "pet.delight", "pet.vacationDream.costButton.go",
+             "pet.vacationDream.costButton.inProgress", "petbook.collectReward", "petbook.complete" })
+        EXPECT_TRUE(strings->get(key).isString()) << key;
 }
 
 TEST(Travel_TrainsProbe, DrawsTheStripAtFourPointsOfATrip)

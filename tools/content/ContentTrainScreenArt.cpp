@@ -213,6 +213,25 @@ void missionIcon(GraphicsContext& c, float w, float h)
     c.fillPath();
 }
 
+// The page count's tag (dark brown text centred at (17.5, 15)) and the pet book's "Tap!"
+// bubble (white text centred at (21, 12)), pointing left at the dream's check box.
+void pageBadge(GraphicsContext& c, float w, float h)
+{
+    roundedBox(c, Rect::make(1, 4, w - 2, h - 6), 8, rgb(255, 244, 214), rgb(140, 95, 50), 2);
+}
+
+void tapBadge(GraphicsContext& c, float w, float h)
+{
+    Color orange = rgb(240, 120, 40);
+    c.beginPath();
+    c.moveToPoint({ 8, h * 0.5f - 4 });
+    c.addLineToPoint({ 0, h * 0.5f + 5 });
+    c.addLineToPoint({ 10, h * 0.5f + 3 });
+    c.setFillColor(orange);
+    c.fillPath();
+    roundedBox(c, Rect::make(5, 1, w - 6, h - 2), (h - 2) / 2, orange, rgb(255, 255, 255), 1.5f);
+}
+
 void clock(GraphicsContext& c, float w, float h)
 {
     c.setFillColor(rgb(255, 255, 255));
@@ -283,7 +302,8 @@ void petWindow(GraphicsContext& c, float w, float h)
 
 void dreamWindow(GraphicsContext& c, float w, float h)
 {
-    roundedBox(c, Rect::make(2, 2, w - 4, h - 4), 10, rgb(60, 120, 170, 0.85f), rgb(255, 255, 255), 2);
+    // Light paper, so that the dream titles' dark blue reads on it.
+    roundedBox(c, Rect::make(2, 2, w - 4, h - 4), 10, rgb(250, 246, 232), rgb(48, 102, 149), 2);
 }
 
 void checkBox(GraphicsContext& c, float w, float h)
@@ -375,6 +395,8 @@ std::vector<ContentPicture> pictures()
         { "MissionComplete", 200, 70, missionComplete },
         { "Icon_Mission", 40, 40, missionIcon },
         { "Icon_TimeMini", 16, 16, clock },
+        { "Badge_Page", 36, 28, pageBadge },
+        { "Badge_PetBookDream", 42, 24, tapBadge },
         { "Icon_CheckMarkLarge", 83, 83,
             [](GraphicsContext& c, float w, float h) { checkMark(c, w, h, rgb(70, 180, 80)); } },
         { "Icon_CheckMarkYellow", 83, 83,

@@ -13,6 +13,7 @@
 //   hurry          the running trip's hurry button, free during the train tutorial step
 //   collect        the finished trip's button opens the mission-complete popup
 //   collect-ok     OK on the popup: the trip's reward is paid, the pet comes home
+//   sync           the saved game goes to the game server, which then holds the station
 //   close          the header's close button leaves the station
 //   book           the pet book opens at the pet with a dream waiting
 //   dream          that pet's last dream is tapped: collected, its dreams are all fulfilled
@@ -20,7 +21,8 @@
 //   book-trip      the traveller's vacation is tapped in the pet book: the train screen
 //                  opens at the pet's track
 //
-// It prints what each step did.
+// It prints what each step did. It plays against a local game server: QUILLVALE_SERVER_URL,
+// else a quillvale-server of its own; the player logs in before the town shows.
 //
 //   $ qv-trainscreen [--output DIR] [--content DIR] [--script FILE]
 
@@ -43,9 +45,15 @@
 #include "model/saved/QVPetModel.h"
 #include "model/saved/QVPetStableModel.h"
 #include "model/saved/QVPlayerModel.h"
+#include "model/saved/QVSaveGame.h"
 #include "model/saved/QVTownModel.h"
 #include "model/saved/QVTrainModel.h"
 #include "model/saved/QVTrainStationModel.h"
+#include "network/LNetworkManager.h"
+#include "network/LNetworkServer.h"
+#include "network/LNetworkSettings.h"
+#include "network/QVNetworkRequests.h"
+#include "network/QVUserConnection.h"
 #include "network/resources/LResourceCache.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CommandLine.h"
@@ -78,13 +86,18 @@
 #include "model/analytics/QVNetPromoter.h"
 
 #include <CLI/CLI.hpp>
+#include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <thread>
+
+#include <signal.h>
 
 namespace {
 
@@ -111,6 +124,7 @@ constexpr const char* kScript = R"(# the train station and the pet book over the
 10.3 png mission-complete
 10.4 do collect-ok
 11.0 png collected
+11.05 do sync
 11.1 do close
 11.8 do book
 12.6 png pet-book
@@ -120,8 +134,9 @@ constexpr const char* kScript = R"(# the train station and the pet book over the
 14.1 do dream-ok
 15.0 png book-after-dream
 15.1 do book-trip
-16.4 png booked-from-book
-16.5 end
+15.9 png pet-book-dreams
+17.1 png booked-from-book
+17.2 end
 )";
 
 // The train tutorial's step that makes a hurry free, as the tutorial would answer.
@@ -130,16 +145,20 @@ public:
     bool tutorialHurryForFree(QVMissionTrainState&) override { return true; }
 };
 
+bool waitForServer(const std::function<bool()>& done);
+platform::Expected<platform::Value> serverControl(const std::string& baseURL, const std::string& path);
+
 class Probe {
 public:
     Probe(platform::ManualClock& clock, LGDirector& director, platform::Window& window, QVTownViewController& town,
-        std::string outDir)
+        std::string outDir, std::string serverURL)
         : m_clock(clock)
         , m_start(clock.now())
         , m_director(director)
         , m_window(window)
         , m_town(town)
         , m_outDir(std::move(outDir))
+        , m_serverURL(std::move(serverURL))
     {
     }
 
@@ -233,7 +252,7 @@ private:
             { "add-track", &Probe::addTrack }, { "sell-train", &Probe::sellTrain }, { "add-train", &Probe::addTrain },
             { "buy-train", &Probe::buyTrain }, { "start", &Probe::start }, { "pick", &Probe::pick },
             { "hurry", &Probe::hurry }, { "collect", &Probe::collect }, { "collect-ok", &Probe::collectOk },
-            { "close", &Probe::close }, { "book", &Probe::book }, { "dream", &Probe::dream },
+            { "sync", &Probe::sync }, { "close", &Probe::close }, { "book", &Probe::book }, { "dream", &Probe::dream },
             { "dream-ok", &Probe::dreamOk }, { "book-trip", &Probe::bookTrip } };
         return table;
     }
@@ -433,6 +452,29 @@ private:
             describeRows();
         });
     }
+    // The saved game goes to the game server ("data/set"); the server's own record then
+    // holds it with the bought train.
+    void sync()
+    {
+        Ref<QVSaveGame> save = QVSaveGame::localSaveGame();
+        if (!save)
+            return say("no saved game");
+        bool done = false;
+        save->synchronizeToServer_didFinishHandler(true, [&done] { done = true; });
+        if (!waitForServer([&done] { return done; }))
+            return say("no answer from the game server");
+        platform::Expected<platform::Value> held = serverControl(m_serverURL, "datasets");
+        if (!held)
+            return say("the game server's record: " + held.error().localizedDescription());
+        for (const platform::Value& entry : held->get("datasets").arrayItems())
+            if (entry.get("key").stringValue() == save->modelKey() && !entry.get("deleted").boolValue()) {
+                std::string value = entry.get("value").isString() ? entry.get("value").stringValue() : std::string();
+                return say(platform::stringWithFormat("the game server holds %@ at revision %lld%@", save->modelKey(),
+                    (long long)entry.get("revision").longLongValue(),
+                    value.find("train_express") != std::string::npos ? ", with the express train" : ""));
+            }
+        say("the game server holds no " + save->modelKey());
+    }
     void close()
     {
         QVTrainViewController* train = screen();
@@ -508,7 +550,20 @@ private:
         mo->scheduleCourierMission_forTrain_scheduler(vacation->missionDef(), track->train()->objectId(), false);
         say("the traveller leaves again on track 2");
         m_town.switchToIsoState(makeRef<QVIsoStatePetBook>(mo.get()));
+        // Its dream rows with their buttons, then a tap on the vacation.
         later(0.5, [this] {
+            auto* book = dynamic_cast<QVPetBookVC*>(topMenu());
+            if (!book)
+                return say("no pet book");
+            platform::TableView& dreamsTable = *book->book().selectedPetDreamsTableView;
+            dreamsTable.scrollToRowAtIndexPath_atScrollPosition_animated(
+                platform::IndexPath { QVPetBookVC::DreamSection, 0 }, platform::TableViewScrollPosition::Top, false);
+            for (const Ref<platform::TableViewCell>& cell : dreamsTable.visibleCells())
+                if (auto* row = dynamic_cast<QVPetBookGoalCell*>(cell.get()))
+                    say(platform::stringWithFormat("  dream row: \"%@\" [%@]", row->activeTitle()->text(),
+                        row->callToActionFrame() ? row->callToActionFrame()->text() : std::string()));
+        });
+        later(1.0, [this] {
             auto* book = dynamic_cast<QVPetBookVC*>(topMenu());
             if (!book)
                 return say("no pet book");
@@ -522,7 +577,7 @@ private:
                     break;
                 }
         });
-        later(1.2, [this] {
+        later(1.7, [this] {
             QVTrainViewController* train = screen();
             say(train ? platform::stringWithFormat(
                     "the train screen opened at page %d", train->trainListView()->centeredPageIndex() + 1)
@@ -537,9 +592,97 @@ private:
     platform::Window& m_window;
     QVTownViewController& m_town;
     std::string m_outDir;
+    std::string m_serverURL;
     int m_status = 0;
     std::vector<std::pair<double, std::function<void()>>> m_pending;
 };
+
+// ---- Server and login
+
+// The probe's time is virtual and stands still meanwhile: what the game server answers
+// arrives in real time, so the main loop takes the answers (without moving the probe's
+// time) until `done` or 30 real seconds.
+bool waitForServer(const std::function<bool()>& done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        platform::RunLoop::main().runUntilDate(platform::Clock::shared().now());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+struct Server {
+    std::string baseURL;
+    FILE* process = nullptr;
+    pid_t pid = 0;
+};
+
+// QUILLVALE_SERVER_URL, else a quillvale-server of the probe's own on the packed content.
+bool startServer(Server& server, const std::string& contentDir)
+{
+    std::string given = platform::Settings::string("QUILLVALE_SERVER_URL");
+    if (!given.empty()) {
+        server.baseURL = given;
+        return true;
+    }
+    // The shell says its process id, then becomes the server.
+    std::string command = std::string("echo $$; exec '") + QV_TRAINSCREEN_SERVER_BIN
+        + "' --port 0 --test-control --exit-with-parent --content '" + contentDir + "' 2>/dev/null";
+    server.process = ::popen(command.c_str(), "r");
+    char line[256] = {};
+    if (!server.process || !std::fgets(line, sizeof line, server.process))
+        return false;
+    server.pid = pid_t(std::atol(line));
+    if (!std::fgets(line, sizeof line, server.process))
+        return false;
+    std::string text(line);
+    if (!text.starts_with("listening "))
+        return false;
+    server.baseURL = text.substr(10, text.find_last_not_of("\r\n") - 9);
+    return true;
+}
+
+void stopServer(Server& server)
+{
+    if (!server.process)
+        return;
+    if (server.pid > 0)
+        ::kill(server.pid, SIGTERM);
+    ::pclose(server.process);
+    server.process = nullptr;
+}
+
+// A test-control record of the server (its "/__control/" paths), as JSON.
+platform::Expected<platform::Value> serverControl(const std::string& baseURL, const std::string& path)
+{
+    std::string hostPort = baseURL.substr(baseURL.find("//") + 2);
+    hostPort = hostPort.substr(0, hostPort.find('/'));
+    httplib::Client client("http://" + hostPort);
+    httplib::Result result = client.Get("/__control/" + path);
+    if (!result || result->status != 200)
+        return platform::Error("TrainScreenProbe", 1,
+            platform::Value::dictionary({ { "NSLocalizedDescription", "no test control at " + hostPort } }));
+    return platform::parseJSON(result->body);
+}
+
+bool login(const std::string& url)
+{
+    platform::Expected<std::string> baseURL = LNetworkSettings::baseURLFromSettingText(url);
+    if (!baseURL)
+        return false;
+    LNetworkManager& manager = LNetworkManager::sharedManager();
+    manager.addServer(*LNetworkServer::serverWithName_andBaseURL("Production", *baseURL));
+    manager.useServer("Production");
+    manager.setDelegate(QVNetworkRequests::instance().get());
+    bool done = false, ok = false;
+    QVUserConnection::instance()->loginWithFinishedBlock_failedBlock(
+        [&](const platform::Value&) { ok = done = true; }, [&](const platform::Error&) { done = true; });
+    waitForServer([&] { return done; });
+    return ok;
+}
 
 // The pack's UI assets and strings where the game's resource cache would have them.
 void useUIAssets(const std::string& contentDir)
@@ -609,6 +752,14 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
 
     platform::ManualClock clock(1000);
     platform::Clock::ScopedOverride virtualTime(clock);
+    Server server;
+    if (!startServer(server, contentDir))
+        return platform::CommandLine::fail(kProgram, "no game server (set QUILLVALE_SERVER_URL)");
+    std::printf("qv-trainscreen: game server %s\n", server.baseURL.c_str());
+    struct StopServer {
+        Server& server;
+        ~StopServer() { stopServer(server); }
+    } stopAtEnd { server };
     LGDirector* director = LGDirector::lorvexDirector();
     if (!director->openGLView()) {
         CCDirector::setSharedDirector(nullptr);
@@ -621,11 +772,18 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
         CCDirector::setSharedDirector(nullptr);
         return platform::CommandLine::fail(kProgram, error);
     }
+    if (!login(server.baseURL)) {
+        director->end();
+        CCDirector::setSharedDirector(nullptr);
+        return platform::CommandLine::fail(kProgram, "the login failed");
+    }
     useUIAssets(contentDir);
     // The definitions' pictures (pet heads, train icons) as the game draws them.
     QVTownImageGeneratorServices::registerServices();
     platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
-    townworld::sampleTown();
+    // The sample town is the logged-in player's saved game.
+    if (Ref<QVSaveGame> save = townworld::sampleTown())
+        save->updatePlayerId(QVUserConnection::instance()->userId());
     prepareTraveller();
     QVLevelScreens::registerScreens();
     QVDreamScreens::registerScreens();
@@ -641,7 +799,7 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
         window->setRootViewController(town.get());
         std::printf("qv-trainscreen: the sample town, window %.0f x %.0f\n", double(window->bounds().size.width),
             double(window->bounds().size.height));
-        Probe probe(clock, *director, *window, *town, outDir);
+        Probe probe(clock, *director, *window, *town, outDir, server.baseURL);
         status = probe.run(*script);
         window->setRootViewController(nullptr);
         town->dispose();

@@ -429,6 +429,9 @@ void QVPetBookVacationCell::setupCell()
     m_rewardIcon->setFrame(Rect::make(146, 54, 26, 26));
     m_rewardFrame2->setFrame(Rect::make(150, 30, 72, 22));
     m_rewardIcon2->setFrame(Rect::make(146, 28, 26, 26));
+    // The tap hint stays over the title frames.
+    if (m_badgeView)
+        content.bringSubviewToFront(*m_badgeView);
 }
 
 void QVPetBookVacationCell::setupForPet_vacationDream_isForTrainStation(

@@ -3,6 +3,7 @@
 #include "model/saved/QVTrainStationModel.h"
 #include "travel/trains/QVTravelScreenSupport.h"
 
+#include "core/LLogMacro.h"
 #include "model/analytics/QVAnalyticsManager.h"
 #include "model/definitions/LStringTable.h"
 #include "model/definitions/QVDreamDef.h"
@@ -15,7 +16,6 @@
 #include "platform/foundation/Services.h"
 #include "platform/ui/Colors.h"
 #include "social/places/LLocationManager.h"
-#include "uilib/LFramePresets.h"
 #include "widgets/QVAlertView.h"
 #include "widgets/QVFramePresets.h"
 
@@ -24,46 +24,63 @@ using QVTravelScreens::rgb;
 
 namespace {
 
+// An outlet the layout did not give: logged, and made empty so that the screen still works.
+template <typename V> void ensureOutlet(Ref<V>& outlet, const char* name, platform::View& parent)
+{
+    if (outlet)
+        return;
+    LLOG_ERROR("PetBook", "The layout gives no %@", std::string(name));
+    outlet = makeRef<V>(Rect {});
+    parent.addSubview(*outlet);
+}
+
 } // namespace
 
-void QVPetBookFrame::build(View& root, const std::string& titleIconName)
+void QVPetBookFrame::finishLoading(View& root, const std::string& titleIconName)
 {
-    mainView = makeRef<View>(Rect::make(0, 0, 480, 320));
-    mainView->setBackgroundColor(clearColor());
-    root.addSubview(*mainView);
-    backgroundFrame = makeRef<LFrame>(Rect::make(0, 0, 480, 320));
+    if (!mainView)
+        mainView = Ref<View>(&root);
+    ensureOutlet(backgroundFrame, "backgroundFrame", *mainView);
+    ensureOutlet(petsTableView, "petsTableView", *mainView);
+    ensureOutlet(selectedPetDreamsTableView, "selectedPetDreamsTableView", *mainView);
+    ensureOutlet(titleFrame, "titleFrame", *mainView);
+    ensureOutlet(titleIcon, "titleIcon", *mainView);
+    if (!closeButton) {
+        Ref<LFrame> closeFrame = makeRef<LFrame>(Rect {});
+        mainView->addSubview(*closeFrame);
+        ensureOutlet(closeButton, "closeButton", *closeFrame);
+        closeButton->setParentFrame(closeFrame.get());
+    }
     Ref<Image> cork = UIImage::assetImageNamed("PetBook_Corkboard");
     backgroundFrame->tiled = true;
     backgroundFrame->tileSize = Rect { {}, cork ? cork->size() : Size {} };
     backgroundFrame->setImage(cork);
-    mainView->addSubview(*backgroundFrame);
-    Ref<ImageView> blue = makeRef<ImageView>(Rect::make(8, 40, 464, 272));
-    blue->setImage(UIImage::assetImageNamed("PetBook_Blue"));
-    blue->setContentMode(ViewContentMode::ScaleToFill);
-    mainView->addSubview(*blue);
-    petsTableView = makeRef<TableView>(Rect::make(14, 46, 150, 260));
-    selectedPetDreamsTableView = makeRef<TableView>(Rect::make(170, 46, 300, 260));
+    // The blue page just above the cork board, inset from it.
+    if (View* board = backgroundFrame->superview()) {
+        Rect bounds = backgroundFrame->frame();
+        Ref<ImageView> blue = makeRef<ImageView>(
+            Rect::make(bounds.origin.x + 8, bounds.origin.y + 40, bounds.size.width - 16, bounds.size.height - 48));
+        blue->setImage(UIImage::assetImageNamed("PetBook_Blue"));
+        blue->setContentMode(ViewContentMode::ScaleToFill);
+        board->insertSubview_aboveSubview(*blue, *backgroundFrame);
+    }
     for (TableView* table : { petsTableView.get(), selectedPetDreamsTableView.get() }) {
         table->setBackgroundColor(clearColor());
         table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
         table->setSectionHeaderHeight(0);
-        mainView->addSubview(*table);
     }
-    titleFrame = makeRef<LFrame>(Rect::make(20, 2, 300, 36));
-    mainView->addSubview(*titleFrame);
-    titleIcon = makeRef<ImageView>(Rect::make(2, 0, 40, 40));
     titleIcon->setContentMode(ViewContentMode::ScaleAspectFit);
     titleIcon->setImage(UIImage::assetImageNamed(titleIconName));
-    mainView->addSubview(*titleIcon);
-    Ref<LFrame> closeFrame = makeRef<LFrame>(Rect::make(436, 2, 40, 40));
-    mainView->addSubview(*closeFrame);
-    closeButton = Ref<LButton>(&LFramePresets::addSimpleButton(*closeFrame));
-    closeButton->setParentFrame(closeFrame.get());
-    QVFramePresets::setupAsRQMenuCloseButton(*closeFrame);
+    if (!closeButton->parentFrame())
+        if (auto* frame = dynamic_cast<LFrame*>(closeButton->superview()))
+            closeButton->setParentFrame(frame);
+    if (LFrame* closeFrame = closeButton->parentFrame())
+        QVFramePresets::setupAsRQMenuCloseButton(*closeFrame);
 }
 
 QV_DEFINE_CLASS(QVPetBookMissionVC, LViewController, builder)
 {
+    QVPetBookFrame::declareOutlets(builder, false);
 }
 
 QVPetBookMissionVC::QVPetBookMissionVC()
@@ -94,17 +111,10 @@ QVPetBookMissionVCDelegate* QVPetBookMissionVC::delegate() const
     return dynamic_cast<QVPetBookMissionVCDelegate*>(m_delegate.lock().get());
 }
 
-void QVPetBookMissionVC::loadView()
-{
-    Ref<View> root = makeRef<View>(Rect::make(0, 0, 480, 320));
-    root->setBackgroundColor(clearColor());
-    setView(root.get());
-}
-
 void QVPetBookMissionVC::viewDidLoad()
 {
     LViewController::viewDidLoad();
-    m_book.build(*view(), "Icon_Mission");
+    m_book.finishLoading(*view(), "Icon_Mission");
     LFrame& title = *m_book.titleFrame;
     QVFramePresets::setAsPopupBoardTitle(title);
     title.setImage(UIImage::assetImageNamed("PetBook_Banner"));

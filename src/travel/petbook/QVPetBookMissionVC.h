@@ -20,7 +20,8 @@
 class QVPetModel;
 
 // The shared look of the pet book and the picker: the cork board and its blue page, the
-// banner title with its icon, the close button and the two tables.
+// banner title with its icon, the close button and the two tables. Their layouts give the
+// views; `finishLoading` styles them.
 struct QVPetBookFrame {
     Ref<platform::View> mainView;
     Ref<LFrame> backgroundFrame;
@@ -30,9 +31,30 @@ struct QVPetBookFrame {
     Ref<platform::TableView> petsTableView;
     Ref<platform::TableView> selectedPetDreamsTableView;
 
-    // Builds it into `root` (480 x 320 points); the title's style is the caller's.
-    void build(platform::View& root, const std::string& titleIconName);
+    // The layout's outlets are set; `root` is the screen's view (the main view when the
+    // layout names none). An outlet the layout lacks is logged and made empty, so a bad
+    // bundle shows an empty book rather than failing. The title's style is the caller's.
+    void finishLoading(platform::View& root, const std::string& titleIconName);
+    // The layout outlets, declared on an owner class whose `book` member this is.
+    template <typename Owner> static void declareOutlets(platform::ClassBuilder<Owner>& builder, bool withMainView);
 };
+
+template <typename Owner> void QVPetBookFrame::declareOutlets(platform::ClassBuilder<Owner>& builder, bool withMainView)
+{
+    auto outlet = [&builder]<typename V>(const char* name, Ref<V> QVPetBookFrame::*member) {
+        builder.property(
+            name, [member](Owner& owner) { return owner.layoutBook().*member; },
+            [member](Owner& owner, Ref<V> value) { owner.layoutBook().*member = std::move(value); });
+    };
+    if (withMainView)
+        outlet("mainView", &QVPetBookFrame::mainView);
+    outlet("backgroundFrame", &QVPetBookFrame::backgroundFrame);
+    outlet("titleFrame", &QVPetBookFrame::titleFrame);
+    outlet("titleIcon", &QVPetBookFrame::titleIcon);
+    outlet("closeButton", &QVPetBookFrame::closeButton);
+    outlet("petsTableView", &QVPetBookFrame::petsTableView);
+    outlet("selectedPetDreamsTableView", &QVPetBookFrame::selectedPetDreamsTableView);
+}
 
 class QVPetBookMissionVC final : public LViewController,
                                  public platform::TableViewDataSource,
@@ -44,7 +66,6 @@ public:
     ~QVPetBookMissionVC() override;
     static Ref<QVPetBookMissionVC> initWithTrack(Ref<QVTrackModel> track);
 
-    void loadView() override;
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
 
@@ -76,6 +97,8 @@ public:
     void localSearchError(const std::optional<platform::Error>&) override { }
 
     const QVPetBookFrame& book() const { return m_book; }
+    // Where the layout's outlets land.
+    QVPetBookFrame& layoutBook() { return m_book; }
     platform::View* getLocationView() const { return m_getLocationView.get(); }
 
 private:

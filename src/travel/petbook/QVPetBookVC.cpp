@@ -53,6 +53,7 @@ std::string identifierOf(const Ref<QVPetDef>& def)
 
 QV_DEFINE_CLASS(QVPetBookVC, QVViewController, builder)
 {
+    QVPetBookFrame::declareOutlets(builder, true);
 }
 
 QVPetBookVC::QVPetBookVC()
@@ -86,18 +87,11 @@ bool QVPetBookVC::introRunning()
     return QVTravelScreens::hooks().introTutorialRunning(*this);
 }
 
-void QVPetBookVC::loadView()
-{
-    Ref<View> root = makeRef<View>(Rect::make(0, 0, 480, 320));
-    root->setBackgroundColor(clearColor());
-    setView(root.get());
-}
-
 void QVPetBookVC::viewDidLoad()
 {
     QVViewController::viewDidLoad();
     view()->setBackgroundColor(clearColor());
-    m_book.build(*view(), "Icon_PetBook");
+    m_book.finishLoading(*view(), "Icon_PetBook");
     if (isForIPad()) {
         view()->setFrame(Rect::make(0, 0, 1024, 768));
         Rect main = m_book.mainView->frame();

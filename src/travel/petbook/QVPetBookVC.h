@@ -42,7 +42,6 @@ public:
     ~QVPetBookVC() override;
     static Ref<QVPetBookVC> init() { return makeRef<QVPetBookVC>(); }
 
-    void loadView() override;
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
 
@@ -91,6 +90,8 @@ public:
     std::optional<std::string> replacementStringForString(const std::string& key) override;
 
     const QVPetBookFrame& book() const { return m_book; }
+    // Where the layout's outlets land.
+    QVPetBookFrame& layoutBook() { return m_book; }
     platform::View* getLocationView() const { return m_getLocationView.get(); }
     // The alerts and flair the book put up (for tests and probes).
     const std::vector<Ref<LFrame>>& lastFlair() const { return m_lastFlair; }

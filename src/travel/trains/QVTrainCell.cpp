@@ -33,6 +33,8 @@ namespace {
 constexpr Rect kCycleViewFrame = Rect::make(303, 11, 70, 22);
 constexpr Rect kButtonFrame = Rect::make(0, 0, 70, 22);
 constexpr Rect kPetHeadFrame = Rect::make(72, 6, 32, 32);
+// From the labels' left edge to 4 points short of the button.
+constexpr float kLabelWidth = kCycleViewFrame.origin.x - 4 - 109;
 
 // The translucent rounded board behind the two texts, drawn once per variant.
 Ref<Image> renderLabelBackdrop(Size size)
@@ -241,7 +243,13 @@ Ref<QVTrainCellUpdateInfo> QVMissionTrainCellState::updateActiveMission_incremen
         if (hurry)
             if (Ref<LStoreAmount> price = hurry->price())
                 button->setupAsCostButton(*price);
+        // The badge sits beside the button, vertically centred, so that the price stays readable.
         button->setupBadge_badgeText("hurry", LStringTable::sharedStrings()->stringForKey("global.button.hurry"));
+        if (platform::View* badge = button->viewWithTag(QVButtonFrame::kBadgeTag)) {
+            Rect f = badge->frame();
+            f.origin = { kButtonFrame.size.width + 3, (kButtonFrame.size.height - f.size.height) / 2 };
+            badge->setFrame(f);
+        }
         if (delegate() && delegate()->shouldHurryActiveTaskForFree())
             button->setText(LStringTable::sharedStrings()->stringForKey("tutorial.hurry.button.free"));
     }
@@ -449,11 +457,14 @@ void QVTrainCell::doOneTimeInit()
         label->setTextAlignment(TextAlignment::Left);
         label->setLineBreakMode(LineBreakMode::TailTruncation);
         label->setNumberOfLines(1);
+        // The texts end where the button begins, shrinking rather than running under it.
+        label->setAdjustsFontSizeToFitWidth(true);
+        label->setMinimumFontSize(8);
         addSubview(*label);
         return label;
     };
-    m_labelTop = makeLabel(Rect::make(109, 4, 223, 24));
-    m_labelBottom = makeLabel(Rect::make(109, 16, 223, 24));
+    m_labelTop = makeLabel(Rect::make(109, 4, kLabelWidth, 24));
+    m_labelBottom = makeLabel(Rect::make(109, 16, kLabelWidth, 24));
 }
 
 void QVTrainCell::installState(Ref<QVTrainCellBaseState> state)

@@ -355,6 +355,8 @@ void QVMissionCompleteViewController::viewDidLoad()
     }
     if (titleLabelFrame) {
         QVFramePresets::setAsWhiteBackgroundedBubbleLabelFrame(*titleLabelFrame);
+        // The bubble's text sits at its right; the popup's title is centred over the board.
+        titleLabelFrame->textJustification &= ~(LFrameJustificationLeft | LFrameJustificationRight);
         titleLabelFrame->setText(strings->stringForKey("travel.missionCompletePopup.title"));
     }
     if (contentBackdropFrame) {

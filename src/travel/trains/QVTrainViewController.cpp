@@ -23,7 +23,10 @@
 #include "store/definitions/QVStoreCategoryDef.h"
 #include "town/QVScreenTutorialHooks.h"
 #include "uilib/LFramePresets.h"
+#include "uilib/QVFontLabel.h"
 #include "widgets/QVFramePresets.h"
+
+#include <algorithm>
 
 using namespace platform;
 using QVTravelScreens::rgb;
@@ -212,6 +215,16 @@ void QVTrainViewController::viewDidLoad()
         m_storeHeaderView->setDelegate(this);
         m_storeHeaderView->doOneTimeInit();
         m_storeHeaderView->setTitle(LStringTable::sharedStrings()->stringForKey("trains.mainTitle"));
+        // The title ends before the balances and shrinks to fit rather than losing its end.
+        if (QVFontLabel* title = m_storeHeaderView->titleLabel.get()) {
+            if (platform::View* money = m_storeHeaderView->moneyView()) {
+                Rect frame = title->frame();
+                frame.size.width = std::max(0.0f, money->frame().origin.x - 4 - frame.origin.x);
+                title->setFrame(frame);
+            }
+            title->setAdjustsFontSizeToFitWidth(true);
+            title->setMinimumFontSize(10);
+        }
         root.addSubview(*m_storeHeaderView);
     }
 
