@@ -887,19 +887,28 @@ void DictionaryStorage::dropIndex() noexcept
 
 ptrdiff_t DictionaryStorage::indexOf(std::string_view key) const noexcept
 {
-    const Index* slots = entries.size() < kIndexThreshold ? nullptr : indexForLookup();
+    // Readers of a record mostly ask for its keys in the order they were written: the
+    // entry after the last hit is tried first, before the filter and the scan. Lengths
+    // are compared first: most keys of a record differ in length, and comparing a
+    // string with a view would compare bytes before lengths.
+    auto matches = [key](const std::string& candidate) {
+        return candidate.size() == key.size() && std::memcmp(candidate.data(), key.data(), key.size()) == 0;
+    };
+    size_t count = entries.size();
+    size_t start = scanHint.load(std::memory_order_relaxed);
+    if (start >= count)
+        start = 0;
+    if (start < count && matches(entries[start].key)) {
+        scanHint.store(uint32_t(start + 1), std::memory_order_relaxed);
+        return ptrdiff_t(start);
+    }
+    if (!(keyFilter & keyFilterBit(keyFingerprint(key))))
+        return -1;
+    const Index* slots = count < kIndexThreshold ? nullptr : indexForLookup();
     if (!slots) {
-        // Readers of a record mostly ask for its keys in the order they were written:
-        // the scan starts after the last hit. Lengths are compared first: most keys of
-        // a record differ in length, and comparing a string with a view would compare
-        // bytes before lengths.
-        size_t count = entries.size();
-        size_t start = scanHint.load(std::memory_order_relaxed);
-        if (start >= count)
-            start = 0;
-        for (size_t step = 0, i = start; step < count; ++step, i = i + 1 == count ? 0 : i + 1) {
-            const std::string& candidate = entries[i].key;
-            if (candidate.size() == key.size() && std::memcmp(candidate.data(), key.data(), key.size()) == 0) {
+        auto next = [count](size_t i) { return i + 1 == count ? 0 : i + 1; };
+        for (size_t step = 1, i = next(start); step < count; ++step, i = next(i)) {
+            if (matches(entries[i].key)) {
                 scanHint.store(uint32_t(i + 1), std::memory_order_relaxed);
                 return ptrdiff_t(i);
             }
@@ -912,8 +921,10 @@ ptrdiff_t DictionaryStorage::indexOf(std::string_view key) const noexcept
         const Slot& slot = (*slots)[i];
         if (slot.position == 0)
             return -1;
-        if (slot.hash == hash && entries[slot.position - 1].key == key)
+        if (slot.hash == hash && entries[slot.position - 1].key == key) {
+            scanHint.store(slot.position, std::memory_order_relaxed);
             return ptrdiff_t(slot.position - 1);
+        }
     }
 }
 
@@ -934,6 +945,7 @@ bool DictionaryStorage::insertIntoIndex(
 
 void DictionaryStorage::appendNew(std::string&& key, Value&& value)
 {
+    keyFilter |= keyFilterBit(keyFingerprint(key));
     entries.push_back(Value::Entry { std::move(key), std::move(value) });
     Index* slots = index.load(std::memory_order_relaxed);
     if (!slots)

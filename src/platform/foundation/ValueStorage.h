@@ -139,6 +139,7 @@ struct DictionaryStorage : Value::Storage {
     DictionaryStorage(const DictionaryStorage& other)
         : Value::Storage()
         , entries(other.entries)
+        , keyFilter(other.keyFilter)
     {
     }
     ~DictionaryStorage() { delete index.load(std::memory_order_acquire); }
@@ -147,6 +148,12 @@ struct DictionaryStorage : Value::Storage {
     mutable std::atomic<Index*> index { nullptr };
     // Where the next scan of a small dictionary starts (only a hint; any thread may move it).
     mutable std::atomic<uint32_t> scanHint { 0 };
+    // One bit per key fingerprint (see keyFingerprint) of every key ever added: a key
+    // whose bit is clear is missing without a scan. Loaders ask for many optional keys
+    // that are not there. Removing a key leaves its bit (a clear bit is what counts).
+    // Whoever adds entries sets their bits: appendNew, and the JSON reader.
+    uint64_t keyFilter = 0;
+    static uint64_t keyFilterBit(uint32_t fingerprint) noexcept { return uint64_t(1) << (fingerprint & 63); }
 
     // Entry index of the key, or -1.
     ptrdiff_t indexOf(std::string_view key) const noexcept;
@@ -171,6 +178,19 @@ private:
 };
 
 uint32_t hashKey(std::string_view key) noexcept;
+
+// A cheap hash of a key into 512 values from its length and three of its bytes, for
+// filters that only need to tell most keys apart (the dictionary's key filter, the
+// reader's search for repeated keys).
+inline uint32_t keyFingerprint(std::string_view key) noexcept
+{
+    if (key.empty())
+        return 0;
+    auto byte = [&](size_t i) { return uint32_t(uint8_t(key[i])); };
+    uint32_t h = uint32_t(key.size()) * 0x9E3779B1u ^ byte(0) * 0x85EBCA77u ^ byte(key.size() - 1) * 0xC2B2AE3Du
+        ^ byte(key.size() / 2) * 0x27D4EB2Fu;
+    return h >> 23;
+}
 
 // Builders for the JSON reader: each returns a Value that adopts fresh storage.
 struct ValueAccess {

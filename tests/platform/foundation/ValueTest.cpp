@@ -308,6 +308,68 @@ TEST(Foundation_Value, BigDictionaryFindsEveryKeyAfterGrowthAndRemoval)
     EXPECT_EQ(manifest["file-5.png"].intValue(), 5) << "the original is untouched";
 }
 
+// Lookups try the entry after the last hit first and skip a scan for keys a filter
+// of fingerprints says are missing: any order of reads must find every key of parsed
+// and built dictionaries of every size, and absent keys that look like present ones
+// (same length, same first and last letters) must stay absent, also after edits.
+TEST(Foundation_Value, LookupsInAnyOrderFindEveryKeyAndNoAbsentOne)
+{
+    for (int count : { 0, 1, 2, 5, 31, 32, 40 }) {
+        std::vector<std::string> keys;
+        for (int i = 0; i < count; ++i)
+            keys.push_back("k" + std::string(size_t(i % 7), 'x') + std::to_string(i % 10) + "y" + std::to_string(i));
+        std::string json = "{";
+        Value built;
+        for (int i = 0; i < count; ++i) {
+            json += (i ? ",\"" : "\"") + keys[size_t(i)] + "\":" + std::to_string(i);
+            built.set(keys[size_t(i)], i);
+        }
+        json += "}";
+        Value parsed = *platform::parseJSON(json);
+        for (const Value* d : { &parsed, &built }) {
+            SCOPED_TRACE(testing::Message() << count << (d == &parsed ? " parsed" : " built"));
+            std::vector<int> order;
+            for (int i = 0; i < count; ++i)
+                order.push_back(i);
+            for (int i = count - 1; i >= 0; --i)
+                order.push_back(i);
+            for (int i = 0; i < count; ++i)
+                order.push_back((i * 7) % count);
+            for (int i : order) {
+                const Value* found = d->find(keys[size_t(i)]);
+                ASSERT_TRUE(found && found->intValue() == i) << keys[size_t(i)];
+                std::string absent = keys[size_t(i)];
+                absent[1] = 'z';
+                EXPECT_FALSE(d->contains(absent)) << absent;
+                EXPECT_FALSE(d->contains(keys[size_t(i)] + "y")) << keys[size_t(i)];
+            }
+            EXPECT_FALSE(d->contains(""));
+            EXPECT_FALSE(d->contains("k"));
+        }
+        if (count == 0)
+            continue;
+        // A copy that gains a key finds it; the original does not.
+        Value edited = parsed;
+        edited.set("added", -1);
+        edited.set("", -2);
+        EXPECT_EQ(edited["added"].intValue(), -1);
+        EXPECT_EQ(edited[""].intValue(), -2);
+        EXPECT_EQ(edited[keys.back()].intValue(), count - 1);
+        EXPECT_FALSE(parsed.contains("added"));
+        EXPECT_TRUE(edited.remove(keys.front()));
+        EXPECT_FALSE(edited.contains(keys.front()));
+        edited.set(keys.front(), 7);
+        EXPECT_EQ(edited[keys.front()].intValue(), 7);
+    }
+    // A repeated key in the text is one entry holding the last value.
+    Value repeated = *platform::parseJSON(R"({"a":1,"bb":2,"a":3,"ccc":4})");
+    EXPECT_EQ(repeated.size(), 3u);
+    EXPECT_EQ(repeated["ccc"].intValue(), 4);
+    EXPECT_EQ(repeated["a"].intValue(), 3);
+    EXPECT_EQ(repeated["bb"].intValue(), 2);
+    EXPECT_FALSE(repeated.contains("b"));
+}
+
 TEST(Foundation_Value, IndexingOutOfRangeReadsNull)
 {
     Value list = Value::array({ "a", "b" });
