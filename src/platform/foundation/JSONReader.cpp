@@ -92,6 +92,8 @@ public:
 private:
     static constexpr uint64_t kPayloadMask = simdjson::internal::JSON_VALUE_MASK;
     static constexpr uint32_t kCountMask = simdjson::internal::JSON_COUNT_MASK;
+    static constexpr size_t kInPlaceTextLimit = 15; // what std::string holds without a malloc
+    static constexpr size_t kArenaTextLimit = 4096;
 
     std::string_view text(uint64_t payload) const
     {
@@ -107,10 +109,16 @@ private:
         uint64_t word = m_tape[index];
         uint64_t payload = word & kPayloadMask;
         switch (char(word >> 56)) {
-        case '"':
-            ValueAccess::fill(
-                out, Value::Type::String, detail::makeInArena<detail::StringStorage>(m_arena, text(payload)));
+        case '"': {
+            std::string_view value = text(payload);
+            // Texts a std::string holds in place are made as one; longer ones keep their
+            // characters beside the node (huge ones go to the heap, not to the arena's chunk).
+            detail::StringStorage* storage = value.size() <= kInPlaceTextLimit || value.size() > kArenaTextLimit
+                ? detail::makeInArena<detail::StringStorage>(m_arena, value)
+                : detail::StringStorage::makeInArena(m_arena, value);
+            ValueAccess::fill(out, Value::Type::String, storage);
             return index + 1;
+        }
         case 'l':
             ValueAccess::fillInt(out, int64_t(m_tape[index + 1]));
             return index + 2;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -90,13 +91,58 @@ template <typename T, typename... Args> T* makeInArena(DocumentArena& arena, Arg
     return node;
 }
 
+// Text. Most strings hold it in `text`. A reader keeps a text longer than a
+// std::string holds in place as characters just after the node in its arena
+// (a malloc per such text was a large share of reading), and makes `text` from them
+// only when someone asks for the std::string (stringValue); everything that can read
+// a view (the writer, comparisons, number readings) reads the characters.
 struct StringStorage : Value::Storage {
+    enum State : uint8_t { Plain, Unmade, Making, Made };
+
     StringStorage() = default;
     explicit StringStorage(std::string_view value)
         : text(value)
     {
     }
-    std::string text;
+
+    // In the arena, with room for `length` characters after the node.
+    static StringStorage* makeInArena(DocumentArena& arena, std::string_view value)
+    {
+        auto* node = new (arena.allocate(sizeof(StringStorage) + value.size())) StringStorage;
+        node->inArena = true;
+        node->state.store(Unmade, std::memory_order_relaxed);
+        node->length = value.size();
+        std::memcpy(node->characters(), value.data(), value.size());
+        return node;
+    }
+    // Bytes taken from the arena by the node.
+    size_t arenaSize() const noexcept
+    {
+        return sizeof(StringStorage) + (state.load(std::memory_order_relaxed) == Plain ? 0 : length);
+    }
+
+    std::string_view view() const noexcept
+    {
+        return state.load(std::memory_order_relaxed) == Plain ? std::string_view(text)
+                                                              : std::string_view(characters(), length);
+    }
+    // The text as a std::string, made from the characters on first use; several threads
+    // may ask at once.
+    const std::string& string() const noexcept
+    {
+        State current = state.load(std::memory_order_acquire);
+        if (current != Plain && current != Made) [[unlikely]]
+            makeString();
+        return text;
+    }
+
+    mutable std::atomic<State> state { Plain };
+    size_t length = 0; // of the characters after the node (not Plain)
+    mutable std::string text;
+
+private:
+    char* characters() const noexcept { return reinterpret_cast<char*>(const_cast<StringStorage*>(this) + 1); }
+    void makeString() const noexcept;
 };
 
 struct DataStorage : Value::Storage {
@@ -169,6 +215,9 @@ struct DictionaryStorage : Value::Storage {
     void mergeRepeatedKeys();
 
 private:
+    // indexOf's search when the entry after the last hit (`tried`, or the count when
+    // there was none) is not the key.
+    [[gnu::noinline]] ptrdiff_t search(std::string_view key, size_t tried) const noexcept;
     const Index* indexForLookup() const noexcept;
     void dropIndex() noexcept;
     static bool insertIntoIndex(
