@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -115,6 +116,22 @@ platform::Expected<platform::Value> LPersistableObjectLoader::result(platform::V
     return value;
 }
 
+namespace {
+
+// The archiver writes the class and version markers after the object's own fields:
+// they are looked for among the last entries before the whole dictionary is searched.
+const platform::Value* findArchiveMarker(const platform::Value& dictionary, std::string_view key)
+{
+    const std::vector<platform::Value::Entry>& entries = dictionary.dictionaryEntries();
+    for (size_t i = entries.size(), tried = 0; i > 0 && tried < 2; --i, ++tried) {
+        if (entries[i - 1].key == key)
+            return &entries[i - 1].value;
+    }
+    return dictionary.find(key);
+}
+
+} // namespace
+
 platform::Value LPersistableObjectLoader::rebuild(const platform::Value& value, bool& changed)
 {
     // After the first damage the tree is refused as a whole: stop walking it.
@@ -124,7 +141,7 @@ platform::Value LPersistableObjectLoader::rebuild(const platform::Value& value, 
     return ArchiveTree::map(
         value, changed, walk,
         [&](const platform::Value& dictionary, bool& c) {
-            if (const platform::Value* name = dictionary.find("__class__"); name && name->isString()) {
+            if (const platform::Value* name = findArchiveMarker(dictionary, "__class__"); name && name->isString()) {
                 if (const LPersistableClass* cls = classForName(name->stringValue())) {
                     c = true;
                     return rebuildObject(*cls, dictionary);
@@ -142,7 +159,8 @@ platform::Value LPersistableObjectLoader::rebuild(const platform::Value& value, 
 platform::Value LPersistableObjectLoader::rebuildObject(const LPersistableClass& cls, const platform::Value& dictionary)
 {
     // A stored version at or above the current one is read as it is.
-    uint32_t storedVersion = dictionary.get("__version__").unsignedIntValue();
+    const platform::Value* version = findArchiveMarker(dictionary, "__version__");
+    uint32_t storedVersion = version ? version->unsignedIntValue() : 0;
     platform::Value patched = dictionary;
     for (uint32_t version = storedVersion; version < cls.versionToPersist; ++version) {
         const LPersistablePatcher& patcher = cls.patchers[version];

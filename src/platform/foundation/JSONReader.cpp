@@ -92,6 +92,8 @@ public:
 private:
     static constexpr uint64_t kPayloadMask = simdjson::internal::JSON_VALUE_MASK;
     static constexpr uint32_t kCountMask = simdjson::internal::JSON_COUNT_MASK;
+    static constexpr size_t kInPlaceTextLimit = 15; // what std::string holds without a malloc
+    static constexpr size_t kArenaTextLimit = 4096;
 
     std::string_view text(uint64_t payload) const
     {
@@ -107,10 +109,16 @@ private:
         uint64_t word = m_tape[index];
         uint64_t payload = word & kPayloadMask;
         switch (char(word >> 56)) {
-        case '"':
-            ValueAccess::fill(
-                out, Value::Type::String, detail::makeInArena<detail::StringStorage>(m_arena, text(payload)));
+        case '"': {
+            std::string_view value = text(payload);
+            // Texts a std::string holds in place are made as one; longer ones keep their
+            // characters beside the node (huge ones go to the heap, not to the arena's chunk).
+            detail::StringStorage* storage = value.size() <= kInPlaceTextLimit || value.size() > kArenaTextLimit
+                ? detail::makeInArena<detail::StringStorage>(m_arena, value)
+                : detail::StringStorage::makeInArena(m_arena, value);
+            ValueAccess::fill(out, Value::Type::String, storage);
             return index + 1;
+        }
         case 'l':
             ValueAccess::fillInt(out, int64_t(m_tape[index + 1]));
             return index + 2;
@@ -158,18 +166,6 @@ private:
         return after;
     }
 
-    // A cheap hash of a key into 512 bits: only a key whose bit is taken already
-    // is compared with the keys before it.
-    static uint32_t keyBit(std::string_view key)
-    {
-        if (key.empty())
-            return 0;
-        auto byte = [&](size_t i) { return uint32_t(uint8_t(key[i])); };
-        uint32_t h = uint32_t(key.size()) * 0x9E3779B1u ^ byte(0) * 0x85EBCA77u ^ byte(key.size() - 1) * 0xC2B2AE3Du
-            ^ byte(key.size() / 2) * 0x27D4EB2Fu;
-        return h >> 23;
-    }
-
     static bool keyBefore(const std::vector<Value::Entry>& entries, size_t end, std::string_view key)
     {
         for (size_t i = 0; i < end; ++i) {
@@ -189,6 +185,7 @@ private:
             for (++index; index + 1 < after;) {
                 Value::Entry& entry = storage->entries.emplace_back();
                 entry.key.assign(text(m_tape[index] & kPayloadMask));
+                storage->keyFilter |= detail::DictionaryStorage::keyFilterBit(detail::keyFingerprint(entry.key));
                 index = build(entry.value, index + 1);
             }
             storage->finishBulkAppend();
@@ -196,13 +193,16 @@ private:
         }
         auto* storage = detail::makeInArena<detail::DictionaryStorage>(m_arena, count);
         ValueAccess::fill(out, Value::Type::Dictionary, storage);
+        // Only a key whose fingerprint is taken already is compared with the keys before it.
         uint64_t seen[8] = {};
+        uint64_t filter = 0;
         bool repeated = false;
         ++index;
         for (size_t i = 0; i < count; ++i) {
             Value::Entry& entry = storage->entries[i];
             std::string_view key = text(m_tape[index] & kPayloadMask);
-            uint32_t bit = keyBit(key);
+            uint32_t bit = detail::keyFingerprint(key);
+            filter |= detail::DictionaryStorage::keyFilterBit(bit);
             uint64_t& word = seen[bit >> 6];
             if (word & (uint64_t(1) << (bit & 63)))
                 repeated = repeated || keyBefore(storage->entries, i, key);
@@ -212,6 +212,7 @@ private:
             std::construct_at(&entry.key, key.data(), key.size());
             index = build(entry.value, index + 1);
         }
+        storage->keyFilter = filter;
         // A repeated key keeps its first position and takes its last value.
         if (repeated)
             storage->mergeRepeatedKeys();

@@ -330,7 +330,7 @@ void JSONWriter::write(const Value& value, size_t depth)
         writeNumber(ValueAccess::rawDouble(value));
         break;
     case Value::Type::String:
-        writeString(static_cast<const detail::StringStorage*>(ValueAccess::storage(value))->text);
+        writeString(static_cast<const detail::StringStorage*>(ValueAccess::storage(value))->view());
         break;
     case Value::Type::Data:
         writeBase64(value.dataValue());

@@ -34,6 +34,12 @@ const Value& nullValue() noexcept
     return value;
 }
 
+// The characters of a String value (the caller checked the type), without making its std::string.
+std::string_view textView(const Value& value) noexcept
+{
+    return static_cast<const StringStorage*>(detail::ValueAccess::storage(value))->view();
+}
+
 bool usesStorage(Value::Type type) noexcept
 {
     switch (type) {
@@ -62,9 +68,17 @@ template <typename T> void destroy(Value::Storage* storage) noexcept
 void destroyStorage(Value::Type type, Value::Storage* storage) noexcept
 {
     switch (type) {
-    case Value::Type::String:
-        destroy<StringStorage>(storage);
+    case Value::Type::String: {
+        auto* node = static_cast<StringStorage*>(storage);
+        if (!node->inArena) {
+            delete node;
+            break;
+        }
+        size_t size = node->arenaSize();
+        node->~StringStorage();
+        detail::DocumentArena::release(node, size);
         break;
+    }
     case Value::Type::Data:
         destroy<DataStorage>(storage);
         break;
@@ -87,7 +101,7 @@ Value::Storage* cloneStorage(Value::Type type, const Value::Storage* storage)
     switch (type) {
     case Value::Type::String: {
         auto* copy = new StringStorage;
-        copy->text = static_cast<const StringStorage*>(storage)->text;
+        copy->text = static_cast<const StringStorage*>(storage)->view();
         return copy;
     }
     case Value::Type::Data: {
@@ -434,7 +448,7 @@ bool Value::boolValue() const noexcept
     case Type::Double:
         return m_double != 0;
     case Type::String:
-        return parseTextBool(stringValue());
+        return parseTextBool(textView(*this));
     default:
         return false;
     }
@@ -446,7 +460,7 @@ int32_t Value::intValue() const noexcept
     case Type::Double:
         return saturateDouble<int32_t>(m_double);
     case Type::String:
-        return saturate<int32_t>(parseLeadingInteger(stringValue()));
+        return saturate<int32_t>(parseLeadingInteger(textView(*this)));
     default:
         return int32_t(longLongValue());
     }
@@ -464,7 +478,7 @@ int64_t Value::longLongValue() const noexcept
     case Type::Double:
         return saturateDouble<int64_t>(m_double);
     case Type::String:
-        return saturate<int64_t>(parseLeadingInteger(stringValue()));
+        return saturate<int64_t>(parseLeadingInteger(textView(*this)));
     default:
         return 0;
     }
@@ -476,7 +490,7 @@ uint32_t Value::unsignedIntValue() const noexcept
     case Type::Double:
         return saturateDouble<uint32_t>(m_double);
     case Type::String:
-        return saturate<uint32_t>(parseLeadingInteger(stringValue()));
+        return saturate<uint32_t>(parseLeadingInteger(textView(*this)));
     default:
         return uint32_t(unsignedLongLongValue());
     }
@@ -494,7 +508,7 @@ uint64_t Value::unsignedLongLongValue() const noexcept
     case Type::Double:
         return saturateDouble<uint64_t>(m_double);
     case Type::String:
-        return saturate<uint64_t>(parseLeadingInteger(stringValue()));
+        return saturate<uint64_t>(parseLeadingInteger(textView(*this)));
     default:
         return 0;
     }
@@ -517,7 +531,7 @@ double Value::doubleValue() const noexcept
     case Type::Double:
         return m_double;
     case Type::String:
-        return parseLeadingDouble(stringValue());
+        return parseLeadingDouble(textView(*this));
     default:
         return 0;
     }
@@ -528,7 +542,7 @@ double Value::doubleValue() const noexcept
 const std::string& Value::stringValue() const noexcept
 {
     static const std::string empty;
-    return m_type == Type::String ? static_cast<const StringStorage*>(m_storage)->text : empty;
+    return m_type == Type::String ? static_cast<const StringStorage*>(m_storage)->string() : empty;
 }
 
 const std::vector<uint8_t>& Value::dataValue() const noexcept
@@ -686,7 +700,7 @@ bool Value::operator==(const Value& other) const noexcept
     case Type::Date:
         return m_double == other.m_double;
     case Type::String:
-        return stringValue() == other.stringValue();
+        return textView(*this) == textView(other);
     case Type::Data:
         return dataValue() == other.dataValue();
     case Type::Array:
@@ -716,7 +730,7 @@ std::string Value::description() const
 
 std::string describeForFormat(const Value& value)
 {
-    return value.isString() ? value.stringValue() : value.description();
+    return value.isString() ? std::string(textView(value)) : value.description();
 }
 
 // ---- Dictionary storage -------------------------------------------------------------
@@ -840,6 +854,22 @@ void releaseElements(void* elements, size_t bytes) noexcept
     ::operator delete(tag);
 }
 
+void StringStorage::makeString() const noexcept
+{
+    State expected = Unmade;
+    if (state.compare_exchange_strong(expected, Making, std::memory_order_acquire, std::memory_order_acquire)) {
+        text.assign(characters(), length);
+        state.store(Made, std::memory_order_release);
+        state.notify_all();
+        return;
+    }
+    // Another thread is making it.
+    while (expected == Making) {
+        state.wait(Making, std::memory_order_acquire);
+        expected = state.load(std::memory_order_acquire);
+    }
+}
+
 uint32_t hashKey(std::string_view key) noexcept
 {
     // FNV-1a over 64 bits, folded: keys are short, so a simple byte loop wins.
@@ -885,21 +915,41 @@ void DictionaryStorage::dropIndex() noexcept
     delete index.exchange(nullptr, std::memory_order_acq_rel);
 }
 
+namespace {
+
+bool keyMatches(const std::string& candidate, std::string_view key) noexcept
+{
+    // Lengths first: most keys of a record differ in length, and comparing a string
+    // with a view would compare bytes before lengths.
+    return candidate.size() == key.size() && std::memcmp(candidate.data(), key.data(), key.size()) == 0;
+}
+
+} // namespace
+
 ptrdiff_t DictionaryStorage::indexOf(std::string_view key) const noexcept
 {
-    const Index* slots = entries.size() < kIndexThreshold ? nullptr : indexForLookup();
+    // Readers of a record mostly ask for its keys in the order they were written: the
+    // entry after the last hit is tried first, before the filter and the search.
+    size_t count = entries.size();
+    size_t start = scanHint.load(std::memory_order_relaxed);
+    if (start < count && keyMatches(entries[start].key, key)) {
+        scanHint.store(uint32_t(start + 1), std::memory_order_relaxed);
+        return ptrdiff_t(start);
+    }
+    return search(key, start < count ? start : count);
+}
+
+ptrdiff_t DictionaryStorage::search(std::string_view key, size_t tried) const noexcept
+{
+    if (!(keyFilter & keyFilterBit(keyFingerprint(key))))
+        return -1;
+    size_t count = entries.size();
+    const Index* slots = count < kIndexThreshold ? nullptr : indexForLookup();
     if (!slots) {
-        // Readers of a record mostly ask for its keys in the order they were written:
-        // the scan starts after the last hit. Lengths are compared first: most keys of
-        // a record differ in length, and comparing a string with a view would compare
-        // bytes before lengths.
-        size_t count = entries.size();
-        size_t start = scanHint.load(std::memory_order_relaxed);
-        if (start >= count)
-            start = 0;
-        for (size_t step = 0, i = start; step < count; ++step, i = i + 1 == count ? 0 : i + 1) {
-            const std::string& candidate = entries[i].key;
-            if (candidate.size() == key.size() && std::memcmp(candidate.data(), key.data(), key.size()) == 0) {
+        // The scan goes on after the entry tried already (if any), round to it.
+        auto next = [count](size_t i) { return i + 1 >= count ? 0 : i + 1; };
+        for (size_t step = tried < count, i = next(tried); step < count; ++step, i = next(i)) {
+            if (keyMatches(entries[i].key, key)) {
                 scanHint.store(uint32_t(i + 1), std::memory_order_relaxed);
                 return ptrdiff_t(i);
             }
@@ -912,8 +962,10 @@ ptrdiff_t DictionaryStorage::indexOf(std::string_view key) const noexcept
         const Slot& slot = (*slots)[i];
         if (slot.position == 0)
             return -1;
-        if (slot.hash == hash && entries[slot.position - 1].key == key)
+        if (slot.hash == hash && entries[slot.position - 1].key == key) {
+            scanHint.store(slot.position, std::memory_order_relaxed);
             return ptrdiff_t(slot.position - 1);
+        }
     }
 }
 
@@ -934,6 +986,7 @@ bool DictionaryStorage::insertIntoIndex(
 
 void DictionaryStorage::appendNew(std::string&& key, Value&& value)
 {
+    keyFilter |= keyFilterBit(keyFingerprint(key));
     entries.push_back(Value::Entry { std::move(key), std::move(value) });
     Index* slots = index.load(std::memory_order_relaxed);
     if (!slots)

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -90,13 +91,58 @@ template <typename T, typename... Args> T* makeInArena(DocumentArena& arena, Arg
     return node;
 }
 
+// Text. Most strings hold it in `text`. A reader keeps a text longer than a
+// std::string holds in place as characters just after the node in its arena
+// (a malloc per such text was a large share of reading), and makes `text` from them
+// only when someone asks for the std::string (stringValue); everything that can read
+// a view (the writer, comparisons, number readings) reads the characters.
 struct StringStorage : Value::Storage {
+    enum State : uint8_t { Plain, Unmade, Making, Made };
+
     StringStorage() = default;
     explicit StringStorage(std::string_view value)
         : text(value)
     {
     }
-    std::string text;
+
+    // In the arena, with room for `length` characters after the node.
+    static StringStorage* makeInArena(DocumentArena& arena, std::string_view value)
+    {
+        auto* node = new (arena.allocate(sizeof(StringStorage) + value.size())) StringStorage;
+        node->inArena = true;
+        node->state.store(Unmade, std::memory_order_relaxed);
+        node->length = value.size();
+        std::memcpy(node->characters(), value.data(), value.size());
+        return node;
+    }
+    // Bytes taken from the arena by the node.
+    size_t arenaSize() const noexcept
+    {
+        return sizeof(StringStorage) + (state.load(std::memory_order_relaxed) == Plain ? 0 : length);
+    }
+
+    std::string_view view() const noexcept
+    {
+        return state.load(std::memory_order_relaxed) == Plain ? std::string_view(text)
+                                                              : std::string_view(characters(), length);
+    }
+    // The text as a std::string, made from the characters on first use; several threads
+    // may ask at once.
+    const std::string& string() const noexcept
+    {
+        State current = state.load(std::memory_order_acquire);
+        if (current != Plain && current != Made) [[unlikely]]
+            makeString();
+        return text;
+    }
+
+    mutable std::atomic<State> state { Plain };
+    size_t length = 0; // of the characters after the node (not Plain)
+    mutable std::string text;
+
+private:
+    char* characters() const noexcept { return reinterpret_cast<char*>(const_cast<StringStorage*>(this) + 1); }
+    void makeString() const noexcept;
 };
 
 struct DataStorage : Value::Storage {
@@ -139,6 +185,7 @@ struct DictionaryStorage : Value::Storage {
     DictionaryStorage(const DictionaryStorage& other)
         : Value::Storage()
         , entries(other.entries)
+        , keyFilter(other.keyFilter)
     {
     }
     ~DictionaryStorage() { delete index.load(std::memory_order_acquire); }
@@ -147,6 +194,12 @@ struct DictionaryStorage : Value::Storage {
     mutable std::atomic<Index*> index { nullptr };
     // Where the next scan of a small dictionary starts (only a hint; any thread may move it).
     mutable std::atomic<uint32_t> scanHint { 0 };
+    // One bit per key fingerprint (see keyFingerprint) of every key ever added: a key
+    // whose bit is clear is missing without a scan. Loaders ask for many optional keys
+    // that are not there. Removing a key leaves its bit (a clear bit is what counts).
+    // Whoever adds entries sets their bits: appendNew, and the JSON reader.
+    uint64_t keyFilter = 0;
+    static uint64_t keyFilterBit(uint32_t fingerprint) noexcept { return uint64_t(1) << (fingerprint & 63); }
 
     // Entry index of the key, or -1.
     ptrdiff_t indexOf(std::string_view key) const noexcept;
@@ -162,6 +215,9 @@ struct DictionaryStorage : Value::Storage {
     void mergeRepeatedKeys();
 
 private:
+    // indexOf's search when the entry after the last hit (`tried`, or the count when
+    // there was none) is not the key.
+    [[gnu::noinline]] ptrdiff_t search(std::string_view key, size_t tried) const noexcept;
     const Index* indexForLookup() const noexcept;
     void dropIndex() noexcept;
     static bool insertIntoIndex(
@@ -171,6 +227,19 @@ private:
 };
 
 uint32_t hashKey(std::string_view key) noexcept;
+
+// A cheap hash of a key into 512 values from its length and three of its bytes, for
+// filters that only need to tell most keys apart (the dictionary's key filter, the
+// reader's search for repeated keys).
+inline uint32_t keyFingerprint(std::string_view key) noexcept
+{
+    if (key.empty())
+        return 0;
+    auto byte = [&](size_t i) { return uint32_t(uint8_t(key[i])); };
+    uint32_t h = uint32_t(key.size()) * 0x9E3779B1u ^ byte(0) * 0x85EBCA77u ^ byte(key.size() - 1) * 0xC2B2AE3Du
+        ^ byte(key.size() / 2) * 0x27D4EB2Fu;
+    return h >> 23;
+}
 
 // Builders for the JSON reader: each returns a Value that adopts fresh storage.
 struct ValueAccess {

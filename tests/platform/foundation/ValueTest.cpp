@@ -308,6 +308,72 @@ TEST(Foundation_Value, BigDictionaryFindsEveryKeyAfterGrowthAndRemoval)
     EXPECT_EQ(manifest["file-5.png"].intValue(), 5) << "the original is untouched";
 }
 
+// Lookups try the entry after the last hit first and skip a scan for keys a filter
+// of fingerprints says are missing: any order of reads must find every key of parsed
+// and built dictionaries of every size, and absent keys that look like present ones
+// (same length, same first and last letters) must stay absent, also after edits.
+TEST(Foundation_Value, LookupsInAnyOrderFindEveryKeyAndNoAbsentOne)
+{
+    for (int count : { 0, 1, 2, 5, 31, 32, 40 }) {
+        std::vector<std::string> keys;
+        for (int i = 0; i < count; ++i)
+            keys.push_back("k" + std::string(size_t(i % 7), 'x') + std::to_string(i % 10) + "y" + std::to_string(i));
+        std::string json = "{";
+        Value built;
+        for (int i = 0; i < count; ++i) {
+            json += (i ? ",\"" : "\"") + keys[size_t(i)] + "\":" + std::to_string(i);
+            built.set(keys[size_t(i)], i);
+        }
+        json += "}";
+        Value parsed = *platform::parseJSON(json);
+        for (const Value* d : { &parsed, &built }) {
+            SCOPED_TRACE(testing::Message() << count << (d == &parsed ? " parsed" : " built"));
+            std::vector<int> order;
+            for (int i = 0; i < count; ++i)
+                order.push_back(i);
+            for (int i = count - 1; i >= 0; --i)
+                order.push_back(i);
+            for (int i = 0; i < count; ++i)
+                order.push_back((i * 7) % count);
+            for (int i = 0; i < count; ++i) {
+                order.push_back(count - 1); // the next read starts past the end
+                order.push_back(i);
+            }
+            for (int i : order) {
+                const Value* found = d->find(keys[size_t(i)]);
+                ASSERT_TRUE(found && found->intValue() == i) << keys[size_t(i)];
+                std::string absent = keys[size_t(i)];
+                absent[1] = 'z';
+                EXPECT_FALSE(d->contains(absent)) << absent;
+                EXPECT_FALSE(d->contains(keys[size_t(i)] + "y")) << keys[size_t(i)];
+            }
+            EXPECT_FALSE(d->contains(""));
+            EXPECT_FALSE(d->contains("k"));
+        }
+        if (count == 0)
+            continue;
+        // A copy that gains a key finds it; the original does not.
+        Value edited = parsed;
+        edited.set("added", -1);
+        edited.set("", -2);
+        EXPECT_EQ(edited["added"].intValue(), -1);
+        EXPECT_EQ(edited[""].intValue(), -2);
+        EXPECT_EQ(edited[keys.back()].intValue(), count - 1);
+        EXPECT_FALSE(parsed.contains("added"));
+        EXPECT_TRUE(edited.remove(keys.front()));
+        EXPECT_FALSE(edited.contains(keys.front()));
+        edited.set(keys.front(), 7);
+        EXPECT_EQ(edited[keys.front()].intValue(), 7);
+    }
+    // A repeated key in the text is one entry holding the last value.
+    Value repeated = *platform::parseJSON(R"({"a":1,"bb":2,"a":3,"ccc":4})");
+    EXPECT_EQ(repeated.size(), 3u);
+    EXPECT_EQ(repeated["ccc"].intValue(), 4);
+    EXPECT_EQ(repeated["a"].intValue(), 3);
+    EXPECT_EQ(repeated["bb"].intValue(), 2);
+    EXPECT_FALSE(repeated.contains("b"));
+}
+
 TEST(Foundation_Value, IndexingOutOfRangeReadsNull)
 {
     Value list = Value::array({ "a", "b" });
@@ -422,6 +488,67 @@ TEST(Foundation_Value, CopiesAreReadOnOtherThreadsWhileTheOwnerLetsGo)
         for (auto& reader : readers)
             reader.join();
         EXPECT_EQ(total.load(), 4 * 5 * kExpectedSum);
+    }
+}
+
+// A parsed text longer than a std::string holds in place keeps its characters beside
+// its node and makes the std::string on first request: every reading must see the same
+// text, whatever its length, whichever reading comes first, on whichever threads.
+TEST(Foundation_Value, ParsedTextsOfEveryLengthReadTheSameEverywhere)
+{
+    std::vector<std::string> texts;
+    for (size_t length : { 0, 1, 15, 16, 17, 40, 4095, 4096, 4097, 10000 }) {
+        std::string text;
+        for (size_t i = 0; i < length; ++i)
+            text += char('a' + i % 26);
+        texts.push_back(text);
+    }
+    texts.push_back("00000000000000000042.5e1 trailing");
+    texts.push_back(R"(naïve café \"quoted\" über, long enough)");
+    std::string json = "[";
+    for (const std::string& text : texts)
+        json += (json.size() > 1 ? ",\"" : "\"") + text + "\"";
+    json += "]";
+    Value parsed = *platform::parseJSON(json);
+    ASSERT_EQ(parsed.size(), texts.size());
+    std::vector<std::string> expected = texts;
+    expected.back() = "naïve café \"quoted\" über, long enough";
+
+    // Readings that need no std::string come first, then the std::string itself.
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Value& item = parsed[i];
+        EXPECT_TRUE(item == Value(expected[i]));
+        EXPECT_EQ(platform::describeForFormat(item), expected[i]);
+        EXPECT_EQ(platform::toJSON(item), platform::toJSON(Value(expected[i])));
+        EXPECT_EQ(item.stringValue(), expected[i]);
+        EXPECT_EQ(&item.stringValue(), &item.stringValue()) << "made once";
+        EXPECT_TRUE(item == Value(expected[i]));
+    }
+    Value number = *platform::parseJSON(R"(["00000000000000000042.5e1 trailing", "  -0000000000000000017xyz"])");
+    EXPECT_EQ(number[0].doubleValue(), 425.0);
+    EXPECT_EQ(number[0].intValue(), 42);
+    EXPECT_EQ(number[1].longLongValue(), -17);
+    EXPECT_TRUE(number[1].boolValue()) << "the first digit after the zeros";
+
+    // Several threads ask for the std::string of fresh texts at once.
+    for (int round = 0; round < 20; ++round) {
+        Value fresh = *platform::parseJSON(json);
+        std::atomic<int> ready { 0 };
+        std::atomic<int> wrong { 0 };
+        std::vector<std::thread> readers;
+        for (int t = 0; t < 4; ++t) {
+            readers.emplace_back([&, copy = fresh] {
+                ++ready;
+                while (ready.load() < 4) { }
+                for (size_t i = 0; i < expected.size(); ++i)
+                    wrong += copy[i].stringValue() != expected[i];
+            });
+        }
+        fresh = Value();
+        for (auto& reader : readers)
+            reader.join();
+        EXPECT_EQ(wrong.load(), 0);
     }
 }
 
