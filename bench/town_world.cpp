@@ -11,7 +11,12 @@
 // simulation step with the walkers' moves (10 a second, so every sixth frame, averaged
 // over the frames), and the object pool's own work (walk, culling test, sort and
 // placement, timed from the backdrop's and ground's drawing up to the pool's first
-// batch). Target: at most 10%.
+// batch) and the backdrop's planning (timed apart). Target: at most 10%. Run again
+// without the backdrop, the benchmark shows the backdrop's share of a frame.
+//
+// The benchmark checks its own work before timing: every building and walker and each
+// layer of the backdrop shows its own picture (none the missing-frame one), and the
+// first frame shows the town (not the clear colour). `--png=PATH` writes that frame.
 
 #include "TownWorldSetup.h"
 
@@ -21,10 +26,12 @@
 #include "engine/director/CCDirectorIOS.h"
 #include "engine/layers/CCScene.h"
 #include "engine/nodes/CCScheduler.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
 #include "model/saved/QVTownModel.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Random.h"
 #include "platform/gl/GL.h"
+#include "platform/gl/GLImage.h"
 #include "town/QVIsoViewController.h"
 #include "town/objects/QVBuildingIsoObject.h"
 #include "town/objects/QVPetIsoObject.h"
@@ -32,6 +39,9 @@
 #include "world/nodes/LGBatchPool.h"
 #include "world/scene/LGRenderWorldLayer.h"
 #include "world/scene/LGScene.h"
+#include "world/view/LGBackdropSprite.h"
+#include "world/view/LGParallaxNode.h"
+#include "world/view/LGScrollLayer.h"
 
 #include "support/BenchCheck.h"
 
@@ -41,6 +51,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -58,6 +69,14 @@ public:
 };
 
 struct TownBench {
+    ~TownBench()
+    {
+        // The packed content stays for the benchmark's life: textures load from it when
+        // the view first draws them.
+        if (!content.empty())
+            std::filesystem::remove_all(content);
+    }
+    std::string content;
     LGDirector* director = nullptr;
     Ref<QVIsoViewController> view;
     Ref<TownBenchMarker> marker;
@@ -66,6 +85,61 @@ struct TownBench {
 };
 
 std::unique_ptr<TownBench> s_townBench;
+std::string s_pngPath;
+
+// The sprites that show the missing-frame picture or none, as "what (frame key)".
+std::vector<std::string> spritesWithoutTheirPicture(TownBench& bench)
+{
+    // Loaded into the cache once something asked for it.
+    const Ref<CCSpriteFrame> missing
+        = CCSpriteFrameCache::sharedSpriteFrameCache()->existingSpriteFrameByName(kCCMissingSpriteFrameName);
+    std::vector<std::string> wrong;
+    auto check = [&](CCSprite* sprite, const std::string& what) {
+        const Ref<CCSpriteFrame> shown = sprite ? sprite->displayedFrame() : Ref<CCSpriteFrame>();
+        if (!shown || !sprite->texture() || (missing && sprite->isFrameDisplayed(missing.get())))
+            wrong.push_back(what);
+    };
+    for (const Ref<LGObject>& object : bench.view->world()->objects())
+        check(object->node(), "object " + (object->node() ? object->node()->nodeKey() : std::string("(no node)")));
+    LGParallaxNode* backdrop = bench.view->world()->scene()->scrollLayer()->parallaxNode();
+    if (!backdrop)
+        wrong.push_back("the backdrop");
+    else if (CCArray* children = backdrop->children()) {
+        for (uint32_t i = 0; i < children->count(); ++i)
+            if (auto* sprite = dynamic_cast<CCSprite*>(children->objectAtIndex(i)))
+                check(sprite, "a backdrop layer");
+    }
+    return wrong;
+}
+
+// The first frame shows the town: mostly other than the clear colour, in many colours.
+void checkTheTownIsDrawn(LGDirector& director)
+{
+    auto image = director.readFrame();
+    if (!image) {
+        qvbench::fail("the frame cannot be read: " + image.error().description());
+        return;
+    }
+    const uint8_t* px = image->rgba.data();
+    const size_t count = size_t(image->width) * image->height;
+    auto colourAt = [px](size_t i) { return uint32_t(px[4 * i]) << 16 | uint32_t(px[4 * i + 1]) << 8 | px[4 * i + 2]; };
+    const uint32_t clearColour = 0; // the director clears to black
+    size_t clear = 0;
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t rgb = colourAt(i);
+        if (rgb == clearColour)
+            ++clear;
+        if (colours.size() < 1000)
+            colours.insert(rgb);
+    }
+    if (clear > count / 2 || colours.size() < 200)
+        qvbench::fail("the frame does not show the town (" + std::to_string(colours.size()) + " colours)");
+    if (!s_pngPath.empty()) {
+        if (auto written = image->writePNG(s_pngPath); !written)
+            qvbench::fail(s_pngPath + ": " + written.error().description());
+    }
+}
 
 TownBench& townBench()
 {
@@ -80,13 +154,13 @@ TownBench& townBench()
         std::exit(qvbench::exitStatus());
     }
     made.director->enableRetinaDisplay(true);
-    const std::string content = samplepack::packSampleContent("qv_bench_town_world");
+    made.content = samplepack::packSampleContent("qv_bench_town_world");
     std::string error;
-    if (content.empty() || !townworld::loadContent(content, error)) {
+    if (made.content.empty() || !townworld::loadContent(made.content, error)) {
         qvbench::fail("the sample content does not load: " + error);
+        s_townBench.reset();
         std::exit(qvbench::exitStatus());
     }
-    std::filesystem::remove_all(content);
     townworld::denseTown(kTownBenchBuildings);
     made.buildings = QVTownModel::localTown()->buildings().size();
 
@@ -111,12 +185,40 @@ TownBench& townBench()
         qvbench::fail("the town does not hold every walker");
     if (made.director->runningScene() != &scene || scene.renderLayer()->objectBatchNode()->nodeCount() == 0)
         qvbench::fail("the director does not draw the town's scene");
+    const std::vector<std::string> wrong = spritesWithoutTheirPicture(made);
+    if (!wrong.empty())
+        qvbench::fail(std::to_string(wrong.size()) + " sprites show no picture of their own, the first: " + wrong[0]);
+    checkTheTownIsDrawn(*made.director);
     return made;
 }
 
+// The backdrop's layers (sky, hills, the ground island, the foreground).
+std::vector<LGBackdropSprite*> backdropLayers(TownBench& bench)
+{
+    std::vector<LGBackdropSprite*> layers;
+    if (LGParallaxNode* backdrop = bench.view->world()->scene()->scrollLayer()->parallaxNode()) {
+        if (CCArray* children = backdrop->children()) {
+            for (uint32_t i = 0; i < children->count(); ++i)
+                if (auto* layer = dynamic_cast<LGBackdropSprite*>(children->objectAtIndex(i)))
+                    layers.push_back(layer);
+        }
+    }
+    return layers;
+}
+
+// Argument 0: the town as it is; 1: without its backdrop, to show the backdrop's share.
 void BM_TownWorldScrolling(benchmark::State& state)
 {
     TownBench& bench = townBench();
+    const bool withBackdrop = state.range(0) == 0;
+    const std::vector<LGBackdropSprite*> layers = backdropLayers(bench);
+    if (layers.size() != 5) {
+        state.SkipWithError("the backdrop does not have its five layers");
+        return;
+    }
+    for (LGBackdropSprite* layer : layers)
+        layer->setVisible(withBackdrop);
+    LGBackdropSprite::Plan blocks;
     LGWorld& world = *bench.view->world();
     LGScene& scene = *world.scene();
     LGScrollLayer& scroll = *scene.scrollLayer();
@@ -164,6 +266,25 @@ void BM_TownWorldScrolling(benchmark::State& state)
         worldTime += stepped - ticked;
         frameTime += end - start;
         drawn += pool.nodeCount();
+        for (LGBackdropSprite* layer : layers) {
+            const LGBackdropSprite::Plan& plan = layer->lastPlan();
+            blocks.blended += plan.blended, blocks.opaque += plan.opaque, blocks.flat += plan.flat;
+            blocks.clear += plan.clear, blocks.covered += plan.covered;
+        }
+    }
+    for (LGBackdropSprite* layer : layers)
+        layer->setVisible(true);
+    // The backdrop's planning (which blocks each layer draws, and how) runs in the scene's
+    // visit each frame: timed apart, at the last frame's scroll position, as engine work.
+    double planTime = 0;
+    if (withBackdrop) {
+        const std::vector<LGBackdropSprite*> nearestFirst(layers.rbegin(), layers.rend());
+        const CGSize window = bench.director->winSizeInPixels();
+        constexpr int kPlans = 100;
+        const double start = platform::RealClock::instance().now();
+        for (int i = 0; i < kPlans; ++i)
+            LGBackdropSprite::coverLayers(nearestFirst, window.width, window.height);
+        planTime = (platform::RealClock::instance().now() - start) / kPlans;
     }
     pool.setBatchWillDrawBlock(nullptr);
     bench.director->resume();
@@ -172,23 +293,40 @@ void BM_TownWorldScrolling(benchmark::State& state)
         return;
     }
     const double frames = double(state.iterations());
-    const double engine = (tickTime + worldTime + poolTime) / frames;
+    const double engine = (tickTime + worldTime + poolTime) / frames + planTime;
     state.counters["fps"] = frames / frameTime;
     state.counters["engine_share"] = engine / kTownBenchFrameBudget;
-    std::printf("town world view, %zu buildings and %d walkers on a 30 x 30 town, scrolling: %.1f frames per second "
-                "(%.2f ms a frame, %.0f sprites drawn on average; target 60)\n",
-        bench.buildings, kTownBenchWalkers, frames / frameTime, 1000 * frameTime / frames, double(drawn) / frames);
-    std::printf("the engine's CPU outside the GL driver: %.3f ms a frame (tick %.3f, world %.3f, object pool %.3f), "
-                "%.1f%% of a 16.7 ms frame (target: at most 10%%)\n",
-        1000 * engine, 1000 * tickTime / frames, 1000 * worldTime / frames, 1000 * poolTime / frames,
+    std::printf("town world view%s, %zu buildings and %d walkers on a 30 x 30 town, scrolling: %.1f frames per "
+                "second (%.2f ms a frame, %.0f sprites drawn on average; target 60)\n",
+        withBackdrop ? "" : " without its backdrop", bench.buildings, kTownBenchWalkers, frames / frameTime,
+        1000 * frameTime / frames, double(drawn) / frames);
+    if (withBackdrop) {
+        // Blocks of 32 x 32 window pixels, over the five layers.
+        std::printf("the backdrop's blocks a frame: %.0f drawn blended, %.0f drawn opaque, %.0f drawn in one colour, "
+                    "%.0f left out as clear, %.0f left out as covered by a nearer layer\n",
+            blocks.blended / frames, blocks.opaque / frames, blocks.flat / frames, blocks.clear / frames,
+            blocks.covered / frames);
+    }
+    std::printf("the engine's CPU outside the GL driver: %.3f ms a frame (tick %.3f, world %.3f, object pool %.3f, "
+                "backdrop planning %.3f), %.1f%% of a 16.7 ms frame (target: at most 10%%)\n",
+        1000 * engine, 1000 * tickTime / frames, 1000 * worldTime / frames, 1000 * poolTime / frames, 1000 * planTime,
         100 * engine / kTownBenchFrameBudget);
 }
-BENCHMARK(BM_TownWorldScrolling)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0));
+BENCHMARK(BM_TownWorldScrolling)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0));
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Our own option, taken out before the benchmark library reads the rest.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]).starts_with("--png="))
+            s_pngPath = argv[i] + 6;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 2;

@@ -32,6 +32,7 @@
 #include "world/scene/LGRenderWorldLayer.h"
 #include "world/scene/LGScene.h"
 #include "world/tiles/LGBackgroundTileLayer.h"
+#include "world/view/LGBackdropSprite.h"
 #include "world/view/LGScrollLayer.h"
 
 #include <algorithm>
@@ -251,9 +252,10 @@ void QVIsoViewController::setUpParallaxBackground()
         { "BG_foreground", 9 * g, 100000, CGPointMake(2, 2), CGPointMake(a.x, a.y - 1200 * g) },
     };
     for (const Layer& layer : layers) {
-        // Plain sprites: they draw themselves, outside the world's pools.
+        // Sprites that draw themselves, outside the world's pools, leaving out what cannot
+        // show: their clear parts and what a nearer layer covers.
         Ref<CCSpriteFrame> frame = LGSprite::spriteFrameForNodeKey(layer.frame);
-        Ref<CCSprite> sprite = frame ? CCSprite::spriteWithSpriteFrame(frame) : CCSprite::sprite();
+        Ref<LGBackdropSprite> sprite = LGBackdropSprite::spriteWithSpriteFrame(frame);
         sprite->setScale(layer.scale);
         scene.addParallaxSprite_z_parallaxRatio_positionOffset(sprite, layer.z, layer.ratio, layer.offset);
     }

@@ -1,9 +1,13 @@
 #include "world/view/LGParallaxNode.h"
 
+#include "engine/director/CCDirector.h"
+#include "engine/support/CCArray.h"
 #include "engine/support/ccCArray.h"
 #include "platform/foundation/Assert.h"
+#include "world/view/LGBackdropSprite.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -110,6 +114,26 @@ void LGParallaxNode::scrollLayerDidZoomTo(CGPoint position)
         for (uint32_t i = 0; i < m_parallaxArray->count; ++i)
             applyParallaxScale(lgParallaxPointAt(m_parallaxArray, i), s);
     }
+}
+
+void LGParallaxNode::visit()
+{
+    CCDirector* director = CCDirector::currentDirector();
+    CCArray* children = this->children();
+    if (visible() && director && children) {
+        sortAllChildren();
+        // Drawn in the children's order: the nearest layer is the last.
+        std::vector<LGBackdropSprite*> nearestFirst;
+        for (uint32_t i = children->count(); i-- > 0;) {
+            if (auto* layer = dynamic_cast<LGBackdropSprite*>(children->objectAtIndex(i)))
+                nearestFirst.push_back(layer);
+        }
+        if (!nearestFirst.empty()) {
+            const CGSize window = director->winSizeInPixels();
+            LGBackdropSprite::coverLayers(nearestFirst, window.width, window.height);
+        }
+    }
+    CCNode::visit();
 }
 
 void LGParallaxNode::removeChild_cleanup(const Ref<CCNode>& child, bool cleanup)

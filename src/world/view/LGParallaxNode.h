@@ -48,6 +48,8 @@ public:
     void scrollLayerDidZoomTo(CGPoint containerPosition) override;
     void scrollLayerDidMoveTo(CGPoint containerPosition) override;
 
+    // Plans the backdrop layers (LGBackdropSprite children) against one another first.
+    void visit() override;
     void removeChild_cleanup(const Ref<CCNode>& child, bool cleanup) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
 
