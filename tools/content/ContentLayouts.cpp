@@ -21,21 +21,17 @@ Error layoutFileError(const std::string& message)
     return Error("ContentLayoutsErrorDomain", 1, Value::dictionary({ { "NSLocalizedDescription", Value(message) } }));
 }
 
-} // namespace
-
-namespace ContentLayouts {
-
-Expected<std::vector<std::string>> copyIntoBundle(const fs::path& contentDir, const fs::path& bundleDir)
+// Every layout of the sources, read and checked, in name order.
+Expected<std::vector<std::pair<std::string, std::string>>> readLayouts(const fs::path& contentDir)
 {
-    const fs::path sources = contentDir / kFolder;
+    const fs::path sources = contentDir / ContentLayouts::kFolder;
+    std::vector<std::pair<std::string, std::string>> layouts;
     if (!pathExists(sources))
-        return std::vector<std::string> {};
+        return layouts;
     Expected<std::vector<std::string>> entries = listFolderEntries(sources);
     if (!entries)
         return entries.error();
     std::sort(entries->begin(), entries->end());
-    // Every file is read and checked before the first is copied.
-    std::vector<std::pair<std::string, std::string>> layouts;
     for (const std::string& name : *entries) {
         if (name.starts_with("."))
             continue;
@@ -53,12 +49,33 @@ Expected<std::vector<std::string>> copyIntoBundle(const fs::path& contentDir, co
             return layoutFileError(path.string() + ": a layout is one JSON object");
         layouts.emplace_back(name, std::move(text));
     }
+    return layouts;
+}
+
+} // namespace
+
+namespace ContentLayouts {
+
+Expected<void> check(const fs::path& contentDir)
+{
+    Expected<std::vector<std::pair<std::string, std::string>>> layouts = readLayouts(contentDir);
+    if (!layouts)
+        return layouts.error();
+    return {};
+}
+
+Expected<std::vector<std::string>> copyIntoBundle(const fs::path& contentDir, const fs::path& bundleDir)
+{
+    // Every file is read and checked before the first is copied.
+    Expected<std::vector<std::pair<std::string, std::string>>> layouts = readLayouts(contentDir);
+    if (!layouts)
+        return layouts.error();
     std::vector<std::string> written;
     const fs::path target = bundleDir / kFolder;
-    if (!layouts.empty())
+    if (!layouts->empty())
         if (Expected<void> made = createDirectories(target); !made)
             return made.error();
-    for (const auto& [name, text] : layouts) {
+    for (const auto& [name, text] : *layouts) {
         if (Expected<void> copied = writeFileAtomically(target / name, std::string_view(text)); !copied)
             return copied.error();
         written.push_back(std::string(kFolder) + "/" + name);

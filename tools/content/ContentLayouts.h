@@ -16,6 +16,10 @@ namespace ContentLayouts {
 
 inline constexpr const char* kFolder = "layouts";
 
+// Reads and checks the layouts of `contentDir`/layouts as copyIntoBundle does, writing
+// nothing: the packer calls it first, so a bad layout is refused before any art is drawn.
+platform::Expected<void> check(const std::filesystem::path& contentDir);
+
 // Copies the layouts of `contentDir`/layouts into `bundleDir`/layouts (a sources folder
 // without layouts copies none); returns the paths written, relative to the bundle
 // ("layouts/LAlertViewController.json"), in name order. A file that is not a JSON

@@ -199,6 +199,9 @@ int main(int argc, char** argv)
     // Every limit is checked before the first file is written.
     if (platform::Expected<void> fits = art->checkLimits(); !fits)
         return platform::CommandLine::fail(kContentProgram, fits.error().localizedDescription());
+    if (!bundleDir.empty())
+        if (platform::Expected<void> layouts = ContentLayouts::check(contentDir); !layouts)
+            return platform::CommandLine::fail(kContentProgram, layouts.error().localizedDescription());
     platform::Expected<fs::path> staging = stagingFolderFor(outDir);
     if (!staging)
         return platform::CommandLine::fail(kContentProgram, staging.error().localizedDescription());

@@ -15,10 +15,13 @@
 
 namespace {
 
+// Made on first use, so each case also runs alone or in a shard of its own.
 std::filesystem::path packDir()
 {
     const char* home = std::getenv("QUILLVALE_HOME");
-    return std::filesystem::path(home ? home : "/tmp") / "pack";
+    std::filesystem::path dir = std::filesystem::path(home ? home : "/tmp") / "pack";
+    std::filesystem::create_directories(dir);
+    return dir;
 }
 
 std::string run(const std::string& command, int* status)
