@@ -179,7 +179,9 @@ void QVIsoViewController::viewDidLoad()
     const CGRect bounds = w.bounds();
     scroll.setBounceInset(CGSizeMake(bounds.size.width * 0.1f, bounds.size.height * 0.1f));
 
-    platform::View& host = sceneView() ? *sceneView() : *view();
+    // On the controller's own view, around the GL view: the menus drawn in the town take
+    // their taps with recognisers on the GL view, which see a touch first.
+    platform::View& host = *view();
     m_pan = makeRef<platform::PanGestureRecognizer>();
     m_pan->setMinimumNumberOfTouches(1);
     m_pan->setMaximumNumberOfTouches(1);

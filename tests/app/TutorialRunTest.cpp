@@ -4,6 +4,9 @@
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Value.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -110,12 +113,83 @@ TEST(App_TutorialRun, TheIntroStartsOnANewGameAndItsHooksWalkItsSteps)
         "step ended; now at step 11",
         "hook tutorialUpdateVisuals: show step 11 full screen",
         "show step intro_place_business of intro_tutorial_m3",
+        // The HUD's add-money button, tapped through the full-screen step, does nothing.
+        "hook tutorialShouldMoneyHUDRespondToClicks: no, a tutorial runs",
+        // The placement menu's tick builds the business.
+        "hook tutorialTearDownSwitchState: end the step",
+        "intro_tutorial_m3 advances to step 12",
+        "step ended; now at step 12",
+        "hook tutorialTearDownSwitchState: advance past step 12, focus the business",
+        "intro_tutorial_m3 advances to step 13",
+        "hook playHousingDetailTutorial: show step 13 at the task button",
+        "show step intro_hurry_business of intro_tutorial_m3",
+        "hook tutorialTaskBoostRequested: end the step",
+        "intro_tutorial_m3 advances to step 14",
+        "step ended; now at step 14",
+        "hook playHousingDetailTutorial: show step 14 at the task button",
+        "show step intro_open_business of intro_tutorial_m3",
+        "hook tutorialTaskBoostRequested: end the step",
+        "intro_tutorial_m3 advances to step 15",
+        "step ended; now at step 15",
+        "hook tutorialRun: show step 15 with the owner picker as target",
+        "show step intro_owner_dream of intro_tutorial_m3",
+        "intro_tutorial_m3 advances to step 16",
+        "step ended; now at step 16",
+        "hook highlightDreamPet: show step 16 full screen at the dream owner's head",
+        "show step intro_pick_owner of intro_tutorial_m3",
+        "hook tutorialSetNewBusinessOwner: end the step, back to the town",
+        "intro_tutorial_m3 advances to step 17",
+        "step ended; now at step 17",
+        "hook tutorialOnEnterState: show step 1 at the goal-check button",
+        "show step intro_open_book of intro_tutorial_m3",
+        "hook petDreamsButtonClicked: end the step",
+        "intro_tutorial_m3 advances to step 18",
+        "step ended; now at step 18",
+        "hook tutorialViewDidAppear (pet book): scroll to the second dream",
+        "hook tutorialHandleDreamCollectionClick: advance past step 18",
+        "intro_tutorial_m3 advances to step 19",
+        "hook tutorialHandleDreamCompleteClicked: scroll to the reward row",
+        "hook tutorialScrollViewDidEndScrollingAnimation: show step 19 at the reward row",
+        "show step intro_reward_row of intro_tutorial_m3",
+        "hook tutorialMoveInSoulmateClicked: end the step",
+        "intro_tutorial_m3 advances to step 20",
+        "intro_tutorial_m3 completed",
+        "step ended; now at step -1",
+        "hook tutorialMoveInSoulmateClicked: start buy_soulmate_tutorial_m3",
+        "buy_soulmate_tutorial_m3 advances to step 0",
+        "hook runHighlightTutorial: show step 0 at the cell of pet_mo",
+        "show step soulmate_buy of buy_soulmate_tutorial_m3",
     };
     EXPECT_EQ(tutorialLines, expected) << all.str();
 
     for (const char* picture : { "intro-0-welcome", "intro-1-pet-book", "intro-1-still-pet-book", "intro-2-first-dream",
              "intro-3-upgrade-house", "intro-4-hurry-house", "intro-5-house-ready", "intro-6-pet-book-again",
              "intro-7-collect-dream", "intro-8-dream-done", "intro-9-store", "intro-10-buy-business",
-             "intro-11-place-business" })
+             "intro-11-place-business", "intro-11-hud-blocked", "intro-13-hurry-business", "intro-14-open-business",
+             "intro-15-owner-dream", "intro-16-pick-owner", "intro-17-pet-book", "intro-18-second-dream",
+             "intro-18-dream-complete", "intro-19-reward-row", "intro-20-soulmate" })
         EXPECT_TRUE(fs::exists(home.path() / (std::string(picture) + ".png"))) << picture;
+
+    // The saved game holds the finished intro. The hurries and the dream-house upgrade
+    // cost nothing: the 10 carrots of a new game only grew by the dream reward's 5, and
+    // the coins are the new game's 500, the two dreams' 80 and 60, less the bakery's 300.
+    fs::path saved = home.path() / "Documents" / "LocalFiles" / "Quillvale_SaveGame_00.json";
+    std::ifstream savedFile(saved);
+    std::stringstream savedText;
+    savedText << savedFile.rdbuf();
+    platform::Expected<platform::Value> game = platform::parseJSON(savedText.str());
+    ASSERT_TRUE(game) << saved;
+    const platform::Value& player = (*game)["models"]["player"];
+    EXPECT_TRUE(player["tutCmplt"]["intro_tutorial_m3"].isString()) << player.description();
+    EXPECT_EQ(player["hard_cash"].intValue(), 15);
+    EXPECT_EQ(player["soft_cash"].intValue(), 340);
+
+    // A second launch of the same save: the intro is done and the interrupted tutorial
+    // after it counts as completed, so no step shows.
+    fs::path relaunch = home.path() / "relaunch.run";
+    std::ofstream(relaunch) << "6 png relaunch\n10 end\n";
+    std::vector<std::string> again = play(relaunch, home.path() / "relaunch.log");
+    for (const std::string& line : again)
+        EXPECT_EQ(line.find("show step"), std::string::npos) << line;
+    EXPECT_TRUE(fs::exists(home.path() / "relaunch.png"));
 }

@@ -182,12 +182,18 @@ void QVTutorialTownHooks::dismissTutorialOverlay()
 
 bool QVTutorialTownHooks::tutorialShouldMoneyHUDRespondToClicks()
 {
-    return !QVTutorial::currentTutorialOfShared();
+    if (!QVTutorial::currentTutorialOfShared())
+        return true;
+    hookSays("tutorialShouldMoneyHUDRespondToClicks", "no, a tutorial runs");
+    return false;
 }
 
 bool QVTutorialTownHooks::tutorialShouldLevelHUDRespondToClicks()
 {
-    return !QVTutorial::currentTutorialOfShared();
+    if (!QVTutorial::currentTutorialOfShared())
+        return true;
+    hookSays("tutorialShouldLevelHUDRespondToClicks", "no, a tutorial runs");
+    return false;
 }
 
 void QVTutorialTownHooks::tutorialOnEnterState(QVIsoState&)

@@ -103,7 +103,7 @@ Ref<CCNode> QVIsoAccessory::genericBubbleWithImage_withTarget_withSelector_withP
     }))));
     Ref<CCMenuItemSprite> item
         = CCMenuItemSprite::itemFromNormalSprite_selectedSprite_block(sprite, {}, std::move(action));
-    Ref<CCMenu> menu = CCMenu::menuWithItems({ item });
+    Ref<QVTapMenu> menu = QVTapMenu::menuWithItems({ item });
     menu->setPosition(topRightOf(parent, item->contentSize()));
     return menu;
 }
@@ -135,7 +135,7 @@ Ref<CCNode> QVIsoAccessory::movementMenuForTarget_withImagesAndSelectors(
     const std::vector<std::pair<std::string, Action>>& items)
 {
     auto container = makeRef<CCNode>();
-    Ref<CCMenu> menu;
+    Ref<QVTapMenu> menu;
     float width = 0;
     for (const auto& [image, action] : items) {
         if (image.empty())
@@ -144,7 +144,7 @@ Ref<CCNode> QVIsoAccessory::movementMenuForTarget_withImagesAndSelectors(
             = CCMenuItemSprite::itemFromNormalSprite_selectedSprite_block(assetSprite(image), {}, action);
         item->setAnchorPoint(CGPointMake(0.5f, 0.35f));
         if (!menu)
-            menu = CCMenu::menuWithItems({ item });
+            menu = QVTapMenu::menuWithItems({ item });
         else
             menu->addChild(item);
         width += item->contentSize().width;
