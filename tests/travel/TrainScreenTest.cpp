@@ -315,7 +315,7 @@ TEST_F(TrainScreenTest, ThePickersTapHintSitsOverTheVacationsTitle)
     ASSERT_FALSE(vacations.empty());
     auto vacation = dynamicRefCast<QVDreamVacationModel>(vacations.front());
     ASSERT_TRUE(vacation);
-    Ref<QVPetBookVacationCell> cell = makeRef<QVPetBookVacationCell>();
+    Ref<QVPetBookVacationCell> cell = QVPetBookVacationCell::create();
     cell->setupForPet_vacationDream_isForTrainStation(*mo, *vacation, true);
     ASSERT_TRUE(cell->badgeView()) << "a new player gets the hint";
     EXPECT_FALSE(cell->badgeView()->isHidden());
@@ -431,6 +431,46 @@ TEST_F(TrainScreenTest, TheScreenLayoutsMatchTheirOwners)
         EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVPetBookVC::staticClass())) << name;
     for (const char* name : { "QVPetBookMissionView", "QVPetBookMissionView~iPad" })
         EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVPetBookMissionVC::staticClass())) << name;
+    const std::pair<const char*, const platform::Class*> cells[] = {
+        { QVPetBookHeadCell::kNibName, QVPetBookHeadCell::staticClass() },
+        { QVPetBlurbCell::kNibName, QVPetBlurbCell::staticClass() },
+        { QVPetBookChecklistCell::kNibName, QVPetBookChecklistCell::staticClass() },
+        { QVPetBookGoalCell::kNibName, QVPetBookGoalCell::staticClass() },
+        { QVPetBookVacationCell::kNibName, QVPetBookVacationCell::staticClass() },
+        { QVPetBookRewardView::kNibName, QVPetBookRewardView::staticClass() },
+    };
+    for (const auto& [name, owner] : cells)
+        EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *owner)) << name;
+}
+
+TEST_F(TrainScreenTest, ThePetBookCellsLoadFromTheirLayoutsUnderTheirOwnNames)
+{
+    // The layout's views sit in the content view, where the cell puts its check marks and hints above them.
+    Ref<QVPetBookHeadCell> head = QVPetBookHeadCell::create();
+    ASSERT_TRUE(head->badgeFrame() && head->dreamProgress() && head->label());
+    EXPECT_EQ(head->badgeFrame()->superview(), &head->contentView());
+    EXPECT_EQ(head->badgeFrame()->frame(), platform::Rect::make(48, 2, 22, 22));
+    EXPECT_TRUE(head->badgeFrame()->isHidden());
+    Ref<QVPetBookChecklistCell> checklist = QVPetBookChecklistCell::create();
+    ASSERT_TRUE(checklist->progress() && checklist->progressLabel());
+    EXPECT_EQ(checklist->progressLabel()->superview(), checklist->progress()) << "the label rides on its bar";
+    Ref<QVPetBookRewardView> reward = QVPetBookRewardView::create();
+    ASSERT_TRUE(reward->callToActionFrame() && reward->promptLabel());
+    EXPECT_FALSE(reward->callToActionFrame()->isUserInteractionEnabled()) << "the row acts as the button";
+    Ref<QVPetBookVacationCell> vacation = QVPetBookVacationCell::create();
+    ASSERT_TRUE(vacation->priceFrame() && vacation->titleFrame() && vacation->rewardFrame2());
+    EXPECT_EQ(vacation->rewardFrame2()->frame(), platform::Rect::make(150, 30, 72, 22)) << "its own slots";
+    EXPECT_EQ(QVPetBookGoalCell::create()->rewardFrame2()->frame(), platform::Rect::make(148, 56, 72, 22));
+
+    // Each is pooled under its own name: a vacation row pooled as a plain dream row would come
+    // back for a house or business dream with a stale trip's time and price on it.
+    EXPECT_EQ(head->reuseIdentifier(), QVPetBookHeadCell::kNibName);
+    EXPECT_EQ(QVPetBlurbCell::create()->reuseIdentifier(), QVPetBlurbCell::kNibName);
+    EXPECT_EQ(checklist->reuseIdentifier(), QVPetBookChecklistCell::kNibName);
+    EXPECT_EQ(reward->reuseIdentifier(), QVPetBookRewardView::kNibName);
+    EXPECT_EQ(vacation->reuseIdentifier(), QVPetBookVacationCell::kNibName);
+    EXPECT_EQ(makeRef<QVPetBookVacationCell>()->reuseIdentifier(), QVPetBookVacationCell::kNibName);
+    EXPECT_EQ(makeRef<QVPetBookGoalCell>()->reuseIdentifier(), QVPetBookGoalCell::kNibName);
 }
 
 namespace {
@@ -486,6 +526,13 @@ TEST_F(PetBookTest, ABundleWithoutTheLayoutsShowsAnEmptyBookAndPickerRatherThanF
     ASSERT_FALSE(pages.allPets().empty());
     EXPECT_EQ(pages.book().petsTableView->numberOfRowsInSection(0), int32_t(pages.allPets().size()) + 1)
         << "the pets and the get-more-pets row";
+    // Every row still comes up, from cells without their layouts.
+    for (platform::TableView* table :
+        { pages.book().petsTableView.get(), pages.book().selectedPetDreamsTableView.get() })
+        for (int32_t section = 0; section < pages.numberOfSectionsInTableView(*table); ++section)
+            for (int32_t row = 0; row < pages.tableView_numberOfRowsInSection(*table, section); ++row)
+                EXPECT_TRUE(pages.tableView_cellForRowAtIndexPath(*table, platform::IndexPath { section, row }))
+                    << section << "." << row;
     pages.closeClicked();
     EXPECT_EQ(bookRecorder->calls, (std::vector<std::string> { "close" }));
 
@@ -494,6 +541,9 @@ TEST_F(PetBookTest, ABundleWithoutTheLayoutsShowsAnEmptyBookAndPickerRatherThanF
     ASSERT_TRUE(picker->book().petsTableView && picker->book().titleFrame);
     ASSERT_FALSE(picker->allPets().empty()) << "the traveller is listed";
     EXPECT_EQ(picker->book().petsTableView->numberOfRowsInSection(0), int32_t(picker->allPets().size()) + 1);
+    platform::TableView& trips = *picker->book().selectedPetDreamsTableView;
+    for (int32_t row = 0; row < picker->tableView_numberOfRowsInSection(trips, 0); ++row)
+        EXPECT_TRUE(picker->tableView_cellForRowAtIndexPath(trips, platform::IndexPath { 0, row })) << row;
     picker->view()->removeFromSuperview();
     bundle.restore();
     platform::Paths::reset();

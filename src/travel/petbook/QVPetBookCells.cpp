@@ -3,6 +3,7 @@
 #include "store/catalogue/LStoreObject.h"
 #include "travel/trains/QVTravelScreenSupport.h"
 
+#include "core/LLogMacro.h"
 #include "model/definitions/LStringTable.h"
 #include "model/definitions/QVCourierMissionBucketDef.h"
 #include "model/definitions/QVCourierMissionDef.h"
@@ -16,6 +17,7 @@
 #include "model/saved/QVPlayerModel.h"
 #include "network/resources/UIImageResources.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/Layout.h"
 #include "store/catalogue/LStore.h"
 #include "store/catalogue/LStoreObject.h"
 #include "store/catalogue/LStorePurchaseContext.h"
@@ -24,6 +26,9 @@
 #include "store/rewards/LUIReward.h"
 #include "uilib/LFramePresets.h"
 #include "widgets/QVFramePresets.h"
+#include "widgets/QVWidgetClasses.h"
+
+#include <set>
 
 using namespace platform;
 using QVTravelScreens::rgb;
@@ -35,14 +40,68 @@ const Color kProgressFill = rgb(0, 188, 90);
 const Color kCallToActionGreen = rgb(0, 189, 90);
 const Color kHalfBlack = rgb(0, 0, 0, 128);
 
-Ref<ImageView> addImageView(View& parent, const Rect& frame, const std::string& asset = {})
+void setAsset(ImageView& view, const std::string& asset)
 {
-    Ref<ImageView> view = makeRef<ImageView>(frame);
-    view->setContentMode(ViewContentMode::ScaleAspectFit);
-    if (!asset.empty())
-        view->setImage(UIImage::assetImageNamed(asset));
-    parent.addSubview(*view);
-    return view;
+    view.setImage(UIImage::assetImageNamed(asset));
+}
+
+void styleLabel(QVFontLabel& label, int32_t style, const Color& color)
+{
+    label.setZFont(LFrame::fontForStyle(style));
+    label.setTextColor(color);
+}
+
+// A cell from the layout of its name, whose root is the cell's class: its outlets set and
+// the layout's views moved into the content view, in their order, so that what the cell
+// adds later (check marks, the tap hint) sits above them. A bundle without a usable layout
+// gives a bare cell (logged) whose setup makes the missing outlets empty.
+template <typename Cell> Ref<Cell> cellFromLayout()
+{
+    QVWidgetClasses::registerAll();
+    Cell::staticClass();
+    Expected<LoadedLayout> loaded = LayoutLoader::loadNamed(Cell::kNibName, nullptr);
+    Ref<Cell> cell = loaded ? dynamicRefCast<Cell>(loaded->root) : nullptr;
+    if (!cell) {
+        LLOG_ERROR("PetBook", "%@",
+            loaded ? std::string(Cell::kNibName) + ": the layout's root is of another class"
+                   : loaded.error().localizedDescription());
+        return makeRef<Cell>();
+    }
+    // The layout's top views are those that hold its outlets.
+    std::set<View*> laidOut;
+    for (const auto& [name, view] : loaded->outlets) {
+        View* top = view.get();
+        while (top && top->superview() != cell.get())
+            top = top->superview();
+        if (top && top != &cell->contentView())
+            laidOut.insert(top);
+        setValueForKey(*cell, name, Value(Ref<Object>(view)));
+    }
+    std::vector<Ref<View>> inOrder;
+    for (const Ref<View>& child : cell->subviews())
+        if (laidOut.count(child.get()))
+            inOrder.push_back(child);
+    for (const Ref<View>& child : inOrder)
+        cell->contentView().addSubview(*child);
+    return cell;
+}
+
+// An outlet the layout did not give: logged, and made empty so that the cell still works.
+template <typename V> void ensureCellOutlet(Ref<V>& outlet, const char* name, View& parent)
+{
+    if (outlet)
+        return;
+    LLOG_ERROR("PetBook", "The cell's layout gives no %@", std::string(name));
+    outlet = makeRef<V>(Rect {});
+    parent.addSubview(*outlet);
+}
+
+template <typename Owner, typename T>
+void cellOutlet(ClassBuilder<Owner>& builder, const char* name, Ref<T> Owner::*member)
+{
+    builder.property(
+        name, [member](Owner& owner) { return owner.*member; },
+        [member](Owner& owner, Ref<T> value) { owner.*member = std::move(value); });
 }
 
 void styleProgress(LProgressFrame& progress)
@@ -68,6 +127,12 @@ Ref<QVDreamModel> firstDream(const QVPetModel& pet, uint32_t type)
 
 QV_DEFINE_CLASS(QVPetBookHeadCell, platform::TableViewCell, builder)
 {
+    cellOutlet(builder, "backgroundImage", &QVPetBookHeadCell::m_backgroundImage);
+    cellOutlet(builder, "petIconFrame", &QVPetBookHeadCell::m_petIconFrame);
+    cellOutlet(builder, "petIcon", &QVPetBookHeadCell::m_petIcon);
+    cellOutlet(builder, "dreamProgress", &QVPetBookHeadCell::m_dreamProgress);
+    cellOutlet(builder, "badgeFrame", &QVPetBookHeadCell::m_badgeFrame);
+    cellOutlet(builder, "label", &QVPetBookHeadCell::m_label);
 }
 
 QVPetBookHeadCell::QVPetBookHeadCell()
@@ -78,7 +143,7 @@ QVPetBookHeadCell::QVPetBookHeadCell()
 
 Ref<QVPetBookHeadCell> QVPetBookHeadCell::create()
 {
-    Ref<QVPetBookHeadCell> cell = makeRef<QVPetBookHeadCell>();
+    Ref<QVPetBookHeadCell> cell = cellFromLayout<QVPetBookHeadCell>();
     cell->setupCell();
     return cell;
 }
@@ -91,24 +156,19 @@ void QVPetBookHeadCell::setupCell()
     setSelectionStyle(TableViewCellSelectionStyle::None);
     setBackgroundColor(clearColor());
     View& content = contentView();
-    m_backgroundImage = addImageView(content, Rect::make(0, 0, 150, kRowHeight), "PetBook_WoodPanel_2");
-    m_backgroundImage->setContentMode(ViewContentMode::ScaleToFill);
+    ensureCellOutlet(m_backgroundImage, "backgroundImage", content);
+    ensureCellOutlet(m_petIconFrame, "petIconFrame", content);
+    ensureCellOutlet(m_petIcon, "petIcon", content);
+    ensureCellOutlet(m_dreamProgress, "dreamProgress", content);
+    ensureCellOutlet(m_label, "label", content);
+    ensureCellOutlet(m_badgeFrame, "badgeFrame", content);
     m_backgroundImageName = "PetBook_WoodPanel_2";
-    m_petIconFrame = addImageView(content, Rect::make(8, 7, 56, 56), "PetBook_PetHead_Box");
-    m_petIcon = addImageView(content, Rect::make(12, 11, 48, 48));
-    m_dreamProgress = makeRef<LProgressFrame>(Rect::make(70, 28, 70, 14));
+    setAsset(*m_backgroundImage, m_backgroundImageName);
+    setAsset(*m_petIconFrame, "PetBook_PetHead_Box");
     styleProgress(*m_dreamProgress);
-    content.addSubview(*m_dreamProgress);
-    m_label = makeRef<QVFontLabel>(Rect::make(8, 10, 134, 50), LFrame::fontForStyle(9));
-    m_label->setTextColor(whiteColor());
-    m_label->setBackgroundColor(clearColor());
-    m_label->setTextAlignment(TextAlignment::Center);
-    m_label->setNumberOfLines(2);
-    content.addSubview(*m_label);
-    m_badgeFrame = makeRef<LFrame>(Rect::make(48, 2, 22, 22));
+    styleLabel(*m_label, 9, whiteColor());
     LFramePresets::setupAsBadgeFrame(*m_badgeFrame, Color { 0.85f, 0.1f, 0.1f, 1 });
     m_badgeFrame->setHidden(true);
-    content.addSubview(*m_badgeFrame);
 }
 
 void QVPetBookHeadCell::setSelected_animated(bool selected, bool animated)
@@ -165,12 +225,36 @@ void QVPetBookHeadCell::setupForBuyMorePets()
 
 QV_DEFINE_CLASS(QVPetBookGoalCell, platform::TableViewCell, builder)
 {
+    cellOutlet(builder, "backgroundImageView", &QVPetBookGoalCell::m_backgroundImageView);
+    cellOutlet(builder, "title", &QVPetBookGoalCell::m_title);
+    cellOutlet(builder, "incrementalTitle", &QVPetBookGoalCell::m_incrementalTitle);
+    cellOutlet(builder, "rewardFrame", &QVPetBookGoalCell::m_rewardFrame);
+    cellOutlet(builder, "rewardFrame2", &QVPetBookGoalCell::m_rewardFrame2);
+    cellOutlet(builder, "rewardIcon", &QVPetBookGoalCell::m_rewardIcon);
+    cellOutlet(builder, "rewardIcon2", &QVPetBookGoalCell::m_rewardIcon2);
+    cellOutlet(builder, "callToActionFrame", &QVPetBookGoalCell::m_callToActionFrame);
+    cellOutlet(builder, "checkBox", &QVPetBookGoalCell::m_checkBox);
+    cellOutlet(builder, "dreamIcon", &QVPetBookGoalCell::m_dreamIcon);
+    cellOutlet(builder, "progressFrame", &QVPetBookGoalCell::m_progressFrame);
+    cellOutlet(builder, "progressLabel", &QVPetBookGoalCell::m_progressLabel);
 }
 
 QVPetBookGoalCell::QVPetBookGoalCell()
-    : TableViewCell(TableViewCellStyle::Default, kNibName)
+    : QVPetBookGoalCell(kNibName)
+{
+}
+
+QVPetBookGoalCell::QVPetBookGoalCell(const std::string& reuseIdentifier)
+    : TableViewCell(TableViewCellStyle::Default, reuseIdentifier)
 {
     setFrame(Rect::make(0, 0, 300, kRowHeight));
+}
+
+Ref<QVPetBookGoalCell> QVPetBookGoalCell::create()
+{
+    Ref<QVPetBookGoalCell> cell = cellFromLayout<QVPetBookGoalCell>();
+    cell->setupCell();
+    return cell;
 }
 
 QVPetBookGoalCell::~QVPetBookGoalCell()
@@ -191,30 +275,24 @@ void QVPetBookGoalCell::setupCell()
     m_didSetup = true;
     setBackgroundColor(clearColor());
     View& content = contentView();
-    m_backgroundImageView = addImageView(content, Rect::make(0, 2, 300, 96), "PetBook_Pet_Window_2");
-    m_backgroundImageView->setContentMode(ViewContentMode::ScaleToFill);
-    m_checkBox = addImageView(content, Rect::make(8, 22, 56, 56), "PetBook_CheckBox");
-    m_dreamIcon = addImageView(content, Rect::make(222, 14, 70, 70));
-    auto label = [&](const Rect& frame) {
-        Ref<QVFontLabel> made = makeRef<QVFontLabel>(frame);
-        QVFramePresets::setupAsPetBookDreamTitle(*made);
-        made->setBackgroundColor(clearColor());
-        content.addSubview(*made);
-        return made;
-    };
-    m_title = label(Rect::make(72, 8, 150, 40));
-    m_incrementalTitle = label(Rect::make(72, 4, 150, 24));
-    m_progressFrame = makeRef<LProgressFrame>(Rect::make(72, 30, 140, 16));
+    ensureCellOutlet(m_backgroundImageView, "backgroundImageView", content);
+    ensureCellOutlet(m_checkBox, "checkBox", content);
+    ensureCellOutlet(m_dreamIcon, "dreamIcon", content);
+    ensureCellOutlet(m_title, "title", content);
+    ensureCellOutlet(m_incrementalTitle, "incrementalTitle", content);
+    ensureCellOutlet(m_progressFrame, "progressFrame", content);
+    ensureCellOutlet(m_progressLabel, "progressLabel", *m_progressFrame);
+    ensureCellOutlet(m_rewardFrame, "rewardFrame", content);
+    ensureCellOutlet(m_rewardFrame2, "rewardFrame2", content);
+    ensureCellOutlet(m_rewardIcon, "rewardIcon", content);
+    ensureCellOutlet(m_rewardIcon2, "rewardIcon2", content);
+    setAsset(*m_backgroundImageView, "PetBook_Pet_Window_2");
+    setAsset(*m_checkBox, "PetBook_CheckBox");
+    QVFramePresets::setupAsPetBookDreamTitle(*m_title);
+    QVFramePresets::setupAsPetBookDreamTitle(*m_incrementalTitle);
     QVFramePresets::setupAsPetBookProgressFrame(*m_progressFrame);
-    content.addSubview(*m_progressFrame);
-    m_progressLabel = makeRef<QVFontLabel>(Rect::make(72, 30, 140, 16), LFrame::fontForStyle(9));
-    m_progressLabel->setTextColor(whiteColor());
-    m_progressLabel->setBackgroundColor(clearColor());
-    m_progressLabel->setTextAlignment(TextAlignment::Center);
-    m_progressFrame->addSubview(*m_progressLabel);
-    m_progressLabel->setFrame(Rect::make(0, 0, 140, 16));
-    auto rewardFrame = [&](float x) {
-        Ref<LFrame> frame = makeRef<LFrame>(Rect::make(x, 56, 72, 22));
+    styleLabel(*m_progressLabel, 9, whiteColor());
+    for (LFrame* frame : { m_rewardFrame.get(), m_rewardFrame2.get() }) {
         frame->borderWidth = 0;
         frame->textColor = whiteColor();
         frame->setCornerRadius(3);
@@ -222,22 +300,17 @@ void QVPetBookGoalCell::setupCell()
         frame->textHorizontalInset = 25;
         frame->textStyle = 2;
         frame->setFrameBackgroundColor(kHalfBlack);
-        content.addSubview(*frame);
-        return frame;
-    };
-    m_rewardFrame = rewardFrame(72);
-    m_rewardFrame2 = rewardFrame(148);
-    m_rewardIcon = addImageView(content, Rect::make(68, 54, 26, 26));
-    m_rewardIcon2 = addImageView(content, Rect::make(144, 54, 26, 26));
-    m_callToActionFrame = makeRef<LFrame>(Rect::make(226, 70, 66, 22));
-    m_callToActionFrame->borderWidth = 2;
-    m_callToActionFrame->textColor = whiteColor();
-    m_callToActionFrame->setCornerRadius(3);
-    m_callToActionFrame->textJustification = 33;
-    m_callToActionFrame->textStyle = 2;
-    m_callToActionFrame->setFrameBackgroundColor(kCallToActionGreen);
-    m_callToActionFrame->borderColor = whiteColor();
-    content.addSubview(*m_callToActionFrame);
+    }
+    // A layout may leave the button out.
+    if (m_callToActionFrame) {
+        m_callToActionFrame->borderWidth = 2;
+        m_callToActionFrame->textColor = whiteColor();
+        m_callToActionFrame->setCornerRadius(3);
+        m_callToActionFrame->textJustification = 33;
+        m_callToActionFrame->textStyle = 2;
+        m_callToActionFrame->setFrameBackgroundColor(kCallToActionGreen);
+        m_callToActionFrame->borderColor = whiteColor();
+    }
     Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
     LDefinitionProxy<QVGameplayDefaultDef> defaults = QVGameplayDefaultDef::getDefault();
     if (player && defaults.hasValidGameDefinition() && player->level() < defaults->petBookTapHintMaxLevel()) {
@@ -350,8 +423,10 @@ void QVPetBookGoalCell::finishSetupForDream(QVDreamModel& dream, QVPetModel& pet
 {
     setupTitleForDream(dream);
     m_pet = Weak<QVPetModel>(&pet);
-    m_callToActionFrame->setText(dream.callToActionText());
-    m_callToActionFrame->setFrameBackgroundColor(dream.callToActionButtonColor());
+    if (m_callToActionFrame) {
+        m_callToActionFrame->setText(dream.callToActionText());
+        m_callToActionFrame->setFrameBackgroundColor(dream.callToActionButtonColor());
+    }
     m_dreamIcon->setImage(std::move(dreamIcon));
     setupRewardsForDream(dream);
     updateDreamCheckMark(dream);
@@ -383,9 +458,24 @@ void QVPetBookGoalCell::setupForGenericDream_withPet(QVDreamModel& dream, QVPetM
 
 QV_DEFINE_CLASS(QVPetBookVacationCell, QVPetBookGoalCell, builder)
 {
+    cellOutlet(builder, "titleFrame", &QVPetBookVacationCell::m_titleFrame);
+    cellOutlet(builder, "transitTitleFrame", &QVPetBookVacationCell::m_transitTitleFrame);
+    cellOutlet(builder, "timeFrame", &QVPetBookVacationCell::m_timeFrame);
+    cellOutlet(builder, "timeIcon", &QVPetBookVacationCell::m_timeIcon);
+    cellOutlet(builder, "priceFrame", &QVPetBookVacationCell::m_priceFrame);
 }
 
-QVPetBookVacationCell::QVPetBookVacationCell() = default;
+QVPetBookVacationCell::QVPetBookVacationCell()
+    : QVPetBookGoalCell(kNibName)
+{
+}
+
+Ref<QVPetBookVacationCell> QVPetBookVacationCell::create()
+{
+    Ref<QVPetBookVacationCell> cell = cellFromLayout<QVPetBookVacationCell>();
+    cell->setupCell();
+    return cell;
+}
 
 QVPetBookVacationCell::~QVPetBookVacationCell()
 {
@@ -402,7 +492,11 @@ void QVPetBookVacationCell::setupCell()
     NotificationCenter::defaultCenter().addObserver_selector_name_object(
         *this, &QVPetBookVacationCell::vacationsChangedEvent, QVGameEvent::kNumCompletedMissionTasksUpdated, nullptr);
     View& content = contentView();
-    m_timeFrame = makeRef<LFrame>(Rect::make(72, 56, 72, 22));
+    ensureCellOutlet(m_timeFrame, "timeFrame", content);
+    ensureCellOutlet(m_timeIcon, "timeIcon", content);
+    ensureCellOutlet(m_priceFrame, "priceFrame", content);
+    ensureCellOutlet(m_titleFrame, "titleFrame", content);
+    ensureCellOutlet(m_transitTitleFrame, "transitTitleFrame", content);
     m_timeFrame->borderWidth = 0;
     m_timeFrame->textColor = whiteColor();
     m_timeFrame->setCornerRadius(3);
@@ -410,25 +504,14 @@ void QVPetBookVacationCell::setupCell()
     m_timeFrame->textHorizontalInset = 20;
     m_timeFrame->textStyle = 2;
     m_timeFrame->setFrameBackgroundColor(kHalfBlack);
-    content.addSubview(*m_timeFrame);
-    m_timeIcon = addImageView(content, Rect::make(70, 58, 18, 18), "Icon_TimeMini");
-    m_priceFrame = makeRef<QVButtonFrame>(Rect::make(226, 44, 66, 22));
+    setAsset(*m_timeIcon, "Icon_TimeMini");
     m_priceFrame->oneTimeInit();
     m_priceFrame->setUserInteractionEnabled(false);
-    content.addSubview(*m_priceFrame);
-    m_titleFrame = makeRef<LFrame>(Rect::make(72, 6, 150, 36));
     QVFramePresets::setupAsPetBookVacationCellTitleFrame(*m_titleFrame);
-    content.addSubview(*m_titleFrame);
-    m_transitTitleFrame = makeRef<LFrame>(Rect::make(72, 6, 150, 36));
     QVFramePresets::setupAsPetBookVacationCellTitleFrame(*m_transitTitleFrame);
     m_transitTitleFrame->textHorizontalInset = 10;
-    content.addSubview(*m_transitTitleFrame);
-    // The vacation's own title frames replace the plain titles; its reward slots sit on the right.
+    // The vacation's own title frames replace the plain title.
     m_title->setHidden(true);
-    m_rewardFrame->setFrame(Rect::make(150, 56, 72, 22));
-    m_rewardIcon->setFrame(Rect::make(146, 54, 26, 26));
-    m_rewardFrame2->setFrame(Rect::make(150, 30, 72, 22));
-    m_rewardIcon2->setFrame(Rect::make(146, 28, 26, 26));
     // The tap hint stays over the title frames.
     if (m_badgeView)
         content.bringSubviewToFront(*m_badgeView);
@@ -474,17 +557,21 @@ void QVPetBookVacationCell::vacationsChanged()
         m_titleFrame->setHidden(onThisVacation);
         LFrame& shown = onThisVacation ? *m_transitTitleFrame : *m_titleFrame;
         shown.setText(m_vacationDream->dreamTitleForTrainStation());
-        m_callToActionFrame->setText(strings->stringForKey(
-            onThisVacation ? "pet.vacationDream.costButton.inProgress" : "pet.vacationDream.costButton.go"));
-        m_callToActionFrame->setFrameBackgroundColor(kCallToActionGreen);
+        if (m_callToActionFrame) {
+            m_callToActionFrame->setText(strings->stringForKey(
+                onThisVacation ? "pet.vacationDream.costButton.inProgress" : "pet.vacationDream.costButton.go"));
+            m_callToActionFrame->setFrameBackgroundColor(kCallToActionGreen);
+        }
         hideCost = onThisVacation;
     } else {
         bool transit = onThisVacation && m_vacationDream->isActive();
         m_transitTitleFrame->setHidden(!transit);
         m_titleFrame->setHidden(transit);
         (transit ? *m_transitTitleFrame : *m_titleFrame).setText(m_vacationDream->dreamTitle());
-        m_callToActionFrame->setText(m_vacationDream->callToActionText());
-        m_callToActionFrame->setFrameBackgroundColor(m_vacationDream->callToActionButtonColor());
+        if (m_callToActionFrame) {
+            m_callToActionFrame->setText(m_vacationDream->callToActionText());
+            m_callToActionFrame->setFrameBackgroundColor(m_vacationDream->callToActionButtonColor());
+        }
         hideCost = onThisVacation || !m_vacationDream->isActive();
     }
     m_priceFrame->setHidden(hideCost);
@@ -525,15 +612,6 @@ void QVPetBookVacationCell::setupBadgeForDream(QVDreamModel& dream)
 
 namespace {
 
-Ref<QVFontLabel> addLabel(View& parent, const Rect& frame, int32_t style, const Color& color)
-{
-    Ref<QVFontLabel> label = makeRef<QVFontLabel>(frame, LFrame::fontForStyle(style));
-    label->setTextColor(color);
-    label->setBackgroundColor(clearColor());
-    parent.addSubview(*label);
-    return label;
-}
-
 // "petbook.dreamProgress" with the completed and total counts, or the complete text.
 std::string dreamProgressText(const QVPetModel& pet)
 {
@@ -549,6 +627,17 @@ std::string dreamProgressText(const QVPetModel& pet)
 
 QV_DEFINE_CLASS(QVPetBlurbCell, platform::TableViewCell, builder)
 {
+    cellOutlet(builder, "petBlurb", &QVPetBlurbCell::m_petBlurb);
+    cellOutlet(builder, "backgroundFrame", &QVPetBlurbCell::m_backgroundFrame);
+    cellOutlet(builder, "petIconBackground", &QVPetBlurbCell::m_petIconBackground);
+    cellOutlet(builder, "petIcon", &QVPetBlurbCell::m_petIcon);
+}
+
+Ref<QVPetBlurbCell> QVPetBlurbCell::create()
+{
+    Ref<QVPetBlurbCell> cell = cellFromLayout<QVPetBlurbCell>();
+    cell->oneTimeSetup();
+    return cell;
 }
 
 QVPetBlurbCell::QVPetBlurbCell()
@@ -564,7 +653,10 @@ void QVPetBlurbCell::oneTimeSetup()
     m_didSetup = true;
     setBackgroundColor(clearColor());
     View& content = contentView();
-    m_backgroundFrame = makeRef<LFrame>(Rect::make(0, 4, 300, 142));
+    ensureCellOutlet(m_backgroundFrame, "backgroundFrame", content);
+    ensureCellOutlet(m_petIconBackground, "petIconBackground", content);
+    ensureCellOutlet(m_petIcon, "petIcon", content);
+    ensureCellOutlet(m_petBlurb, "petBlurb", content);
     m_backgroundFrame->textStyle = 14;
     m_backgroundFrame->textColor = blackColor();
     m_backgroundFrame->textJustification = 10;
@@ -574,11 +666,8 @@ void QVPetBlurbCell::oneTimeSetup()
     m_backgroundFrame->borderWidth = 0;
     m_backgroundFrame->setFrameBackgroundColor(clearColor());
     m_backgroundFrame->setImage(UIImage::assetImageNamed("PetBook_BioCard"));
-    content.addSubview(*m_backgroundFrame);
-    m_petIconBackground = addImageView(content, Rect::make(196, 30, 92, 92), "PetBook_Pet_Window");
-    m_petIcon = addImageView(content, Rect::make(202, 36, 80, 80));
-    m_petBlurb = addLabel(content, Rect::make(38, 40, 150, 96), 2, blackColor());
-    m_petBlurb->setNumberOfLines(6);
+    setAsset(*m_petIconBackground, "PetBook_Pet_Window");
+    styleLabel(*m_petBlurb, 2, blackColor());
 }
 
 void QVPetBlurbCell::setupAsPetBio(QVPetModel& pet)
@@ -594,6 +683,16 @@ void QVPetBlurbCell::setupAsPetBio(QVPetModel& pet)
 
 QV_DEFINE_CLASS(QVPetBookChecklistCell, platform::TableViewCell, builder)
 {
+    cellOutlet(builder, "titleFrame", &QVPetBookChecklistCell::m_titleFrame);
+    cellOutlet(builder, "progress", &QVPetBookChecklistCell::m_progress);
+    cellOutlet(builder, "progressLabel", &QVPetBookChecklistCell::m_progressLabel);
+}
+
+Ref<QVPetBookChecklistCell> QVPetBookChecklistCell::create()
+{
+    Ref<QVPetBookChecklistCell> cell = cellFromLayout<QVPetBookChecklistCell>();
+    cell->oneTimeSetup();
+    return cell;
 }
 
 QVPetBookChecklistCell::QVPetBookChecklistCell()
@@ -609,19 +708,17 @@ void QVPetBookChecklistCell::oneTimeSetup()
     m_didSetup = true;
     setBackgroundColor(clearColor());
     View& content = contentView();
-    m_titleFrame = makeRef<LFrame>(Rect::make(0, 4, 140, 36));
+    ensureCellOutlet(m_titleFrame, "titleFrame", content);
+    ensureCellOutlet(m_progress, "progress", content);
+    ensureCellOutlet(m_progressLabel, "progressLabel", *m_progress);
     m_titleFrame->textStyle = 22;
     m_titleFrame->textColor = whiteColor();
     m_titleFrame->textOutlineColor = rgb(48, 102, 149);
     m_titleFrame->textJustification = 34;
     m_titleFrame->textHorizontalInset = 10;
     m_titleFrame->setText(LStringTable::sharedStrings()->stringForKey("petbook.dreamchecklist"));
-    content.addSubview(*m_titleFrame);
-    m_progress = makeRef<LProgressFrame>(Rect::make(146, 12, 148, 20));
     styleProgress(*m_progress);
-    content.addSubview(*m_progress);
-    m_progressLabel = addLabel(*m_progress, Rect::make(0, 0, 148, 20), 9, whiteColor());
-    m_progressLabel->setTextAlignment(TextAlignment::Center);
+    styleLabel(*m_progressLabel, 9, whiteColor());
 }
 
 void QVPetBookChecklistCell::setupForPet(QVPetModel& pet)
@@ -636,6 +733,21 @@ void QVPetBookChecklistCell::setupForPet(QVPetModel& pet)
 
 QV_DEFINE_CLASS(QVPetBookRewardView, platform::TableViewCell, builder)
 {
+    cellOutlet(builder, "backgroundImage", &QVPetBookRewardView::m_backgroundImage);
+    cellOutlet(builder, "titleLabel", &QVPetBookRewardView::m_titleLabel);
+    cellOutlet(builder, "rewardLabel", &QVPetBookRewardView::m_rewardLabel);
+    cellOutlet(builder, "promptLabel", &QVPetBookRewardView::m_promptLabel);
+    cellOutlet(builder, "progressLabel", &QVPetBookRewardView::m_progressLabel);
+    cellOutlet(builder, "rewardIcon", &QVPetBookRewardView::m_rewardIcon);
+    cellOutlet(builder, "progress", &QVPetBookRewardView::m_progress);
+    cellOutlet(builder, "callToActionFrame", &QVPetBookRewardView::m_callToActionFrame);
+}
+
+Ref<QVPetBookRewardView> QVPetBookRewardView::create()
+{
+    Ref<QVPetBookRewardView> cell = cellFromLayout<QVPetBookRewardView>();
+    cell->setupFrames();
+    return cell;
 }
 
 QVPetBookRewardView::QVPetBookRewardView()
@@ -651,22 +763,22 @@ void QVPetBookRewardView::setupFrames()
     m_didSetup = true;
     setBackgroundColor(clearColor());
     View& content = contentView();
-    m_backgroundImage = addImageView(content, Rect::make(0, 2, 300, 131), "PetBook_DreamReward_Window");
-    m_backgroundImage->setContentMode(ViewContentMode::ScaleToFill);
-    m_titleLabel = addLabel(content, Rect::make(12, 6, 276, 26), 22, whiteColor());
+    ensureCellOutlet(m_backgroundImage, "backgroundImage", content);
+    ensureCellOutlet(m_titleLabel, "titleLabel", content);
+    ensureCellOutlet(m_rewardIcon, "rewardIcon", content);
+    ensureCellOutlet(m_rewardLabel, "rewardLabel", content);
+    ensureCellOutlet(m_promptLabel, "promptLabel", content);
+    ensureCellOutlet(m_progress, "progress", content);
+    ensureCellOutlet(m_progressLabel, "progressLabel", *m_progress);
+    ensureCellOutlet(m_callToActionFrame, "callToActionFrame", content);
+    setAsset(*m_backgroundImage, "PetBook_DreamReward_Window");
+    styleLabel(*m_titleLabel, 22, whiteColor());
     m_titleLabel->setText(LStringTable::sharedStrings()->stringForKey("petDreamReward.title"));
-    m_rewardIcon = addImageView(content, Rect::make(12, 34, 80, 80));
-    m_rewardLabel = addLabel(content, Rect::make(6, 112, 92, 18), 9, whiteColor());
-    m_rewardLabel->setTextAlignment(TextAlignment::Center);
+    styleLabel(*m_rewardLabel, 9, whiteColor());
     m_rewardLabel->setHidden(true);
-    m_promptLabel = addLabel(content, Rect::make(104, 36, 184, 48), 9, whiteColor());
-    m_promptLabel->setNumberOfLines(3);
-    m_progress = makeRef<LProgressFrame>(Rect::make(104, 92, 184, 20));
+    styleLabel(*m_promptLabel, 9, whiteColor());
     QVFramePresets::setupAsPetBookProgressFrame(*m_progress);
-    content.addSubview(*m_progress);
-    m_progressLabel = addLabel(*m_progress, Rect::make(0, 0, 184, 20), 9, whiteColor());
-    m_progressLabel->setTextAlignment(TextAlignment::Center);
-    m_callToActionFrame = makeRef<QVButtonFrame>(Rect::make(104, 88, 184, 28));
+    styleLabel(*m_progressLabel, 9, whiteColor());
     m_callToActionFrame->setupForInset(Point {});
     m_callToActionFrame->setCornerRadius(6);
     m_callToActionFrame->borderColor = whiteColor();
@@ -677,7 +789,6 @@ void QVPetBookRewardView::setupFrames()
     m_callToActionFrame->textJustification = 33;
     m_callToActionFrame->setUserInteractionEnabled(false);
     m_callToActionFrame->isShadowed = false;
-    content.addSubview(*m_callToActionFrame);
 }
 
 void QVPetBookRewardView::setupForPet(QVPetModel& pet)

@@ -5,6 +5,7 @@
 // pet store) and a dream's row on the pet's page (QVPetBookGoalCell; vacations use
 // QVPetBookVacationCell, which adds the destination's travel time, price and a train
 // station wording). A dream row observes the dream it shows and redraws when it changes.
+// Each cell loads from the layout of its name (kNibName) and styles what it gives.
 
 #include "model/saved/QVDreamModel.h"
 #include "model/saved/QVDreamVacationModel.h"
@@ -26,6 +27,7 @@ class QVPetBookHeadCell : public platform::TableViewCell {
 public:
     static constexpr const char* kNibName = "QVPetBookHeadCell";
     static constexpr float kRowHeight = 70;
+    // Loaded from its layout and set up.
     static Ref<QVPetBookHeadCell> create();
     QVPetBookHeadCell();
 
@@ -62,6 +64,8 @@ public:
     static constexpr const char* kNibName = "QVPetBookGoalCell";
     static constexpr float kRowHeight = 100;
     static constexpr size_t kRewardSlots = 2;
+    // Loaded from its layout and set up.
+    static Ref<QVPetBookGoalCell> create();
     QVPetBookGoalCell();
     ~QVPetBookGoalCell() override;
 
@@ -96,6 +100,7 @@ public:
     QVPetModel* pet() const { return m_pet.lock().get(); }
 
 protected:
+    explicit QVPetBookGoalCell(const std::string& reuseIdentifier);
     void finishSetupForDream(QVDreamModel& dream, QVPetModel& pet, Ref<platform::Image> dreamIcon);
     void stopObservingDream();
 
@@ -123,6 +128,8 @@ class QVPetBookVacationCell final : public QVPetBookGoalCell {
     QV_DECLARE_CLASS(QVPetBookVacationCell)
 public:
     static constexpr const char* kNibName = "QVPetBookVacationCell";
+    // Loaded from its layout and set up.
+    static Ref<QVPetBookVacationCell> create();
     QVPetBookVacationCell();
     ~QVPetBookVacationCell() override;
 
@@ -159,6 +166,8 @@ class QVPetBlurbCell final : public platform::TableViewCell {
 public:
     static constexpr const char* kNibName = "QVPetBlurbCell";
     static constexpr float kRowHeight = 150;
+    // Loaded from its layout and set up.
+    static Ref<QVPetBlurbCell> create();
     QVPetBlurbCell();
     void oneTimeSetup();
     void setupAsPetBio(QVPetModel& pet);
@@ -179,6 +188,8 @@ class QVPetBookChecklistCell final : public platform::TableViewCell {
 public:
     static constexpr const char* kNibName = "QVPetBookChecklistCell";
     static constexpr float kRowHeight = 44;
+    // Loaded from its layout and set up.
+    static Ref<QVPetBookChecklistCell> create();
     QVPetBookChecklistCell();
     void oneTimeSetup();
     void setupForPet(QVPetModel& pet);
@@ -199,6 +210,8 @@ class QVPetBookRewardView final : public platform::TableViewCell {
 public:
     static constexpr const char* kNibName = "QVPetBookRewardView";
     static constexpr float kRowHeight = 135;
+    // Loaded from its layout and set up.
+    static Ref<QVPetBookRewardView> create();
     QVPetBookRewardView();
     void setupFrames();
     void setupForPet(QVPetModel& pet);

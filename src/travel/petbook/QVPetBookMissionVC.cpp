@@ -264,10 +264,8 @@ Ref<QVPetBookVacationCell> QVPetBookMissionVC::petDreamVacationCellAtIndexPath(I
         return nullptr;
     Ref<QVPetBookVacationCell> cell = dynamicRefCast<QVPetBookVacationCell>(
         m_book.selectedPetDreamsTableView->dequeueReusableCellWithIdentifier(QVPetBookVacationCell::kNibName));
-    if (!cell) {
-        cell = makeRef<QVPetBookVacationCell>();
-        cell->setupCell();
-    }
+    if (!cell)
+        cell = QVPetBookVacationCell::create();
     cell->setupForPet_vacationDream_isForTrainStation(*pet, *dream, true);
     return cell;
 }

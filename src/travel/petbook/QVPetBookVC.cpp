@@ -477,19 +477,15 @@ Ref<TableViewCell> QVPetBookVC::petDreamGoalCellAtIndexPath(IndexPath indexPath)
     if (type == QVPetModel::kVacationDreamType) {
         auto cell = dynamicRefCast<QVPetBookVacationCell>(
             table.dequeueReusableCellWithIdentifier(QVPetBookVacationCell::kNibName));
-        if (!cell) {
-            cell = makeRef<QVPetBookVacationCell>();
-            cell->setupCell();
-        }
+        if (!cell)
+            cell = QVPetBookVacationCell::create();
         if (auto vacation = dynamic_cast<QVDreamVacationModel*>(&dream))
             cell->setupForPet_vacationDream_isForTrainStation(*pet, *vacation, false);
         return cell;
     }
     auto cell = dynamicRefCast<QVPetBookGoalCell>(table.dequeueReusableCellWithIdentifier(QVPetBookGoalCell::kNibName));
-    if (!cell) {
-        cell = makeRef<QVPetBookGoalCell>();
-        cell->setupCell();
-    }
+    if (!cell)
+        cell = QVPetBookGoalCell::create();
     if (type == 1)
         cell->setupForDreamHouse(*pet);
     else if (type == 2)
@@ -505,10 +501,8 @@ Ref<QVPetBlurbCell> QVPetBookVC::petBioCell()
 {
     auto cell = dynamicRefCast<QVPetBlurbCell>(
         m_book.selectedPetDreamsTableView->dequeueReusableCellWithIdentifier(QVPetBlurbCell::kNibName));
-    if (!cell) {
-        cell = makeRef<QVPetBlurbCell>();
-        cell->oneTimeSetup();
-    }
+    if (!cell)
+        cell = QVPetBlurbCell::create();
     if (QVPetModel* pet = selectedPet())
         cell->setupAsPetBio(*pet);
     return cell;
@@ -518,10 +512,8 @@ Ref<QVPetBookChecklistCell> QVPetBookVC::petDreamChecklistCell()
 {
     auto cell = dynamicRefCast<QVPetBookChecklistCell>(
         m_book.selectedPetDreamsTableView->dequeueReusableCellWithIdentifier(QVPetBookChecklistCell::kNibName));
-    if (!cell) {
-        cell = makeRef<QVPetBookChecklistCell>();
-        cell->oneTimeSetup();
-    }
+    if (!cell)
+        cell = QVPetBookChecklistCell::create();
     if (QVPetModel* pet = selectedPet())
         cell->setupForPet(*pet);
     return cell;
@@ -531,10 +523,8 @@ Ref<QVPetBookRewardView> QVPetBookVC::petDreamRewardCell()
 {
     auto cell = dynamicRefCast<QVPetBookRewardView>(
         m_book.selectedPetDreamsTableView->dequeueReusableCellWithIdentifier(QVPetBookRewardView::kNibName));
-    if (!cell) {
-        cell = makeRef<QVPetBookRewardView>();
-        cell->setupFrames();
-    }
+    if (!cell)
+        cell = QVPetBookRewardView::create();
     if (QVPetModel* pet = selectedPet())
         cell->setupForPet(*pet);
     return cell;
