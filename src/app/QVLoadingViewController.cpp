@@ -15,6 +15,7 @@
 #include "model/saved/QVSaveGameClasses.h"
 #include "model/saved/QVTownModel.h"
 #include "model/saved/QVUserDefaults.h"
+#include "network/LHTTPOperation.h"
 #include "network/LNetworkFault.h"
 #include "network/LNetworkRequest.h"
 #include "network/LUserConnection.h"

@@ -4,7 +4,11 @@
 // happens, none is answered) and is registered with `platform::Services` by the code
 // that replaces it.
 
+// The defaults below return references: their types must be complete here.
+#include "engine/nodes/CCNode.h"
 #include "platform/foundation/Object.h"
+#include "town/ai/QVAIComponent.h"
+#include "town/states/QVIsoState.h"
 
 #include <cstdint>
 #include <string>

@@ -12,8 +12,10 @@
 #include <future>
 #include <memory>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -22,9 +24,15 @@ namespace {
 // the last bit; both count as "now".
 constexpr double kDueTolerance = 1e-9;
 
+// The data word of our wake-up descriptor in a source's epoll set: no descriptor's.
+constexpr uint64_t kWakeEventData = ~uint64_t(0);
+constexpr int kMaximumEpollEvents = 64;
+
 int currentThreadId()
 {
-    return static_cast<int>(::gettid());
+    // Asked on every perform and start: once per thread, not a system call each time.
+    static thread_local const int id = static_cast<int>(::gettid());
+    return id;
 }
 
 void releaseAll(std::vector<Ref<Object>>& objects);
@@ -101,6 +109,10 @@ RunLoop::~RunLoop()
         timer->invalidate();
     for (auto& source : sources)
         source->detach();
+    {
+        std::lock_guard lock(m_mutex);
+        leaveEpollSetLocked();
+    }
     if (int descriptor = m_wakeDescriptor.load(); descriptor >= 0)
         ::close(descriptor);
 }
@@ -308,6 +320,8 @@ void RunLoop::removeSource(RunLoopSource& source)
             return;
         removed = std::move(*it);
         m_sources.erase(it);
+        if (m_joinedSource == &source)
+            leaveEpollSetLocked();
     }
     removed->detach();
 }
@@ -410,6 +424,67 @@ void RunLoop::pollDescriptorSources(const std::vector<Ref<RunLoopSource>>& sourc
     }
 }
 
+void RunLoop::joinEpollSetLocked(RunLoopSource& source)
+{
+    if (m_joinedSource == &source && m_joinedSet == source.descriptor())
+        return;
+    leaveEpollSetLocked();
+    epoll_event event {};
+    event.events = EPOLLIN;
+    event.data.u64 = kWakeEventData;
+    if (::epoll_ctl(source.descriptor(), EPOLL_CTL_ADD, m_wakeDescriptor.load(), &event) != 0 && errno != EEXIST)
+        return; // not an epoll set after all: its waits end only at its events or the timeout
+    m_joinedSource = &source;
+    m_joinedSet = source.descriptor();
+}
+
+void RunLoop::leaveEpollSetLocked()
+{
+    if (!m_joinedSource)
+        return;
+    ::epoll_ctl(m_joinedSet, EPOLL_CTL_DEL, m_wakeDescriptor.load(), nullptr);
+    m_joinedSource = nullptr;
+    m_joinedSet = -1;
+}
+
+void RunLoop::waitInEpollSet(RunLoopSource& source, double timeout)
+{
+    epoll_event events[kMaximumEpollEvents];
+    int count;
+    if (timeout == 0) {
+        count = ::epoll_wait(source.descriptor(), events, kMaximumEpollEvents, 0);
+    } else {
+        timespec limit {};
+        if (timeout > 0) {
+            limit.tv_sec = time_t(timeout);
+            limit.tv_nsec = long((timeout - double(limit.tv_sec)) * 1e9);
+        }
+        count
+            = ::epoll_pwait2(source.descriptor(), events, kMaximumEpollEvents, timeout < 0 ? nullptr : &limit, nullptr);
+        if (count < 0 && errno == ENOSYS) {
+            // Kernels before 5.11: whole milliseconds, rounded up so that a timer is not met early.
+            int milliseconds = timeout < 0 ? -1 : int(std::ceil(timeout * 1000));
+            count = ::epoll_wait(source.descriptor(), events, kMaximumEpollEvents, milliseconds);
+        }
+    }
+    if (count < 0)
+        return; // interrupted: the caller looks again
+    RunLoopSource::ReadyEvent ready[kMaximumEpollEvents];
+    size_t taken = 0;
+    bool woken = false;
+    for (int i = 0; i < count; ++i) {
+        if (events[i].data.u64 == kWakeEventData)
+            woken = true;
+        else
+            ready[taken++] = { events[i].events, events[i].data.u64 };
+    }
+    source.handReadyEvents(ready, taken);
+    if (woken) {
+        uint64_t value = 0;
+        [[maybe_unused]] ssize_t read = ::read(m_wakeDescriptor.load(), &value, sizeof value);
+    }
+}
+
 bool RunLoop::pass()
 {
     ReleaseScope releaseScope;
@@ -436,11 +511,18 @@ bool RunLoop::pass()
         std::erase_if(m_sources, [](const Ref<RunLoopSource>& s) { return !s->isValid(); });
         sources = m_sources;
     }
-    // Descriptors are looked at in every pass, so that a busy loop still hears them.
+    // Descriptors are looked at in every pass, so that a busy loop still hears them; an
+    // epoll set that the wait before this pass has just looked at is not asked again.
     std::vector<Ref<RunLoopSource>> watched;
     for (const Ref<RunLoopSource>& source : sources) {
-        if (source->descriptor() >= 0)
+        if (source->descriptor() < 0)
+            continue;
+        if (!source->descriptorIsEpollSet())
             watched.push_back(source);
+        else if (!std::exchange(source->m_lookedByWait, false)) {
+            waitInEpollSet(*source, 0);
+            source->m_lookedByWait = false;
+        }
     }
     if (!watched.empty())
         pollDescriptorSources(watched, 0);
@@ -588,9 +670,17 @@ void RunLoop::waitUntilReady(double limit)
             }
             double timeout = manual || !std::isfinite(target) ? -1.0 : std::min(target - time, kLongestWait);
             if (!watched.empty()) {
+                const bool inEpollSet = watched.size() == 1 && watched.front()->descriptorIsEpollSet();
+                if (inEpollSet)
+                    joinEpollSetLocked(*watched.front());
+                else
+                    leaveEpollSetLocked();
                 m_pollWaiting.store(true, std::memory_order_seq_cst);
                 lock.unlock();
-                pollDescriptorSources(watched, timeout);
+                if (inEpollSet)
+                    waitInEpollSet(*watched.front(), timeout);
+                else
+                    pollDescriptorSources(watched, timeout);
                 lock.lock();
                 m_pollWaiting.store(false, std::memory_order_seq_cst);
             } else if (timeout < 0) {
@@ -646,6 +736,7 @@ void RunLoop::reset()
         sources.swap(m_sources);
         posted.swap(m_posted);
         idle.swap(m_idleBlocks);
+        leaveEpollSetLocked();
         m_wakePending = false;
         m_stopRequested.store(false, std::memory_order_release);
     }

@@ -8,7 +8,9 @@
 // exactly two virtual seconds later. With the real clock it sleeps on a condition
 // variable until the next timer, a post from another thread or a source signal;
 // a loop with sources that name a file descriptor sleeps in poll() on those instead,
-// so that a ready descriptor wakes it directly.
+// so that a ready descriptor wakes it directly. A loop whose one such source names an
+// epoll set sleeps in that set itself, its own wake-up descriptor added to it, and
+// hands the source what it found.
 //
 // One pass: the blocks posted before the pass, then the timers due, then the sources
 // that are signalled or due, then (when nothing else is ready) the idle blocks, and
@@ -163,6 +165,12 @@ private:
     // Marks the sources whose descriptors are readable; waits up to `timeout` seconds
     // (< 0: without limit) unless one is, or the loop is woken.
     void pollDescriptorSources(const std::vector<Ref<RunLoopSource>>& sources, double timeout);
+    // The same for a lone source whose descriptor is an epoll set: waits in the set and
+    // hands the source its events. `timeout` 0 only looks.
+    void waitInEpollSet(RunLoopSource& source, double timeout);
+    // Our wake-up descriptor in (or out of) a source's epoll set; under m_mutex.
+    void joinEpollSetLocked(RunLoopSource& source);
+    void leaveEpollSetLocked();
 
     Clock* m_clock; // null: Clock::shared()
     std::weak_ptr<const void> m_clockLiveness; // checked before every use of m_clock
@@ -181,6 +189,9 @@ private:
     // An eventfd that wakes the loop out of poll(); made with the first descriptor source.
     std::atomic<int> m_wakeDescriptor { -1 };
     std::atomic<bool> m_pollWaiting { false }; // set under m_mutex before the loop polls
+    // The source whose epoll set holds our wake-up descriptor, and that set (guarded by m_mutex).
+    RunLoopSource* m_joinedSource = nullptr;
+    int m_joinedSet = -1;
 };
 
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/RunLoop.h"
 
+#include <utility>
+
 namespace platform {
 namespace {
 
@@ -51,12 +53,36 @@ void RunLoopSource::detach()
     m_loop = nullptr;
 }
 
+bool RunLoopSource::isAttached() const
+{
+    std::lock_guard lock(m_loopMutex);
+    return m_loop != nullptr;
+}
+
 void RunLoopSource::wakeLoop()
 {
     // Under the lock: the loop detaches its sources before it goes away.
     std::lock_guard lock(m_loopMutex);
     if (m_loop)
         m_loop->wake();
+}
+
+bool RunLoopSource::takeReadyEvents(std::vector<ReadyEvent>& events)
+{
+    if (!std::exchange(m_eventsLooked, false))
+        return false;
+    events.insert(events.end(), m_readyEvents.begin(), m_readyEvents.end());
+    m_readyEvents.clear();
+    return true;
+}
+
+void RunLoopSource::handReadyEvents(const ReadyEvent* events, size_t count)
+{
+    m_eventsLooked = true;
+    m_lookedByWait = true;
+    m_readyEvents.insert(m_readyEvents.end(), events, events + count);
+    if (count)
+        m_signalled.store(true, std::memory_order_release);
 }
 
 bool RunLoopSource::takeIfReady(double now)

@@ -5,13 +5,18 @@
 // after its fire date. Subclasses override fire(); plain sources call their handler.
 // A source may also name a file descriptor: the loop then waits on it itself, and a
 // readable descriptor fires the source like a signal, with no thread in between.
+// When the descriptor is an epoll set, the loop waits in that set (with its own
+// wake-up descriptor added to it) and hands the source the events it took, so that
+// nothing waits twice and the source need not ask the set again.
 
 #include "platform/foundation/Object.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -33,8 +38,32 @@ public:
     double fireDate() const { return m_fireDate.load(std::memory_order_acquire); }
 
     // The descriptor the loop polls for reading; set before the source is added. -1: none.
-    void setDescriptor(int descriptor) { m_descriptor = descriptor; }
+    void setDescriptor(int descriptor)
+    {
+        m_descriptor = descriptor;
+        m_descriptorIsEpollSet = false;
+    }
+    // An epoll set instead: the loop takes its events for the source (see takeReadyEvents).
+    void setEpollDescriptor(int descriptor)
+    {
+        m_descriptor = descriptor;
+        m_descriptorIsEpollSet = true;
+    }
     int descriptor() const { return m_descriptor; }
+    bool descriptorIsEpollSet() const { return m_descriptorIsEpollSet; }
+
+    // An event the loop took from the source's epoll set: its mask and its data word.
+    struct ReadyEvent {
+        uint32_t events;
+        uint64_t data;
+    };
+    // From fire(), on the loop's thread: true when the loop has looked at the epoll set
+    // since the last call, with what it found appended to `events` (possibly nothing);
+    // false when the source must look itself.
+    bool takeReadyEvents(std::vector<ReadyEvent>& events);
+
+    // Whether a loop holds the source (a reset loop lets its sources go).
+    bool isAttached() const;
 
     // Removed sources are not fired again, even if already signalled.
     void invalidate();
@@ -56,8 +85,15 @@ private:
     std::atomic<bool> m_signalled { false };
     std::atomic<bool> m_valid { true };
     std::atomic<double> m_fireDate { kNever };
+    // Loop thread only: what the loop took from the epoll set for the next fire().
+    void handReadyEvents(const ReadyEvent* events, size_t count);
+
     int m_descriptor = -1;
-    std::mutex m_loopMutex; // guards m_loop against the loop going away during a wake-up
+    bool m_descriptorIsEpollSet = false;
+    bool m_eventsLooked = false; // since the last takeReadyEvents()
+    bool m_lookedByWait = false; // since the last pass: the pass need not look again
+    std::vector<ReadyEvent> m_readyEvents;
+    mutable std::mutex m_loopMutex; // guards m_loop against the loop going away during a wake-up
     RunLoop* m_loop = nullptr;
 };
 

@@ -83,7 +83,8 @@ HttpTransferDriver::HttpTransferDriver(RunLoop& loop)
     addDriverDescriptor(m_epoll, m_stallTimer);
 
     m_source = makeRef<RunLoopSource>([this] { fire(); });
-    m_source->setDescriptor(m_epoll);
+    // The loop sleeps in our set and hands us what it found there.
+    m_source->setEpollDescriptor(m_epoll);
     ensureSourceAttached();
 }
 
@@ -110,7 +111,8 @@ HttpTransferDriver::~HttpTransferDriver()
 void HttpTransferDriver::ensureSourceAttached()
 {
     // A loop that was reset (tests) has dropped its sources; attach again.
-    m_loop->removeSource(*m_source);
+    if (m_source->isAttached())
+        return;
     m_loop->addSource(m_source);
 }
 
@@ -156,11 +158,21 @@ void HttpTransferDriver::remove(HttpTransfer& transfer)
 
 void HttpTransferDriver::fire()
 {
-    epoll_event events[kMaximumEvents];
-    int count = ::epoll_wait(m_epoll, events, kMaximumEvents, 0);
+    // A buffer kept between turns; a nested turn of the loop inside a callback takes a new one.
+    std::vector<RunLoopSource::ReadyEvent> ready = std::move(m_spareEvents);
+    ready.clear();
+    if (!m_source->takeReadyEvents(ready)) {
+        epoll_event events[kMaximumEvents];
+        int count = ::epoll_wait(m_epoll, events, kMaximumEvents, 0);
+        for (int i = 0; i < count; ++i)
+            ready.push_back({ events[i].events, events[i].data.u64 });
+    }
     bool timerDue = std::exchange(m_timerDue, false);
-    for (int i = 0; i < count; ++i) {
-        int socket = events[i].data.fd;
+    for (const RunLoopSource::ReadyEvent& event : ready) {
+        // Our own entries hold the descriptor; anything else in the set is not ours.
+        if (event.data > uint64_t(INT32_MAX))
+            continue;
+        int socket = int(event.data);
         if (socket == m_libraryTimer || socket == m_stallTimer) {
             uint64_t expirations = 0;
             [[maybe_unused]] ssize_t read = ::read(socket, &expirations, sizeof expirations);
@@ -178,7 +190,7 @@ void HttpTransferDriver::fire()
         // An earlier socket's turn may have closed this one.
         if (!m_watched.contains(socket))
             continue;
-        uint32_t mask = events[i].events;
+        uint32_t mask = event.events;
         int flags = 0;
         if (mask & (EPOLLIN | EPOLLHUP | EPOLLRDHUP))
             flags |= CURL_CSELECT_IN;
@@ -188,6 +200,7 @@ void HttpTransferDriver::fire()
             flags |= CURL_CSELECT_ERR;
         socketAction(socket, flags);
     }
+    m_spareEvents = std::move(ready);
     if (timerDue)
         socketAction(CURL_SOCKET_TIMEOUT, 0);
     takeCompletions();

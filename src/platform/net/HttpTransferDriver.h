@@ -6,22 +6,24 @@
 // timer, and a tick four times a second while transfers run, to end the ones that
 // have stalled). A socket's interest and the timers are set only when they change:
 // the tick stops at its first turn without transfers, and a library timer no longer
-// wanted is left to run out. The loop itself sleeps on it, so a ready socket wakes the loop
-// thread directly. Every libcurl call, and every transfer callback, happens on the
+// wanted is left to run out. The loop itself sleeps in that set and hands the driver what it
+// found there, so a ready socket wakes the loop thread directly and the set is asked
+// once a turn. Every libcurl call, and every transfer callback, happens on the
 // run loop's own thread, between its other work, and the loop still turns for
 // posted blocks.
 
 #include "platform/foundation/Object.h"
+#include "platform/foundation/RunLoopSource.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 namespace platform {
 
 class HttpTransfer;
 class RunLoop;
-class RunLoopSource;
 
 class HttpTransferDriver final : public Object {
 public:
@@ -65,6 +67,7 @@ private:
     bool m_libraryTimerWanted = false; // the library's timer is armed for a moment it still wants
     int64_t m_libraryTimerArmedAt = -1; // that moment (real clock, ms); -1 when not armed
 
+    std::vector<RunLoopSource::ReadyEvent> m_spareEvents; // fire()'s buffer between turns
     int m_epoll = -1;
     int m_libraryTimer = -1; // timerfd: libcurl's timer
     int m_stallTimer = -1; // timerfd: the stall tick

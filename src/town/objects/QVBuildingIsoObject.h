@@ -7,6 +7,7 @@
 // and knows its front cell. The kinds below add what houses, roads, expansion plots
 // and landmarks do differently.
 
+#include "model/saved/QVBuildingModel.h"
 #include "model/saved/QVFlags.h"
 #include "model/saved/QVTownObjectDelegates.h"
 #include "town/objects/QVIsoObject.h"

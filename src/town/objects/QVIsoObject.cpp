@@ -15,6 +15,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/ui/Bundle.h"
+#include "town/ai/QVAIMovementParams.h"
 #include "town/objects/QVIsoAccessory.h"
 #include "town/states/QVIsoState.h"
 #include "world/nodes/LGFrameData.h"

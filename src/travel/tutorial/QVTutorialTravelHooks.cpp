@@ -17,6 +17,7 @@
 #include "model/saved/QVPlayerModel.h"
 #include "model/saved/QVTrackModel.h"
 #include "model/saved/QVTrainModel.h"
+#include "model/saved/QVTrainStationModel.h"
 #include "town/QVTownViewController.h"
 #include "widgets/QVViewExtensions.h"
 

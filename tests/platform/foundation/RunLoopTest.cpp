@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
+#include <sys/epoll.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -437,6 +439,78 @@ TEST(Foundation_RunLoop, SourceWithADescriptorFiresWhenItIsReadable)
     EXPECT_EQ(reads, 3);
 
     loop.removeSource(*source);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
+// The descriptors an epoll set watches, as the kernel lists them.
+static int epollSetMembers(int set)
+{
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(set));
+    int members = 0;
+    for (std::string line; std::getline(info, line);)
+        members += line.starts_with("tfd:");
+    return members;
+}
+
+TEST(Foundation_RunLoop, SourceWithAnEpollSetGetsTheEventsTheLoopTookWhileItWaitedThere)
+{
+    RunLoop loop(platform::RealClock::instance());
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    int set = ::epoll_create1(EPOLL_CLOEXEC);
+    ASSERT_GE(set, 0);
+    epoll_event interest {};
+    interest.events = EPOLLIN;
+    interest.data.u64 = 42;
+    ASSERT_EQ(::epoll_ctl(set, EPOLL_CTL_ADD, ends[0], &interest), 0);
+
+    // What each firing was handed, and whether the loop had looked at all.
+    std::vector<std::vector<uint64_t>> handed;
+    Ref<RunLoopSource> source;
+    source = makeRef<RunLoopSource>([&] {
+        std::vector<RunLoopSource::ReadyEvent> events;
+        std::vector<uint64_t> data;
+        if (!source->takeReadyEvents(events))
+            data.push_back(0); // the loop did not look: the source would have to
+        for (const RunLoopSource::ReadyEvent& event : events)
+            data.push_back(event.data);
+        handed.push_back(data);
+        char byte;
+        while (::read(ends[0], &byte, 1) == 1) { }
+    });
+    source->setEpollDescriptor(set);
+    loop.addSource(source);
+    double deadline = loop.now() + 30;
+
+    // The loop sleeps in the set: a readable member wakes it, and the event reaches the
+    // source with its data word, nothing else (not the loop's own wake-up).
+    std::thread writer([&] { EXPECT_EQ(::write(ends[1], "x", 1), 1); });
+    EXPECT_TRUE(loop.runUntil([&] { return !handed.empty(); }, deadline));
+    writer.join();
+    EXPECT_EQ(handed, (std::vector<std::vector<uint64_t>> { { 42 } }));
+
+    // A block from another thread wakes it out of the set; the source is not fired for it.
+    bool posted = false;
+    std::thread poster([&] { loop.perform([&] { posted = true; }); });
+    EXPECT_TRUE(loop.runUntil([&] { return posted; }, deadline));
+    poster.join();
+    EXPECT_EQ(handed.size(), 1u);
+
+    // A loop that never sleeps still looks in the set each pass, and so does a signal's firing.
+    ASSERT_EQ(::write(ends[1], "y", 1), 1);
+    loop.perform([] {});
+    loop.runOnce();
+    source->signal();
+    loop.runOnce();
+    EXPECT_EQ(handed, (std::vector<std::vector<uint64_t>> { { 42 }, { 42 }, {} }));
+
+    // The set held the loop's wake-up descriptor beside the pipe; removed, the source's
+    // set holds the pipe alone again.
+    EXPECT_EQ(epollSetMembers(set), 2);
+    loop.removeSource(*source);
+    EXPECT_EQ(epollSetMembers(set), 1);
+    ::close(set);
     ::close(ends[0]);
     ::close(ends[1]);
 }
