@@ -47,8 +47,9 @@ TEST(Travel_StoreScreenProbe, PlaysRewardsLevelsAndADreamOverTheTownAndWritesIts
             at = found;
     }
     for (const char* png : { "loot-lying", "loot-flying", "levelup-1", "levelup-2", "levelup-3", "levelup-3-scrolled",
-             "level-popup", "dream-complete", "dream-loot", "store-decorations", "store-page-2", "store-item-popup",
-             "tree-placed", "store-gems-bought", "still-loading-alert", "out-of-money-alert", "owned-house-placed" })
+             "level-popup", "dream-complete", "dream-complete-scrolled", "dream-loot", "store-decorations",
+             "store-page-2", "store-item-popup", "tree-placed", "store-gems-bought", "still-loading-alert",
+             "out-of-money-alert", "owned-house-placed" })
         EXPECT_TRUE(fs::exists(out / (std::string(png) + ".png"))) << png;
     fs::remove_all(out);
 }
