@@ -101,9 +101,11 @@
 #include "town/QVTownViewController.h"
 #include "town/loot/LLootLayer.h"
 #include "town/objects/QVBuildingIsoObject.h"
+#include "town/objects/QVImageGenerator.h"
 #include "town/states/QVIsoStateEdit.h"
 #include "town/states/QVIsoStateOverlays.h"
 #include "travel/dreams/QVDreamCompleteViewController.h"
+#include "uilib/LFrame.h"
 #include "widgets/QVAlertView.h"
 #include "widgets/QVViewController.h"
 #include "world/director/LGDirector.h"
@@ -406,6 +408,13 @@ private:
         auto* screen = dynamic_cast<QVLevelUpViewController*>(topMenu());
         if (!screen)
             return say("no level-up screen is showing");
+        // The items the level unlocks, each with its picture.
+        for (int64_t tag = 1; tag <= 4; ++tag)
+            if (LFrame* frame = screen->unlockFrame(tag); frame && !frame->isHidden())
+                say(platform::stringWithFormat("unlock frame %lld shows %@", (long long)tag,
+                    frame->image() ? platform::stringWithFormat("a picture %.0f x %.0f",
+                        double(frame->image()->size().width), double(frame->image()->size().height))
+                                   : std::string("no picture")));
         say(platform::stringWithFormat("OK on the level-up screen of level %u", screen->level() + 1));
         screen->okClicked();
         later(0.7, [this] {
@@ -867,6 +876,8 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
         return platform::CommandLine::fail(kProgram, "the login failed");
     }
     useUIAssets(contentDir);
+    // Store icons and the unlocked items' pictures drawn from the town's own sprites, as in the game.
+    QVTownImageGeneratorServices::registerServices();
     // Every start-up popup is off: the survey has run, no ads, absence, gifts or message.
     platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
     townworld::sampleTown();
