@@ -29,26 +29,28 @@ TEST(Travel_StoreScreenProbe, PlaysRewardsLevelsAndADreamOverTheTownAndWritesIts
             &status);
     ASSERT_EQ(status, 0) << output;
     size_t at = 0;
-    for (const char* line : { "grant reward_move_in", "staggered", "tap loot at window", "eating touches: yes",
-             "rising: \"", "collect the", "now coins", "OK on the level-up screen of level 2", "next: level 3",
-             "OK on the level-up screen of level 3", "next: level 4", "OK on the level-up screen of level 4",
-             "no more level-up screens", "enter QVIsoStateLevelInfo", "the level popup shows",
-             "enter QVIsoStateDefault", "the dream-complete screen shows", "OK on the dream-complete screen",
-             "store: town_decoration, page 1 of 3, badge \"1 of 3\"", "store: town_decoration, page 2 of 3",
-             "the item popup shows deco_tree", "town state: placing deco_tree", "buildings", "store: pet",
-             "the item popup shows pet_mo", "town state: moving a pet in", "store: currency_pack",
-             "the stand-in sold org.example.quillvale.currency.gems_small", "the game server accepted the receipt",
-             "alert: Still loading", "OK on the alert \"Still loading\"", "the item popup shows house_cottage",
-             "OK on the out-of-money alert", "the item popup shows house_cottage", "town state: placing house_cottage",
-             "held 1; coins 0" }) {
+    for (const char* line :
+        { "grant reward_move_in", "staggered", "tap loot at window", "eating touches: yes", "rising: \"", "collect the",
+            "now coins", "unlock frame 1 shows a picture", "OK on the level-up screen of level 2", "next: level 3",
+            "OK on the level-up screen of level 3", "next: level 4", "OK on the level-up screen of level 4",
+            "no more level-up screens", "enter QVIsoStateLevelInfo", "the level popup shows", "enter QVIsoStateDefault",
+            "the dream-complete screen shows", "OK on the dream-complete screen",
+            "store: town_decoration, page 1 of 3, badge \"1 of 3\"", "store: town_decoration, page 2 of 3",
+            "the item popup shows deco_tree", "town state: placing deco_tree", "buildings", "store: pet",
+            "the item popup shows pet_mo", "town state: moving a pet in", "store: currency_pack",
+            "the stand-in sold org.example.quillvale.currency.gems_small", "the game server accepted the receipt",
+            "alert: Still loading", "OK on the alert \"Still loading\"", "the item popup shows house_cottage",
+            "OK on the out-of-money alert", "the item popup shows house_cottage", "town state: placing house_cottage",
+            "held 1; coins 0" }) {
         size_t found = output.find(line, at);
         EXPECT_NE(found, std::string::npos) << line << "\n" << output;
         if (found != std::string::npos)
             at = found;
     }
     for (const char* png : { "loot-lying", "loot-flying", "levelup-1", "levelup-2", "levelup-3", "levelup-3-scrolled",
-             "level-popup", "dream-complete", "dream-loot", "store-decorations", "store-page-2", "store-item-popup",
-             "tree-placed", "store-gems-bought", "still-loading-alert", "out-of-money-alert", "owned-house-placed" })
+             "level-popup", "dream-complete", "dream-complete-scrolled", "dream-loot", "store-decorations",
+             "store-page-2", "store-item-popup", "tree-placed", "store-gems-bought", "still-loading-alert",
+             "out-of-money-alert", "owned-house-placed" })
         EXPECT_TRUE(fs::exists(out / (std::string(png) + ".png"))) << png;
     fs::remove_all(out);
 }

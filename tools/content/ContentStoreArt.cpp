@@ -209,6 +209,39 @@ std::vector<ContentPicture> storePictures()
                                 c.fillEllipseInRect(Rect::make(x + 3, 2, 10, 8));
                             }
                         } });
+    // Badges the store's badge definitions name: the page badge (dark text), the pet
+    // book's dream count and the sale star (white text).
+    auto badgeDisc = [](GraphicsContext& c, float w, float h, const Color& fill, const Color& rim) {
+        c.beginPath();
+        c.addEllipseInRect(Rect::make(1.5f, 1.5f, w - 3, h - 3));
+        c.setFillColor(fill);
+        c.setStrokeColor(rim);
+        c.setLineWidth(2.5f);
+        c.drawPath(PathDrawingMode::FillStroke);
+    };
+    pictures.push_back({ "Badge_Page", 34, 30, [badgeDisc](GraphicsContext& c, float w, float h) {
+                            badgeDisc(c, w, h, storeRGB(255, 246, 214), storeRGB(64, 32, 63));
+                        } });
+    pictures.push_back({ "Badge_PetBookDream", 32, 28, [badgeDisc](GraphicsContext& c, float w, float h) {
+                            badgeDisc(c, w, h, storeRGB(160, 84, 206), storeRGB(255, 255, 255));
+                        } });
+    pictures.push_back({ "Badge_Sale", 32, 28, [](GraphicsContext& c, float w, float h) {
+                            // A twelve-pointed red star.
+                            const float cx = w / 2, cy = h / 2;
+                            c.beginPath();
+                            for (int i = 0; i < 24; ++i) {
+                                const float angle = float(i) * std::numbers::pi_v<float> / 12;
+                                const float r = i % 2 ? 0.78f : 1.0f;
+                                const float x = cx + r * (w / 2 - 1.5f) * std::cos(angle);
+                                const float y = cy + r * (h / 2 - 1.5f) * std::sin(angle);
+                                i == 0 ? c.moveToPoint(Point { x, y }) : c.addLineToPoint(Point { x, y });
+                            }
+                            c.closePath();
+                            c.setFillColor(storeRGB(226, 52, 52));
+                            c.setStrokeColor(storeRGB(255, 255, 255));
+                            c.setLineWidth(1.5f);
+                            c.drawPath(PathDrawingMode::FillStroke);
+                        } });
     // The circle behind a dream's picture in the item popup.
     pictures.push_back({ "Circle", 28, 28, [](GraphicsContext& c, float w, float h) {
                             c.setFillColor(storeRGB(255, 255, 255, 0.9f));

@@ -101,9 +101,11 @@
 #include "town/QVTownViewController.h"
 #include "town/loot/LLootLayer.h"
 #include "town/objects/QVBuildingIsoObject.h"
+#include "town/objects/QVImageGenerator.h"
 #include "town/states/QVIsoStateEdit.h"
 #include "town/states/QVIsoStateOverlays.h"
 #include "travel/dreams/QVDreamCompleteViewController.h"
+#include "uilib/LFrame.h"
 #include "widgets/QVAlertView.h"
 #include "widgets/QVViewController.h"
 #include "world/director/LGDirector.h"
@@ -153,41 +155,42 @@ constexpr const char* kScript = R"(# rewards, levels and dreams over the town
 13.9 do close-popup
 14.5 do dream
 15.3 png dream-complete
-15.4 do dream-ok
-15.8 png dream-loot
-16.5 do store
-17.3 png store-decorations
-17.4 do store-page
-18.2 png store-page-2
-18.3 do buy-tree
-18.7 png store-item-popup
-18.8 do popup-buy
-19.4 png placing-tree
-19.5 do place
-20 png tree-placed
-20.1 do buy-pet
-21 png store-pets
-21.1 do popup-buy
-21.8 png pet-moving-in
-21.9 do place
-22.5 png pet-moved-in
-22.6 do buy-gems
-23.4 png store-gems-buying
-23.8 png store-gems-bought
-23.9 do still-loading
-24.4 png still-loading-alert
-24.5 do alert-ok
-24.6 do out-of-money
-25.8 png out-of-money-alert
-25.9 do alert-ok
-26.4 png add-money
-26.5 do owned-house
-27.3 png owned-house-popup
-27.4 do popup-buy
-28 png placing-owned-house
-28.1 do place
-28.7 png owned-house-placed
-29.2 end
+18.4 png dream-complete-scrolled
+18.6 do dream-ok
+19 png dream-loot
+19.7 do store
+20.5 png store-decorations
+20.6 do store-page
+21.4 png store-page-2
+21.5 do buy-tree
+21.9 png store-item-popup
+22 do popup-buy
+22.6 png placing-tree
+22.7 do place
+23.2 png tree-placed
+23.3 do buy-pet
+24.2 png store-pets
+24.3 do popup-buy
+25 png pet-moving-in
+25.1 do place
+25.7 png pet-moved-in
+25.8 do buy-gems
+26.6 png store-gems-buying
+27 png store-gems-bought
+27.1 do still-loading
+27.6 png still-loading-alert
+27.7 do alert-ok
+27.8 do out-of-money
+29 png out-of-money-alert
+29.1 do alert-ok
+29.6 png add-money
+29.7 do owned-house
+30.5 png owned-house-popup
+30.6 do popup-buy
+31.2 png placing-owned-house
+31.3 do place
+31.9 png owned-house-placed
+32.4 end
 )";
 
 bool waitForServer(const std::function<bool()>& done);
@@ -332,7 +335,7 @@ private:
         // The cell in the middle of the window, so that the burst is seen.
         const CGSize size = CGSizeMake(m_window.bounds().size.width, m_window.bounds().size.height);
         CGPoint cell = world().gridPointFromWorldPoint(
-            m_town.isoViewController()->worldPointForWindowPoint(CGPointMake(size.width / 2, size.height / 2)));
+            loot().layerPointForWindowPoint(platform::Point { size.width / 2, size.height / 2 }));
         cell = CGPointMake(std::floor(cell.x), std::floor(cell.y));
         say(platform::stringWithFormat(
             "grant reward_move_in at %.0f,%.0f (%@)", double(cell.x), double(cell.y), balances()));
@@ -350,15 +353,15 @@ private:
     }
     void tapLoot()
     {
-        // The window point nearest the middle whose town point lies on loot (as the town's
-        // own touch handling converts it).
+        // The window point nearest the middle where loot is drawn (as the loot's own touch
+        // handling converts it).
         const float w = m_window.bounds().size.width, h = m_window.bounds().size.height;
         CGPoint at = CGPointZero;
         bool found = false;
         for (float radius = 0; radius < w / 2 && !found; radius += 4) {
             for (float angle = 0; angle < 6.283f && !found; angle += radius > 0 ? 4 / radius : 7) {
                 CGPoint p = CGPointMake(w / 2 + radius * std::cos(angle), h / 2 + radius * std::sin(angle));
-                if (!loot().nodesForWorldPoint(m_town.isoViewController()->worldPointForWindowPoint(p)).empty()) {
+                if (!loot().nodesForWorldPoint(loot().layerPointForWindowPoint(platform::Point { p.x, p.y })).empty()) {
                     at = p;
                     found = true;
                 }
@@ -405,6 +408,13 @@ private:
         auto* screen = dynamic_cast<QVLevelUpViewController*>(topMenu());
         if (!screen)
             return say("no level-up screen is showing");
+        // The items the level unlocks, each with its picture.
+        for (int64_t tag = 1; tag <= 4; ++tag)
+            if (LFrame* frame = screen->unlockFrame(tag); frame && !frame->isHidden())
+                say(platform::stringWithFormat("unlock frame %lld shows %@", (long long)tag,
+                    frame->image() ? platform::stringWithFormat("a picture %.0f x %.0f",
+                        double(frame->image()->size().width), double(frame->image()->size().height))
+                                   : std::string("no picture")));
         say(platform::stringWithFormat("OK on the level-up screen of level %u", screen->level() + 1));
         screen->okClicked();
         later(0.7, [this] {
@@ -866,6 +876,8 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
         return platform::CommandLine::fail(kProgram, "the login failed");
     }
     useUIAssets(contentDir);
+    // Store icons and the unlocked items' pictures drawn from the town's own sprites, as in the game.
+    QVTownImageGeneratorServices::registerServices();
     // Every start-up popup is off: the survey has run, no ads, absence, gifts or message.
     platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
     townworld::sampleTown();

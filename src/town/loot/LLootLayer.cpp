@@ -7,7 +7,9 @@
 #include "engine/actions/CCJumpBy.h"
 #include "engine/actions/CCMoveTo.h"
 #include "engine/actions/CCSequence.h"
-#include "engine/director/CCDirector.h"
+#include "engine/director/CCDirectorIOS.h"
+#include "engine/director/EAGLView.h"
+#include "engine/director/EAGLViewHost.h"
 #include "engine/particles/CCParticleSystemQuad.h"
 #include "engine/support/CCArray.h"
 #include "model/definitions/QVGameplayDefaultDef.h"
@@ -319,18 +321,22 @@ void LLootLayer::removeGestureHandler()
         view->removeGestureRecognizer(*m_tap);
 }
 
-CGPoint LLootLayer::layerPointForWindowPoint(platform::Point window, const platform::GestureRecognizer* recognizer)
+CGPoint LLootLayer::layerPointForWindowPoint(platform::Point window)
 {
-    // The layer lies over the town's world: a touch goes through the world's own
-    // window-to-world conversion (the one the town's touches use), else the engine's.
-    QVTownViewController* town = QVTownViewController::townVC();
-    QVIsoViewController* iso = town ? town->isoViewController() : nullptr;
-    if (iso && iso->lootLayer() == this && iso->world())
-        return iso->worldPointForWindowPoint(CGPointMake(window.x, window.y));
-    CCDirector* director = CCDirector::currentDirector();
-    if (!director || !recognizer)
+    // Not the world's window conversion: that one takes the window for the GL view's
+    // own (upright) points and misses the scene view's turn, so it answers away from
+    // where the icons are drawn.
+    auto* director = dynamic_cast<CCDirectorIOS*>(CCDirector::currentDirector());
+    if (!director)
         return CGPointMake(-1e9f, -1e9f);
-    return convertToNodeSpace(director->convertToGL(LGDirectorGLView::locationOf(*recognizer)));
+    CGPoint engine = CGPointMake(window.x, window.y);
+    if (EAGLViewHost* host = director->viewHost()) {
+        platform::GLSceneView& sceneView = host->sceneView();
+        engine = host->scene().engineLocation(sceneView, sceneView.convertPoint_fromView(window, nullptr));
+    } else if (EAGLView* view = director->openGLView()) {
+        engine = ccpSub(engine, view->frame().origin);
+    }
+    return convertToNodeSpace(director->convertToGL(engine));
 }
 
 bool LLootLayer::isShownWithAncestors() const
@@ -345,8 +351,7 @@ bool LLootLayer::gestureRecognizer_shouldReceiveTouch(platform::GestureRecognize
 {
     // Only touches that land on loot. The town's own tap hears the same touch first: the
     // touch eater, started now, makes it treat the tap as handled.
-    if (!isShownWithAncestors()
-        || nodesForWorldPoint(layerPointForWindowPoint(touch.locationInView(nullptr), nullptr)).empty())
+    if (!isShownWithAncestors() || nodesForWorldPoint(layerPointForWindowPoint(touch.locationInView(nullptr))).empty())
         return false;
     refreshTouchEater();
     return true;
@@ -360,7 +365,7 @@ bool LLootLayer::gestureRecognizer_shouldRecognizeSimultaneouslyWithGestureRecog
 
 bool LLootLayer::gestureRecognizerShouldBegin(platform::GestureRecognizer& recognizer)
 {
-    m_tappedNodes = nodesForWorldPoint(layerPointForWindowPoint(recognizer.locationInView(nullptr), &recognizer));
+    m_tappedNodes = nodesForWorldPoint(layerPointForWindowPoint(recognizer.locationInView(nullptr)));
     return isShownWithAncestors() && !m_tappedNodes.empty();
 }
 

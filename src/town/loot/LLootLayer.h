@@ -98,6 +98,10 @@ public:
     void handleTap(platform::GestureRecognizer& recognizer);
     // What a tap at a point of the layer does: every icon under it collected, last added first.
     bool collectLootAtPoint(CGPoint point);
+    // A window point in the layer's (the world's) coordinates, where the engine draws it:
+    // through the scene view that shows the director's GL view (turned by the director's
+    // orientation), then the director's GL coordinates, as the engine's own touches go.
+    CGPoint layerPointForWindowPoint(platform::Point window);
 
     // The actions a drop gives an item's icon: the delay (stagger) and the jumps, as
     // (duration, offset, height) — for tests of the burst's shape.
@@ -116,8 +120,6 @@ public:
 private:
     void removeGestureHandler();
     bool isShownWithAncestors() const;
-    // A window point in the layer's (the world's) coordinates.
-    CGPoint layerPointForWindowPoint(platform::Point window, const platform::GestureRecognizer* recognizer);
 
     Ref<LGBatchPool> m_batchNode;
     uint32_t m_vertexZ = 0;

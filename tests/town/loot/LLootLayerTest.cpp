@@ -6,7 +6,9 @@
 #include "../TownScreenTestSupport.h"
 
 #include "core/LGameTimer.h"
+#include "engine/director/CCDirectorIOS.h"
 #include "engine/director/CCEngineRenderingServices.h"
+#include "engine/director/EAGLViewHost.h"
 #include "engine/labels/CCLabelTTF.h"
 #include "engine/labels/CCTextFont.h"
 #include "engine/nodes/CCScheduler.h"
@@ -15,7 +17,12 @@
 #include "model/saved/QVBuildingModel.h"
 #include "model/saved/QVPlayerInventoryModel.h"
 #include "model/saved/QVPlayerModel.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/GLSceneView.h"
+#include "platform/ui/TouchScript.h"
+#include "platform/ui/Window.h"
 #include "store/catalogue/LStore.h"
 #include "store/services/QVStoreCatalogueServices.h"
 #include "town/QVIsoViewController.h"
@@ -203,6 +210,59 @@ TEST_F(TownLoot, ATapCollectsEveryOverlappingItemTheLastAddedFirstAndMissesGoToT
     EXPECT_TRUE(layer->isEatingTouches());
     runRefreshes(60);
     EXPECT_FALSE(layer->isEatingTouches());
+}
+
+TEST_F(TownLoot, AFingerWhereADropIsDrawnInTheWindowCollectsIt)
+{
+    // As the game shows the town: a landscape window of 480 x 320 points whose scene view
+    // shows the director's upright GL view (320 x 480, turned by the director's orientation).
+    Ref<platform::Window> window = platform::Window::windowWithFrame(platform::Rect::make(0, 0, 480, 320));
+    auto sceneView = makeRef<platform::GLSceneView>(platform::Rect::make(0, 0, 480, 320));
+    window->addSubview(*sceneView);
+    auto* director = dynamic_cast<CCDirectorIOS*>(CCDirector::currentDirector());
+    ASSERT_NE(director, nullptr);
+    ASSERT_EQ(director->deviceOrientation(), kCCDeviceOrientationLandscapeLeft);
+    director->setViewHost(EAGLViewHost::hostWithWindow_sceneView_glView(*window, *sceneView, *director->openGLView()));
+    layer->onEnter();
+    struct Restore {
+        LLootLayer* layer;
+        CCDirectorIOS* director;
+        ~Restore()
+        {
+            layer->onExit();
+            director->setViewHost(nullptr);
+            platform::Application::reset();
+        }
+    } restore { layer, director };
+
+    // Dropped where the layer says the window's point (300, 100) lies, a drop is drawn
+    // there: the engine draws a node at its GL point, and the window shows the GL scene
+    // upright, y from the top.
+    const CGPoint world = layer->layerPointForWindowPoint(platform::Point { 300, 100 });
+    layer->dropLoot_aroundPoint_withLootExplosionData(items({ "coin" }), world, still());
+    runRefreshes(30);
+    ASSERT_EQ(lyingSprites(), 1u);
+    auto* sprite = static_cast<CCNode*>(layer->batchNode()->children()->objectAtIndex(0));
+    const CGPoint gl
+        = sprite->convertToWorldSpace(CGPointMake(sprite->contentSize().width / 2, sprite->contentSize().height / 2));
+    const CGPoint drawn = CGPointMake(gl.x, 320 - gl.y);
+    EXPECT_NEAR(drawn.x, 300, 1);
+    EXPECT_NEAR(drawn.y, 100, 1);
+
+    // A finger on the window where the drop is drawn collects it.
+    log.clear();
+    auto tap = platform::TouchScript::parse(platform::stringWithFormat("0 down 1 %.0f %.0f\n0.05 up 1 %.0f %.0f\n",
+                                                double(drawn.x), double(drawn.y), double(drawn.x), double(drawn.y)),
+        "tap");
+    ASSERT_TRUE(tap) << tap.error().description();
+    const double start = clock.now();
+    while (!tap->finished()) {
+        tap->playUntil(clock.now() - start + 1e-9, *window);
+        runRefreshes(1);
+    }
+    runRefreshes(2);
+    EXPECT_EQ(log, (std::vector<std::string> { "taken coin" }));
+    EXPECT_TRUE(layer->loot().empty());
 }
 
 TEST_F(TownLoot, ItemsCollectThemselvesAfterTheirTimeWithTheFullAnimation)

@@ -108,6 +108,24 @@ TEST_F(DreamComplete, WithoutAPartnerTheLootPrizeIsShownAndNoLockIsAdded)
     EXPECT_EQ(observer->pets.size(), 1u);
 }
 
+TEST_F(DreamComplete, TheWholeBoardIsOnThePhoneScreenOnceTheScrollingHasEnded)
+{
+    // The scrolling ends at the content's end; the board, the pet's name and the OK button
+    // must then lie inside the 320 points of the screen.
+    Ref<QVDreamCompleteViewController> screen = QVDreamCompleteViewController::initWithPet(addPet("pet_sun"));
+    ASSERT_NE(screen->view(), nullptr);
+    const float end = screen->scrollView->contentSize().height - screen->scrollView->bounds().size.height;
+    const platform::Rect board = screen->backgroundFrame->frame();
+    EXPECT_GE(board.origin.y, end);
+    EXPECT_LE(board.origin.y + board.size.height, end + 320);
+    for (const Ref<LFrame>& part : { screen->petNameFrame, screen->dreamFulfilledFrame, screen->okButton }) {
+        const platform::Rect frame = part->frame();
+        const platform::Point origin = part->superview()->convertPoint_toView(frame.origin, screen->scrollView.get());
+        EXPECT_GE(origin.y, board.origin.y);
+        EXPECT_LE(origin.y + frame.size.height, board.origin.y + board.size.height);
+    }
+}
+
 TEST_F(DreamComplete, AnUnknownPetGetsThePlaceholder)
 {
     Ref<LViewController> asked = QVHostedScreenServices::shared()->screenFor({ "QVDreamCompleteViewController",
