@@ -209,22 +209,8 @@ std::vector<ContentPicture> storePictures()
                                 c.fillEllipseInRect(Rect::make(x + 3, 2, 10, 8));
                             }
                         } });
-    // Badges the store's badge definitions name: the page badge (dark text), the pet
-    // book's dream count and the sale star (white text).
-    auto badgeDisc = [](GraphicsContext& c, float w, float h, const Color& fill, const Color& rim) {
-        c.beginPath();
-        c.addEllipseInRect(Rect::make(1.5f, 1.5f, w - 3, h - 3));
-        c.setFillColor(fill);
-        c.setStrokeColor(rim);
-        c.setLineWidth(2.5f);
-        c.drawPath(PathDrawingMode::FillStroke);
-    };
-    pictures.push_back({ "Badge_Page", 34, 30, [badgeDisc](GraphicsContext& c, float w, float h) {
-                            badgeDisc(c, w, h, storeRGB(255, 246, 214), storeRGB(64, 32, 63));
-                        } });
-    pictures.push_back({ "Badge_PetBookDream", 32, 28, [badgeDisc](GraphicsContext& c, float w, float h) {
-                            badgeDisc(c, w, h, storeRGB(160, 84, 206), storeRGB(255, 255, 255));
-                        } });
+    // The sale badge the store's badge definitions name (a red star, white text); the page
+    // badge and the pet book's dream badge are drawn with the train screen's art.
     pictures.push_back({ "Badge_Sale", 32, 28, [](GraphicsContext& c, float w, float h) {
                             // A twelve-pointed red star.
                             const float cx = w / 2, cy = h / 2;
