@@ -31,31 +31,66 @@ void CCDirectorIOS::drawScene()
 
     // Another context or framebuffer may have been used since the last frame. A host
     // may send the frame into a window-sized view of its own.
-    Ref<EAGLViewHost> host = m_viewHost;
-    Ref<EAGLView> target(host ? host->frameView(*this) : m_openGLView.get());
+    EAGLView* target = frameTarget();
     bool drawing = m_openGLView && target && target->renderer();
-    if (drawing) {
+    if (drawing)
         EAGLContext::setCurrentContext(target->context());
-        ES1Renderer::framebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES,
-            target->multiSampling() ? target->renderer()->msaaFrameBuffer() : target->renderer()->defaultFrameBuffer());
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
     if (m_nextScene)
         setNextScene();
+    if (Ref<CCScene> scene = m_runningScene)
+        scene->prepareFrame();
+    m_framePending = false;
+    if (drawing && m_drawsOnlyFramesRead && target->context() && target->context()->isHeadless()) {
+        m_framePending = true;
+        drawing = false;
+    }
     if (!drawing) {
         didDrawScene();
         ++m_totalFrames;
         return;
     }
+    drawFrameInto(*target);
+    ++m_totalFrames;
+}
 
+EAGLView* CCDirectorIOS::frameTarget() const
+{
+    Ref<EAGLViewHost> host = m_viewHost;
+    return host ? host->frameView(const_cast<CCDirectorIOS&>(*this)) : m_openGLView.get();
+}
+
+void CCDirectorIOS::drawFrameInto(EAGLView& target)
+{
+    // Held for the frame: composing may replace the host's frame view.
+    Ref<EAGLView> kept(&target);
+    Ref<EAGLViewHost> host = m_viewHost;
+    EAGLContext::setCurrentContext(target.context());
+    ES1Renderer::framebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES,
+        target.multiSampling() ? target.renderer()->msaaFrameBuffer() : target.renderer()->defaultFrameBuffer());
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (host)
         host->composeFrame(*this);
     else
         visitScene();
     didDrawScene();
+    target.swapBuffers();
+}
 
-    ++m_totalFrames;
-    target->swapBuffers();
+void CCDirectorIOS::setDrawsOnlyFramesRead(bool on)
+{
+    m_drawsOnlyFramesRead = on;
+    if (!on)
+        drawPendingFrame();
+}
+
+void CCDirectorIOS::drawPendingFrame()
+{
+    if (!m_framePending)
+        return;
+    m_framePending = false;
+    EAGLView* target = frameTarget();
+    if (m_openGLView && target && target->renderer())
+        drawFrameInto(*target);
 }
 
 void CCDirectorIOS::visitScene()
@@ -284,6 +319,7 @@ bool CCDirectorIOS::enableRetinaDisplay(bool enabled)
 platform::Expected<platform::GLImage> CCDirectorIOS::readFrame()
 {
     QV_ASSERT(m_openGLView, "openGLView_ must be initialized");
+    drawPendingFrame();
     EAGLView* target = m_viewHost ? m_viewHost->frameView(*this) : m_openGLView.get();
     platform::Expected<platform::GLImage> surface = target->readPixels();
     if (!surface || m_deviceOrientation == kCCDeviceOrientationPortrait)

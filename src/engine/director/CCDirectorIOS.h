@@ -39,8 +39,19 @@ public:
     void updateContentScaleFactor();
     bool enableRetinaDisplay(bool enabled);
 
-    // The last presented frame as the player sees it (turned for the orientation).
+    // The last presented frame as the player sees it (turned for the orientation). A
+    // frame whose drawing was put off is drawn first.
     platform::Expected<platform::GLImage> readFrame();
+
+    // Headless, nobody sees a frame until it is read: with this on, a frame into a
+    // headless GL view only runs the scheduler and the scene's per-frame update, and is
+    // drawn when read (`readFrame`, `drawPendingFrame`). A window's frames are always drawn.
+    bool drawsOnlyFramesRead() const { return m_drawsOnlyFramesRead; }
+    void setDrawsOnlyFramesRead(bool on);
+    // Whether the last frame's drawing was put off.
+    bool hasPendingFrame() const { return m_framePending; }
+    // Draws the last frame now if its drawing was put off (the scene as it stands).
+    void drawPendingFrame();
 
     // The window of views the GL view is shown in: with one, every frame composites the
     // window, the scene drawn at its scene view's place, before it is presented.
@@ -64,4 +75,12 @@ protected:
 
     int32_t m_deviceOrientation = kCCDeviceOrientationPortrait;
     Ref<EAGLViewHost> m_viewHost;
+
+private:
+    EAGLView* frameTarget() const;
+    // Binds the target's framebuffer, clears, draws and presents.
+    void drawFrameInto(EAGLView& target);
+
+    bool m_drawsOnlyFramesRead = false;
+    bool m_framePending = false;
 };

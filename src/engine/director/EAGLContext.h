@@ -44,6 +44,8 @@ public:
     bool presentRenderbuffer(uint32_t framebuffer, uint32_t width, uint32_t height);
 
     platform::GLContext* platformContext() const { return m_context.get(); }
+    // No window shows its frames.
+    bool isHeadless() const { return !m_window.present; }
 
 private:
     bool makeCurrent();

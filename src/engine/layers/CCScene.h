@@ -10,4 +10,7 @@ public:
     static Ref<CCScene> node() { return makeRef<CCScene>(); }
     // Scene transitions answer true; the director then leaves the switch-over to them.
     virtual bool isTransitionScene() const { return false; }
+    // Once a frame, after the scheduler and before any drawing, whether or not the frame
+    // is drawn: state a scene keeps in step with what is on screen is brought up to date.
+    virtual void prepareFrame() { }
 };

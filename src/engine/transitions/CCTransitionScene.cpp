@@ -44,6 +44,14 @@ void CCTransitionScene::draw()
         second->visit();
 }
 
+void CCTransitionScene::prepareFrame()
+{
+    if (Ref<CCScene> out = m_outScene)
+        out->prepareFrame();
+    if (Ref<CCScene> in = m_inScene)
+        in->prepareFrame();
+}
+
 void CCTransitionScene::finish()
 {
     m_inScene->setVisible(true);

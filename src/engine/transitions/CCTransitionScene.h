@@ -45,6 +45,7 @@ public:
     void cleanup() override;
 
     CCScene* inScene() const { return m_inScene.get(); }
+    void prepareFrame() override;
     CCScene* outScene() const { return m_outScene.get(); }
     ccTime duration() const { return m_duration; }
     bool isInSceneOnTop() const { return m_inSceneOnTop; }

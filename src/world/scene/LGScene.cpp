@@ -198,6 +198,11 @@ void LGScene::updateVisibleArea()
     m_world->updateVisibleRectWithRect_inNode(m_viewFrame, this);
 }
 
+void LGScene::prepareFrame()
+{
+    updateVisibleArea();
+}
+
 void LGScene::visit()
 {
     if (!visible())

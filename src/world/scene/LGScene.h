@@ -83,6 +83,8 @@ public:
     // Reports the visible area to the world when the view moved (and on the first
     // visit), then draws.
     void visit() override;
+    // Keeps the world's visible area in step with the scroll every frame, drawn or not.
+    void prepareFrame() override;
     // The visibility step alone, for drawing-free runs.
     void updateVisibleArea();
 

@@ -236,3 +236,57 @@ TEST_F(World_Director, AWorldSceneStillRunningAtExitEndsCleanly)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// Frames that are not drawn still move the world's visible area with the scroll, and
+// the frame is drawn when read.
+TEST_F(World_Director, FramesNotDrawnKeepTheVisibleAreaOfDrawnFrames)
+{
+    struct CountingNode : CCNode {
+        void draw() override { ++draws; }
+        int draws = 0;
+    };
+    LGDirector& d = director();
+    Ref<LGWorld> world = worldtest::makeIsoWorld();
+    world->stopSimulation();
+    LGScene& scene = *world->scene();
+    auto counter = makeRef<CountingNode>();
+    scene.addChild(counter);
+    d.runWithScene(Ref<CCScene>(&scene));
+
+    d.setDrawsOnlyFramesRead(false);
+    scene.scrollToCenterAtGridPoint(CGPointMake(5, 5));
+    d.drawScene();
+    const CGRect start = world->visibleRect();
+    EXPECT_EQ(counter->draws, 1);
+
+    // The same scroll, once without drawing and once drawn.
+    const auto visibleAfterScroll = [&](bool drawn) {
+        d.setDrawsOnlyFramesRead(!drawn);
+        scene.scrollToCenterAtGridPoint(CGPointMake(9, 4));
+        for (int i = 0; i < 3; ++i)
+            d.drawScene();
+        EXPECT_EQ(d.hasPendingFrame(), !drawn);
+        const CGRect rect = world->visibleRect();
+        scene.scrollToCenterAtGridPoint(CGPointMake(5, 5));
+        d.drawScene();
+        EXPECT_EQ(world->visibleRect(), start);
+        return rect;
+    };
+    const int before = counter->draws;
+    const CGRect skipped = visibleAfterScroll(false);
+    EXPECT_EQ(counter->draws, before);
+    const CGRect drawn = visibleAfterScroll(true);
+    EXPECT_EQ(skipped, drawn);
+    EXPECT_NE(skipped, start);
+
+    // Reading a frame put off draws it once.
+    d.setDrawsOnlyFramesRead(true);
+    d.drawScene();
+    const int undrawn = counter->draws;
+    ASSERT_TRUE(d.readFrame());
+    EXPECT_EQ(counter->draws, undrawn + 1);
+    EXPECT_FALSE(d.hasPendingFrame());
+    ASSERT_TRUE(d.readFrame());
+    EXPECT_EQ(counter->draws, undrawn + 1);
+    world->stopSimulation();
+}
