@@ -38,6 +38,8 @@ const Color kCollectButtonColor = rgb255(188, 99, 255);
 const Color kGreenButtonColor = rgb255(105, 189, 69);
 // Where a badged cost button's price starts: clear of the currency icon on the left edge.
 constexpr int32_t kPriceTextInset = 13;
+// The least room between a badged cost button's price and its badge.
+constexpr float kPriceBadgeGap = 2;
 
 template <typename T, typename VC>
 void detailOutlet(platform::ClassBuilder<VC>& builder, const char* name, Ref<T> VC::*member)
@@ -321,10 +323,27 @@ void QVBuildingDetailViewController::styleCostButton(
         button.setText(text("tutorial.hurry.button.free"));
     // The badge straddles the button's top edge right of its middle: the price stands left
     // of it, beside the currency icon, so that neither text covers the other.
-    if (View* badge = button.viewWithTag(QVButtonFrame::kBadgeTag); badge && badge->frame().size.width > 0) {
-        button.textJustification = LFrameJustificationLeft;
-        button.textHorizontalInset = kPriceTextInset;
-    }
+    fitPriceLeftOfBadge(button);
+}
+
+void QVBuildingDetailViewController::fitPriceLeftOfBadge(QVButtonFrame& button)
+{
+    View* badge = button.viewWithTag(QVButtonFrame::kBadgeTag);
+    if (!badge || badge->frame().size.width <= 0)
+        return;
+    button.textJustification = LFrameJustificationLeft;
+    button.textHorizontalInset = kPriceTextInset;
+    // A price too long for the room left of the badge ("Free!" in the intro) is drawn
+    // smaller, so that it ends where the badge begins.
+    const float room = badge->frame().minX() - float(kPriceTextInset) - kPriceBadgeGap;
+    Ref<platform::ZFont> font = button.getFont();
+    if (!font || room <= 0 || button.text().empty())
+        return;
+    const float width = LFrame::sizeOfText_withZFont_constrainedToSize_lineBreakMode(
+        button.text(), *font, platform::Size { 0, 0 }, platform::LineBreakMode::Clip)
+                            .width;
+    if (width > room)
+        button.textSize = font->pointSize() * room / width;
 }
 
 std::optional<QVTaskProgressBarConfig> QVBuildingDetailViewController::configure(QVButtonFrame& taskButton)
@@ -332,6 +351,7 @@ std::optional<QVTaskProgressBarConfig> QVBuildingDetailViewController::configure
     taskButton.toggleCostButtonSubviews(true);
     taskButton.setupAsTrainCellButton();
     taskButton.textHorizontalInset = 0;
+    taskButton.textSize = 0;
     taskButton.isShadowed = false;
     taskButton.enableButton(true);
     QVTaskModel* task = activeTask();

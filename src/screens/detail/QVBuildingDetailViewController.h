@@ -103,6 +103,10 @@ public:
     Ref<QVButtonFrame> changeOwnerButtonFrame;
     Ref<QVBadgeView> dreamBadgeView;
 
+    // Lays a badged cost button's price out left of its badge, drawn smaller when it would
+    // otherwise run under the badge; nothing for a button without a badge.
+    static void fitPriceLeftOfBadge(QVButtonFrame& button);
+
 protected:
     explicit QVBuildingDetailViewController(std::string nibName);
     void setBuilding(QVBuildingModel* building);

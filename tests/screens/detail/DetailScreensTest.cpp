@@ -231,6 +231,38 @@ TEST_F(DetailScreens, AHurryIsBoughtAndCompletesTheTaskOrShowsTheWayToMoreMoney)
     panel->setDelegate(nullptr);
 }
 
+TEST_F(DetailScreens, ABadgedPriceEndsWhereTheBadgeBegins)
+{
+    // A cost button as the task bar has it, its badge over the top right.
+    Ref<QVButtonFrame> button = makeRef<QVButtonFrame>();
+    button->setFrame(platform::Rect::make(0, 0, 100, 27));
+    button->setupAsTrainCellButton();
+    Ref<platform::View> badge = makeRef<platform::View>();
+    badge->setTag(QVButtonFrame::kBadgeTag);
+    badge->setFrame(platform::Rect::make(40, -10, 60, 20));
+    button->addSubview(*badge);
+    auto textEnd = [&] {
+        return float(button->textHorizontalInset)
+            + LFrame::sizeOfText_withZFont_constrainedToSize_lineBreakMode(
+                button->text(), *button->getFont(), platform::Size {}, platform::LineBreakMode::Clip)
+                  .width;
+    };
+
+    // The intro's free text is drawn smaller to end left of the badge.
+    button->setText(text("tutorial.hurry.button.free"));
+    ASSERT_GT(textEnd(), 40) << "the case needs a text wider than the room";
+    QVBuildingDetailViewController::fitPriceLeftOfBadge(*button);
+    EXPECT_GT(button->textSize, 0);
+    EXPECT_LE(textEnd(), 40);
+
+    // A short price keeps its own size.
+    button->textSize = 0;
+    button->setText("5");
+    QVBuildingDetailViewController::fitPriceLeftOfBadge(*button);
+    EXPECT_EQ(button->textSize, 0);
+    EXPECT_LE(textEnd(), 40);
+}
+
 TEST_F(DetailScreens, AFinishedTaskCollectsWithoutAPurchase)
 {
     Ref<QVBusinessModel> bakery = ownedBakery();
