@@ -9,6 +9,7 @@
 
 #include "model/saved/QVDreamModel.h"
 #include "model/saved/QVDreamVacationModel.h"
+#include "model/saved/QVPetModel.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableViewCell.h"

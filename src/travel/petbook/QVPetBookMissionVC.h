@@ -7,6 +7,8 @@
 // the train screen, which sends the train. A pet still moving in is sent to its house
 // instead.
 
+#include "model/saved/QVPetModel.h"
+#include "model/saved/QVTrainStationModel.h"
 #include "platform/ui/TableView.h"
 #include "social/places/QVLocalSearchVCHelper.h"
 #include "travel/petbook/QVPetBookCells.h"

@@ -7,6 +7,8 @@
 // fulfilled, or books a trip for a vacation dream. The town's pet book state shows it
 // and is its delegate.
 
+#include "model/saved/QVPetModel.h"
+#include "model/saved/QVTrainStationModel.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableView.h"
 #include "social/places/QVLocalSearchVCHelper.h"

@@ -5,6 +5,7 @@
 
 #include "core/LPersistableObjectArchiver.h"
 #include "core/LPersistableObjectLoader.h"
+#include "model/saved/QVPlayerModel.h"
 #include "model/saved/QVPlayerSocial.h"
 #include "network/LMessage.h"
 #include "network/LNetworkRequests.h"

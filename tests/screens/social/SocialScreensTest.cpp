@@ -11,6 +11,7 @@
 #include "core/LPersistableObjectLoader.h"
 #include "core/QVGameUtilities.h"
 #include "engine/director/CCDirector.h"
+#include "model/definitions/LStringTable.h"
 #include "model/definitions/QVDefinitionsGameUtilitiesProvider.h"
 #include "model/events/QVGameNotifications.h"
 #include "model/saved/QVFriendsList.h"
@@ -23,6 +24,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/SharedSlot.h"
 #include "platform/services/CloudStore.h"
 #include "platform/services/LocalPlayer.h"
 #include "platform/services/StandInFiles.h"
@@ -39,6 +41,7 @@
 #include "social/notifications/QVNotificationDefinitions.h"
 #include "store/rewards/LRewardDef.h"
 #include "town/QVGiftAlertView.h"
+#include "town/QVHostedScreenServices.h"
 #include "uilib/LFrame.h"
 
 #include <gtest/gtest.h>

@@ -21,6 +21,7 @@
 #include "town/objects/QVBuildingIsoObject.h"
 #include "travel/dreams/QVDreamCompleteViewController.h"
 #include "uilib/LFrame.h"
+#include "widgets/QVCycleView.h"
 
 #include <gtest/gtest.h>
 
