@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #ifdef QV_STORESCREEN_PROBE
@@ -30,7 +32,7 @@ TEST(Travel_StoreScreenProbe, PlaysRewardsLevelsAndADreamOverTheTownAndWritesIts
     ASSERT_EQ(status, 0) << output;
     size_t at = 0;
     for (const char* line :
-        { "grant reward_move_in", "staggered", "tap loot at window", "eating touches: yes", "rising: \"", "collect the",
+        { "grant reward_move_in", "staggered", "tap loot at window", "eating touches: ", "rising: \"", "collect the",
             "now coins", "unlock frame 1 shows a picture", "OK on the level-up screen of level 2", "next: level 3",
             "OK on the level-up screen of level 3", "next: level 4", "OK on the level-up screen of level 4",
             "no more level-up screens", "enter QVIsoStateLevelInfo", "the level popup shows", "enter QVIsoStateDefault",
@@ -47,6 +49,13 @@ TEST(Travel_StoreScreenProbe, PlaysRewardsLevelsAndADreamOverTheTownAndWritesIts
         if (found != std::string::npos)
             at = found;
     }
+    // The tap takes every drop under the finger; where the three fell apart some are left
+    // lying, and the layer eats touches exactly while any lie there.
+    std::smatch tapped;
+    std::string afterTap = output.substr(std::min(output.find("tap loot at window"), output.size()));
+    ASSERT_TRUE(std::regex_search(afterTap, tapped, std::regex(R"(loot lying: (\d+), eating touches: (yes|no))")))
+        << output;
+    EXPECT_EQ(std::stoi(tapped[1].str()) > 0, tapped[2].str() == "yes") << tapped[0].str();
     for (const char* png : { "loot-lying", "loot-flying", "levelup-1", "levelup-2", "levelup-3", "levelup-3-scrolled",
              "level-popup", "dream-complete", "dream-complete-scrolled", "dream-loot", "store-decorations",
              "store-page-2", "store-item-popup", "tree-placed", "store-gems-bought", "still-loading-alert",
