@@ -506,8 +506,8 @@ TEST(Foundation_RunLoop, SourceWithAnEpollSetGetsTheEventsTheLoopTookWhileItWait
     EXPECT_EQ(handed, (std::vector<std::vector<uint64_t>> { { 42 }, { 42 }, {} }));
 
     // The set held the loop's wake-up descriptor beside the pipe; removed, the source's
-    // set holds the pipe alone again. (ThreadSanitizer's own descriptors change what
-    // /proc shows of the set, so the count is read in the other builds.)
+    // set holds the pipe alone again. (Under ThreadSanitizer the set showed one member
+    // here, not two, for a reason not yet found: the count is read in the other builds.)
 #if !defined(__SANITIZE_THREAD__) && !(defined(__has_feature) && __has_feature(thread_sanitizer))
     EXPECT_EQ(epollSetMembers(set), 2);
     loop.removeSource(*source);
