@@ -45,6 +45,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -219,6 +220,7 @@ double g_dispatcherSeconds = 0;
 double g_curlSeconds = 0;
 double g_curlFullSeconds = 0; // with the reply verified and parsed
 double g_operationSeconds = 0;
+double g_mainLoopOperationSeconds = 0; // the same, driven by the main thread's loop
 
 // Queues `count` signed requests and turns the main loop until all have answered.
 void roundTrips(int count)
@@ -256,53 +258,63 @@ void DispatcherSignedRoundTrip(benchmark::State& state)
 }
 BENCHMARK(DispatcherSignedRoundTrip)->Arg(1)->Arg(16)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// The same exchange as a bare HTTP operation on the network thread (no queue, no
-// request object, no JSON): what the transfer layer itself costs.
+// The same exchange as a bare HTTP operation (no queue, no request object, no JSON):
+// what the transfer layer itself costs. Driven by the network thread (argument 0), as
+// every game request is, or by the main thread's own loop (1), which takes out both
+// hand-overs between the threads: the difference is what those two wake-ups cost.
+// One signed exchange as a bare HTTP operation run by `runThread` (the main thread's
+// loop when null), the main loop turned until it ends.
+void operationRoundTrip(const Ref<platform::Thread>& runThread, const std::string& url)
+{
+    LNetworkManager& manager = LNetworkManager::sharedManager();
+    std::string messageId = std::to_string(g_delegate->nextMessageId());
+    Ref<LHTTPOperation> http = makeRef<LHTTPOperation>();
+    http->setUrl(url);
+    http->setMethod("POST");
+    http->setRequestData(std::vector<uint8_t> { '{', '}' });
+    http->setHeaders(manager.mergeHeaders(platform::Value::dictionary({
+        { "Content-Type", "application/json" },
+        { "Accept", "application/json" },
+        { "X-Lorvex-SigMethod", "header" },
+        { "X-Lorvex-SigResponseMethod", "header" },
+        { "X-Lorvex-MessageId", messageId },
+        { "X-Lorvex-Signature",
+            LNetworkRequest::signature_secretKey_sessionKey_messageId_type(
+                platform::bytesOf("{}"), g_delegate->key(), g_delegate->session(), messageId, kSignatureType) },
+    })));
+    http->setRunThread(runThread);
+    bool ended = false;
+    http->setFinishedBlock([&ended, &http] {
+        ended = true;
+        if (http->responseStatusCode() != 200)
+            ++g_failures;
+    });
+    http->setFailedBlock([&ended](const platform::Error&) {
+        ended = true;
+        ++g_failures;
+    });
+    http->start();
+    platform::RunLoop& loop = platform::RunLoop::main();
+    loop.runUntil([&ended] { return ended; }, loop.now() + 60);
+}
+
 void HTTPOperationSignedRoundTrip(benchmark::State& state)
 {
     LNetworkManager& manager = LNetworkManager::sharedManager();
-    Ref<platform::Thread> network = manager.networkThread();
+    const bool onMainLoop = state.range(0) == 1;
+    Ref<platform::Thread> network = onMainLoop ? nullptr : manager.networkThread();
     std::string url = manager.buildURL(kPath) + ".signed";
-    platform::RunLoop& loop = platform::RunLoop::main();
     ProcessUsage before = ProcessUsage::now();
     double start = platform::Clock::shared().now();
-    for (auto _ : state) {
-        std::string messageId = std::to_string(g_delegate->nextMessageId());
-        Ref<LHTTPOperation> http = makeRef<LHTTPOperation>();
-        http->setUrl(url);
-        http->setMethod("POST");
-        http->setRequestData(std::vector<uint8_t> { '{', '}' });
-        http->setHeaders(manager.mergeHeaders(platform::Value::dictionary({
-            { "Content-Type", "application/json" },
-            { "Accept", "application/json" },
-            { "X-Lorvex-SigMethod", "header" },
-            { "X-Lorvex-SigResponseMethod", "header" },
-            { "X-Lorvex-MessageId", messageId },
-            { "X-Lorvex-Signature",
-                LNetworkRequest::signature_secretKey_sessionKey_messageId_type(
-                    platform::bytesOf("{}"), g_delegate->key(), g_delegate->session(), messageId, kSignatureType) },
-        })));
-        http->setRunThread(network);
-        bool ended = false;
-        http->setFinishedBlock([&ended, &http] {
-            ended = true;
-            if (http->responseStatusCode() != 200)
-                ++g_failures;
-        });
-        http->setFailedBlock([&ended](const platform::Error&) {
-            ended = true;
-            ++g_failures;
-        });
-        http->start();
-        loop.runUntil([&ended] { return ended; }, loop.now() + 60);
-    }
+    for (auto _ : state)
+        operationRoundTrip(network, url);
     double elapsed = platform::Clock::shared().now() - start;
     reportUsage(state, ProcessUsage::now() - before, int64_t(state.iterations()));
     state.SetItemsProcessed(int64_t(state.iterations()));
     if (state.iterations() > 0)
-        g_operationSeconds = elapsed / double(state.iterations());
+        (onMainLoop ? g_mainLoopOperationSeconds : g_operationSeconds) = elapsed / double(state.iterations());
 }
-BENCHMARK(HTTPOperationSignedRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(HTTPOperationSignedRoundTrip)->ArgName("onMainLoop")->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 size_t collect(char* data, size_t size, size_t count, void* sink)
 {
@@ -571,6 +583,63 @@ void AlternatingDispatcherAndCurl(benchmark::State& state)
 }
 BENCHMARK(AlternatingDispatcherAndCurl)->Arg(1)->Arg(16)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// Last: these leave a transfer driver on the main thread's loop, whose waits then change.
+BENCHMARK(HTTPOperationSignedRoundTrip)->ArgName("onMainLoop")->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The transfer layer in turns, one exchange of each kind per iteration: the bare HTTP
+// operation on the network thread (as game requests run), the same on the main thread's
+// loop (no hand-over between threads) and the libcurl floor. The first two differ only
+// by the two wake-ups that keep the network off the main thread.
+struct TransferLayerFigures {
+    double networkThread = 0, mainLoop = 0, curl = 0;
+    ProcessUsage networkThreadUsage, mainLoopUsage, curlUsage;
+};
+std::optional<TransferLayerFigures> g_transferLayer;
+
+void AlternatingTransferLayer(benchmark::State& state)
+{
+    LNetworkManager& manager = LNetworkManager::sharedManager();
+    Ref<platform::Thread> network = manager.networkThread();
+    std::string url = manager.buildURL(kPath) + ".signed";
+    CurlSignedRequest floorRequest(ReplyWork::None);
+    platform::RealClock& clock = platform::RealClock::instance();
+    std::vector<double> networkTimes, mainTimes, curlTimes;
+    TransferLayerFigures figures;
+    for (auto _ : state) {
+        ProcessUsage usage0 = ProcessUsage::now();
+        double time0 = clock.now();
+        operationRoundTrip(network, url);
+        double time1 = clock.now();
+        ProcessUsage usage1 = ProcessUsage::now();
+        operationRoundTrip(nullptr, url);
+        double time2 = clock.now();
+        ProcessUsage usage2 = ProcessUsage::now();
+        floorRequest.perform();
+        double time3 = clock.now();
+        ProcessUsage usage3 = ProcessUsage::now();
+        networkTimes.push_back(time1 - time0);
+        mainTimes.push_back(time2 - time1);
+        curlTimes.push_back(time3 - time2);
+        figures.networkThreadUsage += usage1 - usage0;
+        figures.mainLoopUsage += usage2 - usage1;
+        figures.curlUsage += usage3 - usage2;
+    }
+    figures.networkThread = median(networkTimes);
+    figures.mainLoop = median(mainTimes);
+    figures.curl = median(curlTimes);
+    if (double requests = double(state.iterations()); requests > 0) {
+        for (ProcessUsage* usage : { &figures.networkThreadUsage, &figures.mainLoopUsage, &figures.curlUsage })
+            *usage = { usage->cpuSeconds / requests, usage->switches / requests };
+    }
+    if (figures.curl > 0) {
+        state.counters["network thread / floor"] = figures.networkThread / figures.curl;
+        state.counters["main loop / floor"] = figures.mainLoop / figures.curl;
+    }
+    g_transferLayer = figures;
+    state.SetItemsProcessed(int64_t(state.iterations()) * 3);
+}
+BENCHMARK(AlternatingTransferLayer)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 // Registers a device and logs it in with plain libcurl: the server answers signed
 // requests only within a session. Returns the session key, or "" on failure.
 std::string logIn(const std::string& baseURL)
@@ -660,6 +729,11 @@ int main(int argc, char** argv)
             std::printf("of which the bare HTTP operation (network thread, blocks on the main thread): %.1f us "
                         "over the libcurl floor; the queue, request and JSON steps: %.1f us\n",
                 (g_operationSeconds - g_curlSeconds) * 1e6, (g_dispatcherSeconds - g_operationSeconds) * 1e6);
+        if (g_operationSeconds > 0 && g_mainLoopOperationSeconds > 0)
+            std::printf("the bare HTTP operation driven by the main thread's loop: %.1f us over the libcurl floor; "
+                        "the two hand-overs between the threads: %.1f us\n",
+                (g_mainLoopOperationSeconds - g_curlSeconds) * 1e6,
+                (g_operationSeconds - g_mainLoopOperationSeconds) * 1e6);
     }
     for (const auto& [count, figures] : g_alternating) {
         if (figures.curl > 0 && figures.curlFull > 0)
@@ -672,6 +746,18 @@ int main(int argc, char** argv)
                     "%.1f, %.1f us; the floor %.1f, %.1f us\n",
             figures.dispatcherUsage.switches, figures.dispatcherUsage.cpuSeconds * 1e6, figures.curlFullUsage.switches,
             figures.curlFullUsage.cpuSeconds * 1e6, figures.curlUsage.switches, figures.curlUsage.cpuSeconds * 1e6);
+    }
+    if (g_transferLayer && g_transferLayer->curl > 0) {
+        const TransferLayerFigures& figures = *g_transferLayer;
+        std::printf("alternating, the bare HTTP operation: on the network thread median %.1f us (%.2f the floor), "
+                    "on the main thread's loop %.1f us (%.2f), the libcurl floor %.1f us; the two hand-overs %.1f us\n",
+            figures.networkThread * 1e6, figures.networkThread / figures.curl, figures.mainLoop * 1e6,
+            figures.mainLoop / figures.curl, figures.curl * 1e6, (figures.networkThread - figures.mainLoop) * 1e6);
+        std::printf("  per request, every thread: network thread %.1f context switches, %.1f us CPU; main loop %.1f, "
+                    "%.1f us; the floor %.1f, %.1f us\n",
+            figures.networkThreadUsage.switches, figures.networkThreadUsage.cpuSeconds * 1e6,
+            figures.mainLoopUsage.switches, figures.mainLoopUsage.cpuSeconds * 1e6, figures.curlUsage.switches,
+            figures.curlUsage.cpuSeconds * 1e6);
     }
     if (g_failures)
         std::printf("failed requests: %d\n", g_failures);

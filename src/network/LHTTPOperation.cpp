@@ -142,10 +142,13 @@ void LHTTPOperation::setHeaders(platform::Value headers)
 
 void LHTTPOperation::setValue_forHTTPHeaderField(std::string_view value, std::string_view name)
 {
-    for (const std::string& key : m_headers.keys()) {
-        if (equalsIgnoringCase(key, name))
-            m_headers.remove(key);
+    std::vector<std::string> matching;
+    for (const platform::Value::Entry& entry : m_headers.dictionaryEntries()) {
+        if (equalsIgnoringCase(entry.key, name))
+            matching.push_back(entry.key);
     }
+    for (const std::string& key : matching)
+        m_headers.remove(key);
     if (!value.empty())
         m_headers.set(name, platform::Value(value));
 }
@@ -326,13 +329,16 @@ bool LHTTPOperation::handleResponseHead(const platform::HttpResponseHead& head)
     m_responseHeaders = platform::Value::dictionary();
     for (const auto& [name, value] : head.headers) {
         std::string joined = value;
-        for (const std::string& key : m_responseHeaders.keys()) {
-            if (equalsIgnoringCase(key, name)) {
-                joined = m_responseHeaders[key].stringValue() + ", " + value;
-                m_responseHeaders.remove(key);
+        std::optional<std::string> repeated;
+        for (const platform::Value::Entry& entry : m_responseHeaders.dictionaryEntries()) {
+            if (equalsIgnoringCase(entry.key, name)) {
+                joined = entry.value.stringValue() + ", " + value;
+                repeated = entry.key;
                 break;
             }
         }
+        if (repeated)
+            m_responseHeaders.remove(*repeated);
         m_responseHeaders.set(name, platform::Value(std::move(joined)));
     }
     m_responseStatusCode = head.statusCode;

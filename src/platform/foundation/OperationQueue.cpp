@@ -84,13 +84,18 @@ void OperationQueue::setMaxConcurrentOperationCount(int count)
 void OperationQueue::addOperation(std::function<void()> block)
 {
     QV_ASSERT(block, "no operation to add");
+    bool canRunNow;
     {
         std::lock_guard lock(m_mutex);
         QV_ASSERT(!m_shuttingDown, "operation added to a queue that is going away");
         m_pending.push_back({ std::move(block), {} });
         startWorkersIfNeededLocked();
+        canRunNow = m_running < static_cast<size_t>(m_maxConcurrent);
     }
-    m_workAvailable.notify_one();
+    // With every place taken a woken worker would only go back to sleep: the ending that
+    // frees a place wakes one.
+    if (canRunNow)
+        m_workAvailable.notify_one();
 }
 
 struct OperationQueue::Completion::State {
@@ -125,6 +130,7 @@ OperationQueue::Completion OperationQueue::makeCompletion()
 void OperationQueue::addConcurrentOperation(std::function<void(Completion)> start)
 {
     QV_ASSERT(start, "no operation to add");
+    bool wakeWorker = false;
     {
         std::lock_guard lock(m_mutex);
         QV_ASSERT(!m_shuttingDown, "operation added to a queue that is going away");
@@ -132,12 +138,15 @@ void OperationQueue::addConcurrentOperation(std::function<void(Completion)> star
             m_pending.push_back({ {}, std::move(start) });
             startWorkersIfNeededLocked();
             start = nullptr;
+            // Only when a place is free: otherwise the ending that frees one wakes a worker.
+            wakeWorker = m_running < static_cast<size_t>(m_maxConcurrent);
         } else {
             ++m_running;
         }
     }
     if (!start) {
-        m_workAvailable.notify_one();
+        if (wakeWorker)
+            m_workAvailable.notify_one();
         return;
     }
     // A free place: no hand-over to a worker just to start something that does not block.

@@ -243,12 +243,17 @@ size_t RunLoop::timerCount() const
 
 void RunLoop::perform(std::function<void()> block)
 {
+    bool wakeAlreadyPending;
     {
         std::lock_guard lock(m_mutex);
         m_posted.push_back(std::move(block));
-        m_wakePending = true;
+        wakeAlreadyPending = std::exchange(m_wakePending, true);
     }
-    notifyWaiter();
+    // Blocks posted one after another before the loop's next pass wake it once: whoever
+    // set the flag first notifies after setting it, and the loop reads the flag under
+    // our lock before it sleeps.
+    if (!wakeAlreadyPending)
+        notifyWaiter();
 }
 
 void RunLoop::performWhenIdle(std::function<void()> block)

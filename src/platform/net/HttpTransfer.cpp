@@ -81,49 +81,120 @@ std::optional<std::string> HttpResponseHead::value(std::string_view name) const
     return std::nullopt;
 }
 
-std::optional<HttpURLParts> HttpTransfer::parseURL(const std::string& url)
+namespace {
+
+// What the library made of a URL: whether it parses at all, and its connection's parts.
+struct ParsedURL {
+    std::string url;
+    bool parses = false;
+    std::optional<HttpURLParts> parts;
+};
+
+ParsedURL parseWithLibrary(const std::string& url)
 {
     initialiseLibrary();
+    ParsedURL parsed { url, false, std::nullopt };
     CURLU* handle = curl_url();
     if (!handle)
-        return std::nullopt;
-    std::optional<HttpURLParts> parts;
+        return parsed;
     char* scheme = nullptr;
     char* host = nullptr;
     char* port = nullptr;
-    if (curl_url_set(handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK
-        && curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
+    // Any scheme parses here; the transfer itself refuses all but http and https.
+    parsed.parses = curl_url_set(handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+    if (parsed.parses && curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
         && curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-        parts = HttpURLParts { scheme, host, std::nullopt };
-        std::transform(parts->scheme.begin(), parts->scheme.end(), parts->scheme.begin(),
+        parsed.parts = HttpURLParts { scheme, host, std::nullopt };
+        std::transform(parsed.parts->scheme.begin(), parsed.parts->scheme.end(), parsed.parts->scheme.begin(),
             [](unsigned char c) { return char(std::tolower(c)); });
         if (curl_url_get(handle, CURLUPART_PORT, &port, 0) == CURLUE_OK)
-            parts->port = std::string(port);
+            parsed.parts->port = std::string(port);
     }
     curl_free(scheme);
     curl_free(host);
     curl_free(port);
     curl_url_cleanup(handle);
-    return parts;
+    return parsed;
+}
+
+// A request's URL is looked at more than once (its connection's pool, then the
+// transfer's start), and a game asks the same few endpoints over and over: the last
+// few answers are kept, per thread.
+const ParsedURL& parsedURL(const std::string& url)
+{
+    constexpr size_t kKept = 4;
+    thread_local ParsedURL kept[kKept];
+    thread_local size_t next = 0;
+    for (const ParsedURL& entry : kept) {
+        if (entry.url == url && !entry.url.empty())
+            return entry;
+    }
+    ParsedURL& slot = kept[next];
+    next = (next + 1) % kKept;
+    slot = parseWithLibrary(url);
+    return slot;
+}
+
+} // namespace
+
+std::optional<HttpURLParts> HttpTransfer::parseURL(const std::string& url)
+{
+    return parsedURL(url).parts;
 }
 
 bool HttpTransfer::isAbsoluteURL(const std::string& url)
 {
-    initialiseLibrary();
-    CURLU* handle = curl_url();
-    if (!handle)
-        return false;
-    // Any scheme parses here; the transfer itself refuses all but http and https.
-    bool parsed = curl_url_set(handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
-    curl_url_cleanup(handle);
-    return parsed;
+    return parsedURL(url).parses;
 }
+
+namespace {
+
+// Handles of ended transfers, per thread, for the next ones: a new handle costs the
+// library its set-up and its buffers each time. A handle comes back with every option
+// reset; it keeps only the library's caches (TLS sessions, names), never a connection
+// of its own, since transfers always run in a driver's multi handle, whose pool holds
+// the connections.
+class IdleHandles {
+public:
+    ~IdleHandles()
+    {
+        for (CURL* easy : m_handles)
+            curl_easy_cleanup(easy);
+    }
+
+    CURL* take()
+    {
+        if (m_handles.empty())
+            return curl_easy_init();
+        CURL* easy = m_handles.back();
+        m_handles.pop_back();
+        return easy;
+    }
+
+    void giveBack(CURL* easy)
+    {
+        if (m_handles.size() >= kKept) {
+            curl_easy_cleanup(easy);
+            return;
+        }
+        curl_easy_reset(easy);
+        m_handles.push_back(easy);
+    }
+
+private:
+    static constexpr size_t kKept = 8;
+    std::vector<CURL*> m_handles;
+};
+
+thread_local IdleHandles t_idleHandles;
+
+} // namespace
 
 Ref<HttpTransfer> HttpTransfer::create()
 {
     initialiseLibrary();
     Ref<HttpTransfer> transfer = makeRef<HttpTransfer>();
-    transfer->m_easy = curl_easy_init();
+    transfer->m_easy = t_idleHandles.take();
     if (!transfer->m_easy)
         return nullptr;
     return transfer;
@@ -140,8 +211,9 @@ HttpTransfer::HttpTransfer()
 
 HttpTransfer::~HttpTransfer()
 {
+    // Never inside a multi handle here: the driver holds its transfers until it removes them.
     if (m_easy)
-        curl_easy_cleanup(static_cast<CURL*>(m_easy));
+        t_idleHandles.giveBack(static_cast<CURL*>(m_easy));
     curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
 }
 

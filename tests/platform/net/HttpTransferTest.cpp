@@ -187,6 +187,32 @@ TEST_F(Platform_HttpTransfer, SendsTheGivenHeadersAndBodyAsTheyAre)
     EXPECT_FALSE(request["headers"].contains("Accept-Encoding")) << "the library never asks for an encoding";
 }
 
+// Ended transfers hand their library handles on to the next ones: nothing of the
+// one before may go out with the next (method, body, headers).
+TEST_F(Platform_HttpTransfer, ATransferCarriesNothingOfTheOneBefore)
+{
+    // Each one's reply does not matter (the server may refuse the method): what went out does.
+    fetchOnMainLoop(url("util/report"), "POST", "first body", { { "X-Quillvale-Test", "first" } });
+    fetchOnMainLoop(url("util/report"), "DELETE");
+    fetchOnMainLoop(url("util/report"));
+
+    Result records = fetchOnMainLoop(url("__control/requests"));
+    platform::Expected<platform::Value> parsed = platform::parseJSON(records.body);
+    ASSERT_TRUE(parsed);
+    const platform::Value& list = (*parsed)["requests"];
+    ASSERT_GE(list.size(), 3u);
+    const platform::Value& posted = list[list.size() - 3];
+    const platform::Value& deleted = list[list.size() - 2];
+    const platform::Value& fetched = list[list.size() - 1];
+    EXPECT_EQ(posted["method"].stringValue(), "POST");
+    EXPECT_EQ(posted["headers"]["X-Quillvale-Test"].stringValue(), "first");
+    EXPECT_EQ(deleted["method"].stringValue(), "DELETE");
+    EXPECT_EQ(deleted["body"].stringValue(), "");
+    EXPECT_FALSE(deleted["headers"].contains("X-Quillvale-Test"));
+    EXPECT_EQ(fetched["method"].stringValue(), "GET");
+    EXPECT_FALSE(fetched["headers"].contains("X-Quillvale-Test"));
+}
+
 TEST_F(Platform_HttpTransfer, CancelledTransferCallsNoHandlerAgain)
 {
     putResource("long.bin", noisyBytes(64 * 1024, 7));
@@ -221,6 +247,28 @@ TEST(Platform_HttpTransferURL, ConnectionPartsOfAUrl)
     EXPECT_FALSE(HttpTransfer::parseURL("https://example.org/")->port);
     EXPECT_FALSE(HttpTransfer::parseURL("user/login"));
     EXPECT_TRUE(HttpTransfer::isAbsoluteURL("file:///etc/passwd"));
+
+    // Answers are kept for the URLs asked last: asked in turns, and more of them than
+    // are kept, each URL still gets its own.
+    struct Case {
+        const char* url;
+        const char* host; // "" when the URL names no connection
+        const char* port;
+    };
+    const Case cases[] = { { "http://a.example/x", "a.example", "" }, { "https://b.example:444/", "b.example", "444" },
+        { "user/login", "", "" }, { "http://c.example:81/y?z=1", "c.example", "81" },
+        { "https://d.example/", "d.example", "" }, { "http://a.example/x#f", "a.example", "" } };
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : cases) {
+            std::optional<platform::HttpURLParts> found = HttpTransfer::parseURL(c.url);
+            EXPECT_EQ(HttpTransfer::isAbsoluteURL(c.url), *c.host != '\0') << c.url;
+            ASSERT_EQ(found.has_value(), *c.host != '\0') << c.url;
+            if (found) {
+                EXPECT_EQ(found->host, c.host) << c.url;
+                EXPECT_EQ(found->port.value_or(""), c.port) << c.url;
+            }
+        }
+    }
 }
 
 struct TlsCase {
