@@ -263,7 +263,9 @@ BENCHMARK(DispatcherSignedRoundTrip)->Arg(1)->Arg(16)->UseRealTime()->Unit(bench
 // every game request is, or by the main thread's own loop (1), which takes out both
 // hand-overs between the threads: the difference is what those two wake-ups cost.
 // One signed exchange as a bare HTTP operation run by `runThread` (the main thread's
-// loop when null), the main loop turned until it ends.
+// loop when null), the main loop turned until it ends. On the network thread its end is
+// posted to the main thread without waiting there, as the dispatcher hands back its
+// replies: one wake-up each way.
 void operationRoundTrip(const Ref<platform::Thread>& runThread, const std::string& url)
 {
     LNetworkManager& manager = LNetworkManager::sharedManager();
@@ -283,16 +285,17 @@ void operationRoundTrip(const Ref<platform::Thread>& runThread, const std::strin
                 platform::bytesOf("{}"), g_delegate->key(), g_delegate->session(), messageId, kSignatureType) },
     })));
     http->setRunThread(runThread);
+    http->setRunsBlocksOnRunThread(true);
     bool ended = false;
-    http->setFinishedBlock([&ended, &http] {
-        ended = true;
-        if (http->responseStatusCode() != 200)
-            ++g_failures;
-    });
-    http->setFailedBlock([&ended](const platform::Error&) {
-        ended = true;
-        ++g_failures;
-    });
+    auto end = [&ended](bool failed) {
+        platform::RunLoop::performOnMainThread([&ended, failed] {
+            ended = true;
+            if (failed)
+                ++g_failures;
+        });
+    };
+    http->setFinishedBlock([end, &http] { end(http->responseStatusCode() != 200); });
+    http->setFailedBlock([end](const platform::Error&) { end(true); });
     http->start();
     platform::RunLoop& loop = platform::RunLoop::main();
     loop.runUntil([&ended] { return ended; }, loop.now() + 60);
@@ -726,7 +729,7 @@ int main(int argc, char** argv)
         std::printf("dispatcher / libcurl doing the same work: %.2f (the goal's ratio); / the floor: %.2f\n",
             g_dispatcherSeconds / g_curlFullSeconds, g_dispatcherSeconds / g_curlSeconds);
         if (g_operationSeconds > 0)
-            std::printf("of which the bare HTTP operation (network thread, blocks on the main thread): %.1f us "
+            std::printf("of which the bare HTTP operation (network thread, its end posted to the main thread): %.1f us "
                         "over the libcurl floor; the queue, request and JSON steps: %.1f us\n",
                 (g_operationSeconds - g_curlSeconds) * 1e6, (g_dispatcherSeconds - g_operationSeconds) * 1e6);
         if (g_operationSeconds > 0 && g_mainLoopOperationSeconds > 0)
