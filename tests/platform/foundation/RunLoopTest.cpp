@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <fstream>
 #include <future>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <sys/epoll.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -406,6 +410,37 @@ TEST(Foundation_RunLoop, LoopUsedAfterItsClockIsGoneIsAnAssertion)
     EXPECT_THROW(loop.now(), platform::AssertionFailedException);
 }
 
+// Waits (ten seconds at most) until `thread` sleeps in one of the system calls `calls`,
+// as /proc shows it; false if it never does. A thread started to wake a loop waits for
+// this first: without it the loop may find the work already there and never sleep at
+// all (under ThreadSanitizer a new thread runs before its creator goes on).
+static bool waitUntilThreadSleepsIn(pid_t thread, std::initializer_list<long> calls)
+{
+    const std::string task = "/proc/self/task/" + std::to_string(thread);
+    auto callNow = [&] {
+        std::ifstream info(task + "/syscall");
+        long call = -1;
+        return info >> call ? call : -1; // "running" reads as none
+    };
+    auto sleeping = [&] {
+        std::ifstream info(task + "/stat");
+        std::string line;
+        std::getline(info, line);
+        size_t name = line.rfind(')'); // the state follows the command name
+        return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        // The same call before and after a sleeping state: that call is what it sleeps in
+        // (a look that does not wait, preempted, shows a runnable state instead).
+        long call = callNow();
+        if (std::ranges::find(calls, call) != calls.end() && sleeping() && callNow() == call)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 TEST(Foundation_RunLoop, SourceWithADescriptorFiresWhenItIsReadable)
 {
     RunLoop loop(platform::RealClock::instance());
@@ -422,13 +457,20 @@ TEST(Foundation_RunLoop, SourceWithADescriptorFiresWhenItIsReadable)
     double deadline = loop.now() + 30;
 
     // Nothing else to do: the loop sleeps until the descriptor is readable.
-    std::thread writer([&] { EXPECT_EQ(::write(ends[1], "x", 1), 1); });
+    const pid_t loopThread = ::gettid();
+    std::thread writer([&] {
+        EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, { SYS_ppoll }));
+        EXPECT_EQ(::write(ends[1], "x", 1), 1);
+    });
     EXPECT_TRUE(loop.runUntil([&] { return reads == 1; }, deadline));
     writer.join();
 
     // While it sleeps on the descriptor, a block from another thread still wakes it.
     bool posted = false;
-    std::thread poster([&] { loop.perform([&] { posted = true; }); });
+    std::thread poster([&] {
+        EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, { SYS_ppoll }));
+        loop.perform([&] { posted = true; });
+    });
     EXPECT_TRUE(loop.runUntil([&] { return posted; }, deadline));
     poster.join();
 
@@ -485,14 +527,22 @@ TEST(Foundation_RunLoop, SourceWithAnEpollSetGetsTheEventsTheLoopTookWhileItWait
 
     // The loop sleeps in the set: a readable member wakes it, and the event reaches the
     // source with its data word, nothing else (not the loop's own wake-up).
-    std::thread writer([&] { EXPECT_EQ(::write(ends[1], "x", 1), 1); });
+    const pid_t loopThread = ::gettid();
+    const std::initializer_list<long> epollWaits = { SYS_epoll_pwait2, SYS_epoll_wait };
+    std::thread writer([&] {
+        EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, epollWaits));
+        EXPECT_EQ(::write(ends[1], "x", 1), 1);
+    });
     EXPECT_TRUE(loop.runUntil([&] { return !handed.empty(); }, deadline));
     writer.join();
     EXPECT_EQ(handed, (std::vector<std::vector<uint64_t>> { { 42 } }));
 
     // A block from another thread wakes it out of the set; the source is not fired for it.
     bool posted = false;
-    std::thread poster([&] { loop.perform([&] { posted = true; }); });
+    std::thread poster([&] {
+        EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, epollWaits));
+        loop.perform([&] { posted = true; });
+    });
     EXPECT_TRUE(loop.runUntil([&] { return posted; }, deadline));
     poster.join();
     EXPECT_EQ(handed.size(), 1u);
@@ -506,15 +556,10 @@ TEST(Foundation_RunLoop, SourceWithAnEpollSetGetsTheEventsTheLoopTookWhileItWait
     EXPECT_EQ(handed, (std::vector<std::vector<uint64_t>> { { 42 }, { 42 }, {} }));
 
     // The set held the loop's wake-up descriptor beside the pipe; removed, the source's
-    // set holds the pipe alone again. (Under ThreadSanitizer the set showed one member
-    // here, not two, for a reason not yet found: the count is read in the other builds.)
-#if !defined(__SANITIZE_THREAD__) && !(defined(__has_feature) && __has_feature(thread_sanitizer))
+    // set holds the pipe alone again.
     EXPECT_EQ(epollSetMembers(set), 2);
     loop.removeSource(*source);
     EXPECT_EQ(epollSetMembers(set), 1);
-#else
-    loop.removeSource(*source);
-#endif
     ::close(set);
     ::close(ends[0]);
     ::close(ends[1]);
