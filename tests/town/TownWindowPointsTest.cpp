@@ -127,9 +127,8 @@ TEST_P(TownWindowPoints, AFingerWhereABuildingIsDrawnPicksItAndItsWorldPointCome
             || drawn.y > size.height * 0.7f)
             continue;
         // Only a building that the picking finds at its own middle (none drawn over it).
-        const CGPoint middle
-            = world.scene()->renderLayer()->convertToNodeSpace(building->node()->convertToWorldSpace(CGPointMake(
-                building->node()->contentSize().width / 2, building->node()->contentSize().height / 2)));
+        const CGPoint middle = world.scene()->renderLayer()->convertToNodeSpace(building->node()->convertToWorldSpace(
+            CGPointMake(building->node()->contentSize().width / 2, building->node()->contentSize().height / 2)));
         state->updateLastWorldTouchPoint(middle);
         if (state->isoObjectForLastTouchPt() != building)
             continue;
