@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -115,6 +116,8 @@ TEST(App_TutorialRun, TheIntroStartsOnANewGameAndItsHooksWalkItsSteps)
         "show step intro_place_business of intro_tutorial_m3",
         // The HUD's add-money button, tapped through the full-screen step, does nothing.
         "hook tutorialShouldMoneyHUDRespondToClicks: no, a tutorial runs",
+        // Nor does its level button.
+        "hook tutorialShouldLevelHUDRespondToClicks: no, a tutorial runs",
         // The placement menu's tick builds the business.
         "hook tutorialTearDownSwitchState: end the step",
         "intro_tutorial_m3 advances to step 12",
@@ -185,11 +188,18 @@ TEST(App_TutorialRun, TheIntroStartsOnANewGameAndItsHooksWalkItsSteps)
     EXPECT_EQ(player["soft_cash"].intValue(), 340);
 
     // A second launch of the same save: the intro is done and the interrupted tutorial
-    // after it counts as completed, so no step shows.
+    // after it counts as completed, so no step shows; once the start-up popup is closed,
+    // the HUD's level button opens the level's screen.
     fs::path relaunch = home.path() / "relaunch.run";
-    std::ofstream(relaunch) << "6 png relaunch\n10 end\n";
+    std::ofstream(relaunch)
+        << "6 png relaunch\n6.5 down 1 440 40\n6.6 up 1 440 40\n7.5 down 1 120 21\n7.6 up 1 120 21\n"
+           "8.5 png relaunch-level\n10 end\n";
     std::vector<std::string> again = play(relaunch, home.path() / "relaunch.log");
     for (const std::string& line : again)
         EXPECT_EQ(line.find("show step"), std::string::npos) << line;
+    EXPECT_NE(
+        std::find(again.begin(), again.end(), "hook tutorialShouldLevelHUDRespondToClicks: yes, no tutorial runs"),
+        again.end());
     EXPECT_TRUE(fs::exists(home.path() / "relaunch.png"));
+    EXPECT_TRUE(fs::exists(home.path() / "relaunch-level.png"));
 }

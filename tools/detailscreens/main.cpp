@@ -515,23 +515,28 @@ private:
     }
     void tapGround()
     {
+        // Over the pet delight panel the way out is its close button.
+        if (auto* panel = top<QVPetDelightViewController>(); panel && panel->closeButtonFrame)
+            return void(tapView(panel->closeButtonFrame.get(), "the delight panel's close button"));
+        // A point where the touch reaches the town (no panel over it) and picks no object,
+        // picked the way touches are: an object's box alone does not take it.
         QVIsoViewController& view = *m_town.isoViewController();
+        QVIsoState* current = m_town.currentState();
         const float w = m_window.bounds().size.width, h = m_window.bounds().size.height;
-        for (float y = h * 0.3f; y < h * 0.65f; y += 5) {
+        for (float y = h * 0.3f; y < h * 0.65f && current; y += 5) {
             for (float x = w * 0.15f; x < w * 0.85f; x += 5) {
                 CGPoint at = CGPointMake(x, y);
-                CGPoint worldPoint = view.worldPointForWindowPoint(at);
-                Ref<LGWorldCollisionResult> hit = world().collisionAtWorldPoint_incFlags_excFlags(worldPoint, 0, 0);
-                if (hit && !hit->allIntersectingObjects().empty())
+                platform::View* under = m_window.hitTest_withEvent(platform::Point { at.x, at.y }, nullptr);
+                if (!under || !view.isViewLoaded() || !under->isDescendantOfView(*view.view()))
+                    continue;
+                current->updateLastWorldTouchPoint(view.worldPointForWindowPoint(at));
+                if (current->isoObjectForLastTouchPt())
                     continue;
                 say(platform::stringWithFormat("tap open ground (window %.0f,%.0f)", double(at.x), double(at.y)));
                 tapAt(platform::Point { at.x, at.y });
                 return;
             }
         }
-        // Over the pet delight panel the way out is its close button.
-        if (auto* panel = top<QVPetDelightViewController>(); panel && panel->closeButtonFrame)
-            return void(tapView(panel->closeButtonFrame.get(), "the delight panel's close button"));
         say("no open ground in view");
     }
     QVPetIsoObject* firstPet()

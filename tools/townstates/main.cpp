@@ -389,15 +389,20 @@ private:
     }
     void tapGround()
     {
-        // A point where the touch finds nothing at all.
+        // A point, clear of the screen's card and the HUD, where a touch picks no object
+        // (picked the way touches are: an object's box alone does not take it).
         QVIsoViewController& view = *m_town.isoViewController();
+        QVIsoState* current = state();
+        if (!current)
+            return say("no state");
         const float w = m_window.bounds().size.width, h = m_window.bounds().size.height;
         for (float y = h * 0.3f; y < h * 0.8f; y += 7) {
-            for (float x = w * 0.3f; x < w * 0.8f; x += 7) {
+            for (float x = w * 0.2f; x < w * 0.8f; x += 7) {
                 CGPoint at = CGPointMake(x, y);
-                CGPoint worldPoint = view.worldPointForWindowPoint(at);
-                Ref<LGWorldCollisionResult> hit = world().collisionAtWorldPoint_incFlags_excFlags(worldPoint, 0, 0);
-                if (hit && !hit->allIntersectingObjects().empty())
+                if (coveredByScreen(at))
+                    continue;
+                current->updateLastWorldTouchPoint(view.worldPointForWindowPoint(at));
+                if (current->isoObjectForLastTouchPt())
                     continue;
                 say(platform::stringWithFormat("tap open ground (window %.0f,%.0f)", double(at.x), double(at.y)));
                 tapAt(at);

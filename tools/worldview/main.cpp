@@ -39,7 +39,7 @@ constexpr const char* kWorldviewProgram = "qv-worldview";
 
 // A slow pan up and to the left (held still before lifting, so it does not fling), a
 // quick flick to the right that flings, a two-finger pinch outwards, and a tap on
-// the building in the middle of the view.
+// the building drawn just right of the middle of the view.
 constexpr const char* kWorldviewTouches = R"(# pan
 0.50 down 1 300 200
 0.60 move 1 280 190
@@ -66,8 +66,8 @@ constexpr const char* kWorldviewTouches = R"(# pan
 3.80 up 1 160 160
 3.80 up 2 320 160
 # tap
-4.50 down 1 240 160
-4.55 up 1 240 160
+4.50 down 1 320 145
+4.55 up 1 320 145
 )";
 
 constexpr double kWorldviewInspectAt = 4.50;

@@ -45,6 +45,25 @@ CGPoint EAGLViewScene::engineLocation(const platform::GLSceneView& view, platfor
     }
 }
 
+platform::Point EAGLViewScene::sceneLocation(const platform::GLSceneView& view, CGPoint q) const
+{
+    Ref<EAGLView> engineView = m_view.lock();
+    CCDirectorIOS* director = eaglSceneDirector(engineView.get());
+    if (!director)
+        return platform::Point { q.x, q.y };
+    platform::Size size = view.bounds().size;
+    switch (director->deviceOrientation()) {
+    case kCCDeviceOrientationLandscapeLeft:
+        return platform::Point { q.y, size.height - q.x };
+    case kCCDeviceOrientationLandscapeRight:
+        return platform::Point { size.width - q.y, q.x };
+    case kCCDeviceOrientationPortraitUpsideDown:
+        return platform::Point { size.width - q.x, size.height - q.y };
+    default:
+        return platform::Point { q.x, q.y };
+    }
+}
+
 CCTouchSet EAGLViewScene::engineTouches(
     platform::GLSceneView& view, const platform::TouchSet& touches, CCTouchPhase phase)
 {

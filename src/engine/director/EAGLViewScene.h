@@ -31,6 +31,8 @@ public:
     // A point of the scene view in the EAGLView's points, where a touch there lands for
     // the engine (what CCDirector::convertToGL takes).
     CGPoint engineLocation(const platform::GLSceneView& view, platform::Point point) const;
+    // The inverse: where a point of the EAGLView lies on the scene view.
+    platform::Point sceneLocation(const platform::GLSceneView& view, CGPoint engine) const;
 
 private:
     CCTouchSet engineTouches(platform::GLSceneView& view, const platform::TouchSet& touches, CCTouchPhase phase);

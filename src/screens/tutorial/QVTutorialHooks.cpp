@@ -190,8 +190,10 @@ bool QVTutorialTownHooks::tutorialShouldMoneyHUDRespondToClicks()
 
 bool QVTutorialTownHooks::tutorialShouldLevelHUDRespondToClicks()
 {
-    if (!QVTutorial::currentTutorialOfShared())
+    if (!QVTutorial::currentTutorialOfShared()) {
+        hookSays("tutorialShouldLevelHUDRespondToClicks", "yes, no tutorial runs");
         return true;
+    }
     hookSays("tutorialShouldLevelHUDRespondToClicks", "no, a tutorial runs");
     return false;
 }

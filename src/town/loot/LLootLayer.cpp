@@ -7,9 +7,7 @@
 #include "engine/actions/CCJumpBy.h"
 #include "engine/actions/CCMoveTo.h"
 #include "engine/actions/CCSequence.h"
-#include "engine/director/CCDirectorIOS.h"
-#include "engine/director/EAGLView.h"
-#include "engine/director/EAGLViewHost.h"
+#include "engine/director/CCDirector.h"
 #include "engine/particles/CCParticleSystemQuad.h"
 #include "engine/support/CCArray.h"
 #include "model/definitions/QVGameplayDefaultDef.h"
@@ -23,6 +21,7 @@
 #include "town/QVTownViewController.h"
 #include "town/loot/LLootLabel.h"
 #include "town/objects/QVBuildingIsoObject.h"
+#include "world/grid/LGLayerCoordinateConverter.h"
 #include "world/nodes/LGBatchPool.h"
 #include "world/nodes/LGSprite.h"
 #include "world/objects/LGWorld.h"
@@ -323,20 +322,12 @@ void LLootLayer::removeGestureHandler()
 
 CGPoint LLootLayer::layerPointForWindowPoint(platform::Point window)
 {
-    // Not the world's window conversion: that one takes the window for the GL view's
-    // own (upright) points and misses the scene view's turn, so it answers away from
-    // where the icons are drawn.
-    auto* director = dynamic_cast<CCDirectorIOS*>(CCDirector::currentDirector());
-    if (!director)
+    // The world's window conversion with this layer as the content: through the scene
+    // view's turn where the icons are drawn. Without a director nothing lies under a finger.
+    if (!CCDirector::currentDirector())
         return CGPointMake(-1e9f, -1e9f);
-    CGPoint engine = CGPointMake(window.x, window.y);
-    if (EAGLViewHost* host = director->viewHost()) {
-        platform::GLSceneView& sceneView = host->sceneView();
-        engine = host->scene().engineLocation(sceneView, sceneView.convertPoint_fromView(window, nullptr));
-    } else if (EAGLView* view = director->openGLView()) {
-        engine = ccpSub(engine, view->frame().origin);
-    }
-    return convertToNodeSpace(director->convertToGL(engine));
+    return LGLayerCoordinateConverter::converterWithContentLayer(this)->worldPointForWindowPoint(
+        CGPointMake(window.x, window.y));
 }
 
 bool LLootLayer::isShownWithAncestors() const

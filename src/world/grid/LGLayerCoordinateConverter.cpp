@@ -1,7 +1,8 @@
 #include "world/grid/LGLayerCoordinateConverter.h"
 
-#include "engine/director/CCDirector.h"
+#include "engine/director/CCDirectorIOS.h"
 #include "engine/director/EAGLView.h"
+#include "engine/director/EAGLViewHost.h"
 #include "platform/ui/View.h"
 
 Ref<LGLayerCoordinateConverter> LGLayerCoordinateConverter::converterWithContentLayer(CCNode* layer)
@@ -16,7 +17,21 @@ void LGLayerCoordinateConverter::initWithContentLayer(CCNode* layer)
     m_contentLayer = layer;
 }
 
-// The GL view sits in its window at its frame's origin, untransformed.
+namespace {
+
+// The view host that shows the director's GL view in a window, if any.
+EAGLViewHost* lgConverterViewHost(CCDirector* director)
+{
+    auto* ios = dynamic_cast<CCDirectorIOS*>(director);
+    return ios ? ios->viewHost() : nullptr;
+}
+
+} // namespace
+
+// In a view host the window shows the GL view through its scene view, turned by the
+// director's orientation: window points pass through the scene view's points into the
+// GL view's, as the engine's own touches do. Without one, the GL view sits in its
+// window at its frame's origin, untransformed.
 CGPoint LGLayerCoordinateConverter::worldPointForWindowPoint(CGPoint point)
 {
     CCDirector* director = CCDirector::currentDirector();
@@ -24,7 +39,14 @@ CGPoint LGLayerCoordinateConverter::worldPointForWindowPoint(CGPoint point)
     EAGLView* view = director ? director->openGLView() : nullptr;
     if (!view || !layer)
         return CGPointZero;
-    const CGPoint inView = ccpSub(point, view->frame().origin);
+    CGPoint inView;
+    if (EAGLViewHost* host = lgConverterViewHost(director)) {
+        platform::GLSceneView& sceneView = host->sceneView();
+        inView = host->scene().engineLocation(
+            sceneView, sceneView.convertPoint_fromView(platform::Point { point.x, point.y }, nullptr));
+    } else {
+        inView = ccpSub(point, view->frame().origin);
+    }
     return layer->convertToNodeSpace(director->convertToGL(inView));
 }
 
@@ -36,6 +58,12 @@ CGPoint LGLayerCoordinateConverter::windowPointForWorldPoint(CGPoint point)
     if (!view || !layer)
         return CGPointZero;
     const CGPoint inView = director->convertToUI(layer->convertToWorldSpace(point));
+    if (EAGLViewHost* host = lgConverterViewHost(director)) {
+        platform::GLSceneView& sceneView = host->sceneView();
+        const platform::Point window
+            = sceneView.convertPoint_toView(host->scene().sceneLocation(sceneView, inView), nullptr);
+        return CGPointMake(window.x, window.y);
+    }
     return ccpAdd(inView, view->frame().origin);
 }
 

@@ -2,8 +2,9 @@
 
 // The world's screen converter: world space is the node space of the content
 // layer (the world scene's render layer), which the converter observes without
-// owning. Window points pass through the shared director's GL view and the
-// director's GL coordinates. Any conversion whose layer, director or GL view is
+// owning. Window points pass through the shared director's GL view (through its
+// view host's scene view, turned by the director's orientation, when it has one)
+// and the director's GL coordinates. Any conversion whose layer, director or GL view is
 // missing gives the zero point (or the zero rectangle); it never makes a director.
 //
 // Points of a platform view pass through its window's coordinates, in which the
