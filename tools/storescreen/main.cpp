@@ -458,11 +458,26 @@ private:
                                                                         : "no dream-complete screen");
         });
     }
+    // What a picture holds: drawn pixels, or nothing.
+    static std::string describePicture(const Ref<platform::Image>& image)
+    {
+        if (!image)
+            return "no picture";
+        size_t drawn = 0;
+        const std::vector<uint8_t>& pixels = image->pixels();
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            drawn += pixels[i] != 0;
+        return drawn ? platform::stringWithFormat(
+                   "a picture (%zu of %u x %u pixels drawn)", drawn, image->pixelWidth(), image->pixelHeight())
+                     : std::string("an empty picture");
+    }
     void dreamOk()
     {
         auto* screen = dynamic_cast<QVDreamCompleteViewController*>(topMenu());
         if (!screen)
             return say("no dream-complete screen");
+        say("the dream-complete screen shows the pet as " + describePicture(screen->sourcePetFrame->image())
+            + ", its partner as " + describePicture(screen->unlockPetFrame->image()));
         say("OK on the dream-complete screen (" + balances() + ")");
         screen->okClicked();
         Ref<QVPetDef> partner = m_pet && m_pet->petDef() ? m_pet->petDef()->dreamPartnerPet() : Ref<QVPetDef>();
@@ -865,7 +880,9 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
     // the GL context allows, so the content loads once it exists.
     director->enableRetinaDisplay(true);
     std::string error;
-    if (!townworld::loadContent(contentDir, error)) {
+    // The pets' rig, looks and the walkers' animations, as the game's loader reads them:
+    // the pictures of pets (the pet book's, the dream-complete screen's) are drawn with them.
+    if (!townworld::loadContent(contentDir, error) || !townworld::loadWalkerArt(contentDir, error)) {
         director->end();
         CCDirector::setSharedDirector(nullptr);
         return platform::CommandLine::fail(kProgram, error);
