@@ -583,7 +583,36 @@ private:
                       : std::string("no item popup"));
         });
     }
-    void buyTree() { tapCell("deco_tree"); }
+    // A finger on the price tag of an item's cell, where the tag shows in the window: the
+    // tag stands for the cell's button and opens the item popup.
+    void tapPriceTag(const std::string& identifier)
+    {
+        QVStoreViewController* store = storeScreen();
+        QVStoreItemListView* grid = store ? store->itemListView() : nullptr;
+        const int32_t index = grid ? grid->indexOfItemWithIdentifier(identifier) : -1;
+        if (index < 0)
+            return say("no cell of " + identifier);
+        grid->rebuildForPage(grid->pageIndexForItemIndex(index));
+        QVStoreItemCellView* cell = grid->activeCellViewForStoreItemId(identifier);
+        if (!cell || !cell->priceFrame)
+            return say("no price tag of " + identifier);
+        const platform::Rect tag = cell->priceFrame->convertRect_toView(cell->priceFrame->bounds(), nullptr);
+        const CGPoint at = CGPointMake(tag.origin.x + tag.size.width / 2, tag.origin.y + tag.size.height / 2);
+        platform::View* hit = m_window.hitTest_withEvent(platform::Point { at.x, at.y }, nullptr);
+        say(platform::stringWithFormat("touch the price tag of %@ at window (%.0f, %.0f): %@", identifier, double(at.x),
+            double(at.y),
+            hit && hit->isDescendantOfView(*cell->priceFrame) ? "the tag takes the touch"
+                                                              : "something else takes the touch"));
+        queueTouch(0, "down", at);
+        queueTouch(0.08, "up", at);
+        later(0.3, [this] {
+            QVStoreItemInfoViewController* popup = itemPopup();
+            say(popup ? "the item popup shows " + popup->storeItem()->identifier() + ": "
+                        + LStringTable::sharedStrings()->stringForKey(popup->actionKey())
+                      : std::string("no item popup"));
+        });
+    }
+    void buyTree() { tapPriceTag("deco_tree"); }
     void popupBuy()
     {
         QVStoreItemInfoViewController* popup = itemPopup();
