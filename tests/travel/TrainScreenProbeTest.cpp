@@ -29,15 +29,17 @@ TEST(Travel_TrainScreenProbe, PlaysTheStationAndThePetBookOverTheTownAndWritesIt
             &status);
     ASSERT_EQ(status, 0) << output;
     size_t at = 0;
-    for (const char* line : { "game server http", "the train screen shows", "row 1: buy the lock",
-             "press row 1 (buy the lock)", "tracks: 2", "press row 1 (buy a train)",
-             "the add-train popup shows 2 trains", "track 2 runs train_express", "the trip picker lists 1 pet(s)",
-             "left for", "row 0: trip under way", "three seconds later:", "the train tutorial's hurry step",
-             "row 0: trip complete", "the mission-complete popup", "back home: yes", "row 0: start a trip",
-             "the game server holds qv.savegame.", "with the express train", "enter QVIsoStatePetBook",
-             "reward text(s) fly up", "the dream-complete screen shows", "OK on the dream-complete screen",
-             "the pet book stays open", "dream row: \"Grow the town\" [Get it]", "tap the vacation in the pet book",
-             "the train screen opened at page 1" }) {
+    for (const char* line :
+        { "game server http", "the train screen shows", "row 1: buy the lock", "press row 1 (buy the lock)",
+            "tracks: 2", "press row 1 (buy a train)", "the add-train popup shows 2 trains",
+            "track 2 runs train_express", "the trip picker lists 1 pet(s)",
+            "trip row: the tap hint (42 x 24) clears the title", "left for", "row 0: trip under way",
+            "three seconds later:", "the train tutorial's hurry step", "row 0: trip complete",
+            "the mission-complete popup", "back home: yes", "row 0: start a trip", "the game server holds qv.savegame.",
+            "with the express train", "enter QVIsoStatePetBook", "the pet book's bio card shows the pet as a picture (",
+            "reward text(s) fly up", "the dream-complete screen shows", "OK on the dream-complete screen",
+            "the pet book stays open", "dream row: \"Grow the town\" [Get it]; the tap hint (42 x 24) clears the title",
+            "tap the vacation in the pet book", "the train screen opened at page 1" }) {
         size_t found = output.find(line, at);
         EXPECT_NE(found, std::string::npos) << line << "\n" << output;
         if (found != std::string::npos)

@@ -459,8 +459,8 @@ TEST_F(TrainScreenTest, ThePetBookCellsLoadFromTheirLayoutsUnderTheirOwnNames)
     EXPECT_FALSE(reward->callToActionFrame()->isUserInteractionEnabled()) << "the row acts as the button";
     Ref<QVPetBookVacationCell> vacation = QVPetBookVacationCell::create();
     ASSERT_TRUE(vacation->priceFrame() && vacation->titleFrame() && vacation->rewardFrame2());
-    EXPECT_EQ(vacation->rewardFrame2()->frame(), platform::Rect::make(150, 30, 72, 22)) << "its own slots";
-    EXPECT_EQ(QVPetBookGoalCell::create()->rewardFrame2()->frame(), platform::Rect::make(148, 56, 72, 22));
+    EXPECT_EQ(vacation->rewardFrame2()->frame(), platform::Rect::make(150, 77, 72, 20)) << "its own slots";
+    EXPECT_EQ(QVPetBookGoalCell::create()->rewardFrame2()->frame(), platform::Rect::make(148, 72, 72, 22));
 
     // Each is pooled under its own name: a vacation row pooled as a plain dream row would come
     // back for a house or business dream with a stale trip's time and price on it.

@@ -33,11 +33,14 @@
 #include "engine/director/CCDirectorIOS.h"
 #include "engine/director/CCEngineRenderingServices.h"
 #include "engine/director/ES1Renderer.h"
+#include "engine/support/CCArray.h"
 #include "model/analytics/QVAlertPresenterServices.h"
 #include "model/analytics/QVNetPromoter.h"
 #include "model/definitions/LDirectMessageDef.h"
 #include "model/definitions/LStringTable.h"
 #include "model/definitions/QVContentFile.h"
+#include "model/definitions/QVTownDefaultDef.h"
+#include "model/saved/QVBuildingModel.h"
 #include "model/saved/QVPlayerModel.h"
 #include "model/saved/QVTownModel.h"
 #include "network/LNetworkManager.h"
@@ -80,6 +83,9 @@
 #include "widgets/QVAlertView.h"
 #include "widgets/QVUIKitAnimation.h"
 #include "world/director/LGDirector.h"
+#include "world/nodes/LGBatchPool.h"
+#include "world/objects/LGWorld.h"
+#include "world/scene/LGScene.h"
 
 #include <CLI/CLI.hpp>
 
@@ -336,6 +342,13 @@ private:
             platform::stringWithFormat("%.3f location-fail\n", device->secondsSinceLaunch()), "fix.run");
         device->schedule(*failure);
         LLocationManager::theLocationManager()->startActiveTracking();
+        // The player taps the portal where it shows: the town is centred on it, so that the
+        // reward falling around it shows once the screen closes.
+        LDefinitionProxy<QVTownDefaultDef> defaults = QVTownDefaultDef::getDefault();
+        if (defaults.proxy()->hasValidGameDefinition() && defaults->checkinHoleDef())
+            if (Ref<QVBuildingModel> portal = QVTownModel::localTown()->getLandmark(*defaults->checkinHoleDef()))
+                if (LGWorld* world = m_town.isoViewController()->world())
+                    world->scene()->scrollToCenterAtGridPoint(portal->gridLocation());
         m_town.switchToIsoState(makeRef<QVIsoStateCheckIn>());
         settleWhen("the city picker with its list", [this] {
             auto* picker = dynamic_cast<QVCityPickerVC*>(topMenu());
@@ -393,12 +406,21 @@ private:
         pngAnimation("checkin");
         settleWhen("the check-in's end", [this] { return closedWithLoot("after: "); });
     }
-    // The check-in screen closed and the reward fell: says so once.
+    // The check-in screen closed and the reward fell and landed around the portal in the
+    // town: says so once.
     bool closedWithLoot(const std::string& what)
     {
         if (checkinScreen())
             return false;
-        say(what + checkins());
+        LLootLayer& loot = *m_town.isoViewController()->lootLayer();
+        size_t bouncing = 0;
+        if (CCArray* drops = loot.batchNode()->children())
+            for (uint32_t i = 0; i < drops->count(); ++i)
+                if (auto* drop = dynamic_cast<CCNode*>(drops->objectAtIndex(i)))
+                    bouncing += drop->numberOfRunningActions() > 0;
+        if (loot.loot().empty() || bouncing)
+            return false;
+        say(what + checkins() + "; the drops have landed");
         return true;
     }
     void spendAll(const std::string&)

@@ -458,11 +458,26 @@ private:
                                                                         : "no dream-complete screen");
         });
     }
+    // What a picture holds: drawn pixels, or nothing.
+    static std::string describePicture(const Ref<platform::Image>& image)
+    {
+        if (!image)
+            return "no picture";
+        size_t drawn = 0;
+        const std::vector<uint8_t>& pixels = image->pixels();
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            drawn += pixels[i] != 0;
+        return drawn ? platform::stringWithFormat(
+                   "a picture (%zu of %u x %u pixels drawn)", drawn, image->pixelWidth(), image->pixelHeight())
+                     : std::string("an empty picture");
+    }
     void dreamOk()
     {
         auto* screen = dynamic_cast<QVDreamCompleteViewController*>(topMenu());
         if (!screen)
             return say("no dream-complete screen");
+        say("the dream-complete screen shows the pet as " + describePicture(screen->sourcePetFrame->image())
+            + ", its partner as " + describePicture(screen->unlockPetFrame->image()));
         say("OK on the dream-complete screen (" + balances() + ")");
         screen->okClicked();
         Ref<QVPetDef> partner = m_pet && m_pet->petDef() ? m_pet->petDef()->dreamPartnerPet() : Ref<QVPetDef>();
@@ -568,7 +583,36 @@ private:
                       : std::string("no item popup"));
         });
     }
-    void buyTree() { tapCell("deco_tree"); }
+    // A finger on the price tag of an item's cell, where the tag shows in the window: the
+    // tag stands for the cell's button and opens the item popup.
+    void tapPriceTag(const std::string& identifier)
+    {
+        QVStoreViewController* store = storeScreen();
+        QVStoreItemListView* grid = store ? store->itemListView() : nullptr;
+        const int32_t index = grid ? grid->indexOfItemWithIdentifier(identifier) : -1;
+        if (index < 0)
+            return say("no cell of " + identifier);
+        grid->rebuildForPage(grid->pageIndexForItemIndex(index));
+        QVStoreItemCellView* cell = grid->activeCellViewForStoreItemId(identifier);
+        if (!cell || !cell->priceFrame)
+            return say("no price tag of " + identifier);
+        const platform::Rect tag = cell->priceFrame->convertRect_toView(cell->priceFrame->bounds(), nullptr);
+        const CGPoint at = CGPointMake(tag.origin.x + tag.size.width / 2, tag.origin.y + tag.size.height / 2);
+        platform::View* hit = m_window.hitTest_withEvent(platform::Point { at.x, at.y }, nullptr);
+        say(platform::stringWithFormat("touch the price tag of %@ at window (%.0f, %.0f): %@", identifier, double(at.x),
+            double(at.y),
+            hit && hit->isDescendantOfView(*cell->priceFrame) ? "the tag takes the touch"
+                                                              : "something else takes the touch"));
+        queueTouch(0, "down", at);
+        queueTouch(0.08, "up", at);
+        later(0.3, [this] {
+            QVStoreItemInfoViewController* popup = itemPopup();
+            say(popup ? "the item popup shows " + popup->storeItem()->identifier() + ": "
+                        + LStringTable::sharedStrings()->stringForKey(popup->actionKey())
+                      : std::string("no item popup"));
+        });
+    }
+    void buyTree() { tapPriceTag("deco_tree"); }
     void popupBuy()
     {
         QVStoreItemInfoViewController* popup = itemPopup();
@@ -865,7 +909,9 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
     // the GL context allows, so the content loads once it exists.
     director->enableRetinaDisplay(true);
     std::string error;
-    if (!townworld::loadContent(contentDir, error)) {
+    // The pets' rig, looks and the walkers' animations, as the game's loader reads them:
+    // the pictures of pets (the pet book's, the dream-complete screen's) are drawn with them.
+    if (!townworld::loadContent(contentDir, error) || !townworld::loadWalkerArt(contentDir, error)) {
         director->end();
         CCDirector::setSharedDirector(nullptr);
         return platform::CommandLine::fail(kProgram, error);

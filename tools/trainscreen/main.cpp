@@ -76,6 +76,7 @@
 #include "town/objects/QVImageGenerator.h"
 #include "town/states/QVIsoStateOverlays.h"
 #include "travel/dreams/QVDreamCompleteViewController.h"
+#include "travel/petbook/QVPetBookCells.h"
 #include "travel/petbook/QVPetBookVC.h"
 #include "travel/trains/QVTrainViewController.h"
 #include "world/director/LGDirector.h"
@@ -398,6 +399,9 @@ private:
             return say("the traveller is not listed");
         platform::TableView& left = *picker->book().petsTableView;
         picker->tableView_didSelectRowAtIndexPath(left, platform::IndexPath { 0, int32_t(found - pets.begin()) });
+        for (const Ref<platform::TableViewCell>& cell : picker->book().selectedPetDreamsTableView->visibleCells())
+            if (auto* row = dynamic_cast<QVPetBookGoalCell*>(cell.get()))
+                say("  trip row: " + hintClearOfTitles(*row));
         say("picked " + (*found)->name() + "; tap its first vacation (" + balances() + ")");
         picker->tableView_didSelectRowAtIndexPath(
             *picker->book().selectedPetDreamsTableView, platform::IndexPath { 0, 0 });
@@ -499,6 +503,11 @@ private:
             say(book ? platform::stringWithFormat("the pet book shows %zu pets, open at %@", book->allPets().size(),
                     book->selectedPet() ? book->selectedPet()->name() : std::string("none"))
                      : std::string("no pet book"));
+            if (!book)
+                return;
+            for (const Ref<platform::TableViewCell>& cell : book->book().selectedPetDreamsTableView->visibleCells())
+                if (auto* bio = dynamic_cast<QVPetBlurbCell*>(cell.get()))
+                    say("the pet book's bio card shows the pet as " + describePicture(bio->petIcon()->image()));
         });
     }
     void dream()
@@ -518,6 +527,36 @@ private:
             say(dynamic_cast<QVDreamCompleteViewController*>(topMenu()) ? "the dream-complete screen shows"
                                                                         : "no dream-complete screen");
         });
+    }
+    // Whether the row's tap hint leaves every shown title readable.
+    static std::string hintClearOfTitles(QVPetBookGoalCell& row)
+    {
+        QVBadgeView* hint = row.badgeView();
+        if (!hint || hint->isHidden())
+            return "no tap hint";
+        std::vector<platform::View*> titles { row.title(), row.incrementalTitle() };
+        if (auto* trip = dynamic_cast<QVPetBookVacationCell*>(&row))
+            titles.insert(titles.end(), { trip->titleFrame(), trip->transitTitleFrame() });
+        const platform::Rect at = hint->frame();
+        for (platform::View* title : titles)
+            if (title && !title->isHidden() && at.intersects(title->frame()))
+                return platform::stringWithFormat(
+                    "the tap hint (%.0f x %.0f) covers a title", double(at.size.width), double(at.size.height));
+        return platform::stringWithFormat(
+            "the tap hint (%.0f x %.0f) clears the title", double(at.size.width), double(at.size.height));
+    }
+    // What a picture holds: drawn pixels, or nothing.
+    static std::string describePicture(const Ref<platform::Image>& image)
+    {
+        if (!image)
+            return "no picture";
+        size_t drawn = 0;
+        const std::vector<uint8_t>& pixels = image->pixels();
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            drawn += pixels[i] != 0;
+        return drawn ? platform::stringWithFormat(
+                   "a picture (%zu of %u x %u pixels drawn)", drawn, image->pixelWidth(), image->pixelHeight())
+                     : std::string("an empty picture");
     }
     void dreamOk()
     {
@@ -560,8 +599,9 @@ private:
                 platform::IndexPath { QVPetBookVC::DreamSection, 0 }, platform::TableViewScrollPosition::Top, false);
             for (const Ref<platform::TableViewCell>& cell : dreamsTable.visibleCells())
                 if (auto* row = dynamic_cast<QVPetBookGoalCell*>(cell.get()))
-                    say(platform::stringWithFormat("  dream row: \"%@\" [%@]", row->activeTitle()->text(),
-                        row->callToActionFrame() ? row->callToActionFrame()->text() : std::string()));
+                    say(platform::stringWithFormat("  dream row: \"%@\" [%@]; %@", row->activeTitle()->text(),
+                        row->callToActionFrame() ? row->callToActionFrame()->text() : std::string(),
+                        hintClearOfTitles(*row)));
         });
         later(1.0, [this] {
             auto* book = dynamic_cast<QVPetBookVC*>(topMenu());
@@ -767,7 +807,9 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
     }
     director->enableRetinaDisplay(true);
     std::string error;
-    if (!townworld::loadContent(contentDir, error)) {
+    // The pets' rig, looks and the walkers' animations, as the game's loader reads them:
+    // the pictures of pets (the pet book's, the dream-complete screen's) are drawn with them.
+    if (!townworld::loadContent(contentDir, error) || !townworld::loadWalkerArt(contentDir, error)) {
         director->end();
         CCDirector::setSharedDirector(nullptr);
         return platform::CommandLine::fail(kProgram, error);

@@ -174,6 +174,7 @@ public:
     void setupAsPetBio(QVPetModel& pet);
     LFrame* backgroundFrame() const { return m_backgroundFrame.get(); }
     QVFontLabel* petBlurb() const { return m_petBlurb.get(); }
+    platform::ImageView* petIcon() const { return m_petIcon.get(); }
 
 private:
     Ref<QVFontLabel> m_petBlurb;

@@ -31,8 +31,8 @@ TEST(Screens_CheckinProbe, PicksACityChecksInBoostsAndCountsAMessageDownOverTheT
     for (const char* line : { "the location fix fails", "the city picker shows",
              "location state 3; top menu the city picker", "type \"lon\": London of", "pick London",
              "manual location 51.5002, -0.1262 kept", "nearby: ", "searching text hidden", "check in at", "png",
-             "loot 4 around (12, 4)", "after: check-ins left 2", "shown at once: ", "top menu an alert",
-             "OK on the alert", "boosted check-in", "after the boost: check-ins left 0, gems 7",
+             "loot 4 around (12, 4)", "after: check-ins left 2", "the drops have landed", "shown at once: ",
+             "top menu an alert", "OK on the alert", "boosted check-in", "after the boost: check-ins left 0, gems 7",
              "message dm_welcome: enabled yes", "direct message dm_welcome: \"Ends in 01:0",
              "secs\" button \"Meet the pets\"", "\"This offer has ended\" button \"OK\"", "\"call\":\"failed\"" }) {
         size_t found = output.find(line, at);
