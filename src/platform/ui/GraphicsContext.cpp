@@ -924,6 +924,21 @@ bool paintGradientThroughShapedClip(cairo_t* cr, const GraphicsContextClips& cli
         if ((!before && along < 0) || (!after && along > length))
             return false;
     }
+    if (GraphicsClipMask mask = graphicsShapedClipMask(cr, clips); mask.surface) {
+        // The gradient itself through the clip's mask, in device pixels: no bitmap between.
+        cairo_matrix_t userToDevice, patternMatrix;
+        cairo_get_matrix(cr, &userToDevice);
+        cairo_pattern_get_matrix(pattern, &patternMatrix);
+        graphicsPaintThroughClipMask(cr, mask, [&] {
+            cairo_matrix_t inverse = userToDevice, fromDevice;
+            cairo_matrix_invert(&inverse);
+            cairo_matrix_multiply(&fromDevice, &inverse, &patternMatrix);
+            cairo_pattern_set_matrix(pattern, &fromDevice);
+            cairo_set_source(cr, pattern);
+        });
+        cairo_pattern_set_matrix(pattern, &patternMatrix);
+        return true;
+    }
     cairo_surface_t* box = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(px1 - px0), int(py1 - py0));
     if (cairo_surface_status(box) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(box);
@@ -937,15 +952,11 @@ bool paintGradientThroughShapedClip(cairo_t* cr, const GraphicsContextClips& cli
     cairo_set_source(boxCr, pattern);
     cairo_paint(boxCr);
     cairo_destroy(boxCr);
-    if (GraphicsClipMask mask = graphicsShapedClipMask(cr, clips); mask.surface) {
-        graphicsPaintThroughClipMask(cr, mask, [&] { cairo_set_source_surface(cr, box, px0, py0); });
-    } else {
-        cairo_save(cr);
-        cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, box, px0, py0);
-        cairo_paint(cr);
-        cairo_restore(cr);
-    }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, box, px0, py0);
+    cairo_paint(cr);
+    cairo_restore(cr);
     cairo_surface_destroy(box);
     return true;
 }
