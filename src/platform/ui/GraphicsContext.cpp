@@ -556,15 +556,20 @@ void GraphicsContext::paintShadowOf(void* groupPattern)
     unsigned char* maskData = cairo_image_surface_get_data(mask);
     int maskStride = cairo_image_surface_get_stride(mask);
     int dx = int(std::lround(s.shadowOffset.x * m_scale)), dy = int(std::lround(s.shadowOffset.y * m_scale));
+    // Row by row, the part that has a source pixel apart from the rest: loops the compiler vectorises.
+    int from = std::clamp(dx, 0, w), to = std::clamp(w + dx, 0, w);
     for (int y = 0; y < h; ++y) {
+        unsigned char* row = maskData + size_t(y) * size_t(maskStride);
         int sy = y - dy;
-        for (int x = 0; x < w; ++x) {
-            int sx = x - dx;
-            uint8_t a = 0;
-            if (sx >= 0 && sy >= 0 && sx < w && sy < h)
-                a = reinterpret_cast<const uint32_t*>(pixels + size_t(sy) * size_t(stride))[sx] >> 24;
-            maskData[size_t(y) * size_t(maskStride) + size_t(x)] = a;
+        if (sy < 0 || sy >= h || from >= to) {
+            std::memset(row, 0, size_t(w));
+            continue;
         }
+        const auto* source = reinterpret_cast<const uint32_t*>(pixels + size_t(sy) * size_t(stride)) - dx;
+        std::memset(row, 0, size_t(from));
+        for (int x = from; x < to; ++x)
+            row[x] = uint8_t(source[x] >> 24);
+        std::memset(row + to, 0, size_t(w - to));
     }
     cairo_surface_unmap_image(group, image);
     blurAlphaPlaneRemembered(maskData, w, h, maskStride, s.shadowBlur * m_scale / 2);
@@ -581,17 +586,21 @@ void GraphicsContext::paintShadowOf(void* groupPattern)
         int clipStride = cairo_image_surface_get_stride(clipMask.surface);
         const unsigned char* clipData = cairo_image_surface_get_data(clipMask.surface);
         int left = int(std::lround(-offsetX)) - clipMask.x, top = int(std::lround(-offsetY)) - clipMask.y;
+        int inside0 = std::clamp(-left, 0, w), inside1 = std::clamp(clipWidth - left, 0, w);
         for (int y = 0; y < h; ++y) {
             unsigned char* row = maskData + size_t(y) * size_t(maskStride);
             int cy = y + top;
-            for (int x = 0; x < w; ++x) {
-                int cx = x + left;
-                uint32_t coverage = cy >= 0 && cy < clipHeight && cx >= 0 && cx < clipWidth
-                    ? clipData[size_t(cy) * size_t(clipStride) + size_t(cx)]
-                    : 0;
-                uint32_t t = uint32_t(row[x]) * coverage + 0x80;
+            if (cy < 0 || cy >= clipHeight || inside0 >= inside1) {
+                std::memset(row, 0, size_t(w));
+                continue;
+            }
+            const unsigned char* coverage = clipData + size_t(cy) * size_t(clipStride) + left;
+            std::memset(row, 0, size_t(inside0));
+            for (int x = inside0; x < inside1; ++x) {
+                uint32_t t = uint32_t(row[x]) * coverage[x] + 0x80;
                 row[x] = uint8_t(((t >> 8) + t) >> 8);
             }
+            std::memset(row + inside1, 0, size_t(w - inside1));
         }
         cairo_surface_mark_dirty(mask);
         graphicsPaintThroughClipMask(cr, { mask, int(std::lround(-offsetX)), int(std::lround(-offsetY)) },
