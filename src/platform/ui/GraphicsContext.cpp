@@ -42,6 +42,13 @@ struct GraphicsContext::Native {
     cairo_t* cr = nullptr;
 };
 
+// A clip laid on the context: its path in device pixels (as Cairo holds it) and its rule.
+struct GraphicsContextClip {
+    std::vector<double> points; // the path's elements: type, then its points' x and y
+    cairo_fill_rule_t rule = CAIRO_FILL_RULE_WINDING;
+    bool operator==(const GraphicsContextClip&) const = default;
+};
+
 struct GraphicsContext::State {
     Color fill { 0, 0, 0, 1 };
     Color stroke { 0, 0, 0, 1 };
@@ -60,6 +67,8 @@ struct GraphicsContext::State {
     Rect maskRect;
     // A transparency layer begun in this state.
     bool layer = false;
+    // Every clip in force, outermost first: what Cairo's own clip is made of.
+    std::vector<std::shared_ptr<const GraphicsContextClip>> clips;
 };
 
 namespace {
@@ -361,6 +370,132 @@ void GraphicsContext::setTextDrawingMode(TextDrawingMode mode)
     state().textMode = mode;
 }
 
+namespace {
+
+// The coverage of a shaped clip (a rounded card, say) in device pixels from (x, y).
+// Cairo scan-converts a shaped clip's outline again for every drawing through it; laid
+// as this mask instead, a drawing costs a plain masked copy: the same pixels. Cards
+// alike in a list clip to one shape, so the last few masks are kept for the thread.
+struct GraphicsClipMask {
+    cairo_surface_t* surface = nullptr; // owned by the cache
+    int x = 0, y = 0;
+};
+
+using GraphicsContextClips = std::vector<std::shared_ptr<const GraphicsContextClip>>;
+
+GraphicsClipMask graphicsShapedClipMask(cairo_t* cr, const GraphicsContextClips& clips)
+{
+    if (clips.empty() || std::any_of(clips.begin(), clips.end(), [](const auto& clip) { return !clip; }))
+        return {};
+    cairo_rectangle_list_t* rectangles = cairo_copy_clip_rectangle_list(cr);
+    bool shaped = rectangles->status == CAIRO_STATUS_CLIP_NOT_REPRESENTABLE;
+    cairo_rectangle_list_destroy(rectangles);
+    if (!shaped)
+        return {};
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_identity_matrix(cr);
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    cairo_set_matrix(cr, &matrix);
+    x0 = std::floor(x0);
+    y0 = std::floor(y0);
+    x1 = std::ceil(x1);
+    y1 = std::ceil(y1);
+    if (!(x1 > x0 && y1 > y0) || (x1 - x0) * (y1 - y0) > 512.0 * 512.0 || std::abs(x0) > 1e6 || std::abs(y0) > 1e6)
+        return {};
+    int x = int(x0), y = int(y0), width = int(x1 - x0), height = int(y1 - y0);
+
+    struct Entry {
+        GraphicsContextClips clips;
+        int x = 0, y = 0, width = 0, height = 0;
+        cairo_surface_t* surface = nullptr;
+        Entry() = default;
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+        ~Entry()
+        {
+            if (surface)
+                cairo_surface_destroy(surface);
+        }
+    };
+    constexpr size_t kKept = 8;
+    thread_local std::vector<std::unique_ptr<Entry>> kept;
+    thread_local size_t next = 0;
+    for (const auto& entry : kept) {
+        if (entry->x == x && entry->y == y && entry->width == width && entry->height == height
+            && std::equal(entry->clips.begin(), entry->clips.end(), clips.begin(), clips.end(),
+                [](const auto& a, const auto& b) { return a == b || *a == *b; }))
+            return { entry->surface, x, y };
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return {};
+    }
+    cairo_t* maskCr = cairo_create(surface);
+    cairo_translate(maskCr, -x0, -y0);
+    for (const auto& clip : clips) {
+        cairo_new_path(maskCr);
+        const std::vector<double>& points = clip->points;
+        for (size_t i = 0; i < points.size();) {
+            auto type = cairo_path_data_type_t(int(points[i++]));
+            switch (type) {
+            case CAIRO_PATH_MOVE_TO:
+                cairo_move_to(maskCr, points[i], points[i + 1]);
+                i += 2;
+                break;
+            case CAIRO_PATH_LINE_TO:
+                cairo_line_to(maskCr, points[i], points[i + 1]);
+                i += 2;
+                break;
+            case CAIRO_PATH_CURVE_TO:
+                cairo_curve_to(
+                    maskCr, points[i], points[i + 1], points[i + 2], points[i + 3], points[i + 4], points[i + 5]);
+                i += 6;
+                break;
+            case CAIRO_PATH_CLOSE_PATH:
+                cairo_close_path(maskCr);
+                break;
+            }
+        }
+        cairo_set_fill_rule(maskCr, clip->rule);
+        cairo_clip(maskCr);
+    }
+    cairo_set_source_rgba(maskCr, 0, 0, 0, 1);
+    cairo_paint(maskCr);
+    cairo_destroy(maskCr);
+    cairo_surface_flush(surface);
+    if (kept.size() < kKept)
+        kept.push_back(std::make_unique<Entry>());
+    Entry& entry = *kept[next];
+    next = (next + 1) % kKept;
+    if (entry.surface)
+        cairo_surface_destroy(entry.surface);
+    entry.clips = clips;
+    entry.x = x;
+    entry.y = y;
+    entry.width = width;
+    entry.height = height;
+    entry.surface = surface;
+    return { surface, x, y };
+}
+
+// The source laid over what is there through the clip's mask (the clip itself set
+// aside meanwhile): user space is device pixels while the source is set up.
+template <typename Source>
+void graphicsPaintThroughClipMask(cairo_t* cr, const GraphicsClipMask& mask, Source&& setSource)
+{
+    cairo_save(cr);
+    cairo_reset_clip(cr);
+    cairo_identity_matrix(cr);
+    setSource();
+    cairo_mask_surface(cr, mask.surface, mask.x, mask.y);
+    cairo_restore(cr);
+}
+
+} // namespace
+
 // Drawing with alpha and shadow: the drawing goes into a group first when either is set.
 
 template <typename Draw> void GraphicsContext::perform(Draw&& draw)
@@ -378,8 +513,26 @@ template <typename Draw> void GraphicsContext::perform(Draw&& draw)
     cairo_pattern_t* group = cairo_pop_group(cr);
     if (s.shadow)
         paintShadowOf(group);
-    cairo_set_source(cr, group);
-    cairo_paint_with_alpha(cr, s.alpha);
+    GraphicsClipMask mask;
+    if (s.alpha >= 1 && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER)
+        mask = graphicsShapedClipMask(cr, s.clips);
+    if (mask.surface) {
+        // The group's pattern is in user space: it is moved with the matrix to device pixels.
+        cairo_matrix_t userToDevice;
+        cairo_get_matrix(cr, &userToDevice);
+        graphicsPaintThroughClipMask(cr, mask, [&] {
+            cairo_matrix_t patternMatrix;
+            cairo_pattern_get_matrix(group, &patternMatrix);
+            cairo_matrix_t inverse = userToDevice;
+            cairo_matrix_invert(&inverse);
+            cairo_matrix_multiply(&patternMatrix, &inverse, &patternMatrix);
+            cairo_pattern_set_matrix(group, &patternMatrix);
+            cairo_set_source(cr, group);
+        });
+    } else {
+        cairo_set_source(cr, group);
+        cairo_paint_with_alpha(cr, s.alpha);
+    }
     cairo_pattern_destroy(group);
 }
 
@@ -403,23 +556,60 @@ void GraphicsContext::paintShadowOf(void* groupPattern)
     unsigned char* maskData = cairo_image_surface_get_data(mask);
     int maskStride = cairo_image_surface_get_stride(mask);
     int dx = int(std::lround(s.shadowOffset.x * m_scale)), dy = int(std::lround(s.shadowOffset.y * m_scale));
+    // Row by row, the part that has a source pixel apart from the rest: loops the compiler vectorises.
+    int from = std::clamp(dx, 0, w), to = std::clamp(w + dx, 0, w);
     for (int y = 0; y < h; ++y) {
+        unsigned char* row = maskData + size_t(y) * size_t(maskStride);
         int sy = y - dy;
-        for (int x = 0; x < w; ++x) {
-            int sx = x - dx;
-            uint8_t a = 0;
-            if (sx >= 0 && sy >= 0 && sx < w && sy < h)
-                a = reinterpret_cast<const uint32_t*>(pixels + size_t(sy) * size_t(stride))[sx] >> 24;
-            maskData[size_t(y) * size_t(maskStride) + size_t(x)] = a;
+        if (sy < 0 || sy >= h || from >= to) {
+            std::memset(row, 0, size_t(w));
+            continue;
         }
+        const auto* source = reinterpret_cast<const uint32_t*>(pixels + size_t(sy) * size_t(stride)) - dx;
+        std::memset(row, 0, size_t(from));
+        for (int x = from; x < to; ++x)
+            row[x] = uint8_t(source[x] >> 24);
+        std::memset(row + to, 0, size_t(w - to));
     }
     cairo_surface_unmap_image(group, image);
     blurAlphaPlaneRemembered(maskData, w, h, maskStride, s.shadowBlur * m_scale / 2);
     cairo_surface_mark_dirty(mask);
 
+    const Color& c = s.shadowColor;
+    GraphicsClipMask clipMask;
+    if (cairo_get_operator(cr) == CAIRO_OPERATOR_OVER)
+        clipMask = graphicsShapedClipMask(cr, s.clips);
+    if (clipMask.surface) {
+        // The clip's coverage goes into the shadow's own mask: one masked fill.
+        int clipWidth = cairo_image_surface_get_width(clipMask.surface);
+        int clipHeight = cairo_image_surface_get_height(clipMask.surface);
+        int clipStride = cairo_image_surface_get_stride(clipMask.surface);
+        const unsigned char* clipData = cairo_image_surface_get_data(clipMask.surface);
+        int left = int(std::lround(-offsetX)) - clipMask.x, top = int(std::lround(-offsetY)) - clipMask.y;
+        int inside0 = std::clamp(-left, 0, w), inside1 = std::clamp(clipWidth - left, 0, w);
+        for (int y = 0; y < h; ++y) {
+            unsigned char* row = maskData + size_t(y) * size_t(maskStride);
+            int cy = y + top;
+            if (cy < 0 || cy >= clipHeight || inside0 >= inside1) {
+                std::memset(row, 0, size_t(w));
+                continue;
+            }
+            const unsigned char* coverage = clipData + size_t(cy) * size_t(clipStride) + left;
+            std::memset(row, 0, size_t(inside0));
+            for (int x = inside0; x < inside1; ++x) {
+                uint32_t t = uint32_t(row[x]) * coverage[x] + 0x80;
+                row[x] = uint8_t(((t >> 8) + t) >> 8);
+            }
+            std::memset(row + inside1, 0, size_t(w - inside1));
+        }
+        cairo_surface_mark_dirty(mask);
+        graphicsPaintThroughClipMask(cr, { mask, int(std::lround(-offsetX)), int(std::lround(-offsetY)) },
+            [&] { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * s.alpha); });
+        cairo_surface_destroy(mask);
+        return;
+    }
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    const Color& c = s.shadowColor;
     cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * s.alpha);
     cairo_mask_surface(cr, mask, -offsetX, -offsetY);
     cairo_restore(cr);
@@ -607,7 +797,33 @@ void GraphicsContext::clip(PathFillRule rule)
     replayPath(*path);
     cairo_set_fill_rule(
         m_native->cr, rule == PathFillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    recordClip();
     cairo_clip(m_native->cr);
+}
+
+// The clip about to be laid (Cairo's current path and fill rule), kept in device pixels.
+void GraphicsContext::recordClip()
+{
+    cairo_t* cr = m_native->cr;
+    auto record = std::make_shared<GraphicsContextClip>();
+    record->rule = cairo_get_fill_rule(cr);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_identity_matrix(cr);
+    cairo_path_t* path = cairo_copy_path(cr);
+    cairo_set_matrix(cr, &matrix);
+    for (int i = 0; path->status == CAIRO_STATUS_SUCCESS && i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t& header = path->data[i];
+        record->points.push_back(double(header.header.type));
+        for (int j = 1; j < header.header.length; ++j) {
+            record->points.push_back(path->data[i + j].point.x);
+            record->points.push_back(path->data[i + j].point.y);
+        }
+    }
+    if (path->status != CAIRO_STATUS_SUCCESS)
+        record = nullptr; // not known: no mask stands for the clip
+    cairo_path_destroy(path);
+    state().clips.push_back(std::move(record));
 }
 
 void GraphicsContext::clipToRect(const Rect& rect)
@@ -616,6 +832,7 @@ void GraphicsContext::clipToRect(const Rect& rect)
     cairo_new_path(cr);
     cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    recordClip();
     cairo_clip(cr);
 }
 
@@ -686,8 +903,8 @@ namespace {
 // clip's pixel box, unclipped, it is laid through the clip as a plain bitmap instead:
 // the same pixels. Only where the gradient covers that whole box (its band holds every
 // pixel the clip reaches) and is laid over what is there. False: not drawn here.
-bool paintGradientThroughShapedClip(
-    cairo_t* cr, cairo_pattern_t* pattern, Point start, Point end, bool before, bool after)
+bool paintGradientThroughShapedClip(cairo_t* cr, const GraphicsContextClips& clips, cairo_pattern_t* pattern,
+    Point start, Point end, bool before, bool after)
 {
     if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
         return false;
@@ -715,6 +932,21 @@ bool paintGradientThroughShapedClip(
         double along = (x - start.x) * ux + (y - start.y) * uy;
         if ((!before && along < 0) || (!after && along > length))
             return false;
+    }
+    if (GraphicsClipMask mask = graphicsShapedClipMask(cr, clips); mask.surface) {
+        // The gradient itself through the clip's mask, in device pixels: no bitmap between.
+        cairo_matrix_t userToDevice, patternMatrix;
+        cairo_get_matrix(cr, &userToDevice);
+        cairo_pattern_get_matrix(pattern, &patternMatrix);
+        graphicsPaintThroughClipMask(cr, mask, [&] {
+            cairo_matrix_t inverse = userToDevice, fromDevice;
+            cairo_matrix_invert(&inverse);
+            cairo_matrix_multiply(&fromDevice, &inverse, &patternMatrix);
+            cairo_pattern_set_matrix(pattern, &fromDevice);
+            cairo_set_source(cr, pattern);
+        });
+        cairo_pattern_set_matrix(pattern, &patternMatrix);
+        return true;
     }
     cairo_surface_t* box = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(px1 - px0), int(py1 - py0));
     if (cairo_surface_status(box) != CAIRO_STATUS_SUCCESS) {
@@ -753,7 +985,7 @@ void GraphicsContext::drawLinearGradient(const Gradient& gradient, Point start, 
         // the perpendiculars through the ends, opened on the extended sides.
         float dx = end.x - start.x, dy = end.y - start.y, length = std::hypot(dx, dy);
         cairo_new_path(cr);
-        if (length > 0 && paintGradientThroughShapedClip(cr, pattern, start, end, before, after)) {
+        if (length > 0 && paintGradientThroughShapedClip(cr, state().clips, pattern, start, end, before, after)) {
             cairo_pattern_destroy(pattern);
             return;
         }

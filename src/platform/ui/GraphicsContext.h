@@ -190,6 +190,7 @@ private:
     const State& state() const;
     template <typename Draw> void perform(Draw&& draw);
     void paintShadowOf(void* groupPattern);
+    void recordClip();
     void replayPath(const Path& path);
     void applySource(bool stroke);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <numbers>
 #include <string>
@@ -282,6 +283,51 @@ INSTANTIATE_TEST_SUITE_P(GraphicsContext, DrawingTable,
         }
         return name;
     });
+
+// A gradient of one colour under a shaped clip takes the same pixels as that colour
+// filled under the same clip: shape after shape, each cut to its own (a mask kept from
+// the one before must not stand for it), alone or inside a square clip.
+TEST(GraphicsContext, GradientsUnderShapedClipsAreCutToTheirOwnShape)
+{
+    struct Shape {
+        Rect card;
+        float radius;
+        Rect square; // an outer square clip (empty: none)
+    };
+    const Shape shapes[] = {
+        { Rect::make(4, 4, 32, 30), 6, {} },
+        { Rect::make(4, 4, 32, 30), 12, {} },
+        { Rect::make(6.5f, 3, 20, 34), 9, {} },
+        { Rect::make(4, 4, 32, 30), 6, Rect::make(10, 0, 15, 40) },
+        { Rect::make(4, 4, 32, 30), 6, {} },
+    };
+    const Color colour { 0.2f, 0.6f, 0.9f, 1 };
+    for (const Shape& shape : shapes) {
+        auto clipped = [&](GraphicsContext& c) {
+            if (!shape.square.isEmpty())
+                c.clipToRect(shape.square);
+            c.addRoundedRect(shape.card, shape.radius);
+            c.clip();
+        };
+        auto filled = GraphicsContext::bitmapContext(80, 80, 2);
+        clipped(*filled);
+        filled->setFillColor(colour);
+        filled->fillRect(kAll);
+        auto drawn = GraphicsContext::bitmapContext(80, 80, 2);
+        clipped(*drawn);
+        auto gradient = Gradient::gradientWithColors({ colour, colour });
+        drawn->drawLinearGradient(*gradient, { 0, 0 }, { 0, 40 }, 0);
+        int worst = 0;
+        for (uint32_t y = 0; y < 80; ++y) {
+            for (uint32_t x = 0; x < 80; ++x) {
+                Color4B a = filled->pixelAt(x, y), b = drawn->pixelAt(x, y);
+                worst = std::max({ worst, std::abs(int(a.r) - int(b.r)), std::abs(int(a.g) - int(b.g)),
+                    std::abs(int(a.b) - int(b.b)), std::abs(int(a.a) - int(b.a)) });
+            }
+        }
+        EXPECT_LE(worst, 2) << "card " << shape.card.origin.x << " radius " << shape.radius;
+    }
+}
 
 TEST(GraphicsContext, PathContainmentFollowsTheFillRule)
 {
