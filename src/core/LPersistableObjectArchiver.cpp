@@ -145,7 +145,7 @@ void LPersistableObjectArchiver::streamObject(const Ref<platform::Object>& objec
         persistable->persist(archiver);
         const LPersistableClass& cls = persistable->persistableClass();
         archiver.streamKey("__class__");
-        out.value(platform::Value(cls.classNameToPersist));
+        out.string(cls.classNameToPersist);
         if (cls.versionToPersist != 0) {
             archiver.streamKey("__version__");
             out.value(platform::Value(cls.versionToPersist));

@@ -141,11 +141,9 @@ platform::Value LPersistableObjectLoader::rebuild(const platform::Value& value, 
     return ArchiveTree::map(
         value, changed, walk,
         [&](const platform::Value& dictionary, bool& c) {
-            if (const platform::Value* name = findArchiveMarker(dictionary, "__class__"); name && name->isString()) {
-                if (const LPersistableClass* cls = classForName(name->stringValue())) {
-                    c = true;
-                    return rebuildObject(*cls, dictionary);
-                }
+            if (const LPersistableClass* cls = persistedClassOf(dictionary)) {
+                c = true;
+                return rebuildObject(*cls, dictionary);
             }
             return ArchiveTree::mapDictionary(dictionary, c, walk);
         },
@@ -156,7 +154,29 @@ platform::Value LPersistableObjectLoader::rebuild(const platform::Value& value, 
         });
 }
 
+const LPersistableClass* LPersistableObjectLoader::persistedClassOf(const platform::Value& dictionary)
+{
+    const platform::Value* marker = findArchiveMarker(dictionary, "__class__");
+    if (!marker || !marker->isString())
+        return nullptr;
+    std::string_view name = marker->stringView();
+    std::vector<std::pair<std::string, const LPersistableClass*>>& met = session().classes;
+    for (const auto& [metName, cls] : met) {
+        if (metName == name)
+            return cls;
+    }
+    const LPersistableClass* cls = classForName(name);
+    met.emplace_back(name, cls);
+    return cls;
+}
+
 platform::Value LPersistableObjectLoader::rebuildObject(const LPersistableClass& cls, const platform::Value& dictionary)
+{
+    return platform::Value(makeObject(cls, dictionary));
+}
+
+Ref<platform::Object> LPersistableObjectLoader::makeObject(
+    const LPersistableClass& cls, const platform::Value& dictionary)
 {
     // A stored version at or above the current one is read as it is.
     const platform::Value* version = findArchiveMarker(dictionary, "__version__");
@@ -173,7 +193,7 @@ platform::Value LPersistableObjectLoader::rebuildObject(const LPersistableClass&
     Ref<LPersistableObjectLoader> loader = makeRef<LPersistableObjectLoader>(std::move(patched));
     session();
     loader->m_session = m_session;
-    return platform::Value(cls.makeUsingLoader(*loader));
+    return cls.makeUsingLoader(*loader);
 }
 
 // ---- Reading fields ---------------------------------------------------------------------
@@ -201,9 +221,14 @@ platform::Value LPersistableObjectLoader::rebuildEntry(std::string_view key, con
 {
     bool changed = false;
     platform::Value rebuilt = rebuild(entry, changed);
+    noteDamagedKey(key);
+    return rebuilt;
+}
+
+void LPersistableObjectLoader::noteDamagedKey(std::string_view key)
+{
     if (failed() && !m_session->damage.userInfo.contains("LPersistableObjectKey"))
         m_session->damage.userInfo.set("LPersistableObjectKey", key);
-    return rebuilt;
 }
 
 platform::Value LPersistableObjectLoader::objectForKey(std::string_view key)
@@ -217,6 +242,14 @@ Ref<platform::Object> LPersistableObjectLoader::rebuiltObjectForKey(std::string_
     const platform::Value* entry = m_dictionary.find(key);
     if (!entry)
         return {};
+    // The common case, a persisted object, is made directly (not held in a Value first).
+    if (entry->isDictionary() && !failed()) {
+        if (const LPersistableClass* cls = persistedClassOf(*entry)) {
+            Ref<platform::Object> object = makeObject(*cls, *entry);
+            noteDamagedKey(key);
+            return object;
+        }
+    }
     platform::Value rebuilt = rebuildEntry(key, *entry);
     if (!rebuilt.isNull() && !rebuilt.isObject()) {
         failWrongKind(key, rebuilt, "a persisted object");

@@ -21,6 +21,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 inline constexpr const char* LPersistableObjectErrorDomain = "LPersistableObjectErrorDomain";
 
@@ -72,13 +74,21 @@ private:
     struct Session {
         bool damaged = false;
         platform::Error damage; // the first one met, once damaged
+        // The classes met so far, by persisted name: a saved game names the same few
+        // classes thousands of times, and the registry is behind a lock.
+        std::vector<std::pair<std::string, const LPersistableClass*>> classes;
     };
 
     Session& session();
     bool failed() const { return m_session && m_session->damaged; }
     platform::Value rebuild(const platform::Value& value, bool& changed);
     platform::Value rebuildObject(const LPersistableClass& cls, const platform::Value& dictionary);
+    Ref<platform::Object> makeObject(const LPersistableClass& cls, const platform::Value& dictionary);
+    // The registered class a dictionary's "__class__" names, or null.
+    const LPersistableClass* persistedClassOf(const platform::Value& dictionary);
     platform::Value rebuildEntry(std::string_view key, const platform::Value& entry);
+    // After a read of `key` met damage: names the key in the error, unless a deeper one is named.
+    void noteDamagedKey(std::string_view key);
     void fail(LPersistableObjectError code, std::string message, std::string_view key = {});
     void failWrongKind(std::string_view key, const platform::Value& entry, std::string_view expected);
     platform::Expected<platform::Value> result(platform::Value value) const;

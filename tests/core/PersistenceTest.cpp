@@ -401,6 +401,11 @@ TEST_F(Core_Persistence, DamagedTreesAreRefusedWithAnError)
         EXPECT_EQ(loaded.error().code, int64_t(c.code));
         EXPECT_EQ(loaded.error().localizedDescription(), c.message);
     }
+    // The key named is the innermost one being read when the damage was met.
+    platform::Expected<Value> deep = LPersistableObjectLoader::load(
+        json(R"({"__class__": "QVTown", "mayor": {"__class__": "PtPet", "home": [null]}})"));
+    ASSERT_FALSE(deep.hasValue());
+    EXPECT_EQ(deep.error().userInfo["LPersistableObjectKey"].stringValue(), "home");
 }
 
 TEST_F(Core_Persistence, PlainNumberAndTextEntriesComeBackAsStoredWhateverTheirKind)

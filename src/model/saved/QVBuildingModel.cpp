@@ -352,10 +352,11 @@ void QVBuildingModel::initUsingLoader(LPersistableObjectLoader& loader)
     m_softCurrencySellPrice = loader.numberForKey("sell_price").intValue();
     m_isDefaultOffGrid = loader.numberForKey("diog").boolValue();
     m_isDefaultLockPlacement = loader.numberForKey("dlp").boolValue();
-    std::string identifier = loader.stringForKey("building_def_id").stringValue();
-    std::string type = loader.stringForKey("building_def_type").stringValue();
-    if (!identifier.empty() && !type.empty())
-        m_buildingDef = LGameDefinitionProxy::proxyForType_andIdentifier(type, identifier);
+    platform::Value identifier = loader.stringForKey("building_def_id");
+    platform::Value type = loader.stringForKey("building_def_type");
+    if (!identifier.stringView().empty() && !type.stringView().empty())
+        m_buildingDef = LGameDefinitionProxy::proxyForType_andIdentifier(
+            std::string(type.stringView()), std::string(identifier.stringView()));
     m_activeTask = loader.objectForKey<QVTaskModel>("active_task");
     if (m_activeTask)
         m_activeTask->setTaskDelegate(this);

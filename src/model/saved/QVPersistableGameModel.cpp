@@ -6,6 +6,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Format.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -75,6 +76,14 @@ void QVPersistableGameModel::cacheModelPatchers(LPersistableObjectLoader& loader
             keys.push_back(platform::stringWithFormat("__patch_model_to_m%d__", target));
         return keys;
     }();
+    // Nearly no model carries patch data. The keys differ only in their digit, so a
+    // dictionary's key filter cannot tell them apart from each other: one pass over the
+    // keys for their common start answers for all of them.
+    constexpr std::string_view kPatchKeyStart = "__patch_model_to_m";
+    const std::vector<platform::Value::Entry>& entries = loader.dictionary().dictionaryEntries();
+    if (std::none_of(entries.begin(), entries.end(),
+            [&](const platform::Value::Entry& entry) { return entry.key.starts_with(kPatchKeyStart); }))
+        return;
     for (int target = 1; target <= int(kModelVersion); ++target) {
         const std::string& key = patchKeys[size_t(target - 1)];
         if (!loader.dictionary().contains(key))

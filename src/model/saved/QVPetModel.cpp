@@ -516,7 +516,7 @@ bool QVPetModel::sameDelightTarget(const platform::Object* a, const platform::Ob
 void QVPetModel::initUsingLoader(LPersistableObjectLoader& loader)
 {
     QVArrayObjectModel::initUsingLoader(loader);
-    std::string identifier = loader.stringForKey("pet_def_identifier").stringValue();
+    std::string identifier(loader.stringForKey("pet_def_identifier").stringView());
     if (!identifier.empty())
         m_petDef = LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", identifier);
     // A record without "hbid" does not say where the pet lives: the town is asked

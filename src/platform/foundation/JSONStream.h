@@ -36,6 +36,8 @@ public:
     void key(std::string_view key);
     // A whole value, written as toJSON writes it.
     void value(const Value& value);
+    // A text value, as value(Value(text)) writes it, without making the Value.
+    void string(std::string_view text);
 
     std::string text() const;
 

@@ -258,6 +258,7 @@ public:
         writeString(key);
         put(':');
     }
+    void writeText(std::string_view text) { writeString(text); }
 
 private:
     // Makes room for `count` more bytes at the cursor.
@@ -594,6 +595,12 @@ void JSONStream::value(const Value& value)
 {
     m_impl->beginItem();
     m_impl->writer.write(value, 0);
+}
+
+void JSONStream::string(std::string_view text)
+{
+    m_impl->beginItem();
+    m_impl->writer.writeText(text);
 }
 
 std::string JSONStream::text() const

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 namespace platform {
@@ -176,10 +177,55 @@ template <typename T, typename... Args> Ref<T> makeRef(Args&&... args)
     return Ref<T>::adopt(new T(std::forward<Args>(args)...));
 }
 
+namespace detail {
+
+// dynamic_cast<T*>(object), remembered per dynamic type. Where a T sits in an object,
+// seen from its U, is the same for every object of one dynamic type; a cast across a
+// class tree searches the type information each time (hundreds of instructions), and
+// loaders cast thousands of objects of a handful of classes. Each thread keeps the
+// answers for the last eight dynamic types it met, per T and U.
+template <typename T, typename U> T* rememberedDynamicCast(U* object)
+{
+    if constexpr (std::is_base_of_v<std::remove_cv_t<T>, std::remove_cv_t<U>>) {
+        return object;
+    } else {
+        if (!object)
+            return nullptr;
+        constexpr ptrdiff_t kNotA = PTRDIFF_MIN;
+        struct Known {
+            const std::type_info* type;
+            ptrdiff_t offset;
+        };
+        static thread_local Known known[8];
+        static thread_local unsigned used = 0;
+        const std::type_info* type = &typeid(*object);
+        auto* base = reinterpret_cast<const volatile char*>(object);
+        for (unsigned i = 0; i < used; ++i) {
+            if (known[i].type == type) {
+                return known[i].offset == kNotA ? nullptr
+                                                : reinterpret_cast<T*>(const_cast<char*>(base + known[i].offset));
+            }
+        }
+        T* cast = dynamic_cast<T*>(object);
+        ptrdiff_t offset = cast ? reinterpret_cast<const volatile char*>(cast) - base : kNotA;
+        // The oldest answer makes room once all eight are taken.
+        if (used < 8)
+            known[used++] = { type, offset };
+        else {
+            for (unsigned i = 1; i < 8; ++i)
+                known[i - 1] = known[i];
+            known[7] = { type, offset };
+        }
+        return cast;
+    }
+}
+
+} // namespace detail
+
 // Checked downcast: empty when the object is not a T.
 template <typename T, typename U> Ref<T> dynamicRefCast(const Ref<U>& ref)
 {
-    return Ref<T>(dynamic_cast<T*>(ref.get()));
+    return Ref<T>(detail::rememberedDynamicCast<T>(ref.get()));
 }
 template <typename T, typename U> Ref<T> staticRefCast(const Ref<U>& ref)
 {

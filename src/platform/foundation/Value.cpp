@@ -545,6 +545,11 @@ const std::string& Value::stringValue() const noexcept
     return m_type == Type::String ? static_cast<const StringStorage*>(m_storage)->string() : empty;
 }
 
+std::string_view Value::stringView() const noexcept
+{
+    return m_type == Type::String ? static_cast<const StringStorage*>(m_storage)->view() : std::string_view();
+}
+
 const std::vector<uint8_t>& Value::dataValue() const noexcept
 {
     static const std::vector<uint8_t> empty;

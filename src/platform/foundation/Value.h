@@ -161,6 +161,9 @@ public:
 
     // Text: the string itself; empty for every other kind.
     const std::string& stringValue() const noexcept;
+    // The same characters as a view, which never makes a std::string (a parsed text
+    // makes its std::string on first request); valid while this Value holds its text.
+    std::string_view stringView() const noexcept;
     // Data: the bytes; empty for every other kind.
     const std::vector<uint8_t>& dataValue() const noexcept;
     Date dateValue() const noexcept;

@@ -1,4 +1,5 @@
 #include "platform/foundation/Error.h"
+#include "platform/foundation/JSONStream.h"
 #include "platform/foundation/Value.h"
 
 #include <gtest/gtest.h>
@@ -265,6 +266,13 @@ TEST(Foundation_JSON, WriterEscapesTextAndRepairsBrokenUTF8)
         std::string written = toJSON(Value(c.text));
         EXPECT_EQ(written, c.written);
         EXPECT_TRUE(parseJSON(written).hasValue()) << written;
+        // A stream writes a text given as characters the same way.
+        platform::JSONStream stream;
+        stream.beginArray();
+        stream.string(c.text);
+        stream.value(Value(c.text));
+        stream.endArray();
+        EXPECT_EQ(stream.text(), "[" + c.written + "," + c.written + "]");
     }
 }
 

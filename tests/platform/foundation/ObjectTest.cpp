@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,6 +27,21 @@ private:
 
 class Base : public platform::Object { };
 class Derived : public Base { };
+
+// A side class that sits at an offset inside the objects that have it.
+class Side {
+public:
+    virtual ~Side() = default;
+    int mark = 7;
+};
+template <int N> class WithSide : public platform::Object, public Side {
+public:
+    int padding[N + 1] = {};
+};
+template <int N> class WithoutSide : public platform::Object {
+public:
+    int padding[N + 1] = {};
+};
 
 } // namespace
 
@@ -82,6 +98,30 @@ TEST(Foundation_Object, ConversionsAndCasts)
     EXPECT_FALSE(platform::dynamicRefCast<Derived>(plain));
     Weak<Base> wb = d;
     EXPECT_EQ(wb.lock(), d);
+}
+
+TEST(Foundation_Object, RememberedCastsAnswerAsDynamicCastForEveryClassMet)
+{
+    // More classes than a thread remembers, met in turns, so answers are forgotten and
+    // found again; casts across to a side class at an offset, and to one they lack.
+    std::vector<Ref<platform::Object>> objects;
+    auto addBoth = [&]<int... N>(std::integer_sequence<int, N...>)
+    {
+        (objects.push_back(makeRef<WithSide<N>>()), ...);
+        (objects.push_back(makeRef<WithoutSide<N>>()), ...);
+    };
+    addBoth(std::make_integer_sequence<int, 6>());
+    objects.push_back(makeRef<Derived>());
+    for (int round = 0; round < 3; ++round) {
+        for (const Ref<platform::Object>& object : objects) {
+            Side* expected = dynamic_cast<Side*>(object.get());
+            EXPECT_EQ(platform::detail::rememberedDynamicCast<Side>(object.get()), expected);
+            EXPECT_EQ(platform::dynamicRefCast<Base>(object).get(), dynamic_cast<Base*>(object.get()));
+            if (expected)
+                EXPECT_EQ(platform::detail::rememberedDynamicCast<Side>(object.get())->mark, 7);
+        }
+    }
+    EXPECT_EQ(platform::detail::rememberedDynamicCast<Side>(static_cast<platform::Object*>(nullptr)), nullptr);
 }
 
 TEST(Foundation_Object, WeakLockRacesWithLastReleaseSafely)

@@ -171,6 +171,7 @@ TEST(Foundation_Value, OtherReadingsGiveEmptyForTheWrongKind)
 {
     Value number(5);
     EXPECT_EQ(number.stringValue(), "");
+    EXPECT_TRUE(number.stringView().empty());
     EXPECT_TRUE(number.dataValue().empty());
     EXPECT_EQ(number.dateValue(), Date {});
     EXPECT_FALSE(number.objectValue());
@@ -521,6 +522,7 @@ TEST(Foundation_Value, ParsedTextsOfEveryLengthReadTheSameEverywhere)
         EXPECT_TRUE(item == Value(expected[i]));
         EXPECT_EQ(platform::describeForFormat(item), expected[i]);
         EXPECT_EQ(platform::toJSON(item), platform::toJSON(Value(expected[i])));
+        EXPECT_EQ(item.stringView(), expected[i]);
         EXPECT_EQ(item.stringValue(), expected[i]);
         EXPECT_EQ(&item.stringValue(), &item.stringValue()) << "made once";
         EXPECT_TRUE(item == Value(expected[i]));
