@@ -16,7 +16,9 @@
 //
 // The benchmark checks its own work before timing: every building and walker and each
 // layer of the backdrop shows its own picture (none the missing-frame one), and the
-// first frame shows the town (not the clear colour). `--png=PATH` writes that frame.
+// first frame shows the town (not the clear colour). `--png=PATH` writes that frame;
+// `--profile-frames=N` draws N frames of the same scrolling for a profiler instead of
+// benchmarking.
 
 #include "TownWorldSetup.h"
 
@@ -49,6 +51,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -206,6 +209,55 @@ std::vector<LGBackdropSprite*> backdropLayers(TownBench& bench)
     return layers;
 }
 
+// One frame's movement: the view scrolls back and forth around the town's middle, and
+// the walkers step at the simulation's own 10 Hz (every sixth frame).
+class TownScroller {
+public:
+    explicit TownScroller(TownBench& bench)
+        : m_bench(bench)
+        , m_world(*bench.view->world())
+        , m_scroll(*m_world.scene()->scrollLayer())
+    {
+    }
+    void scroll()
+    {
+        const CGPoint offset = m_scroll.contentOffset();
+        if (std::fabs(offset.x + m_step.x - m_bench.middle.x) > 500)
+            m_step.x = -m_step.x;
+        if (std::fabs(offset.y + m_step.y - m_bench.middle.y) > 250)
+            m_step.y = -m_step.y;
+        m_scroll.setContentOffset(CGPointMake(offset.x + m_step.x, offset.y + m_step.y));
+    }
+    void stepWalkers()
+    {
+        if (m_frame++ % 6 != 0)
+            return;
+        const auto& walkers = m_bench.view->hoplins();
+        for (size_t i = 0; i < walkers.size(); ++i) {
+            const CGPoint at = walkers[i]->worldPosition();
+            const float dx = (m_frame / 60 + i) % 2 ? 2.5f : -2.5f;
+            walkers[i]->setWorldPosition(CGPointMake(at.x + dx, at.y + dx * 0.5f));
+        }
+        m_world.update(1.0f / m_world.simulationFrequency());
+    }
+    // A whole frame as the benchmark draws it.
+    void frame()
+    {
+        scroll();
+        CCScheduler::sharedScheduler()->tick(float(kTownBenchFrameBudget));
+        stepWalkers();
+        m_bench.director->drawScene();
+        glFinish();
+    }
+
+private:
+    TownBench& m_bench;
+    LGWorld& m_world;
+    LGScrollLayer& m_scroll;
+    CGPoint m_step = CGPointMake(6, 3);
+    uint64_t m_frame = 0;
+};
+
 // Argument 0: the town as it is; 1: without its backdrop, to show the backdrop's share.
 void BM_TownWorldScrolling(benchmark::State& state)
 {
@@ -221,7 +273,6 @@ void BM_TownWorldScrolling(benchmark::State& state)
     LGBackdropSprite::Plan blocks;
     LGWorld& world = *bench.view->world();
     LGScene& scene = *world.scene();
-    LGScrollLayer& scroll = *scene.scrollLayer();
     LGBatchPool& pool = *scene.renderLayer()->objectBatchNode();
     CCScheduler& scheduler = *CCScheduler::sharedScheduler();
     bench.director->pause(); // the benchmark ticks the scheduler itself, to time it
@@ -234,29 +285,13 @@ void BM_TownWorldScrolling(benchmark::State& state)
         firstBatch = false;
         poolTime += platform::RealClock::instance().now() - bench.marker->visitedAt;
     });
-    const CGPoint middle = bench.middle;
-    CGPoint step = CGPointMake(6, 3);
-    uint64_t frame = 0;
+    TownScroller scroller(bench);
     for (auto _ : state) {
         const double start = platform::RealClock::instance().now();
-        CGPoint offset = scroll.contentOffset();
-        if (std::fabs(offset.x + step.x - middle.x) > 500)
-            step.x = -step.x;
-        if (std::fabs(offset.y + step.y - middle.y) > 250)
-            step.y = -step.y;
-        scroll.setContentOffset(CGPointMake(offset.x + step.x, offset.y + step.y));
+        scroller.scroll();
         scheduler.tick(float(kTownBenchFrameBudget));
         const double ticked = platform::RealClock::instance().now();
-        // The simulation steps at its own 10 Hz: every sixth frame. Each walker takes a step.
-        if (frame++ % 6 == 0) {
-            const auto& walkers = bench.view->hoplins();
-            for (size_t i = 0; i < walkers.size(); ++i) {
-                const CGPoint at = walkers[i]->worldPosition();
-                const float dx = (frame / 60 + i) % 2 ? 2.5f : -2.5f;
-                walkers[i]->setWorldPosition(CGPointMake(at.x + dx, at.y + dx * 0.5f));
-            }
-            world.update(1.0f / world.simulationFrequency());
-        }
+        scroller.stepWalkers();
         const double stepped = platform::RealClock::instance().now();
         firstBatch = true;
         bench.director->drawScene();
@@ -314,19 +349,50 @@ void BM_TownWorldScrolling(benchmark::State& state)
 }
 BENCHMARK(BM_TownWorldScrolling)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0));
 
+// Frames for a profiler (`--profile-frames=N`): the town set up and warmed up as for the
+// benchmark, then N frames drawn inside this one function (for callgrind:
+// --collect-atstart=no --toggle-collect='*profiledTownFrames*').
+[[gnu::noinline]] void profiledTownFrames(TownScroller& scroller, int frames)
+{
+    for (int i = 0; i < frames; ++i)
+        scroller.frame();
+}
+
+int profileTownFrames(int frames)
+{
+    TownBench& bench = townBench();
+    bench.director->pause();
+    TownScroller scroller(bench);
+    for (int i = 0; i < 30; ++i)
+        scroller.frame();
+    const double profileStart = platform::RealClock::instance().now();
+    profiledTownFrames(scroller, frames);
+    const double took = platform::RealClock::instance().now() - profileStart;
+    bench.director->resume();
+    std::printf("%d frames drawn for the profiler, %.2f ms a frame\n", frames, 1000 * took / frames);
+    return qvbench::exitStatus();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     // Our own option, taken out before the benchmark library reads the rest.
-    int kept = 1;
+    int kept = 1, profileFrames = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]).starts_with("--png="))
             s_pngPath = argv[i] + 6;
+        else if (std::string_view(argv[i]).starts_with("--profile-frames="))
+            profileFrames = std::atoi(argv[i] + 17);
         else
             argv[kept++] = argv[i];
     }
     argc = kept;
+    if (profileFrames > 0) {
+        const int status = profileTownFrames(profileFrames);
+        s_townBench.reset();
+        return status;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 2;
