@@ -282,13 +282,17 @@ Expected<void> HttpTransfer::configure()
 
     // Exactly the caller's headers: no "Expect: 100-continue", and no form content
     // type the library would otherwise add to a body.
+    // Each line is written into one buffer that the list copies from, so that no line
+    // takes a string of its own on the way.
     curl_slist* list = nullptr;
     bool hasContentType = false;
     bool hasExpect = false;
+    std::string line;
     for (const auto& [name, value] : m_headers) {
         hasContentType = hasContentType || equalsIgnoringCase(name, "Content-Type");
         hasExpect = hasExpect || equalsIgnoringCase(name, "Expect");
-        list = curl_slist_append(list, (name + ": " + value).c_str());
+        line.assign(name).append(": ").append(value);
+        list = curl_slist_append(list, line.c_str());
     }
     if (!hasExpect)
         list = curl_slist_append(list, "Expect:");
@@ -422,12 +426,15 @@ bool HttpTransfer::takeHeaderLine(std::string_view line)
     std::string_view text = line;
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
         text.remove_suffix(1);
-    HttpResponseHead next;
-    if (parseStatusLine(text, next)) {
-        next.statusLine = std::string(text);
-        m_head = std::move(next);
-        m_inHead = true;
-        return true;
+    // A status line starts each reply's head; every other line belongs to the head under way.
+    if (text.starts_with("HTTP/")) {
+        HttpResponseHead next;
+        if (parseStatusLine(text, next)) {
+            next.statusLine = std::string(text);
+            m_head = std::move(next);
+            m_inHead = true;
+            return true;
+        }
     }
     if (!m_inHead)
         return true; // trailers after a chunked body
