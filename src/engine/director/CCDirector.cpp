@@ -154,9 +154,8 @@ void CCDirector::pause()
     if (m_isPaused)
         return;
     m_oldAnimationInterval = m_animationInterval;
-    // Frames go on at four a second so the screen is still redrawn.
-    setAnimationInterval(0.25);
     m_isPaused = true;
+    setAnimationInterval(pausedAnimationInterval());
 }
 
 void CCDirector::resume()
