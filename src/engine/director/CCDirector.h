@@ -94,6 +94,8 @@ public:
     virtual void stopAnimation() { }
     virtual void setAnimationInterval(double interval) { m_animationInterval = interval; }
     double animationInterval() const { return m_animationInterval; }
+    // The frame interval while paused: four frames a second, so the screen is still redrawn.
+    virtual double pausedAnimationInterval() const { return 0.25; }
     void calculateDeltaTime();
     ccTime deltaTime() const { return m_dt; }
     bool nextDeltaTimeZero() const { return m_nextDeltaTimeZero; }

@@ -141,6 +141,13 @@ void CCDirectorIOS::setViewHost(const Ref<EAGLViewHost>& host)
     if (m_viewHost && m_viewHost != host)
         m_viewHost->purge();
     m_viewHost = host;
+    if (m_isPaused)
+        setAnimationInterval(pausedAnimationInterval());
+}
+
+double CCDirectorIOS::pausedAnimationInterval() const
+{
+    return m_viewHost ? m_oldAnimationInterval : CCDirector::pausedAnimationInterval();
 }
 
 void CCDirectorIOS::setOpenGLView(const Ref<EAGLView>& view)

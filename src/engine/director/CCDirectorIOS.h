@@ -57,6 +57,9 @@ public:
     // window, the scene drawn at its scene view's place, before it is presented.
     EAGLViewHost* viewHost() const { return m_viewHost.get(); }
     void setViewHost(const Ref<EAGLViewHost>& host);
+    // A director whose frames carry a window of views keeps the frame rate while paused:
+    // the views animate on (a popup fades in, a spinner turns) though the scene stands still.
+    double pausedAnimationInterval() const override;
     // The running scene (and the overlay) drawn into this part of the framebuffer
     // (GL pixels from the bottom left), in the director's own projection and state.
     void drawSceneInViewport(int32_t x, int32_t y, int32_t width, int32_t height);

@@ -5,6 +5,7 @@
 #include "engine/layers/CCLayerColor.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TouchScript.h"
+#include "platform/ui/ViewAnimation.h"
 
 #include <cstdlib>
 #include <string>
@@ -92,6 +93,55 @@ TEST_F(Engine_EAGLViewHost, TheDirectorsFrameHasTheSceneInTheGLViewAndTheViewsOv
     EXPECT_EQ(handler->trace, "100,270 400,20 ");
     window->cancelAllTouches(1);
     platform::Application::reset();
+}
+
+// While the director is paused the scene stands still but the window's views go on (a
+// popup fades in, a spinner turns): a read frame shows them as they are at that moment,
+// whether every frame was drawn or only the one read.
+TEST_F(Engine_EAGLViewHost, APausedDirectorShowsTheViewsAsTheyAreWhetherEveryFrameWasDrawnOrOnlyTheOneRead)
+{
+    std::vector<platform::GLPixel> seen;
+    for (bool onlyRead : { false, true }) {
+        SCOPED_TRACE(onlyRead ? "drawn when read" : "drawn every frame");
+        CCDirectorDisplayLink& director = makeDirector(true, 1);
+        auto window = platform::Window::windowWithFrame(platform::Rect::make(0, 0, 480, 320));
+        auto sceneView = makeRef<platform::GLSceneView>(platform::Rect::make(0, 0, 480, 320));
+        auto badge = platform::View::viewWithFrame(platform::Rect::make(100, 100, 80, 60));
+        badge->setBackgroundColor(platform::Color { 1, 1, 1, 1 });
+        window->addSubview(*sceneView);
+        window->addSubview(*badge);
+        director.setViewHost(
+            EAGLViewHost::hostWithWindow_sceneView_glView(*window, *sceneView, *director.openGLView()));
+        director.setDrawsOnlyFramesRead(onlyRead);
+        Ref<CCScene> scene = CCScene::node();
+        scene->addChild(CCLayerColor::layerWithColor(ccc4(0, 0, 0, 255)));
+        director.runWithScene(scene);
+        runRefreshes(2);
+
+        director.pause();
+        EXPECT_DOUBLE_EQ(director.animationInterval(), 1.0 / 60);
+        badge->setAlpha(0);
+        platform::ViewAnimation::animateWithDuration_delay_options_animations_completion(
+            1.0, 0, platform::ViewAnimationOptionCurveLinear, [&] { badge->setAlpha(1); }, nullptr);
+        runRefreshes(20);
+        auto frame = director.readFrame();
+        ASSERT_TRUE(frame) << frame.error().description();
+        // A third of the way into the fade: white at a third over black.
+        EXPECT_TRUE(pixelIs(*frame, 140, 130, { 85, 85, 85, 255 }));
+        seen.push_back(frame->pixelAt(140, 130));
+
+        // Resumed, and paused without a window: four frames a second again.
+        director.resume();
+        director.setViewHost(nullptr);
+        director.pause();
+        EXPECT_DOUBLE_EQ(director.animationInterval(), 0.25);
+        director.resume();
+        director.end();
+        CCDirector::setSharedDirector(nullptr);
+        platform::Application::reset();
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].r, seen[1].r);
 }
 
 } // namespace
