@@ -41,7 +41,7 @@ TEST(Travel_StoreScreenProbe, PlaysRewardsLevelsAndADreamOverTheTownAndWritesIts
             "store: town_decoration, page 1 of 3, badge \"1 of 3\"", "store: town_decoration, page 2 of 3",
             "touch the price tag of deco_tree at window", "the tag takes the touch", "the item popup shows deco_tree",
             "town state: placing deco_tree", "buildings", "store: pet", "the item popup shows pet_mo",
-            "town state: moving a pet in", "store: currency_pack",
+            "the dream reward shows a picture (", "town state: moving a pet in", "store: currency_pack",
             "the stand-in sold org.example.quillvale.currency.gems_small", "the game server accepted the receipt",
             "alert: Still loading", "OK on the alert \"Still loading\"", "the item popup shows house_cottage",
             "OK on the out-of-money alert", "the item popup shows house_cottage", "town state: placing house_cottage",

@@ -270,6 +270,10 @@ std::vector<ContentPicture> celebrationPictures()
         { "Loot_Coin", 33, 33, coin },
         { "Loot_Gem", 33, 33, gem },
         { "Loot_XP", 33, 33, experience },
+        // A pet's all-dreams prize when it has no partner: the reward's kind of money.
+        { "PetBook_Reward_SoftCurrency", 60, 60, coin },
+        { "PetBook_Reward_HardCurrency", 60, 60, gem },
+        { "PetBook_Reward_Xp", 60, 60, experience },
         { "Levelup_BalloonGreen", 36, 50, [](auto& c, float w, float h) { balloon(c, w, h, lootRGB(90, 190, 90)); } },
         { "Levelup_BalloonYellow", 36, 50, [](auto& c, float w, float h) { balloon(c, w, h, lootRGB(240, 200, 50)); } },
         { "Levelup_BalloonRed", 36, 50, [](auto& c, float w, float h) { balloon(c, w, h, lootRGB(220, 70, 70)); } },

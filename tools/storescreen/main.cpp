@@ -613,6 +613,14 @@ private:
         });
     }
     void buyTree() { tapPriceTag("deco_tree"); }
+    // The pet's dream reward in its popup: the partner's head, or the prize's kind of money.
+    void describeDreamReward()
+    {
+        QVStoreItemInfoViewController* popup = itemPopup();
+        if (!popup || !popup->dreamFrame || popup->dreamFrame->isHidden())
+            return say("no dream reward shows");
+        say("the dream reward shows " + describePicture(popup->dreamImage ? popup->dreamImage->image() : nullptr));
+    }
     void popupBuy()
     {
         QVStoreItemInfoViewController* popup = itemPopup();
@@ -649,6 +657,7 @@ private:
             if (store && !store->itemListView()->storeElements().empty())
                 tapCell(store->itemListView()->storeElements().front()->identifier());
         });
+        later(0.9, [this] { describeDreamReward(); });
     }
     void buyGems()
     {
