@@ -4,6 +4,7 @@
 #include "StoreTestSupport.h"
 
 #include "core/LZip.h"
+#include "model/definitions/LStringTable.h"
 #include "platform/foundation/FileUtil.h"
 #include "store/catalogue/LStoreCategory.h"
 #include "store/catalogue/LStoreCurrencyPack.h"
@@ -12,6 +13,7 @@
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 
+#include <filesystem>
 #include <httplib.h>
 #include <sys/wait.h>
 
@@ -129,4 +131,36 @@ TEST_F(StoreSampleData, TheContentToolRefusesDamagedStoreData)
         EXPECT_NE(output.find(c.says), std::string::npos) << c.records << "\n" << output;
         EXPECT_FALSE(std::filesystem::exists(sources / "out" / "StoreResources.json.gz"));
     }
+}
+
+// A locked item's cell and popup read the lock's texts from the sample strings: every sample
+// lock has both, filled with the player's numbers (a missing one shows as "<! key !>").
+TEST_F(StoreSampleData, EverySampleLockHasItsTextsFilledWithThePlayersNumbers)
+{
+    auto text = platform::readTextFile(
+        std::filesystem::path(testsupport::sourceTreePath("content")) / "strings/EN/store.json");
+    ASSERT_TRUE(text.hasValue());
+    auto strings = platform::parseJSON(*text);
+    ASSERT_TRUE(strings.hasValue());
+    LStringTable::setSharedStrings(LStringTable::initWithStrings(*strings));
+    auto storeText
+        = platform::readTextFile(std::filesystem::path(testsupport::sourceTreePath("content")) / "store/store.json");
+    ASSERT_TRUE(storeText.hasValue());
+    auto records = platform::parseJSON(*storeText);
+    ASSERT_TRUE(records.hasValue());
+    Ref<LStore> store = LStore::initSingletonWithData_dataService(*records, m_service);
+
+    ASSERT_FALSE(store->locks().empty());
+    LStorePurchaseContext level1(platform::Value::dictionary({ { "player_level", 1 } }));
+    for (const Ref<LStoreLock>& lock : store->locks()) {
+        std::string requirements = lock->requirementsWithContext(level1);
+        std::string explanation = lock->explanationWithContext(level1);
+        SCOPED_TRACE(lock->identifier());
+        EXPECT_EQ(requirements.find("<!"), std::string::npos) << requirements;
+        EXPECT_EQ(explanation.find("<!"), std::string::npos) << explanation;
+        EXPECT_EQ(requirements.find('{'), std::string::npos) << requirements;
+        EXPECT_EQ(explanation.find('{'), std::string::npos) << explanation;
+    }
+    EXPECT_EQ(store->lockForIdentifier("level_3")->requirementsWithContext(level1), "Level 3");
+    LStringTable::setSharedStrings({});
 }
