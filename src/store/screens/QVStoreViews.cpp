@@ -25,6 +25,7 @@ using namespace platform;
 namespace {
 
 constexpr int32_t kStoreViewsClickSound = 2;
+constexpr float kCategoryLabelTextSize = 9;
 
 template <typename O, typename T> void viewOutlet(ClassBuilder<O>& builder, const char* name, Ref<T> O::*member)
 {
@@ -117,6 +118,9 @@ void QVStoreHeaderView::doOneTimeInit()
     if (titleLabel) {
         titleLabel->setText("");
         titleLabel->setZFont(LFrame::fontForStyle(14));
+        // A long category name shrinks to fit beside the money bar instead of being cut.
+        titleLabel->setAdjustsFontSizeToFitWidth(true);
+        titleLabel->setMinimumFontSize(12);
         titleLabel->setTextColor(whiteColor());
         titleLabel->setBackgroundColor(clearColor());
     }
@@ -177,6 +181,8 @@ void QVCategoryCellView::configureForCategory(
     const Ref<QVCategoryDisplayDef>& display = category ? category->displayDef() : Ref<QVCategoryDisplayDef>();
     if (labelFrame) {
         QVFramePresets::setupAsCategoryFrameLabel(*labelFrame);
+        // Five categories sit left of the offer-wall button: the names take a small size.
+        labelFrame->textSize = kCategoryLabelTextSize;
         labelFrame->setText(display ? display->localizedTitle() : std::string());
     }
     if (buttonFrame) {
