@@ -512,9 +512,16 @@ private:
         if (Ref<LStorePromotion> sale = LStore::sharedStore()->promotionWithIdentifier("spring_sale"))
             sale->setEndTime(LStore::sharedStore()->dataService().currentTime());
         say("the spring sale ends");
-        const double until = seconds() + 1.1;
-        settleWhen("the countdown's next tick", [this, until] {
-            if (seconds() < until)
+        // The countdown ticks once a second on the game timer; on a loaded machine a slow
+        // frame can hold that tick back past the second, so wait for the label to change
+        // (the first tick after the end shows it), and report what it shows after 5 s at most.
+        auto* screen = dynamic_cast<LDirectMessageVC*>(topMenu());
+        const std::string before = screen && screen->countdownLabel ? screen->countdownLabel->text() : "";
+        const double until = seconds() + 5;
+        settleWhen("the countdown's next tick", [this, before, until] {
+            auto* shown = dynamic_cast<LDirectMessageVC*>(topMenu());
+            const std::string now = shown && shown->countdownLabel ? shown->countdownLabel->text() : "";
+            if (now == before && seconds() < until)
                 return false;
             reportMessage();
             return true;
