@@ -15,6 +15,12 @@
 // whole process (every thread: main, the queue's workers, the network thread), which
 // the wall time alone hides.
 //
+// `--profile-requests=KIND:N` makes N requests of one kind after the warm-up instead of
+// the benchmarks, for a profiler that counts every thread: KIND is "dispatcher",
+// "operation" (the bare HTTP operation on the network thread), "curl" (the same work)
+// or "floor". Two runs with different N give the instructions of one request
+// (callgrind's totals, less the set-up they share).
+//
 // The server is started here: $QV_GAMESERVER_BIN, else the build's own
 // quillvale-server, on a free loopback port, with its log sent to /dev/null.
 
@@ -684,10 +690,47 @@ std::string logIn(const std::string& baseURL)
     return session;
 }
 
+// N requests of one kind for a profiler; false for an unknown kind.
+bool profileRequests(std::string_view kind, int count)
+{
+    if (kind == "dispatcher") {
+        for (int i = 0; i < count; ++i)
+            roundTrips(1);
+    } else if (kind == "operation") {
+        LNetworkManager& manager = LNetworkManager::sharedManager();
+        std::string url = manager.buildURL(kPath) + ".signed";
+        for (int i = 0; i < count; ++i)
+            operationRoundTrip(manager.networkThread(), url);
+    } else if (kind == "curl" || kind == "floor") {
+        CurlSignedRequest request(kind == "curl" ? ReplyWork::VerifyAndParse : ReplyWork::None);
+        for (int i = 0; i < count; ++i)
+            request.perform();
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Our own option, taken out before the benchmark library reads the rest.
+    std::string profileKind;
+    int profileCount = 0;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument.starts_with("--profile-requests=")) {
+            argument.remove_prefix(19);
+            size_t colon = argument.find(':');
+            profileKind = std::string(argument.substr(0, colon));
+            profileCount = colon == std::string_view::npos ? 0 : std::atoi(argument.data() + colon + 1);
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -716,6 +759,15 @@ int main(int argc, char** argv)
     if (g_failures) {
         std::fprintf(stderr, "network_requests: the warm-up requests failed; nothing would be measured\n");
         return 1;
+    }
+
+    if (!profileKind.empty()) {
+        bool known = profileRequests(profileKind, profileCount);
+        if (!known)
+            std::fprintf(stderr, "network_requests: unknown kind of request to profile: %s\n", profileKind.c_str());
+        manager.setDelegate(nullptr);
+        curl_global_cleanup();
+        return known && !g_failures ? 0 : 1;
     }
 
     qvbench::runBenchmarks();

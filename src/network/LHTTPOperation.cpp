@@ -242,30 +242,33 @@ void LHTTPOperation::internalStart()
 
 platform::Expected<void> LHTTPOperation::buildTransfer(platform::HttpTransfer& transfer)
 {
-    platform::HttpHeaderList headers;
-    for (const platform::Value::Entry& entry : m_headers.dictionaryEntries()) {
-        if (m_allowCompressedResponse && equalsIgnoringCase(entry.key, "Accept-Encoding"))
-            continue;
-        bool contentEncoding = equalsIgnoringCase(entry.key, "Content-Encoding");
-        if (m_shouldCompressRequestBody && m_requestData && contentEncoding)
-            continue;
-        std::string value = entry.value.isString() ? entry.value.stringValue() : entry.value.description();
-        headers.emplace_back(entry.key, std::move(value));
-    }
     std::optional<std::vector<uint8_t>> body = m_requestData;
-    if (body && m_shouldCompressRequestBody) {
+    const bool compressBody = body && m_shouldCompressRequestBody;
+    if (compressBody) {
         platform::Expected<std::vector<uint8_t>> packed = NSData::deflate(*body);
         QV_TRY(packed);
         body = std::move(*packed);
-        headers.emplace_back("Content-Encoding", "gzip");
     }
+    // Straight from the dictionary into the transfer's list, without a copy in between.
+    transfer.setHeaders({});
+    for (const platform::Value::Entry& entry : m_headers.dictionaryEntries()) {
+        if (m_allowCompressedResponse && equalsIgnoringCase(entry.key, "Accept-Encoding"))
+            continue;
+        if (compressBody && equalsIgnoringCase(entry.key, "Content-Encoding"))
+            continue;
+        if (entry.value.isString())
+            transfer.addHeader(entry.key, entry.value.stringView());
+        else
+            transfer.addHeader(entry.key, entry.value.description());
+    }
+    if (compressBody)
+        transfer.addHeader("Content-Encoding", "gzip");
     // Written last, so it replaces whatever the caller set under that name.
     if (m_allowCompressedResponse)
-        headers.emplace_back("Accept-Encoding", "gzip");
+        transfer.addHeader("Accept-Encoding", "gzip");
 
     transfer.setUrl(m_url);
     transfer.setMethod(m_method);
-    transfer.setHeaders(std::move(headers));
     transfer.setBody(std::move(body));
     transfer.setMaximumIdleConnectionAge(std::max(1L, std::lround(std::ceil(m_connectionTimeout))));
     return {};

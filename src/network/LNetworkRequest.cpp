@@ -61,14 +61,20 @@ bool constantTimeEquals(std::string_view a, std::string_view b)
 
 // Where the path of a URL begins and ends: after "scheme://authority" (or at the
 // start of a relative URL), before any query or fragment.
+// Asked several times for every request: one plain pass over the characters.
 std::pair<size_t, size_t> pathRange(std::string_view url)
 {
-    size_t end = url.find_first_of("?#");
-    if (end == std::string_view::npos)
-        end = url.size();
+    size_t end = 0;
+    size_t schemeEnd = std::string_view::npos;
+    for (; end < url.size(); ++end) {
+        char c = url[end];
+        if (c == '?' || c == '#')
+            break;
+        if (c == ':' && schemeEnd == std::string_view::npos && url.substr(end, 3) == "://")
+            schemeEnd = end;
+    }
     size_t begin = 0;
-    size_t schemeEnd = url.find("://");
-    if (schemeEnd != std::string_view::npos && schemeEnd < end) {
+    if (schemeEnd != std::string_view::npos) {
         size_t authorityEnd = url.find('/', schemeEnd + 3);
         begin = authorityEnd == std::string_view::npos || authorityEnd > end ? end : authorityEnd;
     }

@@ -64,6 +64,7 @@ TEST(Network_SigningText, SuffixIsAddedOnceAndRemovedAgain)
         { "http://127.0.0.1:8080/place/search", "http://127.0.0.1:8080/place/search.signed" },
         { "http://h/a/b?x=1#f", "http://h/a/b.signed?x=1#f" },
         { "util/checkTime", "util/checkTime.signed" },
+        { "util/x?next=http://h/y", "util/x.signed?next=http://h/y" },
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.url);

@@ -217,6 +217,33 @@ HttpTransfer::~HttpTransfer()
     curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
 }
 
+void HttpTransfer::setHeaders(const HttpHeaderList& headers)
+{
+    curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
+    m_headerList = nullptr;
+    m_hasContentTypeHeader = false;
+    m_hasExpectHeader = false;
+    m_headerListIncomplete = false;
+    for (const auto& [name, value] : headers)
+        addHeader(name, value);
+}
+
+void HttpTransfer::addHeader(std::string_view name, std::string_view value)
+{
+    m_hasContentTypeHeader = m_hasContentTypeHeader || equalsIgnoringCase(name, "Content-Type");
+    m_hasExpectHeader = m_hasExpectHeader || equalsIgnoringCase(name, "Expect");
+    // Straight into the library's list, which copies the line: one buffer per thread
+    // serves every line. An empty value ("Name:") tells the library not to send its own.
+    thread_local std::string line;
+    line.assign(name).append(value.empty() ? ":" : ": ").append(value);
+    curl_slist* list = curl_slist_append(static_cast<curl_slist*>(m_headerList), line.c_str());
+    if (!list) {
+        m_headerListIncomplete = true; // the transfer then refuses to start
+        return;
+    }
+    m_headerList = list;
+}
+
 void HttpTransfer::setKeepConnection(bool keep)
 {
     m_keepConnection = keep;
@@ -282,25 +309,13 @@ Expected<void> HttpTransfer::configure()
 
     // Exactly the caller's headers: no "Expect: 100-continue", and no form content
     // type the library would otherwise add to a body.
-    // Each line is written into one buffer that the list copies from, so that no line
-    // takes a string of its own on the way.
-    curl_slist* list = nullptr;
-    bool hasContentType = false;
-    bool hasExpect = false;
-    std::string line;
-    for (const auto& [name, value] : m_headers) {
-        hasContentType = hasContentType || equalsIgnoringCase(name, "Content-Type");
-        hasExpect = hasExpect || equalsIgnoringCase(name, "Expect");
-        line.assign(name).append(": ").append(value);
-        list = curl_slist_append(list, line.c_str());
-    }
-    if (!hasExpect)
-        list = curl_slist_append(list, "Expect:");
-    if (!hasContentType)
-        list = curl_slist_append(list, "Content-Type:");
-    curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
-    m_headerList = list;
-    set(CURLOPT_HTTPHEADER, list);
+    if (!m_hasExpectHeader)
+        addHeader("Expect", {});
+    if (!m_hasContentTypeHeader)
+        addHeader("Content-Type", {});
+    if (m_headerListIncomplete && status == CURLE_OK)
+        status = CURLE_OUT_OF_MEMORY;
+    set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(m_headerList));
 
     if (status == CURLE_OK)
         return {};

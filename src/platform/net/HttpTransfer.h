@@ -87,7 +87,10 @@ public:
     void setUrl(std::string url) { m_url = std::move(url); }
     const std::string& url() const { return m_url; }
     void setMethod(std::string method) { m_method = std::move(method); } // "GET" by default
-    void setHeaders(HttpHeaderList headers) { m_headers = std::move(headers); }
+    // Exactly these header fields are sent (the library adds none of its own).
+    void setHeaders(const HttpHeaderList& headers);
+    // One more header field, after those set before.
+    void addHeader(std::string_view name, std::string_view value);
     void setBody(std::optional<std::vector<uint8_t>> body) { m_body = std::move(body); }
 
     // Connections. A fresh transfer never takes an idle connection; one that may be
@@ -140,13 +143,16 @@ private:
     bool takeHeaderLine(std::string_view line);
 
     void* m_easy = nullptr; // CURL*
-    void* m_headerList = nullptr; // curl_slist*
     char m_errorText[256] = {};
     HttpTransferDriver* m_driver = nullptr;
 
     std::string m_url;
     std::string m_method = "GET";
-    HttpHeaderList m_headers;
+    // The request's header lines, in the library's list, as they are added.
+    void* m_headerList = nullptr; // curl_slist*
+    bool m_hasContentTypeHeader = false;
+    bool m_hasExpectHeader = false;
+    bool m_headerListIncomplete = false; // the library could not take a line
     std::optional<std::vector<uint8_t>> m_body;
     bool m_freshConnection = true;
     bool m_keepConnection = false;

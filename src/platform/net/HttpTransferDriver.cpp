@@ -177,9 +177,20 @@ void HttpTransferDriver::fire()
             uint64_t expirations = 0;
             [[maybe_unused]] ssize_t read = ::read(socket, &expirations, sizeof expirations);
             if (socket == m_libraryTimer) {
-                // A timer the library no longer wants was left to run out rather than disarmed.
+                // A timer the library no longer wants was left to run out rather than disarmed;
+                // one armed for an earlier moment than the library now wants is set again for
+                // that moment (the library names a moment once, not again when asked early).
                 m_libraryTimerArmedAt = -1;
-                timerDue = timerDue || std::exchange(m_libraryTimerWanted, false);
+                if (m_libraryTimerWanted) {
+                    const int64_t now = static_cast<int64_t>(realNow() * 1000);
+                    if (m_libraryTimerDueAt > now + 1) {
+                        m_libraryTimerArmedAt = m_libraryTimerDueAt;
+                        armDriverTimer(m_libraryTimer, long(m_libraryTimerDueAt - now));
+                    } else {
+                        m_libraryTimerWanted = false;
+                        timerDue = true;
+                    }
+                }
             } else if (m_transfers.empty()) {
                 // The tick runs on for a while after the last transfer, so that transfers
                 // one after another do not start and stop it each.
@@ -317,7 +328,11 @@ void HttpTransferDriver::setTimer(long milliseconds)
     }
     m_libraryTimerWanted = true;
     const int64_t due = static_cast<int64_t>(realNow() * 1000) + milliseconds;
-    if (due == m_libraryTimerArmedAt)
+    m_libraryTimerDueAt = due;
+    // A timer armed for this moment or an earlier one stays, and is set again for this
+    // one when it runs out: transfers one after another each ask for their connect
+    // time-out, and the timer is then set about once per time-out instead of each time.
+    if (m_libraryTimerArmedAt >= 0 && m_libraryTimerArmedAt <= due)
         return;
     m_libraryTimerArmedAt = due;
     armDriverTimer(m_libraryTimer, milliseconds);

@@ -5,8 +5,9 @@
 // descriptor that holds the transfers' sockets and two timer descriptors (libcurl's
 // timer, and a tick four times a second while transfers run, to end the ones that
 // have stalled). A socket's interest and the timers are set only when they change:
-// the tick stops at its first turn without transfers, and a library timer no longer
-// wanted is left to run out. The loop itself sleeps in that set and hands the driver what it
+// the tick stops at its first turn without transfers, a library timer no longer
+// wanted is left to run out, and one armed for an earlier moment than the library
+// wants is set again only when it runs out. The loop itself sleeps in that set and hands the driver what it
 // found there, so a ready socket wakes the loop thread directly and the set is asked
 // once a turn. Every libcurl call, and every transfer callback, happens on the
 // run loop's own thread, between its other work, and the loop still turns for
@@ -65,7 +66,8 @@ private:
     bool m_timerDue = false; // libcurl asked to be called at once
     bool m_stallTicking = false;
     bool m_libraryTimerWanted = false; // the library's timer is armed for a moment it still wants
-    int64_t m_libraryTimerArmedAt = -1; // that moment (real clock, ms); -1 when not armed
+    int64_t m_libraryTimerArmedAt = -1; // the moment it is armed for (real clock, ms); -1 when not armed
+    int64_t m_libraryTimerDueAt = -1; // the moment the library wants (real clock, ms), while wanted
 
     std::vector<RunLoopSource::ReadyEvent> m_spareEvents; // fire()'s buffer between turns
     int m_epoll = -1;

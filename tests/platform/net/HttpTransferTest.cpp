@@ -7,6 +7,7 @@
 #include "TlsTestServer.h"
 #include "support/GameServerProcess.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
@@ -15,11 +16,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using platform::HttpResponseHead;
 using platform::HttpTransfer;
@@ -236,6 +241,63 @@ TEST_F(Platform_HttpTransfer, CancelledTransferCallsNoHandlerAgain)
     EXPECT_EQ(result.completions, 0);
     EXPECT_FALSE(transfer->isRunning());
     EXPECT_EQ(platform::HttpTransferDriver::current().activeTransferCount(), 0u);
+}
+
+// The library's timer: a transfer whose connect time-out lies beyond a moment still
+// armed for a transfer before it must still end at its own time-out. The first one is
+// refused at once (its 0.2 s time-out stays armed); the second connects to a listener
+// whose accept queue is full, so its connect never completes.
+TEST(Platform_HttpTransferTimer, AConnectTimeOutBeyondAnEarlierArmedOneStillEndsTheTransfer)
+{
+    auto listener = [](int backlog) {
+        int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(descriptor, reinterpret_cast<sockaddr*>(&address), length), 0);
+        if (backlog >= 0)
+            EXPECT_EQ(::listen(descriptor, backlog), 0);
+        EXPECT_EQ(::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        return std::pair { descriptor, ntohs(address.sin_port) };
+    };
+    auto [closed, refusingPort] = listener(-1); // bound, never listening: refused
+    auto [full, fullPort] = listener(0);
+    // The one place in the accept queue, taken and never accepted.
+    int queued = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in fullAddress {};
+    fullAddress.sin_family = AF_INET;
+    fullAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    fullAddress.sin_port = htons(fullPort);
+    ASSERT_EQ(::connect(queued, reinterpret_cast<sockaddr*>(&fullAddress), sizeof fullAddress), 0);
+
+    auto transferTo = [](uint16_t port, double connectTimeout, Result& result) {
+        Ref<HttpTransfer> transfer = HttpTransfer::create();
+        transfer->setUrl("http://127.0.0.1:" + std::to_string(port) + "/");
+        transfer->setConnectTimeout(connectTimeout);
+        transfer->setStallTimeout(30);
+        record(*transfer, result, std::this_thread::get_id());
+        EXPECT_FALSE(transfer->start());
+        return transfer;
+    };
+    Result refused;
+    Ref<HttpTransfer> first = transferTo(refusingPort, 0.2, refused);
+    ASSERT_TRUE(runMainLoopUntil([&] { return refused.completions > 0; }));
+    ASSERT_TRUE(refused.error);
+
+    Result hanging;
+    platform::RealClock& clock = platform::RealClock::instance();
+    const double start = clock.now();
+    Ref<HttpTransfer> second = transferTo(fullPort, 1.0, hanging);
+    EXPECT_TRUE(runMainLoopUntil([&] { return hanging.completions > 0; }, 10));
+    const double took = clock.now() - start;
+    ASSERT_TRUE(hanging.error);
+    EXPECT_EQ(hanging.error->code, platform::kHttpTransferTimedOut) << hanging.error->description();
+    EXPECT_GE(took, 0.9);
+    EXPECT_LT(took, 5.0) << "ended by something else than its connect time-out";
+    ::close(queued);
+    ::close(full);
+    ::close(closed);
 }
 
 TEST(Platform_HttpTransferURL, ConnectionPartsOfAUrl)
