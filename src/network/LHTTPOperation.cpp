@@ -211,7 +211,7 @@ void LHTTPOperation::internalStart()
 
     Ref<LHTTPOperation> protect(*this);
     transfer->setResponseHeadHandler(
-        [protect](const platform::HttpResponseHead& head) { return protect->handleResponseHead(head); });
+        [protect](platform::HttpResponseHead& head) { return protect->handleResponseHead(head); });
     transfer->setDataHandler(
         [protect](const uint8_t* bytes, size_t length) { return protect->handleBytes(bytes, length); });
     transfer->setCompletionHandler(
@@ -324,37 +324,44 @@ platform::Value LHTTPOperation::connection() const
 
 // The reply, on the run thread
 
-bool LHTTPOperation::handleResponseHead(const platform::HttpResponseHead& head)
+bool LHTTPOperation::handleResponseHead(platform::HttpResponseHead& head)
 {
     if (isCancelled())
         return false;
-    // A redirect's reply is followed by the next one: only the last one counts.
-    m_responseHeaders = platform::Value::dictionary();
-    for (const auto& [name, value] : head.headers) {
-        std::string joined = value;
-        std::optional<std::string> repeated;
-        for (const platform::Value::Entry& entry : m_responseHeaders.dictionaryEntries()) {
-            if (equalsIgnoringCase(entry.key, name)) {
-                joined = entry.value.stringValue() + ", " + value;
-                repeated = entry.key;
-                break;
-            }
+    // A redirect's reply is followed by the next one: only the last one counts. The
+    // transfer is done with the head: its fields are taken, not copied.
+    m_responseHeaderList.clear();
+    m_responseHeaderList.reserve(head.headers.size());
+    for (auto& field : head.headers) {
+        std::string& name = field.first;
+        std::string& value = field.second;
+        auto repeated = std::find_if(m_responseHeaderList.begin(), m_responseHeaderList.end(),
+            [&name](const auto& entry) { return equalsIgnoringCase(entry.first, name); });
+        if (repeated == m_responseHeaderList.end()) {
+            m_responseHeaderList.emplace_back(std::move(name), std::move(value));
+            continue;
         }
-        if (repeated)
-            m_responseHeaders.remove(*repeated);
-        m_responseHeaders.set(name, platform::Value(std::move(joined)));
+        // Joined under the later spelling, after the others, as a dictionary set anew would have it.
+        std::string joined = std::move(repeated->second).append(", ").append(value);
+        m_responseHeaderList.erase(repeated);
+        m_responseHeaderList.emplace_back(std::move(name), std::move(joined));
+    }
+    {
+        std::lock_guard lock(m_responseHeadersLock);
+        m_responseHeaders.reset();
     }
     m_responseStatusCode = head.statusCode;
-    m_responseStatusLine = head.statusLine;
+    m_responseStatusLine = std::move(head.statusLine);
     m_responseMinorVersion = head.majorVersion == 1 ? head.minorVersion : 1;
     m_responseContentLength = kUnknownContentLength;
-    if (std::optional<std::string> length = head.value("Content-Length")) {
+    if (const std::string* length = findResponseHeader("Content-Length")) {
         uint64_t parsed = 0;
         auto [next, error] = std::from_chars(length->data(), length->data() + length->size(), parsed);
         if (error == std::errc() && next == length->data() + length->size())
             m_responseContentLength = uint32_t(std::min<uint64_t>(parsed, kUnknownContentLength));
     }
-    m_responseCompressed = lowercased(head.value("Content-Encoding").value_or("")).find("gzip") != std::string::npos;
+    const std::string* encoding = findResponseHeader("Content-Encoding");
+    m_responseCompressed = encoding && lowercased(*encoding).find("gzip") != std::string::npos;
     m_headersRead = true;
     m_responseData.clear();
     m_responseBytesReceived = 0;
@@ -647,13 +654,32 @@ void LHTTPOperation::dispatchSync(const std::function<void()>& block)
 
 // Reading
 
+const std::string* LHTTPOperation::findResponseHeader(std::string_view name) const
+{
+    for (const auto& [key, value] : m_responseHeaderList) {
+        if (equalsIgnoringCase(key, name))
+            return &value;
+    }
+    return nullptr;
+}
+
 std::string LHTTPOperation::responseHeaderValue(std::string_view name) const
 {
-    for (const platform::Value::Entry& entry : m_responseHeaders.dictionaryEntries()) {
-        if (equalsIgnoringCase(entry.key, name))
-            return entry.value.stringValue();
+    const std::string* value = findResponseHeader(name);
+    return value ? *value : std::string();
+}
+
+const platform::Value& LHTTPOperation::responseHeaders() const
+{
+    std::lock_guard lock(m_responseHeadersLock);
+    if (!m_responseHeaders) {
+        // Null until a reply's head was read.
+        platform::Value headers = m_headersRead ? platform::Value::dictionary() : platform::Value();
+        for (const auto& [name, value] : m_responseHeaderList)
+            headers.set(name, platform::Value(value));
+        m_responseHeaders = std::move(headers);
     }
-    return {};
+    return *m_responseHeaders;
 }
 
 platform::Value LHTTPOperation::errorDetails() const

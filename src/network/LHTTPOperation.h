@@ -32,6 +32,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -166,7 +167,7 @@ public:
     // The reply. Read from the blocks, or once isFinished().
     const std::vector<uint8_t>& responseData() const { return m_responseData; }
     // Every header field of the final reply, names as received (duplicates joined with ", ").
-    const platform::Value& responseHeaders() const { return m_responseHeaders; }
+    const platform::Value& responseHeaders() const;
     // A reply header, its name matched without regard to case; empty when absent.
     std::string responseHeaderValue(std::string_view name) const;
     uint32_t responseStatusCode() const { return m_responseStatusCode; }
@@ -197,7 +198,7 @@ private:
     platform::Expected<void> buildTransfer(platform::HttpTransfer& transfer);
     void joinConnectionPool(platform::HttpTransfer& transfer);
     void releaseConnection(bool keepIdle);
-    bool handleResponseHead(const platform::HttpResponseHead& head);
+    bool handleResponseHead(platform::HttpResponseHead& head);
     bool handleBytes(const uint8_t* bytes, size_t length);
     bool appendBody(const uint8_t* bytes, size_t length);
     void handleComplete(const platform::Expected<void>& transferOutcome);
@@ -254,7 +255,12 @@ private:
     double m_startTime = 0;
     double m_endTime = 0;
     std::vector<uint8_t> m_responseData;
-    platform::Value m_responseHeaders;
+    // The final reply's header fields, repeated names joined; the dictionary is made
+    // from them when first asked for (most replies are read by name only).
+    std::vector<std::pair<std::string, std::string>> m_responseHeaderList;
+    const std::string* findResponseHeader(std::string_view name) const;
+    mutable std::mutex m_responseHeadersLock;
+    mutable std::optional<platform::Value> m_responseHeaders;
     uint32_t m_responseStatusCode = 0;
     std::string m_responseStatusLine;
     uint32_t m_responseContentLength = kUnknownContentLength;

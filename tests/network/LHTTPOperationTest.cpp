@@ -533,6 +533,29 @@ TEST_F(Network_LHTTPOperation, RedirectIsFollowedOverHttpOnly)
     EXPECT_TRUE(m_last->responseData().empty());
 }
 
+// The reply's headers are the final reply's (not the redirect's), a name sent twice in
+// any case is one field with both values joined, under the later spelling.
+TEST_F(Network_LHTTPOperation, ReplyHeadersAreTheFinalReplysWithRepeatedNamesJoined)
+{
+    putResource("tagged.txt", "tagged");
+    addRule(R"({"match": {"path": "res/tagged.txt"}, "action": {"headers": {"X-Tag": "a", "x-tag": "b"}}})");
+    addRule(std::string(R"({"match": {"path": "res/hop.txt"}, "action": {"status": 302, "headers": {"Location": ")")
+        + url("res/tagged.txt") + R"(", "X-Hop": "redirect"}}})");
+
+    FetchOutcome outcome = fetch("res/hop.txt");
+
+    ASSERT_EQ(outcome.finishedCalls, 1);
+    EXPECT_EQ(m_last->responseStatusCode(), 200u);
+    EXPECT_EQ(m_last->responseHeaderValue("X-TAG"), "a, b");
+    EXPECT_EQ(m_last->responseHeaderValue("X-Hop"), "");
+    const platform::Value& headers = m_last->responseHeaders();
+    ASSERT_TRUE(headers.isDictionary());
+    EXPECT_EQ(headers["x-tag"].stringValue(), "a, b");
+    EXPECT_FALSE(headers.contains("X-Tag"));
+    EXPECT_FALSE(headers.contains("X-Hop"));
+    EXPECT_EQ(headers["Content-Length"].stringValue(), "6");
+}
+
 TEST_F(Network_LHTTPOperation, CancellingARunningDownloadFailsOnceAndDeletesThePartialFile)
 {
     putResource("trickle.bin", noisyBytes(32 * 1024));

@@ -446,6 +446,7 @@ bool HttpTransfer::takeHeaderLine(std::string_view line)
         HttpResponseHead next;
         if (parseStatusLine(text, next)) {
             next.statusLine = std::string(text);
+            next.headers.reserve(16);
             m_head = std::move(next);
             m_inHead = true;
             return true;

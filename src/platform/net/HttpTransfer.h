@@ -69,7 +69,8 @@ struct HttpTransferStartFailure {
 class HttpTransfer final : public Object {
 public:
     // False from a handler stops the transfer, which then completes with an error.
-    using ResponseHeadHandler = std::function<bool(const HttpResponseHead&)>;
+    // The head handler may take the head's parts: the transfer does not read them again.
+    using ResponseHeadHandler = std::function<bool(HttpResponseHead&)>;
     using DataHandler = std::function<bool(const uint8_t* bytes, size_t length)>;
     using CompletionHandler = std::function<void(const Expected<void>& outcome)>;
 
