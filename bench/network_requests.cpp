@@ -365,6 +365,9 @@ public:
         curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(m_easy, CURLOPT_NOPROXY, "*");
+        // As the dispatcher's transfers: no signal handler set and restored around each
+        // call into the library (a dozen system calls a request the dispatcher does not make).
+        curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(m_easy, CURLOPT_PRIVATE, this);
         if (m_work == ReplyWork::VerifyAndParse) {
             curl_easy_setopt(

@@ -13,6 +13,7 @@
 #include "platform/foundation/Thread.h"
 
 #include <cctype>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -61,22 +62,20 @@ bool constantTimeEquals(std::string_view a, std::string_view b)
 
 // Where the path of a URL begins and ends: after "scheme://authority" (or at the
 // start of a relative URL), before any query or fragment.
-// Asked several times for every request: one plain pass over the characters.
+// Asked several times for every request: the library's searches for single characters.
 std::pair<size_t, size_t> pathRange(std::string_view url)
 {
-    size_t end = 0;
-    size_t schemeEnd = std::string_view::npos;
-    for (; end < url.size(); ++end) {
-        char c = url[end];
-        if (c == '?' || c == '#')
-            break;
-        if (c == ':' && schemeEnd == std::string_view::npos && url.substr(end, 3) == "://")
-            schemeEnd = end;
+    size_t end = url.size();
+    for (char stop : { '?', '#' }) {
+        const void* found = end > 0 ? std::memchr(url.data(), stop, end) : nullptr;
+        if (found)
+            end = size_t(static_cast<const char*>(found) - url.data());
     }
+    std::string_view beforeQuery = url.substr(0, end);
     size_t begin = 0;
-    if (schemeEnd != std::string_view::npos) {
-        size_t authorityEnd = url.find('/', schemeEnd + 3);
-        begin = authorityEnd == std::string_view::npos || authorityEnd > end ? end : authorityEnd;
+    if (size_t schemeEnd = beforeQuery.find("://"); schemeEnd != std::string_view::npos) {
+        size_t authorityEnd = beforeQuery.find('/', schemeEnd + 3);
+        begin = authorityEnd == std::string_view::npos ? end : authorityEnd;
     }
     return { begin, end };
 }

@@ -65,6 +65,7 @@ TEST(Network_SigningText, SuffixIsAddedOnceAndRemovedAgain)
         { "http://h/a/b?x=1#f", "http://h/a/b.signed?x=1#f" },
         { "util/checkTime", "util/checkTime.signed" },
         { "util/x?next=http://h/y", "util/x.signed?next=http://h/y" },
+        { "http://h/a#f?x=1", "http://h/a.signed#f?x=1" },
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.url);
