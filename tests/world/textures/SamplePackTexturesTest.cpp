@@ -11,11 +11,14 @@
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 #include "world/nodes/LGFrameData.h"
+#include "world/nodes/LGShape.h"
 #include "world/textures/LTResourcePath.h"
 #include "world/textures/LTSpriteFrame.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 
@@ -158,6 +161,85 @@ TEST_F(World_SamplePackTextures, FrameDataCoversEveryTownFrame)
     ASSERT_NE(cache->frameDataForKey("expansion")->shape(), nullptr);
     // None of the rig's bone parts: the rig draws them itself.
     EXPECT_EQ(cache->frameDataForKey("bunny_head"), nullptr);
+}
+
+// A town frame's drawing shape leaves out only fragments that would sample clear texels:
+// in both texture folders, every texel of the frame that is not clear, widened by the
+// half texel linear filtering reaches, lies inside the shape (so a sprite drawn through
+// the shape looks as one drawn through the whole frame).
+TEST_F(World_SamplePackTextures, TownFrameShapesHoldEveryTexelThatShows)
+{
+    auto bytes = resources->dataForCachedResource_error("art/anim_frame_data.json.gz");
+    ASSERT_TRUE(bytes) << bytes.error().description();
+    platform::Expected<platform::Value> frames
+        = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    ASSERT_TRUE(frames) << frames.error().description();
+    Ref<LGFrameDataCache> cache = makeRef<LGFrameDataCache>();
+    cache->addFramesFromFrameInfoArray(*frames);
+    for (const std::string textureFolder : { "textures-hd", "textures" }) {
+        addCatalog(textureFolder);
+        ASSERT_FALSE(HasFatalFailure());
+        Ref<LTTextureCatalog> catalog = LTTextureCatalog::sharedCatalog();
+        size_t shaped = 0;
+        for (const auto& [name, record] : catalog->spriteFramesByName()) {
+            LGFrameData* data = cache->frameDataForKey(name);
+            LGShape* shape = data ? data->shape() : nullptr;
+            // Expansion plots are drawn opaque: their shape is their ground, not their texels.
+            if (!shape || name == "expansion")
+                continue;
+            ++shaped;
+            Ref<CCSpriteFrame> frame = CCSpriteFrame::spriteFrameNamed(name);
+            LTTextureRef texture = LTFrameGetTexture(static_cast<const LTSpriteFrame&>(*frame).frame());
+            const std::vector<uint8_t> pixels
+                = testsupport::readTextureLevel0(texture->glName, texture->size.width, texture->size.height);
+            const CGRect rect = frame->rectInPixels();
+            const CGSize box = data->bounds(); // points
+            const float toPoints = 1 / shape->scale();
+            const int32_t x0 = int32_t(rect.origin.x), y0 = int32_t(rect.origin.y);
+            const int32_t w = int32_t(rect.size.width), h = int32_t(rect.size.height);
+            const float tx = box.width / float(w), ty = box.height / float(h);
+            // Inside the convex shape, either way round: on the same side of every edge.
+            auto inside = [&](float x, float y) {
+                float sign = 0;
+                for (uint32_t i = 0; i < shape->vertexCount(); ++i) {
+                    const CGPoint a = shape->vertices()[i], b = shape->vertices()[(i + 1) % shape->vertexCount()];
+                    const float cross
+                        = (b.x - a.x) * toPoints * (y - a.y * toPoints) - (b.y - a.y) * toPoints * (x - a.x * toPoints);
+                    if (std::fabs(cross) < 1e-3f)
+                        continue;
+                    if (sign == 0)
+                        sign = cross;
+                    else if ((cross > 0) != (sign > 0))
+                        return false;
+                }
+                return true;
+            };
+            size_t outside = 0;
+            for (int32_t r = 0; r < h; ++r) {
+                for (int32_t c = 0; c < w; ++c) {
+                    const uint8_t* p = pixels.data() + (size_t(y0 + r) * texture->size.width + size_t(x0 + c)) * 4;
+                    if ((p[0] | p[1] | p[2] | p[3]) == 0)
+                        continue;
+                    // The texel widened by half a texel, within the frame's box (y up).
+                    const float left = std::max(0.0f, (float(c) - 0.5f) * tx);
+                    const float right = std::min(box.width, (float(c) + 1.5f) * tx);
+                    const float top = std::min(box.height, box.height - (float(r) - 0.5f) * ty);
+                    const float bottom = std::max(0.0f, box.height - (float(r) + 1.5f) * ty);
+                    if (!inside(left, bottom) || !inside(right, bottom) || !inside(left, top) || !inside(right, top))
+                        ++outside;
+                }
+            }
+            EXPECT_EQ(outside, 0u) << textureFolder << " " << name;
+        }
+        // Buildings, roads, trees and Hoplins are among them.
+        EXPECT_GT(shaped, 30u) << textureFolder;
+        for (const char* name : { "cottage", "road_dirt_0101", "tree", "hoplin_walk_f_0" })
+            EXPECT_NE(cache->frameDataForKey(name)->shape(), nullptr) << name;
+
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        LTTexture2D::lt_purgeTextureContext();
+        LTTextureCatalog::sharedCatalog()->purgeCachedData();
+    }
 }
 
 #endif
