@@ -117,6 +117,32 @@ TEST_F(LGSpriteTest, NodeKeyTakesAnchorShapeAndSwitchesFromFrameData)
     EXPECT_EQ(info.layer, 10);
 }
 
+TEST_F(LGSpriteTest, KeyWithoutAShapeDrawsItsWholeBox)
+{
+    addFrame("tree", CGRectMake(0, 0, 20, 10));
+    addFrame("crate", CGRectMake(20, 0, 20, 10));
+    addFrame("plain", CGRectMake(40, 0, 20, 10));
+    addFrameData(R"([{"name": "tree", "width": 20, "height": 10,
+        "shape": {"vertexCount": 3, "vertices": [{"x": 0, "y": 0}, {"x": 20, "y": 0}, {"x": 10, "y": 10}],
+                  "indices": [0, 1, 2]}},
+        {"name": "crate", "width": 20, "height": 10}])");
+    // Frame data without a shape, a frame without frame data, a key with neither.
+    for (const char* key : { "crate", "plain", "nowhere" }) {
+        Ref<LGSprite> sprite = LGSprite::spriteWithNodeKey("tree");
+        ASSERT_EQ(sprite->shape()->vertexCount(), 3u);
+        sprite->setNodeKey(key);
+        ASSERT_TRUE(sprite->shape()) << key;
+        ASSERT_EQ(sprite->shape()->vertexCount(), 4u) << key;
+        const CGPoint* v = sprite->shape()->vertices();
+        EXPECT_EQ(v[0], (CGPoint { 0, 10 })) << key;
+        EXPECT_EQ(v[3], (CGPoint { 20, 0 })) << key;
+        const std::vector<uint16_t> quad = { 0, 1, 2, 3, 2, 1 };
+        EXPECT_EQ(sprite->polygon().indices, quad) << key;
+        sprite->setNodeKey("tree");
+        EXPECT_EQ(sprite->shape()->vertexCount(), 3u) << key;
+    }
+}
+
 TEST_F(LGSpriteTest, RescalingASharedShapeLeavesTheCachedOneAlone)
 {
     addFrame("big", CGRectMake(0, 0, 40, 20));
