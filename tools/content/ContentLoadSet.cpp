@@ -353,7 +353,8 @@ platform::Expected<platform::Value> townFrameData(const fs::path& contentDir, co
                          std::pair { cx, midY - halfH }, std::pair { cx - halfW, midY } })
                     vertices.append(platform::Value::dictionary({ { "x", x }, { "y", y } }));
                 data.set("shape",
-                    platform::Value::dictionary({ { "vertexCount", 4 }, { "vertices", std::move(vertices) } }));
+                    platform::Value::dictionary({ { "vertexCount", 4 }, { "vertices", std::move(vertices) },
+                        { "indexCount", 6 }, { "indices", platform::Value::array({ 0, 1, 2, 0, 2, 3 }) } }));
             } else if (platform::Value shape = trimmedFrameShape(
                            name, uint32_t(frame["size"][0].intValue()), uint32_t(frame["size"][1].intValue()));
                        shape.isDictionary()) {

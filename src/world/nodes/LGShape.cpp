@@ -137,7 +137,9 @@ Ref<LGShape> LGShape::shapeWithDictionary_rect_scale(const platform::Value& dict
     }
 
     // Indices: up to "indexCount" of them (a full triangulation when missing), each
-    // pointing at a vertex; entries the file lacks stay 0.
+    // pointing at a vertex; entries a short list lacks stay 0. A shape without any
+    // indices is a convex polygon, as the content tool cuts them, and is drawn as a fan
+    // from its first vertex.
     uint32_t indexCount = triangulationIndexCount(vertexCount);
     float givenCount = 0;
     if (dictionary.contains("indexCount")) {
@@ -149,6 +151,10 @@ Ref<LGShape> LGShape::shapeWithDictionary_rect_scale(const platform::Value& dict
     }
     std::vector<uint16_t> indices(indexCount, 0);
     const platform::Value& indexArray = dictionary["indices"];
+    if (!indexArray.isArray()) {
+        for (uint32_t i = 0; i < std::min(indexCount, triangulationIndexCount(vertexCount)); ++i)
+            indices[i] = uint16_t(i % 3 == 0 ? 0 : i / 3 + i % 3);
+    }
     const size_t available = indexArray.isArray() ? std::min<size_t>(indexArray.size(), indexCount) : 0;
     for (size_t i = 0; i < available; ++i) {
         float index = 0;

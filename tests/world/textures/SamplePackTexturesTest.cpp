@@ -184,6 +184,21 @@ TEST_F(World_SamplePackTextures, TownFrameShapesHoldEveryTexelThatShows)
         for (const auto& [name, record] : catalog->spriteFramesByName()) {
             LGFrameData* data = cache->frameDataForKey(name);
             LGShape* shape = data ? data->shape() : nullptr;
+            if (shape) {
+                // Its triangles cover the whole polygon (an empty triangle list draws nothing).
+                auto cross = [](CGPoint o, CGPoint a, CGPoint b) {
+                    return double(a.x - o.x) * (b.y - o.y) - double(a.y - o.y) * (b.x - o.x);
+                };
+                const CGPoint* v = shape->vertices();
+                double polygonArea = 0, triangleArea = 0;
+                for (uint32_t i = 1; i + 1 < shape->vertexCount(); ++i)
+                    polygonArea += cross(v[0], v[i], v[i + 1]) / 2;
+                for (uint32_t i = 0; i + 2 < shape->indexCount(); i += 3)
+                    triangleArea += std::fabs(cross(
+                                        v[shape->indices()[i]], v[shape->indices()[i + 1]], v[shape->indices()[i + 2]]))
+                        / 2;
+                EXPECT_NEAR(triangleArea, std::fabs(polygonArea), 1e-3 * std::fabs(polygonArea) + 1e-3) << name;
+            }
             // Expansion plots are drawn opaque: their shape is their ground, not their texels.
             if (!shape || name == "expansion")
                 continue;
