@@ -217,19 +217,29 @@ void LGShape::setIndices_length(const uint16_t* indices, uint32_t length)
 
 void LGShape::updateBoundingBox(const CGRect& rect)
 {
-    if (rect.size.width == m_boundingBox.size.width && rect.size.height == m_boundingBox.size.height)
+    // The vertices are in pixels of the scale the shape was made at: a shape read before
+    // the screen's scale was chosen (frame data loads before the textures) takes the
+    // screen's pixels now.
+    const float scale = screenScale();
+    if (rect.size.width == m_boundingBox.size.width && rect.size.height == m_boundingBox.size.height
+        && scale == m_scale)
         return;
+    const float pixels = m_scale > 0 ? scale / m_scale : 1;
     // A box without area cannot give a ratio; the vertices then keep their places.
+    float sx = pixels, sy = pixels;
     if (m_boundingBox.size.width != 0 && m_boundingBox.size.height != 0) {
-        float sx = rect.size.width / m_boundingBox.size.width;
-        float sy = rect.size.height / m_boundingBox.size.height;
+        sx *= rect.size.width / m_boundingBox.size.width;
+        sy *= rect.size.height / m_boundingBox.size.height;
+    }
+    if (sx != 1 || sy != 1) {
         for (CGPoint& v : m_vertices) {
             v.x *= sx;
             v.y *= sy;
         }
     }
+    m_scale = scale;
     m_boundingBox = rect;
-    m_boundingBoxInPixels = scaledShapeRect(rect, screenScale());
+    m_boundingBoxInPixels = scaledShapeRect(rect, scale);
     resetTexCoordTransform();
     updateTextureCoordinates();
 }

@@ -160,6 +160,42 @@ TEST_F(LGSpriteTest, RescalingASharedShapeLeavesTheCachedOneAlone)
     EXPECT_EQ(first->shape()->vertices()[1], (CGPoint { 40, 0 }));
 }
 
+TEST_F(LGSpriteTest, AShapeReadAtOneScreenScaleIsDrawnAtTheScaleInUse)
+{
+    // The game reads its frame data before the textures choose the screen's scale: a
+    // shape takes the pixels of the scale its sprite is drawn at, whatever it was read at.
+    struct Case {
+        float readAt, drawnAt;
+    };
+    for (const Case c : { Case { 1, 2 }, Case { 2, 1 }, Case { 2, 2 } }) {
+        LGFrameDataCache::resetSharedCache();
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        g_ccContentScaleFactor = c.readAt;
+        addFrameData(R"([{"name": "tri", "width": 20, "height": 10,
+            "shape": {"vertexCount": 3, "vertices": [{"x": 0, "y": 0}, {"x": 20, "y": 0}, {"x": 10, "y": 10}],
+                      "indices": [0, 1, 2]}}])");
+        g_ccContentScaleFactor = c.drawnAt;
+        const float d = c.drawnAt;
+        addFrame("tri", CGRectMake(8, 4, 20 * d, 10 * d));
+        Ref<LGSprite> sprite = LGSprite::spriteWithNodeKey("tri");
+        const std::string label = std::to_string(int(c.readAt)) + " -> " + std::to_string(int(d));
+        ASSERT_EQ(sprite->shape()->vertexCount(), 3u) << label;
+        const CGPoint* v = sprite->shape()->vertices();
+        EXPECT_EQ(v[1], (CGPoint { 20 * d, 0 })) << label;
+        EXPECT_EQ(v[2], (CGPoint { 10 * d, 10 * d })) << label;
+        // The texels under the triangle: its right corner at the frame's bottom right, its
+        // top at the middle of the frame's top (the texture's rows run downwards).
+        const std::vector<ccV3F_C4B_T2F>& drawn = sprite->polygon().vertices;
+        EXPECT_FLOAT_EQ(drawn[1].texCoords.u, (8 + 20 * d) / 64) << label;
+        EXPECT_FLOAT_EQ(drawn[1].texCoords.v, (4 + 10 * d) / 32) << label;
+        EXPECT_FLOAT_EQ(drawn[2].texCoords.u, (8 + 10 * d) / 64) << label;
+        EXPECT_FLOAT_EQ(drawn[2].texCoords.v, 4 / 32.f) << label;
+        // The frame data's own shape stays as it was read.
+        LGShape* cached = LGFrameDataCache::sharedCache()->frameDataForKey("tri")->shape();
+        EXPECT_EQ(cached->vertices()[1], (CGPoint { 20 * c.readAt, 0 })) << label;
+    }
+}
+
 TEST_F(LGSpriteTest, MissingFrameIsLoggedAndTheSpriteStillMade)
 {
     Ref<LGSprite> sprite = LGSprite::spriteWithNodeKey("nowhere");

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #ifdef QV_CONTENT_TOOL
@@ -77,6 +78,23 @@ protected:
         const size_t x = size_t(rect.origin.x + rect.size.width / 2), y = size_t(rect.origin.y + rect.size.height / 2);
         const uint8_t* p = pixels.data() + (y * texture->size.width + x) * 4;
         return { p[0], p[1], p[2], p[3] };
+    }
+
+    // The frame's texels as RGBA8, rows from the top, with its size in texels.
+    static std::vector<uint8_t> frameTexels(const CCSpriteFrame& frame, int32_t& width, int32_t& height)
+    {
+        LTTextureRef texture = LTFrameGetTexture(static_cast<const LTSpriteFrame&>(frame).frame());
+        const std::vector<uint8_t> pixels
+            = testsupport::readTextureLevel0(texture->glName, texture->size.width, texture->size.height);
+        const CGRect rect = frame.rectInPixels();
+        width = int32_t(rect.size.width), height = int32_t(rect.size.height);
+        std::vector<uint8_t> texels;
+        for (int32_t r = 0; r < height; ++r) {
+            const uint8_t* row
+                = pixels.data() + (size_t(rect.origin.y + float(r)) * texture->size.width + size_t(rect.origin.x)) * 4;
+            texels.insert(texels.end(), row, row + size_t(width) * 4);
+        }
+        return texels;
     }
 
     testsupport::TemporaryFolder folder { "qv-sample-art" };
@@ -161,6 +179,50 @@ TEST_F(World_SamplePackTextures, FrameDataCoversEveryTownFrame)
     ASSERT_NE(cache->frameDataForKey("expansion")->shape(), nullptr);
     // None of the rig's bone parts: the rig draws them itself.
     EXPECT_EQ(cache->frameDataForKey("bunny_head"), nullptr);
+}
+
+// The small textures hold each town picture whole at half the size (the large one's
+// texels averaged in twos), not the top-left quarter of the large picture.
+TEST_F(World_SamplePackTextures, SmallTownPicturesAreTheLargeOnesHalved)
+{
+    const std::vector<std::string> names = { "cottage", "bakery", "fountain", "tree", "road_dirt_1111" };
+    std::map<std::string, std::vector<uint8_t>> large;
+    std::map<std::string, std::pair<int32_t, int32_t>> largeSizes;
+    for (const std::string textureFolder : { "textures-hd", "textures" }) {
+        addCatalog(textureFolder);
+        ASSERT_FALSE(HasFatalFailure());
+        for (const std::string& name : names) {
+            Ref<CCSpriteFrame> frame = CCSpriteFrame::spriteFrameNamed(name);
+            ASSERT_TRUE(frame) << name;
+            int32_t w = 0, h = 0;
+            std::vector<uint8_t> texels = frameTexels(*frame, w, h);
+            if (textureFolder == "textures-hd") {
+                large[name] = std::move(texels);
+                largeSizes[name] = { w, h };
+                continue;
+            }
+            const auto [W, H] = largeSizes[name];
+            ASSERT_EQ(w, W / 2) << name;
+            ASSERT_EQ(h, H / 2) << name;
+            const std::vector<uint8_t>& big = large[name];
+            // Alpha of each small texel against the mean of its four large ones (both
+            // stored in four bits a channel: a step is 17).
+            size_t unlike = 0;
+            for (int32_t r = 0; r < h; ++r) {
+                for (int32_t c = 0; c < w; ++c) {
+                    int32_t sum = 0;
+                    for (int32_t j = 0; j < 2; ++j)
+                        for (int32_t i = 0; i < 2; ++i)
+                            sum += big[(size_t(2 * r + j) * size_t(W) + size_t(2 * c + i)) * 4 + 3];
+                    unlike += std::abs(texels[(size_t(r) * size_t(w) + size_t(c)) * 4 + 3] - sum / 4) > 40;
+                }
+            }
+            EXPECT_LT(unlike, size_t(w * h) / 50) << name << ": " << unlike << " of " << w * h << " texels unlike";
+        }
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        LTTexture2D::lt_purgeTextureContext();
+        LTTextureCatalog::sharedCatalog()->purgeCachedData();
+    }
 }
 
 // A town frame's drawing shape leaves out only fragments that would sample clear texels:
