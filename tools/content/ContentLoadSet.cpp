@@ -1,6 +1,9 @@
 #include "ContentLoadSet.h"
 
+#include "ContentTextures.h"
+#include "ContentTownArt.h"
 #include "ContentUIArt.h"
+#include "RigSample.h"
 
 #include "core/LZip.h"
 #include "platform/foundation/FileUtil.h"
@@ -189,6 +192,101 @@ platform::Expected<void> writeJSON(const fs::path& file, const platform::Value& 
     return writeBytes(file, std::vector<uint8_t>(text.begin(), text.end()), gzip);
 }
 
+// The drawing shape of a world frame `width` x `height` HD pixels (two a point), drawn by
+// its painter: the frame's box with its clear corners cut off, an octagon around every
+// texel that is not clear in the HD texture and the SD one, widened by the reach of linear
+// filtering and a texel more. Fragments outside it would only have sampled clear texels,
+// which the world's sprites draw as nothing (alpha tested away or blended as no change),
+// so the sprite looks the same with fewer fragments to shade. Null where the frame has no
+// painter or the cut would save little. The world's textures hold premultiplied RGBA4444
+// (see ContentTextures::write): a texel is clear when all its four bits are 0 there.
+platform::Value trimmedFrameShape(const std::string& name, uint32_t width, uint32_t height)
+{
+    // The textures draw the pet rig's painter first for a name both know.
+    const content::RigPartPainter painter
+        = content::samplePetRigPainter(name) ? content::RigPartPainter() : content::sampleTownPainter(name);
+    if (!painter || width < 4 || height < 4)
+        return {};
+    const double boxW = double(width) / 2, boxH = double(height) / 2; // points
+    // Bounds of the widened texels: x, y (up), x + y and x - y.
+    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+    double minSum = INFINITY, maxSum = -INFINITY, minDiff = INFINITY, maxDiff = -INFINITY;
+    for (uint32_t divisor : { 1u, 2u }) {
+        const uint32_t w = std::max(1u, width / divisor), h = std::max(1u, height / divisor);
+        const std::vector<uint8_t> rgba = ContentTextures::townPicture(painter, width, height, divisor);
+        // A texel's size in points, and how far linear filtering reaches from it (half a
+        // texel) with a texel more.
+        const double tx = boxW / w, ty = boxH / h;
+        const double reachX = 1.5 * tx, reachY = 1.5 * ty;
+        for (uint32_t r = 0; r < h; ++r) {
+            for (uint32_t c = 0; c < w; ++c) {
+                // Clear as the texture stores it: premultiplied, four bits a channel.
+                const uint8_t* p = &rgba[(size_t(r) * w + c) * 4];
+                const uint32_t a = p[3];
+                auto stored = [a](uint32_t v) { return ((v * a + 127) / 255) >> 4; };
+                if ((a >> 4) == 0 && stored(p[0]) == 0 && stored(p[1]) == 0 && stored(p[2]) == 0)
+                    continue;
+                const double x0 = c * tx - reachX, x1 = (c + 1) * tx + reachX;
+                const double y0 = boxH - (r + 1) * ty - reachY, y1 = boxH - r * ty + reachY;
+                minX = std::min(minX, x0), maxX = std::max(maxX, x1);
+                minY = std::min(minY, y0), maxY = std::max(maxY, y1);
+                minSum = std::min(minSum, x0 + y0), maxSum = std::max(maxSum, x1 + y1);
+                minDiff = std::min(minDiff, x0 - y1), maxDiff = std::max(maxDiff, x1 - y0);
+            }
+        }
+    }
+    if (!(minX < maxX))
+        return {}; // nothing drawn: the plain box is as cheap
+    struct Point {
+        double x, y;
+    };
+    const double left = std::max(0.0, minX), right = std::min(boxW, maxX);
+    const double bottom = std::max(0.0, minY), top = std::min(boxH, maxY);
+    std::vector<Point> polygon = { { left, bottom }, { right, bottom }, { right, top }, { left, top } };
+    // Cut by the four diagonals, keeping where a x + b y + k >= 0.
+    for (auto [a, b, k] : { std::tuple { 1.0, 1.0, -minSum }, std::tuple { -1.0, -1.0, maxSum },
+             std::tuple { 1.0, -1.0, -minDiff }, std::tuple { -1.0, 1.0, maxDiff } }) {
+        std::vector<Point> kept;
+        for (size_t i = 0; i < polygon.size(); ++i) {
+            const Point p = polygon[i], q = polygon[(i + 1) % polygon.size()];
+            const double fp = a * p.x + b * p.y + k, fq = a * q.x + b * q.y + k;
+            if (fp >= 0)
+                kept.push_back(p);
+            if ((fp >= 0) != (fq >= 0)) {
+                const double t = fp / (fp - fq);
+                kept.push_back({ p.x + t * (q.x - p.x), p.y + t * (q.y - p.y) });
+            }
+        }
+        polygon = std::move(kept);
+    }
+    // Corners that fell together.
+    std::vector<Point> corners;
+    for (const Point& p : polygon) {
+        if (corners.empty() || std::hypot(p.x - corners.back().x, p.y - corners.back().y) > 1e-6)
+            corners.push_back(p);
+    }
+    while (corners.size() > 1 && std::hypot(corners[0].x - corners.back().x, corners[0].y - corners.back().y) <= 1e-6)
+        corners.pop_back();
+    double area = 0;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const Point p = corners[i], q = corners[(i + 1) % corners.size()];
+        area += p.x * q.y - q.x * p.y;
+    }
+    if (corners.size() < 3 || std::fabs(area) / 2 > 0.9 * boxW * boxH)
+        return {};
+    platform::Value vertices = platform::Value::array(), indices = platform::Value::array();
+    for (const Point& p : corners)
+        vertices.append(platform::Value::dictionary({ { "x", p.x }, { "y", p.y } }));
+    for (size_t i = 1; i + 1 < corners.size(); ++i) {
+        indices.append(int64_t(0));
+        indices.append(int64_t(i));
+        indices.append(int64_t(i + 1));
+    }
+    return platform::Value::dictionary(
+        { { "vertexCount", int64_t(corners.size()) }, { "vertices", std::move(vertices) },
+            { "indexCount", int64_t(indices.size()) }, { "indices", std::move(indices) } });
+}
+
 // Frame data of the Hoplin frames: feet at the bottom middle, 24 x 32 points.
 platform::Value hoplinFrameData()
 {
@@ -202,9 +300,13 @@ platform::Value hoplinFrameData()
         for (int i = 0; i < 4; ++i)
             names.push_back(std::string("hoplin_dance_") + facing + "_" + std::to_string(i));
     }
-    for (const std::string& name : names)
-        frames.append(platform::Value::dictionary({ { "name", platform::Value(name) }, { "anchorX", 0.5 },
-            { "anchorY", 0.0 }, { "width", 24.0 }, { "height", 32.0 } }));
+    for (const std::string& name : names) {
+        platform::Value data = platform::Value::dictionary({ { "name", platform::Value(name) }, { "anchorX", 0.5 },
+            { "anchorY", 0.0 }, { "width", 24.0 }, { "height", 32.0 } });
+        if (platform::Value shape = trimmedFrameShape(name, 48, 64); shape.isDictionary())
+            data.set("shape", std::move(shape));
+        frames.append(std::move(data));
+    }
     return frames;
 }
 
@@ -251,7 +353,12 @@ platform::Expected<platform::Value> townFrameData(const fs::path& contentDir, co
                          std::pair { cx, midY - halfH }, std::pair { cx - halfW, midY } })
                     vertices.append(platform::Value::dictionary({ { "x", x }, { "y", y } }));
                 data.set("shape",
-                    platform::Value::dictionary({ { "vertexCount", 4 }, { "vertices", std::move(vertices) } }));
+                    platform::Value::dictionary({ { "vertexCount", 4 }, { "vertices", std::move(vertices) },
+                        { "indexCount", 6 }, { "indices", platform::Value::array({ 0, 1, 2, 0, 2, 3 }) } }));
+            } else if (platform::Value shape = trimmedFrameShape(
+                           name, uint32_t(frame["size"][0].intValue()), uint32_t(frame["size"][1].intValue()));
+                       shape.isDictionary()) {
+                data.set("shape", std::move(shape));
             }
             frames.append(std::move(data));
         }

@@ -7,7 +7,8 @@
 //   "trains_gfx_info.json.gz"        its looks "steam", "express", "fire" and "smoke", dressed
 //                                    with the pack's train frames
 //   "art/anim_frame_data.json.gz"    anchors and sizes of the Hoplin frames and of every other
-//                                    frame of the town's world textures
+//                                    frame of the town's world textures, with drawing shapes
+//                                    that leave out their pictures' clear corners
 //   "art/frame_animations.json.gz"   the Hoplins' walk and idle animations, front and back
 //   "art/uikit_animations.json.gz"   the check-in screen's Hoplin animations, unless another
 //                                    writer already made the file

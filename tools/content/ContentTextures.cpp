@@ -111,6 +111,40 @@ void artDrawFrame(
 
 } // namespace
 
+std::vector<uint8_t> ContentTextures::townPicture(
+    const content::RigPartPainter& painter, uint32_t width, uint32_t height, uint32_t divisor)
+{
+    std::vector<uint8_t> full(size_t(width) * height * 4, 0);
+    painter(full, width, 0, 0, width, height);
+    if (divisor <= 1)
+        return full;
+    // The same sizes as the packing's: at least one texel a side.
+    const uint32_t w = std::max(1u, width / divisor), h = std::max(1u, height / divisor);
+    std::vector<uint8_t> small(size_t(w) * h * 4, 0);
+    for (uint32_t r = 0; r < h; ++r) {
+        for (uint32_t c = 0; c < w; ++c) {
+            // Colours weighted by their alpha, so clear texels bring no colour in.
+            uint32_t sum[4] = {}, count = 0;
+            for (uint32_t j = r * divisor; j < std::min(height, (r + 1) * divisor); ++j) {
+                for (uint32_t i = c * divisor; i < std::min(width, (c + 1) * divisor); ++i) {
+                    const uint8_t* p = &full[(size_t(j) * width + i) * 4];
+                    for (int k = 0; k < 3; ++k)
+                        sum[k] += uint32_t(p[k]) * p[3];
+                    sum[3] += p[3];
+                    ++count;
+                }
+            }
+            uint8_t* out = &small[(size_t(r) * w + c) * 4];
+            if (count == 0 || sum[3] == 0)
+                continue;
+            for (int k = 0; k < 3; ++k)
+                out[k] = uint8_t((sum[k] + sum[3] / 2) / sum[3]);
+            out[3] = uint8_t((sum[3] + count / 2) / count);
+        }
+    }
+    return small;
+}
+
 platform::Expected<ContentTextures> ContentTextures::read(const fs::path& contentDir)
 {
     ContentTextures art;
@@ -143,8 +177,10 @@ platform::Expected<ContentTextures> ContentTextures::read(const fs::path& conten
                     frame.colour[i] = uint8_t(std::clamp<int64_t>(frameValue["colour"][i].intValue(), 0, 255));
             }
             frame.painter = content::samplePetRigPainter(frame.name);
-            if (!frame.painter)
+            if (!frame.painter) {
                 frame.painter = content::sampleTownPainter(frame.name);
+                frame.town = bool(frame.painter);
+            }
             if (!frame.painter)
                 frame.painter = content::sampleLootPainter(frame.name);
             if (!artNameIsPlain(frame.name) || !names.insert(frame.name).second)
@@ -204,7 +240,14 @@ platform::Expected<std::vector<std::string>> ContentTextures::write(
             const std::string name = folder + "/" + texture.name + ".pvr.ccz";
             catalog.textures.push_back({ name, uint16_t(width), uint16_t(height), kArtPVRTypeRGBA4444 });
             for (size_t i = 0; i < texture.frames.size(); ++i) {
-                if (texture.frames[i].painter)
+                const Frame& frame = texture.frames[i];
+                if (frame.painter && frame.town && divisor > 1) {
+                    const ArtPlacement& at = placed[i];
+                    const std::vector<uint8_t> picture = townPicture(frame.painter, frame.width, frame.height, divisor);
+                    for (uint32_t r = 0; r < at.height; ++r)
+                        std::copy_n(picture.begin() + ptrdiff_t(size_t(r) * at.width * 4), size_t(at.width) * 4,
+                            rgba.begin() + ptrdiff_t((size_t(at.y + r) * width + at.x) * 4));
+                } else if (frame.painter)
                     texture.frames[i].painter(rgba, width, placed[i].x, placed[i].y, placed[i].width, placed[i].height);
                 else
                     artDrawFrame(rgba, width, texture.frames[i], placed[i]);

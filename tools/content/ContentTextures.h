@@ -4,8 +4,9 @@
 // own, with a darker rim and a light mark in the top-left corner, so a turned or
 // mirrored frame shows) for every frame named in textures/catalog.json, packed
 // into RGBA4444 ".pvr.ccz" textures with a texture catalog per folder:
-// "textures-hd/" at the sizes given and "textures/" at half size. The pet rig's bone
-// parts are drawn by the rig's own painter.
+// "textures-hd/" at the sizes given and "textures/" at half size (the town's pictures
+// drawn at the HD size and averaged down). The pet rig's bone parts are drawn by the
+// rig's own painter.
 
 #include "RigSample.h"
 
@@ -28,6 +29,8 @@ public:
         std::array<uint8_t, 4> colour {};
         // Draws the frame's own picture instead of the flat shape (the rig's bone parts).
         content::RigPartPainter painter;
+        // The painter is the town's: its SD picture is the HD one halved.
+        bool town = false;
     };
     struct Texture {
         std::string name; // "world_0": written as "<folder>/world_0.pvr.ccz"
@@ -47,6 +50,12 @@ public:
     // "textures.catalog.ltc.gz"); returns the names written.
     platform::Expected<std::vector<std::string>> write(
         const std::filesystem::path& outDir, const std::function<void(const std::string&)>& onWritten = {}) const;
+    // A town picture `width` x `height` HD pixels at 1/`divisor` of that size (straight
+    // RGBA, rows from the top): drawn at HD size and averaged down, so every size shows
+    // the whole picture.
+    static std::vector<uint8_t> townPicture(
+        const content::RigPartPainter& painter, uint32_t width, uint32_t height, uint32_t divisor);
+
     size_t fileCount() const { return m_textures.empty() ? 0 : 2 * (m_textures.size() + 1); }
     size_t frameCount() const;
 

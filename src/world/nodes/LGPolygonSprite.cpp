@@ -111,7 +111,8 @@ void LGPolygonSprite::setTextureRect_rotated_untrimmedSize(const CGRect& rect, b
     m_rectRotated = rotated;
     if (m_shape) {
         CGRect box = m_shape->boundingBox();
-        bool resized = box.size.width != rect.size.width || box.size.height != rect.size.height;
+        bool resized = box.size.width != rect.size.width || box.size.height != rect.size.height
+            || m_shape->scale() != LGShape::screenScale();
         if (resized && !m_ownsShape) {
             // The shape may be the frame data's own, shared by every sprite of the key.
             m_shape = m_shape->copy();

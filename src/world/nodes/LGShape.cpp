@@ -137,7 +137,9 @@ Ref<LGShape> LGShape::shapeWithDictionary_rect_scale(const platform::Value& dict
     }
 
     // Indices: up to "indexCount" of them (a full triangulation when missing), each
-    // pointing at a vertex; entries the file lacks stay 0.
+    // pointing at a vertex; entries a short list lacks stay 0. A shape without any
+    // indices is a convex polygon, as the content tool cuts them, and is drawn as a fan
+    // from its first vertex.
     uint32_t indexCount = triangulationIndexCount(vertexCount);
     float givenCount = 0;
     if (dictionary.contains("indexCount")) {
@@ -149,6 +151,10 @@ Ref<LGShape> LGShape::shapeWithDictionary_rect_scale(const platform::Value& dict
     }
     std::vector<uint16_t> indices(indexCount, 0);
     const platform::Value& indexArray = dictionary["indices"];
+    if (!indexArray.isArray()) {
+        for (uint32_t i = 0; i < std::min(indexCount, triangulationIndexCount(vertexCount)); ++i)
+            indices[i] = uint16_t(i % 3 == 0 ? 0 : i / 3 + i % 3);
+    }
     const size_t available = indexArray.isArray() ? std::min<size_t>(indexArray.size(), indexCount) : 0;
     for (size_t i = 0; i < available; ++i) {
         float index = 0;
@@ -211,19 +217,29 @@ void LGShape::setIndices_length(const uint16_t* indices, uint32_t length)
 
 void LGShape::updateBoundingBox(const CGRect& rect)
 {
-    if (rect.size.width == m_boundingBox.size.width && rect.size.height == m_boundingBox.size.height)
+    // The vertices are in pixels of the scale the shape was made at: a shape read before
+    // the screen's scale was chosen (frame data loads before the textures) takes the
+    // screen's pixels now.
+    const float scale = screenScale();
+    if (rect.size.width == m_boundingBox.size.width && rect.size.height == m_boundingBox.size.height
+        && scale == m_scale)
         return;
+    const float pixels = m_scale > 0 ? scale / m_scale : 1;
     // A box without area cannot give a ratio; the vertices then keep their places.
+    float sx = pixels, sy = pixels;
     if (m_boundingBox.size.width != 0 && m_boundingBox.size.height != 0) {
-        float sx = rect.size.width / m_boundingBox.size.width;
-        float sy = rect.size.height / m_boundingBox.size.height;
+        sx *= rect.size.width / m_boundingBox.size.width;
+        sy *= rect.size.height / m_boundingBox.size.height;
+    }
+    if (sx != 1 || sy != 1) {
         for (CGPoint& v : m_vertices) {
             v.x *= sx;
             v.y *= sy;
         }
     }
+    m_scale = scale;
     m_boundingBox = rect;
-    m_boundingBoxInPixels = scaledShapeRect(rect, screenScale());
+    m_boundingBoxInPixels = scaledShapeRect(rect, scale);
     resetTexCoordTransform();
     updateTextureCoordinates();
 }

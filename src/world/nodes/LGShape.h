@@ -52,7 +52,8 @@ public:
 
     // Copies `length` indices (nothing when they are the shape's own).
     void setIndices_length(const uint16_t* indices, uint32_t length);
-    // Rescales the vertices to a rectangle of another size; a same-sized one changes nothing.
+    // Rescales the vertices to a rectangle of another size, and to the screen's scale when
+    // the shape was made at another; a same-sized one at the same scale changes nothing.
     void updateBoundingBox(const CGRect& rect);
     // Made and filled on the first request.
     const std::vector<CGPoint>& textureCoordinates();

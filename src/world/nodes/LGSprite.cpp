@@ -87,11 +87,16 @@ void LGSprite::setNodeKey(const std::string& key)
         return;
     m_nodeKey = key;
     LGFrameData* data = LGFrameDataCache::sharedCache()->frameDataForKey(key);
+    if (data && data->shape()) {
+        setShape(Ref<LGShape>(data->shape()));
+    } else if (shape()) {
+        // A key without a shape of its own draws its whole box, not the last key's cut.
+        setShape(nullptr);
+        setTextureRect_rotated_untrimmedSize(m_rect, m_rectRotated, contentSize());
+    }
     if (!data)
         return;
     setAnchorPoint(data->anchor());
-    if (data->shape())
-        setShape(Ref<LGShape>(data->shape()));
     if (!LGDrawingInfoIsNull(data->drawingInfo())) {
         m_drawingInfo.opaque = data->drawingInfo().opaque;
         m_drawingInfo.alphaTest = data->drawingInfo().alphaTest;

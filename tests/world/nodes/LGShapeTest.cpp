@@ -68,6 +68,26 @@ TEST_F(LGShapeTest, DictionaryReadsVerticesIndicesAndPadding)
     EXPECT_EQ(shape->texturePadding(), LGPadding {});
 }
 
+TEST_F(LGShapeTest, DictionaryWithoutIndicesIsDrawnAsAFan)
+{
+    // A convex pentagon with no "indices": triangles from its first vertex cover it all.
+    Value dictionary = Value::dictionary(
+        { { "vertexCount", 5 }, { "vertices", vertexList({ { 10, 10 }, { 20, 6 }, { 16, 0 }, { 4, 0 }, { 0, 6 } }) } });
+    Ref<LGShape> shape = LGShape::shapeWithDictionary_rect_scale(dictionary, CGRectMake(0, 0, 20, 10), 1);
+    ASSERT_TRUE(shape);
+    ASSERT_EQ(shape->indexCount(), 9u);
+    const std::vector<uint16_t> fan = { 0, 1, 2, 0, 2, 3, 0, 3, 4 };
+    EXPECT_EQ(std::vector<uint16_t>(shape->indices(), shape->indices() + 9), fan);
+
+    // A larger index count than a triangulation needs: the rest names no vertex beyond the last.
+    dictionary.set("indexCount", 15);
+    shape = LGShape::shapeWithDictionary_rect_scale(dictionary, CGRectMake(0, 0, 20, 10), 1);
+    ASSERT_TRUE(shape);
+    ASSERT_EQ(shape->indexCount(), 15u);
+    for (uint32_t i = 0; i < 15; ++i)
+        EXPECT_LT(shape->indices()[i], 5) << i;
+}
+
 TEST_F(LGShapeTest, DamagedDictionariesMakeNoShape)
 {
     const CGRect box = CGRectMake(0, 0, 20, 10);

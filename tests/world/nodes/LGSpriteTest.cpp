@@ -117,6 +117,32 @@ TEST_F(LGSpriteTest, NodeKeyTakesAnchorShapeAndSwitchesFromFrameData)
     EXPECT_EQ(info.layer, 10);
 }
 
+TEST_F(LGSpriteTest, KeyWithoutAShapeDrawsItsWholeBox)
+{
+    addFrame("tree", CGRectMake(0, 0, 20, 10));
+    addFrame("crate", CGRectMake(20, 0, 20, 10));
+    addFrame("plain", CGRectMake(40, 0, 20, 10));
+    addFrameData(R"([{"name": "tree", "width": 20, "height": 10,
+        "shape": {"vertexCount": 3, "vertices": [{"x": 0, "y": 0}, {"x": 20, "y": 0}, {"x": 10, "y": 10}],
+                  "indices": [0, 1, 2]}},
+        {"name": "crate", "width": 20, "height": 10}])");
+    // Frame data without a shape, a frame without frame data, a key with neither.
+    for (const char* key : { "crate", "plain", "nowhere" }) {
+        Ref<LGSprite> sprite = LGSprite::spriteWithNodeKey("tree");
+        ASSERT_EQ(sprite->shape()->vertexCount(), 3u);
+        sprite->setNodeKey(key);
+        ASSERT_TRUE(sprite->shape()) << key;
+        ASSERT_EQ(sprite->shape()->vertexCount(), 4u) << key;
+        const CGPoint* v = sprite->shape()->vertices();
+        EXPECT_EQ(v[0], (CGPoint { 0, 10 })) << key;
+        EXPECT_EQ(v[3], (CGPoint { 20, 0 })) << key;
+        const std::vector<uint16_t> quad = { 0, 1, 2, 3, 2, 1 };
+        EXPECT_EQ(sprite->polygon().indices, quad) << key;
+        sprite->setNodeKey("tree");
+        EXPECT_EQ(sprite->shape()->vertexCount(), 3u) << key;
+    }
+}
+
 TEST_F(LGSpriteTest, RescalingASharedShapeLeavesTheCachedOneAlone)
 {
     addFrame("big", CGRectMake(0, 0, 40, 20));
@@ -132,6 +158,42 @@ TEST_F(LGSpriteTest, RescalingASharedShapeLeavesTheCachedOneAlone)
     EXPECT_NE(first->shape(), cached);
     EXPECT_NE(first->shape(), second->shape());
     EXPECT_EQ(first->shape()->vertices()[1], (CGPoint { 40, 0 }));
+}
+
+TEST_F(LGSpriteTest, AShapeReadAtOneScreenScaleIsDrawnAtTheScaleInUse)
+{
+    // The game reads its frame data before the textures choose the screen's scale: a
+    // shape takes the pixels of the scale its sprite is drawn at, whatever it was read at.
+    struct Case {
+        float readAt, drawnAt;
+    };
+    for (const Case c : { Case { 1, 2 }, Case { 2, 1 }, Case { 2, 2 } }) {
+        LGFrameDataCache::resetSharedCache();
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        g_ccContentScaleFactor = c.readAt;
+        addFrameData(R"([{"name": "tri", "width": 20, "height": 10,
+            "shape": {"vertexCount": 3, "vertices": [{"x": 0, "y": 0}, {"x": 20, "y": 0}, {"x": 10, "y": 10}],
+                      "indices": [0, 1, 2]}}])");
+        g_ccContentScaleFactor = c.drawnAt;
+        const float d = c.drawnAt;
+        addFrame("tri", CGRectMake(8, 4, 20 * d, 10 * d));
+        Ref<LGSprite> sprite = LGSprite::spriteWithNodeKey("tri");
+        const std::string label = std::to_string(int(c.readAt)) + " -> " + std::to_string(int(d));
+        ASSERT_EQ(sprite->shape()->vertexCount(), 3u) << label;
+        const CGPoint* v = sprite->shape()->vertices();
+        EXPECT_EQ(v[1], (CGPoint { 20 * d, 0 })) << label;
+        EXPECT_EQ(v[2], (CGPoint { 10 * d, 10 * d })) << label;
+        // The texels under the triangle: its right corner at the frame's bottom right, its
+        // top at the middle of the frame's top (the texture's rows run downwards).
+        const std::vector<ccV3F_C4B_T2F>& drawn = sprite->polygon().vertices;
+        EXPECT_FLOAT_EQ(drawn[1].texCoords.u, (8 + 20 * d) / 64) << label;
+        EXPECT_FLOAT_EQ(drawn[1].texCoords.v, (4 + 10 * d) / 32) << label;
+        EXPECT_FLOAT_EQ(drawn[2].texCoords.u, (8 + 10 * d) / 64) << label;
+        EXPECT_FLOAT_EQ(drawn[2].texCoords.v, 4 / 32.f) << label;
+        // The frame data's own shape stays as it was read.
+        LGShape* cached = LGFrameDataCache::sharedCache()->frameDataForKey("tri")->shape();
+        EXPECT_EQ(cached->vertices()[1], (CGPoint { 20 * c.readAt, 0 })) << label;
+    }
 }
 
 TEST_F(LGSpriteTest, MissingFrameIsLoggedAndTheSpriteStillMade)

@@ -11,12 +11,16 @@
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 #include "world/nodes/LGFrameData.h"
+#include "world/nodes/LGShape.h"
 #include "world/textures/LTResourcePath.h"
 #include "world/textures/LTSpriteFrame.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #ifdef QV_CONTENT_TOOL
@@ -74,6 +78,23 @@ protected:
         const size_t x = size_t(rect.origin.x + rect.size.width / 2), y = size_t(rect.origin.y + rect.size.height / 2);
         const uint8_t* p = pixels.data() + (y * texture->size.width + x) * 4;
         return { p[0], p[1], p[2], p[3] };
+    }
+
+    // The frame's texels as RGBA8, rows from the top, with its size in texels.
+    static std::vector<uint8_t> frameTexels(const CCSpriteFrame& frame, int32_t& width, int32_t& height)
+    {
+        LTTextureRef texture = LTFrameGetTexture(static_cast<const LTSpriteFrame&>(frame).frame());
+        const std::vector<uint8_t> pixels
+            = testsupport::readTextureLevel0(texture->glName, texture->size.width, texture->size.height);
+        const CGRect rect = frame.rectInPixels();
+        width = int32_t(rect.size.width), height = int32_t(rect.size.height);
+        std::vector<uint8_t> texels;
+        for (int32_t r = 0; r < height; ++r) {
+            const uint8_t* row
+                = pixels.data() + (size_t(rect.origin.y + float(r)) * texture->size.width + size_t(rect.origin.x)) * 4;
+            texels.insert(texels.end(), row, row + size_t(width) * 4);
+        }
+        return texels;
     }
 
     testsupport::TemporaryFolder folder { "qv-sample-art" };
@@ -158,6 +179,144 @@ TEST_F(World_SamplePackTextures, FrameDataCoversEveryTownFrame)
     ASSERT_NE(cache->frameDataForKey("expansion")->shape(), nullptr);
     // None of the rig's bone parts: the rig draws them itself.
     EXPECT_EQ(cache->frameDataForKey("bunny_head"), nullptr);
+}
+
+// The small textures hold each town picture whole at half the size (the large one's
+// texels averaged in twos), not the top-left quarter of the large picture.
+TEST_F(World_SamplePackTextures, SmallTownPicturesAreTheLargeOnesHalved)
+{
+    const std::vector<std::string> names = { "cottage", "bakery", "fountain", "tree", "road_dirt_1111" };
+    std::map<std::string, std::vector<uint8_t>> large;
+    std::map<std::string, std::pair<int32_t, int32_t>> largeSizes;
+    for (const std::string textureFolder : { "textures-hd", "textures" }) {
+        addCatalog(textureFolder);
+        ASSERT_FALSE(HasFatalFailure());
+        for (const std::string& name : names) {
+            Ref<CCSpriteFrame> frame = CCSpriteFrame::spriteFrameNamed(name);
+            ASSERT_TRUE(frame) << name;
+            int32_t w = 0, h = 0;
+            std::vector<uint8_t> texels = frameTexels(*frame, w, h);
+            if (textureFolder == "textures-hd") {
+                large[name] = std::move(texels);
+                largeSizes[name] = { w, h };
+                continue;
+            }
+            const auto [W, H] = largeSizes[name];
+            ASSERT_EQ(w, W / 2) << name;
+            ASSERT_EQ(h, H / 2) << name;
+            const std::vector<uint8_t>& big = large[name];
+            // Alpha of each small texel against the mean of its four large ones (both
+            // stored in four bits a channel: a step is 17).
+            size_t unlike = 0;
+            for (int32_t r = 0; r < h; ++r) {
+                for (int32_t c = 0; c < w; ++c) {
+                    int32_t sum = 0;
+                    for (int32_t j = 0; j < 2; ++j)
+                        for (int32_t i = 0; i < 2; ++i)
+                            sum += big[(size_t(2 * r + j) * size_t(W) + size_t(2 * c + i)) * 4 + 3];
+                    unlike += std::abs(texels[(size_t(r) * size_t(w) + size_t(c)) * 4 + 3] - sum / 4) > 40;
+                }
+            }
+            EXPECT_LT(unlike, size_t(w * h) / 50) << name << ": " << unlike << " of " << w * h << " texels unlike";
+        }
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        LTTexture2D::lt_purgeTextureContext();
+        LTTextureCatalog::sharedCatalog()->purgeCachedData();
+    }
+}
+
+// A town frame's drawing shape leaves out only fragments that would sample clear texels:
+// in both texture folders, every texel of the frame that is not clear, widened by the
+// half texel linear filtering reaches, lies inside the shape (so a sprite drawn through
+// the shape looks as one drawn through the whole frame).
+TEST_F(World_SamplePackTextures, TownFrameShapesHoldEveryTexelThatShows)
+{
+    auto bytes = resources->dataForCachedResource_error("art/anim_frame_data.json.gz");
+    ASSERT_TRUE(bytes) << bytes.error().description();
+    platform::Expected<platform::Value> frames
+        = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    ASSERT_TRUE(frames) << frames.error().description();
+    Ref<LGFrameDataCache> cache = makeRef<LGFrameDataCache>();
+    cache->addFramesFromFrameInfoArray(*frames);
+    for (const std::string textureFolder : { "textures-hd", "textures" }) {
+        addCatalog(textureFolder);
+        ASSERT_FALSE(HasFatalFailure());
+        Ref<LTTextureCatalog> catalog = LTTextureCatalog::sharedCatalog();
+        size_t shaped = 0;
+        for (const auto& [name, record] : catalog->spriteFramesByName()) {
+            LGFrameData* data = cache->frameDataForKey(name);
+            LGShape* shape = data ? data->shape() : nullptr;
+            if (shape) {
+                // Its triangles cover the whole polygon (an empty triangle list draws nothing).
+                auto cross = [](CGPoint o, CGPoint a, CGPoint b) {
+                    return double(a.x - o.x) * (b.y - o.y) - double(a.y - o.y) * (b.x - o.x);
+                };
+                const CGPoint* v = shape->vertices();
+                double polygonArea = 0, triangleArea = 0;
+                for (uint32_t i = 1; i + 1 < shape->vertexCount(); ++i)
+                    polygonArea += cross(v[0], v[i], v[i + 1]) / 2;
+                for (uint32_t i = 0; i + 2 < shape->indexCount(); i += 3)
+                    triangleArea += std::fabs(cross(
+                                        v[shape->indices()[i]], v[shape->indices()[i + 1]], v[shape->indices()[i + 2]]))
+                        / 2;
+                EXPECT_NEAR(triangleArea, std::fabs(polygonArea), 1e-3 * std::fabs(polygonArea) + 1e-3) << name;
+            }
+            // Expansion plots are drawn opaque: their shape is their ground, not their texels.
+            if (!shape || name == "expansion")
+                continue;
+            ++shaped;
+            Ref<CCSpriteFrame> frame = CCSpriteFrame::spriteFrameNamed(name);
+            LTTextureRef texture = LTFrameGetTexture(static_cast<const LTSpriteFrame&>(*frame).frame());
+            const std::vector<uint8_t> pixels
+                = testsupport::readTextureLevel0(texture->glName, texture->size.width, texture->size.height);
+            const CGRect rect = frame->rectInPixels();
+            const CGSize box = data->bounds(); // points
+            const float toPoints = 1 / shape->scale();
+            const int32_t x0 = int32_t(rect.origin.x), y0 = int32_t(rect.origin.y);
+            const int32_t w = int32_t(rect.size.width), h = int32_t(rect.size.height);
+            const float tx = box.width / float(w), ty = box.height / float(h);
+            // Inside the convex shape, either way round: on the same side of every edge.
+            auto inside = [&](float x, float y) {
+                float sign = 0;
+                for (uint32_t i = 0; i < shape->vertexCount(); ++i) {
+                    const CGPoint a = shape->vertices()[i], b = shape->vertices()[(i + 1) % shape->vertexCount()];
+                    const float cross
+                        = (b.x - a.x) * toPoints * (y - a.y * toPoints) - (b.y - a.y) * toPoints * (x - a.x * toPoints);
+                    if (std::fabs(cross) < 1e-3f)
+                        continue;
+                    if (sign == 0)
+                        sign = cross;
+                    else if ((cross > 0) != (sign > 0))
+                        return false;
+                }
+                return true;
+            };
+            size_t outside = 0;
+            for (int32_t r = 0; r < h; ++r) {
+                for (int32_t c = 0; c < w; ++c) {
+                    const uint8_t* p = pixels.data() + (size_t(y0 + r) * texture->size.width + size_t(x0 + c)) * 4;
+                    if ((p[0] | p[1] | p[2] | p[3]) == 0)
+                        continue;
+                    // The texel widened by half a texel, within the frame's box (y up).
+                    const float left = std::max(0.0f, (float(c) - 0.5f) * tx);
+                    const float right = std::min(box.width, (float(c) + 1.5f) * tx);
+                    const float top = std::min(box.height, box.height - (float(r) - 0.5f) * ty);
+                    const float bottom = std::max(0.0f, box.height - (float(r) + 1.5f) * ty);
+                    if (!inside(left, bottom) || !inside(right, bottom) || !inside(left, top) || !inside(right, top))
+                        ++outside;
+                }
+            }
+            EXPECT_EQ(outside, 0u) << textureFolder << " " << name;
+        }
+        // Buildings, roads, trees and Hoplins are among them.
+        EXPECT_GT(shaped, 30u) << textureFolder;
+        for (const char* name : { "cottage", "road_dirt_0101", "tree", "hoplin_walk_f_0" })
+            EXPECT_NE(cache->frameDataForKey(name)->shape(), nullptr) << name;
+
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        LTTexture2D::lt_purgeTextureContext();
+        LTTextureCatalog::sharedCatalog()->purgeCachedData();
+    }
 }
 
 #endif
