@@ -255,6 +255,12 @@ Rect LFrame::effectiveBounds() const
 
 Ref<Path> LFrame::drawAndUpdateWithPath()
 {
+    m_shapePath = outlinePath();
+    return m_shapePath;
+}
+
+Ref<Path> LFrame::outlinePath() const
+{
     Rect a = effectiveBounds();
     float r = cornerRadius;
     if (r > a.size.height / 2 || r > a.size.width / 2)
@@ -271,7 +277,6 @@ Ref<Path> LFrame::drawAndUpdateWithPath()
     } else {
         addRoundedRectWithCornersToPath(*path, a, r, &m_cornersRounded);
     }
-    m_shapePath = path;
     return path;
 }
 
@@ -282,9 +287,11 @@ bool LFrame::isEmptyInTheMiddle() const
 
 bool LFrame::pointInside_withEvent(Point point, Event*)
 {
-    if (!m_shapePath)
-        return true;
-    return m_shapePath->containsPoint(point, PathFillRule::EvenOdd);
+    // The outline last drawn; before the first drawing, or with a redraw pending, the
+    // outline the next drawing will have. Touches then land the same whether or not the
+    // frames in between were drawn (a headless run draws only the frames it reads).
+    const Ref<Path> path = m_shapePath && !needsDisplay() ? m_shapePath : outlinePath();
+    return path->containsPoint(point, PathFillRule::EvenOdd);
 }
 
 // ---- drawing

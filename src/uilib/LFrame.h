@@ -4,7 +4,8 @@
 // (outline, border or bevel, backgrounds and gradients, an inner panel, an image, text
 // in one of the text styles, shine, pressed highlight, shadow), drawn grey while
 // disabled, rendered into an image, animated by keyed scale, alpha and translation
-// (LFrameAnimation.h), hit only inside its last drawn outline.
+// (LFrameAnimation.h), hit only inside its last drawn outline, or the one it is about to
+// be drawn with.
 //
 // Setters only store, except where noted: the caller asks for a redraw once after
 // setting a look, so a screen that changes one number redraws one frame.
@@ -170,6 +171,8 @@ public:
     platform::Rect effectiveBounds() const;
     // The outline of the drawable area; also kept as the shape for hit tests.
     Ref<platform::Path> drawAndUpdateWithPath();
+    // The outline the frame's look has now, not kept.
+    Ref<platform::Path> outlinePath() const;
     const Ref<platform::Path>& shapePath() const { return m_shapePath; }
     void drawRect(const platform::Rect& rect) override;
     // The whole look into a context (view coordinates).

@@ -85,6 +85,9 @@ TEST_P(TownWindowPoints, AFingerWhereABuildingIsDrawnPicksItAndItsWorldPointCome
     auto* director = dynamic_cast<CCDirectorIOS*>(CCDirector::currentDirector());
     ASSERT_NE(director, nullptr);
     director->setDeviceOrientation(GetParam().orientation);
+    // As in a headless run: the frames between the touches are not drawn, so nothing a
+    // touch needs may wait for drawing.
+    director->setDrawsOnlyFramesRead(true);
     // Buildings spread over the middle of the town, each in its own cell.
     Ref<QVTownModel> townModel = QVTownModel::localTown();
     ASSERT_TRUE(townModel);

@@ -66,8 +66,12 @@ TEST(LFrame, LargeCornerRadiiDrawAsAPillAndHitTestsFollowTheOutline)
     auto frame = makeRef<LFrame>(Rect::make(0, 0, 33, 16));
     frame->setCornerRadius(500);
     frame->setFrameBackgroundColor(blackColor());
-    // Before the first drawing every point is inside, also outside the bounds.
-    EXPECT_TRUE(frame->pointInside_withEvent({ -50, -50 }, nullptr));
+    // Before the first drawing the outline it will be drawn with: a point outside the
+    // bounds or in a cut-off corner is not inside (a frame never drawn, as in a headless
+    // run that skips frames, does not take the touches of the whole screen).
+    EXPECT_FALSE(frame->pointInside_withEvent({ -50, -50 }, nullptr));
+    EXPECT_FALSE(frame->pointInside_withEvent({ 1, 1 }, nullptr));
+    EXPECT_TRUE(frame->pointInside_withEvent({ 8, 1 }, nullptr));
     auto drawn = drawView(*frame);
     // Radius clamped to 8: the ends are half circles.
     EXPECT_FALSE(frame->pointInside_withEvent({ 1, 1 }, nullptr));
@@ -77,6 +81,26 @@ TEST(LFrame, LargeCornerRadiiDrawAsAPillAndHitTestsFollowTheOutline)
     EXPECT_EQ(drawn->pixelAt(0, 0).a, 0);
     EXPECT_EQ(drawn->pixelAt(16, 8).a, 255);
     EXPECT_EQ(paintedBox(*drawn), Rect::make(0, 0, 33, 16));
+}
+
+TEST(LFrame, HitTestsKeepTheDrawnOutlineUntilARedrawIsAsked)
+{
+    auto frame = makeRef<LFrame>(Rect::make(0, 0, 40, 40));
+    drawView(*frame);
+    frame->clearNeedsDisplay();
+    const Point corner { 1, 1 }, middle { 20, 20 };
+    EXPECT_TRUE(frame->pointInside_withEvent(corner, nullptr));
+    // Stored only: the square drawn last still takes the corner.
+    frame->cornerRadius = 10;
+    EXPECT_TRUE(frame->pointInside_withEvent(corner, nullptr));
+    // With the redraw asked for (drawn on the next frame, or not at all headless), the
+    // rounded outline it is drawn with.
+    frame->setNeedsDisplay();
+    EXPECT_FALSE(frame->pointInside_withEvent(corner, nullptr));
+    EXPECT_TRUE(frame->pointInside_withEvent(middle, nullptr));
+    drawView(*frame);
+    frame->clearNeedsDisplay();
+    EXPECT_FALSE(frame->pointInside_withEvent(corner, nullptr));
 }
 
 TEST(LFrame, SettersStoreAndOnlyTheNamedOnesRedraw)

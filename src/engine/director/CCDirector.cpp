@@ -334,6 +334,9 @@ CCDirector* CCDirector::lorvexDirector(const Ref<CCDirectorIOS>& director)
         else
             LLOG_ERROR("Director", "CCDirector: no GL view: %@", view.error().description());
     }
+    // Headless, a frame is seen only when read: the others run the game but are not drawn.
+    // A window's frames are always drawn.
+    director->setDrawsOnlyFramesRead(true);
     CHECK_GL_ERROR_DEBUG("+[CCDirector lorvexDirector]");
     return director.get();
 }

@@ -246,6 +246,7 @@ TEST_F(World_Director, FramesNotDrawnKeepTheVisibleAreaOfDrawnFrames)
         int draws = 0;
     };
     LGDirector& d = director();
+    EXPECT_TRUE(d.drawsOnlyFramesRead()) << "a headless game draws only the frames read";
     Ref<LGWorld> world = worldtest::makeIsoWorld();
     world->stopSimulation();
     LGScene& scene = *world->scene();
