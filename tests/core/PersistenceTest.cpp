@@ -79,7 +79,7 @@ public:
 
     void persist(LPersistableObjectArchiver& archiver) override
     {
-        archiver.setString_forKey(name, "name");
+        archiver.setText_forKey(name, "name");
         archiver.setObject_forKey_required(home, "home", false);
     }
     void initUsingLoader(LPersistableObjectLoader& loader) override
@@ -263,6 +263,7 @@ TEST_F(Core_Persistence, JSONTextIsExactlyTheTextOfTheArchiveTree)
     const Case cases[] = {
         { "town", Value(sampleTown()) },
         { "pet with a home", Value(pet("Biscuit", building("cottage", 2))) },
+        { "name that needs escaping", Value(pet("Pip \"the\\ quick\"\n\u00e9\x01")) },
         { "objects among plain values",
             Value::array({ Value(pet("Pip")), Value::dictionary({ { "k\"ey\n", Value(building("mill", 1)) } }),
                 json(R"({"a": ["x\t", 1.5, -3, 18446744073709551615, true, {}, []], "u": "\u00e9"})") }) },
@@ -390,6 +391,16 @@ TEST_F(Core_Persistence, ValuesOutsideTheFormatAreProgrammingErrorsWhenWriting)
         } catch (const platform::AssertionFailedException& e) {
             EXPECT_EQ(e.failure().message, c.message);
         }
+    }
+    // A missing object in a list of objects is refused, written as text or as a tree.
+    Ref<PtTown> missing = sampleTown();
+    missing->buildings.push_back(nullptr);
+    EXPECT_THROW(LPersistableObjectArchiver::persist(Value(missing)), platform::AssertionFailedException);
+    try {
+        LPersistableObjectArchiver::persistJSON(Value(missing));
+        ADD_FAILURE() << "no assertion writing text";
+    } catch (const platform::AssertionFailedException& e) {
+        EXPECT_EQ(e.failure().message, "Unsupported value type: NSNull");
     }
     // An archiver left in the middle of an object by a failure writes the next one whole.
     Value inside = Value::array({ Value(pet("Pip")), Value(makeRef<PtUnregistered>()) }); // its pet is missing

@@ -69,6 +69,6 @@ void QVArrayModel::persist(LPersistableObjectArchiver& archiver)
     archiver.setArray_forKey(m_array, "array");
     archiver.setNumber_forKey(platform::Value(static_cast<long long>(m_nextObjectId)), "nextObjectId");
     if (!m_objectClassName.empty())
-        archiver.setString_forKey(platform::Value(m_objectClassName), "objectClassName");
+        archiver.setText_forKey(m_objectClassName, "objectClassName");
     QVPersistableGameModel::persist(archiver);
 }
