@@ -198,9 +198,13 @@ int main(int argc, char** argv)
     if (!::mkdtemp(root.data()))
         return 1;
     ::setenv("QUILLVALE_HOME", root.c_str(), 1);
-    // Dropped trees keep their memory, so no run pays the kernel for fresh pages.
+    // Dropped trees keep their memory, so no run pays the kernel for fresh pages: big
+    // blocks (the parser's) come from the heap too, not from maps made and dropped per
+    // run (setting the trim threshold alone leaves those at 128 KB, and what the kernel
+    // then charges depends on the heap the runs before left, not on the code timed).
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_TOP_PAD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
     setUpGame();
     // Made before any run, so that none times (or profiles) the making.
     for (auto size : kSizes) {

@@ -282,6 +282,36 @@ void LPersistableObjectArchiver::setString_forKey(const platform::Value& text, s
     m_dict.set(key, text);
 }
 
+void LPersistableObjectArchiver::setText_forKey(std::string_view text, std::string_view key)
+{
+    if (m_stream) {
+        streamKey(key);
+        m_stream->string(text);
+        return;
+    }
+    m_dict.set(key, platform::Value(text));
+}
+
+void LPersistableObjectArchiver::beginStreamedArray(std::string_view key)
+{
+    streamKey(key);
+    m_stream->beginArray();
+}
+
+void LPersistableObjectArchiver::streamArrayItem(const Ref<platform::Object>& object)
+{
+    if (!object) {
+        streamArchived(platform::Value(), *m_stream); // refused as an array of values refuses it
+        return;
+    }
+    streamObject(object, *m_stream);
+}
+
+void LPersistableObjectArchiver::endStreamedArray()
+{
+    m_stream->endArray();
+}
+
 void LPersistableObjectArchiver::storeArchived(const platform::Value& value, std::string_view key)
 {
     if (m_stream) {

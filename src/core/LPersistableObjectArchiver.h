@@ -39,12 +39,22 @@ public:
     void setDictionary_forKey(const platform::Value& value, std::string_view key);
     template <typename T> void setArray_forKey(const std::vector<Ref<T>>& objects, std::string_view key)
     {
+        if (m_stream) {
+            // Written straight from the objects, without an array of them first.
+            beginStreamedArray(key);
+            for (const Ref<T>& object : objects)
+                streamArrayItem(object);
+            endStreamedArray();
+            return;
+        }
         std::vector<platform::Value> items(objects.begin(), objects.end());
         setArray_forKey(platform::Value::array(std::move(items)), key);
     }
     // Stored as they are, without conversion; the value must be present.
     void setNumber_forKey(const platform::Value& number, std::string_view key);
     void setString_forKey(const platform::Value& text, std::string_view key);
+    // The same for a text held elsewhere, without making a Value of it while writing JSON.
+    void setText_forKey(std::string_view text, std::string_view key);
 
     // What the object has written so far (after persistRootObject: the root's tree);
     // nothing while it writes JSON text.
@@ -59,6 +69,9 @@ private:
     static void streamArchived(const platform::Value& value, platform::JSONStream& out);
     static void streamObject(const Ref<platform::Object>& object, platform::JSONStream& out);
     void streamKey(std::string_view key);
+    void beginStreamedArray(std::string_view key);
+    void streamArrayItem(const Ref<platform::Object>& object);
+    void endStreamedArray();
 
     platform::Value m_dict;
     platform::JSONStream* m_stream = nullptr; // set while an object writes JSON text

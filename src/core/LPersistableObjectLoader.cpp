@@ -48,6 +48,44 @@ private:
 
 } // namespace
 
+// Loaders are reused per nesting level on each thread: a saved game loads thousands of
+// objects, and an object's loader is done once the object is made, before the next
+// object at its level starts. One that someone kept is left to them.
+class LPersistableObjectLoaderLevel {
+public:
+    LPersistableObjectLoaderLevel()
+    {
+        if (s_pool.size() <= s_level)
+            s_pool.resize(s_level + 1);
+        Ref<LPersistableObjectLoader>& slot = s_pool[s_level];
+        if (!slot || slot->retainCount() != 1)
+            slot = makeRef<LPersistableObjectLoader>();
+        m_loader = slot;
+        ++s_level;
+    }
+    ~LPersistableObjectLoaderLevel()
+    {
+        --s_level;
+        // Let go of the tree and the load (unless someone kept the loader to read later).
+        if (m_loader->retainCount() == 2) {
+            m_loader->m_dictionary = platform::Value();
+            m_loader->m_session.reset();
+        }
+    }
+    LPersistableObjectLoaderLevel(const LPersistableObjectLoaderLevel&) = delete;
+    LPersistableObjectLoaderLevel& operator=(const LPersistableObjectLoaderLevel&) = delete;
+
+    LPersistableObjectLoader& loader() { return *m_loader; }
+
+private:
+    static thread_local std::vector<Ref<LPersistableObjectLoader>> s_pool;
+    static thread_local size_t s_level;
+    Ref<LPersistableObjectLoader> m_loader;
+};
+
+thread_local std::vector<Ref<LPersistableObjectLoader>> LPersistableObjectLoaderLevel::s_pool;
+thread_local size_t LPersistableObjectLoaderLevel::s_level = 0;
+
 // ---- Registry ---------------------------------------------------------------------------
 
 void LPersistableObjectLoader::registerLoadableClass(const LPersistableClass& cls)
@@ -190,10 +228,12 @@ Ref<platform::Object> LPersistableObjectLoader::makeObject(
         QV_ASSERT(patched.isDictionary(), "patch %u of %@ returned %s, not a dictionary", version,
             cls.classNameToPersist, platform::Value::typeName(patched.type()));
     }
-    Ref<LPersistableObjectLoader> loader = makeRef<LPersistableObjectLoader>(std::move(patched));
     session();
-    loader->m_session = m_session;
-    return cls.makeUsingLoader(*loader);
+    LPersistableObjectLoaderLevel level;
+    LPersistableObjectLoader& loader = level.loader();
+    loader.m_dictionary = std::move(patched);
+    loader.m_session = m_session;
+    return cls.makeUsingLoader(loader);
 }
 
 // ---- Reading fields ---------------------------------------------------------------------
@@ -256,6 +296,40 @@ Ref<platform::Object> LPersistableObjectLoader::rebuiltObjectForKey(std::string_
         return {};
     }
     return rebuilt.objectValue();
+}
+
+Ref<platform::Object> LPersistableObjectLoader::rebuildItem(const platform::Value& item, platform::Value& other)
+{
+    if (item.isDictionary() && !failed()) {
+        if (const LPersistableClass* cls = persistedClassOf(item))
+            return makeObject(*cls, item);
+    }
+    bool changed = false;
+    other = rebuild(item, changed);
+    return {};
+}
+
+const platform::Value* LPersistableObjectLoader::arrayEntry(std::string_view key)
+{
+    const platform::Value* entry = m_dictionary.find(key);
+    if (entry && !entry->isArray()) {
+        failWrongKind(key, *entry, "an array");
+        return nullptr;
+    }
+    return failed() ? nullptr : entry;
+}
+
+const platform::Value* LPersistableObjectLoader::dictionaryEntry(std::string_view key)
+{
+    const platform::Value* entry = m_dictionary.find(key);
+    if (!entry || failed())
+        return nullptr;
+    if (!entry->isDictionary() || persistedClassOf(*entry)) {
+        // Reported as dictionaryForKey reports it (a persisted object by its class).
+        dictionaryForKey(key);
+        return nullptr;
+    }
+    return entry;
 }
 
 platform::Value LPersistableObjectLoader::arrayForKey(std::string_view key)

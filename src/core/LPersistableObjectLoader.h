@@ -63,6 +63,18 @@ public:
     platform::Value dictionaryForKey(std::string_view key);
     platform::Value numberForKey(std::string_view key);
     platform::Value stringForKey(std::string_view key);
+    // The items of the array under `key`, each rebuilt as arrayForKey rebuilds it, handed
+    // over one by one without making the array: an object of class T to `onObject(Ref<T>)`,
+    // any other item (an object of another class too) to `onOther(const Value&)`. Nothing
+    // when the key is absent; an entry that is not an array is damage, as for arrayForKey,
+    // and the walk stops at the first damage.
+    template <typename T, typename OnObject, typename OnOther>
+    void forEachItemOfArrayForKey(std::string_view key, OnObject&& onObject, OnOther&& onOther);
+    // The same over the entries of the dictionary under `key`: `onObject(entryKey, Ref<T>)`,
+    // `onOther(entryKey, const Value&)`; an entry that is not a dictionary is damage, as
+    // for dictionaryForKey.
+    template <typename T, typename OnObject, typename OnOther>
+    void forEachEntryOfDictionaryForKey(std::string_view key, OnObject&& onObject, OnOther&& onOther);
 
     const platform::Value& dictionary() const { return m_dictionary; }
     // Success, or the first damage met by this loader or by the loaders of the objects
@@ -87,6 +99,13 @@ private:
     // The registered class a dictionary's "__class__" names, or null.
     const LPersistableClass* persistedClassOf(const platform::Value& dictionary);
     platform::Value rebuildEntry(std::string_view key, const platform::Value& entry);
+    // An item rebuilt: a persisted object comes back as the object (held in no Value);
+    // anything else is rebuilt into `other` and null comes back.
+    Ref<platform::Object> rebuildItem(const platform::Value& item, platform::Value& other);
+    // The entry under `key` when it is an array (a dictionary that is no persisted object);
+    // null when absent, or after noting the damage when of another kind.
+    const platform::Value* arrayEntry(std::string_view key);
+    const platform::Value* dictionaryEntry(std::string_view key);
     // After a read of `key` met damage: names the key in the error, unless a deeper one is named.
     void noteDamagedKey(std::string_view key);
     void fail(LPersistableObjectError code, std::string message, std::string_view key = {});
@@ -96,6 +115,8 @@ private:
 
     platform::Value m_dictionary;
     std::shared_ptr<Session> m_session; // made when first needed
+
+    friend class LPersistableObjectLoaderLevel;
 };
 
 template <typename T> Ref<T> LPersistableObjectLoader::objectForKey(std::string_view key)
@@ -109,4 +130,47 @@ template <typename T> Ref<T> LPersistableObjectLoader::objectForKey(std::string_
             failWrongKind(key, platform::Value(object), "an object of the expected class");
     }
     return typed;
+}
+
+template <typename T, typename OnObject, typename OnOther>
+void LPersistableObjectLoader::forEachItemOfArrayForKey(std::string_view key, OnObject&& onObject, OnOther&& onOther)
+{
+    const platform::Value* entry = arrayEntry(key);
+    if (!entry)
+        return;
+    for (const platform::Value& item : entry->arrayItems()) {
+        platform::Value other;
+        Ref<platform::Object> object = rebuildItem(item, other);
+        if (failed())
+            break;
+        if (Ref<T> typed = dynamicRefCast<T>(object))
+            onObject(std::move(typed));
+        else if (!object)
+            onOther(static_cast<const platform::Value&>(other));
+        else
+            onOther(static_cast<const platform::Value&>(platform::Value(std::move(object))));
+    }
+    noteDamagedKey(key);
+}
+
+template <typename T, typename OnObject, typename OnOther>
+void LPersistableObjectLoader::forEachEntryOfDictionaryForKey(
+    std::string_view key, OnObject&& onObject, OnOther&& onOther)
+{
+    const platform::Value* entry = dictionaryEntry(key);
+    if (!entry)
+        return;
+    for (const platform::Value::Entry& item : entry->dictionaryEntries()) {
+        platform::Value other;
+        Ref<platform::Object> object = rebuildItem(item.value, other);
+        if (failed())
+            break;
+        if (Ref<T> typed = dynamicRefCast<T>(object))
+            onObject(item.key, std::move(typed));
+        else if (!object)
+            onOther(item.key, static_cast<const platform::Value&>(other));
+        else
+            onOther(item.key, static_cast<const platform::Value&>(platform::Value(std::move(object))));
+    }
+    noteDamagedKey(key);
 }

@@ -1,3 +1,4 @@
+#include "core/ArchiveTree.h"
 #include "core/LPersistableObject.h"
 #include "core/LPersistableObjectArchiver.h"
 #include "core/LPersistableObjectLoader.h"
@@ -78,7 +79,7 @@ public:
 
     void persist(LPersistableObjectArchiver& archiver) override
     {
-        archiver.setString_forKey(name, "name");
+        archiver.setText_forKey(name, "name");
         archiver.setObject_forKey_required(home, "home", false);
     }
     void initUsingLoader(LPersistableObjectLoader& loader) override
@@ -168,6 +169,35 @@ public:
 
 class PtNotPersistable : public platform::Object { };
 
+// Takes its stalls and keepers one by one as the loader hands them over, and may keep
+// its loader to read from later.
+class PtMarket : public platform::Object, public LPersistableObject {
+    QV_PERSISTABLE_CLASS(PtMarket)
+public:
+    static std::string classNameToPersist() { return "PtMarket"; }
+    static LPersistablePatchTable patchers() { return {}; }
+
+    std::vector<Ref<PtBuilding>> stalls;
+    std::vector<std::pair<std::string, Ref<PtPet>>> keepers;
+    std::vector<Value> others; // "stalls" items, then "keepers" entries, not of the class read
+    Ref<LPersistableObjectLoader> keptLoader;
+
+    void persist(LPersistableObjectArchiver&) override { }
+    void initUsingLoader(LPersistableObjectLoader& loader) override
+    {
+        loader.forEachItemOfArrayForKey<PtBuilding>(
+            "stalls", [&](Ref<PtBuilding> stall) { stalls.push_back(std::move(stall)); },
+            [&](const Value& other) { others.push_back(other); });
+        loader.forEachEntryOfDictionaryForKey<PtPet>(
+            "keepers", [&](const std::string& key, Ref<PtPet> keeper) { keepers.emplace_back(key, std::move(keeper)); },
+            [&](const std::string& key, const Value& other) {
+                others.push_back(Value::array({ key, other }));
+            });
+        if (loader.numberForKey("keep").boolValue())
+            keptLoader = Ref<LPersistableObjectLoader>(loader);
+    }
+};
+
 class Core_Persistence : public ::testing::Test {
 protected:
     void SetUp() override
@@ -176,6 +206,7 @@ protected:
         LPersistableObjectLoader::registerLoadableClass<PtPet>();
         LPersistableObjectLoader::registerLoadableClass<PtTown>();
         LPersistableObjectLoader::registerLoadableClass<PtPlayer>();
+        LPersistableObjectLoader::registerLoadableClass<PtMarket>();
     }
 
     static Ref<PtBuilding> building(std::string kind, int64_t level)
@@ -232,6 +263,7 @@ TEST_F(Core_Persistence, JSONTextIsExactlyTheTextOfTheArchiveTree)
     const Case cases[] = {
         { "town", Value(sampleTown()) },
         { "pet with a home", Value(pet("Biscuit", building("cottage", 2))) },
+        { "name that needs escaping", Value(pet("Pip \"the\\ quick\"\n\u00e9\x01")) },
         { "objects among plain values",
             Value::array({ Value(pet("Pip")), Value::dictionary({ { "k\"ey\n", Value(building("mill", 1)) } }),
                 json(R"({"a": ["x\t", 1.5, -3, 18446744073709551615, true, {}, []], "u": "\u00e9"})") }) },
@@ -360,6 +392,16 @@ TEST_F(Core_Persistence, ValuesOutsideTheFormatAreProgrammingErrorsWhenWriting)
             EXPECT_EQ(e.failure().message, c.message);
         }
     }
+    // A missing object in a list of objects is refused, written as text or as a tree.
+    Ref<PtTown> missing = sampleTown();
+    missing->buildings.push_back(nullptr);
+    EXPECT_THROW(LPersistableObjectArchiver::persist(Value(missing)), platform::AssertionFailedException);
+    try {
+        LPersistableObjectArchiver::persistJSON(Value(missing));
+        ADD_FAILURE() << "no assertion writing text";
+    } catch (const platform::AssertionFailedException& e) {
+        EXPECT_EQ(e.failure().message, "Unsupported value type: NSNull");
+    }
     // An archiver left in the middle of an object by a failure writes the next one whole.
     Value inside = Value::array({ Value(pet("Pip")), Value(makeRef<PtUnregistered>()) }); // its pet is missing
     EXPECT_THROW(LPersistableObjectArchiver::persistJSON(inside), platform::AssertionFailedException);
@@ -392,6 +434,18 @@ TEST_F(Core_Persistence, DamagedTreesAreRefusedWithAnError)
             Code::UnsupportedValueType, "Unsupported value type: NSNull" },
         { "date in the tree", Value::array({ Value(platform::Date { 5 }) }), Code::UnsupportedValueType,
             "Unsupported value type: NSDate" },
+        { "text where items are read one by one", json(R"({"__class__": "PtMarket", "stalls": "cottage"})"),
+            Code::WrongKind, "Entry \"stalls\" is NSString, not an array" },
+        { "null among items read one by one",
+            json(R"({"__class__": "PtMarket", "stalls": [{"__class__": "PtBuilding"}, null]})"),
+            Code::UnsupportedValueType, "Unsupported value type: NSNull" },
+        { "number where entries are read one by one", json(R"({"__class__": "PtMarket", "keepers": 3})"),
+            Code::WrongKind, "Entry \"keepers\" is NSNumber, not a dictionary" },
+        { "object where entries are read one by one",
+            json(R"({"__class__": "PtMarket", "keepers": {"__class__": "PtPet"}})"), Code::WrongKind,
+            "Entry \"keepers\" is PtPet, not a dictionary" },
+        { "null among entries read one by one", json(R"({"__class__": "PtMarket", "keepers": {"a": {"b": null}}})"),
+            Code::UnsupportedValueType, "Unsupported value type: NSNull" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -437,4 +491,55 @@ TEST_F(Core_Persistence, PlainNumberAndTextEntriesComeBackAsStoredWhateverTheirK
         ASSERT_TRUE(loaded.hasValue()) << loaded.error().localizedDescription();
         EXPECT_TRUE(loaded.value().objectAs<PtBuilding>());
     }
+}
+
+TEST_F(Core_Persistence, ItemsReadOneByOneComeRebuiltInOrderAndTheOthersAreHandedBack)
+{
+    Value tree = json(R"({"__class__": "PtMarket",
+        "stalls": [{"__class__": "PtBuilding", "kind": "bakery"}, {"__class__": "PtPet", "name": "Pip"}, 5,
+                   {"plain": [{"__class__": "PtBuilding", "kind": "mill"}]}, {"__class__": "PtBuilding", "kind": "inn"}],
+        "keepers": {"zed": {"__class__": "PtPet", "name": "Zed"}, "ann": {"__class__": "PtPet", "name": "Ann"},
+                    "shop": {"__class__": "PtBuilding"}, "note": "text"}})");
+    platform::Expected<Value> loaded = LPersistableObjectLoader::load(tree);
+    ASSERT_TRUE(loaded.hasValue()) << loaded.error().description();
+    Ref<PtMarket> market = loaded->objectAs<PtMarket>();
+    ASSERT_TRUE(market);
+    ASSERT_EQ(market->stalls.size(), 2u);
+    EXPECT_EQ(market->stalls[0]->kind, "bakery");
+    EXPECT_EQ(market->stalls[1]->kind, "inn");
+    ASSERT_EQ(market->keepers.size(), 2u); // in the stored order, not sorted
+    EXPECT_EQ(market->keepers[0].first, "zed");
+    EXPECT_EQ(market->keepers[0].second->name, "Zed");
+    EXPECT_EQ(market->keepers[1].first, "ann");
+
+    ASSERT_EQ(market->others.size(), 5u);
+    EXPECT_EQ(ArchiveTree::platformClassName(market->others[0]), "PtPet");
+    EXPECT_EQ(market->others[1], Value(5));
+    // A plain dictionary comes rebuilt, the objects inside it made.
+    Ref<PtBuilding> inner = market->others[2].get("plain").at(0).objectAs<PtBuilding>();
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->kind, "mill");
+    EXPECT_EQ(market->others[3].at(0), Value("shop"));
+    EXPECT_EQ(ArchiveTree::platformClassName(market->others[3].at(1)), "PtBuilding");
+    EXPECT_EQ(market->others[4], Value::array({ "note", "text" }));
+}
+
+TEST_F(Core_Persistence, ALoaderKeptByItsObjectStillReadsItsOwnRecordAfterLaterLoads)
+{
+    // Objects at every depth are read by loaders that later objects reuse: one an
+    // object kept must not be handed its neighbours' records.
+    platform::Expected<Value> first = LPersistableObjectLoader::load(json(R"({"__class__": "PtMarket",
+        "stalls": [], "keepers": {}, "keep": true, "tag": "first"})"));
+    ASSERT_TRUE(first.hasValue()) << first.error().description();
+    Ref<PtMarket> kept = first->objectAs<PtMarket>();
+    ASSERT_TRUE(kept && kept->keptLoader);
+    platform::Expected<Value> later = LPersistableObjectLoader::load(json(R"([
+        {"__class__": "PtMarket", "tag": "second", "stalls": [{"__class__": "PtBuilding", "kind": "x"}]},
+        {"__class__": "PtMarket", "tag": "third", "keep": true}])"));
+    ASSERT_TRUE(later.hasValue()) << later.error().description();
+    EXPECT_EQ(kept->keptLoader->stringForKey("tag"), Value("first"));
+    Ref<PtMarket> third = later->at(1).objectAs<PtMarket>();
+    ASSERT_TRUE(third && third->keptLoader);
+    EXPECT_EQ(third->keptLoader->stringForKey("tag"), Value("third"));
+    EXPECT_TRUE(kept->keptLoader->outcome().hasValue());
 }

@@ -51,14 +51,13 @@ void QVArrayModel::removeObject(const QVArrayObjectModel& object)
 void QVArrayModel::initUsingLoader(LPersistableObjectLoader& loader)
 {
     QVPersistableGameModel::initUsingLoader(loader);
-    platform::Value items = loader.arrayForKey("array");
-    m_array.reserve(std::max<size_t>(16, items.size()));
-    for (const platform::Value& item : items.arrayItems()) {
-        if (Ref<QVArrayObjectModel> element = item.objectAs<QVArrayObjectModel>())
-            m_array.push_back(std::move(element));
-        else
+    const platform::Value* items = loader.dictionary().find("array");
+    m_array.reserve(std::max<size_t>(16, items && items->isArray() ? items->size() : 0));
+    loader.forEachItemOfArrayForKey<QVArrayObjectModel>(
+        "array", [&](Ref<QVArrayObjectModel> element) { m_array.push_back(std::move(element)); },
+        [](const platform::Value& item) {
             LLOG_ERROR("SaveGame", "QVArrayModel: dropping an element that is not a model: %@", item);
-    }
+        });
     m_nextObjectId = loader.numberForKey("nextObjectId").longLongValue();
     m_objectClassName = loader.stringForKey("objectClassName").stringValue();
     if (!m_objectClassName.empty() && LPersistableObjectLoader::classForName(m_objectClassName))
@@ -70,6 +69,6 @@ void QVArrayModel::persist(LPersistableObjectArchiver& archiver)
     archiver.setArray_forKey(m_array, "array");
     archiver.setNumber_forKey(platform::Value(static_cast<long long>(m_nextObjectId)), "nextObjectId");
     if (!m_objectClassName.empty())
-        archiver.setString_forKey(platform::Value(m_objectClassName), "objectClassName");
+        archiver.setText_forKey(m_objectClassName, "objectClassName");
     QVPersistableGameModel::persist(archiver);
 }

@@ -374,8 +374,8 @@ void QVBuildingModel::persist(LPersistableObjectArchiver& archiver)
     archiver.setNumber_forKey(platform::Value(m_isDefaultOffGrid), "diog");
     archiver.setNumber_forKey(platform::Value(m_isDefaultLockPlacement), "dlp");
     if (m_buildingDef) {
-        archiver.setString_forKey(platform::Value(m_buildingDef->definitionIdentifier()), "building_def_id");
-        archiver.setString_forKey(platform::Value(m_buildingDef->definitionType()), "building_def_type");
+        archiver.setText_forKey(m_buildingDef->definitionIdentifier(), "building_def_id");
+        archiver.setText_forKey(m_buildingDef->definitionType(), "building_def_type");
     }
     if (m_activeTask)
         archiver.setObject_forKey(platform::Value(Ref<platform::Object>(m_activeTask)), "active_task");

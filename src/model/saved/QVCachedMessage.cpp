@@ -30,7 +30,7 @@ void QVCachedMessage::initUsingLoader(LPersistableObjectLoader& loader)
 void QVCachedMessage::persist(LPersistableObjectArchiver& archiver)
 {
     QVPersistableGameModel::persist(archiver);
-    archiver.setString_forKey(platform::Value(m_msgType), "type");
+    archiver.setText_forKey(m_msgType, "type");
     archiver.setDictionary_forKey(m_payload, "pyld");
     archiver.setNumber_forKey(platform::Value(static_cast<long long>(m_msgId)), "id");
     archiver.setNumber_forKey(platform::Value(static_cast<long long>(m_toUserId)), "to");

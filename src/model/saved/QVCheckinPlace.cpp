@@ -38,10 +38,10 @@ void QVCheckinPlace::initUsingLoader(LPersistableObjectLoader& loader)
 void QVCheckinPlace::persist(LPersistableObjectArchiver& archiver)
 {
     QVPersistableGameModel::persist(archiver);
-    archiver.setString_forKey(platform::Value(m_placeName), "name");
+    archiver.setText_forKey(m_placeName, "name");
     archiver.setNumber_forKey(platform::Value(static_cast<long long>(m_poiId)), "poi");
     if (m_categoryDef)
-        archiver.setString_forKey(platform::Value(m_categoryDef->definitionIdentifier()), "cat");
+        archiver.setText_forKey(m_categoryDef->definitionIdentifier(), "cat");
     archiver.setNumber_forKey(platform::Value(m_latLong.latitude), "lat");
     archiver.setNumber_forKey(platform::Value(m_latLong.longitude), "long");
 }

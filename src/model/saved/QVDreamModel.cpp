@@ -301,10 +301,10 @@ void QVDreamModel::initUsingLoader(LPersistableObjectLoader& loader)
 void QVDreamModel::persist(LPersistableObjectArchiver& archiver)
 {
     if (m_petDef)
-        archiver.setString_forKey(platform::Value(m_petDef->definitionIdentifier()), "pdef");
+        archiver.setText_forKey(m_petDef->definitionIdentifier(), "pdef");
     if (m_dreamDef) {
-        archiver.setString_forKey(platform::Value(m_dreamDef->definitionType()), "drty");
-        archiver.setString_forKey(platform::Value(m_dreamDef->definitionIdentifier()), "drid");
+        archiver.setText_forKey(m_dreamDef->definitionType(), "drty");
+        archiver.setText_forKey(m_dreamDef->definitionIdentifier(), "drid");
     }
     archiver.setNumber_forKey(platform::Value(m_dreamState), "dste");
     platform::Value reward

@@ -59,7 +59,7 @@ void QVPetCourierMission::persist(LPersistableObjectArchiver& archiver)
 {
     QVTaskModel::persist(archiver);
     if (m_missionDef)
-        archiver.setString_forKey(platform::Value(m_missionDef->definitionIdentifier()), "msndfid");
+        archiver.setText_forKey(m_missionDef->definitionIdentifier(), "msndfid");
     archiver.setNumber_forKey(platform::Value(static_cast<long long>(m_trainId)), "trnid");
 }
 

@@ -150,7 +150,7 @@ void QVPetDefStats::persist(LPersistableObjectArchiver& archiver)
 {
     archiver.setArray_forKey(m_petDreams, "pdrm");
     if (m_petDef)
-        archiver.setString_forKey(platform::Value(m_petDef->definitionIdentifier()), "pdef");
+        archiver.setText_forKey(m_petDef->definitionIdentifier(), "pdef");
     archiver.setNumber_forKey(platform::Value(m_hasGrantedMoveInReward), "mvir");
     archiver.setNumber_forKey(platform::Value(m_hasDisplayedDreamReward), "drmr");
     QVPersistableGameModel::persist(archiver);

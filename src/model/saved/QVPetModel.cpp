@@ -550,7 +550,7 @@ void QVPetModel::initUsingLoader(LPersistableObjectLoader& loader)
 void QVPetModel::persist(LPersistableObjectArchiver& archiver)
 {
     QVArrayObjectModel::persist(archiver);
-    archiver.setString_forKey(platform::Value(definitionIdentifier()), "pet_def_identifier");
+    archiver.setText_forKey(definitionIdentifier(), "pet_def_identifier");
     archiver.setNumber_forKey(platform::Value(static_cast<long long>(m_homeBuildingId)), "hbid");
     archiver.setNumber_forKey(platform::Value(static_cast<long long>(m_businessBuildingId)), "bbid");
     archiver.setNumber_forKey(platform::Value(m_moveInState), "mvin");

@@ -373,30 +373,29 @@ void QVPetStableModel::initUsingLoader(LPersistableObjectLoader& loader)
     QVPersistableGameModel::initUsingLoader(loader);
     if (Ref<QVArrayModel> pets = loader.objectForKey<QVArrayModel>("pets"))
         m_pets = pets;
-    platform::Value stats = loader.dictionaryForKey("dfst");
     // Records are found by the key they are kept under and make the dreams of that
     // definition's pet: a record that names another definition would make them for
     // the wrong pet, so it is refused (a fresh one is made when needed); one that
     // names none is given its key's.
-    for (const platform::Value::Entry& entry : stats.dictionaryEntries()) {
-        Ref<QVPetDefStats> record = entry.value.objectAs<QVPetDefStats>();
-        if (!record) {
-            LLOG_ERROR(
-                kStableLogGroup, "Dropping pet statistics of %@ that are not a record: %@", entry.key, entry.value);
-            continue;
-        }
-        if (!record->petDef()) {
-            LLOG_ERROR(kStableLogGroup, "Pet statistics of %@ name no pet definition; given %@", entry.key, entry.key);
-            record->repairPetDef(LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", entry.key));
-            markDirty();
-        } else if (record->petDef()->definitionIdentifier() != entry.key) {
-            LLOG_ERROR(kStableLogGroup, "Dropping pet statistics kept under %@ that name the pet definition %@",
-                entry.key, record->petDef()->definitionIdentifier());
-            markDirty();
-            continue;
-        }
-        m_petDefStats.insert_or_assign(entry.key, record);
-    }
+    loader.forEachEntryOfDictionaryForKey<QVPetDefStats>(
+        "dfst",
+        [&](const std::string& key, Ref<QVPetDefStats> record) {
+            if (!record->petDef()) {
+                LLOG_ERROR(kStableLogGroup, "Pet statistics of %@ name no pet definition; given %@", key, key);
+                record->repairPetDef(LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", key));
+                markDirty();
+            } else if (record->petDef()->definitionIdentifier() != key) {
+                LLOG_ERROR(kStableLogGroup, "Dropping pet statistics kept under %@ that name the pet definition %@",
+                    key, record->petDef()->definitionIdentifier());
+                markDirty();
+                return;
+            }
+            // Saved in key order: the end is where each one goes.
+            m_petDefStats.insert_or_assign(m_petDefStats.end(), key, std::move(record));
+        },
+        [](const std::string& key, const platform::Value& item) {
+            LLOG_ERROR(kStableLogGroup, "Dropping pet statistics of %@ that are not a record: %@", key, item);
+        });
 }
 
 void QVPetStableModel::persist(LPersistableObjectArchiver& archiver)

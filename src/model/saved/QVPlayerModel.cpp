@@ -335,7 +335,7 @@ void QVPlayerModel::persist(LPersistableObjectArchiver& archiver)
     archiver.setNumber_forKey(platform::Value(static_cast<long long>(m_softCash)), "soft_cash");
     archiver.setNumber_forKey(platform::Value(static_cast<long long>(m_hardCash)), "hard_cash");
     archiver.setDictionary_forKey(m_completedTutorials, "tutCmplt");
-    archiver.setString_forKey(platform::Value(m_currentTutorialId), "tutId");
+    archiver.setText_forKey(m_currentTutorialId, "tutId");
     archiver.setNumber_forKey(platform::Value(m_firstPurchaseTier), "firstPurch");
     archiver.setDictionary_forKey(m_directMessageActivity, "dma_act_m3");
     archiver.setObject_forKey_required(platform::Value(m_social), "social_m3", false);

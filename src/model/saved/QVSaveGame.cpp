@@ -229,9 +229,9 @@ void QVSaveGame::persist(LPersistableObjectArchiver& archiver)
     archiver.setNumber_forKey(platform::Value(static_cast<long long>(m_playerId)), "playerId");
     archiver.setNumber_forKey(platform::Value(m_lastSaveTS), "lastSaveTimestamp");
     if (!m_lastSaveDevice.empty())
-        archiver.setString_forKey(platform::Value(m_lastSaveDevice), "lastSaveDevice");
+        archiver.setText_forKey(m_lastSaveDevice, "lastSaveDevice");
     if (!m_lastSaveDeviceName.empty())
-        archiver.setString_forKey(platform::Value(m_lastSaveDeviceName), "lastSaveDeviceName");
+        archiver.setText_forKey(m_lastSaveDeviceName, "lastSaveDeviceName");
     archiver.setDictionary_forKey(m_models, "models");
 }
 

@@ -244,8 +244,8 @@ void QVTaskModel::persist(LPersistableObjectArchiver& archiver)
     archiver.setObject_forKey(platform::Value(m_taskFlags), "flags");
     archiver.setArray_forKey(m_taskModifiers, "tskmds");
     if (m_taskDef) {
-        archiver.setString_forKey(platform::Value(m_taskDef->definitionType()), "task_def_type");
-        archiver.setString_forKey(platform::Value(m_taskDef->definitionIdentifier()), "task_def_id");
+        archiver.setText_forKey(m_taskDef->definitionType(), "task_def_type");
+        archiver.setText_forKey(m_taskDef->definitionIdentifier(), "task_def_id");
     }
     archiver.setNumber_forKey(platform::Value(m_taskStartTime), "task_start_time");
     QVPersistableGameModel::persist(archiver);

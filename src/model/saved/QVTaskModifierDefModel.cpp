@@ -37,6 +37,6 @@ void QVTaskModifierDefModel::initUsingLoader(LPersistableObjectLoader& loader)
 void QVTaskModifierDefModel::persist(LPersistableObjectArchiver& archiver)
 {
     if (!m_taskModifierDefId.empty())
-        archiver.setString_forKey(platform::Value(m_taskModifierDefId), "tmdid");
+        archiver.setText_forKey(m_taskModifierDefId, "tmdid");
     QVPersistableGameModel::persist(archiver);
 }

@@ -358,17 +358,18 @@ platform::Value QVTownModel::QVTownModelPatchToM3(platform::Value record)
 void QVTownModel::initUsingLoader(LPersistableObjectLoader& loader)
 {
     QVPersistableGameModel::initUsingLoader(loader);
-    platform::Value items = loader.arrayForKey("buildings");
-    for (const platform::Value& item : items.arrayItems()) {
-        Ref<QVBuildingModel> building = item.objectAs<QVBuildingModel>();
-        if (!building)
+    loader.forEachItemOfArrayForKey<QVBuildingModel>(
+        "buildings",
+        [&](Ref<QVBuildingModel> building) {
+            if (building->buildingId() > kHighestBuildingId)
+                LLOG_ERROR(kTownLogGroup, "Dropping building %@: its id is beyond %lld", building->description(),
+                    static_cast<long long>(kHighestBuildingId));
+            else
+                m_buildings.push_back(std::move(building));
+        },
+        [](const platform::Value& item) {
             LLOG_ERROR(kTownLogGroup, "Dropping a town entry that is not a building: %@", item);
-        else if (building->buildingId() > kHighestBuildingId)
-            LLOG_ERROR(kTownLogGroup, "Dropping building %@: its id is beyond %lld", building->description(),
-                static_cast<long long>(kHighestBuildingId));
-        else
-            m_buildings.push_back(std::move(building));
-    }
+        });
     m_townId = loader.numberForKey("town_id").longLongValue();
     m_nextExpansionIndex = loader.numberForKey("nei").intValue();
     m_gridWidth = loader.numberForKey("town_grid_width").intValue();

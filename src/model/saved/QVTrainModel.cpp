@@ -59,7 +59,7 @@ void QVTrainModel::persist(LPersistableObjectArchiver& archiver)
 {
     QVArrayObjectModel::persist(archiver);
     if (m_trainDef)
-        archiver.setString_forKey(platform::Value(m_trainDef.definitionIdentifier()), "defid");
+        archiver.setText_forKey(m_trainDef.definitionIdentifier(), "defid");
     archiver.setNumber_forKey(platform::Value(m_softCurrencySellPrice), "sell_price");
     m_keptRecord.persist(archiver);
 }

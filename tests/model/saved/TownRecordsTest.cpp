@@ -191,6 +191,32 @@ TEST_F(Model_TownRecords, ASaveFileOfTheLeastFormRecordsStillLoads)
     EXPECT_TRUE(game->stable()->pets().empty());
 }
 
+// A saved game as the game writes it (compact) loads into models that write it again
+// byte for byte, as text and as a tree; the played save of an older build (pretty,
+// without the newer models' fields) loads and is written as that same file.
+TEST_F(Model_TownRecords, ASavedGameLoadsAndIsWrittenAgainByteForByte)
+{
+    std::filesystem::path fixtures
+        = std::filesystem::path(QV_CONTENT_DIR).parent_path() / "tests" / "model" / "saved" / "fixtures";
+    platform::Expected<std::string> saved = platform::readTextFile(fixtures / "saved-by-game.json");
+    ASSERT_TRUE(saved.hasValue());
+    for (const char* name : { "saved-by-game.json", "played-save.json" }) {
+        SCOPED_TRACE(name);
+        platform::Expected<std::string> text = platform::readTextFile(fixtures / name);
+        ASSERT_TRUE(text.hasValue());
+        platform::Expected<platform::Value> tree = platform::parseJSON(*text);
+        ASSERT_TRUE(tree.hasValue());
+        platform::Expected<platform::Value> loaded = LPersistableObjectLoader::load(*tree);
+        ASSERT_TRUE(loaded.hasValue()) << loaded.error().description();
+        Ref<QVSaveGame> game = loaded->objectAs<QVSaveGame>();
+        ASSERT_TRUE(game);
+        EXPECT_EQ(game->town()->buildings().size(), 15u);
+        EXPECT_EQ(game->stable()->pets().size(), 2u);
+        EXPECT_EQ(game->archiveJSON(), *saved);
+        EXPECT_EQ(platform::toJSON(game->archive()), *saved);
+    }
+}
+
 // A version-0 game: the player's old vacation goals become completed vacation dreams.
 TEST_F(Model_TownRecords, AVersionZeroGameTurnsFinishedVacationGoalsIntoVacationDreams)
 {
