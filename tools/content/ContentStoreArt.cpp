@@ -152,10 +152,16 @@ std::vector<ContentPicture> storePictures()
                                     c.fillRect(Rect::make(x + h / 2, 0, 18, h));
                             } });
     }
-    // The panel the grid lies on.
-    pictures.push_back({ "Store_MenuPanel", 500, 216, [](GraphicsContext& c, float w, float h) {
-                            roundedFill(c, Rect::make(0, 0, w, h), 16, storeRGB(255, 255, 255, 0.9f));
-                            roundedFill(c, Rect::make(5, 5, w - 10, h - 10), 12, storeRGB(250, 240, 214, 0.96f));
+    // The panel the grid lies on. The screen places it centred and 38 points left, and the
+    // grid's four columns reach both edges of the screen: it is wide enough to run past both
+    // (its rounded ends stay off screen), starts right under the header and is opaque, so
+    // the backdrop's stripes stay behind it.
+    pictures.push_back({ "Store_MenuPanel", 600, 232, [](GraphicsContext& c, float w, float h) {
+                            roundedFill(c, Rect::make(0, 0, w, h), 16, storeRGB(255, 255, 255));
+                            roundedFill(c, Rect::make(5, 5, w - 10, h - 10), 12, storeRGB(250, 240, 214));
+                            // A soft shade under the top rim.
+                            c.setFillColor(storeRGB(232, 218, 186));
+                            c.fillRect(Rect::make(16, 5, w - 32, 3));
                         } });
     // The ring around the chosen category's button.
     pictures.push_back({ "Store_Focus", 64, 64, [](GraphicsContext& c, float w, float h) {

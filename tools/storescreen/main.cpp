@@ -458,26 +458,13 @@ private:
                                                                         : "no dream-complete screen");
         });
     }
-    // What a picture holds: drawn pixels, or nothing.
-    static std::string describePicture(const Ref<platform::Image>& image)
-    {
-        if (!image)
-            return "no picture";
-        size_t drawn = 0;
-        const std::vector<uint8_t>& pixels = image->pixels();
-        for (size_t i = 3; i < pixels.size(); i += 4)
-            drawn += pixels[i] != 0;
-        return drawn ? platform::stringWithFormat(
-                   "a picture (%zu of %u x %u pixels drawn)", drawn, image->pixelWidth(), image->pixelHeight())
-                     : std::string("an empty picture");
-    }
     void dreamOk()
     {
         auto* screen = dynamic_cast<QVDreamCompleteViewController*>(topMenu());
         if (!screen)
             return say("no dream-complete screen");
-        say("the dream-complete screen shows the pet as " + describePicture(screen->sourcePetFrame->image())
-            + ", its partner as " + describePicture(screen->unlockPetFrame->image()));
+        say("the dream-complete screen shows the pet as " + townworld::describePicture(screen->sourcePetFrame->image())
+            + ", its partner as " + townworld::describePicture(screen->unlockPetFrame->image()));
         say("OK on the dream-complete screen (" + balances() + ")");
         screen->okClicked();
         Ref<QVPetDef> partner = m_pet && m_pet->petDef() ? m_pet->petDef()->dreamPartnerPet() : Ref<QVPetDef>();
@@ -619,7 +606,8 @@ private:
         QVStoreItemInfoViewController* popup = itemPopup();
         if (!popup || !popup->dreamFrame || popup->dreamFrame->isHidden())
             return say("no dream reward shows");
-        say("the dream reward shows " + describePicture(popup->dreamImage ? popup->dreamImage->image() : nullptr));
+        say("the dream reward shows "
+            + townworld::describePicture(popup->dreamImage ? popup->dreamImage->image() : nullptr));
     }
     void popupBuy()
     {

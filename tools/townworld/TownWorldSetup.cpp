@@ -9,6 +9,7 @@
 #include "model/saved/QVSaveGameClasses.h"
 #include "model/saved/QVTownModel.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/Value.h"
 #include "store/catalogue/LStore.h"
@@ -210,6 +211,19 @@ bool loadWalkerArt(const std::string& contentDir, std::string& error)
         return error = "frame_animations.json.gz: " + list.error().localizedDescription(), false;
     LGAnimationCache::sharedCache()->addAnimationsFromInfoArray(*list);
     return true;
+}
+
+std::string describePicture(const Ref<platform::Image>& image)
+{
+    if (!image)
+        return "no picture";
+    size_t drawn = 0;
+    const std::vector<uint8_t>& pixels = image->pixels();
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        drawn += pixels[i] != 0;
+    return drawn ? platform::stringWithFormat(
+               "a picture (%zu of %u x %u pixels drawn)", drawn, image->pixelWidth(), image->pixelHeight())
+                 : std::string("an empty picture");
 }
 
 } // namespace townworld

@@ -5,6 +5,7 @@
 // town is laid out with streets, houses, businesses and trees.
 
 #include "model/saved/QVSaveGame.h"
+#include "platform/graphics/Image.h"
 
 #include <string>
 
@@ -24,5 +25,8 @@ Ref<QVSaveGame> sampleTown();
 // A town of `buildings` buildings (houses, businesses, trees and roads) filling the grid
 // row by row, for timing.
 Ref<QVSaveGame> denseTown(int buildings);
+
+// What a picture holds, for the probes' reports: drawn pixels, or nothing.
+std::string describePicture(const Ref<platform::Image>& image);
 
 } // namespace townworld

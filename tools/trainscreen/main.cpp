@@ -507,7 +507,8 @@ private:
                 return;
             for (const Ref<platform::TableViewCell>& cell : book->book().selectedPetDreamsTableView->visibleCells())
                 if (auto* bio = dynamic_cast<QVPetBlurbCell*>(cell.get()))
-                    say("the pet book's bio card shows the pet as " + describePicture(bio->petIcon()->image()));
+                    say("the pet book's bio card shows the pet as "
+                        + townworld::describePicture(bio->petIcon()->image()));
         });
     }
     void dream()
@@ -544,19 +545,6 @@ private:
                     "the tap hint (%.0f x %.0f) covers a title", double(at.size.width), double(at.size.height));
         return platform::stringWithFormat(
             "the tap hint (%.0f x %.0f) clears the title", double(at.size.width), double(at.size.height));
-    }
-    // What a picture holds: drawn pixels, or nothing.
-    static std::string describePicture(const Ref<platform::Image>& image)
-    {
-        if (!image)
-            return "no picture";
-        size_t drawn = 0;
-        const std::vector<uint8_t>& pixels = image->pixels();
-        for (size_t i = 3; i < pixels.size(); i += 4)
-            drawn += pixels[i] != 0;
-        return drawn ? platform::stringWithFormat(
-                   "a picture (%zu of %u x %u pixels drawn)", drawn, image->pixelWidth(), image->pixelHeight())
-                     : std::string("an empty picture");
     }
     void dreamOk()
     {

@@ -25,6 +25,9 @@ struct Compositor::Backing {
     uint32_t pixelWidth = 0; // the drawn part
     uint32_t pixelHeight = 0;
     Size drawnSize; // the bounds size when drawn, in points
+    // How far its drawing reached past the bounds on each side when drawn (points): the
+    // content of a view that does not clip overhangs it.
+    float overhangLeft = 0, overhangTop = 0, overhangRight = 0, overhangBottom = 0;
     bool hasContent = false;
     uint64_t seenFrame = 0;
     // A rounded clipping view whose subtree stands still is drawn whole into this
@@ -418,7 +421,11 @@ void Compositor::prepareView(View& view)
 // named when the backing is kept) and uploads the pixels that changed.
 void Compositor::prepareBacking(View& view, Backing& backing)
 {
-    Size size = view.bounds().size;
+    // The box drawn: the bounds, or more for content that overhangs them (a flattened view
+    // clips its subtree to its bounds).
+    const Rect bounds = view.bounds();
+    const Rect area = backing.flattened ? bounds : view.drawingBounds();
+    Size size = area.size;
     double wantedWidth = std::ceil(double(size.width) * m_scale),
            wantedHeight = std::ceil(double(size.height) * m_scale);
     bool tooLarge = !(wantedWidth <= kMaxBackingSide && wantedHeight <= kMaxBackingSide
@@ -442,9 +449,11 @@ void Compositor::prepareBacking(View& view, Backing& backing)
         backing.hasContent = false;
     } else {
         bool kept = backing.context && backing.context->pixelWidth() == w && backing.context->pixelHeight() == h;
-        if (kept && !backing.flattened && backing.hasContent && backing.slot.page >= 0 && backing.drawnSize == size) {
+        if (kept && !backing.flattened && backing.hasContent && backing.slot.page >= 0
+            && backing.drawnSize == bounds.size && backing.overhangLeft == bounds.minX() - area.minX()
+            && backing.overhangTop == bounds.minY() - area.minY()) {
             Rect dirty = view.dirtyRect();
-            Rect b = view.bounds();
+            const Rect& b = area;
             auto pixel = [&](float points, float origin, uint32_t limit, bool up) {
                 double p = (double(points) - double(origin)) * m_scale;
                 p = up ? std::ceil(p) : std::floor(p);
@@ -463,8 +472,8 @@ void Compositor::prepareBacking(View& view, Backing& backing)
         if (!kept)
             backing.context = GraphicsContext::bitmapContext(w, h, m_scale);
         GraphicsContext& context = *backing.context;
-        Rect redrawn = Rect::make(view.bounds().origin.x + float(px0) / m_scale,
-            view.bounds().origin.y + float(py0) / m_scale, float(px1 - px0) / m_scale, float(py1 - py0) / m_scale);
+        Rect redrawn = Rect::make(area.origin.x + float(px0) / m_scale, area.origin.y + float(py0) / m_scale,
+            float(px1 - px0) / m_scale, float(py1 - py0) / m_scale);
         bool whole = px0 == 0 && py0 == 0 && px1 == w && py1 == h;
         pushGraphicsContext(context);
         context.saveGState();
@@ -475,7 +484,7 @@ void Compositor::prepareBacking(View& view, Backing& backing)
             context.clearRect(Rect::make(
                 float(px0) / m_scale, float(py0) / m_scale, float(px1 - px0) / m_scale, float(py1 - py0) / m_scale));
         }
-        context.translateCTM(-view.bounds().origin.x, -view.bounds().origin.y);
+        context.translateCTM(-area.origin.x, -area.origin.y);
         if (!whole)
             context.clipToRect(redrawn);
         // Rounded corners are drawn here: the GL quads are square.
@@ -490,7 +499,7 @@ void Compositor::prepareBacking(View& view, Backing& backing)
             context.clip();
         }
         context.setFillColor({ 0, 0, 0, 1 });
-        view.drawRect(whole ? view.bounds() : redrawn);
+        view.drawRect(whole ? area : redrawn);
         context.restoreGState();
         popGraphicsContext();
         backing.hasContent = !view.drewNothing() || roundedBackground;
@@ -520,7 +529,11 @@ void Compositor::prepareBacking(View& view, Backing& backing)
         }
         backing.pixelWidth = w;
         backing.pixelHeight = h;
-        backing.drawnSize = size;
+        backing.drawnSize = bounds.size;
+        backing.overhangLeft = bounds.minX() - area.minX();
+        backing.overhangTop = bounds.minY() - area.minY();
+        backing.overhangRight = area.maxX() - bounds.maxX();
+        backing.overhangBottom = area.maxY() - bounds.maxY();
         if (backing.slot.page >= 0) {
             // Drawn again whole: at the alpha it was shown at last frame, unless that is changing.
             if (px0 == 0 && py0 == 0 && px1 == w && py1 == h) {
@@ -987,7 +1000,17 @@ namespace {
 void compositorExtendExtent(
     View& view, const LayerState& shown, const AffineTransform& toScreen, Rect& extent, bool& unbounded)
 {
-    Rect box = toScreen.apply(shown.bounds);
+    // With what overhangs its bounds (a view's drawing reaches past them only when it does not clip).
+    Rect reach = shown.bounds;
+    if (!view.clipsToBounds()) {
+        Rect model = view.bounds(), drawn = view.drawingBounds();
+        if (!(drawn == model)) {
+            reach = Rect::make(reach.origin.x - (model.minX() - drawn.minX()),
+                reach.origin.y - (model.minY() - drawn.minY()), reach.size.width + drawn.size.width - model.size.width,
+                reach.size.height + drawn.size.height - model.size.height);
+        }
+    }
+    Rect box = toScreen.apply(reach);
     if (extent.isEmpty()) {
         extent = box;
     } else {
@@ -1244,10 +1267,36 @@ void Compositor::drawViewContent(
     View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip)
 {
     Rect bounds = shown.bounds;
+    auto found = m_backings.find(&view);
+    Backing* drawn = found != m_backings.end() && found->second->hasContent && found->second->slot.page >= 0
+        ? found->second.get()
+        : nullptr;
+    // Where its backing goes: over the bounds, past them by what overhangs, fitted by the
+    // content mode while the bounds are animated to another size.
+    Rect content = bounds;
+    if (drawn) {
+        if (drawn->drawnSize != bounds.size)
+            content = contentRectForMode(view.contentMode(), drawn->drawnSize, bounds);
+        if (drawn->overhangLeft > 0 || drawn->overhangTop > 0 || drawn->overhangRight > 0
+            || drawn->overhangBottom > 0) {
+            float sx = drawn->drawnSize.width > 0 ? content.size.width / drawn->drawnSize.width : 1;
+            float sy = drawn->drawnSize.height > 0 ? content.size.height / drawn->drawnSize.height : 1;
+            content
+                = Rect::make(content.origin.x - drawn->overhangLeft * sx, content.origin.y - drawn->overhangTop * sy,
+                    content.size.width + (drawn->overhangLeft + drawn->overhangRight) * sx,
+                    content.size.height + (drawn->overhangTop + drawn->overhangBottom) * sy);
+        }
+    }
     // Nothing of it shows outside the frame or its clip.
-    Clip box = pixelBox(toScreen, bounds, clip);
+    Rect reach = content;
+    if (!(content == bounds)) {
+        float x0 = std::min(bounds.minX(), content.minX()), y0 = std::min(bounds.minY(), content.minY());
+        float x1 = std::max(bounds.maxX(), content.maxX()), y1 = std::max(bounds.maxY(), content.maxY());
+        reach = Rect::make(x0, y0, x1 - x0, y1 - y0);
+    }
+    Clip box = pixelBox(toScreen, reach, clip);
     Clip frame { 0, 0, int32_t(m_pixelWidth), int32_t(m_pixelHeight) };
-    Clip onFrame = pixelBox(toScreen, bounds, &frame);
+    Clip onFrame = pixelBox(toScreen, reach, &frame);
     if (box.width <= 0 || box.height <= 0 || onFrame.width <= 0 || onFrame.height <= 0) {
         ++m_stats.viewsCulled;
         return;
@@ -1285,12 +1334,8 @@ void Compositor::drawViewContent(
             applyClip(clip);
         }
     }
-    auto found = m_backings.find(&view);
-    if (found != m_backings.end() && found->second->hasContent && found->second->slot.page >= 0) {
-        Backing& backing = *found->second;
-        Rect content = bounds;
-        if (backing.drawnSize != bounds.size)
-            content = contentRectForMode(view.contentMode(), backing.drawnSize, bounds);
+    if (drawn) {
+        Backing& backing = *drawn;
         // A turned quad takes in its transparent ring too: filtered, its edges fade over a pixel instead of stepping.
         // An upright one filtered (scaled, or between pixels) samples as if clamped at its
         // edge: its ring repeats the edge pixels.

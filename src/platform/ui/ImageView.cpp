@@ -143,9 +143,25 @@ void ImageView::drawRect(const Rect&)
         return;
     Rect b = bounds();
     context->saveGState();
-    context->clipToRect(b);
+    context->clipToRect(drawingBounds());
     context->drawImage(contentRectForMode(contentMode(), image->size(), b), *image);
     context->restoreGState();
+}
+
+Rect ImageView::drawingBounds() const
+{
+    Rect b = bounds();
+    Ref<Image> image = displayedImage();
+    if (clipsToBounds() || !image)
+        return b;
+    Rect content = contentRectForMode(contentMode(), image->size(), b);
+    if (content.minX() >= b.minX() && content.minY() >= b.minY() && content.maxX() <= b.maxX()
+        && content.maxY() <= b.maxY())
+        return b;
+    // On whole points, so that the backing's pixels stay on the screen's.
+    float x0 = std::min(b.minX(), content.minX()), y0 = std::min(b.minY(), content.minY());
+    float x1 = std::max(b.maxX(), content.maxX()), y1 = std::max(b.maxY(), content.maxY());
+    return Rect::make(x0, y0, x1 - x0, y1 - y0).integral();
 }
 
 } // namespace platform

@@ -46,6 +46,8 @@ public:
     // The image's size in points; none when there is no image.
     Size sizeThatFits(Size size) const override;
     void drawRect(const Rect& rect) override;
+    // Not clipping, an image larger than the view (centred, say) shows past its edges.
+    Rect drawingBounds() const override;
 
 private:
     void showNextFrame();

@@ -135,6 +135,22 @@ void View::setBounds(const Rect& bounds)
     resizeSubviewsWithOldSize(oldSize);
 }
 
+void View::setClipsToBounds(bool clips)
+{
+    if (m_clipsToBounds == clips)
+        return;
+    m_clipsToBounds = clips;
+    setNeedsDisplay();
+}
+
+void View::setContentMode(ViewContentMode mode)
+{
+    if (m_contentMode == mode)
+        return;
+    m_contentMode = mode;
+    setNeedsDisplay();
+}
+
 void View::setCenter(Point center)
 {
     ViewAnimation::viewWillChange(*this, "position");

@@ -124,15 +124,19 @@ public:
     bool isOpaque() const { return m_opaque; }
     void setOpaque(bool opaque) { m_opaque = opaque; }
     bool clipsToBounds() const { return m_clipsToBounds; }
-    void setClipsToBounds(bool clips) { m_clipsToBounds = clips; }
+    // Both can change what the view's drawing covers (see drawingBounds): it draws again.
+    void setClipsToBounds(bool clips);
     float cornerRadius() const { return m_cornerRadius; }
     // A rounded view draws its background (and, clipping, its drawing) in its backing.
     void setCornerRadius(float radius);
     ViewContentMode contentMode() const { return m_contentMode; }
-    void setContentMode(ViewContentMode mode) { m_contentMode = mode; }
+    void setContentMode(ViewContentMode mode);
 
     // Drawing: drawRect paints the bounds into the current graphics context.
     virtual void drawRect(const Rect& rect);
+    // The box drawRect paints, in bounds coordinates: the bounds, or more where the content
+    // of a view that does not clip overhangs them (an image larger than its view).
+    virtual Rect drawingBounds() const { return bounds(); }
     void setNeedsDisplay();
     void setNeedsDisplayInRect(const Rect& rect);
     bool needsDisplay() const { return m_needsDisplay; }

@@ -25,7 +25,7 @@ using namespace platform;
 namespace {
 
 constexpr int32_t kStoreViewsClickSound = 2;
-constexpr float kCategoryLabelTextSize = 9;
+constexpr float kCategoryLabelTextSize = 8;
 
 template <typename O, typename T> void viewOutlet(ClassBuilder<O>& builder, const char* name, Ref<T> O::*member)
 {
@@ -181,7 +181,7 @@ void QVCategoryCellView::configureForCategory(
     const Ref<QVCategoryDisplayDef>& display = category ? category->displayDef() : Ref<QVCategoryDisplayDef>();
     if (labelFrame) {
         QVFramePresets::setupAsCategoryFrameLabel(*labelFrame);
-        // Five categories sit left of the offer-wall button: the names take a small size.
+        // Five categories, 60 points apart, sit left of the offer-wall button: the names take a small size.
         labelFrame->textSize = kCategoryLabelTextSize;
         labelFrame->setText(display ? display->localizedTitle() : std::string());
     }

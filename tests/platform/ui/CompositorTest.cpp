@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/GLSceneView.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
 
 #include "support/HeadlessGL.h"
@@ -93,6 +94,81 @@ INSTANTIATE_TEST_SUITE_P(Compositor, CompositorClipTable,
         // overlap at (45, 45) is the parent's red and the clip still cuts at 50.
         ClipCase { "clipped and mirrored", true, AffineTransform::scale(-1, 1), { 255, 0, 0, 255 }, { 0, 0, 0, 255 } }),
     [](const testing::TestParamInfo<ClipCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        }
+        return name;
+    });
+
+// A 40 x 40 red image in an image view of `frame`: what shows where the image overhangs the view.
+struct OverhangCase {
+    const char* name;
+    Rect frame;
+    ViewContentMode mode;
+    bool clips;
+    bool clipAfterFirstFrame; // drawn overhanging once, then set to clip
+    float parentAlpha; // 1: straight in the window; less: in a see-through parent of the same frame
+    std::vector<std::pair<Point, GLPixel>> expected;
+};
+
+class CompositorOverhangTable : public CompositorTest, public testing::WithParamInterface<OverhangCase> { };
+
+TEST_P(CompositorOverhangTable, AnImageLargerThanItsViewOverhangsUnlessTheViewClips)
+{
+    const OverhangCase& c = GetParam();
+    auto image = makeRef<Image>(40, 40, [] {
+        std::vector<uint8_t> pixels;
+        for (int i = 0; i < 40 * 40; ++i)
+            pixels.insert(pixels.end(), { 255, 0, 0, 255 });
+        return pixels;
+    }());
+    auto view = makeRef<ImageView>(c.frame);
+    view->setImage(image);
+    view->setContentMode(c.mode);
+    view->setClipsToBounds(c.clips);
+    if (c.parentAlpha < 1) {
+        auto parent = View::viewWithFrame(c.frame);
+        parent->setAlpha(c.parentAlpha);
+        window->addSubview(*parent);
+        view->setFrame(Rect::make(0, 0, c.frame.size.width, c.frame.size.height));
+        parent->addSubview(*view);
+    } else {
+        window->addSubview(*view);
+    }
+    GLImage frame = render();
+    if (c.clipAfterFirstFrame) {
+        EXPECT_TRUE(pixelNear(frame, uint32_t(c.frame.minX() - 5), uint32_t(c.frame.minY() - 5), { 255, 0, 0, 255 }))
+            << c.name;
+        view->setClipsToBounds(true);
+        frame = render();
+    }
+    for (const auto& [at, pixel] : c.expected)
+        EXPECT_TRUE(pixelNear(frame, uint32_t(at.x), uint32_t(at.y), pixel)) << c.name;
+}
+
+constexpr GLPixel kRedPixel { 255, 0, 0, 255 };
+constexpr GLPixel kBlackPixel { 0, 0, 0, 255 };
+
+INSTANTIATE_TEST_SUITE_P(Compositor, CompositorOverhangTable,
+    testing::Values(OverhangCase { "centred", Rect::make(40, 40, 20, 20), ViewContentMode::Center, false, false, 1,
+                        { { { 32, 32 }, kRedPixel }, { { 67, 67 }, kRedPixel }, { { 50, 50 }, kRedPixel },
+                            { { 25, 25 }, kBlackPixel }, { { 75, 75 }, kBlackPixel } } },
+        OverhangCase { "centred and clipping", Rect::make(40, 40, 20, 20), ViewContentMode::Center, true, false, 1,
+            { { { 35, 35 }, kBlackPixel }, { { 65, 65 }, kBlackPixel }, { { 50, 50 }, kRedPixel } } },
+        OverhangCase { "set to clip once drawn", Rect::make(40, 40, 20, 20), ViewContentMode::Center, false, true, 1,
+            { { { 35, 35 }, kBlackPixel }, { { 50, 50 }, kRedPixel } } },
+        OverhangCase { "top left", Rect::make(20, 20, 20, 20), ViewContentMode::TopLeft, false, false, 1,
+            { { { 55, 55 }, kRedPixel }, { { 15, 15 }, kBlackPixel }, { { 65, 65 }, kBlackPixel } } },
+        OverhangCase { "scaled to fill", Rect::make(40, 40, 20, 20), ViewContentMode::ScaleToFill, false, false, 1,
+            { { { 35, 35 }, kBlackPixel }, { { 50, 50 }, kRedPixel } } },
+        // The view itself lies off the frame; what overhangs it does not.
+        OverhangCase { "bounds off the frame", Rect::make(-15, 40, 10, 10), ViewContentMode::Center, false, false, 1,
+            { { { 5, 45 }, kRedPixel }, { { 15, 45 }, kBlackPixel } } },
+        OverhangCase { "in a see-through parent", Rect::make(40, 40, 20, 20), ViewContentMode::Center, false, false,
+            0.5f, { { { 32, 32 }, { 128, 0, 0, 255 } }, { { 50, 50 }, { 128, 0, 0, 255 } } } }),
+    [](const testing::TestParamInfo<OverhangCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name) {
             if (!std::isalnum(static_cast<unsigned char>(ch)))
