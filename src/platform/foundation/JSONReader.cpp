@@ -92,7 +92,6 @@ public:
 private:
     static constexpr uint64_t kPayloadMask = simdjson::internal::JSON_VALUE_MASK;
     static constexpr uint32_t kCountMask = simdjson::internal::JSON_COUNT_MASK;
-    static constexpr size_t kInPlaceTextLimit = 15; // what std::string holds without a malloc
     static constexpr size_t kArenaTextLimit = 4096;
 
     std::string_view text(uint64_t payload) const
@@ -104,18 +103,20 @@ private:
 
     // Fills the null `out` with the value at `index`; returns the index of the word
     // after it. A failure part-way leaves what was built owned by `out`, the rest null.
-    size_t build(Value& out, size_t index)
+    // Inlined into the loops of arrays and dictionaries, so that only a nested array or
+    // dictionary costs a call.
+    [[gnu::always_inline]] size_t build(Value& out, size_t index)
     {
         uint64_t word = m_tape[index];
         uint64_t payload = word & kPayloadMask;
         switch (char(word >> 56)) {
         case '"': {
             std::string_view value = text(payload);
-            // Texts a std::string holds in place are made as one; longer ones keep their
-            // characters beside the node (huge ones go to the heap, not to the arena's chunk).
-            detail::StringStorage* storage = value.size() <= kInPlaceTextLimit || value.size() > kArenaTextLimit
-                ? detail::makeInArena<detail::StringStorage>(m_arena, value)
-                : detail::StringStorage::makeInArena(m_arena, value);
+            // Texts keep their characters beside their node; huge ones go to the heap, not
+            // to the arena's chunk.
+            detail::StringStorage* storage = value.size() <= kArenaTextLimit
+                ? detail::StringStorage::makeInArena(m_arena, value)
+                : new detail::PlainStringStorage(std::string(value));
             ValueAccess::fill(out, Value::Type::String, storage);
             return index + 1;
         }
@@ -146,7 +147,7 @@ private:
         }
     }
 
-    size_t buildArray(Value& out, size_t index, uint64_t payload)
+    [[gnu::noinline]] size_t buildArray(Value& out, size_t index, uint64_t payload)
     {
         size_t after = uint32_t(payload); // the word after the closing ']'
         size_t count = (payload >> 32) & kCountMask;
@@ -175,7 +176,7 @@ private:
         return false;
     }
 
-    size_t buildDictionary(Value& out, size_t index, uint64_t payload)
+    [[gnu::noinline]] size_t buildDictionary(Value& out, size_t index, uint64_t payload)
     {
         size_t after = uint32_t(payload); // the word after the closing '}'
         size_t count = (payload >> 32) & kCountMask;
