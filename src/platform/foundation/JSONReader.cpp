@@ -167,6 +167,24 @@ private:
         return after;
     }
 
+    // Nearly every key fits a std::string's own buffer. Such a key is copied as a fixed
+    // kShortKey bytes and then cut to its length: a copy of fixed size is two moves where
+    // one of variable size is a call. Reading past a short key stays inside the parser's
+    // string buffer, which keeps SIMDJSON_PADDING spare bytes after the most its texts
+    // can fill; the bytes past the key are cut off before anyone sees them.
+    static constexpr size_t kShortKey = 15;
+    static_assert(simdjson::SIMDJSON_PADDING >= kShortKey);
+
+    [[gnu::always_inline]] static void makeKey(std::string& slot, std::string_view key)
+    {
+        if (key.size() <= kShortKey) [[likely]] {
+            std::construct_at(&slot, key.data(), kShortKey);
+            slot.resize(key.size());
+        } else {
+            std::construct_at(&slot, key.data(), key.size());
+        }
+    }
+
     static bool keyBefore(const std::vector<Value::Entry>& entries, size_t end, std::string_view key)
     {
         for (size_t i = 0; i < end; ++i) {
@@ -210,7 +228,7 @@ private:
             word |= uint64_t(1) << (bit & 63);
             // The entry's key is a fresh empty string that owns nothing: made anew
             // in place, which costs less than assigning to it.
-            std::construct_at(&entry.key, key.data(), key.size());
+            makeKey(entry.key, key);
             index = build(entry.value, index + 1);
         }
         storage->keyFilter = filter;

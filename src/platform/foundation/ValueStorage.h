@@ -84,7 +84,8 @@ private:
     DocumentArena* m_previous;
 };
 
-template <typename T, typename... Args> T* makeInArena(DocumentArena& arena, Args&&... args)
+template <typename T, typename... Args>
+[[gnu::always_inline]] inline T* makeInArena(DocumentArena& arena, Args&&... args)
 {
     T* node = new (arena.allocate(sizeof(T))) T(std::forward<Args>(args)...);
     node->inArena = true;
@@ -103,7 +104,7 @@ struct StringStorage : Value::Storage {
     {
         auto* node = new (arena.allocate(sizeof(StringStorage) + value.size())) StringStorage(uint32_t(value.size()));
         node->inArena = true;
-        std::memcpy(node->characters(), value.data(), value.size());
+        copyCharacters(node->characters(), value.data(), value.size());
         return node;
     }
     // Bytes taken from the arena by the node (an arena node is never plain).
@@ -140,6 +141,26 @@ protected:
     }
 
 private:
+    // Most texts are short: two overlapping moves of fixed size copy them without a call.
+    [[gnu::always_inline]] static void copyCharacters(char* to, const char* from, size_t length) noexcept
+    {
+        if (length >= 8 && length <= 16) {
+            uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + length - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + length - 8, &tail, 8);
+        } else if (length >= 4 && length < 8) {
+            uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + length - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + length - 4, &tail, 4);
+        } else {
+            std::memcpy(to, from, length);
+        }
+    }
+
     explicit StringStorage(uint32_t characterCount) noexcept
         : length(characterCount)
     {

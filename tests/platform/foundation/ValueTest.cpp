@@ -498,7 +498,7 @@ TEST(Foundation_Value, CopiesAreReadOnOtherThreadsWhileTheOwnerLetsGo)
 TEST(Foundation_Value, ParsedTextsOfEveryLengthReadTheSameEverywhere)
 {
     std::vector<std::string> texts;
-    for (size_t length : { 0, 1, 15, 16, 17, 40, 4095, 4096, 4097, 10000 }) {
+    for (size_t length : { 0, 1, 3, 4, 7, 8, 15, 16, 17, 40, 4095, 4096, 4097, 10000 }) {
         std::string text;
         for (size_t i = 0; i < length; ++i)
             text += char('a' + i % 26);
