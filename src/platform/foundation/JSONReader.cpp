@@ -92,7 +92,6 @@ public:
 private:
     static constexpr uint64_t kPayloadMask = simdjson::internal::JSON_VALUE_MASK;
     static constexpr uint32_t kCountMask = simdjson::internal::JSON_COUNT_MASK;
-    static constexpr size_t kInPlaceTextLimit = 15; // what std::string holds without a malloc
     static constexpr size_t kArenaTextLimit = 4096;
 
     std::string_view text(uint64_t payload) const
@@ -104,18 +103,20 @@ private:
 
     // Fills the null `out` with the value at `index`; returns the index of the word
     // after it. A failure part-way leaves what was built owned by `out`, the rest null.
-    size_t build(Value& out, size_t index)
+    // Inlined into the loops of arrays and dictionaries, so that only a nested array or
+    // dictionary costs a call.
+    [[gnu::always_inline]] size_t build(Value& out, size_t index)
     {
         uint64_t word = m_tape[index];
         uint64_t payload = word & kPayloadMask;
         switch (char(word >> 56)) {
         case '"': {
             std::string_view value = text(payload);
-            // Texts a std::string holds in place are made as one; longer ones keep their
-            // characters beside the node (huge ones go to the heap, not to the arena's chunk).
-            detail::StringStorage* storage = value.size() <= kInPlaceTextLimit || value.size() > kArenaTextLimit
-                ? detail::makeInArena<detail::StringStorage>(m_arena, value)
-                : detail::StringStorage::makeInArena(m_arena, value);
+            // Texts keep their characters beside their node; huge ones go to the heap, not
+            // to the arena's chunk.
+            detail::StringStorage* storage = value.size() <= kArenaTextLimit
+                ? detail::StringStorage::makeInArena(m_arena, value)
+                : new detail::PlainStringStorage(std::string(value));
             ValueAccess::fill(out, Value::Type::String, storage);
             return index + 1;
         }
@@ -146,7 +147,7 @@ private:
         }
     }
 
-    size_t buildArray(Value& out, size_t index, uint64_t payload)
+    [[gnu::noinline]] size_t buildArray(Value& out, size_t index, uint64_t payload)
     {
         size_t after = uint32_t(payload); // the word after the closing ']'
         size_t count = (payload >> 32) & kCountMask;
@@ -166,6 +167,24 @@ private:
         return after;
     }
 
+    // Nearly every key fits a std::string's own buffer. Such a key is copied as a fixed
+    // kShortKey bytes and then cut to its length: a copy of fixed size is two moves where
+    // one of variable size is a call. Reading past a short key stays inside the parser's
+    // string buffer, which keeps SIMDJSON_PADDING spare bytes after the most its texts
+    // can fill; the bytes past the key are cut off before anyone sees them.
+    static constexpr size_t kShortKey = 15;
+    static_assert(simdjson::SIMDJSON_PADDING >= kShortKey);
+
+    [[gnu::always_inline]] static void makeKey(std::string& slot, std::string_view key)
+    {
+        if (key.size() <= kShortKey) [[likely]] {
+            std::construct_at(&slot, key.data(), kShortKey);
+            slot.resize(key.size());
+        } else {
+            std::construct_at(&slot, key.data(), key.size());
+        }
+    }
+
     static bool keyBefore(const std::vector<Value::Entry>& entries, size_t end, std::string_view key)
     {
         for (size_t i = 0; i < end; ++i) {
@@ -175,7 +194,7 @@ private:
         return false;
     }
 
-    size_t buildDictionary(Value& out, size_t index, uint64_t payload)
+    [[gnu::noinline]] size_t buildDictionary(Value& out, size_t index, uint64_t payload)
     {
         size_t after = uint32_t(payload); // the word after the closing '}'
         size_t count = (payload >> 32) & kCountMask;
@@ -209,7 +228,7 @@ private:
             word |= uint64_t(1) << (bit & 63);
             // The entry's key is a fresh empty string that owns nothing: made anew
             // in place, which costs less than assigning to it.
-            std::construct_at(&entry.key, key.data(), key.size());
+            makeKey(entry.key, key);
             index = build(entry.value, index + 1);
         }
         storage->keyFilter = filter;

@@ -70,8 +70,8 @@ void destroyStorage(Value::Type type, Value::Storage* storage) noexcept
     switch (type) {
     case Value::Type::String: {
         auto* node = static_cast<StringStorage*>(storage);
-        if (!node->inArena) {
-            delete node;
+        if (node->isPlain()) {
+            delete static_cast<detail::PlainStringStorage*>(node);
             break;
         }
         size_t size = node->arenaSize();
@@ -100,9 +100,7 @@ Value::Storage* cloneStorage(Value::Type type, const Value::Storage* storage)
 {
     switch (type) {
     case Value::Type::String: {
-        auto* copy = new StringStorage;
-        copy->text = static_cast<const StringStorage*>(storage)->view();
-        return copy;
+        return new detail::PlainStringStorage(std::string(static_cast<const StringStorage*>(storage)->view()));
     }
     case Value::Type::Data: {
         auto* copy = new DataStorage;
@@ -287,7 +285,7 @@ Value::Value(const char* v)
 Value::Value(std::string_view v)
     : m_type(Type::String)
 {
-    m_storage = new StringStorage(v);
+    m_storage = new detail::PlainStringStorage(std::string(v));
 }
 Value::Value(const std::string& v)
     : Value(std::string_view(v))
@@ -296,9 +294,7 @@ Value::Value(const std::string& v)
 Value::Value(std::string&& v)
     : m_type(Type::String)
 {
-    auto* storage = new StringStorage;
-    storage->text = std::move(v);
-    m_storage = storage;
+    m_storage = new detail::PlainStringStorage(std::move(v));
 }
 Value::Value(Date v) noexcept
     : m_type(Type::Date)
@@ -859,20 +855,15 @@ void releaseElements(void* elements, size_t bytes) noexcept
     ::operator delete(tag);
 }
 
-void StringStorage::makeString() const noexcept
+const std::string& StringStorage::makeString() const noexcept
 {
-    State expected = Unmade;
-    if (state.compare_exchange_strong(expected, Making, std::memory_order_acquire, std::memory_order_acquire)) {
-        text.assign(characters(), length);
-        state.store(Made, std::memory_order_release);
-        state.notify_all();
-        return;
-    }
-    // Another thread is making it.
-    while (expected == Making) {
-        state.wait(Making, std::memory_order_acquire);
-        expected = state.load(std::memory_order_acquire);
-    }
+    auto* text = new std::string(characters(), length);
+    const std::string* expected = nullptr;
+    if (made.compare_exchange_strong(expected, text, std::memory_order_acq_rel, std::memory_order_acquire))
+        return *text;
+    // Another thread made it first.
+    delete text;
+    return *expected;
 }
 
 uint32_t hashKey(std::string_view key) noexcept

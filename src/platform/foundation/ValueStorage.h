@@ -84,65 +84,107 @@ private:
     DocumentArena* m_previous;
 };
 
-template <typename T, typename... Args> T* makeInArena(DocumentArena& arena, Args&&... args)
+template <typename T, typename... Args>
+[[gnu::always_inline]] inline T* makeInArena(DocumentArena& arena, Args&&... args)
 {
     T* node = new (arena.allocate(sizeof(T))) T(std::forward<Args>(args)...);
     node->inArena = true;
     return node;
 }
 
-// Text. Most strings hold it in `text`. A reader keeps a text longer than a
-// std::string holds in place as characters just after the node in its arena
-// (a malloc per such text was a large share of reading), and makes `text` from them
-// only when someone asks for the std::string (stringValue); everything that can read
-// a view (the writer, comparisons, number readings) reads the characters.
+// Text, in one of two forms. A string made by the game (`PlainStringStorage`) holds a
+// std::string. A reader keeps the characters just after a small node in its arena (a
+// malloc and a std::string header per text were most of a parsed tree's bytes), and a
+// std::string is made from them, on the heap, only when someone asks for one
+// (stringValue); everything that can read a view (the writer, comparisons, number
+// readings) reads the characters.
 struct StringStorage : Value::Storage {
-    enum State : uint8_t { Plain, Unmade, Making, Made };
-
-    StringStorage() = default;
-    explicit StringStorage(std::string_view value)
-        : text(value)
+    // In the arena, with room for `value` just after the node.
+    [[gnu::always_inline]] static StringStorage* makeInArena(DocumentArena& arena, std::string_view value)
     {
-    }
-
-    // In the arena, with room for `length` characters after the node.
-    static StringStorage* makeInArena(DocumentArena& arena, std::string_view value)
-    {
-        auto* node = new (arena.allocate(sizeof(StringStorage) + value.size())) StringStorage;
+        auto* node = new (arena.allocate(sizeof(StringStorage) + value.size())) StringStorage(uint32_t(value.size()));
         node->inArena = true;
-        node->state.store(Unmade, std::memory_order_relaxed);
-        node->length = value.size();
-        std::memcpy(node->characters(), value.data(), value.size());
+        copyCharacters(node->characters(), value.data(), value.size());
         return node;
     }
-    // Bytes taken from the arena by the node.
-    size_t arenaSize() const noexcept
-    {
-        return sizeof(StringStorage) + (state.load(std::memory_order_relaxed) == Plain ? 0 : length);
-    }
+    // Bytes taken from the arena by the node (an arena node is never plain).
+    size_t arenaSize() const noexcept { return sizeof(StringStorage) + length; }
 
+    bool isPlain() const noexcept { return plain; }
     std::string_view view() const noexcept
     {
-        return state.load(std::memory_order_relaxed) == Plain ? std::string_view(text)
-                                                              : std::string_view(characters(), length);
+        if (plain)
+            return *made.load(std::memory_order_relaxed);
+        return { characters(), length };
     }
     // The text as a std::string, made from the characters on first use; several threads
     // may ask at once.
     const std::string& string() const noexcept
     {
-        State current = state.load(std::memory_order_acquire);
-        if (current != Plain && current != Made) [[unlikely]]
-            makeString();
-        return text;
+        if (const std::string* text = made.load(std::memory_order_acquire)) [[likely]]
+            return *text;
+        return makeString();
     }
 
-    mutable std::atomic<State> state { Plain };
-    size_t length = 0; // of the characters after the node (not Plain)
-    mutable std::string text;
+    ~StringStorage()
+    {
+        if (!plain)
+            delete made.load(std::memory_order_acquire);
+    }
+
+protected:
+    // A plain node: `text` is its own std::string.
+    explicit StringStorage(const std::string* text) noexcept
+        : plain(true)
+        , made(text)
+    {
+    }
 
 private:
+    // Most texts are short: two overlapping moves of fixed size copy them without a call.
+    [[gnu::always_inline]] static void copyCharacters(char* to, const char* from, size_t length) noexcept
+    {
+        if (length >= 8 && length <= 16) {
+            uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + length - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + length - 8, &tail, 8);
+        } else if (length >= 4 && length < 8) {
+            uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + length - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + length - 4, &tail, 4);
+        } else {
+            std::memcpy(to, from, length);
+        }
+    }
+
+    explicit StringStorage(uint32_t characterCount) noexcept
+        : length(characterCount)
+    {
+    }
     char* characters() const noexcept { return reinterpret_cast<char*>(const_cast<StringStorage*>(this) + 1); }
-    void makeString() const noexcept;
+    const std::string& makeString() const noexcept;
+
+    bool plain = false;
+    uint32_t length = 0; // of the characters after the node (not plain)
+    // Plain: the node's own text. Otherwise the std::string made on first request, or null.
+    mutable std::atomic<const std::string*> made { nullptr };
+};
+static_assert(sizeof(StringStorage) <= 24, "a parsed text's node stays three words");
+
+struct PlainStringStorage : StringStorage {
+    explicit PlainStringStorage(std::string value)
+        : StringStorage(&text)
+        , text(std::move(value))
+    {
+    }
+    PlainStringStorage(const PlainStringStorage&) = delete;
+    PlainStringStorage& operator=(const PlainStringStorage&) = delete;
+
+    std::string text;
 };
 
 struct DataStorage : Value::Storage {

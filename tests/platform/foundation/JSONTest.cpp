@@ -165,6 +165,34 @@ TEST(Foundation_JSON, BigObjectsKeepOrderAndResolveRepeatedKeys)
     EXPECT_EQ(v.dictionaryEntries().back().key, "k499");
 }
 
+// Keys of every length around what a std::string holds in place, escaped ones, and a
+// document whose last text is a short key (nothing of the parser's after it).
+TEST(Foundation_JSON, KeysOfEveryLengthReadBackExactly)
+{
+    std::string text = "{";
+    std::vector<std::string> keys;
+    for (size_t length = 0; length <= 20; ++length) {
+        std::string key;
+        for (size_t i = 0; i < length; ++i)
+            key += char('a' + (i + length) % 26);
+        keys.push_back(key);
+        text += (length ? ",\"" : "\"") + key + "\":" + std::to_string(length);
+    }
+    text += ",\"tab\\tkey\":21}";
+    keys.push_back("tab\tkey");
+    Value v = parseOrFail(text);
+    ASSERT_EQ(v.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(v.dictionaryEntries()[i].key, keys[i]);
+        EXPECT_EQ(v.dictionaryEntries()[i].key.size(), keys[i].size());
+        EXPECT_EQ(v[keys[i]].intValue(), int(i)) << keys[i];
+    }
+    for (const char* last : { R"({"k":null})", R"([{"a":1},{"bc":[]}])", R"({"":{"x":{}}})" }) {
+        Value small = parseOrFail(last);
+        EXPECT_EQ(toJSON(small), last);
+    }
+}
+
 TEST(Foundation_JSON, LargeDocumentsParse)
 {
     // Past the size a thread keeps its parser for.

@@ -492,13 +492,13 @@ TEST(Foundation_Value, CopiesAreReadOnOtherThreadsWhileTheOwnerLetsGo)
     }
 }
 
-// A parsed text longer than a std::string holds in place keeps its characters beside
-// its node and makes the std::string on first request: every reading must see the same
-// text, whatever its length, whichever reading comes first, on whichever threads.
+// A parsed text keeps its characters beside its node and makes the std::string on first
+// request: every reading must see the same text, whatever its length, whichever reading
+// comes first, on whichever threads, and all of them the same std::string.
 TEST(Foundation_Value, ParsedTextsOfEveryLengthReadTheSameEverywhere)
 {
     std::vector<std::string> texts;
-    for (size_t length : { 0, 1, 15, 16, 17, 40, 4095, 4096, 4097, 10000 }) {
+    for (size_t length : { 0, 1, 3, 4, 7, 8, 15, 16, 17, 40, 4095, 4096, 4097, 10000 }) {
         std::string text;
         for (size_t i = 0; i < length; ++i)
             text += char('a' + i % 26);
@@ -538,19 +538,29 @@ TEST(Foundation_Value, ParsedTextsOfEveryLengthReadTheSameEverywhere)
         Value fresh = *platform::parseJSON(json);
         std::atomic<int> ready { 0 };
         std::atomic<int> wrong { 0 };
+        std::vector<const std::string*> seen(4 * expected.size());
         std::vector<std::thread> readers;
         for (int t = 0; t < 4; ++t) {
-            readers.emplace_back([&, copy = fresh] {
+            readers.emplace_back([&, t, copy = fresh] {
                 ++ready;
                 while (ready.load() < 4) { }
+                for (size_t i = 0; i < expected.size(); ++i) {
+                    const std::string& text = copy[i].stringValue();
+                    wrong += text != expected[i];
+                    seen[t * expected.size() + i] = &text;
+                }
                 for (size_t i = 0; i < expected.size(); ++i)
-                    wrong += copy[i].stringValue() != expected[i];
+                    wrong += &copy[i].stringValue() != seen[t * expected.size() + i];
             });
         }
         fresh = Value();
         for (auto& reader : readers)
             reader.join();
         EXPECT_EQ(wrong.load(), 0);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            for (int t = 1; t < 4; ++t)
+                EXPECT_EQ(seen[t * expected.size() + i], seen[i]) << "text " << i << ", thread " << t;
+        }
     }
 }
 
