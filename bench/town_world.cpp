@@ -1,24 +1,28 @@
-// The town's world view over a full town: the sample pack's 30 x 30 town holding 200
-// buildings (houses, businesses, fountains, trees and the streets between them, in the
-// sample art) and 50 Hoplins walking, on the town's parallax backdrop, drawn by the
-// headless world director in the game's own view (960 x 640 pixels, landscape) on Mesa's
-// software renderer while the view scrolls across the town a few points a frame. Each
-// frame is the director's own (scheduler tick, scene visit with culling, present) and
-// ends with glFinish, so rasterisation counts.
+// The town screen over a full town: the sample pack's 30 x 30 town holding 200 buildings
+// (houses, businesses, fountains, trees and the streets between them, in the sample art)
+// and 50 Hoplins walking, on the town's parallax backdrop, with the town screen's HUD
+// (the player panel with its money bar, the pets and menu buttons in their clouds) over
+// it, as the game shows it: the view host composites the window's views over the
+// headless world director's GL view (960 x 640 pixels, landscape) on Mesa's software
+// renderer while the view scrolls across the town a few points a frame. Each frame is
+// the director's own (scheduler tick, layout, compositing with the scene's visit and
+// culling in its turn, present) and ends with glFinish, so rasterisation counts.
 //
-// Figures: frames per second (target 60), and the engine's CPU share of a 16.7 ms frame
+// Figures: frames per second (target 60); the engine's CPU share of a 16.7 ms frame
 // outside the GL driver: the scheduler's tick (the scroll layer and actions), the world's
 // simulation step with the walkers' moves (10 a second, so every sixth frame, averaged
 // over the frames), and the object pool's own work (walk, culling test, sort and
 // placement, timed from the backdrop's and ground's drawing up to the pool's first
-// batch) and the backdrop's planning (timed apart). Target: at most 10%. Run again
+// batch) and the backdrop's planning (timed apart), target at most 10%; and the UI's:
+// the window's layout, the drawing of the views that need it, and the HUD's compositing
+// (timed apart, with its own GL work, so an upper bound), target under 5%. Run again
 // without the backdrop, the benchmark shows the backdrop's share of a frame.
 //
 // The benchmark checks its own work before timing: every building and walker and each
-// layer of the backdrop shows its own picture (none the missing-frame one), and the
-// first frame shows the town (not the clear colour). `--png=PATH` writes that frame;
-// `--profile-frames=N` draws N frames of the same scrolling for a profiler instead of
-// benchmarking.
+// layer of the backdrop shows its own picture (none the missing-frame one), the first
+// frame shows the town (not the clear colour) and the HUD over it (its money bar's
+// pixels). `--png=PATH` writes that frame; `--profile-frames=N` draws N frames of the
+// same scrolling for a profiler instead of benchmarking.
 
 #include "TownWorldSetup.h"
 
@@ -26,15 +30,25 @@
 
 #include "core/LGameTimer.h"
 #include "engine/director/CCDirectorIOS.h"
+#include "engine/director/EAGLViewHost.h"
 #include "engine/layers/CCScene.h"
 #include "engine/nodes/CCScheduler.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
+#include "model/analytics/QVNetPromoter.h"
+#include "model/definitions/LStringTable.h"
 #include "model/saved/QVTownModel.h"
+#include "network/resources/LResourceCache.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLImage.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 #include "town/QVIsoViewController.h"
+#include "town/QVTownViewController.h"
 #include "town/objects/QVBuildingIsoObject.h"
 #include "town/objects/QVPetIsoObject.h"
 #include "world/director/LGDirector.h"
@@ -45,10 +59,14 @@
 #include "world/view/LGParallaxNode.h"
 #include "world/view/LGScrollLayer.h"
 
+#include "widgets/QVMoneyView.h"
+#include "widgets/QVPlayerView.h"
+
 #include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +92,13 @@ public:
 struct TownBench {
     ~TownBench()
     {
+        if (window)
+            window->setRootViewController(nullptr);
+        if (town) {
+            town->dispose();
+            if (LGWorld* world = town->isoViewController()->world())
+                world->stopSimulation();
+        }
         // The packed content stays for the benchmark's life: textures load from it when
         // the view first draws them.
         if (!content.empty())
@@ -81,7 +106,9 @@ struct TownBench {
     }
     std::string content;
     LGDirector* director = nullptr;
-    Ref<QVIsoViewController> view;
+    Ref<platform::Window> window;
+    Ref<QVTownViewController> town;
+    QVIsoViewController* view = nullptr;
     Ref<TownBenchMarker> marker;
     CGPoint middle;
     size_t buildings = 0;
@@ -144,6 +171,47 @@ void checkTheTownIsDrawn(LGDirector& director)
     }
 }
 
+// The HUD shows over the town: its money bar's pixels change when the bar is hidden.
+void checkTheHudIsDrawn(TownBench& bench)
+{
+    QVPlayerView* player = bench.town->playerView();
+    platform::View* money = player ? player->moneyView().get() : nullptr;
+    if (!money || money->isHidden() || !money->window()) {
+        qvbench::fail("the town screen shows no money bar");
+        return;
+    }
+    const platform::Rect box = money->convertRect_toView(money->bounds(), nullptr);
+    auto shown = bench.director->readFrame();
+    money->setHidden(true);
+    bench.director->drawScene();
+    auto without = bench.director->readFrame();
+    money->setHidden(false);
+    bench.director->drawScene();
+    glFinish();
+    if (!shown || !without || shown->width != without->width) {
+        qvbench::fail("the frame cannot be read");
+        return;
+    }
+    // Window points to frame pixels.
+    const float scale = float(shown->width) / float(bench.window->bounds().size.width);
+    const auto x0 = uint32_t(std::max(0.0f, box.origin.x * scale)), y0 = uint32_t(std::max(0.0f, box.origin.y * scale));
+    const uint32_t x1 = std::min(shown->width, uint32_t(box.maxX() * scale));
+    const uint32_t y1 = std::min(shown->height, uint32_t(box.maxY() * scale));
+    size_t changed = 0, all = 0;
+    for (uint32_t y = y0; y < y1; ++y) {
+        for (uint32_t x = x0; x < x1; ++x, ++all) {
+            const size_t at = 4 * (size_t(y) * shown->width + x);
+            int difference = 0;
+            for (int c = 0; c < 3; ++c)
+                difference += std::abs(int(shown->rgba[at + c]) - int(without->rgba[at + c]));
+            changed += difference > 24;
+        }
+    }
+    if (all == 0 || changed < all / 4)
+        qvbench::fail("the money bar does not show over the town (" + std::to_string(changed) + " of "
+            + std::to_string(all) + " pixels drawn)");
+}
+
 TownBench& townBench()
 {
     if (s_townBench)
@@ -157,7 +225,12 @@ TownBench& townBench()
         std::exit(qvbench::exitStatus());
     }
     made.director->enableRetinaDisplay(true);
-    made.content = samplepack::packSampleContent("qv_bench_town_world");
+    // With the game's bundle: the town screen's layouts and the HUD's pictures.
+    made.content = samplepack::packSampleContent("qv_bench_town_world", true);
+    if (!made.content.empty() && platform::Settings::string("QUILLVALE_BUNDLE").empty()) {
+        ::setenv("QUILLVALE_BUNDLE", (std::filesystem::path(made.content) / "bundle").c_str(), 1);
+        platform::Paths::reset();
+    }
     std::string error;
     if (made.content.empty() || !townworld::loadContent(made.content, error)) {
         qvbench::fail("the sample content does not load: " + error);
@@ -167,30 +240,43 @@ TownBench& townBench()
     townworld::denseTown(kTownBenchBuildings);
     made.buildings = QVTownModel::localTown()->buildings().size();
 
-    made.view = makeRef<QVIsoViewController>();
-    (void)made.view->view(); // the buildings and the first Hoplins go on the grid
+    // The HUD's pictures and texts, as the game has them; no start-up popup over the town.
+    Ref<LResourceCache> cache = LResourceCache::sharedCache();
+    cache->addResourcesFromBundle(made.content);
+    cache->updateCacheContents();
+    if (auto strings = LStringTable::readStringsFile(made.content + "/strings_EN.json.gz"))
+        LStringTable::setSharedStrings(LStringTable::initWithStrings(*strings));
+    platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
+
+    // The town screen as the game shows it: its HUD's views composited by the view host
+    // over the world director's GL view.
+    made.window = platform::Window::windowWithFrame(platform::Screen::mainScreen().landscapeBounds());
+    made.window->makeKeyAndVisible();
+    made.town = makeRef<QVTownViewController>();
+    made.view = made.town->isoViewController();
+    made.window->setRootViewController(made.town.get()); // the buildings and the first Hoplins go on the grid
     made.view->addHoplinsToGrid(kTownBenchWalkers - int32_t(made.view->hoplins().size()));
     LGWorld& world = *made.view->world();
     world.stopSimulation(); // stepped by the benchmark itself
     LGScene& scene = *world.scene();
-    const CGSize win = made.director->winSize();
-    scene.setViewFrame(CGRectMake(0, 0, win.width, win.height));
-    scene.setContentSize(win);
+    made.director->drawScene(); // the screen laid out: the scene knows its view's frame
     scene.scrollToCenterAtGridPoint(CGPointMake(15, 15));
     made.middle = scene.scrollLayer()->contentOffset();
     made.marker = makeRef<TownBenchMarker>();
     scene.renderLayer()->addChild_z(made.marker, -1);
-    made.director->runWithScene(Ref<CCScene>(&scene));
     made.director->drawScene();
     made.director->drawScene();
     glFinish();
     if (made.view->hoplins().size() != size_t(kTownBenchWalkers))
-        qvbench::fail("the town does not hold every walker");
+        qvbench::fail("the town holds " + std::to_string(made.view->hoplins().size()) + " walkers");
     if (made.director->runningScene() != &scene || scene.renderLayer()->objectBatchNode()->nodeCount() == 0)
         qvbench::fail("the director does not draw the town's scene");
+    if (!made.director->viewHost() || &made.director->viewHost()->window() != made.window.get())
+        qvbench::fail("the town's HUD is not composited over the world");
     const std::vector<std::string> wrong = spritesWithoutTheirPicture(made);
     if (!wrong.empty())
         qvbench::fail(std::to_string(wrong.size()) + " sprites show no picture of their own, the first: " + wrong[0]);
+    checkTheHudIsDrawn(made);
     checkTheTownIsDrawn(*made.director);
     return made;
 }
@@ -277,6 +363,7 @@ void BM_TownWorldScrolling(benchmark::State& state)
     CCScheduler& scheduler = *CCScheduler::sharedScheduler();
     bench.director->pause(); // the benchmark ticks the scheduler itself, to time it
     double frameTime = 0, tickTime = 0, worldTime = 0, poolTime = 0;
+    double layoutTime = 0, viewDrawing = 0, viewUpload = 0, viewsDrawn = 0;
     bool firstBatch = false;
     uint64_t drawn = 0;
     pool.setBatchWillDrawBlock([&](const LGDrawingInfo&) {
@@ -293,12 +380,21 @@ void BM_TownWorldScrolling(benchmark::State& state)
         const double ticked = platform::RealClock::instance().now();
         scroller.stepWalkers();
         const double stepped = platform::RealClock::instance().now();
+        // The HUD's layout, which the compositor would otherwise do first thing.
+        bench.window->layoutIfNeeded();
+        const double laidOut = platform::RealClock::instance().now();
         firstBatch = true;
         bench.director->drawScene();
         glFinish();
         const double end = platform::RealClock::instance().now();
+        if (const platform::Compositor* compositor = bench.director->viewHost()->compositor()) {
+            viewDrawing += compositor->lastFrame().drawing;
+            viewUpload += compositor->lastFrame().upload;
+            viewsDrawn += compositor->lastFrame().viewsDrawn;
+        }
         tickTime += ticked - start;
         worldTime += stepped - ticked;
+        layoutTime += laidOut - stepped;
         frameTime += end - start;
         drawn += pool.nodeCount();
         for (LGBackdropSprite* layer : layers) {
@@ -321,6 +417,36 @@ void BM_TownWorldScrolling(benchmark::State& state)
             LGBackdropSprite::coverLayers(nearestFirst, window.width, window.height);
         planTime = (platform::RealClock::instance().now() - start) / kPlans;
     }
+    // The HUD's compositing at the last frame's state: frames with the world's view
+    // hidden, less frames with the HUD hidden too (the clear and the present). It holds
+    // the HUD's own GL work (its quads' drawing), so the UI's share below is at most it.
+    platform::GLSceneView& worldView = bench.director->viewHost()->sceneView();
+    platform::View* hud = bench.town->view();
+    auto timeFrames = [&] {
+        constexpr int kFrames = 30;
+        bench.director->drawScene();
+        glFinish();
+        const double start = platform::RealClock::instance().now();
+        for (int i = 0; i < kFrames; ++i) {
+            bench.director->drawScene();
+            glFinish();
+        }
+        return (platform::RealClock::instance().now() - start) / kFrames;
+    };
+    worldView.setHidden(true);
+    const double hudFrame = timeFrames();
+    std::vector<platform::View*> hidden;
+    for (const Ref<platform::View>& view : hud->subviews()) {
+        if (view.get() != &worldView && !view->isHidden()) {
+            view->setHidden(true);
+            hidden.push_back(view.get());
+        }
+    }
+    const double emptyFrame = timeFrames();
+    for (platform::View* view : hidden)
+        view->setHidden(false);
+    worldView.setHidden(false);
+    const double hudCompositing = std::max(0.0, hudFrame - emptyFrame);
     pool.setBatchWillDrawBlock(nullptr);
     bench.director->resume();
     if (GLenum error = glGetError(); error != GL_NO_ERROR) {
@@ -331,6 +457,8 @@ void BM_TownWorldScrolling(benchmark::State& state)
     const double engine = (tickTime + worldTime + poolTime) / frames + planTime;
     state.counters["fps"] = frames / frameTime;
     state.counters["engine_share"] = engine / kTownBenchFrameBudget;
+    const double ui = (layoutTime + viewDrawing) / frames + hudCompositing;
+    state.counters["ui_share"] = ui / kTownBenchFrameBudget;
     std::printf("town world view%s, %zu buildings and %d walkers on a 30 x 30 town, scrolling: %.1f frames per "
                 "second (%.2f ms a frame, %.0f sprites drawn on average; target 60)\n",
         withBackdrop ? "" : " without its backdrop", bench.buildings, kTownBenchWalkers, frames / frameTime,
@@ -346,6 +474,11 @@ void BM_TownWorldScrolling(benchmark::State& state)
                 "backdrop planning %.3f), %.1f%% of a 16.7 ms frame (target: at most 10%%)\n",
         1000 * engine, 1000 * tickTime / frames, 1000 * worldTime / frames, 1000 * poolTime / frames, 1000 * planTime,
         100 * engine / kTownBenchFrameBudget);
+    std::printf("the UI's CPU outside the GL driver: at most %.3f ms a frame (layout %.3f, drawing of %.2f views "
+                "%.3f, the HUD's compositing %.3f with its own GL work; uploads %.3f apart), %.1f%% of a 16.7 ms "
+                "frame (target: under 5%%)\n",
+        1000 * ui, 1000 * layoutTime / frames, viewsDrawn / frames, 1000 * viewDrawing / frames, 1000 * hudCompositing,
+        1000 * viewUpload / frames, 100 * ui / kTownBenchFrameBudget);
 }
 BENCHMARK(BM_TownWorldScrolling)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0));
 
