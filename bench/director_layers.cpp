@@ -39,6 +39,8 @@ CCDirectorIOS* director()
 {
     static CCDirectorIOS* shared = [] {
         auto* made = static_cast<CCDirectorIOS*>(CCDirector::lorvexDirector());
+        // Headless directors draw only the frames that are read; a benchmark draws each one.
+        made->setDrawsOnlyFramesRead(false);
         if (!made->openGLView()) {
             std::fprintf(stderr, "no GL view\n");
             std::exit(1);

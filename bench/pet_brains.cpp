@@ -55,6 +55,8 @@ BrainBench& brainBench()
     BrainBench& made = *s_brainBench;
     platform::Random::seed(7);
     made.director = LGDirector::lorvexDirector();
+    // Headless directors draw only the frames that are read; a benchmark draws each one.
+    made.director->setDrawsOnlyFramesRead(false);
     if (!made.director->openGLView()) {
         qvbench::fail("no GL view");
         std::exit(qvbench::exitStatus());

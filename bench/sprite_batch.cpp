@@ -52,6 +52,8 @@ BatchScene& batchScene()
     static BatchScene shared = [] {
         BatchScene made;
         made.director = static_cast<CCDirectorIOS*>(CCDirector::lorvexDirector());
+        // Headless directors draw only the frames that are read; a benchmark draws each one.
+        made.director->setDrawsOnlyFramesRead(false);
         if (!made.director->openGLView()) {
             qvbench::fail("no GL view");
             std::exit(qvbench::exitStatus());

@@ -220,6 +220,8 @@ TownBench& townBench()
     TownBench& made = *s_townBench;
     platform::Random::seed(3);
     made.director = LGDirector::lorvexDirector();
+    // Headless directors draw only the frames that are read; a benchmark draws each one.
+    made.director->setDrawsOnlyFramesRead(false);
     if (!made.director->openGLView()) {
         qvbench::fail("no GL view");
         std::exit(qvbench::exitStatus());

@@ -91,6 +91,8 @@ ViewBenchScene& viewBenchScene()
     s_viewBenchScene = std::make_unique<ViewBenchScene>([] {
         ViewBenchScene made;
         made.director = LGDirector::lorvexDirector();
+        // Headless directors draw only the frames that are read; a benchmark draws each one.
+        made.director->setDrawsOnlyFramesRead(false);
         if (!made.director->openGLView()) {
             qvbench::fail("no GL view");
             std::exit(qvbench::exitStatus());
