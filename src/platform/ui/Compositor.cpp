@@ -332,7 +332,8 @@ void Compositor::findCoveredViews(View& view, const AffineTransform& parentToScr
     Layer* layer = view.existingLayer();
     if (opacity < 1 && (!view.subviews().empty() || (layer && !layer->leavingViews().empty())))
         return; // drawn as a group
-    bool upright = toScreen.b == 0 && toScreen.c == 0;
+    // Square to the pixels (a quarter turn too, as a portrait framebuffer shows a landscape window).
+    bool upright = (toScreen.b == 0 && toScreen.c == 0) || (toScreen.a == 0 && toScreen.d == 0);
     Clip frame { 0, 0, int32_t(m_pixelWidth), int32_t(m_pixelHeight) };
     auto* sceneView = dynamic_cast<GLSceneView*>(&view);
     Ref<GLScene> scene { sceneView ? sceneView->scene() : nullptr };

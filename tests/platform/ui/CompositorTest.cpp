@@ -840,6 +840,7 @@ struct CoveredCase {
     bool roundedParent; // the scene view inside a rounded clip
     Color sceneBackground; // alpha 0: none
     uint32_t covered; // views drawn nothing of
+    bool quarterTurn = false; // the window shown turned on the frame
 };
 
 class CompositorCoveredTable : public CompositorTest, public testing::WithParamInterface<CoveredCase> { };
@@ -877,6 +878,8 @@ TEST_P(CompositorCoveredTable, ViewsUnderAnOpaqueViewAreSkippedPixelForPixel)
         window->addSubview(*sceneView);
     }
     window->addSubview(*label);
+    if (c.quarterTurn)
+        compositor->setRootTransform(AffineTransform { 0, 1, -1, 0, 100, 0 });
 
     compositor->setSkipsCoveredViews(false);
     GLImage whole = render();
@@ -911,7 +914,8 @@ INSTANTIATE_TEST_SUITE_P(Compositor, CompositorCoveredTable,
         CoveredCase { "scene in a rounded clip", true, kWholeWindow, 1, true, kNoColor, 1 },
         // The panel lies inside the upper half; the badge only partly.
         CoveredCase { "upper half", true, kUpperHalf, 1, false, kNoColor, 2 },
-        CoveredCase { "lower half", true, kLowerHalf, 1, false, kNoColor, 1 }),
+        CoveredCase { "lower half", true, kLowerHalf, 1, false, kNoColor, 1 },
+        CoveredCase { "upper half turned", true, kUpperHalf, 1, false, kNoColor, 2, true }),
     [](const testing::TestParamInfo<CoveredCase>& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
