@@ -293,6 +293,12 @@ void Compositor::renderWindow(Window& window)
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glEnableClientState(GL_VERTEX_ARRAY);
+    m_covered.clear();
+    m_sceneOverBackground.clear();
+    if (m_skipsCoveredViews) {
+        std::vector<CoverCandidate> drawnBefore;
+        findCoveredViews(window, m_rootTransform, 1, nullptr, false, drawnBefore);
+    }
     drawView(window, m_rootTransform, 1, nullptr);
     flushBatch();
     glDisableClientState(GL_VERTEX_ARRAY);
@@ -304,6 +310,89 @@ void Compositor::renderWindow(Window& window)
     glColor4f(1, 1, 1, 1);
     glFinish(); // so that the compositing time holds the GL work, not just its issue
     m_stats.compositing = compositorNow() - start;
+}
+
+// Walks the tree in the order it is drawn. A view shown whole (full opacity, upright, not
+// cut by a shaped clip) covers its box opaquely when its square background is opaque or
+// it is a GL scene view whose scene fills its viewport opaquely: the content of the views
+// drawn before it that lies wholly inside that box would be drawn over, so it is not drawn
+// (nor the background of such a scene view, under its scene). Whatever is uncertain
+// (groups drawn offscreen, transitions, flattened subtrees) is left out: nothing in it is
+// skipped nor covers anything.
+void Compositor::findCoveredViews(View& view, const AffineTransform& parentToScreen, float opacity, const Clip* clip,
+    bool shapedClip, std::vector<CoverCandidate>& drawnBefore)
+{
+    if (view.isHidden())
+        return;
+    LayerState shown = compositorShownState(view);
+    if (shown.opacity <= 0)
+        return;
+    AffineTransform toScreen = shown.transformToSuperlayer().concat(parentToScreen);
+    opacity *= std::clamp(shown.opacity, 0.0f, 1.0f);
+    Layer* layer = view.existingLayer();
+    if (opacity < 1 && (!view.subviews().empty() || (layer && !layer->leavingViews().empty())))
+        return; // drawn as a group
+    // Square to the pixels (a quarter turn too, as a portrait framebuffer shows a landscape window).
+    bool upright = (toScreen.b == 0 && toScreen.c == 0) || (toScreen.a == 0 && toScreen.d == 0);
+    Clip frame { 0, 0, int32_t(m_pixelWidth), int32_t(m_pixelHeight) };
+    auto* sceneView = dynamic_cast<GLSceneView*>(&view);
+    Ref<GLScene> scene { sceneView ? sceneView->scene() : nullptr };
+    const auto& background = shown.backgroundColor;
+    bool sceneFills = scene && scene->fillsViewportOpaquely(*sceneView);
+    bool opaqueBackground = background && background->alpha >= 1 && view.cornerRadius() <= 0;
+    if (opacity >= 1 && upright && !shapedClip && (sceneFills || opaqueBackground)) {
+        Clip covered = pixelBox(toScreen, shown.bounds, clip ? clip : &frame);
+        if (covered.width > 0 && covered.height > 0) {
+            std::erase_if(drawnBefore, [&](const CoverCandidate& before) {
+                bool inside = before.box.x >= covered.x && before.box.y >= covered.y
+                    && before.box.x + before.box.width <= covered.x + covered.width
+                    && before.box.y + before.box.height <= covered.y + covered.height;
+                if (inside)
+                    m_covered.insert(before.view);
+                return inside;
+            });
+        }
+        if (sceneFills)
+            m_sceneOverBackground.insert(&view);
+    }
+    if (!scene) {
+        // Its own content may be covered by what comes later (a scene view's scene is always drawn).
+        Backing* drawn = nullptr;
+        Rect content;
+        Rect reach = contentReach(view, shown, drawn, content);
+        if (!upright) {
+            // A turned quad's filtered edge reaches a pixel past its box.
+            float ring = 1 / m_scale;
+            reach = Rect::make(reach.origin.x - ring, reach.origin.y - ring, reach.size.width + 2 * ring,
+                reach.size.height + 2 * ring);
+        }
+        Clip box = pixelBox(toScreen, reach, clip ? clip : &frame);
+        if (box.width > 0 && box.height > 0)
+            drawnBefore.push_back({ &view, box });
+    }
+    if (auto found = m_backings.find(&view); found != m_backings.end() && found->second->flattened)
+        return;
+    if (layer && !layer->leavingViews().empty())
+        return;
+    Clip inner {};
+    const Clip* childClip = clip;
+    if (view.clipsToBounds()) {
+        inner = pixelBox(toScreen, shown.bounds, clip ? clip : &frame);
+        if (inner.width <= 0 || inner.height <= 0)
+            return;
+        childClip = &inner;
+        shapedClip = shapedClip || !upright || view.cornerRadius() > 0;
+    }
+    std::vector<Ref<View>> pass = view.subviews();
+    for (const Ref<View>& child : pass) {
+        if (layer) {
+            Layer::SubviewEffect effect = layer->effectForSubview(*child);
+            AffineTransform shifted = AffineTransform::translation(effect.offset.x, effect.offset.y).concat(toScreen);
+            findCoveredViews(*child, shifted, opacity * effect.opacity, childClip, shapedClip, drawnBefore);
+        } else {
+            findCoveredViews(*child, toScreen, opacity, childClip, shapedClip, drawnBefore);
+        }
+    }
 }
 
 void Compositor::applyProjection()
@@ -1262,18 +1351,16 @@ void Compositor::drawViewBody(
     applyClip(clip);
 }
 
-// The background, the GL scene of a scene view and the drawn backing, in that order.
-void Compositor::drawViewContent(
-    View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip)
+Rect Compositor::contentReach(View& view, const LayerState& shown, Backing*& drawn, Rect& content)
 {
-    Rect bounds = shown.bounds;
+    const Rect& bounds = shown.bounds;
     auto found = m_backings.find(&view);
-    Backing* drawn = found != m_backings.end() && found->second->hasContent && found->second->slot.page >= 0
+    drawn = found != m_backings.end() && found->second->hasContent && found->second->slot.page >= 0
         ? found->second.get()
         : nullptr;
     // Where its backing goes: over the bounds, past them by what overhangs, fitted by the
     // content mode while the bounds are animated to another size.
-    Rect content = bounds;
+    content = bounds;
     if (drawn) {
         if (drawn->drawnSize != bounds.size)
             content = contentRectForMode(view.contentMode(), drawn->drawnSize, bounds);
@@ -1294,6 +1381,17 @@ void Compositor::drawViewContent(
         float x1 = std::max(bounds.maxX(), content.maxX()), y1 = std::max(bounds.maxY(), content.maxY());
         reach = Rect::make(x0, y0, x1 - x0, y1 - y0);
     }
+    return reach;
+}
+
+// The background, the GL scene of a scene view and the drawn backing, in that order.
+void Compositor::drawViewContent(
+    View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip)
+{
+    Rect bounds = shown.bounds;
+    Backing* drawn = nullptr;
+    Rect content;
+    Rect reach = contentReach(view, shown, drawn, content);
     Clip box = pixelBox(toScreen, reach, clip);
     Clip frame { 0, 0, int32_t(m_pixelWidth), int32_t(m_pixelHeight) };
     Clip onFrame = pixelBox(toScreen, reach, &frame);
@@ -1301,8 +1399,12 @@ void Compositor::drawViewContent(
         ++m_stats.viewsCulled;
         return;
     }
-    if (const auto& background = shown.backgroundColor;
-        background && background->alpha > 0 && view.cornerRadius() <= 0) {
+    if (m_groupDepth == 0 && m_covered.count(&view)) {
+        ++m_stats.viewsCovered;
+        return;
+    }
+    if (const auto& background = shown.backgroundColor; background && background->alpha > 0 && view.cornerRadius() <= 0
+        && !(m_groupDepth == 0 && m_sceneOverBackground.count(&view))) {
         const float color[4] = { background->red, background->green, background->blue, background->alpha };
         drawQuad(toScreen, bounds, nullptr, opacity, color);
     }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace platform {
@@ -46,6 +47,9 @@ public:
     // Window points to framebuffer points (top-left origin): identity unless the
     // framebuffer is held turned, as a portrait GL view showing a landscape screen is.
     void setRootTransform(const AffineTransform& transform) { m_rootTransform = transform; }
+    // Views wholly under an opaque view drawn after them are not drawn (the picture is the
+    // same). Off: every view is drawn, to compare.
+    void setSkipsCoveredViews(bool skips) { m_skipsCoveredViews = skips; }
 
     // Seconds (real time) the last frame spent in each stage, and its counts.
     struct FrameStatistics {
@@ -62,6 +66,7 @@ public:
         uint32_t viewsCulled = 0; // drawn nothing of: outside the frame or their clip
         uint32_t viewsFlattened = 0; // rounded clips drawn with their subviews into one backing
         uint32_t alphaInTexels = 0; // drawn views see-through by the alpha already in their texels
+        uint32_t viewsCovered = 0; // drawn nothing of: wholly under an opaque GL scene drawn later
     };
     const FrameStatistics& lastFrame() const { return m_stats; }
     size_t backingCount() const { return m_backings.size(); }
@@ -99,6 +104,16 @@ private:
         Clip scissor;
     };
     void prepareView(View& view);
+    // Finds the views whose content an opaque GL scene view drawn after them covers whole.
+    struct CoverCandidate {
+        const View* view;
+        Clip box;
+    };
+    void findCoveredViews(View& view, const AffineTransform& parentToScreen, float opacity, const Clip* clip,
+        bool shapedClip, std::vector<CoverCandidate>& drawnBefore);
+    // The box a view's content reaches (its bounds, and its backing with what overhangs), and
+    // its drawn backing and where that goes.
+    Rect contentReach(View& view, const LayerState& shown, Backing*& drawn, Rect& content);
     void drawView(View& view, const AffineTransform& toScreen, float opacity, const Clip* clip);
     // How the subviews of a view are clipped while they are drawn.
     struct SubviewClip {
@@ -149,6 +164,9 @@ private:
     float m_scale;
     AffineTransform m_rootTransform;
     std::unordered_map<const View*, std::unique_ptr<Backing>> m_backings;
+    bool m_skipsCoveredViews = true;
+    std::unordered_set<const View*> m_covered; // this frame: their content is not drawn
+    std::unordered_set<const View*> m_sceneOverBackground; // scene views whose scene covers their background
     uint64_t m_frame = 0;
     FrameStatistics m_stats;
     int32_t m_depthBits = 0;

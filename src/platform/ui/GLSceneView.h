@@ -20,6 +20,10 @@ public:
     {
         (void)x, (void)y, (void)width, (void)height;
     }
+    // Whether that drawing covers every pixel of the viewport with an opaque colour, so
+    // that whatever lies under the view there need not be drawn. Only a scene that is
+    // certain of it says yes.
+    virtual bool fillsViewportOpaquely(const GLSceneView&) const { return false; }
     virtual void sceneTouchesBegan(GLSceneView&, const TouchSet&, Event*) { }
     virtual void sceneTouchesMoved(GLSceneView&, const TouchSet&, Event*) { }
     virtual void sceneTouchesEnded(GLSceneView&, const TouchSet&, Event*) { }

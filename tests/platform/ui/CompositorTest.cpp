@@ -818,3 +818,108 @@ TEST_F(CompositorTest, RoundedClipsOverStillSubviewsAreOneBacking)
 }
 
 } // namespace
+
+namespace {
+
+// Clears its viewport yellow and says so, as a scene sure to fill it opaquely.
+class FillingScene : public GLScene {
+public:
+    void drawSceneInViewport(GLSceneView&, int32_t, int32_t, int32_t, int32_t) override
+    {
+        glClearColor(1, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    bool fillsViewportOpaquely(const GLSceneView&) const override { return true; }
+};
+
+struct CoveredCase {
+    const char* name;
+    bool sceneFills; // else it draws a quad in its middle and says nothing
+    Rect sceneFrame;
+    float sceneAlpha;
+    bool roundedParent; // the scene view inside a rounded clip
+    Color sceneBackground; // alpha 0: none
+    uint32_t covered; // views drawn nothing of
+    bool quarterTurn = false; // the window shown turned on the frame
+};
+
+class CompositorCoveredTable : public CompositorTest, public testing::WithParamInterface<CoveredCase> { };
+
+// A town-like stack: a full-window backdrop, a panel, a badge (partly off the panel), then
+// the scene view with a label over it. Skipping what lies under an opaque view leaves every
+// pixel as it was.
+TEST_P(CompositorCoveredTable, ViewsUnderAnOpaqueViewAreSkippedPixelForPixel)
+{
+    const CoveredCase& c = GetParam();
+    auto backdrop = View::viewWithFrame(Rect::make(0, 0, 100, 100));
+    backdrop->setBackgroundColor(Color { 0, 0.5f, 0, 1 });
+    auto panel = View::viewWithFrame(Rect::make(10, 10, 40, 40));
+    panel->setBackgroundColor(kRedColor);
+    auto badge = View::viewWithFrame(Rect::make(40, 40, 20, 20)); // reaches past the lower half's top edge
+    badge->setBackgroundColor(Color { 1, 0, 1, 0.5f });
+    Ref<GLScene> scene = c.sceneFills ? Ref<GLScene>(makeRef<FillingScene>()) : Ref<GLScene>(makeRef<GreenQuadScene>());
+    auto sceneView = makeRef<GLSceneView>(c.sceneFrame);
+    sceneView->setScene(scene.get());
+    sceneView->setAlpha(c.sceneAlpha);
+    if (c.sceneBackground.alpha > 0)
+        sceneView->setBackgroundColor(c.sceneBackground);
+    auto label = View::viewWithFrame(Rect::make(30, 30, 10, 10));
+    label->setBackgroundColor(kWhiteColor);
+    window->addSubview(*backdrop);
+    backdrop->addSubview(*panel);
+    window->addSubview(*badge);
+    if (c.roundedParent) {
+        auto rounded = View::viewWithFrame(Rect::make(0, 0, 100, 100));
+        rounded->setCornerRadius(10);
+        rounded->setClipsToBounds(true);
+        window->addSubview(*rounded);
+        rounded->addSubview(*sceneView);
+    } else {
+        window->addSubview(*sceneView);
+    }
+    window->addSubview(*label);
+    if (c.quarterTurn)
+        compositor->setRootTransform(AffineTransform { 0, 1, -1, 0, 100, 0 });
+
+    compositor->setSkipsCoveredViews(false);
+    GLImage whole = render();
+    EXPECT_EQ(compositor->lastFrame().viewsCovered, 0u) << c.name;
+    compositor->setSkipsCoveredViews(true);
+    for (int frame = 0; frame < 2; ++frame) { // as drawn, then with the backings kept
+        GLImage skipped = render();
+        EXPECT_EQ(compositor->lastFrame().viewsCovered, c.covered) << c.name;
+        ASSERT_EQ(skipped.rgba.size(), whole.rgba.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < whole.rgba.size(); ++i)
+            differing += whole.rgba[i] != skipped.rgba[i];
+        EXPECT_EQ(differing, 0u) << c.name;
+    }
+}
+
+constexpr Rect kWholeWindow = Rect::make(0, 0, 100, 100);
+constexpr Rect kLowerHalf = Rect::make(0, 50, 100, 50);
+constexpr Rect kUpperHalf = Rect::make(0, 0, 100, 50);
+constexpr Color kNoColor { 0, 0, 0, 0 };
+
+INSTANTIATE_TEST_SUITE_P(Compositor, CompositorCoveredTable,
+    testing::Values(
+        // The window and the backdrop, the panel and the badge go under a filling scene, and
+        // so does the scene view's own background.
+        CoveredCase { "filling scene", true, kWholeWindow, 1, false, kRedColor, 4 },
+        // The backdrop covers the window; the scene draws only part of its box.
+        CoveredCase { "scene not filling", false, kWholeWindow, 1, false, kNoColor, 1 },
+        // An opaque background covers as a filling scene does.
+        CoveredCase { "opaque scene background", false, kWholeWindow, 1, false, kBlueColor, 4 },
+        CoveredCase { "scene half transparent", true, kWholeWindow, 0.5f, false, kNoColor, 1 },
+        CoveredCase { "scene in a rounded clip", true, kWholeWindow, 1, true, kNoColor, 1 },
+        // The panel lies inside the upper half; the badge only partly.
+        CoveredCase { "upper half", true, kUpperHalf, 1, false, kNoColor, 2 },
+        CoveredCase { "lower half", true, kLowerHalf, 1, false, kNoColor, 1 },
+        CoveredCase { "upper half turned", true, kUpperHalf, 1, false, kNoColor, 2, true }),
+    [](const testing::TestParamInfo<CoveredCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+} // namespace
