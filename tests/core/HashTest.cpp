@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -58,6 +59,8 @@ TEST(Core_Hash, HMACSHA1MatchesRFC2202)
         { repeated(0x0b, 20), bytesOfText("Hi There"), "b617318655057264e28bc0b6fb378c8ef146be00" },
         { bytesOfText("Jefe"), bytesOfText("what do ya want for nothing?"),
             "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79" },
+        // An empty key right after another: the earlier key must not be kept.
+        { Bytes {}, Bytes {}, "fbdb1d1b18aa6c08324b7d64b71fb76370690e1d" },
         { repeated(0xaa, 20), repeated(0xdd, 50), "125d7342b9ac11cd91a39af48aa17b4f63f175d3" },
         { Bytes { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25 },
             repeated(0xcd, 50), "4c9007f4026250c6bc8414f9bf50c86c2d7235da" },
@@ -69,6 +72,14 @@ TEST(Core_Hash, HMACSHA1MatchesRFC2202)
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::hexString(platform::hmacSHA1Digest(c.key, c.data)), c.digest);
+    // Each thread keys a context of its own.
+    std::thread other([&cases] {
+        for (const Case& c : cases)
+            EXPECT_EQ(platform::hexString(platform::hmacSHA1Digest(c.key, c.data)), c.digest);
+    });
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::hexString(platform::hmacSHA1Digest(c.key, c.data)), c.digest);
+    other.join();
 }
 
 TEST(Core_Hash, TextHMACTakesABase64KeyAndGivesURLSafeUnpaddedBase64)

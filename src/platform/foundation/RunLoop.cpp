@@ -494,13 +494,14 @@ bool RunLoop::pass()
 {
     ReleaseScope releaseScope;
     const double passTime = now();
-    std::vector<std::function<void()>> posted;
+    std::vector<std::function<void()>> posted = std::move(m_spareBlocks);
     std::vector<std::pair<Ref<Timer>, double>> due;
-    std::vector<Ref<RunLoopSource>> sources;
+    std::vector<Ref<RunLoopSource>> sources = std::move(m_spareSources);
     std::vector<Ref<Timer>> dropped;
     {
         std::lock_guard lock(m_mutex);
         m_wakePending = false;
+        // The emptied buffer takes the next posts.
         posted.swap(m_posted);
         for (auto it = m_timers.begin(); it != m_timers.end();) {
             if (!(*it)->isValid()) {
@@ -514,7 +515,7 @@ bool RunLoop::pass()
             ++it;
         }
         std::erase_if(m_sources, [](const Ref<RunLoopSource>& s) { return !s->isValid(); });
-        sources = m_sources;
+        sources.assign(m_sources.begin(), m_sources.end());
     }
     // Descriptors are looked at in every pass, so that a busy loop still hears them; an
     // epoll set that the wait before this pass has just looked at is not asked again.
@@ -539,6 +540,8 @@ bool RunLoop::pass()
     for (auto& block : posted)
         block();
     posted.clear();
+    if (posted.capacity() > m_spareBlocks.capacity())
+        m_spareBlocks = std::move(posted);
 
     std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
         return a.second < b.second || (a.second == b.second && a.first->m_sequence < b.first->m_sequence);
@@ -560,6 +563,9 @@ bool RunLoop::pass()
 
     if (runIdleBlocksIfIdle(now()))
         didWork = true;
+    sources.clear();
+    if (sources.capacity() > m_spareSources.capacity())
+        m_spareSources = std::move(sources);
     return didWork;
 }
 
@@ -668,7 +674,8 @@ void RunLoop::waitUntilReady(double limit)
             double target = std::min(nextEventDateLocked(true), limit);
             if (target <= time + kDueTolerance)
                 break;
-            std::vector<Ref<RunLoopSource>> watched;
+            std::vector<Ref<RunLoopSource>>& watched = m_waitSources;
+            watched.clear();
             for (const Ref<RunLoopSource>& source : m_sources) {
                 if (source->isValid() && source->descriptor() >= 0)
                     watched.push_back(source);
@@ -688,6 +695,7 @@ void RunLoop::waitUntilReady(double limit)
                     pollDescriptorSources(watched, timeout);
                 lock.lock();
                 m_pollWaiting.store(false, std::memory_order_seq_cst);
+                watched.clear();
             } else if (timeout < 0) {
                 m_condition.wait(lock);
             } else {

@@ -186,6 +186,12 @@ private:
     std::vector<Ref<Timer>> m_timers;
     std::vector<Ref<RunLoopSource>> m_sources;
     uint64_t m_nextTimerSequence = 0;
+    // Buffers of the loop's own thread, kept between passes so that a pass allocates none
+    // (a nested pass, finding them taken, makes its own); the posted blocks' one changes
+    // places with m_posted in each pass.
+    std::vector<std::function<void()>> m_spareBlocks;
+    std::vector<Ref<RunLoopSource>> m_spareSources;
+    std::vector<Ref<RunLoopSource>> m_waitSources; // the wait's descriptor sources, under m_mutex
     // An eventfd that wakes the loop out of poll(); made with the first descriptor source.
     std::atomic<int> m_wakeDescriptor { -1 };
     std::atomic<bool> m_pollWaiting { false }; // set under m_mutex before the loop polls

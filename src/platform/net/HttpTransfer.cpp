@@ -150,40 +150,54 @@ bool HttpTransfer::isAbsoluteURL(const std::string& url)
 namespace {
 
 // Handles of ended transfers, per thread, for the next ones: a new handle costs the
-// library its set-up and its buffers each time. A handle comes back with every option
-// reset; it keeps only the library's caches (TLS sessions, names), never a connection
-// of its own, since transfers always run in a driver's multi handle, whose pool holds
-// the connections.
+// library its set-up and its buffers each time. A handle keeps the options that are the
+// same for every transfer under the same settings (and the settings object they came
+// from, which lives as long as the handle is idle here); every other option is set by
+// each transfer. It keeps only the library's caches (TLS sessions, names), never a
+// connection of its own, since transfers always run in a driver's multi handle, whose
+// pool holds the connections.
 class IdleHandles {
 public:
+    struct Handle {
+        CURL* easy = nullptr;
+        std::shared_ptr<const HttpTransferSettings::Values> setUpFor; // null: no option set
+    };
+
     ~IdleHandles()
     {
-        for (CURL* easy : m_handles)
-            curl_easy_cleanup(easy);
+        for (Handle& handle : m_handles)
+            curl_easy_cleanup(handle.easy);
     }
 
-    CURL* take()
+    Handle take()
     {
         if (m_handles.empty())
-            return curl_easy_init();
-        CURL* easy = m_handles.back();
+            return { curl_easy_init(), nullptr };
+        Handle handle = std::move(m_handles.back());
         m_handles.pop_back();
-        return easy;
+        return handle;
     }
 
-    void giveBack(CURL* easy)
+    void giveBack(CURL* easy, std::shared_ptr<const HttpTransferSettings::Values> setUpFor)
     {
         if (m_handles.size() >= kKept) {
             curl_easy_cleanup(easy);
             return;
         }
-        curl_easy_reset(easy);
-        m_handles.push_back(easy);
+        // Nothing of the ended transfer stays reachable from the handle: its buffers and
+        // callbacks' data go with it.
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, static_cast<void*>(nullptr));
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+        m_handles.push_back({ easy, setUpFor ? std::move(setUpFor) : nullptr });
     }
 
 private:
     static constexpr size_t kKept = 8;
-    std::vector<CURL*> m_handles;
+    std::vector<Handle> m_handles;
 };
 
 thread_local IdleHandles t_idleHandles;
@@ -194,26 +208,37 @@ Ref<HttpTransfer> HttpTransfer::create()
 {
     initialiseLibrary();
     Ref<HttpTransfer> transfer = makeRef<HttpTransfer>();
-    transfer->m_easy = t_idleHandles.take();
-    if (!transfer->m_easy)
+    IdleHandles::Handle handle = t_idleHandles.take();
+    if (!handle.easy)
         return nullptr;
+    transfer->m_easy = handle.easy;
+    // Only the very settings object the handle was set up for says its options still fit.
+    if (handle.setUpFor == transfer->m_settings)
+        transfer->m_handleSetUpFor = handle.setUpFor.get();
+    else if (handle.setUpFor)
+        curl_easy_reset(handle.easy);
     return transfer;
 }
 
 HttpTransfer::HttpTransfer()
+    : m_settings(HttpTransferSettings::shared())
 {
-    HttpTransferSettings::Values settings = HttpTransferSettings::current();
-    m_connectTimeout = settings.connectTimeout;
-    m_stallTimeout = settings.stallTimeout;
-    m_caFile = std::move(settings.caFile);
-    m_noProxy = std::move(settings.noProxy);
+    m_connectTimeout = m_settings->connectTimeout;
+    m_stallTimeout = m_settings->stallTimeout;
 }
 
 HttpTransfer::~HttpTransfer()
 {
     // Never inside a multi handle here: the driver holds its transfers until it removes them.
-    if (m_easy)
-        t_idleHandles.giveBack(static_cast<CURL*>(m_easy));
+    if (m_easy) {
+        CURL* easy = static_cast<CURL*>(m_easy);
+        if (m_handleSetUpFor == m_settings.get())
+            t_idleHandles.giveBack(easy, m_settings);
+        else {
+            curl_easy_reset(easy);
+            t_idleHandles.giveBack(easy, nullptr);
+        }
+    }
     curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
 }
 
@@ -260,44 +285,57 @@ Expected<void> HttpTransfer::configure()
         if (status == CURLE_OK)
             status = curl_easy_setopt(easy, option, value);
     };
+    // The same for every transfer under these settings: set once per handle.
+    if (m_handleSetUpFor != m_settings.get()) {
+        set(CURLOPT_PROTOCOLS_STR, "http,https");
+        set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        set(CURLOPT_FOLLOWLOCATION, 1L);
+        set(CURLOPT_MAXREDIRS, kMaximumRedirects);
+        set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        set(CURLOPT_NOSIGNAL, 1L);
+        set(CURLOPT_NOPROXY, m_settings->noProxy.c_str());
+        set(CURLOPT_SSL_VERIFYPEER, 1L);
+        set(CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!m_settings->caFile.empty()) {
+            set(CURLOPT_CAINFO, m_settings->caFile.c_str());
+            std::error_code ignored;
+            if (std::filesystem::is_directory(kSystemCertificateFolder, ignored))
+                set(CURLOPT_CAPATH, kSystemCertificateFolder);
+        }
+        set(CURLOPT_XFERINFOFUNCTION, &HttpTransfer::progressCallback);
+        set(CURLOPT_NOPROGRESS, 0L);
+        set(CURLOPT_HEADERFUNCTION, &HttpTransfer::headerCallback);
+        set(CURLOPT_WRITEFUNCTION, &HttpTransfer::writeCallback);
+        if (status == CURLE_OK)
+            m_handleSetUpFor = m_settings.get();
+    }
+
+    // Everything else, every time: a reused handle still holds the last transfer's.
     set(CURLOPT_ERRORBUFFER, m_errorText);
     set(CURLOPT_URL, m_url.c_str());
-    set(CURLOPT_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_FOLLOWLOCATION, 1L);
-    set(CURLOPT_MAXREDIRS, kMaximumRedirects);
-    set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_NOPROXY, m_noProxy.c_str());
-    set(CURLOPT_SSL_VERIFYPEER, 1L);
-    set(CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!m_caFile.empty()) {
-        set(CURLOPT_CAINFO, m_caFile.c_str());
-        std::error_code ignored;
-        if (std::filesystem::is_directory(kSystemCertificateFolder, ignored))
-            set(CURLOPT_CAPATH, kSystemCertificateFolder);
-    }
     // The stall time-out is the driver's: the library's low-speed check averages over
     // several seconds and would let a stall run that much longer.
     set(CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, std::lround(m_connectTimeout * 1000)));
-    set(CURLOPT_XFERINFOFUNCTION, &HttpTransfer::progressCallback);
     set(CURLOPT_XFERINFODATA, this);
-    set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_FRESH_CONNECT, m_freshConnection ? 1L : 0L);
     set(CURLOPT_FORBID_REUSE, m_keepConnection ? 0L : 1L);
     set(CURLOPT_MAXAGE_CONN, std::max(1L, m_maximumIdleAge));
-    set(CURLOPT_HEADERFUNCTION, &HttpTransfer::headerCallback);
     set(CURLOPT_HEADERDATA, this);
-    set(CURLOPT_WRITEFUNCTION, &HttpTransfer::writeCallback);
     set(CURLOPT_WRITEDATA, this);
 
+    // The method from a known state: a GET without body, custom verb or HEAD.
+    set(CURLOPT_NOBODY, 0L);
+    set(CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
+    set(CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+    set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(-1));
+    set(CURLOPT_HTTPGET, 1L);
     if (m_body) {
         set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body->size()));
         set(CURLOPT_POSTFIELDS, m_body->empty() ? "" : reinterpret_cast<const char*>(m_body->data()));
         if (m_method != "POST")
             set(CURLOPT_CUSTOMREQUEST, m_method.c_str());
     } else if (m_method == "GET") {
-        set(CURLOPT_HTTPGET, 1L);
+        // As set above.
     } else if (m_method == "HEAD") {
         set(CURLOPT_NOBODY, 1L);
     } else if (m_method == "POST") {

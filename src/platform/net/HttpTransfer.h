@@ -2,7 +2,8 @@
 
 // One HTTP transfer through libcurl, driven by the run loop of the thread that
 // starts it (see HttpTransferDriver). Everything about a transfer happens on that
-// thread: start, cancel, and the callbacks, which run inside the loop's passes.
+// thread: start, cancel, and the callbacks, which run inside the loop's passes (the
+// head and data handlers possibly inside start() already, never the completion).
 //
 //   Ref<HttpTransfer> transfer = HttpTransfer::create();
 //   transfer->setUrl(url);
@@ -20,10 +21,12 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
+#include "platform/net/HttpTransferSettings.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -160,8 +163,10 @@ private:
     long m_maximumIdleAge = 60;
     double m_connectTimeout = 0;
     double m_stallTimeout = 0;
-    std::string m_caFile;
-    std::string m_noProxy;
+    // The settings this transfer started with; a library handle keeps the options that
+    // come from them for as long as they stay the same.
+    std::shared_ptr<const HttpTransferSettings::Values> m_settings;
+    const HttpTransferSettings::Values* m_handleSetUpFor = nullptr;
 
     ResponseHeadHandler m_headHandler;
     DataHandler m_dataHandler;

@@ -122,14 +122,22 @@ int HttpTransferDriver::add(HttpTransfer& transfer)
     QV_ASSERT(!insideLibrary(), "transfers are not started from inside a transfer callback");
     if (m_transfers.empty())
         ensureSourceAttached();
+    // The library asks to be called at once for the new transfer: that is done here,
+    // without a pass of the loop in between.
+    m_adding = true;
     CURLMcode status = curl_multi_add_handle(m_multi, transfer.m_easy);
+    m_adding = false;
     if (status != CURLM_OK)
         return status;
     m_transfers.emplace(transfer.m_easy, Ref<HttpTransfer>(transfer));
     setStallTick(true);
-    // Let the library begin in the loop's next pass.
-    m_timerDue = true;
-    m_source->signal();
+    // The transfer begins now (a literal address resolved, the connect under way); the
+    // loop then waits for its socket. One that ended already (refused at once) is taken
+    // in the loop's next pass, as is anything else the library wants done at once.
+    m_timerDue = false;
+    int running = socketAction(CURL_SOCKET_TIMEOUT, 0);
+    if (m_timerDue || size_t(running) < m_transfers.size())
+        m_source->signal();
     return CURLM_OK;
 }
 
@@ -245,12 +253,13 @@ void HttpTransferDriver::failStalledTransfers()
     }
 }
 
-void HttpTransferDriver::socketAction(int socket, int events)
+int HttpTransferDriver::socketAction(int socket, int events)
 {
     int running = 0;
     ++m_insideLibrary;
     curl_multi_socket_action(m_multi, socket, events, &running);
     --m_insideLibrary;
+    return running;
 }
 
 void HttpTransferDriver::takeCompletions()
@@ -323,7 +332,9 @@ void HttpTransferDriver::setTimer(long milliseconds)
     }
     if (milliseconds == 0) {
         m_timerDue = true;
-        m_source->signal();
+        // A transfer being added is begun by add() itself.
+        if (!m_adding)
+            m_source->signal();
         return;
     }
     m_libraryTimerWanted = true;

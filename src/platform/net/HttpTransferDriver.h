@@ -49,7 +49,8 @@ private:
     void fire();
     void takeCompletions();
     void failStalledTransfers();
-    void socketAction(int socket, int events);
+    // The library's count of transfers still running.
+    int socketAction(int socket, int events);
     void watch(int socket, int what, bool added);
     void setTimer(long milliseconds);
     void setStallTick(bool running);
@@ -64,6 +65,7 @@ private:
     std::map<int, int> m_watched; // socket -> libcurl's wish (CURL_POLL_*)
     int m_insideLibrary = 0;
     bool m_timerDue = false; // libcurl asked to be called at once
+    bool m_adding = false; // inside add(), which calls the library at once itself
     bool m_stallTicking = false;
     bool m_libraryTimerWanted = false; // the library's timer is armed for a moment it still wants
     int64_t m_libraryTimerArmedAt = -1; // the moment it is armed for (real clock, ms); -1 when not armed

@@ -4,39 +4,60 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
+#include <string_view>
+
+extern char** environ;
 
 namespace platform {
 
 namespace {
 
-// The settings that may come from the settings file; their environment values are kept
-// with the read so that a change there is seen at once.
-constexpr std::array<const char*, 3> kFileBackedNames
-    = { "QUILLVALE_CONNECT_TIMEOUT", "QUILLVALE_STALL_TIMEOUT", "QUILLVALE_CA_FILE" };
+// Every setting a transfer reads from the environment, found in one walk through it.
+// The first three may also come from the settings file, the proxy exclusions only from here.
+constexpr std::array<std::string_view, 5> kEnvironmentNames
+    = { "QUILLVALE_CONNECT_TIMEOUT", "QUILLVALE_STALL_TIMEOUT", "QUILLVALE_CA_FILE", "no_proxy", "NO_PROXY" };
 
-using EnvironmentValues = std::array<std::optional<std::string>, kFileBackedNames.size()>;
+// The raw values as found (null when unset), pointing into the environment.
+using EnvironmentView = std::array<const char*, kEnvironmentNames.size()>;
+using EnvironmentValues = std::array<std::optional<std::string>, kEnvironmentNames.size()>;
 
-EnvironmentValues environmentValues()
+EnvironmentView environmentView()
 {
-    EnvironmentValues values;
-    for (size_t i = 0; i < kFileBackedNames.size(); ++i) {
-        if (const char* value = std::getenv(kFileBackedNames[i]))
-            values[i] = value;
+    EnvironmentView found {};
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const char* text = *entry;
+        // Most entries are told apart by their first letter.
+        if (text[0] != 'Q' && text[0] != 'n' && text[0] != 'N')
+            continue;
+        for (size_t i = 0; i < kEnvironmentNames.size(); ++i) {
+            const std::string_view name = kEnvironmentNames[i];
+            // The first entry of a name counts, as for getenv().
+            if (!found[i] && std::strncmp(text, name.data(), name.size()) == 0 && text[name.size()] == '=')
+                found[i] = text + name.size() + 1;
+        }
     }
-    return values;
+    return found;
+}
+
+bool sameEnvironment(const EnvironmentValues& kept, const EnvironmentView& now)
+{
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i].has_value() != (now[i] != nullptr) || (now[i] && *kept[i] != now[i]))
+            return false;
+    }
+    return true;
 }
 
 struct KeptSettings {
     std::mutex mutex;
-    bool valid = false;
     std::chrono::steady_clock::time_point readAt;
     EnvironmentValues environment;
-    double connectTimeout = HttpTransferSettings::kDefaultConnectTimeout;
-    double stallTimeout = HttpTransferSettings::kDefaultStallTimeout;
-    std::string caFile;
+    std::shared_ptr<const HttpTransferSettings::Values> values;
 };
 
 KeptSettings& keptSettings()
@@ -46,10 +67,12 @@ KeptSettings& keptSettings()
     return *kept;
 }
 
-std::string proxyExclusions()
+std::string proxyExclusions(const EnvironmentView& environment)
 {
-    // Read from the environment only, so at no cost each time.
-    std::string list = Settings::string("no_proxy", Settings::string("NO_PROXY"));
+    // An empty value counts as unset, as for every setting.
+    const char* lower = environment[3];
+    const char* upper = environment[4];
+    std::string list = lower && *lower ? lower : upper && *upper ? upper : "";
     if (list == "*")
         return list;
     if (!list.empty())
@@ -59,27 +82,35 @@ std::string proxyExclusions()
 
 } // namespace
 
-HttpTransferSettings::Values HttpTransferSettings::current()
+std::shared_ptr<const HttpTransferSettings::Values> HttpTransferSettings::shared()
 {
-    Values values;
-    values.noProxy = proxyExclusions();
-    EnvironmentValues environment = environmentValues();
     const auto now = std::chrono::steady_clock::now();
     KeptSettings& kept = keptSettings();
     std::lock_guard lock(kept.mutex);
-    if (!kept.valid || kept.environment != environment
-        || now - kept.readAt >= std::chrono::duration<double>(kFileRecheckSeconds)) {
-        kept.connectTimeout = Settings::duration(kFileBackedNames[0], kDefaultConnectTimeout);
-        kept.stallTimeout = Settings::duration(kFileBackedNames[1], kDefaultStallTimeout);
-        kept.caFile = Settings::string(kFileBackedNames[2]);
-        kept.environment = std::move(environment);
-        kept.readAt = now;
-        kept.valid = true;
-    }
-    values.connectTimeout = kept.connectTimeout;
-    values.stallTimeout = kept.stallTimeout;
-    values.caFile = kept.caFile;
-    return values;
+    // Read under the lock: the environment is walked while no other transfer does.
+    EnvironmentView environment = environmentView();
+    if (kept.values && sameEnvironment(kept.environment, environment)
+        && now - kept.readAt < std::chrono::duration<double>(kFileRecheckSeconds))
+        return kept.values;
+    Values values;
+    values.connectTimeout = Settings::duration(kEnvironmentNames[0], kDefaultConnectTimeout);
+    values.stallTimeout = Settings::duration(kEnvironmentNames[1], kDefaultStallTimeout);
+    values.caFile = Settings::string(kEnvironmentNames[2]);
+    values.noProxy = proxyExclusions(environment);
+    for (size_t i = 0; i < environment.size(); ++i)
+        kept.environment[i] = environment[i] ? std::optional<std::string>(environment[i]) : std::nullopt;
+    kept.readAt = now;
+    // A new object only when something changed: a handle set up for the old one still fits.
+    if (!kept.values || kept.values->connectTimeout != values.connectTimeout
+        || kept.values->stallTimeout != values.stallTimeout || kept.values->caFile != values.caFile
+        || kept.values->noProxy != values.noProxy)
+        kept.values = std::make_shared<const Values>(std::move(values));
+    return kept.values;
+}
+
+HttpTransferSettings::Values HttpTransferSettings::current()
+{
+    return *shared();
 }
 
 } // namespace platform

@@ -8,8 +8,10 @@
 //
 // They are read together and kept: a change in the environment is seen at the next
 // transfer (so a test can change them between transfers), a change in the settings
-// file within a second. Transfers so cost no look at the settings file each.
+// file within a second. Transfers so cost no look at the settings file each, and one
+// walk through the environment.
 
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -33,6 +35,9 @@ public:
 
     // All four at once, for a transfer about to start.
     static Values current();
+    // The same, shared: the same object for as long as the values stay the same, so that
+    // a transfer can tell whether a library handle was set up for them.
+    static std::shared_ptr<const Values> shared();
 
     static double connectTimeout() { return current().connectTimeout; }
     static double stallTimeout() { return current().stallTimeout; }

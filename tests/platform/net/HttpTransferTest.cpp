@@ -192,11 +192,13 @@ TEST_F(Platform_HttpTransfer, SendsTheGivenHeadersAndBodyAsTheyAre)
     EXPECT_FALSE(request["headers"].contains("Accept-Encoding")) << "the library never asks for an encoding";
 }
 
-// Ended transfers hand their library handles on to the next ones: nothing of the
-// one before may go out with the next (method, body, headers).
+// Ended transfers hand their library handles on to the next ones, which keep the
+// options that never change: nothing of the one before may go out with the next
+// (method, body, headers), a HEAD's bodiless reply included.
 TEST_F(Platform_HttpTransfer, ATransferCarriesNothingOfTheOneBefore)
 {
     // Each one's reply does not matter (the server may refuse the method): what went out does.
+    Result headed = fetchOnMainLoop(url("util/report"), "HEAD");
     fetchOnMainLoop(url("util/report"), "POST", "first body", { { "X-Quillvale-Test", "first" } });
     fetchOnMainLoop(url("util/report"), "DELETE");
     fetchOnMainLoop(url("util/report"));
@@ -205,12 +207,17 @@ TEST_F(Platform_HttpTransfer, ATransferCarriesNothingOfTheOneBefore)
     platform::Expected<platform::Value> parsed = platform::parseJSON(records.body);
     ASSERT_TRUE(parsed);
     const platform::Value& list = (*parsed)["requests"];
-    ASSERT_GE(list.size(), 3u);
+    ASSERT_GE(list.size(), 4u);
+    const platform::Value& head = list[list.size() - 4];
     const platform::Value& posted = list[list.size() - 3];
     const platform::Value& deleted = list[list.size() - 2];
     const platform::Value& fetched = list[list.size() - 1];
+    EXPECT_EQ(head["method"].stringValue(), "HEAD");
+    EXPECT_EQ(head["body"].stringValue(), "");
+    EXPECT_TRUE(headed.body.empty());
     EXPECT_EQ(posted["method"].stringValue(), "POST");
     EXPECT_EQ(posted["headers"]["X-Quillvale-Test"].stringValue(), "first");
+    EXPECT_EQ(posted["body"].stringValue(), "first body");
     EXPECT_EQ(deleted["method"].stringValue(), "DELETE");
     EXPECT_EQ(deleted["body"].stringValue(), "");
     EXPECT_FALSE(deleted["headers"].contains("X-Quillvale-Test"));
