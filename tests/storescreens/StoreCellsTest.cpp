@@ -104,6 +104,14 @@ TEST_F(StoreCells, ALockedItemShowsItsRequirementsAndTheUnlockTagUntilItOpens)
     EXPECT_FALSE(view->itemLockLabel->isHidden());
     EXPECT_FALSE(view->itemLockLabel->text().empty());
     EXPECT_GE(view->priceFrame->tagType(), 5) << "the unlock tag";
+    // The lock line stands clear of the name's backdrop (as tall as two lines of the name
+    // can make it) and of the tag.
+    ASSERT_TRUE(view->nameLabel);
+    const platform::Rect name = view->nameLabel->frame();
+    const platform::Rect nameBackdrop
+        = platform::Rect::make(name.minX() - 5, name.minY() - 5, name.size.width + 10, name.size.height + 10);
+    EXPECT_FALSE(view->itemLockLabel->frame().intersects(nameBackdrop));
+    EXPECT_FALSE(view->itemLockLabel->frame().intersects(view->priceFrame->frame()));
 
     // A reused cell for an open item: the lock goes, the price tag returns.
     view->configureForStoreItem(*configFor(*item("house_cottage")));

@@ -233,25 +233,62 @@ const platform::Value* subviewWithOutlet(const platform::Value& parent, const st
 } // namespace
 
 // Edit mode keeps the player's bars (level, money, check-in) on screen: its hint, its
-// done button and its Hoplin stay clear of every one of them.
-TEST(Town_Layouts, TheEditModeHintLeavesThePlayerBarsUncovered)
+// done button and its Hoplin stay clear of every one of them, on the phone and the tablet.
+// The tablet's HUD art is drawn at twice the phone's size in points, so its player panel
+// is the phone's doubled (its money bar takes its art's size and overran the level bar
+// while the tablet used the phone's panel), and the town's mark gives the panel its size.
+TEST(Town_Layouts, ThePlayerPanelKeepsItsSizeAndEditModeLeavesItsBarsUncovered)
 {
-    const platform::Value town = layoutRoot("QVTown");
-    const platform::Value* playerView = subviewWithOutlet(town, "playerView");
-    ASSERT_TRUE(playerView);
-    const platform::Rect player = frameOf(*playerView);
-    std::vector<std::pair<std::string, platform::Rect>> bars;
-    const platform::Value playerLayout = layoutRoot("QVPlayerView");
-    for (const platform::Value& view : playerLayout["subviews"].arrayItems())
-        bars.emplace_back(view["outlet"].stringValue(), frameOf(view, player.origin));
-    ASSERT_FALSE(bars.empty());
-    const platform::Value edit = layoutRoot("QVEditMode");
-    for (const char* outlet : { "editDescriptionFrame", "editDoneFrame", "hoplinFrame" }) {
-        const platform::Value* view = subviewWithOutlet(edit, outlet);
-        ASSERT_TRUE(view) << outlet;
-        const platform::Rect over = frameOf(*view);
-        for (const auto& [bar, frame] : bars)
-            EXPECT_FALSE(over.intersects(frame)) << outlet << " covers " << bar;
+    struct Device {
+        const char* town;
+        const char* player;
+        const char* edit;
+        float artScale;
+    };
+    const platform::Value phonePanel = layoutRoot("QVPlayerView");
+    for (const Device& device : { Device { "QVTown", "QVPlayerView", "QVEditMode", 1 },
+             Device { "QVTown~iPad", "QVPlayerView~iPad", "QVEditMode~iPad", 2 } }) {
+        SCOPED_TRACE(device.town);
+        const platform::Value town = layoutRoot(device.town);
+        const platform::Value* playerView = subviewWithOutlet(town, "playerView");
+        ASSERT_TRUE(playerView);
+        const platform::Rect player = frameOf(*playerView);
+        const platform::Value playerLayout = layoutRoot(device.player);
+        EXPECT_EQ(player.size, frameOf(playerLayout).size) << "the mark is the panel's own size";
+        EXPECT_LE(player.origin.x + player.size.width, frameOf(town).size.width) << "the panel fits the screen";
+
+        // Every part of the panel at the art's scale of the phone's part, nested alike.
+        std::vector<std::pair<const platform::Value*, const platform::Value*>> pending { { &phonePanel,
+            &playerLayout } };
+        while (!pending.empty()) {
+            auto [phone, here] = pending.back();
+            pending.pop_back();
+            const platform::Rect a = frameOf(*phone), b = frameOf(*here);
+            EXPECT_EQ(b,
+                platform::Rect::make(a.origin.x * device.artScale, a.origin.y * device.artScale,
+                    a.size.width * device.artScale, a.size.height * device.artScale))
+                << (*here)["outlet"].stringValue();
+            const auto& phoneSubviews = (*phone)["subviews"].arrayItems();
+            const auto& subviews = (*here)["subviews"].arrayItems();
+            ASSERT_EQ(phoneSubviews.size(), subviews.size()) << (*here)["outlet"].stringValue();
+            for (size_t i = 0; i < subviews.size(); ++i) {
+                EXPECT_EQ(phoneSubviews[i]["outlet"].stringValue(), subviews[i]["outlet"].stringValue());
+                pending.emplace_back(&phoneSubviews[i], &subviews[i]);
+            }
+        }
+
+        std::vector<std::pair<std::string, platform::Rect>> bars;
+        for (const platform::Value& view : playerLayout["subviews"].arrayItems())
+            bars.emplace_back(view["outlet"].stringValue(), frameOf(view, player.origin));
+        ASSERT_FALSE(bars.empty());
+        const platform::Value edit = layoutRoot(device.edit);
+        for (const char* outlet : { "editDescriptionFrame", "editDoneFrame", "hoplinFrame" }) {
+            const platform::Value* view = subviewWithOutlet(edit, outlet);
+            ASSERT_TRUE(view) << outlet;
+            const platform::Rect over = frameOf(*view);
+            for (const auto& [bar, frame] : bars)
+                EXPECT_FALSE(over.intersects(frame)) << outlet << " covers " << bar;
+        }
     }
 }
 

@@ -36,7 +36,7 @@ protected:
         m_bundle.emplace("town-test-bundle");
         std::filesystem::create_directories(m_bundle->path() / "layouts");
         for (const char* name : { "QVTown", "QVTown~iPad", "QVEditMode", "QVEditMode~iPad", "QVPlayerView",
-                 "QVToolbarMenuOptionView", "QVToolbarMenuOptionView~iPad" })
+                 "QVPlayerView~iPad", "QVToolbarMenuOptionView", "QVToolbarMenuOptionView~iPad" })
             std::filesystem::copy_file(
                 testsupport::layoutSourcePath(name), m_bundle->path() / "layouts" / (std::string(name) + ".json"));
         ModelWorld::loadStandardDefinitions();

@@ -58,6 +58,15 @@ TEST(Travel_StoreScreenProbe, PlaysRewardsLevelsAndADreamOverTheTownAndWritesIts
     ASSERT_TRUE(std::regex_search(afterTap, tapped, std::regex(R"(loot lying: (\d+), eating touches: (yes|no))")))
         << output;
     EXPECT_EQ(std::stoi(tapped[1].str()) > 0, tapped[2].str() == "yes") << tapped[0].str();
+    // The page badge's text keeps clear of the badge's rim on every page shown.
+    const std::regex room(R"(the page badge's text leaves (-?[\d.]+) and (-?[\d.]+) pt at its sides)");
+    int badges = 0;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), room); it != std::sregex_iterator(); ++it) {
+        ++badges;
+        EXPECT_GE(std::stof((*it)[1].str()), 5.0f) << (*it)[0].str();
+        EXPECT_GE(std::stof((*it)[2].str()), 5.0f) << (*it)[0].str();
+    }
+    EXPECT_GT(badges, 0) << output;
     for (const char* png : { "loot-lying", "loot-flying", "levelup-1", "levelup-2", "levelup-3", "levelup-3-scrolled",
              "level-popup", "dream-complete", "dream-complete-scrolled", "dream-loot", "store-decorations",
              "store-page-2", "store-item-popup", "tree-placed", "store-gems-bought", "still-loading-alert",

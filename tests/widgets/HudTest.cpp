@@ -46,6 +46,15 @@ protected:
 
 TEST_F(Widgets_Hud, LayoutsBindEveryOutletTheirViewsDeclare)
 {
+    {
+        // The tablet's panel (its parts' places are checked beside the town's layouts).
+        LoadedLayout loaded;
+        ASSERT_TRUE(testsupport::layoutLoads("QVPlayerView~iPad", nullptr, &loaded));
+        Ref<QVPlayerView> tablet = QVPlayerView::createFromLayout(loaded);
+        ASSERT_TRUE(tablet && tablet->moneyView());
+        EXPECT_TRUE(
+            tablet->xpProgressFrame() && tablet->moneyView()->moneyFrame() && tablet->moneyView()->addMoneyButton());
+    }
     Ref<QVPlayerView> panel = loadPanel();
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->xpProgressBackgroundFrame() && panel->topRightCloudImageView() && panel->topLeftCloudImageView()

@@ -395,7 +395,7 @@ std::vector<ContentPicture> pictures()
         { "MissionComplete", 200, 70, missionComplete },
         { "Icon_Mission", 40, 40, missionIcon },
         { "Icon_TimeMini", 16, 16, clock },
-        { "Badge_Page", 36, 28, pageBadge },
+        { "Badge_Page", 48, 28, pageBadge },
         { "Badge_PetBookDream", 42, 24, tapBadge },
         { "Icon_CheckMarkLarge", 83, 83,
             [](GraphicsContext& c, float w, float h) { checkMark(c, w, h, rgb(70, 180, 80)); } },

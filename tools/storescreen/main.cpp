@@ -107,6 +107,7 @@
 #include "travel/dreams/QVDreamCompleteViewController.h"
 #include "uilib/LFrame.h"
 #include "widgets/QVAlertView.h"
+#include "widgets/QVBadgeView.h"
 #include "widgets/QVViewController.h"
 #include "world/director/LGDirector.h"
 #include "world/scene/LGScene.h"
@@ -519,6 +520,16 @@ private:
             store->activeCategoryDef()->definitionIdentifier(), grid->centeredPageIndex() + 1, grid->numExpectedPages(),
             store->currentPageBadgeView()->label() ? store->currentPageBadgeView()->label()->text() : std::string(),
             items));
+        // Room the page badge's text leaves at its sides, in the badge's own points.
+        QVBadgeView* badge = store->currentPageBadgeView();
+        if (const Ref<QVFontLabel>& label = badge->label(); label && label->zFont()) {
+            const float width = LFrame::sizeOfText_withZFont_constrainedToSize_lineBreakMode(
+                label->text(), *label->zFont(), { 1000, 1000 }, platform::LineBreakMode::WordWrap)
+                                    .width;
+            const float middle = label->center().x;
+            say(platform::stringWithFormat("the page badge's text leaves %.1f and %.1f pt at its sides",
+                double(middle - width / 2), double(badge->bounds().size.width - middle - width / 2)));
+        }
     }
     void openStore(const Ref<QVStoreCategoryDef>& category)
     {

@@ -45,11 +45,13 @@ void CCDirectorIOS::drawScene()
         drawing = false;
     }
     if (!drawing) {
+        // The frame's after-draw work runs with the frame, drawn or put off: a frame
+        // drawn later, when read, does not run it again.
         didDrawScene();
         ++m_totalFrames;
         return;
     }
-    drawFrameInto(*target);
+    drawFrameInto(*target, true);
     ++m_totalFrames;
 }
 
@@ -59,7 +61,7 @@ EAGLView* CCDirectorIOS::frameTarget() const
     return host ? host->frameView(const_cast<CCDirectorIOS&>(*this)) : m_openGLView.get();
 }
 
-void CCDirectorIOS::drawFrameInto(EAGLView& target)
+void CCDirectorIOS::drawFrameInto(EAGLView& target, bool runsAfterDraw)
 {
     // Held for the frame: composing may replace the host's frame view.
     Ref<EAGLView> kept(&target);
@@ -72,7 +74,8 @@ void CCDirectorIOS::drawFrameInto(EAGLView& target)
         host->composeFrame(*this);
     else
         visitScene();
-    didDrawScene();
+    if (runsAfterDraw)
+        didDrawScene();
     target.swapBuffers();
 }
 
@@ -90,7 +93,7 @@ void CCDirectorIOS::drawPendingFrame()
     m_framePending = false;
     EAGLView* target = frameTarget();
     if (m_openGLView && target && target->renderer())
-        drawFrameInto(*target);
+        drawFrameInto(*target, false);
 }
 
 void CCDirectorIOS::visitScene()

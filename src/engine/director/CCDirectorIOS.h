@@ -73,7 +73,8 @@ protected:
     // matrix stack through it.
     virtual void pushSceneMatrix();
     virtual void popSceneMatrix();
-    // Runs once a frame after all drawing, just before the present.
+    // Runs once a frame after all drawing, just before the present; for a frame put off
+    // until it is read, at the frame's own time and not again when it is drawn.
     virtual void didDrawScene() { }
 
     int32_t m_deviceOrientation = kCCDeviceOrientationPortrait;
@@ -81,8 +82,9 @@ protected:
 
 private:
     EAGLView* frameTarget() const;
-    // Binds the target's framebuffer, clears, draws and presents.
-    void drawFrameInto(EAGLView& target);
+    // Binds the target's framebuffer, clears, draws and presents; with `runsAfterDraw`
+    // the after-draw work runs before the present (a frame put off has run it already).
+    void drawFrameInto(EAGLView& target, bool runsAfterDraw);
 
     bool m_drawsOnlyFramesRead = false;
     bool m_framePending = false;

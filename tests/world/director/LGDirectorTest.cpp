@@ -61,6 +61,35 @@ TEST_F(World_Director, OnlyTheLastAfterDrawBlockRunsOnceAfterTheFrame)
     EXPECT_FALSE(d.hasAfterDrawBlock());
 }
 
+// The after-draw block runs once a frame whether the frame is drawn at once or put off
+// until it is read: reading a put-off frame draws it without running a block again.
+TEST_F(World_Director, TheAfterDrawBlockRunsOnceAFrameDrawnOrPutOff)
+{
+    LGDirector& d = director();
+    d.runWithScene(CCScene::node());
+    for (bool putOff : { true, false }) {
+        SCOPED_TRACE(putOff ? "frames put off until read" : "frames drawn");
+        d.setDrawsOnlyFramesRead(putOff);
+        int runs = 0;
+        d.doAfterNextDrawScene([&] { ++runs; });
+        d.drawScene();
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(d.hasPendingFrame(), putOff);
+
+        // A block asked for between the frame and its reading waits for the next frame.
+        int later = 0;
+        d.doAfterNextDrawScene([&] { ++later; });
+        ASSERT_TRUE(d.readFrame());
+        EXPECT_FALSE(d.hasPendingFrame());
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(later, 0);
+        d.drawScene();
+        ASSERT_TRUE(d.readFrame());
+        EXPECT_EQ(later, 1);
+        EXPECT_FALSE(d.hasAfterDrawBlock());
+    }
+}
+
 TEST_F(World_Director, AStateLeavesBeforeTheNextEntersAndNoneLeavesNoState)
 {
     std::vector<std::string> trace;
