@@ -7,6 +7,7 @@
 // first with hasValidGameDefinition. LDefinitionProxy<T> is the typed handle that
 // code holds.
 
+#include "core/LBulkAllocation.h"
 #include "model/definitions/LGameDefinitionProtocol.h"
 
 #include <string>
@@ -18,6 +19,7 @@ class LGameDefinition;
 inline constexpr const char* LGameDefinitionNotFoundException = "LGameDefinitionNotFoundException";
 
 class LGameDefinitionProxy final : public LGameDefinitionProtocol {
+    QV_BULK_ALLOCATED
 public:
     static Ref<LGameDefinitionProxy> proxyForType_andIdentifier(std::string type, std::string identifier);
     static Ref<LGameDefinitionProxy> initForType_andIdentifier(std::string type, std::string identifier)

@@ -7,6 +7,7 @@
 // task cycle: start a task, the task says when it is ready, the building completes it
 // and pays its reward, and a building that produces starts its next product at once.
 
+#include "core/LBulkAllocation.h"
 #include "model/definitions/LGameDefinitionProtocol.h"
 #include "model/definitions/QVSkinDef.h"
 #include "model/events/QVGrantRewardNotificationData.h"
@@ -26,6 +27,7 @@ class QVTaskDef;
 
 class QVBuildingModel : public QVPersistableGameModel, public QVTaskDelegate {
     QV_PERSISTABLE_CLASS(QVBuildingModel)
+    QV_BULK_ALLOCATED
 public:
     // Orientation codes shared with the town objects.
     static constexpr int32_t kOrientationRight = 5;

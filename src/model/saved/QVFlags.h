@@ -2,10 +2,12 @@
 
 // A persisted 32-bit set of flags. It never marks itself dirty: its owner does.
 
+#include "core/LBulkAllocation.h"
 #include "model/saved/QVPersistableGameModel.h"
 
 class QVFlags : public QVPersistableGameModel {
     QV_PERSISTABLE_CLASS(QVFlags)
+    QV_BULK_ALLOCATED
 public:
     static std::string classNameToPersist() { return "QVFlags"; }
 

@@ -5,6 +5,7 @@
 // courier mission it is on. Its dreams live in the statistics of its definition (held
 // by the stable), so they outlive the pet. Its body in the town is a weak delegate.
 
+#include "core/LBulkAllocation.h"
 #include "model/definitions/LGameDefinitionProtocol.h"
 #include "model/definitions/QVConversationDef.h"
 #include "model/saved/QVArrayObjectModel.h"
@@ -30,6 +31,7 @@ class QVTaskModel;
 
 class QVPetModel : public QVArrayObjectModel, public QVTaskDelegate, public QVPetCheckInDelegate {
     QV_PERSISTABLE_CLASS(QVPetModel)
+    QV_BULK_ALLOCATED
 public:
     static constexpr int64_t kNoHome = -1;
     enum MoveInState : int32_t { kWaitingForHouse = 0, kMovingIn = 1, kMovedIn = 2 };

@@ -6,6 +6,7 @@
 // once a second on the game timer, and tells its owner exactly once when it becomes
 // ready. A ready task never runs again.
 
+#include "core/LBulkAllocation.h"
 #include "core/LGameTimerListener.h"
 #include "model/definitions/LGameDefinitionProtocol.h"
 #include "model/events/QVGrantRewardNotificationData.h"
@@ -22,6 +23,7 @@ class QVTaskDef;
 
 class QVTaskModel : public QVPersistableGameModel, public QVTaskModifierDelegate, public LGameTimerListener {
     QV_PERSISTABLE_CLASS(QVTaskModel)
+    QV_BULK_ALLOCATED
 public:
     static constexpr uint32_t kReadyForCompletionFlag = 1;
     static constexpr double kTickInterval = 1.0;

@@ -358,6 +358,8 @@ platform::Value QVTownModel::QVTownModelPatchToM3(platform::Value record)
 void QVTownModel::initUsingLoader(LPersistableObjectLoader& loader)
 {
     QVPersistableGameModel::initUsingLoader(loader);
+    if (const platform::Value* buildings = loader.dictionary().find("buildings"); buildings && buildings->isArray())
+        m_buildings.reserve(m_buildings.size() + buildings->arrayItems().size());
     loader.forEachItemOfArrayForKey<QVBuildingModel>(
         "buildings",
         [&](Ref<QVBuildingModel> building) {

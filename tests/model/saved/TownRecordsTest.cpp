@@ -1,10 +1,13 @@
 #include "TownModelsFixture.h"
 
+#include "core/LPersistableObjectArchiver.h"
 #include "model/saved/QVBusinessModel.h"
 #include "model/saved/QVDreamModel.h"
 #include "model/saved/QVHousingModel.h"
 #include "model/saved/QVLandmarkModel.h"
+#include "model/saved/QVPetModel.h"
 #include "model/saved/QVPlayerModel.h"
+#include "model/saved/QVTaskModel.h"
 #include "model/saved/QVTownExpansion.h"
 #include "platform/foundation/FileUtil.h"
 
@@ -214,6 +217,60 @@ TEST_F(Model_TownRecords, ASavedGameLoadsAndIsWrittenAgainByteForByte)
         EXPECT_EQ(game->stable()->pets().size(), 2u);
         EXPECT_EQ(game->archiveJSON(), *saved);
         EXPECT_EQ(platform::toJSON(game->archive()), *saved);
+    }
+}
+
+// Models of one load kept after their game went away (a building and its task, a pet)
+// stay whole while the next loads reuse the memory the game's other models left, and
+// the loads after it are written byte for byte.
+TEST_F(Model_TownRecords, ModelsKeptFromAReleasedGameStayWholeWhileLaterLoadsReuseItsMemory)
+{
+    std::filesystem::path fixtures
+        = std::filesystem::path(QV_CONTENT_DIR).parent_path() / "tests" / "model" / "saved" / "fixtures";
+    platform::Expected<std::string> saved = platform::readTextFile(fixtures / "saved-by-game.json");
+    ASSERT_TRUE(saved.hasValue());
+    auto load = [&] {
+        platform::Expected<platform::Value> loaded = LPersistableObjectLoader::load(*platform::parseJSON(*saved));
+        EXPECT_TRUE(loaded.hasValue());
+        return loaded->objectAs<QVSaveGame>();
+    };
+    Ref<QVBuildingModel> keptBuilding;
+    Ref<QVTaskModel> keptTask;
+    Ref<QVPetModel> keptPet;
+    std::string buildingText, petText;
+    Weak<QVSaveGame> released;
+    {
+        Ref<QVSaveGame> first = load();
+        ASSERT_TRUE(first);
+        released = first;
+        for (const Ref<QVBuildingModel>& building : first->town()->buildings()) {
+            if (building->activeTask())
+                keptBuilding = building;
+        }
+        ASSERT_TRUE(keptBuilding);
+        keptTask = keptBuilding->activeTask();
+        keptPet = first->stable()->pets().front();
+        buildingText = LPersistableObjectArchiver::persistJSON(platform::Value(Ref<platform::Object>(keptBuilding)));
+        petText = LPersistableObjectArchiver::persistJSON(platform::Value(Ref<platform::Object>(keptPet)));
+    }
+    EXPECT_TRUE(released.expired());
+    for (int round = 0; round < 3; ++round) {
+        Ref<QVSaveGame> again = load();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->archiveJSON(), *saved);
+        EXPECT_EQ(LPersistableObjectArchiver::persistJSON(platform::Value(Ref<platform::Object>(keptBuilding))),
+            buildingText);
+        EXPECT_EQ(LPersistableObjectArchiver::persistJSON(platform::Value(Ref<platform::Object>(keptPet))), petText);
+        EXPECT_EQ(keptBuilding->activeTask(), keptTask);
+        if (keptTask)
+            EXPECT_TRUE(keptTask->taskFlags());
+        // The first kept building goes while a later game lives; one of that game's is kept.
+        if (round == 1) {
+            keptBuilding = again->town()->buildings().back();
+            buildingText
+                = LPersistableObjectArchiver::persistJSON(platform::Value(Ref<platform::Object>(keptBuilding)));
+            keptTask = keptBuilding->activeTask();
+        }
     }
 }
 
