@@ -365,7 +365,7 @@ void BM_TownWorldScrolling(benchmark::State& state)
     CCScheduler& scheduler = *CCScheduler::sharedScheduler();
     bench.director->pause(); // the benchmark ticks the scheduler itself, to time it
     double frameTime = 0, tickTime = 0, worldTime = 0, poolTime = 0;
-    double layoutTime = 0, viewDrawing = 0, viewUpload = 0, viewsDrawn = 0;
+    double layoutTime = 0, viewDrawing = 0, viewUpload = 0, viewsDrawn = 0, viewsCovered = 0;
     bool firstBatch = false;
     uint64_t drawn = 0;
     pool.setBatchWillDrawBlock([&](const LGDrawingInfo&) {
@@ -393,6 +393,7 @@ void BM_TownWorldScrolling(benchmark::State& state)
             viewDrawing += compositor->lastFrame().drawing;
             viewUpload += compositor->lastFrame().upload;
             viewsDrawn += compositor->lastFrame().viewsDrawn;
+            viewsCovered += compositor->lastFrame().viewsCovered;
         }
         tickTime += ticked - start;
         worldTime += stepped - ticked;
@@ -478,9 +479,9 @@ void BM_TownWorldScrolling(benchmark::State& state)
         100 * engine / kTownBenchFrameBudget);
     std::printf("the UI's CPU outside the GL driver: at most %.3f ms a frame (layout %.3f, drawing of %.2f views "
                 "%.3f, the HUD's compositing %.3f with its own GL work; uploads %.3f apart), %.1f%% of a 16.7 ms "
-                "frame (target: under 5%%)\n",
+                "frame (target: under 5%%); %.1f views a frame left out under the world\n",
         1000 * ui, 1000 * layoutTime / frames, viewsDrawn / frames, 1000 * viewDrawing / frames, 1000 * hudCompositing,
-        1000 * viewUpload / frames, 100 * ui / kTownBenchFrameBudget);
+        1000 * viewUpload / frames, 100 * ui / kTownBenchFrameBudget, viewsCovered / frames);
 }
 BENCHMARK(BM_TownWorldScrolling)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0));
 
