@@ -513,9 +513,20 @@ int profileTownFrames(int frames)
         bench.view->world()->scene()->renderLayer()->setVisible(false);
     if (hides("hud")) {
         platform::GLSceneView& worldView = bench.director->viewHost()->sceneView();
-        for (const Ref<platform::View>& view : bench.town->view()->subviews())
-            if (view.get() != &worldView)
-                view->setHidden(true);
+        // Every view but the world's and those it lies in.
+        std::vector<platform::View*> walk { bench.town->view() };
+        while (!walk.empty()) {
+            platform::View* parent = walk.back();
+            walk.pop_back();
+            for (const Ref<platform::View>& view : parent->subviews()) {
+                if (view.get() == &worldView)
+                    continue;
+                if (worldView.isDescendantOfView(*view))
+                    walk.push_back(view.get());
+                else
+                    view->setHidden(true);
+            }
+        }
     }
     TownScroller scroller(bench);
     for (int i = 0; i < 30; ++i)
