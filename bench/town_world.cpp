@@ -22,7 +22,7 @@
 // layer of the backdrop shows its own picture (none the missing-frame one), the first
 // frame shows the town (not the clear colour) and the HUD over it (its money bar's
 // pixels). `--png=PATH` writes that frame; `--profile-frames=N` draws N frames of the
-// same scrolling for a profiler instead of benchmarking.
+// same scrolling for a profiler instead of benchmarking (`--profile-hide=` leaves parts out).
 
 #include "TownWorldSetup.h"
 
@@ -365,7 +365,7 @@ void BM_TownWorldScrolling(benchmark::State& state)
     CCScheduler& scheduler = *CCScheduler::sharedScheduler();
     bench.director->pause(); // the benchmark ticks the scheduler itself, to time it
     double frameTime = 0, tickTime = 0, worldTime = 0, poolTime = 0;
-    double layoutTime = 0, viewDrawing = 0, viewUpload = 0, viewsDrawn = 0;
+    double layoutTime = 0, viewDrawing = 0, viewUpload = 0, viewsDrawn = 0, viewsCovered = 0;
     bool firstBatch = false;
     uint64_t drawn = 0;
     pool.setBatchWillDrawBlock([&](const LGDrawingInfo&) {
@@ -393,6 +393,7 @@ void BM_TownWorldScrolling(benchmark::State& state)
             viewDrawing += compositor->lastFrame().drawing;
             viewUpload += compositor->lastFrame().upload;
             viewsDrawn += compositor->lastFrame().viewsDrawn;
+            viewsCovered += compositor->lastFrame().viewsCovered;
         }
         tickTime += ticked - start;
         worldTime += stepped - ticked;
@@ -407,8 +408,8 @@ void BM_TownWorldScrolling(benchmark::State& state)
     }
     for (LGBackdropSprite* layer : layers)
         layer->setVisible(true);
-    // The backdrop's planning (which blocks each layer draws, and how) runs in the scene's
-    // visit each frame: timed apart, at the last frame's scroll position, as engine work.
+    // The backdrop's planning (which blocks each layer draws, and how) runs inside the frame's
+    // drawing: timed apart, at the last frame's scroll position, as engine work.
     double planTime = 0;
     if (withBackdrop) {
         const std::vector<LGBackdropSprite*> nearestFirst(layers.rbegin(), layers.rend());
@@ -417,7 +418,9 @@ void BM_TownWorldScrolling(benchmark::State& state)
         const double start = platform::RealClock::instance().now();
         for (int i = 0; i < kPlans; ++i)
             LGBackdropSprite::coverLayers(nearestFirst, window.width, window.height);
-        planTime = (platform::RealClock::instance().now() - start) / kPlans;
+        // A frame plans twice: when the compositor asks whether the world fills the window
+        // (to leave out the views under it), and in the visit.
+        planTime = 2 * (platform::RealClock::instance().now() - start) / kPlans;
     }
     // The HUD's compositing at the last frame's state: frames with the world's view
     // hidden, less frames with the HUD hidden too (the clear and the present). It holds
@@ -478,9 +481,9 @@ void BM_TownWorldScrolling(benchmark::State& state)
         100 * engine / kTownBenchFrameBudget);
     std::printf("the UI's CPU outside the GL driver: at most %.3f ms a frame (layout %.3f, drawing of %.2f views "
                 "%.3f, the HUD's compositing %.3f with its own GL work; uploads %.3f apart), %.1f%% of a 16.7 ms "
-                "frame (target: under 5%%)\n",
+                "frame (target: under 5%%); %.1f views a frame left out under the world\n",
         1000 * ui, 1000 * layoutTime / frames, viewsDrawn / frames, 1000 * viewDrawing / frames, 1000 * hudCompositing,
-        1000 * viewUpload / frames, 100 * ui / kTownBenchFrameBudget);
+        1000 * viewUpload / frames, 100 * ui / kTownBenchFrameBudget, viewsCovered / frames);
 }
 BENCHMARK(BM_TownWorldScrolling)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0));
 
@@ -493,10 +496,38 @@ BENCHMARK(BM_TownWorldScrolling)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
         scroller.frame();
 }
 
+// What `--profile-hide=` leaves out of the profiled frames (comma-separated: backdrop,
+// objects, hud), to see each one's part of a frame.
+std::string s_profileHidden;
+
 int profileTownFrames(int frames)
 {
     TownBench& bench = townBench();
     bench.director->pause();
+    auto hides = [](const char* what) { return s_profileHidden.find(what) != std::string::npos; };
+    if (hides("backdrop")) {
+        for (LGBackdropSprite* layer : backdropLayers(bench))
+            layer->setVisible(false);
+    }
+    if (hides("objects"))
+        bench.view->world()->scene()->renderLayer()->setVisible(false);
+    if (hides("hud")) {
+        platform::GLSceneView& worldView = bench.director->viewHost()->sceneView();
+        // Every view but the world's and those it lies in.
+        std::vector<platform::View*> walk { bench.town->view() };
+        while (!walk.empty()) {
+            platform::View* parent = walk.back();
+            walk.pop_back();
+            for (const Ref<platform::View>& view : parent->subviews()) {
+                if (view.get() == &worldView)
+                    continue;
+                if (worldView.isDescendantOfView(*view))
+                    walk.push_back(view.get());
+                else
+                    view->setHidden(true);
+            }
+        }
+    }
     TownScroller scroller(bench);
     for (int i = 0; i < 30; ++i)
         scroller.frame();
@@ -519,6 +550,8 @@ int main(int argc, char** argv)
             s_pngPath = argv[i] + 6;
         else if (std::string_view(argv[i]).starts_with("--profile-frames="))
             profileFrames = std::atoi(argv[i] + 17);
+        else if (std::string_view(argv[i]).starts_with("--profile-hide="))
+            s_profileHidden = argv[i] + 15;
         else
             argv[kept++] = argv[i];
     }

@@ -139,6 +139,14 @@ void CCDirectorIOS::drawSceneInViewport(int32_t x, int32_t y, int32_t width, int
     visitScene();
 }
 
+bool CCDirectorIOS::sceneFillsViewportOpaquely() const
+{
+    if (m_nextScene || (m_projection != kCCDirectorProjection2D && m_projection != kCCDirectorProjection3D))
+        return false;
+    Ref<CCScene> scene = m_runningScene;
+    return scene && !scene->isTransitionScene() && scene->fillsWindowOpaquely();
+}
+
 void CCDirectorIOS::setViewHost(const Ref<EAGLViewHost>& host)
 {
     if (m_viewHost && m_viewHost != host)

@@ -63,6 +63,10 @@ public:
     // The running scene (and the overlay) drawn into this part of the framebuffer
     // (GL pixels from the bottom left), in the director's own projection and state.
     void drawSceneInViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+    // Whether that drawing covers the whole viewport with opaque colours: the running
+    // scene (no other waiting to take its place) says it fills the window, and the
+    // projection lays the window onto the viewport as it stands.
+    bool sceneFillsViewportOpaquely() const;
 
     void end() override;
 

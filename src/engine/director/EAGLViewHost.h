@@ -45,6 +45,7 @@ public:
     EAGLView* frameView(const CCDirectorIOS& director) const;
     // None until the first frame.
     const platform::Compositor* compositor() const { return m_compositor.get(); }
+    platform::Compositor* compositor() { return m_compositor.get(); }
 
     // Composites the window into the GL view's bound framebuffer; the director draws
     // its scene when the scene view's turn comes.

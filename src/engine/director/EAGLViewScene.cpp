@@ -26,6 +26,13 @@ void EAGLViewScene::drawSceneInViewport(platform::GLSceneView&, int32_t x, int32
         director->drawSceneInViewport(x, y, width, height);
 }
 
+bool EAGLViewScene::fillsViewportOpaquely(const platform::GLSceneView&) const
+{
+    Ref<EAGLView> engineView = m_view.lock();
+    CCDirectorIOS* director = eaglSceneDirector(engineView.get());
+    return director && director->sceneFillsViewportOpaquely();
+}
+
 CGPoint EAGLViewScene::engineLocation(const platform::GLSceneView& view, platform::Point p) const
 {
     Ref<EAGLView> engineView = m_view.lock();

@@ -20,6 +20,7 @@ public:
     static Ref<EAGLViewScene> sceneWithView(EAGLView& view) { return makeRef<EAGLViewScene>(view); }
 
     void drawSceneInViewport(platform::GLSceneView& view, int32_t x, int32_t y, int32_t width, int32_t height) override;
+    bool fillsViewportOpaquely(const platform::GLSceneView& view) const override;
     void sceneTouchesBegan(platform::GLSceneView& view, const platform::TouchSet& touches, platform::Event*) override;
     void sceneTouchesMoved(platform::GLSceneView& view, const platform::TouchSet& touches, platform::Event*) override;
     void sceneTouchesEnded(platform::GLSceneView& view, const platform::TouchSet& touches, platform::Event*) override;

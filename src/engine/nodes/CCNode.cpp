@@ -229,6 +229,11 @@ CCCamera* CCNode::camera()
     return m_camera.get();
 }
 
+bool CCNode::hasMovedCamera() const
+{
+    return m_camera && m_camera->dirty();
+}
+
 // Children
 
 void CCNode::addChild(const Ref<CCNode>& child)

@@ -84,6 +84,8 @@ public:
     void setGrid(const Ref<CCGridBase>& grid);
     // Created on the first request and kept for the node's life.
     CCCamera* camera();
+    // Whether the node has a camera moved off its rest (one that changes its drawing).
+    bool hasMovedCamera() const;
     int32_t zOrder() const { return m_zOrder; }
     uint32_t orderOfArrival() const { return m_orderOfArrival; }
     void setOrderOfArrival(uint32_t order) { m_orderOfArrival = order; }

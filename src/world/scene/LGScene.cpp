@@ -9,9 +9,11 @@
 #include "world/objects/LGWorld.h"
 #include "world/render/GLStateCache.h"
 #include "world/view/LGAtmosphereLayer.h"
+#include "world/view/LGParallaxNode.h"
 
 #include "platform/foundation/Random.h"
 #include <cstdlib>
+#include <typeinfo>
 
 Ref<LGScene> LGScene::sceneWithWorld_frame(LGWorld& world, const CGRect& frame)
 {
@@ -201,6 +203,53 @@ void LGScene::updateVisibleArea()
 void LGScene::prepareFrame()
 {
     updateVisibleArea();
+}
+
+namespace {
+
+// Hidden, or a plain node (no drawing of its own) over such nodes only.
+bool lgDrawsNothing(CCNode& node)
+{
+    if (!node.visible())
+        return true;
+    if (typeid(node) != typeid(CCNode) || (node.grid() && node.grid()->active()))
+        return false;
+    if (CCArray* children = node.children()) {
+        for (uint32_t i = 0; i < children->count(); ++i)
+            if (!lgDrawsNothing(*static_cast<CCNode*>(children->objectAtIndex(i))))
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LGScene::fillsWindowOpaquely()
+{
+    LGParallaxNode* backdrop = m_scrollLayer ? m_scrollLayer->parallaxNode() : nullptr;
+    if (!backdrop)
+        return false;
+    for (CCNode* node = backdrop; node; node = node->parent()) {
+        if (!node->visible() || (node->grid() && node->grid()->active()) || node->hasMovedCamera())
+            return false;
+        if (node == this)
+            break;
+        CCNode* parent = node->parent();
+        if (!parent || node->vertexZ() != 0)
+            return false;
+        // Nothing beside it is drawn before it (with the depth test, it could keep the
+        // backdrop from some pixels).
+        parent->sortAllChildren();
+        CCArray* siblings = parent->children();
+        for (uint32_t i = 0; siblings && i < siblings->count(); ++i) {
+            auto* sibling = static_cast<CCNode*>(siblings->objectAtIndex(i));
+            if (sibling == node)
+                break;
+            if (!lgDrawsNothing(*sibling))
+                return false;
+        }
+    }
+    return backdrop->backdropFillsWindowOpaquely();
 }
 
 void LGScene::visit()

@@ -85,6 +85,10 @@ public:
     void visit() override;
     // Keeps the world's visible area in step with the scroll every frame, drawn or not.
     void prepareFrame() override;
+    // Yes when the parallax backdrop covers the whole window with opaque texels and is
+    // drawn as it plans: shown, not turned into a grid's texture, nor lifted or seen through a
+    // camera on its way up to the scene, with nothing of the scene drawn before it.
+    bool fillsWindowOpaquely() override;
     // The visibility step alone, for drawing-free runs.
     void updateVisibleArea();
 

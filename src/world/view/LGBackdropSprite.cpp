@@ -78,6 +78,11 @@ LGBackdropCover::LGBackdropCover(float width, float height)
 {
 }
 
+bool LGBackdropCover::coversAll() const
+{
+    return !m_covered.empty() && std::all_of(m_covered.begin(), m_covered.end(), [](uint8_t c) { return c != 0; });
+}
+
 // Texel coverage
 
 LGTexelCoverage::LGTexelCoverage(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* rgba)
@@ -154,13 +159,14 @@ Ref<LGBackdropSprite> LGBackdropSprite::spriteWithSpriteFrame(const Ref<CCSprite
     return sprite;
 }
 
-void LGBackdropSprite::coverLayers(const std::vector<LGBackdropSprite*>& nearestFirst, float width, float height)
+bool LGBackdropSprite::coverLayers(const std::vector<LGBackdropSprite*>& nearestFirst, float width, float height)
 {
     LGBackdropCover cover(width, height);
     for (LGBackdropSprite* layer : nearestFirst) {
         layer->plan(cover);
         layer->m_planned = true;
     }
+    return cover.coversAll();
 }
 
 const LGTexelCoverage* LGBackdropSprite::coverage()

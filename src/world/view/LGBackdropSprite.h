@@ -36,6 +36,8 @@ public:
     int32_t rows() const { return m_rows; }
     bool covered(int32_t column, int32_t row) const { return m_covered[size_t(row * m_columns + column)] != 0; }
     void cover(int32_t column, int32_t row) { m_covered[size_t(row * m_columns + column)] = 1; }
+    // Every block covered (none for an empty window).
+    bool coversAll() const;
 
 private:
     float m_width = 0, m_height = 0;
@@ -70,8 +72,10 @@ public:
 
     // Plans the next drawing of each layer, nearest first: each leaves out the blocks the
     // layers before it in the list cover, then adds the blocks it covers itself. The
-    // window is `width` x `height` pixels.
-    static void coverLayers(const std::vector<LGBackdropSprite*>& nearestFirst, float width, float height);
+    // window is `width` x `height` pixels. True when the layers together cover every block
+    // of the window with opaque texels: drawn as planned, they leave nothing behind them
+    // showing anywhere in the window.
+    static bool coverLayers(const std::vector<LGBackdropSprite*>& nearestFirst, float width, float height);
 
     void draw() override;
 

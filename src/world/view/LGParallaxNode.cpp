@@ -116,24 +116,35 @@ void LGParallaxNode::scrollLayerDidZoomTo(CGPoint position)
     }
 }
 
-void LGParallaxNode::visit()
+bool LGParallaxNode::planBackdrop()
 {
     CCDirector* director = CCDirector::currentDirector();
     CCArray* children = this->children();
-    if (visible() && director && children) {
-        sortAllChildren();
-        // Drawn in the children's order: the nearest layer is the last.
-        std::vector<LGBackdropSprite*> nearestFirst;
-        for (uint32_t i = children->count(); i-- > 0;) {
-            if (auto* layer = dynamic_cast<LGBackdropSprite*>(children->objectAtIndex(i)))
-                nearestFirst.push_back(layer);
-        }
-        if (!nearestFirst.empty()) {
-            const CGSize window = director->winSizeInPixels();
-            LGBackdropSprite::coverLayers(nearestFirst, window.width, window.height);
-        }
+    if (!director || !children)
+        return false;
+    sortAllChildren();
+    // Drawn in the children's order: the nearest layer is the last.
+    std::vector<LGBackdropSprite*> nearestFirst;
+    for (uint32_t i = children->count(); i-- > 0;) {
+        if (auto* layer = dynamic_cast<LGBackdropSprite*>(children->objectAtIndex(i)))
+            nearestFirst.push_back(layer);
     }
+    if (nearestFirst.empty())
+        return false;
+    const CGSize window = director->winSizeInPixels();
+    return LGBackdropSprite::coverLayers(nearestFirst, window.width, window.height);
+}
+
+void LGParallaxNode::visit()
+{
+    if (visible())
+        planBackdrop();
     CCNode::visit();
+}
+
+bool LGParallaxNode::backdropFillsWindowOpaquely()
+{
+    return visible() && planBackdrop();
 }
 
 void LGParallaxNode::removeChild_cleanup(const Ref<CCNode>& child, bool cleanup)

@@ -50,6 +50,10 @@ public:
 
     // Plans the backdrop layers (LGBackdropSprite children) against one another first.
     void visit() override;
+    // Whether its backdrop layers, drawn as things stand, cover the whole window with
+    // opaque texels (plans them to find out). Only the node's own part: whether it is
+    // drawn at all, and how, is its ancestors' to say.
+    bool backdropFillsWindowOpaquely();
     void removeChild_cleanup(const Ref<CCNode>& child, bool cleanup) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
 
@@ -61,6 +65,8 @@ public:
     bool useParallaxScaling() const { return m_useParallaxScaling; }
 
 private:
+    // Plans the backdrop layers for the director's window; true when they cover all of it.
+    bool planBackdrop();
     float referenceScale() const;
     // The reference position's displacement from the centre, in unscaled units.
     CGPoint displacementFor(CGPoint position) const;

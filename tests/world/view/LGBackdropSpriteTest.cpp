@@ -4,14 +4,21 @@
 #include "world/view/LGBackdropSprite.h"
 #include "world/view/LGParallaxNode.h"
 
+#include "../objects/WorldObjectSupport.h"
 #include "support/DirectorTestSupport.h"
 
 #include "engine/director/CCDirectorIOS.h"
+#include "engine/director/EAGLViewHost.h"
 #include "engine/layers/CCLayerColor.h"
 #include "engine/layers/CCScene.h"
+#include "platform/ui/GLSceneView.h"
+#include "platform/ui/Window.h"
+#include "world/scene/LGScene.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -203,3 +210,125 @@ TEST_F(World_LGBackdropSprite, ANearerOpaqueLayerHidesTheFartherOnesWhereItCover
     // The far layer still shows where the nearer ones are clear or see-through.
     EXPECT_GT(far.opaque + far.blended, 0u);
 }
+
+namespace {
+
+// 64 x 64 opaque texels in changing colours.
+Ref<CCTexture2D> makeOpaquePicture()
+{
+    std::vector<uint8_t> rgba(size_t(kSide * kSide * 4));
+    for (int j = 0; j < kSide; ++j) {
+        for (int i = 0; i < kSide; ++i) {
+            uint8_t* p = &rgba[size_t(j * kSide + i) * 4];
+            p[0] = uint8_t(i * 4), p[1] = uint8_t(j * 4), p[2] = uint8_t((i * j) % 256), p[3] = 255;
+        }
+    }
+    Ref<CCTexture2D> texture = makeRef<CCTexture2D>();
+    EXPECT_TRUE(texture->initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(
+        rgba.data(), kTexturePixelFormat_RGBA8888, kSide, kSide, CGSizeMake(kSide, kSide)));
+    return texture;
+}
+
+struct SceneOverViewsCase {
+    const char* name;
+    bool opaquePicture; // else the picture with a clear corner
+    float scale;
+    CGPoint position; // of the sky, standing still on screen (the window is 480 x 320 points)
+    bool hideBackdrop = false;
+    bool layerUnderBackdrop = false; // something of the scene drawn before the backdrop
+    bool fills = false; // what the scene answers
+};
+
+class World_SceneOverViews : public DirectorTest, public testing::WithParamInterface<SceneOverViewsCase> {
+protected:
+    void SetUp() override
+    {
+        DirectorTest::SetUp();
+        CCDirectorDisplayLink& director = makeDirector(true, 2); // 960 x 640 pixels
+        director.setDrawsOnlyFramesRead(false);
+        window = platform::Window::windowWithFrame(platform::Rect::make(0, 0, 480, 320));
+        // The screen's own opaque background under the world, as the town's view has.
+        auto background = platform::View::viewWithFrame(platform::Rect::make(0, 0, 480, 320));
+        background->setBackgroundColor(platform::Color { 0, 0, 1, 1 });
+        window->addSubview(*background);
+        sceneView = makeRef<platform::GLSceneView>(platform::Rect::make(0, 0, 480, 320));
+        background->addSubview(*sceneView);
+        host = EAGLViewHost::hostWithWindow_sceneView_glView(*window, *sceneView, *director.openGLView());
+        director.setViewHost(host);
+    }
+    void TearDown() override
+    {
+        if (world)
+            world->stopSimulation();
+        DirectorTest::TearDown();
+        host = nullptr;
+        sceneView = nullptr;
+        window = nullptr;
+        world = nullptr;
+    }
+
+    Ref<platform::Window> window;
+    Ref<platform::GLSceneView> sceneView;
+    Ref<EAGLViewHost> host;
+    Ref<LGWorld> world;
+};
+
+// A world scene whose backdrop covers the window with opaque texels says so, and the
+// views under it are then left out; each frame is the frame drawn with them, pixel for
+// pixel. Where the backdrop leaves any pixel to what lies under it, the scene says no.
+TEST_P(World_SceneOverViews, ViewsUnderAWorldWhoseBackdropFillsTheWindowAreLeftOutPixelForPixel)
+{
+    const SceneOverViewsCase& c = GetParam();
+    world = worldtest::makeIsoWorld();
+    world->stopSimulation();
+    LGScene& scene = *world->scene();
+    scene.activateParallaxModeWithParallaxScaling(false);
+    Ref<CCTexture2D> texture = c.opaquePicture ? makeOpaquePicture() : makePicture(true);
+    const CGRect rect = CGRectMake(kFrameOrigin, kFrameOrigin, kFrameSide, kFrameSide);
+    Ref<LGBackdropSprite> sky = LGBackdropSprite::spriteWithSpriteFrame(
+        CCSpriteFrame::frameWithTexture_rectInPixels_rotated_offset_originalSize(
+            texture, rect, false, CGPointZero, rect.size));
+    sky->setBlendFunc({ GL_ONE, GL_ONE_MINUS_SRC_ALPHA });
+    sky->setScale(c.scale);
+    sky->setVisible(!c.hideBackdrop);
+    scene.addParallaxSprite_z_parallaxRatio_positionOffset(sky, -3, CGPointZero, CGPointZero);
+    if (c.layerUnderBackdrop)
+        scene.scrollLayer()->addChild_z(CCLayerColor::layerWithColor({ 200, 40, 40, 255 }), -1);
+    auto& director = *static_cast<CCDirectorIOS*>(CCDirector::currentDirector());
+    director.runWithScene(Ref<CCScene>(&scene));
+    director.drawScene();
+    // Where the scroll left the world, the sky stands at its place on screen.
+    sky->setPosition(sky->parent()->convertToNodeSpace(c.position));
+
+    EXPECT_EQ(host->scene().fillsViewportOpaquely(*sceneView), c.fills);
+    platform::Compositor* compositor = host->compositor();
+    ASSERT_TRUE(compositor);
+    compositor->setSkipsCoveredViews(false);
+    auto whole = director.readFrame();
+    ASSERT_TRUE(whole) << whole.error().description();
+    director.drawScene();
+    whole = director.readFrame();
+    compositor->setSkipsCoveredViews(true);
+    director.drawScene();
+    auto skipped = director.readFrame();
+    ASSERT_TRUE(skipped);
+    // The window under the screen's background, and that background under the world.
+    EXPECT_EQ(compositor->lastFrame().viewsCovered, c.fills ? 2u : 1u);
+    const FrameDifference d = compare(*whole, *skipped);
+    EXPECT_EQ(d.pixels, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(World, World_SceneOverViews,
+    testing::Values(
+        SceneOverViewsCase { "opaque sky over the window", true, 24, CGPointMake(240, 160), false, false, true },
+        SceneOverViewsCase { "sky short of the right edge", true, 24, CGPointMake(90, 160) },
+        SceneOverViewsCase { "sky with a clear corner", false, 24, CGPointMake(240, 160) },
+        SceneOverViewsCase { "sky hidden", true, 24, CGPointMake(240, 160), true },
+        SceneOverViewsCase { "a layer drawn before the sky", true, 24, CGPointMake(240, 160), false, true }),
+    [](const testing::TestParamInfo<SceneOverViewsCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+} // namespace
