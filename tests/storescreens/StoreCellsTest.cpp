@@ -33,7 +33,7 @@ protected:
     StoreCells()
     {
         std::filesystem::create_directories(m_bundle.path() / "layouts");
-        for (const char* name : { "QVStoreItemCellView", "QVRewardDetail" })
+        for (const char* name : { "QVStoreItemCellView", "QVTrainPopupItemCell", "QVRewardDetail" })
             std::filesystem::copy_file(testsupport::layoutSourcePath(name),
                 m_bundle.path() / "layouts" / (std::string(name) + ".json"),
                 std::filesystem::copy_options::overwrite_existing);
@@ -117,6 +117,16 @@ TEST_F(StoreCells, ALockedItemShowsItsRequirementsAndTheUnlockTagUntilItOpens)
     view->configureForStoreItem(*configFor(*item("house_cottage")));
     EXPECT_TRUE(view->itemLockLabel->isHidden());
     EXPECT_LT(view->priceFrame->tagType(), 5);
+
+    // The train popup's cell shows its name without a backdrop: its lock line stands
+    // clear of the name and of the tag.
+    Ref<QVStoreItemCellView> train
+        = dynamicRefCast<QVStoreItemCellView>(QVCellNib::viewFromNib("QVTrainPopupItemCell"));
+    ASSERT_TRUE(train && train->itemLockLabel && train->nameLabel && train->priceFrame);
+    train->configureForTrainStoreItem(*configFor(*locked));
+    EXPECT_FALSE(train->itemLockLabel->isHidden());
+    EXPECT_FALSE(train->itemLockLabel->frame().intersects(train->nameLabel->frame()));
+    EXPECT_FALSE(train->itemLockLabel->frame().intersects(train->priceFrame->frame()));
 }
 
 TEST_F(StoreCells, ASoldOutCellIgnoresTapsAndHidesItsInventoryBadgeUntilReconfigured)

@@ -53,10 +53,10 @@ void QVCheckinControlsView::build()
     setBackgroundColor(clearColor());
     // Check-in on the left, boost beside it, the promotion on the right.
     checkinImageView = makeRef<ImageView>(Rect { { 4, 14 }, { 54, 54 } });
-    checkinFrame = makeRef<QVButtonFrame>(Rect { { 60, 18 }, { 100, 44 } });
+    checkinFrame = makeRef<QVButtonFrame>(Rect { { 60, 14 }, { 100, 50 } });
     checkinSubTextLabel = makeRef<QVFontLabel>(Rect { { 50, 66 }, { 120, 22 } });
     boostedImageView = makeRef<ImageView>(Rect { { 166, 14 }, { 54, 54 } });
-    boostedFrame = makeRef<QVButtonFrame>(Rect { { 222, 18 }, { 100, 44 } });
+    boostedFrame = makeRef<QVButtonFrame>(Rect { { 222, 14 }, { 100, 50 } });
     boostedSubTextLabel = makeRef<QVFontLabel>(Rect { { 212, 66 }, { 120, 22 } });
     rq2XPromoFrame = makeRef<QVButtonFrame>(Rect { { 322, 12 }, { 156, 76 } });
     rq2XPromoGetFrame = makeRef<LFrame>(Rect { { 114, 14 }, { 30, 48 } });
