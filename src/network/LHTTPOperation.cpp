@@ -582,19 +582,19 @@ void LHTTPOperation::finishOperation()
         ProgressBlock progress;
         FailedBlock failed;
     };
-    auto blocks = std::make_shared<Blocks>(
-        Blocks { std::move(m_finishedBlock), std::move(m_progressBlock), std::move(m_failedBlock) });
+    Blocks taken { std::move(m_finishedBlock), std::move(m_progressBlock), std::move(m_failedBlock) };
     m_finishedBlock = nullptr;
     m_progressBlock = nullptr;
     m_failedBlock = nullptr;
-    // Blocks that ran on the run thread go there too.
+    // Blocks that ran on the run thread go here, at once.
     if (!m_runsBlocksOnRunThread) {
+        auto blocks = std::make_shared<Blocks>(std::move(taken));
         if (Ref<platform::OperationQueue> queue = dispatchQueue())
             queue->addOperation([blocks]() mutable { blocks.reset(); });
         else if (!m_dispatchToQueue && !platform::isMainThread())
             platform::RunLoop::main().perform([blocks]() mutable { blocks.reset(); });
     }
-    blocks.reset();
+    taken = {};
 
     LNetworkActivityStopped();
     m_state.advanceTo(kOperationStateFinished);
