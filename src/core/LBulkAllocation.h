@@ -40,7 +40,7 @@ public:                                                                         
     {                                                                                                                  \
         return ::LBulkAllocation::allocate(size);                                                                      \
     }                                                                                                                  \
-    static void operator delete(void* pointer, std::size_t size) noexcept                                             \
+    static void operator delete(void* pointer, std::size_t size) noexcept                                              \
     {                                                                                                                  \
         ::LBulkAllocation::deallocate(pointer, size);                                                                  \
     }                                                                                                                  \
