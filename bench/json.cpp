@@ -2,8 +2,8 @@
 //   parseJSON into Value        vs  simdjson's DOM parse alone of the same bytes
 //   toJSON of that Value        vs  RapidJSON's Writer<StringBuffer> of the same data
 // Prints MB/s per run (and page faults per iteration, which dominate on
-// machines where fresh memory is expensive), then the two ratios (of the medians
-// under --benchmark_repetitions).
+// machines where fresh memory is expensive; and the parsed tree's memory), then the
+// two ratios (of the medians under --benchmark_repetitions).
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <sys/resource.h>
@@ -161,9 +162,24 @@ const platform::Value& documentValue()
     return value;
 }
 
+// Bytes the allocator hands out (heap and mapped blocks): what a parsed tree holds.
+size_t allocatedBytes()
+{
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 void ParseIntoValue(benchmark::State& state)
 {
     const std::string& text = document();
+    // The tree's memory, from one parse outside the timed loop.
+    double treeMB = 0;
+    {
+        size_t before = allocatedBytes();
+        auto tree = platform::parseJSON(text);
+        size_t after = allocatedBytes();
+        treeMB = after > before ? double(after - before) / (1 << 20) : 0; // 0 where the counts are not glibc's
+    }
     long faultsBefore = pageFaults();
     for (auto _ : state) {
         auto result = platform::parseJSON(text);
@@ -176,6 +192,7 @@ void ParseIntoValue(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["faults/iter"] = double(pageFaults() - faultsBefore) / double(state.iterations());
+    state.counters["tree_MB"] = treeMB;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 

@@ -165,12 +165,14 @@ void LPersistableObjectLoader::forEachEntryOfDictionaryForKey(
         Ref<platform::Object> object = rebuildItem(item.value, other);
         if (failed())
             break;
+        // Handed over as a std::string, which short keys hold in place.
+        const std::string itemKey(item.key);
         if (Ref<T> typed = dynamicRefCast<T>(object))
-            onObject(item.key, std::move(typed));
+            onObject(itemKey, std::move(typed));
         else if (!object)
-            onOther(item.key, static_cast<const platform::Value&>(other));
+            onOther(itemKey, static_cast<const platform::Value&>(other));
         else
-            onOther(item.key, static_cast<const platform::Value&>(platform::Value(std::move(object))));
+            onOther(itemKey, static_cast<const platform::Value&>(platform::Value(std::move(object))));
     }
     noteDamagedKey(key);
 }

@@ -15,7 +15,7 @@ void addObjectsFromDictionary(CountedSet& set, const platform::Value& dictionary
         // A negative count read as unsigned would be an enormous one.
         if (entry.value.doubleValue() < 0)
             continue;
-        set.addObject(entry.key, entry.value.unsignedLongLongValue());
+        set.addObject(std::string(entry.key), entry.value.unsignedLongLongValue());
     }
 }
 

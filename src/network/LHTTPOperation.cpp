@@ -145,7 +145,7 @@ void LHTTPOperation::setValue_forHTTPHeaderField(std::string_view value, std::st
     std::vector<std::string> matching;
     for (const platform::Value::Entry& entry : m_headers.dictionaryEntries()) {
         if (equalsIgnoringCase(entry.key, name))
-            matching.push_back(entry.key);
+            matching.emplace_back(entry.key);
     }
     for (const std::string& key : matching)
         m_headers.remove(key);

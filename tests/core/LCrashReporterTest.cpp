@@ -93,7 +93,7 @@ TEST_F(Core_LCrashReporter, CrashedRunIsReportedOnceAtTheNextStartAndNeverAgain)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0]["path"].stringValue(), "/util/report");
     for (const auto& header : requests[0]["headers"].dictionaryEntries()) {
-        std::string name = header.key;
+        std::string name(header.key);
         for (char& c : name)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         EXPECT_NE(name.rfind("x-lorvex", 0), 0u) << header.key;

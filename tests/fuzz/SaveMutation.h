@@ -83,7 +83,7 @@ inline void collectPaths(const platform::Value& node, Path& at, std::vector<Path
 {
     if (node.isDictionary()) {
         for (const platform::Value::Entry& entry : node.dictionaryEntries()) {
-            at.push_back(entry.key);
+            at.emplace_back(std::string(entry.key));
             out.push_back(at);
             collectPaths(entry.value, at, out);
             at.pop_back();

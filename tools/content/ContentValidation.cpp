@@ -28,7 +28,7 @@ void collectDropWeightFindings(const platform::Value& definitions, std::vector<s
                 found.push_back(name + ": drop weight \"" + entry.key + "\" is not an integer from 1 to 2147483647");
                 continue;
             }
-            int64_t& total = totals[{ record["def_type"].stringValue(), entry.key }];
+            int64_t& total = totals[{ record["def_type"].stringValue(), std::string(entry.key) }];
             total += weight.longLongValue();
             if (total > kMaxTotal && total - weight.longLongValue() <= kMaxTotal)
                 found.push_back(name + ": the \"" + entry.key + "\" drop weights of " + record["def_type"].stringValue()

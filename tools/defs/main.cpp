@@ -39,7 +39,7 @@ void printTypeCounts(const platform::Value& records)
         counts[name]++;
         for (const platform::Value::Entry& entry : record.dictionaryEntries())
             if (entry.key != "def_type" && entry.key != "def_identifier")
-                fields[name].insert(entry.key);
+                fields[name].emplace(entry.key);
     }
     std::printf("records by type:\n");
     for (const auto& [type, count] : counts) {

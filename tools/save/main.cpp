@@ -159,7 +159,7 @@ static int run(int argc, char** argv)
         return fail("the save file does not load");
     std::printf("loaded: %s\n", restored->description().c_str());
     for (const platform::Value::Entry& entry : restored->models().dictionaryEntries())
-        std::printf("  %-13s %s\n", entry.key.c_str(), entry.value.description().c_str());
+        std::printf("  %-13s %s\n", std::string(entry.key).c_str(), entry.value.description().c_str());
     std::printf("round-tripped tree:\n%s\n",
         platform::toJSON(restored->archive(), { .pretty = true, .sortKeys = false }).c_str());
     bool sameTree = restored->archive() == game->archive();

@@ -85,7 +85,8 @@ void CCAnimationCache::addAnimationsWithDictionary(const platform::Value& dictio
         if (frames.empty())
             continue;
         const platform::Value* delay = entry.value.find("delay");
-        addAnimation_name(CCAnimation::animationWithFrames_delay(frames, delay ? delay->floatValue() : 0), entry.key);
+        addAnimation_name(
+            CCAnimation::animationWithFrames_delay(frames, delay ? delay->floatValue() : 0), std::string(entry.key));
     }
 }
 

@@ -151,7 +151,7 @@ bool CCSpriteFrameCache::addSpriteFramesWithDictionary_texture(
                     m_spriteFramesAliases[alias.stringValue()] = entry.key;
             }
         }
-        m_spriteFrames[entry.key] = spriteFrameWithDictionary_format_texture(frame, format, texture);
+        m_spriteFrames[std::string(entry.key)] = spriteFrameWithDictionary_format_texture(frame, format, texture);
     }
     return true;
 }
@@ -269,7 +269,7 @@ void CCSpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist)
 void CCSpriteFrameCache::removeSpriteFramesFromDictionary(const platform::Value& dictionary)
 {
     for (const platform::Value::Entry& entry : dictionary["frames"].dictionaryEntries())
-        m_spriteFrames.erase(entry.key);
+        m_spriteFrames.erase(std::string(entry.key));
 }
 
 void CCSpriteFrameCache::removeSpriteFramesFromTexture(const CCTexture2D* texture)

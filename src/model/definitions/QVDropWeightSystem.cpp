@@ -30,7 +30,7 @@ void QVDropWeightSystem::recordDropWeight_def(const platform::Value& weights, co
                 entry.key, definition.description());
             continue;
         }
-        Ref<QVDropWeightEntry>& table = dropWeightTables()[definition.definitionType()][entry.key];
+        Ref<QVDropWeightEntry>& table = dropWeightTables()[definition.definitionType()][std::string(entry.key)];
         if (!table)
             table = QVDropWeightEntry::initForGameDefType(definition.definitionType());
         if (!table->recordDropWeight_def(weight, definition))

@@ -302,7 +302,7 @@ void QVAppStore::initUsingLoader(LPersistableObjectLoader& loader)
     platform::Value pending = loader.dictionaryForKey("pnd");
     for (const platform::Value::Entry& entry : pending.dictionaryEntries()) {
         if (entry.value.isString())
-            m_pending[entry.key] = entry.value.stringValue();
+            m_pending[std::string(entry.key)] = entry.value.stringValue();
         else
             LLOG_ERROR("SaveGame", "AppStore: a pending transaction without its product is dropped: %@", entry.key);
     }

@@ -131,7 +131,7 @@ void QVPlayerGiftTracker::initUsingLoader(LPersistableObjectLoader& loader)
     m_receivedGiftsToApply.clear();
     platform::Value received = loader.dictionaryForKey("rciv");
     for (const platform::Value::Entry& entry : received.dictionaryEntries()) {
-        std::vector<Ref<QVCachedMessage>>& kept = m_receivedGiftsToApply[entry.key];
+        std::vector<Ref<QVCachedMessage>>& kept = m_receivedGiftsToApply[std::string(entry.key)];
         for (const platform::Value& item : entry.value.arrayItems())
             if (Ref<QVCachedMessage> message = item.objectAs<QVCachedMessage>())
                 kept.push_back(std::move(message));

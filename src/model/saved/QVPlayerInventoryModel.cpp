@@ -125,7 +125,7 @@ void QVPlayerInventoryModel::initUsingLoader(LPersistableObjectLoader& loader)
             continue;
         }
         if (*count > 0)
-            m_storeObjects[entry.key] = *count;
+            m_storeObjects[std::string(entry.key)] = *count;
     }
     m_keptRecord.load(loader, ownPersistedKeys());
 }

@@ -120,7 +120,7 @@ platform::Expected<LResourceManifestEntry::Table> LResourceManifestEntry::entrie
                 baseURL);
             continue;
         }
-        entries.insert_or_assign(item.key, std::move(entry));
+        entries.insert_or_assign(std::string(item.key), std::move(entry));
     }
     return entries;
 }

@@ -154,7 +154,8 @@ private:
     // One object of the file: a value, or the text of a dictionary key.
     struct Node {
         const Value* value = nullptr;
-        const std::string* text = nullptr;
+        std::string_view text; // with isText
+        bool isText = false;
         std::vector<uint64_t> refs;
     };
 
@@ -166,12 +167,12 @@ private:
         case Value::Type::Object:
             return invalid("an object value (" + value.description() + ") has no property-list form");
         case Value::Type::String:
-            return intern(value.stringValue(), &value);
+            return intern(value.stringView(), &value);
         case Value::Type::Array:
         case Value::Type::Dictionary:
             return collectContainer(value, depth);
         default:
-            m_nodes.push_back(Node { &value, nullptr, {} });
+            m_nodes.push_back(Node { &value, {}, false, {} });
             return m_nodes.size() - 1;
         }
     }
@@ -179,7 +180,7 @@ private:
     Expected<uint64_t> collectContainer(const Value& value, size_t depth)
     {
         uint64_t index = m_nodes.size();
-        m_nodes.push_back(Node { &value, nullptr, {} });
+        m_nodes.push_back(Node { &value, {}, false, {} });
         std::vector<uint64_t> refs;
         if (value.isArray()) {
             for (const Value& item : value.arrayItems()) {
@@ -204,18 +205,18 @@ private:
     }
 
     // Equal texts share one object, as dictionary keys repeat across records.
-    uint64_t intern(const std::string& text, const Value* value)
+    uint64_t intern(std::string_view text, const Value* value)
     {
         auto [it, added] = m_strings.try_emplace(text, m_nodes.size());
         if (added)
-            m_nodes.push_back(Node { value, &text, {} });
+            m_nodes.push_back(Node { value, text, true, {} });
         return it->second;
     }
 
     Expected<void> writeNode(const Node& node)
     {
-        if (node.text)
-            return writeString(*node.text);
+        if (node.isText)
+            return writeString(node.text);
         const Value& value = *node.value;
         switch (value.type()) {
         case Value::Type::Null:
@@ -256,7 +257,7 @@ private:
         return {};
     }
 
-    Expected<void> writeString(const std::string& text)
+    Expected<void> writeString(std::string_view text)
     {
         if (isAscii(text)) {
             writeMarker(AsciiMarker, text.size());

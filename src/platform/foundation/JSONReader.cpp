@@ -93,6 +93,7 @@ private:
     static constexpr uint64_t kPayloadMask = simdjson::internal::JSON_VALUE_MASK;
     static constexpr uint32_t kCountMask = simdjson::internal::JSON_COUNT_MASK;
     static constexpr size_t kArenaTextLimit = 4096;
+    static_assert(kArenaTextLimit <= detail::StringStorage::kMaxArenaText);
 
     std::string_view text(uint64_t payload) const
     {
@@ -167,22 +168,20 @@ private:
         return after;
     }
 
-    // Nearly every key fits a std::string's own buffer. Such a key is copied as a fixed
-    // kShortKey bytes and then cut to its length: a copy of fixed size is two moves where
-    // one of variable size is a call. Reading past a short key stays inside the parser's
-    // string buffer, which keeps SIMDJSON_PADDING spare bytes after the most its texts
-    // can fill; the bytes past the key are cut off before anyone sees them.
-    static constexpr size_t kShortKey = 15;
-    static_assert(simdjson::SIMDJSON_PADDING >= kShortKey);
+    // Nearly every key is short enough to be held in place in its entry. Such a key is
+    // made from two fixed 8-byte loads (see DictionaryKey::makeShortFromPadded): reading
+    // past a short key stays inside the parser's string buffer, which keeps
+    // SIMDJSON_PADDING spare bytes after the most its texts can fill; the bytes past the
+    // key are cleared before anyone sees them.
+    static_assert(simdjson::SIMDJSON_PADDING >= 16);
 
-    [[gnu::always_inline]] static void makeKey(std::string& slot, std::string_view key)
+    // `slot` is a fresh empty key that owns nothing: made anew in place.
+    [[gnu::always_inline]] static void makeKey(DictionaryKey& slot, std::string_view key)
     {
-        if (key.size() <= kShortKey) [[likely]] {
-            std::construct_at(&slot, key.data(), kShortKey);
-            slot.resize(key.size());
-        } else {
-            std::construct_at(&slot, key.data(), key.size());
-        }
+        if (key.size() <= DictionaryKey::kInlineCapacity) [[likely]]
+            DictionaryKey::makeShortFromPadded(&slot, key.data(), key.size());
+        else
+            std::construct_at(&slot, key);
     }
 
     static bool keyBefore(const std::vector<Value::Entry>& entries, size_t end, std::string_view key)
@@ -203,7 +202,7 @@ private:
             ValueAccess::fill(out, Value::Type::Dictionary, storage);
             for (++index; index + 1 < after;) {
                 Value::Entry& entry = storage->entries.emplace_back();
-                entry.key.assign(text(m_tape[index] & kPayloadMask));
+                entry.key = DictionaryKey(text(m_tape[index] & kPayloadMask));
                 storage->keyFilter |= detail::DictionaryStorage::keyFilterBit(detail::keyFingerprint(entry.key));
                 index = build(entry.value, index + 1);
             }
@@ -226,8 +225,6 @@ private:
             if (word & (uint64_t(1) << (bit & 63)))
                 repeated = repeated || keyBefore(storage->entries, i, key);
             word |= uint64_t(1) << (bit & 63);
-            // The entry's key is a fresh empty string that owns nothing: made anew
-            // in place, which costs less than assigning to it.
             makeKey(entry.key, key);
             index = build(entry.value, index + 1);
         }

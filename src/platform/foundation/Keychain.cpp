@@ -102,7 +102,7 @@ Status checkDictionary(const Value& dictionary, Shape shape)
         return Keychain::errSecParam;
     }
     for (const Value::Entry& entry : dictionary.dictionaryEntries()) {
-        const std::string& key = entry.key;
+        std::string_view key = entry.key;
         const Value& value = entry.value;
         if (key == Keychain::kClass)
             continue;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <ostream>
+#include <stdexcept>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -656,7 +658,7 @@ std::vector<std::string> Value::keys() const
     std::vector<std::string> result;
     result.reserve(size());
     for (const Entry& entry : dictionaryEntries())
-        result.push_back(entry.key);
+        result.emplace_back(entry.key);
     return result;
 }
 
@@ -855,6 +857,29 @@ void releaseElements(void* elements, size_t bytes) noexcept
     ::operator delete(tag);
 }
 
+} // namespace detail
+
+void DictionaryKey::makeLong(std::string_view text)
+{
+    if (text.size() > UINT32_MAX)
+        throw std::length_error("dictionary key too long");
+    char* characters = new char[text.size() + 1];
+    std::memcpy(characters, text.data(), text.size());
+    characters[text.size()] = 0;
+    auto size = uint32_t(text.size());
+    std::memcpy(m_bytes, &characters, sizeof characters);
+    std::memcpy(m_bytes + 8, &size, sizeof size);
+    std::memset(m_bytes + 12, 0, 3);
+    m_bytes[kMarkByte] = kLongMark;
+}
+
+std::ostream& operator<<(std::ostream& out, const DictionaryKey& key)
+{
+    return out << key.view();
+}
+
+namespace detail {
+
 const std::string& StringStorage::makeString() const noexcept
 {
     auto* text = new std::string(characters(), length);
@@ -913,7 +938,7 @@ void DictionaryStorage::dropIndex() noexcept
 
 namespace {
 
-bool keyMatches(const std::string& candidate, std::string_view key) noexcept
+bool keyMatches(const DictionaryKey& candidate, std::string_view key) noexcept
 {
     // Lengths first: most keys of a record differ in length, and comparing a string
     // with a view would compare bytes before lengths.
@@ -980,10 +1005,10 @@ bool DictionaryStorage::insertIntoIndex(
     return true;
 }
 
-void DictionaryStorage::appendNew(std::string&& key, Value&& value)
+void DictionaryStorage::appendNew(std::string_view key, Value&& value)
 {
     keyFilter |= keyFilterBit(keyFingerprint(key));
-    entries.push_back(Value::Entry { std::move(key), std::move(value) });
+    entries.push_back(Value::Entry { DictionaryKey(key), std::move(value) });
     Index* slots = index.load(std::memory_order_relaxed);
     if (!slots)
         return;
@@ -999,7 +1024,7 @@ void DictionaryStorage::setValue(std::string_view key, Value&& value)
     if (found >= 0)
         entries[size_t(found)].value = std::move(value);
     else
-        appendNew(std::string(key), std::move(value));
+        appendNew(key, std::move(value));
 }
 
 bool DictionaryStorage::removeKey(std::string_view key)
@@ -1056,7 +1081,7 @@ bool DictionaryStorage::hasRepeatedKeys() const
     // is already set is compared with the keys before it.
     uint64_t seen[4] = { 0, 0, 0, 0 };
     for (size_t i = 0; i < entries.size(); ++i) {
-        const std::string& key = entries[i].key;
+        std::string_view key = entries[i].key;
         size_t fingerprint = key.empty()
             ? 0
             : (key.size() * 37 + uint8_t(key.front()) * 7 + uint8_t(key.back()) * 3 + uint8_t(key[key.size() / 2]));

@@ -14,7 +14,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <iosfwd>
 #include <memory>
 #include <new>
 #include <string>
@@ -71,6 +73,134 @@ public:
 } // namespace std
 
 namespace platform {
+
+// A dictionary entry's key. Keys are nearly always short: up to 15 bytes are held in
+// place (the key is two words, half a std::string), a longer one on the heap. It reads
+// like a std::string_view and converts to one; `std::string(key)` makes a copy.
+class DictionaryKey {
+public:
+    static constexpr size_t kInlineCapacity = 15;
+
+    DictionaryKey() noexcept { clear(); }
+    explicit DictionaryKey(std::string_view text)
+    {
+        if (text.size() <= kInlineCapacity) {
+            clear();
+            if (!text.empty())
+                std::memcpy(m_bytes, text.data(), text.size());
+            m_bytes[kMarkByte] = char(text.size());
+        } else {
+            makeLong(text);
+        }
+    }
+    DictionaryKey(const DictionaryKey& other)
+        : DictionaryKey(other.view())
+    {
+    }
+    DictionaryKey(DictionaryKey&& other) noexcept
+    {
+        std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+        other.clear();
+    }
+    DictionaryKey& operator=(const DictionaryKey& other)
+    {
+        if (this != &other)
+            *this = DictionaryKey(other);
+        return *this;
+    }
+    DictionaryKey& operator=(DictionaryKey&& other) noexcept
+    {
+        if (this != &other) {
+            releaseLong();
+            std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+            other.clear();
+        }
+        return *this;
+    }
+    ~DictionaryKey() { releaseLong(); }
+
+    size_t size() const noexcept { return isLong() ? longSize() : size_t(uint8_t(m_bytes[kMarkByte])); }
+    size_t length() const noexcept { return size(); }
+    bool empty() const noexcept { return size() == 0; }
+    const char* data() const noexcept { return isLong() ? longCharacters() : m_bytes; }
+    std::string_view view() const noexcept { return { data(), size() }; }
+    operator std::string_view() const noexcept { return view(); }
+    std::string str() const { return std::string(view()); }
+
+    char operator[](size_t i) const noexcept { return data()[i]; }
+    char front() const noexcept { return data()[0]; }
+    char back() const noexcept { return data()[size() - 1]; }
+    const char* begin() const noexcept { return data(); }
+    const char* end() const noexcept { return data() + size(); }
+    bool starts_with(std::string_view prefix) const noexcept { return view().starts_with(prefix); }
+    bool ends_with(std::string_view suffix) const noexcept { return view().ends_with(suffix); }
+
+    friend bool operator==(const DictionaryKey& a, const DictionaryKey& b) noexcept { return a.view() == b.view(); }
+    friend bool operator==(const DictionaryKey& a, std::string_view b) noexcept { return a.view() == b; }
+    friend bool operator==(const DictionaryKey& a, const char* b) noexcept { return a.view() == b; }
+    friend bool operator==(const DictionaryKey& a, const std::string& b) noexcept { return a.view() == b; }
+    friend auto operator<=>(const DictionaryKey& a, const DictionaryKey& b) noexcept { return a.view() <=> b.view(); }
+    friend auto operator<=>(const DictionaryKey& a, std::string_view b) noexcept { return a.view() <=> b; }
+    friend std::string operator+(std::string a, const DictionaryKey& b) { return std::move(a.append(b.view())); }
+    friend std::string operator+(const DictionaryKey& a, std::string_view b)
+    {
+        std::string text;
+        text.reserve(a.size() + b.size());
+        return std::move(text.append(a.view()).append(b));
+    }
+    friend std::string operator+(const char* a, const DictionaryKey& b) { return std::string(a) + b; }
+
+    // For readers that know `from` has 16 readable bytes even when the key is shorter:
+    // makes a short key with two fixed-size loads instead of a copy of variable length.
+    [[gnu::always_inline]] static void makeShortFromPadded(DictionaryKey* slot, const char* from, size_t size) noexcept
+    {
+        uint64_t low, high;
+        std::memcpy(&low, from, 8);
+        std::memcpy(&high, from + 8, 8);
+        // Bytes past the key are cleared, so that equal keys are equal bytes.
+        low &= size >= 8 ? ~uint64_t(0) : (uint64_t(1) << (size * 8)) - 1;
+        high &= size <= 8 ? 0 : (uint64_t(1) << ((size - 8) * 8)) - 1;
+        high |= uint64_t(size) << 56;
+        auto* key = new (slot) DictionaryKey(Uninitialized {});
+        std::memcpy(key->m_bytes, &low, 8);
+        std::memcpy(key->m_bytes + 8, &high, 8);
+    }
+
+private:
+    struct Uninitialized { };
+    explicit DictionaryKey(Uninitialized) noexcept { }
+
+    static constexpr size_t kMarkByte = 15;
+    static constexpr char kLongMark = char(0xFF);
+
+    bool isLong() const noexcept { return m_bytes[kMarkByte] == kLongMark; }
+    size_t longSize() const noexcept
+    {
+        uint32_t size;
+        std::memcpy(&size, m_bytes + 8, sizeof size);
+        return size;
+    }
+    char* longCharacters() const noexcept
+    {
+        char* characters;
+        std::memcpy(&characters, m_bytes, sizeof characters);
+        return characters;
+    }
+    void clear() noexcept { std::memset(m_bytes, 0, sizeof m_bytes); }
+    void makeLong(std::string_view text);
+    void releaseLong() noexcept
+    {
+        if (isLong())
+            delete[] longCharacters();
+    }
+
+    // Short: the characters, then zeros, and the size in the last byte. Long: a pointer
+    // to the characters, their count (32 bits), and kLongMark in the last byte.
+    alignas(8) char m_bytes[16];
+};
+static_assert(sizeof(DictionaryKey) == 16);
+
+std::ostream& operator<<(std::ostream& out, const DictionaryKey& key);
 
 // Seconds since 1970 (device or server time), kept apart from plain numbers.
 struct Date {
@@ -292,7 +422,7 @@ inline Value::~Value()
 
 // One key and its value, in a dictionary's insertion order.
 struct Value::Entry {
-    std::string key;
+    DictionaryKey key;
     Value value;
 };
 

@@ -99,10 +99,12 @@ template <typename T, typename... Args>
 // (stringValue); everything that can read a view (the writer, comparisons, number
 // readings) reads the characters.
 struct StringStorage : Value::Storage {
-    // In the arena, with room for `value` just after the node.
+    // The longest text kept in an arena node; longer ones are plain.
+    static constexpr size_t kMaxArenaText = 0xFFFF;
+    // In the arena, with room for `value` (at most kMaxArenaText characters) just after the node.
     [[gnu::always_inline]] static StringStorage* makeInArena(DocumentArena& arena, std::string_view value)
     {
-        auto* node = new (arena.allocate(sizeof(StringStorage) + value.size())) StringStorage(uint32_t(value.size()));
+        auto* node = new (arena.allocate(sizeof(StringStorage) + value.size())) StringStorage(uint16_t(value.size()));
         node->inArena = true;
         copyCharacters(node->characters(), value.data(), value.size());
         return node;
@@ -161,19 +163,20 @@ private:
         }
     }
 
-    explicit StringStorage(uint32_t characterCount) noexcept
+    explicit StringStorage(uint16_t characterCount) noexcept
         : length(characterCount)
     {
     }
     char* characters() const noexcept { return reinterpret_cast<char*>(const_cast<StringStorage*>(this) + 1); }
     const std::string& makeString() const noexcept;
 
+    // Packed into the word the reference count starts: a parsed text's node is two words.
     bool plain = false;
-    uint32_t length = 0; // of the characters after the node (not plain)
+    uint16_t length = 0; // of the characters after the node (not plain), at most kMaxArenaText
     // Plain: the node's own text. Otherwise the std::string made on first request, or null.
     mutable std::atomic<const std::string*> made { nullptr };
 };
-static_assert(sizeof(StringStorage) <= 24, "a parsed text's node stays three words");
+static_assert(sizeof(StringStorage) <= 16, "a parsed text's node stays two words");
 
 struct PlainStringStorage : StringStorage {
     explicit PlainStringStorage(std::string value)
@@ -246,7 +249,7 @@ struct DictionaryStorage : Value::Storage {
     // Entry index of the key, or -1.
     ptrdiff_t indexOf(std::string_view key) const noexcept;
     // Appends without looking for the key (the caller knows it is new).
-    void appendNew(std::string&& key, Value&& value);
+    void appendNew(std::string_view key, Value&& value);
     // Replaces the value of an existing key or appends a new entry.
     void setValue(std::string_view key, Value&& value);
     bool removeKey(std::string_view key);

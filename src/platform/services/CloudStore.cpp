@@ -105,7 +105,7 @@ void CloudStore::announceExternalChanges()
     std::vector<std::string> changed;
     for (const auto& entry : values.dictionaryEntries())
         if (!(m_values.get(entry.key) == entry.value) || !m_values.contains(entry.key))
-            changed.push_back(entry.key);
+            changed.emplace_back(entry.key);
     for (const std::string& key : m_values.keys())
         if (!values.contains(key))
             changed.push_back(key);

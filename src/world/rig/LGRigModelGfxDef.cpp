@@ -107,20 +107,21 @@ void LGRigModelGfxDef::rigModelGfxDeserializeFromData(std::span<const uint8_t> b
     }
 
     for (const platform::Value::Entry& set : info["gfx_sets"].dictionaryEntries()) {
-        std::optional<std::vector<Ref<LGRigModelGfxDef>>> members = rigGfxSetMembers(set.key, set.value, byPosition);
+        std::optional<std::vector<Ref<LGRigModelGfxDef>>> members
+            = rigGfxSetMembers(std::string(set.key), set.value, byPosition);
         if (!members)
             continue;
         Ref<LGRigModelGfxSetDef> def = makeRef<LGRigModelGfxSetDef>();
-        def->initWithIdentifier_gfx(set.key, std::move(*members));
+        def->initWithIdentifier_gfx(std::string(set.key), std::move(*members));
         LGameDefinition::registerDefinition(std::move(def));
     }
 
     for (const platform::Value::Entry& look : info["gfx_looks"].dictionaryEntries()) {
-        std::optional<std::vector<Ref<LGRigModelGfxSetDef>>> sets = rigGfxLookSets(look.key, look.value);
+        std::optional<std::vector<Ref<LGRigModelGfxSetDef>>> sets = rigGfxLookSets(std::string(look.key), look.value);
         if (!sets)
             continue;
         Ref<LGRigModelLookDef> def = makeRef<LGRigModelLookDef>();
-        def->initWithIdentifier_gfxSets(look.key, std::move(*sets));
+        def->initWithIdentifier_gfxSets(std::string(look.key), std::move(*sets));
         LGameDefinition::registerDefinition(std::move(def));
     }
 }

@@ -24,7 +24,8 @@ platform::Expected<void> addSpriteFramesWithDictionary(SpriteFramesByName& frame
     }
     // Aliases are not read here.
     for (const platform::Value::Entry& entry : propertyList["frames"].dictionaryEntries()) {
-        frames[entry.key] = CCSpriteFrameCache::spriteFrameWithDictionary_format_texture(entry.value, format, {});
+        frames[std::string(entry.key)]
+            = CCSpriteFrameCache::spriteFrameWithDictionary_format_texture(entry.value, format, {});
     }
     return {};
 }

@@ -93,7 +93,7 @@ TEST_F(Network_ResourceProbe, ContentToolManifestsNameEveryFileByItsPathAndDiges
         EXPECT_EQ(manifest.size(), files);
         for (const platform::Value::Entry& entry : manifest.dictionaryEntries()) {
             EXPECT_EQ(entry.value["path"].stringValue(), entry.key);
-            EXPECT_EQ(entry.value["md5"].stringValue(), md5OfFile(folder / entry.key)) << entry.key;
+            EXPECT_EQ(entry.value["md5"].stringValue(), md5OfFile(folder / std::string(entry.key))) << entry.key;
         }
     }
     EXPECT_EQ(manifestOf(m_root / "bundle")["strings_EN.json.gz"]["md5"].stringValue(),

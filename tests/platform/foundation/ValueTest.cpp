@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -269,6 +270,72 @@ TEST(Foundation_Value, DictionaryKeepsInsertionOrderAndReplacesInPlace)
     EXPECT_EQ(d.find("c")->intValue(), 4);
     EXPECT_EQ(d.find("zz"), nullptr);
     EXPECT_TRUE(d["zz"].isNull());
+}
+
+// Dictionary keys up to 15 bytes are held in place and longer ones on the heap: keys of
+// every length around that edge (one with a zero byte) copy, move, assign over one another,
+// compare, print and serve as dictionary keys alike.
+TEST(Foundation_Value, DictionaryKeysOfEveryLengthBehaveAsTheirText)
+{
+    using platform::DictionaryKey;
+    std::vector<std::string> texts;
+    for (size_t length : { 0, 1, 7, 8, 9, 14, 15, 16, 17, 40 }) {
+        std::string text;
+        for (size_t i = 0; i < length; ++i)
+            text += char('a' + (i * 7 + length) % 26);
+        texts.push_back(text);
+    }
+    texts.push_back(std::string("nul\0inside", 10));
+    texts.push_back(std::string("a long key with \0 a zero byte", 29));
+
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(testing::Message() << text.size() << " bytes");
+        DictionaryKey key(text);
+        EXPECT_EQ(key.size(), text.size());
+        EXPECT_EQ(key.empty(), text.empty());
+        EXPECT_EQ(key.view(), text);
+        EXPECT_TRUE(key == text);
+        EXPECT_TRUE(text == key);
+        EXPECT_EQ(std::string(key), text);
+        EXPECT_EQ("<" + key + ">", "<" + text + ">");
+        std::ostringstream printed;
+        printed << key;
+        EXPECT_EQ(printed.str(), text);
+
+        DictionaryKey copy = key;
+        EXPECT_EQ(copy, key);
+        DictionaryKey moved = std::move(copy);
+        EXPECT_EQ(moved.view(), text);
+        EXPECT_TRUE(copy.empty()) << "a moved-from key is empty";
+        for (const std::string& other : texts) {
+            // Assigning over a key of every other length, by copy and by move.
+            DictionaryKey target(other);
+            target = key;
+            EXPECT_EQ(target.view(), text);
+            DictionaryKey source(other);
+            target = std::move(source);
+            EXPECT_EQ(target.view(), other);
+            EXPECT_EQ(key < DictionaryKey(other), text < other);
+            EXPECT_EQ(key == DictionaryKey(other), text == other);
+        }
+        DictionaryKey& self = key;
+        key = self;
+        EXPECT_EQ(key.view(), text);
+    }
+
+    Value d;
+    for (size_t i = 0; i < texts.size(); ++i)
+        d.set(texts[i], int(i));
+    ASSERT_EQ(d.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(d.dictionaryEntries()[i].key, texts[i]);
+        EXPECT_EQ(d[texts[i]].intValue(), int(i));
+    }
+    Value copy = d;
+    EXPECT_TRUE(copy.remove(texts[7]));
+    EXPECT_EQ(copy.size(), texts.size() - 1);
+    EXPECT_EQ(copy.dictionaryEntries()[7].key, texts[8]);
+    EXPECT_EQ(d.dictionaryEntries()[7].key, texts[7]) << "the copy was written, not the original";
 }
 
 TEST(Foundation_Value, BigDictionaryFindsEveryKeyAfterGrowthAndRemoval)

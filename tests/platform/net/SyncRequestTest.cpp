@@ -101,7 +101,7 @@ TEST_F(PlatformNet_SyncRequestServer, PostsThePlainTextBodyWithOnlyTheGivenHeade
     EXPECT_EQ(requests[0]["method"].stringValue(), "POST");
     bool plainText = false;
     for (const auto& entry : headers.dictionaryEntries()) {
-        std::string name = entry.key;
+        std::string name(entry.key);
         for (char& c : name)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         EXPECT_NE(name.rfind("x-lorvex", 0), 0u) << entry.key;
