@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -178,3 +179,16 @@ TEST_F(App_GameRun, TheLoadingScreenShowsTheLogoAndFromTheSecondLaunchTheTownAtD
 }
 
 } // namespace
+
+// The engine's own images are in the game's bundle: the director makes its frame-rate
+// label at start from "fps_images.png", twelve cells of 16 x 24 pixels (twice that at "-hd").
+TEST(App_GameBundle, HoldsTheFrameRateLabelsDigits)
+{
+    const fs::path bundle = (fs::path(QV_APP_BIN).parent_path() / ".." / "share" / "quillvale").lexically_normal();
+    for (auto [name, scale] : { std::pair { "fps_images.png", 1u }, std::pair { "fps_images-hd.png", 2u } }) {
+        platform::Expected<platform::GLImage> digits = platform::readPNG((bundle / name).string());
+        ASSERT_TRUE(digits) << name << ": " << digits.error().description();
+        EXPECT_EQ(digits->width, 12 * 16 * scale) << name;
+        EXPECT_EQ(digits->height, 24 * scale) << name;
+    }
+}

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <string>
+#include <utility>
 
 using namespace platform;
 
@@ -155,6 +157,18 @@ void connectButton(GraphicsContext& c, float w, float h)
     c.drawText("Connect", *font, Rect::make(0, (h - 16) / 2, w, 18), TextAlignment::Center);
 }
 
+// The director's frame-rate label: twelve cells of 16 x 24 from "." on (". / 0 1 ... 9").
+void frameRateDigits(GraphicsContext& c, float w, float h)
+{
+    constexpr int kCells = 12;
+    float cell = w / kCells;
+    c.setFillColor(Color { 0.6f, 1.0f, 0.6f, 1 });
+    Ref<Font> font = Label::boldSystemFontOfSize(h * 0.75f);
+    for (int i = 0; i < kCells; ++i)
+        c.drawText(std::string(1, char('.' + i)), *font, Rect::make(float(i) * cell, h * 0.04f, cell, h),
+            TextAlignment::Center);
+}
+
 std::vector<ContentPicture> pictures()
 {
     return { { "Lock", 24, 24, lock }, { "dotgradient", 320, 120, fade }, { "dialogbox", 300, 200, dialogBox },
@@ -178,7 +192,17 @@ std::vector<std::string> bundleImageNames()
 
 Expected<std::vector<std::string>> writeBundleImages(const fs::path& bundleDir)
 {
-    return writeBundlePictures(pictures(), bundleDir);
+    Expected<std::vector<std::string>> written = writeBundlePictures(pictures(), bundleDir);
+    if (!written)
+        return written;
+    // The engine's images take "-hd" for their large size, not "@2x".
+    const ContentPicture digits { "fps_images", 192, 24, frameRateDigits };
+    for (auto [scale, name] : { std::pair { 1.0f, "fps_images.png" }, std::pair { 2.0f, "fps_images-hd.png" } }) {
+        if (Expected<void> done = writeContentPicture(digits, scale, bundleDir / name); !done)
+            return done.error();
+        written->push_back(name);
+    }
+    return written;
 }
 
 } // namespace ContentLibraryArt
