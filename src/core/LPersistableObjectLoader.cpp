@@ -357,18 +357,13 @@ platform::Value LPersistableObjectLoader::dictionaryForKey(std::string_view key)
     return rebuilt;
 }
 
-platform::Value LPersistableObjectLoader::numberForKey(std::string_view key)
+const platform::Value& LPersistableObjectLoader::numberForKey(std::string_view key) const
 {
-    const platform::Value* entry = m_dictionary.find(key);
-    if (!entry)
-        return platform::Value();
-    return *entry;
+    // get() gives the shared null for an absent key (and for a dictionary that is none).
+    return m_dictionary.get(key);
 }
 
-platform::Value LPersistableObjectLoader::stringForKey(std::string_view key)
+const platform::Value& LPersistableObjectLoader::stringForKey(std::string_view key) const
 {
-    const platform::Value* entry = m_dictionary.find(key);
-    if (!entry)
-        return platform::Value();
-    return *entry;
+    return m_dictionary.get(key);
 }

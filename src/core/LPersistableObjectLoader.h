@@ -61,8 +61,10 @@ public:
     template <typename T> Ref<T> objectForKey(std::string_view key);
     platform::Value arrayForKey(std::string_view key);
     platform::Value dictionaryForKey(std::string_view key);
-    platform::Value numberForKey(std::string_view key);
-    platform::Value stringForKey(std::string_view key);
+    // The plain getters hand out the stored entry itself (a null when absent): it lives
+    // as long as this loader's dictionary, so copy it to keep it past the loader.
+    const platform::Value& numberForKey(std::string_view key) const;
+    const platform::Value& stringForKey(std::string_view key) const;
     // The items of the array under `key`, each rebuilt as arrayForKey rebuilds it, handed
     // over one by one without making the array: an object of class T to `onObject(Ref<T>)`,
     // any other item (an object of another class too) to `onOther(const Value&)`. Nothing

@@ -352,8 +352,8 @@ void QVBuildingModel::initUsingLoader(LPersistableObjectLoader& loader)
     m_softCurrencySellPrice = loader.numberForKey("sell_price").intValue();
     m_isDefaultOffGrid = loader.numberForKey("diog").boolValue();
     m_isDefaultLockPlacement = loader.numberForKey("dlp").boolValue();
-    platform::Value identifier = loader.stringForKey("building_def_id");
-    platform::Value type = loader.stringForKey("building_def_type");
+    const platform::Value& identifier = loader.stringForKey("building_def_id");
+    const platform::Value& type = loader.stringForKey("building_def_type");
     if (!identifier.stringView().empty() && !type.stringView().empty())
         m_buildingDef = LGameDefinitionProxy::proxyForType_andIdentifier(
             std::string(type.stringView()), std::string(identifier.stringView()));

@@ -207,7 +207,7 @@ void QVHousingModel::initUsingLoader(LPersistableObjectLoader& loader)
     QVBuildingModel::initUsingLoader(loader);
     // A record without an occupant key (older saves) is an empty house, never one
     // occupied by a pet of id 0.
-    platform::Value occupant = loader.numberForKey("coKey");
+    const platform::Value& occupant = loader.numberForKey("coKey");
     m_currentOccupantId = occupant.isNull() ? kNoOccupant : occupant.longLongValue();
 }
 

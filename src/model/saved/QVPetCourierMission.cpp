@@ -47,9 +47,9 @@ int32_t QVPetCourierMission::minimumAllowableTaskTime() const
 void QVPetCourierMission::initUsingLoader(LPersistableObjectLoader& loader)
 {
     QVTaskModel::initUsingLoader(loader);
-    platform::Value train = loader.numberForKey("trnid");
+    const platform::Value& train = loader.numberForKey("trnid");
     m_trainId = train.isNumber() ? train.longLongValue() : 0;
-    platform::Value identifier = loader.stringForKey("msndfid");
+    const platform::Value& identifier = loader.stringForKey("msndfid");
     if (identifier.isString() && !identifier.stringValue().empty())
         m_missionDef = LGameDefinitionProxy::proxyForType_andIdentifier(
             QVCourierMissionDef::staticDefinitionType(), identifier.stringValue());

@@ -521,7 +521,7 @@ void QVPetModel::initUsingLoader(LPersistableObjectLoader& loader)
         m_petDef = LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", identifier);
     // A record without "hbid" does not say where the pet lives: the town is asked
     // after loading (a pet id 0 house would be a house that does not exist).
-    platform::Value home = loader.numberForKey("hbid");
+    const platform::Value& home = loader.numberForKey("hbid");
     m_loadedWithoutHome = home.isNull();
     m_homeBuildingId = m_loadedWithoutHome ? kNoHome : home.longLongValue();
     m_businessBuildingId = loader.numberForKey("bbid").longLongValue();

@@ -47,7 +47,7 @@ void QVTrackModel::markStationDirty()
 void QVTrackModel::initUsingLoader(LPersistableObjectLoader& loader)
 {
     QVPersistableGameModel::initUsingLoader(loader);
-    platform::Value trainId = loader.numberForKey("trnid");
+    const platform::Value& trainId = loader.numberForKey("trnid");
     m_trainId = trainId.isNumber() ? trainId.longLongValue() : 0;
     m_keptRecord.load(loader, ownPersistedKeys());
 }

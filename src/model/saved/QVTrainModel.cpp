@@ -46,11 +46,11 @@ std::vector<Ref<QVPersistableGameModel>> QVTrainModel::generateTaskModifiers() c
 void QVTrainModel::initUsingLoader(LPersistableObjectLoader& loader)
 {
     QVArrayObjectModel::initUsingLoader(loader);
-    platform::Value defId = loader.stringForKey("defid");
+    const platform::Value& defId = loader.stringForKey("defid");
     m_trainDef = defId.isString() && !defId.stringValue().empty()
         ? LDefinitionProxy<QVTrainDef>::forIdentifier(defId.stringValue())
         : LDefinitionProxy<QVTrainDef>();
-    platform::Value price = loader.numberForKey("sell_price");
+    const platform::Value& price = loader.numberForKey("sell_price");
     m_softCurrencySellPrice = price.isNumber() ? price.intValue() : 0;
     m_keptRecord.load(loader, ownPersistedKeys());
 }
