@@ -214,6 +214,27 @@ LayerState compositorShownState(const View& view)
     return state;
 }
 
+// A view as the drawing walk meets it: what it shows, where on screen, at what opacity.
+// Empty when it is hidden or wholly transparent (neither it nor its subviews show).
+struct OpenedView {
+    LayerState shown;
+    AffineTransform toScreen;
+    float opacity;
+};
+
+std::optional<OpenedView> compositorOpenView(const View& view, const AffineTransform& parentToScreen, float opacity)
+{
+    if (view.isHidden())
+        return std::nullopt;
+    // Animations show: the presentation values are drawn, not the model ones.
+    LayerState shown = compositorShownState(view);
+    if (shown.opacity <= 0)
+        return std::nullopt;
+    AffineTransform toScreen = shown.transformToSuperlayer().concat(parentToScreen);
+    float shownOpacity = opacity * std::clamp(shown.opacity, 0.0f, 1.0f);
+    return OpenedView { std::move(shown), toScreen, shownOpacity };
+}
+
 } // namespace
 
 Compositor::Compositor(uint32_t pixelWidth, uint32_t pixelHeight, float scale)
@@ -322,13 +343,12 @@ void Compositor::renderWindow(Window& window)
 void Compositor::findCoveredViews(View& view, const AffineTransform& parentToScreen, float opacity, const Clip* clip,
     bool shapedClip, std::vector<CoverCandidate>& drawnBefore)
 {
-    if (view.isHidden())
+    std::optional<OpenedView> opened = compositorOpenView(view, parentToScreen, opacity);
+    if (!opened)
         return;
-    LayerState shown = compositorShownState(view);
-    if (shown.opacity <= 0)
-        return;
-    AffineTransform toScreen = shown.transformToSuperlayer().concat(parentToScreen);
-    opacity *= std::clamp(shown.opacity, 0.0f, 1.0f);
+    const LayerState& shown = opened->shown;
+    const AffineTransform& toScreen = opened->toScreen;
+    opacity = opened->opacity;
     Layer* layer = view.existingLayer();
     if (opacity < 1 && (!view.subviews().empty() || (layer && !layer->leavingViews().empty())))
         return; // drawn as a group
@@ -1063,14 +1083,12 @@ void Compositor::restoreStencilTest()
 
 void Compositor::drawView(View& view, const AffineTransform& parentToScreen, float opacity, const Clip* clip)
 {
-    if (view.isHidden())
+    std::optional<OpenedView> opened = compositorOpenView(view, parentToScreen, opacity);
+    if (!opened)
         return;
-    // Animations show: the presentation values are drawn, not the model ones.
-    LayerState shown = compositorShownState(view);
-    if (shown.opacity <= 0)
-        return;
-    AffineTransform toScreen = shown.transformToSuperlayer().concat(parentToScreen);
-    opacity *= std::clamp(shown.opacity, 0.0f, 1.0f);
+    LayerState& shown = opened->shown;
+    const AffineTransform& toScreen = opened->toScreen;
+    opacity = opened->opacity;
     // A see-through view with subviews is one layer: drawn whole, then laid over at its alpha.
     if (opacity < 1) {
         Layer* layer = view.existingLayer();
