@@ -49,8 +49,10 @@
 #include "platform/ui/Window.h"
 #include "town/QVIsoViewController.h"
 #include "town/QVTownViewController.h"
+#include "town/ai/QVBehaviorAnimationPlayer.h"
 #include "town/objects/QVBuildingIsoObject.h"
 #include "town/objects/QVPetIsoObject.h"
+#include "world/anim/LGAnimationCache.h"
 #include "world/director/LGDirector.h"
 #include "world/nodes/LGBatchPool.h"
 #include "world/scene/LGRenderWorldLayer.h"
@@ -234,7 +236,10 @@ TownBench& townBench()
         platform::Paths::reset();
     }
     std::string error;
-    if (made.content.empty() || !townworld::loadContent(made.content, error)) {
+    // The walkers' frame animations (walk, idle) and the pets' rigs, as the game's loading
+    // steps register them before the town is shown.
+    if (made.content.empty() || !townworld::loadContent(made.content, error)
+        || !townworld::loadWalkerArt(made.content, error)) {
         qvbench::fail("the sample content does not load: " + error);
         s_townBench.reset();
         std::exit(qvbench::exitStatus());
@@ -271,6 +276,20 @@ TownBench& townBench()
     glFinish();
     if (made.view->hoplins().size() != size_t(kTownBenchWalkers))
         qvbench::fail("the town holds " + std::to_string(made.view->hoplins().size()) + " walkers");
+    // Each walker's walk and idle, facing either way, have their animations: without one
+    // the walker stands on a single frame.
+    size_t missing = 0;
+    for (const Ref<QVHoplinIsoObject>& hoplin : made.view->hoplins()) {
+        for (const std::string& behavior : { hoplin->behavior(), hoplin->getBehaviorForRandomIdle() }) {
+            for (int32_t facing : { 0, kQVOrientationAwayBit }) {
+                const std::string name
+                    = QVBehaviorAnimationPlayer::animationName(hoplin->objectName(), behavior, facing);
+                missing += LGAnimationCache::sharedCache()->animationForKey(name) == nullptr;
+            }
+        }
+    }
+    if (missing > 0)
+        qvbench::fail(std::to_string(missing) + " walk or idle animations of the walkers are missing");
     if (made.director->runningScene() != &scene || scene.renderLayer()->objectBatchNode()->nodeCount() == 0)
         qvbench::fail("the director does not draw the town's scene");
     if (!made.director->viewHost() || &made.director->viewHost()->window() != made.window.get())
