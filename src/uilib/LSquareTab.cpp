@@ -23,7 +23,7 @@ Rect offset(const Rect& r, float dx, float dy)
     return Rect::make(r.origin.x + dx, r.origin.y + dy, r.size.width, r.size.height);
 }
 
-bool contains(const std::vector<std::string>& names, const std::string& name)
+bool squareTabNamesHold(const std::vector<std::string>& names, const std::string& name)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -118,7 +118,7 @@ void LSquareTabSelectionTriangle::setBorderWidth(float width)
 void LSquareTabSelectionTriangle::observeValueForKeyPath_ofObject_change_context(
     const std::string& keyPath, Object& object, const KeyValueChange&, void*)
 {
-    if (&object == this && contains(triangleProperties(), keyPath))
+    if (&object == this && squareTabNamesHold(triangleProperties(), keyPath))
         setNeedsDisplay();
 }
 
@@ -305,11 +305,11 @@ void LSquareTab::observeValueForKeyPath_ofObject_change_context(
 {
     if (&object != this || keyPath.empty())
         return;
-    if (contains(propertiesThatRequireRedisplay(), keyPath))
+    if (squareTabNamesHold(propertiesThatRequireRedisplay(), keyPath))
         setNeedsDisplay();
-    if (contains(propertiesThatInvalideNormalGradient(), keyPath))
+    if (squareTabNamesHold(propertiesThatInvalideNormalGradient(), keyPath))
         invalidateNormalGradient();
-    if (contains(propertiesThatInvalideSelectedGradient(), keyPath))
+    if (squareTabNamesHold(propertiesThatInvalideSelectedGradient(), keyPath))
         invalidateSelectedGradient();
 }
 
@@ -667,7 +667,7 @@ void LSemiCircleTabBackground::setBorderWidth(float width)
 void LSemiCircleTabBackground::observeValueForKeyPath_ofObject_change_context(
     const std::string& keyPath, Object& object, const KeyValueChange&, void*)
 {
-    if (&object == this && contains(backdropProperties(), keyPath))
+    if (&object == this && squareTabNamesHold(backdropProperties(), keyPath))
         setNeedsDisplay();
 }
 

@@ -34,7 +34,7 @@ constexpr const char* kLockFileName = ".lock";
 constexpr int64_t kFileVersion = 1;
 
 // Problems with the file go to the platform log (the game's logger once it runs).
-void report(const std::string& line)
+void reportKeychainProblem(const std::string& line)
 {
     platform::log(platform::LogLevel::Error, "Keychain", line);
 }
@@ -218,13 +218,13 @@ Status GroupFile::open()
     if (!m_create && !fs::is_directory(m_directory, ignored))
         return Keychain::errSecSuccess; // nothing stored yet
     if (auto made = makePrivateDirectory(m_directory); !made) {
-        report(made.error().localizedDescription());
+        reportKeychainProblem(made.error().localizedDescription());
         return Keychain::errSecIO;
     }
     fs::path lockPath = m_directory / kLockFileName;
     m_lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_lock < 0 || ::flock(m_lock, LOCK_EX) != 0) {
-        report(fileError(errno, lockPath, "lock").localizedDescription());
+        reportKeychainProblem(fileError(errno, lockPath, "lock").localizedDescription());
         return Keychain::errSecIO;
     }
     return load();
@@ -236,7 +236,7 @@ Status GroupFile::load()
     if (!bytes) {
         if (isFileNotFound(bytes.error()))
             return Keychain::errSecSuccess;
-        report(bytes.error().localizedDescription());
+        reportKeychainProblem(bytes.error().localizedDescription());
         return Keychain::errSecIO;
     }
     auto root = valueFromBinaryPropertyList(*bytes);
@@ -260,10 +260,11 @@ Status GroupFile::setAsideDamagedFile(const std::string& reason)
     // Numbered copies: a second damaged file must not replace the first one kept.
     Expected<fs::path> aside = platform::setAsideDamagedFile(itemsPath());
     if (!aside) {
-        report("cannot set aside the damaged " + itemsPath().string() + ": " + aside.error().localizedDescription());
+        reportKeychainProblem(
+            "cannot set aside the damaged " + itemsPath().string() + ": " + aside.error().localizedDescription());
         return Keychain::errSecDecode;
     }
-    report(itemsPath().string() + " was damaged (" + reason + "); kept as " + aside->string());
+    reportKeychainProblem(itemsPath().string() + " was damaged (" + reason + "); kept as " + aside->string());
     return Keychain::errSecSuccess;
 }
 
@@ -276,7 +277,7 @@ Status GroupFile::save()
     if (!bytes)
         return Keychain::errSecParam; // attributes were checked, so this is not expected
     if (auto written = writeFileAtomically(itemsPath(), *bytes, FileMode::OwnerOnly); !written) {
-        report(written.error().localizedDescription());
+        reportKeychainProblem(written.error().localizedDescription());
         return Keychain::errSecIO;
     }
     m_dirty = false;

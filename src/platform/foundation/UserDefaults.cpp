@@ -16,7 +16,7 @@ namespace platform {
 namespace {
 
 // Problems with the file go to the platform log (the game's logger once it runs).
-void report(const std::string& line)
+void reportDefaultsProblem(const std::string& line)
 {
     log(LogLevel::Error, "UserDefaults", line);
 }
@@ -240,7 +240,7 @@ void UserDefaults::setAsideDamagedFile(const std::string& reason)
     Expected<fs::path> setAside = platform::setAsideDamagedFile(m_filePath);
     if (!setAside) {
         m_lastError = setAside.error();
-        report("could not read " + m_filePath + " (" + reason
+        reportDefaultsProblem("could not read " + m_filePath + " (" + reason
             + ") nor set it aside: " + setAside.error().localizedDescription() + "; starting with empty defaults");
         return;
     }
@@ -248,7 +248,8 @@ void UserDefaults::setAsideDamagedFile(const std::string& reason)
     m_lastError = Error(FileErrorDomain, 0,
         Value::dictionary({ { "NSFilePath", Value(m_filePath) },
             { "NSLocalizedDescription", Value("damaged user defaults: " + reason) } }));
-    report("damaged file " + m_filePath + " (" + reason + ") set aside as " + aside + "; starting with empty defaults");
+    reportDefaultsProblem(
+        "damaged file " + m_filePath + " (" + reason + ") set aside as " + aside + "; starting with empty defaults");
 }
 
 // ---- Reading -----------------------------------------------------------------------
@@ -373,7 +374,7 @@ bool UserDefaults::synchronize()
     if (!written) {
         // Still pending: the next synchronize() (or the exit) tries again.
         m_lastError = written.error();
-        report(written.error().localizedDescription());
+        reportDefaultsProblem(written.error().localizedDescription());
         return false;
     }
     m_savedGeneration = generation;
