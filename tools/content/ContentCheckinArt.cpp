@@ -52,12 +52,13 @@ void backdrop(GraphicsContext& c, float w, float h)
     c.fillPath();
     c.setFillColor(rgb(90, 155, 65));
     c.fillRect(Rect::make(0, h * 0.66f, w, h * 0.34f));
-    // The sign board.
+    // The sign board: the screen's subtitle stands at (75, 50), 80 x 40 points, and the
+    // board leaves room round it.
     c.setFillColor(rgb(110, 70, 40));
-    c.fillRect(Rect::make(w * 0.23f, h * 0.28f, w * 0.012f, h * 0.22f));
+    c.fillRect(Rect::make(112, 97, 6, 63));
     ellipse(c, Rect::make(w * 0.5f - 40, h * 0.58f, 80, 22), rgb(40, 30, 25), rgb(80, 60, 40), 3);
     c.beginPath();
-    c.addRoundedRect(Rect::make(w * 0.15f, h * 0.15f, w * 0.17f, h * 0.14f), 4);
+    c.addRoundedRect(Rect::make(63, 44, 104, 54), 4);
     c.setFillColor(rgb(150, 100, 60));
     c.setStrokeColor(rgb(90, 55, 30));
     c.setLineWidth(2);
