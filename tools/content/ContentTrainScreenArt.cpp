@@ -306,9 +306,19 @@ void dreamWindow(GraphicsContext& c, float w, float h)
     roundedBox(c, Rect::make(2, 2, w - 4, h - 4), 10, rgb(250, 246, 232), rgb(48, 102, 149), 2);
 }
 
+// A box waiting for its tick: a sunken light-blue well in a blue rim, shaded along its top and
+// left edges, so that an unticked dream reads as a box to tick rather than a missing picture.
 void checkBox(GraphicsContext& c, float w, float h)
 {
-    roundedBox(c, Rect::make(w * 0.15f, h * 0.15f, w * 0.7f, h * 0.7f), 6, rgb(255, 255, 255), rgb(80, 80, 80), 2);
+    const Rect box = Rect::make(w * 0.15f, h * 0.15f, w * 0.7f, h * 0.7f);
+    roundedBox(c, box, 6, rgb(226, 240, 250), rgb(48, 102, 149), 3);
+    c.setStrokeColor(rgb(150, 185, 210));
+    c.setLineWidth(3);
+    c.beginPath();
+    c.moveToPoint({ box.origin.x + 4, box.origin.y + box.size.height - 6 });
+    c.addLineToPoint({ box.origin.x + 4, box.origin.y + 4 });
+    c.addLineToPoint({ box.origin.x + box.size.width - 6, box.origin.y + 4 });
+    c.strokePath();
 }
 
 void bioCard(GraphicsContext& c, float w, float h)
