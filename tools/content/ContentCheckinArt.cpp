@@ -127,23 +127,6 @@ void boostBunny(GraphicsContext& c, float w, float h)
     c.drawPath(PathDrawingMode::FillStroke);
 }
 
-void refresh(GraphicsContext& c, float w, float h)
-{
-    ellipse(c, Rect::make(w * 0.05f, h * 0.05f, w * 0.9f, h * 0.9f), rgb(40, 140, 210), rgb(255, 255, 255), w * 0.06f);
-    c.setStrokeColor(rgb(255, 255, 255));
-    c.setLineWidth(w * 0.09f);
-    c.beginPath();
-    c.addArc(Point { w * 0.5f, h * 0.5f }, w * 0.24f, -kPi * 0.35f, kPi * 1.25f, false);
-    c.strokePath();
-    c.setFillColor(rgb(255, 255, 255));
-    c.beginPath();
-    c.moveToPoint(Point { w * 0.62f, h * 0.14f });
-    c.addLineToPoint(Point { w * 0.82f, h * 0.32f });
-    c.addLineToPoint(Point { w * 0.56f, h * 0.4f });
-    c.closePath();
-    c.fillPath();
-}
-
 // The other game's logo: a raven's head on a purple shield with a "2".
 void logo(GraphicsContext& c, float w, float h)
 {
@@ -271,7 +254,6 @@ std::vector<ContentPicture> pictures()
         { "Icon_SendBunny", 56, 56, sendBunny },
         { "Icon_BoostBunny", 56, 56, boostBunny },
         { "Icon_Bunny", 80, 80, [](auto& c, float w, float h) { bunny(c, w, h, rgb(245, 245, 245)); } },
-        { "Icon_RefreshButton", 40, 40, refresh },
         { "Logo_Ravenquay2Mini", 26, 42, logo },
         { "DM_Welcome_Background", 400, 280, messagePanel },
         // The place categories' pictures in the check-in screen's cells.

@@ -172,12 +172,6 @@ void arrow(GraphicsContext& c, float w, float h, bool up)
     c.fillPath();
 }
 
-void popupWindow(GraphicsContext& c, float w, float h)
-{
-    roundedBox(c, Rect::make(3, 3, w - 6, h - 6), 18, rgb(245, 235, 210), rgb(150, 105, 60), 6);
-    roundedBox(c, Rect::make(14, 44, w - 28, h - 58), 12, rgb(232, 218, 185), rgb(205, 185, 150), 2);
-}
-
 void star(GraphicsContext& c, float cx, float cy, float r, Color fill)
 {
     c.beginPath();
@@ -401,7 +395,6 @@ std::vector<ContentPicture> pictures()
         { "Trains_Journeys", 60, 60, journeys },
         { "Icon_ArrowUp", 32, 32, [](GraphicsContext& c, float w, float h) { arrow(c, w, h, true); } },
         { "Icon_ArrowDown", 32, 32, [](GraphicsContext& c, float w, float h) { arrow(c, w, h, false); } },
-        { "Popup_Window", 446, 281, popupWindow },
         { "MissionComplete", 200, 70, missionComplete },
         { "Icon_Mission", 40, 40, missionIcon },
         { "Icon_TimeMini", 16, 16, clock },
