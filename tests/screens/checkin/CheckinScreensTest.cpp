@@ -27,7 +27,6 @@
 #include "platform/foundation/SharedSlot.h"
 #include "platform/services/DeviceQueue.h"
 #include "platform/ui/Colors.h"
-#include "screens/checkin/QVCheckinControlsView.h"
 #include "screens/checkin/QVCheckinScreens.h"
 #include "screens/checkin/QVCheckinViewController.h"
 #include "screens/location/QVCityPickerVC.h"

@@ -20,7 +20,6 @@
 #include "model/saved/QVTownModel.h"
 #include "platform/foundation/Services.h"
 #include "platform/ui/Bundle.h"
-#include "platform/ui/ImageView.h"
 #include "screens/detail/QVAssignBusinessOwnerViewController.h"
 #include "screens/detail/QVBuildingDetailViewController.h"
 #include "screens/detail/QVDetailScreens.h"
