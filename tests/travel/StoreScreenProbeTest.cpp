@@ -2,9 +2,11 @@
 // celebration and the store (paging, buying for coins, carrots and real money, the
 // still-loading and out-of-money alerts, a held house placed free) over the packed sample
 // town, driven by its built-in run script, headless, against a local game server of its
-// own that verifies the real-money purchase's receipt.
+// own that verifies the real-money purchase's receipt; the level popup's white texts on a
+// board dark enough to read them.
 
 #include "platform/foundation/Paths.h"
+#include "platform/gl/GLImage.h"
 #include "support/ShellCommand.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +74,17 @@ TEST(Travel_StoreScreenProbe, PlaysRewardsLevelsAndADreamOverTheTownAndWritesIts
              "store-page-2", "store-item-popup", "tree-placed", "store-gems-bought", "still-loading-alert",
              "out-of-money-alert", "owned-house-placed" })
         EXPECT_TRUE(fs::exists(out / (std::string(png) + ".png"))) << png;
+
+    // The level popup writes its texts in white on its board: the board under them is dark
+    // enough to read them (between the unlock line and the experience line, mid-board).
+    platform::Expected<platform::GLImage> popup = platform::readPNG((out / "level-popup.png").string());
+    ASSERT_TRUE(popup) << popup.error().description();
+    const float scale = float(popup->width) / 480;
+    for (auto [x, y] : { std::pair { 160.0f, 110.0f }, std::pair { 320.0f, 110.0f }, std::pair { 240.0f, 180.0f } }) {
+        const platform::GLPixel board = popup->pixelAt(uint32_t(x * scale), uint32_t(y * scale));
+        const float luminance = (0.2126f * board.r + 0.7152f * board.g + 0.0722f * board.b) / 255;
+        EXPECT_LT(luminance, 0.65f) << "white text on a light board at " << x << ", " << y;
+    }
     fs::remove_all(out);
 }
 

@@ -22,6 +22,7 @@
 #include "model/saved/QVTownModel.h"
 #include "model/saved/QVTrainStationModel.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
 #include "store/catalogue/LStoreLock.h"
 #include "store/definitions/QVStoreCategoryDef.h"
@@ -326,6 +327,49 @@ TEST_F(TrainScreenTest, ThePickersTapHintSitsOverTheVacationsTitle)
     };
     EXPECT_GT(at(cell->badgeView()), at(cell->titleFrame()));
     EXPECT_GT(at(cell->badgeView()), at(cell->transitTitleFrame()));
+}
+
+// Every wording of a dream row's button fits it with room at both ends, in the pet book's
+// dream and trip rows, and the button stands clear of the reward beside it.
+TEST_F(TrainScreenTest, EveryDreamButtonWordingFitsItsButton)
+{
+    // The sample pack's wordings, from their source files.
+    platform::Value strings = platform::Value::dictionary();
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(testsupport::sourceTreePath("content")) / "strings" / "EN")) {
+        platform::Expected<std::string> text = platform::readTextFile(entry.path());
+        ASSERT_TRUE(text) << entry.path();
+        platform::Expected<platform::Value> table = platform::parseJSON(*text);
+        ASSERT_TRUE(table) << entry.path();
+        for (const std::string& key : table->keys())
+            strings.set(key, (*table)[key]);
+    }
+    // A dream row words its button by its dream's kind and state, a trip row by its trip's.
+    const std::vector<const char*> finished { "petbook.collectReward", "petbook.complete" };
+    std::vector<const char*> dreamWordings { "petbook.getNow", "petbio.upgrade", "petbio.dreamBusiness.assign",
+        "petbio.dreamBusiness.purchase", "pet.delight" };
+    std::vector<const char*> tripWordings { "pet.vacationDream.costButton.go",
+        "pet.vacationDream.costButton.inProgress" };
+    dreamWordings.insert(dreamWordings.end(), finished.begin(), finished.end());
+    tripWordings.insert(tripWordings.end(), finished.begin(), finished.end());
+    Ref<QVPetBookGoalCell> dreamRow = QVPetBookGoalCell::create();
+    Ref<QVPetBookVacationCell> tripRow = QVPetBookVacationCell::create();
+    for (auto [row, wordings] : { std::pair { dreamRow.get(), dreamWordings },
+             std::pair { static_cast<QVPetBookGoalCell*>(tripRow.get()), tripWordings } }) {
+        row->setupCell();
+        LFrame* button = row->callToActionFrame();
+        ASSERT_TRUE(button && row->rewardFrame2());
+        EXPECT_FALSE(button->frame().intersects(row->rewardFrame2()->frame()));
+        EXPECT_LE(button->frame().maxX(), row->contentView().bounds().size.width);
+        for (const char* key : wordings) {
+            ASSERT_TRUE(strings.get(key).isString()) << key;
+            const std::string wording = strings.get(key).stringValue();
+            const float width = LFrame::sizeOfText_withZFont_constrainedToSize_lineBreakMode(
+                wording, *button->getFont(), platform::Size {}, platform::LineBreakMode::Clip)
+                                    .width;
+            EXPECT_LE(width + 2 * 4, button->frame().size.width) << key << " \"" << wording << "\"";
+        }
+    }
 }
 
 TEST_F(TrainScreenTest, HurryingIsFreeOnlyWhileTheTutorialSaysSo)

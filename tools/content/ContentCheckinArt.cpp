@@ -52,12 +52,13 @@ void backdrop(GraphicsContext& c, float w, float h)
     c.fillPath();
     c.setFillColor(rgb(90, 155, 65));
     c.fillRect(Rect::make(0, h * 0.66f, w, h * 0.34f));
-    // The sign board.
+    // The sign board: the screen's subtitle stands at (75, 50), 80 x 40 points, and the
+    // board leaves room round it.
     c.setFillColor(rgb(110, 70, 40));
-    c.fillRect(Rect::make(w * 0.23f, h * 0.28f, w * 0.012f, h * 0.22f));
+    c.fillRect(Rect::make(112, 97, 6, 63));
     ellipse(c, Rect::make(w * 0.5f - 40, h * 0.58f, 80, 22), rgb(40, 30, 25), rgb(80, 60, 40), 3);
     c.beginPath();
-    c.addRoundedRect(Rect::make(w * 0.15f, h * 0.15f, w * 0.17f, h * 0.14f), 4);
+    c.addRoundedRect(Rect::make(63, 44, 104, 54), 4);
     c.setFillColor(rgb(150, 100, 60));
     c.setStrokeColor(rgb(90, 55, 30));
     c.setLineWidth(2);
@@ -124,23 +125,6 @@ void boostBunny(GraphicsContext& c, float w, float h)
     c.addLineToPoint(Point { w * 0.94f, h * 0.5f });
     c.closePath();
     c.drawPath(PathDrawingMode::FillStroke);
-}
-
-void refresh(GraphicsContext& c, float w, float h)
-{
-    ellipse(c, Rect::make(w * 0.05f, h * 0.05f, w * 0.9f, h * 0.9f), rgb(40, 140, 210), rgb(255, 255, 255), w * 0.06f);
-    c.setStrokeColor(rgb(255, 255, 255));
-    c.setLineWidth(w * 0.09f);
-    c.beginPath();
-    c.addArc(Point { w * 0.5f, h * 0.5f }, w * 0.24f, -kPi * 0.35f, kPi * 1.25f, false);
-    c.strokePath();
-    c.setFillColor(rgb(255, 255, 255));
-    c.beginPath();
-    c.moveToPoint(Point { w * 0.62f, h * 0.14f });
-    c.addLineToPoint(Point { w * 0.82f, h * 0.32f });
-    c.addLineToPoint(Point { w * 0.56f, h * 0.4f });
-    c.closePath();
-    c.fillPath();
 }
 
 // The other game's logo: a raven's head on a purple shield with a "2".
@@ -270,7 +254,6 @@ std::vector<ContentPicture> pictures()
         { "Icon_SendBunny", 56, 56, sendBunny },
         { "Icon_BoostBunny", 56, 56, boostBunny },
         { "Icon_Bunny", 80, 80, [](auto& c, float w, float h) { bunny(c, w, h, rgb(245, 245, 245)); } },
-        { "Icon_RefreshButton", 40, 40, refresh },
         { "Logo_Ravenquay2Mini", 26, 42, logo },
         { "DM_Welcome_Background", 400, 280, messagePanel },
         // The place categories' pictures in the check-in screen's cells.

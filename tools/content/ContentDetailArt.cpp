@@ -132,22 +132,6 @@ void arrow(GraphicsContext& c, float w, float h, bool left)
     c.drawPath(PathDrawingMode::FillStroke);
 }
 
-void checkMark(GraphicsContext& c, float w, float h)
-{
-    c.beginPath();
-    c.addEllipseInRect(Rect::make(0.5f, 0.5f, w - 1, h - 1));
-    c.setFillColor(shade(60, 170, 60));
-    c.fillPath();
-    c.setStrokeColor(shade(255, 255, 255));
-    c.setLineWidth(w * 0.14f);
-    c.setLineCap(LineCap::Round);
-    c.beginPath();
-    c.moveToPoint({ w * 0.25f, h * 0.52f });
-    c.addLineToPoint({ w * 0.43f, h * 0.7f });
-    c.addLineToPoint({ w * 0.76f, h * 0.3f });
-    c.strokePath();
-}
-
 // A ribbon that a badge text sits on: rounded, white-edged, a lighter band along its top.
 void ribbon(GraphicsContext& c, float w, float h, Color fill)
 {
@@ -262,7 +246,6 @@ std::vector<ContentPicture> pictures()
         { "PetHead_Focus", 56, 56, glow },
         { "Icon_ArrowLeft", 14, 24, [](auto& c, float w, float h) { arrow(c, w, h, true); } },
         { "Icon_ArrowRight", 14, 24, [](auto& c, float w, float h) { arrow(c, w, h, false); } },
-        { "Icon_CheckMarkWhiteMini", 14, 14, checkMark },
         { "Badge_Hurry", 64, 18, [](auto& c, float w, float h) { ribbon(c, w, h, shade(226, 72, 52)); } },
         { "Badge_Dream", 64, 18, [](auto& c, float w, float h) { ribbon(c, w, h, shade(160, 84, 206)); } },
     };

@@ -172,12 +172,6 @@ void arrow(GraphicsContext& c, float w, float h, bool up)
     c.fillPath();
 }
 
-void popupWindow(GraphicsContext& c, float w, float h)
-{
-    roundedBox(c, Rect::make(3, 3, w - 6, h - 6), 18, rgb(245, 235, 210), rgb(150, 105, 60), 6);
-    roundedBox(c, Rect::make(14, 44, w - 28, h - 58), 12, rgb(232, 218, 185), rgb(205, 185, 150), 2);
-}
-
 void star(GraphicsContext& c, float cx, float cy, float r, Color fill)
 {
     c.beginPath();
@@ -306,9 +300,19 @@ void dreamWindow(GraphicsContext& c, float w, float h)
     roundedBox(c, Rect::make(2, 2, w - 4, h - 4), 10, rgb(250, 246, 232), rgb(48, 102, 149), 2);
 }
 
+// A box waiting for its tick: a sunken light-blue well in a blue rim, shaded along its top and
+// left edges, so that an unticked dream reads as a box to tick rather than a missing picture.
 void checkBox(GraphicsContext& c, float w, float h)
 {
-    roundedBox(c, Rect::make(w * 0.15f, h * 0.15f, w * 0.7f, h * 0.7f), 6, rgb(255, 255, 255), rgb(80, 80, 80), 2);
+    const Rect box = Rect::make(w * 0.15f, h * 0.15f, w * 0.7f, h * 0.7f);
+    roundedBox(c, box, 6, rgb(226, 240, 250), rgb(48, 102, 149), 3);
+    c.setStrokeColor(rgb(150, 185, 210));
+    c.setLineWidth(3);
+    c.beginPath();
+    c.moveToPoint({ box.origin.x + 4, box.origin.y + box.size.height - 6 });
+    c.addLineToPoint({ box.origin.x + 4, box.origin.y + 4 });
+    c.addLineToPoint({ box.origin.x + box.size.width - 6, box.origin.y + 4 });
+    c.strokePath();
 }
 
 void bioCard(GraphicsContext& c, float w, float h)
@@ -391,7 +395,6 @@ std::vector<ContentPicture> pictures()
         { "Trains_Journeys", 60, 60, journeys },
         { "Icon_ArrowUp", 32, 32, [](GraphicsContext& c, float w, float h) { arrow(c, w, h, true); } },
         { "Icon_ArrowDown", 32, 32, [](GraphicsContext& c, float w, float h) { arrow(c, w, h, false); } },
-        { "Popup_Window", 446, 281, popupWindow },
         { "MissionComplete", 200, 70, missionComplete },
         { "Icon_Mission", 40, 40, missionIcon },
         { "Icon_TimeMini", 16, 16, clock },

@@ -39,6 +39,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -275,6 +276,15 @@ int main(int argc, char** argv)
     if (!loadingArt)
         return failStaged(loadingArt.error());
     written->insert(written->end(), loadingArt->begin(), loadingArt->end());
+    // Each picture is drawn by one art file: a name written twice would leave whichever came last.
+    {
+        std::vector<std::string> names = *written;
+        std::sort(names.begin(), names.end());
+        if (auto twice = std::adjacent_find(names.begin(), names.end()); twice != names.end())
+            return failStaged(platform::Error("ContentPackErrorDomain", 1,
+                platform::Value::dictionary({ { "NSLocalizedDescription",
+                    "the pack's file " + *twice + " is written twice, by two art files" } })));
+    }
     platform::Expected<std::vector<std::string>> listed = ContentManifest::writeForFolder(*staging);
     if (!listed)
         return failStaged(listed.error());

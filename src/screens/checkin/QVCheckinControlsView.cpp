@@ -51,15 +51,17 @@ QVCheckinControlsView::~QVCheckinControlsView()
 void QVCheckinControlsView::build()
 {
     setBackgroundColor(clearColor());
-    // Check-in on the left, boost beside it, the promotion on the right.
-    checkinImageView = makeRef<ImageView>(Rect { { 4, 14 }, { 54, 54 } });
-    checkinFrame = makeRef<QVButtonFrame>(Rect { { 60, 14 }, { 100, 50 } });
-    checkinSubTextLabel = makeRef<QVFontLabel>(Rect { { 50, 66 }, { 120, 22 } });
-    boostedImageView = makeRef<ImageView>(Rect { { 166, 14 }, { 54, 54 } });
-    boostedFrame = makeRef<QVButtonFrame>(Rect { { 222, 14 }, { 100, 50 } });
-    boostedSubTextLabel = makeRef<QVFontLabel>(Rect { { 212, 66 }, { 120, 22 } });
-    rq2XPromoFrame = makeRef<QVButtonFrame>(Rect { { 322, 12 }, { 156, 76 } });
-    rq2XPromoGetFrame = makeRef<LFrame>(Rect { { 114, 14 }, { 30, 48 } });
+    // Check-in on the left, boost beside it, the promotion on the right. The promotion's
+    // text is centred in its frame less the 70 points on the right that hold the logo, so
+    // the frame is wide enough for the text to stand clear of both.
+    checkinImageView = makeRef<ImageView>(Rect { { 4, 16 }, { 48, 48 } });
+    checkinFrame = makeRef<QVButtonFrame>(Rect { { 54, 14 }, { 96, 50 } });
+    checkinSubTextLabel = makeRef<QVFontLabel>(Rect { { 53, 66 }, { 98, 22 } });
+    boostedImageView = makeRef<ImageView>(Rect { { 156, 16 }, { 48, 48 } });
+    boostedFrame = makeRef<QVButtonFrame>(Rect { { 206, 14 }, { 96, 50 } });
+    boostedSubTextLabel = makeRef<QVFontLabel>(Rect { { 205, 66 }, { 98, 22 } });
+    rq2XPromoFrame = makeRef<QVButtonFrame>(Rect { { 304, 12 }, { 176, 76 } });
+    rq2XPromoGetFrame = makeRef<LFrame>(Rect { { 126, 14 }, { 30, 48 } });
     for (ImageView* image : { checkinImageView.get(), boostedImageView.get() })
         image->setContentMode(ViewContentMode::ScaleAspectFit);
     for (View* view :

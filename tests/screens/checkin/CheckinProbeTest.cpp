@@ -1,13 +1,16 @@
 // qv-checkin end to end against a local game server of its own: the failed location fix
 // leading to the city picker, a city picked and the places found around it, a check-in
 // with its animation and loot at the portal, the alert with no check-in left and the boost
-// that goes ahead, and the welcome message's countdown to its end; the PNGs written.
+// that goes ahead, and the welcome message's countdown to its end; the PNGs written, the
+// screen's subtitle on its sign with room round it.
 
 #include "platform/foundation/Paths.h"
+#include "platform/gl/GLImage.h"
 #include "support/ShellCommand.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -43,6 +46,24 @@ TEST(Screens_CheckinProbe, PicksACityChecksInBoostsAndCountsAMessageDownOverTheT
     for (const char* png : { "city-picker", "city-picker-filtered", "nearby-places", "checkin-animation",
              "checkin-loot", "no-checkins-left", "boost-animation", "direct-message", "direct-message-expired" })
         EXPECT_TRUE(fs::exists(out / (std::string(png) + ".png"))) << png;
+
+    // The subtitle (80 x 40 points at 75, 50) is written on the backdrop's sign, which leaves
+    // room round it: the sign's brown on a ring a few points outside the subtitle's frame.
+    platform::Expected<platform::GLImage> shot = platform::readPNG((out / "nearby-places.png").string());
+    ASSERT_TRUE(shot) << shot.error().description();
+    const float scale = float(shot->width) / 480;
+    auto onSign = [&](float x, float y) {
+        const platform::GLPixel p = shot->pixelAt(uint32_t(x * scale), uint32_t(y * scale));
+        return std::abs(p.r - 150) < 24 && std::abs(p.g - 100) < 24 && std::abs(p.b - 60) < 24;
+    };
+    for (float y = 52; y <= 88; y += 4) {
+        EXPECT_TRUE(onSign(70, y)) << "left of the subtitle at y " << y;
+        EXPECT_TRUE(onSign(160, y)) << "right of the subtitle at y " << y;
+    }
+    for (float x = 72; x <= 158; x += 4) {
+        EXPECT_TRUE(onSign(x, 46)) << "above the subtitle at x " << x;
+        EXPECT_TRUE(onSign(x, 94)) << "below the subtitle at x " << x;
+    }
     fs::remove_all(out);
 }
 

@@ -357,6 +357,43 @@ TEST_F(Screens_Checkin, WithoutCheckInsOnlyTheAlertShowsButABoostGoesAheadAndSpe
     poor->localSearchHelper()->reset();
 }
 
+// The strip under the places stands one point left of the screen (at x -1): its controls lie
+// in the part that shows and apart from each other, and the promotion's text, centred in
+// its frame less the logo's 70 points, keeps clear of the frame's left edge and of the logo.
+TEST_F(Screens_Checkin, TheControlsStandApartAndThePromotionTextClearOfItsEdgeAndLogo)
+{
+    Ref<QVCheckinControlsView> strip = makeRef<QVCheckinControlsView>();
+    strip->doOneTimeInit();
+    const std::pair<const char*, platform::View*> controls[] = { { "check-in bunny", strip->checkinImageView.get() },
+        { "check-in", strip->checkinFrame.get() }, { "check-in text", strip->checkinSubTextLabel.get() },
+        { "boost bunny", strip->boostedImageView.get() }, { "boost", strip->boostedFrame.get() },
+        { "boost text", strip->boostedSubTextLabel.get() }, { "promotion", strip->rq2XPromoFrame.get() } };
+    for (auto [name, view] : controls) {
+        const platform::Rect r = view->frame();
+        EXPECT_GE(r.minX(), 1) << name;
+        EXPECT_LE(r.maxX(), 481) << name;
+        EXPECT_GE(r.minY(), 0) << name;
+        EXPECT_LE(r.maxY(), strip->frame().size.height) << name;
+        for (auto [other, otherView] : controls)
+            if (otherView != view)
+                EXPECT_FALSE(r.intersects(otherView->frame())) << name << " over " << other;
+    }
+
+    QVButtonFrame& promo = *strip->rq2XPromoFrame;
+    ASSERT_EQ(promo.text(), LStringTable::sharedStrings()->stringForKey("checkins.rq2xpromo"));
+    ASSERT_EQ(promo.textHorizontalInset, -70);
+    const float width = LFrame::sizeOfText_withZFont_constrainedToSize_lineBreakMode(
+        promo.text(), *promo.getFont(), platform::Size {}, platform::LineBreakMode::Clip)
+                            .width;
+    // Centred between -70 and the frame's width.
+    const float room = promo.frame().size.width;
+    const float left = (room - 70 - width) / 2;
+    EXPECT_GE(left, 8) << "the text starts at the frame's edge";
+    EXPECT_LE(left + width + 8, strip->rq2XPromoGetFrame->frame().minX()) << "the text runs into the logo";
+    EXPECT_GE(strip->rq2XPromoGetFrame->frame().minX(), room - 70) << "the logo stands in the right 70 points";
+    EXPECT_LE(strip->rq2XPromoGetFrame->frame().maxX(), room);
+}
+
 TEST(Screens_CityPicker, TheFilterKeepsNamesBeginningWithTheTextIgnoringCaseAndAccents)
 {
     struct Case {

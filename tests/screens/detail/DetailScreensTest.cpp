@@ -157,6 +157,71 @@ TEST_F(DetailScreens, EveryLayoutLoadsAgainstItsOwner)
     EXPECT_TRUE(testsupport::layoutLoads("QVPetHeadCellView", nullptr));
 }
 
+// A panel's title bubble (the owner picker's question too) is white at 150/255 by its style,
+// and it stands out over the top of the wood panel: every point under it is covered by
+// something opaque drawn before it (the panel's picture, or a plate in the panel's colour),
+// so the town never shows through.
+TEST_F(DetailScreens, ThePanelTitlesStandOnOpaqueGround)
+{
+    auto coveredBefore = [](const platform::View& title, platform::Point p) {
+        const platform::View* parent = title.superview();
+        for (const Ref<platform::View>& view : parent->subviews()) {
+            if (view.get() == &title)
+                return false;
+            if (view->isHidden() || !view->frame().containsPoint(p))
+                continue;
+            auto* image = dynamic_cast<const platform::ImageView*>(view.get());
+            if ((image && image->image()) || (view->backgroundColor() && view->backgroundColor()->alpha >= 1))
+                return true;
+        }
+        return false;
+    };
+    auto check = [&](const char* panel, LFrame* title) {
+        SCOPED_TRACE(panel);
+        ASSERT_TRUE(title && title->superview());
+        ASSERT_TRUE(title->frameBackgroundColor());
+        ASSERT_LT(title->frameBackgroundColor()->alpha, 1) << "the style lets what is under it through";
+        const platform::Rect r = title->frame();
+        // The rounded corners aside, a point every two.
+        for (float x = r.origin.x + 6; x <= r.origin.x + r.size.width - 6; x += 2)
+            for (float y = r.origin.y + 1; y <= r.origin.y + r.size.height - 1; y += 2)
+                ASSERT_TRUE(coveredBefore(*title, { x, y })) << "the town shows at " << x << ", " << y;
+    };
+    Ref<QVPetModel> pet = QVPetStableModel::localPetStable()->pets().at(0);
+    Ref<QVHousingDetailViewController> house
+        = QVHousingDetailViewController::initWithBuilding(pet->getHomeBuilding().get());
+    house->view();
+    check("house", house->buildingTitleLabel.get());
+    Ref<QVBusinessDetailViewController> business
+        = QVBusinessDetailViewController::initWithBuilding(ownedBakery().get());
+    business->view();
+    check("business", business->buildingTitleLabel.get());
+    Ref<QVPetDetailViewController> detail = QVPetDetailViewController::initForPet(*pet);
+    detail->view();
+    check("pet", detail->titleFrame.get());
+    Ref<QVPetDelightViewController> delight = QVPetDelightViewController::initForPet_petSize(*pet, { 40, 40 });
+    delight->view();
+    check("delight", delight->titleFrame.get());
+    Ref<QVBuildingModel> unowned = place("BusinessDef", "biz_bakery");
+    Ref<QVAssignBusinessOwnerViewController> picker
+        = QVAssignBusinessOwnerViewController::initWithBusiness(dynamic_cast<QVBusinessModel&>(*unowned));
+    picker->view();
+    check("owner picker", picker->blurbFrame.get());
+}
+
+// The delight panel's close button is not drawn over the pet's picture, nor the picture over
+// the panel's title.
+TEST_F(DetailScreens, TheDelightPanelsPetStandsClearOfItsCloseButtonAndTitle)
+{
+    Ref<QVPetModel> pet = QVPetStableModel::localPetStable()->pets().at(0);
+    Ref<QVPetDelightViewController> delight = QVPetDelightViewController::initForPet_petSize(*pet, { 40, 40 });
+    delight->view();
+    ASSERT_TRUE(delight->petFullBodyImageView && delight->closeButtonFrame && delight->titleFrame);
+    const platform::Rect petRect = delight->petFullBodyImageView->frame();
+    EXPECT_FALSE(petRect.intersects(delight->closeButtonFrame->frame()));
+    EXPECT_FALSE(petRect.intersects(delight->titleFrame->frame()));
+}
+
 TEST_F(DetailScreens, NoHurryUnderTheMinimumTaskTimeExceptDuringConstruction)
 {
     // The sample's minimum is 2 seconds; the bakery builds in 45 and bakes in 120.
