@@ -44,6 +44,8 @@
 #include "widgets/QVMoneyView.h"
 #include "widgets/QVWidgetClasses.h"
 
+#include <optional>
+
 using namespace network_test;
 
 namespace {
@@ -159,13 +161,14 @@ protected:
         ASSERT_TRUE(runUntil([] { return places()->searchState() == QVPlaceManager::SearchSucceeded; }, 10));
         ASSERT_FALSE(places()->lastSearchPlaces().empty());
     }
-    // A screen with its view, shown `age` seconds after the last search.
-    Ref<QVCheckinViewController> openScreen(double age = 0)
+    // A screen with its view, shown now or `age` seconds after the last search (counted from
+    // the search's own time, not from now: a slow machine must not age it further).
+    Ref<QVCheckinViewController> openScreen(std::optional<double> age = std::nullopt)
     {
         Ref<QVCheckinViewController> screen = QVCheckinViewController::init();
         screen->setOwner(m_owner, m_owner.get());
         EXPECT_NE(screen->view(), nullptr);
-        platform::ManualClock later(0, platform::Clock::shared().wallTime() + age);
+        platform::ManualClock later(0, age ? places()->lastSearchTime() + *age : platform::Clock::shared().wallTime());
         {
             platform::Clock::ScopedOverride shifted(later);
             screen->viewWillAppear(false);
