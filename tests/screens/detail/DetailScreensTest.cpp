@@ -18,8 +18,10 @@
 #include "model/saved/QVTaskModel.h"
 #include "model/saved/QVTownExpansion.h"
 #include "model/saved/QVTownModel.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Services.h"
 #include "platform/ui/Bundle.h"
+#include "platform/ui/Window.h"
 #include "screens/detail/QVAssignBusinessOwnerViewController.h"
 #include "screens/detail/QVBuildingDetailViewController.h"
 #include "screens/detail/QVDetailScreens.h"
@@ -456,6 +458,40 @@ TEST_F(DetailScreens, APanelForAMissingOrWrongThingIsLeftToThePlaceholder)
             "QVAssignBusinessOwnerViewController", "QVPetDelightViewController", "QVPetDetailViewController",
             "QVSellBuildingConfirmationVC", "QVExpansionConfirmVC", "QVExpansionLockedVC" })
         QVHostedScreenServices::registerScreen(name, nullptr);
+}
+
+// The bottom panels stand at the bottom of the screen, centred across it, when the town
+// pushes them as menus: on the tablet too, whose screen is larger than the panels.
+TEST_F(DetailScreens, BottomPanelsStandAtTheBottomOfTheScreen)
+{
+    Ref<QVPetModel> pet = movedInPet();
+    Ref<QVBuildingModel> house = pet->getHomeBuilding();
+    ASSERT_TRUE(house);
+    Ref<QVBuildingModel> bakery = place("BusinessDef", "biz_bakery");
+    for (const bool tablet : { false, true }) {
+        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
+        const float width = tablet ? 1024 : 480, height = tablet ? 768 : 320;
+        Ref<platform::Window> window = platform::Window::windowWithFrame(platform::Rect::make(0, 0, width, height));
+        auto host = makeRef<LViewController>();
+        host->view()->setFrame(platform::Rect::make(0, 0, width, height));
+        window->addSubview(*host->view());
+        const std::pair<const char*, Ref<LViewController>> panels[] = {
+            { "house", QVHousingDetailViewController::initWithBuilding(house.get()) },
+            { "owner picker",
+                QVAssignBusinessOwnerViewController::initWithBusiness(dynamic_cast<QVBusinessModel&>(*bakery)) },
+            { "delight", QVPetDelightViewController::initForPet_petSize(*pet, { 40, 60 }) },
+            { "pet", QVPetDetailViewController::initForPet(*pet) },
+        };
+        for (const auto& [name, panel] : panels) {
+            host->pushMenuViewController_animated(*panel, false);
+            const platform::Size size = panel->view()->frame().size;
+            EXPECT_EQ(panel->view()->frame(),
+                platform::Rect::make((width - size.width) / 2, height - size.height, size.width, size.height))
+                << name << (tablet ? " on the tablet" : " on the phone");
+            host->popAllMenuViewControllersAnimated(false);
+        }
+    }
+    platform::DeviceProfile::reset();
 }
 
 TEST_F(DetailScreens, ThePetDetailBarCountsDreams)
