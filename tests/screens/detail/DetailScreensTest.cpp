@@ -41,7 +41,7 @@
 namespace {
 
 constexpr const char* kLayouts[] = { "QVBuildingDetail", "QVAssignBusinessOwner", "QVPetHeadCellView", "QVPetDelight",
-    "QVPetDetail", "QVSellBuildingConfirmation", "QVExpansionStatusView" };
+    "QVPetDetail", "QVSellBuildingConfirmation", "QVSellBuildingConfirmation~iPad", "QVExpansionStatusView" };
 
 // What the panels asked of their host.
 class RecordingHost final : public platform::Object,
@@ -148,6 +148,7 @@ TEST_F(DetailScreens, EveryLayoutLoadsAgainstItsOwner)
         { "QVPetDelight", QVPetDelightViewController::staticClass() },
         { "QVPetDetail", QVPetDetailViewController::staticClass() },
         { "QVSellBuildingConfirmation", QVSellBuildingConfirmationVC::staticClass() },
+        { "QVSellBuildingConfirmation~iPad", QVSellBuildingConfirmationVC::staticClass() },
         { "QVExpansionStatusView", QVExpansionStatusView::staticClass() },
     };
     makeRef<QVBuildingDetailViewController>();
@@ -490,6 +491,49 @@ TEST_F(DetailScreens, BottomPanelsStandAtTheBottomOfTheScreen)
                 << name << (tablet ? " on the tablet" : " on the phone");
             host->popAllMenuViewControllersAnimated(false);
         }
+    }
+    platform::DeviceProfile::reset();
+}
+
+// The sale confirmation covers the tablet's screen with its board in the middle: every
+// other part keeps its place beside the board as on the phone, so the popup holds
+// together, and all of it is on the screen.
+TEST_F(DetailScreens, TheSaleConfirmationHoldsTogetherAroundItsBoard)
+{
+    Ref<QVBuildingModel> house = movedInPet()->getHomeBuilding();
+    ASSERT_TRUE(house);
+    std::vector<platform::Point> phoneOffsets;
+    for (const bool tablet : { false, true }) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
+        const platform::Rect screen = platform::Rect::make(0, 0, tablet ? 1024 : 480, tablet ? 768 : 320);
+        Ref<platform::Window> window = platform::Window::windowWithFrame(screen);
+        auto host = makeRef<LViewController>();
+        host->view()->setFrame(screen);
+        window->addSubview(*host->view());
+        Ref<QVSellBuildingConfirmationVC> popup = QVSellBuildingConfirmationVC::initWithBuilding(*house);
+        host->pushMenuViewController_animated(*popup, false);
+        ASSERT_TRUE(popup->background);
+        EXPECT_EQ(popup->view()->frame(), screen);
+        const platform::Rect board = popup->background->frame();
+        if (tablet)
+            EXPECT_EQ(popup->background->center(), (platform::Point { 512, 384 }));
+        std::vector<platform::Point> offsets;
+        for (platform::View* part : std::initializer_list<platform::View*> { popup->titleLabel.get(),
+                 popup->contentFrame.get(), popup->imageView.get(), popup->petFrame.get(), popup->amountImageView.get(),
+                 popup->amountLabel.get(), popup->okFrame.get(), popup->cancelFrame.get() }) {
+            ASSERT_TRUE(part);
+            const platform::Rect frame = part->frame();
+            EXPECT_TRUE(frame.minX() >= 0 && frame.minY() >= 0 && frame.maxX() <= screen.maxX()
+                && frame.maxY() <= screen.maxY())
+                << frame.origin.x << ", " << frame.origin.y;
+            offsets.push_back({ frame.origin.x - board.origin.x, frame.origin.y - board.origin.y });
+        }
+        if (!tablet)
+            phoneOffsets = offsets;
+        else
+            EXPECT_EQ(offsets, phoneOffsets);
+        host->popAllMenuViewControllersAnimated(false);
     }
     platform::DeviceProfile::reset();
 }
