@@ -33,6 +33,38 @@ double timeSinceReferenceDate()
 // The single-precision 0.3 s the menu slides last.
 const double kSlideDuration = double(0.3f);
 
+// A menu's view made again (its layout, else loadView) and centred on the point (host
+// view coordinates) before the menu hears viewDidLoad, so that a menu that places
+// itself there (a bottom panel on the tablet) keeps its own place. A view that is
+// still loaded is only centred.
+void loadMenuViewCentredOn(LViewController& menu, Point centre)
+{
+    if (menu.isViewLoaded()) {
+        menu.view()->setCenter(centre);
+        return;
+    }
+    menu.loadView();
+    if (!menu.isViewLoaded()) {
+        // A loadView that made nothing: the plain view, already told viewDidLoad.
+        menu.view()->setCenter(centre);
+        return;
+    }
+    menu.view()->setCenter(centre);
+    menu.viewDidLoad();
+}
+
+// The middle of the bounds of the host view's superview (else of the host view), in the
+// host view's coordinates: where a pushed menu is centred.
+Point outerCentreInHostView(View& hostView)
+{
+    if (View* outer = hostView.superview()) {
+        platform::Rect outerBounds = outer->bounds();
+        return hostView.convertPoint_fromView(Point { outerBounds.size.width / 2, outerBounds.size.height / 2 }, outer);
+    }
+    platform::Rect bounds = hostView.bounds();
+    return { bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2 };
+}
+
 } // namespace
 
 QV_DEFINE_CLASS(LViewController, platform::ViewController, builder)
@@ -220,13 +252,6 @@ void LViewController::restoreInteractionEnabledState()
 
 // Menu stack
 
-void LViewController::loadMenuView(LViewController& menu)
-{
-    // Asking for the view loads it (its layout when it names one, else loadView) and
-    // tells viewDidLoad once.
-    menu.view();
-}
-
 Point LViewController::keyWindowCentreInHostView()
 {
     View* hostView = view();
@@ -272,17 +297,9 @@ void LViewController::pushMenuViewController_animated(LViewController& menuRef, 
     m_menuStackVcArray.push_back(menu);
     pushedFromMenuViewController_toViewController(previous.get(), menu.get());
 
-    loadMenuView(*menu);
+    loadMenuViewCentredOn(*menu, outerCentreInHostView(*view()));
     View* hostView = view();
     View* menuView = menu->view();
-    if (View* outer = hostView->superview()) {
-        platform::Rect outerBounds = outer->bounds();
-        menuView->setCenter(
-            hostView->convertPoint_fromView(Point { outerBounds.size.width / 2, outerBounds.size.height / 2 }, outer));
-    } else {
-        platform::Rect bounds = hostView->bounds();
-        menuView->setCenter({ bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2 });
-    }
     if (previous)
         previous->viewWillDisappear(true);
     menu->viewWillAppear(true);
@@ -345,8 +362,7 @@ void LViewController::popMenuViewControllerAnimated(bool animated)
 
     View* hostView = view();
     if (uncovered) {
-        loadMenuView(*uncovered);
-        uncovered->view()->setCenter(keyWindowCentreInHostView());
+        loadMenuViewCentredOn(*uncovered, keyWindowCentreInHostView());
         uncovered->viewWillAppear(true);
     }
     popped->viewWillDisappear(true);
@@ -470,8 +486,7 @@ void LViewController::replaceTopMenuViewControllerWith_animated(LViewController&
     menu->setMenuStackVc(this);
     m_menuStackVcArray.push_back(menu);
 
-    loadMenuView(*menu);
-    menu->view()->setCenter(keyWindowCentreInHostView());
+    loadMenuViewCentredOn(*menu, keyWindowCentreInHostView());
     if (replaced)
         replaced->viewWillDisappear(true);
     menu->viewWillAppear(true);

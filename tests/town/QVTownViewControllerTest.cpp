@@ -292,6 +292,42 @@ TEST(Town_Layouts, ThePlayerPanelKeepsItsSizeAndEditModeLeavesItsBarsUncovered)
     }
 }
 
+// The pet-book button shows the standard icon on both devices, which is the same size in
+// points on each (the HD picture at scale 2 on the phone, the standard one at scale 1 on
+// the tablet): the tablet's button is the phone's size, standing in the middle of its
+// cloud corner as the phone's does, with its badge on the icon's corner rather than in
+// the air beside it.
+TEST(Town_Layouts, ThePetBookButtonIsTheSizeOfItsIconAndItsBadgeSitsOnIt)
+{
+    const platform::Value phone = layoutRoot("QVTown");
+    const platform::Value* phoneButton = subviewWithOutlet(phone, "goalsFrame");
+    ASSERT_TRUE(phoneButton);
+    const platform::Size icon = frameOf(*phoneButton).size;
+    for (const char* name : { "QVTown", "QVTown~iPad" }) {
+        SCOPED_TRACE(name);
+        const platform::Value town = layoutRoot(name);
+        const platform::Value* frame = subviewWithOutlet(town, "goalsFrame");
+        const platform::Value* clouds = subviewWithOutlet(town, "goalsImageView");
+        ASSERT_TRUE(frame && clouds);
+        const platform::Rect button = frameOf(*frame);
+        EXPECT_EQ(button.size, icon);
+        const platform::Value* tap = subviewWithOutlet(*frame, "goalCheckButton");
+        ASSERT_TRUE(tap);
+        EXPECT_EQ(frameOf(*tap), platform::Rect::make(0, 0, icon.width, icon.height)) << "the whole icon takes taps";
+        const platform::Rect corner = frameOf(*clouds);
+        EXPECT_TRUE(
+            corner.containsPoint(button.origin) && corner.containsPoint({ button.maxX() - 1, button.maxY() - 1 }))
+            << "the button stands on its clouds";
+        const platform::Value* badge = subviewWithOutlet(*frame, "goalBadge");
+        ASSERT_TRUE(badge);
+        const platform::Rect mark = frameOf(*badge);
+        const platform::Rect local = platform::Rect::make(0, 0, icon.width, icon.height);
+        EXPECT_TRUE(mark.intersects(local)) << "the badge touches the icon";
+        EXPECT_TRUE(local.containsPoint({ mark.minX(), mark.maxY() - 1 })) << "its lower left corner lies on the icon";
+        EXPECT_GE(mark.maxX(), local.maxX()) << "it reaches the icon's right edge";
+    }
+}
+
 // Full-screen views take the main screen's landscape frame: an empty frame would let no
 // touch reach the edit-mode screen or the popups pushed over it.
 TEST_F(Town_Screen, TheEditModeScreenAndTheWorldViewCoverTheWholeScreen)

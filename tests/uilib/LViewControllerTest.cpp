@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using platform::Rect;
 
 namespace {
@@ -26,7 +28,14 @@ public:
     {
         LViewController::viewDidLoad();
         note("viewDidLoad");
+        if (placesItselfAtTheBottom) {
+            // As a bottom panel does on the tablet: its own place, whatever the host chose.
+            platform::Rect frame = view()->frame();
+            frame.origin = { (480 - frame.size.width) / 2, 320 - frame.size.height };
+            view()->setFrame(frame);
+        }
     }
+    bool placesItselfAtTheBottom = false;
     void viewDidUnload() override
     {
         LViewController::viewDidUnload();
@@ -294,6 +303,38 @@ TEST_F(UILib_LViewController, BounceAndNewspaperSetTheirAnimationsAndEndStates)
     EXPECT_FLOAT_EQ(*spin->toValue().turn(), 5.969026f); // the long way, past half a circle
     runTo(8);
     EXPECT_EQ(ignoring(), 0);
+}
+
+// A menu is centred before it hears viewDidLoad, so a menu that places itself there stays
+// where it put itself: pushed, uncovered again by a pop, or put in by a replace.
+TEST_F(UILib_LViewController, AMenuThatPlacesItselfWhenLoadedKeepsItsPlace)
+{
+    const Rect bottom = Rect::make(140, 220, 200, 100);
+    auto panel = menu("Panel", kLMenuTransitionSlideFromBottom);
+    panel->placesItselfAtTheBottom = true;
+    host->pushMenuViewController(*panel);
+    runTo(1);
+    EXPECT_EQ(panel->view()->frame(), bottom) << "pushed";
+
+    auto cover = menu("Cover");
+    host->pushMenuViewController_animated(*cover, false);
+    ASSERT_FALSE(panel->isViewLoaded());
+    host->popMenuViewController();
+    runTo(2);
+    ASSERT_TRUE(panel->isViewLoaded());
+    EXPECT_EQ(panel->view()->frame(), bottom) << "uncovered";
+
+    auto other = menu("Other");
+    other->placesItselfAtTheBottom = true;
+    host->replaceTopMenuViewControllerWith_animated(*other, false);
+    EXPECT_EQ(other->view()->frame(), bottom) << "replaced";
+
+    // A menu that leaves its place alone is centred.
+    host->popAllMenuViewControllersAnimated(false);
+    auto plain = menu("Plain");
+    host->pushMenuViewController_animated(*plain, false);
+    EXPECT_EQ(plain->view()->frame(), Rect::make(140, 110, 200, 100));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Panel.viewDidLoad"), 2) << "told once per load";
 }
 
 TEST_F(UILib_LViewController, HostPutsBackATopMenuViewTakenOutOfTheTree)

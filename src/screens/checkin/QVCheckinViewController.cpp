@@ -109,7 +109,10 @@ void QVCheckinViewController::viewDidLoad()
 {
     QVViewController::viewDidLoad();
     View* root = view();
+    // The screen is 480 x 320, standing where the menu stack centred the view it was given.
+    const Point centre = root->center();
     root->setFrame(Rect { { 0, 0 }, { 480, 320 } });
+    root->setCenter(centre);
     root->setUserInteractionEnabled(true);
     Ref<ImageView> background = makeRef<ImageView>(UIImage::assetImageNamed("Loot_Background"));
     background->setFrame(Rect { { 0, 0 }, { 480, 320 } });

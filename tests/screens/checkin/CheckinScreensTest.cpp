@@ -22,11 +22,13 @@
 #include "model/saved/QVSaveGame.h"
 #include "network/resources/LResourceCache.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/services/DeviceQueue.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/Window.h"
 #include "screens/checkin/QVCheckinScreens.h"
 #include "screens/checkin/QVCheckinViewController.h"
 #include "screens/location/QVCityPickerVC.h"
@@ -247,6 +249,28 @@ TEST_F(Screens_Checkin, ThePlacesStandInStoreCellsUnderTheStoreHeader)
     QVHostedScreenOperations::perform(screen.get(), "detachDelegate");
     ASSERT_TRUE(waitForAnimationStep(*screen, 3));
     screen->localSearchHelper()->reset();
+}
+
+// The screen is 480 x 320 on every device and stands in the middle of the screen, where
+// the menu stack centres it: on the tablet too, whose plain view is the screen's size.
+TEST_F(Screens_Checkin, TheScreenStandsInTheMiddleOfThePhoneAndTheTablet)
+{
+    for (const bool tablet : { false, true }) {
+        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
+        const float width = tablet ? 1024 : 480, height = tablet ? 768 : 320;
+        Ref<platform::Window> window = platform::Window::windowWithFrame(platform::Rect::make(0, 0, width, height));
+        Ref<LViewController> host = makeRef<LViewController>();
+        host->view()->setFrame(platform::Rect::make(0, 0, width, height));
+        window->addSubview(*host->view());
+        Ref<QVCheckinViewController> screen = QVCheckinViewController::init();
+        screen->setOwner(m_owner, m_owner.get());
+        host->pushMenuViewController_animated(*screen, false);
+        EXPECT_EQ(screen->view()->frame(), platform::Rect::make((width - 480) / 2, (height - 320) / 2, 480, 320))
+            << (tablet ? "tablet" : "phone");
+        host->popAllMenuViewControllersAnimated(false);
+        screen->localSearchHelper()->reset();
+    }
+    platform::DeviceProfile::reset();
 }
 
 TEST_F(Screens_Checkin, NoPlacesNearbyShowsTheFakePlacesWithAnAlertAndAKeywordSearchOnlyAnAlert)

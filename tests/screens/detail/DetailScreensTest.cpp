@@ -18,8 +18,10 @@
 #include "model/saved/QVTaskModel.h"
 #include "model/saved/QVTownExpansion.h"
 #include "model/saved/QVTownModel.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Services.h"
 #include "platform/ui/Bundle.h"
+#include "platform/ui/Window.h"
 #include "screens/detail/QVAssignBusinessOwnerViewController.h"
 #include "screens/detail/QVBuildingDetailViewController.h"
 #include "screens/detail/QVDetailScreens.h"
@@ -39,7 +41,7 @@
 namespace {
 
 constexpr const char* kLayouts[] = { "QVBuildingDetail", "QVAssignBusinessOwner", "QVPetHeadCellView", "QVPetDelight",
-    "QVPetDetail", "QVSellBuildingConfirmation", "QVExpansionStatusView" };
+    "QVPetDetail", "QVSellBuildingConfirmation", "QVSellBuildingConfirmation~iPad", "QVExpansionStatusView" };
 
 // What the panels asked of their host.
 class RecordingHost final : public platform::Object,
@@ -146,6 +148,7 @@ TEST_F(DetailScreens, EveryLayoutLoadsAgainstItsOwner)
         { "QVPetDelight", QVPetDelightViewController::staticClass() },
         { "QVPetDetail", QVPetDetailViewController::staticClass() },
         { "QVSellBuildingConfirmation", QVSellBuildingConfirmationVC::staticClass() },
+        { "QVSellBuildingConfirmation~iPad", QVSellBuildingConfirmationVC::staticClass() },
         { "QVExpansionStatusView", QVExpansionStatusView::staticClass() },
     };
     makeRef<QVBuildingDetailViewController>();
@@ -521,6 +524,83 @@ TEST_F(DetailScreens, APanelForAMissingOrWrongThingIsLeftToThePlaceholder)
             "QVAssignBusinessOwnerViewController", "QVPetDelightViewController", "QVPetDetailViewController",
             "QVSellBuildingConfirmationVC", "QVExpansionConfirmVC", "QVExpansionLockedVC" })
         QVHostedScreenServices::registerScreen(name, nullptr);
+}
+
+// The bottom panels stand at the bottom of the screen, centred across it, when the town
+// pushes them as menus: on the tablet too, whose screen is larger than the panels.
+TEST_F(DetailScreens, BottomPanelsStandAtTheBottomOfTheScreen)
+{
+    Ref<QVPetModel> pet = movedInPet();
+    Ref<QVBuildingModel> house = pet->getHomeBuilding();
+    ASSERT_TRUE(house);
+    Ref<QVBuildingModel> bakery = place("BusinessDef", "biz_bakery");
+    for (const bool tablet : { false, true }) {
+        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
+        const float width = tablet ? 1024 : 480, height = tablet ? 768 : 320;
+        Ref<platform::Window> window = platform::Window::windowWithFrame(platform::Rect::make(0, 0, width, height));
+        auto host = makeRef<LViewController>();
+        host->view()->setFrame(platform::Rect::make(0, 0, width, height));
+        window->addSubview(*host->view());
+        const std::pair<const char*, Ref<LViewController>> panels[] = {
+            { "house", QVHousingDetailViewController::initWithBuilding(house.get()) },
+            { "owner picker",
+                QVAssignBusinessOwnerViewController::initWithBusiness(dynamic_cast<QVBusinessModel&>(*bakery)) },
+            { "delight", QVPetDelightViewController::initForPet_petSize(*pet, { 40, 60 }) },
+            { "pet", QVPetDetailViewController::initForPet(*pet) },
+        };
+        for (const auto& [name, panel] : panels) {
+            host->pushMenuViewController_animated(*panel, false);
+            const platform::Size size = panel->view()->frame().size;
+            EXPECT_EQ(panel->view()->frame(),
+                platform::Rect::make((width - size.width) / 2, height - size.height, size.width, size.height))
+                << name << (tablet ? " on the tablet" : " on the phone");
+            host->popAllMenuViewControllersAnimated(false);
+        }
+    }
+    platform::DeviceProfile::reset();
+}
+
+// The sale confirmation covers the tablet's screen with its board in the middle: every
+// other part keeps its place beside the board as on the phone, so the popup holds
+// together, and all of it is on the screen.
+TEST_F(DetailScreens, TheSaleConfirmationHoldsTogetherAroundItsBoard)
+{
+    Ref<QVBuildingModel> house = movedInPet()->getHomeBuilding();
+    ASSERT_TRUE(house);
+    std::vector<platform::Point> phoneOffsets;
+    for (const bool tablet : { false, true }) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
+        const platform::Rect screen = platform::Rect::make(0, 0, tablet ? 1024 : 480, tablet ? 768 : 320);
+        Ref<platform::Window> window = platform::Window::windowWithFrame(screen);
+        auto host = makeRef<LViewController>();
+        host->view()->setFrame(screen);
+        window->addSubview(*host->view());
+        Ref<QVSellBuildingConfirmationVC> popup = QVSellBuildingConfirmationVC::initWithBuilding(*house);
+        host->pushMenuViewController_animated(*popup, false);
+        ASSERT_TRUE(popup->background);
+        EXPECT_EQ(popup->view()->frame(), screen);
+        const platform::Rect board = popup->background->frame();
+        if (tablet)
+            EXPECT_EQ(popup->background->center(), (platform::Point { 512, 384 }));
+        std::vector<platform::Point> offsets;
+        for (platform::View* part : std::initializer_list<platform::View*> { popup->titleLabel.get(),
+                 popup->contentFrame.get(), popup->imageView.get(), popup->petFrame.get(), popup->amountImageView.get(),
+                 popup->amountLabel.get(), popup->okFrame.get(), popup->cancelFrame.get() }) {
+            ASSERT_TRUE(part);
+            const platform::Rect frame = part->frame();
+            EXPECT_TRUE(frame.minX() >= 0 && frame.minY() >= 0 && frame.maxX() <= screen.maxX()
+                && frame.maxY() <= screen.maxY())
+                << frame.origin.x << ", " << frame.origin.y;
+            offsets.push_back({ frame.origin.x - board.origin.x, frame.origin.y - board.origin.y });
+        }
+        if (!tablet)
+            phoneOffsets = offsets;
+        else
+            EXPECT_EQ(offsets, phoneOffsets);
+        host->popAllMenuViewControllersAnimated(false);
+    }
+    platform::DeviceProfile::reset();
 }
 
 TEST_F(DetailScreens, ThePetDetailBarCountsDreams)
