@@ -285,8 +285,6 @@ protected:
     void commonInit();
 
 private:
-    // The menu's view made again (layout or loadView) and viewDidLoad told.
-    static void loadMenuView(LViewController& menu);
     // The point, in the host view's coordinates, a menu is centred on when uncovered.
     platform::Point keyWindowCentreInHostView();
     void runMenuTransition(LMenuTransition type, std::function<void()> animations, std::function<void()> completion);
