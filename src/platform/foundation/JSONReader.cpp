@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -116,13 +120,15 @@ public:
 
     size_t size() const noexcept { return m_size; }
     T* at(size_t index) noexcept { return m_data + index; }
-    // Room for one more element, not yet made.
-    [[gnu::always_inline]] T* push()
+    // Room for one more element: the caller makes it there, then calls added(). An
+    // element whose making throws is never counted.
+    [[gnu::always_inline]] T* room()
     {
         if (m_size == m_capacity) [[unlikely]]
             grow();
-        return m_data + m_size++;
+        return m_data + m_size;
     }
+    [[gnu::always_inline]] void added() noexcept { ++m_size; }
     // Forgets the elements from `base` on (their bytes were moved elsewhere).
     void dropMoved(size_t base) noexcept { m_size = base; }
     // Destroys every element (after a failure) and gives a big stack's memory back.
@@ -185,15 +191,26 @@ struct NumberWriter {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-// Whether `length` bytes from `text` hold a backslash. Reads whole words: the text lies
-// inside the padded copy, so a word past its end is still readable.
+// Whether `length` bytes from `text` hold a backslash. Reads whole blocks: the text lies
+// inside the padded copy, so a block past its end is still readable.
 [[gnu::always_inline]] inline bool hasBackslash(const uint8_t* text, size_t length)
 {
+    if (length > 64) [[unlikely]]
+        return std::memchr(text, '\\', length) != nullptr;
+#if defined(__SSE2__)
+    const __m128i backslashes = _mm_set1_epi8('\\');
+    for (size_t i = 0; i < length; i += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        auto marks = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(block, backslashes)));
+        if (length - i < 16)
+            marks &= (uint32_t(1) << (length - i)) - 1;
+        if (marks)
+            return true;
+    }
+#else
     constexpr uint64_t kOnes = 0x0101010101010101u;
     constexpr uint64_t kHighs = 0x8080808080808080u;
     constexpr uint64_t kBackslashes = 0x5C5C5C5C5C5C5C5Cu;
-    if (length > 64) [[unlikely]]
-        return std::memchr(text, '\\', length) != nullptr;
     for (size_t i = 0; i < length; i += 8) {
         uint64_t word;
         std::memcpy(&word, text + i, 8);
@@ -205,6 +222,7 @@ struct NumberWriter {
         if (marks)
             return true;
     }
+#endif
     return false;
 }
 
@@ -233,14 +251,19 @@ public:
             }
         } unwind { m_scratch };
 
-        const uint8_t* at = advance();
+        const uint8_t* at = m_text + *m_next++;
+        // A document that opens an array or a dictionary must close it last: refused at
+        // once, before any of it is read.
+        uint8_t last = m_text[m_end[-1]];
+        if ((*at == '[' && last != ']') || (*at == '{' && last != '}'))
+            return simdjson::TAPE_ERROR;
         error_code error;
         if (*at == '[')
             error = readArray(root);
         else if (*at == '{')
             error = readDictionary(root);
         else
-            error = readScalar(root, at);
+            error = readScalar(root, at, m_text + *m_next);
         if (!error && m_next != m_end) // content after the document
             error = simdjson::TAPE_ERROR;
         return error;
@@ -253,16 +276,17 @@ private:
     // the text's copy and the room for unescaped texts both have that much after any key.
     static_assert(kPadding >= 16);
 
-    // The next structural character. The first stage ends its list with the text's
+    // The walk steps through the structural positions with a cursor of its own (kept in a
+    // register: stores of characters could alias a member) and leaves it in m_next around
+    // each nested array or dictionary. The first stage ends its list with the text's
     // length, where the copy holds a space: no rule accepts it, so reading stops there.
-    [[gnu::always_inline]] const uint8_t* advance() { return m_text + *m_next++; }
 
-    // The characters of the text starting at the quote `at` (its escapes undone). Between
-    // the quote and the next structural character lie only the characters, the closing
-    // quote and blanks.
-    [[gnu::always_inline]] error_code readText(const uint8_t* at, std::string_view& out)
+    // The characters of the text starting at the quote `at` (its escapes undone), up to
+    // `bound`, the next structural character. Between the quote and `bound` lie only the
+    // characters, the closing quote and blanks.
+    [[gnu::always_inline]] error_code readText(const uint8_t* at, const uint8_t* bound, std::string_view& out)
     {
-        const uint8_t* end = m_text + *m_next;
+        const uint8_t* end = bound;
         while (isBlank(end[-1]))
             --end;
         const uint8_t* begin = at + 1;
@@ -290,13 +314,14 @@ private:
         return simdjson::SUCCESS;
     }
 
-    // Fills the null `out` with the string, number, true, false or null at `at`.
-    [[gnu::always_inline]] error_code readScalar(Value& out, const uint8_t* at)
+    // Fills the null `out` with the string, number, true, false or null at `at` (`bound`
+    // is the next structural character).
+    [[gnu::always_inline]] error_code readScalar(Value& out, const uint8_t* at, const uint8_t* bound)
     {
         switch (*at) {
         case '"': {
             std::string_view text;
-            if (error_code error = readText(at, text)) [[unlikely]]
+            if (error_code error = readText(at, bound, text)) [[unlikely]]
                 return error;
             // Texts keep their characters beside their node; huge ones go to the heap, not
             // to the arena's chunk.
@@ -364,8 +389,11 @@ private:
     // The array whose '[' was just read, into the null `out`.
     [[gnu::noinline]] error_code readArray(Value& out)
     {
-        const uint8_t* at = advance();
+        const uint8_t* const text = m_text;
+        const uint32_t* next = m_next;
+        const uint8_t* at = text + *next++;
         if (*at == ']') {
+            m_next = next;
             ValueAccess::fill(out, Value::Type::Array, detail::makeInArena<detail::ArrayStorage>(m_arena));
             return simdjson::SUCCESS;
         }
@@ -376,23 +404,28 @@ private:
         for (;;) {
             if (*at == '[' || *at == '{') {
                 Value nested;
+                m_next = next;
                 if (error_code error = *at == '[' ? readArray(nested) : readDictionary(nested)) [[unlikely]]
                     return error;
-                new (items.push()) Value(std::move(nested));
+                next = m_next;
+                new (items.room()) Value(std::move(nested));
+                items.added();
             } else {
-                Value* item = new (items.push()) Value;
-                if (error_code error = readScalar(*item, at)) [[unlikely]]
+                Value* item = new (items.room()) Value;
+                items.added();
+                if (error_code error = readScalar(*item, at, text + *next)) [[unlikely]]
                     return error;
             }
-            at = advance();
+            at = text + *next++;
             if (*at == ',') {
-                at = advance();
+                at = text + *next++;
                 continue;
             }
             if (*at == ']')
                 break;
             return simdjson::TAPE_ERROR;
         }
+        m_next = next;
         --m_depth;
         size_t count = items.size() - base;
         auto* storage = detail::makeInArena<detail::ArrayStorage>(m_arena, count);
@@ -424,8 +457,11 @@ private:
     // The dictionary whose '{' was just read, into the null `out`.
     [[gnu::noinline]] error_code readDictionary(Value& out)
     {
-        const uint8_t* at = advance();
+        const uint8_t* const text = m_text;
+        const uint32_t* next = m_next;
+        const uint8_t* at = text + *next++;
         if (*at == '}') {
+            m_next = next;
             ValueAccess::fill(out, Value::Type::Dictionary, detail::makeInArena<detail::DictionaryStorage>(m_arena));
             return simdjson::SUCCESS;
         }
@@ -441,9 +477,9 @@ private:
             if (*at != '"') [[unlikely]]
                 return simdjson::TAPE_ERROR;
             std::string_view key;
-            if (error_code error = readText(at, key)) [[unlikely]]
+            if (error_code error = readText(at, text + *next, key)) [[unlikely]]
                 return error;
-            if (*advance() != ':') [[unlikely]]
+            if (text[*next++] != ':') [[unlikely]]
                 return simdjson::TAPE_ERROR;
             uint32_t bit = detail::keyFingerprint(key);
             filter |= detail::DictionaryStorage::keyFilterBit(bit);
@@ -453,28 +489,32 @@ private:
             word |= uint64_t(1) << (bit & 63);
 
             size_t index = entries.size();
-            Value::Entry* entry = entries.push();
+            Value::Entry* entry = entries.room();
             makeKey(&entry->key, key);
             new (&entry->value) Value;
-            at = advance();
+            entries.added();
+            at = text + *next++;
             if (*at == '[' || *at == '{') {
                 Value nested;
+                m_next = next;
                 if (error_code error = *at == '[' ? readArray(nested) : readDictionary(nested)) [[unlikely]]
                     return error;
-                // The stack may have moved meanwhile.
-                entries.at(index)->value = std::move(nested);
-            } else if (error_code error = readScalar(entry->value, at)) [[unlikely]] {
+                next = m_next;
+                // The stack may have moved meanwhile; the entry's value is null.
+                new (&entries.at(index)->value) Value(std::move(nested));
+            } else if (error_code error = readScalar(entry->value, at, text + *next)) [[unlikely]] {
                 return error;
             }
-            at = advance();
+            at = text + *next++;
             if (*at == ',') {
-                at = advance();
+                at = text + *next++;
                 continue;
             }
             if (*at == '}')
                 break;
             return simdjson::TAPE_ERROR;
         }
+        m_next = next;
         --m_depth;
         size_t count = entries.size() - base;
         auto* storage = detail::makeInArena<detail::DictionaryStorage>(m_arena, count);
@@ -526,7 +566,7 @@ Expected<Value> parseJSON(std::string_view text)
     if (error_code error = indexer->reserve(text.size()))
         return jsonError(error);
     // The copy ends in spaces: a number, true, false or null at the very end stops there,
-    // and so does the walk (see TreeReader::advance).
+    // and so does the walk (see TreeReader).
     std::memcpy(indexer->text.get(), text.data(), text.size());
     std::memset(indexer->text.get() + text.size(), ' ', kPadding);
     if (error_code error = indexer->stage1->stage1(indexer->text.get(), text.size(), simdjson::stage1_mode::regular))
