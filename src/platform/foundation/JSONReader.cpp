@@ -38,9 +38,9 @@ constexpr size_t kMaxDepth = simdjson::DEFAULT_MAX_DEPTH;
 constexpr size_t kPadding = simdjson::SIMDJSON_PADDING;
 
 // simdjson's first stage with its buffers: the padded copy of the text and the table of
-// structural positions, each several times the text's size. Making them anew costs more
-// than the parse itself (fresh pages), so a small pool keeps two (for texts up to 32 MB)
-// for reuse, without tying one to every thread.
+// structural positions (four bytes a character). Making them anew costs more than the
+// parse itself (fresh pages), so a small pool keeps two (for texts up to 32 MB) for
+// reuse, without tying one to every thread.
 struct Indexer {
     std::unique_ptr<simdjson::internal::dom_parser_implementation> stage1;
     std::unique_ptr<uint8_t[]> text; // the text's copy, then spaces
