@@ -200,6 +200,14 @@ void SimdjsonDOMParseAlone(benchmark::State& state)
 {
     const std::string& text = document();
     simdjson::dom::parser parser;
+    // Google Benchmark calls this function once per trial; the reader keeps its buffers
+    // from one call to the next, so the parser's are grown here, not in the first timed
+    // iteration (a cold one costs several warm ones).
+    {
+        simdjson::dom::element root;
+        if (parser.parse(text.data(), text.size(), true).get(root))
+            state.SkipWithError("simdjson failed");
+    }
     long faultsBefore = pageFaults();
     for (auto _ : state) {
         simdjson::dom::element root;

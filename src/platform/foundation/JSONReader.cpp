@@ -1,7 +1,9 @@
-// parseJSON: simdjson validates the whole document and lays it out on its tape
-// (numbers already converted), then one walk over the tape builds the Value tree. simdjson
-// refuses documents nested deeper than its depth limit, which also bounds the
-// recursion of the walk.
+// parseJSON: simdjson's first stage finds every structural character of the text (and
+// validates its UTF-8, its control characters and its strings' ends); then one walk over
+// those positions checks the grammar and builds the Value tree as it goes. Nothing is
+// written between the two: no tape of the whole document to read back. The elements of
+// each open array and dictionary wait on a stack of the reading thread, and move into a
+// buffer of their exact size when it closes.
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
@@ -13,48 +15,86 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <optional>
+#include <new>
+#include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 
 namespace {
 
 using detail::ValueAccess;
-namespace dom = simdjson::dom;
+using simdjson::error_code;
+namespace numbers = simdjson::builtin::numberparsing;
+namespace atoms = simdjson::builtin::atomparsing;
 
 constexpr int64_t kJSONReadCorruptError = 3840;
+// Arrays and dictionaries nested this deep are refused (an empty one does not count).
+constexpr size_t kMaxDepth = simdjson::DEFAULT_MAX_DEPTH;
+constexpr size_t kPadding = simdjson::SIMDJSON_PADDING;
 
-// simdjson's parser keeps buffers of several times the largest document it
-// read; making them anew costs more than the parse itself (fresh pages). A
-// small pool keeps two parsers (of documents up to 32 MB) for reuse, without
-// tying one to every thread.
-class ParserPool {
-public:
-    static ParserPool& shared()
+// simdjson's first stage with its buffers: the padded copy of the text and the table of
+// structural positions (four bytes a character). Making them anew costs more than the
+// parse itself (fresh pages), so a small pool keeps two (for texts up to 32 MB) for
+// reuse, without tying one to every thread.
+struct Indexer {
+    std::unique_ptr<simdjson::internal::dom_parser_implementation> stage1;
+    std::unique_ptr<uint8_t[]> text; // the text's copy, then spaces
+    size_t capacity = 0;
+
+    error_code reserve(size_t length)
     {
-        static ParserPool* pool = new ParserPool; // lives for the whole run
+        if (length <= capacity)
+            return simdjson::SUCCESS;
+        if (length > simdjson::SIMDJSON_MAXSIZE_BYTES)
+            return simdjson::CAPACITY;
+        size_t grown = std::max({ length, capacity + capacity / 2, size_t(64) << 10 });
+        grown = std::min(grown, size_t(simdjson::SIMDJSON_MAXSIZE_BYTES));
+        error_code error = stage1
+            ? stage1->set_capacity(grown)
+            : simdjson::get_active_implementation()->create_dom_parser_implementation(grown, kMaxDepth, stage1);
+        if (error)
+            return error;
+        text.reset(new (std::nothrow) uint8_t[grown + kPadding]);
+        if (!text) {
+            capacity = 0;
+            return simdjson::MEMALLOC;
+        }
+        capacity = grown;
+        return simdjson::SUCCESS;
+    }
+};
+
+class IndexerPool {
+public:
+    static IndexerPool& shared()
+    {
+        static IndexerPool* pool = new IndexerPool; // lives for the whole run
         return *pool;
     }
 
-    std::unique_ptr<dom::parser> take()
+    std::unique_ptr<Indexer> take()
     {
         std::lock_guard lock(m_mutex);
         if (m_idle.empty())
-            return std::make_unique<dom::parser>();
-        std::unique_ptr<dom::parser> parser = std::move(m_idle.back());
+            return std::make_unique<Indexer>();
+        std::unique_ptr<Indexer> indexer = std::move(m_idle.back());
         m_idle.pop_back();
-        return parser;
+        return indexer;
     }
 
-    void give(std::unique_ptr<dom::parser> parser)
+    void give(std::unique_ptr<Indexer> indexer)
     {
-        // A parser grown for a huge document gives its memory back.
-        if (parser->capacity() > kMaxKeptCapacity)
+        // One grown for a huge text gives its memory back.
+        if (indexer->capacity > kMaxKeptCapacity)
             return;
         std::lock_guard lock(m_mutex);
         if (m_idle.size() < kMaxIdle)
-            m_idle.push_back(std::move(parser));
+            m_idle.push_back(std::move(indexer));
     }
 
 private:
@@ -62,240 +102,443 @@ private:
     static constexpr size_t kMaxKeptCapacity = size_t(32) << 20;
 
     std::mutex m_mutex;
-    std::vector<std::unique_ptr<dom::parser>> m_idle;
+    std::vector<std::unique_ptr<Indexer>> m_idle;
 };
 
-// Reads simdjson's tape (one 64-bit word per value: a kind letter in the top byte,
-// containers pointing past their end and carrying their element count, numbers in
-// the next word, texts as offsets into the string buffer) straight into the tree.
-// Reading the words directly instead of through dom::element keeps the walk to one
-// pass over the tape with no per-value decoding of the element handle. Each value is
-// written in place into its slot: arrays and dictionaries are sized once from the
-// tape's count, and their nodes and element buffers come from the thread's document
-// arena. Recursion is bounded by simdjson's depth limit.
-class TreeBuilder {
+// A stack of elements of arrays or dictionaries still open. Elements move in and out as
+// bytes (a Value or an entry owns nothing that knows its address).
+template <typename T> class ElementStack {
 public:
-    explicit TreeBuilder(const dom::document& document)
-        : m_tape(document.tape.get())
-        , m_strings(document.string_buf.get())
+    ElementStack() = default;
+    ElementStack(const ElementStack&) = delete;
+    ElementStack& operator=(const ElementStack&) = delete;
+    ~ElementStack()
     {
+        clear();
+        ::operator delete(m_data);
     }
 
-    Value buildRoot()
+    size_t size() const noexcept { return m_size; }
+    T* at(size_t index) noexcept { return m_data + index; }
+    // Room for one more element: the caller makes it there, then calls added(). An
+    // element whose making throws is never counted.
+    [[gnu::always_inline]] T* room()
     {
-        detail::ElementsFromArena elements(m_arena);
-        Value root;
-        build(root, 1); // tape[0] is the root word
-        return root;
+        if (m_size == m_capacity) [[unlikely]]
+            grow();
+        return m_data + m_size;
+    }
+    [[gnu::always_inline]] void added() noexcept { ++m_size; }
+    // Forgets the elements from `base` on (their bytes were moved elsewhere).
+    void dropMoved(size_t base) noexcept { m_size = base; }
+    // Destroys every element (after a failure) and gives a big stack's memory back.
+    void clear() noexcept
+    {
+        for (size_t i = 0; i < m_size; ++i)
+            m_data[i].~T();
+        m_size = 0;
+        if (m_capacity > kKeptCapacity) {
+            ::operator delete(m_data);
+            m_data = nullptr;
+            m_capacity = 0;
+        }
     }
 
 private:
-    static constexpr uint64_t kPayloadMask = simdjson::internal::JSON_VALUE_MASK;
-    static constexpr uint32_t kCountMask = simdjson::internal::JSON_COUNT_MASK;
+    static constexpr size_t kKeptCapacity = (size_t(1) << 20) / sizeof(T);
+
+    [[gnu::noinline]] void grow()
+    {
+        size_t capacity = std::max(m_capacity * 2, size_t(256));
+        T* data = static_cast<T*>(::operator new(capacity * sizeof(T)));
+        if (m_size)
+            std::memcpy(static_cast<void*>(data), static_cast<const void*>(m_data), m_size * sizeof(T));
+        ::operator delete(m_data);
+        m_data = data;
+        m_capacity = capacity;
+    }
+
+    T* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
+// The reading thread's stacks of open elements and its room for unescaped texts.
+struct Scratch {
+    ElementStack<Value> items;
+    ElementStack<Value::Entry> entries;
+    std::unique_ptr<uint8_t[]> unescaped;
+    size_t unescapedCapacity = 0;
+
+    static Scratch& forThisThread()
+    {
+        thread_local Scratch scratch;
+        return scratch;
+    }
+};
+
+// simdjson's number reader writes straight into the Value.
+struct NumberWriter {
+    Value* out;
+    void append_s64(int64_t n) noexcept { ValueAccess::fillInt(*out, n); }
+    void append_u64(uint64_t n) noexcept { ValueAccess::fillUInt(*out, n); }
+    void append_double(double n) noexcept { ValueAccess::fillDouble(*out, n); }
+    void skip_double() noexcept { }
+};
+
+[[gnu::always_inline]] inline bool isBlank(uint8_t c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Whether `length` bytes from `text` hold a backslash. Reads whole blocks: the text lies
+// inside the padded copy, so a block past its end is still readable.
+[[gnu::always_inline]] inline bool hasBackslash(const uint8_t* text, size_t length)
+{
+    if (length > 64) [[unlikely]]
+        return std::memchr(text, '\\', length) != nullptr;
+#if defined(__SSE2__)
+    const __m128i backslashes = _mm_set1_epi8('\\');
+    for (size_t i = 0; i < length; i += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        auto marks = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(block, backslashes)));
+        if (length - i < 16)
+            marks &= (uint32_t(1) << (length - i)) - 1;
+        if (marks)
+            return true;
+    }
+#else
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighs = 0x8080808080808080u;
+    constexpr uint64_t kBackslashes = 0x5C5C5C5C5C5C5C5Cu;
+    for (size_t i = 0; i < length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        word ^= kBackslashes;
+        // A zero byte is a backslash; a false mark only ever sits above a true one.
+        uint64_t marks = (word - kOnes) & ~word & kHighs;
+        if (length - i < 8)
+            marks &= (uint64_t(1) << ((length - i) * 8)) - 1;
+        if (marks)
+            return true;
+    }
+#endif
+    return false;
+}
+
+class TreeReader {
+public:
+    TreeReader(const Indexer& indexer, Scratch& scratch)
+        : m_text(indexer.text.get())
+        , m_next(indexer.stage1->structural_indexes.get())
+        , m_end(m_next + indexer.stage1->n_structural_indexes)
+        , m_stage1(*indexer.stage1)
+        , m_scratch(scratch)
+    {
+    }
+
+    error_code readRoot(Value& root)
+    {
+        detail::ElementsFromArena elements(m_arena);
+        // Whatever waits on the stacks when reading stops (a damaged text, or no memory)
+        // is dropped, so that the next document starts empty.
+        struct Unwind {
+            Scratch& scratch;
+            ~Unwind()
+            {
+                scratch.items.clear();
+                scratch.entries.clear();
+            }
+        } unwind { m_scratch };
+
+        const uint8_t* at = m_text + *m_next++;
+        // A document that opens an array or a dictionary must close it last: refused at
+        // once, before any of it is read.
+        uint8_t last = m_text[m_end[-1]];
+        if ((*at == '[' && last != ']') || (*at == '{' && last != '}'))
+            return simdjson::TAPE_ERROR;
+        error_code error;
+        if (*at == '[')
+            error = readArray(root);
+        else if (*at == '{')
+            error = readDictionary(root);
+        else
+            error = readScalar(root, at, m_text + *m_next);
+        if (!error && m_next != m_end) // content after the document
+            error = simdjson::TAPE_ERROR;
+        return error;
+    }
+
+private:
     static constexpr size_t kArenaTextLimit = 4096;
     static_assert(kArenaTextLimit <= detail::StringStorage::kMaxArenaText);
+    // Short keys are made with two fixed 8-byte loads (DictionaryKey::makeShortFromPadded):
+    // the text's copy and the room for unescaped texts both have that much after any key.
+    static_assert(kPadding >= 16);
 
-    std::string_view text(uint64_t payload) const
+    // The walk steps through the structural positions with a cursor of its own (kept in a
+    // register: stores of characters could alias a member) and leaves it in m_next around
+    // each nested array or dictionary. The first stage ends its list with the text's
+    // length, where the copy holds a space: no rule accepts it, so reading stops there.
+
+    // The characters of the text starting at the quote `at` (its escapes undone), up to
+    // `bound`, the next structural character. Between the quote and `bound` lie only the
+    // characters, the closing quote and blanks.
+    [[gnu::always_inline]] error_code readText(const uint8_t* at, const uint8_t* bound, std::string_view& out)
     {
-        uint32_t length;
-        std::memcpy(&length, m_strings + payload, sizeof length);
-        return { reinterpret_cast<const char*>(m_strings + payload + sizeof length), length };
+        const uint8_t* end = bound;
+        while (isBlank(end[-1]))
+            --end;
+        const uint8_t* begin = at + 1;
+        if (end <= begin || end[-1] != '"') [[unlikely]]
+            return simdjson::UNCLOSED_STRING;
+        size_t length = size_t(end - 1 - begin);
+        if (hasBackslash(begin, length)) [[unlikely]]
+            return unescape(begin, length, out);
+        out = { reinterpret_cast<const char*>(begin), length };
+        return simdjson::SUCCESS;
     }
 
-    // Fills the null `out` with the value at `index`; returns the index of the word
-    // after it. A failure part-way leaves what was built owned by `out`, the rest null.
-    // Inlined into the loops of arrays and dictionaries, so that only a nested array or
-    // dictionary costs a call.
-    [[gnu::always_inline]] size_t build(Value& out, size_t index)
+    [[gnu::noinline]] error_code unescape(const uint8_t* begin, size_t length, std::string_view& out)
     {
-        uint64_t word = m_tape[index];
-        uint64_t payload = word & kPayloadMask;
-        switch (char(word >> 56)) {
+        // Unescaped text is never longer than its source; simdjson writes whole vectors.
+        size_t needed = length + 2 * kPadding;
+        if (m_scratch.unescapedCapacity < needed) {
+            m_scratch.unescaped.reset(new uint8_t[needed]);
+            m_scratch.unescapedCapacity = needed;
+        }
+        uint8_t* written = m_stage1.parse_string(begin, m_scratch.unescaped.get());
+        if (!written)
+            return simdjson::STRING_ERROR;
+        out = { reinterpret_cast<const char*>(m_scratch.unescaped.get()), size_t(written - m_scratch.unescaped.get()) };
+        return simdjson::SUCCESS;
+    }
+
+    // Fills the null `out` with the string, number, true, false or null at `at` (`bound`
+    // is the next structural character).
+    [[gnu::always_inline]] error_code readScalar(Value& out, const uint8_t* at, const uint8_t* bound)
+    {
+        switch (*at) {
         case '"': {
-            std::string_view value = text(payload);
+            std::string_view text;
+            if (error_code error = readText(at, bound, text)) [[unlikely]]
+                return error;
             // Texts keep their characters beside their node; huge ones go to the heap, not
             // to the arena's chunk.
-            detail::StringStorage* storage = value.size() <= kArenaTextLimit
-                ? detail::StringStorage::makeInArena(m_arena, value)
-                : new detail::PlainStringStorage(std::string(value));
+            detail::StringStorage* storage = text.size() <= kArenaTextLimit
+                ? detail::StringStorage::makeInArena(m_arena, text)
+                : new detail::PlainStringStorage(std::string(text));
             ValueAccess::fill(out, Value::Type::String, storage);
-            return index + 1;
-        }
-        case 'l':
-            ValueAccess::fillInt(out, int64_t(m_tape[index + 1]));
-            return index + 2;
-        case 'u':
-            ValueAccess::fillUInt(out, m_tape[index + 1]);
-            return index + 2;
-        case 'd': {
-            double number;
-            std::memcpy(&number, &m_tape[index + 1], sizeof number);
-            ValueAccess::fillDouble(out, number);
-            return index + 2;
+            return simdjson::SUCCESS;
         }
         case 't':
+            if (!atoms::is_valid_true_atom(at)) [[unlikely]]
+                return simdjson::T_ATOM_ERROR;
             ValueAccess::fillBool(out, true);
-            return index + 1;
+            return simdjson::SUCCESS;
         case 'f':
+            if (!atoms::is_valid_false_atom(at)) [[unlikely]]
+                return simdjson::F_ATOM_ERROR;
             ValueAccess::fillBool(out, false);
-            return index + 1;
-        case '[':
-            return buildArray(out, index, payload);
-        case '{':
-            return buildDictionary(out, index, payload);
-        default: // 'n': `out` is null already
-            return index + 1;
+            return simdjson::SUCCESS;
+        case 'n':
+            if (!atoms::is_valid_null_atom(at)) [[unlikely]]
+                return simdjson::N_ATOM_ERROR;
+            return simdjson::SUCCESS; // `out` is null already
+        case '-':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9': {
+            NumberWriter writer { &out };
+            error_code error = numbers::parse_number(at, writer);
+            if (error == simdjson::NUMBER_ERROR) [[unlikely]]
+                return readHugeInteger(out, at);
+            return error;
+        }
+        default:
+            return simdjson::TAPE_ERROR;
         }
     }
 
-    [[gnu::noinline]] size_t buildArray(Value& out, size_t index, uint64_t payload)
+    // simdjson refuses integers beyond 64 bits; they read as the nearest double, as if
+    // they had ".0" after them. Any other bad number stays refused.
+    [[gnu::noinline]] static error_code readHugeInteger(Value& out, const uint8_t* at)
     {
-        size_t after = uint32_t(payload); // the word after the closing ']'
-        size_t count = (payload >> 32) & kCountMask;
-        if (count == kCountMask) {
-            // The count saturates: a bigger array grows as it goes.
-            auto* storage = detail::makeInArena<detail::ArrayStorage>(m_arena);
-            ValueAccess::fill(out, Value::Type::Array, storage);
-            for (++index; index + 1 < after;)
-                index = build(storage->items.emplace_back(), index);
-            return after;
-        }
-        auto* storage = detail::makeInArena<detail::ArrayStorage>(m_arena, count);
-        ValueAccess::fill(out, Value::Type::Array, storage);
-        ++index;
-        for (Value& item : storage->items)
-            index = build(item, index);
-        return after;
+        const uint8_t* digits = at + (*at == '-');
+        const uint8_t* end = digits;
+        while (*end >= '0' && *end <= '9')
+            ++end;
+        size_t count = size_t(end - digits);
+        if (count == 0 || (digits[0] == '0' && count > 1)
+            || simdjson::builtin::jsoncharutils::is_not_structural_or_whitespace(*end))
+            return simdjson::NUMBER_ERROR;
+        std::string widened(reinterpret_cast<const char*>(at), size_t(end - at));
+        widened += ".0";
+        widened.append(kPadding, ' ');
+        NumberWriter writer { &out };
+        return numbers::parse_number(reinterpret_cast<const uint8_t*>(widened.data()), writer);
     }
 
-    // Nearly every key is short enough to be held in place in its entry. Such a key is
-    // made from two fixed 8-byte loads (see DictionaryKey::makeShortFromPadded): reading
-    // past a short key stays inside the parser's string buffer, which keeps
-    // SIMDJSON_PADDING spare bytes after the most its texts can fill; the bytes past the
-    // key are cleared before anyone sees them.
-    static_assert(simdjson::SIMDJSON_PADDING >= 16);
+    // The array whose '[' was just read, into the null `out`.
+    [[gnu::noinline]] error_code readArray(Value& out)
+    {
+        const uint8_t* const text = m_text;
+        const uint32_t* next = m_next;
+        const uint8_t* at = text + *next++;
+        if (*at == ']') {
+            m_next = next;
+            ValueAccess::fill(out, Value::Type::Array, detail::makeInArena<detail::ArrayStorage>(m_arena));
+            return simdjson::SUCCESS;
+        }
+        if (++m_depth >= kMaxDepth) [[unlikely]]
+            return simdjson::DEPTH_ERROR;
+        ElementStack<Value>& items = m_scratch.items;
+        size_t base = items.size();
+        for (;;) {
+            if (*at == '[' || *at == '{') {
+                Value nested;
+                m_next = next;
+                if (error_code error = *at == '[' ? readArray(nested) : readDictionary(nested)) [[unlikely]]
+                    return error;
+                next = m_next;
+                new (items.room()) Value(std::move(nested));
+                items.added();
+            } else {
+                Value* item = new (items.room()) Value;
+                items.added();
+                if (error_code error = readScalar(*item, at, text + *next)) [[unlikely]]
+                    return error;
+            }
+            at = text + *next++;
+            if (*at == ',') {
+                at = text + *next++;
+                continue;
+            }
+            if (*at == ']')
+                break;
+            return simdjson::TAPE_ERROR;
+        }
+        m_next = next;
+        --m_depth;
+        size_t count = items.size() - base;
+        auto* storage = detail::makeInArena<detail::ArrayStorage>(m_arena, count);
+        std::memcpy(
+            static_cast<void*>(storage->items.data()), static_cast<const void*>(items.at(base)), count * sizeof(Value));
+        items.dropMoved(base);
+        ValueAccess::fill(out, Value::Type::Array, storage);
+        return simdjson::SUCCESS;
+    }
 
-    // `slot` is a fresh empty key that owns nothing: made anew in place.
-    [[gnu::always_inline]] static void makeKey(DictionaryKey& slot, std::string_view key)
+    // `slot` is raw memory: made anew in place.
+    [[gnu::always_inline]] static void makeKey(DictionaryKey* slot, std::string_view key)
     {
         if (key.size() <= DictionaryKey::kInlineCapacity) [[likely]]
-            DictionaryKey::makeShortFromPadded(&slot, key.data(), key.size());
+            DictionaryKey::makeShortFromPadded(slot, key.data(), key.size());
         else
-            std::construct_at(&slot, key);
+            new (slot) DictionaryKey(key);
     }
 
-    static bool keyBefore(const std::vector<Value::Entry>& entries, size_t end, std::string_view key)
+    bool keyBefore(size_t begin, size_t end, std::string_view key)
     {
-        for (size_t i = 0; i < end; ++i) {
-            if (entries[i].key == key)
+        for (size_t i = begin; i < end; ++i) {
+            if (m_scratch.entries.at(i)->key == key)
                 return true;
         }
         return false;
     }
 
-    [[gnu::noinline]] size_t buildDictionary(Value& out, size_t index, uint64_t payload)
+    // The dictionary whose '{' was just read, into the null `out`.
+    [[gnu::noinline]] error_code readDictionary(Value& out)
     {
-        size_t after = uint32_t(payload); // the word after the closing '}'
-        size_t count = (payload >> 32) & kCountMask;
-        if (count == kCountMask) {
-            auto* storage = detail::makeInArena<detail::DictionaryStorage>(m_arena);
-            ValueAccess::fill(out, Value::Type::Dictionary, storage);
-            for (++index; index + 1 < after;) {
-                Value::Entry& entry = storage->entries.emplace_back();
-                entry.key = DictionaryKey(text(m_tape[index] & kPayloadMask));
-                storage->keyFilter |= detail::DictionaryStorage::keyFilterBit(detail::keyFingerprint(entry.key));
-                index = build(entry.value, index + 1);
-            }
-            storage->finishBulkAppend();
-            return after;
+        const uint8_t* const text = m_text;
+        const uint32_t* next = m_next;
+        const uint8_t* at = text + *next++;
+        if (*at == '}') {
+            m_next = next;
+            ValueAccess::fill(out, Value::Type::Dictionary, detail::makeInArena<detail::DictionaryStorage>(m_arena));
+            return simdjson::SUCCESS;
         }
-        auto* storage = detail::makeInArena<detail::DictionaryStorage>(m_arena, count);
-        ValueAccess::fill(out, Value::Type::Dictionary, storage);
+        if (++m_depth >= kMaxDepth) [[unlikely]]
+            return simdjson::DEPTH_ERROR;
+        ElementStack<Value::Entry>& entries = m_scratch.entries;
+        size_t base = entries.size();
         // Only a key whose fingerprint is taken already is compared with the keys before it.
         uint64_t seen[8] = {};
         uint64_t filter = 0;
         bool repeated = false;
-        ++index;
-        for (size_t i = 0; i < count; ++i) {
-            Value::Entry& entry = storage->entries[i];
-            std::string_view key = text(m_tape[index] & kPayloadMask);
+        for (;;) {
+            if (*at != '"') [[unlikely]]
+                return simdjson::TAPE_ERROR;
+            std::string_view key;
+            if (error_code error = readText(at, text + *next, key)) [[unlikely]]
+                return error;
+            if (text[*next++] != ':') [[unlikely]]
+                return simdjson::TAPE_ERROR;
             uint32_t bit = detail::keyFingerprint(key);
             filter |= detail::DictionaryStorage::keyFilterBit(bit);
             uint64_t& word = seen[bit >> 6];
             if (word & (uint64_t(1) << (bit & 63)))
-                repeated = repeated || keyBefore(storage->entries, i, key);
+                repeated = repeated || keyBefore(base, entries.size(), key);
             word |= uint64_t(1) << (bit & 63);
-            makeKey(entry.key, key);
-            index = build(entry.value, index + 1);
+
+            size_t index = entries.size();
+            Value::Entry* entry = entries.room();
+            makeKey(&entry->key, key);
+            new (&entry->value) Value;
+            entries.added();
+            at = text + *next++;
+            if (*at == '[' || *at == '{') {
+                Value nested;
+                m_next = next;
+                if (error_code error = *at == '[' ? readArray(nested) : readDictionary(nested)) [[unlikely]]
+                    return error;
+                next = m_next;
+                // The stack may have moved meanwhile; the entry's value is null.
+                new (&entries.at(index)->value) Value(std::move(nested));
+            } else if (error_code error = readScalar(entry->value, at, text + *next)) [[unlikely]] {
+                return error;
+            }
+            at = text + *next++;
+            if (*at == ',') {
+                at = text + *next++;
+                continue;
+            }
+            if (*at == '}')
+                break;
+            return simdjson::TAPE_ERROR;
         }
+        m_next = next;
+        --m_depth;
+        size_t count = entries.size() - base;
+        auto* storage = detail::makeInArena<detail::DictionaryStorage>(m_arena, count);
+        std::memcpy(static_cast<void*>(storage->entries.data()), static_cast<const void*>(entries.at(base)),
+            count * sizeof(Value::Entry));
+        entries.dropMoved(base);
         storage->keyFilter = filter;
+        ValueAccess::fill(out, Value::Type::Dictionary, storage);
         // A repeated key keeps its first position and takes its last value.
         if (repeated)
             storage->mergeRepeatedKeys();
-        return after;
+        return simdjson::SUCCESS;
     }
 
-    const uint64_t* m_tape;
-    const uint8_t* m_strings;
+    const uint8_t* m_text;
+    const uint32_t* m_next;
+    const uint32_t* m_end;
+    const simdjson::internal::dom_parser_implementation& m_stage1;
+    Scratch& m_scratch;
     detail::DocumentArena& m_arena = detail::DocumentArena::forThisThread();
+    size_t m_depth = 0;
 };
 
-bool isJSONNumberDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// True when the integer digits (no sign, no leading zeros) exceed `limit`.
-bool exceeds(std::string_view digits, std::string_view limit)
-{
-    return digits.size() != limit.size() ? digits.size() > limit.size() : digits > limit;
-}
-
-// simdjson refuses integers beyond 64 bits; we read them as doubles. Returns
-// the text with ".0" after each such integer, or nothing when there is none.
-std::optional<std::string> widenHugeIntegers(std::string_view text)
-{
-    std::string result;
-    bool changed = false;
-    size_t copied = 0;
-    for (size_t i = 0; i < text.size();) {
-        char c = text[i];
-        if (c == '"') {
-            for (++i; i < text.size() && text[i] != '"'; ++i)
-                i += text[i] == '\\';
-            ++i;
-            continue;
-        }
-        if (c != '-' && !isJSONNumberDigit(c)) {
-            ++i;
-            continue;
-        }
-        bool negative = c == '-';
-        size_t start = i + negative;
-        size_t end = start;
-        while (end < text.size() && isJSONNumberDigit(text[end]))
-            ++end;
-        bool integral = end == text.size() || (text[end] != '.' && text[end] != 'e' && text[end] != 'E');
-        std::string_view digits = text.substr(start, end - start);
-        if (integral && exceeds(digits, negative ? "9223372036854775808" : "18446744073709551615")) {
-            result.append(text.substr(copied, end - copied));
-            result.append(".0");
-            copied = end;
-            changed = true;
-        }
-        i = std::max(end, i + 1);
-        while (i < text.size()
-            && (isJSONNumberDigit(text[i]) || text[i] == '.' || text[i] == 'e' || text[i] == 'E' || text[i] == '+'
-                || text[i] == '-'))
-            ++i;
-    }
-    if (!changed)
-        return std::nullopt;
-    result.append(text.substr(copied));
-    return result;
-}
-
-Error jsonError(simdjson::error_code code)
+Error jsonError(error_code code)
 {
     std::string message = std::string("The JSON text is damaged: ") + simdjson::error_message(code);
     return Error(
@@ -306,30 +549,33 @@ Error jsonError(simdjson::error_code code)
 
 Expected<Value> parseJSON(std::string_view text)
 {
-    std::unique_ptr<dom::parser> parser = ParserPool::shared().take();
-    struct GiveBack {
-        std::unique_ptr<dom::parser>& parser;
-        ~GiveBack() { ParserPool::shared().give(std::move(parser)); }
-    } giveBack { parser };
-
     // A byte-order mark is allowed before the text (some editors write one).
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
 
-    // Empty text is no document; simdjson must not be handed its (possibly null) pointer.
+    // Empty text is no document; its (possibly null) pointer is never read.
     if (text.empty())
         return jsonError(simdjson::EMPTY);
 
-    dom::element root; // only checked: the tree is read from the parser's tape
-    // The text has no padding of its own; simdjson copies it into its buffer.
-    auto error = parser->parse(text.data(), text.size(), true).get(root);
-    if (error == simdjson::NUMBER_ERROR) {
-        if (std::optional<std::string> widened = widenHugeIntegers(text))
-            error = parser->parse(*widened).get(root);
-    }
-    if (error)
+    std::unique_ptr<Indexer> indexer = IndexerPool::shared().take();
+    struct GiveBack {
+        std::unique_ptr<Indexer>& indexer;
+        ~GiveBack() { IndexerPool::shared().give(std::move(indexer)); }
+    } giveBack { indexer };
+
+    if (error_code error = indexer->reserve(text.size()))
         return jsonError(error);
-    return TreeBuilder(parser->doc).buildRoot();
+    // The copy ends in spaces: a number, true, false or null at the very end stops there,
+    // and so does the walk (see TreeReader).
+    std::memcpy(indexer->text.get(), text.data(), text.size());
+    std::memset(indexer->text.get() + text.size(), ' ', kPadding);
+    if (error_code error = indexer->stage1->stage1(indexer->text.get(), text.size(), simdjson::stage1_mode::regular))
+        return jsonError(error);
+
+    Value root;
+    if (error_code error = TreeReader(*indexer, Scratch::forThisThread()).readRoot(root))
+        return jsonError(error);
+    return root;
 }
 
 } // namespace platform

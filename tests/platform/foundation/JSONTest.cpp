@@ -267,6 +267,168 @@ TEST(Foundation_JSON, NestingUpToTheLimitParsesAndBeyondIsRefused)
         << deep.error().localizedDescription();
 }
 
+// Every rule holds inside arrays and dictionaries and after the document too, not only
+// for a document that is one value.
+TEST(Foundation_JSON, DamagedValuesAreRefusedWhereverTheyStand)
+{
+    const std::string cases[] = {
+        // After a whole document.
+        "1 2",
+        "\"a\" \"b\"",
+        "true false",
+        "null,",
+        "{}}",
+        "[]]",
+        // Words and numbers in arrays and dictionaries.
+        "[tru]",
+        "[truex]",
+        "[nulll]",
+        "{\"a\":fals}",
+        "[01]",
+        "[1.]",
+        "[-]",
+        "[1e]",
+        "[.5]",
+        "[+1]",
+        "[1.5e+]",
+        "{\"a\":-}",
+        "[1x]",
+        "[184467440737095516160x]",
+        "[1e400]",
+        // Structure.
+        "[1 2]",
+        "[,]",
+        "[,1]",
+        "[1}",
+        "{\"a\":1]",
+        "{\"a\":1,}",
+        "{\"a\":1 \"b\":2}",
+        "{\"a\"}",
+        "{\"a\":}",
+        "{,}",
+        "{1:2}",
+        "{\"a\"::1}",
+        "{\"a\":1:2}",
+        "]",
+        "}",
+        ":",
+        ",",
+        "[\"a\":1]",
+        "{\"a\":1,\"b\"",
+        // Texts.
+        "[\"bad \\q escape\"]",
+        "{\"bad \\x key\":1}",
+        "{\"k\":\"\\ud800 lone\"}",
+        "[\"raw\ttab\"]",
+        "[\"a\"x]",
+        "\xEF\xBB\xBF",
+        "\xEF\xBB\xBF   ",
+    };
+    for (const std::string& text : cases) {
+        auto result = parseJSON(text);
+        ASSERT_FALSE(result.hasValue()) << text;
+        EXPECT_EQ(result.error().domain, "JSONErrorDomain");
+        EXPECT_NE(result.error().localizedDescription().find("damaged"), std::string::npos) << text;
+    }
+}
+
+// Texts and keys of every length up to and past a few words, with an escape at each
+// place or none, and blanks between a text and what follows it.
+TEST(Foundation_JSON, TextsOfEveryLengthWithOrWithoutEscapesReadBackExactly)
+{
+    auto plain = [](size_t length) {
+        std::string text;
+        for (size_t i = 0; i < length; ++i)
+            text += char('a' + (i * 7 + length) % 26);
+        return text;
+    };
+    std::vector<std::string> texts;
+    for (size_t length = 0; length <= 80; ++length) {
+        texts.push_back(plain(length));
+        for (size_t at = 0; at < length; at += 1 + length / 12)
+            texts.push_back(plain(at) + "\"\\\n\t\xC3\xA9" + plain(length - at));
+    }
+    texts.push_back(plain(5000));
+    texts.push_back(plain(4000) + "\\" + plain(1000));
+    for (const std::string& text : texts) {
+        std::string written = toJSON(Value(text));
+        for (const std::string& document :
+            { "[" + written + "]", "[ " + written + " \n,\t" + written + "\r\n]", "{" + written + ":" + written + "}",
+                "{ " + written + "\t:\n" + written + " ,\"x\" : 1 }", written, " " + written + " \n" }) {
+            Value v = parseOrFail(document);
+            if (v.isString()) {
+                EXPECT_EQ(v.stringValue(), text);
+            } else if (v.isArray()) {
+                ASSERT_GE(v.size(), 1u) << document;
+                for (const Value& item : v.arrayItems())
+                    EXPECT_EQ(item.stringValue(), text) << document;
+            } else {
+                ASSERT_GE(v.size(), 1u) << document;
+                EXPECT_EQ(v.dictionaryEntries()[0].key, text) << document;
+                EXPECT_EQ(v.dictionaryEntries()[0].value.stringValue(), text) << document;
+            }
+        }
+    }
+}
+
+// The limit counts arrays and dictionaries that hold something: one empty one more fits.
+TEST(Foundation_JSON, NestingLimitCountsContainersThatHoldSomething)
+{
+    auto around = [](size_t depth, const std::string& inner) {
+        std::string text;
+        for (size_t i = 0; i < depth; ++i)
+            text += i % 2 ? "{\"k\":" : "[";
+        text += inner;
+        for (size_t i = depth; i-- > 0;)
+            text += i % 2 ? "}" : "]";
+        return text;
+    };
+    EXPECT_TRUE(parseJSON(around(1023, "1")).hasValue());
+    EXPECT_TRUE(parseJSON(around(1023, "[]")).hasValue());
+    EXPECT_TRUE(parseJSON(around(1023, "{}")).hasValue());
+    EXPECT_FALSE(parseJSON(around(1024, "1")).hasValue());
+    EXPECT_FALSE(parseJSON(around(1023, "[1]")).hasValue());
+    EXPECT_FALSE(parseJSON(around(1023, "{\"a\":1}")).hasValue());
+}
+
+TEST(Foundation_JSON, HugeIntegersReadAsDoublesInsideDocuments)
+{
+    Value v = parseOrFail(
+        "{\"big\":18446744073709551616,\"list\":[-9223372036854775809, 123456789012345678901234567890 ,1],"
+        "\"uint\":18446744073709551615}");
+    EXPECT_EQ(toJSON(v),
+        "{\"big\":18446744073709551616.0,\"list\":[-9223372036854775808.0,1.2345678901234568e+29,1],"
+        "\"uint\":18446744073709551615}");
+}
+
+// A document refused part-way leaves nothing of itself behind: the next one reads
+// whole, and big arrays and dictionaries nested in others keep every element.
+TEST(Foundation_JSON, ReadsAfterARefusedDocumentAreWhole)
+{
+    std::string big = "{\"list\":[";
+    for (int i = 0; i < 3000; ++i)
+        big += std::to_string(i) + ",";
+    big += "{\"inner\":{";
+    for (int i = 0; i < 1000; ++i)
+        big += "\"key" + std::to_string(i) + "\":[\"v" + std::to_string(i) + "\"],";
+    big += "\"last\":true}}],\"after\":\"end\"}";
+    std::string damaged = big;
+    damaged.replace(damaged.find("\"last\":true"), 11, "\"last\":tru");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FALSE(parseJSON(damaged).hasValue());
+        Value v = parseOrFail(big);
+        const Value& list = v["list"];
+        ASSERT_EQ(list.size(), 3001u);
+        EXPECT_EQ(list[2999].intValue(), 2999);
+        const Value& inner = list[3000]["inner"];
+        ASSERT_EQ(inner.size(), 1001u);
+        EXPECT_EQ(inner["key999"][0].stringValue(), "v999");
+        EXPECT_EQ(inner.dictionaryEntries().back().key, "last");
+        EXPECT_EQ(v["after"].stringValue(), "end");
+        EXPECT_EQ(toJSON(v), big);
+    }
+}
+
 TEST(Foundation_JSON, WriterEscapesTextAndRepairsBrokenUTF8)
 {
     struct Case {
