@@ -5,6 +5,7 @@
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Format.h"
 
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -66,10 +67,17 @@ public:
     ~LPersistableObjectLoaderLevel()
     {
         --s_level;
-        // Let go of the tree and the load (unless someone kept the loader to read later).
-        if (m_loader->retainCount() == 2) {
+        // Let go of the tree (unless someone kept the loader to read later). The load is
+        // kept for the next object at this level, which nearly always belongs to the same
+        // load, until the outermost object of the load is done.
+        if (m_loader->retainCount() == 2)
             m_loader->m_dictionary = platform::Value();
-            m_loader->m_session.reset();
+        if (s_level == 0) {
+            m_loader = nullptr;
+            for (Ref<LPersistableObjectLoader>& pooled : s_pool) {
+                if (pooled && pooled->retainCount() == 1)
+                    pooled->m_session.reset();
+            }
         }
     }
     LPersistableObjectLoaderLevel(const LPersistableObjectLoaderLevel&) = delete;
@@ -158,14 +166,17 @@ namespace {
 
 // The archiver writes the class and version markers after the object's own fields:
 // they are looked for among the last entries before the whole dictionary is searched.
-const platform::Value* findArchiveMarker(const platform::Value& dictionary, std::string_view key)
+// The marker's length is known here, so its comparison needs no call.
+template <size_t N> const platform::Value* findArchiveMarker(const platform::Value& dictionary, const char (&marker)[N])
 {
+    constexpr size_t length = N - 1;
     const std::vector<platform::Value::Entry>& entries = dictionary.dictionaryEntries();
     for (size_t i = entries.size(), tried = 0; i > 0 && tried < 2; --i, ++tried) {
-        if (entries[i - 1].key == key)
+        const platform::DictionaryKey& key = entries[i - 1].key;
+        if (key.size() == length && std::memcmp(key.data(), marker, length) == 0)
             return &entries[i - 1].value;
     }
-    return dictionary.find(key);
+    return dictionary.find(std::string_view(marker, length));
 }
 
 } // namespace
@@ -199,7 +210,20 @@ const LPersistableClass* LPersistableObjectLoader::persistedClassOf(const platfo
         return nullptr;
     std::string_view name = marker->stringView();
     std::vector<std::pair<std::string, const LPersistableClass*>>& met = session().classes;
+    // Names of the same length mostly differ in their first eight bytes: those are
+    // compared as a word before the rest is.
+    uint64_t head = 0;
+    if (name.size() >= sizeof head)
+        std::memcpy(&head, name.data(), sizeof head);
     for (const auto& [metName, cls] : met) {
+        if (metName.size() != name.size())
+            continue;
+        if (name.size() >= sizeof head) {
+            uint64_t metHead;
+            std::memcpy(&metHead, metName.data(), sizeof metHead);
+            if (metHead != head)
+                continue;
+        }
         if (metName == name)
             return cls;
     }
@@ -232,7 +256,8 @@ Ref<platform::Object> LPersistableObjectLoader::makeObject(
     LPersistableObjectLoaderLevel level;
     LPersistableObjectLoader& loader = level.loader();
     loader.m_dictionary = std::move(patched);
-    loader.m_session = m_session;
+    if (loader.m_session != m_session)
+        loader.m_session = m_session;
     return cls.makeUsingLoader(loader);
 }
 

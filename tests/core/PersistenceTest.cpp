@@ -460,6 +460,13 @@ TEST_F(Core_Persistence, DamagedTreesAreRefusedWithAnError)
         json(R"({"__class__": "QVTown", "mayor": {"__class__": "PtPet", "home": [null]}})"));
     ASSERT_FALSE(deep.hasValue());
     EXPECT_EQ(deep.error().userInfo["LPersistableObjectKey"].stringValue(), "home");
+    // The next load starts clean, down to objects as deep as the damage was.
+    platform::Expected<Value> clean = LPersistableObjectLoader::load(json(
+        R"({"__class__": "QVTown", "mayor": {"__class__": "PtPet", "home": {"__class__": "PtBuilding", "level": 2}}})"));
+    ASSERT_TRUE(clean.hasValue()) << clean.error().localizedDescription();
+    Ref<PtTown> town = clean->objectAs<PtTown>();
+    ASSERT_TRUE(town && town->mayor && town->mayor->home);
+    EXPECT_EQ(town->mayor->home->level, 2);
 }
 
 TEST_F(Core_Persistence, PlainNumberAndTextEntriesComeBackAsStoredWhateverTheirKind)

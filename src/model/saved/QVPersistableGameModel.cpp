@@ -77,12 +77,16 @@ void QVPersistableGameModel::cacheModelPatchers(LPersistableObjectLoader& loader
         return keys;
     }();
     // Nearly no model carries patch data. The keys differ only in their digit, so a
-    // dictionary's key filter cannot tell them apart from each other: one pass over the
-    // keys for their common start answers for all of them.
+    // dictionary's key filter cannot tell them apart, and often not from a model's own
+    // keys either: one pass over the keys' lengths, then their common start, answers for
+    // all of them.
     constexpr std::string_view kPatchKeyStart = "__patch_model_to_m";
+    static_assert(kModelVersion < 10, "the patch keys are all of one length");
+    constexpr size_t kPatchKeyLength = kPatchKeyStart.size() + 3;
     const std::vector<platform::Value::Entry>& entries = loader.dictionary().dictionaryEntries();
-    if (std::none_of(entries.begin(), entries.end(),
-            [&](const platform::Value::Entry& entry) { return entry.key.starts_with(kPatchKeyStart); }))
+    if (std::none_of(entries.begin(), entries.end(), [&](const platform::Value::Entry& entry) {
+            return entry.key.size() == kPatchKeyLength && entry.key.starts_with(kPatchKeyStart);
+        }))
         return;
     for (int target = 1; target <= int(kModelVersion); ++target) {
         const std::string& key = patchKeys[size_t(target - 1)];

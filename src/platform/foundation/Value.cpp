@@ -938,11 +938,79 @@ void DictionaryStorage::dropIndex() noexcept
 
 namespace {
 
+// Whether `size` bytes at `a` and `b` are equal, in loads of fixed size that overlap
+// at the ends rather than a call to memcmp: keys are short, and the loaders of a saved
+// game compare hundreds of thousands of them.
+[[gnu::always_inline]] inline bool sameBytes(const char* a, const char* b, size_t size) noexcept
+{
+    auto word = [](const char* p) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    auto half = [](const char* p) {
+        uint32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    if (size >= 8) {
+        for (size_t i = 0; i + 8 < size; i += 8) {
+            if (word(a + i) != word(b + i))
+                return false;
+        }
+        return word(a + size - 8) == word(b + size - 8);
+    }
+    if (size >= 4)
+        return half(a) == half(b) && half(a + size - 4) == half(b + size - 4);
+    // Up to three bytes: the first, middle and last cover them all.
+    return size == 0 || (a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1]);
+}
+
+// A key of at most DictionaryKey::kInlineCapacity bytes as a DictionaryKey holds it in
+// place (the characters, zeros, the size in the last byte), as two words: a scan then
+// compares each candidate in two loads, its size included. A long key's last byte is a
+// mark no size equals, so it never matches.
+struct ShortKeyImage {
+    uint64_t low = 0;
+    uint64_t high = 0;
+
+    explicit ShortKeyImage(std::string_view key) noexcept
+    {
+        const char* p = key.data();
+        size_t n = key.size();
+        if (n >= 8) {
+            std::memcpy(&low, p, 8);
+            if (n > 8) {
+                uint64_t tail;
+                std::memcpy(&tail, p + n - 8, 8);
+                high = tail >> ((16 - n) * 8);
+            }
+        } else if (n >= 4) {
+            uint32_t head, tail;
+            std::memcpy(&head, p, 4);
+            std::memcpy(&tail, p + n - 4, 4);
+            low = uint64_t(head) | uint64_t(tail) << ((n - 4) * 8);
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                low |= uint64_t(uint8_t(p[i])) << (i * 8);
+        }
+        high |= uint64_t(n) << 56;
+    }
+
+    bool matches(const DictionaryKey& candidate) const noexcept
+    {
+        uint64_t words[2];
+        std::memcpy(words, static_cast<const void*>(&candidate), sizeof words);
+        return words[0] == low && words[1] == high;
+    }
+};
+static_assert(sizeof(DictionaryKey) == 2 * sizeof(uint64_t));
+
 bool keyMatches(const DictionaryKey& candidate, std::string_view key) noexcept
 {
     // Lengths first: most keys of a record differ in length, and comparing a string
     // with a view would compare bytes before lengths.
-    return candidate.size() == key.size() && std::memcmp(candidate.data(), key.data(), key.size()) == 0;
+    return candidate.size() == key.size() && sameBytes(candidate.data(), key.data(), key.size());
 }
 
 } // namespace
@@ -969,7 +1037,18 @@ ptrdiff_t DictionaryStorage::search(std::string_view key, size_t tried) const no
     if (!slots) {
         // The scan goes on after the entry tried already (if any), round to it.
         auto next = [count](size_t i) { return i + 1 >= count ? 0 : i + 1; };
-        for (size_t step = tried < count, i = next(tried); step < count; ++step, i = next(i)) {
+        size_t first = next(tried), steps = count - (tried < count);
+        if (key.size() <= DictionaryKey::kInlineCapacity) {
+            const ShortKeyImage probe(key);
+            for (size_t step = 0, i = first; step < steps; ++step, i = next(i)) {
+                if (probe.matches(entries[i].key)) {
+                    scanHint.store(uint32_t(i + 1), std::memory_order_relaxed);
+                    return ptrdiff_t(i);
+                }
+            }
+            return -1;
+        }
+        for (size_t step = 0, i = first; step < steps; ++step, i = next(i)) {
             if (keyMatches(entries[i].key, key)) {
                 scanHint.store(uint32_t(i + 1), std::memory_order_relaxed);
                 return ptrdiff_t(i);
@@ -983,7 +1062,7 @@ ptrdiff_t DictionaryStorage::search(std::string_view key, size_t tried) const no
         const Slot& slot = (*slots)[i];
         if (slot.position == 0)
             return -1;
-        if (slot.hash == hash && entries[slot.position - 1].key == key) {
+        if (slot.hash == hash && keyMatches(entries[slot.position - 1].key, key)) {
             scanHint.store(slot.position, std::memory_order_relaxed);
             return ptrdiff_t(slot.position - 1);
         }

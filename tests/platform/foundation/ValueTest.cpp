@@ -442,6 +442,58 @@ TEST(Foundation_Value, LookupsInAnyOrderFindEveryKeyAndNoAbsentOne)
     EXPECT_FALSE(repeated.contains("b"));
 }
 
+// Keys read out of their written order are searched for among the entries: a key must
+// be told from every other that differs from it in one byte, wherever that byte is, or
+// only in its length (a zero byte more), for keys of every length short and long.
+TEST(Foundation_Value, OutOfOrderLookupsTellKeysApartAtEveryByte)
+{
+    auto escaped = [](const std::string& text) {
+        std::string json;
+        for (char c : text)
+            json += c == '\0' ? std::string("\\u0000") : std::string(1, c);
+        return json;
+    };
+    for (size_t length = 0; length <= 20; ++length) {
+        std::string base;
+        for (size_t i = 0; i < length; ++i)
+            base += char('a' + (i * 5 + length) % 26);
+        // The key itself, one key per byte changed, one a byte shorter and one longer.
+        std::vector<std::string> keys { base };
+        for (size_t i = 0; i < length; ++i) {
+            keys.push_back(base);
+            keys.back()[i] = i % 2 ? '#' : '\0';
+        }
+        if (length > 0)
+            keys.push_back(base.substr(0, length - 1));
+        keys.push_back(base + "q");
+        std::vector<std::string> absent { base + std::string(1, '\0'), base + "r" };
+        for (size_t i = 0; i < length; ++i) {
+            absent.push_back(base);
+            absent.back()[i] = '%';
+        }
+
+        Value built;
+        std::string json = "{";
+        for (size_t i = 0; i < keys.size(); ++i) {
+            built.set(keys[i], int(i));
+            json += (i ? ",\"" : "\"") + escaped(keys[i]) + "\":" + std::to_string(i);
+        }
+        json += "}";
+        Value parsed = *platform::parseJSON(json);
+        for (const Value* d : { &built, &parsed }) {
+            SCOPED_TRACE(testing::Message() << length << " bytes, " << (d == &parsed ? "parsed" : "built"));
+            ASSERT_EQ(d->size(), keys.size());
+            // Backwards, so that no read finds its key where the one before it ended.
+            for (size_t i = keys.size(); i-- > 0;) {
+                const Value* found = d->find(keys[i]);
+                ASSERT_TRUE(found && found->intValue() == int(i)) << "key " << i;
+            }
+            for (const std::string& missing : absent)
+                EXPECT_FALSE(d->contains(missing)) << escaped(missing);
+        }
+    }
+}
+
 TEST(Foundation_Value, IndexingOutOfRangeReadsNull)
 {
     Value list = Value::array({ "a", "b" });
