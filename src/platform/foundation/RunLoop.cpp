@@ -434,8 +434,10 @@ void RunLoop::joinEpollSetLocked(RunLoopSource& source)
     if (m_joinedSource == &source && m_joinedSet == source.descriptor())
         return;
     leaveEpollSetLocked();
+    // Edge-triggered: every write reports once, so the wait need not empty the counter
+    // (a system call per wake-up). Its count stays behind; a wait in poll() reads it.
     epoll_event event {};
-    event.events = EPOLLIN;
+    event.events = EPOLLIN | EPOLLET;
     event.data.u64 = kWakeEventData;
     if (::epoll_ctl(source.descriptor(), EPOLL_CTL_ADD, m_wakeDescriptor.load(), &event) != 0 && errno != EEXIST)
         return; // not an epoll set after all: its waits end only at its events or the timeout
@@ -476,18 +478,12 @@ void RunLoop::waitInEpollSet(RunLoopSource& source, double timeout)
         return; // interrupted: the caller looks again
     RunLoopSource::ReadyEvent ready[kMaximumEpollEvents];
     size_t taken = 0;
-    bool woken = false;
     for (int i = 0; i < count; ++i) {
-        if (events[i].data.u64 == kWakeEventData)
-            woken = true;
-        else
+        // Our wake-up descriptor (edge-triggered) only ends the wait.
+        if (events[i].data.u64 != kWakeEventData)
             ready[taken++] = { events[i].events, events[i].data.u64 };
     }
     source.handReadyEvents(ready, taken);
-    if (woken) {
-        uint64_t value = 0;
-        [[maybe_unused]] ssize_t read = ::read(m_wakeDescriptor.load(), &value, sizeof value);
-    }
 }
 
 bool RunLoop::pass()

@@ -564,3 +564,50 @@ TEST(Foundation_RunLoop, SourceWithAnEpollSetGetsTheEventsTheLoopTookWhileItWait
     ::close(ends[0]);
     ::close(ends[1]);
 }
+
+TEST(Foundation_RunLoop, WakeUpsEndOneWaitInAnEpollSetEachAndTheLoopSleepsAgain)
+{
+    RunLoop loop(platform::RealClock::instance());
+    int set = ::epoll_create1(EPOLL_CLOEXEC);
+    ASSERT_GE(set, 0);
+    auto source = makeRef<RunLoopSource>([] {});
+    source->setEpollDescriptor(set);
+    loop.addSource(source);
+    double deadline = loop.now() + 60;
+    const pid_t loopThread = ::gettid();
+    const std::initializer_list<long> epollWaits = { SYS_epoll_pwait2, SYS_epoll_wait };
+
+    // Each block posted while the loop sleeps in the set wakes it; after each the loop
+    // sleeps there again rather than finding its own wake-up still pending.
+    int posted = 0;
+    std::thread poster([&] {
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, epollWaits));
+            loop.perform([&] { ++posted; });
+        }
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return posted == 20; }, deadline));
+    poster.join();
+
+    // Out of the set, the loop waits in poll() on the same wake-up descriptor, whose
+    // count the wake-ups in the set left behind: it takes that once and sleeps.
+    loop.removeSource(*source);
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    auto plain = makeRef<RunLoopSource>([] {});
+    plain->setDescriptor(ends[0]);
+    loop.addSource(plain);
+    std::thread pollPoster([&] {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, { SYS_ppoll }));
+            loop.perform([&] { ++posted; });
+        }
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return posted == 23; }, deadline));
+    pollPoster.join();
+
+    loop.removeSource(*plain);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    ::close(set);
+}
