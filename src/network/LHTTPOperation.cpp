@@ -84,10 +84,7 @@ platform::Error limitError(uint64_t limit)
 
 // Creation
 
-LHTTPOperation::LHTTPOperation()
-    : m_headers(platform::Value::dictionary())
-{
-}
+LHTTPOperation::LHTTPOperation() = default;
 
 LHTTPOperation::~LHTTPOperation()
 {
@@ -135,22 +132,54 @@ void LHTTPOperation::setCompletionBlock(CompletionBlock block)
     m_completionBlock = std::move(block);
 }
 
-void LHTTPOperation::setHeaders(platform::Value headers)
+const platform::Value& LHTTPOperation::headers() const
 {
-    m_headers = headers.isDictionary() ? std::move(headers) : platform::Value::dictionary();
+    std::lock_guard lock(m_headersViewLock);
+    if (m_headersViewStale) {
+        platform::Value view = platform::Value::dictionary();
+        for (const auto& [name, value] : m_headerList)
+            view.set(name, platform::Value(value));
+        m_headersView = std::move(view);
+        m_headersViewStale = false;
+    }
+    return m_headersView;
+}
+
+void LHTTPOperation::setHeaders(const platform::Value& headers)
+{
+    platform::HttpHeaderList list;
+    if (headers.isDictionary()) {
+        list.reserve(headers.size());
+        for (const platform::Value::Entry& entry : headers.dictionaryEntries())
+            list.emplace_back(
+                std::string(entry.key), entry.value.isString() ? entry.value.stringValue() : entry.value.description());
+    }
+    setHeaderList(std::move(list));
+}
+
+void LHTTPOperation::setHeaderList(platform::HttpHeaderList headers)
+{
+    m_headerList = std::move(headers);
+    std::lock_guard lock(m_headersViewLock);
+    m_headersViewStale = true;
 }
 
 void LHTTPOperation::setValue_forHTTPHeaderField(std::string_view value, std::string_view name)
 {
-    std::vector<std::string> matching;
-    for (const platform::Value::Entry& entry : m_headers.dictionaryEntries()) {
-        if (equalsIgnoringCase(entry.key, name))
-            matching.emplace_back(entry.key);
-    }
-    for (const std::string& key : matching)
-        m_headers.remove(key);
+    std::erase_if(m_headerList, [name](const auto& field) { return equalsIgnoringCase(field.first, name); });
     if (!value.empty())
-        m_headers.set(name, platform::Value(value));
+        m_headerList.emplace_back(std::string(name), std::string(value));
+    std::lock_guard lock(m_headersViewLock);
+    m_headersViewStale = true;
+}
+
+const std::string* LHTTPOperation::headerValue(std::string_view name) const
+{
+    for (const auto& [key, value] : m_headerList) {
+        if (equalsIgnoringCase(key, name))
+            return &value;
+    }
+    return nullptr;
 }
 
 uint64_t LHTTPOperation::effectiveMaximumResponseLength() const
@@ -249,17 +278,13 @@ platform::Expected<void> LHTTPOperation::buildTransfer(platform::HttpTransfer& t
         QV_TRY(packed);
         body = std::move(*packed);
     }
-    // Straight from the dictionary into the transfer's list, without a copy in between.
     transfer.setHeaders({});
-    for (const platform::Value::Entry& entry : m_headers.dictionaryEntries()) {
-        if (m_allowCompressedResponse && equalsIgnoringCase(entry.key, "Accept-Encoding"))
+    for (const auto& [name, value] : m_headerList) {
+        if (m_allowCompressedResponse && equalsIgnoringCase(name, "Accept-Encoding"))
             continue;
-        if (compressBody && equalsIgnoringCase(entry.key, "Content-Encoding"))
+        if (compressBody && equalsIgnoringCase(name, "Content-Encoding"))
             continue;
-        if (entry.value.isString())
-            transfer.addHeader(entry.key, entry.value.stringView());
-        else
-            transfer.addHeader(entry.key, entry.value.description());
+        transfer.addHeader(name, value);
     }
     if (compressBody)
         transfer.addHeader("Content-Encoding", "gzip");

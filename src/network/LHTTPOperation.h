@@ -28,6 +28,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
+#include "platform/net/HttpTransfer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -115,12 +116,20 @@ public:
     void setUrl(std::string url) { m_url = std::move(url); }
     const std::string& method() const { return m_method; } // "GET" by default
     void setMethod(std::string method) { m_method = std::move(method); }
-    // A dictionary of header name to text; empty at creation.
-    const platform::Value& headers() const { return m_headers; }
-    void setHeaders(platform::Value headers);
+    // The header fields as a dictionary of name to text, made from the list when asked
+    // for (after a change, ask again); empty at creation.
+    const platform::Value& headers() const;
+    // Takes a dictionary's entries in its order; values that are not text are sent as
+    // their description.
+    void setHeaders(const platform::Value& headers);
+    // The header fields in the order they are sent.
+    const platform::HttpHeaderList& headerList() const { return m_headerList; }
+    void setHeaderList(platform::HttpHeaderList headers);
     // Sets one header, replacing a value under the same name in any letter case; an
     // empty `value` removes the header.
     void setValue_forHTTPHeaderField(std::string_view value, std::string_view name);
+    // The value of a request header, its name matched without regard to case; null when absent.
+    const std::string* headerValue(std::string_view name) const;
     const std::optional<std::vector<uint8_t>>& requestData() const { return m_requestData; }
     void setRequestData(std::optional<std::vector<uint8_t>> data) { m_requestData = std::move(data); }
     // Empty: the reply goes to memory (responseData). Otherwise the file at this path is
@@ -170,6 +179,8 @@ public:
     const platform::Value& responseHeaders() const;
     // A reply header, its name matched without regard to case; empty when absent.
     std::string responseHeaderValue(std::string_view name) const;
+    // The same without a copy; null when absent.
+    const std::string* findResponseHeader(std::string_view name) const;
     uint32_t responseStatusCode() const { return m_responseStatusCode; }
     const std::string& responseStatusLine() const { return m_responseStatusLine; }
     uint32_t responseContentLength() const { return m_responseContentLength; }
@@ -226,7 +237,11 @@ private:
     CompletionBlock m_completionBlock;
     std::string m_url;
     std::string m_method = "GET";
-    platform::Value m_headers;
+    platform::HttpHeaderList m_headerList;
+    // headers(), made again after a change.
+    mutable std::mutex m_headersViewLock;
+    mutable platform::Value m_headersView;
+    mutable bool m_headersViewStale = true;
     std::optional<std::vector<uint8_t>> m_requestData;
     std::string m_destinationPath;
     bool m_allowCompressedResponse = true;
@@ -258,7 +273,6 @@ private:
     // The final reply's header fields, repeated names joined; the dictionary is made
     // from them when first asked for (most replies are read by name only).
     std::vector<std::pair<std::string, std::string>> m_responseHeaderList;
-    const std::string* findResponseHeader(std::string_view name) const;
     mutable std::mutex m_responseHeadersLock;
     mutable std::optional<platform::Value> m_responseHeaders;
     uint32_t m_responseStatusCode = 0;

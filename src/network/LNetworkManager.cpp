@@ -14,9 +14,11 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -35,6 +37,15 @@ bool managerEqualsIgnoringCase(std::string_view a, std::string_view b)
             return false;
     }
     return true;
+}
+
+std::shared_ptr<const platform::HttpHeaderList> headerListOf(const platform::Value& headers)
+{
+    auto list = std::make_shared<platform::HttpHeaderList>();
+    list->reserve(headers.size());
+    for (const platform::Value::Entry& entry : headers.dictionaryEntries())
+        list->emplace_back(std::string(entry.key), entry.value.stringValue());
+    return list;
 }
 
 bool hasKeyIgnoringCase(const platform::Value& dictionary, std::string_view key)
@@ -160,6 +171,7 @@ void LNetworkManager::reset()
     m_delegate = nullptr;
     m_servers.clear();
     m_server = nullptr;
+    m_headerList = headerListOf(headers);
     m_headers = std::move(headers);
 }
 
@@ -274,6 +286,7 @@ void LNetworkManager::setHeaderValue_forName(std::string_view value, std::string
             headers.set(entry.key, entry.value);
     }
     headers.set(name, platform::Value(value));
+    m_headerList = headerListOf(headers);
     m_headers = std::move(headers);
 }
 
@@ -291,6 +304,23 @@ platform::Value LNetworkManager::mergeHeaders(const platform::Value& requestHead
     }
     for (const platform::Value::Entry& entry : requestHeaders.dictionaryEntries())
         merged.set(entry.key, entry.value);
+    return merged;
+}
+
+platform::HttpHeaderList LNetworkManager::mergeHeaderLists(
+    const platform::HttpHeaderList& common, platform::HttpHeaderList requestHeaders)
+{
+    if (common.empty())
+        return requestHeaders;
+    platform::HttpHeaderList merged;
+    merged.reserve(common.size() + requestHeaders.size());
+    for (const auto& field : common) {
+        bool overridden = std::any_of(requestHeaders.begin(), requestHeaders.end(),
+            [&field](const auto& own) { return managerEqualsIgnoringCase(own.first, field.first); });
+        if (!overridden)
+            merged.push_back(field);
+    }
+    std::move(requestHeaders.begin(), requestHeaders.end(), std::back_inserter(merged));
     return merged;
 }
 
@@ -352,7 +382,12 @@ void LNetworkManager::addRequest(LNetworkRequest& request)
         requestFailed_withError(request, platform::Error(LNetworkErrorDomain, LNetworkErrorRequestRefused));
         return;
     }
-    http.setHeaders(mergeHeaders(http.headers()));
+    std::shared_ptr<const platform::HttpHeaderList> common;
+    {
+        std::lock_guard lock(m_lock);
+        common = m_headerList;
+    }
+    http.setHeaderList(mergeHeaderLists(*common, http.headerList()));
     LLOG_DEBUG(
         kManagerLogGroup, "Queued %@ %@ with headers %@", http.method(), http.url(), redactedHeaders(http.headers()));
 

@@ -25,9 +25,11 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
+#include "platform/net/HttpTransfer.h"
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -91,6 +93,10 @@ public:
     void setHeaderValue_forName(std::string_view value, std::string_view name);
     // The common headers overlaid by the request's own (which win, in any letter case).
     platform::Value mergeHeaders(const platform::Value& requestHeaders) const;
+    // The same for lists of fields: the common ones the request does not name, in their
+    // order, then the request's.
+    static platform::HttpHeaderList mergeHeaderLists(
+        const platform::HttpHeaderList& common, platform::HttpHeaderList requestHeaders);
     // Headers as they may appear in a log line: session keys and signatures cut.
     static platform::Value redactedHeaders(const platform::Value& headers);
 
@@ -156,6 +162,9 @@ private:
     std::map<std::string, Ref<LNetworkServer>> m_servers;
     Ref<LNetworkServer> m_server;
     platform::Value m_headers;
+    // The same fields as a list, made again when they change: each request takes a
+    // reference under the lock and merges from it outside.
+    std::shared_ptr<const platform::HttpHeaderList> m_headerList;
 
     Ref<platform::OperationQueue> m_networkQueue;
     std::once_flag m_networkThreadOnce;

@@ -12,7 +12,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 
-#include <cctype>
 #include <cstring>
 #include <utility>
 
@@ -24,26 +23,6 @@ constexpr double kRequestReferenceDateOffset = 978307200.0;
 double timeSinceReferenceDate()
 {
     return platform::Clock::shared().wallTime() - kRequestReferenceDateOffset;
-}
-
-bool requestEqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-std::optional<std::string> headerValue(const platform::Value& headers, std::string_view name)
-{
-    for (const platform::Value::Entry& entry : headers.dictionaryEntries()) {
-        if (requestEqualsIgnoringCase(entry.key, name))
-            return entry.value.stringValue();
-    }
-    return std::nullopt;
 }
 
 // No early exit on the first differing byte, so a forger cannot time how much of a
@@ -266,13 +245,14 @@ platform::Expected<void> LNetworkRequest::verifySignature_sessionKey_type_error(
     std::span<const uint8_t> key, std::string_view sessionKey, std::string_view type) const
 {
     QV_ASSERT(signingEnabled(), "Request does not support signing: %@", m_http->url());
-    std::optional<std::string> messageId = headerValue(m_http->headers(), kMessageIdHeader);
-    std::string echoed = m_http->responseHeaderValue(kEchoedMessageIdHeader);
-    if (!messageId || messageId->empty() || echoed != *messageId)
+    const std::string* messageId = m_http->headerValue(kMessageIdHeader);
+    const std::string* echoed = m_http->findResponseHeader(kEchoedMessageIdHeader);
+    if (!messageId || messageId->empty() || !echoed || *echoed != *messageId)
         return platform::Error(LNetworkRequestSigningErrorDomain, LNetworkRequestSigningErrorMessageId);
     std::string expected
         = signature_secretKey_sessionKey_messageId_type(m_http->responseData(), key, sessionKey, *messageId, type);
-    if (!constantTimeEquals(expected, m_http->responseHeaderValue(kSignatureHeader)))
+    const std::string* signature = m_http->findResponseHeader(kSignatureHeader);
+    if (!signature || !constantTimeEquals(expected, *signature))
         return platform::Error(LNetworkRequestSigningErrorDomain, LNetworkRequestSigningErrorSignature);
     return {};
 }

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <strings.h>
+
 namespace {
 
 class Network_Dispatcher : public ::testing::Test {
@@ -101,6 +104,74 @@ TEST_F(Network_Dispatcher, RequestHeadersWinOverCommonHeadersInAnyLetterCase)
     EXPECT_FALSE(merged.contains("Accept"));
     EXPECT_EQ(merged["X-Lorvex-Session"].stringValue(), "S3ss10nK3y");
     EXPECT_EQ(merged["User-Agent"], common["User-Agent"]);
+}
+
+TEST_F(Network_Dispatcher, HeaderListsMergeAsTheDictionariesDo)
+{
+    using List = platform::HttpHeaderList;
+    const List common { { "User-Agent", "Quillvale/1.2" }, { "Accept", "text/plain" }, { "X-Lorvex-App", "QVL" } };
+    const struct {
+        const char* what;
+        List request;
+        List merged; // in the order sent
+    } cases[] = {
+        { "no own headers", {}, common },
+        { "own headers after the common ones", { { "X-Lorvex-MessageId", "7" } },
+            { { "User-Agent", "Quillvale/1.2" }, { "Accept", "text/plain" }, { "X-Lorvex-App", "QVL" },
+                { "X-Lorvex-MessageId", "7" } } },
+        { "an own header replaces a common one in any letter case",
+            { { "ACCEPT", "application/json" }, { "x-lorvex-app", "QVL2" } },
+            { { "User-Agent", "Quillvale/1.2" }, { "ACCEPT", "application/json" }, { "x-lorvex-app", "QVL2" } } },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        List merged = LNetworkManager::mergeHeaderLists(common, entry.request);
+        EXPECT_EQ(merged, entry.merged);
+        // The same fields as the dictionary merge gives.
+        Ref<LHTTPOperation> http = makeRef<LHTTPOperation>();
+        http->setHeaderList(entry.request);
+        platform::Value commonDictionary = platform::Value::dictionary();
+        for (const auto& [name, value] : common)
+            commonDictionary.set(name, platform::Value(value));
+        platform::Value expected = platform::Value::dictionary();
+        for (const platform::Value::Entry& field : commonDictionary.dictionaryEntries()) {
+            bool overridden = std::any_of(entry.request.begin(), entry.request.end(),
+                [&](const auto& own) { return strcasecmp(own.first.c_str(), field.key.str().c_str()) == 0; });
+            if (!overridden)
+                expected.set(field.key, field.value);
+        }
+        for (const platform::Value::Entry& field : http->headers().dictionaryEntries())
+            expected.set(field.key, field.value);
+        http->setHeaderList(merged);
+        EXPECT_EQ(http->headers(), expected);
+    }
+}
+
+TEST_F(Network_Dispatcher, OperationHeadersReplaceInAnyCaseAndTheDictionaryFollows)
+{
+    Ref<LHTTPOperation> http = makeRef<LHTTPOperation>();
+    EXPECT_TRUE(http->headers().isDictionary());
+    EXPECT_TRUE(http->headers().empty());
+
+    http->setValue_forHTTPHeaderField("text/plain", "Accept");
+    EXPECT_EQ(http->headers()["Accept"].stringValue(), "text/plain");
+    http->setValue_forHTTPHeaderField("S3ss10nK3y", "X-Lorvex-Session");
+    http->setValue_forHTTPHeaderField("application/json", "ACCEPT"); // replaces, and goes last
+    EXPECT_EQ(http->headerList(),
+        (platform::HttpHeaderList { { "X-Lorvex-Session", "S3ss10nK3y" }, { "ACCEPT", "application/json" } }));
+    EXPECT_EQ(*http->headerValue("accept"), "application/json");
+    EXPECT_EQ(http->headerValue("Content-Type"), nullptr);
+    EXPECT_EQ(http->headers()["ACCEPT"].stringValue(), "application/json");
+    EXPECT_FALSE(http->headers().contains("Accept"));
+
+    http->setValue_forHTTPHeaderField("", "x-lorvex-session"); // an empty value removes
+    EXPECT_EQ(http->headerList(), (platform::HttpHeaderList { { "ACCEPT", "application/json" } }));
+    EXPECT_EQ(http->headers().size(), 1u);
+
+    // A dictionary's values that are not text are sent as their description.
+    http->setHeaders(platform::Value::dictionary({ { "X-Lorvex-Version", 29 }, { "Accept", "*/*" } }));
+    EXPECT_EQ(http->headerList(), (platform::HttpHeaderList { { "X-Lorvex-Version", "29" }, { "Accept", "*/*" } }));
+    EXPECT_EQ(http->headers()["X-Lorvex-Version"].stringValue(), "29");
 }
 
 TEST_F(Network_Dispatcher, LoggedHeadersCarryNoSessionKeyOrSignature)

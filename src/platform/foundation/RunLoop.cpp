@@ -304,7 +304,7 @@ void RunLoop::addSource(Ref<RunLoopSource> source)
     source->attach(this);
     {
         std::lock_guard lock(m_mutex);
-        if (source->descriptor() >= 0 && m_wakeDescriptor.load() < 0) {
+        if ((source->descriptor() >= 0 || source->hasWaiter()) && m_wakeDescriptor.load() < 0) {
             int descriptor = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
             QV_ASSERT(descriptor >= 0, "no eventfd for a run loop (errno %d)", errno);
             m_wakeDescriptor.store(descriptor);
@@ -416,8 +416,12 @@ void RunLoop::pollDescriptorSources(const std::vector<Ref<RunLoopSource>>& sourc
         limit.tv_nsec = long((timeout - double(limit.tv_sec)) * 1e9);
     }
     int count = ::ppoll(entries.data(), entries.size(), timeout < 0 ? nullptr : &limit, nullptr);
-    if (count <= 0)
-        return;
+    if (count > 0)
+        takePolledDescriptors(sources, entries);
+}
+
+void RunLoop::takePolledDescriptors(const std::vector<Ref<RunLoopSource>>& sources, std::span<const pollfd> entries)
+{
     for (size_t i = 0; i < sources.size(); ++i) {
         // An error or hang-up is news for the source too: it finds out when it reads.
         if (entries[i].revents)
@@ -425,8 +429,20 @@ void RunLoop::pollDescriptorSources(const std::vector<Ref<RunLoopSource>>& sourc
     }
     if (entries.size() > sources.size() && entries.back().revents) {
         uint64_t value = 0;
-        [[maybe_unused]] ssize_t read = ::read(wakeDescriptor, &value, sizeof value);
+        [[maybe_unused]] ssize_t read = ::read(entries.back().fd, &value, sizeof value);
     }
+}
+
+void RunLoop::waitInSource(RunLoopSource& waiter, const std::vector<Ref<RunLoopSource>>& sources, double timeout)
+{
+    std::vector<pollfd>& entries = m_waitEntries;
+    entries.clear();
+    for (const Ref<RunLoopSource>& source : sources)
+        entries.push_back({ source->descriptor(), POLLIN, 0 });
+    entries.push_back({ m_wakeDescriptor.load(), POLLIN, 0 });
+    waiter.m_waiter(timeout, entries);
+    waiter.m_lookedByWait = true;
+    takePolledDescriptors(sources, entries);
 }
 
 void RunLoop::joinEpollSetLocked(RunLoopSource& source)
@@ -434,8 +450,10 @@ void RunLoop::joinEpollSetLocked(RunLoopSource& source)
     if (m_joinedSource == &source && m_joinedSet == source.descriptor())
         return;
     leaveEpollSetLocked();
+    // Edge-triggered: every write reports once, so the wait need not empty the counter
+    // (a system call per wake-up). Its count stays behind; a wait in poll() reads it.
     epoll_event event {};
-    event.events = EPOLLIN;
+    event.events = EPOLLIN | EPOLLET;
     event.data.u64 = kWakeEventData;
     if (::epoll_ctl(source.descriptor(), EPOLL_CTL_ADD, m_wakeDescriptor.load(), &event) != 0 && errno != EEXIST)
         return; // not an epoll set after all: its waits end only at its events or the timeout
@@ -476,18 +494,12 @@ void RunLoop::waitInEpollSet(RunLoopSource& source, double timeout)
         return; // interrupted: the caller looks again
     RunLoopSource::ReadyEvent ready[kMaximumEpollEvents];
     size_t taken = 0;
-    bool woken = false;
     for (int i = 0; i < count; ++i) {
-        if (events[i].data.u64 == kWakeEventData)
-            woken = true;
-        else
+        // Our wake-up descriptor (edge-triggered) only ends the wait.
+        if (events[i].data.u64 != kWakeEventData)
             ready[taken++] = { events[i].events, events[i].data.u64 };
     }
     source.handReadyEvents(ready, taken);
-    if (woken) {
-        uint64_t value = 0;
-        [[maybe_unused]] ssize_t read = ::read(m_wakeDescriptor.load(), &value, sizeof value);
-    }
 }
 
 bool RunLoop::pass()
@@ -521,6 +533,11 @@ bool RunLoop::pass()
     // epoll set that the wait before this pass has just looked at is not asked again.
     std::vector<Ref<RunLoopSource>> watched;
     for (const Ref<RunLoopSource>& source : sources) {
+        if (source->hasWaiter()) {
+            if (!std::exchange(source->m_lookedByWait, false) && source->isValid())
+                source->m_waiter(0, {});
+            continue;
+        }
         if (source->descriptor() < 0)
             continue;
         if (!source->descriptorIsEpollSet())
@@ -676,12 +693,28 @@ void RunLoop::waitUntilReady(double limit)
                 break;
             std::vector<Ref<RunLoopSource>>& watched = m_waitSources;
             watched.clear();
+            Ref<RunLoopSource> waiter;
             for (const Ref<RunLoopSource>& source : m_sources) {
-                if (source->isValid() && source->descriptor() >= 0)
+                if (!source->isValid())
+                    continue;
+                if (source->hasWaiter()) {
+                    QV_ASSERT(!waiter, "a run loop has one source that does its waiting");
+                    waiter = source;
+                } else if (source->descriptor() >= 0) {
                     watched.push_back(source);
+                }
             }
             double timeout = manual || !std::isfinite(target) ? -1.0 : std::min(target - time, kLongestWait);
-            if (!watched.empty()) {
+            if (waiter) {
+                // The source waits for us, our descriptors and wake-up with it.
+                leaveEpollSetLocked();
+                m_pollWaiting.store(true, std::memory_order_seq_cst);
+                lock.unlock();
+                waitInSource(*waiter, watched, timeout);
+                lock.lock();
+                m_pollWaiting.store(false, std::memory_order_seq_cst);
+                watched.clear();
+            } else if (!watched.empty()) {
                 const bool inEpollSet = watched.size() == 1 && watched.front()->descriptorIsEpollSet();
                 if (inEpollSet)
                     joinEpollSetLocked(*watched.front());

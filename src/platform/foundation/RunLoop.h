@@ -10,7 +10,8 @@
 // a loop with sources that name a file descriptor sleeps in poll() on those instead,
 // so that a ready descriptor wakes it directly. A loop whose one such source names an
 // epoll set sleeps in that set itself, its own wake-up descriptor added to it, and
-// hands the source what it found.
+// hands the source what it found. A loop with a source that does its own waiting waits
+// in that source instead, handing it the descriptors it would have polled.
 //
 // One pass: the blocks posted before the pass, then the timers due, then the sources
 // that are signalled or due, then (when nothing else is ready) the idle blocks, and
@@ -28,6 +29,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <poll.h>
+#include <span>
 #include <vector>
 
 namespace platform {
@@ -165,6 +168,12 @@ private:
     // Marks the sources whose descriptors are readable; waits up to `timeout` seconds
     // (< 0: without limit) unless one is, or the loop is woken.
     void pollDescriptorSources(const std::vector<Ref<RunLoopSource>>& sources, double timeout);
+    // Marks the sources whose entries came back ready, and empties our wake-up counter
+    // when it is the entry after them.
+    static void takePolledDescriptors(const std::vector<Ref<RunLoopSource>>& sources, std::span<const pollfd> entries);
+    // Lets a source that does the loop's waiting wait for the loop, with the descriptors
+    // of `sources` and our wake-up descriptor.
+    void waitInSource(RunLoopSource& waiter, const std::vector<Ref<RunLoopSource>>& sources, double timeout);
     // The same for a lone source whose descriptor is an epoll set: waits in the set and
     // hands the source its events. `timeout` 0 only looks.
     void waitInEpollSet(RunLoopSource& source, double timeout);
@@ -192,6 +201,7 @@ private:
     std::vector<std::function<void()>> m_spareBlocks;
     std::vector<Ref<RunLoopSource>> m_spareSources;
     std::vector<Ref<RunLoopSource>> m_waitSources; // the wait's descriptor sources, under m_mutex
+    std::vector<pollfd> m_waitEntries; // what a waiting source is handed; the loop's thread only
     // An eventfd that wakes the loop out of poll(); made with the first descriptor source.
     std::atomic<int> m_wakeDescriptor { -1 };
     std::atomic<bool> m_pollWaiting { false }; // set under m_mutex before the loop polls

@@ -8,6 +8,9 @@
 // When the descriptor is an epoll set, the loop waits in that set (with its own
 // wake-up descriptor added to it) and hands the source the events it took, so that
 // nothing waits twice and the source need not ask the set again.
+// A source may instead do the loop's waiting itself (a library that has a wait call of
+// its own): the loop then calls its waiter rather than sleeping, and hands it the
+// descriptors it would have polled, its own wake-up one among them.
 
 #include "platform/foundation/Object.h"
 
@@ -16,6 +19,8 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <poll.h>
+#include <span>
 #include <vector>
 
 namespace platform {
@@ -62,6 +67,20 @@ public:
     // false when the source must look itself.
     bool takeReadyEvents(std::vector<ReadyEvent>& events);
 
+    // A source that does the loop's waiting; set before the source is added, one such
+    // source a loop. The loop calls the waiter on its own thread instead of sleeping, with
+    // the longest wait in seconds (< 0: no limit; 0: only look, and no descriptors) and
+    // the descriptors the loop waits for (another thread's wake-up among them): the
+    // waiter returns when one of those is ready or the time is up, with their `revents`
+    // set as poll() sets them. It may return earlier; the loop then waits again. It marks
+    // the source with markReady() when it found work for it.
+    using Waiter = std::function<void(double timeout, std::span<pollfd> descriptors)>;
+    void setWaiter(Waiter waiter) { m_waiter = std::move(waiter); }
+    bool hasWaiter() const { return static_cast<bool>(m_waiter); }
+    // On the loop's own thread (its waiter, a pass): fire in this pass or the next
+    // without waking the loop, which is awake.
+    void markReady() { m_signalled.store(true, std::memory_order_release); }
+
     // Whether a loop holds the source (a reset loop lets its sources go).
     bool isAttached() const;
 
@@ -82,6 +101,7 @@ private:
     bool takeIfReady(double now);
 
     std::function<void()> m_handler;
+    Waiter m_waiter;
     std::atomic<bool> m_signalled { false };
     std::atomic<bool> m_valid { true };
     std::atomic<double> m_fireDate { kNever };

@@ -12,6 +12,8 @@
 #include <future>
 #include <initializer_list>
 #include <memory>
+#include <poll.h>
+#include <span>
 #include <string>
 #include <sys/epoll.h>
 #include <sys/syscall.h>
@@ -563,4 +565,136 @@ TEST(Foundation_RunLoop, SourceWithAnEpollSetGetsTheEventsTheLoopTookWhileItWait
     ::close(set);
     ::close(ends[0]);
     ::close(ends[1]);
+}
+
+TEST(Foundation_RunLoop, ASourceThatDoesTheWaitingIsWokenByHandOversTimersAndTheLoopsDescriptors)
+{
+    RunLoop loop(platform::RealClock::instance());
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+
+    // A waiter that sleeps in ppoll() on what the loop hands it, as a library's wait would.
+    std::vector<double> timeouts; // of the waits that may sleep
+    int looks = 0; // of the calls that only look
+    bool findsWork = false;
+    int fired = 0;
+    Ref<RunLoopSource> waiting = makeRef<RunLoopSource>([&] { ++fired; });
+    waiting->setWaiter([&](double timeout, std::span<pollfd> descriptors) {
+        if (timeout == 0) {
+            EXPECT_TRUE(descriptors.empty());
+            ++looks;
+            return;
+        }
+        timeouts.push_back(timeout);
+        timespec limit {};
+        limit.tv_sec = time_t(timeout);
+        limit.tv_nsec = long((timeout - double(limit.tv_sec)) * 1e9);
+        ::ppoll(descriptors.data(), descriptors.size(), timeout < 0 ? nullptr : &limit, nullptr);
+        if (findsWork)
+            waiting->markReady();
+    });
+    loop.addSource(waiting);
+    int reads = 0;
+    auto piped = makeRef<RunLoopSource>([&] {
+        char byte;
+        while (::read(ends[0], &byte, 1) == 1)
+            ++reads;
+    });
+    piped->setDescriptor(ends[0]);
+    loop.addSource(piped);
+    double deadline = loop.now() + 30;
+    const pid_t loopThread = ::gettid();
+
+    // Another thread's hand-over ends the wait; the waiting source is not fired for it.
+    bool posted = false;
+    std::thread poster([&] {
+        EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, { SYS_ppoll }));
+        loop.perform([&] { posted = true; });
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return posted; }, deadline));
+    poster.join();
+    EXPECT_FALSE(timeouts.empty());
+    EXPECT_EQ(fired, 0);
+
+    // The loop's own descriptors are waited for in the same wait (and the wake-up was
+    // taken, so that the loop sleeps again first).
+    std::thread writer([&] {
+        EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, { SYS_ppoll }));
+        EXPECT_EQ(::write(ends[1], "x", 1), 1);
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return reads == 1; }, deadline));
+    writer.join();
+
+    // A timer bounds the wait, and fires when due.
+    bool timerFired = false;
+    loop.scheduleOnce(0.05, [&] { timerFired = true; });
+    timeouts.clear();
+    EXPECT_TRUE(loop.runUntil([&] { return timerFired; }, deadline));
+    ASSERT_FALSE(timeouts.empty());
+    EXPECT_GT(timeouts.front(), 0);
+    EXPECT_LE(timeouts.front(), 0.05);
+
+    // Work the waiter found fires the source in the pass after the wait.
+    findsWork = true;
+    loop.runOnce(0.01);
+    EXPECT_EQ(fired, 1);
+    findsWork = false;
+
+    // A pass that did not wait lets the source look, without sleeping.
+    int looksBefore = looks;
+    loop.perform([] {});
+    loop.runOnce();
+    EXPECT_EQ(looks, looksBefore + 1);
+
+    loop.removeSource(*piped);
+    loop.removeSource(*waiting);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
+TEST(Foundation_RunLoop, WakeUpsEndOneWaitInAnEpollSetEachAndTheLoopSleepsAgain)
+{
+    RunLoop loop(platform::RealClock::instance());
+    int set = ::epoll_create1(EPOLL_CLOEXEC);
+    ASSERT_GE(set, 0);
+    auto source = makeRef<RunLoopSource>([] {});
+    source->setEpollDescriptor(set);
+    loop.addSource(source);
+    double deadline = loop.now() + 60;
+    const pid_t loopThread = ::gettid();
+    const std::initializer_list<long> epollWaits = { SYS_epoll_pwait2, SYS_epoll_wait };
+
+    // Each block posted while the loop sleeps in the set wakes it; after each the loop
+    // sleeps there again rather than finding its own wake-up still pending.
+    int posted = 0;
+    std::thread poster([&] {
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, epollWaits));
+            loop.perform([&] { ++posted; });
+        }
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return posted == 20; }, deadline));
+    poster.join();
+
+    // Out of the set, the loop waits in poll() on the same wake-up descriptor, whose
+    // count the wake-ups in the set left behind: it takes that once and sleeps.
+    loop.removeSource(*source);
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    auto plain = makeRef<RunLoopSource>([] {});
+    plain->setDescriptor(ends[0]);
+    loop.addSource(plain);
+    std::thread pollPoster([&] {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, { SYS_ppoll }));
+            loop.perform([&] { ++posted; });
+        }
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return posted == 23; }, deadline));
+    pollPoster.join();
+
+    loop.removeSource(*plain);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    ::close(set);
 }
