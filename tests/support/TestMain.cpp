@@ -45,11 +45,15 @@ int main(int argc, char** argv)
     ::testing::UnitTest::GetInstance()->listeners().Append(new ServiceReset);
     // An assertion in code under test throws, so a test can expect it.
     platform::throwOnAssertion();
-    // A private data root per test process; nothing touches the user's files.
-    if (!std::getenv("QV_TEST_KEEP_HOME")) {
+    // A private data root and temporary folder per test process, in one folder removed at
+    // exit: nothing touches the user's files, and what tests, their servers and their sound
+    // output leave in the temporary folder goes too. A death test's child uses its parent's.
+    if (!std::getenv("QV_TEST_KEEP_HOME") && GTEST_FLAG_GET(internal_run_death_test).empty()) {
         auto root = std::filesystem::temp_directory_path() / ("quillvale-test-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root);
-        ::setenv("QUILLVALE_HOME", root.c_str(), 1);
+        std::filesystem::create_directories(root / "home");
+        std::filesystem::create_directories(root / "tmp");
+        ::setenv("QUILLVALE_HOME", (root / "home").c_str(), 1);
+        ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
         int rc = RUN_ALL_TESTS();
         // Pending defaults would otherwise be written at exit, after the root is gone.
         platform::UserDefaults::resetStandardUserDefaults();
