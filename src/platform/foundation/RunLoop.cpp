@@ -37,6 +37,26 @@ int currentThreadId()
 
 void releaseAll(std::vector<Ref<Object>>& objects);
 
+// Waits in an epoll set up to `timeout` seconds (< 0: without limit; 0: only looks);
+// the count of events taken, or -1 (interrupted).
+int waitForEpollEvents(int set, epoll_event* events, int capacity, double timeout)
+{
+    if (timeout == 0)
+        return ::epoll_wait(set, events, capacity, 0);
+    timespec limit {};
+    if (timeout > 0) {
+        limit.tv_sec = time_t(timeout);
+        limit.tv_nsec = long((timeout - double(limit.tv_sec)) * 1e9);
+    }
+    int count = ::epoll_pwait2(set, events, capacity, timeout < 0 ? nullptr : &limit, nullptr);
+    if (count < 0 && errno == ENOSYS) {
+        // Kernels before 5.11: whole milliseconds, rounded up so that a timer is not met early.
+        int milliseconds = timeout < 0 ? -1 : int(std::ceil(timeout * 1000));
+        count = ::epoll_wait(set, events, capacity, milliseconds);
+    }
+    return count;
+}
+
 // The release scopes open on this thread, innermost last, and what was handed to
 // releaseLater() while none was open (released when the next outermost scope closes).
 thread_local std::vector<std::vector<Ref<Object>>*> t_releaseScopes;
@@ -113,6 +133,8 @@ RunLoop::~RunLoop()
         std::lock_guard lock(m_mutex);
         leaveEpollSetLocked();
     }
+    if (m_sleepSet >= 0)
+        ::close(m_sleepSet);
     if (int descriptor = m_wakeDescriptor.load(); descriptor >= 0)
         ::close(descriptor);
 }
@@ -304,11 +326,8 @@ void RunLoop::addSource(Ref<RunLoopSource> source)
     source->attach(this);
     {
         std::lock_guard lock(m_mutex);
-        if ((source->descriptor() >= 0 || source->hasWaiter()) && m_wakeDescriptor.load() < 0) {
-            int descriptor = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-            QV_ASSERT(descriptor >= 0, "no eventfd for a run loop (errno %d)", errno);
-            m_wakeDescriptor.store(descriptor);
-        }
+        if (source->descriptor() >= 0 || source->hasWaiter())
+            QV_ASSERT(ensureWakeDescriptorLocked(), "no eventfd for a run loop (errno %d)", errno);
         m_sources.push_back(source);
     }
     wake();
@@ -473,23 +492,7 @@ void RunLoop::leaveEpollSetLocked()
 void RunLoop::waitInEpollSet(RunLoopSource& source, double timeout)
 {
     epoll_event events[kMaximumEpollEvents];
-    int count;
-    if (timeout == 0) {
-        count = ::epoll_wait(source.descriptor(), events, kMaximumEpollEvents, 0);
-    } else {
-        timespec limit {};
-        if (timeout > 0) {
-            limit.tv_sec = time_t(timeout);
-            limit.tv_nsec = long((timeout - double(limit.tv_sec)) * 1e9);
-        }
-        count
-            = ::epoll_pwait2(source.descriptor(), events, kMaximumEpollEvents, timeout < 0 ? nullptr : &limit, nullptr);
-        if (count < 0 && errno == ENOSYS) {
-            // Kernels before 5.11: whole milliseconds, rounded up so that a timer is not met early.
-            int milliseconds = timeout < 0 ? -1 : int(std::ceil(timeout * 1000));
-            count = ::epoll_wait(source.descriptor(), events, kMaximumEpollEvents, milliseconds);
-        }
-    }
+    int count = waitForEpollEvents(source.descriptor(), events, kMaximumEpollEvents, timeout);
     if (count < 0)
         return; // interrupted: the caller looks again
     RunLoopSource::ReadyEvent ready[kMaximumEpollEvents];
@@ -500,6 +503,44 @@ void RunLoop::waitInEpollSet(RunLoopSource& source, double timeout)
             ready[taken++] = { events[i].events, events[i].data.u64 };
     }
     source.handReadyEvents(ready, taken);
+}
+
+bool RunLoop::ensureWakeDescriptorLocked()
+{
+    if (m_wakeDescriptor.load() >= 0)
+        return true;
+    int descriptor = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    m_wakeDescriptor.store(descriptor);
+    return true;
+}
+
+int RunLoop::sleepSetLocked()
+{
+    if (m_sleepSet >= 0 || m_sleepSetUnavailable)
+        return m_sleepSet;
+    int set = ensureWakeDescriptorLocked() ? ::epoll_create1(EPOLL_CLOEXEC) : -1;
+    // Edge-triggered, as in a source's set: a wake-up costs the waker one write and the
+    // loop nothing but the wait itself, with no count to read back.
+    epoll_event event {};
+    event.events = EPOLLIN | EPOLLET;
+    event.data.u64 = kWakeEventData;
+    if (set >= 0 && ::epoll_ctl(set, EPOLL_CTL_ADD, m_wakeDescriptor.load(), &event) != 0) {
+        ::close(set);
+        set = -1;
+    }
+    // Out of descriptors: the loop sleeps on its condition variable instead.
+    m_sleepSetUnavailable = set < 0;
+    m_sleepSet = set;
+    return set;
+}
+
+void RunLoop::sleepInSet(int set, double timeout)
+{
+    // Every event in the set is our wake-up: the wait's end is all it says.
+    epoll_event events[1];
+    waitForEpollEvents(set, events, 1, timeout);
 }
 
 bool RunLoop::pass()
@@ -729,6 +770,15 @@ void RunLoop::waitUntilReady(double limit)
                 lock.lock();
                 m_pollWaiting.store(false, std::memory_order_seq_cst);
                 watched.clear();
+            } else if (int set = sleepSetLocked(); set >= 0) {
+                // A hand-over from another thread is then one write to our wake-up
+                // descriptor, and our lock is not left marked contended by a wait on the
+                // condition (which costs every later unlock a futex wake).
+                m_pollWaiting.store(true, std::memory_order_seq_cst);
+                lock.unlock();
+                sleepInSet(set, timeout);
+                lock.lock();
+                m_pollWaiting.store(false, std::memory_order_seq_cst);
             } else if (timeout < 0) {
                 m_condition.wait(lock);
             } else {

@@ -5,13 +5,14 @@
 // The main thread runs RunLoop::main(). A loop reads the time from its clock; with a
 // ManualClock it works in virtual time: when it has nothing to do before its next
 // timer it moves the clock straight there instead of sleeping, so runFor(2.0) ends
-// exactly two virtual seconds later. With the real clock it sleeps on a condition
-// variable until the next timer, a post from another thread or a source signal;
-// a loop with sources that name a file descriptor sleeps in poll() on those instead,
-// so that a ready descriptor wakes it directly. A loop whose one such source names an
-// epoll set sleeps in that set itself, its own wake-up descriptor added to it, and
-// hands the source what it found. A loop with a source that does its own waiting waits
-// in that source instead, handing it the descriptors it would have polled.
+// exactly two virtual seconds later. With the real clock it sleeps until the next
+// timer, a post from another thread or a source signal in an epoll set of its own that
+// holds only its wake-up descriptor (a condition variable when no descriptor can be
+// had), so that a hand-over from another thread is a single write; a loop with sources that name a file descriptor
+// sleeps in poll() on those instead, so that a ready descriptor wakes it directly. A loop whose one such source names
+// an epoll set sleeps in that set itself, its own wake-up descriptor added to it, and hands the source what it found. A
+// loop with a source that does its own waiting waits in that source instead, handing it the descriptors it would have
+// polled.
 //
 // One pass: the blocks posted before the pass, then the timers due, then the sources
 // that are signalled or due, then (when nothing else is ready) the idle blocks, and
@@ -180,6 +181,12 @@ private:
     // Our wake-up descriptor in (or out of) a source's epoll set; under m_mutex.
     void joinEpollSetLocked(RunLoopSource& source);
     void leaveEpollSetLocked();
+    // Our wake-up descriptor, made on first need; false when none could be made.
+    bool ensureWakeDescriptorLocked();
+    // The epoll set that a loop without descriptors of its sources sleeps in, our wake-up
+    // descriptor its one member; made on first need; -1 when it cannot be made.
+    int sleepSetLocked();
+    static void sleepInSet(int set, double timeout);
 
     Clock* m_clock; // null: Clock::shared()
     std::weak_ptr<const void> m_clockLiveness; // checked before every use of m_clock
@@ -202,12 +209,15 @@ private:
     std::vector<Ref<RunLoopSource>> m_spareSources;
     std::vector<Ref<RunLoopSource>> m_waitSources; // the wait's descriptor sources, under m_mutex
     std::vector<pollfd> m_waitEntries; // what a waiting source is handed; the loop's thread only
-    // An eventfd that wakes the loop out of poll(); made with the first descriptor source.
+    // An eventfd that wakes the loop out of its sleep set, poll() or a source's wait; made
+    // with the first descriptor source, or the first sleep.
     std::atomic<int> m_wakeDescriptor { -1 };
     std::atomic<bool> m_pollWaiting { false }; // set under m_mutex before the loop polls
     // The source whose epoll set holds our wake-up descriptor, and that set (guarded by m_mutex).
     RunLoopSource* m_joinedSource = nullptr;
     int m_joinedSet = -1;
+    int m_sleepSet = -1; // guarded by m_mutex; waited in by the loop's thread
+    bool m_sleepSetUnavailable = false;
 };
 
 } // namespace platform

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <initializer_list>
 #include <memory>
@@ -697,4 +698,83 @@ TEST(Foundation_RunLoop, WakeUpsEndOneWaitInAnEpollSetEachAndTheLoopSleepsAgain)
     ::close(ends[0]);
     ::close(ends[1]);
     ::close(set);
+}
+
+// A loop with nothing but timers and posts to wait for sleeps in an epoll set of its own
+// (one write wakes it: no futex), and each way of giving it work ends that sleep: a
+// block posted from another thread, a source signalled there, a timer coming due, a
+// descriptor source added there (the loop then waits on the descriptor too), stop().
+TEST(Foundation_RunLoop, ALoopWithoutDescriptorsSleepsInItsOwnSetAndEveryHandOverWakesIt)
+{
+    RunLoop loop(platform::RealClock::instance());
+    const double deadline = loop.now() + 60;
+    const pid_t loopThread = ::gettid();
+    const std::initializer_list<long> epollWaits = { SYS_epoll_pwait2, SYS_epoll_wait };
+    // Runs `wake` on another thread once the loop sleeps in its set, and the loop until
+    // `done` holds.
+    auto wakeWhenAsleep = [&](const std::function<void()>& wake, const std::function<bool()>& done) {
+        std::thread waker([&] {
+            EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, epollWaits));
+            wake();
+        });
+        EXPECT_TRUE(loop.runUntil(done, deadline));
+        waker.join();
+    };
+
+    // Hand-overs one after another: none is lost, and the loop sleeps again after each.
+    int posted = 0;
+    for (int i = 0; i < 20; ++i)
+        wakeWhenAsleep([&] { loop.perform([&] { ++posted; }); }, [&, i] { return posted == i + 1; });
+
+    int signalled = 0;
+    auto source = makeRef<RunLoopSource>([&] { ++signalled; });
+    loop.addSource(source);
+    wakeWhenAsleep([&] { source->signal(); }, [&] { return signalled == 1; });
+
+    // A timer far off when the loop went to sleep, made sooner by another thread: the
+    // loop wakes to take the new date, then sleeps until it.
+    bool fired = false;
+    Ref<Timer> timer = loop.scheduleOnce(3600, [&] { fired = true; });
+    double movedAt = 0;
+    wakeWhenAsleep(
+        [&] {
+            movedAt = loop.now();
+            loop.scheduleOnce(0.05, [&] { fired = true; });
+        },
+        [&] { return fired; });
+    EXPECT_GE(loop.now(), movedAt + 0.05);
+    timer->invalidate();
+
+    // A descriptor source added from another thread: the loop wakes, and from then on
+    // waits on the descriptor as well.
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    int reads = 0;
+    auto piped = makeRef<RunLoopSource>([&] {
+        char byte;
+        while (::read(ends[0], &byte, 1) == 1)
+            ++reads;
+    });
+    piped->setDescriptor(ends[0]);
+    wakeWhenAsleep([&] { loop.addSource(piped); }, [&] { return piped->isAttached(); });
+    std::thread writer([&] {
+        EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, { SYS_ppoll }));
+        EXPECT_EQ(::write(ends[1], "x", 1), 1);
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return reads == 1; }, deadline));
+    writer.join();
+    loop.removeSource(*piped);
+    ::close(ends[0]);
+    ::close(ends[1]);
+
+    // Back in its own set (the wake-up count the poll() left behind taken on the way),
+    // a stop from another thread ends the run.
+    std::thread stopper([&] {
+        EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, epollWaits));
+        loop.stop();
+    });
+    loop.runUntilDate(deadline);
+    EXPECT_LT(loop.now(), deadline);
+    stopper.join();
+    loop.removeSource(*source);
 }
