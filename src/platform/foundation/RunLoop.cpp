@@ -283,6 +283,7 @@ void RunLoop::performWhenIdle(std::function<void()> block)
     {
         std::lock_guard lock(m_mutex);
         m_idleBlocks.push_back(std::move(block));
+        m_hasIdleBlocks.store(true, std::memory_order_release);
     }
     // A sleeping loop recomputes: pending idle work keeps it from sleeping.
     notifyWaiter();
@@ -619,7 +620,7 @@ bool RunLoop::pass()
         }
     }
 
-    if (runIdleBlocksIfIdle(now()))
+    if (runIdleBlocksIfIdle())
         didWork = true;
     sources.clear();
     if (sources.capacity() > m_spareSources.capacity())
@@ -639,14 +640,20 @@ void RunLoop::fireTimer(Timer& timer, double passTime)
         timer.dropCallback();
 }
 
-bool RunLoop::runIdleBlocksIfIdle(double time)
+bool RunLoop::runIdleBlocksIfIdle()
 {
+    // Most passes have none: neither the clock nor our lock is asked then. One added
+    // meanwhile by another thread wakes the loop for a later pass.
+    if (!m_hasIdleBlocks.load(std::memory_order_acquire))
+        return false;
+    const double time = now();
     std::vector<std::function<void()>> idle;
     {
         std::lock_guard lock(m_mutex);
         if (m_idleBlocks.empty() || nextEventDateLocked(false) <= time + kDueTolerance)
             return false;
         idle.swap(m_idleBlocks);
+        m_hasIdleBlocks.store(false, std::memory_order_release);
     }
     for (auto& block : idle)
         block();
@@ -832,6 +839,7 @@ void RunLoop::reset()
         sources.swap(m_sources);
         posted.swap(m_posted);
         idle.swap(m_idleBlocks);
+        m_hasIdleBlocks.store(false, std::memory_order_release);
         leaveEpollSetLocked();
         m_wakePending = false;
         m_stopRequested.store(false, std::memory_order_release);

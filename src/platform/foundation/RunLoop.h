@@ -157,7 +157,7 @@ private:
 
     bool pass();
     void fireTimer(Timer& timer, double now);
-    bool runIdleBlocksIfIdle(double now);
+    bool runIdleBlocksIfIdle();
     // Waits until something is ready or `limit` (a date of the clock) passes.
     void waitUntilReady(double limit);
     // -infinity when something is ready now, else the date of the next timer or source.
@@ -199,6 +199,7 @@ private:
     bool m_wakePending = false;
     std::vector<std::function<void()>> m_posted;
     std::vector<std::function<void()>> m_idleBlocks;
+    std::atomic<bool> m_hasIdleBlocks { false }; // m_idleBlocks is not empty; set under m_mutex
     std::vector<Ref<Timer>> m_timers;
     std::vector<Ref<RunLoopSource>> m_sources;
     uint64_t m_nextTimerSequence = 0;
