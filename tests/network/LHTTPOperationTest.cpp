@@ -23,11 +23,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -507,6 +510,37 @@ TEST_P(Network_LHTTPOperationStall, StalledServerEndsInTimeOut)
     EXPECT_EQ(outcome.error->code, 5);
     EXPECT_EQ(underlyingDomain(*outcome.error), "HttpTransferErrorDomain");
     EXPECT_EQ(underlyingCode(*outcome.error), 28) << "the library's time-out";
+}
+
+// Bytes that keep coming, however slowly, and time spent in a block are no stall: a
+// trickled reply and one whose progress block holds the transfer up each take longer
+// than the stall time-out and still arrive whole.
+TEST_F(Network_LHTTPOperation, ASlowButMovingReplyAndASlowBlockAreNoStall)
+{
+    m_environment.set("QUILLVALE_STALL_TIMEOUT", "1");
+    const std::string bytes = noisyBytes(10 * 1024);
+    putResource("drip.bin", bytes);
+    addRule(R"({"match": {"path": "res/drip.bin"}, "action": {"rate": 4096}})");
+    putResource("held.bin", noisyBytes(32 * 1024));
+    addRule(R"({"match": {"path": "res/held.bin"}, "action": {"rate": 32768}})");
+
+    platform::RealClock& clock = platform::RealClock::instance();
+    double start = clock.now();
+    FetchOutcome dripped = fetch("res/drip.bin");
+    EXPECT_GT(clock.now() - start, 1.5) << "the reply came faster than its rule lets it";
+    ASSERT_EQ(dripped.finishedCalls, 1) << (dripped.error ? dripped.error->description() : "");
+    EXPECT_TRUE(m_last->responseData() == std::vector<uint8_t>(bytes.begin(), bytes.end()));
+
+    bool held = false;
+    FetchOutcome slowBlock = fetch("res/held.bin", [&](LHTTPOperation& http) {
+        http.setProgressBlock([&held](uint32_t, uint32_t) {
+            if (!std::exchange(held, true))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        });
+    });
+    EXPECT_TRUE(held);
+    ASSERT_EQ(slowBlock.finishedCalls, 1) << (slowBlock.error ? slowBlock.error->description() : "");
+    EXPECT_EQ(m_last->responseData().size(), size_t(32 * 1024));
 }
 
 INSTANTIATE_TEST_SUITE_P(Network_LHTTPOperation, Network_LHTTPOperationStall,

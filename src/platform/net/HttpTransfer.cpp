@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <strings.h>
+#include <utility>
 
 namespace platform {
 
@@ -382,7 +383,8 @@ std::optional<HttpTransferStartFailure> HttpTransfer::start()
     }
     m_driver = &driver;
     m_running = true;
-    noteActivity();
+    m_lastActivity = RealClock::instance().now();
+    m_movedSinceLook = false;
     return std::nullopt;
 }
 
@@ -457,11 +459,17 @@ int HttpTransfer::progressCallback(void* self, int64_t, int64_t, int64_t, int64_
 
 void HttpTransfer::noteActivity()
 {
-    m_lastActivity = RealClock::instance().now();
+    // Only marked here (a callback comes for every header line and block of bytes): the
+    // driver's next look, right after the library call that made it, reads the clock.
+    m_movedSinceLook = true;
 }
 
-bool HttpTransfer::hasStalled(double now) const
+bool HttpTransfer::hasStalled(double now)
 {
+    if (std::exchange(m_movedSinceLook, false)) {
+        m_lastActivity = now;
+        return false;
+    }
     return m_stallTimeout > 0 && now - m_lastActivity >= m_stallTimeout;
 }
 

@@ -141,8 +141,9 @@ private:
     static size_t writeCallback(char* data, size_t size, size_t count, void* self);
     static int progressCallback(void* self, int64_t, int64_t, int64_t, int64_t uploaded);
     void noteActivity();
-    // Whether nothing moved for the stall time-out (checked by the driver).
-    bool hasStalled(double now) const;
+    // Whether nothing moved for the stall time-out (checked by the driver after each of
+    // its library calls); bytes moved since the last look count as moved at `now`.
+    bool hasStalled(double now);
     void failAsStalled();
     bool takeHeaderLine(std::string_view line);
 
@@ -177,6 +178,7 @@ private:
     bool m_running = false;
     bool m_cancelled = false;
     double m_lastActivity = 0; // RealClock seconds
+    bool m_movedSinceLook = false; // bytes moved since the driver last looked
     int64_t m_uploaded = 0;
     long m_newConnections = 0;
     std::string m_effectiveUrl;
