@@ -129,6 +129,13 @@ ManualClock::ManualClock(double start, double wallTime)
 
 Clock& ManualClock::sharedListening(std::function<void()> callback, AdvanceListener& listener, ManualClock*& manual)
 {
+    // The real clock (the shared place empty) never goes away and is never listened to:
+    // no lock for it. A clock set a moment later is heard at the next wait, as it would be
+    // had it been set just after the lock below.
+    if (!g_sharedClock.load(std::memory_order_acquire)) {
+        manual = nullptr;
+        return RealClock::instance();
+    }
     std::lock_guard lock(g_sharedManualClockLock);
     Clock& clock = Clock::shared();
     manual = clock.asManual();
