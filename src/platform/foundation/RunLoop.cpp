@@ -48,13 +48,17 @@ int waitForEpollEvents(int set, epoll_event* events, int capacity, double timeou
         limit.tv_sec = time_t(timeout);
         limit.tv_nsec = long((timeout - double(limit.tv_sec)) * 1e9);
     }
-    int count = ::epoll_pwait2(set, events, capacity, timeout < 0 ? nullptr : &limit, nullptr);
-    if (count < 0 && errno == ENOSYS) {
-        // Kernels before 5.11: whole milliseconds, rounded up so that a timer is not met early.
-        int milliseconds = timeout < 0 ? -1 : int(std::ceil(timeout * 1000));
-        count = ::epoll_wait(set, events, capacity, milliseconds);
+    // Kernels before 5.11 (and some sandboxes) lack the call: asked once, not at every wait.
+    static std::atomic<bool> s_noPreciseWait { false };
+    if (!s_noPreciseWait.load(std::memory_order_relaxed)) {
+        int count = ::epoll_pwait2(set, events, capacity, timeout < 0 ? nullptr : &limit, nullptr);
+        if (count >= 0 || errno != ENOSYS)
+            return count;
+        s_noPreciseWait.store(true, std::memory_order_relaxed);
     }
-    return count;
+    // Whole milliseconds then, rounded up so that a timer is not met early.
+    int milliseconds = timeout < 0 ? -1 : int(std::ceil(timeout * 1000));
+    return ::epoll_wait(set, events, capacity, milliseconds);
 }
 
 // The release scopes open on this thread, innermost last, and what was handed to
