@@ -10,10 +10,27 @@
 #include "RigSample.h"
 
 #include <string>
+#include <vector>
 
 namespace content {
 
 // None for a frame that is not one of the town's pictures.
 RigPartPainter sampleTownPainter(const std::string& frameName);
+
+// What the frame data says of a town picture drawn `width` x `height` HD pixels: its anchor's
+// height (the effects hang by the point they are drawn around; the rest are held in their
+// middle) and, for a building, where effects hang on it: "attach_top" over its top for the
+// tasks' dust and sparkle, and the fountain's "attach_water", the station's "attach_train"
+// and the expansion plot's "attach_ForSale". Fractions of the frame, y up from its bottom.
+struct TownAttachPoint {
+    std::string name;
+    float x;
+    float y;
+};
+struct TownFrameData {
+    double anchorY = 0.5;
+    std::vector<TownAttachPoint> attachPoints;
+};
+TownFrameData sampleTownFrameData(const std::string& frameName, uint32_t width, uint32_t height);
 
 } // namespace content
