@@ -1,11 +1,12 @@
 #pragma once
 
 // The sample pack's town pictures: houses, businesses, landmarks, decorations, roads that
-// join their neighbours, construction sites, the Hoplins, and the parallax backdrop (sky,
-// hills, the grass island the town stands on). Every building is drawn on its isometric
-// footprint (a cell is 100 x 50 pixels in the HD textures) with the footprint's origin
-// cell centred on the frame's middle, where a world sprite's default anchor puts the
-// object's position.
+// join their neighbours, construction sites, the Hoplins, the parallax backdrop (sky,
+// hills, the grass island the town stands on) and the effects hung on the buildings (the
+// poof, builders' dust, the ready sparkle, the fountain's water, the sale sign, the
+// station's train). Every building is drawn on its isometric footprint (a cell is 100 x 50
+// pixels in the HD textures) with the footprint's origin cell centred on the frame's
+// middle, where a world sprite's default anchor puts the object's position.
 
 #include "RigSample.h"
 
