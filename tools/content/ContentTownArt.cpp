@@ -389,6 +389,10 @@ void drawConstruction(Canvas& c, float w, float h)
     }
 }
 
+// How high over the middle of its footprint the fountain's spout is, and the inset of the
+// station's platform; the frame data hang the water and the train there.
+constexpr float kFountainSpout = 64, kStationPlatformInset = 0.98f;
+
 void drawFountain(Canvas& c)
 {
     const Footprint f = Footprint::of(c, 2, 2, 0.9f);
@@ -400,7 +404,7 @@ void drawFountain(Canvas& c)
     c.ellipse({ m.x - 14, m.y - 12 }, 26, 10, rgb(140, 200, 245));
     c.rect(m.x - 6, m.y - 60, 12, 54, rgb(190, 190, 200));
     c.ellipse({ m.x, m.y - 60 }, 22, 9, rgb(200, 200, 210));
-    c.ellipse({ m.x, m.y - 64 }, 16, 6, rgb(100, 170, 230));
+    c.ellipse({ m.x, m.y - kFountainSpout }, 16, 6, rgb(100, 170, 230));
     for (int i = 0; i < 5; ++i) {
         const float dx = float(i - 2) * 9;
         c.line({ m.x, m.y - 70 }, { m.x + dx * 1.6f, m.y - 40 + std::abs(dx) * 0.5f }, 3, rgb(200, 230, 255, 200));
@@ -802,7 +806,7 @@ const std::map<std::string, Painter>& townPainters()
         p["airport"] = [](Canvas& c) {
             // The station: a long hall with a clock and a platform along its front.
             const Footprint f = Footprint::of(c, 4, 3, 0.86f);
-            const Footprint platform = Footprint::of(c, 4, 3, 0.98f);
+            const Footprint platform = Footprint::of(c, 4, 3, kStationPlatformInset);
             c.polygon(platform.points(), rgb(180, 175, 165));
             house(c, f,
                 { rgb(235, 220, 190), rgb(60, 120, 170), rgb(255, 250, 240), 66, 52, false, rgb(0, 0, 0, 0),
@@ -1031,10 +1035,10 @@ TownFrameData sampleTownFrameData(const std::string& frameName, uint32_t width, 
         attach("attach_top", pictureTop(found->second, width, height));
     if (frameName == "fountain") {
         // The spout on the fountain's column.
-        attach("attach_water", { canvas.width() / 2, Footprint::of(canvas, 2, 2).centre().y - 64 });
+        attach("attach_water", { canvas.width() / 2, Footprint::of(canvas, 2, 2).centre().y - kFountainSpout });
     } else if (frameName == "airport") {
         // Before the middle of the platform along the station's front.
-        const Footprint platform = Footprint::of(canvas, 4, 3, 0.98f);
+        const Footprint platform = Footprint::of(canvas, 4, 3, kStationPlatformInset);
         const P edge = lerp(platform.bottom, platform.right, 0.5f);
         attach("attach_train", { edge.x + 10, edge.y + 20 });
     } else if (frameName == "expansion") {
