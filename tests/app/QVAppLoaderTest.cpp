@@ -17,6 +17,12 @@
 #include "core/NSBundleVersion.h"
 #include "engine/textures/CCTextureCache.h"
 #include "model/definitions/LGameDefinition.h"
+#include "model/definitions/QVAttachmentDef.h"
+#include "model/definitions/QVBuildingDef.h"
+#include "model/definitions/QVBuildingTaskDef.h"
+#include "model/definitions/QVPetDefaultDef.h"
+#include "model/definitions/QVSkinDef.h"
+#include "model/definitions/QVTownDefaultDef.h"
 #include "model/saved/QVSaveGame.h"
 #include "network/LHTTPOperation.h"
 #include "network/LMessageCenter.h"
@@ -37,12 +43,20 @@
 #include "support/GameServerProcess.h"
 #include "support/TemporaryFolder.h"
 #include "support/TraceCapture.h"
+#include "town/ai/QVBehaviorAnimationPlayer.h"
+#include "town/objects/QVIsoObject.h"
+#include "town/objects/QVTrainStationIsoObject.h"
+#include "world/anim/LGAnimation.h"
+#include "world/anim/LGAnimationCache.h"
+#include "world/anim/LGAnimationFrame.h"
+#include "world/nodes/LGFrameData.h"
 #include "world/rig/LRigAnimSetDef.h"
 #include "world/textures/LTTextureCatalog.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <thread>
 
 namespace {
@@ -256,6 +270,96 @@ TEST_F(App_QVAppLoader, InjectedFaultsFailTheStepThatNeedsTheFileWithItsFailedRe
         EXPECT_NE(text.find(std::string("Error Domain=") + c.domain), std::string::npos) << text;
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), long(c.failedStep + 2)) << text;
     }
+}
+
+// What the town plays once the pack is loaded: every animation it hangs on its objects or
+// walks its Hoplins with is loaded, with frame data for the frame it starts on (an
+// attachment without it shows nothing), and every attach point an effect hangs at is on the
+// pictures it hangs on (a missing one drops the effect without a word).
+TEST_F(App_QVAppLoader, TheTownsAnimationsAndTheirAttachPointsAreLoaded)
+{
+    LGFrameDataCache::sharedCache()->purgeData();
+    LGAnimationCache::sharedCache()->purgeData();
+    LoadOnlyRun::Report report = LoadOnlyRun::run();
+    ASSERT_TRUE(report.finished) << (report.error ? report.error->description() : "timed out");
+    Ref<LGFrameDataCache> frames = LGFrameDataCache::sharedCache();
+    auto expectPlayable = [&](const std::string& animation, const std::string& user) {
+        LGAnimation* found = LGAnimationCache::sharedCache()->animationForKey(animation);
+        ASSERT_TRUE(found) << animation << " (" << user << ")";
+        LGAnimationFrame* first = found->firstValidFrame();
+        ASSERT_TRUE(first) << animation << " (" << user << ")";
+        EXPECT_TRUE(frames->frameDataForKey(*first->frameKey())) << animation << " starts on " << *first->frameKey();
+    };
+    auto expectPoint = [&](const std::string& sprite, const std::string& point, const std::string& user) {
+        LGFrameData* data = frames->frameDataForKey(sprite);
+        EXPECT_TRUE(data && data->attachPointWithName(point)) << point << " on " << sprite << " (" << user << ")";
+    };
+
+    // The poof; the Hoplins walk, idle and (in a crowd) dance, facing either way.
+    expectPlayable("poofEvil_anim", "the poof");
+    for (const std::optional<std::string>& behaviour :
+        { std::optional<std::string>("walk"), QVPetDefaultDef::behaviorAnim(QVBehaviorAnimType::Walk),
+            QVPetDefaultDef::behaviorAnim(QVBehaviorAnimType::IdleHappy),
+            QVPetDefaultDef::behaviorAnim(QVBehaviorAnimType::Dance) }) {
+        ASSERT_TRUE(behaviour);
+        for (int32_t facing : { 0, kQVOrientationAwayBit })
+            expectPlayable(QVBehaviorAnimationPlayer::animationName("hoplin", *behaviour, facing), "a Hoplin");
+    }
+
+    // The skins' own attachments at their points; the tasks' attachments at theirs, on every
+    // building's picture and on the site of every building that is built.
+    std::set<std::string> taskPoints;
+    std::vector<Ref<QVBuildingDef>> buildings;
+    for (const std::string& type : LGameDefinition::registeredDefinitionTypes()) {
+        for (const auto& [identifier, definition] : *LGameDefinition::allDefinitionsOfType(type)) {
+            if (auto skin = dynamicRefCast<QVSkinDef>(definition)) {
+                for (const QVSkinDefAttachment& attachment : skin->attachments()) {
+                    expectPlayable(attachment.attachObjectId, identifier);
+                    expectPoint(skin->spriteKey(), attachment.attachPointName, identifier);
+                }
+            }
+            if (auto task = dynamicRefCast<QVBuildingTaskDef>(definition)) {
+                for (const LDefinitionProxy<QVAttachmentDef>* attachments :
+                    { &task->inProgressAttachments(), &task->completedAttachments() }) {
+                    if (!attachments->hasValidGameDefinition())
+                        continue;
+                    for (const std::string& animation : (*attachments)->animations())
+                        expectPlayable(animation, identifier);
+                    for (const std::string& point : (*attachments)->attachmentPoints())
+                        taskPoints.insert(point);
+                }
+            }
+            if (auto building = dynamicRefCast<QVBuildingDef>(definition))
+                buildings.push_back(building);
+        }
+    }
+    EXPECT_FALSE(taskPoints.empty());
+    ASSERT_FALSE(buildings.empty());
+    for (const Ref<QVBuildingDef>& building : buildings) {
+        for (const std::string& point : taskPoints) {
+            expectPoint(building->skinDef()->spriteKey(), point, building->definitionIdentifier());
+            if (!building->upgrades().empty())
+                expectPoint(building->underConstructionSpriteKey(), point, building->definitionIdentifier());
+        }
+    }
+
+    // The station's train arriving, idling and departing at its point on the station.
+    LDefinitionProxy<QVTownDefaultDef> town = QVTownDefaultDef::getDefault();
+    ASSERT_TRUE(town.hasValidGameDefinition());
+    auto airport = dynamicRefCast<QVBuildingDef>(LGameDefinition::definition_withType(
+        town->airportDef()->definitionIdentifier(), town->airportDef()->definitionType()));
+    ASSERT_TRUE(airport);
+    std::set<std::string> trains;
+    for (const char* identifier : { QVTrainStationIsoObject::kArrivingAttachment,
+             QVTrainStationIsoObject::kIdleAttachment, QVTrainStationIsoObject::kDepartingAttachment }) {
+        Ref<QVAttachmentDef> attachment = QVAttachmentDef::definition(identifier);
+        ASSERT_TRUE(attachment && !attachment->animations().empty() && !attachment->attachmentPoints().empty())
+            << identifier;
+        expectPlayable(attachment->animations().front(), identifier);
+        expectPoint(airport->skinDef()->spriteKey(), attachment->attachmentPoints().front(), identifier);
+        trains.insert(attachment->animations().front());
+    }
+    EXPECT_EQ(trains.size(), 3u) << "the train arrives, idles and departs each its own way";
 }
 
 TEST_F(App_QVAppLoader, ARigSetTheWorldRefusesFailsTheRigStepInsteadOfLoadingWithoutTrains)

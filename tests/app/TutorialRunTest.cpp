@@ -49,6 +49,15 @@ TEST(App_TutorialRun, TheIntroStartsOnANewGameAndItsHooksWalkItsSteps)
         return lines;
     };
     std::vector<std::string> tutorialLines = play(script, log);
+    // A house and a business are built, finished (the poof) and walked around: every
+    // effect and walker has its animation and the frame data it starts on.
+    {
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);) {
+            EXPECT_EQ(line.find("Frame data nil"), std::string::npos) << line;
+            EXPECT_EQ(line.find("animation missing"), std::string::npos) << line;
+        }
+    }
     std::ostringstream all;
     for (const std::string& line : tutorialLines)
         all << line << "\n";

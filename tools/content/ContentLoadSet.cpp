@@ -312,8 +312,9 @@ platform::Value hoplinFrameData()
 
 // Frame data of the town's world pictures (every frame of the "world" textures but the
 // Hoplins'): their size in points (the catalog gives HD pixels, two a point) with a centred
-// anchor, which is how the town's pictures are drawn. Expansion plots are drawn opaque:
-// their outline is only their ground diamond, not the frame's corners.
+// anchor, which is how the town's pictures are drawn (the effects are held by the point
+// they are drawn around), and the buildings' attach points. Expansion plots are drawn
+// opaque: their outline is only their ground diamond, not the frame's corners.
 platform::Expected<platform::Value> townFrameData(const fs::path& contentDir, const platform::Value& hoplins)
 {
     platform::Value frames = platform::Value::array();
@@ -339,8 +340,17 @@ platform::Expected<platform::Value> townFrameData(const fs::path& contentDir, co
                 continue;
             const double width = double(frame["size"][0].intValue()) / 2,
                          height = double(frame["size"][1].intValue()) / 2;
+            const content::TownFrameData town = content::sampleTownFrameData(
+                name, uint32_t(frame["size"][0].intValue()), uint32_t(frame["size"][1].intValue()));
             platform::Value data = platform::Value::dictionary({ { "name", platform::Value(name) }, { "anchorX", 0.5 },
-                { "anchorY", 0.5 }, { "width", width }, { "height", height } });
+                { "anchorY", town.anchorY }, { "width", width }, { "height", height } });
+            if (!town.attachPoints.empty()) {
+                platform::Value points = platform::Value::array();
+                for (const content::TownAttachPoint& point : town.attachPoints)
+                    points.append(platform::Value::dictionary({ { "name", platform::Value(point.name) },
+                        { "x", double(point.x) }, { "y", double(point.y) } }));
+                data.set("attachPoints", std::move(points));
+            }
             // The sky stands still behind the town, ten times its size: anchored low, it
             // reaches well above the top of the window wherever the town starts the camera.
             if (name == "BG_sky")
@@ -383,6 +393,67 @@ platform::Value hoplinAnimations()
                     { "frameCount", int64_t(duration * count) }, { "frames", frames } }));
         }
     }
+    return animations;
+}
+
+// One keyframe of an effect: its frame (none hides the sprite), ticks, and what it changes.
+struct EffectKey {
+    const char* frame;
+    int64_t duration;
+    std::vector<std::pair<const char*, double>> changes = {};
+};
+
+platform::Value effectAnimation(const char* name, double frameRate, const std::vector<EffectKey>& keys)
+{
+    platform::Value frames = platform::Value::array();
+    int64_t ticks = 0;
+    for (const EffectKey& key : keys) {
+        platform::Value frame = platform::Value::dictionary({ { "duration", key.duration } });
+        if (key.frame)
+            frame.set("name", platform::Value(key.frame));
+        for (const auto& [property, value] : key.changes)
+            frame.set(property, value);
+        frames.append(std::move(frame));
+        ticks += key.duration;
+    }
+    return platform::Value::dictionary({ { "name", platform::Value(name) }, { "frameRate", frameRate },
+        { "frameCount", ticks }, { "frames", std::move(frames) } });
+}
+
+// The effects the town hangs on its objects (their names are the content definitions'; the
+// poof's and the sale sign's are the town's own). The poof and the train's arrival and
+// departure play once; the rest loop. The train slides along the platform (up to the right,
+// two points across for one up) by its offsets.
+platform::Value effectAnimations()
+{
+    platform::Value animations = platform::Value::array();
+    animations.append(effectAnimation("poofEvil_anim", 15,
+        { { "poofEvil_0", 2, { { "sx", 0.7 }, { "sy", 0.7 }, { "alpha", 1.0 } } },
+            { "poofEvil_1", 2, { { "sx", 1.0 }, { "sy", 1.0 }, { "alpha", 1.0 } } },
+            { "poofEvil_2", 3, { { "sx", 1.2 }, { "sy", 1.2 }, { "alpha", 0.9 } } },
+            { "poofEvil_3", 3, { { "sx", 1.35 }, { "sy", 1.35 }, { "alpha", 0.6 } } },
+            { "poofEvil_3", 2, { { "sx", 1.45 }, { "sy", 1.45 }, { "alpha", 0.25 } } } }));
+    animations.append(effectAnimation("anim_construction_dust", 8,
+        { { "construction_dust_0", 2 }, { "construction_dust_1", 2 }, { "construction_dust_2", 2 } }));
+    animations.append(effectAnimation(
+        "anim_ready_sparkle", 8, { { "ready_sparkle_0", 2 }, { "ready_sparkle_1", 2 }, { "ready_sparkle_2", 2 } }));
+    animations.append(effectAnimation("anim_fountain_water", 10,
+        { { "fountain_water_0", 2 }, { "fountain_water_1", 2 }, { "fountain_water_2", 2 } }));
+    animations.append(effectAnimation(
+        "ForSale", 4, { { "ForSale", 3, { { "rotate", -2.0 } } }, { "ForSale", 3, { { "rotate", 2.0 } } } }));
+    animations.append(effectAnimation("anim_station_arrive", 10,
+        { { "station_arrive_0", 3, { { "x", -80.0 }, { "y", -40.0 }, { "alpha", 0.4 } } },
+            { "station_arrive_0", 3, { { "x", -44.0 }, { "y", -22.0 }, { "alpha", 1.0 } } },
+            { "station_arrive_1", 3, { { "x", -18.0 }, { "y", -9.0 }, { "alpha", 1.0 } } },
+            { "station_arrive_1", 3, { { "x", -4.0 }, { "y", -2.0 }, { "alpha", 1.0 } } },
+            { "station_arrive_2", 4, { { "x", 0.0 }, { "y", 0.0 }, { "alpha", 1.0 } } } }));
+    animations.append(effectAnimation("anim_station_idle", 4, { { "station_idle_0", 3 }, { "station_idle_1", 3 } }));
+    animations.append(effectAnimation("anim_station_depart", 10,
+        { { "station_depart_0", 4, { { "x", 0.0 }, { "y", 0.0 }, { "alpha", 1.0 } } },
+            { "station_depart_1", 3, { { "x", 6.0 }, { "y", 3.0 }, { "alpha", 1.0 } } },
+            { "station_depart_1", 3, { { "x", 24.0 }, { "y", 12.0 }, { "alpha", 1.0 } } },
+            { "station_depart_2", 3, { { "x", 56.0 }, { "y", 28.0 }, { "alpha", 0.8 } } },
+            { "station_depart_2", 3, { { "x", 96.0 }, { "y", 48.0 }, { "alpha", 0.3 } } }, { nullptr, 1 } }));
     return animations;
 }
 
@@ -485,8 +556,11 @@ platform::Expected<std::vector<std::string>> write(const fs::path& contentDir, c
     for (const platform::Value& frame : town->arrayItems())
         frameData.append(frame);
     QV_TRY(note(writeJSON(packDir / "art/anim_frame_data.json.gz", frameData, true), "art/anim_frame_data.json.gz"));
-    QV_TRY(note(
-        writeJSON(packDir / "art/frame_animations.json.gz", hoplinAnimations(), true), "art/frame_animations.json.gz"));
+    platform::Value animations = hoplinAnimations();
+    const platform::Value effects = effectAnimations();
+    for (const platform::Value& animation : effects.arrayItems())
+        animations.append(animation);
+    QV_TRY(note(writeJSON(packDir / "art/frame_animations.json.gz", animations, true), "art/frame_animations.json.gz"));
     if (!fs::exists(packDir / "art/uikit_animations.json.gz"))
         QV_TRY(note(writeJSON(packDir / "art/uikit_animations.json.gz", pipeHoplinAnimations(), true),
             "art/uikit_animations.json.gz"));

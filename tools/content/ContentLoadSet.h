@@ -8,8 +8,12 @@
 //                                    with the pack's train frames
 //   "art/anim_frame_data.json.gz"    anchors and sizes of the Hoplin frames and of every other
 //                                    frame of the town's world textures, with drawing shapes
-//                                    that leave out their pictures' clear corners
-//   "art/frame_animations.json.gz"   the Hoplins' walk and idle animations, front and back
+//                                    that leave out their pictures' clear corners, and the
+//                                    buildings' attach points where effects hang
+//   "art/frame_animations.json.gz"   the Hoplins' walk, idle and dance animations, front and
+//                                    back; the poof, the tasks' construction dust and ready
+//                                    sparkle, the fountain's water, the plots' sale sign and
+//                                    the station's train arriving, idling and departing
 //   "art/uikit_animations.json.gz"   the check-in screen's Hoplin animations, unless another
 //                                    writer already made the file
 //   "ui_assets(-hd)/Trains_*.png"    the train screen's strip: the tunnel's back wall and

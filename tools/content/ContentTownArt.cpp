@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace content {
@@ -388,6 +389,10 @@ void drawConstruction(Canvas& c, float w, float h)
     }
 }
 
+// How high over the middle of its footprint the fountain's spout is, and the inset of the
+// station's platform; the frame data hang the water and the train there.
+constexpr float kFountainSpout = 64, kStationPlatformInset = 0.98f;
+
 void drawFountain(Canvas& c)
 {
     const Footprint f = Footprint::of(c, 2, 2, 0.9f);
@@ -399,7 +404,7 @@ void drawFountain(Canvas& c)
     c.ellipse({ m.x - 14, m.y - 12 }, 26, 10, rgb(140, 200, 245));
     c.rect(m.x - 6, m.y - 60, 12, 54, rgb(190, 190, 200));
     c.ellipse({ m.x, m.y - 60 }, 22, 9, rgb(200, 200, 210));
-    c.ellipse({ m.x, m.y - 64 }, 16, 6, rgb(100, 170, 230));
+    c.ellipse({ m.x, m.y - kFountainSpout }, 16, 6, rgb(100, 170, 230));
     for (int i = 0; i < 5; ++i) {
         const float dx = float(i - 2) * 9;
         c.line({ m.x, m.y - 70 }, { m.x + dx * 1.6f, m.y - 40 + std::abs(dx) * 0.5f }, 3, rgb(200, 230, 255, 200));
@@ -571,6 +576,192 @@ void drawDancingHoplin(Canvas& c, int step, bool back)
     drawHoplin(c, step % 2 ? 1 : 0, back);
 }
 
+// ---- Effects hung on the buildings -----------------------------------------------------------
+// Each effect picture is drawn around the point of the frame its frame data anchors at, so
+// that the point lands on the building's attach point.
+
+// The anchors (fractions of the frame, y up from the bottom; x is the middle) of the
+// effect pictures, by the name's prefix.
+struct EffectAnchor {
+    const char* prefix;
+    double y;
+};
+constexpr EffectAnchor kEffectAnchors[] = {
+    { "construction_dust_", 0.2 }, // the dust rises from the roof
+    { "ready_sparkle_", 0.3 }, // the sparkle shines over it
+    { "fountain_water_", 0.55 }, // the jet leaves the spout, the arcs fall into the basin
+    { "station_", 0.3 }, // the train's rails at the platform's edge
+    { "ForSale", 0.06 }, // the sign's post stands on the plot
+};
+
+P effectAnchor(const Canvas& c, const std::string& name)
+{
+    for (const EffectAnchor& anchor : kEffectAnchors)
+        if (name.starts_with(anchor.prefix))
+            return { c.width() / 2, c.height() * float(1 - anchor.y) };
+    return { c.width() / 2, c.height() / 2 };
+}
+
+// A cloud of purple smoke blowing apart: `step` 0 is a tight ball, 3 a thin ring.
+void drawPoof(Canvas& c, int step)
+{
+    const P m { c.width() / 2, c.height() / 2 };
+    const float spread = 10 + 12 * float(step), size = 22 + 4 * float(step);
+    const uint8_t alpha = uint8_t(240 - 50 * step);
+    if (step < 2)
+        c.ellipse(m, size + 4, size, rgb(120, 80, 150, alpha));
+    for (int i = 0; i < 7; ++i) {
+        const float a = float(i) * 6.2831853f / 7 + float(step) * 0.3f;
+        const P puff { m.x + std::cos(a) * spread, m.y + std::sin(a) * spread * 0.8f };
+        c.ellipse(puff, size * 0.7f, size * 0.6f, rgb(150, 110, 180, alpha));
+        c.ellipse({ puff.x - 4, puff.y - 4 }, size * 0.4f, size * 0.35f, rgb(205, 180, 225, alpha));
+    }
+    // Sparks flying out.
+    for (int i = 0; i < 5; ++i) {
+        const float a = float(i) * 6.2831853f / 5 + 0.6f;
+        const float r = spread + size + 4 * float(step);
+        c.ellipse({ m.x + std::cos(a) * r, m.y + std::sin(a) * r * 0.8f }, 3, 3, rgb(255, 230, 120, alpha));
+    }
+}
+
+// Puffs of builders' dust rising and swelling, a step higher each frame.
+void drawDust(Canvas& c, int step)
+{
+    const P base = effectAnchor(c, "construction_dust_");
+    for (int i = 0; i < 3; ++i) {
+        const int age = (i + step) % 3;
+        const float x = base.x + float(i - 1) * 18 + float(i - 1) * float(age) * 5;
+        const float y = base.y - 10 - float(age) * 17;
+        const float r = 12 + float(age) * 6;
+        const uint8_t alpha = uint8_t(250 - 45 * age);
+        c.ellipse({ x, y }, r + 2, r * 0.8f + 2, rgb(150, 120, 85, alpha));
+        c.ellipse({ x, y }, r, r * 0.8f, rgb(215, 190, 150, alpha));
+        c.ellipse({ x - r * 0.3f, y - r * 0.3f }, r * 0.5f, r * 0.4f, rgb(240, 225, 195, alpha));
+    }
+}
+
+// A four-pointed star.
+void star(Canvas& c, P m, float r, RGBA colour)
+{
+    const float w = r * 0.28f;
+    c.polygon({ { m.x, m.y - r }, { m.x + w, m.y - w }, { m.x + r, m.y }, { m.x + w, m.y + w }, { m.x, m.y + r },
+                  { m.x - w, m.y + w }, { m.x - r, m.y }, { m.x - w, m.y - w } },
+        colour);
+}
+
+// Golden stars twinkling in turn over a building that is done.
+void drawSparkle(Canvas& c, int step)
+{
+    const P m = effectAnchor(c, "ready_sparkle_");
+    const P at[3] = { { m.x - 22, m.y - 4 }, { m.x + 4, m.y - 30 }, { m.x + 24, m.y + 2 } };
+    for (int i = 0; i < 3; ++i) {
+        const bool bright = i == step;
+        const float r = bright ? 20 : 10;
+        star(c, at[i], r + 3, rgb(200, 140, 20, bright ? 255 : 200));
+        star(c, at[i], r, bright ? rgb(255, 250, 200) : rgb(255, 215, 70));
+    }
+}
+
+// The fountain's jet and the water falling from it, the drops a step further down each frame.
+void drawWater(Canvas& c, int step)
+{
+    const P spout = effectAnchor(c, "fountain_water_");
+    const RGBA water = rgb(190, 225, 255, 220), foam = rgb(245, 250, 255, 240);
+    c.line(spout, { spout.x, spout.y - 44 }, 6, water);
+    c.ellipse({ spout.x, spout.y - 46 }, 8, 5, foam);
+    for (int side : { -1, 1 }) {
+        for (int arc = 0; arc < 2; ++arc) {
+            const float reach = arc == 0 ? 30.0f : 50.0f;
+            P last { spout.x, spout.y - 44 };
+            for (int i = 1; i <= 8; ++i) {
+                const float t = float(i) / 8;
+                const P p { spout.x + float(side) * reach * t, spout.y - 44 + 100 * t * t - 30 * t };
+                c.line(last, p, 3, water);
+                last = p;
+            }
+            // Drops falling along the arc, moved on a third of the way each frame.
+            for (int d = 0; d < 2; ++d) {
+                const float t = std::fmod((float(d) + float(step) / 3) / 2 + 0.2f, 1.0f);
+                c.ellipse({ spout.x + float(side) * reach * t, spout.y - 44 + 100 * t * t - 30 * t }, 3.5f, 3.5f, foam);
+            }
+        }
+    }
+}
+
+// The station's train on the platform, heading along the platform towards the top right.
+// `steam` puffs rise from the chimney; `sparks` fly from the wheels when it brakes.
+void drawTrain(Canvas& c, int steam, bool sparks)
+{
+    const P base = effectAnchor(c, "station_");
+    // Along the train (the platform's edge, up to the right) and across it (towards the
+    // viewer), in pixels a unit.
+    const P along { 1, -0.5f }, across { 1, 0.5f };
+    auto at = [&](float u, float v, float up) {
+        return P { base.x + along.x * u + across.x * v, base.y + along.y * u + across.y * v - up };
+    };
+    // A box from u0 to u1 along, `depth` either side across, `height` up: its top, the side
+    // facing the viewer and the rear end.
+    auto box = [&](float u0, float u1, float depth, float bottom, float height, RGBA colour) {
+        c.polygon({ at(u0, -depth, bottom), at(u0, depth, bottom), at(u0, depth, bottom + height),
+                      at(u0, -depth, bottom + height) },
+            shade(colour, 0.75f));
+        c.polygon({ at(u0, depth, bottom), at(u1, depth, bottom), at(u1, depth, bottom + height),
+                      at(u0, depth, bottom + height) },
+            colour);
+        c.polygon({ at(u0, -depth, bottom + height), at(u1, -depth, bottom + height), at(u1, depth, bottom + height),
+                      at(u0, depth, bottom + height) },
+            shade(colour, 1.2f));
+    };
+    // The rails under it.
+    for (float v : { -9.0f, 9.0f })
+        c.line(at(-80, v, 0), at(80, v, 0), 2, rgb(120, 120, 130));
+    // The engine in front (farther from the viewer, drawn first), the carriage behind.
+    const RGBA engine = rgb(200, 60, 50), carriage = rgb(60, 140, 90);
+    box(8, 64, 12, 6, 22, engine);
+    box(8, 28, 13, 28, 14, shade(engine, 0.8f)); // the cab
+    c.polygon({ at(48, -5, 28), at(48, 5, 28), at(48, 5, 44), at(48, -5, 44) }, rgb(50, 50, 55)); // chimney
+    box(-66, 2, 13, 6, 28, carriage);
+    for (int i = 0; i < 3; ++i) {
+        const float u = -56 + float(i) * 21;
+        c.polygon({ at(u, 13, 18), at(u + 13, 13, 18), at(u + 13, 13, 28), at(u, 13, 28) }, rgb(200, 230, 245));
+    }
+    for (float u : { -54.0f, -14.0f, 18.0f, 52.0f }) {
+        const P w = at(u, 13, 5);
+        c.ellipse(w, 6, 6, rgb(40, 40, 45));
+        c.ellipse(w, 2, 2, rgb(160, 160, 165));
+        if (sparks) {
+            c.line({ w.x - 3, w.y + 3 }, { w.x - 12, w.y + 7 }, 2, rgb(255, 220, 90));
+            c.line({ w.x - 2, w.y + 5 }, { w.x - 8, w.y + 11 }, 2, rgb(255, 180, 60));
+        }
+    }
+    // Steam: `steam` puffs, the newest at the chimney.
+    const P chimney = at(48, 0, 46);
+    for (int i = 0; i < steam; ++i) {
+        const float r = 6 + 3 * float(i);
+        c.ellipse({ chimney.x - 6 * float(i), chimney.y - 8 - 12 * float(i) }, r, r * 0.8f,
+            rgb(245, 245, 245, uint8_t(230 - 40 * i)));
+    }
+}
+
+// The sign on plots the player can buy: a board on a post, a house and a coin on it.
+void drawForSale(Canvas& c)
+{
+    const P foot = effectAnchor(c, "ForSale");
+    c.ellipse({ foot.x + 4, foot.y + 1 }, 12, 4, rgb(30, 60, 20, 90));
+    c.rect(foot.x - 3, foot.y - 62, 6, 62, rgb(120, 80, 45));
+    const float top = foot.y - 96, left = foot.x - 40;
+    c.rect(left - 3, top - 3, 86, 46, rgb(150, 40, 40));
+    c.rect(left, top, 80, 40, rgb(255, 245, 220));
+    c.rect(left, top, 80, 9, rgb(220, 60, 60));
+    // A little house.
+    c.rect(left + 10, top + 22, 22, 14, rgb(90, 130, 200));
+    c.polygon({ { left + 7, top + 23 }, { left + 21, top + 12 }, { left + 35, top + 23 } }, rgb(200, 70, 60));
+    // A coin.
+    c.ellipse({ left + 58, top + 25 }, 11, 11, rgb(210, 150, 30));
+    c.ellipse({ left + 58, top + 25 }, 8, 8, rgb(250, 205, 60));
+    c.rect(left + 56.5f, top + 20, 3, 10, rgb(210, 150, 30));
+}
+
 using Painter = std::function<void(Canvas&)>;
 
 const std::map<std::string, Painter>& townPainters()
@@ -615,7 +806,7 @@ const std::map<std::string, Painter>& townPainters()
         p["airport"] = [](Canvas& c) {
             // The station: a long hall with a clock and a platform along its front.
             const Footprint f = Footprint::of(c, 4, 3, 0.86f);
-            const Footprint platform = Footprint::of(c, 4, 3, 0.98f);
+            const Footprint platform = Footprint::of(c, 4, 3, kStationPlatformInset);
             c.polygon(platform.points(), rgb(180, 175, 165));
             house(c, f,
                 { rgb(235, 220, 190), rgb(60, 120, 170), rgb(255, 250, 240), 66, 52, false, rgb(0, 0, 0, 0),
@@ -751,6 +942,19 @@ const std::map<std::string, Painter>& townPainters()
         };
         p["BG_midground"] = drawGroundIsland;
         p["BG_foreground"] = drawForeground;
+        for (int i = 0; i < 4; ++i)
+            p["poofEvil_" + std::to_string(i)] = [i](Canvas& c) { drawPoof(c, i); };
+        for (int i = 0; i < 3; ++i) {
+            p["construction_dust_" + std::to_string(i)] = [i](Canvas& c) { drawDust(c, i); };
+            p["ready_sparkle_" + std::to_string(i)] = [i](Canvas& c) { drawSparkle(c, i); };
+            p["fountain_water_" + std::to_string(i)] = [i](Canvas& c) { drawWater(c, i); };
+            // Arriving: braking, the steam dying down; departing: the steam building up.
+            p["station_arrive_" + std::to_string(i)] = [i](Canvas& c) { drawTrain(c, 3 - i, i < 2); };
+            p["station_depart_" + std::to_string(i)] = [i](Canvas& c) { drawTrain(c, 2 + i, false); };
+        }
+        for (int i = 0; i < 2; ++i)
+            p["station_idle_" + std::to_string(i)] = [i](Canvas& c) { drawTrain(c, 1 + i, false); };
+        p["ForSale"] = drawForSale;
         p["hoplin"] = [](Canvas& c) { drawHoplin(c, 0, false); };
         for (int i = 0; i < 4; ++i) {
             p["hoplin_walk_f_" + std::to_string(i)] = [i](Canvas& c) { drawHoplin(c, i, false); };
@@ -770,6 +974,80 @@ const std::map<std::string, Painter>& townPainters()
 }
 
 } // namespace
+
+namespace {
+
+bool isBuildingPicture(const std::string& name)
+{
+    static const std::set<std::string> buildings = { "cottage", "house_surprise", "pip_dream_house", "bakery",
+        "carrot_stand", "tree", "fountain", "airport", "post_office", "checkin_hole", "expansion", "1x1", "2x2" };
+    return buildings.contains(name) || name.starts_with("constructionSite_") || name.starts_with("road_dirt");
+}
+
+// Where the picture's top is: its topmost drawn row, in the middle of what is drawn in the
+// top sixth of it from there down (a chimney does not draw the top aside).
+P pictureTop(const Painter& painter, uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> rgba(size_t(width) * height * 4, 0);
+    Canvas canvas(rgba, width, 0, 0, width, height);
+    painter(canvas);
+    auto drawn = [&](uint32_t c, uint32_t r) { return rgba[(size_t(r) * width + c) * 4 + 3] >= 128; };
+    for (uint32_t top = 0; top < height; ++top) {
+        bool topDrawn = false;
+        for (uint32_t c = 0; c < width && !topDrawn; ++c)
+            topDrawn = drawn(c, top);
+        if (!topDrawn)
+            continue;
+        double sum = 0;
+        uint32_t count = 0;
+        for (uint32_t r = top; r < std::min(height, top + std::max(8u, height / 6)); ++r)
+            for (uint32_t c = 0; c < width; ++c)
+                if (drawn(c, r)) {
+                    sum += c + 0.5;
+                    ++count;
+                }
+        return { float(sum / count), float(top) };
+    }
+    return { float(width) / 2, float(height) / 2 };
+}
+
+} // namespace
+
+TownFrameData sampleTownFrameData(const std::string& frameName, uint32_t width, uint32_t height)
+{
+    TownFrameData data;
+    // Fractions of the frame, y up, of a point of the picture in its pixels (y down).
+    auto attach = [&](const char* name, P p) {
+        data.attachPoints.push_back({ name, p.x / float(width), 1 - p.y / float(height) });
+    };
+    std::vector<uint8_t> noPixels;
+    const Canvas canvas(noPixels, width, 0, 0, width, height); // for the picture's geometry only
+    for (const EffectAnchor& anchor : kEffectAnchors)
+        if (frameName.starts_with(anchor.prefix))
+            data.anchorY = anchor.y;
+    if (!isBuildingPicture(frameName))
+        return data;
+    const auto& painters = townPainters();
+    auto found = painters.find(frameName);
+    if (frameName == "expansion") // the land itself: the plot's middle
+        attach("attach_top", Footprint::of(canvas, 10, 10).centre());
+    else if (found != painters.end())
+        attach("attach_top", pictureTop(found->second, width, height));
+    if (frameName == "fountain") {
+        // The spout on the fountain's column.
+        attach("attach_water", { canvas.width() / 2, Footprint::of(canvas, 2, 2).centre().y - kFountainSpout });
+    } else if (frameName == "airport") {
+        // Before the middle of the platform along the station's front.
+        const Footprint platform = Footprint::of(canvas, 4, 3, kStationPlatformInset);
+        const P edge = lerp(platform.bottom, platform.right, 0.5f);
+        attach("attach_train", { edge.x + 10, edge.y + 20 });
+    } else if (frameName == "expansion") {
+        // In the plot's middle, a little towards its front corner.
+        const Footprint plot = Footprint::of(canvas, 10, 10);
+        attach("attach_ForSale", lerp(plot.centre(), plot.bottom, 0.3f));
+    }
+    return data;
+}
 
 RigPartPainter sampleTownPainter(const std::string& frameName)
 {

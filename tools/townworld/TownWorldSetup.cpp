@@ -111,6 +111,21 @@ bool loadContent(const std::string& contentDir, std::string& error)
     if (!frames)
         return error = "art/anim_frame_data.json.gz: " + frames.error().localizedDescription(), false;
     LGFrameDataCache::sharedCache()->addFramesFromFrameInfoArray(*frames);
+
+    // Then the frame animations (the Hoplins' and the effects hung on the buildings).
+    platform::Expected<std::vector<uint8_t>> packedAnimations
+        = platform::readFile(fs::path(contentDir) / "art" / "frame_animations.json.gz");
+    if (!packedAnimations)
+        return error = "art/frame_animations.json.gz: " + packedAnimations.error().localizedDescription(), false;
+    platform::Expected<std::vector<uint8_t>> animations
+        = NSData::inflate(std::span(packedAnimations->data(), packedAnimations->size()));
+    if (!animations)
+        return error = "art/frame_animations.json.gz: " + animations.error().localizedDescription(), false;
+    platform::Expected<platform::Value> list
+        = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(animations->data()), animations->size()));
+    if (!list)
+        return error = "art/frame_animations.json.gz: " + list.error().localizedDescription(), false;
+    LGAnimationCache::sharedCache()->addAnimationsFromInfoArray(*list);
     return true;
 }
 
@@ -176,8 +191,8 @@ Ref<QVSaveGame> denseTown(int buildings)
     return game;
 }
 
-// What the town's walkers are drawn with beyond the town's own art: the pets' rigs and
-// their graphics, and the frame animations (the loader's rig and animation steps).
+// What the town's pets are drawn with beyond the town's own art: their rigs and their
+// graphics (the loader's rig step).
 bool loadWalkerArt(const std::string& contentDir, std::string& error)
 {
     namespace fs = std::filesystem;
@@ -201,15 +216,6 @@ bool loadWalkerArt(const std::string& contentDir, std::string& error)
     if (!gfx)
         return false;
     LGRigModelGfxDef::rigModelGfxDeserializeFromData(*gfx);
-    std::optional<std::vector<uint8_t>> animations
-        = inflated(fs::path(contentDir) / "art" / "frame_animations.json.gz");
-    if (!animations)
-        return false;
-    platform::Expected<platform::Value> list
-        = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(animations->data()), animations->size()));
-    if (!list)
-        return error = "frame_animations.json.gz: " + list.error().localizedDescription(), false;
-    LGAnimationCache::sharedCache()->addAnimationsFromInfoArray(*list);
     return true;
 }
 

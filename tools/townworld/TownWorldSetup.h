@@ -11,11 +11,12 @@
 
 namespace townworld {
 
-// Loads the packed content in `contentDir`; false (with a message) when it does not load.
+// Loads the packed content in `contentDir` (definitions, store, texture catalog, frame data
+// and frame animations); false (with a message) when it does not load.
 bool loadContent(const std::string& contentDir, std::string& error);
 
-// The art of the town's walkers beyond the town's own: the pets' rigs and their graphics,
-// and the frame animations; false (with a message) when it does not load.
+// The art of the town's pets beyond the town's own: their rigs and their graphics; false
+// (with a message) when it does not load.
 bool loadWalkerArt(const std::string& contentDir, std::string& error);
 
 // A new game in use whose town has streets that join, houses, businesses, a fountain and

@@ -159,7 +159,7 @@ int run(const std::string& contentDir, std::vector<double> pngTimes, const std::
     // The phone's screen: the pack's HD art at its own size.
     director->enableRetinaDisplay(true);
     std::string error;
-    if (!townworld::loadContent(contentDir, error))
+    if (!townworld::loadContent(contentDir, error) || !townworld::loadWalkerArt(contentDir, error))
         return platform::CommandLine::fail(kTownWorldProgram, error);
     Ref<QVSaveGame> game = townworld::sampleTown();
     LGameTimer::sharedTimer()->startTimer();

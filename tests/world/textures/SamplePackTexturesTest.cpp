@@ -181,6 +181,64 @@ TEST_F(World_SamplePackTextures, FrameDataCoversEveryTownFrame)
     EXPECT_EQ(cache->frameDataForKey("bunny_head"), nullptr);
 }
 
+// The pack's keyframe animations as the town plays them: each keyframe that shows a frame
+// shows one the catalog has, with frame data (its anchor and size); the animation lasts as
+// long as its keyframes (a shorter one never shows its last ones, a longer one stands on
+// its last), at a frame rate above 0. Every attach point lies on its picture.
+TEST_F(World_SamplePackTextures, KeyframesShowPackedFramesAndAttachPointsLieOnTheirPictures)
+{
+    addCatalog("textures-hd");
+    ASSERT_FALSE(HasFatalFailure());
+    auto parsed = [this](const char* name) {
+        auto bytes = resources->dataForCachedResource_error(name);
+        EXPECT_TRUE(bytes) << name << ": " << bytes.error().description();
+        if (!bytes)
+            return platform::Value();
+        platform::Expected<platform::Value> value
+            = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        EXPECT_TRUE(value) << name << ": " << value.error().description();
+        return value ? *value : platform::Value();
+    };
+    const platform::Value frameInfo = parsed("art/anim_frame_data.json.gz");
+    const platform::Value animations = parsed("art/frame_animations.json.gz");
+    Ref<LGFrameDataCache> cache = makeRef<LGFrameDataCache>();
+    cache->addFramesFromFrameInfoArray(frameInfo);
+
+    ASSERT_FALSE(animations.arrayItems().empty());
+    for (const platform::Value& animation : animations.arrayItems()) {
+        const std::string name = animation["name"].stringValue();
+        EXPECT_GT(animation["frameRate"].doubleValue(), 0) << name;
+        int64_t ticks = 0;
+        size_t shown = 0;
+        for (const platform::Value& keyframe : animation["frames"].arrayItems()) {
+            EXPECT_GT(keyframe["duration"].intValue(), 0) << name;
+            ticks += keyframe["duration"].intValue();
+            if (!keyframe["name"].isString())
+                continue;
+            ++shown;
+            const std::string frame = keyframe["name"].stringValue();
+            EXPECT_TRUE(CCSpriteFrame::spriteFrameNamed(frame)) << name << " shows " << frame;
+            EXPECT_TRUE(cache->frameDataForKey(frame)) << name << " shows " << frame;
+        }
+        EXPECT_GT(shown, 0u) << name;
+        EXPECT_EQ(animation["frameCount"].intValue(), ticks) << name;
+    }
+
+    size_t points = 0;
+    for (const platform::Value& frame : frameInfo.arrayItems()) {
+        LGFrameData* data = cache->frameDataForKey(frame["name"].stringValue());
+        ASSERT_TRUE(data);
+        for (const Ref<LGAttachPoint>& point : data->attachPoints()) {
+            ++points;
+            EXPECT_TRUE(
+                point->offset().x >= 0 && point->offset().x <= 1 && point->offset().y >= 0 && point->offset().y <= 1)
+                << point->name() << " of " << frame["name"].stringValue() << " at " << point->offset().x << ", "
+                << point->offset().y;
+        }
+    }
+    EXPECT_GT(points, 0u);
+}
+
 // The small textures hold each town picture whole at half the size (the large one's
 // texels averaged in twos), not the top-left quarter of the large picture.
 TEST_F(World_SamplePackTextures, SmallTownPicturesAreTheLargeOnesHalved)
