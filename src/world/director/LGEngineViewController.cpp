@@ -121,9 +121,12 @@ void LGEngineViewController::viewWillAppear(bool animated)
         hostInWindow(*director);
     }
     loadTextures();
-    if (!m_scene || director->runningScene() == m_scene.get())
+    // A scene run or pushed since the last frame runs from the next one: until then it is
+    // the director's next scene, and a second screen shown meanwhile goes over it.
+    CCScene* current = director->nextScene() ? director->nextScene() : director->runningScene();
+    if (!m_scene || current == m_scene.get())
         return;
-    if (director->runningScene()) {
+    if (current) {
         if (m_pushMyScene)
             director->pushScene(m_scene);
         else

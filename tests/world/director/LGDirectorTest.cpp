@@ -138,6 +138,40 @@ TEST_F(World_Director, APushingScreenPushesItsSceneAndPopsItOnLeaving)
     EXPECT_EQ(d.sceneStackDepth(), 1u);
 }
 
+// A screen shown before the first frame of the scene run just before it (the town's,
+// when a screen opens at once) goes over that scene instead of running a second one.
+TEST_F(World_Director, AScreenShownBeforeTheFirstFrameGoesOverTheSceneJustRun)
+{
+    LGDirector& d = director();
+    auto appear = [](LGEngineViewController& screen, bool appearing) {
+        screen.view();
+        screen.beginAppearanceTransition(appearing, false);
+        screen.endAppearanceTransition();
+    };
+    auto first = makeRef<LGEngineViewController>();
+    appear(*first, true);
+    ASSERT_EQ(d.runningScene(), nullptr) << "runs from the next frame";
+
+    auto pushing = makeRef<LGEngineViewController>();
+    pushing->setPushMyScene(true);
+    appear(*pushing, true);
+    runRefreshes(2);
+    EXPECT_EQ(d.runningScene(), pushing->scene());
+    EXPECT_EQ(d.sceneStackDepth(), 2u);
+    appear(*pushing, false);
+    runRefreshes(1);
+    EXPECT_EQ(d.runningScene(), first->scene());
+
+    // Not pushing: it takes the place of the scene that has not run yet.
+    auto second = makeRef<LGEngineViewController>();
+    appear(*second, true);
+    auto replacing = makeRef<LGEngineViewController>();
+    appear(*replacing, true);
+    runRefreshes(2);
+    EXPECT_EQ(d.runningScene(), replacing->scene());
+    EXPECT_EQ(d.sceneStackDepth(), 1u);
+}
+
 // A scene smaller than the window (a list of scenes inside a screen): the frame is still
 // the whole window, the scene at its view's place and the window's views around it.
 TEST_F(World_Director, ASceneSmallerThanTheWindowLandsInItsPlaceInTheWholeWindowsFrame)
