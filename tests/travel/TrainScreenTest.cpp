@@ -22,6 +22,7 @@
 #include "model/saved/QVTownModel.h"
 #include "model/saved/QVTrainStationModel.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
 #include "store/catalogue/LStoreLock.h"
@@ -307,6 +308,27 @@ TEST_F(TrainScreenTest, TitleRowTextsAndTheHurryBadgeStayClearOfWhatIsBesideThem
     EXPECT_GE(badge->frame().origin.x, trip->actionButton()->bounds().size.width)
         << "the badge leaves the price visible";
     EXPECT_GE(badge->frame().origin.y, 0);
+}
+
+// The tablet's header puts the balances above the title row: the title keeps the row's
+// width up to the close button there, and the screen's view holds the whole header.
+TEST_F(TrainScreenTest, OnTheTabletTheHeadersTitleHasItsRowAndTheScreenHoldsTheHeader)
+{
+    platform::DeviceProfile::pin(platform::DeviceProfile::tablet());
+    struct ProfileReset {
+        ~ProfileReset() { platform::DeviceProfile::reset(); }
+    } profileReset;
+    openScreen();
+    QVStoreHeaderView& header = *screen->storeHeaderView();
+    ASSERT_TRUE(header.titleLabel && header.moneyView() && header.closeButtonFrame);
+    const platform::Rect title = header.titleLabel->frame();
+    EXPECT_GE(title.size.width, 120) << "room for the title";
+    EXPECT_FALSE(title.intersects(header.moneyView()->frame())) << "clear of the balances";
+    EXPECT_FALSE(title.intersects(header.closeButtonFrame->frame())) << "clear of the close button";
+    const platform::Rect bounds = screen->view()->bounds(), held = header.frame();
+    EXPECT_TRUE(bounds.minX() <= held.minX() && bounds.minY() <= held.minY() && bounds.maxX() >= held.maxX()
+        && bounds.maxY() >= held.maxY())
+        << "the screen's view holds the header, so all of it takes touches";
 }
 
 TEST_F(TrainScreenTest, ThePickersTapHintSitsOverTheVacationsTitle)

@@ -150,6 +150,24 @@ void QVStoreHeaderView::setMoneyViewHidden(bool hidden)
     }
 }
 
+void QVStoreHeaderView::didMoveToSuperview()
+{
+    View::didMoveToSuperview();
+    View* host = superview();
+    if (!host)
+        return;
+    const Rect bounds = host->bounds();
+    const Rect header = frame();
+    const float minX = std::min(bounds.minX(), header.minX()), minY = std::min(bounds.minY(), header.minY());
+    const float maxX = std::max(bounds.maxX(), header.maxX()), maxY = std::max(bounds.maxY(), header.maxY());
+    const Rect holding = Rect::make(minX, minY, maxX - minX, maxY - minY);
+    if (holding == bounds)
+        return;
+    const Point centre = host->center();
+    host->setBounds(holding);
+    host->setCenter(centre);
+}
+
 void QVStoreHeaderView::closeClicked()
 {
     LAudioSystem::sharedSystem()->playUISound(kStoreViewsClickSound);
