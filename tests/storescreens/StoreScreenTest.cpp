@@ -110,7 +110,7 @@ TEST_F(StoreScreen, TheLayoutsMatchTheirOwners)
 // The header on the phone and on the tablet, where the money bar shows its large art
 // (twice the phone's size in points): the bar, the title and the close button stand
 // apart on the screen, inside the store's view, so a finger on the add-money or the
-// close button reaches it.
+// close button reaches it, and the store itself stays in the middle of the screen.
 TEST_F(StoreScreen, TheHeadersPartsFitTheScreenApartAndTakeTheirTouches)
 {
     for (const bool tablet : { false, true }) {
@@ -143,6 +143,9 @@ TEST_F(StoreScreen, TheHeadersPartsFitTheScreenApartAndTakeTheirTouches)
         EXPECT_EQ(money.moneyFrame()->frame().size, barSize);
 
         platform::View& storeView = *store->view();
+        EXPECT_EQ(storeView.convertRect_toView(platform::Rect::make(0, 0, 480, 320), nullptr),
+            platform::Rect::make((landscape.size.width - 480) / 2, (landscape.size.height - 320) / 2, 480, 320))
+            << "the store stands in the middle of the screen, where the menu stack put it";
         auto onScreen = [&](platform::View& view) { return view.convertRect_toView(view.bounds(), nullptr); };
         auto inside = [](const platform::Rect& outer, const platform::Rect& inner) {
             return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX()

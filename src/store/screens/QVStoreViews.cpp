@@ -163,9 +163,11 @@ void QVStoreHeaderView::didMoveToSuperview()
     const Rect holding = Rect::make(minX, minY, maxX - minX, maxY - minY);
     if (holding == bounds)
         return;
+    // What the screen shows stays where it stood: its centre moves with the bounds' middle.
     const Point centre = host->center();
     host->setBounds(holding);
-    host->setCenter(centre);
+    host->setCenter({ centre.x + (holding.minX() + holding.maxX() - bounds.minX() - bounds.maxX()) / 2,
+        centre.y + (holding.minY() + holding.maxY() - bounds.minY() - bounds.maxY()) / 2 });
 }
 
 void QVStoreHeaderView::closeClicked()
