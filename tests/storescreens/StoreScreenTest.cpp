@@ -57,7 +57,7 @@ protected:
     {
         std::filesystem::create_directories(m_bundle.path() / "layouts");
         for (const char* name : { "QVStoreItemCellView", "QVStoreHeaderView", "QVStoreHeaderView~iPad",
-                 "QVCategoryCellView", "QVStoreItemInfoView" })
+                 "QVCategoryCellView", "QVStoreItemInfoView", "QVStoreItemInfoView~iPad" })
             std::filesystem::copy_file(testsupport::layoutSourcePath(name),
                 m_bundle.path() / "layouts" / (std::string(name) + ".json"),
                 std::filesystem::copy_options::overwrite_existing);
@@ -104,7 +104,8 @@ TEST_F(StoreScreen, TheLayoutsMatchTheirOwners)
     // The header's balances belong to its money bar, bound by the header itself.
     EXPECT_NE(QVStoreHeaderView::create(), nullptr);
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVCategoryCellView", *QVCategoryCellView::staticClass()));
-    EXPECT_TRUE(testsupport::layoutMatchesOwner("QVStoreItemInfoView", *QVStoreItemInfoViewController::staticClass()));
+    for (const char* name : { "QVStoreItemInfoView", "QVStoreItemInfoView~iPad" })
+        EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVStoreItemInfoViewController::staticClass())) << name;
 }
 
 // The header on the phone and on the tablet, where the money bar shows its large art
@@ -170,6 +171,54 @@ TEST_F(StoreScreen, TheHeadersPartsFitTheScreenApartAndTakeTheirTouches)
             platform::View* hit = window->hitTest_withEvent(middle, nullptr);
             EXPECT_TRUE(hit && (hit == button || hit->isDescendantOfView(*button))) << "a finger on the button";
         }
+        host->popAllMenuViewControllersAnimated(false);
+    }
+}
+
+// The item popup dims the whole screen under it, the tablet's too, whose store stands
+// in the middle of a larger screen: its board stands in the middle and every other part
+// keeps its place beside the board as on the phone.
+TEST_F(StoreScreen, TheItemPopupDimsTheWholeScreenAndHoldsTogetherAroundItsBoard)
+{
+    Ref<LStoreItem> tree = dynamicRefCast<LStoreItem>(LStore::sharedStore()->storeObjectForIdentifier("deco_tree"));
+    ASSERT_TRUE(tree);
+    std::vector<platform::Point> phoneOffsets;
+    for (const bool tablet : { false, true }) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
+        const platform::Rect screen = platform::Rect::make(0, 0, tablet ? 1024 : 480, tablet ? 768 : 320);
+        Ref<platform::Window> window = platform::Window::windowWithFrame(screen);
+        auto host = makeRef<LViewController>();
+        host->view()->setFrame(screen);
+        window->addSubview(*host->view());
+        Ref<QVStoreViewController> store = QVStoreViewController::initForCategory_delegate(
+            QVStoreCategoryDef::definition("town_decoration"), owner.get());
+        host->pushMenuViewController_animated(*store, false);
+        Ref<QVStoreItemInfoViewController> popup
+            = QVStoreItemInfoViewController::initWithStoreItemDelegate_withdelegate_withStoreItem_withContext(
+                tree->createGameItem(), store->activeStoreState(), tree, platform::Value());
+        store->pushMenuViewController_animated(*popup, false);
+
+        platform::View& dim = *popup->view();
+        EXPECT_EQ(dim.convertRect_toView(dim.bounds(), nullptr), screen) << "the dimming covers the screen";
+        ASSERT_TRUE(popup->backgroundFrame);
+        const platform::Rect board
+            = popup->backgroundFrame->convertRect_toView(popup->backgroundFrame->bounds(), nullptr);
+        EXPECT_EQ(board.origin.x + board.size.width / 2, screen.size.width / 2);
+        EXPECT_EQ(board.origin.y + board.size.height / 2, screen.size.height / 2);
+        std::vector<platform::Point> offsets;
+        for (platform::View* part : std::initializer_list<platform::View*> { popup->innerFrame.get(),
+                 popup->titleLabel.get(), popup->lockedItemIconImageView.get(), popup->explanationLabel.get(),
+                 popup->appointmentFrame.get(), popup->dreamFrame.get(), popup->unlockForLabel.get(),
+                 popup->priceFrame.get(), popup->closeFrame.get() }) {
+            ASSERT_TRUE(part);
+            const platform::Rect frame = part->convertRect_toView(part->bounds(), nullptr);
+            offsets.push_back({ frame.origin.x - board.origin.x, frame.origin.y - board.origin.y });
+        }
+        if (!tablet)
+            phoneOffsets = offsets;
+        else
+            EXPECT_EQ(offsets, phoneOffsets);
         host->popAllMenuViewControllersAnimated(false);
     }
 }
