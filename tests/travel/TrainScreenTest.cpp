@@ -25,6 +25,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
+#include "platform/ui/Window.h"
 #include "store/catalogue/LStoreLock.h"
 #include "store/definitions/QVStoreCategoryDef.h"
 #include "store/rewards/LUIReward.h"
@@ -38,6 +39,8 @@
 #include "widgets/QVButtonFrame.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -440,6 +443,54 @@ TEST_F(TrainScreenTest, TheMissionCompletePopupShowsOnlyTheFirstTwoRewardLines)
         << "the title is centred";
 }
 
+// The station's popups shade the whole screen under them, on the tablet too, where the
+// station stands in the middle of a larger screen with its header above it: the board
+// stands in the middle of the screen.
+TEST_F(TrainScreenTest, ThePopupsShadeTheWholeScreenWithTheirBoardInTheMiddle)
+{
+    station().checkForTracksToAdd();
+    Ref<QVPetModel> mo = movedIn();
+    openScreen();
+    screen->executeMission_onTrack(beachTrip(mo), station().track(0));
+    mo->activeTravelTask()->prepForCompletion();
+    struct ProfileReset {
+        ~ProfileReset() { platform::DeviceProfile::reset(); }
+    } profileReset;
+    std::vector<platform::Point> phoneBoards;
+    for (const bool tablet : { false, true }) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
+        const platform::Rect whole = platform::Rect::make(0, 0, tablet ? 1024 : 480, tablet ? 768 : 320);
+        Ref<platform::Window> display = platform::Window::windowWithFrame(whole);
+        auto host = makeRef<LViewController>();
+        host->view()->setFrame(whole);
+        display->addSubview(*host->view());
+        Ref<QVAddTrainViewController> addTrain = QVAddTrainViewController::initWithTrack(station().track(0));
+        Ref<QVMissionCompleteViewController> complete
+            = QVMissionCompleteViewController::initForTrack(station().track(0));
+        const std::pair<LViewController*, std::function<platform::View*()>> popups[] = {
+            { addTrain.get(), [&] { return addTrain->boardView(); } },
+            { complete.get(), [&] { return complete->boardView.get(); } },
+        };
+        for (size_t i = 0; i < std::size(popups); ++i) {
+            LViewController& popup = *popups[i].first;
+            host->pushMenuViewController_animated(popup, false);
+            platform::View& shade = *popup.view();
+            EXPECT_EQ(shade.convertRect_toView(shade.bounds(), nullptr), whole) << "the shade covers the screen";
+            platform::View* board = popups[i].second();
+            ASSERT_TRUE(board);
+            const platform::Rect boardFrame = board->convertRect_toView(board->bounds(), nullptr);
+            const platform::Point fromMiddle { boardFrame.origin.x + boardFrame.size.width / 2 - whole.size.width / 2,
+                boardFrame.origin.y + boardFrame.size.height / 2 - whole.size.height / 2 };
+            if (!tablet)
+                phoneBoards.push_back(fromMiddle);
+            else
+                EXPECT_EQ(fromMiddle, phoneBoards.at(i)) << "the board stands where it stands on the phone's screen";
+            host->popAllMenuViewControllersAnimated(false);
+        }
+    }
+}
+
 TEST_F(TrainScreenTest, TheTripPickerWithoutTravellersOffersThePetStoreFromBothButtons)
 {
     station().checkForTracksToAdd();
@@ -491,7 +542,8 @@ TEST_F(TrainScreenTest, AScreenDroppedWithoutItsTeardownLeavesNothingTicking)
 TEST_F(TrainScreenTest, TheScreenLayoutsMatchTheirOwners)
 {
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVTrain", *QVTrainViewController::staticClass()));
-    EXPECT_TRUE(testsupport::layoutMatchesOwner("QVMissionComplete", *QVMissionCompleteViewController::staticClass()));
+    for (const char* name : { "QVMissionComplete", "QVMissionComplete~iPad" })
+        EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVMissionCompleteViewController::staticClass())) << name;
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVTrainPopupItemCell", *QVStoreItemCellView::staticClass()));
     for (const char* name : { "QVPetBookView", "QVPetBookView~iPad" })
         EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVPetBookVC::staticClass())) << name;
