@@ -13,9 +13,15 @@
 #include "model/definitions/QVGameplayDefaultDef.h"
 #include "model/definitions/QVPetDef.h"
 #include "model/events/QVGameNotifications.h"
+#include "network/resources/LImageCache.h"
+#include "network/resources/UIImageResources.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/PaymentQueue.h"
 #include "platform/services/StandInFiles.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 #include "store/catalogue/LStoreCategory.h"
 #include "store/catalogue/LStoreItem.h"
 #include "store/screens/QVStoreItemInfoViewController.h"
@@ -50,8 +56,8 @@ protected:
     StoreScreen()
     {
         std::filesystem::create_directories(m_bundle.path() / "layouts");
-        for (const char* name :
-            { "QVStoreItemCellView", "QVStoreHeaderView", "QVCategoryCellView", "QVStoreItemInfoView" })
+        for (const char* name : { "QVStoreItemCellView", "QVStoreHeaderView", "QVStoreHeaderView~iPad",
+                 "QVCategoryCellView", "QVStoreItemInfoView", "QVStoreItemInfoView~iPad" })
             std::filesystem::copy_file(testsupport::layoutSourcePath(name),
                 m_bundle.path() / "layouts" / (std::string(name) + ".json"),
                 std::filesystem::copy_options::overwrite_existing);
@@ -59,7 +65,12 @@ protected:
         QVWidgetClasses::registerAll();
         QVCellNib::registerCellClasses();
     }
-    ~StoreScreen() override { QVStoreState::reset(); }
+    ~StoreScreen() override
+    {
+        QVStoreState::reset();
+        LImageCache::sharedCache().removeAllObjects();
+        platform::DeviceProfile::reset();
+    }
 
     // Nine more trees, so the decorations fill three pages of four.
     static void moreDecorations()
@@ -93,7 +104,123 @@ TEST_F(StoreScreen, TheLayoutsMatchTheirOwners)
     // The header's balances belong to its money bar, bound by the header itself.
     EXPECT_NE(QVStoreHeaderView::create(), nullptr);
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVCategoryCellView", *QVCategoryCellView::staticClass()));
-    EXPECT_TRUE(testsupport::layoutMatchesOwner("QVStoreItemInfoView", *QVStoreItemInfoViewController::staticClass()));
+    for (const char* name : { "QVStoreItemInfoView", "QVStoreItemInfoView~iPad" })
+        EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVStoreItemInfoViewController::staticClass())) << name;
+}
+
+// The header on the phone and on the tablet, where the money bar shows its large art
+// (twice the phone's size in points): the bar, the title and the close button stand
+// apart on the screen, inside the store's view, so a finger on the add-money or the
+// close button reaches it, and the store itself stays in the middle of the screen.
+TEST_F(StoreScreen, TheHeadersPartsFitTheScreenApartAndTakeTheirTouches)
+{
+    for (const bool tablet : { false, true }) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
+        LImageCache::sharedCache().removeAllObjects();
+        // The bar's art: 250 x 30 points at standard size, its large file twice that.
+        const float scale = UIImage::imageScale();
+        auto bar = makeRef<platform::Image>(500, 60, std::vector<uint8_t>(size_t(500) * 60 * 4, 200), scale);
+        LImageCache::sharedCache().setImage_forKey(
+            *bar, platform::stringWithFormat("%@Store_Bar_Currency_%.1f.png", UIImage::hdAssetPath(), double(scale)));
+
+        const platform::Rect screen = platform::Screen::mainScreen().bounds();
+        const platform::Rect landscape = platform::Rect::make(
+            0, 0, std::max(screen.size.width, screen.size.height), std::min(screen.size.width, screen.size.height));
+        Ref<platform::Window> window = platform::Window::windowWithFrame(landscape);
+        auto host = makeRef<LViewController>();
+        host->view()->setFrame(landscape);
+        window->addSubview(*host->view());
+        Ref<QVStoreViewController> store
+            = QVStoreViewController::initForCategory_delegate(QVStoreCategoryDef::definition("housing"), owner.get());
+        host->pushMenuViewController_animated(*store, false);
+
+        QVStoreHeaderView* header = store->storeHeaderView();
+        ASSERT_TRUE(header && header->moneyView() && header->moneyView()->moneyFrame() && header->titleLabel
+            && header->closeButtonFrame);
+        QVMoneyView& money = *header->moneyView();
+        ASSERT_TRUE(money.addMoneyButton() && header->closeButton);
+        const platform::Size barSize = tablet ? platform::Size { 500, 60 } : platform::Size { 250, 30 };
+        EXPECT_EQ(money.moneyFrame()->frame().size, barSize);
+
+        platform::View& storeView = *store->view();
+        EXPECT_EQ(storeView.convertRect_toView(platform::Rect::make(0, 0, 480, 320), nullptr),
+            platform::Rect::make((landscape.size.width - 480) / 2, (landscape.size.height - 320) / 2, 480, 320))
+            << "the store stands in the middle of the screen, where the menu stack put it";
+        auto onScreen = [&](platform::View& view) { return view.convertRect_toView(view.bounds(), nullptr); };
+        auto inside = [](const platform::Rect& outer, const platform::Rect& inner) {
+            return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX()
+                && inner.maxY() <= outer.maxY();
+        };
+        const struct {
+            const char* name;
+            platform::Rect frame;
+        } parts[] = { { "money bar", onScreen(*money.moneyFrame()) }, { "title", onScreen(*header->titleLabel) },
+            { "close button", onScreen(*header->closeButtonFrame) } };
+        for (const auto& part : parts) {
+            EXPECT_TRUE(inside(landscape, part.frame)) << part.name << " on the screen";
+            EXPECT_TRUE(inside(onScreen(storeView), part.frame)) << part.name << " inside the store's view";
+            for (const auto& other : parts)
+                if (&other < &part)
+                    EXPECT_FALSE(part.frame.intersects(other.frame)) << part.name << " clear of the " << other.name;
+        }
+        for (LButton* button : { money.addMoneyButton().get(), header->closeButton.get() }) {
+            const platform::Rect frame = onScreen(*button);
+            const platform::Point middle { frame.origin.x + frame.size.width / 2,
+                frame.origin.y + frame.size.height / 2 };
+            platform::View* hit = window->hitTest_withEvent(middle, nullptr);
+            EXPECT_TRUE(hit && (hit == button || hit->isDescendantOfView(*button))) << "a finger on the button";
+        }
+        host->popAllMenuViewControllersAnimated(false);
+    }
+}
+
+// The item popup dims the whole screen under it, the tablet's too, whose store stands
+// in the middle of a larger screen: its board stands in the middle and every other part
+// keeps its place beside the board as on the phone.
+TEST_F(StoreScreen, TheItemPopupDimsTheWholeScreenAndHoldsTogetherAroundItsBoard)
+{
+    Ref<LStoreItem> tree = dynamicRefCast<LStoreItem>(LStore::sharedStore()->storeObjectForIdentifier("deco_tree"));
+    ASSERT_TRUE(tree);
+    std::vector<platform::Point> phoneOffsets;
+    for (const bool tablet : { false, true }) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
+        const platform::Rect screen = platform::Rect::make(0, 0, tablet ? 1024 : 480, tablet ? 768 : 320);
+        Ref<platform::Window> window = platform::Window::windowWithFrame(screen);
+        auto host = makeRef<LViewController>();
+        host->view()->setFrame(screen);
+        window->addSubview(*host->view());
+        Ref<QVStoreViewController> store = QVStoreViewController::initForCategory_delegate(
+            QVStoreCategoryDef::definition("town_decoration"), owner.get());
+        host->pushMenuViewController_animated(*store, false);
+        Ref<QVStoreItemInfoViewController> popup
+            = QVStoreItemInfoViewController::initWithStoreItemDelegate_withdelegate_withStoreItem_withContext(
+                tree->createGameItem(), store->activeStoreState(), tree, platform::Value());
+        store->pushMenuViewController_animated(*popup, false);
+
+        platform::View& dim = *popup->view();
+        EXPECT_EQ(dim.convertRect_toView(dim.bounds(), nullptr), screen) << "the dimming covers the screen";
+        ASSERT_TRUE(popup->backgroundFrame);
+        const platform::Rect board
+            = popup->backgroundFrame->convertRect_toView(popup->backgroundFrame->bounds(), nullptr);
+        EXPECT_EQ(board.origin.x + board.size.width / 2, screen.size.width / 2);
+        EXPECT_EQ(board.origin.y + board.size.height / 2, screen.size.height / 2);
+        std::vector<platform::Point> offsets;
+        for (platform::View* part : std::initializer_list<platform::View*> { popup->innerFrame.get(),
+                 popup->titleLabel.get(), popup->lockedItemIconImageView.get(), popup->explanationLabel.get(),
+                 popup->appointmentFrame.get(), popup->dreamFrame.get(), popup->unlockForLabel.get(),
+                 popup->priceFrame.get(), popup->closeFrame.get() }) {
+            ASSERT_TRUE(part);
+            const platform::Rect frame = part->convertRect_toView(part->bounds(), nullptr);
+            offsets.push_back({ frame.origin.x - board.origin.x, frame.origin.y - board.origin.y });
+        }
+        if (!tablet)
+            phoneOffsets = offsets;
+        else
+            EXPECT_EQ(offsets, phoneOffsets);
+        host->popAllMenuViewControllersAnimated(false);
+    }
 }
 
 TEST_F(StoreScreen, TheGridOpensOnTheFocusItemsPageOrTheFirstWhenTheCategoryDoesNotListIt)

@@ -22,8 +22,10 @@
 #include "model/saved/QVTownModel.h"
 #include "model/saved/QVTrainStationModel.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
+#include "platform/ui/Window.h"
 #include "store/catalogue/LStoreLock.h"
 #include "store/definitions/QVStoreCategoryDef.h"
 #include "store/rewards/LUIReward.h"
@@ -37,6 +39,8 @@
 #include "widgets/QVButtonFrame.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -309,6 +313,27 @@ TEST_F(TrainScreenTest, TitleRowTextsAndTheHurryBadgeStayClearOfWhatIsBesideThem
     EXPECT_GE(badge->frame().origin.y, 0);
 }
 
+// The tablet's header puts the balances above the title row: the title keeps the row's
+// width up to the close button there, and the screen's view holds the whole header.
+TEST_F(TrainScreenTest, OnTheTabletTheHeadersTitleHasItsRowAndTheScreenHoldsTheHeader)
+{
+    platform::DeviceProfile::pin(platform::DeviceProfile::tablet());
+    struct ProfileReset {
+        ~ProfileReset() { platform::DeviceProfile::reset(); }
+    } profileReset;
+    openScreen();
+    QVStoreHeaderView& header = *screen->storeHeaderView();
+    ASSERT_TRUE(header.titleLabel && header.moneyView() && header.closeButtonFrame);
+    const platform::Rect title = header.titleLabel->frame();
+    EXPECT_GE(title.size.width, 120) << "room for the title";
+    EXPECT_FALSE(title.intersects(header.moneyView()->frame())) << "clear of the balances";
+    EXPECT_FALSE(title.intersects(header.closeButtonFrame->frame())) << "clear of the close button";
+    const platform::Rect bounds = screen->view()->bounds(), held = header.frame();
+    EXPECT_TRUE(bounds.minX() <= held.minX() && bounds.minY() <= held.minY() && bounds.maxX() >= held.maxX()
+        && bounds.maxY() >= held.maxY())
+        << "the screen's view holds the header, so all of it takes touches";
+}
+
 TEST_F(TrainScreenTest, ThePickersTapHintSitsOverTheVacationsTitle)
 {
     Ref<QVPetModel> mo = movedIn();
@@ -418,6 +443,54 @@ TEST_F(TrainScreenTest, TheMissionCompletePopupShowsOnlyTheFirstTwoRewardLines)
         << "the title is centred";
 }
 
+// The station's popups shade the whole screen under them, on the tablet too, where the
+// station stands in the middle of a larger screen with its header above it: the board
+// stands in the middle of the screen.
+TEST_F(TrainScreenTest, ThePopupsShadeTheWholeScreenWithTheirBoardInTheMiddle)
+{
+    station().checkForTracksToAdd();
+    Ref<QVPetModel> mo = movedIn();
+    openScreen();
+    screen->executeMission_onTrack(beachTrip(mo), station().track(0));
+    mo->activeTravelTask()->prepForCompletion();
+    struct ProfileReset {
+        ~ProfileReset() { platform::DeviceProfile::reset(); }
+    } profileReset;
+    std::vector<platform::Point> phoneBoards;
+    for (const bool tablet : { false, true }) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
+        const platform::Rect whole = platform::Rect::make(0, 0, tablet ? 1024 : 480, tablet ? 768 : 320);
+        Ref<platform::Window> display = platform::Window::windowWithFrame(whole);
+        auto host = makeRef<LViewController>();
+        host->view()->setFrame(whole);
+        display->addSubview(*host->view());
+        Ref<QVAddTrainViewController> addTrain = QVAddTrainViewController::initWithTrack(station().track(0));
+        Ref<QVMissionCompleteViewController> complete
+            = QVMissionCompleteViewController::initForTrack(station().track(0));
+        const std::pair<LViewController*, std::function<platform::View*()>> popups[] = {
+            { addTrain.get(), [&] { return addTrain->boardView(); } },
+            { complete.get(), [&] { return complete->boardView.get(); } },
+        };
+        for (size_t i = 0; i < std::size(popups); ++i) {
+            LViewController& popup = *popups[i].first;
+            host->pushMenuViewController_animated(popup, false);
+            platform::View& shade = *popup.view();
+            EXPECT_EQ(shade.convertRect_toView(shade.bounds(), nullptr), whole) << "the shade covers the screen";
+            platform::View* board = popups[i].second();
+            ASSERT_TRUE(board);
+            const platform::Rect boardFrame = board->convertRect_toView(board->bounds(), nullptr);
+            const platform::Point fromMiddle { boardFrame.origin.x + boardFrame.size.width / 2 - whole.size.width / 2,
+                boardFrame.origin.y + boardFrame.size.height / 2 - whole.size.height / 2 };
+            if (!tablet)
+                phoneBoards.push_back(fromMiddle);
+            else
+                EXPECT_EQ(fromMiddle, phoneBoards.at(i)) << "the board stands where it stands on the phone's screen";
+            host->popAllMenuViewControllersAnimated(false);
+        }
+    }
+}
+
 TEST_F(TrainScreenTest, TheTripPickerWithoutTravellersOffersThePetStoreFromBothButtons)
 {
     station().checkForTracksToAdd();
@@ -469,7 +542,8 @@ TEST_F(TrainScreenTest, AScreenDroppedWithoutItsTeardownLeavesNothingTicking)
 TEST_F(TrainScreenTest, TheScreenLayoutsMatchTheirOwners)
 {
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVTrain", *QVTrainViewController::staticClass()));
-    EXPECT_TRUE(testsupport::layoutMatchesOwner("QVMissionComplete", *QVMissionCompleteViewController::staticClass()));
+    for (const char* name : { "QVMissionComplete", "QVMissionComplete~iPad" })
+        EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVMissionCompleteViewController::staticClass())) << name;
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVTrainPopupItemCell", *QVStoreItemCellView::staticClass()));
     for (const char* name : { "QVPetBookView", "QVPetBookView~iPad" })
         EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVPetBookVC::staticClass())) << name;

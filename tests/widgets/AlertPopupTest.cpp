@@ -74,6 +74,37 @@ TEST_F(Widgets_AlertPopup, DefaultConfigurationShowsTheBunnyBothButtonsAndNoTran
     EXPECT_EQ(sliding->menuPopTransition(), 3);
 }
 
+// A popup's body stands on a board of its own: a board that lets the screen under the
+// popup show through (the store's category buttons under the out-of-money alert) makes
+// the body hard to read. Every board behind a popup's body is fully opaque.
+TEST_F(Widgets_AlertPopup, TheBoardsUnderPopupTextsAreOpaque)
+{
+    struct Case {
+        const char* layout;
+        const char* text;
+    };
+    for (const Case& c : { Case { "QVAlertView", "bodyLabel" }, Case { "QVExpansionStatusView", "imageFrame" },
+             Case { "QVSellBuildingConfirmation", "contentFrame" },
+             Case { "QVSellBuildingConfirmation~iPad", "contentFrame" } }) {
+        SCOPED_TRACE(c.layout);
+        LoadedLayout loaded;
+        ASSERT_TRUE(testsupport::layoutLoads(c.layout, nullptr, &loaded));
+        ASSERT_TRUE(loaded.outlets.count(c.text));
+        View& text = *loaded.outlets.at(c.text);
+        const Rect textFrame = text.superview()->convertRect_toView(text.frame(), loaded.root.get());
+        int boards = 0;
+        for (const Ref<View>& view : loaded.root->subviews()) {
+            const std::optional<Color>& colour = view->backgroundColor();
+            if (view.get() == &text || !colour || colour->alpha == 0 || !view->frame().intersects(textFrame))
+                continue;
+            ++boards;
+            EXPECT_EQ(colour->alpha, 1.0f)
+                << "the board at " << view->frame().origin.x << ", " << view->frame().origin.y;
+        }
+        EXPECT_GT(boards, 0) << "the text stands on a board";
+    }
+}
+
 TEST_F(Widgets_AlertPopup, OkPopsTheAlertBeforeItsBlockRuns)
 {
     Ref<QVAlertViewVC> alert = QVAlertViewVC::configureForOutOfMoney();

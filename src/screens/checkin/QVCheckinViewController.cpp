@@ -122,7 +122,6 @@ void QVCheckinViewController::viewDidLoad()
     // The store's header: the title and the close button, the balances hidden.
     m_storeHeaderView = QVStoreHeaderView::create();
     if (m_storeHeaderView) {
-        m_storeHeaderView->setFrame(Rect { { 0, 0 }, { 480, m_storeHeaderView->frame().size.height } });
         m_storeHeaderView->doOneTimeInit();
         m_storeHeaderView->setTitle(checkinText("checkins.menu.title"));
         m_storeHeaderView->setMoneyViewHidden(true);

@@ -150,6 +150,26 @@ void QVStoreHeaderView::setMoneyViewHidden(bool hidden)
     }
 }
 
+void QVStoreHeaderView::didMoveToSuperview()
+{
+    View::didMoveToSuperview();
+    View* host = superview();
+    if (!host)
+        return;
+    const Rect bounds = host->bounds();
+    const Rect header = frame();
+    const float minX = std::min(bounds.minX(), header.minX()), minY = std::min(bounds.minY(), header.minY());
+    const float maxX = std::max(bounds.maxX(), header.maxX()), maxY = std::max(bounds.maxY(), header.maxY());
+    const Rect holding = Rect::make(minX, minY, maxX - minX, maxY - minY);
+    if (holding == bounds)
+        return;
+    // What the screen shows stays where it stood: its centre moves with the bounds' middle.
+    const Point centre = host->center();
+    host->setBounds(holding);
+    host->setCenter({ centre.x + (holding.minX() + holding.maxX() - bounds.minX() - bounds.maxX()) / 2,
+        centre.y + (holding.minY() + holding.maxY() - bounds.minY() - bounds.maxY()) / 2 });
+}
+
 void QVStoreHeaderView::closeClicked()
 {
     LAudioSystem::sharedSystem()->playUISound(kStoreViewsClickSound);

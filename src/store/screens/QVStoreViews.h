@@ -50,6 +50,11 @@ public:
     void closeClicked();
     void addMoneyClicked();
 
+    // The tablet's header stands partly above the screen it heads (its balances use the
+    // large art there): the screen's bounds grow round it, what the screen shows staying
+    // where it stood, so that every part of the header takes touches.
+    void didMoveToSuperview() override;
+
     Ref<LButton> closeButton;
     Ref<LFrame> closeButtonFrame, subtitleFrame;
     Ref<QVFontLabel> titleLabel;

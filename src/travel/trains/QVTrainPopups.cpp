@@ -126,8 +126,11 @@ void QVPopupBoardViewController::initWithTrack(Ref<QVTrackModel> track)
 
 void QVPopupBoardViewController::loadView()
 {
-    Ref<View> root = makeRef<View>(Rect::make(0, 0, 480, 320));
-    root->setBackgroundColor(clearColor());
+    // On the tablet the popup covers the whole screen, so its shade darkens everything
+    // round the 480 x 320 board (the station's header stands above the station there).
+    const bool pad = isForIPad();
+    Ref<View> root = makeRef<View>(Rect::make(0, 0, pad ? 1024 : 480, pad ? 768 : 320));
+    root->setBackgroundColor(pad ? Color { 0, 0, 0, m_backgroundTransparency / 255.0f } : clearColor());
     setView(root.get());
 }
 
@@ -135,8 +138,9 @@ void QVPopupBoardViewController::viewDidLoad()
 {
     QVViewController::viewDidLoad();
     QV_ASSERT(m_track, "View loading, but no track!");
-    m_boardView = makeRef<QVPopupBoardView>(Rect::make(0, 0, 480, 320));
-    m_boardView->setBackgroundColor(Color { 0, 0, 0, m_backgroundTransparency / 255.0f });
+    const Size size = view()->bounds().size;
+    m_boardView = makeRef<QVPopupBoardView>(Rect::make((size.width - 480) / 2, (size.height - 320) / 2, 480, 320));
+    m_boardView->setBackgroundColor(isForIPad() ? clearColor() : Color { 0, 0, 0, m_backgroundTransparency / 255.0f });
     view()->addSubview(*m_boardView);
     m_boardView->completeSetup();
     m_boardView->setDelegate(this);

@@ -215,10 +215,12 @@ void QVTrainViewController::viewDidLoad()
         m_storeHeaderView->setDelegate(this);
         m_storeHeaderView->doOneTimeInit();
         m_storeHeaderView->setTitle(LStringTable::sharedStrings()->stringForKey("trains.mainTitle"));
-        // The title ends before the balances and shrinks to fit rather than losing its end.
+        // The title ends before the balances beside it and shrinks to fit rather than
+        // losing its end (on the tablet the balances stand above it).
         if (QVFontLabel* title = m_storeHeaderView->titleLabel.get()) {
-            if (platform::View* money = m_storeHeaderView->moneyView()) {
-                Rect frame = title->frame();
+            platform::View* money = m_storeHeaderView->moneyView();
+            Rect frame = title->frame();
+            if (money && money->frame().maxY() > frame.minY() && money->frame().minX() > frame.minX()) {
                 frame.size.width = std::max(0.0f, money->frame().origin.x - 4 - frame.origin.x);
                 title->setFrame(frame);
             }

@@ -252,7 +252,8 @@ TEST_F(Screens_Checkin, ThePlacesStandInStoreCellsUnderTheStoreHeader)
 }
 
 // The screen is 480 x 320 on every device and stands in the middle of the screen, where
-// the menu stack centres it: on the tablet too, whose plain view is the screen's size.
+// the menu stack centres it: on the tablet too, whose plain view is the screen's size
+// (there the view also holds the store header's taller tablet layout above it).
 TEST_F(Screens_Checkin, TheScreenStandsInTheMiddleOfThePhoneAndTheTablet)
 {
     for (const bool tablet : { false, true }) {
@@ -265,7 +266,8 @@ TEST_F(Screens_Checkin, TheScreenStandsInTheMiddleOfThePhoneAndTheTablet)
         Ref<QVCheckinViewController> screen = QVCheckinViewController::init();
         screen->setOwner(m_owner, m_owner.get());
         host->pushMenuViewController_animated(*screen, false);
-        EXPECT_EQ(screen->view()->frame(), platform::Rect::make((width - 480) / 2, (height - 320) / 2, 480, 320))
+        EXPECT_EQ(screen->view()->convertRect_toView(platform::Rect::make(0, 0, 480, 320), nullptr),
+            platform::Rect::make((width - 480) / 2, (height - 320) / 2, 480, 320))
             << (tablet ? "tablet" : "phone");
         host->popAllMenuViewControllersAnimated(false);
         screen->localSearchHelper()->reset();
