@@ -71,7 +71,9 @@ public:
         // kept for the next object at this level, which nearly always belongs to the same
         // load, until the outermost object of the load is done.
         if (m_loader->retainCount() == 2)
-            m_loader->m_dictionary = platform::Value();
+            m_loader->forgetDictionary();
+        else if (m_loader->m_borrowed)
+            m_loader->setDictionary(*m_loader->m_borrowed); // kept: it needs a dictionary of its own
         if (s_level == 0) {
             m_loader = nullptr;
             for (Ref<LPersistableObjectLoader>& pooled : s_pool) {
@@ -118,15 +120,56 @@ Ref<LPersistableObjectLoader> LPersistableObjectLoader::initWithDictionary(platf
 }
 
 LPersistableObjectLoader::LPersistableObjectLoader(platform::Value dictionary)
-    : m_dictionary(std::move(dictionary))
 {
+    setDictionary(std::move(dictionary));
 }
 
-LPersistableObjectLoader::Session& LPersistableObjectLoader::session()
+void LPersistableObjectLoader::setDictionary(platform::Value dictionary)
 {
-    if (!m_session)
-        m_session = std::make_shared<Session>();
-    return *m_session;
+    m_borrowed = nullptr;
+    m_dictionary = std::move(dictionary);
+    const std::vector<platform::Value::Entry>& entries = m_dictionary.dictionaryEntries();
+    m_entries = entries.data();
+    m_entryCount = uint32_t(entries.size());
+    m_nextEntry = 0;
+}
+
+void LPersistableObjectLoader::borrowDictionary(const platform::Value& dictionary)
+{
+    if (!m_dictionary.isNull())
+        m_dictionary = platform::Value();
+    m_borrowed = &dictionary;
+    const std::vector<platform::Value::Entry>& entries = dictionary.dictionaryEntries();
+    m_entries = entries.data();
+    m_entryCount = uint32_t(entries.size());
+    m_nextEntry = 0;
+}
+
+void LPersistableObjectLoader::forgetDictionary()
+{
+    if (!m_dictionary.isNull())
+        m_dictionary = platform::Value();
+    m_borrowed = nullptr;
+    m_entries = nullptr;
+    m_entryCount = 0;
+    m_nextEntry = 0;
+}
+
+const platform::Value& LPersistableObjectLoader::absentEntry() noexcept
+{
+    static const platform::Value absent {};
+    return absent;
+}
+
+const platform::Value* LPersistableObjectLoader::searchEntryForKey(std::string_view key) const
+{
+    const platform::Value* found = dictionary().find(key);
+    if (found) {
+        // The entry's place, for the next read to try the one after it.
+        auto offset = reinterpret_cast<const char*>(found) - reinterpret_cast<const char*>(&m_entries->value);
+        m_nextEntry = uint32_t(offset / ptrdiff_t(sizeof(platform::Value::Entry))) + 1;
+    }
+    return found;
 }
 
 platform::Expected<void> LPersistableObjectLoader::outcome() const
@@ -148,7 +191,7 @@ platform::Expected<platform::Value> LPersistableObjectLoader::load(const platfor
 
 platform::Expected<platform::Value> LPersistableObjectLoader::loadRootObject(platform::Value dictionary)
 {
-    m_dictionary = std::move(dictionary);
+    setDictionary(std::move(dictionary));
     if (m_dictionary.isNull())
         return platform::Value();
     bool changed = false;
@@ -203,32 +246,66 @@ platform::Value LPersistableObjectLoader::rebuild(const platform::Value& value, 
         });
 }
 
+namespace {
+
+// A name's first and last eight bytes (overlapping when shorter than 16; the bytes
+// packed into `head` when shorter than 8).
+struct NameWords {
+    uint64_t head = 0;
+    uint64_t tail = 0;
+
+    explicit NameWords(std::string_view name) noexcept
+    {
+        const char* p = name.data();
+        size_t n = name.size();
+        if (n >= 8) {
+            std::memcpy(&head, p, 8);
+            std::memcpy(&tail, p + n - 8, 8);
+        } else if (n >= 4) {
+            uint32_t first, last;
+            std::memcpy(&first, p, 4);
+            std::memcpy(&last, p + n - 4, 4);
+            head = uint64_t(first) | uint64_t(last) << 32;
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                head |= uint64_t(uint8_t(p[i])) << (i * 8);
+        }
+    }
+
+    size_t slot(size_t size, size_t slots) const noexcept
+    {
+        uint64_t mixed = (head ^ (tail * 0x9E3779B97F4A7C15ull) ^ size) * 0xC2B2AE3D27D4EB4Full;
+        return size_t(mixed >> 32) & (slots - 1);
+    }
+};
+
+} // namespace
+
 const LPersistableClass* LPersistableObjectLoader::persistedClassOf(const platform::Value& dictionary)
 {
     const platform::Value* marker = findArchiveMarker(dictionary, "__class__");
     if (!marker || !marker->isString())
         return nullptr;
     std::string_view name = marker->stringView();
-    std::vector<std::pair<std::string, const LPersistableClass*>>& met = session().classes;
-    // Names of the same length mostly differ in their first eight bytes: those are
-    // compared as a word before the rest is.
-    uint64_t head = 0;
-    if (name.size() >= sizeof head)
-        std::memcpy(&head, name.data(), sizeof head);
-    for (const auto& [metName, cls] : met) {
-        if (metName.size() != name.size())
-            continue;
-        if (name.size() >= sizeof head) {
-            uint64_t metHead;
-            std::memcpy(&metHead, metName.data(), sizeof metHead);
-            if (metHead != head)
-                continue;
+    Session& met = session();
+    const NameWords words(name);
+    auto same = [&](const Session::MetClass& candidate) {
+        return candidate.head == words.head && candidate.tail == words.tail && candidate.name.size() == name.size()
+            && (name.size() <= 16 || candidate.name == name);
+    };
+    uint16_t& slot = met.classSlots[words.slot(name.size(), met.classSlots.size())];
+    if (slot != 0 && same(met.classes[slot - 1]))
+        return met.classes[slot - 1].cls;
+    for (size_t i = 0; i < met.classes.size(); ++i) {
+        if (same(met.classes[i])) {
+            slot = uint16_t(i + 1);
+            return met.classes[i].cls;
         }
-        if (metName == name)
-            return cls;
     }
     const LPersistableClass* cls = classForName(name);
-    met.emplace_back(name, cls);
+    met.classes.push_back({ words.head, words.tail, std::string(name), cls });
+    if (met.classes.size() <= UINT16_MAX)
+        slot = uint16_t(met.classes.size());
     return cls;
 }
 
@@ -243,19 +320,26 @@ Ref<platform::Object> LPersistableObjectLoader::makeObject(
     // A stored version at or above the current one is read as it is.
     const platform::Value* version = findArchiveMarker(dictionary, "__version__");
     uint32_t storedVersion = version ? version->unsignedIntValue() : 0;
-    platform::Value patched = dictionary;
+    // A record at the current version (nearly all of them) is read in place; a patched
+    // one is the loader's own.
+    platform::Value patched;
+    bool isPatched = false;
     for (uint32_t version = storedVersion; version < cls.versionToPersist; ++version) {
         const LPersistablePatcher& patcher = cls.patchers[version];
         if (!patcher)
             continue;
-        patched = patcher(std::move(patched));
+        patched = patcher(isPatched ? std::move(patched) : dictionary);
+        isPatched = true;
         QV_ASSERT(patched.isDictionary(), "patch %u of %@ returned %s, not a dictionary", version,
             cls.classNameToPersist, platform::Value::typeName(patched.type()));
     }
     session();
     LPersistableObjectLoaderLevel level;
     LPersistableObjectLoader& loader = level.loader();
-    loader.m_dictionary = std::move(patched);
+    if (isPatched)
+        loader.setDictionary(std::move(patched));
+    else
+        loader.borrowDictionary(dictionary);
     if (loader.m_session != m_session)
         loader.m_session = m_session;
     return cls.makeUsingLoader(loader);
@@ -298,13 +382,13 @@ void LPersistableObjectLoader::noteDamagedKey(std::string_view key)
 
 platform::Value LPersistableObjectLoader::objectForKey(std::string_view key)
 {
-    const platform::Value* entry = m_dictionary.find(key);
+    const platform::Value* entry = entryForKey(key);
     return entry ? rebuildEntry(key, *entry) : platform::Value();
 }
 
 Ref<platform::Object> LPersistableObjectLoader::rebuiltObjectForKey(std::string_view key)
 {
-    const platform::Value* entry = m_dictionary.find(key);
+    const platform::Value* entry = entryForKey(key);
     if (!entry)
         return {};
     // The common case, a persisted object, is made directly (not held in a Value first).
@@ -336,7 +420,7 @@ Ref<platform::Object> LPersistableObjectLoader::rebuildItem(const platform::Valu
 
 const platform::Value* LPersistableObjectLoader::arrayEntry(std::string_view key)
 {
-    const platform::Value* entry = m_dictionary.find(key);
+    const platform::Value* entry = entryForKey(key);
     if (entry && !entry->isArray()) {
         failWrongKind(key, *entry, "an array");
         return nullptr;
@@ -346,7 +430,7 @@ const platform::Value* LPersistableObjectLoader::arrayEntry(std::string_view key
 
 const platform::Value* LPersistableObjectLoader::dictionaryEntry(std::string_view key)
 {
-    const platform::Value* entry = m_dictionary.find(key);
+    const platform::Value* entry = entryForKey(key);
     if (!entry || failed())
         return nullptr;
     if (!entry->isDictionary() || persistedClassOf(*entry)) {
@@ -359,7 +443,7 @@ const platform::Value* LPersistableObjectLoader::dictionaryEntry(std::string_vie
 
 platform::Value LPersistableObjectLoader::arrayForKey(std::string_view key)
 {
-    const platform::Value* entry = m_dictionary.find(key);
+    const platform::Value* entry = entryForKey(key);
     if (!entry)
         return platform::Value();
     if (!entry->isArray()) {
@@ -371,7 +455,7 @@ platform::Value LPersistableObjectLoader::arrayForKey(std::string_view key)
 
 platform::Value LPersistableObjectLoader::dictionaryForKey(std::string_view key)
 {
-    const platform::Value* entry = m_dictionary.find(key);
+    const platform::Value* entry = entryForKey(key);
     if (!entry)
         return platform::Value();
     platform::Value rebuilt = rebuildEntry(key, *entry);
@@ -380,15 +464,4 @@ platform::Value LPersistableObjectLoader::dictionaryForKey(std::string_view key)
         return platform::Value();
     }
     return rebuilt;
-}
-
-const platform::Value& LPersistableObjectLoader::numberForKey(std::string_view key) const
-{
-    // get() gives the shared null for an absent key (and for a dictionary that is none).
-    return m_dictionary.get(key);
-}
-
-const platform::Value& LPersistableObjectLoader::stringForKey(std::string_view key) const
-{
-    return m_dictionary.get(key);
 }

@@ -17,6 +17,8 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,8 +65,8 @@ public:
     platform::Value dictionaryForKey(std::string_view key);
     // The plain getters hand out the stored entry itself (a null when absent): it lives
     // as long as this loader's dictionary, so copy it to keep it past the loader.
-    const platform::Value& numberForKey(std::string_view key) const;
-    const platform::Value& stringForKey(std::string_view key) const;
+    const platform::Value& numberForKey(std::string_view key) const { return valueOf(entryForKey(key)); }
+    const platform::Value& stringForKey(std::string_view key) const { return valueOf(entryForKey(key)); }
     // The items of the array under `key`, each rebuilt as arrayForKey rebuilds it, handed
     // over one by one without making the array: an object of class T to `onObject(Ref<T>)`,
     // any other item (an object of another class too) to `onOther(const Value&)`. Nothing
@@ -78,7 +80,7 @@ public:
     template <typename T, typename OnObject, typename OnOther>
     void forEachEntryOfDictionaryForKey(std::string_view key, OnObject&& onObject, OnOther&& onOther);
 
-    const platform::Value& dictionary() const { return m_dictionary; }
+    const platform::Value& dictionary() const { return m_borrowed ? *m_borrowed : m_dictionary; }
     // Success, or the first damage met by this loader or by the loaders of the objects
     // inside it.
     platform::Expected<void> outcome() const;
@@ -89,11 +91,51 @@ private:
         bool damaged = false;
         platform::Error damage; // the first one met, once damaged
         // The classes met so far, by persisted name: a saved game names the same few
-        // classes thousands of times, and the registry is behind a lock.
-        std::vector<std::pair<std::string, const LPersistableClass*>> classes;
+        // classes thousands of times, and the registry is behind a lock. A name's first
+        // and last eight bytes and its length tell names of up to 16 bytes apart without
+        // comparing them; `classSlots` finds the one met under a name at once (its place
+        // in `classes` plus one, by a hash of those words), mostly.
+        struct MetClass {
+            uint64_t head;
+            uint64_t tail;
+            std::string name;
+            const LPersistableClass* cls;
+        };
+        std::vector<MetClass> classes;
+        std::array<uint16_t, 64> classSlots {};
     };
 
-    Session& session();
+    // The entry under `key`, or null. A class reads its fields mostly in the order it
+    // wrote them, so the entry after the last one found is tried first, in place (with
+    // the key known where the caller names it, the comparison is a few instructions),
+    // before the dictionary is searched.
+    const platform::Value* entryForKey(std::string_view key) const
+    {
+        if (m_nextEntry < m_entryCount) {
+            const platform::Value::Entry& next = m_entries[m_nextEntry];
+            if (next.key == key) {
+                ++m_nextEntry;
+                return &next.value;
+            }
+        }
+        return searchEntryForKey(key);
+    }
+    const platform::Value* searchEntryForKey(std::string_view key) const;
+    static const platform::Value& valueOf(const platform::Value* entry) { return entry ? *entry : absentEntry(); }
+    static const platform::Value& absentEntry() noexcept; // a null
+    // Makes `dictionary` the one read (and its entries the ones searched).
+    void setDictionary(platform::Value dictionary);
+    // The same for a dictionary of the tree being loaded, read in place while its object
+    // is made (no count taken and given back for each object of a saved game).
+    void borrowDictionary(const platform::Value& dictionary);
+    void forgetDictionary();
+
+    Session& session()
+    {
+        if (!m_session) [[unlikely]]
+            m_session = std::make_shared<Session>();
+        return *m_session;
+    }
     bool failed() const { return m_session && m_session->damaged; }
     platform::Value rebuild(const platform::Value& value, bool& changed);
     platform::Value rebuildObject(const LPersistableClass& cls, const platform::Value& dictionary);
@@ -116,6 +158,12 @@ private:
     Ref<platform::Object> rebuiltObjectForKey(std::string_view key);
 
     platform::Value m_dictionary;
+    const platform::Value* m_borrowed = nullptr; // read instead of m_dictionary when set
+    // dictionary()'s entries (none when it is no dictionary) and where the next read
+    // looks first.
+    const platform::Value::Entry* m_entries = nullptr;
+    uint32_t m_entryCount = 0;
+    mutable uint32_t m_nextEntry = 0;
     std::shared_ptr<Session> m_session; // made when first needed
 
     friend class LPersistableObjectLoaderLevel;

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 using platform::Value;
@@ -549,4 +551,97 @@ TEST_F(Core_Persistence, ALoaderKeptByItsObjectStillReadsItsOwnRecordAfterLaterL
     ASSERT_TRUE(third && third->keptLoader);
     EXPECT_EQ(third->keptLoader->stringForKey("tag"), Value("third"));
     EXPECT_TRUE(kept->keptLoader->outcome().hasValue());
+}
+
+TEST_F(Core_Persistence, FieldsReadInAnyOrderGiveTheRecordsOwnEntries)
+{
+    // Reads try the entry after the last one found before searching: every order, key
+    // absent or repeated, short key or long, gives what the record holds.
+    std::string many = R"({"k0": 0)";
+    for (int i = 1; i < 40; ++i)
+        many += ", \"k" + std::to_string(i) + "\": " + std::to_string(i);
+    many += "}";
+    struct Case {
+        const char* name;
+        std::string record;
+        std::vector<std::string_view> reads;
+    };
+    const Case cases[] = {
+        { "written order", R"({"a": 1, "bb": 2, "ccc": 3})", { "a", "bb", "ccc" } },
+        { "reverse order and again", R"({"a": 1, "bb": 2, "ccc": 3})", { "ccc", "bb", "a", "a", "ccc", "ccc" } },
+        { "absent keys between", R"({"a": 1, "bb": 2})", { "a", "task", "bb", "b", "bbb", "", "a" } },
+        { "prefixes and same lengths", R"({"abc": 1, "ab": 2, "abd": 3, "abcd": 4})",
+            { "ab", "abc", "abd", "abcd", "abce", "a" } },
+        { "keys of 15, 16 and more bytes",
+            R"({"fifteen_bytes_k": 1, "sixteen_bytes_ke": 2, "iso_grid_orientation": 3, "fifteen_bytes_x": 4})",
+            { "fifteen_bytes_k", "sixteen_bytes_ke", "iso_grid_orientation", "fifteen_bytes_x", "sixteen_bytes_kf",
+                "iso_grid_orientatioN", "fifteen_bytes_k" } },
+        { "the empty key", R"({"": 1, "a": 2})", { "a", "", "" } },
+        { "a big record", many, { "k0", "k1", "k39", "k20", "k21", "k40", "k3", "k2" } },
+        { "no record", "[1, 2]", { "a", "" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Value record = json(c.record);
+        Ref<LPersistableObjectLoader> loader = LPersistableObjectLoader::initWithDictionary(record);
+        for (std::string_view key : c.reads) {
+            SCOPED_TRACE(std::string(key));
+            EXPECT_EQ(loader->numberForKey(key), record.get(key));
+            EXPECT_EQ(loader->objectForKey(key), record.get(key));
+        }
+    }
+}
+
+namespace {
+
+// Classes whose persisted names agree in length and in their first and last eight
+// bytes, or are shorter than eight bytes: each record must become its own class.
+template <int N> class PtNamed : public platform::Object, public LPersistableObject {
+    QV_PERSISTABLE_CLASS(PtNamed)
+public:
+    static constexpr const char* kNames[] = { "PtNamed_A_mid_the_end", "PtNamed_B_mid_the_end", "PtNamed_A_end!",
+        "PtNamed_B_end!", "Pt1", "Pt2", "PtSev1", "PtSev2", "PtNamed_end!" };
+    static std::string classNameToPersist() { return kNames[N]; }
+    static LPersistablePatchTable patchers() { return {}; }
+    void persist(LPersistableObjectArchiver&) override { }
+    void initUsingLoader(LPersistableObjectLoader&) override { }
+};
+
+template <int... N> void registerNamed(std::integer_sequence<int, N...>)
+{
+    (LPersistableObjectLoader::registerLoadableClass<PtNamed<N>>(), ...);
+}
+
+template <int... N> bool isNamed(const Value& value, int index, std::integer_sequence<int, N...>)
+{
+    bool result = false;
+    ((N == index ? result = bool(value.objectAs<PtNamed<N>>()) : false), ...);
+    return result;
+}
+
+} // namespace
+
+TEST_F(Core_Persistence, ClassNamesAlikeInLengthAndEndsMakeTheirOwnClasses)
+{
+    using Names = std::make_integer_sequence<int, 9>;
+    registerNamed(Names {});
+    // Each name several times, in an order that changes, and a name nobody registered
+    // of the same length and ends (it stays a dictionary).
+    std::vector<int> order;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 9; ++i)
+            order.push_back(round == 1 ? 8 - i : i);
+    Value items = Value::array({});
+    for (int index : order)
+        items.append(Value::dictionary({ { "__class__", PtNamed<0>::kNames[index] } }));
+    items.append(Value::dictionary({ { "__class__", "PtNamed_C_mid_the_end" } }));
+    items.append(Value::dictionary({ { "__class__", "Pt3" } }));
+    platform::Expected<Value> loaded = LPersistableObjectLoader::load(items);
+    ASSERT_TRUE(loaded.hasValue()) << loaded.error().description();
+    for (size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(PtNamed<0>::kNames[order[i]]);
+        EXPECT_TRUE(isNamed(loaded->at(i), order[i], Names {}));
+    }
+    EXPECT_TRUE(loaded->at(order.size()).isDictionary());
+    EXPECT_TRUE(loaded->at(order.size() + 1).isDictionary());
 }
