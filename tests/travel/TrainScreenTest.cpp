@@ -276,7 +276,7 @@ TEST_F(TrainScreenTest, ARunningTripCountsDownTextsOnlyAndTurnsCompleteWithinASe
     EXPECT_EQ(cell->incrementalUpdates() + cell->fullUpdates(), afterComplete) << "a complete row stops ticking";
 }
 
-TEST_F(TrainScreenTest, TitleRowTextsAndTheHurryBadgeStayClearOfWhatIsBesideThem)
+TEST_F(TrainScreenTest, TitleAndRowTextsStayClearOfTheirNeighboursAndTheHurryBadgeSitsOnItsButtonsCorner)
 {
     station().checkForTracksToAdd();
     Ref<QVPetModel> mo = movedIn();
@@ -304,9 +304,11 @@ TEST_F(TrainScreenTest, TitleRowTextsAndTheHurryBadgeStayClearOfWhatIsBesideThem
     }
     platform::View* badge = trip->actionButton()->viewWithTag(QVButtonFrame::kBadgeTag);
     ASSERT_TRUE(badge);
-    EXPECT_GE(badge->frame().origin.x, trip->actionButton()->bounds().size.width)
-        << "the badge leaves the price visible";
-    EXPECT_GE(badge->frame().origin.y, 0);
+    // On the button's top right-hand corner, as on the detail panels: half its width plus 5
+    // points in, straddling the top edge.
+    const platform::Rect b = badge->frame();
+    EXPECT_FLOAT_EQ(b.origin.x, b.size.width * 0.5f + 5);
+    EXPECT_FLOAT_EQ(b.origin.y, -b.size.height * 0.5f);
 }
 
 TEST_F(TrainScreenTest, ThePickersTapHintSitsOverTheVacationsTitle)

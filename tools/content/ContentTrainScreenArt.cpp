@@ -109,9 +109,10 @@ void trackTile(GraphicsContext& c, float w, float h)
     c.fillRect(Rect::make(0, h * 0.38f, w, h * 0.12f));
 }
 
+// The wooden board in the strip between the header and the tracks, under the page badge.
 void panel(GraphicsContext& c, float w, float h)
 {
-    roundedBox(c, Rect::make(2, 2, w - 4, h - 4), 12, rgb(150, 105, 60), rgb(95, 60, 30), 3);
+    roundedBox(c, Rect::make(2, 2, w - 4, h - 4), 8, rgb(150, 105, 60), rgb(95, 60, 30), 3);
     c.setStrokeColor(rgb(125, 85, 45));
     c.setLineWidth(1);
     for (float y = 14; y < h - 8; y += 14) {
@@ -390,7 +391,7 @@ std::vector<ContentPicture> pictures()
         { "Trains_TunnelPiece2", 30, 60, [](GraphicsContext& c, float w, float h) { endCap(c, w, h, false); } },
         { "Trains_RollingHillsTile", 64, 32, hillsTile },
         { "Trains_TrackTile", 32, 16, trackTile },
-        { "Trains_Base", 80, 250, panel },
+        { "Trains_Base", 80, 33, panel },
         { "Trains_Title", 40, 40, titleBanner },
         { "Trains_Journeys", 60, 60, journeys },
         { "Icon_ArrowUp", 32, 32, [](GraphicsContext& c, float w, float h) { arrow(c, w, h, true); } },
