@@ -169,7 +169,7 @@ void refresh(GraphicsContext& c, float w, float h)
     const float end = 4.9f;
     c.setStrokeColor(rgb(255, 255, 255));
     c.setFillColor(rgb(255, 255, 255));
-    c.setLineWidth(w * 0.08f);
+    c.setLineWidth(w * 0.1f);
     c.beginPath();
     c.addArc(centre, r, start, end, false);
     c.strokePath();
@@ -177,7 +177,7 @@ void refresh(GraphicsContext& c, float w, float h)
     const float tipAngle = end + 0.35f;
     const Point tip { centre.x + r * std::cos(tipAngle), centre.y + r * std::sin(tipAngle) };
     const float heading = tipAngle + 1.5708f;
-    const float size = w * 0.2f;
+    const float size = w * 0.3f;
     c.beginPath();
     c.moveToPoint(tip);
     c.addLineToPoint({ tip.x - size * std::cos(heading - 0.5f), tip.y - size * std::sin(heading - 0.5f) });
