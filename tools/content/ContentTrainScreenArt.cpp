@@ -227,6 +227,18 @@ void tapBadge(GraphicsContext& c, float w, float h)
     roundedBox(c, Rect::make(5, 1, w - 6, h - 2), (h - 2) / 2, orange, rgb(255, 255, 255), 1.5f);
 }
 
+// The card a train stands on in the add-train popup: light paper in a wooden rim, so that the
+// train's black name and its price tag read on it.
+void postFrame(GraphicsContext& c, float w, float h)
+{
+    roundedBox(c, Rect::make(2, 2, w - 4, h - 4), 10, rgb(250, 244, 226), rgb(150, 105, 60), 3);
+    c.setStrokeColor(rgb(215, 195, 160));
+    c.setLineWidth(1);
+    c.beginPath();
+    c.addRoundedRect(Rect::make(8, 8, w - 16, h - 16), 6);
+    c.strokePath();
+}
+
 void clock(GraphicsContext& c, float w, float h)
 {
     c.setFillColor(rgb(255, 255, 255));
@@ -397,6 +409,7 @@ std::vector<ContentPicture> pictures()
         { "Icon_ArrowUp", 32, 32, [](GraphicsContext& c, float w, float h) { arrow(c, w, h, true); } },
         { "Icon_ArrowDown", 32, 32, [](GraphicsContext& c, float w, float h) { arrow(c, w, h, false); } },
         { "MissionComplete", 200, 70, missionComplete },
+        { "PostFrame", 112, 196, postFrame },
         { "Icon_Mission", 40, 40, missionIcon },
         { "Icon_TimeMini", 16, 16, clock },
         { "Badge_Page", 48, 28, pageBadge },

@@ -71,6 +71,7 @@
 #include "platform/ui/Window.h"
 #include "screens/levels/QVLevelScreens.h"
 #include "social/places/LLocationManager.h"
+#include "store/screens/QVStoreItemCellView.h"
 #include "store/screens/QVStoreViews.h"
 #include "town/QVIsoViewController.h"
 #include "town/QVScreenTutorialHooks.h"
@@ -380,6 +381,21 @@ private:
             say(popup ? platform::stringWithFormat("the add-train popup shows %zu trains, titled \"%@\"",
                     popup->trainStoreItems().size(), popup->boardView()->titleFrame()->text())
                       : std::string("no add-train popup"));
+            if (popup) {
+                // Each train stands on its card.
+                size_t cells = 0, carded = 0;
+                std::function<void(platform::View&)> visit = [&](platform::View& view) {
+                    if (auto* cell = dynamic_cast<QVStoreItemCellView*>(&view); cell && !cell->isHidden()) {
+                        ++cells;
+                        if (cell->backgroundImageView && cell->backgroundImageView->image())
+                            ++carded;
+                    }
+                    for (const Ref<platform::View>& child : view.subviews())
+                        visit(*child);
+                };
+                visit(*popup->view());
+                say(platform::stringWithFormat("%zu of %zu train cells on their cards", carded, cells));
+            }
         });
     }
     void buyTrain()
