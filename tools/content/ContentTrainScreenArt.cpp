@@ -309,8 +309,8 @@ void petWindow(GraphicsContext& c, float w, float h)
 
 void dreamWindow(GraphicsContext& c, float w, float h)
 {
-    // Light paper, so that the dream titles' dark blue reads on it.
-    roundedBox(c, Rect::make(2, 2, w - 4, h - 4), 10, rgb(250, 246, 232), rgb(48, 102, 149), 2);
+    // Light paper, so that the dream titles' dark blue reads on it, in a rim 2 points deep.
+    roundedBox(c, Rect::make(1, 1, w - 2, h - 2), 10, rgb(250, 246, 232), rgb(48, 102, 149), 2);
 }
 
 // A box waiting for its tick: a sunken light-blue well in a blue rim, shaded along its top and
