@@ -115,6 +115,9 @@ protected:
         QVUserDefaults::setSettingsInfo(platform::Value());
         platform::CloudStore::shared()->removeObject(QVGameSettingsVC::cloudSettingsKey());
         QVGameSettingsVC::initializeSettings();
+        // The notification service is one for the process: it learns these fresh settings, not
+        // what an earlier test of the process switched off.
+        QVGameSettingsVC::applyUserGameSettings();
     }
     void TearDown() override
     {
