@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/PaymentQueue.h"
 #include "platform/services/StandInFiles.h"
+#include "store/catalogue/LStoreCurrencyPack.h"
 #include "store/catalogue/LStoreItem.h"
 #include "store/rewards/LUIReward.h"
 #include "store/screens/QVRewardDetailView.h"
@@ -93,6 +94,30 @@ TEST_F(StoreCells, ARealMoneyItemShowsLoadingUntilItsProductArrives)
     view->configureForStoreItem(*configFor(*house));
     EXPECT_EQ(view->priceFrame->frameView()->text(), LAppStore::localizedPrice(*house->appStoreProduct()));
     LAppStore::sharedStore()->removeAllProducts();
+}
+
+// A pack's cell shows its amount; every text of the cell is drawn in the game's font, none in
+// the platform's.
+TEST_F(StoreCells, EveryTextOfAPackCellIsInTheGamesFont)
+{
+    Ref<LStoreCurrencyPack> pack;
+    for (const Ref<LStoreCurrencyPack>& each : LStore::sharedStore()->currencyPacks())
+        if (each->identifier() == "gems_small")
+            pack = each;
+    ASSERT_TRUE(pack);
+    Ref<QVStoreItemCellView> view = cell();
+    ASSERT_TRUE(view);
+    Ref<QVStoreCellConfig> config = QVStoreCellConfig::create_index(taps.get(), 0);
+    config->setData_forKey(platform::Value(Ref<platform::Object>(*pack)), QVStoreCellDataKey::CurrencyPack);
+    view->configureForCurrencyPack(*config);
+    ASSERT_TRUE(view->itemInfoLabel);
+    EXPECT_EQ(view->itemInfoLabel->text(), "+20");
+    const std::pair<const char*, QVFontLabel*> labels[] = { { "name", view->nameLabel.get() },
+        { "subtext", view->subtextLabel.get() }, { "info", view->itemInfoLabel.get() } };
+    for (const auto& [name, label] : labels) {
+        ASSERT_TRUE(label) << name;
+        EXPECT_TRUE(label->zFont()) << "the " << name << " label falls back to the platform's font";
+    }
 }
 
 TEST_F(StoreCells, ALockedItemShowsItsRequirementsAndTheUnlockTagUntilItOpens)

@@ -30,11 +30,11 @@ TEST(Travel_TrainScreenProbe, PlaysTheStationAndThePetBookOverTheTownAndWritesIt
     ASSERT_EQ(status, 0) << output;
     size_t at = 0;
     for (const char* line :
-        { "game server http", "the train screen shows", "row 1: buy the lock", "press row 1 (buy the lock)",
-            "tracks: 2", "press row 1 (buy a train)", "the add-train popup shows 2 trains",
-            "track 2 runs train_express", "the trip picker lists 1 pet(s)",
-            "trip row: the tap hint (42 x 24) clears the title", "left for", "row 0: trip under way",
-            "three seconds later:", "the train tutorial's hurry step", "row 0: trip complete",
+        { "game server http", "the train screen shows", "the base board (80 x 33) shows whole above the tracks",
+            "row 1: buy the lock", "press row 1 (buy the lock)", "tracks: 2", "press row 1 (buy a train)",
+            "the add-train popup shows 2 trains", "2 of 2 train cells on their cards", "track 2 runs train_express",
+            "the trip picker lists 1 pet(s)", "trip row: the tap hint (42 x 24) clears the title", "left for",
+            "row 0: trip under way", "three seconds later:", "the train tutorial's hurry step", "row 0: trip complete",
             "the mission-complete popup", "back home: yes", "row 0: start a trip", "the game server holds qv.savegame.",
             "with the express train", "enter QVIsoStatePetBook", "the pet book's bio card shows the pet as a picture (",
             "reward text(s) fly up", "the dream-complete screen shows", "OK on the dream-complete screen",

@@ -280,7 +280,7 @@ TEST_F(TrainScreenTest, ARunningTripCountsDownTextsOnlyAndTurnsCompleteWithinASe
     EXPECT_EQ(cell->incrementalUpdates() + cell->fullUpdates(), afterComplete) << "a complete row stops ticking";
 }
 
-TEST_F(TrainScreenTest, TitleRowTextsAndTheHurryBadgeStayClearOfWhatIsBesideThem)
+TEST_F(TrainScreenTest, TitleAndRowTextsStayClearOfTheirNeighboursAndTheHurryBadgeSitsOnItsButtonsCorner)
 {
     station().checkForTracksToAdd();
     Ref<QVPetModel> mo = movedIn();
@@ -308,9 +308,37 @@ TEST_F(TrainScreenTest, TitleRowTextsAndTheHurryBadgeStayClearOfWhatIsBesideThem
     }
     platform::View* badge = trip->actionButton()->viewWithTag(QVButtonFrame::kBadgeTag);
     ASSERT_TRUE(badge);
-    EXPECT_GE(badge->frame().origin.x, trip->actionButton()->bounds().size.width)
-        << "the badge leaves the price visible";
-    EXPECT_GE(badge->frame().origin.y, 0);
+    // On the button's top right-hand corner, as on the detail panels: half its width plus 5
+    // points in, straddling the top edge.
+    const platform::Rect b = badge->frame();
+    EXPECT_FLOAT_EQ(b.origin.x, b.size.width * 0.5f + 5);
+    EXPECT_FLOAT_EQ(b.origin.y, -b.size.height * 0.5f);
+}
+
+// The tap hint of a dream row and of a trip row stands inside its row's card, below the card's
+// top edge and its rim (2 points deep in the sample's pictures) rather than over them.
+TEST_F(TrainScreenTest, TheTapHintsStandInsideTheirRowsBelowTheTopEdge)
+{
+    Ref<QVPetModel> mo = movedIn();
+    std::vector<Ref<QVDreamModel>> vacations = mo->getVacationDreams();
+    ASSERT_FALSE(vacations.empty());
+    auto vacation = dynamicRefCast<QVDreamVacationModel>(vacations.front());
+    ASSERT_TRUE(vacation);
+    Ref<QVPetBookGoalCell> dreamRow = QVPetBookGoalCell::create();
+    dreamRow->setupCell();
+    Ref<QVPetBookVacationCell> tripRow = QVPetBookVacationCell::create();
+    tripRow->setupForPet_vacationDream_isForTrainStation(*mo, *vacation, true);
+    for (auto [name, row] : { std::pair { "dream row", dreamRow.get() },
+             std::pair { "trip row", static_cast<QVPetBookGoalCell*>(tripRow.get()) } }) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(row->badgeView() && row->backgroundImageView());
+        const platform::Rect card = row->backgroundImageView()->frame();
+        const platform::Rect hint = row->badgeView()->frame();
+        EXPECT_GE(hint.origin.y, card.origin.y + 4) << "clear of the top edge and its rim";
+        EXPECT_LE(hint.maxY(), card.maxY());
+        EXPECT_GE(hint.origin.x, card.origin.x);
+        EXPECT_LE(hint.maxX(), card.maxX());
+    }
 }
 
 // The tablet's header puts the balances above the title row: the title keeps the row's

@@ -45,7 +45,8 @@ TEST(HudProbe, PlaysTheHudOverANewGameAndDrawsEverySheet)
              "level 1 -> 2, level frame \"2\"", "pets at places 1, pet check-in button shown",
              "pushed: \"Out of coins!\", menus 1", "OK block ran", "after OK: menus 0",
              "real-money lock: \"$1.99\" on Store_LockedPriceTag",
-             "soft 1500, too dear: \"1500\" on Store_SoftCurrencyPriceTag_Grayed", "1 coin, 12000 coins" })
+             "soft 1500, too dear: \"1500\" on Store_SoftCurrencyPriceTag_Grayed", "1 coin, 12000 coins",
+             "free badge: \"Free\" fits its badge" })
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
     // Each tap on the menu button is counted, the one ignored during the animation too.
     EXPECT_EQ(count(output, "\"nme\":\"hud_multi_tool\",\"src\":\"QVToolBarContainer\""), 3u) << output;

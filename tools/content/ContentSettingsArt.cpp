@@ -4,6 +4,8 @@
 
 #include "platform/ui/GraphicsContext.h"
 
+#include <cmath>
+
 using namespace platform;
 
 namespace fs = std::filesystem;
@@ -156,14 +158,32 @@ void checkMark(GraphicsContext& c, float w, float h, Color colour)
     c.strokePath();
 }
 
+// A circular arrow: an open ring with an arrowhead at its end, so that it reads as "again"
+// rather than as a letter.
 void refresh(GraphicsContext& c, float w, float h)
 {
     disc(c, w, h, rgb(60, 140, 210));
+    const float r = w * 0.22f;
+    const Point centre { w / 2, h / 2 };
+    const float start = 0.5f;
+    const float end = 4.9f;
     c.setStrokeColor(rgb(255, 255, 255));
-    c.setLineWidth(w * 0.08f);
+    c.setFillColor(rgb(255, 255, 255));
+    c.setLineWidth(w * 0.1f);
     c.beginPath();
-    c.addArc({ w / 2, h / 2 }, w * 0.22f, 0.4f, 5.6f, false);
+    c.addArc(centre, r, start, end, false);
     c.strokePath();
+    // The head points along the ring where it ends.
+    const float tipAngle = end + 0.35f;
+    const Point tip { centre.x + r * std::cos(tipAngle), centre.y + r * std::sin(tipAngle) };
+    const float heading = tipAngle + 1.5708f;
+    const float size = w * 0.3f;
+    c.beginPath();
+    c.moveToPoint(tip);
+    c.addLineToPoint({ tip.x - size * std::cos(heading - 0.5f), tip.y - size * std::sin(heading - 0.5f) });
+    c.addLineToPoint({ tip.x - size * std::cos(heading + 0.5f), tip.y - size * std::sin(heading + 0.5f) });
+    c.closePath();
+    c.fillPath();
 }
 
 void playerNetwork(GraphicsContext& c, float w, float h)

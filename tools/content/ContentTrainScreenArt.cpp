@@ -109,9 +109,10 @@ void trackTile(GraphicsContext& c, float w, float h)
     c.fillRect(Rect::make(0, h * 0.38f, w, h * 0.12f));
 }
 
+// The wooden board in the strip between the header and the tracks, under the page badge.
 void panel(GraphicsContext& c, float w, float h)
 {
-    roundedBox(c, Rect::make(2, 2, w - 4, h - 4), 12, rgb(150, 105, 60), rgb(95, 60, 30), 3);
+    roundedBox(c, Rect::make(2, 2, w - 4, h - 4), 8, rgb(150, 105, 60), rgb(95, 60, 30), 3);
     c.setStrokeColor(rgb(125, 85, 45));
     c.setLineWidth(1);
     for (float y = 14; y < h - 8; y += 14) {
@@ -226,6 +227,18 @@ void tapBadge(GraphicsContext& c, float w, float h)
     roundedBox(c, Rect::make(5, 1, w - 6, h - 2), (h - 2) / 2, orange, rgb(255, 255, 255), 1.5f);
 }
 
+// The card a train stands on in the add-train popup: light paper in a wooden rim, so that the
+// train's black name and its price tag read on it.
+void postFrame(GraphicsContext& c, float w, float h)
+{
+    roundedBox(c, Rect::make(2, 2, w - 4, h - 4), 10, rgb(250, 244, 226), rgb(150, 105, 60), 3);
+    c.setStrokeColor(rgb(215, 195, 160));
+    c.setLineWidth(1);
+    c.beginPath();
+    c.addRoundedRect(Rect::make(8, 8, w - 16, h - 16), 6);
+    c.strokePath();
+}
+
 void clock(GraphicsContext& c, float w, float h)
 {
     c.setFillColor(rgb(255, 255, 255));
@@ -296,8 +309,8 @@ void petWindow(GraphicsContext& c, float w, float h)
 
 void dreamWindow(GraphicsContext& c, float w, float h)
 {
-    // Light paper, so that the dream titles' dark blue reads on it.
-    roundedBox(c, Rect::make(2, 2, w - 4, h - 4), 10, rgb(250, 246, 232), rgb(48, 102, 149), 2);
+    // Light paper, so that the dream titles' dark blue reads on it, in a rim 2 points deep.
+    roundedBox(c, Rect::make(1, 1, w - 2, h - 2), 10, rgb(250, 246, 232), rgb(48, 102, 149), 2);
 }
 
 // A box waiting for its tick: a sunken light-blue well in a blue rim, shaded along its top and
@@ -390,12 +403,13 @@ std::vector<ContentPicture> pictures()
         { "Trains_TunnelPiece2", 30, 60, [](GraphicsContext& c, float w, float h) { endCap(c, w, h, false); } },
         { "Trains_RollingHillsTile", 64, 32, hillsTile },
         { "Trains_TrackTile", 32, 16, trackTile },
-        { "Trains_Base", 80, 250, panel },
+        { "Trains_Base", 80, 33, panel },
         { "Trains_Title", 40, 40, titleBanner },
         { "Trains_Journeys", 60, 60, journeys },
         { "Icon_ArrowUp", 32, 32, [](GraphicsContext& c, float w, float h) { arrow(c, w, h, true); } },
         { "Icon_ArrowDown", 32, 32, [](GraphicsContext& c, float w, float h) { arrow(c, w, h, false); } },
         { "MissionComplete", 200, 70, missionComplete },
+        { "PostFrame", 112, 196, postFrame },
         { "Icon_Mission", 40, 40, missionIcon },
         { "Icon_TimeMini", 16, 16, clock },
         { "Badge_Page", 48, 28, pageBadge },

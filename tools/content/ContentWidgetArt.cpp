@@ -218,6 +218,17 @@ void badge(GraphicsContext& c, float w, float h, Color fill)
     c.drawPath(PathDrawingMode::FillStroke);
 }
 
+// A badge wide enough for a short word ("Free") as well as a count.
+void pill(GraphicsContext& c, float w, float h, Color fill)
+{
+    c.beginPath();
+    c.addRoundedRect(Rect::make(1.5f, 1.5f, w - 3, h - 3), (h - 3) / 2);
+    c.setFillColor(fill);
+    c.setStrokeColor(rgb(255, 255, 255));
+    c.setLineWidth(2.5f);
+    c.drawPath(PathDrawingMode::FillStroke);
+}
+
 std::vector<ContentPicture> pictures()
 {
     auto tagOf = [](Color fill, Color edge, bool locked) {
@@ -251,7 +262,7 @@ std::vector<ContentPicture> pictures()
         { "UI_BackButton", 30, 30, [](auto& c, float w, float h) { arrow(c, w, h, false); } },
         { "BusinessStore_DownArrow", 16, 16, [](auto& c, float w, float h) { arrow(c, w, h, true); } },
         { "UI_Tutorial_Avatar", 60, 60, bunny },
-        { "Badge_Inventory", 34, 30, [](auto& c, float w, float h) { badge(c, w, h, rgb(60, 150, 220)); } },
+        { "Badge_Inventory", 46, 30, [](auto& c, float w, float h) { pill(c, w, h, rgb(60, 150, 220)); } },
         { "Badge_ArrivingPet", 34, 30, [](auto& c, float w, float h) { badge(c, w, h, rgb(230, 90, 120)); } },
     };
 }

@@ -249,6 +249,13 @@ bool runStoreBadges(HudProbe& probe)
     sheet.page->addSubview(*free);
     free->configureForBadgeDef_text(QVStoreBadgeDef::getSpecialBadgeDef("store_inventory"),
         LStringTable::sharedStrings()->stringForKey("store.item.badge.isNoCost"));
+    // The word stays inside its badge, clear of the rim at both ends.
+    if (const Ref<QVFontLabel>& label = free->label(); label && label->zFont()) {
+        const float text = label->zFont()->sizeOfText(label->text(), {}, LineBreakMode::Clip).width;
+        const float room = free->bounds().size.width;
+        std::printf(
+            "free badge: \"%s\" %s its badge\n", label->text().c_str(), text + 2 * 4 <= room ? "fits" : "overflows");
+    }
     for (auto [name, usage, text] : { std::tuple { "badged cost button", "store_inventory", "4" },
              std::tuple { "arriving on a button", "arriving_pet", "1h" } }) {
         auto button = makeRef<QVButtonFrame>(sheet.place({ 80, 28 }, name));

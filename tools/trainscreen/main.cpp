@@ -65,10 +65,14 @@
 #include "platform/foundation/Services.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "screens/levels/QVLevelScreens.h"
 #include "social/places/LLocationManager.h"
+#include "store/screens/QVStoreItemCellView.h"
+#include "store/screens/QVStoreViews.h"
 #include "town/QVIsoViewController.h"
 #include "town/QVScreenTutorialHooks.h"
 #include "town/QVTownViewController.h"
@@ -294,6 +298,21 @@ private:
             "trip under way", "trip complete", "blank" };
         return state >= 0 && state <= 7 ? names[state] : "undefined";
     }
+    // Where the board behind the page badge is drawn: whole in the strip between the header
+    // and the tracks, or partly behind either.
+    void describeBaseBoard()
+    {
+        QVTrainViewController* train = screen();
+        if (!train || !train->panelView || !train->panelView->image() || !train->trainsFrame)
+            return say("no base board");
+        const platform::Size size = train->panelView->image()->size();
+        const platform::Rect drawn
+            = platform::contentRectForMode(train->panelView->contentMode(), size, train->panelView->frame());
+        const float headerBottom = train->storeHeaderView() ? train->storeHeaderView()->frame().maxY() : 0;
+        const bool whole = drawn.origin.y >= headerBottom && drawn.maxY() <= train->trainsFrame->frame().origin.y;
+        say(platform::stringWithFormat("the base board (%.0f x %.0f) %@", double(size.width), double(size.height),
+            whole ? "shows whole above the tracks" : "is partly hidden"));
+    }
     void describeRows()
     {
         QVTrainViewController* train = screen();
@@ -330,6 +349,7 @@ private:
             category.hasValidGameDefinition() ? category.get() : Ref<QVTravelCategoryDef>()));
         later(0.6, [this] {
             say(screen() ? "the train screen shows" : "no train screen");
+            describeBaseBoard();
             describeRows();
         });
     }
@@ -361,6 +381,21 @@ private:
             say(popup ? platform::stringWithFormat("the add-train popup shows %zu trains, titled \"%@\"",
                     popup->trainStoreItems().size(), popup->boardView()->titleFrame()->text())
                       : std::string("no add-train popup"));
+            if (popup) {
+                // Each train stands on its card.
+                size_t cells = 0, carded = 0;
+                std::function<void(platform::View&)> visit = [&](platform::View& view) {
+                    if (auto* cell = dynamic_cast<QVStoreItemCellView*>(&view); cell && !cell->isHidden()) {
+                        ++cells;
+                        if (cell->backgroundImageView && cell->backgroundImageView->image())
+                            ++carded;
+                    }
+                    for (const Ref<platform::View>& child : view.subviews())
+                        visit(*child);
+                };
+                visit(*popup->view());
+                say(platform::stringWithFormat("%zu of %zu train cells on their cards", carded, cells));
+            }
         });
     }
     void buyTrain()

@@ -108,6 +108,9 @@ void QVStoreItemCellView::doOneTimeInit()
         label->setZFont(QVUIConstants::defaultFontOfSize(14));
         label->setTextColor(whiteColor());
     }
+    // A pack's amount ("+20") is in the game's font like every other text of the cell.
+    if (itemInfoLabel)
+        itemInfoLabel->setZFont(QVUIConstants::defaultFontOfSize(16));
 }
 
 void QVStoreItemCellView::prepareForConfig(const QVStoreCellConfig& config)

@@ -94,6 +94,7 @@ public:
     platform::ImageView* completedImage() const { return m_completedImage.get(); }
     const std::string& checkMarkName() const { return m_checkMarkName; }
     QVBadgeView* badgeView() const { return m_badgeView.get(); }
+    platform::ImageView* backgroundImageView() const { return m_backgroundImageView.get(); }
     QVFontLabel* title() const { return m_title.get(); }
     QVFontLabel* incrementalTitle() const { return m_incrementalTitle.get(); }
     LProgressFrame* progressFrame() const { return m_progressFrame.get(); }

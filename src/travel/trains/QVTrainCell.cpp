@@ -243,13 +243,8 @@ Ref<QVTrainCellUpdateInfo> QVMissionTrainCellState::updateActiveMission_incremen
         if (hurry)
             if (Ref<LStoreAmount> price = hurry->price())
                 button->setupAsCostButton(*price);
-        // The badge sits beside the button, vertically centred, so that the price stays readable.
+        // The badge straddles the button's top edge at its right-hand corner, as on the detail panels.
         button->setupBadge_badgeText("hurry", LStringTable::sharedStrings()->stringForKey("global.button.hurry"));
-        if (platform::View* badge = button->viewWithTag(QVButtonFrame::kBadgeTag)) {
-            Rect f = badge->frame();
-            f.origin = { kButtonFrame.size.width + 3, (kButtonFrame.size.height - f.size.height) / 2 };
-            badge->setFrame(f);
-        }
         if (delegate() && delegate()->shouldHurryActiveTaskForFree())
             button->setText(LStringTable::sharedStrings()->stringForKey("tutorial.hurry.button.free"));
     }

@@ -5,6 +5,7 @@
 // expansion popups' purchases, and every layout against its owner.
 
 #include "../../store/StoreGameFixture.h"
+#include "support/BuildTree.h"
 #include "support/LayoutFiles.h"
 #include "support/ScopedEnvironment.h"
 
@@ -19,6 +20,7 @@
 #include "model/saved/QVTownExpansion.h"
 #include "model/saved/QVTownModel.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Services.h"
 #include "platform/ui/Bundle.h"
 #include "platform/ui/Window.h"
@@ -223,6 +225,59 @@ TEST_F(DetailScreens, TheDelightPanelsPetStandsClearOfItsCloseButtonAndTitle)
     const platform::Rect petRect = delight->petFullBodyImageView->frame();
     EXPECT_FALSE(petRect.intersects(delight->closeButtonFrame->frame()));
     EXPECT_FALSE(petRect.intersects(delight->titleFrame->frame()));
+}
+
+// Every delight subtitle of the sample pack, with the longest pet name and the longest name of
+// a building or pet it may wish for, shows whole in the panel's title, clear of its right-hand
+// edge as of its left (the title starts after its inset; its outline stands out of the glyphs).
+TEST_F(DetailScreens, EveryDelightSubtitleFitsThePanelsTitle)
+{
+    platform::Value strings = platform::Value::dictionary();
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(testsupport::sourceTreePath("content")) / "strings" / "EN")) {
+        platform::Expected<std::string> text = platform::readTextFile(entry.path());
+        ASSERT_TRUE(text) << entry.path();
+        platform::Expected<platform::Value> table = platform::parseJSON(*text);
+        ASSERT_TRUE(table) << entry.path();
+        for (const std::string& key : table->keys())
+            strings.set(key, (*table)[key]);
+    }
+    // A building's wish names its skin, a pet's names a pet.
+    std::string longestPet, longestSkin;
+    std::vector<std::pair<std::string, const std::string*>> subtitles;
+    for (const std::string& key : strings.keys()) {
+        const std::string text = strings.get(key).stringValue();
+        if (key.starts_with("pet.delight.subtitle.building."))
+            subtitles.emplace_back(text, &longestSkin);
+        else if (key.starts_with("pet.delight.subtitle.pet."))
+            subtitles.emplace_back(text, &longestPet);
+        else if (key.starts_with("PetDef.") && key.ends_with(".display_name") && text.size() > longestPet.size())
+            longestPet = text;
+        else if (key.starts_with("SkinDef.") && key.ends_with(".display_name") && text.size() > longestSkin.size())
+            longestSkin = text;
+    }
+    ASSERT_FALSE(subtitles.empty());
+    ASSERT_FALSE(longestPet.empty());
+    ASSERT_FALSE(longestSkin.empty());
+    auto fill = [](std::string text, const std::string& name, const std::string& value) {
+        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+            text.replace(at, name.size(), value);
+        return text;
+    };
+    Ref<QVPetModel> pet = QVPetStableModel::localPetStable()->pets().at(0);
+    Ref<QVPetDelightViewController> delight = QVPetDelightViewController::initForPet_petSize(*pet, { 40, 40 });
+    delight->view();
+    LFrame* title = delight->titleFrame.get();
+    ASSERT_TRUE(title);
+    const float room = float(title->textHorizontalInset) / 2;
+    for (const auto& [subtitle, target] : subtitles) {
+        const std::string text = fill(fill(subtitle, "{petName}", longestPet), "{targetName}", *target);
+        const float width = LFrame::sizeOfText_withZFont_constrainedToSize_lineBreakMode(
+            text, *title->getFont(), platform::Size {}, platform::LineBreakMode::Clip)
+                                .width;
+        EXPECT_LE(float(title->textHorizontalInset) + width + room, title->frame().size.width)
+            << "\"" << text << "\" is " << width << " points wide";
+    }
 }
 
 TEST_F(DetailScreens, NoHurryUnderTheMinimumTaskTimeExceptDuringConstruction)

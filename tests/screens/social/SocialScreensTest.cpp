@@ -29,6 +29,7 @@
 #include "platform/services/LocalPlayer.h"
 #include "platform/services/StandInFiles.h"
 #include "platform/ui/Bundle.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Colors.h"
 #include "screens/debug/QVDebugSettings.h"
 #include "screens/debug/QVDebugSettingsViewController.h"
@@ -43,6 +44,7 @@
 #include "town/QVGiftAlertView.h"
 #include "town/QVHostedScreenServices.h"
 #include "uilib/LFrame.h"
+#include "uilib/LTableCells.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,9 @@ protected:
         QVUserDefaults::setSettingsInfo(platform::Value());
         platform::CloudStore::shared()->removeObject(QVGameSettingsVC::cloudSettingsKey());
         QVGameSettingsVC::initializeSettings();
+        // The notification service is one for the process: it learns these fresh settings, not
+        // what an earlier test of the process switched off.
+        QVGameSettingsVC::applyUserGameSettings();
     }
     void TearDown() override
     {
@@ -186,6 +191,47 @@ TEST_F(Screens_Social, OnlyAQAServerShowsAndOpensTheDebugRow)
         else
             for (int32_t flag = 0; flag < 8; ++flag)
                 EXPECT_FALSE(QVDebugSettings::instance()->test(flag)) << flag;
+    }
+}
+
+// Each notification kind's name, in every language of the sample pack, ends before its row's
+// switch with room to spare.
+TEST_F(Screens_Social, EveryNotificationNameEndsBeforeItsSwitch)
+{
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& language :
+        std::filesystem::directory_iterator(testsupport::sourceTreePath("content/strings")))
+        for (const std::filesystem::directory_entry& file : std::filesystem::directory_iterator(language.path())) {
+            platform::Expected<std::string> text = platform::readTextFile(file.path());
+            ASSERT_TRUE(text.hasValue()) << file.path();
+            platform::Expected<platform::Value> table = platform::parseJSON(*text);
+            ASSERT_TRUE(table.hasValue()) << file.path();
+            for (const std::string& key : table->keys())
+                if (key.starts_with("NotificationDef.") && key.ends_with(".setting_name"))
+                    names.push_back((*table)[key].stringValue());
+        }
+    ASSERT_FALSE(names.empty());
+    Ref<QVGameSettingsVC> screen = QVGameSettingsVC::init();
+    show(*screen);
+    platform::TableView& table = *screen->tableView;
+    for (int32_t row = 0; row < table.numberOfRowsInSection(QVGameSettingsVC::kNotificationSection); ++row) {
+        Ref<platform::TableViewCell> cell
+            = screen->tableView_cellForRowAtIndexPath(table, { QVGameSettingsVC::kNotificationSection, row });
+        auto* frameCell = dynamic_cast<LFrameTableViewCell*>(cell.get());
+        ASSERT_TRUE(frameCell && frameCell->contentFrame());
+        LFrame& frame = *frameCell->contentFrame();
+        const platform::View* toggle = nullptr;
+        for (const Ref<platform::View>& view : frame.subviews())
+            if (dynamic_cast<const platform::Button*>(view.get()))
+                toggle = view.get();
+        ASSERT_TRUE(toggle) << "row " << row;
+        for (const std::string& name : names) {
+            const float width = LFrame::sizeOfText_withZFont_constrainedToSize_lineBreakMode(
+                name, *frame.getFont(), platform::Size {}, platform::LineBreakMode::Clip)
+                                    .width;
+            EXPECT_LE(float(frame.textHorizontalInset) + width + 8, toggle->frame().origin.x)
+                << "\"" << name << "\" (" << width << " points) in row " << row;
+        }
     }
 }
 
