@@ -20,6 +20,7 @@
 
 #include "HudProbe.h"
 #include "ListScenes.h"
+#include "SamplePack.h"
 
 #include "core/LAnalyticsUploadServices.h"
 #include "core/LGameTimer.h"
@@ -81,6 +82,8 @@ std::string packContent()
     std::string folder = (fs::temp_directory_path() / "qv-hud-content-XXXXXX").string();
     if (!::mkdtemp(folder.data()))
         return {};
+    if (samplepack::copyBuiltSamplePack(folder + "/pack", folder + "/bundle"))
+        return folder;
     // The folder is ours (mkdtemp made it) and the tool path comes from the build.
     std::string command = std::string("'") + QV_CONTENT_TOOL + "' --out '" + folder + "/pack' --bundle '" + folder
         + "/bundle' > /dev/null";

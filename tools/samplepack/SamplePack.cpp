@@ -7,6 +7,32 @@
 
 namespace samplepack {
 
+bool copyBuiltSamplePack([[maybe_unused]] const std::string& packDir, [[maybe_unused]] const std::string& bundleDir)
+{
+#ifdef QV_SAMPLE_PACK_DIR
+    namespace fs = std::filesystem;
+    const fs::path built = QV_SAMPLE_PACK_DIR;
+    std::error_code error;
+    if (!fs::is_regular_file(built / "manifest.json", error))
+        return false;
+    fs::create_directories(packDir, error);
+    for (const fs::directory_entry& entry : fs::directory_iterator(built, error)) {
+        if (error)
+            return false;
+        bool bundle = entry.path().filename() == "bundle";
+        if (bundle && bundleDir.empty())
+            continue;
+        fs::copy(entry.path(), bundle ? fs::path(bundleDir) : fs::path(packDir) / entry.path().filename(),
+            fs::copy_options::recursive, error);
+        if (error)
+            return false;
+    }
+    return !error;
+#else
+    return false;
+#endif
+}
+
 std::string packSampleContent([[maybe_unused]] const std::string& toolName, [[maybe_unused]] bool withBundle)
 {
 #ifdef QV_CONTENT_TOOL
@@ -14,6 +40,12 @@ std::string packSampleContent([[maybe_unused]] const std::string& toolName, [[ma
     std::string folder = (fs::temp_directory_path() / (toolName + "-content-XXXXXX")).string();
     if (!::mkdtemp(folder.data()))
         return {};
+    if (copyBuiltSamplePack(folder, withBundle ? folder + "/bundle" : std::string()))
+        return folder;
+    // Packed here instead, into an emptied folder.
+    std::error_code cleared;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, cleared))
+        fs::remove_all(entry.path(), cleared);
     // The folder is ours (mkdtemp made it) and the tool path comes from the build.
     std::string command = std::string("'") + QV_CONTENT_TOOL + "' --out '" + folder + "'";
     if (withBundle) {

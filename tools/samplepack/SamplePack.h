@@ -13,4 +13,9 @@ namespace samplepack {
 // pictures) is written into its "bundle" folder too. The caller removes the folder.
 std::string packSampleContent(const std::string& toolName, bool withBundle = false);
 
+// The build's own pack of the sample content (packed once when the build runs, see
+// CMakeLists.txt) copied into `packDir`, and its application bundle into `bundleDir`
+// unless that is empty; false when this build has no such pack or the copy failed.
+bool copyBuiltSamplePack(const std::string& packDir, const std::string& bundleDir);
+
 } // namespace samplepack

@@ -14,6 +14,7 @@
 // Exits 0 on success, 1 when packing, the server or a verb fails (the reason on standard
 // error), 2 on wrong usage.
 
+#include "SamplePack.h"
 #include "SocialProbe.h"
 
 #include "platform/foundation/CommandLine.h"
@@ -59,6 +60,8 @@ std::string ownProgram(const char* argv0)
 bool packContent(const std::string& outDir, std::string& packDir)
 {
     packDir = outDir + "/pack";
+    if (samplepack::copyBuiltSamplePack(packDir, outDir + "/bundle"))
+        return true;
     std::string command = shellWord(QV_CONTENT_TOOL) + " --out " + shellWord(packDir) + " --bundle "
         + shellWord(outDir + "/bundle") + " > /dev/null";
     return std::system(command.c_str()) == 0;
