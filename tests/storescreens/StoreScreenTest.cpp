@@ -5,6 +5,7 @@
 // are asked for again only once the refresh interval has passed.
 
 #include "../store/StoreGameFixture.h"
+#include "support/DeviceScreens.h"
 #include "support/LayoutFiles.h"
 #include "support/ScopedEnvironment.h"
 
@@ -185,12 +186,9 @@ TEST_F(StoreScreen, TheItemPopupDimsTheWholeScreenAndHoldsTogetherAroundItsBoard
     std::vector<platform::Point> phoneOffsets;
     for (const bool tablet : { false, true }) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");
-        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
-        const platform::Rect screen = platform::Rect::make(0, 0, tablet ? 1024 : 480, tablet ? 768 : 320);
-        Ref<platform::Window> window = platform::Window::windowWithFrame(screen);
-        auto host = makeRef<LViewController>();
-        host->view()->setFrame(screen);
-        window->addSubview(*host->view());
+        testsupport::DeviceScreen device(tablet);
+        const platform::Rect& screen = device.screen;
+        LViewController* host = device.host.get();
         Ref<QVStoreViewController> store = QVStoreViewController::initForCategory_delegate(
             QVStoreCategoryDef::definition("town_decoration"), owner.get());
         host->pushMenuViewController_animated(*store, false);

@@ -6,7 +6,9 @@
 
 #include "../store/StoreGameFixture.h"
 #include "../world/view/ScrollTestSupport.h"
+#include "support/DeviceScreens.h"
 #include "support/LayoutFiles.h"
+#include "support/SampleStrings.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"
 
@@ -387,16 +389,7 @@ TEST_F(TrainScreenTest, ThePickersTapHintSitsOverTheVacationsTitle)
 TEST_F(TrainScreenTest, EveryDreamButtonWordingFitsItsButton)
 {
     // The sample pack's wordings, from their source files.
-    platform::Value strings = platform::Value::dictionary();
-    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(
-             std::filesystem::path(testsupport::sourceTreePath("content")) / "strings" / "EN")) {
-        platform::Expected<std::string> text = platform::readTextFile(entry.path());
-        ASSERT_TRUE(text) << entry.path();
-        platform::Expected<platform::Value> table = platform::parseJSON(*text);
-        ASSERT_TRUE(table) << entry.path();
-        for (const std::string& key : table->keys())
-            strings.set(key, (*table)[key]);
-    }
+    const platform::Value strings = testsupport::sampleStrings();
     // A dream row words its button by its dream's kind and state, a trip row by its trip's.
     const std::vector<const char*> finished { "petbook.collectReward", "petbook.complete" };
     std::vector<const char*> dreamWordings { "petbook.getNow", "petbio.upgrade", "petbio.dreamBusiness.assign",
@@ -487,12 +480,9 @@ TEST_F(TrainScreenTest, ThePopupsShadeTheWholeScreenWithTheirBoardInTheMiddle)
     std::vector<platform::Point> phoneBoards;
     for (const bool tablet : { false, true }) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");
-        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
-        const platform::Rect whole = platform::Rect::make(0, 0, tablet ? 1024 : 480, tablet ? 768 : 320);
-        Ref<platform::Window> display = platform::Window::windowWithFrame(whole);
-        auto host = makeRef<LViewController>();
-        host->view()->setFrame(whole);
-        display->addSubview(*host->view());
+        testsupport::DeviceScreen device(tablet);
+        const platform::Rect& whole = device.screen;
+        LViewController* host = device.host.get();
         Ref<QVAddTrainViewController> addTrain = QVAddTrainViewController::initWithTrack(station().track(0));
         Ref<QVMissionCompleteViewController> complete
             = QVMissionCompleteViewController::initForTrack(station().track(0));

@@ -72,6 +72,32 @@ struct RepeatCase {
 
 class Foundation_RunLoopRepeat : public testing::TestWithParam<RepeatCase> { };
 
+// A non-blocking pipe whose read end feeds a source that drains it, counting the bytes.
+struct DrainedPipe {
+    DrainedPipe()
+    {
+        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+            ends[0] = ends[1] = -1;
+        source = makeRef<RunLoopSource>([this] {
+            char byte;
+            while (::read(ends[0], &byte, 1) == 1)
+                ++reads;
+        });
+        source->setDescriptor(ends[0]);
+    }
+    ~DrainedPipe()
+    {
+        ::close(ends[0]);
+        ::close(ends[1]);
+    }
+    DrainedPipe(const DrainedPipe&) = delete;
+    DrainedPipe& operator=(const DrainedPipe&) = delete;
+
+    int ends[2];
+    int reads = 0;
+    Ref<RunLoopSource> source;
+};
+
 } // namespace
 
 TEST(Foundation_RunLoop, RepeatingTimerFiresEightTimesInTwoSeconds)
@@ -447,25 +473,18 @@ static bool waitUntilThreadSleepsIn(pid_t thread, std::initializer_list<long> ca
 TEST(Foundation_RunLoop, SourceWithADescriptorFiresWhenItIsReadable)
 {
     RunLoop loop(platform::RealClock::instance());
-    int ends[2];
-    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
-    int reads = 0;
-    auto source = makeRef<RunLoopSource>([&] {
-        char byte;
-        while (::read(ends[0], &byte, 1) == 1)
-            ++reads;
-    });
-    source->setDescriptor(ends[0]);
-    loop.addSource(source);
+    DrainedPipe pipe;
+    ASSERT_GE(pipe.ends[0], 0);
+    loop.addSource(pipe.source);
     double deadline = loop.now() + 30;
 
     // Nothing else to do: the loop sleeps until the descriptor is readable.
     const pid_t loopThread = ::gettid();
     std::thread writer([&] {
         EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, { SYS_ppoll }));
-        EXPECT_EQ(::write(ends[1], "x", 1), 1);
+        EXPECT_EQ(::write(pipe.ends[1], "x", 1), 1);
     });
-    EXPECT_TRUE(loop.runUntil([&] { return reads == 1; }, deadline));
+    EXPECT_TRUE(loop.runUntil([&] { return pipe.reads == 1; }, deadline));
     writer.join();
 
     // While it sleeps on the descriptor, a block from another thread still wakes it.
@@ -478,14 +497,12 @@ TEST(Foundation_RunLoop, SourceWithADescriptorFiresWhenItIsReadable)
     poster.join();
 
     // A loop that never sleeps still looks at the descriptor in each pass.
-    ASSERT_EQ(::write(ends[1], "yz", 2), 2);
+    ASSERT_EQ(::write(pipe.ends[1], "yz", 2), 2);
     loop.perform([] {});
     loop.runOnce();
-    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(pipe.reads, 3);
 
-    loop.removeSource(*source);
-    ::close(ends[0]);
-    ::close(ends[1]);
+    loop.removeSource(*pipe.source);
 }
 
 // The descriptors an epoll set watches, as the kernel lists them.
@@ -747,25 +764,19 @@ TEST(Foundation_RunLoop, ALoopWithoutDescriptorsSleepsInItsOwnSetAndEveryHandOve
 
     // A descriptor source added from another thread: the loop wakes, and from then on
     // waits on the descriptor as well.
-    int ends[2];
-    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
-    int reads = 0;
-    auto piped = makeRef<RunLoopSource>([&] {
-        char byte;
-        while (::read(ends[0], &byte, 1) == 1)
-            ++reads;
-    });
-    piped->setDescriptor(ends[0]);
-    wakeWhenAsleep([&] { loop.addSource(piped); }, [&] { return piped->isAttached(); });
-    std::thread writer([&] {
-        EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, { SYS_ppoll }));
-        EXPECT_EQ(::write(ends[1], "x", 1), 1);
-    });
-    EXPECT_TRUE(loop.runUntil([&] { return reads == 1; }, deadline));
-    writer.join();
-    loop.removeSource(*piped);
-    ::close(ends[0]);
-    ::close(ends[1]);
+    {
+        DrainedPipe pipe;
+        ASSERT_GE(pipe.ends[0], 0);
+        Ref<RunLoopSource> piped = pipe.source;
+        wakeWhenAsleep([&] { loop.addSource(piped); }, [&] { return piped->isAttached(); });
+        std::thread writer([&] {
+            EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, { SYS_ppoll }));
+            EXPECT_EQ(::write(pipe.ends[1], "x", 1), 1);
+        });
+        EXPECT_TRUE(loop.runUntil([&] { return pipe.reads == 1; }, deadline));
+        writer.join();
+        loop.removeSource(*piped);
+    }
 
     // Back in its own set (the wake-up count the poll() left behind taken on the way),
     // a stop from another thread ends the run.

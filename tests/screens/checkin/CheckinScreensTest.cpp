@@ -9,7 +9,9 @@
 #include "network/ServerConnectionFixture.h"
 
 #include "../../store/StoreGameFixture.h"
+#include "support/DeviceScreens.h"
 #include "support/LayoutFiles.h"
+#include "support/SampleStrings.h"
 
 #include "core/Hash.h"
 #include "core/LGameTimer.h"
@@ -106,18 +108,7 @@ protected:
     // The sample strings, as the pack joins them.
     static void useSampleStrings()
     {
-        namespace fs = std::filesystem;
-        platform::Value strings = platform::Value::dictionary();
-        for (const fs::directory_entry& entry :
-            fs::directory_iterator(fs::path(testsupport::sourceTreePath("content")) / "strings" / "EN")) {
-            platform::Expected<std::string> text = platform::readTextFile(entry.path());
-            platform::Expected<platform::Value> table
-                = text ? platform::parseJSON(*text) : platform::Expected<platform::Value>(text.error());
-            ASSERT_TRUE(table.hasValue()) << entry.path();
-            for (const std::string& key : table->keys())
-                strings.set(key, (*table)[key]);
-        }
-        LStringTable::setSharedStrings(LStringTable::initWithStrings(strings));
+        LStringTable::setSharedStrings(LStringTable::initWithStrings(testsupport::sampleStrings()));
     }
     // The sample fake places where the resource cache finds them.
     void useFakePlaces()
@@ -257,12 +248,9 @@ TEST_F(Screens_Checkin, ThePlacesStandInStoreCellsUnderTheStoreHeader)
 TEST_F(Screens_Checkin, TheScreenStandsInTheMiddleOfThePhoneAndTheTablet)
 {
     for (const bool tablet : { false, true }) {
-        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
-        const float width = tablet ? 1024 : 480, height = tablet ? 768 : 320;
-        Ref<platform::Window> window = platform::Window::windowWithFrame(platform::Rect::make(0, 0, width, height));
-        Ref<LViewController> host = makeRef<LViewController>();
-        host->view()->setFrame(platform::Rect::make(0, 0, width, height));
-        window->addSubview(*host->view());
+        testsupport::DeviceScreen device(tablet);
+        const float width = device.screen.size.width, height = device.screen.size.height;
+        LViewController* host = device.host.get();
         Ref<QVCheckinViewController> screen = QVCheckinViewController::init();
         screen->setOwner(m_owner, m_owner.get());
         host->pushMenuViewController_animated(*screen, false);

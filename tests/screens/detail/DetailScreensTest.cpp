@@ -6,7 +6,9 @@
 
 #include "../../store/StoreGameFixture.h"
 #include "support/BuildTree.h"
+#include "support/DeviceScreens.h"
 #include "support/LayoutFiles.h"
+#include "support/SampleStrings.h"
 #include "support/ScopedEnvironment.h"
 
 #include "model/definitions/LGameDefinitionProxy.h"
@@ -232,16 +234,7 @@ TEST_F(DetailScreens, TheDelightPanelsPetStandsClearOfItsCloseButtonAndTitle)
 // edge as of its left (the title starts after its inset; its outline stands out of the glyphs).
 TEST_F(DetailScreens, EveryDelightSubtitleFitsThePanelsTitle)
 {
-    platform::Value strings = platform::Value::dictionary();
-    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(
-             std::filesystem::path(testsupport::sourceTreePath("content")) / "strings" / "EN")) {
-        platform::Expected<std::string> text = platform::readTextFile(entry.path());
-        ASSERT_TRUE(text) << entry.path();
-        platform::Expected<platform::Value> table = platform::parseJSON(*text);
-        ASSERT_TRUE(table) << entry.path();
-        for (const std::string& key : table->keys())
-            strings.set(key, (*table)[key]);
-    }
+    const platform::Value strings = testsupport::sampleStrings();
     // A building's wish names its skin, a pet's names a pet.
     std::string longestPet, longestSkin;
     std::vector<std::pair<std::string, const std::string*>> subtitles;
@@ -590,12 +583,9 @@ TEST_F(DetailScreens, BottomPanelsStandAtTheBottomOfTheScreen)
     ASSERT_TRUE(house);
     Ref<QVBuildingModel> bakery = place("BusinessDef", "biz_bakery");
     for (const bool tablet : { false, true }) {
-        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
-        const float width = tablet ? 1024 : 480, height = tablet ? 768 : 320;
-        Ref<platform::Window> window = platform::Window::windowWithFrame(platform::Rect::make(0, 0, width, height));
-        auto host = makeRef<LViewController>();
-        host->view()->setFrame(platform::Rect::make(0, 0, width, height));
-        window->addSubview(*host->view());
+        testsupport::DeviceScreen device(tablet);
+        const float width = device.screen.size.width, height = device.screen.size.height;
+        LViewController* host = device.host.get();
         const std::pair<const char*, Ref<LViewController>> panels[] = {
             { "house", QVHousingDetailViewController::initWithBuilding(house.get()) },
             { "owner picker",
@@ -625,12 +615,9 @@ TEST_F(DetailScreens, TheSaleConfirmationHoldsTogetherAroundItsBoard)
     std::vector<platform::Point> phoneOffsets;
     for (const bool tablet : { false, true }) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");
-        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
-        const platform::Rect screen = platform::Rect::make(0, 0, tablet ? 1024 : 480, tablet ? 768 : 320);
-        Ref<platform::Window> window = platform::Window::windowWithFrame(screen);
-        auto host = makeRef<LViewController>();
-        host->view()->setFrame(screen);
-        window->addSubview(*host->view());
+        testsupport::DeviceScreen device(tablet);
+        const platform::Rect& screen = device.screen;
+        LViewController* host = device.host.get();
         Ref<QVSellBuildingConfirmationVC> popup = QVSellBuildingConfirmationVC::initWithBuilding(*house);
         host->pushMenuViewController_animated(*popup, false);
         ASSERT_TRUE(popup->background);
