@@ -332,13 +332,15 @@ TEST_F(Screens_Checkin, WithoutCheckInsOnlyTheAlertShowsButABoostGoesAheadAndSpe
 {
     GrantedRewards granted;
     Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
-    while (checkins().numberOfAvailableCheckIns() > 0)
-        checkins().decrementAvailableCheckins();
     player->setHardCash(10);
     Ref<LViewController> host = makeRef<LViewController>();
     Ref<QVCheckinViewController> screen = screenWithPlaces();
     host->pushMenuViewController_animated(*screen, false);
 
+    // Drained after the search: the game timer fills a stock drained by hand (its period
+    // never started) back to the cap at its next tick, which a slow search gives it.
+    while (checkins().numberOfAvailableCheckIns() > 0)
+        checkins().decrementAvailableCheckins();
     screen->standardCheckinTapped();
     EXPECT_FALSE(screen->checkInPlace());
     ASSERT_FALSE(screen->menuStackVcArray().empty());
