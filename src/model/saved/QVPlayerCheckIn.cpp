@@ -86,6 +86,12 @@ void QVPlayerCheckIn::decrementAvailableCheckins()
 {
     if (m_numberOfAvailableCheckIns <= 0)
         return;
+    // A check-in taken from a full stock starts its regeneration period, as its history
+    // entry does; without one (the place's details never came) the period would start
+    // where the stock last filled, and a stock full for longer than a period would refill
+    // at the next tick.
+    if (m_numberOfAvailableCheckIns == playerCheckinCap())
+        m_lastUpdateTimestamp = playerCheckinNow();
     --m_numberOfAvailableCheckIns;
     markOwnerDirty();
 }

@@ -222,6 +222,17 @@ TEST_F(Model_Checkins, ACheckInAtTheCapRestartsRegenerationAndTheHistoryKeepsThe
     EXPECT_EQ(checkIns->numberOfAvailableCheckIns(), 3);
     EXPECT_TRUE(player->isDirty());
 
+    // A check-in whose place details never came adds no history entry: the one spent from
+    // a stock full for longer than a period still starts the period, rather than coming
+    // back at the next tick.
+    runFor(kCheckinInterval + 10);
+    player->decrementAvailableCheckins();
+    runFor(10);
+    EXPECT_EQ(checkIns->numberOfAvailableCheckIns(), 2);
+    EXPECT_NEAR(checkIns->timetoNextCheckIn(), kCheckinInterval - 10, 0.01);
+    runFor(kCheckinInterval);
+    EXPECT_EQ(checkIns->numberOfAvailableCheckIns(), 3);
+
     // Spending to 0 stops there; a pack adds beyond the cap and nothing regenerates above it.
     for (int spend = 0; spend < 5; ++spend)
         player->decrementAvailableCheckins();
