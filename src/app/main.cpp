@@ -8,8 +8,10 @@
 //                                  step with its status and progress, the bytes downloaded,
 //                                  the saved game chosen, the time of each step
 // Every mode takes --seed N (the random source; by default from the time) and
-// --device phone|tablet. With no server set (QUILLVALE_SERVER_URL), the local game server
-// built beside the game runs for as long as the game does, its store under the data root.
+// --device phone|tablet. Headless, sound goes to OpenAL's null output unless
+// QUILLVALE_AUDIO_OUTPUT says otherwise ("wave:<path>" records it). With no server set
+// (QUILLVALE_SERVER_URL), the local game server built beside the game runs for as long as
+// the game does, its store under the data root.
 // The self-check and the engine's demo scene are the probe qv-demo.
 #include "app/GameRun.h"
 #include "app/LoadOnlyRun.h"
@@ -67,6 +69,10 @@ int main(int argc, char** argv)
     // Read before anything asks for the screen.
     if (!device.empty())
         ::setenv("QUILLVALE_DEVICE", device.c_str(), 1);
+    // Headless, the sounds are still loaded and played, into OpenAL's null output: a
+    // machine without a sound card is the rule there. QUILLVALE_AUDIO_OUTPUT still chooses.
+    if (headless)
+        ::setenv("QUILLVALE_AUDIO_OUTPUT", "null", 0);
     if (seedOption->count() > 0)
         platform::Random::seed(seed);
     else

@@ -50,12 +50,15 @@ TEST(App_TutorialRun, TheIntroStartsOnANewGameAndItsHooksWalkItsSteps)
     };
     std::vector<std::string> tutorialLines = play(script, log);
     // A house and a business are built, finished (the poof) and walked around: every
-    // effect and walker has its animation and the frame data it starts on.
+    // effect and walker has its animation and the frame data it starts on. Headless, the
+    // sounds load and play into the null output.
     {
         std::ifstream in(log);
         for (std::string line; std::getline(in, line);) {
             EXPECT_EQ(line.find("Frame data nil"), std::string::npos) << line;
             EXPECT_EQ(line.find("animation missing"), std::string::npos) << line;
+            EXPECT_EQ(line.find("No audio output"), std::string::npos) << line;
+            EXPECT_EQ(line.find("Failed to load audio buffer"), std::string::npos) << line;
         }
     }
     std::ostringstream all;
