@@ -135,12 +135,12 @@ void LHTTPOperation::setCompletionBlock(CompletionBlock block)
 const platform::Value& LHTTPOperation::headers() const
 {
     std::lock_guard lock(m_headersViewLock);
-    if (m_headersViewStale) {
+    // Cleared before the list is read: a change made meanwhile marks the view stale again.
+    if (m_headersViewStale.exchange(false, std::memory_order_acq_rel)) {
         platform::Value view = platform::Value::dictionary();
         for (const auto& [name, value] : m_headerList)
             view.set(name, platform::Value(value));
         m_headersView = std::move(view);
-        m_headersViewStale = false;
     }
     return m_headersView;
 }
@@ -160,8 +160,7 @@ void LHTTPOperation::setHeaders(const platform::Value& headers)
 void LHTTPOperation::setHeaderList(platform::HttpHeaderList headers)
 {
     m_headerList = std::move(headers);
-    std::lock_guard lock(m_headersViewLock);
-    m_headersViewStale = true;
+    m_headersViewStale.store(true, std::memory_order_release);
 }
 
 void LHTTPOperation::setValue_forHTTPHeaderField(std::string_view value, std::string_view name)
@@ -169,8 +168,7 @@ void LHTTPOperation::setValue_forHTTPHeaderField(std::string_view value, std::st
     std::erase_if(m_headerList, [name](const auto& field) { return equalsIgnoringCase(field.first, name); });
     if (!value.empty())
         m_headerList.emplace_back(std::string(name), std::string(value));
-    std::lock_guard lock(m_headersViewLock);
-    m_headersViewStale = true;
+    m_headersViewStale.store(true, std::memory_order_release);
 }
 
 const std::string* LHTTPOperation::headerValue(std::string_view name) const

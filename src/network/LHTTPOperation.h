@@ -241,7 +241,8 @@ private:
     // headers(), made again after a change.
     mutable std::mutex m_headersViewLock;
     mutable platform::Value m_headersView;
-    mutable bool m_headersViewStale = true;
+    // Set without the lock by the writers (which own the list), taken under it by headers().
+    mutable std::atomic<bool> m_headersViewStale { true };
     std::optional<std::vector<uint8_t>> m_requestData;
     std::string m_destinationPath;
     bool m_allowCompressedResponse = true;
