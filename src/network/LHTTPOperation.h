@@ -125,6 +125,9 @@ public:
     // The header fields in the order they are sent.
     const platform::HttpHeaderList& headerList() const { return m_headerList; }
     void setHeaderList(platform::HttpHeaderList headers);
+    // The fields, moved out (the operation is left with none), for a caller that hands
+    // them back changed.
+    platform::HttpHeaderList takeHeaderList();
     // Sets one header, replacing a value under the same name in any letter case; an
     // empty `value` removes the header.
     void setValue_forHTTPHeaderField(std::string_view value, std::string_view name);

@@ -18,7 +18,6 @@
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
-#include <iterator>
 #include <memory>
 
 namespace {
@@ -130,6 +129,30 @@ std::string removeDotSegments(std::string_view input)
     return output;
 }
 
+// Whether a "/"-separated segment of `text` is "." or "..".
+bool hasDotSegment(std::string_view text)
+{
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        size_t end = text.find('/', begin);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view segment = text.substr(begin, end - begin);
+        if (segment == "." || segment == "..")
+            return true;
+        begin = end + 1;
+    }
+    return false;
+}
+
+// A relative path without scheme, query, fragment or dot segment, not starting with "/":
+// resolved against a base whose path ends in "/", it is appended as it is.
+bool isPlainRelativePath(std::string_view path)
+{
+    return !path.empty() && path.front() != '/' && path.find_first_of(":?#") == std::string_view::npos
+        && !hasDotSegment(path);
+}
+
 std::string composeURL(const URLReference& url)
 {
     std::string text;
@@ -233,7 +256,16 @@ std::string LNetworkManager::buildURL(std::string_view path) const
     Ref<LNetworkServer> selected = server();
     if (!selected || selected->baseURL().empty())
         return std::string(path);
-    return resolveURL(selected->baseURL(), path);
+    const std::string& base = selected->baseURL();
+    // Every request's own case: a base that ends its path with "/" and a plain relative
+    // path, which resolve to the two joined.
+    if (base.back() == '/' && base.find_first_of("?#") == std::string::npos && !hasDotSegment(base)
+        && isPlainRelativePath(path)) {
+        std::string url;
+        url.reserve(base.size() + path.size());
+        return url.append(base).append(path);
+    }
+    return resolveURL(base, path);
 }
 
 std::string LNetworkManager::resolveURL(std::string_view baseURL, std::string_view reference)
@@ -310,18 +342,24 @@ platform::Value LNetworkManager::mergeHeaders(const platform::Value& requestHead
 platform::HttpHeaderList LNetworkManager::mergeHeaderLists(
     const platform::HttpHeaderList& common, platform::HttpHeaderList requestHeaders)
 {
+    addCommonHeaders(common, requestHeaders);
+    return requestHeaders;
+}
+
+void LNetworkManager::addCommonHeaders(const platform::HttpHeaderList& common, platform::HttpHeaderList& headers)
+{
     if (common.empty())
-        return requestHeaders;
-    platform::HttpHeaderList merged;
-    merged.reserve(common.size() + requestHeaders.size());
+        return;
+    const auto own = static_cast<std::ptrdiff_t>(headers.size());
+    headers.reserve(headers.size() + common.size());
     for (const auto& field : common) {
-        bool overridden = std::any_of(requestHeaders.begin(), requestHeaders.end(),
-            [&field](const auto& own) { return managerEqualsIgnoringCase(own.first, field.first); });
+        bool overridden = std::any_of(headers.begin(), headers.begin() + own,
+            [&field](const auto& mine) { return managerEqualsIgnoringCase(mine.first, field.first); });
         if (!overridden)
-            merged.push_back(field);
+            headers.push_back(field);
     }
-    std::move(requestHeaders.begin(), requestHeaders.end(), std::back_inserter(merged));
-    return merged;
+    // The common ones go first; the fields only change places.
+    std::rotate(headers.begin(), headers.begin() + own, headers.end());
 }
 
 platform::Value LNetworkManager::redactedHeaders(const platform::Value& headers)
@@ -387,7 +425,9 @@ void LNetworkManager::addRequest(LNetworkRequest& request)
         std::lock_guard lock(m_lock);
         common = m_headerList;
     }
-    http.setHeaderList(mergeHeaderLists(*common, http.headerList()));
+    platform::HttpHeaderList headers = http.takeHeaderList();
+    addCommonHeaders(*common, headers);
+    http.setHeaderList(std::move(headers));
     LLOG_DEBUG(
         kManagerLogGroup, "Queued %@ %@ with headers %@", http.method(), http.url(), redactedHeaders(http.headers()));
 
