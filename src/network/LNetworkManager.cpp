@@ -19,6 +19,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <memory>
+#include <pthread.h>
+#include <sched.h>
 
 namespace {
 
@@ -378,7 +380,16 @@ Ref<platform::Thread> LNetworkManager::networkThread()
     std::call_once(m_networkThreadOnce, [this] {
         // Its run loop drives every transfer; it turns until the process ends.
         m_networkThread = makeRef<platform::Thread>("Network");
-        m_networkThread->start();
+        m_networkThread->start([thread = m_networkThread.get()] {
+            // A socket that becomes ready does not preempt the thread that runs (the main
+            // thread drawing a frame): the transfer goes on at the next switch, and a
+            // hand-over to a thread that goes to sleep right after costs no extra switch.
+            // Where the policy cannot be had the thread runs as it is.
+            sched_param none {};
+            ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &none);
+            while (!thread->isCancelled())
+                thread->runLoop().run();
+        });
     });
     return m_networkThread;
 }

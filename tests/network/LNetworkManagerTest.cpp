@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sched.h>
 #include <strings.h>
 
 namespace {
@@ -255,6 +256,16 @@ TEST_F(Network_Dispatcher, UserAgentTellsTheSameDeviceLocaleAndVersionAsThePlatf
     EXPECT_EQ(info.localeIdentifier, platform::Locale::currentIdentifier());
     EXPECT_EQ(info.shortVersion, NSBundle::shortVersionNumber());
     EXPECT_EQ(info.bundleVersion, NSBundle::longVersionNumber());
+}
+
+// Transfers wake up without preempting the thread that runs: the network thread is a
+// batch thread.
+TEST_F(Network_Dispatcher, TheNetworkThreadRunsUnderTheBatchPolicy)
+{
+    Ref<platform::Thread> network = manager().networkThread();
+    int policy = -1;
+    network->performAndWait([&policy] { policy = ::sched_getscheduler(0); });
+    EXPECT_EQ(policy, SCHED_BATCH);
 }
 
 TEST_F(Network_Dispatcher, JSONRequestPostsItsBodyAsCompactJSONWrittenWhenSet)
