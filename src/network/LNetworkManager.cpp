@@ -131,18 +131,17 @@ std::string removeDotSegments(std::string_view input)
     return output;
 }
 
-// Whether a "/"-separated segment of `text` is "." or "..".
+// Whether a "/"-separated segment of `text` is "." or "..", in one pass over the text.
 bool hasDotSegment(std::string_view text)
 {
-    size_t begin = 0;
-    while (begin <= text.size()) {
-        size_t end = text.find('/', begin);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view segment = text.substr(begin, end - begin);
-        if (segment == "." || segment == "..")
+    size_t segmentStart = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '/')
+            continue;
+        const size_t length = i - segmentStart;
+        if ((length == 1 || length == 2) && text[segmentStart] == '.' && text[i - 1] == '.')
             return true;
-        begin = end + 1;
+        segmentStart = i + 1;
     }
     return false;
 }
