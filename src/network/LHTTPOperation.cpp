@@ -22,6 +22,8 @@
 namespace {
 
 constexpr double kReferenceDateOffset = 978307200.0; // 1 January 2001 in seconds since 1970
+// A signed JSON request's own header fields and the dispatcher's common ones.
+constexpr size_t kUsualHeaderCount = 16;
 // Raw bytes may pass the inflated limit by this much (gzip framing of incompressible data).
 constexpr uint64_t kRawLengthSlack = uint64_t(1) << 20;
 
@@ -135,12 +137,12 @@ void LHTTPOperation::setCompletionBlock(CompletionBlock block)
 const platform::Value& LHTTPOperation::headers() const
 {
     std::lock_guard lock(m_headersViewLock);
-    if (m_headersViewStale) {
+    // Cleared before the list is read: a change made meanwhile marks the view stale again.
+    if (m_headersViewStale.exchange(false, std::memory_order_acq_rel)) {
         platform::Value view = platform::Value::dictionary();
         for (const auto& [name, value] : m_headerList)
             view.set(name, platform::Value(value));
         m_headersView = std::move(view);
-        m_headersViewStale = false;
     }
     return m_headersView;
 }
@@ -160,17 +162,30 @@ void LHTTPOperation::setHeaders(const platform::Value& headers)
 void LHTTPOperation::setHeaderList(platform::HttpHeaderList headers)
 {
     m_headerList = std::move(headers);
-    std::lock_guard lock(m_headersViewLock);
-    m_headersViewStale = true;
+    m_headersViewStale.store(true, std::memory_order_release);
+}
+
+platform::HttpHeaderList LHTTPOperation::takeHeaderList()
+{
+    platform::HttpHeaderList taken = std::move(m_headerList);
+    m_headerList.clear();
+    m_headersViewStale.store(true, std::memory_order_release);
+    return taken;
 }
 
 void LHTTPOperation::setValue_forHTTPHeaderField(std::string_view value, std::string_view name)
 {
     std::erase_if(m_headerList, [name](const auto& field) { return equalsIgnoringCase(field.first, name); });
-    if (!value.empty())
-        m_headerList.emplace_back(std::string(name), std::string(value));
-    std::lock_guard lock(m_headersViewLock);
-    m_headersViewStale = true;
+    if (value.empty()) {
+        m_headersViewStale.store(true, std::memory_order_release);
+        return;
+    }
+    // Room for a signed request's own fields and the dispatcher's common ones at once,
+    // instead of growing five times.
+    if (m_headerList.capacity() == 0)
+        m_headerList.reserve(kUsualHeaderCount);
+    m_headerList.emplace_back(std::string(name), std::string(value));
+    m_headersViewStale.store(true, std::memory_order_release);
 }
 
 const std::string* LHTTPOperation::headerValue(std::string_view name) const

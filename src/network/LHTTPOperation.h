@@ -125,6 +125,9 @@ public:
     // The header fields in the order they are sent.
     const platform::HttpHeaderList& headerList() const { return m_headerList; }
     void setHeaderList(platform::HttpHeaderList headers);
+    // The fields, moved out (the operation is left with none), for a caller that hands
+    // them back changed.
+    platform::HttpHeaderList takeHeaderList();
     // Sets one header, replacing a value under the same name in any letter case; an
     // empty `value` removes the header.
     void setValue_forHTTPHeaderField(std::string_view value, std::string_view name);
@@ -241,7 +244,8 @@ private:
     // headers(), made again after a change.
     mutable std::mutex m_headersViewLock;
     mutable platform::Value m_headersView;
-    mutable bool m_headersViewStale = true;
+    // Set without the lock by the writers (which own the list), taken under it by headers().
+    mutable std::atomic<bool> m_headersViewStale { true };
     std::optional<std::vector<uint8_t>> m_requestData;
     std::string m_destinationPath;
     bool m_allowCompressedResponse = true;

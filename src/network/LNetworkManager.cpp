@@ -18,8 +18,9 @@
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
-#include <iterator>
 #include <memory>
+#include <pthread.h>
+#include <sched.h>
 
 namespace {
 
@@ -130,6 +131,29 @@ std::string removeDotSegments(std::string_view input)
     return output;
 }
 
+// Whether a "/"-separated segment of `text` is "." or "..", in one pass over the text.
+bool hasDotSegment(std::string_view text)
+{
+    size_t segmentStart = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '/')
+            continue;
+        const size_t length = i - segmentStart;
+        if ((length == 1 || length == 2) && text[segmentStart] == '.' && text[i - 1] == '.')
+            return true;
+        segmentStart = i + 1;
+    }
+    return false;
+}
+
+// A relative path without scheme, query, fragment or dot segment, not starting with "/":
+// resolved against a base whose path ends in "/", it is appended as it is.
+bool isPlainRelativePath(std::string_view path)
+{
+    return !path.empty() && path.front() != '/' && path.find_first_of(":?#") == std::string_view::npos
+        && !hasDotSegment(path);
+}
+
 std::string composeURL(const URLReference& url)
 {
     std::string text;
@@ -233,7 +257,16 @@ std::string LNetworkManager::buildURL(std::string_view path) const
     Ref<LNetworkServer> selected = server();
     if (!selected || selected->baseURL().empty())
         return std::string(path);
-    return resolveURL(selected->baseURL(), path);
+    const std::string& base = selected->baseURL();
+    // Every request's own case: a base that ends its path with "/" and a plain relative
+    // path, which resolve to the two joined.
+    if (base.back() == '/' && base.find_first_of("?#") == std::string::npos && !hasDotSegment(base)
+        && isPlainRelativePath(path)) {
+        std::string url;
+        url.reserve(base.size() + path.size());
+        return url.append(base).append(path);
+    }
+    return resolveURL(base, path);
 }
 
 std::string LNetworkManager::resolveURL(std::string_view baseURL, std::string_view reference)
@@ -310,18 +343,24 @@ platform::Value LNetworkManager::mergeHeaders(const platform::Value& requestHead
 platform::HttpHeaderList LNetworkManager::mergeHeaderLists(
     const platform::HttpHeaderList& common, platform::HttpHeaderList requestHeaders)
 {
+    addCommonHeaders(common, requestHeaders);
+    return requestHeaders;
+}
+
+void LNetworkManager::addCommonHeaders(const platform::HttpHeaderList& common, platform::HttpHeaderList& headers)
+{
     if (common.empty())
-        return requestHeaders;
-    platform::HttpHeaderList merged;
-    merged.reserve(common.size() + requestHeaders.size());
+        return;
+    const auto own = static_cast<std::ptrdiff_t>(headers.size());
+    headers.reserve(headers.size() + common.size());
     for (const auto& field : common) {
-        bool overridden = std::any_of(requestHeaders.begin(), requestHeaders.end(),
-            [&field](const auto& own) { return managerEqualsIgnoringCase(own.first, field.first); });
+        bool overridden = std::any_of(headers.begin(), headers.begin() + own,
+            [&field](const auto& mine) { return managerEqualsIgnoringCase(mine.first, field.first); });
         if (!overridden)
-            merged.push_back(field);
+            headers.push_back(field);
     }
-    std::move(requestHeaders.begin(), requestHeaders.end(), std::back_inserter(merged));
-    return merged;
+    // The common ones go first; the fields only change places.
+    std::rotate(headers.begin(), headers.begin() + own, headers.end());
 }
 
 platform::Value LNetworkManager::redactedHeaders(const platform::Value& headers)
@@ -340,7 +379,16 @@ Ref<platform::Thread> LNetworkManager::networkThread()
     std::call_once(m_networkThreadOnce, [this] {
         // Its run loop drives every transfer; it turns until the process ends.
         m_networkThread = makeRef<platform::Thread>("Network");
-        m_networkThread->start();
+        m_networkThread->start([thread = m_networkThread.get()] {
+            // A socket that becomes ready does not preempt the thread that runs (the main
+            // thread drawing a frame): the transfer goes on at the next switch, and a
+            // hand-over to a thread that goes to sleep right after costs no extra switch.
+            // Where the policy cannot be had the thread runs as it is.
+            sched_param none {};
+            ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &none);
+            while (!thread->isCancelled())
+                thread->runLoop().run();
+        });
     });
     return m_networkThread;
 }
@@ -387,7 +435,9 @@ void LNetworkManager::addRequest(LNetworkRequest& request)
         std::lock_guard lock(m_lock);
         common = m_headerList;
     }
-    http.setHeaderList(mergeHeaderLists(*common, http.headerList()));
+    platform::HttpHeaderList headers = http.takeHeaderList();
+    addCommonHeaders(*common, headers);
+    http.setHeaderList(std::move(headers));
     LLOG_DEBUG(
         kManagerLogGroup, "Queued %@ %@ with headers %@", http.method(), http.url(), redactedHeaders(http.headers()));
 

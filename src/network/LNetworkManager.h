@@ -97,6 +97,8 @@ public:
     // order, then the request's.
     static platform::HttpHeaderList mergeHeaderLists(
         const platform::HttpHeaderList& common, platform::HttpHeaderList requestHeaders);
+    // The same in place: the common fields that `headers` does not name go before its own.
+    static void addCommonHeaders(const platform::HttpHeaderList& common, platform::HttpHeaderList& headers);
     // Headers as they may appear in a log line: session keys and signatures cut.
     static platform::Value redactedHeaders(const platform::Value& headers);
 

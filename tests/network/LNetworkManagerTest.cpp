@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sched.h>
 #include <strings.h>
 
 namespace {
@@ -59,6 +60,22 @@ TEST_F(Network_Dispatcher, PathsResolveAgainstTheSelectedServerOrStandAlone)
     manager().useServer("Production");
     EXPECT_EQ(manager().buildURL("user/login"), "http://127.0.0.1:8080/user/login");
     EXPECT_EQ(manager().buildURL("place/search.signed"), "http://127.0.0.1:8080/place/search.signed");
+}
+
+// A request's path joined to a base that ends in "/" is what the resolution gives; any
+// other pair (dot segments, a query, a path that names its own host) is resolved.
+TEST_F(Network_Dispatcher, BuiltURLsAreTheResolvedOnes)
+{
+    const char* bases[] = { "http://127.0.0.1:8080/", "http://h/api/", "http://h/api", "http://h", "http://h/a/../b/",
+        "http://h/./", "http://h/api/?old", "http://h/api/#top", "https://h/.../", "h/" };
+    const char* paths[] = { "user/login", "place/search.signed", "a//b", "..x/y.", "./c", "c/.", "a/../b", "..", ".",
+        "/res/manifest.json", "//cdn.example.org/y", "https://other.example.org/x", "a:b", "q?x=1", "f#g", "" };
+    for (const char* base : bases) {
+        manager().addServer(*LNetworkServer::serverWithName_andBaseURL("Production", base));
+        ASSERT_TRUE(manager().useServer("Production"));
+        for (const char* path : paths)
+            EXPECT_EQ(manager().buildURL(path), LNetworkManager::resolveURL(base, path)) << base << " + " << path;
+    }
 }
 
 TEST_F(Network_Dispatcher, RelativeResolutionFollowsTheURLRules)
@@ -239,6 +256,16 @@ TEST_F(Network_Dispatcher, UserAgentTellsTheSameDeviceLocaleAndVersionAsThePlatf
     EXPECT_EQ(info.localeIdentifier, platform::Locale::currentIdentifier());
     EXPECT_EQ(info.shortVersion, NSBundle::shortVersionNumber());
     EXPECT_EQ(info.bundleVersion, NSBundle::longVersionNumber());
+}
+
+// Transfers wake up without preempting the thread that runs: the network thread is a
+// batch thread.
+TEST_F(Network_Dispatcher, TheNetworkThreadRunsUnderTheBatchPolicy)
+{
+    Ref<platform::Thread> network = manager().networkThread();
+    int policy = -1;
+    network->performAndWait([&policy] { policy = ::sched_getscheduler(0); });
+    EXPECT_EQ(policy, SCHED_BATCH);
 }
 
 TEST_F(Network_Dispatcher, JSONRequestPostsItsBodyAsCompactJSONWrittenWhenSet)

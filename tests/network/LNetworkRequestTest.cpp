@@ -108,6 +108,15 @@ TEST_F(Network_Request, UnsignedRoundTripCarriesTheEnvelopeAndRunsEachStepOnItsT
     EXPECT_EQ(headers["User-Agent"].stringValue(), LNetworkManager::buildUserAgent().value_or(""));
     EXPECT_FALSE(headers.contains("X-Lorvex-Signature"));
     EXPECT_FALSE(headers.contains("X-Lorvex-MessageId"));
+    // Queued, the request holds the common fields it does not name, in their order, then its own.
+    platform::HttpHeaderList expected;
+    for (const platform::Value::Entry& field : manager().headers().dictionaryEntries()) {
+        if (field.key.str() != "Accept")
+            expected.emplace_back(field.key.str(), field.value.stringValue());
+    }
+    expected.emplace_back("Content-Type", "application/json");
+    expected.emplace_back("Accept", "application/json");
+    EXPECT_EQ(request->http().headerList(), expected);
 
     // Blocks on the main thread, and every hook of the delegate too (the reply was
     // parsed off it, on the network thread).

@@ -1,6 +1,7 @@
 #include "support/ScopedEnvironment.h"
 
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Settings.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -12,6 +13,7 @@ void ScopedEnvironment::set(const std::string& name, const char* value)
     if (!value || !*value) {
         save(name);
         ::unsetenv(name.c_str());
+        platform::Settings::environmentChanged();
         return;
     }
     set(name, std::string(value));
@@ -21,6 +23,7 @@ void ScopedEnvironment::set(const std::string& name, const std::string& value)
 {
     save(name);
     ::setenv(name.c_str(), value.c_str(), 1);
+    platform::Settings::environmentChanged();
 }
 
 void ScopedEnvironment::save(const std::string& name)
@@ -37,6 +40,8 @@ void ScopedEnvironment::restore()
         else
             ::unsetenv(it->first.c_str());
     }
+    if (!m_saved.empty())
+        platform::Settings::environmentChanged();
     m_saved.clear();
 }
 

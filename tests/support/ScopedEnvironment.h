@@ -1,7 +1,8 @@
 #pragma once
 
 // Sets environment variables for the length of a scope and puts the old values
-// back, last change first.
+// back, last change first. Readers that keep settings hear of every change
+// (platform::Settings::environmentChanged()).
 
 #include <filesystem>
 #include <optional>

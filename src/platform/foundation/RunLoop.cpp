@@ -855,6 +855,15 @@ void RunLoop::reset()
     // Blocks and timers are destroyed here, outside the lock: their captures may post.
 }
 
+void RunLoop::sleepOnConditionForTesting()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_sleepSet >= 0)
+        ::close(m_sleepSet);
+    m_sleepSet = -1;
+    m_sleepSetUnavailable = true;
+}
+
 std::string RunLoop::description() const
 {
     std::lock_guard lock(m_mutex);

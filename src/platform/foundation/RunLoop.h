@@ -142,6 +142,9 @@ public:
 
     // Tests: drops every timer (invalidated), source, pending block and stop request.
     void reset();
+    // Tests: a loop without descriptor sources sleeps on its condition variable from now
+    // on, as it does when no wake-up descriptor or epoll set can be had.
+    void sleepOnConditionForTesting();
 
     std::string description() const override;
 

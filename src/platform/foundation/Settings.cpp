@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -18,6 +19,8 @@
 namespace platform {
 
 namespace {
+
+std::atomic<uint64_t> s_environmentGeneration { 0 };
 
 // Refusals go to the platform log (the game's logger once it runs), by name only.
 void refuseSetting(std::string_view name, const char* expected)
@@ -202,6 +205,16 @@ double Settings::duration(std::string_view name, double fallback)
         return fallback;
     }
     return seconds;
+}
+
+void Settings::environmentChanged()
+{
+    s_environmentGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+uint64_t Settings::environmentGeneration()
+{
+    return s_environmentGeneration.load(std::memory_order_acquire);
 }
 
 std::string_view Settings::withoutSurroundingBlanks(std::string_view text)

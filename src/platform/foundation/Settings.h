@@ -41,6 +41,12 @@ public:
 
     // A setting's text without the blanks around it, for readers of structured values.
     static std::string_view withoutSurroundingBlanks(std::string_view text);
+
+    // Readers that keep what they read (the transfer settings) read the environment again
+    // after this: code that changes the environment while the game runs calls it (the
+    // tests' scoped environment does). The generation counts the calls.
+    static void environmentChanged();
+    static uint64_t environmentGeneration();
 };
 
 } // namespace platform

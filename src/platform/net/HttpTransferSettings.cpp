@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <optional>
 #include <string_view>
 
 extern char** environ;
@@ -24,7 +23,6 @@ constexpr std::array<std::string_view, 5> kEnvironmentNames
 
 // The raw values as found (null when unset), pointing into the environment.
 using EnvironmentView = std::array<const char*, kEnvironmentNames.size()>;
-using EnvironmentValues = std::array<std::optional<std::string>, kEnvironmentNames.size()>;
 
 EnvironmentView environmentView()
 {
@@ -44,19 +42,10 @@ EnvironmentView environmentView()
     return found;
 }
 
-bool sameEnvironment(const EnvironmentValues& kept, const EnvironmentView& now)
-{
-    for (size_t i = 0; i < kept.size(); ++i) {
-        if (kept[i].has_value() != (now[i] != nullptr) || (now[i] && *kept[i] != now[i]))
-            return false;
-    }
-    return true;
-}
-
 struct KeptSettings {
     std::mutex mutex;
     std::chrono::steady_clock::time_point readAt;
-    EnvironmentValues environment;
+    uint64_t environmentGeneration = 0;
     std::shared_ptr<const HttpTransferSettings::Values> values;
 };
 
@@ -85,20 +74,20 @@ std::string proxyExclusions(const EnvironmentView& environment)
 std::shared_ptr<const HttpTransferSettings::Values> HttpTransferSettings::shared()
 {
     const auto now = std::chrono::steady_clock::now();
+    const uint64_t generation = Settings::environmentGeneration();
     KeptSettings& kept = keptSettings();
     std::lock_guard lock(kept.mutex);
-    // Read under the lock: the environment is walked while no other transfer does.
-    EnvironmentView environment = environmentView();
-    if (kept.values && sameEnvironment(kept.environment, environment)
+    if (kept.values && kept.environmentGeneration == generation
         && now - kept.readAt < std::chrono::duration<double>(kFileRecheckSeconds))
         return kept.values;
+    // Read under the lock: the environment is walked while no other transfer does.
+    EnvironmentView environment = environmentView();
     Values values;
     values.connectTimeout = Settings::duration(kEnvironmentNames[0], kDefaultConnectTimeout);
     values.stallTimeout = Settings::duration(kEnvironmentNames[1], kDefaultStallTimeout);
     values.caFile = Settings::string(kEnvironmentNames[2]);
     values.noProxy = proxyExclusions(environment);
-    for (size_t i = 0; i < environment.size(); ++i)
-        kept.environment[i] = environment[i] ? std::optional<std::string>(environment[i]) : std::nullopt;
+    kept.environmentGeneration = generation;
     kept.readAt = now;
     // A new object only when something changed: a handle set up for the old one still fits.
     if (!kept.values || kept.values->connectTimeout != values.connectTimeout

@@ -6,10 +6,10 @@
 //   QUILLVALE_CA_FILE          extra trusted certificates (PEM), besides the system store
 // A value that is not a positive number is ignored (the default is used).
 //
-// They are read together and kept: a change in the environment is seen at the next
-// transfer (so a test can change them between transfers), a change in the settings
-// file within a second. Transfers so cost no look at the settings file each, and one
-// walk through the environment.
+// They are read together, from the environment and the settings file, and kept for a
+// second: a change in either is seen by the transfers that start a second later at the
+// latest, and at once after Settings::environmentChanged() (which the tests' scoped
+// environment calls). A transfer so costs no look at the file nor the environment.
 
 #include <memory>
 #include <string>

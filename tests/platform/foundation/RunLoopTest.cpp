@@ -721,17 +721,29 @@ TEST(Foundation_RunLoop, WakeUpsEndOneWaitInAnEpollSetEachAndTheLoopSleepsAgain)
 // (one write wakes it: no futex), and each way of giving it work ends that sleep: a
 // block posted from another thread, a source signalled there, a timer coming due, a
 // descriptor source added there (the loop then waits on the descriptor too), stop().
-TEST(Foundation_RunLoop, ALoopWithoutDescriptorsSleepsInItsOwnSetAndEveryHandOverWakesIt)
+// How a loop without descriptor sources sleeps: in an epoll set of its own, or on its
+// condition variable when it cannot have one (out of descriptors).
+struct SleepCase {
+    const char* name;
+    bool onCondition;
+};
+
+class Foundation_RunLoopSleep : public ::testing::TestWithParam<SleepCase> { };
+
+TEST_P(Foundation_RunLoopSleep, ALoopWithoutDescriptorsSleepsAndEveryHandOverWakesIt)
 {
     RunLoop loop(platform::RealClock::instance());
+    if (GetParam().onCondition)
+        loop.sleepOnConditionForTesting();
     const double deadline = loop.now() + 60;
     const pid_t loopThread = ::gettid();
-    const std::initializer_list<long> epollWaits = { SYS_epoll_pwait2, SYS_epoll_wait };
-    // Runs `wake` on another thread once the loop sleeps in its set, and the loop until
-    // `done` holds.
+    const std::initializer_list<long> inSet = { SYS_epoll_pwait2, SYS_epoll_wait };
+    const std::initializer_list<long> onCondition = { SYS_futex };
+    const std::initializer_list<long> sleepCalls = GetParam().onCondition ? onCondition : inSet;
+    // Runs `wake` on another thread once the loop sleeps, and the loop until `done` holds.
     auto wakeWhenAsleep = [&](const std::function<void()>& wake, const std::function<bool()>& done) {
         std::thread waker([&] {
-            EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, epollWaits));
+            EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, sleepCalls));
             wake();
         });
         EXPECT_TRUE(loop.runUntil(done, deadline));
@@ -778,10 +790,10 @@ TEST(Foundation_RunLoop, ALoopWithoutDescriptorsSleepsInItsOwnSetAndEveryHandOve
         loop.removeSource(*piped);
     }
 
-    // Back in its own set (the wake-up count the poll() left behind taken on the way),
-    // a stop from another thread ends the run.
+    // Back to its own way of sleeping (the wake-up count the poll() left behind taken on
+    // the way), a stop from another thread ends the run.
     std::thread stopper([&] {
-        EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, epollWaits));
+        EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, sleepCalls));
         loop.stop();
     });
     loop.runUntilDate(deadline);
@@ -789,3 +801,7 @@ TEST(Foundation_RunLoop, ALoopWithoutDescriptorsSleepsInItsOwnSetAndEveryHandOve
     stopper.join();
     loop.removeSource(*source);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, Foundation_RunLoopSleep,
+    ::testing::Values(SleepCase { "InItsOwnSet", false }, SleepCase { "OnItsCondition", true }),
+    [](const ::testing::TestParamInfo<SleepCase>& info) { return std::string(info.param.name); });

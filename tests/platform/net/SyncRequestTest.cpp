@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -252,4 +253,31 @@ TEST(PlatformNet_SyncRequest, SettingsFileValuesReachTransfersAndAChangeIsSeenWi
     std::this_thread::sleep_for(std::chrono::duration<double>(HttpTransferSettings::kFileRecheckSeconds + 0.1));
     EXPECT_EQ(HttpTransferSettings::current().connectTimeout, 5);
     EXPECT_EQ(HttpTransferSettings::current().stallTimeout, HttpTransferSettings::kDefaultStallTimeout);
+}
+
+TEST(PlatformNet_SyncRequest, TransferSettingsAreKeptUntilTheEnvironmentIsSaidToChange)
+{
+    using platform::HttpTransferSettings;
+    testsupport::ScopedEnvironment environment;
+    environment.set("QUILLVALE_CONNECT_TIMEOUT", std::string("3"));
+    std::shared_ptr<const HttpTransferSettings::Values> first = HttpTransferSettings::shared();
+    EXPECT_EQ(first->connectTimeout, 3);
+    const auto readAt = std::chrono::steady_clock::now();
+
+    // Changed behind the settings' back: the kept values stand until the recheck...
+    ::setenv("QUILLVALE_CONNECT_TIMEOUT", "8", 1);
+    std::shared_ptr<const HttpTransferSettings::Values> kept = HttpTransferSettings::shared();
+    if (std::chrono::steady_clock::now() - readAt
+        < std::chrono::duration<double>(HttpTransferSettings::kFileRecheckSeconds)) {
+        EXPECT_EQ(kept, first);
+        EXPECT_EQ(kept->connectTimeout, 3);
+    }
+    // ...or until the change is announced, which is seen by the next transfer.
+    platform::Settings::environmentChanged();
+    std::shared_ptr<const HttpTransferSettings::Values> changed = HttpTransferSettings::shared();
+    EXPECT_EQ(changed->connectTimeout, 8);
+    EXPECT_NE(changed, first);
+    // Read again with nothing changed, the same object: handles set up for it still fit.
+    platform::Settings::environmentChanged();
+    EXPECT_EQ(HttpTransferSettings::shared(), changed);
 }
