@@ -54,7 +54,7 @@ TEST_F(StoreSampleData, TheServedStoreDataLoadsWhole)
     Ref<LStore> store = LStore::initSingletonWithData_dataService(records, m_service);
     EXPECT_EQ(m_trace.text().find("refused"), std::string::npos) << m_trace.text();
     EXPECT_EQ(m_trace.text().find("Undefined key"), std::string::npos) << m_trace.text();
-    EXPECT_EQ(store->allStoreObjects().size(), 25u);
+    EXPECT_EQ(store->allStoreObjects().size(), 32u);
 
     // The default houses, the expansion clearings the gameplay names, a locked pet.
     std::vector<std::string> defaults;

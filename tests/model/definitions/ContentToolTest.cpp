@@ -50,7 +50,7 @@ TEST(Definitions_ContentTool, PacksTheSampleContentAndTheProbeLoadsItCleanly)
     EXPECT_NE(report.find("GameplayDefaultDef                1"), std::string::npos) << report;
     EXPECT_NE(report.find("PlayerDefaultDef                  1"), std::string::npos) << report;
     EXPECT_NE(report.find("ColorDefaultDef                   9"), std::string::npos) << report;
-    for (const char* line : { "PetDef                            3", "SkinDef                          11",
+    for (const char* line : { "PetDef                            3", "SkinDef                          18",
              "TownExpansionDef                  5", "BuildingDefaultDef                6",
              "TownGridDef                       1", "DreamDelightPetDef                1",
              "StoreDefaultDef                   1", "StoreCategoryDef                  6",
