@@ -3,6 +3,7 @@
 #include "support/SampleStrings.h"
 
 #include "core/UIScreenHelpers.h"
+#include "model/definitions/LStringTable.h"
 #include "model/saved/QVBuildingModel.h"
 #include "town/QVEditModeViewController.h"
 #include "town/QVIsoViewController.h"
@@ -12,6 +13,7 @@
 #include "town/states/QVIsoStateFocus.h"
 #include "town/states/QVIsoStateStartup.h"
 #include "uilib/LFrame.h"
+#include "uilib/QVFontLabel.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -393,20 +395,21 @@ TEST_F(Town_Screen, EditModesHintRunsEdgeToEdgeAndItsTextKeepsClearOfTheDoneButt
     platform::DeviceProfile::reset();
 }
 
-// Every option of the opened tool bars takes a finger at its middle, on the phone and the
-// tablet: options opening out past their bars' frames took no touch at all.
+// Every option of the opened tool bars takes a finger at its middle and stands clear of the
+// pet-book button and its badge, on the phone and the tablet: options opening out past their
+// bars' frames took no touch at all, and the tablet's settings button covered the pet book.
 TEST_F(Town_Screen, EveryOpenedToolBarOptionTakesATouchAtItsMiddle)
 {
     platform::ManualClock clock { 100 };
     platform::Clock::ScopedOverride useClock { clock };
+    LStringTable::setSharedStrings(LStringTable::initWithStrings(testsupport::sampleStrings()));
     for (const bool tablet : { false, true }) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");
-        if (tablet) {
-            town->dispose();
-            platform::DeviceProfile::pin(platform::DeviceProfile::tablet());
-            town = makeRef<QVTownViewController>();
-            ASSERT_NE(town->view(), nullptr);
-        }
+        // A town of the device, its options named in the sample strings.
+        town->dispose();
+        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
+        town = makeRef<QVTownViewController>();
+        ASSERT_NE(town->view(), nullptr);
         town->menuButtonOutlet()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
         platform::RunLoop::main().runUntilDate(clock.now() + 3);
         ASSERT_EQ(town->toolBarState(), 0);
@@ -423,7 +426,21 @@ TEST_F(Town_Screen, EveryOpenedToolBarOptionTakesATouchAtItsMiddle)
             for (platform::View* view = hit; view && !onButton; view = view->superview())
                 onButton = view == &button;
             EXPECT_TRUE(onButton) << "no touch reaches the option at " << middle.x << ", " << middle.y;
+            Ref<QVFontLabel> label = option->buttonLabel();
+            ASSERT_TRUE(label && label->zFont());
+            EXPECT_LE(LFrame::sizeOfText_withZFont_constrainedToSize_lineBreakMode(
+                          label->text(), *label->zFont(), { 1000, 1000 }, platform::LineBreakMode::WordWrap)
+                          .width,
+                label->bounds().size.width)
+                << label->text() << " is cut off";
+            for (platform::View* petBook :
+                { static_cast<platform::View*>(town->goalsFrame()), static_cast<platform::View*>(town->goalBadge()) }) {
+                ASSERT_TRUE(petBook);
+                EXPECT_FALSE(shown.intersects(petBook->convertRect_toView(petBook->bounds(), &root)))
+                    << "the option covers the pet book at " << middle.x << ", " << middle.y;
+            }
         }
     }
+    LStringTable::setSharedStrings({});
     platform::DeviceProfile::reset();
 }
