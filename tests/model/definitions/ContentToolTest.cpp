@@ -71,7 +71,7 @@ TEST(Definitions_ContentTool, PacksTheSampleContentAndTheProbeLoadsItCleanly)
 // and 38 points left and 4 up in the 480 x 320 store, covers the grid and stays within the
 // store's sides (the tablet shows the store over the town, where a panel running past them
 // showed); the money and level bars are solid wherever their body is (the town showed through).
-TEST(Definitions_ContentTool, TheStorePanelStaysInTheStoreAndTheHudBarsAreSolid)
+TEST(Definitions_ContentTool, ThePanelsFitWhereTheScreensLayThemAndTheHudBarsAreSolid)
 {
     const std::filesystem::path out = packDir() / "art";
     int status = -1;
@@ -117,6 +117,15 @@ TEST(Definitions_ContentTool, TheStorePanelStaysInTheStoreAndTheHudBarsAreSolid)
             for (float y = 4; y <= barSize.height - 4; y += 1)
                 ASSERT_EQ(alphaAt(*bar, x, y), 255) << "see-through at " << x << ", " << y;
     }
+
+    // The train screen's plank runs along its whole strip (480 points, left-aligned), under
+    // the page badge, rather than standing as an empty board beside it.
+    Ref<platform::Image> plank = picture("Trains_Base");
+    ASSERT_TRUE(plank);
+    EXPECT_EQ(plank->size().width, 480);
+    const float middle = plank->size().height / 2;
+    for (float x = 4; x <= 476; x += 2)
+        ASSERT_EQ(alphaAt(*plank, x, middle), 255) << "no plank at " << x;
     std::filesystem::remove_all(out);
 }
 
