@@ -219,9 +219,10 @@ std::vector<ContentPicture> storePictures()
                                 c.fillEllipseInRect(Rect::make(x + 3, 2, 10, 8));
                             }
                         } });
-    // The sale badge the store's badge definitions name (a red star, white text); the page
-    // badge and the pet book's dream badge are drawn with the train screen's art.
-    pictures.push_back({ "Badge_Sale", 32, 28, [](GraphicsContext& c, float w, float h) {
+    // The sale badge the store's badge definitions name (a red star, white text), large
+    // enough to hold its word; the page badge and the pet book's dream badge are drawn with
+    // the train screen's art.
+    pictures.push_back({ "Badge_Sale", 44, 40, [](GraphicsContext& c, float w, float h) {
                             // A twelve-pointed red star.
                             const float cx = w / 2, cy = h / 2;
                             c.beginPath();
