@@ -2,7 +2,6 @@
 #include "app/QVRootViewController.h"
 #include "platform/ui/Window.h"
 
-#include "app/QVActivityOverlay.h"
 #include "app/QVAppLoader.h"
 #include "core/LLogMacro.h"
 #include "core/NSBundleVersion.h"
@@ -14,6 +13,7 @@
 #include "platform/foundation/SharedSlot.h"
 #include "platform/net/SyncRequest.h"
 #include "platform/ui/Screen.h"
+#include "widgets/QVViewController.h"
 
 namespace {
 

@@ -37,7 +37,7 @@ class LKeychainItemWrapper;
 class QVAppLoader;
 class QVLoadingViewController;
 class QVRootViewController;
-class QVActivityOverlay;
+class RQActivityIndicatorView;
 
 namespace platform {
 class Window;
@@ -147,8 +147,8 @@ public:
     bool isActivityIndicatorHidden() const;
     void showResumeIndicatorWithMessage(const std::string& message);
     void hideResumeActivityIndicator();
-    const Ref<QVActivityOverlay>& applicationIndicator() const { return m_activityIndicator; }
-    const Ref<QVActivityOverlay>& resumeIndicator() const { return m_resumeIndicator; }
+    const Ref<RQActivityIndicatorView>& applicationIndicator() const { return m_activityIndicator; }
+    const Ref<RQActivityIndicatorView>& resumeIndicator() const { return m_resumeIndicator; }
 
     // Player identity ("Game Center")
     static bool isGameCenterAPIAvailable();
@@ -167,6 +167,6 @@ private:
     bool m_resumingApp = false;
     bool m_pendingForceRelogon = false;
     Ref<platform::Timer> m_resumeTimer;
-    Ref<QVActivityOverlay> m_activityIndicator;
-    Ref<QVActivityOverlay> m_resumeIndicator;
+    Ref<RQActivityIndicatorView> m_activityIndicator;
+    Ref<RQActivityIndicatorView> m_resumeIndicator;
 };

@@ -4,7 +4,6 @@
 #include "app/QVAppDelegate.h"
 
 #include "app/LXPromo.h"
-#include "app/QVActivityOverlay.h"
 #include "app/QVAppLocationServices.h"
 #include "app/QVForegroundDecision.h"
 #include "app/QVLoadingViewController.h"
@@ -49,6 +48,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "screens/tutorial/QVTutorialOverlayServices.h"
+#include "widgets/QVViewController.h"
 #include "world/director/LGDirector.h"
 
 namespace {
@@ -367,41 +367,41 @@ void QVAppDelegate::resetTutorialOverlay()
 void QVAppDelegate::showActivityIndicatorWithMessage(const std::string& message)
 {
     if (!m_activityIndicator)
-        m_activityIndicator = makeRef<QVActivityOverlay>(rotatedApplicationFrame());
-    bool resumeShowing = m_resumeIndicator && !m_resumeIndicator->isDismissed();
+        m_activityIndicator = makeRef<RQActivityIndicatorView>(rotatedApplicationFrame());
+    bool resumeShowing = m_resumeIndicator && !m_resumeIndicator->dismissed();
     Ref<LViewController> town = platform::Services::get<QVTownScreenServices>()->townScreen();
     platform::View* host = town ? town->view() : (m_rootVC ? m_rootVC->view() : nullptr);
     if (host)
-        m_activityIndicator->showInView_withMessage(*host, message);
+        m_activityIndicator->showIndicatorViewWithMessage_inView(message, *host);
     m_activityIndicator->setHidden(resumeShowing);
 }
 
 void QVAppDelegate::hideActivityIndicator()
 {
     if (m_activityIndicator)
-        m_activityIndicator->dismiss();
+        m_activityIndicator->dismissIndicatorView();
 }
 
 bool QVAppDelegate::isActivityIndicatorHidden() const
 {
-    return !m_activityIndicator || m_activityIndicator->isDismissed() || m_activityIndicator->isHidden();
+    return !m_activityIndicator || m_activityIndicator->dismissed() || m_activityIndicator->isHidden();
 }
 
 void QVAppDelegate::showResumeIndicatorWithMessage(const std::string& message)
 {
     if (!m_resumeIndicator)
-        m_resumeIndicator = makeRef<QVActivityOverlay>(rotatedApplicationFrame());
-    if (m_activityIndicator && !m_activityIndicator->isDismissed() && !m_activityIndicator->isHidden())
+        m_resumeIndicator = makeRef<RQActivityIndicatorView>(rotatedApplicationFrame());
+    if (m_activityIndicator && !m_activityIndicator->dismissed() && !m_activityIndicator->isHidden())
         m_activityIndicator->setHidden(true);
     if (m_rootVC)
-        m_resumeIndicator->showInView_withMessage(*m_rootVC->view(), message);
+        m_resumeIndicator->showIndicatorViewWithMessage_inView(message, *m_rootVC->view());
 }
 
 void QVAppDelegate::hideResumeActivityIndicator()
 {
     if (m_resumeIndicator)
-        m_resumeIndicator->dismiss();
-    if (m_activityIndicator && !m_activityIndicator->isDismissed() && m_activityIndicator->isHidden())
+        m_resumeIndicator->dismissIndicatorView();
+    if (m_activityIndicator && !m_activityIndicator->dismissed() && m_activityIndicator->isHidden())
         m_activityIndicator->setHidden(false);
 }
 

@@ -4,9 +4,11 @@
 
 #include "../store/StoreGameFixture.h"
 #include "support/LayoutFiles.h"
+#include "support/SampleStrings.h"
 #include "support/ScopedEnvironment.h"
 
 #include "core/LAppStore.h"
+#include "model/definitions/LStringTable.h"
 #include "network/resources/LImageCache.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/PaymentQueue.h"
@@ -16,6 +18,7 @@
 #include "store/rewards/LUIReward.h"
 #include "store/screens/QVRewardDetailView.h"
 #include "store/screens/QVStoreItemCellView.h"
+#include "uilib/LFrame.h"
 #include "widgets/QVSimplePageView.h"
 #include "widgets/QVWidgetClasses.h"
 
@@ -122,6 +125,7 @@ TEST_F(StoreCells, EveryTextOfAPackCellIsInTheGamesFont)
 
 TEST_F(StoreCells, ALockedItemShowsItsRequirementsAndTheUnlockTagUntilItOpens)
 {
+    LStringTable::setSharedStrings(LStringTable::initWithStrings(testsupport::sampleStrings()));
     Ref<QVStoreItemCellView> view = cell();
     ASSERT_TRUE(view && view->itemLockLabel && view->priceFrame);
     Ref<LStoreItem> locked = item("house_pip_dream");
@@ -129,6 +133,12 @@ TEST_F(StoreCells, ALockedItemShowsItsRequirementsAndTheUnlockTagUntilItOpens)
     EXPECT_FALSE(view->itemLockLabel->isHidden());
     EXPECT_FALSE(view->itemLockLabel->text().empty());
     EXPECT_GE(view->priceFrame->tagType(), 5) << "the unlock tag";
+    // In the game's font (the platform's took its place), within its line.
+    ASSERT_TRUE(view->itemLockLabel->zFont()) << "the lock line falls back to the platform's font";
+    const platform::Size needed = LFrame::sizeOfText_withZFont_constrainedToSize_lineBreakMode(
+        view->itemLockLabel->text(), *view->itemLockLabel->zFont(), { 1000, 1000 }, platform::LineBreakMode::WordWrap);
+    EXPECT_LE(needed.width, view->itemLockLabel->frame().size.width);
+    EXPECT_LE(needed.height, view->itemLockLabel->frame().size.height);
     // The lock line stands clear of the name's backdrop (as tall as two lines of the name
     // can make it) and of the tag.
     ASSERT_TRUE(view->nameLabel);
@@ -152,6 +162,7 @@ TEST_F(StoreCells, ALockedItemShowsItsRequirementsAndTheUnlockTagUntilItOpens)
     EXPECT_FALSE(train->itemLockLabel->isHidden());
     EXPECT_FALSE(train->itemLockLabel->frame().intersects(train->nameLabel->frame()));
     EXPECT_FALSE(train->itemLockLabel->frame().intersects(train->priceFrame->frame()));
+    LStringTable::setSharedStrings({});
 }
 
 TEST_F(StoreCells, ASoldOutCellIgnoresTapsAndHidesItsInventoryBadgeUntilReconfigured)

@@ -73,7 +73,7 @@ protected:
         platform::DeviceProfile::reset();
     }
 
-    // Nine more trees, so the decorations fill three pages of four.
+    // Eight more trees, so the decorations fill five pages of four.
     static void moreDecorations()
     {
         Ref<LStoreCategory> decorations = LStore::sharedStore()->categoryForIdentifier("town_decoration");
@@ -228,11 +228,11 @@ TEST_F(StoreScreen, TheGridOpensOnTheFocusItemsPageOrTheFirstWhenTheCategoryDoes
         const char* focus;
         int32_t page;
     };
-    for (const Case& c : { Case { "deco_tree_9", 2 }, Case { "pet_mo", 0 }, Case { "", 0 } }) {
+    for (const Case& c : { Case { "deco_tree_9", 4 }, Case { "pet_mo", 0 }, Case { "", 0 } }) {
         Ref<QVStoreViewController> store = open("town_decoration", c.focus);
         QVStoreItemListView* grid = store->itemListView();
         ASSERT_NE(grid, nullptr);
-        EXPECT_EQ(grid->numExpectedPages(), 3);
+        EXPECT_EQ(grid->numExpectedPages(), 5);
         EXPECT_EQ(grid->centeredPageIndex(), c.page) << c.focus;
     }
 }

@@ -1,6 +1,9 @@
 #include "TownScreenTestSupport.h"
+#include "support/DeviceScreens.h"
+#include "support/SampleStrings.h"
 
 #include "core/UIScreenHelpers.h"
+#include "model/definitions/LStringTable.h"
 #include "model/saved/QVBuildingModel.h"
 #include "town/QVEditModeViewController.h"
 #include "town/QVIsoViewController.h"
@@ -9,8 +12,11 @@
 #include "town/states/QVIsoStateDefault.h"
 #include "town/states/QVIsoStateFocus.h"
 #include "town/states/QVIsoStateStartup.h"
+#include "uilib/LFrame.h"
+#include "uilib/QVFontLabel.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -337,4 +343,104 @@ TEST_F(Town_Screen, TheEditModeScreenAndTheWorldViewCoverTheWholeScreen)
     Ref<QVEditModeViewController> edit = makeRef<QVEditModeViewController>();
     EXPECT_EQ(edit->view()->frame(), screen);
     EXPECT_EQ(town->isoViewController()->view()->frame().size, screen.size);
+}
+
+// Edit mode's hint runs along the whole bottom of the screen, its done button stands on the
+// bar's right end inside the screen, and the hint's text (either help text, in its style)
+// keeps clear of the done button and the Hoplin and fits the bar, on the phone and the tablet.
+TEST_F(Town_Screen, EditModesHintRunsEdgeToEdgeAndItsTextKeepsClearOfTheDoneButton)
+{
+    struct Editing final : QVEditModeVCDelegate {
+        bool displayDoneButton() override { return true; }
+        std::string descriptionText() override { return text; }
+        void exitEditModeClicked() override { }
+        std::string text;
+    };
+    const platform::Value strings = testsupport::sampleStrings();
+    for (const bool tablet : { false, true }) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        testsupport::DeviceScreen device(tablet);
+        for (const char* key : { "editMode.editBuildingHelpText", "editMode.newBuildingHelpText" }) {
+            SCOPED_TRACE(key);
+            Editing editing;
+            editing.text = strings[key].stringValue();
+            Ref<QVEditModeViewController> edit = makeRef<QVEditModeViewController>();
+            ASSERT_NE(edit->view(), nullptr);
+            edit->setDelegate(&editing);
+            ASSERT_TRUE(edit->editDescriptionFrame() && edit->editDoneFrame() && edit->hoplinFrame());
+            const platform::Rect screen = edit->view()->bounds();
+            EXPECT_EQ(screen.size, device.screen.size);
+            LFrame& hint = *edit->editDescriptionFrame();
+            const platform::Rect bar = hint.frame(), done = edit->editDoneFrame()->frame();
+            EXPECT_EQ(bar.minX(), 0);
+            EXPECT_EQ(bar.maxX(), screen.maxX()) << "the hint reaches the screen's right edge";
+            EXPECT_LE(bar.maxY(), screen.maxY());
+            EXPECT_TRUE(bar.intersects(done)) << "the done button stands on the bar";
+            EXPECT_TRUE(done.minX() >= 0 && done.maxX() <= screen.maxX() && done.maxY() <= screen.maxY());
+
+            // Where the frame writes its text: from its margin and inset, to its margin.
+            const float left = float(hint.textHorizontalMargin + hint.textHorizontalInset);
+            const float width = bar.size.width - float(2 * hint.textHorizontalMargin + hint.textHorizontalInset);
+            const platform::Rect text = platform::Rect::make(bar.minX() + left, bar.minY(), width, bar.size.height);
+            EXPECT_GE(text.minX(), 0);
+            EXPECT_FALSE(text.intersects(done)) << "the text runs under the done button";
+            EXPECT_FALSE(text.intersects(edit->hoplinFrame()->frame())) << "the text runs under the Hoplin";
+            EXPECT_EQ(hint.text(), editing.text);
+            const platform::Size needed = LFrame::sizeOfText_withZFont_constrainedToSize_lineBreakMode(
+                hint.text(), *hint.getFont(), { width, 1000 }, platform::LineBreakMode::WordWrap);
+            EXPECT_LE(needed.height, bar.size.height);
+            edit->setDelegate(nullptr);
+        }
+    }
+    platform::DeviceProfile::reset();
+}
+
+// Every option of the opened tool bars takes a finger at its middle and stands clear of the
+// pet-book button and its badge, on the phone and the tablet: options opening out past their
+// bars' frames took no touch at all, and the tablet's settings button covered the pet book.
+TEST_F(Town_Screen, EveryOpenedToolBarOptionTakesATouchAtItsMiddle)
+{
+    platform::ManualClock clock { 100 };
+    platform::Clock::ScopedOverride useClock { clock };
+    LStringTable::setSharedStrings(LStringTable::initWithStrings(testsupport::sampleStrings()));
+    for (const bool tablet : { false, true }) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        // A town of the device, its options named in the sample strings.
+        town->dispose();
+        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
+        town = makeRef<QVTownViewController>();
+        ASSERT_NE(town->view(), nullptr);
+        town->menuButtonOutlet()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+        platform::RunLoop::main().runUntilDate(clock.now() + 3);
+        ASSERT_EQ(town->toolBarState(), 0);
+        platform::View& root = *town->view();
+        for (QVToolBarMenuOptionView* option : { town->storeButtonView(), town->giftingButtonView(),
+                 town->editButtonView(), town->settingsButtonView() }) {
+            ASSERT_TRUE(option && town->optionButton(option));
+            platform::View& button = *town->optionButton(option);
+            const platform::Rect shown = button.convertRect_toView(button.bounds(), &root);
+            const platform::Point middle { shown.minX() + shown.size.width / 2, shown.minY() + shown.size.height / 2 };
+            EXPECT_TRUE(middle.x > 0 && middle.x < root.bounds().size.width) << "on screen";
+            platform::View* hit = root.hitTest_withEvent(middle, nullptr);
+            bool onButton = false;
+            for (platform::View* view = hit; view && !onButton; view = view->superview())
+                onButton = view == &button;
+            EXPECT_TRUE(onButton) << "no touch reaches the option at " << middle.x << ", " << middle.y;
+            Ref<QVFontLabel> label = option->buttonLabel();
+            ASSERT_TRUE(label && label->zFont());
+            EXPECT_LE(LFrame::sizeOfText_withZFont_constrainedToSize_lineBreakMode(
+                          label->text(), *label->zFont(), { 1000, 1000 }, platform::LineBreakMode::WordWrap)
+                          .width,
+                label->bounds().size.width)
+                << label->text() << " is cut off";
+            for (platform::View* petBook :
+                { static_cast<platform::View*>(town->goalsFrame()), static_cast<platform::View*>(town->goalBadge()) }) {
+                ASSERT_TRUE(petBook);
+                EXPECT_FALSE(shown.intersects(petBook->convertRect_toView(petBook->bounds(), &root)))
+                    << "the option covers the pet book at " << middle.x << ", " << middle.y;
+            }
+        }
+    }
+    LStringTable::setSharedStrings({});
+    platform::DeviceProfile::reset();
 }

@@ -30,7 +30,7 @@ TEST(Travel_TrainScreenProbe, PlaysTheStationAndThePetBookOverTheTownAndWritesIt
     ASSERT_EQ(status, 0) << output;
     size_t at = 0;
     for (const char* line :
-        { "game server http", "the train screen shows", "the base board (80 x 33) shows whole above the tracks",
+        { "game server http", "the train screen shows", "the base board (480 x 33) shows whole above the tracks",
             "row 1: buy the lock", "press row 1 (buy the lock)", "tracks: 2", "press row 1 (buy a train)",
             "the add-train popup shows 2 trains", "2 of 2 train cells on their cards", "track 2 runs train_express",
             "the trip picker lists 1 pet(s)", "trip row: the tap hint (42 x 24) clears the title", "left for",

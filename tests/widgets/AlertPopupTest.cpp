@@ -8,6 +8,7 @@
 #include "uilib/LModalDialog.h"
 #include "widgets/QVAlertView.h"
 #include "widgets/QVGlobalWidgets.h"
+#include "widgets/QVViewController.h"
 #include "widgets/QVViewExtensions.h"
 #include "widgets/QVWidgetClasses.h"
 
@@ -273,4 +274,33 @@ TEST_F(Widgets_AlertPopup, TheSharedOkAlertNeverShowsWhatAnEarlierAlertLeft)
     second->okClicked();
     runTo(now() + 1);
     LModalDialog::resetRegister();
+}
+
+// The wait indicator the game shows over a screen (buying, a receipt being checked, resuming):
+// it covers the whole phone or tablet screen it is made for, dims it, and writes its message
+// below the spinner, both inside the screen; dismissing takes it away and says so.
+TEST(WaitIndicator, CoversTheScreenAndShowsItsMessageBelowTheSpinnerOnBothDevices)
+{
+    for (const Size screen : { Size { 480, 320 }, Size { 1024, 768 } }) {
+        SCOPED_TRACE(screen.width);
+        auto host = makeRef<View>(Rect::make(0, 0, screen.width, screen.height));
+        auto indicator = makeRef<RQActivityIndicatorView>(host->bounds());
+        indicator->showIndicatorViewWithMessage_inView("Loading...", *host);
+        ASSERT_EQ(indicator->superview(), host.get());
+        EXPECT_FALSE(indicator->dismissed());
+        EXPECT_EQ(indicator->frame(), host->bounds());
+        ASSERT_TRUE(indicator->backgroundColor());
+        EXPECT_FLOAT_EQ(indicator->backgroundColor()->alpha, 0.75f) << "dimmed, the screen still seen";
+        ASSERT_TRUE(indicator->activityIndicator() && indicator->activityLabel());
+        EXPECT_TRUE(indicator->activityIndicator()->isAnimating());
+        EXPECT_EQ(indicator->activityLabel()->text(), "Loading...");
+        const Rect spinner = indicator->activityIndicator()->frame(), label = indicator->activityLabel()->frame();
+        EXPECT_FLOAT_EQ(spinner.minX() + spinner.size.width / 2, screen.width / 2);
+        EXPECT_GE(label.minY(), spinner.maxY()) << "the message below the spinner";
+        EXPECT_TRUE(label.minX() >= 0 && label.maxX() <= screen.width && label.maxY() <= screen.height);
+        indicator->dismissIndicatorView();
+        EXPECT_TRUE(indicator->dismissed());
+        EXPECT_EQ(indicator->superview(), nullptr);
+        EXPECT_FALSE(indicator->activityIndicator()->isAnimating());
+    }
 }

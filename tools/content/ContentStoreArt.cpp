@@ -152,16 +152,20 @@ std::vector<ContentPicture> storePictures()
                                     c.fillRect(Rect::make(x + h / 2, 0, 18, h));
                             } });
     }
-    // The panel the grid lies on. The screen places it centred and 38 points left, and the
-    // grid's four columns reach both edges of the screen: it is wide enough to run past both
-    // (its rounded ends stay off screen), starts right under the header and is opaque, so
-    // the backdrop's stripes stay behind it.
-    pictures.push_back({ "Store_MenuPanel", 600, 232, [](GraphicsContext& c, float w, float h) {
-                            roundedFill(c, Rect::make(0, 0, w, h), 16, storeRGB(255, 255, 255));
-                            roundedFill(c, Rect::make(5, 5, w - 10, h - 10), 12, storeRGB(250, 240, 214));
+    // The panel the grid lies on. The screen places the picture centred and 38 points left
+    // and 4 up, so a picture 76 points wider than the screen ends at the screen's right edge:
+    // the panel is drawn in its right 480 points, from the screen's left edge to its right
+    // one (the tablet shows the store in the middle of its screen, and a panel past the
+    // store's sides stood out over the town), and the 76 points off its left are left clear.
+    // It starts right under the header, reaches the category buttons and is opaque, so the
+    // backdrop's stripes stay behind it.
+    pictures.push_back({ "Store_MenuPanel", 556, 232, [](GraphicsContext& c, float w, float h) {
+                            const float left = w - 480;
+                            roundedFill(c, Rect::make(left, 0, w - left, h), 12, storeRGB(255, 255, 255));
+                            roundedFill(c, Rect::make(left + 5, 5, w - left - 10, h - 10), 9, storeRGB(250, 240, 214));
                             // A soft shade under the top rim.
                             c.setFillColor(storeRGB(232, 218, 186));
-                            c.fillRect(Rect::make(16, 5, w - 32, 3));
+                            c.fillRect(Rect::make(left + 14, 5, w - left - 28, 3));
                         } });
     // The ring around the chosen category's button.
     pictures.push_back({ "Store_Focus", 64, 64, [](GraphicsContext& c, float w, float h) {
@@ -215,9 +219,10 @@ std::vector<ContentPicture> storePictures()
                                 c.fillEllipseInRect(Rect::make(x + 3, 2, 10, 8));
                             }
                         } });
-    // The sale badge the store's badge definitions name (a red star, white text); the page
-    // badge and the pet book's dream badge are drawn with the train screen's art.
-    pictures.push_back({ "Badge_Sale", 32, 28, [](GraphicsContext& c, float w, float h) {
+    // The sale badge the store's badge definitions name (a red star, white text), large
+    // enough to hold its word; the page badge and the pet book's dream badge are drawn with
+    // the train screen's art.
+    pictures.push_back({ "Badge_Sale", 44, 40, [](GraphicsContext& c, float w, float h) {
                             // A twelve-pointed red star.
                             const float cx = w / 2, cy = h / 2;
                             c.beginPath();

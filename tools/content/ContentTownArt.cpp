@@ -411,6 +411,134 @@ void drawFountain(Canvas& c)
     }
 }
 
+// The decorations that later levels open, each a small thing for a park.
+
+// A box of `height` pixels on the footprint: its two front walls and its top.
+void box(Canvas& c, const Footprint& f, float height, RGBA colour)
+{
+    c.polygon({ f.left, f.bottom, onWall(f.left, f.bottom, 1, height), onWall(f.left, f.bottom, 0, height) },
+        shade(colour, 1.0f));
+    c.polygon({ f.bottom, f.right, onWall(f.bottom, f.right, 1, height), onWall(f.bottom, f.right, 0, height) },
+        shade(colour, 0.75f));
+    c.polygon(f.raised(height).points(), shade(colour, 1.2f));
+}
+
+void drawFlowerbed(Canvas& c)
+{
+    const Footprint f = Footprint::of(c, 1, 1, 0.85f);
+    groundShadow(c, f);
+    box(c, f, 8, rgb(170, 150, 130));
+    const Footprint soil = Footprint::of(c, 1, 1, 0.68f).raised(8);
+    c.polygon(soil.points(), rgb(110, 75, 45));
+    const RGBA blooms[] = { rgb(235, 70, 90), rgb(250, 210, 60), rgb(240, 140, 200), rgb(250, 250, 250) };
+    int n = 0;
+    for (float u = 0.2f; u < 0.9f; u += 0.3f)
+        for (float v = 0.2f; v < 0.9f; v += 0.3f) {
+            const P q = lerp(lerp(soil.top, soil.right, u), lerp(soil.left, soil.bottom, u), v);
+            c.ellipse({ q.x, q.y - 3 }, 7, 4, rgb(60, 140, 60));
+            c.ellipse({ q.x, q.y - 7 }, 5, 4, blooms[n++ % 4]);
+        }
+}
+
+void drawBench(Canvas& c)
+{
+    const Footprint f = Footprint::of(c, 1, 1, 0.9f);
+    const P a = lerp(f.left, f.centre(), 0.35f), b = lerp(f.bottom, f.centre(), 0.35f);
+    const P back { 12, -6 }; // towards the footprint's back corner
+    const RGBA wood = rgb(170, 110, 60), iron = rgb(60, 60, 70);
+    c.ellipse(lerp(a, b, 0.5f), 40, 12, rgb(30, 60, 20, 70));
+    for (P leg : { a, b, P { a.x + back.x, a.y + back.y }, P { b.x + back.x, b.y + back.y } })
+        c.line(leg, { leg.x, leg.y - 16 }, 3, iron);
+    const P s0 = onWall(a, b, 0, 16), s1 = onWall(a, b, 1, 16);
+    const P t0 { s0.x + back.x, s0.y + back.y }, t1 { s1.x + back.x, s1.y + back.y };
+    c.polygon({ t0, t1, { t1.x, t1.y - 22 }, { t0.x, t0.y - 22 } }, shade(wood, 0.8f));
+    c.line({ t0.x, t0.y - 11 }, { t1.x, t1.y - 11 }, 2, shade(wood, 0.6f));
+    c.polygon({ s0, s1, t1, t0 }, wood);
+    c.polygon({ s0, s1, { s1.x, s1.y + 4 }, { s0.x, s0.y + 4 } }, shade(wood, 0.7f));
+}
+
+void drawLampPost(Canvas& c)
+{
+    // Standing a little in front of the cell's middle, like the tree, so its lantern stays
+    // in the frame.
+    const P m { c.width() / 2, c.height() / 2 + 14 };
+    const RGBA iron = rgb(50, 55, 70);
+    c.ellipse({ m.x + 4, m.y + 2 }, 16, 6, rgb(30, 60, 20, 80));
+    c.ellipse(m, 10, 5, iron);
+    c.rect(m.x - 3, m.y - 42, 6, 42, iron);
+    c.ellipse({ m.x, m.y - 50 }, 16, 16, rgb(255, 240, 150, 90));
+    c.rect(m.x - 7, m.y - 57, 14, 15, rgb(255, 225, 110));
+    c.line({ m.x - 8, m.y - 42 }, { m.x + 8, m.y - 42 }, 3, iron);
+    c.polygon({ { m.x - 10, m.y - 57 }, { m.x + 10, m.y - 57 }, { m.x, m.y - 64 } }, iron);
+}
+
+void drawHedge(Canvas& c)
+{
+    const Footprint f = Footprint::of(c, 1, 1, 0.85f);
+    groundShadow(c, f);
+    const RGBA leaf = rgb(50, 120, 50);
+    box(c, f, 26, leaf);
+    const Footprint top = f.raised(26);
+    for (float u = 0.15f; u < 0.95f; u += 0.23f) {
+        const P edge = lerp(top.left, top.bottom, u), side = lerp(top.bottom, top.right, u);
+        c.ellipse({ edge.x, edge.y + 6 }, 6, 4, shade(leaf, 1.35f));
+        c.ellipse({ side.x, side.y + 8 }, 6, 4, shade(leaf, 0.95f));
+    }
+}
+
+void drawStatue(Canvas& c)
+{
+    const Footprint f = Footprint::of(c, 2, 2, 0.55f);
+    groundShadow(c, Footprint::of(c, 2, 2, 0.7f));
+    box(c, f, 30, rgb(175, 175, 185));
+    const P m = f.raised(30).centre();
+    const RGBA stone = rgb(205, 205, 215), dark = rgb(160, 160, 172);
+    // A sitting bunny in stone.
+    c.ellipse({ m.x, m.y - 22 }, 26, 24, dark);
+    c.ellipse({ m.x - 2, m.y - 24 }, 24, 22, stone);
+    c.ellipse({ m.x + 4, m.y - 56 }, 16, 14, stone);
+    c.ellipse({ m.x - 2, m.y - 84 }, 5, 16, dark);
+    c.ellipse({ m.x + 10, m.y - 84 }, 5, 16, stone);
+    c.ellipse({ m.x + 10, m.y - 58 }, 3, 3, dark);
+}
+
+void drawPond(Canvas& c)
+{
+    const Footprint f = Footprint::of(c, 2, 2, 0.9f);
+    const P m = f.centre();
+    c.ellipse({ m.x + 4, m.y + 4 }, 84, 40, rgb(30, 60, 20, 70));
+    c.ellipse(m, 82, 40, rgb(150, 140, 120));
+    c.ellipse({ m.x, m.y - 2 }, 72, 34, rgb(60, 130, 200));
+    c.ellipse({ m.x - 20, m.y - 10 }, 28, 9, rgb(130, 190, 240));
+    for (P pad : { P { m.x + 24, m.y + 6 }, P { m.x - 30, m.y + 12 }, P { m.x + 6, m.y - 18 } }) {
+        c.ellipse(pad, 10, 5, rgb(70, 160, 70));
+        c.ellipse({ pad.x + 3, pad.y - 2 }, 3, 2, rgb(245, 150, 190));
+    }
+    for (int i = 0; i < 4; ++i) {
+        const P reed = lerp(f.right, f.bottom, 0.15f + 0.08f * float(i));
+        c.line({ reed.x - 20, reed.y - 6 }, { reed.x - 22 + float(i) * 2, reed.y - 40 }, 2, rgb(80, 130, 50));
+    }
+}
+
+void drawGazebo(Canvas& c)
+{
+    const Footprint f = Footprint::of(c, 2, 2, 0.7f);
+    groundShadow(c, f);
+    box(c, f, 8, rgb(200, 185, 160));
+    const Footprint floor = f.raised(8), eaves = f.raised(62);
+    const RGBA post = rgb(250, 245, 235), roof = rgb(70, 130, 120);
+    for (P corner : { floor.top, floor.left, floor.right })
+        c.line(corner, { corner.x, corner.y - 54 }, 5, shade(post, 0.85f));
+    const P apex { eaves.centre().x, eaves.centre().y - 46 };
+    c.polygon({ eaves.left, eaves.top, apex }, shade(roof, 0.7f));
+    c.polygon({ eaves.top, eaves.right, apex }, shade(roof, 0.6f));
+    c.line(floor.bottom, { floor.bottom.x, floor.bottom.y - 54 }, 5, post);
+    c.polygon({ eaves.left, eaves.bottom, apex }, shade(roof, 1.1f));
+    c.polygon({ eaves.bottom, eaves.right, apex }, shade(roof, 0.85f));
+    c.line(eaves.left, eaves.bottom, 3, post);
+    c.line(eaves.bottom, eaves.right, 3, post);
+}
+
 void drawCheckinHole(Canvas& c)
 {
     const Footprint f = Footprint::of(c, 2, 2, 0.9f);
@@ -803,6 +931,13 @@ const std::map<std::string, Painter>& townPainters()
         p["carrot_stand"] = drawCarrotStand;
         p["tree"] = [](Canvas& c) { tree(c, { c.width() / 2, c.height() / 2 + 18 }, 0.55f); };
         p["fountain"] = drawFountain;
+        p["flowerbed"] = drawFlowerbed;
+        p["bench"] = drawBench;
+        p["lamp_post"] = drawLampPost;
+        p["hedge"] = drawHedge;
+        p["statue"] = drawStatue;
+        p["pond"] = drawPond;
+        p["gazebo"] = drawGazebo;
         p["airport"] = [](Canvas& c) {
             // The station: a long hall with a clock and a platform along its front.
             const Footprint f = Footprint::of(c, 4, 3, 0.86f);
@@ -980,7 +1115,8 @@ namespace {
 bool isBuildingPicture(const std::string& name)
 {
     static const std::set<std::string> buildings = { "cottage", "house_surprise", "pip_dream_house", "bakery",
-        "carrot_stand", "tree", "fountain", "airport", "post_office", "checkin_hole", "expansion", "1x1", "2x2" };
+        "carrot_stand", "tree", "fountain", "flowerbed", "bench", "lamp_post", "hedge", "statue", "pond", "gazebo",
+        "airport", "post_office", "checkin_hole", "expansion", "1x1", "2x2" };
     return buildings.contains(name) || name.starts_with("constructionSite_") || name.starts_with("road_dirt");
 }
 

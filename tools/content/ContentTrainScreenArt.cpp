@@ -109,7 +109,9 @@ void trackTile(GraphicsContext& c, float w, float h)
     c.fillRect(Rect::make(0, h * 0.38f, w, h * 0.12f));
 }
 
-// The wooden board in the strip between the header and the tracks, under the page badge.
+// The wooden plank along the strip between the header and the tracks (the panel the screen
+// lays there, aligned left), the page badge standing on it: drawn as a board of 80 points it
+// was an empty sign beside the badge.
 void panel(GraphicsContext& c, float w, float h)
 {
     roundedBox(c, Rect::make(2, 2, w - 4, h - 4), 8, rgb(150, 105, 60), rgb(95, 60, 30), 3);
@@ -403,7 +405,7 @@ std::vector<ContentPicture> pictures()
         { "Trains_TunnelPiece2", 30, 60, [](GraphicsContext& c, float w, float h) { endCap(c, w, h, false); } },
         { "Trains_RollingHillsTile", 64, 32, hillsTile },
         { "Trains_TrackTile", 32, 16, trackTile },
-        { "Trains_Base", 80, 33, panel },
+        { "Trains_Base", 480, 33, panel },
         { "Trains_Title", 40, 40, titleBanner },
         { "Trains_Journeys", 60, 60, journeys },
         { "Icon_ArrowUp", 32, 32, [](GraphicsContext& c, float w, float h) { arrow(c, w, h, true); } },

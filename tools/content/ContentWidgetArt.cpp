@@ -251,8 +251,9 @@ std::vector<ContentPicture> pictures()
         { "Store_SoftCurrencyPriceTag_Locked", 90, 30, tagOf(softFill, softEdge, true) },
         { "Store_HardCurrencyPriceTag_Locked", 90, 30, tagOf(hardFill, hardEdge, true) },
         { "Store_LockedPriceTag", 90, 30, tagOf(greyFill, greyEdge, true) },
-        { "Store_Bar_Currency", 250, 30, [](auto& c, float w, float h) { bar(c, w, h, rgb(40, 110, 170, 0.85f)); } },
-        { "HUD_Bar_Level", 170, 30, [](auto& c, float w, float h) { bar(c, w, h, rgb(40, 110, 170, 0.85f)); } },
+        // The HUD's bars are solid: the town scrolling under them shows through nowhere.
+        { "Store_Bar_Currency", 250, 30, [](auto& c, float w, float h) { bar(c, w, h, rgb(40, 110, 170)); } },
+        { "HUD_Bar_Level", 170, 30, [](auto& c, float w, float h) { bar(c, w, h, rgb(40, 110, 170)); } },
         { "Icon_Xp", 30, 30, [](auto& c, float w, float h) { star(c, w, h, rgb(255, 210, 60)); } },
         { "HUD_CheckIn", 44, 44, checkIn },
         { "UI_Collections", 44, 44, collections },

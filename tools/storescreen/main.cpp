@@ -404,18 +404,22 @@ private:
         say("now " + balances());
         m_town.switchToDefaultState();
     }
+    // The items a level screen shows as unlocked, each with its picture.
+    void reportUnlocks(QVPlayerLevelBaseVC& screen)
+    {
+        for (int64_t tag = 1; tag <= 4; ++tag)
+            if (LFrame* frame = screen.unlockFrame(tag); frame && !frame->isHidden())
+                say(platform::stringWithFormat("unlock frame %lld shows %@", (long long)tag,
+                    frame->image() ? platform::stringWithFormat("a picture %.0f x %.0f",
+                        double(frame->image()->size().width), double(frame->image()->size().height))
+                                   : std::string("no picture")));
+    }
     void levelOk()
     {
         auto* screen = dynamic_cast<QVLevelUpViewController*>(topMenu());
         if (!screen)
             return say("no level-up screen is showing");
-        // The items the level unlocks, each with its picture.
-        for (int64_t tag = 1; tag <= 4; ++tag)
-            if (LFrame* frame = screen->unlockFrame(tag); frame && !frame->isHidden())
-                say(platform::stringWithFormat("unlock frame %lld shows %@", (long long)tag,
-                    frame->image() ? platform::stringWithFormat("a picture %.0f x %.0f",
-                        double(frame->image()->size().width), double(frame->image()->size().height))
-                                   : std::string("no picture")));
+        reportUnlocks(*screen);
         say(platform::stringWithFormat("OK on the level-up screen of level %u", screen->level() + 1));
         screen->okClicked();
         later(0.7, [this] {
@@ -428,8 +432,12 @@ private:
     {
         say("tap the level display");
         m_town.levelInfoClicked();
-        later(0.1,
-            [this] { say(dynamic_cast<QVPlayerLevelVC*>(topMenu()) ? "the level popup shows" : "no level popup"); });
+        later(0.1, [this] {
+            auto* popup = dynamic_cast<QVPlayerLevelVC*>(topMenu());
+            say(popup ? "the level popup shows" : "no level popup");
+            if (popup)
+                reportUnlocks(*popup);
+        });
     }
     void closePopup()
     {

@@ -99,6 +99,8 @@ void QVStoreItemCellView::doOneTimeInit()
         itemLockLabel->setNumberOfLines(2);
         itemLockLabel->setHidden(true);
         itemLockLabel->setTextColor(Color { 150.0f / 255, 25.0f / 255, 33.0f / 255, 1 });
+        // The lock's requirements in the game's font like the name above them.
+        itemLockLabel->setZFont(QVUIConstants::defaultFontOfSize(14));
     }
     if (priceFrame)
         priceFrame->setDelegate(this);

@@ -3,6 +3,7 @@
 #include "support/ShellCommand.h"
 
 #include "platform/foundation/FileUtil.h"
+#include "platform/graphics/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST(Definitions_ContentTool, PacksTheSampleContentAndTheProbeLoadsItCleanly)
     EXPECT_NE(report.find("GameplayDefaultDef                1"), std::string::npos) << report;
     EXPECT_NE(report.find("PlayerDefaultDef                  1"), std::string::npos) << report;
     EXPECT_NE(report.find("ColorDefaultDef                   9"), std::string::npos) << report;
-    for (const char* line : { "PetDef                            3", "SkinDef                          11",
+    for (const char* line : { "PetDef                            3", "SkinDef                          18",
              "TownExpansionDef                  5", "BuildingDefaultDef                6",
              "TownGridDef                       1", "DreamDelightPetDef                1",
              "StoreDefaultDef                   1", "StoreCategoryDef                  6",
@@ -64,6 +65,68 @@ TEST(Definitions_ContentTool, PacksTheSampleContentAndTheProbeLoadsItCleanly)
     std::string missing = run(probe + " --def TaskDef no_such_task", &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(missing.find("definition TaskDef:no_such_task: not found"), std::string::npos) << missing;
+}
+
+// The art the screens lay out by rule, as the tool draws it: the store's panel, placed centred
+// and 38 points left and 4 up in the 480 x 320 store, covers the grid and stays within the
+// store's sides (the tablet shows the store over the town, where a panel running past them
+// showed); the money and level bars are solid wherever their body is (the town showed through).
+TEST(Definitions_ContentTool, ThePanelsFitWhereTheScreensLayThemAndTheHudBarsAreSolid)
+{
+    const std::filesystem::path out = packDir() / "art";
+    int status = -1;
+    std::string packed = run(std::string(QV_CONTENT_TOOL) + " --out " + testsupport::shellQuoted(out), &status);
+    ASSERT_EQ(status, 0) << packed;
+    auto picture = [&](const char* name) -> Ref<platform::Image> {
+        platform::Expected<std::vector<uint8_t>> bytes
+            = platform::readFile(out / "ui_assets-hd" / (std::string(name) + ".png"));
+        EXPECT_TRUE(bytes.hasValue()) << name;
+        if (!bytes)
+            return nullptr;
+        platform::Expected<Ref<platform::Image>> image = platform::Image::decode(*bytes, 2);
+        EXPECT_TRUE(image.hasValue()) << name;
+        return image ? *image : nullptr;
+    };
+    auto alphaAt = [](const platform::Image& image, float x, float y) {
+        const uint32_t px = uint32_t(x * image.scale()), py = uint32_t(y * image.scale());
+        return image.pixels()[(size_t(py) * image.pixelWidth() + px) * 4 + 3];
+    };
+
+    Ref<platform::Image> panel = picture("Store_MenuPanel");
+    ASSERT_TRUE(panel);
+    const platform::Size size = panel->size();
+    const float left = (480 - size.width) / 2 - 38, top = (320 - size.height) / 2 - 4;
+    for (float x = 0.25f; x < size.width; x += 0.5f)
+        for (float y = 0.25f; y < size.height; y += 0.5f)
+            if (alphaAt(*panel, x, y) != 0) {
+                ASSERT_GE(left + x, 0) << "drawn left of the store at " << x << ", " << y;
+                ASSERT_LE(left + x, 480) << "drawn right of the store at " << x << ", " << y;
+            }
+    // The grid's cells (40 to 244 points down, the store's width), inside the panel's rim.
+    for (float x = 12; x <= 468; x += 4)
+        for (float y = 52; y <= 232; y += 4)
+            ASSERT_EQ(alphaAt(*panel, x - left, y - top), 255) << "open under the grid at " << x << ", " << y;
+
+    for (const char* name : { "Store_Bar_Currency", "HUD_Bar_Level" }) {
+        SCOPED_TRACE(name);
+        Ref<platform::Image> bar = picture(name);
+        ASSERT_TRUE(bar);
+        const platform::Size barSize = bar->size();
+        // Inside the rounded ends and the rim.
+        for (float x = barSize.height / 2; x <= barSize.width - barSize.height / 2; x += 1)
+            for (float y = 4; y <= barSize.height - 4; y += 1)
+                ASSERT_EQ(alphaAt(*bar, x, y), 255) << "see-through at " << x << ", " << y;
+    }
+
+    // The train screen's plank runs along its whole strip (480 points, left-aligned), under
+    // the page badge, rather than standing as an empty board beside it.
+    Ref<platform::Image> plank = picture("Trains_Base");
+    ASSERT_TRUE(plank);
+    EXPECT_EQ(plank->size().width, 480);
+    const float middle = plank->size().height / 2;
+    for (float x = 4; x <= 476; x += 2)
+        ASSERT_EQ(alphaAt(*plank, x, middle), 255) << "no plank at " << x;
+    std::filesystem::remove_all(out);
 }
 
 TEST(Definitions_ContentTool, RefusesAPackWithADanglingReferenceNamingTheRecord)
