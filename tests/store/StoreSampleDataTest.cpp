@@ -13,7 +13,6 @@
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 
-#include <ctime>
 #include <filesystem>
 #include <httplib.h>
 #include <sys/wait.h>
@@ -81,46 +80,14 @@ TEST_F(StoreSampleData, TheServedStoreDataLoadsWhole)
     EXPECT_TRUE(kiki->purchaseWithContext(level3));
     EXPECT_EQ(m_service->player->hardCash(), 75);
 
-    // While the promotion is on (it runs around the day the build packed the content); the
-    // packs list by sort index.
-    Ref<LStorePromotion> sale = store->promotionWithIdentifier("spring_sale");
-    ASSERT_TRUE(sale && sale->startTime() && sale->endTime());
-    m_service->now = sale->startTime()->secondsSince1970 + 3600;
+    // The promotion is on now; the packs list by sort index.
+    m_service->now = storeDate("06/01/2030");
     EXPECT_EQ(store->storeObjectForIdentifier("deco_fountain")->price()->amountValue(), 6);
     EXPECT_EQ(store->storeObjectsWithActivePromotionBadge("sale").size(), 1u);
     ASSERT_EQ(store->currencyPacks().size(), 2u);
     EXPECT_EQ(store->currencyPacks()[0]->hardCurrency(), 20);
     EXPECT_TRUE(store->currencyPackForAppStoreIdentifier("org.example.quillvale.currency.coins_small"));
     EXPECT_EQ(store->featuredStoreObjects().size(), 2u);
-}
-
-// The sample sale, which the welcome message counts down to, is on for a game started from a
-// fresh pack and ends within days of it: a fixed end years ahead counted down from six digits
-// of hours. The dates are written when the tool packs, as the store data writes them.
-TEST_F(StoreSampleData, TheSampleSaleIsOnWhenPackedAndEndsWithinAWeek)
-{
-    testsupport::TemporaryFolder out("sale-pack");
-    const double packed = double(std::time(nullptr));
-    int status = -1;
-    std::string output
-        = testsupport::runShellCommand(std::string(QV_CONTENT_TOOL) + " --out " + testsupport::shellQuoted(out.string())
-                + " --content " + testsupport::shellQuoted(testsupport::sourceTreePath("content")) + " 2>&1",
-            &status);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(out / "StoreResources.json.gz");
-    ASSERT_TRUE(bytes.hasValue());
-    platform::Value records = sampleStoreRecordsFrom(std::string(bytes->begin(), bytes->end()));
-    Ref<LStore> store = LStore::initSingletonWithData_dataService(records, m_service);
-    Ref<LStorePromotion> sale = store->promotionWithIdentifier("spring_sale");
-    ASSERT_TRUE(sale && sale->startTime() && sale->endTime());
-    const double start = sale->startTime()->secondsSince1970, end = sale->endTime()->secondsSince1970;
-    const double day = 86400;
-    EXPECT_LE(start, packed - day / 2) << "on since the day before";
-    EXPECT_GE(end, packed + 6 * day) << "ends in days";
-    EXPECT_LE(end, packed + 8 * day) << "not in years";
-    m_service->now = packed;
-    EXPECT_TRUE(sale->isActive());
-    EXPECT_EQ(store->storeObjectForIdentifier("deco_fountain")->price()->amountValue(), 6);
 }
 
 // The content tool refuses store data the game could not use, naming the record.
@@ -145,8 +112,6 @@ TEST_F(StoreSampleData, TheContentToolRefusesDamagedStoreData)
         { R"([{"class": "item", "identifier": "house_ghost", "category_name": "housing"}])",
             "no \"HousingDef\" of that identifier" },
         { R"([])", "GameplayDefaultDef:default names the store object \"clear_expansion_1\"" },
-        { R"([{"class": "promotion", "identifier": "p", "end_time": "packing day + a week"}])",
-            "store record 0: \"end_time\" is \"packing day + a week\", not \"packing day\"" },
     };
     for (const Case& c : cases) {
         testsupport::TemporaryFolder sources("store-content");

@@ -7,9 +7,6 @@
 #include "platform/foundation/Format.h"
 
 #include <algorithm>
-#include <charconv>
-#include <ctime>
-#include <optional>
 #include <set>
 #include <utility>
 
@@ -87,65 +84,6 @@ platform::Expected<void> writeRigContent(const fs::path& outDir, std::vector<std
     return {};
 }
 
-// A store date written relative to the day the content is packed: "packing day", "packing
-// day + N" or "packing day - N" (N whole days). The sample's sale runs around the day it is
-// packed, so a player starting today sees it on, ending in days rather than years. Answers
-// the date as the store data writes it ("MM/dd/yyyy", local time), or nothing when the text
-// is not such a date (then it is kept as written).
-std::optional<std::string> packingDayDate(const std::string& text, std::time_t packedAt)
-{
-    static constexpr std::string_view kPrefix = "packing day";
-    if (!text.starts_with(kPrefix))
-        return std::nullopt;
-    std::string_view rest = std::string_view(text).substr(kPrefix.size());
-    int days = 0;
-    if (!rest.empty()) {
-        if (rest.size() < 4 || rest[0] != ' ' || (rest[1] != '+' && rest[1] != '-') || rest[2] != ' ')
-            return std::nullopt;
-        std::string_view number = rest.substr(3);
-        auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), days);
-        if (error != std::errc() || end != number.data() + number.size())
-            return std::nullopt;
-        if (rest[1] == '-')
-            days = -days;
-    }
-    std::tm day {};
-    localtime_r(&packedAt, &day);
-    day.tm_mday += days; // mktime carries it into the month and year
-    day.tm_hour = 12; // away from daylight-saving changes at midnight
-    day.tm_min = day.tm_sec = 0;
-    day.tm_isdst = -1;
-    std::mktime(&day);
-    char written[16];
-    std::strftime(written, sizeof written, "%m/%d/%Y", &day);
-    return std::string(written);
-}
-
-// The store records with every "start_time" and "end_time" written relative to the packing
-// day turned into dates; an unreadable relative date is an error naming the record.
-platform::Expected<platform::Value> withPackingDayDates(
-    const platform::Value& records, std::time_t packedAt, const fs::path& file)
-{
-    platform::Value resolved = platform::Value::array();
-    for (size_t index = 0; index < records.size(); ++index) {
-        platform::Value record = records.at(index);
-        for (const char* key : { "start_time", "end_time" }) {
-            const platform::Value& value = record[key];
-            if (!value.isString() || !value.stringValue().starts_with("packing day"))
-                continue;
-            std::optional<std::string> date = packingDayDate(value.stringValue(), packedAt);
-            if (!date)
-                return packError(platform::stringWithFormat(
-                    "%@: store record %zu: \"%@\" is \"%@\", not \"packing day\", \"packing day + N\" or "
-                    "\"packing day - N\"",
-                    file.string(), index, key, value.stringValue()));
-            record.set(key, platform::Value(*date));
-        }
-        resolved.append(std::move(record));
-    }
-    return resolved;
-}
-
 } // namespace
 
 platform::Expected<ContentPack> ContentPack::read(const fs::path& contentDir)
@@ -183,10 +121,7 @@ platform::Expected<ContentPack> ContentPack::read(const fs::path& contentDir)
             return store.error();
         if (!store->isArray())
             return packError(storeFile.string() + ": the root must be an array of store records");
-        platform::Expected<platform::Value> dated = withPackingDayDates(*store, std::time(nullptr), storeFile);
-        if (!dated)
-            return dated.error();
-        pack.m_store = std::move(*dated);
+        pack.m_store = std::move(*store);
     }
 
     // The city list and the fake places: JSON arrays the game reads as resources.
