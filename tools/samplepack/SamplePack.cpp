@@ -19,13 +19,14 @@ bool copyBuiltSamplePack([[maybe_unused]] const std::string& packDir, [[maybe_un
     for (const fs::directory_entry& entry : fs::directory_iterator(built, error)) {
         if (error)
             return false;
-        bool bundle = entry.path().filename() == "bundle";
-        if (bundle && bundleDir.empty())
-            continue;
-        fs::copy(entry.path(), bundle ? fs::path(bundleDir) : fs::path(packDir) / entry.path().filename(),
-            fs::copy_options::recursive, error);
+        fs::copy(entry.path(), fs::path(packDir) / entry.path().filename(), fs::copy_options::recursive, error);
         if (error)
             return false;
+    }
+    if (!error && !bundleDir.empty()) {
+        if (!fs::is_regular_file(fs::path(QV_SAMPLE_BUNDLE_DIR) / "manifest.json", error))
+            return false;
+        fs::copy(QV_SAMPLE_BUNDLE_DIR, bundleDir, fs::copy_options::recursive, error);
     }
     return !error;
 #else

@@ -14,8 +14,8 @@ namespace samplepack {
 std::string packSampleContent(const std::string& toolName, bool withBundle = false);
 
 // The build's own pack of the sample content (packed once when the build runs, see
-// CMakeLists.txt) copied into `packDir`, and its application bundle into `bundleDir`
-// unless that is empty; false when this build has no such pack or the copy failed.
+// tools/CMakeLists.txt: the game server's pack) copied into `packDir`, and its application
+// bundle (the game's) into `bundleDir` unless that is empty; false when this build has no such pack or the copy failed.
 bool copyBuiltSamplePack(const std::string& packDir, const std::string& bundleDir);
 
 } // namespace samplepack

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 
 #ifdef QV_CONTENT_TOOL
@@ -29,27 +30,38 @@ namespace {
 
 class World_SamplePackTextures : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { testsupport::HeadlessGL::open(); }
-    static void TearDownTestSuite() { testsupport::HeadlessGL::close(); }
+    // The content is packed once for the suite: every test reads the same pack through a
+    // resource cache of its own, and a packing costs seconds in the sanitizer builds.
+    static void SetUpTestSuite()
+    {
+        testsupport::HeadlessGL::open();
+        packFolder = std::make_unique<testsupport::TemporaryFolder>("qv-sample-art");
+        packStatus = -1;
+        packOutput = testsupport::runShellCommand(std::string(QV_CONTENT_TOOL) + " --out "
+                + testsupport::shellQuoted((packFolder->path() / "pack").string()) + " 2>&1",
+            &packStatus);
+    }
+    static void TearDownTestSuite()
+    {
+        packFolder.reset();
+        testsupport::HeadlessGL::close();
+    }
     void SetUp() override
     {
         platform::GLCapabilities pinned = platform::GLCapabilities::probe();
         ASSERT_GE(pinned.maxTextureSize, 2048);
         pinned.maxTextureSize = 2048;
         platform::GLCapabilities::pin(pinned);
-        int status = -1;
-        const std::string output = testsupport::runShellCommand(std::string(QV_CONTENT_TOOL) + " --out "
-                + testsupport::shellQuoted((folder.path() / "pack").string()) + " 2>&1",
-            &status);
-        ASSERT_EQ(status, 0) << output;
+        ASSERT_EQ(packStatus, 0) << packOutput;
         std::filesystem::create_directories(folder.path() / "cache");
         resources = makeRef<LResourceCache>((folder.path() / "cache").string());
-        resources->addResourcesFromBundle((folder.path() / "pack").string());
+        resources->addResourcesFromBundle((packFolder->path() / "pack").string());
         LResourceCache::setSharedCache(resources);
         LTResourceCacheTextureServices::registerShared();
     }
     void TearDown() override
     {
+        readBack.clear();
         CCSpriteFrameCache::purgeSharedSpriteFrameCache();
         CCTextureCache::purgeSharedTextureCache();
         LTContextZero(LTContextGetCurrent());
@@ -68,12 +80,30 @@ protected:
         auto added = LTTextureCatalog::sharedCatalog()->addEntriesFromData(std::move(*bytes));
         ASSERT_TRUE(added) << added.error().description();
     }
+    // Drops the textures and frames of the catalog read last, with the texels read back.
+    void purgeTextures()
+    {
+        readBack.clear();
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        LTTexture2D::lt_purgeTextureContext();
+        LTTextureCatalog::sharedCatalog()->purgeCachedData();
+    }
+    // The texture's level 0 as RGBA8. The catalog's frames share a few large textures, and
+    // reading one back costs far more than a frame's checks: a texture is read again only
+    // once the context has placed another tile (in it or elsewhere; the context never
+    // evicts one until it is zeroed, which purgeTextures() does).
+    const std::vector<uint8_t>& texturePixels(const LTTextureRef& texture)
+    {
+        auto [entry, added] = readBack.try_emplace({ texture->glName, LTContextGetTileCount(LTContextGetCurrent()) });
+        if (added)
+            entry->second = testsupport::readTextureLevel0(texture->glName, texture->size.width, texture->size.height);
+        return entry->second;
+    }
     // The texel at the middle of the frame, as RGBA8.
-    static std::vector<uint8_t> middleTexel(const CCSpriteFrame& frame)
+    std::vector<uint8_t> middleTexel(const CCSpriteFrame& frame)
     {
         LTTextureRef texture = LTFrameGetTexture(static_cast<const LTSpriteFrame&>(frame).frame());
-        const std::vector<uint8_t> pixels
-            = testsupport::readTextureLevel0(texture->glName, texture->size.width, texture->size.height);
+        const std::vector<uint8_t>& pixels = texturePixels(texture);
         const CGRect rect = frame.rectInPixels();
         const size_t x = size_t(rect.origin.x + rect.size.width / 2), y = size_t(rect.origin.y + rect.size.height / 2);
         const uint8_t* p = pixels.data() + (y * texture->size.width + x) * 4;
@@ -81,11 +111,10 @@ protected:
     }
 
     // The frame's texels as RGBA8, rows from the top, with its size in texels.
-    static std::vector<uint8_t> frameTexels(const CCSpriteFrame& frame, int32_t& width, int32_t& height)
+    std::vector<uint8_t> frameTexels(const CCSpriteFrame& frame, int32_t& width, int32_t& height)
     {
         LTTextureRef texture = LTFrameGetTexture(static_cast<const LTSpriteFrame&>(frame).frame());
-        const std::vector<uint8_t> pixels
-            = testsupport::readTextureLevel0(texture->glName, texture->size.width, texture->size.height);
+        const std::vector<uint8_t>& pixels = texturePixels(texture);
         const CGRect rect = frame.rectInPixels();
         width = int32_t(rect.size.width), height = int32_t(rect.size.height);
         std::vector<uint8_t> texels;
@@ -97,8 +126,12 @@ protected:
         return texels;
     }
 
+    static inline std::unique_ptr<testsupport::TemporaryFolder> packFolder;
+    static inline int packStatus = -1;
+    static inline std::string packOutput;
     testsupport::TemporaryFolder folder { "qv-sample-art" };
     Ref<LResourceCache> resources;
+    std::map<std::pair<GLuint, uint32_t>, std::vector<uint8_t>> readBack;
 };
 
 } // namespace
@@ -134,9 +167,7 @@ TEST_F(World_SamplePackTextures, EveryCatalogFrameLoadsAndShowsItsColour)
         EXPECT_EQ(middleTexel(*CCSpriteFrame::spriteFrameNamed("tile")), std::vector<uint8_t>({ 85, 170, 68, 255 }))
             << textureFolder;
 
-        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
-        LTTexture2D::lt_purgeTextureContext();
-        LTTextureCatalog::sharedCatalog()->purgeCachedData();
+        purgeTextures();
     }
 }
 
@@ -277,9 +308,7 @@ TEST_F(World_SamplePackTextures, SmallTownPicturesAreTheLargeOnesHalved)
             }
             EXPECT_LT(unlike, size_t(w * h) / 50) << name << ": " << unlike << " of " << w * h << " texels unlike";
         }
-        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
-        LTTexture2D::lt_purgeTextureContext();
-        LTTextureCatalog::sharedCatalog()->purgeCachedData();
+        purgeTextures();
     }
 }
 
@@ -325,8 +354,7 @@ TEST_F(World_SamplePackTextures, TownFrameShapesHoldEveryTexelThatShows)
             ++shaped;
             Ref<CCSpriteFrame> frame = CCSpriteFrame::spriteFrameNamed(name);
             LTTextureRef texture = LTFrameGetTexture(static_cast<const LTSpriteFrame&>(*frame).frame());
-            const std::vector<uint8_t> pixels
-                = testsupport::readTextureLevel0(texture->glName, texture->size.width, texture->size.height);
+            const std::vector<uint8_t>& pixels = texturePixels(texture);
             const CGRect rect = frame->rectInPixels();
             const CGSize box = data->bounds(); // points
             const float toPoints = 1 / shape->scale();
@@ -371,9 +399,7 @@ TEST_F(World_SamplePackTextures, TownFrameShapesHoldEveryTexelThatShows)
         for (const char* name : { "cottage", "road_dirt_0101", "tree", "hoplin_walk_f_0" })
             EXPECT_NE(cache->frameDataForKey(name)->shape(), nullptr) << name;
 
-        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
-        LTTexture2D::lt_purgeTextureContext();
-        LTTextureCatalog::sharedCatalog()->purgeCachedData();
+        purgeTextures();
     }
 }
 
