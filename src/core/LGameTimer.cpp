@@ -79,6 +79,14 @@ void LGameTimer::addEntry(
     platform::Object& target, platform::TargetAction<float> action, double interval, TimerBlock block, bool oneShot)
 {
     QV_ASSERT_MAIN_THREAD();
+    // Dead entries otherwise go only at a tick: with the timer stopped (the game in the
+    // background, loading one saved game after another) they would pile up, and every
+    // registration would walk them. Swept when the list reaches twice what it held after
+    // the last sweep, so that sweeping costs a constant per registration.
+    if (m_entries.size() >= m_sweepAt) {
+        clearInvalidTimers();
+        m_sweepAt = std::max(kFirstSweep, 2 * m_entries.size());
+    }
     for (const Ref<LGameTimerListenerEntry>& entry : m_entries) {
         if (entry->hasTarget(target) && entry->interval() == interval)
             return;

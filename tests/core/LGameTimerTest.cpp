@@ -145,6 +145,26 @@ TEST_F(Core_LGameTimer, AListenerThatGoesAwayIsDroppedAndNeverCalled)
     EXPECT_EQ(timer()->listenerCount(), 2u);
 }
 
+TEST_F(Core_LGameTimer, ListenersThatGoAwayWhileTheTimerIsStoppedDoNotPileUp)
+{
+    // Loading saved game after saved game with the timer stopped: every model registers
+    // and goes away, and no tick ever clears their entries.
+    auto kept = listener("kept");
+    timer()->addTimerListener_tickIntervalSeconds(*kept, 0.25);
+    for (int i = 0; i < 5000; ++i) {
+        auto passing = listener("passing");
+        timer()->addTimerListener_tickIntervalSeconds(*passing, 0.25);
+    }
+    EXPECT_LT(timer()->listenerCount(), 200u);
+
+    // The live one is still registered once, and still called.
+    timer()->addTimerListener_tickIntervalSeconds(*kept, 0.25);
+    timer()->startTimer();
+    runFor(0.5);
+    EXPECT_EQ(m_trace, "kept@0.25:0.25 kept@0.5:0.25 ");
+    EXPECT_EQ(timer()->listenerCount(), 1u);
+}
+
 TEST_F(Core_LGameTimer, ListenersMayAddAndRemoveListenersDuringATick)
 {
     auto remover = listener("remover");
