@@ -87,12 +87,16 @@ void LGameTimer::addEntry(
         clearInvalidTimers();
         m_sweepAt = std::max(kFirstSweep, 2 * m_entries.size());
     }
-    for (const Ref<LGameTimerListenerEntry>& entry : m_entries) {
-        if (entry->hasTarget(target) && entry->interval() == interval)
+    // Only the entries made for this address are compared (a saved game's tasks register
+    // by the hundred when it loads).
+    auto [first, last] = m_byTarget.equal_range(&target);
+    for (auto it = first; it != last; ++it) {
+        if (it->second->hasTarget(target) && it->second->interval() == interval)
             return;
     }
     m_entries.push_back(
         makeRef<LGameTimerListenerEntry>(target, std::move(action), interval, std::move(block), oneShot));
+    m_byTarget.emplace(&target, m_entries.back().get());
 }
 
 void LGameTimer::removeTimerListener(const platform::Object& target)
@@ -108,7 +112,13 @@ void LGameTimer::removeTimerListener(const platform::Object& target)
 
 void LGameTimer::clearInvalidTimers()
 {
-    std::erase_if(m_entries, [](const Ref<LGameTimerListenerEntry>& entry) { return entry->isDead(); });
+    if (std::erase_if(m_entries, [](const Ref<LGameTimerListenerEntry>& entry) { return entry->isDead(); }) == 0)
+        return;
+    // A cleared entry no longer knows its target's address: the index is made again
+    // from the entries left.
+    m_byTarget.clear();
+    for (const Ref<LGameTimerListenerEntry>& entry : m_entries)
+        m_byTarget.emplace(entry->targetAddress(), entry.get());
 }
 
 void LGameTimer::timerFired(platform::Timer&)

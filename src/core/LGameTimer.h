@@ -23,6 +23,7 @@
 #include "platform/foundation/Timer.h"
 
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 class LGameTimer : public platform::Object {
@@ -92,6 +93,8 @@ private:
         bool oneShot);
 
     std::vector<Ref<LGameTimerListenerEntry>> m_entries;
+    // m_entries by the address of their target when registered (dead ones included).
+    std::unordered_multimap<const platform::Object*, LGameTimerListenerEntry*> m_byTarget;
     // Dead entries are swept at a registration once the list holds this many.
     size_t m_sweepAt = kFirstSweep;
     static constexpr size_t kFirstSweep = 64;

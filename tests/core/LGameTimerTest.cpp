@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 using platform::Clock;
 using platform::ManualClock;
@@ -125,6 +126,34 @@ TEST_F(Core_LGameTimer, ARegistrationIsOnePerTargetAndInterval)
     runFor(20.0);
     EXPECT_EQ(m_trace, "hud@10:10 hud@20:10 ");
     EXPECT_EQ(timer()->listenerCount(), 1u);
+}
+
+TEST_F(Core_LGameTimer, ARegistrationIsOnePerTargetAndIntervalAmongManyListeners)
+{
+    std::vector<Ref<Listener>> all;
+    for (int i = 0; i < 300; ++i)
+        all.push_back(listener("many"));
+    for (int round = 0; round < 2; ++round) {
+        for (const Ref<Listener>& each : all)
+            timer()->addTimerListener_tickIntervalSeconds(*each, 1.0);
+    }
+    EXPECT_EQ(timer()->listenerCount(), 300u);
+
+    // Half go away, one is removed; a tick drops their entries.
+    for (size_t i = 0; i < all.size(); i += 2)
+        all[i] = nullptr;
+    timer()->removeTimerListener(*all[1]);
+    timer()->startTimer();
+    runFor(0.25);
+    EXPECT_EQ(timer()->listenerCount(), 149u);
+
+    // Registered again: ignored for those still registered, a new entry for the removed one.
+    for (size_t i = 1; i < all.size(); i += 2)
+        timer()->addTimerListener_tickIntervalSeconds(*all[i], 1.0);
+    EXPECT_EQ(timer()->listenerCount(), 150u);
+    runFor(1.0);
+    for (size_t i = 1; i < all.size(); i += 2)
+        EXPECT_EQ(all[i]->calls, 1) << "listener " << i;
 }
 
 TEST_F(Core_LGameTimer, AListenerThatGoesAwayIsDroppedAndNeverCalled)
