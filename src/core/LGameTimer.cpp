@@ -79,12 +79,24 @@ void LGameTimer::addEntry(
     platform::Object& target, platform::TargetAction<float> action, double interval, TimerBlock block, bool oneShot)
 {
     QV_ASSERT_MAIN_THREAD();
-    for (const Ref<LGameTimerListenerEntry>& entry : m_entries) {
-        if (entry->hasTarget(target) && entry->interval() == interval)
+    // Dead entries otherwise go only at a tick: with the timer stopped (the game in the
+    // background, loading one saved game after another) they would pile up, and every
+    // registration would walk them. Swept when the list reaches twice what it held after
+    // the last sweep, so that sweeping costs a constant per registration.
+    if (m_entries.size() >= m_sweepAt) {
+        clearInvalidTimers();
+        m_sweepAt = std::max(kFirstSweep, 2 * m_entries.size());
+    }
+    // Only the entries made for this address are compared (a saved game's tasks register
+    // by the hundred when it loads).
+    auto [first, last] = m_byTarget.equal_range(&target);
+    for (auto it = first; it != last; ++it) {
+        if (it->second->hasTarget(target) && it->second->interval() == interval)
             return;
     }
     m_entries.push_back(
         makeRef<LGameTimerListenerEntry>(target, std::move(action), interval, std::move(block), oneShot));
+    m_byTarget.emplace(&target, m_entries.back().get());
 }
 
 void LGameTimer::removeTimerListener(const platform::Object& target)
@@ -100,7 +112,13 @@ void LGameTimer::removeTimerListener(const platform::Object& target)
 
 void LGameTimer::clearInvalidTimers()
 {
-    std::erase_if(m_entries, [](const Ref<LGameTimerListenerEntry>& entry) { return entry->isDead(); });
+    if (std::erase_if(m_entries, [](const Ref<LGameTimerListenerEntry>& entry) { return entry->isDead(); }) == 0)
+        return;
+    // A cleared entry no longer knows its target's address: the index is made again
+    // from the entries left.
+    m_byTarget.clear();
+    for (const Ref<LGameTimerListenerEntry>& entry : m_entries)
+        m_byTarget.emplace(entry->targetAddress(), entry.get());
 }
 
 void LGameTimer::timerFired(platform::Timer&)

@@ -8,7 +8,8 @@
 // (in the background) counts for nobody.
 //
 // Listeners are not kept alive: one that goes away without removing itself is
-// dropped at the next tick and never called. A listener may add and remove
+// never called, and dropped at the next tick (or by a later registration, so that
+// they do not pile up while the timer is stopped). A listener may add and remove
 // listeners (its own or others') from within its call: one added is first visited
 // by the next tick, one removed before its turn is not called. Main thread only.
 //
@@ -22,6 +23,7 @@
 #include "platform/foundation/Timer.h"
 
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 class LGameTimer : public platform::Object {
@@ -79,7 +81,8 @@ public:
     // One tick of the platform timer.
     void timerFired(platform::Timer& timer);
 
-    // Entries in the list, dead ones included until the next tick.
+    // Entries in the list, dead ones included until the next tick (or until a
+    // registration finds the list grown to twice its size after the last sweep).
     size_t listenerCount() const { return m_entries.size(); }
 
     explicit LGameTimer(Passkey) { }
@@ -90,6 +93,11 @@ private:
         bool oneShot);
 
     std::vector<Ref<LGameTimerListenerEntry>> m_entries;
+    // m_entries by the address of their target when registered (dead ones included).
+    std::unordered_multimap<const platform::Object*, LGameTimerListenerEntry*> m_byTarget;
+    // Dead entries are swept at a registration once the list holds this many.
+    size_t m_sweepAt = kFirstSweep;
+    static constexpr size_t kFirstSweep = 64;
     Ref<platform::Timer> m_timer; // none while stopped
     double m_lastTick = 0; // seconds of the monotonic clock
 };

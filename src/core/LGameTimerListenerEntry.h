@@ -23,6 +23,8 @@ public:
     // Dead: removed, spent (one-shot) or its listener went away. Dead entries are never called.
     bool isDead() const { return m_target.expired(); }
     bool hasTarget(const platform::Object& target) const;
+    // Where the listener is (or was, once it went away); null once cleared.
+    const platform::Object* targetAddress() const { return m_target.address(); }
     // Makes the entry dead (and frees its block); the timer drops it at its next tick.
     void clearTarget();
 

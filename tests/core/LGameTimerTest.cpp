@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 using platform::Clock;
 using platform::ManualClock;
@@ -127,6 +128,34 @@ TEST_F(Core_LGameTimer, ARegistrationIsOnePerTargetAndInterval)
     EXPECT_EQ(timer()->listenerCount(), 1u);
 }
 
+TEST_F(Core_LGameTimer, ARegistrationIsOnePerTargetAndIntervalAmongManyListeners)
+{
+    std::vector<Ref<Listener>> all;
+    for (int i = 0; i < 300; ++i)
+        all.push_back(listener("many"));
+    for (int round = 0; round < 2; ++round) {
+        for (const Ref<Listener>& each : all)
+            timer()->addTimerListener_tickIntervalSeconds(*each, 1.0);
+    }
+    EXPECT_EQ(timer()->listenerCount(), 300u);
+
+    // Half go away, one is removed; a tick drops their entries.
+    for (size_t i = 0; i < all.size(); i += 2)
+        all[i] = nullptr;
+    timer()->removeTimerListener(*all[1]);
+    timer()->startTimer();
+    runFor(0.25);
+    EXPECT_EQ(timer()->listenerCount(), 149u);
+
+    // Registered again: ignored for those still registered, a new entry for the removed one.
+    for (size_t i = 1; i < all.size(); i += 2)
+        timer()->addTimerListener_tickIntervalSeconds(*all[i], 1.0);
+    EXPECT_EQ(timer()->listenerCount(), 150u);
+    runFor(1.0);
+    for (size_t i = 1; i < all.size(); i += 2)
+        EXPECT_EQ(all[i]->calls, 1) << "listener " << i;
+}
+
 TEST_F(Core_LGameTimer, AListenerThatGoesAwayIsDroppedAndNeverCalled)
 {
     auto kept = listener("kept");
@@ -143,6 +172,26 @@ TEST_F(Core_LGameTimer, AListenerThatGoesAwayIsDroppedAndNeverCalled)
     auto another = listener("another");
     timer()->addTimerListener_tickIntervalSeconds(*another, 0.25);
     EXPECT_EQ(timer()->listenerCount(), 2u);
+}
+
+TEST_F(Core_LGameTimer, ListenersThatGoAwayWhileTheTimerIsStoppedDoNotPileUp)
+{
+    // Loading saved game after saved game with the timer stopped: every model registers
+    // and goes away, and no tick ever clears their entries.
+    auto kept = listener("kept");
+    timer()->addTimerListener_tickIntervalSeconds(*kept, 0.25);
+    for (int i = 0; i < 5000; ++i) {
+        auto passing = listener("passing");
+        timer()->addTimerListener_tickIntervalSeconds(*passing, 0.25);
+    }
+    EXPECT_LT(timer()->listenerCount(), 200u);
+
+    // The live one is still registered once, and still called.
+    timer()->addTimerListener_tickIntervalSeconds(*kept, 0.25);
+    timer()->startTimer();
+    runFor(0.5);
+    EXPECT_EQ(m_trace, "kept@0.25:0.25 kept@0.5:0.25 ");
+    EXPECT_EQ(timer()->listenerCount(), 1u);
 }
 
 TEST_F(Core_LGameTimer, ListenersMayAddAndRemoveListenersDuringATick)

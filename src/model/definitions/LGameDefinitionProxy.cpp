@@ -8,9 +8,21 @@ Ref<LGameDefinitionProxy> LGameDefinitionProxy::proxyForType_andIdentifier(std::
     return makeRef<LGameDefinitionProxy>(std::move(type), std::move(identifier));
 }
 
+Ref<LGameDefinitionProxy> LGameDefinitionProxy::proxyForType_andIdentifierViews(
+    std::string_view type, std::string_view identifier)
+{
+    return makeRef<LGameDefinitionProxy>(type, identifier);
+}
+
 LGameDefinitionProxy::LGameDefinitionProxy(std::string type, std::string identifier)
     : m_type(std::move(type))
     , m_identifier(std::move(identifier))
+{
+}
+
+LGameDefinitionProxy::LGameDefinitionProxy(std::string_view type, std::string_view identifier)
+    : m_type(type)
+    , m_identifier(identifier)
 {
 }
 

@@ -22,6 +22,9 @@ class LGameDefinitionProxy final : public LGameDefinitionProtocol {
     QV_BULK_ALLOCATED
 public:
     static Ref<LGameDefinitionProxy> proxyForType_andIdentifier(std::string type, std::string identifier);
+    // The same from texts read in place (a saved game makes thousands): each copied once.
+    static Ref<LGameDefinitionProxy> proxyForType_andIdentifierViews(
+        std::string_view type, std::string_view identifier);
     static Ref<LGameDefinitionProxy> initForType_andIdentifier(std::string type, std::string identifier)
     {
         return proxyForType_andIdentifier(std::move(type), std::move(identifier));
@@ -51,6 +54,7 @@ public:
 
     // Use the factories; public for makeRef.
     LGameDefinitionProxy(std::string type, std::string identifier);
+    LGameDefinitionProxy(std::string_view type, std::string_view identifier);
     ~LGameDefinitionProxy() override;
 
 private:

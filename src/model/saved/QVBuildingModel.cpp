@@ -355,8 +355,8 @@ void QVBuildingModel::initUsingLoader(LPersistableObjectLoader& loader)
     const platform::Value& identifier = loader.stringForKey("building_def_id");
     const platform::Value& type = loader.stringForKey("building_def_type");
     if (!identifier.stringView().empty() && !type.stringView().empty())
-        m_buildingDef = LGameDefinitionProxy::proxyForType_andIdentifier(
-            std::string(type.stringView()), std::string(identifier.stringView()));
+        m_buildingDef
+            = LGameDefinitionProxy::proxyForType_andIdentifierViews(type.stringView(), identifier.stringView());
     m_activeTask = loader.objectForKey<QVTaskModel>("active_task");
     if (m_activeTask)
         m_activeTask->setTaskDelegate(this);

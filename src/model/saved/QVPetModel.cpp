@@ -516,9 +516,9 @@ bool QVPetModel::sameDelightTarget(const platform::Object* a, const platform::Ob
 void QVPetModel::initUsingLoader(LPersistableObjectLoader& loader)
 {
     QVArrayObjectModel::initUsingLoader(loader);
-    std::string identifier(loader.stringForKey("pet_def_identifier").stringView());
+    std::string_view identifier = loader.stringForKey("pet_def_identifier").stringView();
     if (!identifier.empty())
-        m_petDef = LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", identifier);
+        m_petDef = LGameDefinitionProxy::proxyForType_andIdentifierViews("PetDef", identifier);
     // A record without "hbid" does not say where the pet lives: the town is asked
     // after loading (a pet id 0 house would be a house that does not exist).
     const platform::Value& home = loader.numberForKey("hbid");

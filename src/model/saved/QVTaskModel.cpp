@@ -232,10 +232,10 @@ void QVTaskModel::initUsingLoader(LPersistableObjectLoader& loader)
         if (Ref<QVPersistableGameModel> modifier = item.objectAs<QVPersistableGameModel>())
             m_taskModifiers.push_back(std::move(modifier));
     }
-    std::string type(loader.stringForKey("task_def_type").stringView());
-    std::string identifier(loader.stringForKey("task_def_id").stringView());
+    std::string_view type = loader.stringForKey("task_def_type").stringView();
+    std::string_view identifier = loader.stringForKey("task_def_id").stringView();
     if (!type.empty() || !identifier.empty())
-        m_taskDef = LGameDefinitionProxy::proxyForType_andIdentifier(std::move(type), std::move(identifier));
+        m_taskDef = LGameDefinitionProxy::proxyForType_andIdentifierViews(type, identifier);
     m_taskStartTime = loader.numberForKey("task_start_time").doubleValue();
 }
 
