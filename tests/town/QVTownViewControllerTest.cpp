@@ -398,6 +398,8 @@ TEST_F(Town_Screen, EditModesHintRunsEdgeToEdgeAndItsTextKeepsClearOfTheDoneButt
 // Every option of the opened tool bars takes a finger at its middle and stands clear of the
 // pet-book button and its badge, on the phone and the tablet: options opening out past their
 // bars' frames took no touch at all, and the tablet's settings button covered the pet book.
+// Each label stands on the opened menu cloud: the labels' blue is meant for the white cloud,
+// and on the grass beside a short cloud "Friends" and "Store" could hardly be read.
 TEST_F(Town_Screen, EveryOpenedToolBarOptionTakesATouchAtItsMiddle)
 {
     platform::ManualClock clock { 100 };
@@ -433,6 +435,14 @@ TEST_F(Town_Screen, EveryOpenedToolBarOptionTakesATouchAtItsMiddle)
                           .width,
                 label->bounds().size.width)
                 << label->text() << " is cut off";
+            ASSERT_TRUE(town->menuCloudImageView());
+            platform::View& cloud = *town->menuCloudImageView();
+            const platform::Rect onCloud = cloud.convertRect_toView(cloud.bounds(), &root);
+            const platform::Rect text = label->convertRect_toView(label->bounds(), &root);
+            EXPECT_TRUE(text.minX() >= onCloud.minX() && text.maxX() <= onCloud.maxX() && text.minY() >= onCloud.minY()
+                && text.maxY() <= onCloud.maxY())
+                << label->text() << " stands past the cloud, at " << text.minX() << " to " << text.maxX()
+                << " (the cloud: " << onCloud.minX() << " to " << onCloud.maxX() << ")";
             for (platform::View* petBook :
                 { static_cast<platform::View*>(town->goalsFrame()), static_cast<platform::View*>(town->goalBadge()) }) {
                 ASSERT_TRUE(petBook);

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -323,6 +324,24 @@ TEST(Travel_TrainsProbe, DrawsTheStripAtFourPointsOfATrip)
              "25    start x   36.0  after  1.60 s x  138.", "100   start x  444.0", "idle  start x   36.0" })
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
     EXPECT_NE(output.find("near-end"), std::string::npos) << output;
+    // Standing at either end, the whole train shows between the tunnel's end caps drawn in
+    // front of it: at the right end its nose stood under the right-hand cap.
+    const std::string lines = "\n" + output;
+    for (const char* name : { "0", "100", "idle" }) {
+        const size_t line = lines.find(std::string("\n") + name + " ");
+        ASSERT_NE(line, std::string::npos) << name;
+        const std::string row = lines.substr(line, lines.find('\n', line + 1) - line);
+        float left = 0, right = 0, capLeft = 0, capRight = 0;
+        const size_t at = row.find("train from");
+        ASSERT_NE(at, std::string::npos) << row;
+        ASSERT_EQ(std::sscanf(row.c_str() + at, "train from %f to %f front caps inside %f to %f", &left, &right,
+                      &capLeft, &capRight),
+            4)
+            << row;
+        EXPECT_LT(left, right) << row;
+        EXPECT_GE(left, capLeft) << "the train's tail stands under the left cap: " << row;
+        EXPECT_LE(right, capRight) << "the train's nose stands under the right cap: " << row;
+    }
     for (const char* name : { "0", "25", "99", "100", "idle", "empty" }) {
         platform::Expected<platform::GLImage> image
             = platform::readPNG((out / (std::string("qv-trains-") + name + ".png")).string());

@@ -4,6 +4,7 @@
 
 #include "platform/ui/GraphicsContext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -35,6 +36,29 @@ void clouds(GraphicsContext& c, float w, float h)
 {
     cloudShape(c, Rect::make(0, h * 0.06f, w, h * 0.94f), rgb(255, 255, 255, 0.92f));
     cloudShape(c, Rect::make(w * 0.08f, h * 0.18f, w * 0.84f, h * 0.72f), rgb(236, 246, 255, 1));
+}
+
+// The menu's long cloud: the opened tool bar's options and their labels stand on it, so
+// its lower band is solid from end to end and puffs run along its whole top.
+void longCloudShape(GraphicsContext& c, const Rect& r, Color fill)
+{
+    c.setFillColor(fill);
+    const float x = r.origin.x, y = r.origin.y, w = r.size.width, h = r.size.height;
+    c.beginPath();
+    c.addRoundedRect(Rect::make(x, y + h * 0.4f, w, h * 0.6f), h * 0.25f);
+    c.fillPath();
+    const int puffs = std::max(3, int(std::lround(w / h * 1.4f)));
+    for (int i = 0; i < puffs; ++i) {
+        const float size = h * (i % 2 ? 0.7f : 0.85f);
+        const float centre = x + h * 0.4f + (w - h * 0.8f) * float(i) / float(puffs - 1);
+        c.fillEllipseInRect(Rect::make(centre - size * 0.5f, y + h * 0.85f - size, size, size));
+    }
+}
+
+void menuClouds(GraphicsContext& c, float w, float h)
+{
+    longCloudShape(c, Rect::make(0, h * 0.06f, w, h * 0.94f), rgb(255, 255, 255, 0.92f));
+    longCloudShape(c, Rect::make(h * 0.1f, h * 0.2f, w - h * 0.2f, h * 0.8f), rgb(236, 246, 255, 1));
 }
 
 // A round badge button: a coloured disc with a white rim and a soft shine.
@@ -247,7 +271,7 @@ std::vector<ContentPicture> pictures()
 {
     return {
         { "HUD_Clouds_BottomLeft", 130, 92, clouds },
-        { "HUD_Clouds_Menu", 130, 76, clouds },
+        { "HUD_Clouds_Menu", 270, 76, menuClouds },
         { "Icon_Menu_1", 54, 54, [](GraphicsContext& c, float w, float h) { menuLines(c, w, h, false); } },
         { "Icon_Menu_2", 54, 54, [](GraphicsContext& c, float w, float h) { menuLines(c, w, h, true); } },
         { "Icon_PetBook", 60, 60, petBook },

@@ -15,6 +15,7 @@
 #include "core/LZip.h"
 #include "engine/actions/CCActionManager.h"
 #include "engine/nodes/CCScheduler.h"
+#include "engine/support/CCArray.h"
 #include "engine/support/ccMacros.h"
 #include "engine/textures/CCTextureCache.h"
 #include "model/definitions/LGameDefinition.h"
@@ -35,6 +36,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -136,6 +138,30 @@ const Case kCases[] = {
     { "empty", QVTrainNodeConfig::None, 0.0, 0 },
 };
 
+// Where the drawn sprites under a node stand along the strip, as (left, right) in the
+// track's points; (0, 0) when nothing is drawn.
+void spanOfSprites(CCNode& node, float& left, float& right)
+{
+    if (!node.visible())
+        return;
+    if (auto* sprite = dynamic_cast<CCSprite*>(&node); sprite && sprite->contentSize().width > 0) {
+        const CGSize size = sprite->contentSize();
+        const CGRect shown
+            = CGRectApplyAffineTransform(CGRectMake(0, 0, size.width, size.height), sprite->nodeToWorldTransform());
+        if (left == right) {
+            left = shown.origin.x;
+            right = shown.origin.x + shown.size.width;
+        } else {
+            left = std::min(left, float(shown.origin.x));
+            right = std::max(right, float(shown.origin.x + shown.size.width));
+        }
+    }
+    if (CCArray* children = node.children())
+        for (uint32_t i = 0; i < children->count(); ++i)
+            if (auto* child = dynamic_cast<CCNode*>(children->objectAtIndex(i)))
+                spanOfSprites(*child, left, right);
+}
+
 int drawCase(
     const Case& c, const Ref<QVTrackBackgroundConfig>& background, platform::GLContext& context, const fs::path& out)
 {
@@ -165,13 +191,34 @@ int drawCase(
         std::fprintf(stderr, "%s: %s\n", kProgram, written.error().description().c_str());
         status = platform::CommandLine::kFailure;
     }
+    // The train's drawn span, and the inner edges of the end caps drawn in front of it, in
+    // the strip's points (the sprites stand in pixels of the content scale).
+    float trainLeft = 0, trainRight = 0;
+    spanOfSprites(*train, trainLeft, trainRight);
+    const float perPoint = CC_CONTENT_SCALE_FACTOR();
+    trainLeft /= perPoint;
+    trainRight /= perPoint;
+    std::pair<float, float> capsInner { 0, QVTrackNode::kWidth };
+    for (const Ref<CCSprite>& cap : track->tunnelEndCaps()) {
+        if (cap->zOrder() <= train->zOrder())
+            continue;
+        float left = 0, right = 0;
+        spanOfSprites(*cap, left, right);
+        left /= perPoint;
+        right /= perPoint;
+        if (left < QVTrackNode::kWidth / 2)
+            capsInner.first = std::max(capsInner.first, right);
+        else
+            capsInner.second = std::min(capsInner.second, left);
+    }
     std::printf("%-5s start x %6.1f  after %5.2f s x %6.1f y %4.1f  catch-up %5.2f s steady %7.2f s  %-13s %s%s "
-                "scenery x %8.1f  end caps %zu  png %s\n",
+                "scenery x %8.1f  end caps %zu  train from %6.1f to %6.1f  front caps inside %5.1f to %5.1f  png %s\n",
         c.name, double(startX), run, double(train->position().x), double(train->position().y), train->catchUpSeconds(),
         train->steadySeconds(),
         train->trainAnimationName().empty() ? "(no train)" : train->trainAnimationName().c_str(),
         train->beSpeedy() ? "speedy" : "steady", (train->flags() & QVTrainNode::WasPausedNearEnd) ? " near-end" : "",
-        double(track->parallaxNode()->position().x), track->tunnelEndCaps().size(), png.c_str());
+        double(track->parallaxNode()->position().x), track->tunnelEndCaps().size(), double(trainLeft),
+        double(trainRight), double(capsInner.first), double(capsInner.second), png.c_str());
     track->onExit();
     track->cleanup();
     return status;

@@ -9,9 +9,15 @@
 #include "platform/services/CloudStore.h"
 #include "social/notifications/QVAppleNotificationService.h"
 #include "social/notifications/QVNotificationDefinitions.h"
+#include "support/DeviceScreens.h"
+#include "support/LayoutFiles.h"
+
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/ui/TableView.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -192,3 +198,44 @@ TEST(Screens_QVGameSettingsVCWithoutDefinitions, ASwitchWhoseDefinitionIsMissing
 }
 
 } // namespace
+
+// Scrolled to its end, the settings list shows its last row whole inside the list's
+// frame, and the list stands inside the board, on the phone and the tablet.
+TEST_F(Screens_QVGameSettingsVC, ScrolledToItsEndTheListShowsItsLastRowWholeOnTheBoard)
+{
+    testsupport::SourceLayoutsBundle layouts;
+    QVGameSettingsVC::initializeSettings();
+    for (const bool tablet : { false, true }) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        testsupport::DeviceScreen device(tablet);
+        Ref<QVGameSettingsVC> screen = QVGameSettingsVC::init();
+        device.host->pushMenuViewController_animated(*screen, false);
+        ASSERT_TRUE(screen->tableView && screen->contentFrame);
+        screen->viewWillAppear(false);
+        platform::TableView& table = *screen->tableView;
+        table.layoutIfNeeded();
+        const int32_t last = table.numberOfSections() - 1;
+        ASSERT_GE(last, 0);
+        const platform::IndexPath lastRow { last, table.numberOfRowsInSection(last) - 1 };
+        const float end = std::max(0.0f, table.contentSize().height - table.bounds().size.height);
+        table.setContentOffset({ 0, end });
+        table.layoutIfNeeded();
+
+        platform::View& root = *device.host->view();
+        const platform::Rect row = table.rectForRowAtIndexPath(lastRow);
+        const platform::Rect shownRow = table.convertRect_toView(row, &root);
+        const platform::Rect list = table.superview()->convertRect_toView(table.frame(), &root);
+        const platform::Rect board
+            = screen->contentFrame->superview()->convertRect_toView(screen->contentFrame->frame(), &root);
+        auto inside = [](const platform::Rect& a, const platform::Rect& b) {
+            return a.minX() >= b.minX() && a.maxX() <= b.maxX() && a.minY() >= b.minY() && a.maxY() <= b.maxY();
+        };
+        EXPECT_TRUE(inside(shownRow, list)) << "the last row, " << shownRow.minY() << " to " << shownRow.maxY()
+                                            << ", is cut by the list's frame, " << list.minY() << " to " << list.maxY();
+        EXPECT_TRUE(inside(list, board)) << "the list, " << list.minY() << " to " << list.maxY()
+                                         << ", runs past the board, " << board.minY() << " to " << board.maxY();
+        EXPECT_TRUE(inside(board, device.screen)) << "the board runs off the screen";
+        device.host->popMenuViewControllerAnimated(false);
+    }
+    platform::DeviceProfile::reset();
+}
