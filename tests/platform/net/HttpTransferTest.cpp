@@ -13,6 +13,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ThreadSleep.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -171,6 +173,52 @@ TEST_F(Platform_HttpTransfer, OneThreadDrivesManyTransfersAtOnce)
     // All four were under way together on the one thread.
     EXPECT_EQ(mostInFlight, size_t(kCount));
     network->performAndWait([&] { EXPECT_EQ(platform::HttpTransferDriver::current().activeTransferCount(), 0u); });
+}
+
+// A driving thread sleeps in the library's wait only while a transfer runs: without one
+// it sleeps as any loop does, on its futex word, and a block posted to it (a transfer
+// handed over) wakes it there.
+TEST_F(Platform_HttpTransfer, TheDrivingThreadWaitsInTheLibraryOnlyWhileATransferRuns)
+{
+    putResource("slow.bin", noisyBytes(8192, 3));
+    addRule(R"({"match": {"path": "res/slow.bin"}, "action": {"rate": 8192}})");
+    Ref<platform::Thread> network = makeRef<platform::Thread>("Network");
+    network->start();
+    pid_t networkThread = 0;
+    std::thread::id networkId;
+    network->performAndWait([&] {
+        networkThread = ::gettid();
+        networkId = std::this_thread::get_id();
+        platform::HttpTransferDriver::current();
+    });
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(testsupport::waitUntilThreadSleepsIn(networkThread, { SYS_futex }));
+        network->performAndWait([] {});
+    }
+
+    Result result;
+    Ref<HttpTransfer> transfer;
+    std::atomic<bool> ended { false };
+    network->performAndWait([&] {
+        transfer = HttpTransfer::create();
+        transfer->setUrl(url("res/slow.bin"));
+        record(*transfer, result, networkId);
+        transfer->setCompletionHandler([&](const platform::Expected<void>& outcome) {
+            if (!outcome)
+                result.error = outcome.error();
+            ++result.completions;
+            platform::RunLoop::main().perform([&] { ended = true; });
+        });
+        ASSERT_FALSE(transfer->start());
+    });
+    EXPECT_TRUE(testsupport::waitUntilThreadSleepsIn(networkThread, { SYS_poll, SYS_ppoll }));
+    EXPECT_TRUE(runMainLoopUntil([&] { return ended.load(); }));
+    EXPECT_TRUE(testsupport::waitUntilThreadSleepsIn(networkThread, { SYS_futex }));
+    network->performAndWait([&] {
+        EXPECT_FALSE(result.error);
+        EXPECT_EQ(result.body, noisyBytes(8192, 3));
+        transfer = nullptr;
+    });
 }
 
 // What goes out is what the caller gave: no "Expect", no form content type, whatever
