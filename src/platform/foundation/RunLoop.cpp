@@ -10,10 +10,12 @@
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <linux/futex.h>
 #include <memory>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 
@@ -137,8 +139,6 @@ RunLoop::~RunLoop()
         std::lock_guard lock(m_mutex);
         leaveEpollSetLocked();
     }
-    if (m_sleepSet >= 0)
-        ::close(m_sleepSet);
     if (int descriptor = m_wakeDescriptor.load(); descriptor >= 0)
         ::close(descriptor);
 }
@@ -416,12 +416,22 @@ void RunLoop::wake()
 void RunLoop::notifyWaiter()
 {
     m_condition.notify_all();
-    // The flag is set under our lock before the loop polls, and every caller changed
+    // The kind is set under our lock before the loop waits, and every caller changed
     // what the loop waits for under that lock first: either the loop saw the change,
-    // or we see the flag.
-    if (m_pollWaiting.load(std::memory_order_seq_cst)) {
+    // or we see the kind.
+    switch (m_waitingIn.load(std::memory_order_seq_cst)) {
+    case kWaitingOnDescriptor: {
         uint64_t one = 1;
         [[maybe_unused]] ssize_t written = ::write(m_wakeDescriptor.load(), &one, sizeof one);
+        break;
+    }
+    case kWaitingOnWord:
+        // Moved before the wake-up: a loop about to sleep on the old value does not.
+        m_sleepWord.fetch_add(1, std::memory_order_seq_cst);
+        ::syscall(SYS_futex, &m_sleepWord, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+        break;
+    default:
+        break;
     }
 }
 
@@ -521,31 +531,17 @@ bool RunLoop::ensureWakeDescriptorLocked()
     return true;
 }
 
-int RunLoop::sleepSetLocked()
+void RunLoop::sleepOnWord(uint32_t seen, double timeout)
 {
-    if (m_sleepSet >= 0 || m_sleepSetUnavailable)
-        return m_sleepSet;
-    int set = ensureWakeDescriptorLocked() ? ::epoll_create1(EPOLL_CLOEXEC) : -1;
-    // Edge-triggered, as in a source's set: a wake-up costs the waker one write and the
-    // loop nothing but the wait itself, with no count to read back.
-    epoll_event event {};
-    event.events = EPOLLIN | EPOLLET;
-    event.data.u64 = kWakeEventData;
-    if (set >= 0 && ::epoll_ctl(set, EPOLL_CTL_ADD, m_wakeDescriptor.load(), &event) != 0) {
-        ::close(set);
-        set = -1;
+    static_assert(sizeof(m_sleepWord) == sizeof(uint32_t), "a futex word is 32 bits");
+    timespec limit {};
+    if (timeout > 0) {
+        limit.tv_sec = time_t(timeout);
+        limit.tv_nsec = long((timeout - double(limit.tv_sec)) * 1e9);
     }
-    // Out of descriptors: the loop sleeps on its condition variable instead.
-    m_sleepSetUnavailable = set < 0;
-    m_sleepSet = set;
-    return set;
-}
-
-void RunLoop::sleepInSet(int set, double timeout)
-{
-    // Every event in the set is our wake-up: the wait's end is all it says.
-    epoll_event events[1];
-    waitForEpollEvents(set, events, 1, timeout);
+    // Returns at once when the word moved already; an interruption or a spurious
+    // return makes the caller look again.
+    ::syscall(SYS_futex, &m_sleepWord, FUTEX_WAIT_PRIVATE, seen, timeout < 0 ? nullptr : &limit, nullptr, 0);
 }
 
 bool RunLoop::pass()
@@ -580,7 +576,7 @@ bool RunLoop::pass()
     std::vector<Ref<RunLoopSource>> watched;
     for (const Ref<RunLoopSource>& source : sources) {
         if (source->hasWaiter()) {
-            if (!std::exchange(source->m_lookedByWait, false) && source->isValid())
+            if (!std::exchange(source->m_lookedByWait, false) && source->isValid() && source->waiterBusy())
                 source->m_waiter(0, {});
             continue;
         }
@@ -746,12 +742,16 @@ void RunLoop::waitUntilReady(double limit)
             std::vector<Ref<RunLoopSource>>& watched = m_waitSources;
             watched.clear();
             Ref<RunLoopSource> waiter;
+            bool hasWaitingSource = false;
             for (const Ref<RunLoopSource>& source : m_sources) {
                 if (!source->isValid())
                     continue;
                 if (source->hasWaiter()) {
-                    QV_ASSERT(!waiter, "a run loop has one source that does its waiting");
-                    waiter = source;
+                    QV_ASSERT(!hasWaitingSource, "a run loop has one source that does its waiting");
+                    hasWaitingSource = true;
+                    // One with nothing to wait for leaves the loop to sleep its own way.
+                    if (source->waiterBusy())
+                        waiter = source;
                 } else if (source->descriptor() >= 0) {
                     watched.push_back(source);
                 }
@@ -760,11 +760,11 @@ void RunLoop::waitUntilReady(double limit)
             if (waiter) {
                 // The source waits for us, our descriptors and wake-up with it.
                 leaveEpollSetLocked();
-                m_pollWaiting.store(true, std::memory_order_seq_cst);
+                m_waitingIn.store(kWaitingOnDescriptor, std::memory_order_seq_cst);
                 lock.unlock();
                 waitInSource(*waiter, watched, timeout);
                 lock.lock();
-                m_pollWaiting.store(false, std::memory_order_seq_cst);
+                m_waitingIn.store(kNotWaiting, std::memory_order_seq_cst);
                 watched.clear();
             } else if (!watched.empty()) {
                 const bool inEpollSet = watched.size() == 1 && watched.front()->descriptorIsEpollSet();
@@ -772,24 +772,25 @@ void RunLoop::waitUntilReady(double limit)
                     joinEpollSetLocked(*watched.front());
                 else
                     leaveEpollSetLocked();
-                m_pollWaiting.store(true, std::memory_order_seq_cst);
+                m_waitingIn.store(kWaitingOnDescriptor, std::memory_order_seq_cst);
                 lock.unlock();
                 if (inEpollSet)
                     waitInEpollSet(*watched.front(), timeout);
                 else
                     pollDescriptorSources(watched, timeout);
                 lock.lock();
-                m_pollWaiting.store(false, std::memory_order_seq_cst);
+                m_waitingIn.store(kNotWaiting, std::memory_order_seq_cst);
                 watched.clear();
-            } else if (int set = sleepSetLocked(); set >= 0) {
-                // A hand-over from another thread is then one write to our wake-up
-                // descriptor, and our lock is not left marked contended by a wait on the
-                // condition (which costs every later unlock a futex wake).
-                m_pollWaiting.store(true, std::memory_order_seq_cst);
+            } else if (!m_sleepOnCondition) {
+                // A hand-over from another thread is then one wake-up call, with nothing
+                // for us to read back, and our lock is not left marked contended by a
+                // wait on the condition (which costs every later unlock a futex wake).
+                const uint32_t seen = m_sleepWord.load(std::memory_order_seq_cst);
+                m_waitingIn.store(kWaitingOnWord, std::memory_order_seq_cst);
                 lock.unlock();
-                sleepInSet(set, timeout);
+                sleepOnWord(seen, timeout);
                 lock.lock();
-                m_pollWaiting.store(false, std::memory_order_seq_cst);
+                m_waitingIn.store(kNotWaiting, std::memory_order_seq_cst);
             } else if (timeout < 0) {
                 m_condition.wait(lock);
             } else {
@@ -858,10 +859,7 @@ void RunLoop::reset()
 void RunLoop::sleepOnConditionForTesting()
 {
     std::lock_guard lock(m_mutex);
-    if (m_sleepSet >= 0)
-        ::close(m_sleepSet);
-    m_sleepSet = -1;
-    m_sleepSetUnavailable = true;
+    m_sleepOnCondition = true;
 }
 
 std::string RunLoop::description() const

@@ -6,13 +6,13 @@
 // ManualClock it works in virtual time: when it has nothing to do before its next
 // timer it moves the clock straight there instead of sleeping, so runFor(2.0) ends
 // exactly two virtual seconds later. With the real clock it sleeps until the next
-// timer, a post from another thread or a source signal in an epoll set of its own that
-// holds only its wake-up descriptor (a condition variable when no descriptor can be
-// had), so that a hand-over from another thread is a single write; a loop with sources that name a file descriptor
-// sleeps in poll() on those instead, so that a ready descriptor wakes it directly. A loop whose one such source names
+// timer, a post from another thread or a source signal on a futex word of its own, so
+// that a hand-over from another thread is one wake-up call and nothing is left to read
+// back; a loop with sources that name a file descriptor sleeps in poll() on those
+// instead, so that a ready descriptor wakes it directly. A loop whose one such source names
 // an epoll set sleeps in that set itself, its own wake-up descriptor added to it, and hands the source what it found. A
 // loop with a source that does its own waiting waits in that source instead, handing it the descriptors it would have
-// polled.
+// polled, while that source has something to wait for (otherwise the loop sleeps as it would without it).
 //
 // One pass: the blocks posted before the pass, then the timers due, then the sources
 // that are signalled or due, then (when nothing else is ready) the idle blocks, and
@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -143,7 +144,7 @@ public:
     // Tests: drops every timer (invalidated), source, pending block and stop request.
     void reset();
     // Tests: a loop without descriptor sources sleeps on its condition variable from now
-    // on, as it does when no wake-up descriptor or epoll set can be had.
+    // on instead of its futex word.
     void sleepOnConditionForTesting();
 
     std::string description() const override;
@@ -167,7 +168,7 @@ private:
     // Pending idle blocks count as ready only for deciding whether to sleep.
     double nextEventDateLocked(bool countIdleBlocks) const;
     bool takeStopRequest();
-    // Wakes a loop that sleeps on its condition or in poll().
+    // Wakes a loop that sleeps on its condition, its word or in poll().
     void notifyWaiter();
     // Marks the sources whose descriptors are readable; waits up to `timeout` seconds
     // (< 0: without limit) unless one is, or the loop is woken.
@@ -186,10 +187,8 @@ private:
     void leaveEpollSetLocked();
     // Our wake-up descriptor, made on first need; false when none could be made.
     bool ensureWakeDescriptorLocked();
-    // The epoll set that a loop without descriptors of its sources sleeps in, our wake-up
-    // descriptor its one member; made on first need; -1 when it cannot be made.
-    int sleepSetLocked();
-    static void sleepInSet(int set, double timeout);
+    // Sleeps on our word while it still holds `seen`, up to `timeout` seconds (< 0: no limit).
+    void sleepOnWord(uint32_t seen, double timeout);
 
     Clock* m_clock; // null: Clock::shared()
     std::weak_ptr<const void> m_clockLiveness; // checked before every use of m_clock
@@ -213,15 +212,20 @@ private:
     std::vector<Ref<RunLoopSource>> m_spareSources;
     std::vector<Ref<RunLoopSource>> m_waitSources; // the wait's descriptor sources, under m_mutex
     std::vector<pollfd> m_waitEntries; // what a waiting source is handed; the loop's thread only
-    // An eventfd that wakes the loop out of its sleep set, poll() or a source's wait; made
-    // with the first descriptor source, or the first sleep.
+    // An eventfd that wakes the loop out of poll(), a source's epoll set or a source's
+    // wait; made with the first descriptor source.
     std::atomic<int> m_wakeDescriptor { -1 };
-    std::atomic<bool> m_pollWaiting { false }; // set under m_mutex before the loop polls
+    // How the loop waits right now, set under m_mutex before it waits: nothing, on a
+    // descriptor (poll(), an epoll set or a waiting source, woken by m_wakeDescriptor),
+    // or on m_sleepWord.
+    enum WaitKind : int { kNotWaiting = 0, kWaitingOnDescriptor = 1, kWaitingOnWord = 2 };
+    std::atomic<int> m_waitingIn { kNotWaiting };
+    // Moved on by every wake-up of a loop that sleeps on it (a futex word).
+    std::atomic<uint32_t> m_sleepWord { 0 };
     // The source whose epoll set holds our wake-up descriptor, and that set (guarded by m_mutex).
     RunLoopSource* m_joinedSource = nullptr;
     int m_joinedSet = -1;
-    int m_sleepSet = -1; // guarded by m_mutex; waited in by the loop's thread
-    bool m_sleepSetUnavailable = false;
+    bool m_sleepOnCondition = false; // guarded by m_mutex
 };
 
 } // namespace platform

@@ -77,6 +77,11 @@ public:
     using Waiter = std::function<void(double timeout, std::span<pollfd> descriptors)>;
     void setWaiter(Waiter waiter) { m_waiter = std::move(waiter); }
     bool hasWaiter() const { return static_cast<bool>(m_waiter); }
+    // On the loop's own thread: whether the waiter has anything of its own to wait for
+    // (true by default). While it has not, the loop sleeps as it would without it, which
+    // is cheaper to wake, and the waiter is not called.
+    void setWaiterBusy(bool busy) { m_waiterBusy = busy; }
+    bool waiterBusy() const { return m_waiterBusy; }
     // On the loop's own thread (its waiter, a pass): fire in this pass or the next
     // without waking the loop, which is awake.
     void markReady() { m_signalled.store(true, std::memory_order_release); }
@@ -102,6 +107,7 @@ private:
 
     std::function<void()> m_handler;
     Waiter m_waiter;
+    bool m_waiterBusy = true; // the loop's thread only
     std::atomic<bool> m_signalled { false };
     std::atomic<bool> m_valid { true };
     std::atomic<double> m_fireDate { kNever };

@@ -22,6 +22,9 @@ namespace platform {
 namespace {
 
 constexpr long kMaximumRedirects = 16;
+// The library asks for "100-continue" only before a body at least this long (1 MiB in
+// today's libcurl, 1 KiB in older ones): a shorter one needs no line to turn it off.
+constexpr size_t kSmallestBodyWithExpect = 1024;
 // Where Debian's OpenSSL keeps the system store; named explicitly so that an extra
 // CA file adds to it instead of replacing it.
 constexpr const char* kSystemCertificateFolder = "/etc/ssl/certs";
@@ -348,7 +351,7 @@ Expected<void> HttpTransfer::configure()
 
     // Exactly the caller's headers: no "Expect: 100-continue", and no form content
     // type the library would otherwise add to a body.
-    if (!m_hasExpectHeader)
+    if (!m_hasExpectHeader && m_body && m_body->size() >= kSmallestBodyWithExpect)
         addHeader("Expect", {});
     if (!m_hasContentTypeHeader)
         addHeader("Content-Type", {});

@@ -43,6 +43,7 @@ HttpTransferDriver::HttpTransferDriver(RunLoop& loop)
     m_source = makeRef<RunLoopSource>([this] { fire(); });
     // The loop sleeps in the library's wait.
     m_source->setWaiter([this](double timeout, std::span<pollfd> descriptors) { wait(timeout, descriptors); });
+    noteTransferCount();
     ensureSourceAttached();
 }
 
@@ -81,6 +82,7 @@ int HttpTransferDriver::add(HttpTransfer& transfer)
     if (status != CURLM_OK)
         return status;
     m_transfers.emplace(transfer.m_easy, Ref<HttpTransfer>(transfer));
+    noteTransferCount();
     // The transfer begins now (a literal address resolved, the connect under way), without
     // a pass of the loop in between; the loop then waits for its socket. One that ended
     // already (refused at once) is taken in the loop's next pass.
@@ -107,6 +109,7 @@ void HttpTransferDriver::remove(HttpTransfer& transfer)
         return;
     Ref<HttpTransfer> removed = std::move(it->second);
     m_transfers.erase(it);
+    noteTransferCount();
     curl_multi_remove_handle(m_multi, removed->m_easy);
     removed->m_running = false;
     removed->m_driver = nullptr;
@@ -121,6 +124,14 @@ void HttpTransferDriver::fire()
     perform();
     takeCompletions();
     failStalledTransfers();
+    noteTransferCount();
+}
+
+void HttpTransferDriver::noteTransferCount()
+{
+    // Without a transfer the library has nothing to wait for: the loop then sleeps its
+    // own way, which a hand-over from another thread wakes at less cost.
+    m_source->setWaiterBusy(!m_transfers.empty());
 }
 
 void HttpTransferDriver::wait(double timeout, std::span<pollfd> descriptors)

@@ -2,11 +2,12 @@
 
 // Drives every HTTP transfer of one thread through libcurl's multi interface,
 // inside that thread's run loop. The driver is a run-loop source that does the
-// loop's waiting: the loop sleeps in libcurl's own wait, which watches the
+// loop's waiting while transfers run: the loop sleeps in libcurl's own wait, which watches the
 // transfers' sockets and ends at the library's next time-out, with the loop's
 // descriptors (its wake-up among them) added, and at the next look for stalled
-// transfers (four times a second while transfers run). After a wait, or in a turn
-// of the loop that did not wait, the driver lets the library move its transfers on.
+// transfers (four times a second while transfers run); with none running the loop
+// sleeps as any loop does. After a wait, or in a turn of the loop that did not wait,
+// the driver lets the library move its transfers on.
 // Every libcurl call, and every transfer callback, happens on the run loop's own
 // thread, between its other work, and the loop still turns for posted blocks.
 
@@ -54,6 +55,8 @@ private:
     void failStalledTransfers();
     // The library's count of transfers still running.
     int perform();
+    // Tells the loop whether the library has anything to wait for.
+    void noteTransferCount();
     void ensureSourceAttached();
 
     Ref<RunLoop> m_loop;

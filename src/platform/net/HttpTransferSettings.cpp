@@ -17,9 +17,13 @@ namespace platform {
 namespace {
 
 // Every setting a transfer reads from the environment, found in one walk through it.
-// The first three may also come from the settings file, the proxy exclusions only from here.
-constexpr std::array<std::string_view, 5> kEnvironmentNames
-    = { "QUILLVALE_CONNECT_TIMEOUT", "QUILLVALE_STALL_TIMEOUT", "QUILLVALE_CA_FILE", "no_proxy", "NO_PROXY" };
+// The first three may also come from the settings file, the proxy exclusions only from
+// here; the proxies the library would take from the environment for http and https are
+// only looked for, to know whether any is set.
+constexpr std::array<std::string_view, 11> kEnvironmentNames
+    = { "QUILLVALE_CONNECT_TIMEOUT", "QUILLVALE_STALL_TIMEOUT", "QUILLVALE_CA_FILE", "no_proxy", "NO_PROXY",
+          "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" };
+constexpr size_t kFirstProxyName = 5;
 
 // The raw values as found (null when unset), pointing into the environment.
 using EnvironmentView = std::array<const char*, kEnvironmentNames.size()>;
@@ -30,7 +34,8 @@ EnvironmentView environmentView()
     for (char** entry = environ; entry && *entry; ++entry) {
         const char* text = *entry;
         // Most entries are told apart by their first letter.
-        if (text[0] != 'Q' && text[0] != 'n' && text[0] != 'N')
+        if (text[0] != 'Q' && text[0] != 'n' && text[0] != 'N' && text[0] != 'h' && text[0] != 'H' && text[0] != 'a'
+            && text[0] != 'A')
             continue;
         for (size_t i = 0; i < kEnvironmentNames.size(); ++i) {
             const std::string_view name = kEnvironmentNames[i];
@@ -58,7 +63,14 @@ KeptSettings& keptSettings()
 
 std::string proxyExclusions(const EnvironmentView& environment)
 {
-    // An empty value counts as unset, as for every setting.
+    // An empty value counts as unset, as for every setting. With no proxy named at all
+    // every host is reached directly, which "*" says without the library comparing each
+    // host with the list.
+    bool proxyNamed = false;
+    for (size_t i = kFirstProxyName; i < kEnvironmentNames.size(); ++i)
+        proxyNamed = proxyNamed || (environment[i] && *environment[i]);
+    if (!proxyNamed)
+        return "*";
     const char* lower = environment[3];
     const char* upper = environment[4];
     std::string list = lower && *lower ? lower : upper && *upper ? upper : "";

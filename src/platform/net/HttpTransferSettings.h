@@ -29,7 +29,8 @@ public:
         // Empty when unset.
         std::string caFile;
         // The proxy exclusions: the environment's "no_proxy" plus the loopback names,
-        // which are always reached directly.
+        // which are always reached directly; "*" (every host) when the environment
+        // names no proxy for http or https.
         std::string noProxy;
     };
 

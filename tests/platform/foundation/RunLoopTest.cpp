@@ -2,6 +2,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Thread.h"
+#include "support/ThreadSleep.h"
 
 #include <gtest/gtest.h>
 
@@ -439,36 +440,7 @@ TEST(Foundation_RunLoop, LoopUsedAfterItsClockIsGoneIsAnAssertion)
     EXPECT_THROW(loop.now(), platform::AssertionFailedException);
 }
 
-// Waits (ten seconds at most) until `thread` sleeps in one of the system calls `calls`,
-// as /proc shows it; false if it never does. A thread started to wake a loop waits for
-// this first: without it the loop may find the work already there and never sleep at
-// all (under ThreadSanitizer a new thread runs before its creator goes on).
-static bool waitUntilThreadSleepsIn(pid_t thread, std::initializer_list<long> calls)
-{
-    const std::string task = "/proc/self/task/" + std::to_string(thread);
-    auto callNow = [&] {
-        std::ifstream info(task + "/syscall");
-        long call = -1;
-        return info >> call ? call : -1; // "running" reads as none
-    };
-    auto sleeping = [&] {
-        std::ifstream info(task + "/stat");
-        std::string line;
-        std::getline(info, line);
-        size_t name = line.rfind(')'); // the state follows the command name
-        return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
-    };
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until) {
-        // The same call before and after a sleeping state: that call is what it sleeps in
-        // (a look that does not wait, preempted, shows a runnable state instead).
-        long call = callNow();
-        if (std::ranges::find(calls, call) != calls.end() && sleeping() && callNow() == call)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
+using testsupport::waitUntilThreadSleepsIn;
 
 TEST(Foundation_RunLoop, SourceWithADescriptorFiresWhenItIsReadable)
 {
@@ -670,6 +642,61 @@ TEST(Foundation_RunLoop, ASourceThatDoesTheWaitingIsWokenByHandOversTimersAndThe
     ::close(ends[1]);
 }
 
+// A waiting source with nothing of its own to wait for is left out: the loop sleeps as
+// a loop without it would (on its word, or in poll() for the other sources'
+// descriptors), never calls the waiter, and a hand-over wakes it; made busy again, the
+// source does the waiting.
+TEST(Foundation_RunLoop, AWaitingSourceWithNothingToWaitForLeavesTheLoopToSleepItsOwnWay)
+{
+    RunLoop loop(platform::RealClock::instance());
+    int waits = 0;
+    Ref<RunLoopSource> waiting = makeRef<RunLoopSource>([] {});
+    waiting->setWaiter([&](double timeout, std::span<pollfd> descriptors) {
+        ++waits;
+        if (timeout != 0)
+            ::ppoll(descriptors.data(), descriptors.size(), nullptr, nullptr);
+    });
+    waiting->setWaiterBusy(false);
+    loop.addSource(waiting);
+    const double deadline = loop.now() + 30;
+    const pid_t loopThread = ::gettid();
+    auto wakeWhenAsleepIn = [&](std::initializer_list<long> calls, int& posted) {
+        const int before = posted;
+        std::thread poster([&] {
+            EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, calls));
+            loop.perform([&] { ++posted; });
+        });
+        EXPECT_TRUE(loop.runUntil([&] { return posted == before + 1; }, deadline));
+        poster.join();
+    };
+
+    int posted = 0;
+    for (int i = 0; i < 3; ++i)
+        wakeWhenAsleepIn({ SYS_futex }, posted);
+    EXPECT_EQ(waits, 0);
+
+    // With a descriptor source beside it, the loop polls that descriptor itself.
+    DrainedPipe pipe;
+    ASSERT_GE(pipe.ends[0], 0);
+    loop.addSource(pipe.source);
+    wakeWhenAsleepIn({ SYS_ppoll }, posted);
+    std::thread writer([&] {
+        EXPECT_TRUE(waitUntilThreadSleepsIn(loopThread, { SYS_ppoll }));
+        EXPECT_EQ(::write(pipe.ends[1], "x", 1), 1);
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return pipe.reads == 1; }, deadline));
+    writer.join();
+    EXPECT_EQ(waits, 0);
+    loop.removeSource(*pipe.source);
+
+    // Busy again: the source waits for the loop, and the hand-over ends its wait.
+    loop.perform([&] { waiting->setWaiterBusy(true); });
+    loop.runOnce();
+    wakeWhenAsleepIn({ SYS_ppoll }, posted);
+    EXPECT_GT(waits, 0);
+    loop.removeSource(*waiting);
+}
+
 TEST(Foundation_RunLoop, WakeUpsEndOneWaitInAnEpollSetEachAndTheLoopSleepsAgain)
 {
     RunLoop loop(platform::RealClock::instance());
@@ -717,12 +744,12 @@ TEST(Foundation_RunLoop, WakeUpsEndOneWaitInAnEpollSetEachAndTheLoopSleepsAgain)
     ::close(set);
 }
 
-// A loop with nothing but timers and posts to wait for sleeps in an epoll set of its own
-// (one write wakes it: no futex), and each way of giving it work ends that sleep: a
-// block posted from another thread, a source signalled there, a timer coming due, a
-// descriptor source added there (the loop then waits on the descriptor too), stop().
-// How a loop without descriptor sources sleeps: in an epoll set of its own, or on its
-// condition variable when it cannot have one (out of descriptors).
+// A loop with nothing but timers and posts to wait for sleeps on a futex word of its own
+// (one wake-up call ends the sleep, nothing is read back), and each way of giving it work
+// ends that sleep: a block posted from another thread, a source signalled there, a timer
+// coming due, a descriptor source added there (the loop then waits on the descriptor
+// too), stop(). How a loop without descriptor sources sleeps: on its word, or on its
+// condition variable (tests).
 struct SleepCase {
     const char* name;
     bool onCondition;
@@ -737,9 +764,7 @@ TEST_P(Foundation_RunLoopSleep, ALoopWithoutDescriptorsSleepsAndEveryHandOverWak
         loop.sleepOnConditionForTesting();
     const double deadline = loop.now() + 60;
     const pid_t loopThread = ::gettid();
-    const std::initializer_list<long> inSet = { SYS_epoll_pwait2, SYS_epoll_wait };
-    const std::initializer_list<long> onCondition = { SYS_futex };
-    const std::initializer_list<long> sleepCalls = GetParam().onCondition ? onCondition : inSet;
+    const std::initializer_list<long> sleepCalls = { SYS_futex };
     // Runs `wake` on another thread once the loop sleeps, and the loop until `done` holds.
     auto wakeWhenAsleep = [&](const std::function<void()>& wake, const std::function<bool()>& done) {
         std::thread waker([&] {
@@ -803,5 +828,5 @@ TEST_P(Foundation_RunLoopSleep, ALoopWithoutDescriptorsSleepsAndEveryHandOverWak
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, Foundation_RunLoopSleep,
-    ::testing::Values(SleepCase { "InItsOwnSet", false }, SleepCase { "OnItsCondition", true }),
+    ::testing::Values(SleepCase { "OnItsWord", false }, SleepCase { "OnItsCondition", true }),
     [](const ::testing::TestParamInfo<SleepCase>& info) { return std::string(info.param.name); });

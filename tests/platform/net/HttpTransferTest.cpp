@@ -3,6 +3,7 @@
 
 #include "platform/net/HttpTransfer.h"
 #include "platform/net/HttpTransferDriver.h"
+#include "platform/net/HttpTransferSettings.h"
 
 #include "TlsTestServer.h"
 #include "support/GameServerProcess.h"
@@ -12,6 +13,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ThreadSleep.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -172,24 +175,76 @@ TEST_F(Platform_HttpTransfer, OneThreadDrivesManyTransfersAtOnce)
     network->performAndWait([&] { EXPECT_EQ(platform::HttpTransferDriver::current().activeTransferCount(), 0u); });
 }
 
-// What goes out is what the caller gave: no "Expect", no form content type.
+// A driving thread sleeps in the library's wait only while a transfer runs: without one
+// it sleeps as any loop does, on its futex word, and a block posted to it (a transfer
+// handed over) wakes it there.
+TEST_F(Platform_HttpTransfer, TheDrivingThreadWaitsInTheLibraryOnlyWhileATransferRuns)
+{
+    putResource("slow.bin", noisyBytes(8192, 3));
+    addRule(R"({"match": {"path": "res/slow.bin"}, "action": {"rate": 8192}})");
+    Ref<platform::Thread> network = makeRef<platform::Thread>("Network");
+    network->start();
+    pid_t networkThread = 0;
+    std::thread::id networkId;
+    network->performAndWait([&] {
+        networkThread = ::gettid();
+        networkId = std::this_thread::get_id();
+        platform::HttpTransferDriver::current();
+    });
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(testsupport::waitUntilThreadSleepsIn(networkThread, { SYS_futex }));
+        network->performAndWait([] {});
+    }
+
+    Result result;
+    Ref<HttpTransfer> transfer;
+    std::atomic<bool> ended { false };
+    network->performAndWait([&] {
+        transfer = HttpTransfer::create();
+        transfer->setUrl(url("res/slow.bin"));
+        record(*transfer, result, networkId);
+        transfer->setCompletionHandler([&](const platform::Expected<void>& outcome) {
+            if (!outcome)
+                result.error = outcome.error();
+            ++result.completions;
+            platform::RunLoop::main().perform([&] { ended = true; });
+        });
+        ASSERT_FALSE(transfer->start());
+    });
+    EXPECT_TRUE(testsupport::waitUntilThreadSleepsIn(networkThread, { SYS_poll, SYS_ppoll }));
+    EXPECT_TRUE(runMainLoopUntil([&] { return ended.load(); }));
+    EXPECT_TRUE(testsupport::waitUntilThreadSleepsIn(networkThread, { SYS_futex }));
+    network->performAndWait([&] {
+        EXPECT_FALSE(result.error);
+        EXPECT_EQ(result.body, noisyBytes(8192, 3));
+        transfer = nullptr;
+    });
+}
+
+// What goes out is what the caller gave: no "Expect", no form content type, whatever
+// the body's length (the library asks for "100-continue" before a long one only).
 TEST_F(Platform_HttpTransfer, SendsTheGivenHeadersAndBodyAsTheyAre)
 {
-    Result sent = fetchOnMainLoop(url("util/report"), "POST", "plain line", { { "X-Quillvale-Test", "yes" } });
-    ASSERT_FALSE(sent.error) << sent.error->description();
+    for (size_t length : { size_t(0), size_t(10), size_t(1023), size_t(1024), size_t(1536) * 1024 }) {
+        const std::string body = length == 10 ? std::string("plain line") : noisyBytes(length, uint32_t(length));
+        Result sent = fetchOnMainLoop(url("util/report"), "POST", body, { { "X-Quillvale-Test", "yes" } });
+        ASSERT_FALSE(sent.error) << sent.error->description();
 
-    Result records = fetchOnMainLoop(url("__control/requests"));
-    platform::Expected<platform::Value> parsed = platform::parseJSON(records.body);
-    ASSERT_TRUE(parsed);
-    const platform::Value& list = (*parsed)["requests"];
-    ASSERT_FALSE(list.empty());
-    const platform::Value& request = list[list.size() - 1];
-    EXPECT_EQ(request["path"].stringValue(), "/util/report");
-    EXPECT_EQ(request["body"].stringValue(), "plain line");
-    EXPECT_EQ(request["headers"]["X-Quillvale-Test"].stringValue(), "yes");
-    EXPECT_FALSE(request["headers"].contains("Expect"));
-    EXPECT_FALSE(request["headers"].contains("Content-Type"));
-    EXPECT_FALSE(request["headers"].contains("Accept-Encoding")) << "the library never asks for an encoding";
+        Result records = fetchOnMainLoop(url("__control/requests"));
+        platform::Expected<platform::Value> parsed = platform::parseJSON(records.body);
+        ASSERT_TRUE(parsed);
+        const platform::Value& list = (*parsed)["requests"];
+        ASSERT_FALSE(list.empty());
+        const platform::Value& request = list[list.size() - 1];
+        EXPECT_EQ(request["path"].stringValue(), "/util/report");
+        if (length == 10)
+            EXPECT_EQ(request["body"].stringValue(), "plain line");
+        EXPECT_EQ(request["headers"]["Content-Length"].stringValue(), std::to_string(length));
+        EXPECT_EQ(request["headers"]["X-Quillvale-Test"].stringValue(), "yes");
+        EXPECT_FALSE(request["headers"].contains("Expect")) << length << " bytes";
+        EXPECT_FALSE(request["headers"].contains("Content-Type")) << length << " bytes";
+        EXPECT_FALSE(request["headers"].contains("Accept-Encoding")) << "the library never asks for an encoding";
+    }
 }
 
 // Ended transfers hand their library handles on to the next ones, which keep the
@@ -305,6 +360,92 @@ TEST(Platform_HttpTransferTimer, AConnectTimeOutBeyondAnEarlierArmedOneStillEnds
     ::close(queued);
     ::close(full);
     ::close(closed);
+}
+
+// The proxy exclusions follow the environment: the loopback names always, the
+// environment's own list before them, and every host when no proxy is named at all.
+TEST(Platform_HttpTransferProxy, ExclusionsFollowTheEnvironment)
+{
+    struct Case {
+        const char* proxy; // http_proxy
+        const char* allProxy; // ALL_PROXY
+        const char* noProxy; // no_proxy
+        const char* expected;
+    };
+    const Case cases[] = {
+        { nullptr, nullptr, nullptr, "*" },
+        { nullptr, nullptr, "example.org", "*" },
+        { "", nullptr, nullptr, "*" },
+        { "http://127.0.0.1:9", nullptr, nullptr, "localhost,127.0.0.1,::1" },
+        { nullptr, "http://127.0.0.1:9", nullptr, "localhost,127.0.0.1,::1" },
+        { "http://127.0.0.1:9", nullptr, "example.org", "example.org,localhost,127.0.0.1,::1" },
+        { "http://127.0.0.1:9", nullptr, "*", "*" },
+    };
+    testsupport::ScopedEnvironment environment;
+    for (const char* name : { "https_proxy", "HTTPS_PROXY", "HTTP_PROXY", "all_proxy", "NO_PROXY" })
+        environment.unset(name);
+    for (const Case& c : cases) {
+        environment.set("http_proxy", c.proxy ? std::string(c.proxy) : std::string());
+        if (!c.proxy)
+            environment.unset("http_proxy");
+        environment.set("ALL_PROXY", c.allProxy);
+        environment.set("no_proxy", c.noProxy);
+        EXPECT_EQ(platform::HttpTransferSettings::current().noProxy, c.expected)
+            << (c.proxy ? c.proxy : "-") << " " << (c.allProxy ? c.allProxy : "-") << " "
+            << (c.noProxy ? c.noProxy : "-");
+    }
+}
+
+// A proxy named by the environment carries the transfers to other hosts, while the
+// loopback hosts are still reached directly.
+TEST(Platform_HttpTransferProxy, AnEnvironmentProxyCarriesOtherHostsOnly)
+{
+    GameServerProcess server;
+    ASSERT_TRUE(server.start()) << server.error();
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    // The proxy: takes one request, keeps its first line, answers it.
+    std::string requestLine;
+    std::thread proxy([listener, &requestLine] {
+        int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0)
+            return;
+        std::string received;
+        char buffer[4096];
+        while (received.find("\r\n\r\n") == std::string::npos) {
+            ssize_t count = ::read(connection, buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            received.append(buffer, size_t(count));
+        }
+        requestLine = received.substr(0, received.find("\r\n"));
+        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: close\r\n\r\nproxied";
+        [[maybe_unused]] ssize_t written = ::write(connection, reply.data(), reply.size());
+        ::close(connection);
+    });
+
+    testsupport::ScopedEnvironment environment(
+        "http_proxy", "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    environment.unset("no_proxy");
+    environment.unset("NO_PROXY");
+    Result direct = fetchOnMainLoop(server.baseURL() + "__control/requests");
+    ASSERT_FALSE(direct.error) << direct.error->description();
+    EXPECT_EQ(direct.heads.back().statusCode, 200u);
+    EXPECT_NE(direct.body, "proxied");
+
+    Result proxied = fetchOnMainLoop("http://quillvale-proxy-test.invalid/util/checkTime");
+    ::shutdown(listener, SHUT_RDWR);
+    proxy.join();
+    ::close(listener);
+    ASSERT_FALSE(proxied.error) << proxied.error->description();
+    EXPECT_EQ(proxied.body, "proxied");
+    EXPECT_EQ(requestLine, "GET http://quillvale-proxy-test.invalid/util/checkTime HTTP/1.1");
 }
 
 TEST(Platform_HttpTransferURL, ConnectionPartsOfAUrl)
