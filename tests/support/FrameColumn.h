@@ -46,8 +46,8 @@ inline ::testing::AssertionResult columnIsClear(const std::vector<ColumnEntry>& 
             const float bottom = top.origin.y + top.size.height;
             if (bottom > frame.origin.y) {
                 failed = true;
-                result << above->first << " (down to " << bottom << ") reaches into " << entry.first
-                       << " (from " << frame.origin.y << "); ";
+                result << above->first << " (down to " << bottom << ") reaches into " << entry.first << " (from "
+                       << frame.origin.y << "); ";
             }
         }
         if (auto* text = dynamic_cast<LFrame*>(entry.second); text && !text->text().empty()) {
