@@ -273,32 +273,12 @@ void QVAppLoaderStateAnimations::executeState()
 
 // UIAssets
 
-QVLoadFolders QVLoadFolders::forScreen(float scale, bool isPad)
-{
-    QVLoadFolders folders;
-    folders.uiAssetPrefixes.push_back(scale == 2.0f ? "ui_assets-hd/" : "ui_assets/");
-    if (isPad)
-        folders.uiAssetPrefixes.push_back("ui_assets-hd/");
-    folders.textureFolder = scale == 2.0f ? "textures-hd" : "textures";
-    return folders;
-}
-
-namespace {
-
-QVLoadFolders foldersOfThisDevice()
-{
-    return QVLoadFolders::forScreen(platform::Screen::mainScreen().scale(),
-        platform::Device::currentDevice().userInterfaceIdiom() == platform::UserInterfaceIdiom::Pad);
-}
-
-} // namespace
-
 void QVAppLoaderStateUIAssets::executeState()
 {
     QVAppLoaderState::executeState();
     Ref<LResourceCache> cache = LResourceCache::sharedCache();
     std::vector<std::string> names;
-    for (const std::string& prefix : foldersOfThisDevice().uiAssetPrefixes) {
+    for (const std::string& prefix : QVLoadFolders::forThisDevice().uiAssetPrefixes) {
         std::vector<std::string> folder = cache->manifest().namesWithPathPrefix(prefix);
         names.insert(names.end(), folder.begin(), folder.end());
     }
@@ -354,7 +334,7 @@ int QVLoadTextureFolder(
 void QVAppLoaderStateTextures::executeState()
 {
     QVAppLoaderState::executeState();
-    std::string folder = foldersOfThisDevice().textureFolder;
+    std::string folder = QVLoadFolders::forThisDevice().textureFolder;
     if (folder == "textures-hd") {
         if (auto* director = dynamic_cast<CCDirectorIOS*>(CCDirector::currentDirector()))
             director->enableRetinaDisplay(true);

@@ -5,6 +5,7 @@
 // service that owns them; every completion does nothing once its step was cancelled.
 
 #include "app/QVAppLoader.h"
+#include "world/textures/QVLoadFolders.h"
 
 #include <map>
 #include <string>
@@ -52,11 +53,3 @@ QV_LOAD_STEP(QVAppLoaderStateFinalize)
 // The number of textures (or catalogs) loaded.
 int QVLoadTextureFolder(
     LResourceCache& cache, const std::string& folder, const std::map<std::string, std::string>& fetched);
-
-// Which UI asset and texture folders a screen loads: by scale, and on a tablet the
-// high-resolution UI assets as well.
-struct QVLoadFolders {
-    std::vector<std::string> uiAssetPrefixes;
-    std::string textureFolder;
-    static QVLoadFolders forScreen(float scale, bool isPad);
-};

@@ -79,3 +79,27 @@ TEST(Town_TownWorldProbe, TapsReachTheStateAndTheFramesShowATown)
         EXPECT_GT(double(c.other) / all, 0.05) << name;
     }
 }
+
+TEST(Town_TownWorldProbe, TheTabletDrawsTheTownAtThePhonesSizeInPoints)
+{
+    // Each screen loads the art of its own scale: the tablet's 1x screen the half-size art,
+    // so a house covers as many points there as on the phone's 2x screen.
+    if (!*kTownWorldProbe)
+        GTEST_SKIP() << "qv-townworld was not built";
+    std::string drawn[2];
+    for (const bool tablet : { false, true }) {
+        const fs::path folder
+            = fs::path(std::getenv("QUILLVALE_HOME")) / (tablet ? "townworld-tablet" : "townworld-phone");
+        int status = 0;
+        const std::string output = testsupport::runShellCommand(std::string("QUILLVALE_DEVICE=")
+                + (tablet ? "tablet" : "phone") + " ASAN_OPTIONS=detect_leaks=0 " + kTownWorldProbe
+                + " --png-at 0.4 --output " + folder.string() + " 2>&1",
+            &status);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+        const std::string line = "house_pip_dream drawn ";
+        const size_t at = output.find(line);
+        ASSERT_NE(at, std::string::npos) << output;
+        drawn[tablet] = output.substr(at + line.size(), output.find('\n', at) - at - line.size());
+    }
+    EXPECT_EQ(drawn[1], drawn[0]);
+}

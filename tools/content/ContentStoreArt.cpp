@@ -91,6 +91,10 @@ void train(GraphicsContext& c, float x, float y, float s, const Color& colour)
 
 using Symbol = void (*)(GraphicsContext&, float, float, float, const Color&);
 
+// The backdrop's shelf under the category names: the names lie 296 to 314 points down.
+const Color kCategoryShelf = storeRGB(228, 208, 170);
+constexpr float kCategoryShelfHeight = 28;
+
 struct StoreCategoryArt {
     const char* category;
     Color tint;
@@ -150,6 +154,13 @@ std::vector<ContentPicture> storePictures()
                                 c.setFillColor(storeRGB(255, 255, 255, 0.08f));
                                 for (float x = -h; x < w; x += 48)
                                     c.fillRect(Rect::make(x + h / 2, 0, 18, h));
+                                // A light shelf along the bottom, under the category buttons'
+                                // names (small dark text, lost on the stripes), with a darker
+                                // lip along its top.
+                                c.setFillColor(kCategoryShelf);
+                                c.fillRect(Rect::make(0, h - kCategoryShelfHeight, w, kCategoryShelfHeight));
+                                c.setFillColor(storeRGB(176, 146, 100));
+                                c.fillRect(Rect::make(0, h - kCategoryShelfHeight, w, 2));
                             } });
     }
     // The panel the grid lies on. The screen places the picture centred and 38 points left

@@ -23,6 +23,7 @@
 #include "world/rig/LRigAnimSetDef.h"
 #include "world/textures/LTResourcePath.h"
 #include "world/textures/LTTextureCatalog.h"
+#include "world/textures/QVLoadFolders.h"
 
 #include <filesystem>
 #include <optional>
@@ -88,13 +89,15 @@ bool loadContent(const std::string& contentDir, std::string& error)
     QVStoreTownServices::registerShared();
 
     platform::Services::set<LTTextureResourceServices>(makeRef<PackTextureFolder>(contentDir));
-    platform::Expected<std::vector<uint8_t>> bytes
-        = platform::readFile(fs::path(contentDir) / "textures-hd.catalog.ltc.gz");
+    // The catalogue of the screen's scale, as the game's loader picks it: the half-size
+    // art on the tablet's 1x screen, the HD art on the phone's 2x one.
+    const std::string catalogName = QVLoadFolders::forThisDevice().textureFolder + ".catalog.ltc.gz";
+    platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(fs::path(contentDir) / catalogName);
     if (!bytes)
-        return error = "textures-hd.catalog.ltc.gz: " + bytes.error().localizedDescription(), false;
+        return error = catalogName + ": " + bytes.error().localizedDescription(), false;
     platform::Expected<std::vector<uint8_t>> catalog = NSData::inflate(std::span(bytes->data(), bytes->size()));
     if (!catalog)
-        return error = "textures-hd.catalog.ltc.gz: " + catalog.error().localizedDescription(), false;
+        return error = catalogName + ": " + catalog.error().localizedDescription(), false;
     if (auto added = LTTextureCatalog::sharedCatalog()->addEntriesFromData(std::move(*catalog)); !added)
         return error = "texture catalog refused: " + added.error().localizedDescription(), false;
 

@@ -156,7 +156,7 @@ int run(const std::string& contentDir, std::vector<double> pngTimes, const std::
         CCDirector::setSharedDirector(nullptr);
         return platform::CommandLine::fail(kTownWorldProgram, "no OpenGL ES 1 view could be made (see the log)");
     }
-    // The phone's screen: the pack's HD art at its own size.
+    // On the phone's 2x screen the HD art at its own size (the tablet's 1x screen stays at 1x).
     director->enableRetinaDisplay(true);
     std::string error;
     if (!townworld::loadContent(contentDir, error) || !townworld::loadWalkerArt(contentDir, error))
@@ -203,6 +203,11 @@ int run(const std::string& contentDir, std::vector<double> pngTimes, const std::
         QVBuildingIsoObject* const targets[] = { findBuilding(*view, "house_pip_dream", CGPointMake(7, 6)),
             findBuilding(*view, "road_dirt", CGPointMake(4, 8)),
             findBuilding(*view, "landmark_post_office", CGPointMake(4, 4)) };
+        // The house's picture in points: the same on every device, since each screen loads the
+        // art of its own scale.
+        if (const QVBuildingIsoObject* house = targets[0]; house && house->node())
+            std::printf("qv-townworld: house_pip_dream drawn %.0f x %.0f points\n",
+                double(house->node()->contentSize().width), double(house->node()->contentSize().height));
         std::optional<platform::TouchScript> taps;
 
         const double start = clock.now();

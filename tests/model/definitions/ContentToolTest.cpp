@@ -3,10 +3,12 @@
 #include "support/ShellCommand.h"
 
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Value.h"
 #include "platform/graphics/Image.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -126,6 +128,63 @@ TEST(Definitions_ContentTool, ThePanelsFitWhereTheScreensLayThemAndTheHudBarsAre
     const float middle = plank->size().height / 2;
     for (float x = 4; x <= 476; x += 2)
         ASSERT_EQ(alphaAt(*plank, x, middle), 255) << "no plank at " << x;
+    std::filesystem::remove_all(out);
+}
+
+// The category buttons' names are small text in the sample's "storeCategoryTextColor" (a dark
+// colour, as it also reads on the category frames' light ground), lying on every category's
+// backdrop under the buttons: 296 to 314 points down, 48 to 356 across (five buttons 60
+// points apart, centred in the list at -39 that is 482 wide, names 68 wide). They
+// must stand out from every pixel behind them as plainly as body text should (a contrast of
+// at least 4.5 to 1).
+TEST(Definitions_ContentTool, TheCategoryNamesReadOnEveryStoreBackdrop)
+{
+    const std::filesystem::path out = packDir() / "backdrops";
+    int status = -1;
+    std::string packed = run(std::string(QV_CONTENT_TOOL) + " --out " + testsupport::shellQuoted(out), &status);
+    ASSERT_EQ(status, 0) << packed;
+
+    platform::Expected<std::vector<uint8_t>> colours
+        = platform::readFile(testsupport::sourceTreePath("content/definitions/colours.json"));
+    ASSERT_TRUE(colours);
+    platform::Expected<platform::Value> records
+        = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(colours->data()), colours->size()));
+    ASSERT_TRUE(records);
+    double text[3] = { -1, -1, -1 };
+    for (size_t i = 0; i < records->size(); ++i)
+        if ((*records)[i]["def_identifier"].stringValue() == "storeCategoryTextColor")
+            for (int c = 0; c < 3; ++c)
+                text[c] = (*records)[i]["color"][c == 0 ? "red" : c == 1 ? "green" : "blue"].doubleValue();
+    ASSERT_GE(text[0], 0) << "no storeCategoryTextColor";
+    // Relative luminance of an sRGB colour (channels 0 to 255).
+    auto luminance = [](double r, double g, double b) {
+        auto linear = [](double v) {
+            v /= 255;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+    };
+    const double textLuminance = luminance(text[0], text[1], text[2]);
+
+    for (const char* category : { "pet", "housing", "business", "town_decoration", "currency_pack", "train" }) {
+        SCOPED_TRACE(category);
+        platform::Expected<std::vector<uint8_t>> bytes
+            = platform::readFile(out / "ui_assets-hd" / (std::string("Store_Background_") + category + ".png"));
+        ASSERT_TRUE(bytes);
+        platform::Expected<Ref<platform::Image>> image = platform::Image::decode(*bytes, 2);
+        ASSERT_TRUE(image);
+        const platform::Image& backdrop = **image;
+        ASSERT_EQ(backdrop.size().height, 320);
+        double worst = 100;
+        for (uint32_t py = 296 * 2; py < 314 * 2; ++py)
+            for (uint32_t px = 48 * 2; px < 356 * 2; ++px) {
+                const uint8_t* p = backdrop.pixels().data() + (size_t(py) * backdrop.pixelWidth() + px) * 4;
+                const double ground = luminance(p[0], p[1], p[2]);
+                worst = std::min(
+                    worst, (std::max(ground, textLuminance) + 0.05) / (std::min(ground, textLuminance) + 0.05));
+            }
+        EXPECT_GE(worst, 4.5);
+    }
     std::filesystem::remove_all(out);
 }
 

@@ -4,6 +4,8 @@
 // nothing, the rating prompt only at its levels, and OK dropping the level's loot.
 
 #include "../../town/TownScreenTestSupport.h"
+#include "support/DeviceScreens.h"
+#include "support/FrameColumn.h"
 
 #include "model/definitions/LStringTable.h"
 #include "model/events/QVGameNotifications.h"
@@ -15,6 +17,7 @@
 #include "screens/levels/QVLevelUpDisplayQueue.h"
 #include "screens/levels/QVLevelUpViewController.h"
 #include "screens/levels/QVPlayerLevelVC.h"
+#include "store/catalogue/LStore.h"
 #include "store/rewards/LReward.h"
 #include "town/QVHostedScreenServices.h"
 #include "town/QVIsoViewController.h"
@@ -36,7 +39,7 @@ protected:
         QVLevelUpDisplayQueue::reset();
         TownScreenTest::SetUp();
         const std::filesystem::path layouts = std::filesystem::path(platform::Bundle::bundlePath()) / "layouts";
-        for (const char* name : { "QVLevelUpView", "QVPlayerLevelView" })
+        for (const char* name : { "QVLevelUpView", "QVLevelUpView~iPad", "QVPlayerLevelView" })
             std::filesystem::copy_file(testsupport::layoutSourcePath(name), layouts / (std::string(name) + ".json"),
                 std::filesystem::copy_options::overwrite_existing);
         ModelWorld::loadDefinitions(R"([
@@ -176,6 +179,43 @@ TEST_F(LevelScreens, TheWholeBoardIsOnThePhoneScreenOnceTheScrollingHasEnded)
     EXPECT_LE(shown.origin.y + shown.size.height, end + 320);
     EXPECT_GE(okInScroll.y, shown.origin.y);
     EXPECT_LE(okInScroll.y + ok.size.height, shown.origin.y + shown.size.height);
+}
+
+TEST_F(LevelScreens, TheBoardsTextsFitTheirFramesAndNoFrameReachesIntoTheNext)
+{
+    // The title, the level number, the section headings and the dividers stack down the
+    // board; a text taller than its frame or a frame over its neighbour makes them touch.
+    LStringTable::sharedStrings()->setStrings(
+        platform::Value::dictionary({ { "level.levelup", "Level Up!" }, { "level.youve.unlocked", "You've unlocked" },
+            { "level.reward", "Your reward" }, { "global.okButton", "OK" } }));
+    ModelWorld::loadDefinitions(R"([{"def_type": "PetDef", "def_identifier": "pet_moon"}])");
+    LStore::initSingletonWithData(
+        platform::Value::array({ platform::Value::dictionary({ { "class", "lock" }, { "identifier", "moon_lock" },
+                                     { "unlock_property", "player_level" }, { "unlock_value", 2 } }),
+            platform::Value::dictionary({ { "class", "category" }, { "identifier", "pet" } }),
+            platform::Value::dictionary({ { "class", "item" }, { "identifier", "pet_moon" }, { "category_name", "pet" },
+                { "lock_id", "moon_lock" } }) }));
+    for (const bool tablet : { false, true }) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        testsupport::DeviceScreen device(tablet);
+        // Level index 1 unlocks the pet (the whole column); index 2 unlocks nothing (the
+        // reward section moved up under the level number).
+        for (const uint32_t level : { 1u, 2u }) {
+            SCOPED_TRACE(level);
+            Ref<QVLevelUpViewController> screen = QVLevelUpViewController::initWithLevel(level);
+            ASSERT_NE(screen->view(), nullptr);
+            ASSERT_EQ(screen->unlockText->isHidden(), level != 1);
+            EXPECT_TRUE(testsupport::columnIsClear({ { "levelUpText", screen->levelUpText.get() },
+                { "levelText", screen->levelText.get() }, { "dividerFrame1", screen->dividerFrame1.get() },
+                { "unlockText", screen->unlockText.get() }, { "unlockFrame", screen->unlockFrameOutlet.get() },
+                { "dividerFrame2", screen->dividerFrame2.get() }, { "dividerFrame3", screen->dividerFrame3.get() },
+                { "rewardText", screen->rewardText.get() },
+                { "rewardBackgroundFrame", screen->rewardBackgroundFrame.get() },
+                { "dividerFrame4", screen->dividerFrame4.get() }, { "okButton", screen->okButton.get() } }));
+        }
+    }
+    platform::DeviceProfile::reset();
+    LStore::purgeSharedStore();
 }
 
 TEST_F(LevelScreens, UnlockFramesStandCentredAndFourAtMost)

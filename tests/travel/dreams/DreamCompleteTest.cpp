@@ -3,6 +3,8 @@
 // the screen was shown and telling the pet book; the town asks for it by name.
 
 #include "../../town/TownScreenTestSupport.h"
+#include "support/DeviceScreens.h"
+#include "support/FrameColumn.h"
 
 #include "model/definitions/LStringTable.h"
 #include "model/definitions/QVPetDef.h"
@@ -33,9 +35,10 @@ protected:
     {
         QVStoreRewardServices::registerServices();
         TownScreenTest::SetUp();
-        std::filesystem::copy_file(testsupport::layoutSourcePath("QVDreamCompleteView"),
-            std::filesystem::path(platform::Bundle::bundlePath()) / "layouts" / "QVDreamCompleteView.json",
-            std::filesystem::copy_options::overwrite_existing);
+        for (const char* name : { "QVDreamCompleteView", "QVDreamCompleteView~iPad" })
+            std::filesystem::copy_file(testsupport::layoutSourcePath(name),
+                std::filesystem::path(platform::Bundle::bundlePath()) / "layouts" / (std::string(name) + ".json"),
+                std::filesystem::copy_options::overwrite_existing);
         ModelWorld::loadDefinitions(R"([
           {"def_type": "LRewardDefaultDef", "def_identifier": "default", "xp_icon": "Loot_XP",
            "soft_currency_icon": "Loot_Coin", "hard_currency_icon": "Loot_Gem"},
@@ -125,6 +128,37 @@ TEST_F(DreamComplete, TheWholeBoardIsOnThePhoneScreenOnceTheScrollingHasEnded)
         EXPECT_GE(origin.y, board.origin.y);
         EXPECT_LE(origin.y + frame.size.height, board.origin.y + board.size.height);
     }
+}
+
+TEST_F(DreamComplete, TheBoardsTextsFitTheirFramesAndNoFrameReachesIntoTheNext)
+{
+    // The pet's name, the title, the headings and the dividers stack down the board; a
+    // text taller than its frame or a frame over its neighbour makes them touch.
+    LStringTable::sharedStrings()->setStrings(
+        platform::Value::dictionary({ { "dream.fulfilled", "Dreams Fulfilled!" }, { "dream.earned", "has earned" },
+            { "dream.earned.loot", "a treasure" }, { "level.reward", "Your reward" }, { "global.okButton", "OK" } }));
+    for (const bool tablet : { false, true }) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        testsupport::DeviceScreen device(tablet);
+        Ref<QVDreamCompleteViewController> screen = QVDreamCompleteViewController::initWithPet(addPet("pet_sun"));
+        ASSERT_NE(screen->view(), nullptr);
+        EXPECT_TRUE(testsupport::columnIsClear({ { "petNameFrame", screen->petNameFrame.get() },
+            { "dreamFulfilledFrame", screen->dreamFulfilledFrame.get() },
+            { "dividerFrame1", screen->dividerFrame1.get() }, { "unlockText", screen->unlockText.get() },
+            { "unlockFrame", screen->unlockFrameOutlet.get() }, { "dividerFrame2", screen->dividerFrame2.get() },
+            { "dividerFrame3", screen->dividerFrame3.get() }, { "rewardText", screen->rewardText.get() },
+            { "rewardBackgroundFrame", screen->rewardBackgroundFrame.get() },
+            { "dividerFrame4", screen->dividerFrame4.get() }, { "okButton", screen->okButton.get() } }));
+        // The partner's name between the two pets, inside the unlock strip.
+        const platform::Rect strip = screen->unlockFrameOutlet->frame();
+        for (const Ref<LFrame>& part : { screen->sourcePetFrame, screen->unlockNameText, screen->unlockPetFrame }) {
+            const platform::Rect frame = part->frame();
+            EXPECT_GE(frame.origin.y, strip.origin.y);
+            EXPECT_LE(frame.origin.y + frame.size.height, strip.origin.y + strip.size.height);
+        }
+        EXPECT_TRUE(testsupport::columnIsClear({ { "unlockNameText", screen->unlockNameText.get() } }));
+    }
+    platform::DeviceProfile::reset();
 }
 
 TEST_F(DreamComplete, AnUnknownPetGetsThePlaceholder)
