@@ -545,6 +545,14 @@ void curlBatch(std::vector<std::unique_ptr<CurlSignedRequest>>& requests)
 // every batch timed on its own: load that comes and goes on a shared machine then
 // slows all alike, and the ratio of the medians holds steadier than that of
 // benchmarks run one after the other.
+// Waits until the network thread has done what it still had to do after the last
+// completion reached the main thread (ending the operation, dropping the transfer), so
+// that this work is not timed in the baseline that runs next. It counts in no one's time.
+void settleNetworkThread()
+{
+    LNetworkManager::sharedManager().networkThread()->performAndWait([] {});
+}
+
 void AlternatingDispatcherAndCurl(benchmark::State& state)
 {
     int count = int(state.range(0));
@@ -562,6 +570,9 @@ void AlternatingDispatcherAndCurl(benchmark::State& state)
         roundTrips(count);
         double afterDispatcher = clock.now();
         ProcessUsage usageAfterDispatcher = ProcessUsage::now();
+        settleNetworkThread();
+        ProcessUsage usageBeforeFloor = ProcessUsage::now();
+        double beforeFloor = clock.now();
         curlBatch(floorRequests);
         double afterFloor = clock.now();
         ProcessUsage usageAfterFloor = ProcessUsage::now();
@@ -569,10 +580,10 @@ void AlternatingDispatcherAndCurl(benchmark::State& state)
         double end = clock.now();
         ProcessUsage usageAtEnd = ProcessUsage::now();
         dispatcherTimes.push_back(afterDispatcher - start);
-        curlTimes.push_back(afterFloor - afterDispatcher);
+        curlTimes.push_back(afterFloor - beforeFloor);
         curlFullTimes.push_back(end - afterFloor);
         dispatcherUsage += usageAfterDispatcher - usageAtStart;
-        curlUsage += usageAfterFloor - usageAfterDispatcher;
+        curlUsage += usageAfterFloor - usageBeforeFloor;
         curlFullUsage += usageAtEnd - usageAfterFloor;
     }
     AlternatingFigures figures;
@@ -623,6 +634,9 @@ void AlternatingTransferLayer(benchmark::State& state)
         operationRoundTrip(network, url);
         double time1 = clock.now();
         ProcessUsage usage1 = ProcessUsage::now();
+        settleNetworkThread();
+        ProcessUsage usageOnMain = ProcessUsage::now();
+        double timeOnMain = clock.now();
         operationRoundTrip(nullptr, url);
         double time2 = clock.now();
         ProcessUsage usage2 = ProcessUsage::now();
@@ -630,10 +644,10 @@ void AlternatingTransferLayer(benchmark::State& state)
         double time3 = clock.now();
         ProcessUsage usage3 = ProcessUsage::now();
         networkTimes.push_back(time1 - time0);
-        mainTimes.push_back(time2 - time1);
+        mainTimes.push_back(time2 - timeOnMain);
         curlTimes.push_back(time3 - time2);
         figures.networkThreadUsage += usage1 - usage0;
-        figures.mainLoopUsage += usage2 - usage1;
+        figures.mainLoopUsage += usage2 - usageOnMain;
         figures.curlUsage += usage3 - usage2;
     }
     figures.networkThread = median(networkTimes);

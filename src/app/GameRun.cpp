@@ -3,6 +3,7 @@
 #include "app/QVAppDelegate.h"
 #include "app/QVLoadingViewController.h"
 #include "app/QVShellServices.h"
+#include "core/LAudioSystem.h"
 #include "engine/director/CCDirector.h"
 #include "engine/director/CCDirectorIOS.h"
 #include "engine/director/EAGLContext.h"
@@ -91,6 +92,10 @@ void shutDown(QVAppDelegate& delegate)
     if (CCDirector* director = CCDirector::currentDirector())
         director->end();
     CCDirector::setSharedDirector(nullptr);
+    // The music's feeder thread stops and the output closes now, while the audio library
+    // is still whole: left to the process's exit, the library's own clean-up ran while
+    // the feeder still called into it.
+    LAudioSystem::resetSharedSystem();
 }
 
 } // namespace

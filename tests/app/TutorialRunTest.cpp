@@ -51,7 +51,7 @@ TEST(App_TutorialRun, TheIntroStartsOnANewGameAndItsHooksWalkItsSteps)
     std::vector<std::string> tutorialLines = play(script, log);
     // A house and a business are built, finished (the poof) and walked around: every
     // effect and walker has its animation and the frame data it starts on. Headless, the
-    // sounds load and play into the null output.
+    // sounds load and play into the null output, which is closed at the end.
     {
         std::ifstream in(log);
         for (std::string line; std::getline(in, line);) {
@@ -59,6 +59,9 @@ TEST(App_TutorialRun, TheIntroStartsOnANewGameAndItsHooksWalkItsSteps)
             EXPECT_EQ(line.find("animation missing"), std::string::npos) << line;
             EXPECT_EQ(line.find("No audio output"), std::string::npos) << line;
             EXPECT_EQ(line.find("Failed to load audio buffer"), std::string::npos) << line;
+            // The output is closed before the process exits: left open, the audio
+            // library's exit clean-up raced the music's feeder thread and could abort.
+            EXPECT_EQ(line.find("device not closed"), std::string::npos) << line;
         }
     }
     std::ostringstream all;
