@@ -121,6 +121,22 @@ private:
         return searchEntryForKey(key);
     }
     const platform::Value* searchEntryForKey(std::string_view key) const;
+    // While one item of an array or dictionary is made, the records of the next two are
+    // fetched into the cache (`soon`'s entries, `later`'s dictionary; either may be null).
+    // A parsed tree is read once, record after record, each first at its end (its class
+    // and version) and mostly from memory: each record would otherwise be waited for.
+    static void prefetchRecords(const platform::Value* soon, const platform::Value* later) noexcept
+    {
+        if (later)
+            __builtin_prefetch(&later->dictionaryEntries());
+        if (soon) {
+            const std::vector<platform::Value::Entry>& entries = soon->dictionaryEntries();
+            if (!entries.empty()) {
+                __builtin_prefetch(entries.data());
+                __builtin_prefetch(&entries.back());
+            }
+        }
+    }
     static const platform::Value& valueOf(const platform::Value* entry) { return entry ? *entry : absentEntry(); }
     static const platform::Value& absentEntry() noexcept; // a null
     // Makes `dictionary` the one read (and its entries the ones searched).
@@ -188,7 +204,10 @@ void LPersistableObjectLoader::forEachItemOfArrayForKey(std::string_view key, On
     const platform::Value* entry = arrayEntry(key);
     if (!entry)
         return;
-    for (const platform::Value& item : entry->arrayItems()) {
+    const std::vector<platform::Value>& items = entry->arrayItems();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const platform::Value& item = items[i];
+        prefetchRecords(i + 1 < items.size() ? &items[i + 1] : nullptr, i + 2 < items.size() ? &items[i + 2] : nullptr);
         platform::Value other;
         Ref<platform::Object> object = rebuildItem(item, other);
         if (failed())
@@ -210,7 +229,11 @@ void LPersistableObjectLoader::forEachEntryOfDictionaryForKey(
     const platform::Value* entry = dictionaryEntry(key);
     if (!entry)
         return;
-    for (const platform::Value::Entry& item : entry->dictionaryEntries()) {
+    const std::vector<platform::Value::Entry>& entries = entry->dictionaryEntries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const platform::Value::Entry& item = entries[i];
+        prefetchRecords(i + 1 < entries.size() ? &entries[i + 1].value : nullptr,
+            i + 2 < entries.size() ? &entries[i + 2].value : nullptr);
         platform::Value other;
         Ref<platform::Object> object = rebuildItem(item.value, other);
         if (failed())
