@@ -17,6 +17,7 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -130,12 +131,27 @@ private:
         if (later)
             __builtin_prefetch(&later->dictionaryEntries());
         if (soon) {
+            // The entries of a record (a few hundred bytes); a huge one only in part.
+            constexpr size_t kLine = 64, kMostBytes = 1024;
             const std::vector<platform::Value::Entry>& entries = soon->dictionaryEntries();
-            if (!entries.empty()) {
-                __builtin_prefetch(entries.data());
+            const char* begin = reinterpret_cast<const char*>(entries.data());
+            const char* end = begin + std::min(entries.size() * sizeof(platform::Value::Entry), kMostBytes);
+            for (const char* line = begin; line < end; line += kLine)
+                __builtin_prefetch(line);
+            if (!entries.empty())
                 __builtin_prefetch(&entries.back());
-            }
         }
+    }
+    // `object` as a T, taking over its count (no count taken and given back for each
+    // object made: a locked instruction each way); none when it is no T, and then
+    // `object` is left as it was.
+    template <typename T> static Ref<T> takeAs(Ref<platform::Object>& object) noexcept
+    {
+        T* typed = platform::detail::rememberedDynamicCast<T>(object.get());
+        if (!typed)
+            return {};
+        object.leakRef();
+        return Ref<T>::adopt(typed);
     }
     static const platform::Value& valueOf(const platform::Value* entry) { return entry ? *entry : absentEntry(); }
     static const platform::Value& absentEntry() noexcept; // a null
@@ -188,7 +204,7 @@ private:
 template <typename T> Ref<T> LPersistableObjectLoader::objectForKey(std::string_view key)
 {
     Ref<platform::Object> object = rebuiltObjectForKey(key);
-    Ref<T> typed = dynamicRefCast<T>(object);
+    Ref<T> typed = takeAs<T>(object);
     if (object && !typed) {
         if constexpr (requires { T::classNameToPersist(); })
             failWrongKind(key, platform::Value(object), T::classNameToPersist());
@@ -212,7 +228,7 @@ void LPersistableObjectLoader::forEachItemOfArrayForKey(std::string_view key, On
         Ref<platform::Object> object = rebuildItem(item, other);
         if (failed())
             break;
-        if (Ref<T> typed = dynamicRefCast<T>(object))
+        if (Ref<T> typed = takeAs<T>(object))
             onObject(std::move(typed));
         else if (!object)
             onOther(static_cast<const platform::Value&>(other));
@@ -240,7 +256,7 @@ void LPersistableObjectLoader::forEachEntryOfDictionaryForKey(
             break;
         // Handed over as a std::string, which short keys hold in place.
         const std::string itemKey(item.key);
-        if (Ref<T> typed = dynamicRefCast<T>(object))
+        if (Ref<T> typed = takeAs<T>(object))
             onObject(itemKey, std::move(typed));
         else if (!object)
             onOther(itemKey, static_cast<const platform::Value&>(other));
