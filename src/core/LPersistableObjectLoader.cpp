@@ -52,6 +52,12 @@ private:
 // Loaders are reused per nesting level on each thread: a saved game loads thousands of
 // objects, and an object's loader is done once the object is made, before the next
 // object at its level starts. One that someone kept is left to them.
+//
+// The level uses its loader through the pool's reference, without one of its own: a
+// count taken and given back for each object was a locked instruction each way, which
+// waits for every store of the object made just before (most of makeObject's time).
+// The pool's slot for a level is only replaced when that level starts again, so the
+// loader outlives the level.
 class LPersistableObjectLoaderLevel {
 public:
     LPersistableObjectLoaderLevel()
@@ -61,7 +67,7 @@ public:
         Ref<LPersistableObjectLoader>& slot = s_pool[s_level];
         if (!slot || slot->retainCount() != 1)
             slot = makeRef<LPersistableObjectLoader>();
-        m_loader = slot;
+        m_loader = slot.get();
         ++s_level;
     }
     ~LPersistableObjectLoaderLevel()
@@ -70,12 +76,11 @@ public:
         // Let go of the tree (unless someone kept the loader to read later). The load is
         // kept for the next object at this level, which nearly always belongs to the same
         // load, until the outermost object of the load is done.
-        if (m_loader->retainCount() == 2)
+        if (m_loader->retainCount() == 1)
             m_loader->forgetDictionary();
         else if (m_loader->m_borrowed)
             m_loader->setDictionary(*m_loader->m_borrowed); // kept: it needs a dictionary of its own
         if (s_level == 0) {
-            m_loader = nullptr;
             for (Ref<LPersistableObjectLoader>& pooled : s_pool) {
                 if (pooled && pooled->retainCount() == 1)
                     pooled->m_session.reset();
@@ -90,7 +95,7 @@ public:
 private:
     static thread_local std::vector<Ref<LPersistableObjectLoader>> s_pool;
     static thread_local size_t s_level;
-    Ref<LPersistableObjectLoader> m_loader;
+    LPersistableObjectLoader* m_loader;
 };
 
 thread_local std::vector<Ref<LPersistableObjectLoader>> LPersistableObjectLoaderLevel::s_pool;

@@ -17,6 +17,7 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -121,6 +122,37 @@ private:
         return searchEntryForKey(key);
     }
     const platform::Value* searchEntryForKey(std::string_view key) const;
+    // While one item of an array or dictionary is made, the records of the next two are
+    // fetched into the cache (`soon`'s entries, `later`'s dictionary; either may be null).
+    // A parsed tree is read once, record after record, each first at its end (its class
+    // and version) and mostly from memory: each record would otherwise be waited for.
+    static void prefetchRecords(const platform::Value* soon, const platform::Value* later) noexcept
+    {
+        if (later)
+            __builtin_prefetch(&later->dictionaryEntries());
+        if (soon) {
+            // The entries of a record (a few hundred bytes); a huge one only in part.
+            constexpr size_t kLine = 64, kMostBytes = 1024;
+            const std::vector<platform::Value::Entry>& entries = soon->dictionaryEntries();
+            const char* begin = reinterpret_cast<const char*>(entries.data());
+            const char* end = begin + std::min(entries.size() * sizeof(platform::Value::Entry), kMostBytes);
+            for (const char* line = begin; line < end; line += kLine)
+                __builtin_prefetch(line);
+            if (!entries.empty())
+                __builtin_prefetch(&entries.back());
+        }
+    }
+    // `object` as a T, taking over its count (no count taken and given back for each
+    // object made: a locked instruction each way); none when it is no T, and then
+    // `object` is left as it was.
+    template <typename T> static Ref<T> takeAs(Ref<platform::Object>& object) noexcept
+    {
+        T* typed = platform::detail::rememberedDynamicCast<T>(object.get());
+        if (!typed)
+            return {};
+        object.leakRef();
+        return Ref<T>::adopt(typed);
+    }
     static const platform::Value& valueOf(const platform::Value* entry) { return entry ? *entry : absentEntry(); }
     static const platform::Value& absentEntry() noexcept; // a null
     // Makes `dictionary` the one read (and its entries the ones searched).
@@ -172,7 +204,7 @@ private:
 template <typename T> Ref<T> LPersistableObjectLoader::objectForKey(std::string_view key)
 {
     Ref<platform::Object> object = rebuiltObjectForKey(key);
-    Ref<T> typed = dynamicRefCast<T>(object);
+    Ref<T> typed = takeAs<T>(object);
     if (object && !typed) {
         if constexpr (requires { T::classNameToPersist(); })
             failWrongKind(key, platform::Value(object), T::classNameToPersist());
@@ -188,12 +220,15 @@ void LPersistableObjectLoader::forEachItemOfArrayForKey(std::string_view key, On
     const platform::Value* entry = arrayEntry(key);
     if (!entry)
         return;
-    for (const platform::Value& item : entry->arrayItems()) {
+    const std::vector<platform::Value>& items = entry->arrayItems();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const platform::Value& item = items[i];
+        prefetchRecords(i + 1 < items.size() ? &items[i + 1] : nullptr, i + 2 < items.size() ? &items[i + 2] : nullptr);
         platform::Value other;
         Ref<platform::Object> object = rebuildItem(item, other);
         if (failed())
             break;
-        if (Ref<T> typed = dynamicRefCast<T>(object))
+        if (Ref<T> typed = takeAs<T>(object))
             onObject(std::move(typed));
         else if (!object)
             onOther(static_cast<const platform::Value&>(other));
@@ -210,14 +245,18 @@ void LPersistableObjectLoader::forEachEntryOfDictionaryForKey(
     const platform::Value* entry = dictionaryEntry(key);
     if (!entry)
         return;
-    for (const platform::Value::Entry& item : entry->dictionaryEntries()) {
+    const std::vector<platform::Value::Entry>& entries = entry->dictionaryEntries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const platform::Value::Entry& item = entries[i];
+        prefetchRecords(i + 1 < entries.size() ? &entries[i + 1].value : nullptr,
+            i + 2 < entries.size() ? &entries[i + 2].value : nullptr);
         platform::Value other;
         Ref<platform::Object> object = rebuildItem(item.value, other);
         if (failed())
             break;
         // Handed over as a std::string, which short keys hold in place.
         const std::string itemKey(item.key);
-        if (Ref<T> typed = dynamicRefCast<T>(object))
+        if (Ref<T> typed = takeAs<T>(object))
             onObject(itemKey, std::move(typed));
         else if (!object)
             onOther(itemKey, static_cast<const platform::Value&>(other));

@@ -360,14 +360,21 @@ void QVTownModel::initUsingLoader(LPersistableObjectLoader& loader)
     QVPersistableGameModel::initUsingLoader(loader);
     if (const platform::Value* buildings = loader.dictionary().find("buildings"); buildings && buildings->isArray())
         m_buildings.reserve(m_buildings.size() + buildings->arrayItems().size());
+    // The highest id in use, taken while each building is at hand (not in a second walk
+    // over thousands of them).
+    int64_t highest = 0;
+    for (const Ref<QVBuildingModel>& building : m_buildings)
+        highest = std::max(highest, building->buildingId());
     loader.forEachItemOfArrayForKey<QVBuildingModel>(
         "buildings",
         [&](Ref<QVBuildingModel> building) {
-            if (building->buildingId() > kHighestBuildingId)
+            if (building->buildingId() > kHighestBuildingId) {
                 LLOG_ERROR(kTownLogGroup, "Dropping building %@: its id is beyond %lld", building->description(),
                     static_cast<long long>(kHighestBuildingId));
-            else
+            } else {
+                highest = std::max(highest, building->buildingId());
                 m_buildings.push_back(std::move(building));
+            }
         },
         [](const platform::Value& item) {
             LLOG_ERROR(kTownLogGroup, "Dropping a town entry that is not a building: %@", item);
@@ -378,9 +385,6 @@ void QVTownModel::initUsingLoader(LPersistableObjectLoader& loader)
     m_gridHeight = loader.numberForKey("town_grid_height").intValue();
     // Ids must never be handed out twice: a missing or stale counter restarts above
     // every id in use.
-    int64_t highest = 0;
-    for (const Ref<QVBuildingModel>& building : m_buildings)
-        highest = std::max(highest, building->buildingId());
     m_nextBuildingId = loader.numberForKey("next_building_id").longLongValue();
     if (m_nextBuildingId <= highest || m_nextBuildingId > kHighestBuildingId + 1) {
         if (!loader.dictionary().get("next_building_id").isNull())

@@ -22,7 +22,7 @@ const Object* NotificationCenter::Entry::observerAddress() const
 
 bool NotificationCenter::Entry::matches(const Notification& notification) const
 {
-    if (!name.empty() && name != notification.name())
+    if (!name().empty() && name() != notification.name())
         return false;
     if (anySender)
         return true;
@@ -49,7 +49,6 @@ void NotificationCenter::addEntry(TargetAction<Notification&> action, std::funct
     entry->action = std::move(action);
     entry->block = std::move(block);
     entry->token = std::move(token);
-    entry->name = std::string(name);
     entry->anySender = sender == nullptr;
     if (sender)
         entry->sender = Weak<Object>(const_cast<Object*>(sender));
@@ -65,6 +64,7 @@ void NotificationCenter::addEntry(TargetAction<Notification&> action, std::funct
     if (found == m_byName.end())
         found = m_byName.emplace(std::string(name), EntryList()).first;
     entry->order = m_nextOrder++;
+    entry->list = &*found;
     m_byObserver.emplace(entry->observerAddress(), entry.get());
     found->second.push_back(std::move(entry));
     found->second.back()->position = std::prev(found->second.end());
@@ -73,8 +73,6 @@ void NotificationCenter::addEntry(TargetAction<Notification&> action, std::funct
 
 std::shared_ptr<NotificationCenter::Entry> NotificationCenter::unlink(Entry& entry)
 {
-    QV_ASSERT(!entry.removed, "a registration unlinked twice");
-    entry.removed = true;
     auto [first, last] = m_byObserver.equal_range(entry.observerAddress());
     for (auto it = first; it != last; ++it) {
         if (it->second == &entry) {
@@ -82,12 +80,22 @@ std::shared_ptr<NotificationCenter::Entry> NotificationCenter::unlink(Entry& ent
             break;
         }
     }
-    auto list = m_byName.find(entry.name);
-    QV_ASSERT(list != m_byName.end(), "a registration outside its name's list");
+    return unlinkFromName(entry);
+}
+
+std::shared_ptr<NotificationCenter::Entry> NotificationCenter::unlinkFromName(Entry& entry)
+{
+    QV_ASSERT(!entry.removed, "a registration unlinked twice");
+    entry.removed = true;
+    EntryList& list = entry.list->second;
     std::shared_ptr<Entry> kept = std::move(*entry.position);
-    list->second.erase(entry.position);
-    if (list->second.empty())
-        m_byName.erase(list);
+    list.erase(entry.position);
+    if (list.empty()) {
+        auto found = m_byName.find(std::string_view(entry.list->first));
+        QV_ASSERT(found != m_byName.end() && &*found == entry.list, "a registration outside its name's list");
+        m_byName.erase(found);
+    }
+    entry.list = nullptr;
     --m_entryCount;
     return kept;
 }
@@ -121,20 +129,28 @@ void NotificationCenter::removeObserver(const Object& observer)
 
 void NotificationCenter::removeObserver_name_object(const Object& observer, std::string_view name, const Object* sender)
 {
-    std::vector<std::shared_ptr<Entry>> removed; // blocks are destroyed outside the lock
+    // The registrations are destroyed (their blocks too) outside the lock. An observer
+    // has a few, which are kept in place: objects that go away by the thousand (a saved
+    // game's models) remove theirs without an allocation.
+    constexpr size_t kInPlace = 4;
+    std::shared_ptr<Entry> inPlace[kInPlace];
+    size_t count = 0;
+    std::vector<std::shared_ptr<Entry>> more;
     std::lock_guard lock(m_mutex);
-    std::vector<Entry*> matching;
-    auto [first, last] = m_byObserver.equal_range(&observer);
-    for (auto it = first; it != last; ++it) {
-        const Entry& e = *it->second;
-        if (!name.empty() && e.name != name)
+    auto [it, last] = m_byObserver.equal_range(&observer);
+    while (it != last) {
+        Entry& e = *it->second;
+        if ((!name.empty() && e.name() != name) || (sender && (e.anySender || e.sender.address() != sender))) {
+            ++it;
             continue;
-        if (sender && (e.anySender || e.sender.address() != sender))
-            continue;
-        matching.push_back(it->second);
+        }
+        it = m_byObserver.erase(it);
+        std::shared_ptr<Entry> removed = unlinkFromName(e);
+        if (count < kInPlace)
+            inPlace[count++] = std::move(removed);
+        else
+            more.push_back(std::move(removed));
     }
-    for (Entry* entry : matching)
-        removed.push_back(unlink(*entry));
 }
 
 bool NotificationCenter::isRemoved(const Entry& entry) const

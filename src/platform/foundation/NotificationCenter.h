@@ -67,18 +67,24 @@ public:
 private:
     struct Entry;
     using EntryList = std::list<std::shared_ptr<Entry>>;
+    // A name and the registrations for it, as m_byName holds them (in place while any is left).
+    using NameList = std::pair<const std::string, EntryList>;
 
     struct Entry {
         TargetAction<Notification&> action;
         std::function<void(Notification&)> block;
         Ref<Object> token; // block observers: identity the caller removes by
-        std::string name; // empty: any
         Weak<Object> sender;
         bool anySender = true;
         // Guarded by the centre's mutex.
         bool removed = false;
         uint64_t order = 0; // registration order, across names
-        EntryList::iterator position; // in its name's list
+        // Its name's list (whose key is the name it listens for, "" = any) and its place
+        // there; read only while registered.
+        NameList* list = nullptr;
+        EntryList::iterator position;
+
+        const std::string& name() const { return list->first; }
 
         const Object* observerAddress() const;
         bool matches(const Notification& notification) const;
@@ -97,6 +103,8 @@ private:
     // Under the lock: takes the entry out of both indexes; returns it so the
     // caller can destroy its block outside the lock.
     std::shared_ptr<Entry> unlink(Entry& entry);
+    // The same once it is out of m_byObserver.
+    std::shared_ptr<Entry> unlinkFromName(Entry& entry);
     void sweepGoneTargets(std::vector<std::shared_ptr<Entry>>& removed);
 
     // Registrations by the name they listen for ("" = any), each list in

@@ -11,6 +11,7 @@
 #include "platform/foundation/Object.h"
 
 #include <concepts>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -26,13 +27,17 @@ public:
     template <typename T, typename C, typename M>
     TargetAction(T& target, M C::*method)
         : m_target(static_cast<Object*>(&target))
-        , m_call(std::make_shared<Call<T, C, M>>(method))
+        , m_call(&Call<T, C, M>::kCall)
     {
         static_assert(std::derived_from<T, Object>, "targets are platform::Object subclasses");
         static_assert(std::derived_from<T, C>, "the method belongs to the target's class or a base of it");
         static_assert(std::is_function_v<M>, "a member function, not a data member");
         static_assert(std::is_invocable_v<M C::*, C&, Args...> || std::is_invocable_v<M C::*, C&>,
             "the method takes the callback's arguments or nothing");
+        static_assert(sizeof(M C::*) <= sizeof(m_method) && alignof(M C::*) <= alignof(MethodBytes),
+            "a member function pointer fits in place");
+        static_assert(std::is_trivially_copyable_v<M C::*>);
+        std::memcpy(&m_method, &method, sizeof method);
     }
 
     explicit operator bool() const { return m_call != nullptr; }
@@ -43,7 +48,7 @@ public:
         Ref<Object> alive = m_target.lock();
         if (!alive || !m_call)
             return false;
-        m_call->call(*alive, std::forward<Args>(args)...);
+        m_call->call(m_method, *alive, std::forward<Args>(args)...);
         return true;
     }
 
@@ -58,48 +63,48 @@ public:
             return false;
         if (!m_call || !other.m_call)
             return m_call == other.m_call;
-        return m_call->same(*other.m_call);
+        // The member pointer's type, so pairs made through different target types (a
+        // class and its base) still compare equal; then the pointers themselves.
+        return *m_call->methodType == *other.m_call->methodType && m_call->same(m_method, other.m_method);
     }
 
 private:
-    struct CallBase {
-        virtual ~CallBase() = default;
-        virtual void call(Object& target, Args... args) const = 0;
-        // The member pointer's type and address, so pairs made through different
-        // target types (a class and its base) still compare equal.
-        virtual const std::type_info& methodType() const = 0;
-        virtual const void* methodAddress() const = 0;
-        bool same(const CallBase& other) const
-        {
-            return methodType() == other.methodType() && sameMethod(other.methodAddress());
-        }
-        virtual bool sameMethod(const void* otherMethod) const = 0;
+    // The member function pointer, held in place (every pair is made by the thousand when
+    // a saved game loads: no allocation each); its type is known to `m_call` only.
+    struct alignas(alignof(void (Object::*)())) MethodBytes {
+        unsigned char bytes[sizeof(void(Object::*)())];
     };
 
-    template <typename T, typename C, typename M> struct Call final : CallBase {
-        explicit Call(M C::*m)
-            : method(m)
+    // What a pair of one member pointer type does with the bytes it holds.
+    struct CallOps {
+        void (*call)(const MethodBytes& method, Object& target, Args... args);
+        const std::type_info* methodType;
+        bool (*same)(const MethodBytes& method, const MethodBytes& other);
+    };
+
+    template <typename T, typename C, typename M> struct Call {
+        static M C::*method(const MethodBytes& bytes)
         {
+            M C::*method;
+            std::memcpy(&method, &bytes, sizeof method);
+            return method;
         }
-        void call(Object& target, Args... args) const override
+        static void call(const MethodBytes& bytes, Object& target, Args... args)
         {
             C& object = static_cast<T&>(target);
             if constexpr (std::is_invocable_v<M C::*, C&, Args...>)
-                std::invoke(method, object, std::forward<Args>(args)...);
+                std::invoke(method(bytes), object, std::forward<Args>(args)...);
             else
-                std::invoke(method, object);
+                std::invoke(method(bytes), object);
         }
-        const std::type_info& methodType() const override { return typeid(M C::*); }
-        const void* methodAddress() const override { return &method; }
-        bool sameMethod(const void* otherMethod) const override
-        {
-            return *static_cast<M C::*const*>(otherMethod) == method;
-        }
-        M C::*method;
+        // Only called when both pairs hold a member pointer of this type.
+        static bool same(const MethodBytes& a, const MethodBytes& b) { return method(a) == method(b); }
+        static constexpr CallOps kCall { &call, &typeid(M C::*), &same };
     };
 
     Weak<Object> m_target;
-    std::shared_ptr<const CallBase> m_call;
+    const CallOps* m_call = nullptr;
+    MethodBytes m_method {};
 };
 
 } // namespace platform

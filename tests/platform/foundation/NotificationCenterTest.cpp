@@ -241,6 +241,36 @@ TEST_F(Foundation_NotificationCenter, RemovalByNameAndSenderTakesOnlyMatchingReg
     EXPECT_EQ(center->observerCount(), 0u);
 }
 
+TEST_F(Foundation_NotificationCenter, RemovingManyRegistrationsLeavesOthersAndNamesReusable)
+{
+    // More registrations than an observer usually has, under names shared with another
+    // observer and names of its own; then the names come back after their lists emptied.
+    Ref<Listener> many = makeRef<Listener>("m", trace);
+    Ref<Listener> other = makeRef<Listener>("o", trace);
+    const char* const names[] = { "a", "b", "c", "d", "e", "f", "" };
+    for (const char* name : names)
+        center->addObserver_selector_name_object(*many, &Listener::heard, name, nullptr);
+    center->addObserver_selector_name_object(*other, &Listener::heard, "c", nullptr);
+    center->removeObserver_name_object(*many, "c", nullptr);
+    center->postNotificationName_object("c", nullptr);
+    EXPECT_EQ(trace, "m:c o:c "); // only the any-name registration of `many` is left for "c"
+
+    trace.clear();
+    center->removeObserver(*many);
+    EXPECT_EQ(center->observerCount(), 1u);
+    for (const char* name : { "a", "c", "f" })
+        center->postNotificationName_object(name, nullptr);
+    EXPECT_EQ(trace, "o:c ");
+
+    trace.clear();
+    center->addObserver_selector_name_object(*many, &Listener::heard, "a", nullptr);
+    center->addObserver_selector_name_object(*many, &Listener::heard, "", nullptr);
+    center->postNotificationName_object("a", nullptr);
+    center->removeObserver_name_object(*many, "a", nullptr);
+    center->postNotificationName_object("a", nullptr);
+    EXPECT_EQ(trace, "m:a m:a m:a ");
+}
+
 TEST_F(Foundation_NotificationCenter, SenderFilterDoesNotMatchANewObjectAtTheSameAddress)
 {
     int heard = 0;
