@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,7 @@
 #include <strings.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -545,12 +547,15 @@ void curlBatch(std::vector<std::unique_ptr<CurlSignedRequest>>& requests)
 // every batch timed on its own: load that comes and goes on a shared machine then
 // slows all alike, and the ratio of the medians holds steadier than that of
 // benchmarks run one after the other.
-// Waits until the network thread has done what it still had to do after the last
-// completion reached the main thread (ending the operation, dropping the transfer), so
-// that this work is not timed in the baseline that runs next. It counts in no one's time.
-void settleNetworkThread()
+// Before each timed batch: lets what the previous batch left behind finish untimed, so
+// that no batch pays for the one before it. The network thread's work after the last
+// completion reached the main thread (ending the operation, dropping the transfer) is
+// waited for, then a short pause lets the local server (pinned to the same cores in
+// measurements) finish with the last exchange.
+void settleBeforeBatch()
 {
     LNetworkManager::sharedManager().networkThread()->performAndWait([] {});
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 
 void AlternatingDispatcherAndCurl(benchmark::State& state)
@@ -565,26 +570,18 @@ void AlternatingDispatcherAndCurl(benchmark::State& state)
     platform::RealClock& clock = platform::RealClock::instance();
     ProcessUsage dispatcherUsage, curlUsage, curlFullUsage;
     for (auto _ : state) {
-        ProcessUsage usageAtStart = ProcessUsage::now();
-        double start = clock.now();
-        roundTrips(count);
-        double afterDispatcher = clock.now();
-        ProcessUsage usageAfterDispatcher = ProcessUsage::now();
-        settleNetworkThread();
-        ProcessUsage usageBeforeFloor = ProcessUsage::now();
-        double beforeFloor = clock.now();
-        curlBatch(floorRequests);
-        double afterFloor = clock.now();
-        ProcessUsage usageAfterFloor = ProcessUsage::now();
-        curlBatch(fullRequests);
-        double end = clock.now();
-        ProcessUsage usageAtEnd = ProcessUsage::now();
-        dispatcherTimes.push_back(afterDispatcher - start);
-        curlTimes.push_back(afterFloor - beforeFloor);
-        curlFullTimes.push_back(end - afterFloor);
-        dispatcherUsage += usageAfterDispatcher - usageAtStart;
-        curlUsage += usageAfterFloor - usageBeforeFloor;
-        curlFullUsage += usageAtEnd - usageAfterFloor;
+        // Each batch timed after the settling, with its usage.
+        auto timed = [&clock](const auto& batch, std::vector<double>& times, ProcessUsage& usage) {
+            settleBeforeBatch();
+            ProcessUsage usageAtStart = ProcessUsage::now();
+            double start = clock.now();
+            batch();
+            times.push_back(clock.now() - start);
+            usage += ProcessUsage::now() - usageAtStart;
+        };
+        timed([count] { roundTrips(count); }, dispatcherTimes, dispatcherUsage);
+        timed([&floorRequests] { curlBatch(floorRequests); }, curlTimes, curlUsage);
+        timed([&fullRequests] { curlBatch(fullRequests); }, curlFullTimes, curlFullUsage);
     }
     AlternatingFigures figures;
     figures.dispatcher = median(dispatcherTimes);
@@ -629,26 +626,17 @@ void AlternatingTransferLayer(benchmark::State& state)
     std::vector<double> networkTimes, mainTimes, curlTimes;
     TransferLayerFigures figures;
     for (auto _ : state) {
-        ProcessUsage usage0 = ProcessUsage::now();
-        double time0 = clock.now();
-        operationRoundTrip(network, url);
-        double time1 = clock.now();
-        ProcessUsage usage1 = ProcessUsage::now();
-        settleNetworkThread();
-        ProcessUsage usageOnMain = ProcessUsage::now();
-        double timeOnMain = clock.now();
-        operationRoundTrip(nullptr, url);
-        double time2 = clock.now();
-        ProcessUsage usage2 = ProcessUsage::now();
-        floorRequest.perform();
-        double time3 = clock.now();
-        ProcessUsage usage3 = ProcessUsage::now();
-        networkTimes.push_back(time1 - time0);
-        mainTimes.push_back(time2 - timeOnMain);
-        curlTimes.push_back(time3 - time2);
-        figures.networkThreadUsage += usage1 - usage0;
-        figures.mainLoopUsage += usage2 - usageOnMain;
-        figures.curlUsage += usage3 - usage2;
+        auto timed = [&clock](const auto& exchange, std::vector<double>& times, ProcessUsage& usage) {
+            settleBeforeBatch();
+            ProcessUsage usageAtStart = ProcessUsage::now();
+            double start = clock.now();
+            exchange();
+            times.push_back(clock.now() - start);
+            usage += ProcessUsage::now() - usageAtStart;
+        };
+        timed([&] { operationRoundTrip(network, url); }, networkTimes, figures.networkThreadUsage);
+        timed([&] { operationRoundTrip(nullptr, url); }, mainTimes, figures.mainLoopUsage);
+        timed([&] { floorRequest.perform(); }, curlTimes, figures.curlUsage);
     }
     figures.networkThread = median(networkTimes);
     figures.mainLoop = median(mainTimes);
