@@ -543,21 +543,26 @@ void curlBatch(std::vector<std::unique_ptr<CurlSignedRequest>>& requests)
         curlMultiRoundTrips(requests);
 }
 
+// Times one batch (and its usage) once what the batch before it left behind is done,
+// untimed, so that no batch pays for the one before it: the network thread's work after
+// the last completion reached the main thread (ending the operation, dropping the
+// transfer) is waited for, then a short pause lets the local server (pinned to the same
+// cores in measurements) finish with the last exchange.
+template <typename Batch> void timeAfterSettling(const Batch& batch, std::vector<double>& times, ProcessUsage& usage)
+{
+    LNetworkManager::sharedManager().networkThread()->performAndWait([] {});
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    ProcessUsage usageAtStart = ProcessUsage::now();
+    double start = platform::RealClock::instance().now();
+    batch();
+    times.push_back(platform::RealClock::instance().now() - start);
+    usage += ProcessUsage::now() - usageAtStart;
+}
+
 // The dispatcher and both libcurl baselines in turn, a batch of each per iteration,
 // every batch timed on its own: load that comes and goes on a shared machine then
 // slows all alike, and the ratio of the medians holds steadier than that of
 // benchmarks run one after the other.
-// Before each timed batch: lets what the previous batch left behind finish untimed, so
-// that no batch pays for the one before it. The network thread's work after the last
-// completion reached the main thread (ending the operation, dropping the transfer) is
-// waited for, then a short pause lets the local server (pinned to the same cores in
-// measurements) finish with the last exchange.
-void settleBeforeBatch()
-{
-    LNetworkManager::sharedManager().networkThread()->performAndWait([] {});
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-}
-
 void AlternatingDispatcherAndCurl(benchmark::State& state)
 {
     int count = int(state.range(0));
@@ -567,21 +572,11 @@ void AlternatingDispatcherAndCurl(benchmark::State& state)
         fullRequests.push_back(std::make_unique<CurlSignedRequest>(ReplyWork::VerifyAndParse));
     }
     std::vector<double> dispatcherTimes, curlTimes, curlFullTimes;
-    platform::RealClock& clock = platform::RealClock::instance();
     ProcessUsage dispatcherUsage, curlUsage, curlFullUsage;
     for (auto _ : state) {
-        // Each batch timed after the settling, with its usage.
-        auto timed = [&clock](const auto& batch, std::vector<double>& times, ProcessUsage& usage) {
-            settleBeforeBatch();
-            ProcessUsage usageAtStart = ProcessUsage::now();
-            double start = clock.now();
-            batch();
-            times.push_back(clock.now() - start);
-            usage += ProcessUsage::now() - usageAtStart;
-        };
-        timed([count] { roundTrips(count); }, dispatcherTimes, dispatcherUsage);
-        timed([&floorRequests] { curlBatch(floorRequests); }, curlTimes, curlUsage);
-        timed([&fullRequests] { curlBatch(fullRequests); }, curlFullTimes, curlFullUsage);
+        timeAfterSettling([count] { roundTrips(count); }, dispatcherTimes, dispatcherUsage);
+        timeAfterSettling([&floorRequests] { curlBatch(floorRequests); }, curlTimes, curlUsage);
+        timeAfterSettling([&fullRequests] { curlBatch(fullRequests); }, curlFullTimes, curlFullUsage);
     }
     AlternatingFigures figures;
     figures.dispatcher = median(dispatcherTimes);
@@ -622,21 +617,12 @@ void AlternatingTransferLayer(benchmark::State& state)
     Ref<platform::Thread> network = manager.networkThread();
     std::string url = manager.buildURL(kPath) + ".signed";
     CurlSignedRequest floorRequest(ReplyWork::None);
-    platform::RealClock& clock = platform::RealClock::instance();
     std::vector<double> networkTimes, mainTimes, curlTimes;
     TransferLayerFigures figures;
     for (auto _ : state) {
-        auto timed = [&clock](const auto& exchange, std::vector<double>& times, ProcessUsage& usage) {
-            settleBeforeBatch();
-            ProcessUsage usageAtStart = ProcessUsage::now();
-            double start = clock.now();
-            exchange();
-            times.push_back(clock.now() - start);
-            usage += ProcessUsage::now() - usageAtStart;
-        };
-        timed([&] { operationRoundTrip(network, url); }, networkTimes, figures.networkThreadUsage);
-        timed([&] { operationRoundTrip(nullptr, url); }, mainTimes, figures.mainLoopUsage);
-        timed([&] { floorRequest.perform(); }, curlTimes, figures.curlUsage);
+        timeAfterSettling([&] { operationRoundTrip(network, url); }, networkTimes, figures.networkThreadUsage);
+        timeAfterSettling([&] { operationRoundTrip(nullptr, url); }, mainTimes, figures.mainLoopUsage);
+        timeAfterSettling([&] { floorRequest.perform(); }, curlTimes, figures.curlUsage);
     }
     figures.networkThread = median(networkTimes);
     figures.mainLoop = median(mainTimes);

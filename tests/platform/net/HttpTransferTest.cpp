@@ -98,6 +98,22 @@ std::string noisyBytes(size_t length, uint32_t seed)
     return bytes;
 }
 
+// A socket bound to a free loopback port, listening with `backlog` (< 0: not listening),
+// and that port.
+std::pair<int, uint16_t> loopbackSocket(int backlog)
+{
+    int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::bind(descriptor, reinterpret_cast<sockaddr*>(&address), length), 0);
+    if (backlog >= 0)
+        EXPECT_EQ(::listen(descriptor, backlog), 0);
+    EXPECT_EQ(::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    return { descriptor, ntohs(address.sin_port) };
+}
+
 } // namespace
 
 class Platform_HttpTransfer : public ::testing::Test {
@@ -311,20 +327,8 @@ TEST_F(Platform_HttpTransfer, CancelledTransferCallsNoHandlerAgain)
 // whose accept queue is full, so its connect never completes.
 TEST(Platform_HttpTransferTimer, AConnectTimeOutBeyondAnEarlierArmedOneStillEndsTheTransfer)
 {
-    auto listener = [](int backlog) {
-        int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(::bind(descriptor, reinterpret_cast<sockaddr*>(&address), length), 0);
-        if (backlog >= 0)
-            EXPECT_EQ(::listen(descriptor, backlog), 0);
-        EXPECT_EQ(::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        return std::pair { descriptor, ntohs(address.sin_port) };
-    };
-    auto [closed, refusingPort] = listener(-1); // bound, never listening: refused
-    auto [full, fullPort] = listener(0);
+    auto [closed, refusingPort] = loopbackSocket(-1); // bound, never listening: refused
+    auto [full, fullPort] = loopbackSocket(0);
     // The one place in the accept queue, taken and never accepted.
     int queued = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in fullAddress {};
@@ -402,14 +406,9 @@ TEST(Platform_HttpTransferProxy, AnEnvironmentProxyCarriesOtherHostsOnly)
 {
     GameServerProcess server;
     ASSERT_TRUE(server.start()) << server.error();
-    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::pair<int, uint16_t> proxySocket = loopbackSocket(4);
+    const int listener = proxySocket.first;
+    ASSERT_GE(listener, 0);
     // The proxy: takes one request, keeps its first line, answers it.
     std::string requestLine;
     std::thread proxy([listener, &requestLine] {
@@ -430,8 +429,7 @@ TEST(Platform_HttpTransferProxy, AnEnvironmentProxyCarriesOtherHostsOnly)
         ::close(connection);
     });
 
-    testsupport::ScopedEnvironment environment(
-        "http_proxy", "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    testsupport::ScopedEnvironment environment("http_proxy", "http://127.0.0.1:" + std::to_string(proxySocket.second));
     environment.unset("no_proxy");
     environment.unset("NO_PROXY");
     Result direct = fetchOnMainLoop(server.baseURL() + "__control/requests");
