@@ -32,18 +32,36 @@ std::string run(const std::string& command, int* status)
     return testsupport::runShellCommand(command + " 2>&1", status);
 }
 
+// The sample content packed by the tool, once a process (each case reads it).
+struct SamplePack {
+    std::filesystem::path dir;
+    int status = -1;
+    std::string output;
+};
+
+const SamplePack& samplePack()
+{
+    static const SamplePack pack = [] {
+        SamplePack made;
+        made.dir = packDir() / "sample";
+        made.output = run(std::string(QV_CONTENT_TOOL) + " --out " + testsupport::shellQuoted(made.dir), &made.status);
+        return made;
+    }();
+    return pack;
+}
+
 } // namespace
 
 TEST(Definitions_ContentTool, PacksTheSampleContentAndTheProbeLoadsItCleanly)
 {
-    int status = -1;
-    std::string packed = run(std::string(QV_CONTENT_TOOL) + " --out " + testsupport::shellQuoted(packDir()), &status);
-    ASSERT_EQ(status, 0) << packed;
-    EXPECT_NE(packed.find("GameplayResources.json.gz"), std::string::npos) << packed;
-    EXPECT_NE(packed.find("strings_EN.json.gz"), std::string::npos) << packed;
+    const SamplePack& pack = samplePack();
+    ASSERT_EQ(pack.status, 0) << pack.output;
+    EXPECT_NE(pack.output.find("GameplayResources.json.gz"), std::string::npos) << pack.output;
+    EXPECT_NE(pack.output.find("strings_EN.json.gz"), std::string::npos) << pack.output;
 
-    std::string definitions = testsupport::shellQuoted(packDir() / "GameplayResources.json.gz");
-    std::string strings = testsupport::shellQuoted(packDir() / "strings_EN.json.gz");
+    int status = -1;
+    std::string definitions = testsupport::shellQuoted(pack.dir / "GameplayResources.json.gz");
+    std::string strings = testsupport::shellQuoted(pack.dir / "strings_EN.json.gz");
     std::string probe = std::string(QV_DEFS_PROBE) + " " + definitions + " " + strings;
     std::string report = run(probe
             + " --def LevelCurveDef default_level_curve --text amount.formatted amount=5 "
@@ -75,10 +93,9 @@ TEST(Definitions_ContentTool, PacksTheSampleContentAndTheProbeLoadsItCleanly)
 // showed); the money and level bars are solid wherever their body is (the town showed through).
 TEST(Definitions_ContentTool, ThePanelsFitWhereTheScreensLayThemAndTheHudBarsAreSolid)
 {
-    const std::filesystem::path out = packDir() / "art";
-    int status = -1;
-    std::string packed = run(std::string(QV_CONTENT_TOOL) + " --out " + testsupport::shellQuoted(out), &status);
-    ASSERT_EQ(status, 0) << packed;
+    const SamplePack& pack = samplePack();
+    ASSERT_EQ(pack.status, 0) << pack.output;
+    const std::filesystem::path& out = pack.dir;
     auto picture = [&](const char* name) -> Ref<platform::Image> {
         platform::Expected<std::vector<uint8_t>> bytes
             = platform::readFile(out / "ui_assets-hd" / (std::string(name) + ".png"));
@@ -128,7 +145,6 @@ TEST(Definitions_ContentTool, ThePanelsFitWhereTheScreensLayThemAndTheHudBarsAre
     const float middle = plank->size().height / 2;
     for (float x = 4; x <= 476; x += 2)
         ASSERT_EQ(alphaAt(*plank, x, middle), 255) << "no plank at " << x;
-    std::filesystem::remove_all(out);
 }
 
 // The category buttons' names are small text in the sample's "storeCategoryTextColor" (a dark
@@ -139,10 +155,9 @@ TEST(Definitions_ContentTool, ThePanelsFitWhereTheScreensLayThemAndTheHudBarsAre
 // at least 4.5 to 1).
 TEST(Definitions_ContentTool, TheCategoryNamesReadOnEveryStoreBackdrop)
 {
-    const std::filesystem::path out = packDir() / "backdrops";
-    int status = -1;
-    std::string packed = run(std::string(QV_CONTENT_TOOL) + " --out " + testsupport::shellQuoted(out), &status);
-    ASSERT_EQ(status, 0) << packed;
+    const SamplePack& pack = samplePack();
+    ASSERT_EQ(pack.status, 0) << pack.output;
+    const std::filesystem::path& out = pack.dir;
 
     platform::Expected<std::vector<uint8_t>> colours
         = platform::readFile(testsupport::sourceTreePath("content/definitions/colours.json"));
@@ -185,7 +200,6 @@ TEST(Definitions_ContentTool, TheCategoryNamesReadOnEveryStoreBackdrop)
             }
         EXPECT_GE(worst, 4.5);
     }
-    std::filesystem::remove_all(out);
 }
 
 TEST(Definitions_ContentTool, RefusesAPackWithADanglingReferenceNamingTheRecord)
