@@ -22,10 +22,15 @@ public:
         const struct passwd* nobody = ::getpwnam("nobody");
         if (!nobody || nobody->pw_uid == 0)
             return;
+        // Every folder on the way must let the unprivileged reader through. It keeps root's
+        // group, so the group's search right is the one that counts for it in a folder of
+        // that group (a clone made by `mktemp -d` is 0700: giving others the right alone
+        // still shut it out).
+        constexpr mode_t kSearch = S_IXGRP | S_IXOTH;
         for (std::filesystem::path p = folder; !p.empty() && p != p.root_path(); p = p.parent_path()) {
             struct stat info { };
-            if (::stat(p.c_str(), &info) == 0 && !(info.st_mode & S_IXOTH))
-                ::chmod(p.c_str(), (info.st_mode & 07777) | S_IXOTH);
+            if (::stat(p.c_str(), &info) == 0 && (info.st_mode & kSearch) != kSearch)
+                ::chmod(p.c_str(), (info.st_mode & 07777) | kSearch);
         }
         m_dropped = ::seteuid(nobody->pw_uid) == 0;
         m_ready = m_dropped;
