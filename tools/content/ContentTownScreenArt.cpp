@@ -32,9 +32,12 @@ void cloudShape(GraphicsContext& c, const Rect& r, Color fill)
     c.fillRect(Rect::make(x + w * 0.15f, y + h * 0.6f, w * 0.7f, h * 0.35f));
 }
 
+// The pet book's corner cloud stands on the screen's bottom edge: its outer shape runs past
+// the picture's foot, so its base and lower puffs are cut off by that edge instead of
+// ending a few points above it with the town showing underneath.
 void clouds(GraphicsContext& c, float w, float h)
 {
-    cloudShape(c, Rect::make(0, h * 0.06f, w, h * 0.94f), rgb(255, 255, 255, 0.92f));
+    cloudShape(c, Rect::make(0, h * 0.06f, w, h * 1.06f), rgb(255, 255, 255, 0.92f));
     cloudShape(c, Rect::make(w * 0.08f, h * 0.18f, w * 0.84f, h * 0.72f), rgb(236, 246, 255, 1));
 }
 

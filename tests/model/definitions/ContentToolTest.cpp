@@ -50,6 +50,25 @@ const SamplePack& samplePack()
     return pack;
 }
 
+// A picture of the pack's HD interface art (the phone's at scale 2, the tablet's where it takes HD).
+Ref<platform::Image> hdPicture(const SamplePack& pack, const char* name)
+{
+    platform::Expected<std::vector<uint8_t>> bytes
+        = platform::readFile(pack.dir / "ui_assets-hd" / (std::string(name) + ".png"));
+    EXPECT_TRUE(bytes.hasValue()) << name;
+    if (!bytes)
+        return nullptr;
+    platform::Expected<Ref<platform::Image>> image = platform::Image::decode(*bytes, 2);
+    EXPECT_TRUE(image.hasValue()) << name;
+    return image ? *image : nullptr;
+}
+
+uint8_t alphaAt(const platform::Image& image, float x, float y)
+{
+    const uint32_t px = uint32_t(x * image.scale()), py = uint32_t(y * image.scale());
+    return image.pixels()[(size_t(py) * image.pixelWidth() + px) * 4 + 3];
+}
+
 } // namespace
 
 TEST(Definitions_ContentTool, PacksTheSampleContentAndTheProbeLoadsItCleanly)
@@ -95,21 +114,7 @@ TEST(Definitions_ContentTool, ThePanelsFitWhereTheScreensLayThemAndTheHudBarsAre
 {
     const SamplePack& pack = samplePack();
     ASSERT_EQ(pack.status, 0) << pack.output;
-    const std::filesystem::path& out = pack.dir;
-    auto picture = [&](const char* name) -> Ref<platform::Image> {
-        platform::Expected<std::vector<uint8_t>> bytes
-            = platform::readFile(out / "ui_assets-hd" / (std::string(name) + ".png"));
-        EXPECT_TRUE(bytes.hasValue()) << name;
-        if (!bytes)
-            return nullptr;
-        platform::Expected<Ref<platform::Image>> image = platform::Image::decode(*bytes, 2);
-        EXPECT_TRUE(image.hasValue()) << name;
-        return image ? *image : nullptr;
-    };
-    auto alphaAt = [](const platform::Image& image, float x, float y) {
-        const uint32_t px = uint32_t(x * image.scale()), py = uint32_t(y * image.scale());
-        return image.pixels()[(size_t(py) * image.pixelWidth() + px) * 4 + 3];
-    };
+    auto picture = [&](const char* name) { return hdPicture(pack, name); };
 
     Ref<platform::Image> panel = picture("Store_MenuPanel");
     ASSERT_TRUE(panel);
@@ -145,6 +150,21 @@ TEST(Definitions_ContentTool, ThePanelsFitWhereTheScreensLayThemAndTheHudBarsAre
     const float middle = plank->size().height / 2;
     for (float x = 4; x <= 476; x += 2)
         ASSERT_EQ(alphaAt(*plank, x, middle), 255) << "no plank at " << x;
+}
+
+// The pet book's corner cloud fills the screen's bottom-left corner down to the screen's
+// edge (the town lays it there on both devices): its foot is solid under the pet book's
+// button and on to the cloud's middle, so no strip of town shows beneath a floating cloud.
+TEST(Definitions_ContentTool, TheCornerCloudStandsOnTheScreensBottomEdge)
+{
+    const SamplePack& pack = samplePack();
+    ASSERT_EQ(pack.status, 0) << pack.output;
+    Ref<platform::Image> cloud = hdPicture(pack, "HUD_Clouds_BottomLeft");
+    ASSERT_TRUE(cloud);
+    const platform::Size size = cloud->size();
+    ASSERT_EQ(size, (platform::Size { 130, 92 }));
+    for (float x = 12; x <= 110; x += 1)
+        ASSERT_GE(alphaAt(*cloud, x, size.height - 0.25f), 200) << "the town shows under the cloud at " << x;
 }
 
 // The category buttons' names are small text in the sample's "storeCategoryTextColor" (a dark
