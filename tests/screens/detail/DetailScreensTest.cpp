@@ -645,6 +645,32 @@ TEST_F(DetailScreens, TheSaleConfirmationHoldsTogetherAroundItsBoard)
     platform::DeviceProfile::reset();
 }
 
+// The sale confirmation's close button sits in its title board's top right-hand corner, as
+// on the expansion popups: clear of the title's frame, which a long building name fills.
+TEST_F(DetailScreens, TheSaleConfirmationsCloseButtonSitsInItsBoardsCornerClearOfTheTitle)
+{
+    Ref<QVBuildingModel> house = movedInPet()->getHomeBuilding();
+    ASSERT_TRUE(house);
+    for (const bool tablet : { false, true }) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        testsupport::DeviceScreen device(tablet);
+        LViewController* host = device.host.get();
+        Ref<QVSellBuildingConfirmationVC> popup = QVSellBuildingConfirmationVC::initWithBuilding(*house);
+        host->pushMenuViewController_animated(*popup, false);
+        ASSERT_TRUE(popup->background && popup->titleLabel && popup->cancelFrame);
+        const platform::Rect board = popup->background->frame(), close = popup->cancelFrame->frame(),
+                             title = popup->titleLabel->frame();
+        EXPECT_FALSE(close.intersects(title))
+            << "the close button at " << close.origin.x << ", " << close.origin.y << " lies on the title";
+        const platform::Point middle = popup->cancelFrame->center();
+        EXPECT_TRUE(board.containsPoint(middle)) << "the close button has left its board";
+        EXPECT_LT(middle.y, board.origin.y + board.size.height / 2) << "the close button stands low on its board";
+        EXPECT_GT(middle.x, board.origin.x + board.size.width / 2);
+        host->popAllMenuViewControllersAnimated(false);
+    }
+    platform::DeviceProfile::reset();
+}
+
 TEST_F(DetailScreens, ThePetDetailBarCountsDreams)
 {
     Ref<QVPetModel> pet = QVPetStableModel::localPetStable()->pets().at(0);
