@@ -1,9 +1,11 @@
 #include "WidgetsTestSupport.h"
 
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Services.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
+#include "support/BuildTree.h"
 #include "support/LayoutFiles.h"
 #include "uilib/LModalDialog.h"
 #include "widgets/QVAlertView.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 using namespace platform;
@@ -103,6 +106,58 @@ TEST_F(Widgets_AlertPopup, TheBoardsUnderPopupTextsAreOpaque)
                 << "the board at " << view->frame().origin.x << ", " << view->frame().origin.y;
         }
         EXPECT_GT(boards, 0) << "the text stands on a board";
+    }
+}
+
+// Every alert title of the sample strings stands beside the alert's picture rather than over
+// it, and on the board's art: the title is centred on the header board, the picture stands
+// 20 points in from the board's left (40 on the check-in's alert), and the sample's board
+// art ("Quests_CompleteFrame", 420 x 90 points) is centred on the board.
+TEST_F(Widgets_AlertPopup, EverySampleAlertTitleStandsClearOfItsPictureOnTheBoardsArt)
+{
+    Value strings = Value::dictionary();
+    for (const auto& file : std::filesystem::directory_iterator(testsupport::sourceTreePath("content/strings/EN"))) {
+        Expected<std::vector<uint8_t>> bytes = readFile(file.path());
+        ASSERT_TRUE(bytes) << file.path();
+        Expected<Value> table
+            = parseJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        ASSERT_TRUE(table) << file.path();
+        for (const Value::Entry& entry : table->dictionaryEntries())
+            strings.set(std::string_view(entry.key), entry.value);
+    }
+    LStringTable::setSharedStrings(LStringTable::initWithStrings(strings));
+    const Ref<Image> art = makeRef<Image>(420, 90, std::vector<uint8_t>(420 * 90 * 4, 255));
+    const Value pet = Value::dictionary({ { "petName", "Kiki" } });
+    const struct {
+        const char* key;
+        float extraInset;
+    } titles[] = { { "outOfMoney.alert.title", 0 }, { "noTracks.alert.title", 0 }, { "maxedTracks.alert.title", 0 },
+        { "petVacationInProgress.alert.title", 0 }, { "petStillMovingIn.alert.title", 0 },
+        { "delightPetExplanation.alert.title", 0 }, { "trainStationLocked.alert.title", 0 },
+        { "checkinPortalLocked.alert.title", 0 }, { "petbook.alert.noPetsTitle", 0 },
+        { "checkins.alert.needMoreCheckinsTitle", 20 } };
+    for (const auto& title : titles) {
+        Ref<QVAlertViewConfig> config = QVAlertViewConfig::create();
+        config->headerText = LStringTable::sharedStrings()->stringForKey_dataSource(title.key, pet);
+        ASSERT_NE(*config->headerText, title.key) << "no such string";
+        config->backgroundImage = art;
+        config->extraImageInset = Point { title.extraInset, 0 };
+        Ref<QVAlertViewVC> alert = QVAlertViewVC::create(config);
+        show(*alert);
+        LFrame& board = *alert->backgroundFrame();
+        ASSERT_TRUE(board.getFont());
+        const Rect frame = board.frame();
+        const float middle = frame.origin.x + frame.size.width / 2;
+        const float width = LFrame::sizeOfText_withZFont_constrainedToSize_lineBreakMode(
+            board.text(), *board.getFont(), Size {}, LineBreakMode::Clip)
+                                .width;
+        const float pictureEnd = frame.origin.x + board.imageHorizontalInset + board.imageSize.width;
+        EXPECT_GE(middle - width / 2, pictureEnd)
+            << "\"" << board.text() << "\" (" << width << " points) runs over its picture";
+        EXPECT_LE(middle + width / 2, middle + art->size().width / 2)
+            << "\"" << board.text() << "\" (" << width << " points) runs past the board's art";
+        host->popAllMenuViewControllersAnimated(false);
+        runTo(now() + 1);
     }
 }
 

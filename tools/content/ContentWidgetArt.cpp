@@ -257,7 +257,7 @@ std::vector<ContentPicture> pictures()
         { "Icon_Xp", 30, 30, [](auto& c, float w, float h) { star(c, w, h, rgb(255, 210, 60)); } },
         { "HUD_CheckIn", 44, 44, checkIn },
         { "UI_Collections", 44, 44, collections },
-        { "Quests_CompleteFrame", 300, 90, board },
+        { "Quests_CompleteFrame", 420, 90, board },
         { "Quest_CompleteFrame", 300, 90, board },
         { "UI_General_CancelClose", 23, 23, closeCross },
         { "UI_BackButton", 30, 30, [](auto& c, float w, float h) { arrow(c, w, h, false); } },

@@ -142,6 +142,12 @@ TEST(Definitions_ContentTool, ThePanelsFitWhereTheScreensLayThemAndTheHudBarsAre
                 ASSERT_EQ(alphaAt(*bar, x, y), 255) << "see-through at " << x << ", " << y;
     }
 
+    // The popups' header board: the alerts, the sale and expansion popups are laid out to its
+    // width, which holds a title beside the alert's picture.
+    Ref<platform::Image> headerBoard = picture("Quests_CompleteFrame");
+    ASSERT_TRUE(headerBoard);
+    EXPECT_EQ(headerBoard->size(), (platform::Size { 420, 90 }));
+
     // The train screen's plank runs along its whole strip (480 points, left-aligned), under
     // the page badge, rather than standing as an empty board beside it.
     Ref<platform::Image> plank = picture("Trains_Base");
