@@ -98,6 +98,33 @@ void releaseAll(std::vector<Ref<Object>>& objects)
 
 } // namespace
 
+// The loops whose wake-up a post from this thread's current pass holds until the pass
+// ends (performWakingAfterPass); null outside a pass.
+thread_local std::vector<Ref<RunLoop>>* t_heldWakes = nullptr;
+
+class RunLoop::HeldWakes {
+public:
+    HeldWakes()
+        : m_outer(std::exchange(t_heldWakes, &m_loops))
+    {
+    }
+    ~HeldWakes()
+    {
+        t_heldWakes = m_outer;
+        // Unless somebody woke the loop meanwhile, or it ran a pass of its own.
+        for (const Ref<RunLoop>& loop : m_loops) {
+            if (loop->m_wakeHeld.exchange(false, std::memory_order_seq_cst))
+                loop->notifyWaiter();
+        }
+    }
+    HeldWakes(const HeldWakes&) = delete;
+    HeldWakes& operator=(const HeldWakes&) = delete;
+
+private:
+    std::vector<Ref<RunLoop>> m_loops;
+    std::vector<Ref<RunLoop>>* m_outer;
+};
+
 // Marks the loop as running on the caller's thread for the duration of a run call.
 class RunLoop::RunScope {
 public:
@@ -278,7 +305,28 @@ void RunLoop::perform(std::function<void()> block)
     // Blocks posted one after another before the loop's next pass wake it once: whoever
     // set the flag first notifies after setting it, and the loop reads the flag under
     // our lock before it sleeps.
-    if (!wakeAlreadyPending)
+    // A wake-up that a pass of another thread holds is not waited for: this post wakes
+    // the loop itself (and so does a performAndWait from inside that pass).
+    if (!wakeAlreadyPending || m_wakeHeld.exchange(false, std::memory_order_seq_cst))
+        notifyWaiter();
+}
+
+void RunLoop::performWakingAfterPass(std::function<void()> block)
+{
+    const bool holds = t_heldWakes && !isCurrentThread();
+    bool wakeAlreadyPending;
+    {
+        std::lock_guard lock(m_mutex);
+        m_posted.push_back(std::move(block));
+        wakeAlreadyPending = std::exchange(m_wakePending, true);
+        if (!wakeAlreadyPending && holds)
+            m_wakeHeld.store(true, std::memory_order_seq_cst);
+    }
+    if (wakeAlreadyPending)
+        return;
+    if (holds)
+        t_heldWakes->push_back(Ref<RunLoop>(*this));
+    else
         notifyWaiter();
 }
 
@@ -546,6 +594,8 @@ void RunLoop::sleepOnWord(uint32_t seen, double timeout)
 
 bool RunLoop::pass()
 {
+    // The wake-ups this pass held go out last, after its releases.
+    HeldWakes heldWakes;
     ReleaseScope releaseScope;
     const double passTime = now();
     std::vector<std::function<void()>> posted = std::move(m_spareBlocks);
@@ -555,6 +605,7 @@ bool RunLoop::pass()
     {
         std::lock_guard lock(m_mutex);
         m_wakePending = false;
+        m_wakeHeld.store(false, std::memory_order_seq_cst);
         // The emptied buffer takes the next posts.
         posted.swap(m_posted);
         for (auto it = m_timers.begin(); it != m_timers.end();) {
@@ -847,6 +898,7 @@ void RunLoop::reset()
         m_hasIdleBlocks.store(false, std::memory_order_release);
         leaveEpollSetLocked();
         m_wakePending = false;
+        m_wakeHeld.store(false, std::memory_order_seq_cst);
         m_stopRequested.store(false, std::memory_order_release);
     }
     for (auto& timer : timers)
