@@ -98,31 +98,49 @@ void releaseAll(std::vector<Ref<Object>>& objects)
 
 } // namespace
 
-// The loops whose wake-up a post from this thread's current pass holds until the pass
-// ends (performWakingAfterPass); null outside a pass.
-thread_local std::vector<Ref<RunLoop>>* t_heldWakes = nullptr;
-
 class RunLoop::HeldWakes {
 public:
     HeldWakes()
-        : m_outer(std::exchange(t_heldWakes, &m_loops))
+        : m_outer(std::exchange(current(), this))
     {
     }
     ~HeldWakes()
     {
-        t_heldWakes = m_outer;
-        // Unless somebody woke the loop meanwhile, or it ran a pass of its own.
-        for (const Ref<RunLoop>& loop : m_loops) {
-            if (loop->m_wakeHeld.exchange(false, std::memory_order_seq_cst))
-                loop->notifyWaiter();
-        }
+        current() = m_outer;
+        release(m_loops);
     }
     HeldWakes(const HeldWakes&) = delete;
     HeldWakes& operator=(const HeldWakes&) = delete;
 
+    // The innermost pass running on this thread; null outside a pass.
+    static HeldWakes*& current()
+    {
+        thread_local HeldWakes* pass = nullptr;
+        return pass;
+    }
+    // The loops whose wake-up a post from this pass holds until it ends.
+    void hold(RunLoop& loop) { m_loops.emplace_back(loop); }
+    // A thread about to wait (a loop run inside a pass) lets the wake-ups its passes hold
+    // go first: nobody would send them while it sleeps.
+    static void releaseThisThreads()
+    {
+        for (HeldWakes* pass = current(); pass; pass = pass->m_outer)
+            release(pass->m_loops);
+    }
+
 private:
+    static void release(std::vector<Ref<RunLoop>>& loops)
+    {
+        // Unless somebody woke the loop meanwhile, or it ran a pass of its own.
+        for (const Ref<RunLoop>& loop : loops) {
+            if (loop->m_wakeHeld.exchange(false, std::memory_order_seq_cst))
+                loop->notifyWaiter();
+        }
+        loops.clear();
+    }
+
     std::vector<Ref<RunLoop>> m_loops;
-    std::vector<Ref<RunLoop>>* m_outer;
+    HeldWakes* m_outer;
 };
 
 // Marks the loop as running on the caller's thread for the duration of a run call.
@@ -313,7 +331,8 @@ void RunLoop::perform(std::function<void()> block)
 
 void RunLoop::performWakingAfterPass(std::function<void()> block)
 {
-    const bool holds = t_heldWakes && !isCurrentThread();
+    HeldWakes* const pass = HeldWakes::current();
+    const bool holds = pass && !isCurrentThread();
     bool wakeAlreadyPending;
     {
         std::lock_guard lock(m_mutex);
@@ -325,7 +344,7 @@ void RunLoop::performWakingAfterPass(std::function<void()> block)
     if (wakeAlreadyPending)
         return;
     if (holds)
-        t_heldWakes->push_back(Ref<RunLoop>(*this));
+        pass->hold(*this);
     else
         notifyWaiter();
 }
@@ -735,6 +754,7 @@ double RunLoop::nextEventDateLocked(bool countIdleBlocks) const
 
 void RunLoop::waitUntilReady(double limit)
 {
+    HeldWakes::releaseThisThreads();
     // Somebody else moves a manual clock; hear about it. Taking our lock before notifying
     // means a waiter that just read the old time is already waiting, so no wake-up is lost.
     // The clock may be destroyed while we wait (a test's clock replaced under the network

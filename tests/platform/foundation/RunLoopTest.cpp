@@ -299,7 +299,7 @@ TEST(Foundation_RunLoop, PostsFromEightThreadsArriveExactlyOnceInOrder)
 // sleeps on through the rest of that pass, then takes all the pass handed it. Nobody
 // else's hand-over waits for that pass: another thread's post wakes the loop at once, and
 // so does a performAndWait from inside the pass (it would otherwise wait on a loop that
-// was never woken). Outside any pass nothing is held.
+// was never woken). Outside any pass nothing is held, and a pass that waits lets go.
 TEST(Foundation_RunLoop, AWakeUpHeldUntilThePostersPassEndsDelaysNobodyElse)
 {
     RunLoop target(platform::RealClock::instance());
@@ -350,6 +350,24 @@ TEST(Foundation_RunLoop, AWakeUpHeldUntilThePostersPassEndsDelaysNobodyElse)
     ASSERT_TRUE(asleep());
     target.performWakingAfterPass([&] { ++taken; });
     EXPECT_TRUE(waitForTaken(7));
+
+    // A pass that goes on to wait in a loop of its own (here for the target's answer) lets
+    // its held wake-ups go first, also those of the pass around it.
+    ASSERT_TRUE(asleep());
+    bool answered = false;
+    poster.perform([&] {
+        target.performWakingAfterPass([&] {
+            ++taken;
+            poster.perform([&] { answered = true; });
+        });
+        poster.perform([&] {
+            const double deadline = poster.now() + 20;
+            EXPECT_TRUE(poster.runUntil([&] { return answered; }, deadline)) << "the held wake-up never went";
+        });
+        poster.runOnce();
+    });
+    poster.runOnce();
+    EXPECT_TRUE(waitForTaken(8));
 
     done = true;
     target.wake();
