@@ -18,7 +18,8 @@
 // `--profile-requests=KIND:N` makes N requests of one kind after the warm-up instead of
 // the benchmarks, for a profiler that counts every thread: KIND is "dispatcher",
 // "operation" (the bare HTTP operation on the network thread), "curl" (the same work)
-// or "floor". Two runs with different N give the instructions of one request
+// or "floor", or "dispatcher16" and "curl16" (the dispatcher and the same work, sixteen
+// in flight). Two runs with different N give the instructions of one request
 // (callgrind's totals, less the set-up they share).
 //
 // The server is started here: $QV_GAMESERVER_BIN, else the build's own
@@ -681,12 +682,22 @@ std::string logIn(const std::string& baseURL)
     return session;
 }
 
-// N requests of one kind for a profiler; false for an unknown kind.
+// N requests of one kind for a profiler; false for an unknown kind. "dispatcher16" and
+// "curl16" make them in batches of sixteen in flight (at most four at once).
 bool profileRequests(std::string_view kind, int count)
 {
     if (kind == "dispatcher") {
         for (int i = 0; i < count; ++i)
             roundTrips(1);
+    } else if (kind == "dispatcher16") {
+        for (int i = 0; i < count; i += 16)
+            roundTrips(16);
+    } else if (kind == "curl16") {
+        std::vector<std::unique_ptr<CurlSignedRequest>> requests;
+        for (int i = 0; i < 16; ++i)
+            requests.push_back(std::make_unique<CurlSignedRequest>(ReplyWork::VerifyAndParse));
+        for (int i = 0; i < count; i += 16)
+            curlMultiRoundTrips(requests);
     } else if (kind == "operation") {
         LNetworkManager& manager = LNetworkManager::sharedManager();
         std::string url = manager.buildURL(kPath) + ".signed";

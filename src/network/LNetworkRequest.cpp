@@ -98,10 +98,14 @@ void LNetworkRequest::transferEnded(Ref<LNetworkRequest> request, std::optional<
         else
             request->httpFinished();
     };
+    // The outcomes of one pass of the network thread (transfers that ended together) wake
+    // the main thread once, when that pass is over: the main thread then takes them all and
+    // hands over the transfers waiting for their places in one go, instead of cutting into
+    // the network thread's pass once per outcome.
     if (platform::isMainThread())
         takeOutcome();
     else
-        platform::RunLoop::main().perform(std::move(takeOutcome));
+        platform::RunLoop::main().performWakingAfterPass(std::move(takeOutcome));
 }
 
 LNetworkRequest::LNetworkRequest(FinishedBlock finished, FailedBlock failed)

@@ -98,6 +98,51 @@ void releaseAll(std::vector<Ref<Object>>& objects)
 
 } // namespace
 
+class RunLoop::HeldWakes {
+public:
+    HeldWakes()
+        : m_outer(std::exchange(current(), this))
+    {
+    }
+    ~HeldWakes()
+    {
+        current() = m_outer;
+        release(m_loops);
+    }
+    HeldWakes(const HeldWakes&) = delete;
+    HeldWakes& operator=(const HeldWakes&) = delete;
+
+    // The innermost pass running on this thread; null outside a pass.
+    static HeldWakes*& current()
+    {
+        thread_local HeldWakes* pass = nullptr;
+        return pass;
+    }
+    // The loops whose wake-up a post from this pass holds until it ends.
+    void hold(RunLoop& loop) { m_loops.emplace_back(loop); }
+    // A thread about to wait (a loop run inside a pass) lets the wake-ups its passes hold
+    // go first: nobody would send them while it sleeps.
+    static void releaseThisThreads()
+    {
+        for (HeldWakes* pass = current(); pass; pass = pass->m_outer)
+            release(pass->m_loops);
+    }
+
+private:
+    static void release(std::vector<Ref<RunLoop>>& loops)
+    {
+        // Unless somebody woke the loop meanwhile, or it ran a pass of its own.
+        for (const Ref<RunLoop>& loop : loops) {
+            if (loop->m_wakeHeld.exchange(false, std::memory_order_seq_cst))
+                loop->notifyWaiter();
+        }
+        loops.clear();
+    }
+
+    std::vector<Ref<RunLoop>> m_loops;
+    HeldWakes* m_outer;
+};
+
 // Marks the loop as running on the caller's thread for the duration of a run call.
 class RunLoop::RunScope {
 public:
@@ -278,7 +323,29 @@ void RunLoop::perform(std::function<void()> block)
     // Blocks posted one after another before the loop's next pass wake it once: whoever
     // set the flag first notifies after setting it, and the loop reads the flag under
     // our lock before it sleeps.
-    if (!wakeAlreadyPending)
+    // A wake-up that a pass of another thread holds is not waited for: this post wakes
+    // the loop itself (and so does a performAndWait from inside that pass).
+    if (!wakeAlreadyPending || m_wakeHeld.exchange(false, std::memory_order_seq_cst))
+        notifyWaiter();
+}
+
+void RunLoop::performWakingAfterPass(std::function<void()> block)
+{
+    HeldWakes* const pass = HeldWakes::current();
+    const bool holds = pass && !isCurrentThread();
+    bool wakeAlreadyPending;
+    {
+        std::lock_guard lock(m_mutex);
+        m_posted.push_back(std::move(block));
+        wakeAlreadyPending = std::exchange(m_wakePending, true);
+        if (!wakeAlreadyPending && holds)
+            m_wakeHeld.store(true, std::memory_order_seq_cst);
+    }
+    if (wakeAlreadyPending)
+        return;
+    if (holds)
+        pass->hold(*this);
+    else
         notifyWaiter();
 }
 
@@ -546,6 +613,8 @@ void RunLoop::sleepOnWord(uint32_t seen, double timeout)
 
 bool RunLoop::pass()
 {
+    // The wake-ups this pass held go out last, after its releases.
+    HeldWakes heldWakes;
     ReleaseScope releaseScope;
     const double passTime = now();
     std::vector<std::function<void()>> posted = std::move(m_spareBlocks);
@@ -555,6 +624,7 @@ bool RunLoop::pass()
     {
         std::lock_guard lock(m_mutex);
         m_wakePending = false;
+        m_wakeHeld.store(false, std::memory_order_seq_cst);
         // The emptied buffer takes the next posts.
         posted.swap(m_posted);
         for (auto it = m_timers.begin(); it != m_timers.end();) {
@@ -684,6 +754,7 @@ double RunLoop::nextEventDateLocked(bool countIdleBlocks) const
 
 void RunLoop::waitUntilReady(double limit)
 {
+    HeldWakes::releaseThisThreads();
     // Somebody else moves a manual clock; hear about it. Taking our lock before notifying
     // means a waiter that just read the old time is already waiting, so no wake-up is lost.
     // The clock may be destroyed while we wait (a test's clock replaced under the network
@@ -847,6 +918,7 @@ void RunLoop::reset()
         m_hasIdleBlocks.store(false, std::memory_order_release);
         leaveEpollSetLocked();
         m_wakePending = false;
+        m_wakeHeld.store(false, std::memory_order_seq_cst);
         m_stopRequested.store(false, std::memory_order_release);
     }
     for (auto& timer : timers)

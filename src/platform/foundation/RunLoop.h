@@ -90,6 +90,12 @@ public:
     // runs in the loop's next pass.
     void perform(std::function<void()> block);
     void post(std::function<void()> block) { perform(std::move(block)); }
+    // The same, except that from inside a pass of another thread's loop the wake-up is
+    // held until that pass ends: what one pass hands over (several outcomes of one look at
+    // the sockets) wakes the loop once, and the poster is not cut off in the middle of its
+    // pass by the thread it woke. Any plain perform() meanwhile, from any thread (a
+    // performAndWait() from that pass too), wakes the loop at once.
+    void performWakingAfterPass(std::function<void()> block);
     Ref<Timer> performAfterDelay(double delay, std::function<void()> block);
     // Runs at the end of the first pass that finds nothing else ready (before the loop sleeps).
     void performWhenIdle(std::function<void()> block);
@@ -152,6 +158,7 @@ public:
 private:
     friend class Thread;
     class RunScope;
+    class HeldWakes;
 
     Ref<Timer> addTimer(
         double delay, double interval, bool repeats, std::function<void()> block, TargetAction<Timer&> action);
@@ -199,6 +206,9 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_condition;
     bool m_wakePending = false;
+    // m_wakePending was set by a post whose wake-up another thread holds until its pass
+    // ends (performWakingAfterPass); set under m_mutex.
+    std::atomic<bool> m_wakeHeld { false };
     std::vector<std::function<void()>> m_posted;
     std::vector<std::function<void()>> m_idleBlocks;
     std::atomic<bool> m_hasIdleBlocks { false }; // m_idleBlocks is not empty; set under m_mutex

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
@@ -292,6 +293,85 @@ TEST(Foundation_RunLoop, PostsFromEightThreadsArriveExactlyOnceInOrder)
             ASSERT_EQ(received[t][i], i);
     }
     EXPECT_EQ(clock.now(), 0.0);
+}
+
+// A hand-over whose wake-up waits for the end of the poster's pass: the loop it went to
+// sleeps on through the rest of that pass, then takes all the pass handed it. Nobody
+// else's hand-over waits for that pass: another thread's post wakes the loop at once, and
+// so does a performAndWait from inside the pass (it would otherwise wait on a loop that
+// was never woken). Outside any pass nothing is held, and a pass that waits lets go.
+TEST(Foundation_RunLoop, AWakeUpHeldUntilThePostersPassEndsDelaysNobodyElse)
+{
+    RunLoop target(platform::RealClock::instance());
+    std::atomic<pid_t> targetThread { 0 };
+    std::atomic<int> taken { 0 };
+    std::atomic<bool> done { false };
+    std::thread runner([&] {
+        targetThread = ::gettid();
+        target.runUntil([&] { return done.load(); }, target.now() + 60);
+    });
+    while (!targetThread.load())
+        std::this_thread::yield();
+    auto waitForTaken = [&](int count) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (taken.load() < count && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return taken.load() == count;
+    };
+    auto asleep = [&] { return testsupport::waitUntilThreadSleepsIn(targetThread, { SYS_futex }); };
+    RunLoop poster(platform::RealClock::instance());
+
+    ASSERT_TRUE(asleep());
+    poster.perform([&] {
+        target.performWakingAfterPass([&] { ++taken; });
+        target.performWakingAfterPass([&] { ++taken; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(taken.load(), 0) << "woken before the poster's pass ended";
+    });
+    poster.runOnce();
+    EXPECT_TRUE(waitForTaken(2));
+
+    ASSERT_TRUE(asleep());
+    poster.perform([&] {
+        target.performWakingAfterPass([&] { ++taken; });
+        std::thread([&] { target.perform([&] { ++taken; }); }).join();
+        EXPECT_TRUE(waitForTaken(4)) << "another thread's post waited for the pass";
+    });
+    poster.runOnce();
+
+    ASSERT_TRUE(asleep());
+    poster.perform([&] {
+        target.performWakingAfterPass([&] { ++taken; });
+        target.performAndWait([&] { ++taken; });
+        EXPECT_EQ(taken.load(), 6);
+    });
+    poster.runOnce();
+
+    ASSERT_TRUE(asleep());
+    target.performWakingAfterPass([&] { ++taken; });
+    EXPECT_TRUE(waitForTaken(7));
+
+    // A pass that goes on to wait in a loop of its own (here for the target's answer) lets
+    // its held wake-ups go first, also those of the pass around it.
+    ASSERT_TRUE(asleep());
+    bool answered = false;
+    poster.perform([&] {
+        target.performWakingAfterPass([&] {
+            ++taken;
+            poster.perform([&] { answered = true; });
+        });
+        poster.perform([&] {
+            const double deadline = poster.now() + 20;
+            EXPECT_TRUE(poster.runUntil([&] { return answered; }, deadline)) << "the held wake-up never went";
+        });
+        poster.runOnce();
+    });
+    poster.runOnce();
+    EXPECT_TRUE(waitForTaken(8));
+
+    done = true;
+    target.wake();
+    runner.join();
 }
 
 TEST(Foundation_RunLoop, ReleaseLaterKeepsObjectAliveUntilThePassEnds)
