@@ -41,7 +41,7 @@ TEST(Screens_DetailScreensProbe, ShowsEachPanelAndPopupAndActsOnTheirButtons)
             "showing QVAlertViewVC", "enter QVIsoStateStore", "showing QVExpansionConfirmVC",
             "the plot is being cleared", "showing QVExpansionDetailViewController",
             "showing QVSellBuildingConfirmationVC: \"Sell Cottage?\", the pet shown",
-            "75 buildings, the house sold" }) {
+            "72 buildings, the house sold" }) {
         size_t found = output.find(line, at);
         EXPECT_NE(found, std::string::npos) << line << "\n" << output;
         if (found != std::string::npos)

@@ -32,7 +32,7 @@ TEST(Town_ViewProbe, PlaysTheTownScreenThroughEditModeAndWritesItsPictures)
              "press QVHousingDetailViewController switchToDefaultState", "tool bars open", "press edit", "mask 17 hide",
              "enter QVIsoStateEditBuilding", "selected: the tree", "menu buttons: 40 x 40 40 x 40",
              "after a second at the edge", "dropped: tree at", "(fits: no)", "press done", "let go: tree back at",
-             "9 gives 5 (saved 5)", "press QVSellBuildingConfirmationVC buildingSold", "buildings 76 -> 75",
+             "9 gives 5 (saved 5)", "press QVSellBuildingConfirmationVC buildingSold", "buildings 73 -> 72",
              "road 2 offered at", "beside the last: yes", "road 3 offered at", "beside the last: yes", "road 3 placed",
              "grant reward_level_up", "loot 1 around (10, 10) staggered" }) {
         size_t found = output.find(line, at);

@@ -4,7 +4,8 @@
 // and "do STEP" runs one of the steps below (the built-in script runs them in order):
 //
 //   tap-house      a finger taps a cottage: the house panel
-//   tap-business   a finger taps a business: its panel, or the owner picker without an owner
+//   tap-business   a finger taps a bakery (the business of the starting pet's dream): its
+//                  panel, or the owner picker without an owner
 //   pick-owner     a finger taps the picker's first head: that pet runs the business
 //   task-button    a finger taps the panel's task button (hurry, collect or close)
 //   finish-task    the business's running task is made ready (as if its time had passed)
@@ -460,7 +461,7 @@ private:
     }
     void tapBusiness()
     {
-        if (tapObject("business", [](QVIsoObject& object) { return buildingWithPrefix(object, "biz_"); }))
+        if (tapObject("business", [](QVIsoObject& object) { return buildingWithPrefix(object, "biz_bakery"); }))
             showScreen();
     }
     void pickOwner()

@@ -135,12 +135,13 @@ bool loadContent(const std::string& contentDir, std::string& error)
 Ref<QVSaveGame> sampleTown()
 {
     Ref<QVSaveGame> game = newGame();
-    // Main street along row 8 and a cross street along column 16, joining the starting roads.
+    // Main street along row 8 and a cross street along column 16, joining the starting roads;
+    // the cross street starts below the train station (columns 16 to 19, rows 0 to 2).
     for (int x = 0; x < 20; ++x) {
         if (x != 8 && x != 9)
             placeBuilding("RoadDef", "road_dirt", float(x), 8);
     }
-    for (int y = 0; y < 20; ++y) {
+    for (int y = 3; y < 20; ++y) {
         if (y != 8)
             placeBuilding("RoadDef", "road_dirt", 16, float(y));
     }
@@ -151,7 +152,7 @@ Ref<QVSaveGame> sampleTown()
     for (const auto& [x, y] : { std::pair(1.0f, 6.0f), std::pair(7.0f, 6.0f), std::pair(13.0f, 6.0f),
              std::pair(17.0f, 10.0f), std::pair(17.0f, 13.0f) })
         placeBuilding("HousingDef", "house_pip_dream", x, y);
-    placeBuilding("HousingDef", "house_cottage", 17, 2);
+    placeBuilding("HousingDef", "house_cottage", 17, 3);
     placeBuilding("HousingDef", "house_cottage", 4, 6);
     placeBuilding("BusinessDef", "biz_bakery", 1, 9);
     placeBuilding("BusinessDef", "biz_carrot_stand", 5, 9);

@@ -778,7 +778,7 @@ void useUIAssets(const std::string& contentDir)
         std::fprintf(stderr, "%s: strings: %s\n", kProgram, strings.error().localizedDescription().c_str());
 }
 
-// pet_mo moved into the cottage at (17, 2), so that it can travel; the player has the
+// pet_mo moved into the cottage at (17, 3), so that it can travel; the player has the
 // money for a lock and a train.
 void prepareTraveller()
 {
@@ -789,7 +789,7 @@ void prepareTraveller()
     Ref<QVTownModel> town = QVTownModel::localTown();
     for (const Ref<QVBuildingModel>& building : town->buildings()) {
         auto house = dynamicRefCast<QVHousingModel>(building);
-        if (house && building->gridLocation().x == 17 && building->gridLocation().y == 2 && !mo->wasAssignedToHome()) {
+        if (house && building->gridLocation().x == 17 && building->gridLocation().y == 3 && !mo->wasAssignedToHome()) {
             house->setOwner(mo->petId());
             mo->assignToHouse(building->buildingId());
         }

@@ -12,6 +12,7 @@
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,27 @@ TEST_F(Model_TownModels, ANewTownIsLaidOutWithItsBuildingsPlotsAndStartingPet)
     EXPECT_EQ(town.numberOfExistingExpansions(), 5);
     EXPECT_EQ(town.buildings()[0]->gridOrientation(), QVBuildingModel::kOrientationRight) << "the airport faces right";
     EXPECT_EQ(town.buildings()[1]->gridOrientation(), QVBuildingModel::kOrientationLeft);
+    // Every starting building stands on the land the player starts with: on a plot not yet
+    // cleared, the plot (nearer the viewer) takes every tap on it, so the train station
+    // there opened the plot's purchase instead of the trains.
+    for (const Ref<QVBuildingModel>& building : town.buildings()) {
+        Ref<QVBuildingDef> def = building->buildingDef();
+        if (dynamic_cast<QVTownExpansion*>(building.get()) || !def || !def->skinDef())
+            continue;
+        const platform::Point at = building->gridLocation();
+        const float side = float(std::max(def->skinDef()->isoWidth(), def->skinDef()->isoHeight()));
+        for (const Ref<QVBuildingModel>& other : town.buildings()) {
+            auto* plot = dynamic_cast<QVTownExpansion*>(other.get());
+            if (!plot)
+                continue;
+            const platform::Point corner = plot->gridLocation();
+            const float size = float(plot->size());
+            const bool overlaps
+                = at.x < corner.x + size && corner.x < at.x + side && at.y < corner.y + size && corner.y < at.y + side;
+            EXPECT_FALSE(overlaps) << def->definitionIdentifier() << " at " << at.x << "," << at.y
+                                   << " stands on the plot at " << corner.x << "," << corner.y;
+        }
+    }
 
     Ref<QVPetModel> pip = game->stable()->petForPetDefIdentifier("pet_pip");
     ASSERT_TRUE(pip);
