@@ -1,8 +1,9 @@
 // The train screen over the sample content: rows and pages padded with blank cells, the
-// cell looks by track state (the next track's lock and level, a running trip counting
-// down and turning complete, the hurry free only while the tutorial says so), the
-// mission-complete popup's first two reward lines, the trip picker's no-pets alert, and
-// a trip booked when no track is free costing nothing.
+// missions button and its page arrows clear of the rows, the cell looks by track state (the
+// next track's lock and level, a running trip counting down and turning complete, the hurry
+// free only while the tutorial says so), the mission-complete popup's first two reward
+// lines, the trip picker's no-pets alert, and a trip booked when no track is free costing
+// nothing.
 
 #include "../store/StoreGameFixture.h"
 #include "../world/view/ScrollTestSupport.h"
@@ -315,6 +316,62 @@ TEST_F(TrainScreenTest, TitleAndRowTextsStayClearOfTheirNeighboursAndTheHurryBad
     const platform::Rect b = badge->frame();
     EXPECT_FLOAT_EQ(b.origin.x, b.size.width * 0.5f + 5);
     EXPECT_FLOAT_EQ(b.origin.y, -b.size.height * 0.5f);
+}
+
+// The missions button, its badge and its page arrows lie clear of every track's row (an idle
+// train stands at a row's left end, a finished one at its right end) and of the page badge
+// beside them; a tap at an arrow's middle turns the page.
+TEST_F(TrainScreenTest, TheMissionsButtonAndItsArrowsCoverNoRowAndTheArrowsTurnThePage)
+{
+    while (station().tracks().size() < 5)
+        station().addTrack(0);
+    openScreen();
+    ASSERT_EQ(screen->trainListView()->numExpectedPages(), 2);
+    ASSERT_TRUE(screen->missionsTrainButton && screen->currentPageBadgeView());
+    QVMasterTrainButton& button = *screen->missionsTrainButton;
+    ASSERT_TRUE(
+        button.mainButtonFrame() && button.prevButtonFrame() && button.nextButtonFrame() && button.badgeFrame());
+    button.refreshBadgeNumber(2);
+    ASSERT_FALSE(button.badgeFrame()->isHidden());
+
+    auto inWindow = [](const platform::View& view) { return view.convertRect_toView(view.bounds(), nullptr); };
+    auto tap = [&](const platform::View& view) {
+        const platform::Rect r = inWindow(view);
+        const platform::Point middle { r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2 };
+        window->handleFingers({ { 1, platform::TouchPhase::Began, middle } }, clock.now());
+        window->handleFingers({ { 1, platform::TouchPhase::Ended, middle } }, clock.now());
+    };
+    // Every part shown, against every row of the page and the page badge.
+    auto expectClear = [&](const char* page) {
+        SCOPED_TRACE(page);
+        const std::vector<QVTrainCell*> rows = liveCells();
+        ASSERT_FALSE(rows.empty());
+        const platform::Rect pageBadge = inWindow(*screen->currentPageBadgeView());
+        for (auto [name, part] :
+            { std::pair { "missions picture", static_cast<platform::View*>(button.mainButtonFrame()) },
+                std::pair { "badge", static_cast<platform::View*>(button.badgeFrame()) },
+                std::pair { "previous page", static_cast<platform::View*>(button.prevButtonFrame()) },
+                std::pair { "next page", static_cast<platform::View*>(button.nextButtonFrame()) } }) {
+            if (part->isHidden())
+                continue;
+            const platform::Rect r = inWindow(*part);
+            EXPECT_FALSE(r.intersects(pageBadge)) << name << " covers the page badge";
+            for (QVTrainCell* row : rows)
+                EXPECT_FALSE(r.intersects(inWindow(*row))) << name << " covers row " << row->index();
+        }
+    };
+
+    EXPECT_EQ(screen->trainListView()->centeredPageIndex(), 0);
+    ASSERT_FALSE(button.nextButtonFrame()->isHidden());
+    EXPECT_TRUE(button.prevButtonFrame()->isHidden());
+    expectClear("first page");
+    tap(*button.nextButtonFrame());
+    EXPECT_EQ(screen->trainListView()->centeredPageIndex(), 1);
+    ASSERT_FALSE(button.prevButtonFrame()->isHidden());
+    EXPECT_TRUE(button.nextButtonFrame()->isHidden());
+    expectClear("second page");
+    tap(*button.prevButtonFrame());
+    EXPECT_EQ(screen->trainListView()->centeredPageIndex(), 0);
 }
 
 // The tap hint of a dream row and of a trip row stands inside its row's card, below the card's

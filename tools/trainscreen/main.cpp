@@ -5,6 +5,7 @@
 //
 //   station        the player taps the train station: the train screen shows its tracks
 //   add-track      the next track's button buys its lock: the track is added
+//   more-tracks    tracks are given to the station until the list has a second page
 //   sell-train     the new track's free train is sold (so that one can be bought)
 //   add-train      the empty track's button opens the add-train popup
 //   buy-train      the popup's express train is bought onto the track
@@ -254,10 +255,11 @@ private:
     static const std::map<std::string, Step>& steps()
     {
         static const std::map<std::string, Step> table { { "station", &Probe::station },
-            { "add-track", &Probe::addTrack }, { "sell-train", &Probe::sellTrain }, { "add-train", &Probe::addTrain },
-            { "buy-train", &Probe::buyTrain }, { "start", &Probe::start }, { "pick", &Probe::pick },
-            { "hurry", &Probe::hurry }, { "collect", &Probe::collect }, { "collect-ok", &Probe::collectOk },
-            { "sync", &Probe::sync }, { "close", &Probe::close }, { "book", &Probe::book }, { "dream", &Probe::dream },
+            { "add-track", &Probe::addTrack }, { "more-tracks", &Probe::moreTracks },
+            { "sell-train", &Probe::sellTrain }, { "add-train", &Probe::addTrain }, { "buy-train", &Probe::buyTrain },
+            { "start", &Probe::start }, { "pick", &Probe::pick }, { "hurry", &Probe::hurry },
+            { "collect", &Probe::collect }, { "collect-ok", &Probe::collectOk }, { "sync", &Probe::sync },
+            { "close", &Probe::close }, { "book", &Probe::book }, { "dream", &Probe::dream },
             { "dream-ok", &Probe::dreamOk }, { "book-trip", &Probe::bookTrip } };
         return table;
     }
@@ -360,6 +362,24 @@ private:
             say(platform::stringWithFormat(
                 "tracks: %zu; %@", QVTrainStationModel::station()->tracks().size(), balances()));
             describeRows();
+        });
+    }
+    void moreTracks()
+    {
+        if (!screen())
+            return say("no train screen");
+        // The list rebuilds itself as each track comes.
+        Ref<QVTrainStationModel> trains = QVTrainStationModel::station();
+        while (trains->tracks().size() < 5)
+            trains->addTrack(0);
+        later(0.2, [this] {
+            QVTrainViewController* train = screen();
+            if (!train)
+                return;
+            QVMasterTrainButton* button = train->missionsTrainButton.get();
+            say(platform::stringWithFormat("tracks: %zu; %d page(s); the down arrow %@",
+                QVTrainStationModel::station()->tracks().size(), train->trainListView()->numExpectedPages(),
+                button && button->nextButtonFrame() && !button->nextButtonFrame()->isHidden() ? "shows" : "is hidden"));
         });
     }
     void sellTrain()

@@ -51,7 +51,7 @@ QV_DEFINE_CLASS(QVMasterTrainButton, LInvisibleView, builder)
 }
 
 QVMasterTrainButton::QVMasterTrainButton()
-    : QVMasterTrainButton(Rect::make(0, 0, 76, 240))
+    : QVMasterTrainButton(Rect::make(0, 0, 480, 33))
 {
 }
 
@@ -67,14 +67,16 @@ void QVMasterTrainButton::doOneTimeInit(const std::string& titleKey)
     m_didOneTimeInit = true;
     setClipsToBounds(false);
     setBackgroundColor(clearColor());
+    // The button lies along the panel row above the tracks: the missions picture at its left
+    // end up to the page badge, the page arrows at its right end, so no train is covered.
     Size size = frame().size;
-    float side = std::min(size.width, 64.0f);
-    float x = (size.width - side) / 2;
-    float mid = (size.height - side) / 2;
+    float mainWidth = std::min(size.width, kMainButtonWidth);
 
-    m_mainButtonFrame = makeRef<QVButtonFrame>(Rect::make(x, mid, side, side));
+    m_mainButtonFrame = makeRef<QVButtonFrame>(Rect::make(0, 0, mainWidth, size.height));
     m_mainButtonFrame->setupForInset(Point {});
     QVFramePresets::setCompletelyTransparent(*m_mainButtonFrame);
+    // A clear button casts no shadow: the picture keeps the row's whole height.
+    m_mainButtonFrame->isShadowed = false;
     m_mainButtonFrame->setInsetImageNamed("Trains_Journeys");
     // The title is looked up for the record only: the picture carries it.
     (void)LStringTable::sharedStrings()->stringForKey(titleKey);
@@ -82,20 +84,27 @@ void QVMasterTrainButton::doOneTimeInit(const std::string& titleKey)
     m_mainButtonFrame->setUserInteractionEnabled(false);
     addSubview(*m_mainButtonFrame);
 
-    auto arrow = [&](float y, const char* image) {
-        Ref<QVButtonFrame> button = makeRef<QVButtonFrame>(Rect::make(x + (side - 44) / 2, y, 44, 44));
+    const float side = std::min(size.height, 44.0f);
+    const float gap = 6;
+    auto arrow = [&](float x, const char* image) {
+        Ref<QVButtonFrame> button = makeRef<QVButtonFrame>(Rect::make(x, (size.height - side) / 2, side, side));
         button->setupForInset(Point {});
         QVFramePresets::setupAsBlueActionButton(*button);
+        // Drawn at its set scale rather than fitted to the button.
+        button->imageSize = Size {};
         button->setInsetImage_scale(UIImage::assetImageNamed(image), 0.7f);
         button->isShadowed = true;
         button->setButtonDelegate(this);
         addSubview(*button);
         return button;
     };
-    m_prevButtonFrame = arrow(mid - 54, "Icon_ArrowUp");
-    m_nextButtonFrame = arrow(mid + side + 10, "Icon_ArrowDown");
+    m_nextButtonFrame = arrow(size.width - gap - side, "Icon_ArrowDown");
+    m_prevButtonFrame = arrow(size.width - 2 * (gap + side), "Icon_ArrowUp");
 
-    m_badgeFrame = makeRef<LFrame>(Rect::make(x + side - 18, mid - 6, 24, 24));
+    // On the picture's top right-hand edge, inside the row.
+    const float picture = std::min(mainWidth, size.height);
+    const float pictureRight = (mainWidth + picture) / 2;
+    m_badgeFrame = makeRef<LFrame>(Rect::make(pictureRight - 14, 0, 24, 24));
     LFramePresets::setupAsBadgeFrame(*m_badgeFrame, Color { 0.85f, 0.1f, 0.1f, 1 });
     m_badgeFrame->setHidden(true);
     addSubview(*m_badgeFrame);
@@ -248,7 +257,7 @@ void QVTrainViewController::viewDidLoad()
         panelView->setImage(UIImage::assetImageNamed("Trains_Base"));
         panelView->setContentMode(ViewContentMode::Left);
     }
-    m_currentPageBadgeView = makeRef<QVBadgeView>(Rect::make(76, 41, 65, 30));
+    m_currentPageBadgeView = makeRef<QVBadgeView>(Rect::make(QVMasterTrainButton::kMainButtonWidth, 41, 65, 30));
     m_currentPageBadgeView->configureForBadgeDef_text(QVStoreBadgeDef::getSpecialBadgeDef("current_page"), "");
     root.addSubview(*m_currentPageBadgeView);
 

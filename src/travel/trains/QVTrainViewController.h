@@ -48,10 +48,13 @@ public:
     virtual bool isLastPage() = 0;
 };
 
-// The missions button with the page arrows above and below it and its badge.
+// The missions button with its badge and the page arrows, along the panel row above the tracks.
 class QVMasterTrainButton : public LInvisibleView, public QVButtonFrameDelegate {
     QV_DECLARE_CLASS(QVMasterTrainButton)
 public:
+    // The missions picture's share of the row, from its left end to the page badge.
+    static constexpr float kMainButtonWidth = 76;
+
     QVMasterTrainButton();
     explicit QVMasterTrainButton(const platform::Rect& frame);
 
