@@ -22,6 +22,7 @@ namespace LBulkAllocation {
 namespace {
 
 constexpr size_t kClasses = kLargestSize / kGranule;
+constexpr size_t kLine = 64;
 
 // Memory not handed out (free pieces, the uncarved rest of a block) stays poisoned
 // under AddressSanitizer, so a use after release is still caught until the piece is
@@ -186,9 +187,13 @@ void* allocate(size_t size)
         Piece* piece = list.head;
         list.head = nextOf(piece);
         --list.count;
-        // Pieces come back in the order their objects went, scattered: the next one's
-        // link is fetched now, while this object is being made.
-        __builtin_prefetch(list.head);
+        // Pieces come back in the order their objects went, scattered and long out of
+        // the cache: the whole next one (its link first) is fetched now, for writing,
+        // while this object is being made, so that making the next one does not wait.
+        if (Piece* next = list.head) {
+            for (size_t offset = 0; offset < rounded; offset += kLine)
+                __builtin_prefetch(reinterpret_cast<const char*>(next) + offset, 1);
+        }
         unpoison(piece, rounded);
         return piece;
     }

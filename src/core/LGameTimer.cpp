@@ -88,11 +88,20 @@ void LGameTimer::addEntry(
         m_sweepAt = std::max(kFirstSweep, 2 * m_entries.size());
     }
     // Only the entries made for this address are compared (a saved game's tasks register
-    // by the hundred when it loads).
-    auto [first, last] = m_byTarget.equal_range(&target);
-    for (auto it = first; it != last; ++it) {
-        if (it->second->hasTarget(target) && it->second->interval() == interval)
+    // by the hundred when it loads). Those of listeners gone from it leave the index when
+    // met (their entries stay in the list until a sweep): objects made one after the
+    // other often take a dead one's address, and each registration there walked every
+    // dead entry left at it.
+    auto [it, last] = m_byTarget.equal_range(&target);
+    while (it != last) {
+        LGameTimerListenerEntry& entry = *it->second;
+        if (entry.isDead()) {
+            it = m_byTarget.erase(it);
+            continue;
+        }
+        if (entry.targetAddress() == &target && entry.interval() == interval)
             return;
+        ++it;
     }
     m_entries.push_back(
         makeRef<LGameTimerListenerEntry>(target, std::move(action), interval, std::move(block), oneShot));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -192,6 +193,43 @@ TEST_F(Core_LGameTimer, ListenersThatGoAwayWhileTheTimerIsStoppedDoNotPileUp)
     runFor(0.5);
     EXPECT_EQ(m_trace, "kept@0.25:0.25 kept@0.5:0.25 ");
     EXPECT_EQ(timer()->listenerCount(), 1u);
+}
+
+TEST_F(Core_LGameTimer, ListenersMadeAtTheAddressOfDeadOnesAreRegisteredOncePerInterval)
+{
+    // Each listener is made where the one before it was (as a heap that hands a freed
+    // block straight back), registers and goes away while the timer is stopped; the
+    // last one stays.
+    struct SameSpot : Listener {
+        using Listener::Listener;
+        static void* operator new(size_t) { return storage(); }
+        static void operator delete(void*) { }
+        static void* storage()
+        {
+            alignas(std::max_align_t) static unsigned char bytes[sizeof(Listener) + 64];
+            return bytes;
+        }
+    };
+    for (int i = 0; i < 40; ++i) {
+        Ref<SameSpot> passing = makeRef<SameSpot>("passing", m_trace, m_clock);
+        timer()->addTimerListener_tickIntervalSeconds(*passing, 0.25);
+        timer()->addTimerListener_tickIntervalSeconds(*passing, 0.25); // the same again: ignored
+    }
+    Ref<SameSpot> last = makeRef<SameSpot>("last", m_trace, m_clock);
+    for (int round = 0; round < 3; ++round) {
+        timer()->addTimerListener_tickIntervalSeconds(*last, 0.25);
+        timer()->addTimerListener_tickIntervalSeconds(*last, 0.5);
+    }
+    EXPECT_EQ(timer()->listenerCount(), 42u); // 40 dead ones, until a sweep or tick
+
+    timer()->startTimer();
+    runFor(0.5);
+    EXPECT_EQ(m_trace, "last@0.25:0.25 last@0.5:0.25 last@0.5:0.5 ");
+    EXPECT_EQ(timer()->listenerCount(), 2u);
+    // Registered again, now that the dead entries are gone: still once per interval.
+    timer()->addTimerListener_tickIntervalSeconds(*last, 0.25);
+    timer()->addTimerListener_tickIntervalSeconds(*last, 0.5);
+    EXPECT_EQ(timer()->listenerCount(), 2u);
 }
 
 TEST_F(Core_LGameTimer, ListenersMayAddAndRemoveListenersDuringATick)

@@ -134,14 +134,13 @@ bool QVPetDefStats::unlockSoulmatePet()
 void QVPetDefStats::initUsingLoader(LPersistableObjectLoader& loader)
 {
     QVPersistableGameModel::initUsingLoader(loader);
-    platform::Value items = loader.arrayForKey("pdrm");
-    for (const platform::Value& item : items.arrayItems()) {
-        if (Ref<QVDreamModel> dream = item.objectAs<QVDreamModel>())
-            m_petDreams.push_back(std::move(dream));
-    }
-    std::string identifier = loader.stringForKey("pdef").stringValue();
+    // Items that are no dreams are left out.
+    loader.forEachItemOfArrayForKey<QVDreamModel>(
+        "pdrm", [&](Ref<QVDreamModel> dream) { m_petDreams.push_back(std::move(dream)); },
+        [](const platform::Value&) {});
+    std::string_view identifier = loader.stringForKey("pdef").stringView();
     if (!identifier.empty())
-        m_petDef = LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", identifier);
+        m_petDef = LGameDefinitionProxy::proxyForType_andIdentifierViews("PetDef", identifier);
     m_hasGrantedMoveInReward = loader.numberForKey("mvir").boolValue();
     m_hasDisplayedDreamReward = loader.numberForKey("drmr").boolValue();
 }

@@ -4,6 +4,7 @@
 // and two one-time flags (move-in reward granted, all-dreams reward shown). A pet that
 // leaves the town and is placed again finds them as they were.
 
+#include "core/LBulkAllocation.h"
 #include "model/definitions/LGameDefinitionProtocol.h"
 #include "model/saved/QVPersistableGameModel.h"
 
@@ -16,6 +17,7 @@ class QVPetModel;
 
 class QVPetDefStats : public QVPersistableGameModel {
     QV_PERSISTABLE_CLASS(QVPetDefStats)
+    QV_BULK_ALLOCATED
 public:
     static Ref<QVPetDefStats> initForPetDef(Ref<LGameDefinitionProtocol> petDef);
     static std::optional<int32_t> isolatePetHouseDreamState(const std::vector<Ref<QVDreamModel>>& dreams);

@@ -41,8 +41,15 @@ bool townPlotInsideGrid(const QVTownExpansionDef& plot, int32_t width, int32_t h
 
 QVTownModel::~QVTownModel()
 {
-    for (const Ref<QVBuildingModel>& building : m_buildings)
-        building->forgetActiveTaskReward();
+    // A reward may hold its building: each is dropped, then its building let go of, in
+    // one walk (a big town's buildings are met once, not once here and again when the
+    // list goes), with the buildings a little ahead fetched meanwhile.
+    for (size_t i = 0; i < m_buildings.size(); ++i) {
+        if (i + 2 < m_buildings.size())
+            __builtin_prefetch(m_buildings[i + 2].get());
+        m_buildings[i]->forgetActiveTaskReward();
+        m_buildings[i] = nullptr;
+    }
 }
 
 Ref<QVTownModel> QVTownModel::localTown()

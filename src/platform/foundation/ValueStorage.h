@@ -275,14 +275,18 @@ uint32_t hashKey(std::string_view key) noexcept;
 
 // A cheap hash of a key into 512 values from its length and three of its bytes, for
 // filters that only need to tell most keys apart (the dictionary's key filter, the
-// reader's search for repeated keys).
+// reader's search for repeated keys). Of the odd multipliers tried, these keep apart,
+// in the filter, every key a saved game's records hold from the optional ones their
+// loaders ask for (a building's "active_task" shared its bit with
+// "iso_grid_orientation", so every building without a task was scanned for it), and
+// give no two keys of one record the same fingerprint.
 inline uint32_t keyFingerprint(std::string_view key) noexcept
 {
     if (key.empty())
         return 0;
     auto byte = [&](size_t i) { return uint32_t(uint8_t(key[i])); };
-    uint32_t h = uint32_t(key.size()) * 0x9E3779B1u ^ byte(0) * 0x85EBCA77u ^ byte(key.size() - 1) * 0xC2B2AE3Du
-        ^ byte(key.size() / 2) * 0x27D4EB2Fu;
+    uint32_t h = uint32_t(key.size()) * 0xC2B2AE3Du ^ byte(0) * 0x165667B1u ^ byte(key.size() - 1) * 0x1B873593u
+        ^ byte(key.size() / 2) * 0x85EBCA77u;
     return h >> 23;
 }
 

@@ -57,12 +57,17 @@ TEST_F(Model_SavedDataLimits, PetStatisticsNamingNoOrAnotherPetAreRepairedOrRefu
     Ref<QVSaveGame> loaded = reload(game, [](platform::Value& tree) {
         platform::Value pip = tree["models"]["stable"]["dfst"]["pet_pip"];
         ASSERT_TRUE(pip.remove("pdef"));
+        // Among its dreams, items that are none: a text and a record of another class.
+        platform::Value dreams = pip["pdrm"];
+        dreams.append("not a dream");
+        dreams.append(platform::parseJSON(R"({"f": 1, "__class__": "QVFlags", "__version__": 3})").value());
+        pip.set("pdrm", dreams);
         setAt(tree, { "models", "stable", "dfst", "pet_pip" }, pip);
         setAt(tree, { "models", "stable", "dfst", "pet_mo", "pdef" }, "pet_pip");
     });
     ASSERT_TRUE(loaded);
     const auto& stats = loaded->stable()->petDefStats();
-    // Without a definition: given the one it is kept under, its dreams kept.
+    // Without a definition: given the one it is kept under, its dreams kept (and only they).
     ASSERT_TRUE(stats.contains("pet_pip"));
     EXPECT_EQ(stats.at("pet_pip")->petDef()->definitionIdentifier(), "pet_pip");
     EXPECT_EQ(stats.at("pet_pip")->totalDreamCount(), 2);
