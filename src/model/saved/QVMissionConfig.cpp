@@ -4,6 +4,11 @@
 #include "model/saved/QVPetCourierMission.h"
 #include "model/saved/QVPetModel.h"
 
+void QVMissionConfig::setPet(Ref<QVPetModel> pet)
+{
+    m_pet = std::move(pet);
+}
+
 bool QVMissionConfig::complete() const
 {
     return m_pet && m_missionDef && m_missionDef->hasValidGameDefinition();

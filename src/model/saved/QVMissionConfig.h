@@ -11,7 +11,7 @@ class QVPetModel;
 class QVMissionConfig : public platform::Object {
 public:
     const Ref<QVPetModel>& pet() const { return m_pet; }
-    void setPet(Ref<QVPetModel> pet) { m_pet = std::move(pet); }
+    void setPet(Ref<QVPetModel> pet);
     const Ref<LGameDefinitionProtocol>& missionDef() const { return m_missionDef; }
     void setMissionDef(Ref<LGameDefinitionProtocol> missionDef) { m_missionDef = std::move(missionDef); }
 

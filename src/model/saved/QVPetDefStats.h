@@ -6,13 +6,13 @@
 
 #include "core/LBulkAllocation.h"
 #include "model/definitions/LGameDefinitionProtocol.h"
+#include "model/saved/QVDreamModel.h"
 #include "model/saved/QVPersistableGameModel.h"
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-class QVDreamModel;
 class QVPetModel;
 
 class QVPetDefStats : public QVPersistableGameModel {

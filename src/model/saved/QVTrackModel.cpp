@@ -5,6 +5,16 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
 
+Ref<QVTrainStationModel> QVTrackModel::station() const
+{
+    return m_station.lock();
+}
+
+void QVTrackModel::setStation(QVTrainStationModel* station)
+{
+    m_station = Weak<QVTrainStationModel>(station);
+}
+
 Ref<QVTrainModel> QVTrackModel::train() const
 {
     if (m_trainId == 0)

@@ -28,8 +28,8 @@ public:
     // Its place in the station (asserts when the station does not hold it).
     size_t trackIndex() const;
 
-    Ref<QVTrainStationModel> station() const { return m_station.lock(); }
-    void setStation(QVTrainStationModel* station) { m_station = Weak<QVTrainStationModel>(station); }
+    Ref<QVTrainStationModel> station() const;
+    void setStation(QVTrainStationModel* station);
 
     static std::span<const std::string_view> ownPersistedKeys()
     {
