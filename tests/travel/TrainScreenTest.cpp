@@ -28,6 +28,9 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Path.h"
 #include "platform/ui/Window.h"
 #include "store/catalogue/LStoreLock.h"
 #include "store/definitions/QVStoreCategoryDef.h"
@@ -372,6 +375,28 @@ TEST_F(TrainScreenTest, TheMissionsButtonAndItsArrowsCoverNoRowAndTheArrowsTurnT
     expectClear("second page");
     tap(*button.prevButtonFrame());
     EXPECT_EQ(screen->trainListView()->centeredPageIndex(), 0);
+
+    // Each arrow's picture is drawn at 70 per cent of its size, not fitted to its button (an
+    // opaque square 30 points wide stands in for the arrow art here).
+    const Ref<platform::Image> square = makeRef<platform::Image>(30, 30, std::vector<uint8_t>(30 * 30 * 4, 255));
+    for (QVButtonFrame* arrow : { button.prevButtonFrame(), button.nextButtonFrame() }) {
+        arrow->setInsetImage_scale(square, 0.7f);
+        const platform::Size size = arrow->bounds().size;
+        Ref<platform::GraphicsContext> drawn
+            = platform::GraphicsContext::bitmapContext(uint32_t(size.width), uint32_t(size.height));
+        arrow->drawImage_withPath(*drawn, *makeRef<platform::Path>());
+        const Ref<platform::Image> picture = drawn->makeImage();
+        int first = int(picture->pixelWidth()), last = -1;
+        for (uint32_t y = 0; y < picture->pixelHeight(); ++y) {
+            for (uint32_t x = 0; x < picture->pixelWidth(); ++x) {
+                if (picture->pixels()[y * picture->bytesPerRow() + x * 4 + 3] > 127) {
+                    first = std::min(first, int(x));
+                    last = std::max(last, int(x));
+                }
+            }
+        }
+        EXPECT_NEAR(last - first + 1, 21, 1) << "the arrow's picture is not drawn at 70 per cent";
+    }
 }
 
 // The tap hint of a dream row and of a trip row stands inside its row's card, below the card's
