@@ -8,8 +8,10 @@
 //                    parses the reply's JSON, as the dispatcher does for every signed
 //                    request. The dispatcher's goal (1.2x) is against this one.
 // A bare HTTP operation shows which part of the gap is the transfer layer's. The
-// alternating runs time a batch of each kind in turn and compare medians, which a
-// shared machine's changing load disturbs less.
+// alternating runs time a batch of each kind in turn and compare the kinds turn by
+// turn (the median of the ratios within each turn), which a shared machine's changing
+// load disturbs less. Their times alone follow the core's speed of the moment and do
+// not compare between runs.
 //
 // Each kind also reports, per request, the context switches and the CPU time of the
 // whole process (every thread: main, the queue's workers, the network thread), which
@@ -518,23 +520,60 @@ void curlMultiRoundTrips(std::vector<std::unique_ptr<CurlSignedRequest>>& reques
     curl_multi_cleanup(multi);
 }
 
-double median(std::vector<double> values)
+// The value at `fraction` (0 to 1) of the way through the sorted values; 0 for none.
+double quantile(std::vector<double> values, double fraction)
 {
     if (values.empty())
         return 0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
+    size_t index = std::min(values.size() - 1, size_t(fraction * double(values.size())));
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(index), values.end());
+    return values[index];
 }
 
-// Medians of the alternating runs, per batch of requests, by batch size.
-struct AlternatingFigures {
-    double dispatcher = 0;
-    double curl = 0; // the floor: the transfer alone
-    double curlFull = 0; // the same work: verified and parsed
-    // Per request, the whole process.
-    ProcessUsage dispatcherUsage, curlUsage, curlFullUsage;
+double median(std::vector<double> values)
+{
+    return quantile(std::move(values), 0.5);
+}
+
+// One kind of batch in the alternating runs: its time in each turn, and the usage and
+// requests of all its batches, gathered over every repetition of the benchmark (under
+// --benchmark_repetitions the figures printed at the end cover them all, not only the
+// last one).
+struct TimedKind {
+    std::vector<double> times;
+    ProcessUsage usage;
+    int64_t requests = 0;
+
+    ProcessUsage perRequest() const
+    {
+        if (requests <= 0)
+            return {};
+        return { usage.cpuSeconds / double(requests), usage.switches / double(requests) };
+    }
 };
-std::map<int, AlternatingFigures> g_alternating;
+
+// One kind's time over another's turn by turn, from turn `first` on. The two batches of
+// a turn ran a few milliseconds apart, so a change in the core's speed (the load that
+// other programs put on the machine comes and goes, and moves a batch's time by a third
+// or more between runs of the very same binary) slows both alike and leaves their ratio.
+std::vector<double> turnRatios(const TimedKind& kind, const TimedKind& base, size_t first = 0)
+{
+    std::vector<double> ratios;
+    for (size_t turn = first; turn < kind.times.size() && turn < base.times.size(); ++turn) {
+        if (base.times[turn] > 0)
+            ratios.push_back(kind.times[turn] / base.times[turn]);
+    }
+    return ratios;
+}
+
+// "median 1.15 (middle half 1.12-1.18)" of the turn-by-turn ratios.
+std::string describeRatios(const std::vector<double>& ratios)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "median %.2f (middle half %.2f-%.2f)", quantile(ratios, 0.5),
+        quantile(ratios, 0.25), quantile(ratios, 0.75));
+    return text;
+}
 
 void curlBatch(std::vector<std::unique_ptr<CurlSignedRequest>>& requests)
 {
@@ -544,26 +583,38 @@ void curlBatch(std::vector<std::unique_ptr<CurlSignedRequest>>& requests)
         curlMultiRoundTrips(requests);
 }
 
-// Times one batch (and its usage) once what the batch before it left behind is done,
-// untimed, so that no batch pays for the one before it: the network thread's work after
-// the last completion reached the main thread (ending the operation, dropping the
-// transfer) is waited for, then a short pause lets the local server (pinned to the same
-// cores in measurements) finish with the last exchange.
-template <typename Batch> void timeAfterSettling(const Batch& batch, std::vector<double>& times, ProcessUsage& usage)
+// Times one batch of `requests` (and its usage) once what the batch before it left
+// behind is done, untimed, so that no batch pays for the one before it: the network
+// thread's work after the last completion reached the main thread (ending the operation,
+// dropping the transfer) is waited for, then a short pause lets the local server (pinned
+// to the same cores in measurements) finish with the last exchange. Returns the batch's
+// time: the benchmark's own time per iteration is the sum of its timed batches, without
+// these pauses.
+template <typename Batch> double timeAfterSettling(const Batch& batch, TimedKind& kind, int requests)
 {
     LNetworkManager::sharedManager().networkThread()->performAndWait([] {});
     std::this_thread::sleep_for(std::chrono::microseconds(500));
     ProcessUsage usageAtStart = ProcessUsage::now();
     double start = platform::RealClock::instance().now();
     batch();
-    times.push_back(platform::RealClock::instance().now() - start);
-    usage += ProcessUsage::now() - usageAtStart;
+    double elapsed = platform::RealClock::instance().now() - start;
+    kind.usage += ProcessUsage::now() - usageAtStart;
+    kind.times.push_back(elapsed);
+    kind.requests += requests;
+    return elapsed;
 }
 
+// The alternating runs by batch size: the dispatcher, the floor (the transfer alone)
+// and the same work (verified and parsed).
+struct AlternatingFigures {
+    TimedKind dispatcher, curl, curlFull;
+};
+std::map<int, AlternatingFigures> g_alternating;
+
 // The dispatcher and both libcurl baselines in turn, a batch of each per iteration,
-// every batch timed on its own: load that comes and goes on a shared machine then
-// slows all alike, and the ratio of the medians holds steadier than that of
-// benchmarks run one after the other.
+// every batch timed on its own and compared with the others of its turn: load that
+// comes and goes on a shared machine then slows all alike, and the ratios hold
+// steadier than those of benchmarks run one after the other.
 void AlternatingDispatcherAndCurl(benchmark::State& state)
 {
     int count = int(state.range(0));
@@ -572,32 +623,20 @@ void AlternatingDispatcherAndCurl(benchmark::State& state)
         floorRequests.push_back(std::make_unique<CurlSignedRequest>(ReplyWork::None));
         fullRequests.push_back(std::make_unique<CurlSignedRequest>(ReplyWork::VerifyAndParse));
     }
-    std::vector<double> dispatcherTimes, curlTimes, curlFullTimes;
-    ProcessUsage dispatcherUsage, curlUsage, curlFullUsage;
+    AlternatingFigures& figures = g_alternating[count];
+    const size_t firstTurn = figures.dispatcher.times.size();
     for (auto _ : state) {
-        timeAfterSettling([count] { roundTrips(count); }, dispatcherTimes, dispatcherUsage);
-        timeAfterSettling([&floorRequests] { curlBatch(floorRequests); }, curlTimes, curlUsage);
-        timeAfterSettling([&fullRequests] { curlBatch(fullRequests); }, curlFullTimes, curlFullUsage);
+        double timed = timeAfterSettling([count] { roundTrips(count); }, figures.dispatcher, count);
+        timed += timeAfterSettling([&floorRequests] { curlBatch(floorRequests); }, figures.curl, count);
+        timed += timeAfterSettling([&fullRequests] { curlBatch(fullRequests); }, figures.curlFull, count);
+        state.SetIterationTime(timed);
     }
-    AlternatingFigures figures;
-    figures.dispatcher = median(dispatcherTimes);
-    figures.curl = median(curlTimes);
-    figures.curlFull = median(curlFullTimes);
-    if (int64_t requests = int64_t(state.iterations()) * count; requests > 0) {
-        figures.dispatcherUsage
-            = { dispatcherUsage.cpuSeconds / double(requests), dispatcherUsage.switches / double(requests) };
-        figures.curlUsage = { curlUsage.cpuSeconds / double(requests), curlUsage.switches / double(requests) };
-        figures.curlFullUsage
-            = { curlFullUsage.cpuSeconds / double(requests), curlFullUsage.switches / double(requests) };
-    }
-    g_alternating[count] = figures;
-    if (figures.curlFull > 0)
-        state.counters["ratio"] = figures.dispatcher / figures.curlFull;
-    if (figures.curl > 0)
-        state.counters["ratio to floor"] = figures.dispatcher / figures.curl;
+    // This repetition's own turns.
+    state.counters["ratio"] = median(turnRatios(figures.dispatcher, figures.curlFull, firstTurn));
+    state.counters["ratio to floor"] = median(turnRatios(figures.dispatcher, figures.curl, firstTurn));
     state.SetItemsProcessed(int64_t(state.iterations()) * count * 3);
 }
-BENCHMARK(AlternatingDispatcherAndCurl)->Arg(1)->Arg(16)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(AlternatingDispatcherAndCurl)->Arg(1)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Last: these leave a transfer driver on the main thread's loop, whose waits then change.
 BENCHMARK(HTTPOperationSignedRoundTrip)->ArgName("onMainLoop")->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -607,8 +646,7 @@ BENCHMARK(HTTPOperationSignedRoundTrip)->ArgName("onMainLoop")->Arg(1)->UseRealT
 // loop (no hand-over between threads) and the libcurl floor. The first two differ only
 // by the two wake-ups that keep the network off the main thread.
 struct TransferLayerFigures {
-    double networkThread = 0, mainLoop = 0, curl = 0;
-    ProcessUsage networkThreadUsage, mainLoopUsage, curlUsage;
+    TimedKind networkThread, mainLoop, curl;
 };
 std::optional<TransferLayerFigures> g_transferLayer;
 
@@ -618,28 +656,19 @@ void AlternatingTransferLayer(benchmark::State& state)
     Ref<platform::Thread> network = manager.networkThread();
     std::string url = manager.buildURL(kPath) + ".signed";
     CurlSignedRequest floorRequest(ReplyWork::None);
-    std::vector<double> networkTimes, mainTimes, curlTimes;
-    TransferLayerFigures figures;
+    TransferLayerFigures& figures = g_transferLayer ? *g_transferLayer : g_transferLayer.emplace();
+    const size_t firstTurn = figures.networkThread.times.size();
     for (auto _ : state) {
-        timeAfterSettling([&] { operationRoundTrip(network, url); }, networkTimes, figures.networkThreadUsage);
-        timeAfterSettling([&] { operationRoundTrip(nullptr, url); }, mainTimes, figures.mainLoopUsage);
-        timeAfterSettling([&] { floorRequest.perform(); }, curlTimes, figures.curlUsage);
+        double timed = timeAfterSettling([&] { operationRoundTrip(network, url); }, figures.networkThread, 1);
+        timed += timeAfterSettling([&] { operationRoundTrip(nullptr, url); }, figures.mainLoop, 1);
+        timed += timeAfterSettling([&] { floorRequest.perform(); }, figures.curl, 1);
+        state.SetIterationTime(timed);
     }
-    figures.networkThread = median(networkTimes);
-    figures.mainLoop = median(mainTimes);
-    figures.curl = median(curlTimes);
-    if (double requests = double(state.iterations()); requests > 0) {
-        for (ProcessUsage* usage : { &figures.networkThreadUsage, &figures.mainLoopUsage, &figures.curlUsage })
-            *usage = { usage->cpuSeconds / requests, usage->switches / requests };
-    }
-    if (figures.curl > 0) {
-        state.counters["network thread / floor"] = figures.networkThread / figures.curl;
-        state.counters["main loop / floor"] = figures.mainLoop / figures.curl;
-    }
-    g_transferLayer = figures;
+    state.counters["network thread / floor"] = median(turnRatios(figures.networkThread, figures.curl, firstTurn));
+    state.counters["main loop / floor"] = median(turnRatios(figures.mainLoop, figures.curl, firstTurn));
     state.SetItemsProcessed(int64_t(state.iterations()) * 3);
 }
-BENCHMARK(AlternatingTransferLayer)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(AlternatingTransferLayer)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Registers a device and logs it in with plain libcurl: the server answers signed
 // requests only within a session. Returns the session key, or "" on failure.
@@ -793,29 +822,44 @@ int main(int argc, char** argv)
                 (g_operationSeconds - g_mainLoopOperationSeconds) * 1e6);
     }
     for (const auto& [count, figures] : g_alternating) {
-        if (figures.curl > 0 && figures.curlFull > 0)
-            std::printf("alternating, %d %s: dispatcher median %.1f us; libcurl doing the same work %.1f us, "
-                        "ratio %.2f (the goal's); the floor %.1f us, ratio %.2f\n",
-                count, count == 1 ? "at a time" : "in flight (at most four at once)", figures.dispatcher * 1e6,
-                figures.curlFull * 1e6, figures.dispatcher / figures.curlFull, figures.curl * 1e6,
-                figures.dispatcher / figures.curl);
+        if (figures.curl.times.empty() || figures.curlFull.times.empty())
+            continue;
+        std::printf("alternating, %d %s, %zu turns: dispatcher median %.1f us; libcurl doing the same work %.1f us; "
+                    "the floor %.1f us\n",
+            count, count == 1 ? "at a time" : "in flight (at most four at once)", figures.dispatcher.times.size(),
+            median(figures.dispatcher.times) * 1e6, median(figures.curlFull.times) * 1e6,
+            median(figures.curl.times) * 1e6);
+        std::printf("  dispatcher / the same work, turn by turn: %s (the goal's); / the floor: %s\n",
+            describeRatios(turnRatios(figures.dispatcher, figures.curlFull)).c_str(),
+            describeRatios(turnRatios(figures.dispatcher, figures.curl)).c_str());
+        ProcessUsage dispatcher = figures.dispatcher.perRequest(), full = figures.curlFull.perRequest(),
+                     floor = figures.curl.perRequest();
         std::printf("  per request, every thread: dispatcher %.1f context switches, %.1f us CPU; the same work "
                     "%.1f, %.1f us; the floor %.1f, %.1f us\n",
-            figures.dispatcherUsage.switches, figures.dispatcherUsage.cpuSeconds * 1e6, figures.curlFullUsage.switches,
-            figures.curlFullUsage.cpuSeconds * 1e6, figures.curlUsage.switches, figures.curlUsage.cpuSeconds * 1e6);
+            dispatcher.switches, dispatcher.cpuSeconds * 1e6, full.switches, full.cpuSeconds * 1e6, floor.switches,
+            floor.cpuSeconds * 1e6);
     }
-    if (g_transferLayer && g_transferLayer->curl > 0) {
+    if (g_transferLayer && !g_transferLayer->curl.times.empty()) {
         const TransferLayerFigures& figures = *g_transferLayer;
-        std::printf("alternating, the bare HTTP operation: on the network thread median %.1f us (%.2f the floor), "
-                    "on the main thread's loop %.1f us (%.2f), the libcurl floor %.1f us; the two hand-overs %.1f us\n",
-            figures.networkThread * 1e6, figures.networkThread / figures.curl, figures.mainLoop * 1e6,
-            figures.mainLoop / figures.curl, figures.curl * 1e6, (figures.networkThread - figures.mainLoop) * 1e6);
+        double networkThread = median(figures.networkThread.times), mainLoop = median(figures.mainLoop.times);
+        std::printf("alternating, the bare HTTP operation, %zu turns: on the network thread median %.1f us, on the "
+                    "main thread's loop %.1f us, the libcurl floor %.1f us; the two hand-overs %.1f us\n",
+            figures.curl.times.size(), networkThread * 1e6, mainLoop * 1e6, median(figures.curl.times) * 1e6,
+            (networkThread - mainLoop) * 1e6);
+        std::printf("  over the floor, turn by turn: network thread %s; main loop %s\n",
+            describeRatios(turnRatios(figures.networkThread, figures.curl)).c_str(),
+            describeRatios(turnRatios(figures.mainLoop, figures.curl)).c_str());
+        ProcessUsage network = figures.networkThread.perRequest(), main = figures.mainLoop.perRequest(),
+                     floor = figures.curl.perRequest();
         std::printf("  per request, every thread: network thread %.1f context switches, %.1f us CPU; main loop %.1f, "
                     "%.1f us; the floor %.1f, %.1f us\n",
-            figures.networkThreadUsage.switches, figures.networkThreadUsage.cpuSeconds * 1e6,
-            figures.mainLoopUsage.switches, figures.mainLoopUsage.cpuSeconds * 1e6, figures.curlUsage.switches,
-            figures.curlUsage.cpuSeconds * 1e6);
+            network.switches, network.cpuSeconds * 1e6, main.switches, main.cpuSeconds * 1e6, floor.switches,
+            floor.cpuSeconds * 1e6);
     }
+    if (!g_alternating.empty() || g_transferLayer)
+        std::printf("times follow the core's speed at the time (the floor's CPU time per request shows it), which "
+                    "other work on the machine moves by a third or more between runs of the same binary: compare "
+                    "runs and binaries by the turn-by-turn ratios\n");
     if (g_failures)
         std::printf("failed requests: %d\n", g_failures);
     manager.setDelegate(nullptr);
