@@ -146,6 +146,10 @@ public:
     {
         return m_baseURL;
     }
+    pid_t pid() const
+    {
+        return m_pid;
+    }
 
 private:
     bool fail(const char* what)
@@ -189,27 +193,75 @@ private:
     uint32_t m_messageId = 1000;
 };
 
-// Context switches and CPU time of this process, every thread (not the server's).
+pid_t g_serverPid = -1;
+
+// CPU time so far of every thread of process `pid`, as the scheduler counts it (in
+// nanoseconds, where /proc/PID/stat has clock ticks); 0 when it cannot be read.
+double processCPUSeconds(pid_t pid)
+{
+    double total = 0;
+    std::error_code error;
+    for (const auto& thread : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        if (std::FILE* file = std::fopen((thread.path() / "schedstat").c_str(), "r")) {
+            unsigned long long nanoseconds = 0;
+            if (std::fscanf(file, "%llu", &nanoseconds) == 1)
+                total += double(nanoseconds) * 1e-9;
+            std::fclose(file);
+        }
+    }
+    return total;
+}
+
+// Context switches and CPU time of this process, every thread, and the CPU time of the
+// local server. In measurements the server shares the bench's core, so a batch's time is
+// the CPU time of both: the server's shows what the client's way of sending its requests
+// costs the server.
 struct ProcessUsage {
     double cpuSeconds = 0;
     double switches = 0;
+    double serverCPUSeconds = 0;
 
-    static ProcessUsage now()
+    // Reading the server's figures costs this process a few dozen system calls, which
+    // are left out of its own: at the start the server is read first, at the end last.
+    static ProcessUsage atStart()
+    {
+        double server = serverNow();
+        ProcessUsage usage = ownNow();
+        usage.serverCPUSeconds = server;
+        return usage;
+    }
+    static ProcessUsage atEnd()
+    {
+        ProcessUsage usage = ownNow();
+        usage.serverCPUSeconds = serverNow();
+        return usage;
+    }
+    ProcessUsage operator-(const ProcessUsage& other) const
+    {
+        return { cpuSeconds - other.cpuSeconds, switches - other.switches, serverCPUSeconds - other.serverCPUSeconds };
+    }
+    ProcessUsage& operator+=(const ProcessUsage& other)
+    {
+        cpuSeconds += other.cpuSeconds;
+        switches += other.switches;
+        serverCPUSeconds += other.serverCPUSeconds;
+        return *this;
+    }
+    static ProcessUsage ownNow()
     {
         rusage usage {};
         ::getrusage(RUSAGE_SELF, &usage);
         auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) * 1e-6; };
         return { seconds(usage.ru_utime) + seconds(usage.ru_stime), double(usage.ru_nvcsw + usage.ru_nivcsw) };
     }
-    ProcessUsage operator-(const ProcessUsage& other) const
+    static double serverNow() { return g_serverPid > 0 ? processCPUSeconds(g_serverPid) : 0.0; }
+
+    ProcessUsage perRequest(int64_t requests) const
     {
-        return { cpuSeconds - other.cpuSeconds, switches - other.switches };
-    }
-    ProcessUsage& operator+=(const ProcessUsage& other)
-    {
-        cpuSeconds += other.cpuSeconds;
-        switches += other.switches;
-        return *this;
+        if (requests <= 0)
+            return {};
+        double count = double(requests);
+        return { cpuSeconds / count, switches / count, serverCPUSeconds / count };
     }
 };
 
@@ -220,6 +272,7 @@ void reportUsage(benchmark::State& state, const ProcessUsage& used, int64_t requ
         return;
     state.counters["switches"] = used.switches / double(requests);
     state.counters["CPU us"] = used.cpuSeconds * 1e6 / double(requests);
+    state.counters["server CPU us"] = used.serverCPUSeconds * 1e6 / double(requests);
 }
 
 LocalServer* g_server = nullptr;
@@ -256,13 +309,13 @@ void roundTrips(int count)
 void DispatcherSignedRoundTrip(benchmark::State& state)
 {
     int concurrency = int(state.range(0));
-    ProcessUsage before = ProcessUsage::now();
+    ProcessUsage before = ProcessUsage::atStart();
     double start = platform::Clock::shared().now();
     for (auto _ : state)
         roundTrips(concurrency);
     double elapsed = platform::Clock::shared().now() - start;
     int64_t requests = int64_t(state.iterations()) * concurrency;
-    reportUsage(state, ProcessUsage::now() - before, requests);
+    reportUsage(state, ProcessUsage::atEnd() - before, requests);
     state.SetItemsProcessed(requests);
     if (concurrency == 1 && requests > 0)
         g_dispatcherSeconds = elapsed / double(requests);
@@ -318,12 +371,12 @@ void HTTPOperationSignedRoundTrip(benchmark::State& state)
     const bool onMainLoop = state.range(0) == 1;
     Ref<platform::Thread> network = onMainLoop ? nullptr : manager.networkThread();
     std::string url = manager.buildURL(kPath) + ".signed";
-    ProcessUsage before = ProcessUsage::now();
+    ProcessUsage before = ProcessUsage::atStart();
     double start = platform::Clock::shared().now();
     for (auto _ : state)
         operationRoundTrip(network, url);
     double elapsed = platform::Clock::shared().now() - start;
-    reportUsage(state, ProcessUsage::now() - before, int64_t(state.iterations()));
+    reportUsage(state, ProcessUsage::atEnd() - before, int64_t(state.iterations()));
     state.SetItemsProcessed(int64_t(state.iterations()));
     if (state.iterations() > 0)
         (onMainLoop ? g_mainLoopOperationSeconds : g_operationSeconds) = elapsed / double(state.iterations());
@@ -461,12 +514,12 @@ private:
 void CurlEasySignedRoundTrip(benchmark::State& state)
 {
     CurlSignedRequest request(ReplyWork::None);
-    ProcessUsage before = ProcessUsage::now();
+    ProcessUsage before = ProcessUsage::atStart();
     double start = platform::Clock::shared().now();
     for (auto _ : state)
         request.perform();
     double elapsed = platform::Clock::shared().now() - start;
-    reportUsage(state, ProcessUsage::now() - before, int64_t(state.iterations()));
+    reportUsage(state, ProcessUsage::atEnd() - before, int64_t(state.iterations()));
     state.SetItemsProcessed(int64_t(state.iterations()));
     if (state.iterations() > 0)
         g_curlSeconds = elapsed / double(state.iterations());
@@ -476,12 +529,12 @@ BENCHMARK(CurlEasySignedRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond)
 void CurlEasySignedRoundTripVerifiedAndParsed(benchmark::State& state)
 {
     CurlSignedRequest request(ReplyWork::VerifyAndParse);
-    ProcessUsage before = ProcessUsage::now();
+    ProcessUsage before = ProcessUsage::atStart();
     double start = platform::Clock::shared().now();
     for (auto _ : state)
         request.perform();
     double elapsed = platform::Clock::shared().now() - start;
-    reportUsage(state, ProcessUsage::now() - before, int64_t(state.iterations()));
+    reportUsage(state, ProcessUsage::atEnd() - before, int64_t(state.iterations()));
     state.SetItemsProcessed(int64_t(state.iterations()));
     if (state.iterations() > 0)
         g_curlFullSeconds = elapsed / double(state.iterations());
@@ -544,12 +597,7 @@ struct TimedKind {
     ProcessUsage usage;
     int64_t requests = 0;
 
-    ProcessUsage perRequest() const
-    {
-        if (requests <= 0)
-            return {};
-        return { usage.cpuSeconds / double(requests), usage.switches / double(requests) };
-    }
+    ProcessUsage perRequest() const { return usage.perRequest(requests); }
 };
 
 // One kind's time over another's turn by turn, from turn `first` on. The two batches of
@@ -594,11 +642,11 @@ template <typename Batch> double timeAfterSettling(const Batch& batch, TimedKind
 {
     LNetworkManager::sharedManager().networkThread()->performAndWait([] {});
     std::this_thread::sleep_for(std::chrono::microseconds(500));
-    ProcessUsage usageAtStart = ProcessUsage::now();
+    ProcessUsage usageAtStart = ProcessUsage::atStart();
     double start = platform::RealClock::instance().now();
     batch();
     double elapsed = platform::RealClock::instance().now() - start;
-    kind.usage += ProcessUsage::now() - usageAtStart;
+    kind.usage += ProcessUsage::atEnd() - usageAtStart;
     kind.times.push_back(elapsed);
     kind.requests += requests;
     return elapsed;
@@ -770,6 +818,7 @@ int main(int argc, char** argv)
     if (!server.start())
         return 1;
     g_server = &server;
+    g_serverPid = server.pid();
 
     LNetworkManager& manager = LNetworkManager::sharedManager();
     manager.addServer(*LNetworkServer::serverWithName_andBaseURL("Production", server.baseURL()));
@@ -838,6 +887,8 @@ int main(int argc, char** argv)
                     "%.1f, %.1f us; the floor %.1f, %.1f us\n",
             dispatcher.switches, dispatcher.cpuSeconds * 1e6, full.switches, full.cpuSeconds * 1e6, floor.switches,
             floor.cpuSeconds * 1e6);
+        std::printf("  per request, the server's CPU: dispatcher %.1f us; the same work %.1f us; the floor %.1f us\n",
+            dispatcher.serverCPUSeconds * 1e6, full.serverCPUSeconds * 1e6, floor.serverCPUSeconds * 1e6);
     }
     if (g_transferLayer && !g_transferLayer->curl.times.empty()) {
         const TransferLayerFigures& figures = *g_transferLayer;
@@ -855,6 +906,8 @@ int main(int argc, char** argv)
                     "%.1f us; the floor %.1f, %.1f us\n",
             network.switches, network.cpuSeconds * 1e6, main.switches, main.cpuSeconds * 1e6, floor.switches,
             floor.cpuSeconds * 1e6);
+        std::printf("  per request, the server's CPU: network thread %.1f us; main loop %.1f us; the floor %.1f us\n",
+            network.serverCPUSeconds * 1e6, main.serverCPUSeconds * 1e6, floor.serverCPUSeconds * 1e6);
     }
     if (!g_alternating.empty() || g_transferLayer)
         std::printf("times follow the core's speed at the time (the floor's CPU time per request shows it), which "
