@@ -684,7 +684,15 @@ void AlternatingDispatcherAndCurl(benchmark::State& state)
     state.counters["ratio to floor"] = median(turnRatios(figures.dispatcher, figures.curl, firstTurn));
     state.SetItemsProcessed(int64_t(state.iterations()) * count * 3);
 }
-BENCHMARK(AlternatingDispatcherAndCurl)->Arg(1)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Sixteen in flight makes few turns a second, and its turns differ more from one another
+// than single requests' do: it gets more time for a median that holds between runs.
+BENCHMARK(AlternatingDispatcherAndCurl)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(AlternatingDispatcherAndCurl)
+    ->Arg(16)
+    ->UseManualTime()
+    ->MinTime(qvbench::minTime(2.0))
+    ->Unit(benchmark::kMicrosecond);
 
 // Last: these leave a transfer driver on the main thread's loop, whose waits then change.
 BENCHMARK(HTTPOperationSignedRoundTrip)->ArgName("onMainLoop")->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
