@@ -137,6 +137,14 @@ void LAppStore::completePurchase(const platform::StoreTransaction& transaction)
     platform::PaymentQueue::shared()->finishTransaction(transaction.identifier);
 }
 
+std::set<std::string> LAppStore::unfinishedTransactionIdentifiers() const
+{
+    std::set<std::string> identifiers;
+    for (const platform::StoreTransaction& transaction : platform::PaymentQueue::shared()->transactions())
+        identifiers.insert(transaction.identifier);
+    return identifiers;
+}
+
 void LAppStore::transactionsUpdated(const std::vector<platform::StoreTransaction>& transactions)
 {
     for (const platform::StoreTransaction& transaction : transactions) {

@@ -65,6 +65,8 @@ public:
 
     void purchaseProduct(const platform::StoreProduct& product);
     void completePurchase(const platform::StoreTransaction& transaction);
+    // The identifiers of the transactions the device's queue still holds (not yet finished).
+    std::set<std::string> unfinishedTransactionIdentifiers() const;
 
     // "%@%.2f": the currency symbol of the product's price locale and its price.
     static std::string localizedPrice(const platform::StoreProduct& product);

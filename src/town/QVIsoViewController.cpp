@@ -381,7 +381,8 @@ void QVIsoViewController::removeBuildingFromGrid(QVBuildingIsoObject& building)
 
 void QVIsoViewController::buildingRemoved(platform::Notification& note)
 {
-    if (auto* model = dynamic_cast<QVBuildingModel*>(note.object().get()))
+    // The town's building events carry the building in their user info, not as their object.
+    if (Ref<QVBuildingModel> model = note.userInfo()["building"].objectAs<QVBuildingModel>())
         removeBuildingModelFromGrid(*model);
 }
 

@@ -4,9 +4,11 @@
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 
+#include "platform/foundation/Value.h"
 #include "platform/gl/GLImage.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -176,6 +178,32 @@ TEST_F(App_GameRun, TheLoadingScreenShowsTheLogoAndFromTheSecondLaunchTheTownAtD
         EXPECT_GT(after.b, 40) << "no night sky";
         EXPECT_GT(after.b, after.r) << "no night sky";
     }
+}
+
+TEST_F(App_GameRun, AClockSetBackBetweenLaunchesDelaysTheUploadOfTheTownByOneIntervalOnly)
+{
+    // Each launch, headless, starts at the same device time: the second launch's clock
+    // lies before the last upload of the first, as on a phone whose clock was set back.
+    // Away from the town more than the five-minute synchronisation interval, then back
+    // and away again: the background save sends the town in both launches.
+    const std::string script = "1 resign\n1 background\n"
+                               "400 foreground\n400 activate\n"
+                               "402 resign\n402 background\n"
+                               "404 end\n";
+    auto uploads = [this] {
+        httplib::Client client("127.0.0.1", server->port());
+        httplib::Result result = client.Get("/__control/stats");
+        if (!result)
+            return int64_t(-1);
+        platform::Expected<platform::Value> stats = platform::parseJSON(result->body);
+        return stats ? (*stats)["requestsPerPath"]["data/set.signed"].longLongValue() : int64_t(-1);
+    };
+    GameRecord first = play(script);
+    ASSERT_EQ(first.status, 0) << first.text;
+    ASSERT_EQ(uploads(), 2) << "the first background save and the one after the interval";
+    GameRecord second = play(script);
+    ASSERT_EQ(second.status, 0) << second.text;
+    EXPECT_EQ(uploads(), 3) << "the second launch's town never reached the server";
 }
 
 } // namespace

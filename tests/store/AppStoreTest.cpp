@@ -237,6 +237,10 @@ TEST_F(Store_AppStore, EndingTheProcessAtAnyStepCreditsThePurchaseOnce)
         ASSERT_TRUE(settle()) << at;
         EXPECT_EQ(player().hardCash(), 10 + gems) << "ended after " << at;
         EXPECT_TRUE(platform::PaymentQueue::shared()->transactions().empty()) << at;
+        // Nothing is left as being applied: a record the queue no longer holds would have
+        // told the store screens the pack was still being applied, for ever.
+        EXPECT_TRUE(appStore().pendingTransactions().empty()) << "ended after " << at;
+        EXPECT_TRUE(appStore().verifiedTransactions().empty()) << "ended after " << at;
     }
 }
 

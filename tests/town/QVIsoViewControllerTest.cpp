@@ -170,6 +170,12 @@ TEST_F(TownWorldView, TheSavedTownGoesOnTheGrid)
     view.removeBuildingModelFromGrid(*tree);
     EXPECT_FALSE(view.isoObjectForBuilding(*tree));
     EXPECT_FALSE(tree->modelDelegate());
+
+    // So does a building the town lets go of (sold in edit mode): the town's event names it.
+    ASSERT_TRUE(view.isoObjectForBuilding(*postOffice));
+    townModel->removeBuildingFromCity(*postOffice);
+    EXPECT_FALSE(view.isoObjectForBuilding(*postOffice)) << "a sold building stays in the town";
+    EXPECT_FALSE(postOffice->modelDelegate());
 }
 
 TEST_F(TownWorldView, ABuildingOutsideTheGridIsRefusedAndLogged)

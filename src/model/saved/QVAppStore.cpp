@@ -60,7 +60,16 @@ QVAppStore::~QVAppStore()
 
 void QVAppStore::startObservingStore()
 {
-    LAppStore::sharedStore()->setDelegate(this);
+    Ref<LAppStore> store = LAppStore::sharedStore();
+    store->setDelegate(this);
+    // A transaction finished by an earlier run whose save file was written before it saw the
+    // end (the save comes first, then the finish) is never delivered again: its record would
+    // stay, and a pending one would keep its product "still being applied" for ever.
+    const std::set<std::string> unfinished = store->unfinishedTransactionIdentifiers();
+    const size_t erased = std::erase_if(m_pending, [&](const auto& entry) { return !unfinished.contains(entry.first); })
+        + std::erase_if(m_verified, [&](const std::string& identifier) { return !unfinished.contains(identifier); });
+    if (erased)
+        markDirty();
 }
 
 void QVAppStore::stopObservingStore()

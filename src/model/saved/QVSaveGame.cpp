@@ -12,6 +12,7 @@
 #include "model/saved/QVPlayerModel.h"
 #include "model/saved/QVTownModel.h"
 #include "model/saved/QVTrainStationModel.h"
+#include "model/saved/QVUserDefaults.h"
 #include "network/LNetworkJSONRequest.h"
 #include "network/QVNetworkRequests.h"
 #include "platform/foundation/AtomicFileWriter.h"
@@ -31,10 +32,6 @@ namespace {
 
 constexpr const char* kSaveGameLogGroup = "SaveGame";
 constexpr int64_t kDefaultTownId = 1000;
-// Device absolute time (seconds since 2001) of the last accepted upload (user defaults), as
-// the application's user-defaults holder reads it.
-constexpr const char* kLastServerSynchKey = "org.example.quillvale.QV.lastServerSynch";
-constexpr double kSecondsFrom1970To2001 = 978307200.0;
 
 // Main thread only, like every model.
 Ref<QVSaveGame>& savedGameInUse()
@@ -422,9 +419,9 @@ void QVSaveGame::persistToServerWithFinishedHandler(FinishedHandler handler)
 void QVSaveGame::synchronizeToServer_didFinishHandler(bool force, FinishedHandler handler)
 {
     if (!force) {
-        Ref<platform::UserDefaults> defaults = platform::UserDefaults::standardUserDefaults();
-        double elapsed = platform::Clock::shared().wallTime() - kSecondsFrom1970To2001
-            - defaults->doubleForKey(kLastServerSynchKey);
+        // A last synchronisation later than the device's clock (the clock was set back)
+        // reads as now: the next upload waits one interval, not until the clock catches up.
+        double elapsed = QVUserDefaults::deviceAbsoluteTime() - QVUserDefaults::lastServerSynchTime();
         double intervalMinutes = QVGameplayDefaultDef::getDefault()->minutesToServerDataSynch();
         if (elapsed <= intervalMinutes * 60) {
             LLOG_INFO(kSaveGameLogGroup,
@@ -454,8 +451,7 @@ void QVSaveGame::handleSynchronizeReply(const platform::Value& reply)
     if (reply.get("success").isBool() && reply.get("success").boolValue()) {
         LLOG_INFO(kSaveGameLogGroup, "Synchronized save game to server!");
         incrementStorageRevision();
-        platform::UserDefaults::standardUserDefaults()->setDouble_forKey(
-            platform::Clock::shared().wallTime() - kSecondsFrom1970To2001, kLastServerSynchKey);
+        QVUserDefaults::setLastServerSynchTime(QVUserDefaults::deviceAbsoluteTime());
         return;
     }
     // Refused: learn the server's revision so that the next upload is accepted.

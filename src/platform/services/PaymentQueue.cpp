@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <unistd.h>
 
 namespace platform {
 
@@ -91,7 +93,23 @@ const char* StoreTransaction::stateName(State state)
     return "purchasing";
 }
 
+// The first transaction number of this device (this machine and data root), the same at every
+// launch: a block of a million numbers of its own, so that two devices never issue the same
+// transaction (the game server accepts each one once, as the App Store's are unique).
+static uint64_t firstTransactionOfThisDevice()
+{
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::string identity = std::string(host) + "|" + Paths::dataRoot() + "|store";
+    const SHA1Digest digest = sha1Digest(std::span(reinterpret_cast<const uint8_t*>(identity.data()), identity.size()));
+    uint64_t block = 0;
+    for (size_t i = 0; i < 8; ++i)
+        block = block << 8 | digest[i];
+    return 1'000'000'000'000'000'001ull + block % 1'000'000'000 * 1'000'000;
+}
+
 PaymentQueue::PaymentQueue()
+    : m_nextTransaction(firstTransactionOfThisDevice())
 {
     std::string path = standin::devicePath(kQueueFile);
     Value kept = standin::readKept(path, Value::Type::Dictionary, kStoreService);

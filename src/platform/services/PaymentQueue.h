@@ -90,7 +90,7 @@ private:
     StoreTransaction* find(const std::string& identifier);
 
     std::vector<StoreTransaction> m_transactions;
-    uint64_t m_nextTransaction = 1000000001;
+    uint64_t m_nextTransaction;
     std::map<uint64_t, std::pair<Observer, Observer>> m_observers; // updated, removed
     uint64_t m_nextObserver = 1;
     bool m_redelivered = false;

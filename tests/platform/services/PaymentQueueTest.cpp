@@ -1,5 +1,8 @@
 #include "StandInTestSupport.h"
 
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryFolder.h"
+
 #include "platform/services/PaymentQueue.h"
 
 using namespace platform;
@@ -137,6 +140,32 @@ TEST_F(Platform_PaymentQueue, DamagedFilesAreSetAsideAndTheStoreStartsEmpty)
     EXPECT_TRUE(answered);
     EXPECT_EQ(damagedCopies(standin::deviceFolder(), "payment-queue.json"), 1u);
     EXPECT_EQ(damagedCopies(standin::deviceFolder(), "products.json"), 1u);
+}
+
+// Transactions are unique across devices as the App Store's are: the game server takes each
+// one once, so a second device numbering its purchases as the first did had them refused.
+TEST_F(Platform_PaymentQueue, TwoDevicesNeverIssueTheSameTransaction)
+{
+    testsupport::TemporaryFolder phone("phone");
+    testsupport::TemporaryFolder tablet("tablet");
+    testsupport::ScopedEnvironment environment("QUILLVALE_HOME", phone.string());
+    auto firstPurchaseOn = [&](const testsupport::TemporaryFolder& root) {
+        Services::reset();
+        environment.set("QUILLVALE_HOME", root.string());
+        Paths::reset();
+        writeDeviceFile("products.json", R"([{"identifier":"gems_small","price":0.99,"locale":"en_US"}])");
+        PaymentQueue::shared()->addPayment("gems_small");
+        return PaymentQueue::shared()->transactions().back().identifier;
+    };
+    const std::string onPhone = firstPurchaseOn(phone);
+    const std::string onTablet = firstPurchaseOn(tablet);
+    EXPECT_NE(onPhone, onTablet);
+    EXPECT_EQ(onPhone.find_first_not_of("0123456789"), std::string::npos) << onPhone;
+    EXPECT_EQ(onTablet.find_first_not_of("0123456789"), std::string::npos) << onTablet;
+
+    Services::reset();
+    environment.restore();
+    Paths::reset();
 }
 
 } // namespace
