@@ -106,6 +106,56 @@ TEST(Definitions_ContentTool, PacksTheSampleContentAndTheProbeLoadsItCleanly)
     EXPECT_NE(missing.find("definition TaskDef:no_such_task: not found"), std::string::npos) << missing;
 }
 
+namespace {
+
+// One definition of the packed sample content, as qv-defs prints it.
+platform::Value packedDefinition(const SamplePack& pack, const std::string& type, const std::string& identifier)
+{
+    int status = -1;
+    const std::string report
+        = run(std::string(QV_DEFS_PROBE) + " " + testsupport::shellQuoted(pack.dir / "GameplayResources.json.gz") + " "
+                + testsupport::shellQuoted(pack.dir / "strings_EN.json.gz") + " --def " + type + " " + identifier,
+            &status);
+    EXPECT_EQ(status, 0) << report;
+    const std::string heading = "definition " + type + ":" + identifier + ":\n";
+    const size_t at = report.find(heading);
+    EXPECT_NE(at, std::string::npos) << report;
+    if (at == std::string::npos)
+        return {};
+    const size_t end = report.find("\n}", at);
+    platform::Expected<platform::Value> record
+        = platform::parseJSON(std::string_view(report).substr(at + heading.size(), end + 2 - at - heading.size()));
+    EXPECT_TRUE(record.hasValue()) << report;
+    return record ? *record : platform::Value {};
+}
+
+} // namespace
+
+// What the player is told is what they get. Pip's reward row and dream-complete screen
+// name Mo as the friend who moves in (Mo is bought in the store they lead to): the
+// all-dreams reward itself drops no pet (it gave Kiki). The bakery's product pays carrots
+// as well as coins, as the carrot bubble over a ready bakery says.
+TEST(Definitions_ContentTool, TheRewardsPayWhatTheScreensPromise)
+{
+    const SamplePack& pack = samplePack();
+    ASSERT_EQ(pack.status, 0) << pack.output;
+    const platform::Value pip = packedDefinition(pack, "PetDef", "pet_pip");
+    ASSERT_EQ(pip["dream_pet_partner"].stringValue(), "pet_mo");
+    const platform::Value allDreams
+        = packedDefinition(pack, "LRewardDef", pip["all_dreams_completed_reward_def"].stringValue());
+    const platform::Value& nodes = allDreams["reward_node_defs"];
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        EXPECT_EQ(nodes[i]["game_def_type"].stringValue(), "") << "a pet of a weighted draw";
+        EXPECT_NE(nodes[i]["store_item_id"].stringValue().rfind("pet_", 0), 0u)
+            << nodes[i]["store_item_id"].stringValue();
+    }
+
+    const platform::Value product = packedDefinition(pack, "BuildingProductDef", "product_bakery");
+    const platform::Value reward = packedDefinition(pack, "LRewardDef", product["completion_reward"].stringValue());
+    EXPECT_GT(reward["hard_currency"]["value"].intValue(), 0);
+    EXPECT_GT(reward["soft_currency"]["value"].intValue(), 0);
+}
+
 // The art the screens lay out by rule, as the tool draws it: the store's panel, placed centred
 // and 38 points left and 4 up in the 480 x 320 store, covers the grid and stays within the
 // store's sides (the tablet shows the store over the town, where a panel running past them
