@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -154,6 +156,39 @@ TEST(Definitions_ContentTool, TheRewardsPayWhatTheScreensPromise)
     const platform::Value reward = packedDefinition(pack, "LRewardDef", product["completion_reward"].stringValue());
     EXPECT_GT(reward["hard_currency"]["value"].intValue(), 0);
     EXPECT_GT(reward["soft_currency"]["value"].intValue(), 0);
+}
+
+// The store names the hard currency as the game does everywhere else (the money bar's and
+// the price tags' carrots, "amount.hard.plural"): its currency category and the offer wall's
+// button called it gems.
+TEST(Definitions_ContentTool, TheStoreNamesTheHardCurrencyAsTheGameDoes)
+{
+    const SamplePack& pack = samplePack();
+    ASSERT_EQ(pack.status, 0) << pack.output;
+    auto text = [&](const std::string& key) {
+        int status = -1;
+        const std::string report
+            = run(std::string(QV_DEFS_PROBE) + " " + testsupport::shellQuoted(pack.dir / "GameplayResources.json.gz")
+                    + " " + testsupport::shellQuoted(pack.dir / "strings_EN.json.gz") + " --text " + key,
+                &status);
+        EXPECT_EQ(status, 0) << report;
+        const std::string heading = "text " + key + ": ";
+        const size_t at = report.find(heading);
+        EXPECT_NE(at, std::string::npos) << report;
+        std::string found = at == std::string::npos
+            ? std::string()
+            : report.substr(at + heading.size(), report.find('\n', at) - at - heading.size());
+        std::transform(found.begin(), found.end(), found.begin(), [](unsigned char c) { return std::tolower(c); });
+        return found;
+    };
+    const std::string name = text("amount.hard.plural");
+    ASSERT_FALSE(name.empty());
+    for (const char* key : { "StoreCategoryDef.currency_pack.display.title",
+             "StoreCategoryDef.currency_pack.display.subtext", "store.offerWallButton" }) {
+        const std::string shown = text(key);
+        EXPECT_NE(shown.find(name), std::string::npos) << key << ": " << shown;
+        EXPECT_EQ(shown.find("gem"), std::string::npos) << key << ": " << shown;
+    }
 }
 
 // The art the screens lay out by rule, as the tool draws it: the store's panel, placed centred
