@@ -191,6 +191,33 @@ TEST(Definitions_ContentTool, TheStoreNamesTheHardCurrencyAsTheGameDoes)
     }
 }
 
+// The hard currency looks the same wherever the player meets it: the money bar's carrot, its
+// leaves green, and not a gem, also on the loot, the reward lines, the cost icon and the
+// pack in the store.
+TEST(Definitions_ContentTool, TheHardCurrencyIsACarrotInEveryPicture)
+{
+    const SamplePack& pack = samplePack();
+    ASSERT_EQ(pack.status, 0) << pack.output;
+    for (const char* name :
+        { "Icon_HardCurrency", "Loot_Gem", "PetBook_Reward_HardCurrency", "Store_HardCurrencyCost", "icon_gems" }) {
+        Ref<platform::Image> picture = hdPicture(pack, name);
+        ASSERT_TRUE(picture) << name;
+        size_t opaque = 0, orange = 0, green = 0;
+        const std::vector<uint8_t>& pixels = picture->pixels();
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+            const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
+            if (pixels[i + 3] < 200)
+                continue;
+            ++opaque;
+            orange += r > 200 && g > 90 && g < 170 && b < 80;
+            green += g > r + 40 && g > b + 40;
+        }
+        ASSERT_GT(opaque, 0u) << name;
+        EXPECT_GT(double(orange) / double(opaque), 0.3) << name << ": the root";
+        EXPECT_GT(double(green) / double(opaque), 0.05) << name << ": the leaves";
+    }
+}
+
 // The art the screens lay out by rule, as the tool draws it: the store's panel, placed centred
 // and 38 points left and 4 up in the 480 x 320 store, covers the grid and stays within the
 // store's sides (the tablet shows the store over the town, where a panel running past them
