@@ -2,6 +2,7 @@
 // driven by the probe's built-in run script, headless.
 
 #include "platform/foundation/Paths.h"
+#include "platform/gl/GLImage.h"
 #include "support/ShellCommand.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +14,17 @@
 
 namespace fs = std::filesystem;
 
-TEST(Screens_DetailScreensProbe, ShowsEachPanelAndPopupAndActsOnTheirButtons)
+namespace {
+
+void showEachPanel(const std::string& device)
 {
-    fs::path out = fs::path(platform::Paths::dataRoot()) / "detailscreens-probe";
+    fs::path out = fs::path(platform::Paths::dataRoot()) / ("detailscreens-probe-" + device);
     fs::remove_all(out);
     int status = -1;
     // Like the other probes, without the exit-time leak check: fontconfig keeps its caches to the end.
     std::string output = testsupport::runShellCommand("ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 "
-            + testsupport::shellQuoted(QV_DETAILSCREENS_PROBE) + " --output " + testsupport::shellQuoted(out.string())
-            + " 2>/dev/null",
+            + testsupport::shellQuoted(QV_DETAILSCREENS_PROBE) + " --device " + device + " --output "
+            + testsupport::shellQuoted(out.string()) + " 2>/dev/null",
         &status);
     ASSERT_EQ(status, 0) << output;
     // In this order: the house panel (its pictures shown, its texts whole and apart), the owner picker opening on the
@@ -49,9 +52,22 @@ TEST(Screens_DetailScreensProbe, ShowsEachPanelAndPopupAndActsOnTheirButtons)
     }
     for (const char* png : { "house-panel", "owner-picker", "business-panel", "business-hurried", "business-collect",
              "pet-detail", "pet-delight", "plot-locked", "plot-locked-refused", "plot-confirm", "plot-clearing",
-             "sell-confirm", "house-sold" })
-        EXPECT_TRUE(fs::exists(out / (std::string(png) + ".png"))) << png;
+             "sell-confirm", "house-sold" }) {
+        platform::Expected<platform::GLImage> image = platform::readPNG((out / (std::string(png) + ".png")).string());
+        ASSERT_TRUE(image) << png;
+        EXPECT_EQ(image->width, device == "tablet" ? 1024u : 960u) << png;
+    }
     fs::remove_all(out);
+}
+
+} // namespace
+
+TEST(Screens_DetailScreensProbe, ShowsEachPanelAndPopupAndActsOnTheirButtons)
+{
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        showEachPanel(device);
+    }
 }
 
 #endif

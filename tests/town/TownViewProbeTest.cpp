@@ -2,6 +2,7 @@
 // built-in run script, headless.
 
 #include "platform/foundation/Paths.h"
+#include "platform/gl/GLImage.h"
 #include "support/ShellCommand.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +14,29 @@
 
 namespace fs = std::filesystem;
 
-TEST(Town_ViewProbe, PlaysTheTownScreenThroughEditModeAndWritesItsPictures)
+namespace {
+
+// The share of a band of rows (fractions of the height) that is not grass: sky, hills, clouds.
+double skyShare(const platform::GLImage& image, double top, double bottom)
 {
-    fs::path out = fs::path(platform::Paths::dataRoot()) / "townview-probe";
+    size_t sky = 0, all = 0;
+    for (uint32_t y = uint32_t(top * image.height); y < uint32_t(bottom * image.height); ++y)
+        for (uint32_t x = 0; x < image.width; x += 4, ++all) {
+            const platform::GLPixel p = image.pixelAt(x, y);
+            sky += p.b >= p.g;
+        }
+    return all ? double(sky) / double(all) : 0;
+}
+
+void playTheTownScreen(const std::string& device)
+{
+    fs::path out = fs::path(platform::Paths::dataRoot()) / ("townview-probe-" + device);
     fs::remove_all(out);
     int status = -1;
     // Like the other probes, without the exit-time leak check: fontconfig keeps its caches to the end.
     std::string output = testsupport::runShellCommand("ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 "
-            + testsupport::shellQuoted(QV_TOWNVIEW_PROBE) + " --output " + testsupport::shellQuoted(out.string())
-            + " 2>/dev/null",
+            + testsupport::shellQuoted(QV_TOWNVIEW_PROBE) + " --device " + device + " --output "
+            + testsupport::shellQuoted(out.string()) + " 2>/dev/null",
         &status);
     ASSERT_EQ(status, 0) << output;
     // In this order: start-up straight to the default state, a house's focus and back,
@@ -47,10 +62,38 @@ TEST(Town_ViewProbe, PlaysTheTownScreenThroughEditModeAndWritesItsPictures)
     std::string back
         = line.substr(std::string("let go: tree back at ").size(), line.find(',', line.find(',') + 1) - 21);
     EXPECT_NE(output.find("long press deco_tree at " + back), std::string::npos) << line;
+    // The sky fills the window behind the town wherever the camera goes: no frame shows the
+    // view's plain blue, at the opening view, with the tree dragged to the bottom edge, or at the top.
+    const uint32_t width = device == "tablet" ? 1024 : 960;
     for (const char* png :
-        { "town", "house-focus", "edit-mode", "drag-at-edge", "tree-back", "roads", "loot", "sky-top" })
-        EXPECT_TRUE(fs::exists(out / (std::string(png) + ".png"))) << png;
+        { "town", "house-focus", "edit-mode", "drag-at-edge", "tree-back", "roads", "loot", "sky-top" }) {
+        platform::Expected<platform::GLImage> image = platform::readPNG((out / (std::string(png) + ".png")).string());
+        ASSERT_TRUE(image) << png;
+        EXPECT_EQ(image->width, width) << png;
+        size_t plainBlue = 0;
+        for (uint32_t y = 0; y < image->height; ++y)
+            for (uint32_t x = 0; x < image->width; ++x) {
+                const platform::GLPixel p = image->pixelAt(x, y);
+                plainBlue += p.r == 0 && p.g == 0 && p.b == 255;
+            }
+        EXPECT_EQ(plainBlue, 0u) << png;
+    }
+    // The drags in the middle of the window, clear of the HUD, take the camera to the top of
+    // the town: sky and hills above it where the town opened on grass.
+    platform::Expected<platform::GLImage> top = platform::readPNG((out / "sky-top.png").string());
+    ASSERT_TRUE(top);
+    EXPECT_GT(skyShare(*top, 0.15, 0.3), 0.5);
     fs::remove_all(out);
+}
+
+} // namespace
+
+TEST(Town_ViewProbe, PlaysTheTownScreenThroughEditModeAndWritesItsPictures)
+{
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        playTheTownScreen(device);
+    }
 }
 
 #endif

@@ -20,16 +20,18 @@
 
 namespace fs = std::filesystem;
 
-TEST(Travel_StoreScreenProbe, PlaysRewardsLevelsAndADreamOverTheTownAndWritesItsPictures)
+namespace {
+
+void playRewardsLevelsAndADream(const std::string& device)
 {
-    fs::path out = fs::path(platform::Paths::dataRoot()) / "storescreen-probe";
+    fs::path out = fs::path(platform::Paths::dataRoot()) / ("storescreen-probe-" + device);
     fs::remove_all(out);
     int status = -1;
     // Like the other probes, without the exit-time leak check: fontconfig keeps its caches to the end.
     std::string output
         = testsupport::runShellCommand("QUILLVALE_SERVER_URL= ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 "
-                + testsupport::shellQuoted(QV_STORESCREEN_PROBE) + " --output " + testsupport::shellQuoted(out.string())
-                + " 2>/dev/null",
+                + testsupport::shellQuoted(QV_STORESCREEN_PROBE) + " --device " + device + " --output "
+                + testsupport::shellQuoted(out.string()) + " 2>/dev/null",
             &status);
     ASSERT_EQ(status, 0) << output;
     size_t at = 0;
@@ -73,20 +75,35 @@ TEST(Travel_StoreScreenProbe, PlaysRewardsLevelsAndADreamOverTheTownAndWritesIts
     for (const char* png : { "loot-lying", "loot-flying", "levelup-1", "levelup-2", "levelup-3", "levelup-3-scrolled",
              "level-popup", "dream-complete", "dream-complete-scrolled", "dream-loot", "store-decorations",
              "store-page-2", "store-item-popup", "tree-placed", "store-gems-bought", "still-loading-alert",
-             "out-of-money-alert", "owned-house-placed" })
-        EXPECT_TRUE(fs::exists(out / (std::string(png) + ".png"))) << png;
+             "out-of-money-alert", "owned-house-placed" }) {
+        platform::Expected<platform::GLImage> image = platform::readPNG((out / (std::string(png) + ".png")).string());
+        ASSERT_TRUE(image) << png;
+        EXPECT_EQ(image->width, device == "tablet" ? 1024u : 960u) << png;
+    }
 
     // The level popup writes its texts in white on its board: the board under them is dark
     // enough to read them (between the unlock line and the experience line, mid-board).
     platform::Expected<platform::GLImage> popup = platform::readPNG((out / "level-popup.png").string());
     ASSERT_TRUE(popup) << popup.error().description();
-    const float scale = float(popup->width) / 480;
+    // The phone's screen at twice its points; the tablet's at its own, the popup phone-sized in its middle.
+    const bool tablet = device == "tablet";
+    const float scale = tablet ? 1 : 2, left = tablet ? (1024 - 480) / 2 : 0, top = tablet ? (768 - 320) / 2 : 0;
     for (auto [x, y] : { std::pair { 160.0f, 110.0f }, std::pair { 320.0f, 110.0f }, std::pair { 240.0f, 180.0f } }) {
-        const platform::GLPixel board = popup->pixelAt(uint32_t(x * scale), uint32_t(y * scale));
+        const platform::GLPixel board = popup->pixelAt(uint32_t((left + x) * scale), uint32_t((top + y) * scale));
         const float luminance = (0.2126f * board.r + 0.7152f * board.g + 0.0722f * board.b) / 255;
         EXPECT_LT(luminance, 0.65f) << "white text on a light board at " << x << ", " << y;
     }
     fs::remove_all(out);
+}
+
+} // namespace
+
+TEST(Travel_StoreScreenProbe, PlaysRewardsLevelsAndADreamOverTheTownAndWritesItsPictures)
+{
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        playRewardsLevelsAndADream(device);
+    }
 }
 
 #endif

@@ -62,3 +62,19 @@ TEST(ScreensProbe, PlaysEveryScreenOnBothDevicesAndEndsWithInteractionFree)
         }
     }
 }
+
+// Run with no bundle named, it reads the game's bundle that the build packs: the alert
+// finds its layout there (beside the program there is none, and the alert stopped the run).
+TEST(ScreensProbe, WithNoBundleNamedTheAlertLoadsItsLayout)
+{
+    testsupport::TemporaryFolder folder("qv-screens-own-bundle");
+    int status = -1;
+    const std::string output = testsupport::runShellCommand("env -u QUILLVALE_BUNDLE ASAN_OPTIONS=detect_leaks=0 "
+                                                            "LP_NUM_THREADS=0 "
+            + testsupport::shellQuoted(QV_SCREENS_PROBE) + " --out " + testsupport::shellQuoted(folder.path().string())
+            + " 2>&1",
+        &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("not loaded"), std::string::npos) << output;
+    screensLine(output, "19.500 alert         delegate okClicked");
+}

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -48,6 +49,15 @@ TEST(HudProbe, PlaysTheHudOverANewGameAndDrawsEverySheet)
              "soft 1500, too dear: \"1500\" on Store_SoftCurrencyPriceTag_Grayed", "1 coin, 12000 coins",
              "free badge: \"Free\" fits its badge" })
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+    // A locked tag's centred text ("Unlock", "$1.99") ends before the padlock drawn at its right end.
+    for (const std::string tag : { "soft lock", "hard lock", "real-money lock" }) {
+        std::smatch room;
+        ASSERT_TRUE(
+            std::regex_search(output, room, std::regex(tag + R"(: the text ends (-?[\d.]+) pt before the lock)")))
+            << tag << "\n"
+            << output;
+        EXPECT_GE(std::stof(room[1].str()), 2.0f) << room[0].str();
+    }
     // Each tap on the menu button is counted, the one ignored during the animation too.
     EXPECT_EQ(count(output, "\"nme\":\"hud_multi_tool\",\"src\":\"QVToolBarContainer\""), 3u) << output;
     // Staggered: the buttons bar's last item ends its open with the first, once a bar.

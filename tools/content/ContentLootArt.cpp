@@ -62,7 +62,7 @@ void coin(GraphicsContext& c, float w, float h)
 
 void gem(GraphicsContext& c, float w, float h)
 {
-    // A carrot-orange gem: a cut diamond with a light facet.
+    // A cut diamond with a light facet: the level-up screen's ornament.
     c.setFillColor(lootRGB(0, 0, 0, 0.25f));
     c.beginPath();
     c.moveToPoint({ w * 0.54f, h * 0.96f });
@@ -85,6 +85,41 @@ void gem(GraphicsContext& c, float w, float h)
     c.addLineToPoint({ w * 0.5f, h * 0.36f });
     c.addLineToPoint({ w * 0.08f, h * 0.36f });
     c.fillPath();
+}
+
+// A carrot, the hard currency, on its side like the money bar's: a shadow, the orange root
+// with a light stripe and its green leaves.
+void carrot(GraphicsContext& c, float w, float h)
+{
+    auto root = [&](float dx, float dy) {
+        c.beginPath();
+        c.moveToPoint({ w * 0.3f + dx, h * 0.22f + dy });
+        c.addQuadCurveToPoint({ w * 0.62f + dx, h * 0.12f + dy }, { w * 0.8f + dx, h * 0.4f + dy });
+        c.addLineToPoint({ w * 0.16f + dx, h * 0.94f + dy });
+        c.closePath();
+    };
+    c.setFillColor(lootRGB(0, 0, 0, 0.25f));
+    root(w * 0.04f, h * 0.05f);
+    c.fillPath();
+    c.setFillColor(lootRGB(240, 120, 20));
+    root(0, 0);
+    c.fillPath();
+    c.setFillColor(lootRGB(255, 190, 120));
+    c.beginPath();
+    c.moveToPoint({ w * 0.36f, h * 0.3f });
+    c.addLineToPoint({ w * 0.46f, h * 0.32f });
+    c.addLineToPoint({ w * 0.24f, h * 0.74f });
+    c.closePath();
+    c.fillPath();
+    c.setStrokeColor(lootRGB(50, 160, 40));
+    c.setLineWidth(w * 0.09f);
+    c.setLineCap(LineCap::Round);
+    c.beginPath();
+    for (float dx : { -0.14f, 0.0f, 0.14f }) {
+        c.moveToPoint({ w * 0.62f, h * 0.24f });
+        c.addLineToPoint({ w * (0.8f + dx), h * (0.06f + std::abs(dx) * 0.5f) });
+    }
+    c.strokePath();
 }
 
 void experience(GraphicsContext& c, float w, float h)
@@ -116,7 +151,7 @@ const std::map<std::string, LootDrawing>& lootDrawings()
 {
     static const std::map<std::string, LootDrawing> drawings {
         { "Loot_Coin", coin },
-        { "Loot_Gem", gem },
+        { "Loot_Gem", carrot },
         { "Loot_XP", experience },
         { "Loot_Pet", pet },
         { "Loot_Tree", tree },
@@ -268,11 +303,11 @@ std::vector<ContentPicture> celebrationPictures()
     return {
         // The reward lines' icons (the loot's own pictures, as interface images).
         { "Loot_Coin", 33, 33, coin },
-        { "Loot_Gem", 33, 33, gem },
+        { "Loot_Gem", 33, 33, carrot },
         { "Loot_XP", 33, 33, experience },
         // A pet's all-dreams prize when it has no partner: the reward's kind of money.
         { "PetBook_Reward_SoftCurrency", 60, 60, coin },
-        { "PetBook_Reward_HardCurrency", 60, 60, gem },
+        { "PetBook_Reward_HardCurrency", 60, 60, carrot },
         { "PetBook_Reward_Xp", 60, 60, experience },
         { "Levelup_BalloonGreen", 36, 50, [](auto& c, float w, float h) { balloon(c, w, h, lootRGB(90, 190, 90)); } },
         { "Levelup_BalloonYellow", 36, 50, [](auto& c, float w, float h) { balloon(c, w, h, lootRGB(240, 200, 50)); } },

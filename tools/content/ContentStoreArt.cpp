@@ -198,20 +198,29 @@ std::vector<ContentPicture> storePictures()
                         } });
     pictures.push_back(
         { "icon_gems", 96, 80, [](GraphicsContext& c, float w, float h) {
-             const std::pair<float, float> gems[] = { { 0.08f, 0.4f }, { 0.5f, 0.4f }, { 0.29f, 0.06f } };
-             for (auto [x, y] : gems) {
-                 const float gw = w * 0.42f, gh = h * 0.52f;
+             // A bunch of three carrots: the pack of the hard currency.
+             const std::pair<float, float> carrots[] = { { 0.06f, 0.2f }, { 0.36f, 0.1f }, { 0.66f, 0.2f } };
+             for (auto [x, y] : carrots) {
+                 const float cw = w * 0.28f, ch = h * 0.74f, left = w * x, top = h * y;
+                 c.setStrokeColor(storeRGB(60, 160, 50));
+                 c.setLineWidth(cw * 0.14f);
+                 c.setLineCap(LineCap::Round);
                  c.beginPath();
-                 c.moveToPoint(Point { w * x + gw * 0.2f, h * y });
-                 c.addLineToPoint(Point { w * x + gw * 0.8f, h * y });
-                 c.addLineToPoint(Point { w * x + gw, h * y + gh * 0.35f });
-                 c.addLineToPoint(Point { w * x + gw * 0.5f, h * y + gh });
-                 c.addLineToPoint(Point { w * x, h * y + gh * 0.35f });
+                 for (float dx : { -0.25f, 0.0f, 0.25f }) {
+                     c.moveToPoint(Point { left + cw * 0.5f, top + ch * 0.22f });
+                     c.addLineToPoint(Point { left + cw * (0.5f + dx), top });
+                 }
+                 c.strokePath();
+                 c.setFillColor(storeRGB(240, 120, 25));
+                 c.beginPath();
+                 c.moveToPoint(Point { left, top + ch * 0.24f });
+                 c.addQuadCurveToPoint(
+                     Point { left + cw * 0.5f, top + ch * 0.1f }, Point { left + cw, top + ch * 0.24f });
+                 c.addLineToPoint(Point { left + cw * 0.5f, top + ch });
                  c.closePath();
-                 c.setFillColor(storeRGB(240, 110, 30));
                  c.fillPath();
                  c.setFillColor(storeRGB(255, 190, 120));
-                 c.fillRect(Rect::make(w * x + gw * 0.25f, h * y + gh * 0.08f, gw * 0.2f, gh * 0.2f));
+                 c.fillRect(Rect::make(left + cw * 0.25f, top + ch * 0.3f, cw * 0.14f, ch * 0.3f));
              }
          } });
     // Two carrots on a green plate: the offer wall's button.

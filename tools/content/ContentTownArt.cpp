@@ -608,14 +608,21 @@ void drawExpansion(Canvas& c)
     (void)m;
 }
 
+// The sky stands still behind the town, anchored 30 per cent up its height: tall enough to
+// fill the tablet's taller window above and below that point. The gradient and the clouds
+// keep to a band 128 pixels high around the anchor, plain colour beyond, so the phone's
+// window sees the sky it always did.
 void drawSky(Canvas& c)
 {
-    c.polygonShaded({ { 0, 0 }, { c.width(), 0 }, { c.width(), c.height() }, { 0, c.height() } },
-        [&](float, float y) { return mix(rgb(90, 160, 230), rgb(200, 230, 250), y / c.height()); });
+    const float band = 128, bandTop = (c.height() - band) * 0.7f;
+    c.polygonShaded({ { 0, 0 }, { c.width(), 0 }, { c.width(), c.height() }, { 0, c.height() } }, [&](float, float y) {
+        return mix(rgb(90, 160, 230), rgb(200, 230, 250), std::clamp((y - bandTop) / band, 0.0f, 1.0f));
+    });
     for (const P& cloud : { P { 60, 30 }, P { 240, 50 }, P { 400, 24 } }) {
-        c.ellipse(cloud, 28, 9, rgb(255, 255, 255, 220));
-        c.ellipse({ cloud.x + 18, cloud.y - 5 }, 18, 8, rgb(255, 255, 255, 220));
-        c.ellipse({ cloud.x - 16, cloud.y + 2 }, 16, 6, rgb(255, 255, 255, 220));
+        const P at { cloud.x, cloud.y + bandTop };
+        c.ellipse(at, 28, 9, rgb(255, 255, 255, 220));
+        c.ellipse({ at.x + 18, at.y - 5 }, 18, 8, rgb(255, 255, 255, 220));
+        c.ellipse({ at.x - 16, at.y + 2 }, 16, 6, rgb(255, 255, 255, 220));
     }
 }
 
@@ -1069,11 +1076,15 @@ const std::map<std::string, Painter>& townPainters()
         // Distant hills low in a tall frame, clear above: the town's backdrop lays this
         // layer high, so its body reaches down behind the nearer hills at every scroll
         // and only sky shows above its crests.
-        p["BG_background"] = [](Canvas& c) { drawHills(c, rgb(130, 170, 200), c.height() * 0.62f, 2.5f, 0.7f); };
+        // Both hill layers run wider than the tablet's window (the phone's is half as wide),
+        // their crests as far apart as on a 512-pixel frame.
+        p["BG_background"]
+            = [](Canvas& c) { drawHills(c, rgb(130, 170, 200), c.height() * 0.62f, 2.5f * c.width() / 512, 0.7f); };
         p["BG_midbackground"] = [](Canvas& c) {
-            drawHills(c, rgb(90, 150, 95), c.height() * 0.45f, 3.5f, 2.1f);
-            for (int i = 0; i < 14; ++i)
-                tree(c, { c.width() * (float(i) + 0.3f) / 14, c.height() * 0.86f }, 0.35f);
+            drawHills(c, rgb(90, 150, 95), c.height() * 0.45f, 3.5f * c.width() / 512, 2.1f);
+            const int trees = int(std::lround(14 * c.width() / 512));
+            for (int i = 0; i < trees; ++i)
+                tree(c, { c.width() * (float(i) + 0.3f) / float(trees), c.height() * 0.86f }, 0.35f);
         };
         p["BG_midground"] = drawGroundIsland;
         p["BG_foreground"] = drawForeground;

@@ -203,28 +203,28 @@ void coin(GraphicsContext& c, float w, float h)
     c.strokePath();
 }
 
-void gem(GraphicsContext& c, float w, float h)
+// The hard currency's cost icon: a carrot, as the money bar shows it.
+void carrot(GraphicsContext& c, float w, float h)
 {
     c.setLineJoin(LineJoin::Round);
     c.beginPath();
-    c.moveToPoint({ w * 0.25f, h * 0.15f });
-    c.addLineToPoint({ w * 0.75f, h * 0.15f });
-    c.addLineToPoint({ w * 0.95f, h * 0.4f });
-    c.addLineToPoint({ w * 0.5f, h * 0.92f });
-    c.addLineToPoint({ w * 0.05f, h * 0.4f });
+    c.moveToPoint({ w * 0.3f, h * 0.3f });
+    c.addQuadCurveToPoint({ w * 0.55f, h * 0.2f }, { w * 0.75f, h * 0.38f });
+    c.addLineToPoint({ w * 0.2f, h * 0.95f });
     c.closePath();
-    c.setFillColor(rgb(60, 140, 240));
-    c.setStrokeColor(rgb(20, 60, 140));
-    c.setLineWidth(w * 0.05f);
+    c.setFillColor(rgb(250, 130, 20));
+    c.setStrokeColor(rgb(160, 70, 10));
+    c.setLineWidth(w * 0.06f);
     c.drawPath(PathDrawingMode::FillStroke);
-    c.setFillColor(Color { 1, 1, 1, 0.6f });
+    c.setStrokeColor(rgb(60, 170, 50));
+    c.setLineWidth(w * 0.09f);
+    c.setLineCap(LineCap::Round);
     c.beginPath();
-    c.moveToPoint({ w * 0.25f, h * 0.15f });
-    c.addLineToPoint({ w * 0.5f, h * 0.15f });
-    c.addLineToPoint({ w * 0.36f, h * 0.4f });
-    c.addLineToPoint({ w * 0.05f, h * 0.4f });
-    c.closePath();
-    c.fillPath();
+    for (float dx : { -0.12f, 0.0f, 0.12f }) {
+        c.moveToPoint({ w * 0.55f, h * 0.3f });
+        c.addLineToPoint({ w * (0.72f + dx), h * 0.06f });
+    }
+    c.strokePath();
 }
 
 std::vector<Picture> bundlePictures()
@@ -246,7 +246,7 @@ std::vector<Picture> bundlePictures()
 
 std::vector<Picture> assetPictures()
 {
-    return { { "Store_SoftCurrencyCost", 18, 18, coin }, { "Store_HardCurrencyCost", 18, 18, gem } };
+    return { { "Store_SoftCurrencyCost", 18, 18, coin }, { "Store_HardCurrencyCost", 18, 18, carrot } };
 }
 
 } // namespace

@@ -91,8 +91,9 @@ void tag(GraphicsContext& c, float w, float h, Color fill, Color edge, bool lock
     c.setFillColor(Color { 1, 1, 1, 0.9f });
     c.fillEllipseInRect(Rect::make(h * 0.25f, h / 2 - 2.5f, 5, 5));
     if (locked) {
-        // A small padlock at the right end.
-        float x = w - h * 0.75f, y = h * 0.3f, s = h * 0.45f;
+        // A small padlock tucked into the right end, clear of a centred word as wide as
+        // "Unlock" in the tag's text.
+        float s = h * 0.4f, x = w - s - h * 0.12f, y = h * 0.5f - s * 0.55f;
         c.setStrokeColor(rgb(60, 60, 60));
         c.setLineWidth(s * 0.16f);
         c.beginPath();

@@ -16,7 +16,9 @@
 #include "widgets/QVFramePresets.h"
 #include "widgets/QVPriceFrame.h"
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
 
 using namespace platform;
 namespace P = QVFramePresets;
@@ -174,6 +176,35 @@ bool runPresetSheet(HudProbe& probe)
     return probe.shoot(*sheet.window, "presets");
 }
 
+// On a locked tag, how far the centred text ends before the padlock drawn at the tag's right
+// end (negative where they meet); none on a tag without a lock. The padlock is the tag
+// picture's dark grey, found column by column from the middle outwards.
+std::optional<float> roomBeforeTheLock(QVPriceFrame& tag)
+{
+    LFrame& frame = *tag.frameView();
+    const Ref<platform::Image>& picture = frame.image();
+    if (!picture || !frame.getFont())
+        return std::nullopt;
+    const platform::Image& image = *picture;
+    const float scale = image.scale(), width = float(image.pixelWidth()) / scale;
+    std::optional<float> lock;
+    for (uint32_t x = image.pixelWidth() / 2; x < image.pixelWidth() && !lock; ++x)
+        for (uint32_t y = 0; y < image.pixelHeight(); ++y) {
+            const uint8_t* p = image.pixels().data() + y * image.bytesPerRow() + size_t(x) * 4;
+            if (p[3] > 200 && p[0] < 100 && std::abs(p[0] - p[1]) < 12 && std::abs(p[1] - p[2]) < 12) {
+                lock = float(x) / scale;
+                break;
+            }
+        }
+    if (!lock)
+        return std::nullopt;
+    const float text = LFrame::sizeOfText_withZFont_constrainedToSize_lineBreakMode(
+        frame.text(), *frame.getFont(), platform::Size {}, platform::LineBreakMode::Clip)
+                           .width;
+    // The picture is centred in the frame, as is the text.
+    return (*lock - width / 2) - text / 2;
+}
+
 bool runPriceTags(HudProbe& probe)
 {
     Rect bounds = Screen::mainScreen().landscapeBounds();
@@ -224,6 +255,9 @@ bool runPriceTags(HudProbe& probe)
         printCall("price tag",
             stringWithFormat("%@: \"%@\" on %@", tag.name, frame->frameView()->text(),
                 QVPriceFrame::priceTagAssetName(frame->tagType())));
+        if (std::optional<float> room = roomBeforeTheLock(*frame))
+            printCall(
+                "price tag", stringWithFormat("%@: the text ends %.1f pt before the lock", tag.name, double(*room)));
     }
     // Cost buttons, soft and hard.
     for (auto [name, price] : { std::pair { "cost soft 75", amount(75, "soft_currency") },

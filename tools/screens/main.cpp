@@ -15,7 +15,7 @@
 // and end. Exits 0 when the run ends with the interaction-ignore count at 0, 1 otherwise
 // (or when the script, GL or a PNG fails; the reason on standard error), 2 on wrong usage.
 // Images and layouts come from the bundle ($QUILLVALE_BUNDLE, as quillvale-content
-// --bundle writes it).
+// --bundle writes it), else from the game's bundle that this build packed.
 
 #include "FrameRun.h"
 #include "ScreensScenes.h"
@@ -23,12 +23,15 @@
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Settings.h"
 #include "platform/ui/Screen.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace platform;
@@ -148,6 +151,13 @@ int main(int argc, char** argv)
     if (error)
         return fail("cannot make " + outDir + ": " + error.message());
 
+#ifdef QV_SCREENS_BUNDLE_DIR
+    // Beside this program there is no bundle: without one named, the alert found no layout.
+    if (Settings::string("QUILLVALE_BUNDLE").empty()) {
+        ::setenv("QUILLVALE_BUNDLE", QV_SCREENS_BUNDLE_DIR, 1);
+        Paths::reset();
+    }
+#endif
     DeviceProfile::pin(device == "tablet" ? DeviceProfile::tablet() : DeviceProfile::phone());
     Clock::ScopedOverride useClock(runClock());
     const Rect screen = Screen::mainScreen().landscapeBounds();

@@ -33,7 +33,7 @@
 // It prints what each step did. It plays against a local game server: QUILLVALE_SERVER_URL,
 // else a quillvale-server of its own.
 //
-//   $ qv-storescreen [--output DIR] [--content DIR] [--script FILE]
+//   $ qv-storescreen [--output DIR] [--content DIR] [--script FILE] [--device phone|tablet]
 
 #include "TownWorldSetup.h"
 
@@ -1000,8 +1000,14 @@ int main(int argc, char** argv)
     app.add_option("--output", output, "Folder for the PNGs");
     app.add_option("--content", content, "A packed content folder (default: the sample content, packed now)");
     app.add_option("--script", script, "A run script to play instead of the built-in one");
+    std::string device;
+    app.add_option("--device", device, "The device profile: phone (default) or tablet")
+        ->check(CLI::IsMember({ "phone", "tablet" }));
     if (auto exit = platform::CommandLine::parse(app, argc, argv))
         return *exit;
+    // Read before anything asks for the screen, as the game does.
+    if (!device.empty())
+        ::setenv("QUILLVALE_DEVICE", device.c_str(), 1);
     std::string packed;
     if (content.empty()) {
         packed = samplepack::packSampleContent(kProgram, true);

@@ -21,7 +21,7 @@
 // It prints each state's exit and entry, the HUD mask and pause changes, and what each
 // step did.
 //
-//   $ qv-townview [--output DIR] [--content DIR] [--script FILE]
+//   $ qv-townview [--output DIR] [--content DIR] [--script FILE] [--device phone|tablet]
 //   $ qv-townview --window
 
 #include "TownWorldSetup.h"
@@ -108,33 +108,46 @@ constexpr const char* kScript = R"(# the town screen at work
 8.2 png roads
 8.3 do grant
 8.8 png loot
-# two drags down: the camera at the top of the town, the sky above the hills
-8.90 down 1 240 60
-8.92 move 1 240 82
-8.94 move 1 240 104
-8.96 move 1 240 126
-8.98 move 1 240 148
-9.00 move 1 240 170
-9.02 move 1 240 192
-9.04 move 1 240 214
-9.06 move 1 240 236
-9.08 move 1 240 258
-9.10 move 1 240 280
-9.14 up 1 240 280
-9.30 down 1 240 60
-9.32 move 1 240 82
-9.34 move 1 240 104
-9.36 move 1 240 126
-9.38 move 1 240 148
-9.40 move 1 240 170
-9.42 move 1 240 192
-9.44 move 1 240 214
-9.46 move 1 240 236
-9.48 move 1 240 258
-9.50 move 1 240 280
-9.54 up 1 240 280
-9.7 png sky-top
-9.9 end
+# three drags down in the middle of the screen, below the HUD on both devices: the camera
+# at the top of the town, the sky above the hills
+8.90 down 1 240 100
+8.92 move 1 240 120
+8.94 move 1 240 140
+8.96 move 1 240 160
+8.98 move 1 240 180
+9.00 move 1 240 200
+9.02 move 1 240 220
+9.04 move 1 240 240
+9.06 move 1 240 260
+9.08 move 1 240 280
+9.10 move 1 240 300
+9.14 up 1 240 300
+9.20 down 1 240 100
+9.22 move 1 240 120
+9.24 move 1 240 140
+9.26 move 1 240 160
+9.28 move 1 240 180
+9.30 move 1 240 200
+9.32 move 1 240 220
+9.34 move 1 240 240
+9.36 move 1 240 260
+9.38 move 1 240 280
+9.40 move 1 240 300
+9.44 up 1 240 300
+9.50 down 1 240 100
+9.52 move 1 240 120
+9.54 move 1 240 140
+9.56 move 1 240 160
+9.58 move 1 240 180
+9.60 move 1 240 200
+9.62 move 1 240 220
+9.64 move 1 240 240
+9.66 move 1 240 260
+9.68 move 1 240 280
+9.70 move 1 240 300
+9.74 up 1 240 300
+9.9 png sky-top
+10.1 end
 )";
 
 std::string describe(QVBuildingIsoObject& building)
@@ -684,9 +697,15 @@ int main(int argc, char** argv)
     app.add_option("--output", output, "Folder for the PNGs");
     app.add_option("--content", content, "A packed content folder (default: the sample content, packed now)");
     app.add_option("--script", script, "A run script to play instead of the built-in one");
+    std::string device;
+    app.add_option("--device", device, "The device profile: phone (default) or tablet")
+        ->check(CLI::IsMember({ "phone", "tablet" }));
     app.add_flag("--window", window, "Show the town screen in a desktop window");
     if (auto exit = platform::CommandLine::parse(app, argc, argv))
         return *exit;
+    // Read before anything asks for the screen, as the game does.
+    if (!device.empty())
+        ::setenv("QUILLVALE_DEVICE", device.c_str(), 1);
     std::string packed;
     if (content.empty()) {
         packed = samplepack::packSampleContent(kProgram, true);

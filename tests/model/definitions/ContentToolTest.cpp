@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +106,116 @@ TEST(Definitions_ContentTool, PacksTheSampleContentAndTheProbeLoadsItCleanly)
     std::string missing = run(probe + " --def TaskDef no_such_task", &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(missing.find("definition TaskDef:no_such_task: not found"), std::string::npos) << missing;
+}
+
+namespace {
+
+// One definition of the packed sample content, as qv-defs prints it.
+platform::Value packedDefinition(const SamplePack& pack, const std::string& type, const std::string& identifier)
+{
+    int status = -1;
+    const std::string report
+        = run(std::string(QV_DEFS_PROBE) + " " + testsupport::shellQuoted(pack.dir / "GameplayResources.json.gz") + " "
+                + testsupport::shellQuoted(pack.dir / "strings_EN.json.gz") + " --def " + type + " " + identifier,
+            &status);
+    EXPECT_EQ(status, 0) << report;
+    const std::string heading = "definition " + type + ":" + identifier + ":\n";
+    const size_t at = report.find(heading);
+    EXPECT_NE(at, std::string::npos) << report;
+    if (at == std::string::npos)
+        return {};
+    const size_t end = report.find("\n}", at);
+    platform::Expected<platform::Value> record
+        = platform::parseJSON(std::string_view(report).substr(at + heading.size(), end + 2 - at - heading.size()));
+    EXPECT_TRUE(record.hasValue()) << report;
+    return record ? *record : platform::Value {};
+}
+
+} // namespace
+
+// What the player is told is what they get. Pip's reward row and dream-complete screen
+// name Mo as the friend who moves in (Mo is bought in the store they lead to): the
+// all-dreams reward itself drops no pet (it gave Kiki). The bakery's product pays carrots
+// as well as coins, as the carrot bubble over a ready bakery says.
+TEST(Definitions_ContentTool, TheRewardsPayWhatTheScreensPromise)
+{
+    const SamplePack& pack = samplePack();
+    ASSERT_EQ(pack.status, 0) << pack.output;
+    const platform::Value pip = packedDefinition(pack, "PetDef", "pet_pip");
+    ASSERT_EQ(pip["dream_pet_partner"].stringValue(), "pet_mo");
+    const platform::Value allDreams
+        = packedDefinition(pack, "LRewardDef", pip["all_dreams_completed_reward_def"].stringValue());
+    const platform::Value& nodes = allDreams["reward_node_defs"];
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        EXPECT_EQ(nodes[i]["game_def_type"].stringValue(), "") << "a pet of a weighted draw";
+        EXPECT_NE(nodes[i]["store_item_id"].stringValue().rfind("pet_", 0), 0u)
+            << nodes[i]["store_item_id"].stringValue();
+    }
+
+    const platform::Value product = packedDefinition(pack, "BuildingProductDef", "product_bakery");
+    const platform::Value reward = packedDefinition(pack, "LRewardDef", product["completion_reward"].stringValue());
+    EXPECT_GT(reward["hard_currency"]["value"].intValue(), 0);
+    EXPECT_GT(reward["soft_currency"]["value"].intValue(), 0);
+}
+
+// The store names the hard currency as the game does everywhere else (the money bar's and
+// the price tags' carrots, "amount.hard.plural"): its currency category and the offer wall's
+// button called it gems.
+TEST(Definitions_ContentTool, TheStoreNamesTheHardCurrencyAsTheGameDoes)
+{
+    const SamplePack& pack = samplePack();
+    ASSERT_EQ(pack.status, 0) << pack.output;
+    auto text = [&](const std::string& key) {
+        int status = -1;
+        const std::string report
+            = run(std::string(QV_DEFS_PROBE) + " " + testsupport::shellQuoted(pack.dir / "GameplayResources.json.gz")
+                    + " " + testsupport::shellQuoted(pack.dir / "strings_EN.json.gz") + " --text " + key,
+                &status);
+        EXPECT_EQ(status, 0) << report;
+        const std::string heading = "text " + key + ": ";
+        const size_t at = report.find(heading);
+        EXPECT_NE(at, std::string::npos) << report;
+        std::string found = at == std::string::npos
+            ? std::string()
+            : report.substr(at + heading.size(), report.find('\n', at) - at - heading.size());
+        std::transform(found.begin(), found.end(), found.begin(), [](unsigned char c) { return std::tolower(c); });
+        return found;
+    };
+    const std::string name = text("amount.hard.plural");
+    ASSERT_FALSE(name.empty());
+    for (const char* key : { "StoreCategoryDef.currency_pack.display.title",
+             "StoreCategoryDef.currency_pack.display.subtext", "store.offerWallButton" }) {
+        const std::string shown = text(key);
+        EXPECT_NE(shown.find(name), std::string::npos) << key << ": " << shown;
+        EXPECT_EQ(shown.find("gem"), std::string::npos) << key << ": " << shown;
+    }
+}
+
+// The hard currency looks the same wherever the player meets it: the money bar's carrot, its
+// leaves green, and not a gem, also on the loot, the reward lines, the cost icon and the
+// pack in the store.
+TEST(Definitions_ContentTool, TheHardCurrencyIsACarrotInEveryPicture)
+{
+    const SamplePack& pack = samplePack();
+    ASSERT_EQ(pack.status, 0) << pack.output;
+    for (const char* name :
+        { "Icon_HardCurrency", "Loot_Gem", "PetBook_Reward_HardCurrency", "Store_HardCurrencyCost", "icon_gems" }) {
+        Ref<platform::Image> picture = hdPicture(pack, name);
+        ASSERT_TRUE(picture) << name;
+        size_t opaque = 0, orange = 0, green = 0;
+        const std::vector<uint8_t>& pixels = picture->pixels();
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+            const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
+            if (pixels[i + 3] < 200)
+                continue;
+            ++opaque;
+            orange += r > 200 && g > 90 && g < 170 && b < 80;
+            green += g > r + 40 && g > b + 40;
+        }
+        ASSERT_GT(opaque, 0u) << name;
+        EXPECT_GT(double(orange) / double(opaque), 0.3) << name << ": the root";
+        EXPECT_GT(double(green) / double(opaque), 0.05) << name << ": the leaves";
+    }
 }
 
 // The art the screens lay out by rule, as the tool draws it: the store's panel, placed centred

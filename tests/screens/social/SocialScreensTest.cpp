@@ -6,6 +6,7 @@
 // once, and the town's gift alert hidden before the intro and during the cool-down.
 
 #include "../../town/TownScreenTestSupport.h"
+#include "support/FrameColumn.h"
 
 #include "core/LAudioSystem.h"
 #include "core/LPersistableObjectLoader.h"
@@ -384,6 +385,21 @@ platform::Value withFriendMapping(const platform::Value& record, const platform:
     if (record.get("__class__").stringValue() == "QVFriendsList")
         copy.set("uidmap", mapping);
     return copy;
+}
+
+// The badge counting the gifts left to send holds its number: the number's line (text style
+// 12, 20 points) inside the badge's white rim, and the badge within the blurb it sits on.
+TEST_F(Screens_Social, TheAvailableGiftsBadgeHoldsItsNumber)
+{
+    Ref<QVGiftingViewController> screen = QVGiftingViewController::init();
+    show(*screen);
+    LFrame& badge = *screen->availableGiftsFrame;
+    ASSERT_EQ(badge.text(), "1");
+    const platform::Rect frame = badge.frame(), blurb = screen->blurbFrame->frame();
+    EXPECT_LE(testsupport::textLineHeight(badge), frame.size.height - 2 * badge.borderWidth);
+    EXPECT_GE(frame.origin.y, blurb.origin.y);
+    EXPECT_LE(frame.origin.y + frame.size.height, blurb.origin.y + blurb.size.height);
+    EXPECT_GE(frame.origin.x, screen->blurbLabel->frame().origin.x + screen->blurbLabel->frame().size.width);
 }
 
 TEST_F(Screens_Social, AFriendWithoutAServerAccountIsSentNothing)
