@@ -3,6 +3,11 @@
 #include "model/definitions/LGameDefinition.h"
 #include "platform/foundation/Format.h"
 
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <unordered_map>
+
 Ref<LGameDefinitionProxy> LGameDefinitionProxy::proxyForType_andIdentifier(std::string type, std::string identifier)
 {
     return makeRef<LGameDefinitionProxy>(std::move(type), std::move(identifier));
@@ -14,16 +19,76 @@ Ref<LGameDefinitionProxy> LGameDefinitionProxy::proxyForType_andIdentifierViews(
     return makeRef<LGameDefinitionProxy>(type, identifier);
 }
 
+namespace {
+
+// The shared names of definition types, kept for the whole run. Bounded: past
+// kMostSharedTypeNames a proxy keeps its own copy.
+constexpr size_t kMostSharedTypeNames = 1024;
+
+struct SharedTypeNames {
+    std::mutex mutex;
+    std::deque<std::string> names; // never moved once added
+    std::unordered_map<std::string_view, const std::string*> byName;
+};
+
+SharedTypeNames& sharedTypeNames()
+{
+    static SharedTypeNames* names = new SharedTypeNames; // lives as long as the proxies
+    return *names;
+}
+
+// The names this thread met last, asked first (a load alternates among a handful).
+constexpr size_t kRecentTypeNames = 16;
+thread_local const std::string* t_recentTypeNames[kRecentTypeNames];
+thread_local size_t t_nextRecentTypeName = 0;
+
+// The shared copy of `type`, or null when the shared names are full.
+const std::string* sharedTypeName(std::string_view type)
+{
+    for (const std::string* name : t_recentTypeNames) {
+        if (!name)
+            break;
+        if (name->size() == type.size() && std::memcmp(name->data(), type.data(), type.size()) == 0)
+            return name;
+    }
+    const std::string* name = nullptr;
+    {
+        SharedTypeNames& shared = sharedTypeNames();
+        std::lock_guard lock(shared.mutex);
+        if (auto found = shared.byName.find(type); found != shared.byName.end()) {
+            name = found->second;
+        } else if (shared.names.size() < kMostSharedTypeNames) {
+            name = &shared.names.emplace_back(type);
+            shared.byName.emplace(*name, name);
+        }
+    }
+    if (name) {
+        t_recentTypeNames[t_nextRecentTypeName] = name;
+        t_nextRecentTypeName = (t_nextRecentTypeName + 1) % kRecentTypeNames;
+    }
+    return name;
+}
+
+} // namespace
+
 LGameDefinitionProxy::LGameDefinitionProxy(std::string type, std::string identifier)
-    : m_type(std::move(type))
+    : m_type(sharedTypeName(type))
     , m_identifier(std::move(identifier))
 {
+    if (!m_type) {
+        m_ownType = std::make_unique<const std::string>(std::move(type));
+        m_type = m_ownType.get();
+    }
 }
 
 LGameDefinitionProxy::LGameDefinitionProxy(std::string_view type, std::string_view identifier)
-    : m_type(type)
+    : m_type(sharedTypeName(type))
     , m_identifier(identifier)
 {
+    if (!m_type) {
+        m_ownType = std::make_unique<const std::string>(type);
+        m_type = m_ownType.get();
+    }
 }
 
 LGameDefinitionProxy::~LGameDefinitionProxy() = default;
@@ -35,7 +100,7 @@ platform::Value LGameDefinitionProxy::definitionProperties() const
 
 bool LGameDefinitionProxy::hasValidGameDefinition() const
 {
-    return LGameDefinition::findDefinition(m_identifier, m_type) != nullptr;
+    return LGameDefinition::findDefinition(m_identifier, *m_type) != nullptr;
 }
 
 void LGameDefinitionProxy::validate(std::vector<platform::Error>& errors) const
@@ -53,7 +118,7 @@ void LGameDefinitionProxy::validate_context(std::vector<platform::Error>& errors
 
 std::string LGameDefinitionProxy::description() const
 {
-    return platform::stringWithFormat("<LGameDefinitionProxy (%@, %@)>", m_type, m_identifier);
+    return platform::stringWithFormat("<LGameDefinitionProxy (%@, %@)>", *m_type, m_identifier);
 }
 
 void LGameDefinitionProxy::load()
@@ -61,7 +126,7 @@ void LGameDefinitionProxy::load()
     if (m_attemptedLoad)
         return;
     m_attemptedLoad = true;
-    m_definition = LGameDefinition::definition_withType(m_identifier, m_type);
+    m_definition = LGameDefinition::definition_withType(m_identifier, *m_type);
     if (!m_definition)
         raiseNotFound();
 }
@@ -78,7 +143,7 @@ Ref<LGameDefinition> LGameDefinitionProxy::definition()
 void LGameDefinitionProxy::raiseNotFound() const
 {
     throw platform::NamedException(LGameDefinitionNotFoundException,
-        platform::stringWithFormat("Failed to load definition %@.%@", m_type, m_identifier));
+        platform::stringWithFormat("Failed to load definition %@.%@", *m_type, m_identifier));
 }
 
 void LDefinitionProxyRaise(const LGameDefinitionProxy* proxy, const char* expectedClass)
