@@ -3,6 +3,7 @@
 #include "model/definitions/LGameDefinition.h"
 #include "platform/foundation/Format.h"
 
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -37,20 +38,56 @@ SharedTypeNames& sharedTypeNames()
     return *names;
 }
 
-// The names this thread met last, asked first (a load alternates among a handful).
+// A name's first and last eight bytes (overlapping when shorter than 16; packed into
+// `head` when shorter than 8) and its length: they tell names of up to 16 bytes apart
+// without a comparison call.
+struct TypeNameWords {
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    size_t size = 0;
+
+    constexpr TypeNameWords() noexcept = default;
+    explicit TypeNameWords(std::string_view name) noexcept
+        : size(name.size())
+    {
+        const char* p = name.data();
+        if (size >= 8) {
+            std::memcpy(&head, p, 8);
+            std::memcpy(&tail, p + size - 8, 8);
+        } else if (size >= 4) {
+            uint32_t first, last;
+            std::memcpy(&first, p, 4);
+            std::memcpy(&last, p + size - 4, 4);
+            head = uint64_t(first) | uint64_t(last) << 32;
+        } else {
+            for (size_t i = 0; i < size; ++i)
+                head |= uint64_t(uint8_t(p[i])) << (i * 8);
+        }
+    }
+    bool operator==(const TypeNameWords&) const = default;
+    size_t slot(size_t slots) const noexcept
+    {
+        uint64_t mixed = (head ^ (tail * 0x9E3779B97F4A7C15ull) ^ size) * 0xC2B2AE3D27D4EB4Full;
+        return size_t(mixed >> 32) & (slots - 1);
+    }
+};
+
+// The shared names this thread met, by a hash of their words (a load alternates among a
+// handful of types: nearly every proxy finds its name here, without the lock).
+struct RecentTypeName {
+    TypeNameWords words;
+    const std::string* name = nullptr;
+};
 constexpr size_t kRecentTypeNames = 16;
-thread_local const std::string* t_recentTypeNames[kRecentTypeNames];
-thread_local size_t t_nextRecentTypeName = 0;
+thread_local RecentTypeName t_recentTypeNames[kRecentTypeNames];
 
 // The shared copy of `type`, or null when the shared names are full.
 const std::string* sharedTypeName(std::string_view type)
 {
-    for (const std::string* name : t_recentTypeNames) {
-        if (!name)
-            break;
-        if (name->size() == type.size() && std::memcmp(name->data(), type.data(), type.size()) == 0)
-            return name;
-    }
+    const TypeNameWords words(type);
+    RecentTypeName& recent = t_recentTypeNames[words.slot(kRecentTypeNames)];
+    if (recent.name && recent.words == words && (type.size() <= 16 || *recent.name == type))
+        return recent.name;
     const std::string* name = nullptr;
     {
         SharedTypeNames& shared = sharedTypeNames();
@@ -62,10 +99,8 @@ const std::string* sharedTypeName(std::string_view type)
             shared.byName.emplace(*name, name);
         }
     }
-    if (name) {
-        t_recentTypeNames[t_nextRecentTypeName] = name;
-        t_nextRecentTypeName = (t_nextRecentTypeName + 1) % kRecentTypeNames;
-    }
+    if (name)
+        recent = { words, name };
     return name;
 }
 
