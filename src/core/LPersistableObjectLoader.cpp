@@ -215,16 +215,20 @@ namespace {
 // The archiver writes the class and version markers after the object's own fields:
 // they are looked for among the last entries before the whole dictionary is searched.
 // The marker's length is known here, so its comparison needs no call.
-template <size_t N> const platform::Value* findArchiveMarker(const platform::Value& dictionary, const char (&marker)[N])
+template <size_t N> bool isMarker(const platform::DictionaryKey& key, const char (&marker)[N])
 {
     constexpr size_t length = N - 1;
+    return key.size() == length && std::memcmp(key.data(), marker, length) == 0;
+}
+
+template <size_t N> const platform::Value* findArchiveMarker(const platform::Value& dictionary, const char (&marker)[N])
+{
     const std::vector<platform::Value::Entry>& entries = dictionary.dictionaryEntries();
     for (size_t i = entries.size(), tried = 0; i > 0 && tried < 2; --i, ++tried) {
-        const platform::DictionaryKey& key = entries[i - 1].key;
-        if (key.size() == length && std::memcmp(key.data(), marker, length) == 0)
+        if (isMarker(entries[i - 1].key, marker))
             return &entries[i - 1].value;
     }
-    return dictionary.find(std::string_view(marker, length));
+    return dictionary.find(std::string_view(marker, N - 1));
 }
 
 } // namespace
@@ -238,9 +242,10 @@ platform::Value LPersistableObjectLoader::rebuild(const platform::Value& value, 
     return ArchiveTree::map(
         value, changed, walk,
         [&](const platform::Value& dictionary, bool& c) {
-            if (const LPersistableClass* cls = persistedClassOf(dictionary)) {
+            const platform::Value* version;
+            if (const LPersistableClass* cls = persistedClassOf(dictionary, &version)) {
                 c = true;
-                return rebuildObject(*cls, dictionary);
+                return platform::Value(makeObject(*cls, dictionary, version));
             }
             return ArchiveTree::mapDictionary(dictionary, c, walk);
         },
@@ -286,9 +291,25 @@ struct NameWords {
 
 } // namespace
 
-const LPersistableClass* LPersistableObjectLoader::persistedClassOf(const platform::Value& dictionary)
+const LPersistableClass* LPersistableObjectLoader::persistedClassOf(
+    const platform::Value& dictionary, const platform::Value** versionMarker)
 {
-    const platform::Value* marker = findArchiveMarker(dictionary, "__class__");
+    // Both markers are looked for in one pass over the last entries; the version, when
+    // it is there, is handed to makeObject with the class.
+    const std::vector<platform::Value::Entry>& entries = dictionary.dictionaryEntries();
+    const platform::Value* marker = nullptr;
+    const platform::Value* version = nullptr;
+    for (size_t i = entries.size(), tried = 0; i > 0 && tried < 2; --i, ++tried) {
+        const platform::Value::Entry& entry = entries[i - 1];
+        if (isMarker(entry.key, "__class__"))
+            marker = &entry.value;
+        else if (isMarker(entry.key, "__version__"))
+            version = &entry.value;
+    }
+    if (versionMarker)
+        *versionMarker = version;
+    if (!marker)
+        marker = dictionary.find("__class__");
     if (!marker || !marker->isString())
         return nullptr;
     std::string_view name = marker->stringView();
@@ -314,16 +335,11 @@ const LPersistableClass* LPersistableObjectLoader::persistedClassOf(const platfo
     return cls;
 }
 
-platform::Value LPersistableObjectLoader::rebuildObject(const LPersistableClass& cls, const platform::Value& dictionary)
-{
-    return platform::Value(makeObject(cls, dictionary));
-}
-
 Ref<platform::Object> LPersistableObjectLoader::makeObject(
-    const LPersistableClass& cls, const platform::Value& dictionary)
+    const LPersistableClass& cls, const platform::Value& dictionary, const platform::Value* versionMarker)
 {
     // A stored version at or above the current one is read as it is.
-    const platform::Value* version = findArchiveMarker(dictionary, "__version__");
+    const platform::Value* version = versionMarker ? versionMarker : findArchiveMarker(dictionary, "__version__");
     uint32_t storedVersion = version ? version->unsignedIntValue() : 0;
     // A record at the current version (nearly all of them) is read in place; a patched
     // one is the loader's own.
@@ -398,8 +414,9 @@ Ref<platform::Object> LPersistableObjectLoader::rebuiltObjectForKey(std::string_
         return {};
     // The common case, a persisted object, is made directly (not held in a Value first).
     if (entry->isDictionary() && !failed()) {
-        if (const LPersistableClass* cls = persistedClassOf(*entry)) {
-            Ref<platform::Object> object = makeObject(*cls, *entry);
+        const platform::Value* version;
+        if (const LPersistableClass* cls = persistedClassOf(*entry, &version)) {
+            Ref<platform::Object> object = makeObject(*cls, *entry, version);
             noteDamagedKey(key);
             return object;
         }
@@ -415,8 +432,9 @@ Ref<platform::Object> LPersistableObjectLoader::rebuiltObjectForKey(std::string_
 Ref<platform::Object> LPersistableObjectLoader::rebuildItem(const platform::Value& item, platform::Value& other)
 {
     if (item.isDictionary() && !failed()) {
-        if (const LPersistableClass* cls = persistedClassOf(item))
-            return makeObject(*cls, item);
+        const platform::Value* version;
+        if (const LPersistableClass* cls = persistedClassOf(item, &version))
+            return makeObject(*cls, item, version);
     }
     bool changed = false;
     other = rebuild(item, changed);

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,6 +83,8 @@ public:
     void forEachEntryOfDictionaryForKey(std::string_view key, OnObject&& onObject, OnOther&& onOther);
 
     const platform::Value& dictionary() const { return m_borrowed ? *m_borrowed : m_dictionary; }
+    // dictionary()'s entries, in their order (none when it is no dictionary).
+    std::span<const platform::Value::Entry> entries() const { return { m_entries, m_entryCount }; }
     // Success, or the first damage met by this loader or by the loaders of the objects
     // inside it.
     platform::Expected<void> outcome() const;
@@ -170,10 +173,14 @@ private:
     }
     bool failed() const { return m_session && m_session->damaged; }
     platform::Value rebuild(const platform::Value& value, bool& changed);
-    platform::Value rebuildObject(const LPersistableClass& cls, const platform::Value& dictionary);
-    Ref<platform::Object> makeObject(const LPersistableClass& cls, const platform::Value& dictionary);
-    // The registered class a dictionary's "__class__" names, or null.
-    const LPersistableClass* persistedClassOf(const platform::Value& dictionary);
+    // `versionMarker`: the dictionary's "__version__" entry when persistedClassOf found it,
+    // else null (then it is looked for here).
+    Ref<platform::Object> makeObject(const LPersistableClass& cls, const platform::Value& dictionary,
+        const platform::Value* versionMarker = nullptr);
+    // The registered class a dictionary's "__class__" names, or null. `versionMarker`, when
+    // given, is set to the "__version__" entry if it was met among the last entries, else null.
+    const LPersistableClass* persistedClassOf(
+        const platform::Value& dictionary, const platform::Value** versionMarker = nullptr);
     platform::Value rebuildEntry(std::string_view key, const platform::Value& entry);
     // An item rebuilt: a persisted object comes back as the object (held in no Value);
     // anything else is rebuilt into `other` and null comes back.

@@ -319,6 +319,9 @@ TEST_F(Core_Persistence, OlderVersionsRunTheirPatchEntriesInRisingOrder)
         { R"({"__class__": "QVTown", "__version__": 2, "patches": [9]})", { 9, 2 } },
         { R"({"__class__": "QVTown", "__version__": 3})", {} },
         { R"({"__class__": "QVTown", "__version__": 5})", {} },
+        // Markers written by hand anywhere in the record count the same.
+        { R"({"__version__": 2, "x": 0, "__class__": "QVTown"})", { 2 } },
+        { R"({"__version__": 1, "__class__": "QVTown", "a": 0, "b": 0})", { 1, 2 } },
         { R"({"__class__": "PtPlayer"})", { 1 } },
         { R"({"__class__": "PtPlayer", "__version__": 1})", { 1 } },
     };

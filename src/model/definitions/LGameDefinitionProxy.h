@@ -10,6 +10,7 @@
 #include "core/LBulkAllocation.h"
 #include "model/definitions/LGameDefinitionProtocol.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,7 +32,7 @@ public:
     }
 
     // The protocol: type and identifier never load.
-    const std::string& definitionType() const override { return m_type; }
+    const std::string& definitionType() const override { return *m_type; }
     const std::string& definitionIdentifier() const override { return m_identifier; }
     // The loaded definition's record; null while not loaded.
     platform::Value definitionProperties() const override;
@@ -60,7 +61,11 @@ public:
 private:
     [[noreturn]] void raiseNotFound() const;
 
-    std::string m_type;
+    // A game names a few dozen definition types over and over: each proxy points at the
+    // one shared copy of its type's name (see sharedTypeName), or, once the shared names
+    // are too many (names from a damaged file), at a copy of its own.
+    const std::string* m_type;
+    std::unique_ptr<const std::string> m_ownType;
     std::string m_identifier;
     bool m_attemptedLoad = false;
     Ref<LGameDefinition> m_definition;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <span>
 
 namespace {
 
@@ -83,7 +84,7 @@ void QVPersistableGameModel::cacheModelPatchers(LPersistableObjectLoader& loader
     constexpr std::string_view kPatchKeyStart = "__patch_model_to_m";
     static_assert(kModelVersion < 10, "the patch keys are all of one length");
     constexpr size_t kPatchKeyLength = kPatchKeyStart.size() + 3;
-    const std::vector<platform::Value::Entry>& entries = loader.dictionary().dictionaryEntries();
+    std::span<const platform::Value::Entry> entries = loader.entries();
     if (std::none_of(entries.begin(), entries.end(), [&](const platform::Value::Entry& entry) {
             return entry.key.size() == kPatchKeyLength && entry.key.starts_with(kPatchKeyStart);
         }))

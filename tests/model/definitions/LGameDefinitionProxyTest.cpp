@@ -4,7 +4,10 @@
 #include "model/definitions/QVBuildingUpgradeDef.h"
 #include "model/definitions/QVTaskDef.h"
 
+#include <string>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 using Definitions_Proxy = DefinitionsFixture;
 
@@ -25,6 +28,36 @@ TEST_F(Definitions_Proxy, MissingDefinitionAnswersWithoutLoadingAndRaisesOnFirst
     load(R"([{"def_type": "TaskDef", "def_identifier": "late"}])");
     EXPECT_TRUE(task->hasValidGameDefinition());
     EXPECT_EQ(notFoundReason([&] { task->definition(); }), "Failed to load definition TaskDef.late");
+}
+
+TEST_F(Definitions_Proxy, ProxiesOfOneTypeShareItsNameUntilTooManyNamesAreMet)
+{
+    Ref<LGameDefinitionProxy> fromViews
+        = LGameDefinitionProxy::proxyForType_andIdentifierViews(std::string_view("TownDecorationDef"), "a");
+    Ref<LGameDefinitionProxy> fromString
+        = LGameDefinitionProxy::proxyForType_andIdentifier(std::string("TownDecorationDef"), "b");
+    Ref<LGameDefinitionProxy> elsewhere;
+    std::thread([&] { elsewhere = LGameDefinitionProxy::proxyForType_andIdentifier("TownDecorationDef", "c"); }).join();
+    EXPECT_EQ(fromViews->definitionType(), "TownDecorationDef");
+    EXPECT_EQ(&fromViews->definitionType(), &fromString->definitionType());
+    EXPECT_EQ(&fromViews->definitionType(), &elsewhere->definitionType());
+    EXPECT_EQ(fromString->definitionIdentifier(), "b");
+
+    // A damaged file naming thousands of types: past the shared names each proxy keeps
+    // its own copy, and every proxy still answers with its own type.
+    std::vector<Ref<LGameDefinitionProxy>> proxies;
+    for (int i = 0; i < 3000; ++i)
+        proxies.push_back(LGameDefinitionProxy::proxyForType_andIdentifier("JunkDef" + std::to_string(i), "x"));
+    int wrong = 0;
+    for (int i = 0; i < 3000; ++i)
+        wrong += proxies[size_t(i)]->definitionType() != "JunkDef" + std::to_string(i);
+    EXPECT_EQ(wrong, 0);
+    Ref<LGameDefinitionProxy> again = LGameDefinitionProxy::proxyForType_andIdentifier("JunkDef2999", "y");
+    EXPECT_EQ(again->definitionType(), "JunkDef2999");
+    EXPECT_NE(&again->definitionType(), &proxies.back()->definitionType()) << "not shared";
+    EXPECT_EQ(&LGameDefinitionProxy::proxyForType_andIdentifier("TownDecorationDef", "d")->definitionType(),
+        &fromViews->definitionType())
+        << "names shared before stay shared";
 }
 
 TEST_F(Definitions_Proxy, TypedProxyResolvesOnFirstUseAndKeepsWhatItFound)
