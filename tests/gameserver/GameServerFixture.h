@@ -101,10 +101,14 @@ protected:
     platform::Value control(const std::string& method, const std::string& path, const std::string& body = "{}") const
     {
         auto connection = client();
+        // Only a hang ends here: a control reply may carry megabytes of stored records
+        // (eight reports of 1 MiB take the sanitized server some 3 s to encode on an
+        // idle core, over 10 s on two busy ones).
+        connection->set_read_timeout(120);
         httplib::Result result = method == "GET" ? connection->Get("/__control/" + path)
             : method == "DELETE"                 ? connection->Delete("/__control/" + path)
                                                  : connection->Post("/__control/" + path, body, "application/json");
-        EXPECT_TRUE(result) << "test control " << path;
+        EXPECT_TRUE(result) << "test control " << path << ": " << httplib::to_string(result.error());
         if (!result)
             return {};
         EXPECT_EQ(result->status, 200) << path << ": " << result->body;

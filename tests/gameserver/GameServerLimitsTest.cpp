@@ -56,6 +56,34 @@ public:
         return ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
     }
 
+    // Sends from then on go through a small buffer (so that the server must read for
+    // a long one to end) and give up after the time instead of hanging.
+    void boundSends(int bufferBytes, int seconds)
+    {
+        ::setsockopt(m_socket, SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
+        timeval limit { seconds, 0 };
+        ::setsockopt(m_socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    }
+
+    // Ends the sending side and reads on: true once the server ends the stream in
+    // order, false on a reset, another error or when the time is up.
+    bool finishAndAwaitOrderlyClose(int milliseconds)
+    {
+        ::shutdown(m_socket, SHUT_WR);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd entry { m_socket, POLLIN, 0 };
+            if (::poll(&entry, 1, 50) <= 0)
+                continue;
+            char buffer[65536];
+            ssize_t count = ::recv(m_socket, buffer, sizeof buffer, 0);
+            if (count <= 0)
+                return count == 0;
+            m_received.append(buffer, size_t(count));
+        }
+        return false;
+    }
+
     // Reads whatever arrives within the time; false once the server has closed.
     bool receive(int milliseconds)
     {
@@ -346,6 +374,26 @@ TEST_F(GameServer_Limits, OversizedBodiesAreRefusedBeforeTheyAreRead)
         EXPECT_EQ(replies[0].status, test.status) << replies[0].body;
         EXPECT_NE(replies[0].headers.find("Connection: close"), std::string::npos) << replies[0].headers;
     }
+}
+
+// An HTTP library writes the body on while the refusal is under way, and reads it
+// only later: the rest of the body is still taken, and the connection ends in order
+// after the reply instead of in a reset that would fail the client's writing.
+TEST_F(GameServer_Limits, AClientStillSendingARefusedBodyIsNotCutOff)
+{
+    constexpr size_t kLength = size_t(4) << 20;
+    RawConnection connection(m_server.port());
+    ASSERT_TRUE(connection.connected());
+    ASSERT_TRUE(connection.send("POST /util/report HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"
+                                "Content-Length: "
+        + std::to_string(kLength) + "\r\n\r\n"));
+    std::vector<RawConnection::Reply> replies = connection.awaitReplies(1, 30000);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].status, 413);
+
+    connection.boundSends(64 * 1024, 30);
+    EXPECT_TRUE(connection.send(std::string(kLength, 'x'))) << "the rest of the body was refused: " << errno;
+    EXPECT_TRUE(connection.finishAndAwaitOrderlyClose(30000));
 }
 
 TEST_F(GameServer_Limits, TwoHundredSimultaneousConnectionsAreAllAnsweredByACappedPool)

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -497,6 +498,7 @@ void GameHttpServer::serveConnection(int socket, const std::string& peer)
     HttpConnection::CurrentScope scope(connection);
     ConnectionStream stream(connection, m_headerDeadlineMilliseconds, m_headerGraceMilliseconds,
         [this, &peer] { return othersWait(peer); });
+    bool bodyLeftUnread = false;
     for (size_t served = 0; served < kKeepAliveMaxCount; ++served) {
         // The first request may take the read time-out to arrive; later ones the
         // keep-alive time-out announced to the client.
@@ -513,13 +515,43 @@ void GameHttpServer::serveConnection(int socket, const std::string& peer)
             setUpRequest(request, connection);
         });
         connection.finishReply();
+        bodyLeftUnread = connection.request().bodyTooLarge;
         if (!ok || closeRequested || connection.closeAfterReply() || connection.dropped()
             || stream.headerDeadlineMissed())
             break;
     }
+    if (bodyLeftUnread && !connection.dropped())
+        lingerAfterRefusedBody(socket, peer);
     m_connections.remove(socket);
     ::shutdown(socket, SHUT_RDWR);
     ::close(socket);
+}
+
+void GameHttpServer::lingerAfterRefusedBody(int socket, const std::string& peer)
+{
+    // The client may still be sending the body while the reply is on its way, and
+    // notices the reply only when it next reads. Closed now with those bytes unread,
+    // the socket would answer them with a reset, and a client that is still writing
+    // then gets a failed send instead of the reply. So the reply is followed by the
+    // end of the stream, and what still comes is read and dropped until the client
+    // closes its side.
+    ::shutdown(socket, SHUT_WR);
+    constexpr int kSliceMilliseconds = 50;
+    // As for a first request: a moment for the client even while others wait.
+    constexpr auto kGrace = std::chrono::milliseconds(1000);
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::milliseconds(kRefusedBodyLingerMilliseconds);
+    char dropped[16384];
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end || m_connections.stopping() || (now - start >= kGrace && othersWait(peer)))
+            return;
+        if (!waitFor(socket, POLLIN, kSliceMilliseconds))
+            continue;
+        ssize_t received = ::recv(socket, dropped, sizeof dropped, 0);
+        if (received == 0 || (received < 0 && errno != EINTR))
+            return;
+    }
 }
 
 void GameHttpServer::setUpRequest(httplib::Request& request, HttpConnection& connection)

@@ -42,9 +42,14 @@ public:
     static constexpr size_t kMaxWaitingPerPeer = 256;
     // Chunked bodies, whose size is not known up front, stop here at the latest.
     static constexpr size_t kMaxBodyBytes = size_t(16) * 1024 * 1024;
+    // After answering a body it refused unread, the server reads and drops what
+    // still comes of it for up to this long, until the client closes its side.
+    static constexpr int kRefusedBodyLingerMilliseconds = 10000;
 
     // The largest body accepted on a path ("/util/report"); a request announcing
-    // a larger one is answered without reading it and its connection closed.
+    // a larger one is answered without reading it and its connection closed (the
+    // bytes still on their way are taken and dropped, so that the client reads the
+    // answer instead of a reset).
     using BodyLimit = std::function<size_t(const std::string& path)>;
     explicit GameHttpServer(BodyLimit bodyLimit);
     ~GameHttpServer() override;
@@ -76,6 +81,9 @@ private:
     void setUpRequest(httplib::Request& request, HttpConnection& connection);
     // Waits for the next request on an idle connection; false when it should close.
     bool awaitRequest(int socket, const std::string& peer, int milliseconds, bool firstRequest);
+    // Closes the sending side after the reply to a refused body and drops what the
+    // client still sends until it closes, the linger time is up or others wait.
+    void lingerAfterRefusedBody(int socket, const std::string& peer);
     // Whether other connections wait for a thread: all threads taken with more
     // queued, or the peer's own connections waiting for its share.
     bool othersWait(const std::string& peer);
