@@ -1,6 +1,7 @@
 #include "core/LPersistableObjectLoader.h"
 
 #include "core/ArchiveTree.h"
+#include "core/NameWords.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Format.h"
@@ -256,41 +257,6 @@ platform::Value LPersistableObjectLoader::rebuild(const platform::Value& value, 
         });
 }
 
-namespace {
-
-// A name's first and last eight bytes (overlapping when shorter than 16; the bytes
-// packed into `head` when shorter than 8).
-struct NameWords {
-    uint64_t head = 0;
-    uint64_t tail = 0;
-
-    explicit NameWords(std::string_view name) noexcept
-    {
-        const char* p = name.data();
-        size_t n = name.size();
-        if (n >= 8) {
-            std::memcpy(&head, p, 8);
-            std::memcpy(&tail, p + n - 8, 8);
-        } else if (n >= 4) {
-            uint32_t first, last;
-            std::memcpy(&first, p, 4);
-            std::memcpy(&last, p + n - 4, 4);
-            head = uint64_t(first) | uint64_t(last) << 32;
-        } else {
-            for (size_t i = 0; i < n; ++i)
-                head |= uint64_t(uint8_t(p[i])) << (i * 8);
-        }
-    }
-
-    size_t slot(size_t size, size_t slots) const noexcept
-    {
-        uint64_t mixed = (head ^ (tail * 0x9E3779B97F4A7C15ull) ^ size) * 0xC2B2AE3D27D4EB4Full;
-        return size_t(mixed >> 32) & (slots - 1);
-    }
-};
-
-} // namespace
-
 const LPersistableClass* LPersistableObjectLoader::persistedClassOf(
     const platform::Value& dictionary, const platform::Value** versionMarker)
 {
@@ -317,9 +283,9 @@ const LPersistableClass* LPersistableObjectLoader::persistedClassOf(
     const NameWords words(name);
     auto same = [&](const Session::MetClass& candidate) {
         return candidate.head == words.head && candidate.tail == words.tail && candidate.name.size() == name.size()
-            && (name.size() <= 16 || candidate.name == name);
+            && (NameWords::wordsDecide(name.size()) || candidate.name == name);
     };
-    uint16_t& slot = met.classSlots[words.slot(name.size(), met.classSlots.size())];
+    uint16_t& slot = met.classSlots[words.slot(met.classSlots.size())];
     if (slot != 0 && same(met.classes[slot - 1]))
         return met.classes[slot - 1].cls;
     for (size_t i = 0; i < met.classes.size(); ++i) {

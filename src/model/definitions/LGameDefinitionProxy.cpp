@@ -1,10 +1,9 @@
 #include "model/definitions/LGameDefinitionProxy.h"
 
+#include "core/NameWords.h"
 #include "model/definitions/LGameDefinition.h"
 #include "platform/foundation/Format.h"
 
-#include <cstdint>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <unordered_map>
@@ -38,44 +37,10 @@ SharedTypeNames& sharedTypeNames()
     return *names;
 }
 
-// A name's first and last eight bytes (overlapping when shorter than 16; packed into
-// `head` when shorter than 8) and its length: they tell names of up to 16 bytes apart
-// without a comparison call.
-struct TypeNameWords {
-    uint64_t head = 0;
-    uint64_t tail = 0;
-    size_t size = 0;
-
-    constexpr TypeNameWords() noexcept = default;
-    explicit TypeNameWords(std::string_view name) noexcept
-        : size(name.size())
-    {
-        const char* p = name.data();
-        if (size >= 8) {
-            std::memcpy(&head, p, 8);
-            std::memcpy(&tail, p + size - 8, 8);
-        } else if (size >= 4) {
-            uint32_t first, last;
-            std::memcpy(&first, p, 4);
-            std::memcpy(&last, p + size - 4, 4);
-            head = uint64_t(first) | uint64_t(last) << 32;
-        } else {
-            for (size_t i = 0; i < size; ++i)
-                head |= uint64_t(uint8_t(p[i])) << (i * 8);
-        }
-    }
-    bool operator==(const TypeNameWords&) const = default;
-    size_t slot(size_t slots) const noexcept
-    {
-        uint64_t mixed = (head ^ (tail * 0x9E3779B97F4A7C15ull) ^ size) * 0xC2B2AE3D27D4EB4Full;
-        return size_t(mixed >> 32) & (slots - 1);
-    }
-};
-
 // The shared names this thread met, by a hash of their words (a load alternates among a
 // handful of types: nearly every proxy finds its name here, without the lock).
 struct RecentTypeName {
-    TypeNameWords words;
+    NameWords words;
     const std::string* name = nullptr;
 };
 constexpr size_t kRecentTypeNames = 16;
@@ -84,9 +49,9 @@ thread_local RecentTypeName t_recentTypeNames[kRecentTypeNames];
 // The shared copy of `type`, or null when the shared names are full.
 const std::string* sharedTypeName(std::string_view type)
 {
-    const TypeNameWords words(type);
+    const NameWords words(type);
     RecentTypeName& recent = t_recentTypeNames[words.slot(kRecentTypeNames)];
-    if (recent.name && recent.words == words && (type.size() <= 16 || *recent.name == type))
+    if (recent.name && recent.words == words && (NameWords::wordsDecide(type.size()) || *recent.name == type))
         return recent.name;
     const std::string* name = nullptr;
     {
