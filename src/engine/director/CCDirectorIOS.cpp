@@ -156,6 +156,21 @@ void CCDirectorIOS::setViewHost(const Ref<EAGLViewHost>& host)
         setAnimationInterval(pausedAnimationInterval());
 }
 
+platform::GLSceneView* CCDirectorIOS::sceneView() const
+{
+    if (m_viewHost)
+        return &m_viewHost->sceneView();
+    if (!m_openGLView || m_openGLView.get() != m_sceneViewGLView)
+        return nullptr;
+    return m_sceneView.lock().get();
+}
+
+void CCDirectorIOS::setSceneView(platform::GLSceneView* view)
+{
+    m_sceneView = view ? Weak<platform::GLSceneView>(view) : Weak<platform::GLSceneView>();
+    m_sceneViewGLView = view ? m_openGLView.get() : nullptr;
+}
+
 double CCDirectorIOS::pausedAnimationInterval() const
 {
     return m_viewHost ? m_oldAnimationInterval : CCDirector::pausedAnimationInterval();

@@ -10,6 +10,10 @@
 
 class EAGLViewHost;
 
+namespace platform {
+class GLSceneView;
+}
+
 class CCDirectorIOS : public CCDirector {
 public:
     CCDirectorIOS();
@@ -57,6 +61,11 @@ public:
     // window, the scene drawn at its scene view's place, before it is presented.
     EAGLViewHost* viewHost() const { return m_viewHost.get(); }
     void setViewHost(const Ref<EAGLViewHost>& host);
+    // The view that shows the GL view and takes its touches: the host's, or before the
+    // GL view is hosted (its view not in a window yet, while a scene may already enter)
+    // the one named for the current GL view. None once the director takes another GL view.
+    platform::GLSceneView* sceneView() const;
+    void setSceneView(platform::GLSceneView* view);
     // A director whose frames carry a window of views keeps the frame rate while paused:
     // the views animate on (a popup fades in, a spinner turns) though the scene stands still.
     double pausedAnimationInterval() const override;
@@ -85,6 +94,8 @@ protected:
     Ref<EAGLViewHost> m_viewHost;
 
 private:
+    Weak<platform::GLSceneView> m_sceneView;
+    const EAGLView* m_sceneViewGLView = nullptr; // the GL view it was named for
     EAGLView* frameTarget() const;
     // Binds the target's framebuffer, clears, draws and presents; with `runsAfterDraw`
     // the after-draw work runs before the present (a frame put off has run it already).

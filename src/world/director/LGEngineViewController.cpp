@@ -73,6 +73,8 @@ void LGEngineViewController::loadView()
     m_sceneView = makeRef<platform::GLSceneView>(bounds);
     m_sceneView->setAutoresizingMask(
         platform::ViewAutoresizingFlexibleWidth | platform::ViewAutoresizingFlexibleHeight);
+    // The scene takes every finger: the world's pinch on this view needs two.
+    m_sceneView->setMultipleTouchEnabled(true);
     view->addSubview(*m_sceneView);
     setView(view.get());
 }
@@ -117,6 +119,9 @@ void LGEngineViewController::viewWillAppear(bool animated)
             worldDirector->doAfterNextDrawScene([glView] { glView->becomeRenderTarget(); });
         }
         director->setOpenGLView(m_glView);
+        // The scene may enter before the view joins its window and is hosted: what it
+        // puts on the GL view's view (the world's pinch, say) goes on this one.
+        director->setSceneView(m_sceneView.get());
         director->reshapeProjection(m_viewFrame.size);
         hostInWindow(*director);
     }
@@ -173,6 +178,8 @@ void LGEngineViewController::viewDidDisappear(bool animated)
         return;
     if (EAGLViewHost* host = director->viewHost(); host && &host->sceneView() == m_sceneView.get())
         director->setViewHost(nullptr);
+    if (director->sceneView() == m_sceneView.get())
+        director->setSceneView(nullptr);
     m_windowGlView = nullptr;
     if (m_scene && director->runningScene() == m_scene.get())
         director->popScene();

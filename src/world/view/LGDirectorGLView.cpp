@@ -22,8 +22,8 @@ CGPoint lgDirectorEngineLocation(platform::Point p)
 
 platform::GLSceneView* LGDirectorGLView::sceneView()
 {
-    EAGLViewHost* host = lgDirectorViewHost();
-    return host ? &host->sceneView() : nullptr;
+    auto* director = dynamic_cast<CCDirectorIOS*>(CCDirector::currentDirector());
+    return director ? director->sceneView() : nullptr;
 }
 
 CGPoint LGDirectorGLView::locationOf(const platform::GestureRecognizer& recognizer)

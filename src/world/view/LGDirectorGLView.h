@@ -12,7 +12,8 @@
 
 class LGDirectorGLView {
 public:
-    // None when the running director has no view host.
+    // The view showing the director's GL view: the host's, or the one named for the GL
+    // view before it is hosted; none without either.
     static platform::GLSceneView* sceneView();
     // The recogniser's centroid, and one of its touches.
     static CGPoint locationOf(const platform::GestureRecognizer& recognizer);

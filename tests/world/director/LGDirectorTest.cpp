@@ -10,6 +10,7 @@
 #include "world/director/LGDirector.h"
 #include "world/director/LGViewController.h"
 #include "world/scene/LGScene.h"
+#include "world/view/LGScrollLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -272,6 +273,47 @@ TEST_F(World_Director, RotationFollowsWhetherTheGLViewTurnsWithThePlatform)
     EXPECT_EQ(screen->viewFrame(), CGRectMake(0, 0, 480, 320));
     EXPECT_EQ(scene->viewFrame(), CGRectMake(0, 0, 480, 320));
     world->stopSimulation();
+}
+
+// The game shows a screen before its view joins the window, and a frame may pass in
+// between: the world's scene enters then, and its pinch must still land on the screen's
+// GL view and get both fingers.
+TEST_F(World_Director, AWorldEnteredBeforeItsViewJoinsTheWindowZoomsWithTwoFingers)
+{
+    LGDirector& d = director();
+    Ref<LGWorld> world = worldtest::makeIsoWorld();
+    world->stopSimulation();
+    struct WorldScreen : LGViewController {
+        explicit WorldScreen(const Ref<LGWorld>& w) { setWorld(w); }
+    };
+    auto screen = makeRef<WorldScreen>(world);
+    screen->view();
+    screen->beginAppearanceTransition(true, false);
+    runRefreshes(2);
+    ASSERT_EQ(d.runningScene(), world->scene());
+    auto window = platform::Window::windowWithFrame(platform::Screen::mainScreen().landscapeBounds());
+    window->makeKeyAndVisible();
+    window->addSubview(*screen->view());
+    screen->endAppearanceTransition();
+    ASSERT_NE(d.viewHost(), nullptr);
+
+    using Phase = platform::TouchPhase;
+    auto fingers = [&](Phase phase, float left, float right) {
+        runRefreshes(1);
+        window->handleFingers({ { 1, phase, { left, 160 } }, { 2, phase, { right, 160 } } }, clock.now());
+    };
+    LGScrollLayer& scroll = *world->scene()->scrollLayer();
+    ASSERT_FLOAT_EQ(scroll.zoomScale(), 1.0f);
+    fingers(Phase::Began, 200, 280);
+    fingers(Phase::Moved, 170, 310);
+    fingers(Phase::Moved, 150, 330);
+    fingers(Phase::Ended, 150, 330);
+    // The pinch begins at 140 points apart and spreads to 180: 1.29, to even hundredths.
+    EXPECT_FLOAT_EQ(scroll.zoomScale(), 1.3f);
+
+    screen->beginAppearanceTransition(false, false);
+    screen->endAppearanceTransition();
+    window->setHidden(true);
 }
 
 // The process may end with the world's scene still on the director and the world
