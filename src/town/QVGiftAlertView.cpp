@@ -45,9 +45,12 @@ void QVGiftAlertView::oneTimeSetup()
     m_didOneTimeSetup = true;
     setBackgroundColor(clearColor());
     const Size size = bounds().size;
-    // The badge sits on the button's top right corner.
-    const float badge = std::min(size.width, size.height) * 0.45f;
-    m_giftView = makeRef<Button>(Rect { { 0, badge / 3 }, { size.width - badge / 3, size.height - badge / 3 } });
+    // The button is the whole view, which the layout makes the gift icon's size: the
+    // button draws its image at its own size, so a smaller button let the icon spill over
+    // its neighbours while only its middle took touches. The badge sits on the icon's
+    // top right corner, on the rim of its disc.
+    const float badge = std::min(size.width, size.height) * 0.4f;
+    m_giftView = makeRef<Button>(Rect { { 0, 0 }, size });
     m_giftView->setImage_forState(UIImage::assetImageNamed_useHdOnIPad("Icon_Gift", true), ControlStateNormal);
     addSubview(*m_giftView);
     m_badgeFrame = makeRef<LFrame>(Rect { { size.width - badge, 0 }, { badge, badge } });

@@ -6,6 +6,7 @@
 #include "model/definitions/LStringTable.h"
 #include "model/saved/QVBuildingModel.h"
 #include "town/QVEditModeViewController.h"
+#include "town/QVGiftAlertView.h"
 #include "town/QVIsoViewController.h"
 #include "town/QVPlaceholderScreenViewController.h"
 #include "town/objects/QVBuildingIsoObject.h"
@@ -452,5 +453,54 @@ TEST_F(Town_Screen, EveryOpenedToolBarOptionTakesATouchAtItsMiddle)
         }
     }
     LStringTable::setSharedStrings({});
+    platform::DeviceProfile::reset();
+}
+
+// The gift alert stands beside the menu button on its cloud, clear of it and of the opened
+// tool bars' options, on the phone and the tablet: it overlapped the menu button's corner,
+// on the tablet by half the alert, so the gift covered the menu and took the touches meant
+// for it. Its button is the gift icon's size (the icon of the friends option) so that the
+// whole drawn gift takes a touch, with the badge on its corner.
+TEST_F(Town_Screen, TheGiftAlertStandsClearOfTheMenuButtonAndTheOpenedOptions)
+{
+    platform::ManualClock clock { 100 };
+    platform::Clock::ScopedOverride useClock { clock };
+    for (const bool tablet : { false, true }) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        town->dispose();
+        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
+        town = makeRef<QVTownViewController>();
+        ASSERT_NE(town->view(), nullptr);
+        platform::View& root = *town->view();
+        auto* alert = dynamic_cast<QVGiftAlertView*>(town->giftAlertView());
+        ASSERT_TRUE(alert && alert->giftView() && alert->badgeFrame() && town->menuButtonFrame());
+        auto inRoot = [&root](platform::View& view) { return view.convertRect_toView(view.bounds(), &root); };
+        auto within = [](const platform::Rect& inner, const platform::Rect& outer) {
+            return inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() && inner.minY() >= outer.minY()
+                && inner.maxY() <= outer.maxY();
+        };
+        const platform::Rect gift = inRoot(*alert), menu = inRoot(*town->menuButtonFrame());
+        EXPECT_FALSE(gift.intersects(menu))
+            << "the gift at " << gift.minX() << ", " << gift.minY() << " (" << gift.size.width << " x "
+            << gift.size.height << ") covers the menu button at " << menu.minX() << ", " << menu.minY();
+        EXPECT_TRUE(within(gift, root.bounds())) << "off the screen";
+        EXPECT_TRUE(within(alert->frame(), alert->superview()->bounds())) << "out of its container's touches";
+
+        ASSERT_TRUE(town->giftingButtonView() && town->giftingButtonView()->buttonFrame());
+        const platform::Size icon = town->giftingButtonView()->buttonFrame()->frame().size;
+        const platform::Rect button = inRoot(*alert->giftView()), badge = inRoot(*alert->badgeFrame());
+        EXPECT_GE(button.size.width, icon.width);
+        EXPECT_GE(button.size.height, icon.height);
+        EXPECT_TRUE(within(badge, button)) << "the badge sits on the gift's corner";
+        EXPECT_EQ(badge.maxX(), button.maxX());
+        EXPECT_EQ(badge.minY(), button.minY());
+
+        town->menuButtonOutlet()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+        platform::RunLoop::main().runUntilDate(clock.now() + 3);
+        ASSERT_EQ(town->toolBarState(), 0);
+        for (QVToolBarMenuOptionView* option :
+            { town->storeButtonView(), town->giftingButtonView(), town->editButtonView(), town->settingsButtonView() })
+            EXPECT_FALSE(inRoot(*option).intersects(gift)) << "an opened option covers the gift";
+    }
     platform::DeviceProfile::reset();
 }

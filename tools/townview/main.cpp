@@ -17,6 +17,8 @@
 //   done           the done button leaves edit mode
 //   roads          three roads bought one after another from the store join up
 //   grant          a grant-reward event drops its loot in the town
+//   gifts          (not in the built-in script) the intro is complete and two friends'
+//                  gifts wait: the gift alert shows its button and badge by the menu
 //
 // It prints each state's exit and entry, the HUD mask and pause changes, and what each
 // step did.
@@ -39,8 +41,10 @@
 #include "model/events/QVGameNotifications.h"
 #include "model/events/QVGrantRewardNotificationData.h"
 #include "model/saved/QVBuildingModel.h"
+#include "model/saved/QVPlayerGiftTracker.h"
 #include "model/saved/QVPlayerModel.h"
 #include "model/saved/QVTownModel.h"
+#include "network/LMessage.h"
 #include "network/resources/LResourceCache.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CommandLine.h"
@@ -56,6 +60,7 @@
 #include "platform/ui/Window.h"
 #include "store/catalogue/LStore.h"
 #include "store/catalogue/LStoreItem.h"
+#include "town/QVGiftAlertView.h"
 #include "town/QVIsoViewController.h"
 #include "town/QVPlaceholderScreenViewController.h"
 #include "town/QVTownViewController.h"
@@ -320,7 +325,8 @@ private:
             { "close-focus", &Probe::closeFocus }, { "open-toolbar", &Probe::openToolbar }, { "edit", &Probe::edit },
             { "pick-tree", &Probe::pickTree }, { "drag-edge", &Probe::dragEdge }, { "deselect", &Probe::deselect },
             { "turn", &Probe::turn }, { "sell-tree", &Probe::sellTree }, { "sell-confirm", &Probe::sellConfirm },
-            { "done", &Probe::done }, { "roads", &Probe::roads }, { "grant", &Probe::grant } };
+            { "done", &Probe::done }, { "roads", &Probe::roads }, { "grant", &Probe::grant },
+            { "gifts", &Probe::gifts } };
         return table;
     }
 
@@ -547,6 +553,32 @@ private:
         QVGameNotifications::notifyGrantReward(data);
         if (LLootLayer* loot = m_town.isoViewController()->lootLayer())
             say(platform::stringWithFormat("loot layer holds %zu items", loot->loot().size()));
+    }
+
+    void gifts()
+    {
+        Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
+        Ref<QVPlayerGiftTracker> tracker = QVPlayerGiftTracker::giftTracker();
+        auto* alert = dynamic_cast<QVGiftAlertView*>(m_town.giftAlertView());
+        if (!player || !tracker || !alert)
+            return say("no player, gift tracker or gift alert");
+        player->startTutorialForKey(QVPlayerModel::kIntroTutorialId);
+        player->completeCurrentTutorial();
+        const std::pair<int64_t, const char*> senders[] = { { 77, "Mira" }, { 78, "Tobin" } };
+        for (const auto& [from, alias] : senders) {
+            Ref<LMessage> gift = makeRef<LMessage>();
+            gift->initWithDict(platform::Value::dictionary({ { "id", 9000 + from }, { "fromUserId", from },
+                { "toUserId", 1 }, { "messageType", "GrantFriendGift" },
+                { "body",
+                    platform::stringWithFormat(
+                        R"({"als":"%@","uid":%lld,"rwd":"reward_gift"})", alias, (long long)from) } }));
+            tracker->cachePendingGift(*gift);
+        }
+        alert->refreshAlertView();
+        const platform::Rect shown = alert->convertRect_toView(alert->bounds(), nullptr);
+        say(platform::stringWithFormat("gift alert %@, badge \"%@\", at %.0f,%.0f %.0f x %.0f",
+            alert->giftView()->isHidden() ? "hidden" : "shown", alert->badgeFrame()->text(), double(shown.minX()),
+            double(shown.minY()), double(shown.size.width), double(shown.size.height)));
     }
 
     platform::ManualClock& m_clock;

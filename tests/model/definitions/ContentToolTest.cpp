@@ -2,6 +2,10 @@
 
 #include "support/ShellCommand.h"
 
+#include "core/expression/LXDataSource.h"
+#include "core/expression/LXExpression.h"
+#include "model/saved/QVPlayerModel.h"
+
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Image.h"
@@ -189,6 +193,27 @@ TEST(Definitions_ContentTool, TheStoreNamesTheHardCurrencyAsTheGameDoes)
         EXPECT_NE(shown.find(name), std::string::npos) << key << ": " << shown;
         EXPECT_EQ(shown.find("gem"), std::string::npos) << key << ": " << shown;
     }
+}
+
+// The welcome message invites the player to the pets in the store at every start-up until
+// the player follows it there: it showed for ever, still asking the player to meet Mo after
+// Mo had moved in through it.
+TEST(Definitions_ContentTool, TheWelcomeMessageShowsUntilThePlayerFollowsItToThePets)
+{
+    const SamplePack& pack = samplePack();
+    ASSERT_EQ(pack.status, 0) << pack.output;
+    const platform::Value welcome = packedDefinition(pack, "LDirectMessageDef", "dm_welcome");
+    ASSERT_EQ(welcome["action"].stringValue(), "qv.store.pets");
+    Ref<LXExpression> visible
+        = LXExpression::expressionWithExpressionString(welcome["visibility_expression"].stringValue());
+    ASSERT_TRUE(visible);
+    Ref<QVPlayerModel> player = makeRef<QVPlayerModel>();
+    EXPECT_TRUE(visible->boolValueWithDefault_dataSource(false, LXDataSource(player))) << "a new player";
+    player->viewedDirectMessage("dm_welcome");
+    player->viewedDirectMessage("dm_welcome");
+    EXPECT_TRUE(visible->boolValueWithDefault_dataSource(false, LXDataSource(player))) << "closed twice";
+    player->clickedDirectMessageAction("dm_welcome");
+    EXPECT_FALSE(visible->boolValueWithDefault_dataSource(true, LXDataSource(player))) << "followed to the store";
 }
 
 // The hard currency looks the same wherever the player meets it: the money bar's carrot, its
