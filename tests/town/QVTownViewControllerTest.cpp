@@ -47,6 +47,14 @@ platform::Value hostedArguments(QVTownViewController& town)
     return screen ? screen->arguments() : platform::Value();
 }
 
+// A new town screen on the given device in place of `town`.
+void showTownOn(Ref<QVTownViewController>& town, bool tablet)
+{
+    town->dispose();
+    platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
+    town = makeRef<QVTownViewController>();
+}
+
 } // namespace
 
 TEST_F(Town_Screen, ASwitchShowsAndHidesTheHUDAndPausesBeforeTheOldStateLeavesAndTheNewOneEnters)
@@ -409,9 +417,7 @@ TEST_F(Town_Screen, EveryOpenedToolBarOptionTakesATouchAtItsMiddle)
     for (const bool tablet : { false, true }) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");
         // A town of the device, its options named in the sample strings.
-        town->dispose();
-        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
-        town = makeRef<QVTownViewController>();
+        showTownOn(town, tablet);
         ASSERT_NE(town->view(), nullptr);
         town->menuButtonOutlet()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
         platform::RunLoop::main().runUntilDate(clock.now() + 3);
@@ -467,9 +473,7 @@ TEST_F(Town_Screen, TheGiftAlertStandsClearOfTheMenuButtonAndTheOpenedOptions)
     platform::Clock::ScopedOverride useClock { clock };
     for (const bool tablet : { false, true }) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");
-        town->dispose();
-        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
-        town = makeRef<QVTownViewController>();
+        showTownOn(town, tablet);
         ASSERT_NE(town->view(), nullptr);
         platform::View& root = *town->view();
         auto* alert = dynamic_cast<QVGiftAlertView*>(town->giftAlertView());
