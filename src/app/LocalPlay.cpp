@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
+#include "platform/services/PaymentQueue.h"
 
 #include <cerrno>
 #include <chrono>
@@ -11,8 +12,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -93,7 +94,13 @@ platform::Expected<bool> LocalPlay::start()
     std::string folder = localServerFolder();
     std::string database = platform::Paths::join(folder, "server.db");
     std::string log = platform::Paths::join(folder, "server.log");
-    std::vector<std::string> arguments = { program, "--port", "0", "--db", database, "--exit-with-parent" };
+    // The server verifies purchase receipts with the public half of the store stand-in's own
+    // key; only the stand-in reads the private half, from its file under the device folder.
+    platform::Expected<std::string> receiptKey = platform::PaymentQueue::receiptPublicKeyPath();
+    if (!receiptKey)
+        return localPlayError("the store's receipt key cannot be made: " + receiptKey.error().localizedDescription());
+    std::vector<std::string> arguments = { program, "--port", "0", "--db", database, "--log-file", log, "--receipt-key",
+        *receiptKey, "--exit-with-parent" };
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -102,19 +109,37 @@ platform::Expected<bool> LocalPlay::start()
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
         return localPlayError(std::string("the local game server cannot be started: pipe: ") + std::strerror(errno));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    int rc = ::posix_spawn(&m_server, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-    int out = pipeEnds[0];
-    if (rc != 0) {
-        m_server = -1;
-        ::close(out);
-        return localPlayError("the local game server " + program + " cannot be run: " + std::strerror(rc));
+    int logDescriptor = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (logDescriptor < 0) {
+        int openErrno = errno;
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        return localPlayError("the local game server's log " + log + " cannot be opened: " + std::strerror(openErrno));
     }
+    // The server must end with the game from its first instruction on, however early the
+    // game is killed: the kernel sends it SIGTERM when this thread (the main thread, which
+    // lives as long as the game) ends. A game already gone before that was set is seen by
+    // the changed parent.
+    const pid_t game = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != game)
+            ::_exit(127);
+        if (::dup2(pipeEnds[1], STDOUT_FILENO) < 0 || ::dup2(logDescriptor, STDERR_FILENO) < 0)
+            ::_exit(127);
+        ::execve(program.c_str(), argv.data(), environ);
+        ::_exit(127);
+    }
+    int forkErrno = errno;
+    ::close(pipeEnds[1]);
+    ::close(logDescriptor);
+    int out = pipeEnds[0];
+    if (child < 0) {
+        ::close(out);
+        return localPlayError("the local game server " + program + " cannot be run: " + std::strerror(forkErrno));
+    }
+    m_server = child;
 
     // The first line is the address; the server prints nothing else there.
     std::string line;

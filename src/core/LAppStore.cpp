@@ -65,11 +65,22 @@ void LAppStore::requestProducts(const std::set<std::string>& identifiers)
     announcePendingProducts();
     ++m_requestCount;
     Weak<LAppStore> self(this);
-    platform::PaymentQueue::shared()->requestProducts(std::vector<std::string>(identifiers.begin(), identifiers.end()),
+    platform::PaymentQueue::shared()->requestProducts(
+        std::vector<std::string>(identifiers.begin(), identifiers.end()),
         [self](std::vector<platform::StoreProduct> products, std::vector<std::string> invalid) {
             if (Ref<LAppStore> store = self.lock())
                 store->productsAnswered(products, invalid);
+        },
+        [self](const platform::Error& error) {
+            if (Ref<LAppStore> store = self.lock())
+                store->productsFailed(error);
         });
+}
+
+void LAppStore::productsFailed(const platform::Error& error)
+{
+    --m_requestCount;
+    LLOG_ERROR(kAppStoreLogGroup, "App Store product request failure: %@", error.localizedDescription());
 }
 
 void LAppStore::productsAnswered(
@@ -156,6 +167,7 @@ void LAppStore::transactionsUpdated(const std::vector<platform::StoreTransaction
                 delegate->appStore_willPurchase(*this, transaction);
             break;
         case platform::StoreTransaction::State::Purchased:
+        case platform::StoreTransaction::State::Restored:
             if (delegate)
                 delegate->appStore_didPurchase(*this, transaction);
             break;

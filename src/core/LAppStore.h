@@ -3,8 +3,9 @@
 // The in-app purchase wrapper over the device's payment queue: it asks for products
 // and caches them by identifier (the first answer for an identifier is kept; an
 // identifier answered invalid is dropped), starts payments, and, while it has a
-// delegate, observes the payment queue and reports each transaction to it. A failed
-// transaction is finished here whatever the delegate does. One shared instance; the
+// delegate, observes the payment queue and reports each transaction to it (a restored
+// one as a purchased one). A failed transaction is finished here whatever the delegate
+// does. A failed product request is logged and dropped; its identifiers stay pending. One shared instance; the
 // delegate is not owned (it clears itself when it goes away).
 //
 //   LAppStore::sharedStore()->requestProducts({ "org.example.quillvale.currency.gems_small" });
@@ -73,6 +74,7 @@ public:
 
 private:
     void productsAnswered(const std::vector<platform::StoreProduct>& products, const std::vector<std::string>& invalid);
+    void productsFailed(const platform::Error& error);
     void transactionsUpdated(const std::vector<platform::StoreTransaction>& transactions);
     void transactionsRemoved(const std::vector<platform::StoreTransaction>& transactions);
     void announcePendingProducts();

@@ -8,12 +8,21 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
+#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -143,6 +152,68 @@ TEST(App_LocalPlay, WithoutAServerSettingTheGameRunsItsOwnServerAndStopsItOnExit
     output = quillvaleIn(home.path(), "--headless --until 0.5", &status, "http://127.0.0.1:9/");
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output.find(prefix), std::string::npos) << "QUILLVALE_SERVER_URL names another server";
+}
+
+// The processes whose command line names the file (a local server by its store).
+std::vector<pid_t> processesNaming(const std::string& file)
+{
+    std::vector<pid_t> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::string argument;
+        while (std::getline(in, argument, '\0')) {
+            if (argument == file) {
+                found.push_back(pid_t(std::stoi(name)));
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+TEST(App_LocalPlay, AGameKilledWhileStartingLeavesNoServerBehind)
+{
+    for (int tenths = 1; tenths <= 5; ++tenths) {
+        SCOPED_TRACE("killed after 0." + std::to_string(tenths) + " s");
+        testsupport::TemporaryFolder home("local-play-kill");
+        const std::string database = (home.path() / "Library" / "LocalServer" / "server.db").string();
+        std::vector<std::string> environment { "QUILLVALE_HOME=" + home.string() };
+        for (char** variable = environ; *variable; ++variable) {
+            std::string_view text(*variable);
+            if (!text.starts_with("QUILLVALE_HOME=") && !text.starts_with("QUILLVALE_SERVER_URL="))
+                environment.emplace_back(text);
+        }
+        std::vector<std::string> arguments { QV_APP_BIN, "--headless", "--until", "30" };
+        std::vector<char*> argv, envp;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        for (std::string& variable : environment)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t game = -1;
+        ASSERT_EQ(::posix_spawn(&game, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 * tenths));
+        ::kill(game, SIGKILL);
+        ::waitpid(game, nullptr, 0);
+
+        std::vector<pid_t> left = processesNaming(database);
+        for (int waited = 0; !left.empty() && waited < 100; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            left = processesNaming(database);
+        }
+        EXPECT_TRUE(left.empty()) << left.size() << " server(s) still running";
+        for (pid_t server : left)
+            ::kill(server, SIGKILL);
+    }
 }
 
 TEST(App_LocalPlay, ASecondGameOnTheSameDataRootIsRefused)

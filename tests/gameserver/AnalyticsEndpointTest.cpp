@@ -53,5 +53,21 @@ TEST(GameServer_Analytics, BodiesThatAreNotBatchesOfEventObjectsAreRefusedAndSto
     EXPECT_EQ(endpoint.events(10).size(), 0u);
 }
 
+TEST(GameServer_Analytics, OnlyTheNewestEventsAreKept)
+{
+    ServerFlags flags;
+    AnalyticsEndpoint endpoint("", flags, 10);
+    for (int batch = 0; batch < 4; ++batch) {
+        platform::Value events = platform::Value::array();
+        for (int i = 0; i < 4; ++i)
+            events.append(platform::Value::dictionary({ { "seq", batch * 4 + i } }));
+        ASSERT_EQ(post(endpoint, platform::toJSON(platform::Value::dictionary({ { "event", events } }))).status, 200);
+    }
+    platform::Value stored = endpoint.events(100);
+    ASSERT_EQ(stored.size(), 10u);
+    EXPECT_EQ(stored[0]["event"]["seq"], platform::Value(6));
+    EXPECT_EQ(stored[9]["event"]["seq"], platform::Value(15));
+}
+
 } // namespace
 } // namespace gameserver

@@ -4,6 +4,8 @@
 
 #include "GameServerFixture.h"
 
+#include "support/TemporaryFolder.h"
+
 #include "gameserver/GameHttpServer.h"
 
 #include "support/ShellCommand.h"
@@ -376,6 +378,53 @@ TEST_F(GameServer_Limits, OversizedBodiesAreRefusedBeforeTheyAreRead)
     }
 }
 
+// The peak resident memory of a process, in bytes (0 when it cannot be read).
+uint64_t peakMemoryOf(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:"))
+            return std::stoull(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+TEST_F(GameServer_Limits, AChunkedBodyIsCountedAsItArrivesAndRefusedAtTheLimit)
+{
+    const std::string head = "Host: 127.0.0.1\r\nX-Lorvex-App: QVL\r\nContent-Type: application/json\r\n"
+                             "Transfer-Encoding: chunked\r\n\r\n";
+    // Within the limit, in pieces: read whole, as if it had come with its length.
+    {
+        RawConnection connection(m_server.port());
+        ASSERT_TRUE(connection.connected());
+        ASSERT_TRUE(connection.send("POST /test/echo HTTP/1.1\r\n" + head
+            + "4;note=x\r\n{\"a\"\r\n5\r\n:\"bc\"\r\n1\r\n}\r\n0\r\nX-Trailer: t\r\n\r\n"));
+        std::vector<RawConnection::Reply> replies = connection.awaitReplies(1, 5000);
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0].status, 200) << replies[0].body;
+        EXPECT_EQ(parse(replies[0].body)["echo"]["a"].stringValue(), "bc") << replies[0].body;
+    }
+
+    // 300 MiB to the unauthenticated login: refused once the limit is passed, without the
+    // server ever holding it.
+    const uint64_t before = peakMemoryOf(m_server.pid());
+    ASSERT_GT(before, 0u);
+    RawConnection connection(m_server.port());
+    ASSERT_TRUE(connection.connected());
+    ASSERT_TRUE(connection.send("POST /user/login HTTP/1.1\r\n" + head));
+    connection.boundSends(256 * 1024, 30);
+    const std::string chunk = "100000\r\n" + std::string(1 << 20, ' ') + "\r\n";
+    size_t sent = 0;
+    while (sent < 300 && connection.send(chunk))
+        ++sent;
+    std::vector<RawConnection::Reply> replies = connection.awaitReplies(1, 10000);
+    ASSERT_EQ(replies.size(), 1u) << sent << " MiB sent";
+    EXPECT_EQ(parse(replies[0].body)["errorCode"].stringValue(), "VALIDATION_ERROR") << replies[0].body;
+    EXPECT_NE(replies[0].body.find("too large"), std::string::npos) << replies[0].body;
+    EXPECT_LT(peakMemoryOf(m_server.pid()) - before, uint64_t(64) << 20) << sent << " MiB sent";
+}
+
 // An HTTP library writes the body on while the refusal is under way, and reads it
 // only later: the rest of the body is still taken, and the connection ends in order
 // after the reply instead of in a reset that would fail the client's writing.
@@ -611,6 +660,28 @@ TEST_F(GameServer_Limits, AValueRefusedForItsDepthSaysSo)
     EXPECT_EQ(message.find("MiB"), std::string::npos) << message;
 }
 
+TEST(GameServer_Log, ALogFileIsBoundedToTwoFilesOfItsSize)
+{
+    testsupport::TemporaryFolder folder("server-log");
+    const std::string log = (folder.path() / "server.log").string();
+    constexpr uint64_t kLimit = 4096;
+    GameServerProcess server(GameServerProcess::Options {
+        .extraArguments = { "--log-file", log, "--log-max-bytes", std::to_string(kLimit) } });
+    ASSERT_TRUE(server.start()) << server.error();
+    httplib::Client client("127.0.0.1", server.port());
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(client.Get("/res/no-such-file-" + std::to_string(i)));
+    const std::string newest = "no-such-file-199";
+    ASSERT_TRUE(server.stop());
+    // Both files within the limit and one line; nothing else kept.
+    for (const std::string& path : { log, log + ".1" })
+        EXPECT_LE(std::filesystem::file_size(path), kLimit + 200) << path;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
+    std::ifstream current(log);
+    std::string text((std::istreambuf_iterator<char>(current)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(newest), std::string::npos) << "the newest lines are in the file itself";
+}
+
 TEST(GameServer_CommandLine, HelpVersionUsageErrorsAndFailures)
 {
     using testsupport::runShellCommand;
@@ -637,6 +708,9 @@ TEST(GameServer_CommandLine, HelpVersionUsageErrorsAndFailures)
         { "negative release code", "--min-release-code -1", 2, "", "--min-release-code" },
         { "missing content folder", "--content /nonexistent/quillvale", 1, "", "/nonexistent/quillvale" },
         { "unreadable key file", "--signing-key-file /nonexistent/key", 1, "", "/nonexistent/key" },
+        { "unreadable receipt key", "--receipt-key /nonexistent/receipt.pem", 1, "", "/nonexistent/receipt.pem" },
+        { "receipt key not a key", "--receipt-key /etc/passwd", 1, "", "not an Ed25519 public key" },
+        { "log file in no folder", "--log-file /nonexistent/server.log", 1, "", "/nonexistent/server.log" },
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

@@ -4,28 +4,79 @@
 
 #include "GameServerFixture.h"
 
+#include "platform/crypto/Signature.h"
+#include "platform/foundation/FileUtil.h"
+
 #include <cmath>
+#include <filesystem>
 
 using namespace gameserver_test;
 
 namespace {
 
-// A receipt as the store stand-in writes it, signed here with the development key.
-std::string receiptFor(const std::string& transaction, const std::string& product,
-    const std::string& key = kDevelopmentKey, long long date = 1700000000)
+// Store keys made here: the store's own (whose public half the server is given) and
+// another one.
+const platform::Ed25519KeyPair& storeKey()
 {
-    std::string message = transaction + "&" + product + "&" + std::to_string(date);
-    std::string signature
-        = platform::hexString(platform::hmacSHA1Digest(platform::bytesOf(key), platform::bytesOf(message)));
+    static const platform::Ed25519KeyPair key = platform::generateEd25519KeyPair().value();
+    return key;
+}
+const platform::Ed25519KeyPair& otherKey()
+{
+    static const platform::Ed25519KeyPair key = platform::generateEd25519KeyPair().value();
+    return key;
+}
+
+std::string receiptDocument(
+    const std::string& transaction, const std::string& product, long long date, const std::string& signature)
+{
     platform::Value document = platform::Value::dictionary({ { "transaction_id", transaction },
         { "product_id", product }, { "purchase_date", date }, { "signature", signature } });
     return NSData::encodeBase64(platform::bytesOf(platform::toJSON(document)));
 }
 
+// A receipt as the store stand-in writes it: its fields, each with its length, signed
+// with the store's Ed25519 key.
+std::string receiptFor(const std::string& transaction, const std::string& product,
+    const platform::Ed25519KeyPair& key = storeKey(), long long date = 1700000000)
+{
+    std::string message;
+    for (const std::string& field : { transaction, product, std::to_string(date) })
+        message += std::to_string(field.size()) + ":" + field + "&";
+    std::vector<uint8_t> signature = platform::ed25519Sign(key.privateKeyPEM, platform::bytesOf(message)).value();
+    return receiptDocument(transaction, product, date, NSData::encodeBase64(signature));
+}
+
+// A receipt as receipts were signed before the store had a key of its own: with the
+// request-signing key every client holds.
+std::string receiptSignedWithTheClientsKey(const std::string& transaction, const std::string& product)
+{
+    const long long date = 1700000000;
+    std::string message = transaction + "&" + product + "&" + std::to_string(date);
+    return receiptDocument(transaction, product, date,
+        platform::hexString(platform::hmacSHA1Digest(platform::bytesOf(kDevelopmentKey), platform::bytesOf(message))));
+}
+
+std::string signatureOf(const std::string& receipt)
+{
+    std::vector<uint8_t> bytes = NSData::decodeBase64(receipt);
+    return parse(std::string(bytes.begin(), bytes.end()))["signature"].stringValue();
+}
+
+GameServerProcess::Options serverWithTheStoreKey()
+{
+    static const std::string path = [] {
+        std::string file = std::filesystem::temp_directory_path() / "store-receipt-key.pub.pem";
+        EXPECT_TRUE(platform::writeFileAtomically(file, storeKey().publicKeyPEM));
+        return file;
+    }();
+    return GameServerProcess::Options { .extraArguments = { "--receipt-key", path }, .testControl = true };
+}
+
 class GameServerPurchasesPlaces : public GameServerFixture {
 protected:
     GameServerPurchasesPlaces()
-        : GameServerFixture(GameServerProcess::Options { .testControl = true })
+        : GameServerFixture(serverWithTheStoreKey())
     {
     }
 
@@ -80,7 +131,10 @@ TEST_F(GameServerPurchasesPlaces, AStoreTransactionIsDepositedOnceAndAlwaysAnswe
     for (const Case& row : {
              Case { "another game's product", receiptFor("1000000003", "com.other.game.currency.gems") },
              Case { "the prefix without its dot", receiptFor("1000000004", "org.example.quillvalex.currency.x") },
-             Case { "signed with another key", receiptFor("1000000005", pack, "not-the-server-key-1") },
+             Case { "signed with another key", receiptFor("1000000005", pack, otherKey()) },
+             Case { "signed with the client's key", receiptSignedWithTheClientsKey("1000000006", pack) },
+             Case { "another transaction's signature",
+                 receiptDocument("1000000007", pack, 1700000000, signatureOf(receiptFor("1000000008", pack))) },
              Case { "not Base64", "%%%not base64%%%" },
              Case { "Base64 of no JSON", NSData::encodeBase64(platform::bytesOf(std::string("hello"))) },
          })
@@ -99,6 +153,12 @@ TEST_F(GameServerPurchasesPlaces, AStoreTransactionIsDepositedOnceAndAlwaysAnswe
     int status = 0;
     platform::Value refused = call("currency/deposit", platform::Value::dictionary({ { "receipt", 5 } }), &status);
     EXPECT_EQ(refused["errorCode"].stringValue(), "VALIDATION_ERROR") << platform::toJSON(refused);
+
+    // A receipt far too large is refused for its size, not for a signature never read.
+    refused = call("currency/deposit",
+        platform::Value::dictionary({ { "receipt", std::string(3 << 20, 'A') }, { "source", "APL" } }), &status);
+    EXPECT_EQ(refused["errorCode"].stringValue(), "VALIDATION_ERROR");
+    EXPECT_NE(refused["message"].stringValue().find("too large"), std::string::npos) << platform::toJSON(refused);
 }
 
 TEST_F(GameServerPurchasesPlaces, ASearchAnswersTheNearestPlacesAndMakesUpPlacesWhereThereAreNone)

@@ -93,6 +93,12 @@ using Outcome = testsupport::Outcome;
 
 class NetworkServerFixture : public ::testing::Test {
 protected:
+    NetworkServerFixture() = default;
+    explicit NetworkServerFixture(GameServerProcess::Options options)
+        : m_server(std::move(options))
+    {
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(m_server.start()) << m_server.error();

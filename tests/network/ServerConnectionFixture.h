@@ -134,6 +134,8 @@ inline void RecordingServices::registerSeams()
 // What one login call ended in.
 class ServerConnectionFixture : public NetworkServerFixture {
 protected:
+    using NetworkServerFixture::NetworkServerFixture;
+
     void SetUp() override
     {
         NetworkServerFixture::SetUp();

@@ -20,6 +20,16 @@
 #include "platform/services/StandInFiles.h"
 #include "store/catalogue/LStoreCurrencyPack.h"
 
+#include "support/LogLines.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryFolder.h"
+
+#include "core/LLogger.h"
+#include "platform/foundation/Paths.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace network_test;
 
 namespace {
@@ -50,8 +60,22 @@ struct RecordingInterface final : QVPurchaseInterfaceServices {
     }
 };
 
+// The server verifies receipts with the public half of this device's store key, as the
+// game's own local server does.
+GameServerProcess::Options serverWithTheStoreKey()
+{
+    GameServerProcess::Options options;
+    options.extraArguments = { "--receipt-key", platform::PaymentQueue::receiptPublicKeyPath().value() };
+    return options;
+}
+
 class Store_AppStore : public ServerConnectionFixture {
 protected:
+    Store_AppStore()
+        : ServerConnectionFixture(serverWithTheStoreKey())
+    {
+    }
+
     void SetUp() override
     {
         ServerConnectionFixture::SetUp();
@@ -118,6 +142,23 @@ protected:
     static int32_t gemsOfPack()
     {
         return LStore::sharedStore()->currencyPackForAppStoreIdentifier(kGems)->hardCurrencyForQVPlayer(player());
+    }
+
+    // The next launch from the files as they are: a new device queue, the save file
+    // loaded, the model observing; until the queue is empty.
+    void relaunch()
+    {
+        LAppStore::sharedStore()->setDelegate(nullptr);
+        platform::Services::set<platform::PaymentQueue>(makeRef<platform::PaymentQueue>());
+        Ref<QVSaveGame> loaded = QVSaveGame::deserializeFromDisk(QVSaveGame::kSaveFileName);
+        ASSERT_TRUE(loaded);
+        QVSaveGame::setLocalSaveGame(loaded);
+        appStore().startObservingStore();
+        ASSERT_TRUE(settle());
+    }
+    static int64_t savedHardCash()
+    {
+        return QVSaveGame::deserializeFromDisk(QVSaveGame::kSaveFileName)->player()->hardCash();
     }
 
     // The string table's text of a key (the marked key while the table lacks it).
@@ -242,6 +283,169 @@ TEST_F(Store_AppStore, EndingTheProcessAtAnyStepCreditsThePurchaseOnce)
         EXPECT_TRUE(appStore().pendingTransactions().empty()) << "ended after " << at;
         EXPECT_TRUE(appStore().verifiedTransactions().empty()) << "ended after " << at;
     }
+}
+
+// No file can grow while it lives, as on a full disk.
+class FullDisk {
+public:
+    FullDisk()
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit none = m_before;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~FullDisk()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit m_before {};
+    void (*m_signal)(int) = nullptr;
+};
+
+TEST_F(Store_AppStore, APurchaseWhoseSaveFailsStaysUnfinishedAndIsCreditedOnceAtTheNextStart)
+{
+    int32_t gems = gemsOfPack();
+    // The disk is full from the moment the purchase is applied until its save has failed.
+    std::optional<FullDisk> full;
+    std::vector<std::string> steps;
+    QVAppStore::setStepObserver([&](std::string_view step, const std::string&) {
+        steps.emplace_back(step);
+        if (step == "applied")
+            full.emplace();
+        else
+            full.reset();
+    });
+    buy(kGems);
+    ASSERT_TRUE(runUntil([&] { return !steps.empty() && !m_interface->showing; }));
+    drainMainLoop();
+    QVAppStore::setStepObserver({});
+    EXPECT_EQ(steps, (std::vector<std::string> { "applied", "not-saved" }));
+    std::vector<platform::StoreTransaction> open = platform::PaymentQueue::shared()->transactions();
+    ASSERT_EQ(open.size(), 1u) << "not finished without its save";
+    EXPECT_EQ(appStore().pendingTransactions().count(open.front().identifier), 1u);
+    EXPECT_EQ(savedHardCash(), 10);
+
+    // Ended before any later save: the next start credits it, once.
+    relaunch();
+    EXPECT_EQ(player().hardCash(), 10 + gems);
+    EXPECT_EQ(savedHardCash(), 10 + gems);
+    EXPECT_EQ(deposits(), 2u) << "the receipt was asked about again";
+    relaunch();
+    EXPECT_EQ(player().hardCash(), 10 + gems);
+    EXPECT_EQ(deposits(), 2u);
+}
+
+TEST_F(Store_AppStore, AFinishedTransactionPutBackIntoTheQueueIsNeverCreditedAgain)
+{
+    int32_t gems = gemsOfPack();
+    // The device's queue file while the transaction was still there, purchased.
+    std::optional<std::vector<uint8_t>> queueFile;
+    QVAppStore::setStepObserver([&](std::string_view step, const std::string&) {
+        if (step == "saved")
+            queueFile = platform::readFile(platform::standin::devicePath("payment-queue.json")).value();
+    });
+    buy(kGems);
+    ASSERT_TRUE(settle());
+    QVAppStore::setStepObserver({});
+    ASSERT_TRUE(queueFile);
+    ASSERT_EQ(player().hardCash(), 10 + gems);
+
+    for (int start = 1; start <= 3; ++start) {
+        ASSERT_TRUE(platform::writeFileAtomically(platform::standin::devicePath("payment-queue.json"), *queueFile));
+        relaunch();
+        EXPECT_EQ(player().hardCash(), 10 + gems) << "start " << start;
+        EXPECT_TRUE(platform::PaymentQueue::shared()->transactions().empty()) << "finished again, start " << start;
+    }
+    EXPECT_EQ(deposits(), 1u);
+}
+
+TEST_F(Store_AppStore, TheCreditedTransactionsAreBoundedAndOldSavesReadAsCreditingTheirRecords)
+{
+    auto load = [](const char* record) {
+        platform::Value tree = platform::parseJSON(record).value();
+        tree.set("__class__", "AppStore");
+        tree.set("__version__", 3);
+        return LPersistableObjectLoader::load(tree)->objectAs<QVAppStore>();
+    };
+    // Written before the credited list was kept: the pending and verified ones count.
+    Ref<QVAppStore> old = load(R"({"pnd": {"11": "p"}, "verf": ["12"]})");
+    ASSERT_TRUE(old);
+    EXPECT_TRUE(old->wasCredited("11"));
+    EXPECT_TRUE(old->wasCredited("12"));
+    EXPECT_FALSE(old->wasCredited("13"));
+
+    platform::Value many = platform::Value::array();
+    for (size_t i = 0; i < QVAppStore::kMaxCreditedTransactions + 20; ++i)
+        many.append(std::to_string(1000 + i));
+    Ref<QVAppStore> full = load(("{\"crd\": " + platform::toJSON(many) + "}").c_str());
+    ASSERT_TRUE(full);
+    EXPECT_FALSE(full->wasCredited("1000")) << "the oldest are forgotten first";
+    EXPECT_TRUE(full->wasCredited(std::to_string(1000 + QVAppStore::kMaxCreditedTransactions + 19)));
+    platform::Value saved = LPersistableObjectArchiver::persist(platform::Value(full));
+    ASSERT_EQ(saved["crd"].size(), QVAppStore::kMaxCreditedTransactions);
+    EXPECT_EQ(saved["crd"][0].stringValue(), "1020");
+}
+
+TEST_F(Store_AppStore, ARestoredTransactionIsCreditedAsAPurchasedOne)
+{
+    int32_t gems = gemsOfPack();
+    std::optional<std::string> queueFile;
+    QVAppStore::setStepObserver([&](std::string_view step, const std::string&) {
+        if (step == "applied")
+            queueFile = platform::readTextFile(platform::standin::devicePath("payment-queue.json")).value();
+    });
+    buy(kGems);
+    ASSERT_TRUE(settle());
+    QVAppStore::setStepObserver({});
+    ASSERT_TRUE(queueFile);
+
+    // Another game on this device, and the store gives the transaction back as restored.
+    newGameInUse();
+    platform::Value queue = platform::parseJSON(*queueFile).value();
+    platform::Value transaction = queue["transactions"][0];
+    ASSERT_EQ(transaction["state"].stringValue(), "purchased");
+    transaction.set("state", "restored");
+    queue.set("transactions", platform::Value::array({ transaction }));
+    ASSERT_TRUE(
+        platform::writeFileAtomically(platform::standin::devicePath("payment-queue.json"), platform::toJSON(queue)));
+    relaunch();
+    EXPECT_EQ(player().hardCash(), 10 + gems);
+    EXPECT_TRUE(platform::PaymentQueue::shared()->transactions().empty());
+}
+
+TEST_F(Store_AppStore, AFailedProductRequestIsLoggedAndLeavesItsProductsPending)
+{
+    // No product list on the device nor in the bundle: there is no store to ask.
+    testsupport::TemporaryFolder emptyBundle("bundle");
+    testsupport::ScopedEnvironment bundle("QUILLVALE_BUNDLE", emptyBundle.string());
+    platform::Paths::reset();
+    std::filesystem::remove(platform::standin::devicePath("products.json"));
+    Ref<LAppStore> store = LAppStore::sharedStore();
+    store->removeAllProducts();
+    testsupport::LogLines log;
+    LLogger::sharedLogger().addReporter_withName(log, "app-store-test");
+    store->requestProducts({ kCoins });
+    bool answered = runUntil([&] { return store->pendingProductRequestCount() == 0; });
+    LLogger::sharedLogger().removeReporterNamed("app-store-test");
+    platform::Paths::reset();
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(store->pendingProducts().contains(kCoins)) << "still pending";
+    EXPECT_FALSE(store->productForIdentifier(kCoins));
+    EXPECT_TRUE(log.mentions("App Store product request failure: Cannot connect to the store."));
+
+    // With the store back, the next request answers them.
+    ASSERT_TRUE(platform::writeFileAtomically(platform::standin::devicePath("products.json"),
+        std::string(R"([{"identifier": ")") + kCoins + R"(", "price": 0.99, "locale": "en_US"}])"));
+    store->requestProducts({ kCoins });
+    ASSERT_TRUE(runUntil([&] { return store->pendingProducts().empty(); }));
+    EXPECT_TRUE(store->productForIdentifier(kCoins));
 }
 
 TEST_F(Store_AppStore, ARefusedReceiptStaysUnfinishedAndIsOfferedAgainAtTheNextStart)

@@ -78,6 +78,47 @@ public:
     // A pipelined request may already wait in the buffer.
     bool hasBufferedInput() const { return m_readPosition < m_readBuffer.size(); }
 
+    // Puts bytes back in front of what is still to be read.
+    void unread(std::string bytes)
+    {
+        bytes.append(m_readBuffer, m_readPosition);
+        m_readBuffer = std::move(bytes);
+        m_readPosition = 0;
+    }
+
+    // Exactly `size` bytes appended to `out`; false when the peer stops first.
+    bool readExactly(size_t size, std::string& out)
+    {
+        char buffer[16384];
+        while (size > 0) {
+            ssize_t got = read(buffer, std::min(size, sizeof buffer));
+            if (got <= 0)
+                return false;
+            out.append(buffer, size_t(got));
+            size -= size_t(got);
+        }
+        return true;
+    }
+
+    // A line up to CRLF (not included); none when it is longer than `maxLength` or the
+    // peer stops first.
+    std::optional<std::string> readLine(size_t maxLength)
+    {
+        std::string line;
+        char c = 0;
+        while (line.size() <= maxLength) {
+            if (read(&c, 1) != 1)
+                return std::nullopt;
+            if (c == '\n') {
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                return line;
+            }
+            line.push_back(c);
+        }
+        return std::nullopt;
+    }
+
     bool is_readable() const override
     {
         if (hasBufferedInput())
@@ -214,6 +255,74 @@ private:
     bool m_inHeaderBlock = true;
     std::string m_headerBlock;
 };
+
+// A chunked request body, decoded as it arrives and counted against the path's limit,
+// so that a huge body is refused at the limit instead of being held whole first.
+enum class ChunkedBody { Read, TooLarge, Malformed };
+ChunkedBody readChunkedBody(ConnectionStream& stream, size_t limit, std::string& body)
+{
+    constexpr size_t kMaxLineBytes = 4096;
+    constexpr size_t kMaxTrailerLines = 100;
+    for (;;) {
+        std::optional<std::string> line = stream.readLine(kMaxLineBytes);
+        if (!line)
+            return ChunkedBody::Malformed;
+        std::string_view size(*line);
+        size = size.substr(0, size.find(';')); // chunk extensions are ignored
+        while (!size.empty() && (size.back() == ' ' || size.back() == '\t'))
+            size.remove_suffix(1);
+        uint64_t length = 0;
+        auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), length, 16);
+        if (size.empty() || error != std::errc() || end != size.data() + size.size())
+            return ChunkedBody::Malformed;
+        if (length == 0)
+            break;
+        if (length > limit - body.size())
+            return ChunkedBody::TooLarge;
+        std::string lineEnd;
+        if (!stream.readExactly(length, body) || !stream.readExactly(2, lineEnd) || lineEnd != "\r\n")
+            return ChunkedBody::Malformed;
+    }
+    for (size_t trailers = 0; trailers < kMaxTrailerLines; ++trailers) {
+        std::optional<std::string> line = stream.readLine(kMaxLineBytes);
+        if (!line)
+            return ChunkedBody::Malformed;
+        if (line->empty())
+            return ChunkedBody::Read;
+    }
+    return ChunkedBody::Malformed;
+}
+
+// A chunked body is read here, before the library would read it whole.
+void readChunkedRequestBody(
+    ConnectionStream& stream, httplib::Request& request, HttpConnection& connection, size_t limit)
+{
+    if (request.get_header_value("Transfer-Encoding").find("chunked") == std::string::npos
+        || connection.request().bodyTooLarge)
+        return;
+    // The client waits for this before it sends the body the reading below waits for.
+    if (::strcasecmp(request.get_header_value("Expect").c_str(), "100-continue") == 0) {
+        const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+        stream.write(interim.data(), interim.size());
+        request.headers.erase("Expect");
+    }
+    std::string body;
+    ChunkedBody read = readChunkedBody(stream, limit, body);
+    // The library then reads the decoded body as a body of known length; a refused one
+    // is announced as empty, its rest stays unread and the connection closes after the reply.
+    request.headers.erase("Transfer-Encoding");
+    request.headers.erase("Content-Length");
+    if (read == ChunkedBody::Read) {
+        request.headers.emplace("Content-Length", std::to_string(body.size()));
+        stream.unread(std::move(body));
+        return;
+    }
+    request.headers.emplace("Content-Length", "0");
+    if (read == ChunkedBody::TooLarge)
+        connection.request().bodyTooLarge = true;
+    else
+        connection.setCloseAfterReply();
+}
 
 bool isInternalHeader(const std::string& name)
 {
@@ -411,8 +520,8 @@ GameHttpServer::GameHttpServer(BodyLimit bodyLimit)
     // bookkeeping consistent with that announcement.
     set_keep_alive_max_count(kKeepAliveMaxCount);
     set_keep_alive_timeout(kKeepAliveTimeoutSeconds);
-    // Bodies with a length are refused before they are read (setUpRequest);
-    // this stops chunked ones.
+    // Bodies with a length are refused before they are read (setUpRequest), chunked
+    // ones as they arrive (readChunkedRequestBody); this is the last guard.
     set_payload_max_length(kMaxBodyBytes);
 }
 
@@ -513,6 +622,7 @@ void GameHttpServer::serveConnection(int socket, const std::string& peer)
         bool ok = process_request(stream, lastAllowed, closeRequested, [&](httplib::Request& request) {
             stream.endHeaderPhase();
             setUpRequest(request, connection);
+            readChunkedRequestBody(stream, request, connection, m_bodyLimit(request.path));
         });
         connection.finishReply();
         bodyLeftUnread = connection.request().bodyTooLarge;

@@ -61,7 +61,7 @@ void GameServer::registerEndpoints()
     m_endpoints.add("data/get", makeRef<DataGetEndpoint>(*m_store));
     m_endpoints.add("data/set", makeRef<DataSetEndpoint>(*m_store));
     m_endpoints.add(
-        "currency/deposit", makeRef<DepositEndpoint>(*m_store, m_options.signingKey, m_options.productPrefix));
+        "currency/deposit", makeRef<DepositEndpoint>(*m_store, m_options.receiptKey, m_options.productPrefix));
     m_endpoints.add("place/search", makeRef<PlaceSearchEndpoint>(*m_store, m_flags));
     m_endpoints.add("place/checkin", makeRef<PlaceCheckinEndpoint>(*m_store, m_flags));
     if (m_options.testControl)

@@ -1,6 +1,8 @@
 #include "gameserver/GameServerOptions.h"
 
+#include "platform/crypto/Signature.h"
 #include "platform/foundation/CommandLine.h"
+#include "platform/foundation/FileUtil.h"
 
 #include <CLI/CLI.hpp>
 
@@ -48,6 +50,9 @@ struct CommandLine {
         app.add_option("--signing-key-file", options.signingKeyFile,
             "The signing key as 40 hexadecimal digits; otherwise QUILLVALE_SIGNING_KEY,\n"
             "otherwise the development key");
+        app.add_option("--receipt-key", options.receiptKeyFile,
+            "The public key (PEM) of the store that signs purchase receipts; without it every\n"
+            "receipt is refused");
         app.add_flag("--test-control", options.testControl,
             "Enable /__control/ (request records, counters, rules, flags, clock) and the\ntest/echo path");
         app.add_option("--session-hours", options.sessionHours, "Session lifetime in hours (default 24)")
@@ -65,6 +70,11 @@ struct CommandLine {
                "after this long is cut off (default 1)")
             ->check(CLI::Range(0.001, GameServerOptions::kMaxHeaderSeconds));
         app.add_flag("--verbose", options.verbose, "Log request headers (secrets redacted)");
+        app.add_option("--log-file", options.logFile,
+            "Log to this file (standard error too) instead of standard error; past\n"
+            "--log-max-bytes it is renamed FILE.1 and started anew");
+        app.add_option("--log-max-bytes", options.logMaxBytes, "The log file's size limit (default 4 MiB)")
+            ->check(CLI::Range(uint64_t(1024), uint64_t(1) << 40));
         app.add_flag("--exit-with-parent", options.exitWithParent,
             "Stop when the process that started the server ends (tests: a crashed test\n"
             "leaves no server behind)");
@@ -145,6 +155,21 @@ platform::Expected<void> GameServerOptions::resolveSigningKey()
             return optionError(kInputError, "QUILLVALE_SIGNING_KEY must be 40 hexadecimal digits");
         signingKey = *key;
     }
+    return {};
+}
+
+platform::Expected<void> GameServerOptions::resolveReceiptKey()
+{
+    if (receiptKeyFile.empty())
+        return {};
+    platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(receiptKeyFile, 64 * 1024);
+    if (!bytes)
+        return optionError(kInputError, "--receipt-key " + receiptKeyFile + ": cannot be read");
+    std::string text(bytes->begin(), bytes->end());
+    // A key that verifies nothing would refuse every receipt without saying why.
+    if (!platform::isEd25519PublicKey(text))
+        return optionError(kInputError, "--receipt-key " + receiptKeyFile + ": not an Ed25519 public key (PEM)");
+    receiptKey = std::move(text);
     return {};
 }
 

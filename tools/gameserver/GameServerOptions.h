@@ -34,6 +34,8 @@ struct GameServerOptions {
     std::string contentFolder;
     std::string databasePath; // empty: a fresh in-memory database
     std::string signingKeyFile;
+    // The public half of the store's receipt key (PEM); without it every receipt is refused.
+    std::string receiptKeyFile;
     bool testControl = false;
     double sessionHours = 24;
     int64_t minReleaseCode = 0;
@@ -42,11 +44,14 @@ struct GameServerOptions {
     // While others wait for a thread, a request still sending its headers after this long is cut off.
     double headerGraceSeconds = 1;
     bool verbose = false;
+    std::string logFile; // empty: the log stays on standard error
+    uint64_t logMaxBytes = 4 * 1024 * 1024;
     bool exitWithParent = false; // stop when the process that started us is gone
     bool showHelp = false;
     bool showVersion = false;
 
     SigningKey signingKey = MessageSigner::developmentKey();
+    std::string receiptKey; // PEM, read from receiptKeyFile
 
     // The error names what is wrong in one line; its code is kUsageError or kInputError.
     static platform::Expected<GameServerOptions> parse(const std::vector<std::string>& arguments);
@@ -55,6 +60,8 @@ struct GameServerOptions {
 
     // Reads the key from the file or the environment; the error never quotes it.
     platform::Expected<void> resolveSigningKey();
+    // Reads the receipt key from its file; it must be an Ed25519 public key.
+    platform::Expected<void> resolveReceiptKey();
 };
 
 } // namespace gameserver

@@ -42,6 +42,14 @@ bool isMessageId(std::string_view text)
     return error == std::errc() && end == text.data() + text.size() && value <= 0xFFFFFFFFu;
 }
 
+ServerFault oversizeFault(const GameEndpoint::Traits& traits)
+{
+    ServerFault fault = ServerFault::validationError(
+        "the body is too large: at most " + std::to_string(traits.maxBodyBytes) + " bytes here");
+    fault.status = traits.oversizeStatus;
+    return fault;
+}
+
 bool containsToken(std::string value, std::string_view token)
 {
     std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -200,6 +208,10 @@ std::optional<ServerFault> RequestPipeline::checkEnvelope(
             return fault;
         }
     }
+    // A body left unread for its size cannot have its signature checked: it is refused
+    // for what it is.
+    if (exchange.connection.request().bodyTooLarge)
+        return oversizeFault(endpoint.traits());
     if (std::optional<ServerFault> fault = checkSignature(exchange, endpoint))
         return fault;
     // Signed paths act for a user: the session names which one.
@@ -236,6 +248,9 @@ std::optional<ServerFault> RequestPipeline::checkReplay(const Exchange& exchange
         return std::nullopt;
     case ServerStore::MessageIdUse::Repeated:
         return ServerFault::validationError("this message id was already used in this session");
+    case ServerStore::MessageIdUse::StoreFailed:
+        ServerLog::shared().error("store: the message id of a request could not be checked");
+        return ServerFault::unknownError("the message id could not be checked");
     case ServerStore::MessageIdUse::TooOld:
         break;
     }
@@ -270,12 +285,8 @@ std::optional<ServerFault> RequestPipeline::readBody(
     Exchange& exchange, const GameEndpoint& endpoint, GameRequest& request) const
 {
     const GameEndpoint::Traits& traits = endpoint.traits();
-    if (exchange.connection.request().bodyTooLarge) {
-        ServerFault fault = ServerFault::validationError(
-            "the body is too large: at most " + std::to_string(traits.maxBodyBytes) + " bytes here");
-        fault.status = traits.oversizeStatus;
-        return fault;
-    }
+    if (exchange.connection.request().bodyTooLarge)
+        return oversizeFault(traits);
     std::string encoding = exchange.connection.request().contentEncoding;
     if (containsToken(encoding, "gzip")) {
         platform::Expected<std::vector<uint8_t>> inflated
@@ -290,12 +301,8 @@ std::optional<ServerFault> RequestPipeline::readBody(
     } else if (!encoding.empty() && !containsToken(encoding, "identity")) {
         return ServerFault::validationError("unsupported Content-Encoding");
     }
-    if (exchange.body.size() > traits.maxBodyBytes) {
-        ServerFault fault = ServerFault::validationError(
-            "the body is too large: at most " + std::to_string(traits.maxBodyBytes) + " bytes here");
-        fault.status = traits.oversizeStatus;
-        return fault;
-    }
+    if (exchange.body.size() > traits.maxBodyBytes)
+        return oversizeFault(traits);
     if (traits.jsonObjectBody) {
         platform::Expected<platform::Value> parsed = platform::parseJSON(exchange.body);
         if (!parsed || !parsed->isDictionary())

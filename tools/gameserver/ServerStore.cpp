@@ -273,28 +273,39 @@ platform::Expected<void> ServerStore::createSession(
 ServerStore::MessageIdUse ServerStore::useMessageId(const std::string& sessionKey, uint32_t messageId)
 {
     std::lock_guard lock(m_lock);
-    Statement select(m_database, "SELECT highest, window FROM seen_message_ids WHERE session_key = ?");
-    if (!select)
-        return MessageIdUse::Repeated;
-    select.bind(1, sessionKey);
+    // Read and written under one write lock taken up front. The analytics store writes to
+    // the same file on a connection of its own: a read left open here and then promoted to
+    // a write would be refused at once (SQLite does not wait where waiting could deadlock).
+    Transaction transaction(m_database);
+    if (!transaction)
+        return MessageIdUse::StoreFailed;
     uint32_t highest = messageId;
     MessageIdWindow window;
-    if (select.step()) {
-        highest = static_cast<uint32_t>(select.integer(0));
-        window = windowFromBytes(select.text(1));
-        uint32_t ahead = messageId - highest; // modulo 2^32: the counter wraps
-        if (ahead == 0)
-            return MessageIdUse::Repeated;
-        if (ahead < 0x80000000u) {
-            window = ahead >= window.size() ? MessageIdWindow() : window << ahead;
-            highest = messageId;
-        } else {
-            uint32_t behind = highest - messageId;
-            if (behind >= window.size())
-                return MessageIdUse::TooOld;
-            if (window[behind])
+    {
+        Statement select(m_database, "SELECT highest, window FROM seen_message_ids WHERE session_key = ?");
+        if (!select)
+            return MessageIdUse::StoreFailed;
+        select.bind(1, sessionKey);
+        const int stepped = sqlite3_step(select.get());
+        if (stepped != SQLITE_ROW && stepped != SQLITE_DONE)
+            return MessageIdUse::StoreFailed;
+        if (stepped == SQLITE_ROW) {
+            highest = static_cast<uint32_t>(select.integer(0));
+            window = windowFromBytes(select.text(1));
+            uint32_t ahead = messageId - highest; // modulo 2^32: the counter wraps
+            if (ahead == 0)
                 return MessageIdUse::Repeated;
-            window[behind] = true;
+            if (ahead < 0x80000000u) {
+                window = ahead >= window.size() ? MessageIdWindow() : window << ahead;
+                highest = messageId;
+            } else {
+                uint32_t behind = highest - messageId;
+                if (behind >= window.size())
+                    return MessageIdUse::TooOld;
+                if (window[behind])
+                    return MessageIdUse::Repeated;
+                window[behind] = true;
+            }
         }
     }
     window[0] = window[0] || highest == messageId;
@@ -302,12 +313,14 @@ ServerStore::MessageIdUse ServerStore::useMessageId(const std::string& sessionKe
         "INSERT INTO seen_message_ids (session_key, highest, window) VALUES (?, ?, ?)"
         " ON CONFLICT (session_key) DO UPDATE SET highest = excluded.highest, window = excluded.window");
     if (!store)
-        return MessageIdUse::Repeated;
+        return MessageIdUse::StoreFailed;
     store.bind(1, sessionKey);
     store.bind(2, int64_t(highest));
     store.bindBlob(3, bytesFromWindow(window));
     // Refused when it cannot be remembered: accepting it would let it be replayed.
-    return store.run() ? MessageIdUse::Fresh : MessageIdUse::Repeated;
+    if (!store.run() || !transaction.commit())
+        return MessageIdUse::StoreFailed;
+    return MessageIdUse::Fresh;
 }
 
 ServerStore::SessionState ServerStore::sessionState(const std::string& key, int64_t now, int64_t* userId)

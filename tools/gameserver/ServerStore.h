@@ -47,9 +47,10 @@ public:
     // Replay guard: the message ids a session has used. A session keeps the highest
     // id seen (ids count up by one per request, wrapping at 2^32) and a window of
     // the kMessageIdWindow ids below it; an id seen before, or older than the
-    // window, is refused. Rows go when their session ends or expires.
+    // window, is refused. Rows go when their session ends or expires. StoreFailed: the
+    // store could not answer (a server error, not a replay); the id is not taken.
     static constexpr uint32_t kMessageIdWindow = 1024;
-    enum class MessageIdUse { Fresh, Repeated, TooOld };
+    enum class MessageIdUse { Fresh, Repeated, TooOld, StoreFailed };
     MessageIdUse useMessageId(const std::string& sessionKey, uint32_t messageId);
 
     // Data sets (revisions as the client counts them; a deleted entry keeps its revision)

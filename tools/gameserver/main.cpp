@@ -14,6 +14,9 @@ using namespace gameserver;
 
 int main(int argc, char** argv)
 {
+    // The process that started us, as it was at our start: a parent that dies while we
+    // are still starting leaves us re-parented, and we must notice that too.
+    const pid_t parent = ::getppid();
     platform::Expected<GameServerOptions> options
         = GameServerOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
     if (!options) {
@@ -33,7 +36,18 @@ int main(int argc, char** argv)
         std::printf("%s\n", GameServerOptions::version().c_str());
         return 0;
     }
+    if (!options->logFile.empty()) {
+        if (platform::Expected<void> opened = ServerLog::shared().useFile(options->logFile, options->logMaxBytes);
+            !opened) {
+            std::fprintf(stderr, "quillvale-server: --log-file: %s\n", opened.error().localizedDescription().c_str());
+            return 1;
+        }
+    }
     if (platform::Expected<void> key = options->resolveSigningKey(); !key) {
+        std::fprintf(stderr, "quillvale-server: %s\n", key.error().localizedDescription().c_str());
+        return 1;
+    }
+    if (platform::Expected<void> key = options->resolveReceiptKey(); !key) {
         std::fprintf(stderr, "quillvale-server: %s\n", key.error().localizedDescription().c_str());
         return 1;
     }
@@ -47,6 +61,16 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    if (options->exitWithParent) {
+        // Watched from before start-up. When the parent is gone, stop as if it had sent SIGTERM
+        // (pending until the main thread waits for it, if it comes during start-up).
+        std::thread([parent] {
+            while (::getppid() == parent)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::kill(::getpid(), SIGTERM);
+        }).detach();
+    }
+
     Ref<GameServer> server = makeRef<GameServer>(*options);
     platform::Expected<int> port = server->start();
     if (!port) {
@@ -55,16 +79,6 @@ int main(int argc, char** argv)
     }
     std::printf("listening http://127.0.0.1:%d/\n", *port);
     std::fflush(stdout);
-
-    if (options->exitWithParent) {
-        // When the parent dies we are re-parented; stop as if it had sent SIGTERM.
-        pid_t parent = ::getppid();
-        std::thread([parent] {
-            while (::getppid() == parent)
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            ::kill(::getpid(), SIGTERM);
-        }).detach();
-    }
 
     int received = 0;
     sigwait(&stopSignals, &received);

@@ -1,5 +1,6 @@
 #include "model/definitions/QVDropWeightEntry.h"
 
+#include "core/LLogMacro.h"
 #include "core/QVRandomNumberGenerator.h"
 #include "model/definitions/LGameDefinitionProxy.h"
 #include "model/definitions/QVUniqueGameDefQuery.h"
@@ -57,26 +58,18 @@ void QVDropWeightEntry::observeEvents()
         *this, &QVDropWeightEntry::uniqueListRebuilt, kInstantiatedUniqueGameDefListRebuilt, nullptr);
 }
 
-bool QVDropWeightEntry::recordDropWeight_def(int32_t weight, const LGameDefinitionProtocol& definition)
+QVDropWeightEntry::Recorded QVDropWeightEntry::recordDropWeight_def(
+    int32_t weight, const LGameDefinitionProtocol& definition)
 {
     const std::string& identifier = definition.definitionIdentifier();
-    auto found = m_indexMap.find(identifier);
+    if (m_indexMap.contains(identifier)) {
+        LLOG_ERROR("Definitions", "Drop weight entry %@ already added!", identifier);
+        return Recorded::AlreadyAdded;
+    }
     // The totals are 32-bit, as the draws are: a weight that would carry them past
     // that is refused. Active weights never exceed the recorded ones.
-    const int64_t replaced = found != m_indexMap.end() ? m_weights[found->second] : 0;
-    if (weight < 0 || int64_t { m_total } - replaced + weight > std::numeric_limits<int32_t>::max())
-        return false;
-    if (found != m_indexMap.end()) {
-        size_t index = found->second;
-        m_total += weight - m_weights[index];
-        if (m_activeWeights) {
-            m_activeTotal -= (*m_activeWeights)[index];
-            (*m_activeWeights)[index] = weight;
-            m_activeTotal += weight;
-        }
-        m_weights[index] = weight;
-        return true;
-    }
+    if (weight < 0 || int64_t { m_total } + weight > std::numeric_limits<int32_t>::max())
+        return Recorded::PastTotal;
     m_indexMap.emplace(identifier, m_identifiers.size());
     m_identifiers.push_back(identifier);
     m_weights.push_back(weight);
@@ -85,7 +78,7 @@ bool QVDropWeightEntry::recordDropWeight_def(int32_t weight, const LGameDefiniti
         m_activeWeights->push_back(weight);
         m_activeTotal += weight;
     }
-    return true;
+    return Recorded::Yes;
 }
 
 std::optional<std::string> QVDropWeightEntry::randomWeightedChoice()

@@ -23,10 +23,12 @@ public:
     static Ref<QVDropWeightEntry> initForGameDefType(std::string gameDefType);
     ~QVDropWeightEntry() override;
 
-    // Recording. A definition already in the table takes the new weight (content is
-    // outside data: a repeated record replaces the earlier one). A negative weight, or
-    // one that would carry the table's total past the 32-bit range, is refused (false).
-    bool recordDropWeight_def(int32_t weight, const LGameDefinitionProtocol& definition);
+    // Recording. A definition already in the table keeps its first weight: the second is
+    // refused with "Drop weight entry <identifier> already added!" (content comes from the
+    // server, so this is logged rather than asserted). A negative weight, or one that would
+    // carry the table's total past the 32-bit range, is refused too.
+    enum class Recorded { Yes, AlreadyAdded, PastTotal };
+    Recorded recordDropWeight_def(int32_t weight, const LGameDefinitionProtocol& definition);
 
     // Drawing: an identifier by weight from the shared generator, or none when every
     // weight in use is 0.

@@ -33,7 +33,7 @@ void QVDropWeightSystem::recordDropWeight_def(const platform::Value& weights, co
         Ref<QVDropWeightEntry>& table = dropWeightTables()[definition.definitionType()][std::string(entry.key)];
         if (!table)
             table = QVDropWeightEntry::initForGameDefType(definition.definitionType());
-        if (!table->recordDropWeight_def(weight, definition))
+        if (table->recordDropWeight_def(weight, definition) == QVDropWeightEntry::Recorded::PastTotal)
             LLOG_ERROR(kDropWeightLogGroup,
                 "Drop weight %@ of %@ (%d) carries the table's total past 2147483647; left out", entry.key,
                 definition.description(), weight);

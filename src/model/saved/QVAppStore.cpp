@@ -103,6 +103,17 @@ std::string QVAppStore::productKind(std::string_view productIdentifier)
     return {};
 }
 
+void QVAppStore::rememberCredited(const std::string& transactionIdentifier)
+{
+    if (!m_credited.insert(transactionIdentifier).second)
+        return;
+    m_creditedOrder.push_back(transactionIdentifier);
+    while (m_creditedOrder.size() > kMaxCreditedTransactions) {
+        m_credited.erase(m_creditedOrder.front());
+        m_creditedOrder.pop_front();
+    }
+}
+
 // ---- Transactions -----------------------------------------------------------------------
 
 void QVAppStore::appStore_didPurchase(LAppStore& store, const platform::StoreTransaction& transaction)
@@ -115,6 +126,14 @@ void QVAppStore::appStore_didPurchase(LAppStore& store, const platform::StoreTra
     if (m_pending.contains(transaction.identifier)) {
         completeTransaction_appStore(transaction, store);
         purchaseInterface()->hideActivityIndicator();
+        return;
+    }
+    // Credited and finished before, and put back into the queue since: finished again only.
+    if (m_credited.contains(transaction.identifier)) {
+        LLOG_ERROR(kAppStoreLogGroup, "App Store transaction %@ was credited before; it is not credited again",
+            transaction.identifier);
+        recordStoreAnalytics(transaction);
+        store.completePurchase(transaction);
         return;
     }
     // Delivered again while its receipt is with the server: that answer completes it.
@@ -164,7 +183,8 @@ void QVAppStore::verified(LAppStore& store, const platform::StoreTransaction& tr
         return;
     }
     // Recorded meanwhile (the same transaction answered twice): never applied again.
-    if (m_pending.contains(transaction.identifier) || m_verified.contains(transaction.identifier)) {
+    if (m_pending.contains(transaction.identifier) || m_verified.contains(transaction.identifier)
+        || m_credited.contains(transaction.identifier)) {
         appStore_didPurchase(store, transaction);
         return;
     }
@@ -176,6 +196,7 @@ void QVAppStore::verified(LAppStore& store, const platform::StoreTransaction& tr
     }
     applyPurchase(kind, transaction.product, store.productForIdentifier(transaction.product));
     m_pending[transaction.identifier] = transaction.product;
+    rememberCredited(transaction.identifier);
     markDirty();
     step("applied", transaction.identifier);
     completeTransaction_appStore(transaction, store);
@@ -185,9 +206,15 @@ void QVAppStore::verified(LAppStore& store, const platform::StoreTransaction& tr
 void QVAppStore::completeTransaction_appStore(const platform::StoreTransaction& transaction, LAppStore& store)
 {
     // The applied purchase and its pending record reach the save file together before
-    // the transaction is finished.
-    if (Ref<QVSaveGame> game = QVSaveGame::localSaveGame())
-        game->persist();
+    // the transaction is finished. Finished without them, a failed save would lose a paid
+    // purchase at the next start; unfinished, the queue offers it again then.
+    if (Ref<QVSaveGame> game = QVSaveGame::localSaveGame(); game && !game->persist()) {
+        LLOG_ERROR(kAppStoreLogGroup,
+            "The game could not be saved: App Store transaction %@ stays unfinished until the next start",
+            transaction.identifier);
+        step("not-saved", transaction.identifier);
+        return;
+    }
     step("saved", transaction.identifier);
     if (m_pending.erase(transaction.identifier)) {
         m_verified.insert(transaction.identifier);
@@ -308,6 +335,12 @@ void QVAppStore::initUsingLoader(LPersistableObjectLoader& loader)
     QVPersistableGameModel::initUsingLoader(loader);
     m_pending.clear();
     m_verified.clear();
+    m_credited.clear();
+    m_creditedOrder.clear();
+    for (const platform::Value& item : loader.arrayForKey("crd").arrayItems()) {
+        if (item.isString())
+            rememberCredited(item.stringValue());
+    }
     platform::Value pending = loader.dictionaryForKey("pnd");
     for (const platform::Value::Entry& entry : pending.dictionaryEntries()) {
         if (entry.value.isString())
@@ -320,6 +353,11 @@ void QVAppStore::initUsingLoader(LPersistableObjectLoader& loader)
         if (item.isString())
             m_verified.insert(item.stringValue());
     }
+    // Both were credited (a save written before "crd" was kept lists them only there).
+    for (const auto& [transaction, product] : m_pending)
+        rememberCredited(transaction);
+    for (const std::string& transaction : m_verified)
+        rememberCredited(transaction);
     m_keptRecord.load(loader, ownPersistedKeys());
 }
 
@@ -331,6 +369,10 @@ void QVAppStore::persist(LPersistableObjectArchiver& archiver)
         pending.set(transaction, platform::Value(product));
     archiver.setDictionary_forKey(pending, "pnd");
     archiver.setArray_forKey(idList(m_verified), "verf");
+    platform::Value credited = platform::Value::array();
+    for (const std::string& transaction : m_creditedOrder)
+        credited.append(transaction);
+    archiver.setArray_forKey(credited, "crd");
     m_keptRecord.persist(archiver);
 }
 

@@ -9,13 +9,23 @@
 // verification. A refused receipt or a failed request leaves the transaction unfinished,
 // so the queue offers it again at the next start.
 //
+// A transaction is finished only once the save file holds its credit: when the save
+// fails (a full disk) it stays unfinished and pending, and the next start completes it
+// from the save file, or credits it then if the credit never reached the file.
+//
 // Saved: "pnd" (transaction identifier -> product identifier: applied, not yet seen
-// finished) and "verf" (identifiers applied and saved).
+// finished), "verf" (identifiers applied and saved) and "crd" (the identifiers of the
+// newest kMaxCreditedTransactions transactions ever credited, oldest first). The
+// server answers a receipt sent again with the same transaction on purpose, so a
+// finished transaction put back into the device's queue would be credited again
+// without "crd"; one listed there is only finished. A save without "crd" reads as
+// having credited the pending and verified ones.
 
 #include "core/LAppStore.h"
 #include "model/saved/QVKeptRecord.h"
 #include "model/saved/QVPersistableGameModel.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -27,6 +37,8 @@ class QVAppStore : public QVPersistableGameModel, public LAppStoreDelegate {
 public:
     // Every product identifier begins with it, then the kind.
     static constexpr std::string_view kProductPrefix = "org.example.quillvale";
+    // How many credited transactions the save remembers.
+    static constexpr size_t kMaxCreditedTransactions = 500;
 
     static std::string classNameToPersist() { return "AppStore"; }
     // A new, empty AppStore.
@@ -40,6 +52,10 @@ public:
 
     const std::map<std::string, std::string>& pendingTransactions() const { return m_pending; }
     const std::set<std::string>& verifiedTransactions() const { return m_verified; }
+    bool wasCredited(const std::string& transactionIdentifier) const
+    {
+        return m_credited.contains(transactionIdentifier);
+    }
     // The kind of a product identifier (".currency", ".object", ".pet", ".lock"); empty
     // when it is not one of the game's.
     static std::string productKind(std::string_view productIdentifier);
@@ -60,17 +76,19 @@ public:
         const std::string& productIdentifier, const std::optional<platform::StoreProduct>& product);
     void applyLockPurchase_product(
         const std::string& productIdentifier, const std::optional<platform::StoreProduct>& product);
-    // Saves the game, moves a pending transaction to the verified ones, then finishes it.
+    // Saves the game, moves a pending transaction to the verified ones, then finishes it;
+    // leaves it unfinished (and pending) when the save cannot be written.
     void completeTransaction_appStore(const platform::StoreTransaction& transaction, LAppStore& store);
 
     // Tests and the shop probe: told of each step of a purchase ("applied", "saved",
-    // "finished") with the transaction identifier, so a process can be ended there.
+    // "finished"; "not-saved" when the save failed) with the transaction identifier, so a
+    // process can be ended there.
     using StepObserver = std::function<void(std::string_view step, const std::string& transaction)>;
     static void setStepObserver(StepObserver observer);
 
     static std::span<const std::string_view> ownPersistedKeys()
     {
-        static constexpr std::string_view keys[] = { "pnd", "verf" };
+        static constexpr std::string_view keys[] = { "pnd", "verf", "crd" };
         return keys;
     }
     void initUsingLoader(LPersistableObjectLoader& loader) override;
@@ -85,9 +103,12 @@ private:
         const std::optional<platform::StoreProduct>& product);
     void recordStoreAnalytics(const platform::StoreTransaction& transaction) const;
     static void step(std::string_view name, const std::string& transaction);
+    void rememberCredited(const std::string& transactionIdentifier);
 
     std::map<std::string, std::string> m_pending;
     std::set<std::string> m_verified;
+    std::deque<std::string> m_creditedOrder; // oldest first
+    std::set<std::string> m_credited;
     // Transactions whose receipt is with the server now (not saved).
     std::set<std::string> m_verifying;
     QVKeptRecord m_keptRecord;

@@ -354,13 +354,15 @@ bool QVSaveGame::serializeToDisk(std::string_view fileName)
     return true;
 }
 
-void QVSaveGame::persist()
+bool QVSaveGame::persist()
 {
     if (!isDirty())
-        return;
+        return true;
     // Clean only once the file is on disk: a failed write is tried again next tick.
-    if (serializeToDisk(kSaveFileName))
-        markClean();
+    if (!serializeToDisk(kSaveFileName))
+        return false;
+    markClean();
+    return true;
 }
 
 void QVSaveGame::enableAutoPersist(bool enable)

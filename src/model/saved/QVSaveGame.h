@@ -102,7 +102,8 @@ public:
     // Writes the file atomically; false (logged) when it could not be written.
     bool serializeToDisk(std::string_view fileName);
     // The file save: writes when dirty and clears the flag once the write succeeded.
-    void persist();
+    // Whether the file now holds the game (false: the write failed).
+    bool persist();
 
     // Automatic saving on the game timer
     void enableAutoPersist(bool enable);

@@ -228,13 +228,26 @@ void DeviceQueue::record(std::string_view service, std::string_view call, const 
         std::string path = recordPath();
         auto made = createDirectories(std::filesystem::path(path).parent_path());
         // Each device starts its record afresh: the record is one launch's story.
+        std::error_code ignored;
+        std::filesystem::remove(previousRecordPath(), ignored);
         m_recordFile = made ? std::fopen(path.c_str(), "w") : nullptr;
         if (!m_recordFile)
             log(LogLevel::Error, "Device", "the record " + path + " cannot be written; it is kept nowhere");
     }
+    if (m_recordFile && m_recordBytes + text.size() > kMaxRecordBytes && m_recordBytes > 0) {
+        std::fclose(m_recordFile);
+        std::error_code failed;
+        std::filesystem::rename(recordPath(), previousRecordPath(), failed);
+        m_recordFile = std::fopen(recordPath().c_str(), "w");
+        m_recordBytes = 0;
+        if (!m_recordFile)
+            log(LogLevel::Error, "Device",
+                "the record " + recordPath() + " cannot be started anew; it is kept nowhere");
+    }
     if (m_recordFile) {
         std::fwrite(text.data(), 1, text.size(), m_recordFile);
         std::fflush(m_recordFile);
+        m_recordBytes += text.size();
     }
     if (m_trace) {
         std::fwrite(text.data(), 1, text.size(), m_trace);
@@ -242,20 +255,31 @@ void DeviceQueue::record(std::string_view service, std::string_view call, const 
     }
 }
 
+static void appendRecordLines(std::string_view text, std::vector<Value>& lines)
+{
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (auto value = parseJSON(text.substr(start, end - start)); value && value->isDictionary())
+            lines.push_back(std::move(*value));
+        start = end + 1;
+    }
+}
+
+std::string DeviceQueue::previousRecordPath()
+{
+    return Paths::join(Paths::join(Paths::libraryDirectory(), "Device"), "record.1.jsonl");
+}
+
 std::vector<Value> DeviceQueue::readRecord()
 {
     std::vector<Value> lines;
-    auto text = readTextFile(recordPath());
-    if (!text)
-        return lines;
-    size_t start = 0;
-    while (start < text->size()) {
-        size_t end = text->find('\n', start);
-        if (end == std::string::npos)
-            end = text->size();
-        if (auto value = parseJSON(std::string_view(*text).substr(start, end - start)); value && value->isDictionary())
-            lines.push_back(std::move(*value));
-        start = end + 1;
+    for (const std::string& path : { previousRecordPath(), recordPath() }) {
+        auto text = readTextFile(path);
+        if (text)
+            appendRecordLines(*text, lines);
     }
     return lines;
 }

@@ -81,7 +81,12 @@ public:
     // The record.
     void record(std::string_view service, std::string_view call, const Value& fields = {});
     static std::string recordPath();
-    // The record's lines as read back from the file (damaged lines are skipped).
+    // The record of a long run is bounded: once its file passes kMaxRecordBytes it becomes
+    // record.1.jsonl (replacing the one before) and a new record.jsonl starts.
+    static constexpr size_t kMaxRecordBytes = 8 * 1024 * 1024;
+    static std::string previousRecordPath();
+    // The record's lines as read back from its files, the earlier part first (damaged
+    // lines are skipped).
     static std::vector<Value> readRecord();
     // Also print each record line here (nullptr: no longer).
     void setTraceFile(std::FILE* file);
@@ -104,6 +109,7 @@ private:
     std::mutex m_recordLock;
     std::FILE* m_recordFile = nullptr;
     bool m_recordStarted = false;
+    size_t m_recordBytes = 0;
     std::FILE* m_trace = nullptr;
 };
 

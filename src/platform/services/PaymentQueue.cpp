@@ -1,13 +1,12 @@
 #include "platform/services/PaymentQueue.h"
 
 #include "platform/crypto/Digest.h"
+#include "platform/crypto/Signature.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileUtil.h"
-#include "platform/foundation/Hex.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
-#include "platform/foundation/Settings.h"
 #include "platform/services/DeviceQueue.h"
 #include "platform/services/StandInFiles.h"
 
@@ -22,6 +21,9 @@ namespace {
 
 constexpr const char* kStoreService = "store";
 constexpr const char* kQueueFile = "payment-queue.json";
+constexpr const char* kReceiptKeyFile = "store-receipt-key.pem";
+constexpr const char* kReceiptPublicKeyFile = "store-receipt-key.pub.pem";
+constexpr size_t kMaxKeyFileBytes = 64 * 1024;
 
 const char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -63,12 +65,43 @@ std::optional<std::string> base64Decode(std::string_view text)
     return out;
 }
 
-std::string receiptSignature(const Value& receipt, const std::vector<uint8_t>& key)
+// What the store signs of a receipt: each field with its length, so that no two receipts
+// sign the same text.
+std::string receiptMessage(const Value& receipt)
 {
-    std::string message = receipt["transaction_id"].stringValue() + "&" + receipt["product_id"].stringValue() + "&"
-        + std::to_string(receipt["purchase_date"].longLongValue());
-    SHA1Digest mac = hmacSHA1Digest(key, std::span(reinterpret_cast<const uint8_t*>(message.data()), message.size()));
-    return hexString(mac);
+    std::string message;
+    for (const std::string& field : { receipt["transaction_id"].stringValue(), receipt["product_id"].stringValue(),
+             std::to_string(receipt["purchase_date"].longLongValue()) })
+        message += std::to_string(field.size()) + ":" + field + "&";
+    return message;
+}
+
+std::optional<std::string> readKeyFile(const std::string& path)
+{
+    Expected<std::vector<uint8_t>> bytes = readFile(path, kMaxKeyFileBytes);
+    if (!bytes)
+        return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+// The store's private key, made on first use and kept for the owner only. A damaged one
+// is replaced (receipts it signed and nobody verified yet are then refused).
+Expected<std::string> receiptPrivateKey()
+{
+    const std::string path = standin::devicePath(kReceiptKeyFile);
+    if (std::optional<std::string> kept = readKeyFile(path)) {
+        if (ed25519PublicKeyOf(*kept))
+            return *kept;
+        log(LogLevel::Error, kStoreService, path + " is not a receipt key; a new one is made");
+    }
+    Expected<Ed25519KeyPair> pair = generateEd25519KeyPair();
+    if (!pair)
+        return pair.error();
+    if (auto made = createDirectories(standin::deviceFolder()); !made)
+        return made.error();
+    if (auto written = writeFileAtomically(path, pair->privateKeyPEM, FileMode::OwnerOnly); !written)
+        return written.error();
+    return pair->privateKeyPEM;
 }
 
 Value transactionValue(const StoreTransaction& t)
@@ -89,6 +122,8 @@ const char* StoreTransaction::stateName(State state)
         return "purchased";
     case State::Failed:
         return "failed";
+    case State::Restored:
+        return "restored";
     }
     return "purchasing";
 }
@@ -116,7 +151,14 @@ PaymentQueue::PaymentQueue()
     if (kept.isNull())
         return;
     m_nextTransaction = std::max<uint64_t>(m_nextTransaction, kept["next"].unsignedLongLongValue());
-    for (const Value& item : kept["transactions"].arrayItems()) {
+    const Value& keptTransactions = kept["transactions"];
+    if (keptTransactions.size() > kMaxKeptTransactions)
+        log(LogLevel::Error, kStoreService,
+            path + " keeps " + std::to_string(keptTransactions.size()) + " transactions; only the first "
+                + std::to_string(kMaxKeptTransactions) + " are read, the rest are dropped");
+    for (const Value& item : keptTransactions.arrayItems()) {
+        if (m_transactions.size() >= kMaxKeptTransactions)
+            break;
         StoreTransaction t;
         t.identifier = item["identifier"].stringValue();
         t.product = item["product"].stringValue();
@@ -125,6 +167,7 @@ PaymentQueue::PaymentQueue()
         t.receipt = item["receipt"].stringValue();
         std::string state = item["state"].stringValue();
         t.state = state == "purchased" ? StoreTransaction::State::Purchased
+            : state == "restored"      ? StoreTransaction::State::Restored
             : state == "failed"        ? StoreTransaction::State::Failed
                                        : StoreTransaction::State::Purchasing;
         if (t.state == StoreTransaction::State::Failed)
@@ -142,25 +185,29 @@ Ref<PaymentQueue> PaymentQueue::shared()
     return Services::get<PaymentQueue>();
 }
 
-std::vector<uint8_t> PaymentQueue::signingKey()
+Expected<std::string> PaymentQueue::receiptPublicKeyPath()
 {
-    std::string setting = Settings::string("QUILLVALE_SIGNING_KEY");
-    if (!setting.empty()) {
-        std::optional<std::vector<uint8_t>> key = hexDecode(setting);
-        if (key && key->size() == 20)
-            return *key;
-        log(LogLevel::Error, kStoreService,
-            "QUILLVALE_SIGNING_KEY is not 40 hexadecimal digits; the development key is used");
+    Expected<std::string> privateKey = receiptPrivateKey();
+    if (!privateKey)
+        return privateKey.error();
+    Expected<std::string> publicKey = ed25519PublicKeyOf(*privateKey);
+    if (!publicKey)
+        return publicKey.error();
+    std::string path = standin::devicePath(kReceiptPublicKeyFile);
+    if (readKeyFile(path) != *publicKey) {
+        if (auto written = writeFileAtomically(path, *publicKey); !written)
+            return written.error();
     }
-    const char kDevelopmentKey[] = "quillvale-dev-key-01";
-    return { kDevelopmentKey, kDevelopmentKey + 20 };
+    return path;
 }
 
-std::vector<StoreProduct> PaymentQueue::loadProducts() const
+std::optional<std::vector<StoreProduct>> PaymentQueue::loadProducts() const
 {
     std::string local = standin::devicePath("products.json");
     std::string path
         = fileExists(local) ? local : Paths::join(Paths::join(Paths::bundleDirectory(), "device"), "products.json");
+    if (!fileExists(path))
+        return std::nullopt;
     Value list = standin::readKept(path, Value::Type::Array, kStoreService);
     std::vector<StoreProduct> products;
     for (const Value& item : list.arrayItems()) {
@@ -175,7 +222,8 @@ std::vector<StoreProduct> PaymentQueue::loadProducts() const
     return products;
 }
 
-void PaymentQueue::requestProducts(const std::vector<std::string>& identifiers, ProductsAnswer answer)
+void PaymentQueue::requestProducts(
+    const std::vector<std::string>& identifiers, ProductsAnswer answer, ProductsFailure failed)
 {
     Ref<DeviceQueue> device = DeviceQueue::shared();
     Value asked = Value::array();
@@ -183,8 +231,15 @@ void PaymentQueue::requestProducts(const std::vector<std::string>& identifiers, 
         asked.append(id);
     device->record(kStoreService, "request-products", Value::dictionary({ { "products", asked } }));
     Ref<PaymentQueue> protect(*this);
-    standin::later(kAnswerDelay, [this, protect, identifiers, answer = std::move(answer)] {
-        std::vector<StoreProduct> all = loadProducts();
+    standin::later(kAnswerDelay, [this, protect, identifiers, answer = std::move(answer), failed = std::move(failed)] {
+        std::optional<std::vector<StoreProduct>> listed = loadProducts();
+        if (!listed && failed) {
+            DeviceQueue::shared()->record(kStoreService, "products-failed", Value::dictionary());
+            failed(Error(StoreErrorDomain, StoreErrorUnknown,
+                Value::dictionary({ { "NSLocalizedDescription", "Cannot connect to the store." } })));
+            return;
+        }
+        std::vector<StoreProduct> all = listed.value_or(std::vector<StoreProduct>());
         std::vector<StoreProduct> found;
         std::vector<std::string> invalid;
         for (const std::string& id : identifiers) {
@@ -256,7 +311,7 @@ void PaymentQueue::answerPayment(const std::string& transactionIdentifier)
     if (!t || t->state != StoreTransaction::State::Purchasing)
         return;
     Ref<DeviceQueue> device = DeviceQueue::shared();
-    std::vector<StoreProduct> products = loadProducts();
+    std::vector<StoreProduct> products = loadProducts().value_or(std::vector<StoreProduct>());
     bool known = std::any_of(
         products.begin(), products.end(), [&](const StoreProduct& p) { return p.identifier == t->product; });
     std::optional<DeviceEvent> answer = device->takeAnswer(DeviceEvent::Kind::Purchase, t->product);
@@ -267,11 +322,23 @@ void PaymentQueue::answerPayment(const std::string& transactionIdentifier)
             Value::dictionary(
                 { { "NSLocalizedDescription", "\"" + t->product + "\" is not a product of this store" } }));
     } else if (result == "ok") {
-        t->state = StoreTransaction::State::Purchased;
         Value receipt = Value::dictionary({ { "transaction_id", t->identifier }, { "product_id", t->product },
             { "purchase_date", int64_t(t->date) } });
-        receipt.set("signature", receiptSignature(receipt, signingKey()));
-        t->receipt = base64Encode(toJSON(receipt));
+        Expected<std::string> key = receiptPrivateKey();
+        Expected<std::vector<uint8_t>> signature
+            = key ? ed25519Sign(*key, bytesOf(receiptMessage(receipt))) : Expected<std::vector<uint8_t>>(key.error());
+        if (signature) {
+            t->state = StoreTransaction::State::Purchased;
+            receipt.set("signature",
+                base64Encode(std::string_view(reinterpret_cast<const char*>(signature->data()), signature->size())));
+            t->receipt = base64Encode(toJSON(receipt));
+        } else {
+            log(LogLevel::Error, kStoreService,
+                "the receipt cannot be signed: " + signature.error().localizedDescription());
+            t->state = StoreTransaction::State::Failed;
+            t->error = Error(StoreErrorDomain, StoreErrorUnknown,
+                Value::dictionary({ { "NSLocalizedDescription", "The payment failed." } }));
+        }
     } else {
         t->state = StoreTransaction::State::Failed;
         bool cancelled = result == "cancelled";
@@ -342,16 +409,21 @@ void PaymentQueue::save() const
         Value::dictionary({ { "next", m_nextTransaction }, { "transactions", list } }), kStoreService);
 }
 
-Value PaymentQueue::verifiedReceipt(const std::string& receipt, const std::vector<uint8_t>& key)
+Value PaymentQueue::verifiedReceipt(std::string_view receipt, std::string_view publicKeyPEM)
 {
+    if (receipt.size() > kMaxReceiptBytes)
+        return {};
     std::optional<std::string> text = base64Decode(receipt);
     if (!text)
         return {};
     Expected<Value> document = parseJSON(*text);
     if (!document || !document->isDictionary() || !(*document)["signature"].isString())
         return {};
-    std::string presented = (*document)["signature"].stringValue();
-    return presented == receiptSignature(*document, key) ? std::move(*document) : Value();
+    std::optional<std::string> signature = base64Decode((*document)["signature"].stringValue());
+    if (!signature || signature->size() != 64)
+        return {};
+    return ed25519Verify(publicKeyPEM, bytesOf(receiptMessage(*document)), bytesOf(*signature)) ? std::move(*document)
+                                                                                                : Value();
 }
 
 } // namespace platform

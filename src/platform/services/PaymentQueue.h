@@ -6,16 +6,21 @@
 // - Products come from share/quillvale/device/products.json in the bundle (an array of
 //   {"identifier", "price", "locale", "title"}; Library/Device/products.json under the data
 //   root replaces it when present). A request is answered after a short delay on the main
-//   loop with the products found and the identifiers that are not products.
+//   loop with the products found and the identifiers that are not products; with neither
+//   file there is no store to ask, and the request fails.
 // - addPayment() starts a transaction: observers see it "purchasing", then, later, its
 //   answer: the device queue's "purchase PRODUCT ok|failed|cancelled" for that product,
 //   else a success (recorded as assumed). An unknown product fails.
 // - Unfinished transactions are kept in Library/Device/payment-queue.json, so a process that
 //   ends before finishTransaction() gets them again when its first observer is added.
 // - A purchased transaction carries a receipt: Base64 of the JSON {"transaction_id",
-//   "product_id", "purchase_date", "signature"}, the signature being HMAC-SHA1 (hex) of
-//   "transaction_id&product_id&purchase_date" with the signing key the local game server
-//   knows (QUILLVALE_SIGNING_KEY as 40 hexadecimal digits, else the development key).
+//   "product_id", "purchase_date", "signature"}, the signature being the Base64 Ed25519
+//   signature of the three fields by the store's own key. The game never holds that key:
+//   its private half stays in Library/Device/store-receipt-key.pem (owner only), made on
+//   first use, and the game server that verifies receipts is given only the public half
+//   (receiptPublicKeyPath()).
+// - At most kMaxKeptTransactions kept transactions are read at launch; the rest are
+//   dropped, and the log says so.
 // Every call and answer is recorded (service "store"). Main thread only.
 
 #include "platform/foundation/Error.h"
@@ -23,6 +28,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +50,8 @@ struct StoreProduct {
 };
 
 struct StoreTransaction {
-    enum class State { Purchasing, Purchased, Failed };
+    // Restored: bought earlier and given back by the store (a kept transaction may say so).
+    enum class State { Purchasing, Purchased, Failed, Restored };
     std::string identifier;
     std::string product;
     int quantity = 1;
@@ -62,7 +69,10 @@ public:
     static Ref<PaymentQueue> shared();
 
     using ProductsAnswer = std::function<void(std::vector<StoreProduct> products, std::vector<std::string> invalid)>;
-    void requestProducts(const std::vector<std::string>& identifiers, ProductsAnswer answer);
+    using ProductsFailure = std::function<void(const Error& error)>;
+    // Without `failed`, a failed request is answered as one whose identifiers are all invalid.
+    void requestProducts(
+        const std::vector<std::string>& identifiers, ProductsAnswer answer, ProductsFailure failed = {});
 
     using Observer = std::function<void(const std::vector<StoreTransaction>& updated)>;
     // `removed` hears of the transactions finished (taken off the queue).
@@ -76,14 +86,20 @@ public:
     // The transactions not yet finished.
     std::vector<StoreTransaction> transactions() const;
 
-    // The receipt's document when its signature is right for `key` (20 bytes); null otherwise.
-    static Value verifiedReceipt(const std::string& receipt, const std::vector<uint8_t>& key);
-    static std::vector<uint8_t> signingKey();
+    // The receipt's document when the store's key signed it (`publicKeyPEM`: its public
+    // half); null otherwise, and for a receipt longer than kMaxReceiptBytes.
+    static Value verifiedReceipt(std::string_view receipt, std::string_view publicKeyPEM);
+    // The file holding the public half of the store's receipt key (PEM), written to match
+    // the private half, both made when missing. A game server verifying receipts is given it.
+    static Expected<std::string> receiptPublicKeyPath();
 
     static constexpr double kAnswerDelay = 0.3;
+    static constexpr size_t kMaxReceiptBytes = 16 * 1024;
+    static constexpr size_t kMaxKeptTransactions = 100;
 
 private:
-    std::vector<StoreProduct> loadProducts() const;
+    // None when there is no products file at all.
+    std::optional<std::vector<StoreProduct>> loadProducts() const;
     void answerPayment(const std::string& transactionIdentifier);
     void notify(const std::vector<StoreTransaction>& transactions, bool removed = false);
     void save() const;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using namespace platform;
@@ -102,6 +104,29 @@ TEST_F(Platform_DeviceQueue, TheDataResetDropsTheQueueAndANewDeviceStartsItsReco
     std::vector<Value> record = DeviceQueue::readRecord();
     ASSERT_EQ(record.size(), 1u) << "the dropped device's event is never delivered";
     EXPECT_EQ(record[0]["call"].stringValue(), "two");
+}
+
+TEST_F(Platform_DeviceQueue, ALongRunsRecordIsBoundedToTwoFilesOfItsSize)
+{
+    Ref<DeviceQueue> device = DeviceQueue::shared();
+    const std::string text(64 * 1024, 'x');
+    const size_t lines = 3 * DeviceQueue::kMaxRecordBytes / text.size();
+    for (size_t i = 0; i < lines; ++i)
+        device->record("test", "line", Value::dictionary({ { "n", int64_t(i) }, { "text", text } }));
+    for (const std::string& path : { DeviceQueue::recordPath(), DeviceQueue::previousRecordPath() })
+        EXPECT_LE(std::filesystem::file_size(path), DeviceQueue::kMaxRecordBytes) << path;
+    std::vector<Value> record = DeviceQueue::readRecord();
+    ASSERT_GT(record.size(), DeviceQueue::kMaxRecordBytes / text.size());
+    EXPECT_EQ(record.back()["n"].intValue(), int(lines - 1)) << "the newest lines are kept";
+    for (size_t i = 1; i < record.size(); ++i)
+        EXPECT_EQ(record[i]["n"].intValue(), record[i - 1]["n"].intValue() + 1) << "in order, none lost between files";
+
+    // A new device starts afresh: the earlier part of the last record goes too.
+    device = nullptr;
+    Services::reset();
+    DeviceQueue::shared()->record("test", "first");
+    EXPECT_FALSE(std::filesystem::exists(DeviceQueue::previousRecordPath()));
+    EXPECT_EQ(DeviceQueue::readRecord().size(), 1u);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"
 
+#include "platform/crypto/Signature.h"
+#include "platform/foundation/Log.h"
 #include "platform/services/PaymentQueue.h"
 
 using namespace platform;
@@ -73,14 +75,23 @@ TEST_F(Platform_PaymentQueue, PaymentsFollowTheQueuesAnswersAndCarryASignedRecei
     EXPECT_EQ(answers[2].state, StoreTransaction::State::Purchased) << "an answer serves one payment";
     EXPECT_EQ(answers[3].error.code, StoreErrorPaymentInvalid);
 
-    Value receipt = PaymentQueue::verifiedReceipt(answers[2].receipt, PaymentQueue::signingKey());
+    // Signed with the store's own key: its public half verifies it, and only it.
+    std::string publicKey = readTextFile(PaymentQueue::receiptPublicKeyPath().value()).value();
+    Value receipt = PaymentQueue::verifiedReceipt(answers[2].receipt, publicKey);
     EXPECT_EQ(receipt["transaction_id"].stringValue(), answers[2].identifier);
     EXPECT_EQ(receipt["product_id"].stringValue(), "gems_small");
-    std::vector<uint8_t> otherKey(20, 7);
-    EXPECT_TRUE(PaymentQueue::verifiedReceipt(answers[2].receipt, otherKey).isNull()) << "signed with the server's key";
+    std::string otherKey = generateEd25519KeyPair().value().publicKeyPEM;
+    EXPECT_TRUE(PaymentQueue::verifiedReceipt(answers[2].receipt, otherKey).isNull()) << "signed with the store's key";
     std::string forged = answers[2].receipt;
     forged[forged.size() / 2] = forged[forged.size() / 2] == 'A' ? 'B' : 'A';
-    EXPECT_TRUE(PaymentQueue::verifiedReceipt(forged, PaymentQueue::signingKey()).isNull());
+    EXPECT_TRUE(PaymentQueue::verifiedReceipt(forged, publicKey).isNull());
+    EXPECT_TRUE(
+        PaymentQueue::verifiedReceipt(std::string(PaymentQueue::kMaxReceiptBytes + 4, 'A'), publicKey).isNull());
+    // The private half is the owner's alone; the public half is what a server is given.
+    std::filesystem::perms mode = std::filesystem::status(standin::devicePath("store-receipt-key.pem")).permissions();
+    EXPECT_EQ(
+        mode & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(readTextFile(PaymentQueue::receiptPublicKeyPath().value()).value(), publicKey) << "the same key kept";
 
     std::vector<Value> record = DeviceQueue::readRecord();
     bool assumed = false;
@@ -140,6 +151,31 @@ TEST_F(Platform_PaymentQueue, DamagedFilesAreSetAsideAndTheStoreStartsEmpty)
     EXPECT_TRUE(answered);
     EXPECT_EQ(damagedCopies(standin::deviceFolder(), "payment-queue.json"), 1u);
     EXPECT_EQ(damagedCopies(standin::deviceFolder(), "products.json"), 1u);
+}
+
+namespace {
+std::vector<std::string> g_logged;
+void keepLogLine(LogLevel, std::string_view, std::string_view line)
+{
+    g_logged.emplace_back(line);
+}
+} // namespace
+
+TEST_F(Platform_PaymentQueue, AHugeQueueFileIsReadOnlyUpToItsBoundAndSaysSo)
+{
+    std::string file = R"({"next": 5, "transactions": [)";
+    for (int i = 0; i < 100000; ++i)
+        file += (i ? "," : "") + std::string(R"({"identifier": ")") + std::to_string(1000 + i)
+            + R"(", "product": "gems_small", "state": "failed", "error": 0})";
+    writeDeviceFile("payment-queue.json", file + "]}");
+    g_logged.clear();
+    setLogFunction(keepLogLine);
+    std::vector<StoreTransaction> kept = PaymentQueue::shared()->transactions();
+    setLogFunction(nullptr);
+    ASSERT_EQ(kept.size(), PaymentQueue::kMaxKeptTransactions);
+    EXPECT_EQ(kept.front().identifier, "1000");
+    EXPECT_EQ(g_logged.size(), 1u);
+    EXPECT_NE(g_logged.front().find("100000 transactions"), std::string::npos) << g_logged.front();
 }
 
 // Transactions are unique across devices as the App Store's are: the game server takes each

@@ -24,9 +24,10 @@ platform::Error storeError(sqlite3* database, const char* what)
 
 } // namespace
 
-AnalyticsEndpoint::AnalyticsEndpoint(const std::string& databasePath, const ServerFlags& flags)
+AnalyticsEndpoint::AnalyticsEndpoint(const std::string& databasePath, const ServerFlags& flags, int64_t maxStoredEvents)
     : GameEndpoint({ .gameEnvelope = false, .maxBodyBytes = kMaxBatchBytes, .oversizeStatus = 413 })
     , m_flags(flags)
+    , m_maxStoredEvents(maxStoredEvents)
 {
     std::string path = databasePath.empty() ? ":memory:" : databasePath;
     if (sqlite3_open_v2(path.c_str(), &m_database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK
@@ -81,7 +82,7 @@ platform::Expected<void> AnalyticsEndpoint::store(int64_t arrivedAt, const platf
         Statement trim(m_database, "DELETE FROM analytics WHERE event_id <= (SELECT MAX(event_id) FROM analytics) - ?");
         ok = bool(trim);
         if (ok) {
-            trim.bind(1, int64_t(kMaxStoredEvents));
+            trim.bind(1, m_maxStoredEvents);
             ok = trim.run();
         }
     }

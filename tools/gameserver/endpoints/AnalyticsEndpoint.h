@@ -26,8 +26,10 @@ public:
     // Older events are dropped beyond this many.
     static constexpr int64_t kMaxStoredEvents = 200000;
 
-    // An empty path keeps the events in a private in-memory database.
-    AnalyticsEndpoint(const std::string& databasePath, const ServerFlags& flags);
+    // An empty path keeps the events in a private in-memory database. Only the newest
+    // `maxStoredEvents` are kept.
+    AnalyticsEndpoint(
+        const std::string& databasePath, const ServerFlags& flags, int64_t maxStoredEvents = kMaxStoredEvents);
     ~AnalyticsEndpoint() override;
 
     ServerReply handle(const GameRequest& request) override;
@@ -39,6 +41,7 @@ private:
     platform::Expected<void> store(int64_t arrivedAt, const platform::Value& events);
 
     const ServerFlags& m_flags;
+    const int64_t m_maxStoredEvents;
     mutable std::mutex m_lock;
     sqlite3* m_database = nullptr;
 };

@@ -16,12 +16,14 @@ ServerReply depositAnswer(int64_t transactionId)
 
 } // namespace
 
-DepositEndpoint::DepositEndpoint(ServerStore& store, const SigningKey& key, std::string productPrefix)
+DepositEndpoint::DepositEndpoint(ServerStore& store, std::string receiptKey, std::string productPrefix)
     : GameEndpoint({ .signing = Traits::Signing::Signed, .maxBodyBytes = kMaxBodyBytes })
     , m_store(&store)
-    , m_key(key.begin(), key.end())
+    , m_receiptKey(std::move(receiptKey))
     , m_productPrefix(std::move(productPrefix))
 {
+    if (m_receiptKey.empty())
+        ServerLog::shared().info("deposit: no receipt key was given (--receipt-key): every receipt is refused");
 }
 
 ServerReply DepositEndpoint::handle(const GameRequest& request)
@@ -33,7 +35,7 @@ ServerReply DepositEndpoint::handle(const GameRequest& request)
         ServerLog::shared().info("deposit: refused as test control asked");
         return depositAnswer(0);
     }
-    platform::Value document = platform::PaymentQueue::verifiedReceipt(receipt.stringValue(), m_key);
+    platform::Value document = platform::PaymentQueue::verifiedReceipt(receipt.stringValue(), m_receiptKey);
     const platform::Value& transaction = document["transaction_id"];
     const platform::Value& product = document["product_id"];
     if (!transaction.isString() || transaction.stringValue().empty()
