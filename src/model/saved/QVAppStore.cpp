@@ -369,10 +369,13 @@ void QVAppStore::persist(LPersistableObjectArchiver& archiver)
         pending.set(transaction, platform::Value(product));
     archiver.setDictionary_forKey(pending, "pnd");
     archiver.setArray_forKey(idList(m_verified), "verf");
-    platform::Value credited = platform::Value::array();
-    for (const std::string& transaction : m_creditedOrder)
-        credited.append(transaction);
-    archiver.setArray_forKey(credited, "crd");
+    // Written only once there is one: a save that never credited a purchase stays as it was.
+    if (!m_creditedOrder.empty()) {
+        platform::Value credited = platform::Value::array();
+        for (const std::string& transaction : m_creditedOrder)
+            credited.append(transaction);
+        archiver.setArray_forKey(credited, "crd");
+    }
     m_keptRecord.persist(archiver);
 }
 

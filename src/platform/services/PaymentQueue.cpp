@@ -152,13 +152,16 @@ PaymentQueue::PaymentQueue()
         return;
     m_nextTransaction = std::max<uint64_t>(m_nextTransaction, kept["next"].unsignedLongLongValue());
     const Value& keptTransactions = kept["transactions"];
-    if (keptTransactions.size() > kMaxKeptTransactions)
+    // A real queue holds a few: a file with more is not read whole, and the newest (last)
+    // are the ones a person may still be waiting for.
+    const size_t first
+        = keptTransactions.size() > kMaxKeptTransactions ? keptTransactions.size() - kMaxKeptTransactions : 0;
+    if (first > 0)
         log(LogLevel::Error, kStoreService,
-            path + " keeps " + std::to_string(keptTransactions.size()) + " transactions; only the first "
+            path + " keeps " + std::to_string(keptTransactions.size()) + " transactions; only the newest "
                 + std::to_string(kMaxKeptTransactions) + " are read, the rest are dropped");
-    for (const Value& item : keptTransactions.arrayItems()) {
-        if (m_transactions.size() >= kMaxKeptTransactions)
-            break;
+    for (size_t index = first; index < keptTransactions.size(); ++index) {
+        const Value& item = keptTransactions[index];
         StoreTransaction t;
         t.identifier = item["identifier"].stringValue();
         t.product = item["product"].stringValue();

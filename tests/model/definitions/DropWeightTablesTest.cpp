@@ -8,7 +8,6 @@
 #include "model/saved/QVPetModel.h"
 #include "model/saved/QVPetStableModel.h"
 #include "model/saved/QVPlayerInventoryModel.h"
-#include "support/LogLines.h"
 
 #include <optional>
 #include <string>
@@ -151,16 +150,4 @@ TEST_F(Definitions_DropWeights, WeightsThatWouldCarryATableTotalPast32BitsAreLef
     EXPECT_EQ(pets()->recordedTotal(), 2147483004);
     EXPECT_EQ(pets()->weightedChoiceForRoll(4294967295u), std::optional<std::string>("pet_big"));
     EXPECT_EQ(pets()->weightedChoiceForRoll(2147483004u + 2u), std::optional<std::string>("pet_z"));
-}
-
-TEST_F(Definitions_DropWeights, ADefinitionRecordedTwiceKeepsItsFirstWeightAndSaysSo)
-{
-    testsupport::LogLines log;
-    LLogger::sharedLogger().addReporter_withName(log, "drop-weight-test");
-    loadDefinitions(R"([{"def_type": "PetDef", "def_identifier": "pet_x", "drop_weight": {"pet_drop": 50}}])");
-    LLogger::sharedLogger().removeReporterNamed("drop-weight-test");
-    ASSERT_TRUE(pets());
-    EXPECT_EQ(pets()->identifiers(), (std::vector<std::string> { "pet_x", "pet_z" }));
-    EXPECT_EQ(pets()->recordedTotal(), 4);
-    EXPECT_TRUE(log.mentions("Drop weight entry pet_x already added!"));
 }

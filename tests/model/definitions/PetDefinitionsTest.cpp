@@ -1,7 +1,9 @@
 #include "TownContentFixture.h"
 
+#include "core/LLogger.h"
 #include "model/events/QVRewardServices.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/LogLines.h"
 
 using Definitions_Pets = TownContentFixture;
 
@@ -69,13 +71,17 @@ TEST_F(Definitions_Pets, PetFieldsDreamsGroupsAndLookups)
     EXPECT_TRUE(QVPetDef::petDefsForGroup("meadow").empty());
 }
 
-TEST_F(Definitions_Pets, DuplicatedPetReplacesItsDropWeightInsteadOfAddingOne)
+TEST_F(Definitions_Pets, DuplicatedPetKeepsItsFirstDropWeightAndSaysSo)
 {
+    testsupport::LogLines log;
+    LLogger::sharedLogger().addReporter_withName(log, "duplicated-pet-test");
     load(R"([{"def_type": "PetDef", "def_identifier": "mo", "drop_weight": {"pet_drop": 1}},
              {"def_type": "PetDef", "def_identifier": "kiki", "drop_weight": {"pet_drop": 2, "bad": -4, "text": "x"}},
              {"def_type": "PetDef", "def_identifier": "mo", "drop_weight": {"pet_drop": 5}}])");
+    LLogger::sharedLogger().removeReporterNamed("duplicated-pet-test");
     EXPECT_EQ(QVDropWeightSystem::entriesForWeightType("pet_drop"),
-        (std::vector<QVDropWeightSystem::Entry> { { "PetDef", "mo", 5 }, { "PetDef", "kiki", 2 } }));
+        (std::vector<QVDropWeightSystem::Entry> { { "PetDef", "mo", 1 }, { "PetDef", "kiki", 2 } }));
+    EXPECT_TRUE(log.mentions("Drop weight entry mo already added!"));
     EXPECT_TRUE(QVDropWeightSystem::entriesForWeightType("bad").empty());
     EXPECT_TRUE(QVDropWeightSystem::entriesForWeightType("text").empty());
 }

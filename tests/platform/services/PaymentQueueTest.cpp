@@ -173,7 +173,8 @@ TEST_F(Platform_PaymentQueue, AHugeQueueFileIsReadOnlyUpToItsBoundAndSaysSo)
     std::vector<StoreTransaction> kept = PaymentQueue::shared()->transactions();
     setLogFunction(nullptr);
     ASSERT_EQ(kept.size(), PaymentQueue::kMaxKeptTransactions);
-    EXPECT_EQ(kept.front().identifier, "1000");
+    EXPECT_EQ(kept.front().identifier, std::to_string(1000 + 100000 - PaymentQueue::kMaxKeptTransactions));
+    EXPECT_EQ(kept.back().identifier, std::to_string(1000 + 100000 - 1)) << "the newest are kept";
     EXPECT_EQ(g_logged.size(), 1u);
     EXPECT_NE(g_logged.front().find("100000 transactions"), std::string::npos) << g_logged.front();
 }
