@@ -205,7 +205,7 @@ TEST_F(App_DamagedContentRun, APackTheGameCannotPlayFailsItsLoadStepAndLeavesThe
         record = play(home.path(), "4 alert OK\n8 end\n", status, log);
         EXPECT_EQ(status, 0) << "the game runs on to the script's end:\n" << record;
         std::vector<std::string> alerts = packRunLines(record, "loadingScreen", "alert");
-        ASSERT_EQ(alerts.size(), 2u) << "one alert per load:\n" << record;
+        EXPECT_EQ(alerts.size(), 2u) << "one alert per load:\n" << record;
         for (const std::string& alert : alerts)
             EXPECT_NE(alert.find(std::string("\"message\":\"") + kLoadError + "\""), std::string::npos) << alert;
         EXPECT_TRUE(packRunLines(record, "loadingScreen", "loaded").empty()) << record;
