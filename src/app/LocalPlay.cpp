@@ -3,6 +3,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
 #include "platform/services/PaymentQueue.h"
+#include "platform/foundation/Settings.h"
 
 #include <cerrno>
 #include <chrono>
@@ -86,8 +87,8 @@ std::string LocalPlay::serverProgram()
 
 platform::Expected<bool> LocalPlay::start()
 {
-    const char* setting = std::getenv("QUILLVALE_SERVER_URL");
-    if (setting && *setting)
+    // A server named in the environment or in the settings file is the one to play on.
+    if (platform::Settings::text("QUILLVALE_SERVER_URL"))
         return false;
 
     std::string program = serverProgram();

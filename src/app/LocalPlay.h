@@ -6,7 +6,8 @@
 // the life of the process, so a second quillvale on the same data root is refused instead
 // of sharing the saved game and the server's store.
 //
-// start(): with QUILLVALE_SERVER_URL unset (or empty), runs the local game server built
+// start(): with QUILLVALE_SERVER_URL unset (or empty) in the environment and the settings
+// file, runs the local game server built
 // beside the game (`quillvale-server --port 0`, its store at
 // <data root>/Library/LocalServer/server.db, its log beside it, ending with the game), reads
 // the address it prints and sets QUILLVALE_SERVER_URL to it for this process, so every
@@ -27,7 +28,7 @@ public:
     // The lock of the data root; an error with a message for the person when another game holds it.
     platform::Expected<void> acquireDataRoot();
 
-    // Whether a server was started (false when QUILLVALE_SERVER_URL names one); an error
+    // Whether a server was started (false when the QUILLVALE_SERVER_URL setting names one); an error
     // when the local server could not be started.
     platform::Expected<bool> start();
     void stop();

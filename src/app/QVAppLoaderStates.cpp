@@ -197,9 +197,25 @@ void QVAppLoaderStateDefinitions::executeState()
     QVNotificationDefinitions::definitionSetup();
     QVStoreRewardServices::registerServices();
     Ref<QVAppLoaderStateDefinitions> self = keep(*this);
-    fetchJSON(*this, "GameplayResources.json.gz", [self](const platform::Value& records) {
+    static constexpr const char* kFile = "GameplayResources.json.gz";
+    fetchJSON(*this, kFile, [self](const platform::Value& records) {
         LGameDefinition::LoadSummary summary = LGameDefinition::loadDefinitions(records);
-        (void)summary;
+        // Definitions the game cannot play with fail the load here, behind the load-error
+        // alert, before anything is built from them or the saved game is touched.
+        std::vector<platform::Error> problems = QVDefinitions::problemsForPlay(records, summary, kFile);
+        if (!problems.empty()) {
+            platform::Value list = platform::Value::array();
+            for (const platform::Error& problem : problems) {
+                LLOG_ERROR(
+                    "Load", "%@ (record %@)", problem.localizedDescription(), problem.userInfo["record"].stringValue());
+                list.append(problem.localizedDescription());
+            }
+            platform::Value info = problems.front().userInfo;
+            info.set("problems", std::move(list));
+            self->executeDidFinishWithError(
+                platform::Error(QVDefinitionsErrorDomain, QVDefinitions::kUnusableContent, std::move(info)));
+            return;
+        }
         loadServices()->initializeSettings();
         self->executeDidFinish();
     });

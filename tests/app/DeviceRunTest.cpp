@@ -1,11 +1,14 @@
 #include "app/LocalPlay.h"
+#include "support/GameServerProcess.h"
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Value.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -213,6 +216,42 @@ TEST(App_LocalPlay, AGameKilledWhileStartingLeavesNoServerBehind)
         EXPECT_TRUE(left.empty()) << left.size() << " server(s) still running";
         for (pid_t server : left)
             ::kill(server, SIGKILL);
+    }
+}
+
+// The settings file names the server as the environment does; the environment wins.
+TEST(App_LocalPlay, TheSettingsFileNamesTheServerAndTheEnvironmentWins)
+{
+    GameServerProcess::Options options;
+    options.sampleContent = true;
+    GameServerProcess server(options);
+    ASSERT_TRUE(server.start()) << server.error();
+    auto logins = [&] {
+        httplib::Client client("127.0.0.1", server.port());
+        httplib::Result result = client.Get("/__control/stats");
+        platform::Expected<platform::Value> stats = platform::parseJSON(result ? result->body : "");
+        return stats ? (*stats)["requestsPerPath"]["user/login"].longLongValue() : -1;
+    };
+    const std::string prefix = "local game server at http://127.0.0.1:";
+    struct Case {
+        const char* name;
+        std::string file; // the settings file's server
+        std::string environment; // "" leaves it unset
+    };
+    const Case cases[] = {
+        { "the settings file alone", server.baseURL(), "" },
+        { "the environment over the settings file", "http://127.0.0.1:9/", server.baseURL() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TemporaryFolder home("server-setting");
+        std::ofstream(home / "settings.conf") << "# where to play\nQUILLVALE_SERVER_URL = " << c.file << "\n";
+        int64_t before = logins();
+        int status = -1;
+        std::string output = quillvaleIn(home.path(), "--headless --until 3", &status, c.environment);
+        ASSERT_EQ(status, 0) << output;
+        EXPECT_EQ(output.find(prefix), std::string::npos) << "no local server of its own:\n" << output;
+        EXPECT_GT(logins(), before) << "the game logged in on the named server";
     }
 }
 

@@ -12,6 +12,12 @@ namespace {
 
 class GameServer_Accounts : public GameServerFixture {
 protected:
+    // The sample pack: its gifting tuning names the reward a gift may carry.
+    GameServer_Accounts()
+        : GameServerFixture(GameServerProcess::Options { .sampleContent = true })
+    {
+    }
+
     static std::string identity(const std::string& id)
     {
         return platform::toJSON(platform::Value::dictionary({ { "id", id }, { "type", "CGU" }, { "app", "QVL" },
@@ -99,9 +105,12 @@ TEST_F(GameServer_Accounts, PlayersSendOnlyFriendGiftsAndReadAndDeleteOnlyTheirO
 {
     auto [sender, senderSession] = logIn("DEVICE-A");
     auto [recipient, recipientSession] = logIn("DEVICE-B");
-    auto message = [&](const char* type, int64_t to) {
+    const int64_t from = sender;
+    auto message = [from](const char* type, int64_t to) {
         platform::Value entry = platform::Value::dictionary({ { "fromAppVersion", 40 }, { "toUserId", to },
-            { "toApp", "QVL" }, { "messageType", type }, { "body", R"({"rwd":"gift"})" }, { "fromUserId", 0 } });
+            { "toApp", "QVL" }, { "messageType", type },
+            { "body", platform::toJSON(platform::Value::dictionary({ { "uid", from }, { "rwd", "reward_gift" } })) },
+            { "fromUserId", 0 } });
         return platform::toJSON(platform::Value::dictionary({ { "message", platform::Value::array({ entry }) } }));
     };
     int status = 0;
@@ -136,6 +145,46 @@ TEST_F(GameServer_Accounts, PlayersSendOnlyFriendGiftsAndReadAndDeleteOnlyTheirO
     signedCall("messaging/delete", remove, recipientSession, &status);
     EXPECT_EQ(status, 200) << "deleting again confirms again";
     EXPECT_TRUE(signedCall("messaging/retrieve", "{}", recipientSession, &status)["message"].empty());
+}
+
+// The recipient's game trusts a gift's claimed sender and reward: the server stores only
+// gifts that name their real sender and the reward the content's gifting tuning gives.
+TEST_F(GameServer_Accounts, AGiftNamesItsRealSenderAndOnlyTheGamesGiftReward)
+{
+    auto [sender, senderSession] = logIn("DEVICE-A");
+    auto [recipient, recipientSession] = logIn("DEVICE-B");
+    const int64_t to = recipient;
+    auto gift = [to](const std::string& body) {
+        platform::Value entry = platform::Value::dictionary(
+            { { "toUserId", to }, { "toApp", "QVL" }, { "messageType", "GrantFriendGift" }, { "body", body } });
+        return platform::toJSON(platform::Value::dictionary({ { "message", platform::Value::array({ entry }) } }));
+    };
+    const std::string as = std::to_string(sender);
+    const std::string forged[] = {
+        R"({"als":"Mallory","uid":)" + std::to_string(recipient) + R"(,"rwd":"reward_gift"})", // someone else
+        R"({"als":"Mallory","uid":")" + as + R"(","rwd":"reward_gift"})", // the id as text
+        R"({"als":"Mallory","rwd":"reward_gift"})", // no sender
+        R"({"als":"Mallory","uid":)" + as + R"(,"rwd":"reward_all_dreams"})", // a reward, but not the gift
+        R"({"als":"Mallory","uid":)" + as + R"(,"rwd":"no_such_reward"})",
+        R"({"als":"Mallory","uid":)" + as + R"(})", // no reward
+        R"([1, 2])",
+    };
+    int status = 0;
+    for (const std::string& body : forged) {
+        SCOPED_TRACE(body);
+        platform::Value fault = signedCall("messaging/send", gift(body), senderSession, &status);
+        EXPECT_EQ(status, 400);
+        EXPECT_EQ(fault["errorCode"].stringValue(), "VALIDATION_ERROR");
+    }
+    const std::string real = R"({"als":"Pip","uid":)" + as + R"(,"rwd":"reward_gift"})";
+    signedCall("messaging/send", gift(real), senderSession, &status);
+    EXPECT_EQ(status, 200);
+
+    control("POST", "clock", R"({"offsetSeconds": 2})");
+    platform::Value inbox = signedCall("messaging/retrieve", R"({"sinceTime":0})", recipientSession, &status);
+    ASSERT_EQ(inbox["message"].size(), 1u) << "only the real gift arrives: " << platform::toJSON(inbox);
+    EXPECT_EQ(inbox["message"][0]["body"].stringValue(), real);
+    EXPECT_EQ(inbox["message"][0]["fromUserId"].longLongValue(), sender);
 }
 
 TEST_F(GameServer_Accounts, DataSetRevisionsAndOwnership)

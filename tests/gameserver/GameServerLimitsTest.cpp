@@ -155,6 +155,12 @@ std::string echoRequest(const std::string& body, const std::string& extraHeaders
 
 class GameServer_Limits : public GameServerFixture {
 protected:
+    // The sample pack: its gifting tuning names the reward a gift may carry.
+    GameServer_Limits()
+        : GameServerFixture(GameServerProcess::Options { .sampleContent = true })
+    {
+    }
+
     // A signed request in the fixture's session; its status and parsed reply.
     platform::Value signedCall(
         const std::string& path, const std::string& body, int& status, const httplib::Headers& headers)
@@ -183,7 +189,7 @@ protected:
         platform::Value list = platform::Value::array();
         for (size_t i = 0; i < count; ++i)
             list.append(platform::Value::dictionary({ { "toUserId", toUserId }, { "toApp", "QVL" },
-                { "messageType", "GrantFriendGift" }, { "body", R"({"als":"Pip","uid":42,"rwd":"gift"})" } }));
+                { "messageType", "GrantFriendGift" }, { "body", R"({"als":"Pip","uid":42,"rwd":"reward_gift"})" } }));
         return platform::toJSON(platform::Value::dictionary({ { "message", list } }));
     }
 

@@ -67,7 +67,7 @@ TEST_F(Social_Messages, OfferWallCurrencyIsCreditedOnlyFromTheOfferWall)
     }
 }
 
-TEST_F(Social_Messages, AFriendsGiftWaitsInTheTrackerOnceAndGiftsClaimingAnotherSenderAreRefused)
+TEST_F(Social_Messages, AFriendsGiftWaitsInTheTrackerOnceAndGiftsClaimingAnotherSenderOrRewardAreRefused)
 {
     auto gift = [](int64_t uid) {
         return platform::Value::dictionary({ { "als", "Mira" }, { "uid", uid }, { "rwd", "reward_gift" } });
@@ -87,6 +87,14 @@ TEST_F(Social_Messages, AFriendsGiftWaitsInTheTrackerOnceAndGiftsClaimingAnother
                  platform::Value::dictionary({ { "als", "Mira" }, { "rwd", "reward_gift" } }) },
              Refused { "a gift from the server", "GrantFriendGift", 0, gift(0) },
              Refused { "a gift from the player themself", "GrantFriendGift", userId, gift(userId) },
+             // Only the gifting tuning's reward is a gift: not another reward, nor an unknown one
+             // (which would be looked up as the fallback reward).
+             Refused { "a gift of another reward", "GrantFriendGift", 77,
+                 platform::Value::dictionary({ { "als", "Mira" }, { "uid", 77 }, { "rwd", "reward_promo" } }) },
+             Refused { "a gift of an unknown reward", "GrantFriendGift", 77,
+                 platform::Value::dictionary({ { "als", "Mira" }, { "uid", 77 }, { "rwd", "no_such_reward" } }) },
+             Refused { "a gift without a reward", "GrantFriendGift", 77,
+                 platform::Value::dictionary({ { "als", "Mira" }, { "uid", 77 } }) },
              Refused { "a grant from a player", "GrantReward", 77,
                  platform::Value::dictionary({ { "rewardDef", "reward_promo" } }) },
              Refused { "offer-wall currency from a player", "free_gift", 77,

@@ -42,7 +42,8 @@ size_t countOf(const std::string& output, const std::string& text)
 
 TEST(Social_Probe, TwoDevicesFindEachOtherGiftOnceAndTakeTheServersMessagesOnce)
 {
-    GameServerProcess server;
+    // The sample pack: its gifting tuning names the reward the server lets a gift carry.
+    GameServerProcess server(GameServerProcess::Options { .sampleContent = true });
     ASSERT_TRUE(server.start()) << server.error();
     fs::path out = fs::path(platform::Paths::dataRoot()) / "social-probe";
     fs::remove_all(out);

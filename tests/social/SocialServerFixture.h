@@ -37,6 +37,7 @@ protected:
           {"def_type": "LRewardDefaultDef", "def_identifier": "default", "fallback_reward_def": "reward_fallback"},
           {"def_type": "LRewardDef", "def_identifier": "reward_fallback", "xp": {"value": 1}},
           {"def_type": "LRewardDef", "def_identifier": "reward_promo", "soft_currency": {"value": 40}},
+          {"def_type": "LRewardDef", "def_identifier": "reward_gift", "soft_currency": {"value": 50}},
           {"def_type": "GiftingDefaultDef", "def_identifier": "default", "max_gifts_to_grant": 3,
            "gift_recharge_time": 86400, "gift_reward_def_id": "reward_gift",
            "max_received_gifts_to_apply_per_session": 5}

@@ -1,6 +1,7 @@
 #include "gameserver/GameServer.h"
 
 #include "gameserver/GameHttpServer.h"
+#include "gameserver/GiftRewards.h"
 #include "gameserver/RequestPipeline.h"
 #include "gameserver/ResourceFiles.h"
 #include "gameserver/ServerLog.h"
@@ -57,7 +58,8 @@ void GameServer::registerEndpoints()
     m_endpoints.add("user/linkLogins", makeRef<LinkLoginsEndpoint>(*m_store));
     m_endpoints.add("messaging/retrieve", makeRef<MessagingRetrieveEndpoint>(*m_store, m_flags));
     m_endpoints.add("messaging/delete", makeRef<MessagingDeleteEndpoint>(*m_store));
-    m_endpoints.add("messaging/send", makeRef<MessagingSendEndpoint>(*m_store, m_flags));
+    m_endpoints.add(
+        "messaging/send", makeRef<MessagingSendEndpoint>(*m_store, m_flags, giftRewardsOfContent(*m_resources)));
     m_endpoints.add("data/get", makeRef<DataGetEndpoint>(*m_store));
     m_endpoints.add("data/set", makeRef<DataSetEndpoint>(*m_store));
     m_endpoints.add(

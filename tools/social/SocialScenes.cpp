@@ -130,9 +130,12 @@ bool applyGiftsVerb(SocialDevice& device, const std::string&)
             grant->grantImmediateReward();
         });
     std::vector<Ref<QVCachedMessage>> gifts = tracker.getGiftsToApply(kFriendGift);
-    for (const Ref<QVCachedMessage>& gift : gifts)
-        QVGameNotifications::notifyGrantReward(QVGrantRewardNotificationData::createForDef(
-            LRewardDef::definition(gift->payload().get("rwd").stringValue())));
+    for (const Ref<QVCachedMessage>& gift : gifts) {
+        if (Ref<LRewardDef> reward = QVGrantFriendGiftMessage::giftReward(gift->payload()))
+            QVGameNotifications::notifyGrantReward(QVGrantRewardNotificationData::createForDef(reward));
+        else
+            device.say("no gift reward in #" + std::to_string(gift->msgId()));
+    }
     tracker.informGrantedGiftsOfType_gifts(kFriendGift, gifts);
     NotificationCenter::defaultCenter().removeObserver(*observer);
     device.say(stringWithFormat("applied %d gifts: soft %+lld xp %+lld", int(gifts.size()),

@@ -218,9 +218,11 @@ std::vector<platform::Error> QVDefinitions::missingRequiredRecords()
             || LGameDefinition::findDefinition(record.identifier, record.type))
             continue;
         missing.push_back(platform::Error(QVDefinitionsErrorDomain, 0,
-            platform::Value::dictionary({ { "NSLocalizedDescription",
-                platform::stringWithFormat("missing record %@:%@, which the game needs before the town can be played",
-                    std::string(record.type), std::string(record.identifier)) } })));
+            platform::Value::dictionary({ { "record", std::string(record.type) + ":" + record.identifier },
+                { "NSLocalizedDescription",
+                    platform::stringWithFormat(
+                        "missing record %@:%@, which the game needs before the town can be played",
+                        std::string(record.type), std::string(record.identifier)) } })));
     }
     return missing;
 }

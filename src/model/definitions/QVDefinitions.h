@@ -5,7 +5,9 @@
 
 #include "model/definitions/LGameDefinition.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QVDefinitions {
@@ -36,6 +38,15 @@ public:
     // definitions. Only types this build reads are asked for: a type whose class is not
     // registered could not have been loaded.
     static std::vector<platform::Error> missingRequiredRecords();
+
+    // What keeps a loaded definitions file (`records`, as loaded with `summary`) from
+    // being played: a number beyond what the game can hold, a missing required record, a
+    // proxy reference that leads nowhere, a size or count of the town out of range. One
+    // error each (QVDefinitionsErrorDomain, kUnusableContent) naming the file under
+    // "file" and the record ("Type:identifier") under "record"; none for a playable file.
+    static constexpr int64_t kUnusableContent = 2;
+    static std::vector<platform::Error> problemsForPlay(
+        const platform::Value& records, const LGameDefinition::LoadSummary& summary, std::string_view file);
 };
 
 inline constexpr const char* QVDefinitionsErrorDomain = "QVDefinitionsErrorDomain";

@@ -104,12 +104,19 @@ Expected<RunScript> RunScript::parse(
     std::string_view text, const std::string& name, const std::vector<std::string>& extraVerbs)
 {
     RunScript script;
+    // Editors on other systems save with a byte-order mark and CRLF line ends: both are
+    // only how the text was stored.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark))
+        text.remove_prefix(kByteOrderMark.size());
     size_t number = 0;
     size_t start = 0;
     while (start < text.size()) {
         size_t newline = text.find('\n', start);
         std::string_view rest = text.substr(start, newline == std::string_view::npos ? newline : newline - start);
         start = newline == std::string_view::npos ? text.size() : newline + 1;
+        if (rest.ends_with('\r'))
+            rest.remove_suffix(1);
         ++number;
 
         std::string_view timeWord = takeScriptWord(rest);

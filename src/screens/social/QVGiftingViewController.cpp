@@ -634,7 +634,14 @@ void QVApplyGiftsViewController::buttonClicked(QVButtonFrame&)
     m_applied = true;
     Ref<QVApplyGiftsViewController> protect(this);
     for (const Ref<QVCachedMessage>& gift : m_giftMsgs) {
-        Ref<LRewardDef> reward = LRewardDef::definition(gift->payload()["rwd"].stringValue());
+        // A gift kept before its reward was checked on arrival may name any reward: it
+        // is applied (and leaves the tracker) without granting one.
+        Ref<LRewardDef> reward = QVGrantFriendGiftMessage::giftReward(gift->payload());
+        if (!reward) {
+            LLOG_ERROR(kGiftingLogGroup, "Gift %lld names no gift reward (%@); nothing is granted",
+                (long long)gift->msgId(), gift->payload()["rwd"]);
+            continue;
+        }
         QVGameNotifications::notifyGrantReward(QVGrantRewardNotificationData::createForDef(reward));
     }
     if (m_ranGiftGrantBlock)

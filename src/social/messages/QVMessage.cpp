@@ -77,7 +77,20 @@ bool QVGrantFriendGiftMessage::acceptsSender()
     if (!claimed.isNumber() || claimed.longLongValue() != sender)
         return false;
     Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
-    return !player || player->playerId() != sender;
+    if (player && player->playerId() == sender)
+        return false;
+    return giftReward(bodyDictionary()) != nullptr;
+}
+
+Ref<LRewardDef> QVGrantFriendGiftMessage::giftReward(const platform::Value& body)
+{
+    const platform::Value& named = body.get("rwd");
+    Ref<QVGiftingDefaultDef> tuning = QVGiftingDefaultDef::loadedDefault();
+    if (!named.isString() || !tuning || named.stringValue().empty() || named.stringValue() != tuning->giftRewardDefId())
+        return nullptr;
+    // An unknown id comes back as the fallback reward.
+    Ref<LRewardDef> reward = LRewardDef::definition(named.stringValue());
+    return reward && reward->definitionIdentifier() == named.stringValue() ? reward : nullptr;
 }
 
 void QVGrantFriendGiftMessage::deliverPayload()

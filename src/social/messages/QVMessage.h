@@ -9,9 +9,12 @@
 //   QVMessage::registerQVMessages();   // at the end of loading, before polling starts
 
 #include "network/LPayloadMessage.h"
+#include "platform/foundation/Object.h"
 
 #include <optional>
 #include <string>
+
+class LRewardDef;
 
 class QVMessage {
 public:
@@ -32,7 +35,8 @@ public:
 
 // A friend's gift ({"als": alias, "uid": sender's player id, "rwd": reward id}), kept
 // in the local player's gift tracker until the player applies it. Accepted from a
-// player (not the server, not the player themself) whose id is the body's "uid".
+// player (not the server, not the player themself) whose id is the body's "uid", and
+// only when it carries the gift reward (giftReward).
 class QVGrantFriendGiftMessage : public LPayloadMessage {
 public:
     static std::string messageType() { return "GrantFriendGift"; }
@@ -41,6 +45,10 @@ public:
     // The body of a gift to send: the signed-in alias, the gifting tuning's reward and
     // the local player's id; none when the alias or the reward is missing.
     static std::optional<platform::Value> buildPayload();
+    // The reward a gift's body grants: its "rwd" when that is the gifting tuning's
+    // reward and a reward definition of exactly that id is loaded; none otherwise (a
+    // gift is never worth another reward, nor the fallback one).
+    static Ref<LRewardDef> giftReward(const platform::Value& body);
 };
 
 // Hard currency from the offer wall (sender 0 only), credited only when "source",

@@ -1,6 +1,9 @@
 #include "platform/foundation/RunScript.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -112,6 +115,50 @@ TEST(Foundation_RunScript, RefusesABadLineNamingIt)
     auto missing = RunScript::readFile("/nonexistent/run.script");
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().localizedDescription().find("/nonexistent/run.script"), std::string::npos);
+}
+
+// A script saved by an editor that writes a byte-order mark or CRLF line ends reads as the
+// same script, line numbers included.
+TEST(Foundation_RunScript, AByteOrderMarkAndCRLFLineEndsReadAsThePlainScript)
+{
+    const std::string lines[] = { "# saved elsewhere", "0.5 type Tansy and Pip  # the name", "", "1 alert OK",
+        "2 push {\"aps\":{\"alert\":\"Hi\"}}", "3 png town", "4 end" };
+    auto joined = [&](const std::string& prefix, const std::string& end) {
+        std::string text = prefix;
+        for (const std::string& line : lines)
+            text += line + end;
+        return text;
+    };
+    auto plain = RunScript::parse(joined("", "\n"), "plain.run");
+    ASSERT_TRUE(plain) << plain.error().localizedDescription();
+    ASSERT_EQ(plain->events().size(), 5u);
+
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "CRLF", joined("", "\r\n") },
+        { "byte-order mark", joined("\xEF\xBB\xBF", "\n") },
+        { "byte-order mark and CRLF", joined("\xEF\xBB\xBF", "\r\n") },
+    };
+    testsupport::TemporaryFolder folder("run-script");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = (folder / "saved.run").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+        auto read = RunScript::readFile(path);
+        ASSERT_TRUE(read) << read.error().localizedDescription();
+        ASSERT_EQ(read->events().size(), plain->events().size());
+        for (size_t i = 0; i < read->events().size(); ++i) {
+            const DeviceEvent& got = read->events()[i];
+            const DeviceEvent& want = plain->events()[i];
+            EXPECT_EQ(got.line, want.line);
+            EXPECT_EQ(got.time, want.time);
+            EXPECT_EQ(got.kind, want.kind);
+            EXPECT_EQ(platform::toJSON(got.recordFields()), platform::toJSON(want.recordFields()));
+        }
+    }
 }
 
 } // namespace

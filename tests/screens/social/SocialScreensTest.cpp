@@ -138,14 +138,14 @@ protected:
         ASSERT_NE(screen.view(), nullptr);
     }
 
-    static void cacheGift(int64_t id, int64_t from, const std::string& alias)
+    static void cacheGift(int64_t id, int64_t from, const std::string& alias, const std::string& reward = "reward_gift")
     {
         Ref<LMessage> gift = makeRef<LMessage>();
         gift->initWithDict(platform::Value::dictionary(
             { { "id", id }, { "fromUserId", from }, { "toUserId", 1 }, { "messageType", "GrantFriendGift" },
                 { "body",
                     platform::stringWithFormat(
-                        R"({"als":"%@","uid":%lld,"rwd":"reward_gift"})", alias, (long long)from) } }));
+                        R"({"als":"%@","uid":%lld,"rwd":"%@"})", alias, (long long)from, reward) } }));
         QVPlayerGiftTracker::giftTracker()->cachePendingGift(*gift);
     }
 };
@@ -453,6 +453,8 @@ TEST_F(Screens_Social, OkGrantsEachReceivedGiftOnceAndEmptiesTheTracker)
 {
     cacheGift(5001, 77, "Mira");
     cacheGift(5002, 78, "Tobin");
+    // Kept by an older game that did not check the reward on arrival: applied, never granted.
+    cacheGift(5003, 79, "Mallory", "no_such_reward");
     Ref<QVApplyGiftsViewController> screen = QVApplyGiftsViewController::createApplyVC();
     ASSERT_NE(screen, nullptr);
     int grants = 0, teardowns = 0, ranGrant = 0;
@@ -462,7 +464,7 @@ TEST_F(Screens_Social, OkGrantsEachReceivedGiftOnceAndEmptiesTheTracker)
     screen->setRanGiftGrantBlock([&ranGrant] { ++ranGrant; });
     show(*screen);
     platform::TableView& table = *screen->friendsTableView;
-    ASSERT_EQ(table.numberOfRowsInSection(0), 2);
+    ASSERT_EQ(table.numberOfRowsInSection(0), 3);
     table.layoutIfNeeded();
     auto* first = dynamic_cast<QVFriendTableCell*>(table.cellForRowAtIndexPath({ 0, 0 }));
     ASSERT_NE(first, nullptr);
@@ -471,7 +473,7 @@ TEST_F(Screens_Social, OkGrantsEachReceivedGiftOnceAndEmptiesTheTracker)
 
     screen->buttonClicked(*screen->closeButtonFrame);
     screen->buttonClicked(*screen->closeButtonFrame);
-    EXPECT_EQ(grants, 2) << "each gift once, however often OK is pressed";
+    EXPECT_EQ(grants, 2) << "each gift of the gift reward once, however often OK is pressed";
     EXPECT_EQ(ranGrant, 1);
     EXPECT_EQ(teardowns, 1);
     EXPECT_EQ(QVPlayerGiftTracker::giftTracker()->numCachedGiftsToApply("GrantFriendGift"), 0);

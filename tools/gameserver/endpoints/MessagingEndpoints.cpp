@@ -81,10 +81,12 @@ ServerReply MessagingDeleteEndpoint::handle(const GameRequest& request)
     return ServerReply::json(platform::Value::dictionary());
 }
 
-MessagingSendEndpoint::MessagingSendEndpoint(ServerStore& store, const ServerFlags& flags)
+MessagingSendEndpoint::MessagingSendEndpoint(
+    ServerStore& store, const ServerFlags& flags, std::set<std::string> giftRewards)
     : GameEndpoint({ .signing = Traits::Signing::Signed })
     , m_store(&store)
     , m_flags(flags)
+    , m_giftRewards(std::move(giftRewards))
 {
 }
 
@@ -105,8 +107,19 @@ ServerReply MessagingSendEndpoint::handle(const GameRequest& request)
         if (!message["messageType"].isString() || message["messageType"].stringValue() != "GrantFriendGift")
             return invalidMessaging("players may send only GrantFriendGift");
         const platform::Value& body = message["body"];
-        if (!body.isString() || body.stringValue().size() > kMaxBodyBytes || !platform::parseJSON(body.stringValue()))
+        if (!body.isString() || body.stringValue().size() > kMaxBodyBytes)
             return invalidMessaging("\"body\" must be JSON text of at most 4 KiB");
+        platform::Expected<platform::Value> gift = platform::parseJSON(body.stringValue());
+        if (!gift || !gift->isDictionary())
+            return invalidMessaging("\"body\" must be JSON text of at most 4 KiB");
+        // The recipient's game trusts a gift's sender and reward: a player speaks only
+        // for himself and gives only what the game gives.
+        const platform::Value& sender = (*gift)["uid"];
+        if (!sender.isInteger() || sender.longLongValue() != request.userId)
+            return invalidMessaging("a gift's \"uid\" must be the sender's own user id");
+        const platform::Value& reward = (*gift)["rwd"];
+        if (!reward.isString() || !m_giftRewards.contains(reward.stringValue()))
+            return invalidMessaging("a gift's \"rwd\" must be the game's gift reward");
     }
     std::vector<ServerStore::NewMessage> messages;
     for (const platform::Value& message : list.arrayItems())

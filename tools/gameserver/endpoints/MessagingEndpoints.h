@@ -12,9 +12,14 @@
 //                         ignored; deleting twice confirms again)
 //   "messaging/send"      stores one message per element, from the session's user;
 //                         players may send only "GrantFriendGift", a few per request
-//                         and a few per hour to each recipient
+//                         and a few per hour to each recipient; a gift's body names the
+//                         session's user as its sender ("uid") and a reward the content's
+//                         gifting tuning gives ("rwd")
 
 #include "gameserver/GameEndpoint.h"
+
+#include <set>
+#include <string>
 
 namespace gameserver {
 
@@ -51,12 +56,14 @@ public:
     static constexpr size_t kMaxMessagesPerRecipient = 20;
     static constexpr int64_t kRecipientCapSeconds = 3600;
 
-    MessagingSendEndpoint(ServerStore& store, const ServerFlags& flags);
+    // `giftRewards`: the reward ids a gift may carry.
+    MessagingSendEndpoint(ServerStore& store, const ServerFlags& flags, std::set<std::string> giftRewards);
     ServerReply handle(const GameRequest& request) override;
 
 private:
     Ref<ServerStore> m_store;
     const ServerFlags& m_flags;
+    std::set<std::string> m_giftRewards;
 };
 
 } // namespace gameserver
