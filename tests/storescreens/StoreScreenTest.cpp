@@ -237,6 +237,14 @@ TEST_F(StoreScreen, TheGridOpensOnTheFocusItemsPageOrTheFirstWhenTheCategoryDoes
     }
 }
 
+// The offer wall has no offers here: its "Free Carrots" button would open nothing.
+TEST_F(StoreScreen, NoFreeCarrotsButtonWithoutAnOfferWall)
+{
+    Ref<QVStoreViewController> store = open("housing");
+    ASSERT_NE(store->offerWallButton(), nullptr);
+    EXPECT_TRUE(store->offerWallButton()->isHidden());
+}
+
 TEST_F(StoreScreen, ThePageBadgeCountsFromOne)
 {
     LStringTable::setSharedStrings(LStringTable::initWithStrings(

@@ -7,10 +7,16 @@
 #include "core/LAnalytics.h"
 #include "model/analytics/QVAnalyticsManager.h"
 #include "model/definitions/LGameDefinition.h"
+#include "model/definitions/LStringTable.h"
+#include "model/definitions/QVPetDef.h"
 #include "model/saved/QVBuildingModel.h"
 #include "model/saved/QVTownModel.h"
 #include "platform/services/OutsideAnalytics.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "store/catalogue/LStore.h"
+#include "store/catalogue/LStoreItem.h"
+#include "support/BuildTree.h"
+#include "support/SampleStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +196,32 @@ TEST_F(Town_EditModeInTown, TurningGoesBetweenTheTwoFacingsAndIsSaved)
     tree->setOrientation(6);
     edit->flipBuilding();
     EXPECT_EQ(tree->orientation(), 9) << "any other facing turns to 9";
+}
+
+// A bought pet's house is bought on the tick: the hint names it and its price first.
+TEST_F(Town_EditModeInTown, ABoughtPetsHouseIsPricedBeforeItIsPaid)
+{
+    ASSERT_TRUE(LGameDefinition::loadDefinitionsFromFile(testsupport::sourceTreePath("content/definitions/pets.json")));
+    LStringTable::setSharedStrings(LStringTable::initWithStrings(testsupport::sampleStrings()));
+    LStore::registerStoreClasses();
+    LStore::initSingletonWithData(platform::parseJSON(R"([
+        {"class": "currency", "identifier": "soft_currency", "is_default": 1},
+        {"class": "category", "identifier": "housing"},
+        {"class": "item", "identifier": "house_cottage", "category_name": "housing",
+         "price": {"value": 100, "currency": "soft_currency"}}])")
+                                      .value());
+    Ref<LStoreItem> cottage
+        = dynamicRefCast<LStoreItem>(LStore::sharedStore()->storeObjectForIdentifier("house_cottage"));
+    ASSERT_TRUE(cottage);
+    Ref<QVPetDef> mo = dynamicRefCast<QVPetDef>(LGameDefinition::definition_withType("pet_mo", "PetDef"));
+    ASSERT_TRUE(mo);
+    auto moveIn = makeRef<QVIsoStateMoveInPet>(*cottage, mo);
+    const std::string hint = moveIn->descriptionText();
+    EXPECT_NE(hint.find("Mo"), std::string::npos) << hint;
+    EXPECT_NE(hint.find("Cottage"), std::string::npos) << hint;
+    EXPECT_NE(hint.find("100 coins"), std::string::npos) << hint;
+    LStore::purgeSharedStore();
+    LStringTable::setSharedStrings(nullptr);
 }
 
 TEST_F(Town_EditModeInTown, EditModeHidesTheHUDAndTakesTheBuildingsOnlyWhileTheyMayMove)

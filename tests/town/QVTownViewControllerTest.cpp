@@ -369,10 +369,13 @@ TEST_F(Town_Screen, EditModesHintRunsEdgeToEdgeAndItsTextKeepsClearOfTheDoneButt
     for (const bool tablet : { false, true }) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");
         testsupport::DeviceScreen device(tablet);
-        for (const char* key : { "editMode.editBuildingHelpText", "editMode.newBuildingHelpText" }) {
+        for (const char* key :
+            { "editMode.editBuildingHelpText", "editMode.newBuildingHelpText", "editMode.moveInPetHelpText" }) {
             SCOPED_TRACE(key);
             Editing editing;
-            editing.text = strings[key].stringValue();
+            editing.text = LStringTable::fillPlaceholders(strings[key].stringValue(),
+                platform::Value::dictionary(
+                    { { "petName", "Mo" }, { "houseName", "Cottage" }, { "price", "100 coins" } }));
             Ref<QVEditModeViewController> edit = makeRef<QVEditModeViewController>();
             ASSERT_NE(edit->view(), nullptr);
             edit->setDelegate(&editing);

@@ -93,6 +93,9 @@ private:
 class OfferWall : public Object {
 public:
     static Ref<OfferWall> shared();
+    // No offer wall service runs here, so there are no offers to show: the game offers no
+    // way in rather than a button that opens nothing.
+    bool hasOffers() const { return false; }
     void start(const std::string& appId, const std::string& userId);
     void show(std::function<void()> closed);
 };

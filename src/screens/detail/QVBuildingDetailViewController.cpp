@@ -503,8 +503,10 @@ std::string QVHousingDetailViewController::getSubtextBlurb() const
     std::string key;
     if (housing().isUnderConstruction())
         key = "building.mgmt.blurb.houseUnderConstruction";
+    else if (occupant && occupant->finishedMovingIn() && isDreamBuilding())
+        key = "building.mgmt.blurb.hasDreamHouse";
     else if (occupant && occupant->finishedMovingIn())
-        key = isDreamBuilding() ? "building.mgmt.blurb.hasDreamHouse" : "building.mgmt.blurb.wantsDreamHouse";
+        key = offersNoUpgrade() ? "building.mgmt.blurb.happyAtHome" : "building.mgmt.blurb.wantsDreamHouse";
     else
         key = "building.mgmt.blurb.petMovingIntoHouse";
     return text(key, subtextReplacements());
@@ -558,6 +560,12 @@ std::optional<QVTaskProgressBarConfig> QVHousingDetailViewController::configure(
             config->completionPercentage = 1;
             config->progressString = text("building.mgmt.progressBarHouseUpgradedPrompt");
             styleCollectOrCloseButton(taskButton, "building.mgmt.taskButton.close");
+        } else if (offersNoUpgrade()) {
+            // A pet without a house dream (or one whose upgrade is not for sale) is not
+            // offered an upgrade it cannot buy.
+            config->completionPercentage = 1;
+            config->progressString = text("building.mgmt.progressBarHappyAtHome");
+            styleCollectOrCloseButton(taskButton, "building.mgmt.taskButton.close");
         } else {
             config->completionPercentage = 0;
             config->progressString = text("building.mgmt.progressBarUpgradeHousePrompt");
@@ -573,6 +581,17 @@ std::optional<QVTaskProgressBarConfig> QVHousingDetailViewController::configure(
     return config;
 }
 
+bool QVHousingDetailViewController::offersNoUpgrade() const
+{
+    if (isHurryTutorialActive())
+        return false;
+    if (!housing().canUpgradeToDreamHouse())
+        return true;
+    Ref<LStore> store = LStore::sharedStore();
+    const std::string costItem = housing().getDreamHouseUpgradeCostItem();
+    return !store || costItem.empty() || !store->storeObjectForIdentifier(costItem);
+}
+
 bool QVHousingDetailViewController::taskBoostRequested()
 {
     Ref<QVHousingDetailViewController> protect(this);
@@ -583,7 +602,7 @@ bool QVHousingDetailViewController::taskBoostRequested()
     if (handled)
         return handled;
     Ref<QVHousingModel> house(housing());
-    if (!house->canUpgradeToDreamHouse()) {
+    if (!house->canUpgradeToDreamHouse() || offersNoUpgrade()) {
         if (delegate() && tutorial()->tutorialCanCloseHousingDetailView(*this))
             delegate()->switchToDefaultState();
         return false;

@@ -136,6 +136,8 @@ public:
     bool canChangeOwner() const override { return false; }
     std::string getSubtextBlurb() const override;
     bool isHurryTutorialActive() const override;
+    // No dream house to upgrade to, or none for sale: the task button only closes.
+    bool offersNoUpgrade() const;
     void changeOwnerClicked() override { }
 
     void viewDidLoad() override;

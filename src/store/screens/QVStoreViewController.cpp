@@ -10,6 +10,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Services.h"
+#include "platform/services/OutsideKits.h"
 #include "platform/ui/Colors.h"
 #include "store/catalogue/LStore.h"
 #include "store/catalogue/LStoreItem.h"
@@ -115,6 +116,8 @@ void QVStoreViewController::viewDidLoad()
     m_offerWallButton->textVerticalInset = 19;
     m_offerWallButton->setText(LStringTable::sharedStrings()->stringForKey(kOfferWallTitleKey));
     m_offerWallButton->setButtonDelegate(this);
+    Ref<OfferWall> wall = OfferWall::shared();
+    m_offerWallButton->setHidden(!wall || !wall->hasOffers());
     root.addSubview(*m_offerWallButton);
 }
 

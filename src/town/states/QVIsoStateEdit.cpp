@@ -23,6 +23,7 @@
 #include "model/saved/QVPlayerModel.h"
 #include "model/saved/QVSaveGame.h"
 #include "model/saved/QVTownModel.h"
+#include "store/catalogue/LStoreAmount.h"
 #include "store/catalogue/LStoreItem.h"
 #include "store/catalogue/LStorePurchaseContext.h"
 #include "store/definitions/QVStoreCategoryDef.h"
@@ -678,6 +679,24 @@ QVIsoStateMoveInPet::QVIsoStateMoveInPet(LStoreItem& house, const Ref<QVPetDef>&
     : QVIsoStateNew(house)
     , m_petDef(petDef)
 {
+}
+
+std::string QVIsoStateMoveInPet::descriptionText()
+{
+    // The house is bought on the tick like any other building: the player is told its price
+    // before paying it.
+    Ref<LStringTable> strings = LStringTable::sharedStrings();
+    Ref<LStoreAmount> price = storeItem().price();
+    if (!strings || !price || price->amountValue() <= 0)
+        return QVIsoStateNew::descriptionText();
+    Ref<QVBuildingDef> def = building() ? building()->buildingDef() : nullptr;
+    const bool soft = price->currencyIdentifier() == "soft_currency";
+    return strings->stringForKey_replacements("editMode.moveInPetHelpText",
+        {
+            { "petName", Value(m_petDef ? m_petDef->storeDisplayName() : std::string()) },
+            { "houseName", Value(def ? def->storeDisplayName() : std::string()) },
+            { "price", Value(LStoreAmount::currencyString_isSoft(price->amountValue(), soft)) },
+        });
 }
 
 QVHousingModel* QVIsoStateMoveInPet::house() const

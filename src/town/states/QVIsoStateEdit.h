@@ -160,6 +160,8 @@ public:
 
     QVHousingModel* house() const;
     void purchaseConfirmed() override;
+    // The help text names the house and what it costs.
+    std::string descriptionText() override;
     QVPetDef* petDef() const { return m_petDef.get(); }
 
 private:

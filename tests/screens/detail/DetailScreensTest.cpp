@@ -427,6 +427,38 @@ TEST_F(DetailScreens, HousesWithoutATaskShowTheirOccupantsWayToTheDreamHouse)
     EXPECT_TRUE(pet->hasDreamHouse() || house.activeTask()) << "the upgrade started";
 }
 
+TEST_F(DetailScreens, APetWithoutAHouseDreamIsOfferedNoUpgrade)
+{
+    // Mo dreams of trees, land, carrots and the beach, never of another house.
+    Ref<QVBuildingModel> cottage = place("HousingDef", "house_cottage");
+    auto& house = dynamic_cast<QVHousingModel&>(*cottage);
+    Ref<QVPetModel> mo = QVPetStableModel::localPetStable()->addNewPet(
+        LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", "pet_mo"));
+    ASSERT_TRUE(mo);
+    house.setOwner(mo->petId());
+    house.startConstructionTask();
+    finishTask(house);
+    if (!mo->finishedMovingIn())
+        mo->informMoveInComplete();
+    ASSERT_FALSE(house.canUpgradeToDreamHouse());
+
+    Ref<QVHousingDetailViewController> panel = QVHousingDetailViewController::initWithBuilding(cottage.get());
+    RecordingHost host;
+    panel->setDelegate(&host);
+    Bar shown = bar(*panel);
+    EXPECT_EQ(shown.button, text("building.mgmt.taskButton.close"));
+    EXPECT_EQ(shown.config->progressString, text("building.mgmt.progressBarHappyAtHome"));
+    EXPECT_EQ(panel->getSubtextBlurb().find("dreams of a better house"), std::string::npos) << panel->getSubtextBlurb();
+
+    const int64_t soft = player()->softCash(), hard = player()->hardCash();
+    panel->taskBoostRequested();
+    EXPECT_EQ(host.calls, std::vector<std::string> { "default" }) << "the button closes the panel";
+    EXPECT_EQ(player()->softCash(), soft);
+    EXPECT_EQ(player()->hardCash(), hard);
+    EXPECT_FALSE(house.activeTask());
+    panel->setDelegate(nullptr);
+}
+
 TEST_F(DetailScreens, ABusinessWithoutOwnerOrTaskAsksForAnOwner)
 {
     Ref<QVBuildingModel> bakery = place("BusinessDef", "biz_bakery");
