@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -83,7 +84,7 @@ std::string LocalPlay::serverProgram()
     return (here / "quillvale-server").string();
 }
 
-platform::Expected<bool> LocalPlay::start()
+platform::Expected<bool> LocalPlay::start(const std::string& clockFile)
 {
     const char* setting = std::getenv("QUILLVALE_SERVER_URL");
     if (setting && *setting)
@@ -94,6 +95,10 @@ platform::Expected<bool> LocalPlay::start()
     std::string database = platform::Paths::join(folder, "server.db");
     std::string log = platform::Paths::join(folder, "server.log");
     std::vector<std::string> arguments = { program, "--port", "0", "--db", database, "--exit-with-parent" };
+    if (!clockFile.empty()) {
+        arguments.emplace_back("--clock-file");
+        arguments.push_back(clockFile);
+    }
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -109,13 +114,22 @@ platform::Expected<bool> LocalPlay::start()
     int rc = ::posix_spawn(&m_server, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeEnds[1]);
-    int out = pipeEnds[0];
     if (rc != 0) {
         m_server = -1;
-        ::close(out);
+        ::close(pipeEnds[0]);
         return localPlayError("the local game server " + program + " cannot be run: " + std::strerror(rc));
     }
+    m_readiness = pipeEnds[0];
+    return true;
+}
 
+platform::Expected<void> LocalPlay::waitUntilReady()
+{
+    if (m_readiness < 0)
+        return {};
+    int out = std::exchange(m_readiness, -1);
+    std::string program = serverProgram();
+    std::string log = platform::Paths::join(localServerFolder(), "server.log");
     // The first line is the address; the server prints nothing else there.
     std::string line;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadinessTimeoutMilliseconds);
@@ -140,11 +154,13 @@ platform::Expected<bool> LocalPlay::start()
     }
     m_baseURL = line.substr(std::strlen(kReadinessPrefix));
     ::setenv("QUILLVALE_SERVER_URL", m_baseURL.c_str(), 1);
-    return true;
+    return {};
 }
 
 void LocalPlay::stop()
 {
+    if (m_readiness >= 0)
+        ::close(std::exchange(m_readiness, -1));
     if (m_server <= 0)
         return;
     ::kill(m_server, SIGTERM);

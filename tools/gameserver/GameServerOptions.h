@@ -43,6 +43,7 @@ struct GameServerOptions {
     double headerGraceSeconds = 1;
     bool verbose = false;
     bool exitWithParent = false; // stop when the process that started us is gone
+    std::string clockFile; // a game's shared clock to keep instead of the system's (empty: none)
     bool showHelp = false;
     bool showVersion = false;
 
