@@ -18,7 +18,7 @@ Expected<double*> mapClock(const std::string& path, bool writable)
     int fd = ::open(path.c_str(), (writable ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC, 0600);
     if (fd < 0)
         return fileError(errno, path, "open");
-    struct stat status {};
+    struct stat status { };
     if (writable && ::ftruncate(fd, sizeof(double)) != 0) {
         int error = errno;
         ::close(fd);
