@@ -8,6 +8,7 @@
 #include "engine/director/CCDirectorIOS.h"
 #include "engine/director/EAGLContext.h"
 #include "engine/director/ES1Renderer.h"
+#include "network/LNetworkActivity.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Paths.h"
@@ -61,7 +62,7 @@ bool waitingOnTheNetwork(QVAppDelegate& delegate)
 {
     Ref<QVLoadingViewController> loading = delegate.loadingVC();
     bool loadRunning = loading && loading->appLoader() && loading->appLoader()->isLoading();
-    return loadRunning || delegate.resumingApp() || QVShellServices::isNetworkActive();
+    return loadRunning || delegate.resumingApp() || LNetworkRequestsInFlight() > 0;
 }
 
 Ref<QVAppDelegate> launch()
@@ -133,6 +134,19 @@ int GameRun::runHeadless()
         return 1;
     }
     auto compositor = makeRef<platform::Compositor>(pixelsWide, pixelsHigh, scale);
+    if (m_options.beforeLaunch)
+        m_options.beforeLaunch();
+    // The local server keeps the game's time: what it stamps (sessions, the time it
+    // answers) is the same every run.
+    platform::ManualClock::AdvanceListener sharingTheClock;
+    if (std::shared_ptr<platform::SharedClockFile> shared = m_options.sharedClock) {
+        shared->write(clock.wallTime());
+        sharingTheClock = clock.addAdvanceListener([shared, &clock] { shared->write(clock.wallTime()); });
+    }
+    // The status bar's spinner follows the requests in flight, on the network thread's
+    // time; in virtual time a request takes no time, and the record says once, at the end
+    // of each moment that asked for any, that the spinner showed.
+    QVShellServices::setNetworkActivityRecorded(false);
 
     Ref<QVAppDelegate> delegate = launch();
     platform::DeviceWindowInput::attach(*device, *delegate->window());
@@ -167,29 +181,30 @@ int GameRun::runHeadless()
 
     double until = m_options.until >= 0 ? m_options.until : m_options.script ? m_options.script->duration() : 10.0;
     double start = clock.now();
-    // Virtual time stands still while the game waits on the network (loading, a resume's
-    // time request): the server answers in real time, so a script sees the same moments
-    // however fast the machine is.
-    Ref<platform::Timer> hold;
-    Ref<platform::Timer> frames = loop.scheduleRepeating(kFrameInterval, [&] {
-        if ((hold && hold->isValid()) || !waitingOnTheNetwork(*delegate))
-            return;
-        hold = loop.scheduleRepeating(0, [&] {
-            if (waitingOnTheNetwork(*delegate)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                return;
-            }
-            hold->invalidate();
-        });
+    // Virtual time stands still from the moment a request is asked for until its outcome
+    // has been handed over, and while the game waits on the network (loading, a resume's
+    // time request): the server answers in real time, so a script sees the same moments,
+    // and the game the same answers at them, however fast the machine is.
+    uint64_t askedBefore = LNetworkRequestsAskedInAll();
+    loop.setVirtualTimeHold([&] {
+        if (waitingOnTheNetwork(*delegate))
+            return true;
+        if (uint64_t asked = LNetworkRequestsAskedInAll(); asked != askedBefore) {
+            askedBefore = asked;
+            device->record(
+                "statusBar", "networkActivityIndicator", platform::Value::dictionary({ { "visible", true } }));
+            device->record(
+                "statusBar", "networkActivityIndicator", platform::Value::dictionary({ { "visible", false } }));
+        }
+        return false;
     });
     loop.runUntil(
         [&] { return device->hasEnded() || clock.now() - start > until + 1e-9; }, start + until + kFrameInterval);
-    frames->invalidate();
-    if (hold)
-        hold->invalidate();
+    loop.setVirtualTimeHold({});
     device->removeListener(listener);
     device->record("game", "end", platform::Value::dictionary());
     shutDown(*delegate);
+    QVShellServices::setNetworkActivityRecorded(true);
     compositor->purge();
     ES1Renderer::purgeThreadContext();
     device->setTraceFile(nullptr);
@@ -213,6 +228,8 @@ int GameRun::runInWindow()
     Ref<platform::DeviceQueue> device = platform::DeviceQueue::shared();
     device->setLaunchTime(platform::Clock::shared().now());
     int status = 0;
+    if (m_options.beforeLaunch)
+        m_options.beforeLaunch();
     {
         auto compositor = makeRef<platform::Compositor>(uint32_t(width), uint32_t(height), 2.0f);
         Ref<QVAppDelegate> delegate = launch();

@@ -11,7 +11,10 @@
 // loading screen, the alerts and the calls to the device's services.
 
 #include "platform/foundation/RunScript.h"
+#include "platform/foundation/SharedClockFile.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,6 +26,12 @@ public:
         std::string output = "."; // the folder of the script's pictures
         double until = -1; // seconds of virtual time; < 0: to the script's end
         bool trace = false;
+        // Called once the GL context is made, right before the game launches: the
+        // local server started meanwhile is waited for here.
+        std::function<void()> beforeLaunch;
+        // Headless: the file the local game server reads its time from, kept at the
+        // game's virtual device time.
+        std::shared_ptr<platform::SharedClockFile> sharedClock;
     };
 
     explicit GameRun(Options options);

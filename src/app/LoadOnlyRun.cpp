@@ -33,15 +33,17 @@ public:
         closeStep();
         m_report.steps.push_back({ loader.loadStatus().value_or(""), loader.loadProgress(), 0 });
     }
-    void appLoaderDidFinish(QVAppLoader&) override
+    void appLoaderDidFinish(QVAppLoader& loader) override
     {
         closeStep();
         m_report.finished = true;
+        m_report.endProgress = loader.loadProgress();
     }
-    void appLoaderDidEncounterError_error(QVAppLoader&, const platform::Error& error) override
+    void appLoaderDidEncounterError_error(QVAppLoader& loader, const platform::Error& error) override
     {
         closeStep();
         m_report.error = error;
+        m_report.endProgress = loader.loadProgress();
     }
     void appLoader_loadingFile_receivedBytes_totalBytes(
         QVAppLoader&, const std::string& name, uint32_t received, uint32_t) override
@@ -114,6 +116,10 @@ void LoadOnlyRun::print(const Report& report, std::FILE* out)
         std::fprintf(out, "step %2zu  %-26s progress %5.1f%%  %8.3f s\n", i, step.status.c_str(),
             double(step.progress) * 100, step.seconds);
     }
+    // Where the loading bar ends: full once every step has run.
+    if (report.finished || report.error)
+        std::fprintf(out, "end      %-26s progress %5.1f%%\n", report.finished ? "loaded" : "failed",
+            double(report.endProgress) * 100);
     std::fprintf(out, "downloaded: %llu bytes in %zu files\n", (unsigned long long)report.bytesDownloaded,
         report.downloads.size());
     if (!report.saveGame.empty())

@@ -33,6 +33,7 @@ public:
         std::optional<platform::Error> error; // or the error that stopped it
         bool timedOut = false;
         std::vector<Step> steps; // every step change, the error step included
+        float endProgress = 0; // the loader's progress when it finished or failed
         std::map<std::string, uint32_t> downloads; // bytes received per resource, as last reported
         uint64_t bytesDownloaded = 0;
         std::string saveGame; // how the saved game was chosen, and its player

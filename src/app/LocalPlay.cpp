@@ -17,6 +17,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -85,7 +86,7 @@ std::string LocalPlay::serverProgram()
     return (here / "quillvale-server").string();
 }
 
-platform::Expected<bool> LocalPlay::start()
+platform::Expected<bool> LocalPlay::start(const std::string& clockFile)
 {
     // A server named in the environment or in the settings file is the one to play on.
     if (platform::Settings::text("QUILLVALE_SERVER_URL"))
@@ -102,6 +103,10 @@ platform::Expected<bool> LocalPlay::start()
         return localPlayError("the store's receipt key cannot be made: " + receiptKey.error().localizedDescription());
     std::vector<std::string> arguments = { program, "--port", "0", "--db", database, "--log-file", log, "--receipt-key",
         *receiptKey, "--exit-with-parent" };
+    if (!clockFile.empty()) {
+        arguments.emplace_back("--clock-file");
+        arguments.push_back(clockFile);
+    }
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -141,7 +146,17 @@ platform::Expected<bool> LocalPlay::start()
         return localPlayError("the local game server " + program + " cannot be run: " + std::strerror(forkErrno));
     }
     m_server = child;
+    m_readiness = out;
+    return true;
+}
 
+platform::Expected<void> LocalPlay::waitUntilReady()
+{
+    if (m_readiness < 0)
+        return {};
+    int out = std::exchange(m_readiness, -1);
+    std::string program = serverProgram();
+    std::string log = platform::Paths::join(localServerFolder(), "server.log");
     // The first line is the address; the server prints nothing else there.
     std::string line;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadinessTimeoutMilliseconds);
@@ -166,11 +181,13 @@ platform::Expected<bool> LocalPlay::start()
     }
     m_baseURL = line.substr(std::strlen(kReadinessPrefix));
     ::setenv("QUILLVALE_SERVER_URL", m_baseURL.c_str(), 1);
-    return true;
+    return {};
 }
 
 void LocalPlay::stop()
 {
+    if (m_readiness >= 0)
+        ::close(std::exchange(m_readiness, -1));
     if (m_server <= 0)
         return;
     ::kill(m_server, SIGTERM);

@@ -244,9 +244,14 @@ void QVAppLoader::sendLoadDiagnostics(bool force)
         return;
     bool slow = false;
     std::string text = diagnosticsText(m_diagnostics, diagnosticsThreshold(), slow);
-    LLOG_INFO("Load", "Load diagnostics:\n%@", text);
-    if (slow || force)
+    // A load that went well is reported by whoever shows it (the loading screen, the
+    // load-only report); its timings are a debug line. A slow or failed one says so.
+    if (slow || force) {
+        LLOG_INFO("Load", "Load diagnostics:\n%@", text);
         LServerLogPost(text);
+    } else {
+        LLOG_DEBUG("Load", "Load diagnostics:\n%@", text);
+    }
     m_currentDiagnostic = nullptr;
     m_diagnostics.clear();
 }

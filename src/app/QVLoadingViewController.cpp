@@ -241,6 +241,8 @@ void QVLoadingViewController::appLoaderDidFinish(QVAppLoader& loader)
     if (&loader != m_appLoader.get())
         return;
     Ref<QVLoadingViewController> protect { *this };
+    // The bar last showed the final step starting; it ends full.
+    updateProgressFrame(loader.loadProgress());
     if (QVUserDefaults::locationServicesEnabled())
         QVAppLoader::initLocationManagers();
     updateLoadingImageDefaults();

@@ -74,6 +74,7 @@ private:
 };
 
 std::atomic<bool> s_networkActive { false };
+std::atomic<bool> s_networkActivityRecorded { true };
 
 // The phone shows a spinner in its status bar; here the device's record says so.
 class ShellNetworkActivityIndicator final : public LNetworkActivityIndicatorServices {
@@ -81,8 +82,9 @@ public:
     void setNetworkActivityIndicatorVisible(bool visible) override
     {
         s_networkActive.store(visible, std::memory_order_release);
-        platform::DeviceQueue::shared()->record(
-            "statusBar", "networkActivityIndicator", platform::Value::dictionary({ { "visible", visible } }));
+        if (s_networkActivityRecorded.load(std::memory_order_acquire))
+            platform::DeviceQueue::shared()->record(
+                "statusBar", "networkActivityIndicator", platform::Value::dictionary({ { "visible", visible } }));
     }
 };
 
@@ -229,6 +231,11 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
 bool QVShellServices::isNetworkActive()
 {
     return s_networkActive.load(std::memory_order_acquire);
+}
+
+void QVShellServices::setNetworkActivityRecorded(bool recorded)
+{
+    s_networkActivityRecorded.store(recorded, std::memory_order_release);
 }
 
 void QVShellServices::scheduleAllLocalNotifications()

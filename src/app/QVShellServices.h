@@ -25,6 +25,9 @@ public:
 
     // Whether the device's network activity indicator shows (transfers are running).
     static bool isNetworkActive();
+    // Whether its changes go to the device's record as they happen (the default); a run
+    // in virtual time records them itself, on its own moments.
+    static void setNetworkActivityRecorded(bool recorded);
 
     // Notifications, through the game's notification service.
     static void scheduleAllLocalNotifications();

@@ -16,10 +16,15 @@
 #include "app/GameRun.h"
 #include "app/LoadOnlyRun.h"
 #include "app/LocalPlay.h"
+#include "core/LAudioSystem.h"
+#include "core/LLogMacro.h"
 #include "engine/director/CCEngineRenderingServices.h"
 #include "network/LNetworkSettings.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/CommandLine.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
+#include "platform/foundation/SharedClockFile.h"
 
 #include <CLI/CLI.hpp>
 
@@ -93,18 +98,44 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quillvale: %s\n", locked.error().localizedDescription().c_str());
         return 1;
     }
-    platform::Expected<bool> server = localPlay.start();
+    // Headless, the local server keeps the game's virtual time (read from a file the game
+    // keeps up to date), so what it stamps is the same every run.
+    const char* serverSetting = std::getenv("QUILLVALE_SERVER_URL");
+    std::string clockPath;
+    if (headless && !loadOnly && !(serverSetting && *serverSetting)) {
+        clockPath = platform::Paths::join(LocalPlay::localServerFolder(), "clock");
+        platform::Expected<std::unique_ptr<platform::SharedClockFile>> clock
+            = platform::SharedClockFile::create(clockPath, platform::ManualClock::kDefaultWallTime);
+        if (clock) {
+            options.sharedClock = std::move(*clock);
+        } else {
+            LLOG_ERROR("LocalPlay", "%@; the local server keeps its own time", clock.error().localizedDescription());
+            clockPath.clear();
+        }
+    }
+    // The server starts while the game makes its GL context; it is waited for right before
+    // the game needs it.
+    platform::Expected<bool> server = localPlay.start(clockPath);
     if (!server)
-        std::fprintf(
-            stderr, "quillvale: %s; playing without a server\n", server.error().localizedDescription().c_str());
-    else if (*server)
-        std::fprintf(stderr, "quillvale: local game server at %s (store in %s)\n", localPlay.baseURL().c_str(),
-            LocalPlay::localServerFolder().c_str());
+        LLOG_ERROR("LocalPlay", "%@; playing without a server", server.error().localizedDescription());
+    options.beforeLaunch = [&localPlay] {
+        if (!localPlay.isStarting())
+            return;
+        if (platform::Expected<void> ready = localPlay.waitUntilReady(); !ready)
+            LLOG_ERROR("LocalPlay", "%@; playing without a server", ready.error().localizedDescription());
+        else
+            LLOG_INFO("LocalPlay", "local game server at %@ (store in %@)", localPlay.baseURL(),
+                LocalPlay::localServerFolder());
+    };
 
     if (loadOnly) {
+        options.beforeLaunch();
         LoadOnlyRun::connect(LNetworkSettings::baseURLForServer("Production"));
         LoadOnlyRun::Report report = LoadOnlyRun::run();
         LoadOnlyRun::print(report, stdout);
+        // The sound output closes while the audio library is still whole (as the game's
+        // own shutdown does), not in the library's clean-up at the process's exit.
+        LAudioSystem::resetSharedSystem();
         return report.finished ? 0 : 1;
     }
     // Labels, sprites from files and text fonts for the engine's menus and frame counter.

@@ -179,14 +179,20 @@ bool LAudioSystem::playSoundForString(const std::string& name)
 void LAudioSystem::preloadSounds_didFinishBlock(
     const std::vector<std::string>& names, std::function<void(int loaded, int asked)> block)
 {
+    // An empty name is the table's "no sound" slot: nothing to fetch, and not a sound asked for.
+    std::vector<std::string> sounds;
     platform::Value nameList = platform::Value::array();
-    for (const std::string& name : names)
+    for (const std::string& name : names) {
+        if (name.empty())
+            continue;
+        sounds.push_back(name);
         nameList.append(name);
+    }
     LLOG_DEBUG(kLAudioSystemLogGroup, "Preloading sound resources: %@", nameList);
-    int asked = int(names.size());
+    int asked = int(sounds.size());
     Ref<LAudioSystem> protect(this);
     platform::Services::get<LAudioResourceServices>()->fetchResources_didFinishBlock(
-        names, [protect, asked, block = std::move(block)](const std::map<std::string, std::string>& paths) {
+        sounds, [protect, asked, block = std::move(block)](const std::map<std::string, std::string>& paths) {
             if (paths.empty()) {
                 block(0, asked);
                 return;

@@ -1,6 +1,6 @@
 #include "core/LSharedKeychain.h"
 
-#include "core/LTrace.h"
+#include "core/LLogMacro.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/SharedSlot.h"
 
@@ -67,7 +67,7 @@ void LSharedKeychain::resetSharedKeychain()
 std::string LSharedKeychain::accessGroup() const
 {
     std::string group = std::string(platform::Keychain::kTeamIdentifier) + "." + std::string(kSharedGroupName);
-    LTrace("[LSharedKeychain] Using access group: %@", group);
+    LLOG_DEBUG("Keychain", "[LSharedKeychain] Using access group: %@", group);
     return group;
 }
 
@@ -92,7 +92,7 @@ std::string LSharedKeychain::lorvexUUID()
     }
     std::string uuid = value.get(kUUIDKey).stringValue();
     if (firstCall)
-        LTrace("Lorvex UUID: %@", redactedUUID(uuid));
+        LLOG_DEBUG("Keychain", "Lorvex UUID: %@", redactedUUID(uuid));
     return uuid;
 }
 

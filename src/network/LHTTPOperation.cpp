@@ -91,6 +91,9 @@ LHTTPOperation::LHTTPOperation() = default;
 LHTTPOperation::~LHTTPOperation()
 {
     discardTemporaryFile();
+    // Started but dropped before it ran (its run loop went away): no longer out.
+    if (m_asked.load(std::memory_order_acquire))
+        LNetworkRequestEnded();
 }
 
 Ref<platform::OperationQueue> LHTTPOperation::dispatchQueue() const
@@ -209,6 +212,8 @@ uint64_t LHTTPOperation::effectiveMaximumResponseLength() const
 void LHTTPOperation::start()
 {
     m_state.start();
+    if (!m_asked.exchange(true, std::memory_order_acq_rel))
+        LNetworkRequestAsked();
     Ref<LHTTPOperation> protect(*this);
     effectiveRunLoop().perform([protect] { protect->internalStart(); });
 }
@@ -637,6 +642,9 @@ void LHTTPOperation::finishOperation()
     taken = {};
 
     LNetworkActivityStopped();
+    // Its outcome is handed over (run, or queued for its thread) by now.
+    if (m_asked.exchange(false, std::memory_order_acq_rel))
+        LNetworkRequestEnded();
     m_state.advanceTo(kOperationStateFinished);
     CompletionBlock completion = std::move(m_completionBlock);
     m_completionBlock = nullptr;

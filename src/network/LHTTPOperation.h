@@ -257,6 +257,7 @@ private:
 
     LHTTPOperationStateMachine m_state;
     std::atomic<bool> m_cancelled { false };
+    std::atomic<bool> m_asked { false }; // counted among the requests in flight
 
     // Run thread only
     Ref<platform::HttpTransfer> m_transfer;

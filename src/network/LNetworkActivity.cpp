@@ -4,6 +4,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Services.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -53,6 +54,34 @@ void LNetworkActivityStopped()
         lock.unlock();
         QV_ASSERT(false, "Unmatched number of network start and stop requests");
     }
+}
+
+namespace {
+
+std::atomic<int> s_requestsInFlight { 0 };
+std::atomic<uint64_t> s_requestsAsked { 0 };
+
+} // namespace
+
+void LNetworkRequestAsked()
+{
+    s_requestsAsked.fetch_add(1, std::memory_order_acq_rel);
+    s_requestsInFlight.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void LNetworkRequestEnded()
+{
+    s_requestsInFlight.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+int LNetworkRequestsInFlight()
+{
+    return s_requestsInFlight.load(std::memory_order_acquire);
+}
+
+uint64_t LNetworkRequestsAskedInAll()
+{
+    return s_requestsAsked.load(std::memory_order_acquire);
 }
 
 int LNetworkActivityCount()

@@ -9,8 +9,8 @@
 #include "platform/foundation/Services.h"
 
 #include "core/LKeychainItemWrapper.h"
+#include "core/LLogMacro.h"
 #include "core/LSynchronizedDate.h"
-#include "core/LTrace.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Keychain.h"
@@ -378,7 +378,7 @@ void LUserConnection::userDidLoginWithResponse(const platform::Value& answer)
     platform::Services::get<QVAnalyticsConnectionServices>()->setFromAnalyticsControl(m_userId,
         control["enabled"].boolValue(), control["enabledEvents"], control["disabledEvents"], control["realtimeEvents"]);
 
-    LTrace("User logged in; userId = %lld", static_cast<long long>(m_userId));
+    LLOG_INFO("Login", "User logged in; userId = %lld", static_cast<long long>(m_userId));
 
     Ref<platform::UserDefaults> defaults = platform::UserDefaults::standardUserDefaults();
     defaults->setObject_forKey(platform::stringWithFormat("%lld", static_cast<long long>(m_userId)), "user_id");

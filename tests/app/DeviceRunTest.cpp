@@ -18,6 +18,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <regex>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -253,6 +254,60 @@ TEST(App_LocalPlay, TheSettingsFileNamesTheServerAndTheEnvironmentWins)
         EXPECT_EQ(output.find(prefix), std::string::npos) << "no local server of its own:\n" << output;
         EXPECT_GT(logins(), before) << "the game logged in on the named server";
     }
+}
+
+TEST(App_LocalPlay, AHealthyStartLogsNoErrorAndEveryLineThroughTheLogger)
+{
+    testsupport::TemporaryFolder home("quiet-start");
+    fs::path report = home / "report.txt";
+    int status = -1;
+    // The log (standard error) here, the load's report (standard output) in its file.
+    std::string log = quillvaleIn(home.path(), "--headless --load-only", &status, "",
+        ("2>&1 >" + testsupport::shellQuoted(report.string())).c_str());
+    ASSERT_EQ(status, 0) << log;
+    const std::regex loggerLine(R"(^[DI] \[[A-Za-z]+\] \S.*)");
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        std::string line = log.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        EXPECT_TRUE(std::regex_match(line, loggerLine)) << "a line outside the logger, or an error: " << line;
+        start = end == std::string::npos ? log.size() : end + 1;
+    }
+    auto printed = platform::readTextFile(report);
+    ASSERT_TRUE(printed);
+    // The loading bar ends full.
+    EXPECT_NE(printed->find("end      loaded                     progress 100.0%"), std::string::npos) << *printed;
+}
+
+TEST(App_LocalPlay, OneSeedAndOneScriptGiveOneRecordAndOneSavedGame)
+{
+    // Loading, a trip to the background (the game saves and uploads) and back (it asks
+    // the server its time), on the game's own local server.
+    testsupport::TemporaryFolder scripts("same-seed");
+    fs::path script = scripts / "trip.run";
+    std::ofstream(script) << "1 background\n1.5 foreground\n2.5 end\n";
+    struct Run {
+        std::string record;
+        std::string savedGame;
+    };
+    auto play = [&script](const char* name) {
+        testsupport::TemporaryFolder home(name);
+        int status = -1;
+        Run run;
+        run.record = quillvaleIn(home.path(),
+            "--headless --trace --seed 7 --script " + testsupport::shellQuoted(script.string()), &status, "",
+            "2>/dev/null");
+        EXPECT_EQ(status, 0) << run.record;
+        auto saved = platform::readTextFile(home / "Documents" / "LocalFiles" / "Quillvale_SaveGame_00.json");
+        EXPECT_TRUE(saved) << "the trip to the background saves the game";
+        run.savedGame = saved ? *saved : "";
+        return run;
+    };
+    Run first = play("same-seed-1");
+    Run second = play("same-seed-2");
+    EXPECT_NE(first.record.find("\"call\":\"townScreen\""), std::string::npos) << first.record;
+    EXPECT_EQ(second.record, first.record);
+    EXPECT_EQ(second.savedGame, first.savedGame);
 }
 
 TEST(App_LocalPlay, ASecondGameOnTheSameDataRootIsRefused)

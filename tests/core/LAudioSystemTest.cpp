@@ -35,10 +35,12 @@ struct FolderResources final : LAudioResourceServices {
         std::string path = kContentAudio + "/" + name.substr(6);
         return std::filesystem::is_regular_file(path) ? std::optional(path) : std::nullopt;
     }
+    std::vector<std::string> fetched;
     void fetchResources_didFinishBlock(const std::vector<std::string>& names, PathsBlock block) override
     {
         std::map<std::string, std::string> paths;
         for (const std::string& name : names) {
+            fetched.push_back(name);
             if (std::optional<std::string> path = pathForCachedResource(name))
                 paths[name] = *path;
         }
@@ -264,6 +266,13 @@ TEST_F(Core_LAudioSystem, PreloadingCountsTheDecodedSoundsOffTheMainThreadAndAns
     Answer none = preload({ "audio/missing.caf", "audio/gone.caf" });
     EXPECT_EQ(none.loaded, 0);
     EXPECT_EQ(none.asked, 2);
+
+    // The interface table's empty "no sound" slot is neither fetched nor counted as asked.
+    m_resources->fetched.clear();
+    Answer table = preload(LAudioSystem::UISoundNames());
+    EXPECT_EQ(table.asked, int(LAudioSystem::UISoundNames().size()) - 1);
+    EXPECT_EQ(table.loaded, table.asked);
+    EXPECT_EQ(std::count(m_resources->fetched.begin(), m_resources->fetched.end(), std::string()), 0);
 
     // After unloading, a sound is decoded again when it plays.
     m_audio->unloadAllSounds();

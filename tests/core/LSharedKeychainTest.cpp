@@ -3,6 +3,8 @@
 #include "KeychainTestCase.h"
 #include "support/TraceCapture.h"
 
+#include "core/LLogger.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -157,13 +159,16 @@ TEST_F(Core_LSharedKeychain, AFailingKeychainOnAFreshDeviceStillGivesOneStableId
 
 TEST_F(Core_LSharedKeychain, LogLinesNeverShowTheWholeIdentifier)
 {
+    // Debug lines of the logger's "Keychain" group, hidden at the default level.
+    LLogger::sharedLogger().configureGroup_level("Keychain", LLogLevel::Debug);
     testsupport::TraceCapture trace;
     std::string id = uuid();
     uuid();
+    LLogger::sharedLogger().reset();
     std::vector<std::string> lines = trace.lines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Lorvex UUID: " + id.substr(0, 4) + "\u2026"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "D [Keychain] Lorvex UUID: " + id.substr(0, 4) + "\u2026"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                  "[LSharedKeychain] Using access group: QV4LRX7T2M.org.example.SharedKeychain"),
+                  "D [Keychain] [LSharedKeychain] Using access group: QV4LRX7T2M.org.example.SharedKeychain"),
         1);
     for (const std::string& line : lines)
         EXPECT_EQ(line.find(id.substr(0, 8)), std::string::npos) << line;

@@ -2,6 +2,8 @@
 
 #include "GameServerFixture.h"
 
+#include "platform/foundation/SharedClockFile.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -108,4 +110,32 @@ TEST(GameServer_Settings, ServerLogNeverShowsSessionKeysOrSignatures)
     EXPECT_EQ(text.find(signatureFor(kDevelopmentKey, kSessionKey, kMessageId, "{}")), std::string::npos) << text;
     EXPECT_EQ(text.find(result->get_header_value("X-Lorvex-Signature")), std::string::npos) << text;
     fs::remove(log);
+}
+
+TEST(GameServer_Settings, AClockFileIsTheServersTimeWhileItServes)
+{
+    // The game in virtual time keeps the file; the server stamps and answers its time.
+    fs::path clockPath = privateFile("shared-clock");
+    platform::Expected<std::unique_ptr<platform::SharedClockFile>> clock
+        = platform::SharedClockFile::create(clockPath.string(), 1700000000.75);
+    ASSERT_TRUE(clock) << clock.error().description();
+    GameServerProcess::Options options;
+    options.extraArguments = { "--clock-file", clockPath.string() };
+    GameServerProcess server(options);
+    ASSERT_TRUE(server.start()) << server.error();
+    auto answered = [&server] {
+        httplib::Client connection("127.0.0.1", server.port());
+        httplib::Result reply = connection.Get("/__control/clock");
+        return reply && reply->status == 200 ? parse(reply->body)["serverTime"].longLongValue() : -1;
+    };
+    EXPECT_EQ(answered(), 1700000000);
+    (*clock)->write(1700003600.5);
+    EXPECT_EQ(answered(), 1700003600);
+
+    // A clock file that is not there stops the server rather than let it keep another time.
+    GameServerProcess::Options missing;
+    missing.extraArguments = { "--clock-file", (clockPath.string() + "-none") };
+    GameServerProcess without(missing);
+    EXPECT_FALSE(without.start());
+    fs::remove(clockPath);
 }

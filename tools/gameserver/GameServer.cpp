@@ -17,6 +17,7 @@
 #include "gameserver/endpoints/ReportEndpoint.h"
 #include "gameserver/endpoints/SocialEndpoints.h"
 #include "gameserver/endpoints/UserEndpoints.h"
+#include "platform/foundation/SharedClockFile.h"
 
 #include <atomic>
 #include <chrono>
@@ -73,6 +74,13 @@ void GameServer::registerEndpoints()
 platform::Expected<int> GameServer::start()
 {
     QV_ASSERT(!m_http, "the server is already started");
+    if (!m_options.clockFile.empty()) {
+        platform::Expected<std::unique_ptr<platform::SharedClockFile>> clock
+            = platform::SharedClockFile::open(m_options.clockFile);
+        if (!clock)
+            return clock.error();
+        m_flags.useSharedClock(std::move(*clock));
+    }
     m_store = makeRef<ServerStore>();
     if (platform::Expected<void> opened = m_store->open(m_options.databasePath); !opened)
         return opened.error();

@@ -78,6 +78,10 @@ struct CommandLine {
         app.add_flag("--exit-with-parent", options.exitWithParent,
             "Stop when the process that started the server ends (tests: a crashed test\n"
             "leaves no server behind)");
+        app.add_option("--clock-file", options.clockFile,
+               "Keep the time a game in virtual time writes to FILE instead of the system clock's\n"
+               "(the game that starts the server makes the file)")
+            ->type_name("FILE");
         app.footer("Example, for local play:\n"
                    "  quillvale-server --port 8080 --db ~/.local/share/quillvale/server.db");
     }

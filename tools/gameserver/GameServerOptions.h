@@ -47,6 +47,7 @@ struct GameServerOptions {
     std::string logFile; // empty: the log stays on standard error
     uint64_t logMaxBytes = 4 * 1024 * 1024;
     bool exitWithParent = false; // stop when the process that started us is gone
+    std::string clockFile; // a game's shared clock to keep instead of the system's (empty: none)
     bool showHelp = false;
     bool showVersion = false;
 

@@ -53,7 +53,13 @@ void ServerFlags::setClockOffset(int64_t seconds)
 int64_t ServerFlags::serverTime() const
 {
     int64_t offset = snapshot().clockOffsetSeconds;
-    return static_cast<int64_t>(std::floor(platform::Clock::shared().wallTime())) + offset;
+    double wallTime = m_sharedClock ? m_sharedClock->read() : platform::Clock::shared().wallTime();
+    return static_cast<int64_t>(std::floor(wallTime)) + offset;
+}
+
+void ServerFlags::useSharedClock(std::unique_ptr<platform::SharedClockFile> clock)
+{
+    m_sharedClock = std::move(clock);
 }
 
 platform::Value ServerFlags::description() const

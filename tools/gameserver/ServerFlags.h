@@ -5,9 +5,11 @@
 // the server clock. Set from the command line and, in tests, by test control.
 // Read from every connection thread.
 
+#include "platform/foundation/SharedClockFile.h"
 #include "platform/foundation/Value.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -38,12 +40,15 @@ public:
 
     // Whole seconds since 1970 on the server's clock, offset included.
     int64_t serverTime() const;
+    // From now on the server's clock is the one a game shares (its virtual time), not the system's.
+    void useSharedClock(std::unique_ptr<platform::SharedClockFile> clock);
 
     platform::Value description() const;
 
 private:
     mutable std::mutex m_lock;
     Snapshot m_flags;
+    std::unique_ptr<platform::SharedClockFile> m_sharedClock; // set before the server serves
 };
 
 } // namespace gameserver

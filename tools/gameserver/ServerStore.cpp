@@ -158,10 +158,18 @@ platform::Error ServerStore::lastError(const char* what) const
 platform::Expected<void> ServerStore::createSchema()
 {
     std::lock_guard lock(m_lock);
+    // One transaction: a new store is made with one sync of its journal, not one a table.
+    if (sqlite3_exec(m_database, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return lastError("cannot create the schema");
     for (const char* statement : kStoreSchema) {
-        if (sqlite3_exec(m_database, statement, nullptr, nullptr, nullptr) != SQLITE_OK)
-            return lastError("cannot create the schema");
+        if (sqlite3_exec(m_database, statement, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            platform::Error error = lastError("cannot create the schema");
+            sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
+            return error;
+        }
     }
+    if (sqlite3_exec(m_database, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return lastError("cannot create the schema");
     return {};
 }
 

@@ -790,6 +790,24 @@ void RunLoop::waitUntilReady(double limit)
             target = limit;
         if (target <= manual->now())
             return;
+        if (m_virtualTimeHold && m_virtualTimeHold()) {
+            // Time stands still: sleep until another thread hands work over, or a moment.
+            constexpr double kHoldRecheckSeconds = 0.001;
+            uint32_t seen = 0;
+            {
+                std::lock_guard lock(m_mutex);
+                if (nextEventDateLocked(true) <= manual->now() + kDueTolerance)
+                    return;
+                seen = m_sleepWord.load(std::memory_order_seq_cst);
+                m_waitingIn.store(kWaitingOnWord, std::memory_order_seq_cst);
+            }
+            sleepOnWord(seen, kHoldRecheckSeconds);
+            {
+                std::lock_guard lock(m_mutex);
+                m_waitingIn.store(kNotWaiting, std::memory_order_seq_cst);
+            }
+            return;
+        }
         if (std::isfinite(target)) {
             // Virtual time: nothing can happen before `target` except a post from another
             // thread, and a post carries no time, so jump.

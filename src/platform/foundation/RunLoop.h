@@ -129,6 +129,11 @@ public:
     // threads, which wait for the driving loop (or a test) to move the clock.
     void setDrivesVirtualTime(bool drives) { m_drivesVirtualTime.store(drives, std::memory_order_release); }
     bool drivesVirtualTime() const { return m_drivesVirtualTime.load(std::memory_order_acquire); }
+    // While `hold` answers true, such a loop does not move the clock when it has nothing
+    // to do: it waits for work from other threads instead (asking again every
+    // millisecond), so what they hand over lands at the virtual moment it was asked for,
+    // however long it took. Set and cleared (with none) on the loop's own thread.
+    void setVirtualTimeHold(std::function<bool()> hold) { m_virtualTimeHold = std::move(hold); }
 
     // Holds a reference until the current pass of the calling thread's run loop ends
     // (or the innermost ReleaseScope closes). Outside any pass the object is held until
@@ -200,6 +205,7 @@ private:
     Clock* m_clock; // null: Clock::shared()
     std::weak_ptr<const void> m_clockLiveness; // checked before every use of m_clock
     std::atomic<bool> m_drivesVirtualTime { true };
+    std::function<bool()> m_virtualTimeHold; // the loop's own thread only
     std::atomic<int> m_ownerThread { 0 }; // OS thread id; 0 until first run
     std::atomic<bool> m_stopRequested { false };
 

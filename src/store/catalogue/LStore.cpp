@@ -1,6 +1,7 @@
 #include "store/catalogue/LStore.h"
 
 #include "core/CoreClasses.h"
+#include "core/LLogMacro.h"
 #include "core/LTrace.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/MainThread.h"
@@ -104,7 +105,7 @@ Ref<LStore> LStore::sharedStore()
 
 Ref<LStore> LStore::initSingletonWithData_dataService(const platform::Value& storeData, Ref<LStoreDataService> service)
 {
-    LTrace("LStore: initSingletonWithData");
+    LLOG_DEBUG("Store", "LStore: initSingletonWithData");
     QV_ASSERT(!sharedStoreSlot(), "store must only be allocated once in app");
     // Shared before it loads, so that whatever the load notification reaches finds it.
     sharedStoreSlot() = makeRef<LStore>(std::move(service));
@@ -114,7 +115,7 @@ Ref<LStore> LStore::initSingletonWithData_dataService(const platform::Value& sto
 
 void LStore::purgeSharedStore()
 {
-    LTrace("LStore: purgeSharedStore");
+    LLOG_DEBUG("Store", "LStore: purgeSharedStore");
     sharedStoreSlot() = {};
 }
 

@@ -229,6 +229,31 @@ TEST(Foundation_RunLoop, LateRepeatingTimerFiresOnceThenRearmsFromNow)
     EXPECT_EQ(calls, 3);
 }
 
+TEST(Foundation_RunLoop, VirtualTimeStandsStillWhileTheHoldSaysSoAndWhatArrivesMeanwhileLandsAtThatMoment)
+{
+    ManualClock clock;
+    RunLoop loop(clock);
+    std::atomic<bool> waiting { true };
+    std::vector<double> fired;
+    double answeredAt = -1;
+    auto timer = loop.scheduleOnce(0.5, [&] { fired.push_back(clock.now()); });
+    loop.setVirtualTimeHold([&] { return waiting.load(); });
+    // Another thread answers some real milliseconds later, as a server does.
+    std::thread answer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        loop.perform([&] {
+            answeredAt = clock.now();
+            waiting = false;
+        });
+    });
+    loop.runFor(1.0);
+    answer.join();
+    loop.setVirtualTimeHold({});
+    EXPECT_EQ(answeredAt, 0.0);
+    EXPECT_EQ(fired, (std::vector<double> { 0.5 }));
+    EXPECT_EQ(clock.now(), 1.0);
+}
+
 TEST(Foundation_RunLoop, ZeroIntervalRepeatRunsOncePerPass)
 {
     ManualClock clock;
