@@ -28,6 +28,7 @@
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -42,6 +43,8 @@
 namespace {
 
 constexpr double kFrameInterval = 1.0 / 60;
+// The most a window's frame moves a run script's clock on (two frames' worth).
+constexpr double kScriptStepAtMost = 2 * kFrameInterval;
 
 // The phone's lifecycle and pushes, as the device's queue delivers them, to the application.
 void playDeviceEvent(const platform::DeviceEvent& event, QVAppDelegate& delegate)
@@ -398,9 +401,14 @@ int GameRun::runInWindow()
         Ref<platform::Timer> frames = loop.scheduleRepeating(kFrameInterval, [&] {
             double now = loop.now();
             // A script's moments stand still while the game waits on the network, as
-            // headless: the same script meets the same screens however long a load takes.
-            if (timed && waitingOnTheNetwork(*delegate))
-                device->setLaunchTime(device->launchTime() + (now - lastTick));
+            // headless, and never run ahead of a late frame: the same script meets the same
+            // screens however long a load takes or however busy the machine is.
+            if (timed) {
+                double elapsed = now - lastTick;
+                double played = waitingOnTheNetwork(*delegate) ? 0 : std::min(elapsed, kScriptStepAtMost);
+                if (elapsed > played)
+                    device->setLaunchTime(device->launchTime() + (elapsed - played));
+            }
             lastTick = now;
             platform::WindowSurface::pollEvents([&](const platform::WindowEvent& event) {
                 if (event.kind == platform::WindowEvent::Kind::Quit)

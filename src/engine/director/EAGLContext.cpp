@@ -76,6 +76,19 @@ void restoreDirectorState(CCDirectorIOS& director, EAGLView& view)
     director.setDepthTest(director.depthTestEnabled());
 }
 
+// The view's picture into the window: from its colour texture where it draws into one,
+// else copied from its framebuffer.
+void drawViewIntoWindow(EAGLView& view, uint32_t width, uint32_t height, platform::WindowSurface::FrameTurn turn,
+    platform::WindowSurface& surface)
+{
+    ES1Renderer& renderer = *view.renderer();
+    const CGSize backing = renderer.backingSize();
+    if (renderer.colorTexture() && uint32_t(backing.width) == width && uint32_t(backing.height) == height)
+        surface.drawTexture(renderer.colorTexture(), width, height, width, height, turn);
+    else
+        surface.drawFramebuffer(renderer.defaultFrameBuffer(), width, height, turn);
+}
+
 } // namespace
 
 bool EAGLContext::drawDirectorFrame(platform::WindowSurface& surface)
@@ -85,8 +98,7 @@ bool EAGLContext::drawDirectorFrame(platform::WindowSurface& surface)
     if (!view)
         return false;
     const CGSize size = view->surfaceSize();
-    surface.drawFramebuffer(
-        view->renderer()->defaultFrameBuffer(), uint32_t(size.width), uint32_t(size.height), turnOf(*director));
+    drawViewIntoWindow(*view, uint32_t(size.width), uint32_t(size.height), turnOf(*director), surface);
     restoreDirectorState(*director, *view);
     return true;
 }
@@ -102,7 +114,7 @@ Ref<EAGLContext> EAGLContext::windowContext(platform::WindowSurface& surface)
         EAGLView* view = directorFrameView(director);
         if (!view || view->renderer()->defaultFrameBuffer() != framebuffer)
             return;
-        surface.drawFramebuffer(framebuffer, width, height, turnOf(*director));
+        drawViewIntoWindow(*view, width, height, turnOf(*director), surface);
         surface.swap();
         restoreDirectorState(*director, *view);
     };
@@ -148,7 +160,7 @@ bool EAGLContext::renderbufferStorage_fromDrawable(uint32_t format, uint32_t wid
 
 bool EAGLContext::presentRenderbuffer(uint32_t framebuffer, uint32_t width, uint32_t height)
 {
-    if (m_window.present)
+    if (m_window.present && m_showsFrames)
         m_window.present(framebuffer, width, height);
     return true;
 }

@@ -52,6 +52,9 @@ public:
     platform::GLContext* platformContext() const { return m_context.get(); }
     // No window shows its frames.
     bool isHeadless() const { return !m_window.present; }
+    // A window's context that stops showing frames draws them as headless does (they
+    // stay in the renderer's framebuffer): a benchmark compares the two in turns.
+    void setShowsFrames(bool shows) { m_showsFrames = shows; }
 
 private:
     bool makeCurrent();
@@ -60,4 +63,5 @@ private:
 
     Ref<platform::GLContext> m_context;
     WindowBackend m_window;
+    bool m_showsFrames = true;
 };

@@ -154,10 +154,26 @@ void WindowSurface::drawFramebuffer(uint32_t framebuffer, uint32_t width, uint32
     }
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, GLsizei(width), GLsizei(height));
     bindFramebuffer(GL_FRAMEBUFFER_OES, 0);
+    drawTexture(m_frameTexture, width, height, m_frameTextureWidth, m_frameTextureHeight, turn);
+}
+
+void WindowSurface::drawTexture(
+    uint32_t texture, uint32_t width, uint32_t height, uint32_t textureWidth, uint32_t textureHeight, FrameTurn turn)
+{
+    static auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(glProcAddress("glBindFramebufferOES"));
+    if (!bindFramebuffer || width == 0 || height == 0 || textureWidth == 0 || textureHeight == 0)
+        return;
+    bindFramebuffer(GL_FRAMEBUFFER_OES, 0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    // Texel for pixel when the turned picture is the window's size; filtered otherwise.
+    bool turned = turn == FrameTurn::LandscapeLeft || turn == FrameTurn::LandscapeRight;
+    bool oneToOne = (turned ? height : width) == uint32_t(m_width) && (turned ? width : height) == uint32_t(m_height);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, oneToOne ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, oneToOne ? GL_NEAREST : GL_LINEAR);
 
     // Each window corner (u right, v down, 0 to 1) takes the texel the player sees
     // there: the inverse of the turn the framebuffer is held in (GL rows from the bottom).
-    const float s = float(width) / float(m_frameTextureWidth), t = float(height) / float(m_frameTextureHeight);
+    const float s = float(width) / float(textureWidth), t = float(height) / float(textureHeight);
     auto texel = [&](float u, float v, GLfloat* out) {
         float x = u, y = 1 - v;
         switch (turn) {

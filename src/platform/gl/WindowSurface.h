@@ -65,6 +65,10 @@ public:
     // context) over the whole window, turned upright, into the window's own surface:
     // copied on the GPU, never through memory. The window's framebuffer is left bound.
     void drawFramebuffer(uint32_t framebuffer, uint32_t width, uint32_t height, FrameTurn turn);
+    // The same from a texture the frame was drawn into (its picture `width` x `height`
+    // texels from the origin of a texture `textureWidth` x `textureHeight`): no copy.
+    void drawTexture(uint32_t texture, uint32_t width, uint32_t height, uint32_t textureWidth, uint32_t textureHeight,
+        FrameTurn turn);
     // What the window shows now (its back buffer, rows from the top): read after drawing
     // and before swap().
     Expected<GLImage> readPixels();
