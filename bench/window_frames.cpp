@@ -98,8 +98,12 @@ std::unique_ptr<platform::WindowSurface> openWindow(int width, int height)
 {
     if (platform::Settings::string("DISPLAY").empty() && platform::Settings::string("SDL_VIDEODRIVER").empty())
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    platform::Expected<std::unique_ptr<platform::WindowSurface>> opened = platform::WindowSurface::open(
-        { .title = "qv_bench_window_frames", .width = width, .height = height, .stencilBits = 8, .unpacedSwaps = true });
+    platform::Expected<std::unique_ptr<platform::WindowSurface>> opened
+        = platform::WindowSurface::open({ .title = "qv_bench_window_frames",
+            .width = width,
+            .height = height,
+            .stencilBits = 8,
+            .unpacedSwaps = true });
     if (!opened) {
         std::printf("no window here (%s): nothing to measure\n", opened.error().localizedDescription().c_str());
         return nullptr;
@@ -195,8 +199,7 @@ void BM_TownFramesWindowAndHeadless(benchmark::State& state)
     WindowBench* bench = windowBench();
     if (!bench) {
         // No window on this machine (or the town did not load: reported apart).
-        for (auto _ : state) {
-        }
+        for (auto _ : state) { }
         return;
     }
     EAGLContext* context = ES1Renderer::mainThreadContext();

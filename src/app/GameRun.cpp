@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 #include <unistd.h>
@@ -43,8 +44,12 @@
 namespace {
 
 constexpr double kFrameInterval = 1.0 / 60;
-// The most a window's frame moves a run script's clock on (two frames' worth).
-constexpr double kScriptStepAtMost = 2 * kFrameInterval;
+// The most one pass of a window's frames moves a run script's clock on: a stall longer
+// than that (a screen loading its pictures) holds the script, while the touches of a
+// gesture keep their real spacing on a busy machine (a tap must not become a long press).
+constexpr double kScriptStepAtMost = 0.25;
+// How long a window's picture that seems unchanged is kept before it is drawn anyway.
+constexpr double kUnchangedRedrawInterval = 0.5;
 
 // The phone's lifecycle and pushes, as the device's queue delivers them, to the application.
 void playDeviceEvent(const platform::DeviceEvent& event, QVAppDelegate& delegate)
@@ -398,11 +403,13 @@ int GameRun::runInWindow()
         bool windowClosed = false;
         bool quitting = false;
         double lastTick = loop.now();
+        std::optional<uint64_t> lastPicture;
+        double lastDrawn = 0;
         Ref<platform::Timer> frames = loop.scheduleRepeating(kFrameInterval, [&] {
             double now = loop.now();
             // A script's moments stand still while the game waits on the network, as
-            // headless, and never run ahead of a late frame: the same script meets the same
-            // screens however long a load takes or however busy the machine is.
+            // headless, and through a stall of the window's frames: the same script meets
+            // the same screens however long a load takes.
             if (timed) {
                 double elapsed = now - lastTick;
                 double played = waitingOnTheNetwork(*delegate) ? 0 : std::min(elapsed, kScriptStepAtMost);
@@ -424,10 +431,19 @@ int GameRun::runInWindow()
             }
             // With a GL screen such as the town showing, the director draws and presents
             // the window's frames itself.
-            if (directorHostingTheWindow())
+            if (directorHostingTheWindow()) {
+                lastPicture.reset();
+                return;
+            }
+            // A picture that cannot have changed is not drawn again (now and then it is,
+            // for what the views' summary does not see).
+            std::optional<uint64_t> picture = platform::Compositor::windowSignature(*delegate->window());
+            if (picture && lastPicture == picture && now - lastDrawn < kUnchangedRedrawInterval)
                 return;
             composeWindow();
             surface.swap();
+            lastPicture = platform::Compositor::windowSignature(*delegate->window());
+            lastDrawn = now;
         });
         loop.run();
         // Closing the window, a signal and a script's end all quit as the player does.

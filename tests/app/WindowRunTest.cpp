@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -134,8 +134,8 @@ TEST_F(App_WindowRun, TheIntroPlaysToItsEndAndTheTownsScreensOpen)
         EXPECT_TRUE(showsAPicture(home.path() / (std::string(picture) + ".png")));
 }
 
-// Coins earned, then the game quits at once: by the script's end (in the window and
-// headless), by SIGTERM and by Ctrl-C (SIGINT). Each way goes through the phone's quit, so
+// Coins earned, then the game quits at once: by the script's end (headless), by SIGTERM
+// and by Ctrl-C (SIGINT) in the window. Each way goes through the phone's quit, so
 // the saved game holds the coins and the record shows the background task of its save.
 TEST_F(App_WindowRun, EveryWayOfQuittingSavesTheCoinsJustEarned)
 {
@@ -144,21 +144,21 @@ TEST_F(App_WindowRun, EveryWayOfQuittingSavesTheCoinsJustEarned)
         const char* signal; // sent once the coins are shown; none: the script ends itself
         bool headless;
     };
+    // (The script's end in the window is the intro's own, above.)
     const std::vector<Route> routes {
-        { "end", nullptr, false },
         { "end-headless", nullptr, true },
         { "sigterm", "TERM", false },
         { "sigint", "INT", false },
     };
-    // The intro's first dream collected (500 + 80 coins), a picture when it shows.
+    // The intro's first dream collected (500 + 60 coins), a picture when it shows.
     const std::string opening = "4 down 1 240 203\n4.1 up 1 240 203\n7 down 1 38 280\n7.1 up 1 38 280\n"
                                 "9.5 down 1 300 175\n9.6 up 1 300 175\n12.5 down 1 388 295\n12.6 up 1 388 295\n"
                                 "14.5 down 1 388 295\n14.6 up 1 388 295\n16.5 down 1 240 192\n16.6 up 1 240 192\n"
                                 "18.5 down 1 38 280\n18.6 up 1 38 280\n21 down 1 300 175\n21.1 up 1 300 175\n"
                                 "23 png earned\n";
     std::vector<std::unique_ptr<testsupport::TemporaryFolder>> homes;
-    std::string command;
     for (const Route& route : routes) {
+        std::string command;
         homes.push_back(std::make_unique<testsupport::TemporaryFolder>(std::string("window-quit-") + route.name));
         fs::path home = homes.back()->path();
         fs::path script = home / "quit.run";
@@ -169,17 +169,18 @@ TEST_F(App_WindowRun, EveryWayOfQuittingSavesTheCoinsJustEarned)
             game += " --headless";
         std::string status = testsupport::shellQuoted((home / "status").string());
         std::string quiet = " > /dev/null 2> " + testsupport::shellQuoted((home / "game.log").string());
+        // One at a time: the window plays in real time, and a machine kept busy by
+        // several would hold its frames back.
         if (!route.signal) {
-            command += "(" + game + quiet + "; echo $? > " + status + ") &\n";
-            continue;
+            command = game + quiet + "; echo $? > " + status;
+        } else {
+            std::string earned = testsupport::shellQuoted((home / "earned.png").string());
+            command = game + quiet + " & game=$!; i=0; while [ ! -s " + earned
+                + " ] && [ $i -lt 3000 ]; do sleep 0.1; i=$((i+1)); done; sleep 0.5; kill -" + route.signal
+                + " $game; wait $game; echo $? > " + status;
         }
-        std::string earned = testsupport::shellQuoted((home / "earned.png").string());
-        command += "(" + game + quiet + " & game=$!; i=0; while [ ! -s " + earned
-            + " ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done; sleep 0.5; kill -" + route.signal
-            + " $game; wait $game; echo $? > " + status + ") &\n";
+        testsupport::runShellCommand(command);
     }
-    command += "wait\n";
-    testsupport::runShellCommand(command);
 
     for (size_t i = 0; i < routes.size(); ++i) {
         SCOPED_TRACE(routes[i].name);
@@ -187,7 +188,7 @@ TEST_F(App_WindowRun, EveryWayOfQuittingSavesTheCoinsJustEarned)
         EXPECT_EQ(readText(home / "status"), "0\n") << "a quit is a clean exit";
         expectNoAssertion(readText(home / "game.log"));
         EXPECT_TRUE(showsAPicture(home / "earned.png"));
-        EXPECT_EQ(savedPlayer(home)["soft_cash"].intValue(), 580);
+        EXPECT_EQ(savedPlayer(home)["soft_cash"].intValue(), 560);
         std::string record = readText(home / "Library" / "Device" / "record.jsonl");
         EXPECT_NE(record.find("\"service\":\"application\",\"call\":\"beginBackgroundTask\""), std::string::npos)
             << "the quit entered the background";

@@ -320,6 +320,7 @@ Expected<Ref<GLContext>> GLContext::adoptCurrentWindowContext(uint32_t width, ui
         return glError(GLContextErrorFramebufferIncomplete, "the driver has no OES_framebuffer_object");
 
     Ref<GLContext> context = makeRef<GLContext>(std::move(native), width, height, DisplayKind::Window);
+    context->m_drawsIntoWindow = true;
     // Already current in EGL: only our own record of it changes.
     t_currentContext = context.get();
     context->bindFramebuffer();
@@ -329,7 +330,7 @@ Expected<Ref<GLContext>> GLContext::adoptCurrentWindowContext(uint32_t width, ui
 
 void GLContext::swapBuffers()
 {
-    if (m_kind == DisplayKind::Window)
+    if (m_drawsIntoWindow)
         eglSwapBuffers(m_native->display, m_native->surface);
 }
 
@@ -375,7 +376,7 @@ Expected<void> GLContext::makeCurrent()
     if (!eglMakeCurrent(m_native->display, m_native->surface, m_native->surface, m_native->context))
         return glError(GLContextErrorMakeCurrentFailed, eglErrorText("eglMakeCurrent"));
     t_currentContext = this;
-    if (m_framebuffer || m_kind == DisplayKind::Window)
+    if (m_framebuffer || m_drawsIntoWindow)
         bindFramebuffer();
     return {};
 }

@@ -74,7 +74,8 @@ public:
     // window, whose surface is the frame).
     uint32_t framebuffer() const { return m_framebuffer; }
     void bindFramebuffer();
-    bool isWindow() const { return m_kind == DisplayKind::Window; }
+    // A window's own context (not a loader context sharing with one).
+    bool isWindow() const { return m_drawsIntoWindow; }
     // Shows what was drawn into a window's surface (nothing for a headless context).
     void swapBuffers();
     const GLCapabilities& capabilities() const { return m_capabilities; }
@@ -99,6 +100,7 @@ private:
     DisplayKind m_kind;
     std::thread::id m_owner;
     bool m_sharing = false;
+    bool m_drawsIntoWindow = false;
     uint32_t m_framebuffer = 0;
     uint32_t m_colorRenderbuffer = 0;
     uint32_t m_depthRenderbuffer = 0;
