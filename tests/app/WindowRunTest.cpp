@@ -91,8 +91,8 @@ protected:
 // The intro tutorial's own script, from a new game to its last step, in the window: every
 // tap lands where headless it does, every screen it opens draws (the pet book and its
 // portraits, the house's and the business's panels, the store and its item's popup, the
-// owner picker), and the saved game holds the finished intro. A second launch of that save
-// opens the HUD's level button, the pet book and the menu's store.
+// owner picker), and the saved game holds the finished intro. Launched again, that save
+// opens the HUD's level button, and the train station from the town.
 TEST_F(App_WindowRun, TheIntroPlaysToItsEndAndTheTownsScreensOpen)
 {
     testsupport::TemporaryFolder home { "window-intro" };
@@ -117,8 +117,7 @@ TEST_F(App_WindowRun, TheIntroPlaysToItsEndAndTheTownsScreensOpen)
     // The new game's 500 coins, the two dreams' 80 and 60, less the bakery's 300.
     EXPECT_EQ(player["soft_cash"].intValue(), 340);
 
-    // The same save again: the start-up popup closed, the level's screen from the HUD,
-    // then the pet book, then the menu and its store.
+    // The same save again: the start-up popup closed, the level's screen from the HUD.
     fs::path relaunch = home.path() / "relaunch.run";
     std::ofstream(relaunch) << "6 png relaunch\n6.5 down 1 440 40\n6.6 up 1 440 40\n"
                                "7.5 down 1 120 21\n7.6 up 1 120 21\n8.5 png relaunch-level\n9 end\n";
@@ -132,6 +131,18 @@ TEST_F(App_WindowRun, TheIntroPlaysToItsEndAndTheTownsScreensOpen)
         << log.substr(0, 4000);
     for (const char* picture : { "relaunch", "relaunch-level" })
         EXPECT_TRUE(showsAPicture(home.path() / (std::string(picture) + ".png")));
+
+    // Once more: the train station from the town.
+    fs::path station = home.path() / "station.run";
+    std::ofstream(station) << "6.5 down 1 440 40\n6.6 up 1 440 40\n7.5 down 1 455 140\n7.6 up 1 455 140\n"
+                              "9 png station\n9.5 end\n";
+    testsupport::runShellCommand(windowCommand(*server, home.path(), station) + " > /dev/null 2> "
+            + testsupport::shellQuoted((home.path() / "station.log").string()),
+        &status);
+    EXPECT_EQ(status, 0);
+    log = readText(home.path() / "station.log");
+    expectNoAssertion(log);
+    EXPECT_TRUE(showsAPicture(home.path() / "station.png"));
 }
 
 // Coins earned, then the game quits at once: by the script's end (headless), by SIGTERM
