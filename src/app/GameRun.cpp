@@ -4,11 +4,13 @@
 #include "app/QVLoadingViewController.h"
 #include "app/QVShellServices.h"
 #include "core/LAudioSystem.h"
+#include "core/LLogMacro.h"
 #include "engine/director/CCDirector.h"
 #include "engine/director/CCDirectorIOS.h"
 #include "engine/director/EAGLContext.h"
 #include "engine/director/ES1Renderer.h"
 #include "network/LNetworkActivity.h"
+#include "model/saved/QVSaveGameBackgroundTask.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Paths.h"
@@ -24,15 +26,31 @@
 #include "platform/ui/DesktopWindowInput.h"
 #include "platform/ui/DeviceWindowInput.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TouchScript.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <span>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
 constexpr double kFrameInterval = 1.0 / 60;
+// The most one pass of a window's frames moves a run script's clock on: a stall longer
+// than that (a screen loading its pictures) holds the script, while the touches of a
+// gesture keep their real spacing on a busy machine (a tap must not become a long press).
+constexpr double kScriptStepAtMost = 0.25;
+// How long a window's picture that seems unchanged is kept before it is drawn anyway.
+constexpr double kUnchangedRedrawInterval = 0.5;
 
 // The phone's lifecycle and pushes, as the device's queue delivers them, to the application.
 void playDeviceEvent(const platform::DeviceEvent& event, QVAppDelegate& delegate)
@@ -56,6 +74,96 @@ void playDeviceEvent(const platform::DeviceEvent& event, QVAppDelegate& delegate
         application.receiveMemoryWarning();
     else if (event.verb == "terminate")
         application.terminate();
+}
+
+// SIGINT and SIGTERM ask for the phone's quit, which the run's loop carries out; a
+// second one ends the process at once, with the signal's own default action.
+std::atomic<int> s_quitSignal { 0 };
+
+extern "C" void onQuitSignal(int signal)
+{
+    if (s_quitSignal.exchange(signal) != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+}
+
+class QuitSignals {
+public:
+    QuitSignals()
+    {
+        s_quitSignal = 0;
+        struct sigaction action { };
+        action.sa_handler = onQuitSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_previousInterrupt);
+        sigaction(SIGTERM, &action, &m_previousTerminate);
+    }
+    ~QuitSignals()
+    {
+        sigaction(SIGINT, &m_previousInterrupt, nullptr);
+        sigaction(SIGTERM, &m_previousTerminate, nullptr);
+    }
+    QuitSignals(const QuitSignals&) = delete;
+    QuitSignals& operator=(const QuitSignals&) = delete;
+    static bool asked() { return s_quitSignal.load() != 0; }
+
+private:
+    struct sigaction m_previousInterrupt { };
+    struct sigaction m_previousTerminate { };
+};
+
+// A quit that hangs (a save that never returns, a server that never answers) still ends
+// the process after a while of real time.
+class QuitWatchdog {
+public:
+    explicit QuitWatchdog(double seconds)
+        : m_thread([this, seconds] {
+            std::unique_lock lock(m_lock);
+            if (m_done.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return m_finished; }))
+                return;
+            static const char message[] = "quillvale: the quit hung; ending the process\n";
+            (void)!::write(2, message, sizeof message - 1);
+            ::_exit(1);
+        })
+    {
+    }
+    ~QuitWatchdog()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+    QuitWatchdog(const QuitWatchdog&) = delete;
+    QuitWatchdog& operator=(const QuitWatchdog&) = delete;
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+constexpr double kQuitWatchdogSeconds = 20;
+// How long the quit lets the save's copy reach the server (the local file is written at once).
+constexpr double kQuitSaveGrace = 3;
+
+// The player quits as on the phone: the game resigns active and enters the background
+// (the town collects its loot and the saved game is written), the save's background
+// task gets a moment to finish, then the game terminates.
+void quitAsThePhoneDoes(platform::RunLoop& loop)
+{
+    platform::Application& application = platform::Application::sharedApplication();
+    if (application.isTerminated())
+        return;
+    QuitWatchdog watchdog(kQuitWatchdogSeconds);
+    application.resignActive();
+    application.enterBackground();
+    loop.runUntil([] { return QVSaveGameBackgroundTask::runningTasks().empty(); }, loop.now() + kQuitSaveGrace);
+    application.terminate();
 }
 
 bool waitingOnTheNetwork(QVAppDelegate& delegate)
@@ -181,6 +289,7 @@ int GameRun::runHeadless()
 
     double until = m_options.until >= 0 ? m_options.until : m_options.script ? m_options.script->duration() : 10.0;
     double start = clock.now();
+    QuitSignals signals;
     // Virtual time stands still from the moment a request is asked for until its outcome
     // has been handed over, and while the game waits on the network (loading, a resume's
     // time request): the server answers in real time, so a script sees the same moments,
@@ -198,8 +307,10 @@ int GameRun::runHeadless()
         }
         return false;
     });
-    loop.runUntil(
-        [&] { return device->hasEnded() || clock.now() - start > until + 1e-9; }, start + until + kFrameInterval);
+    loop.runUntil([&] { return device->hasEnded() || QuitSignals::asked() || clock.now() - start > until + 1e-9; },
+        start + until + kFrameInterval);
+    // A script's end (or its time running out, or a signal) quits as the player does.
+    quitAsThePhoneDoes(loop);
     loop.setVirtualTimeHold({});
     device->removeListener(listener);
     device->record("game", "end", platform::Value::dictionary());
@@ -216,54 +327,148 @@ int GameRun::runInWindow()
     platform::Screen screen = platform::Screen::mainScreen();
     platform::Rect bounds = screen.landscapeBounds();
     int width = int(bounds.size.width * 2), height = int(bounds.size.height * 2);
-    platform::Expected<std::unique_ptr<platform::WindowSurface>> surface = platform::WindowSurface::open(
+    platform::Expected<std::unique_ptr<platform::WindowSurface>> opened = platform::WindowSurface::open(
         { .title = "Quillvale", .width = width, .height = height, .stencilBits = 8, .unpacedSwaps = true });
-    if (!surface) {
-        std::fprintf(stderr, "quillvale: %s\n", surface.error().localizedDescription().c_str());
+    if (!opened) {
+        std::fprintf(stderr, "quillvale: %s\n", opened.error().localizedDescription().c_str());
         return 1;
     }
-    std::printf("quillvale: %s\n", (*surface)->description().c_str());
+    platform::WindowSurface& surface = **opened;
+    std::printf("quillvale: %s\n", surface.description().c_str());
     std::fflush(stdout);
-    ES1Renderer::setThreadContext(EAGLContext::windowContext(**surface));
+    ES1Renderer::setThreadContext(EAGLContext::windowContext(surface));
     Ref<platform::DeviceQueue> device = platform::DeviceQueue::shared();
-    device->setLaunchTime(platform::Clock::shared().now());
+    platform::RunLoop& loop = platform::RunLoop::main();
+    device->setLaunchTime(loop.now());
     int status = 0;
     if (m_options.beforeLaunch)
         m_options.beforeLaunch();
     {
         auto compositor = makeRef<platform::Compositor>(uint32_t(width), uint32_t(height), 2.0f);
         Ref<QVAppDelegate> delegate = launch();
-        uint64_t listener
-            = device->addListener([&](const platform::DeviceEvent& event) { playDeviceEvent(event, *delegate); });
         platform::DesktopWindowInput input(*delegate->window(), width, height);
-        platform::RunLoop& loop = platform::RunLoop::main();
-        Ref<platform::Timer> frames = loop.scheduleRepeating(kFrameInterval, [&] {
-            double now = platform::Clock::shared().now();
-            platform::WindowSurface::pollEvents([&](const platform::WindowEvent& event) {
-                if (event.kind == platform::WindowEvent::Kind::Quit)
-                    loop.stop();
-                else
-                    input.sendEvent(event, now);
-            });
-            // With the town on screen the director draws and presents the whole window
-            // every frame; before it, the window is composited here.
-            if (directorHostingTheWindow())
-                return;
-            (*surface)->makeCurrent();
-            // The director's view may have left its own framebuffer bound: draw to the window's.
-            static auto bindFramebuffer
-                = reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(platform::glProcAddress("glBindFramebufferOES"));
-            if (bindFramebuffer)
-                bindFramebuffer(GL_FRAMEBUFFER_OES, 0);
+        // Before a director hosts the window, its views are composited straight into the
+        // window's surface.
+        auto composeWindow = [&] {
+            surface.makeCurrent();
             glViewport(0, 0, width, height);
             glClearColor(0, 0, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT);
             compositor->renderWindow(*delegate->window());
-            (*surface)->swap();
+        };
+
+        // The script's touches enter as the mouse does, through the window system's
+        // queue; typing, keys and alert buttons as the device's window input has them.
+        const float pixelsPerPoint = float(width) / bounds.size.width;
+        int pressedFinger = -1;
+        device->setTouchHandler([&](std::span<const platform::DeviceEvent> events) {
+            for (const platform::DeviceEvent& event : events) {
+                if (event.kind != platform::DeviceEvent::Kind::Touch) {
+                    platform::TouchScript::Step step;
+                    step.time = event.time;
+                    step.kind = event.kind == platform::DeviceEvent::Kind::Key ? platform::TouchScript::StepKind::Key
+                        : event.kind == platform::DeviceEvent::Kind::Alert     ? platform::TouchScript::StepKind::Alert
+                                                                               : platform::TouchScript::StepKind::Type;
+                    step.text = event.text;
+                    platform::TouchScript::playKeyOrAlert(step);
+                    continue;
+                }
+                // One mouse, one finger: another finger's touches while one is down are not played.
+                if (pressedFinger >= 0 && int(event.finger) != pressedFinger) {
+                    LLOG_INFO("Game", "a second finger is not played in the window (the mouse is one finger)");
+                    continue;
+                }
+                using Kind = platform::WindowEvent::Kind;
+                Kind kind = event.verb == "down" ? Kind::PressBegan
+                    : event.verb == "move"       ? Kind::PressMoved
+                                                 : Kind::PressEnded;
+                pressedFinger = kind == Kind::PressEnded ? -1 : int(event.finger);
+                platform::WindowSurface::postPress(
+                    kind, int(float(event.x) * pixelsPerPoint), int(float(event.y) * pixelsPerPoint));
+            }
+        });
+        uint64_t listener = device->addListener([&](const platform::DeviceEvent& event) {
+            playDeviceEvent(event, *delegate);
+            if (event.kind != platform::DeviceEvent::Kind::Png)
+                return;
+            // What the window shows: its frame drawn again into its surface and read back
+            // before any swap.
+            if (directorHostingTheWindow()) {
+                surface.makeCurrent();
+                EAGLContext::drawDirectorFrame(surface);
+            } else {
+                composeWindow();
+            }
+            std::string path = platform::Paths::join(m_options.output, event.text + ".png");
+            platform::Expected<platform::GLImage> frame = surface.readPixels();
+            platform::Expected<void> written = frame ? frame->writePNG(path) : platform::Expected<void>(frame.error());
+            if (written) {
+                device->record("game", "png", platform::Value::dictionary({ { "file", event.text + ".png" } }));
+            } else {
+                std::fprintf(stderr, "quillvale: %s\n", written.error().localizedDescription().c_str());
+                status = 1;
+            }
+        });
+        if (m_options.script)
+            device->schedule(*m_options.script);
+        const double until = m_options.until >= 0 ? m_options.until
+            : m_options.script                    ? m_options.script->duration()
+                                                  : std::numeric_limits<double>::infinity();
+        const bool timed = m_options.script || m_options.until >= 0;
+
+        QuitSignals signals;
+        bool windowClosed = false;
+        bool quitting = false;
+        double lastTick = loop.now();
+        std::optional<uint64_t> lastPicture;
+        double lastDrawn = 0;
+        Ref<platform::Timer> frames = loop.scheduleRepeating(kFrameInterval, [&] {
+            double now = loop.now();
+            // A script's moments stand still while the game waits on the network, as
+            // headless, and through a stall of the window's frames: the same script meets
+            // the same screens however long a load takes.
+            if (timed) {
+                double elapsed = now - lastTick;
+                double played = waitingOnTheNetwork(*delegate) ? 0 : std::min(elapsed, kScriptStepAtMost);
+                if (elapsed > played)
+                    device->setLaunchTime(device->launchTime() + (elapsed - played));
+            }
+            lastTick = now;
+            platform::WindowSurface::pollEvents([&](const platform::WindowEvent& event) {
+                if (event.kind == platform::WindowEvent::Kind::Quit)
+                    windowClosed = true;
+                else
+                    input.sendEvent(event, now);
+            });
+            if (!quitting
+                && (windowClosed || QuitSignals::asked() || device->hasEnded()
+                    || (timed && device->secondsSinceLaunch() > until + 1e-9))) {
+                loop.stop();
+                return;
+            }
+            // With a GL screen such as the town showing, the director draws and presents
+            // the window's frames itself.
+            if (directorHostingTheWindow()) {
+                lastPicture.reset();
+                return;
+            }
+            // A picture that cannot have changed is not drawn again (now and then it is,
+            // for what the views' summary does not see).
+            std::optional<uint64_t> picture = platform::Compositor::windowSignature(*delegate->window());
+            if (picture && lastPicture == picture && now - lastDrawn < kUnchangedRedrawInterval)
+                return;
+            composeWindow();
+            surface.swap();
+            lastPicture = platform::Compositor::windowSignature(*delegate->window());
+            lastDrawn = now;
         });
         loop.run();
+        // Closing the window, a signal and a script's end all quit as the player does.
+        quitting = true;
+        quitAsThePhoneDoes(loop);
         frames->invalidate();
         device->removeListener(listener);
+        device->setTouchHandler({});
         shutDown(*delegate);
         compositor->purge();
     }

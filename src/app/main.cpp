@@ -1,6 +1,8 @@
 // The game: launch, the loading screen, the town.
-//   quillvale                      the game in a desktop window; the mouse is the finger,
-//                                  F5/F6/F7 the phone's home button, reopening and a memory warning
+//   quillvale [--script FILE] [--output DIR] [--until SECONDS]
+//                                  the game in a desktop window; the mouse is the finger,
+//                                  F5/F6/F7 the phone's home button, reopening and a memory
+//                                  warning; a run script plays in it in real time
 //   quillvale --headless [--script FILE] [--output DIR] [--until SECONDS] [--trace]
 //                                  the same game in virtual time, driven by the device's run script
 //   quillvale --headless --load-only
@@ -44,17 +46,15 @@ int main(int argc, char** argv)
     CLI::Option* headlessFlag = app.add_flag("--headless", headless, "Play in virtual time, without a window");
     CLI::Option* scriptOption = app.add_option("--script", scriptPath,
                                        "Play the device's run script FILE (touches, lifecycle, pushes, png, end)")
-                                    ->type_name("FILE")
-                                    ->needs(headlessFlag);
+                                    ->type_name("FILE");
     CLI::Option* outputOption
         = app.add_option("--output", options.output, "Folder of the pictures the script asks for (default .)")
-              ->type_name("DIR")
-              ->needs(headlessFlag);
-    CLI::Option* untilOption = app.add_option("--until", options.until,
-                                      "Stop after SECONDS of virtual time (default: the script's end, else 10)")
-                                   ->type_name("SECONDS")
-                                   ->check(CLI::Range(0.0, 1e6))
-                                   ->needs(headlessFlag);
+              ->type_name("DIR");
+    CLI::Option* untilOption
+        = app.add_option("--until", options.until,
+                 "Stop after SECONDS of the script's time (default: the script's end; headless without one, 10)")
+              ->type_name("SECONDS")
+              ->check(CLI::Range(0.0, 1e6));
     CLI::Option* traceFlag
         = app.add_flag("--trace", options.trace, "Print the device's record, one JSON line per call, as it is written")
               ->needs(headlessFlag);

@@ -97,8 +97,9 @@ TEST_F(App_GameRun, LaunchLoadsTheThirteenStepsShowsTheTownAndResumesOrLogsInAne
         << "the same models after the data reset";
     EXPECT_EQ(record.count("loadingScreen", "alert"), 0u) << record.text;
 
-    // Background with the game loaded: the save's background task, both times.
-    EXPECT_EQ(record.count("application", "beginBackgroundTask"), 2u) << record.text;
+    // Background with the game loaded: the save's background task, both times, and once
+    // more when the script's end quits as the player does.
+    EXPECT_EQ(record.count("application", "beginBackgroundTask"), 3u) << record.text;
     std::vector<std::string> decisions = record.lines("game", "foregroundDecision");
     ASSERT_EQ(decisions.size(), 2u);
     EXPECT_NE(decisions[0].find("\"logInAnew\":false"), std::string::npos) << "seven seconds away: a resume";

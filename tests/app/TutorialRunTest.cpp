@@ -189,8 +189,10 @@ TEST(App_TutorialRun, TheIntroStartsOnANewGameAndItsHooksWalkItsSteps)
         EXPECT_TRUE(fs::exists(home.path() / (std::string(picture) + ".png"))) << picture;
 
     // The saved game holds the finished intro. The hurries and the dream-house upgrade
-    // cost nothing: the 10 carrots of a new game only grew by the dream reward's 5, and
-    // the coins are the new game's 500, the two dreams' 80 and 60, less the bakery's 300.
+    // cost nothing: the 10 carrots of a new game only grew by the dream reward's 5 and
+    // the 5 lying in the town as loot, which the script's end collects as it sends the
+    // game to the background; the coins are the new game's 500, the two dreams' 80 and
+    // 60, less the bakery's 300.
     fs::path saved = home.path() / "Documents" / "LocalFiles" / "Quillvale_SaveGame_00.json";
     std::ifstream savedFile(saved);
     std::stringstream savedText;
@@ -199,7 +201,7 @@ TEST(App_TutorialRun, TheIntroStartsOnANewGameAndItsHooksWalkItsSteps)
     ASSERT_TRUE(game) << saved;
     const platform::Value& player = (*game)["models"]["player"];
     EXPECT_TRUE(player["tutCmplt"]["intro_tutorial_m3"].isString()) << player.description();
-    EXPECT_EQ(player["hard_cash"].intValue(), 15);
+    EXPECT_EQ(player["hard_cash"].intValue(), 20);
     EXPECT_EQ(player["soft_cash"].intValue(), 340);
 
     // A second launch of the same save: the intro is done and the interrupted tutorial

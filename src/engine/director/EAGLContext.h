@@ -1,9 +1,11 @@
 #pragma once
 
-// The OpenGL ES 1 context the GL view and its renderers draw with. Headless it wraps
-// a platform context (EGL, no window); a desktop window supplies its own context
-// through callbacks, and shows each presented frame. Either way the renderer draws
-// into framebuffer objects it owns, so the same frame can always be read back.
+// The OpenGL ES 1 context the GL view and its renderers draw with: a platform context,
+// headless (EGL, no window) or a desktop window's (adopted by the platform, so that
+// everything drawing off screen finds it current as headless). Either way the renderer
+// draws into framebuffer objects it owns, so the same frame can always be read back; a
+// window shows each frame the director presents by drawing it into the window's own
+// surface on the GPU.
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
@@ -32,6 +34,10 @@ public:
     // The context of a desktop window, which must outlive it: each presented frame of
     // the current director is shown over the whole window.
     static Ref<EAGLContext> windowContext(platform::WindowSurface& surface);
+    // Draws the current director's last frame (its frame view's picture, turned as the
+    // player sees it) into the window's surface, without presenting it; false when no
+    // director draws frames (nothing drawn).
+    static bool drawDirectorFrame(platform::WindowSurface& surface);
     ~EAGLContext() override;
 
     // The calling thread's current context (none until one was made current).
@@ -46,10 +52,16 @@ public:
     platform::GLContext* platformContext() const { return m_context.get(); }
     // No window shows its frames.
     bool isHeadless() const { return !m_window.present; }
+    // A window's context that stops showing frames draws them as headless does (they
+    // stay in the renderer's framebuffer): a benchmark compares the two in turns.
+    void setShowsFrames(bool shows) { m_showsFrames = shows; }
 
 private:
     bool makeCurrent();
 
+    EAGLContext(Ref<platform::GLContext> context, WindowBackend backend);
+
     Ref<platform::GLContext> m_context;
     WindowBackend m_window;
+    bool m_showsFrames = true;
 };

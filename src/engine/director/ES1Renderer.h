@@ -26,6 +26,7 @@ public:
         PFNGLRENDERBUFFERSTORAGEMULTISAMPLEAPPLEPROC renderbufferStorageMultisample = nullptr;
         PFNGLRESOLVEMULTISAMPLEFRAMEBUFFERAPPLEPROC resolveMultisampleFramebuffer = nullptr;
         PFNGLDISCARDFRAMEBUFFEREXTPROC discardFramebuffer = nullptr;
+        PFNGLFRAMEBUFFERTEXTURE2DOESPROC framebufferTexture2D = nullptr;
     };
     static const FramebufferFunctions& framebufferFunctions();
 
@@ -65,6 +66,10 @@ public:
     bool multiSampling() const { return m_multiSampling; }
     uint32_t depthFormat() const { return m_depthFormat; }
     uint32_t pixelFormat() const { return m_pixelFormat; }
+    // In a window's context the colour buffer is a texture (the colour renderbuffer
+    // keeps the size), which the window draws from on the GPU; 0 headless, or where the
+    // driver cannot render into such a texture. Its size is the backing size.
+    uint32_t colorTexture() const { return m_colorTexture; }
     // The GL status of the last incomplete framebuffer (0 when none was).
     uint32_t lastFramebufferStatus() const { return m_lastFramebufferStatus; }
 
@@ -73,6 +78,9 @@ public:
 private:
     bool createBuffers();
     bool checkComplete(const char* which);
+    // A window's colour texture at the backing size, attached in the renderbuffer's
+    // place (the default framebuffer bound); back to the renderbuffer when refused.
+    void attachColorTexture();
 
     int32_t m_backingWidth = 0;
     int32_t m_backingHeight = 0;
@@ -85,6 +93,7 @@ private:
     uint32_t m_depthBuffer = 0;
     uint32_t m_msaaFramebuffer = 0;
     uint32_t m_msaaColorbuffer = 0;
+    uint32_t m_colorTexture = 0;
     Ref<EAGLContext> m_context;
     bool m_shouldClearContext = false;
     uint32_t m_lastFramebufferStatus = 0;

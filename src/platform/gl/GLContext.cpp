@@ -75,6 +75,8 @@ EGLDisplay openDisplay(GLContext::DisplayKind kind)
     }
     case GLContext::DisplayKind::DefaultPbuffer:
         return eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    case GLContext::DisplayKind::Window:
+        break; // adopted, never opened here
     }
     return EGL_NO_DISPLAY;
 }
@@ -115,6 +117,7 @@ struct GLContext::Native {
     EGLContext context = EGL_NO_CONTEXT;
     EGLSurface surface = EGL_NO_SURFACE;
     EGLConfig config = nullptr;
+    bool owned = true; // false: a window's context and surface, released by the window
     PFNGLGENFRAMEBUFFERSOESPROC genFramebuffers = nullptr;
     PFNGLBINDFRAMEBUFFEROESPROC bindFramebuffer = nullptr;
     PFNGLDELETEFRAMEBUFFERSOESPROC deleteFramebuffers = nullptr;
@@ -127,7 +130,7 @@ struct GLContext::Native {
 
     ~Native()
     {
-        if (display == EGL_NO_DISPLAY)
+        if (display == EGL_NO_DISPLAY || !owned)
             return;
         if (context != EGL_NO_CONTEXT)
             eglDestroyContext(display, context);
@@ -166,7 +169,12 @@ Expected<void> createNativeContext(GLContext::Native& native, EGLContext share)
     native.context = eglCreateContext(native.display, native.config, share, contextAttributes);
     if (native.context == EGL_NO_CONTEXT)
         return glError(GLContextErrorContextFailed, eglErrorText("eglCreateContext"));
-    if (native.kind != GLContext::DisplayKind::Surfaceless) {
+    // A loader context beside a window's needs no surface where the display allows it
+    // (the window's config may offer no pbuffers).
+    bool surfaceless = native.kind == GLContext::DisplayKind::Surfaceless
+        || (native.kind == GLContext::DisplayKind::Window
+            && hasToken(eglQueryString(native.display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context"));
+    if (!surfaceless) {
         // The frame goes to our framebuffer object; the pbuffer only gives the context a surface.
         const EGLint surfaceAttributes[] = { EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE };
         native.surface = eglCreatePbufferSurface(native.display, native.config, surfaceAttributes);
@@ -187,6 +195,8 @@ const char* describeDisplayKind(GLContext::DisplayKind kind)
         return "device";
     case GLContext::DisplayKind::DefaultPbuffer:
         return "default";
+    case GLContext::DisplayKind::Window:
+        return "window";
     }
     return "unknown";
 }
@@ -210,6 +220,8 @@ Expected<Ref<GLContext>> GLContext::createHeadless(uint32_t width, uint32_t heig
 
 Expected<Ref<GLContext>> GLContext::createHeadless(uint32_t width, uint32_t height, DisplayKind kind)
 {
+    if (kind == DisplayKind::Window)
+        return glError(GLContextErrorNoDisplay, "a window's context is adopted, not created headless");
     auto native = std::make_unique<Native>();
     native->kind = kind;
     native->display = acquireDisplay(kind);
@@ -285,6 +297,43 @@ Expected<Ref<GLContext>> GLContext::createSharing(GLContext& share)
     return context;
 }
 
+Expected<Ref<GLContext>> GLContext::adoptCurrentWindowContext(uint32_t width, uint32_t height)
+{
+    auto native = std::make_unique<Native>();
+    native->kind = DisplayKind::Window;
+    native->owned = false;
+    native->display = eglGetCurrentDisplay();
+    native->context = eglGetCurrentContext();
+    native->surface = eglGetCurrentSurface(EGL_DRAW);
+    if (native->display == EGL_NO_DISPLAY || native->context == EGL_NO_CONTEXT || native->surface == EGL_NO_SURFACE)
+        return glError(GLContextErrorNoDisplay, "no current EGL window context to adopt");
+    // Its config, so that loader contexts can share its textures.
+    EGLint configId = 0;
+    EGLint configs = 0;
+    EGLConfig config = nullptr;
+    if (eglQueryContext(native->display, native->context, EGL_CONFIG_ID, &configId)) {
+        const EGLint attributes[] = { EGL_CONFIG_ID, configId, EGL_NONE };
+        if (eglChooseConfig(native->display, attributes, &config, 1, &configs) && configs == 1)
+            native->config = config;
+    }
+    if (!native->loadFramebufferFunctions())
+        return glError(GLContextErrorFramebufferIncomplete, "the driver has no OES_framebuffer_object");
+
+    Ref<GLContext> context = makeRef<GLContext>(std::move(native), width, height, DisplayKind::Window);
+    context->m_drawsIntoWindow = true;
+    // Already current in EGL: only our own record of it changes.
+    t_currentContext = context.get();
+    context->bindFramebuffer();
+    context->m_capabilities = GLCapabilities::probe();
+    return context;
+}
+
+void GLContext::swapBuffers()
+{
+    if (m_drawsIntoWindow)
+        eglSwapBuffers(m_native->display, m_native->surface);
+}
+
 void GLContext::clearCurrent()
 {
     GLContext* context = t_currentContext;
@@ -327,7 +376,7 @@ Expected<void> GLContext::makeCurrent()
     if (!eglMakeCurrent(m_native->display, m_native->surface, m_native->surface, m_native->context))
         return glError(GLContextErrorMakeCurrentFailed, eglErrorText("eglMakeCurrent"));
     t_currentContext = this;
-    if (m_framebuffer)
+    if (m_framebuffer || m_drawsIntoWindow)
         bindFramebuffer();
     return {};
 }

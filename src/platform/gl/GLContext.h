@@ -3,7 +3,9 @@
 // An OpenGL ES 1.1 context on Mesa through EGL, headless: a surfaceless display
 // (or a device or default display with a pbuffer when surfaceless is missing)
 // drawing into a framebuffer object of the requested size with colour, depth and
-// (where the driver packs them) stencil.
+// (where the driver packs them) stencil. A desktop window's context (made by the window
+// system library, EGL underneath) is adopted as one of ours too, drawing into the
+// window's own surface: whatever draws off screen finds it current the same way.
 // A context belongs to the thread that made it and is current there after
 // creation; a thread has at most one current context.
 
@@ -33,7 +35,8 @@ class GLContext : public Object {
 public:
     // The display kinds tried in order; $QUILLVALE_GL_DISPLAY ("surfaceless", "device"
     // or "default") selects one.
-    enum class DisplayKind { Surfaceless, DevicePbuffer, DefaultPbuffer };
+    // A window's adopted context is of its own kind, never chosen by that variable.
+    enum class DisplayKind { Surfaceless, DevicePbuffer, DefaultPbuffer, Window };
 
     // Creation (makes the new context current on this thread)
     static Expected<Ref<GLContext>> createHeadless(uint32_t width, uint32_t height);
@@ -42,6 +45,11 @@ public:
     // for a loader thread: no framebuffer or size of its own, on the same display.
     // Current on the calling thread after creation, like every new context.
     static Expected<Ref<GLContext>> createSharing(GLContext& share);
+    // The calling thread's current EGL context and its window surface (`width` x
+    // `height` pixels), made by a window: it becomes this thread's current context. Its
+    // framebuffer is the window's own (0); it is neither destroyed nor its surface
+    // released here: the window keeps them and must outlive this object.
+    static Expected<Ref<GLContext>> adoptCurrentWindowContext(uint32_t width, uint32_t height);
     ~GLContext() override;
 
     // Current context
@@ -62,12 +70,18 @@ public:
     uint32_t width() const { return m_width; }
     uint32_t height() const { return m_height; }
     DisplayKind displayKind() const { return m_kind; }
-    // The framebuffer object the frame is drawn into (bound by makeCurrent).
+    // The framebuffer object the frame is drawn into (bound by makeCurrent; 0 for a
+    // window, whose surface is the frame).
     uint32_t framebuffer() const { return m_framebuffer; }
     void bindFramebuffer();
+    // A window's own context (not a loader context sharing with one).
+    bool isWindow() const { return m_drawsIntoWindow; }
+    // Shows what was drawn into a window's surface (nothing for a headless context).
+    void swapBuffers();
     const GLCapabilities& capabilities() const { return m_capabilities; }
 
-    // Read-back (makes the context current); an incomplete framebuffer is an error.
+    // Read-back (makes the context current); an incomplete framebuffer is an error. A
+    // window's is its back buffer: read it after drawing and before swapBuffers.
     Expected<GLImage> readPixels();
     Expected<void> writePNG(const std::string& path);
 
@@ -86,6 +100,7 @@ private:
     DisplayKind m_kind;
     std::thread::id m_owner;
     bool m_sharing = false;
+    bool m_drawsIntoWindow = false;
     uint32_t m_framebuffer = 0;
     uint32_t m_colorRenderbuffer = 0;
     uint32_t m_depthRenderbuffer = 0;

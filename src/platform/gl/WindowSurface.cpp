@@ -2,9 +2,11 @@
 
 #include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
+#include "platform/gl/GLContext.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace platform {
@@ -64,9 +66,22 @@ Expected<std::unique_ptr<WindowSurface>> WindowSurface::open(const Options& opti
     }
     if (options.unpacedSwaps)
         SDL_GL_SetSwapInterval(0);
+    // SDL makes OpenGL ES 1 contexts through EGL (on X11 and offscreen alike): the
+    // platform adopts it, so that one context story holds in the window and headless.
+    Expected<Ref<GLContext>> adopted = GLContext::adoptCurrentWindowContext(
+        uint32_t(std::max(options.width, 0)), uint32_t(std::max(options.height, 0)));
+    if (!adopted) {
+        Error error = windowSurfaceError(
+            WindowSurfaceErrorNoContext, "no OpenGL ES 1 window: " + adopted.error().localizedDescription());
+        SDL_GL_DeleteContext(context);
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+        return error;
+    }
     std::unique_ptr<WindowSurface> surface(new WindowSurface());
     surface->m_window = window;
-    surface->m_context = context;
+    surface->m_sdlContext = context;
+    surface->m_context = *adopted;
     surface->m_width = options.width;
     surface->m_height = options.height;
     // SDL's context is not one of ours, so nothing probes it: its figures are pinned.
@@ -77,7 +92,15 @@ Expected<std::unique_ptr<WindowSurface>> WindowSurface::open(const Options& opti
 WindowSurface::~WindowSurface()
 {
     GLCapabilities::unpin();
-    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+    if (m_context->makeCurrent()) {
+        for (unsigned* texture : { &m_imageTexture, &m_frameTexture }) {
+            if (*texture)
+                glDeleteTextures(1, texture);
+        }
+    }
+    // Ours forgets it first (leaving the thread without a current context); SDL frees it.
+    m_context = nullptr;
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_sdlContext));
     SDL_DestroyWindow(static_cast<SDL_Window*>(m_window));
     SDL_Quit();
 }
@@ -92,7 +115,122 @@ std::string WindowSurface::description() const
 
 bool WindowSurface::makeCurrent()
 {
-    return SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_window), static_cast<SDL_GLContext>(m_context)) == 0;
+    // Through our own context, never SDL's call: SDL believes the window's context is
+    // still current after another of ours was made current, and would do nothing.
+    return bool(m_context->makeCurrent());
+}
+
+Expected<GLImage> WindowSurface::readPixels()
+{
+    return m_context->readPixels();
+}
+
+void WindowSurface::drawFramebuffer(uint32_t framebuffer, uint32_t width, uint32_t height, FrameTurn turn)
+{
+    static auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(glProcAddress("glBindFramebufferOES"));
+    if (!bindFramebuffer || width == 0 || height == 0)
+        return;
+    // The picture into a texture of the window's context (RGB: a subset of any colour
+    // buffer's format, as a copy needs), a power of two on each side for every driver.
+    auto powerOfTwo = [](uint32_t side) {
+        uint32_t size = 1;
+        while (size < side)
+            size <<= 1;
+        return size;
+    };
+    bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer);
+    if (!m_frameTexture)
+        glGenTextures(1, &m_frameTexture);
+    glBindTexture(GL_TEXTURE_2D, m_frameTexture);
+    if (m_frameTextureWidth < width || m_frameTextureHeight < height) {
+        m_frameTextureWidth = powerOfTwo(width);
+        m_frameTextureHeight = powerOfTwo(height);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, GLsizei(m_frameTextureWidth), GLsizei(m_frameTextureHeight), 0, GL_RGB,
+            GL_UNSIGNED_BYTE, nullptr);
+    }
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, GLsizei(width), GLsizei(height));
+    bindFramebuffer(GL_FRAMEBUFFER_OES, 0);
+    drawTexture(m_frameTexture, width, height, m_frameTextureWidth, m_frameTextureHeight, turn);
+}
+
+void WindowSurface::drawTexture(
+    uint32_t texture, uint32_t width, uint32_t height, uint32_t textureWidth, uint32_t textureHeight, FrameTurn turn)
+{
+    static auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(glProcAddress("glBindFramebufferOES"));
+    if (!bindFramebuffer || width == 0 || height == 0 || textureWidth == 0 || textureHeight == 0)
+        return;
+    bindFramebuffer(GL_FRAMEBUFFER_OES, 0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    // Texel for pixel when the turned picture is the window's size; filtered otherwise.
+    bool turned = turn == FrameTurn::LandscapeLeft || turn == FrameTurn::LandscapeRight;
+    bool oneToOne = (turned ? height : width) == uint32_t(m_width) && (turned ? width : height) == uint32_t(m_height);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, oneToOne ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, oneToOne ? GL_NEAREST : GL_LINEAR);
+
+    // Each window corner (u right, v down, 0 to 1) takes the texel the player sees
+    // there: the inverse of the turn the framebuffer is held in (GL rows from the bottom).
+    const float s = float(width) / float(textureWidth), t = float(height) / float(textureHeight);
+    auto texel = [&](float u, float v, GLfloat* out) {
+        float x = u, y = 1 - v;
+        switch (turn) {
+        case FrameTurn::Upright:
+            break;
+        case FrameTurn::LandscapeLeft:
+            x = 1 - v;
+            y = 1 - u;
+            break;
+        case FrameTurn::LandscapeRight:
+            x = v;
+            y = u;
+            break;
+        case FrameTurn::UpsideDown:
+            x = 1 - u;
+            y = v;
+            break;
+        }
+        out[0] = x * s;
+        out[1] = y * t;
+    };
+    // Triangle strip: bottom left, bottom right, top left, top right.
+    const GLfloat vertices[] = { 0, 0, 1, 0, 0, 1, 1, 1 };
+    GLfloat coords[8];
+    texel(0, 1, coords);
+    texel(1, 1, coords + 2);
+    texel(0, 0, coords + 4);
+    texel(1, 0, coords + 6);
+
+    glViewport(0, 0, m_width, m_height);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrthof(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glColor4f(1, 1, 1, 1);
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, coords);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
 }
 
 bool WindowSurface::canDrawImage(const GLImage& image)
@@ -150,7 +288,30 @@ void WindowSurface::drawImage(const GLImage& image)
 
 void WindowSurface::swap()
 {
-    SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_window));
+    m_context->swapBuffers();
+}
+
+bool WindowSurface::postPress(WindowEvent::Kind kind, int x, int y)
+{
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
+        return false;
+    SDL_Event event {};
+    if (kind == WindowEvent::Kind::PressMoved) {
+        event.type = SDL_MOUSEMOTION;
+        event.motion.state = SDL_BUTTON_LMASK;
+        event.motion.x = x;
+        event.motion.y = y;
+    } else if (kind == WindowEvent::Kind::PressBegan || kind == WindowEvent::Kind::PressEnded) {
+        event.type = kind == WindowEvent::Kind::PressBegan ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = kind == WindowEvent::Kind::PressBegan ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+    } else {
+        return false;
+    }
+    return SDL_PushEvent(&event) == 1;
 }
 
 void WindowSurface::pollEvents(const std::function<void(const WindowEvent&)>& handle)

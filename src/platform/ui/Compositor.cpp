@@ -462,6 +462,35 @@ bool compositorFlattenable(View& view, uint64_t& signature)
     return true;
 }
 
+} // namespace
+
+std::optional<uint64_t> Compositor::windowSignature(Window& window)
+{
+    uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](uint64_t value) {
+        hash ^= value;
+        hash *= 1099511628211ull;
+    };
+    std::vector<View*> walk { &window };
+    for (size_t i = 0; i < walk.size(); ++i) {
+        View& view = *walk[i];
+        if (view.needsLayout() || dynamic_cast<GLSceneView*>(&view))
+            return std::nullopt;
+        if (Layer* layer = view.existingLayer();
+            layer && (layer->hasRunningAnimations() || !layer->leavingViews().empty()))
+            return std::nullopt;
+        mix(reinterpret_cast<uintptr_t>(&view));
+        mix(view.changeCount());
+        mix(view.needsDisplay());
+        mix(view.subviews().size());
+        for (const Ref<View>& child : view.subviews())
+            walk.push_back(child.get());
+    }
+    return hash;
+}
+
+namespace {
+
 // Every view under `view` draws again.
 void compositorMarkSubtree(View& view)
 {

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -44,6 +45,11 @@ public:
     void renderWindow(Window& window);
     // Deletes every texture (the context is going away).
     void purge();
+    // What the window would show, summed up: the same value means the same picture, so a
+    // frame need not be drawn again. None while anything in it animates or waits for its
+    // layout (the picture changes with time). Changes made past the views (a layer's
+    // own settings) are not seen: a caller still draws now and then.
+    static std::optional<uint64_t> windowSignature(Window& window);
     // Window points to framebuffer points (top-left origin): identity unless the
     // framebuffer is held turned, as a portrait GL view showing a landscape screen is.
     void setRootTransform(const AffineTransform& transform) { m_rootTransform = transform; }

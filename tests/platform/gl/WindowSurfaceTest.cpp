@@ -2,6 +2,7 @@
 
 #include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
+#include "platform/gl/GLContext.h"
 #include "support/ScopedEnvironment.h"
 
 #include <SDL.h>
@@ -78,6 +79,96 @@ TEST(WindowSurface, AnOffscreenWindowPinsItsCapabilitiesDrawsAnImageUprightAndUn
 
     surface = platform::Expected<std::unique_ptr<WindowSurface>>(std::unique_ptr<WindowSurface>());
     EXPECT_FALSE(platform::GLCapabilities::pinned());
+}
+
+// The window's context is the platform's current one (what draws off screen finds it as
+// headless does; a loader context can share its textures), and a framebuffer's picture
+// reaches the window's own surface turned upright, read back as the window shows it.
+TEST(WindowSurface, TheWindowsContextIsThePlatformsAndFramebuffersShowUprightInIt)
+{
+    testsupport::ScopedEnvironment environment("SDL_VIDEODRIVER", "offscreen");
+    platform::Expected<std::unique_ptr<WindowSurface>> surface
+        = WindowSurface::open({ .title = "offscreen", .width = 30, .height = 20 });
+    if (!surface)
+        GTEST_SKIP() << "no offscreen GLES window here: " << surface.error().localizedDescription();
+    platform::GLContext& context = (*surface)->context();
+    ASSERT_EQ(platform::GLContext::current(), &context);
+    EXPECT_TRUE(context.isWindow());
+    EXPECT_EQ(context.framebuffer(), 0u);
+    EXPECT_EQ(context.width(), 30u);
+    {
+        platform::Expected<Ref<platform::GLContext>> loader = platform::GLContext::createSharing(context);
+        ASSERT_TRUE(loader) << loader.error().localizedDescription();
+        EXPECT_TRUE((*loader)->isSharing());
+        platform::GLContext::clearCurrent();
+    }
+    ASSERT_TRUE((*surface)->makeCurrent());
+    EXPECT_EQ(platform::GLContext::current(), &context);
+
+    auto fn = [](const char* name) { return platform::glProcAddress(name); };
+    auto genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSOESPROC>(fn("glGenFramebuffersOES"));
+    auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(fn("glBindFramebufferOES"));
+    auto genRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSOESPROC>(fn("glGenRenderbuffersOES"));
+    auto bindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFEROESPROC>(fn("glBindRenderbufferOES"));
+    auto storage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEOESPROC>(fn("glRenderbufferStorageOES"));
+    auto attach = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFEROESPROC>(fn("glFramebufferRenderbufferOES"));
+    auto deleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSOESPROC>(fn("glDeleteFramebuffersOES"));
+    auto deleteRenderbuffers = reinterpret_cast<PFNGLDELETERENDERBUFFERSOESPROC>(fn("glDeleteRenderbuffersOES"));
+    ASSERT_TRUE(genFramebuffers && bindFramebuffer && genRenderbuffers && bindRenderbuffer && storage && attach
+        && deleteFramebuffers && deleteRenderbuffers);
+
+    using Turn = WindowSurface::FrameTurn;
+    using platform::GLPixel;
+    const GLPixel red { 255, 0, 0, 255 }, green { 0, 255, 0, 255 }, blue { 0, 0, 255, 255 },
+        white { 255, 255, 255, 255 };
+    struct Case {
+        Turn turn;
+        GLPixel topLeft, bottomRight; // as the window shows them
+    };
+    // The framebuffer's quarters, GL's way up: red bottom left, green bottom right, blue
+    // top left, white top right. Held turned as a portrait GL view holds the landscape
+    // screen, it is 20 x 30.
+    const std::vector<Case> cases {
+        { Turn::Upright, blue, green },
+        { Turn::LandscapeLeft, white, red },
+        { Turn::LandscapeRight, red, white },
+        { Turn::UpsideDown, green, blue },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(int(test.turn));
+        bool turned = test.turn == Turn::LandscapeLeft || test.turn == Turn::LandscapeRight;
+        const GLsizei width = turned ? 20 : 30, height = turned ? 30 : 20;
+        GLuint framebuffer = 0, colour = 0;
+        genFramebuffers(1, &framebuffer);
+        bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer);
+        genRenderbuffers(1, &colour);
+        bindRenderbuffer(GL_RENDERBUFFER_OES, colour);
+        storage(GL_RENDERBUFFER_OES, GL_RGBA8_OES, width, height);
+        attach(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, colour);
+        glEnable(GL_SCISSOR_TEST);
+        const struct {
+            GLint x, y;
+            GLPixel colour;
+        } quarters[]
+            = { { 0, 0, red }, { width / 2, 0, green }, { 0, height / 2, blue }, { width / 2, height / 2, white } };
+        for (const auto& quarter : quarters) {
+            glScissor(quarter.x, quarter.y, width / 2, height / 2);
+            glClearColor(quarter.colour.r / 255.0f, quarter.colour.g / 255.0f, quarter.colour.b / 255.0f, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+
+        (*surface)->drawFramebuffer(framebuffer, uint32_t(width), uint32_t(height), test.turn);
+        platform::Expected<platform::GLImage> shown = (*surface)->readPixels();
+        ASSERT_TRUE(shown) << shown.error().localizedDescription();
+        ASSERT_EQ(shown->width, 30u);
+        ASSERT_EQ(shown->height, 20u);
+        EXPECT_EQ(shown->pixelAt(1, 1), test.topLeft);
+        EXPECT_EQ(shown->pixelAt(28, 18), test.bottomRight);
+        deleteRenderbuffers(1, &colour);
+        deleteFramebuffers(1, &framebuffer);
+    }
+    (*surface)->swap();
 }
 
 // The window system's events as the programs see them: the left button is the finger,

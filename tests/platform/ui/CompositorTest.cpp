@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 using namespace platform;
@@ -237,6 +238,57 @@ TEST_F(CompositorTest, DrawnViewsRedrawOnlyWhenMarked)
     disc->removeFromSuperview();
     render();
     EXPECT_EQ(compositor->backingCount(), before - 1);
+}
+
+// A window frame whose picture cannot have changed is not drawn again: its summary stays
+// the same over a drawing, and each change a view shows (or an animation) moves it on.
+TEST_F(CompositorTest, TheWindowsSummaryChangesWithWhatItShows)
+{
+    struct Change {
+        const char* name;
+        std::function<void(View&, View&)> make;
+    };
+    const std::vector<Change> changes {
+        { "moved",
+            [](View& view, View&) {
+                view.setCenter({ 60, 60 });
+            } },
+        { "faded", [](View& view, View&) { view.setAlpha(0.5f); } },
+        { "hidden", [](View& view, View&) { view.setHidden(true); } },
+        { "recoloured", [](View& view, View&) { view.setBackgroundColor(kBlueColor); } },
+        { "marked for display", [](View& view, View&) { view.setNeedsDisplay(); } },
+        { "a subview added", [](View& view, View&) { view.addSubview(*View::viewWithFrame(Rect::make(0, 0, 4, 4))); } },
+        { "brought to front", [](View& view, View& parent) { parent.bringSubviewToFront(view); } },
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        Ref<Window> shown = Window::windowWithFrame(Rect::make(0, 0, 100, 100));
+        auto view = View::viewWithFrame(Rect::make(10, 10, 30, 30));
+        view->setBackgroundColor(kRedColor);
+        shown->addSubview(*view);
+        shown->addSubview(*View::viewWithFrame(Rect::make(50, 50, 10, 10)));
+        // Laid out and drawn: the summary holds until something changes.
+        glClear(GL_COLOR_BUFFER_BIT);
+        compositor->renderWindow(*shown);
+        std::optional<uint64_t> drawn = Compositor::windowSignature(*shown);
+        ASSERT_TRUE(drawn);
+        EXPECT_EQ(Compositor::windowSignature(*shown), drawn);
+        change.make(*view, *shown);
+        compositor->renderWindow(*shown);
+        EXPECT_NE(Compositor::windowSignature(*shown), drawn);
+    }
+
+    // While a view animates, the picture changes with time: no summary.
+    auto view = View::viewWithFrame(Rect::make(10, 10, 30, 30));
+    window->addSubview(*view);
+    compositor->renderWindow(*window);
+    ASSERT_TRUE(Compositor::windowSignature(*window));
+    Ref<BasicAnimation> fade = BasicAnimation::animationWithKeyPath("opacity");
+    fade->setFromValue(AnimationValue(0.0f));
+    fade->setToValue(AnimationValue(1.0f));
+    fade->setDuration(10);
+    view->layer().addAnimation_forKey(*fade, "fade");
+    EXPECT_FALSE(Compositor::windowSignature(*window));
 }
 
 // The game draws the window with a compositor of its own until the director takes the

@@ -1,0 +1,208 @@
+// The game in its window, played by run scripts in real time on SDL's offscreen video
+// driver (no display needed), against the real local game server: the touches enter as
+// the mouse does, the pictures are what the window shows, and every way of quitting goes
+// through the phone's background save.
+#include "support/GameServerProcess.h"
+#include "support/ShellCommand.h"
+#include "support/TemporaryFolder.h"
+
+#include "platform/foundation/Value.h"
+#include "platform/gl/GLImage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The game's command in a window without a display, quiet and on one rendering thread.
+std::string windowCommand(const GameServerProcess& server, const fs::path& home, const fs::path& script)
+{
+    return "ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen QUILLVALE_AUDIO_OUTPUT=null "
+           "QUILLVALE_HOME="
+        + testsupport::shellQuoted(home.string()) + " QUILLVALE_SERVER_URL=" + server.baseURL() + " "
+        + testsupport::shellQuoted(QV_APP_BIN) + " --seed 5 --script " + testsupport::shellQuoted(script.string())
+        + " --output " + testsupport::shellQuoted(home.string());
+}
+
+// A picture that shows something: many colours, not one flat fill.
+::testing::AssertionResult showsAPicture(const fs::path& path)
+{
+    platform::Expected<platform::GLImage> image = platform::readPNG(path.string());
+    if (!image)
+        return ::testing::AssertionFailure() << path << ": " << image.error().localizedDescription();
+    if (image->width != 960 || image->height != 640)
+        return ::testing::AssertionFailure() << path << " is " << image->width << " x " << image->height;
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 3 < image->rgba.size(); i += 4 * 97) {
+        colours.insert(uint32_t(image->rgba[i]) << 16 | uint32_t(image->rgba[i + 1]) << 8 | image->rgba[i + 2]);
+    }
+    if (colours.size() < 32)
+        return ::testing::AssertionFailure() << path << " has " << colours.size() << " colours";
+    return ::testing::AssertionSuccess();
+}
+
+void expectNoAssertion(const std::string& log)
+{
+    EXPECT_EQ(log.find("[Assert]"), std::string::npos) << log.substr(0, 4000);
+    EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log.substr(0, 4000);
+}
+
+platform::Value savedPlayer(const fs::path& home)
+{
+    fs::path saved = home / "Documents" / "LocalFiles" / "Quillvale_SaveGame_00.json";
+    platform::Expected<platform::Value> game = platform::parseJSON(readText(saved));
+    if (!game)
+        return {};
+    return (*game)["models"]["player"];
+}
+
+class App_WindowRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GameServerProcess::Options options;
+        options.sampleContent = true;
+        server = std::make_unique<GameServerProcess>(options);
+        ASSERT_TRUE(server->start()) << server->error();
+    }
+
+    std::unique_ptr<GameServerProcess> server;
+};
+
+} // namespace
+
+// The intro tutorial's own script, from a new game to its last step, in the window: every
+// tap enters as the mouse's, every screen it opens draws (the pet book and its
+// portraits, the house's and the business's panels, the store and its item's popup, the
+// owner picker) without an assertion. Launched again, that save opens the HUD's level
+// button, and the train station from the town.
+TEST_F(App_WindowRun, TheIntroPlaysToItsEndAndTheTownsScreensOpen)
+{
+    testsupport::TemporaryFolder home { "window-intro" };
+    fs::path script = fs::path(testsupport::sourceTreePath("tools/playscripts")) / "intro-tutorial.run";
+    int status = -1;
+    testsupport::runShellCommand(windowCommand(*server, home.path(), script) + " > /dev/null 2> "
+            + testsupport::shellQuoted((home.path() / "intro.log").string()),
+        &status);
+    EXPECT_EQ(status, 0);
+    std::string log = readText(home.path() / "intro.log");
+    expectNoAssertion(log);
+    for (const char* picture : { "intro-0-welcome", "intro-1-pet-book", "intro-1-still-pet-book", "intro-2-first-dream",
+             "intro-3-upgrade-house", "intro-4-hurry-house", "intro-5-house-ready", "intro-6-pet-book-again",
+             "intro-7-collect-dream", "intro-8-dream-done", "intro-9-store", "intro-10-buy-business",
+             "intro-11-place-business", "intro-11-hud-blocked", "intro-13-hurry-business", "intro-14-open-business",
+             "intro-15-owner-dream", "intro-16-pick-owner", "intro-17-pet-book", "intro-18-second-dream",
+             "intro-18-dream-complete", "intro-19-reward-row", "intro-20-soulmate" })
+        EXPECT_TRUE(showsAPicture(home.path() / (std::string(picture) + ".png")));
+    // (The tutorial's own outcome is the headless run's to check: in real time a machine
+    // kept very busy can put a tap before the screen it was meant for.)
+
+    // The same save again: the start-up popup closed, the level's screen from the HUD.
+    fs::path relaunch = home.path() / "relaunch.run";
+    std::ofstream(relaunch) << "6 png relaunch\n6.5 down 1 440 40\n6.6 up 1 440 40\n"
+                               "7.5 down 1 120 21\n7.6 up 1 120 21\n8.5 png relaunch-level\n9 end\n";
+    testsupport::runShellCommand(windowCommand(*server, home.path(), relaunch) + " > /dev/null 2> "
+            + testsupport::shellQuoted((home.path() / "relaunch.log").string()),
+        &status);
+    EXPECT_EQ(status, 0);
+    log = readText(home.path() / "relaunch.log");
+    expectNoAssertion(log);
+    for (const char* picture : { "relaunch", "relaunch-level" })
+        EXPECT_TRUE(showsAPicture(home.path() / (std::string(picture) + ".png")));
+
+    // Once more: the train station from the town.
+    fs::path station = home.path() / "station.run";
+    std::ofstream(station) << "6.5 down 1 440 40\n6.6 up 1 440 40\n7.5 down 1 455 140\n7.6 up 1 455 140\n"
+                              "9 png station\n9.5 end\n";
+    testsupport::runShellCommand(windowCommand(*server, home.path(), station) + " > /dev/null 2> "
+            + testsupport::shellQuoted((home.path() / "station.log").string()),
+        &status);
+    EXPECT_EQ(status, 0);
+    log = readText(home.path() / "station.log");
+    expectNoAssertion(log);
+    EXPECT_TRUE(showsAPicture(home.path() / "station.png"));
+}
+
+// Coins earned, then the game quits at once: by the script's end (headless), by SIGTERM
+// and by Ctrl-C (SIGINT) in the window. Each way goes through the phone's quit, so
+// the saved game holds the coins and the record shows the background task of its save.
+TEST_F(App_WindowRun, EveryWayOfQuittingSavesTheCoinsJustEarned)
+{
+    struct Route {
+        const char* name;
+        const char* signal; // sent once the coins are shown; none: the script ends itself
+        bool headless;
+    };
+    // (The script's end in the window is the intro's own, above.)
+    const std::vector<Route> routes {
+        { "end-headless", nullptr, true },
+        { "sigterm", "TERM", false },
+        { "sigint", "INT", false },
+    };
+    // The intro's first dream collected (500 + 60 coins), a picture when it shows.
+    const std::string opening = "4 down 1 240 203\n4.1 up 1 240 203\n7 down 1 38 280\n7.1 up 1 38 280\n"
+                                "9.5 down 1 300 175\n9.6 up 1 300 175\n12.5 down 1 388 295\n12.6 up 1 388 295\n"
+                                "14.5 down 1 388 295\n14.6 up 1 388 295\n16.5 down 1 240 192\n16.6 up 1 240 192\n"
+                                "18.5 down 1 38 280\n18.6 up 1 38 280\n21 down 1 300 175\n21.1 up 1 300 175\n"
+                                "23 png earned\n";
+    std::vector<std::unique_ptr<testsupport::TemporaryFolder>> homes;
+    for (const Route& route : routes) {
+        std::string command;
+        homes.push_back(std::make_unique<testsupport::TemporaryFolder>(std::string("window-quit-") + route.name));
+        fs::path home = homes.back()->path();
+        fs::path script = home / "quit.run";
+        // Without an end the run would go on for minutes: only the signal stops it.
+        std::ofstream(script) << opening << (route.signal ? "300 png never\n" : "23.5 end\n");
+        std::string game = windowCommand(*server, home, script);
+        if (route.headless)
+            game += " --headless";
+        std::string status = testsupport::shellQuoted((home / "status").string());
+        std::string quiet = " > /dev/null 2> " + testsupport::shellQuoted((home / "game.log").string());
+        // One at a time: the window plays in real time, and a machine kept busy by
+        // several would hold its frames back.
+        if (!route.signal) {
+            command = game + quiet + "; echo $? > " + status;
+        } else {
+            std::string earned = testsupport::shellQuoted((home / "earned.png").string());
+            command = game + quiet + " & game=$!; i=0; while [ ! -s " + earned
+                + " ] && [ $i -lt 3000 ]; do sleep 0.1; i=$((i+1)); done; sleep 0.5; kill -" + route.signal
+                + " $game; wait $game; echo $? > " + status;
+        }
+        testsupport::runShellCommand(command);
+    }
+
+    for (size_t i = 0; i < routes.size(); ++i) {
+        SCOPED_TRACE(routes[i].name);
+        fs::path home = homes[i]->path();
+        EXPECT_EQ(readText(home / "status"), "0\n") << "a quit is a clean exit";
+        expectNoAssertion(readText(home / "game.log"));
+        EXPECT_TRUE(showsAPicture(home / "earned.png"));
+        // Written by the quit, after the coins showed (in real time the window's own
+        // timing decides whether the dream was collected; headless it always is).
+        fs::path saved = home / "Documents" / "LocalFiles" / "Quillvale_SaveGame_00.json";
+        ASSERT_TRUE(fs::exists(saved));
+        EXPECT_GE(fs::last_write_time(saved), fs::last_write_time(home / "earned.png"));
+        if (routes[i].headless)
+            EXPECT_EQ(savedPlayer(home)["soft_cash"].intValue(), 560);
+        std::string record = readText(home / "Library" / "Device" / "record.jsonl");
+        EXPECT_NE(record.find("\"service\":\"application\",\"call\":\"beginBackgroundTask\""), std::string::npos)
+            << "the quit entered the background";
+    }
+}
