@@ -73,6 +73,7 @@ private:
     bool m_useMovieView = false;
     bool m_movieLoaded = false;
     bool m_dismissing = false;
+    bool m_dismissed = false;
     std::optional<double> m_playbackStart;
     double m_playbackTime = 0;
 };
