@@ -13,10 +13,9 @@
 #include "platform/ui/MoviePlayerController.h"
 #include "platform/ui/NavigationBar.h"
 #include "uilib/LViewController.h"
+#include "uilib/QVFontLabel.h"
 
 #include <optional>
-
-class QVFontLabel;
 
 class LMovieViewController : public LViewController {
     QV_DECLARE_CLASS(LMovieViewController)
