@@ -367,9 +367,12 @@ void QVLoadingViewController::encounteredNetworkFault(const platform::Value& fau
     if (!answer.messageKey.empty())
         message = localized(answer.messageKey, answer.defaultMessage);
     platform::Object* delegate = nullptr;
-    if (answer.alert == QVSessionFaultAnswer::Alert::Upgrade)
+    if (answer.alert == QVSessionFaultAnswer::Alert::Upgrade) {
+        // This fault's URL: another fault (a request in flight failing its signature check)
+        // can follow before the player taps.
+        QVErrorHandlerUpgradeDelegate::sharedDelegate()->setUpgradeURL(fault->URL());
         delegate = QVErrorHandlerUpgradeDelegate::sharedDelegate();
-    else if (answer.alert == QVSessionFaultAnswer::Alert::Login)
+    } else if (answer.alert == QVSessionFaultAnswer::Alert::Login)
         delegate = QVErrorHandlerLoginDelegate::sharedDelegate();
     handleErrorWithAutoLogon_reloadApplication_errorMsg_alertViewDelegate(
         answer.autoLogon, answer.reloadApplication, message, delegate);
@@ -477,11 +480,10 @@ QVErrorHandlerUpgradeDelegate* QVErrorHandlerUpgradeDelegate::sharedDelegate()
 
 void QVErrorHandlerUpgradeDelegate::alertView_clickedButtonAtIndex(platform::AlertView&, int32_t)
 {
-    Ref<LNetworkFault> fault = QVAppDelegate::theAppDelegate()->networkFault();
-    if (!fault || !fault->URL())
+    if (!m_upgradeURL)
         return;
     // A fault's URL is outside input: only a web page is opened.
-    const std::string& url = *fault->URL();
+    const std::string& url = *m_upgradeURL;
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
         LLOG_ERROR(kLoadingLogGroup, "Upgrade URL refused: %@", url);
         return;

@@ -111,9 +111,14 @@ public:
     void alertView_clickedButtonAtIndex(platform::AlertView& alert, int32_t index) override;
 };
 
-// The upgrade alert's tap: the fault's upgrade URL is opened; the game does not reload.
+// The upgrade alert's tap: the URL of the fault that showed the alert is opened; the game
+// does not reload.
 class QVErrorHandlerUpgradeDelegate final : public platform::Object, public platform::AlertViewDelegate {
 public:
     static QVErrorHandlerUpgradeDelegate* sharedDelegate();
+    void setUpgradeURL(std::optional<std::string> url) { m_upgradeURL = std::move(url); }
     void alertView_clickedButtonAtIndex(platform::AlertView& alert, int32_t index) override;
+
+private:
+    std::optional<std::string> m_upgradeURL;
 };

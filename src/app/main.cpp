@@ -32,6 +32,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 int main(int argc, char** argv)
@@ -91,6 +92,11 @@ int main(int argc, char** argv)
             return 2;
         }
         options.script = std::move(*script);
+    }
+    if (std::error_code error;
+        !options.output.empty() && !std::filesystem::create_directories(options.output, error) && error) {
+        std::fprintf(stderr, "quillvale: %s: %s\n", options.output.c_str(), error.message().c_str());
+        return 1;
     }
 
     LocalPlay localPlay;

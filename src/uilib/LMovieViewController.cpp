@@ -125,6 +125,10 @@ void LMovieViewController::doneClicked()
 
 void LMovieViewController::dismissMovie()
 {
+    // Once: a movie that ended by itself may still have its done button on screen.
+    if (m_dismissed)
+        return;
+    m_dismissed = true;
     Ref<LMovieViewController> keep(*this);
     m_dismissing = true;
     if (m_moviePlayer)

@@ -13,10 +13,9 @@
 #include "platform/ui/MoviePlayerController.h"
 #include "platform/ui/NavigationBar.h"
 #include "uilib/LViewController.h"
+#include "uilib/QVFontLabel.h"
 
 #include <optional>
-
-class QVFontLabel;
 
 class LMovieViewController : public LViewController {
     QV_DECLARE_CLASS(LMovieViewController)
@@ -73,6 +72,7 @@ private:
     bool m_useMovieView = false;
     bool m_movieLoaded = false;
     bool m_dismissing = false;
+    bool m_dismissed = false;
     std::optional<double> m_playbackStart;
     double m_playbackTime = 0;
 };

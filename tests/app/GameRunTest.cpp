@@ -63,10 +63,13 @@ protected:
         std::string command = "QUILLVALE_HOME=" + testsupport::shellQuoted(home.path().string())
             + " QUILLVALE_SERVER_URL=" + server->baseURL() + " " + testsupport::shellQuoted(QV_APP_BIN)
             + " --headless --trace --seed 5 --script " + testsupport::shellQuoted(file.string()) + " --output "
-            + testsupport::shellQuoted(home.path().string()) + " 2>/dev/null";
+            + testsupport::shellQuoted(pictures().string()) + " 2>/dev/null";
         record.text = testsupport::runShellCommand(command, &record.status);
         return record;
     }
+
+    // Not made beforehand: the game makes the folder it is given.
+    fs::path pictures() const { return home / "pictures"; }
 
     testsupport::TemporaryFolder home { "game-run" };
     std::unique_ptr<GameServerProcess> server;
@@ -117,8 +120,8 @@ TEST_F(App_GameRun, LaunchLoadsTheThirteenStepsShowsTheTownAndResumesOrLogsInAne
         EXPECT_NE(line.find("\"class\":\"QVTownViewController\""), std::string::npos) << line;
 
     // The same town on screen after the new login, pixel for pixel.
-    platform::Expected<platform::GLImage> town = platform::readPNG((home / "town.png").string());
-    platform::Expected<platform::GLImage> again = platform::readPNG((home / "relogin.png").string());
+    platform::Expected<platform::GLImage> town = platform::readPNG((pictures() / "town.png").string());
+    platform::Expected<platform::GLImage> again = platform::readPNG((pictures() / "relogin.png").string());
     ASSERT_TRUE(town && again);
     EXPECT_TRUE(town->rgba == again->rgba) << "the town after the new login differs";
     // The town's picture (the world view under the HUD), not a flat field with a line of text.
@@ -146,8 +149,8 @@ TEST_F(App_GameRun, LaunchLoadsTheThirteenStepsShowsTheTownAndResumesOrLogsInAne
     const platform::GLPixel petBook = town->pixelAt(76, town->height - 80);
     EXPECT_TRUE(petBook.r >= 30 && petBook.r * 2 > petBook.g * 3 && petBook.g > petBook.b && petBook.g * 4 > petBook.r)
         << "no pet-book button over the town: " << int(petBook.r) << " " << int(petBook.g) << " " << int(petBook.b);
-    EXPECT_TRUE(fs::exists(home / "loading.png"));
-    EXPECT_TRUE(fs::exists(home / "resumed.png"));
+    EXPECT_TRUE(fs::exists(pictures() / "loading.png"));
+    EXPECT_TRUE(fs::exists(pictures() / "resumed.png"));
 }
 
 TEST_F(App_GameRun, TheLoadingScreenShowsTheLogoAndFromTheSecondLaunchTheTownAtDusk)
@@ -157,7 +160,7 @@ TEST_F(App_GameRun, TheLoadingScreenShowsTheLogoAndFromTheSecondLaunchTheTownAtD
     auto loadingScreen = [this](const std::string& name) {
         GameRecord record = play("0 png " + name + "\n0.1 end\n");
         EXPECT_EQ(record.status, 0) << record.text;
-        return platform::readPNG((home / (name + ".png")).string());
+        return platform::readPNG((pictures() / (name + ".png")).string());
     };
     platform::Expected<platform::GLImage> first = loadingScreen("first");
     platform::Expected<platform::GLImage> second = loadingScreen("second");

@@ -67,12 +67,13 @@ TEST(App_QVAppDelegate, TheUpgradeButtonOpensOnlyAWebPage)
         { "quillvale://store/currency", false },
         { "", false },
     };
-    Ref<QVAppDelegate> delegate = QVAppDelegate::theAppDelegate();
+    QVErrorHandlerUpgradeDelegate* upgrade = QVErrorHandlerUpgradeDelegate::sharedDelegate();
     auto alert = makeRef<platform::AlertView>();
     for (const Case& c : cases) {
         const std::string json = std::string(R"({"errorCode": "UPGRADE_REQUIRED", "url": ")") + c.url + "\"}";
-        delegate->setNetworkFault(
-            LNetworkFault::faultFromJSONData(std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size())));
+        upgrade->setUpgradeURL(
+            LNetworkFault::faultFromJSONData(std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size()))
+                ->URL());
         // The record is bounded and may drop its oldest lines between two reads: count this
         // case's opens over the whole record rather than reading past an index.
         const auto opensOf = [&](const std::string& url) {
@@ -83,9 +84,9 @@ TEST(App_QVAppDelegate, TheUpgradeButtonOpensOnlyAWebPage)
             return count;
         };
         const int before = opensOf(c.url);
-        QVErrorHandlerUpgradeDelegate::sharedDelegate()->alertView_clickedButtonAtIndex(*alert, 0);
+        upgrade->alertView_clickedButtonAtIndex(*alert, 0);
         const bool opened = opensOf(c.url) > before;
         EXPECT_EQ(opened, c.opened) << c.url;
     }
-    delegate->setNetworkFault({});
+    upgrade->setUpgradeURL({});
 }

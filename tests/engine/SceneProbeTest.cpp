@@ -110,9 +110,10 @@ TEST(Engine_SceneProbe, LabelSceneDrawsEveryKindOfLabel)
     int status = -1;
     // The font libraries keep their caches to the end of the process; the probe is not a leak test.
     std::string output = testsupport::runShellCommand(
-        sceneProbeCommand() + " --labels --output " + testsupport::shellQuoted(home().string()) + " 2>&1", &status);
+        sceneProbeCommand() + " --labels --output " + testsupport::shellQuoted((home() / "labels").string()) + " 2>&1",
+        &status);
     ASSERT_EQ(status, 0) << output;
-    auto frame = platform::readPNG((home() / "qv-scene-labels.png").string());
+    auto frame = platform::readPNG((home() / "labels" / "qv-scene-labels.png").string());
     ASSERT_TRUE(frame) << frame.error().description();
     ASSERT_EQ(frame->width, 960u);
     // Pixels (top left origin) where text shows brighter than the boxes and background behind it.

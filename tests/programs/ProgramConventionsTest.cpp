@@ -79,6 +79,8 @@ TEST_P(Programs_CommandLine, UsageErrorIsOneLineAndTheUsageOnStandardError)
     EXPECT_EQ(firstLine.rfind(std::string(GetParam().name) + ": ", 0), 0u) << run.errors;
     std::string rest = run.errors.substr(firstLine.size());
     EXPECT_NE(lowerCase(rest).find(std::string("usage: ") + GetParam().name), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("Print the version"), std::string::npos) << "the usage, not the whole help:\n"
+                                                                       << run.errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, Programs_CommandLine, ::testing::ValuesIn(kShippedPrograms),

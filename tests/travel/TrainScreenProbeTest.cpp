@@ -45,6 +45,15 @@ TEST(Travel_TrainScreenProbe, PlaysTheStationAndThePetBookOverTheTownAndWritesIt
         if (found != std::string::npos)
             at = found;
     }
+    // The countdown runs with the game's clock: three seconds on, the trip's row reads another time.
+    auto tripRowAfter = [&](const std::string& marker) {
+        const size_t from = output.find(marker);
+        const size_t row = from == std::string::npos ? from : output.find("row 0: trip under way", from);
+        return row == std::string::npos ? std::string() : output.substr(row, output.find('\n', row) - row);
+    };
+    const std::string sent = tripRowAfter("left for"), later = tripRowAfter("three seconds later:");
+    ASSERT_FALSE(sent.empty() || later.empty()) << output;
+    EXPECT_NE(sent, later) << "the countdown stood still";
     for (const char* png : { "station", "track-added", "add-train", "train-bought", "picker", "countdown",
              "countdown-later", "hurried", "mission-complete", "collected", "pet-book", "dream-flair", "dream-complete",
              "pet-book-dreams", "booked-from-book" })

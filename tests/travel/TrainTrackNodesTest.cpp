@@ -324,6 +324,7 @@ TEST(Travel_TrainsProbe, DrawsTheStripAtFourPointsOfATrip)
              "25    start x   36.0  after  1.60 s x  138.", "100   start x  444.0", "idle  start x   36.0" })
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
     EXPECT_NE(output.find("near-end"), std::string::npos) << output;
+    EXPECT_EQ(("\n" + output).find("\nE ["), std::string::npos) << "the sample pack loads without an error\n" << output;
     // Standing at either end, the whole train shows between the tunnel's end caps drawn in
     // front of it: at the right end its nose stood under the right-hand cap.
     const std::string lines = "\n" + output;

@@ -184,6 +184,20 @@ TEST_F(UILib_TableMovieScreens, DoneMeasuresTheTimeWatchedAndTellsTheDelegateOnc
     never->setShowDismissDelegate(listener.get());
     never->dismissMovie();
     EXPECT_EQ(listener->playbackTime, 0);
+
+    // A file that is not there ends the movie at once; its done button, still on screen, then
+    // tells the delegate nothing more (nor a time that was never watched).
+    auto missing = makeRef<LMovieViewController>("file://" + (folder / "gone.json").string());
+    missing->setShowDismissDelegate(listener.get());
+    root->dismissModalViewControllerAnimated(false);
+    missing->showInViewController(*root);
+    runTo(90);
+    const int heard = listener->dismissed;
+    EXPECT_EQ(heard, 4);
+    ASSERT_TRUE(missing->doneButton());
+    missing->doneButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_EQ(listener->dismissed, heard);
+    EXPECT_EQ(listener->playbackTime, 0);
 }
 
 } // namespace

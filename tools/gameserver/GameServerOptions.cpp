@@ -95,6 +95,12 @@ std::string GameServerOptions::usage()
     return CommandLine(options).app.help();
 }
 
+std::string GameServerOptions::shortUsage()
+{
+    GameServerOptions options;
+    return platform::CommandLine::usage(CommandLine(options).app);
+}
+
 std::string GameServerOptions::version()
 {
     return platform::CommandLine::versionLine("quillvale-server");

@@ -57,6 +57,8 @@ struct GameServerOptions {
     // The error names what is wrong in one line; its code is kUsageError or kInputError.
     static platform::Expected<GameServerOptions> parse(const std::vector<std::string>& arguments);
     static std::string usage();
+    // The usage line and a pointer to --help, after a usage error.
+    static std::string shortUsage();
     static std::string version(); // "quillvale-server 0.1"
 
     // Reads the key from the file or the environment; the error never quotes it.

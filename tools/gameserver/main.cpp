@@ -25,7 +25,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "quillvale-server: %s\n", message.c_str());
             return 1;
         }
-        std::fprintf(stderr, "quillvale-server: %s\n%s", message.c_str(), GameServerOptions::usage().c_str());
+        std::fprintf(stderr, "quillvale-server: %s\n%s", message.c_str(), GameServerOptions::shortUsage().c_str());
         return 2;
     }
     if (options->showHelp) {

@@ -17,6 +17,7 @@
 #include "model/definitions/LGameDefinition.h"
 #include "model/definitions/LGameDefinitionProxy.h"
 #include "model/definitions/LStringTable.h"
+#include "model/definitions/QVContentFile.h"
 #include "model/definitions/QVDefinitions.h"
 #include "model/definitions/QVGameplayDefaultDef.h"
 #include "model/definitions/QVTaskDef.h"
@@ -32,6 +33,11 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "store/catalogue/LStore.h"
+#include "store/definitions/QVStoreDefinitions.h"
+#include "store/services/QVStoreCatalogueServices.h"
+#include "store/services/QVStoreRewardServices.h"
+#include "store/services/QVStoreTownServices.h"
 
 #include "SamplePack.h"
 
@@ -97,7 +103,12 @@ static int run(int argc, char** argv)
     platform::ManualClock clock;
     platform::Clock::ScopedOverride useClock(clock);
 
+    // As the game starts: the store's definitions and rewards known before the definitions
+    // load (the level curve and buildings name rewards), its data before a new game picks
+    // the starting pets' houses from it.
     QVDefinitions::definitionSetup();
+    QVStoreDefinitions::definitionSetup();
+    QVStoreRewardServices::registerServices();
     platform::Expected<LGameDefinition::LoadSummary> loaded
         = LGameDefinition::loadDefinitionsFromFile((fs::path(contentDir) / "GameplayResources.json.gz").string());
     if (!loaded)
@@ -109,6 +120,14 @@ static int run(int argc, char** argv)
         std::fprintf(stderr, "qv-save: %s\n", error.localizedDescription().c_str());
     if (!missing.empty())
         return fail("the definitions lack records the game needs");
+    platform::Expected<platform::Value> storeData = QVContentFile::readJSON(
+        (fs::path(contentDir) / "StoreResources.json.gz").string(), platform::Value::Type::Array);
+    if (!storeData)
+        return fail("store data: " + storeData.error().localizedDescription());
+    LStore::registerStoreClasses();
+    LStore::initSingletonWithData(*storeData);
+    QVStoreCatalogueServices::registerServices();
+    QVStoreTownServices::registerShared();
     platform::Expected<platform::Value> strings
         = LStringTable::readStringsFile((fs::path(contentDir) / "strings_EN.json.gz").string());
     if (strings)

@@ -213,6 +213,8 @@ int main(int argc, char** argv)
     Options options;
     if (std::optional<int> status = parseSceneOptions(argc, argv, options))
         return *status;
+    if (std::error_code error; !std::filesystem::create_directories(options.output, error) && error)
+        return platform::CommandLine::fail("qv-scene", options.output.string() + ": " + error.message());
     if (options.labels)
         return runLabelScene(options.output);
     if (options.sprites)

@@ -25,6 +25,7 @@
 #include "platform/ui/Screen.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 using namespace platform;
 
@@ -412,7 +413,8 @@ Expected<void> ScreensStage::act(const DeviceEvent& event)
     }
     if (what == "movie") {
         View& scene = s.newScene("movie screen");
-        std::string file = s.outDir + "/sample-movie.json";
+        // A file URL names an absolute path: a relative --out would name no file.
+        std::string file = std::filesystem::absolute(s.outDir + "/sample-movie.json").lexically_normal().string();
         if (auto written = writeFileAtomically(file, std::string(R"({"duration": 30})")); !written)
             return written.error();
         s.presenter = makeRef<ProbeScreen>("Presenter", screensRGB(60, 60, 60), s.size);

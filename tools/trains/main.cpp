@@ -28,6 +28,8 @@
 #include "platform/gl/GLCapabilities.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLDrawing2D.h"
+#include "store/definitions/QVStoreDefinitions.h"
+#include "store/services/QVStoreRewardServices.h"
 #include "travel/QVTrackNode.h"
 #include "world/rig/LRigAnimSetDef.h"
 #include "world/textures/LTResourcePath.h"
@@ -75,7 +77,10 @@ platform::Expected<std::vector<uint8_t>> readInflated(const fs::path& path)
 
 platform::Expected<void> loadPack(const fs::path& pack)
 {
+    // The store's definitions and rewards too: the sample pack's buildings and level curve name rewards.
     QVDefinitions::definitionSetup();
+    QVStoreDefinitions::definitionSetup();
+    QVStoreRewardServices::registerDefinitionClasses();
     platform::Expected<LGameDefinition::LoadSummary> definitions
         = LGameDefinition::loadDefinitionsFromFile((pack / "GameplayResources.json.gz").string());
     if (!definitions)

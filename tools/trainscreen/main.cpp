@@ -31,6 +31,7 @@
 
 #include "SamplePack.h"
 
+#include "core/LGameTimer.h"
 #include "core/LZip.h"
 #include "engine/director/CCDirectorIOS.h"
 #include "engine/director/ES1Renderer.h"
@@ -874,6 +875,8 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
     QVDreamScreens::registerScreens();
     QVTrainScreens::registerScreens();
     QVTownViewController::setTrace([](const std::string& line) { std::printf("%s\n", line.c_str()); });
+    // The game's clock, as the game runs it: the trip's countdown reads it.
+    LGameTimer::sharedTimer()->startTimer();
     int status = 0;
     {
         platform::RunLoop::ReleaseScope releaseHere;
@@ -891,6 +894,7 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
         if (LGWorld* world = town->isoViewController()->world())
             world->stopSimulation();
     }
+    LGameTimer::sharedTimer()->stopTimer();
     QVTownViewController::setTrace({});
     director->end();
     CCDirector::setSharedDirector(nullptr);

@@ -9,9 +9,7 @@
 
 namespace platform {
 
-namespace {
-
-std::string usageLinesOf(const CLI::App& app)
+std::string CommandLine::usage(const CLI::App& app)
 {
     std::string usage;
     if (auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(app.get_formatter()))
@@ -25,8 +23,6 @@ std::string usageLinesOf(const CLI::App& app)
         usage += '\n';
     return usage + "Run with --help for more information.\n";
 }
-
-} // namespace
 
 std::string CommandLine::version()
 {
@@ -66,7 +62,7 @@ std::optional<int> CommandLine::parse(CLI::App& app, int argc, char** argv)
 
 int CommandLine::usageError(const CLI::App& app, const std::string& message)
 {
-    std::cerr << app.get_name() << ": " << message << "\n" << usageLinesOf(app) << std::flush;
+    std::cerr << app.get_name() << ": " << message << "\n" << usage(app) << std::flush;
     return kUsageError;
 }
 

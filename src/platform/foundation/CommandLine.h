@@ -35,6 +35,8 @@ public:
     // A usage problem found after parsing: "<program>: <message>" and the usage on
     // standard error; returns kUsageError.
     static int usageError(const CLI::App& app, const std::string& message);
+    // The usage lines of `app` and a pointer to --help: what follows a usage error.
+    static std::string usage(const CLI::App& app);
     // "<program>: <message>" on standard error; returns kFailure.
     static int fail(const std::string& program, const std::string& message);
 };

@@ -11,6 +11,8 @@ namespace QVLevelScreens {
 
 void registerScreens()
 {
+    // With the view classes their layouts name.
+    platform::registerClasses<QVLevelUpViewController, QVPlayerLevelVC>();
     platform::Services::set<QVLevelUpQueueServices>(makeRef<QVLevelUpDisplayQueueServices>());
     // The level-up screen closes itself (the next queued one then shows).
     QVHostedScreenServices::registerScreen(

@@ -49,6 +49,9 @@ Color levelRGB(int r, int g, int b, float a = 1)
 
 QV_DEFINE_CLASS(QVPlayerLevelBaseVC, QVViewController, builder)
 {
+    // The classes the screens' layouts name, registered with them.
+    QVWidgetClasses::registerAll();
+    platform::registerClasses<QVUIScrollView>();
     auto image = [&builder](const char* name, Ref<ImageView> QVPlayerLevelBaseVC::*member) {
         auto [get, set] = levelOutlet(member);
         builder.property(name, get, set);
@@ -95,8 +98,6 @@ QV_DEFINE_CLASS(QVPlayerLevelBaseVC, QVViewController, builder)
 QVPlayerLevelBaseVC::QVPlayerLevelBaseVC(std::string nibName)
     : QVViewController(std::move(nibName))
 {
-    QVWidgetClasses::registerAll();
-    platform::registerClasses<QVUIScrollView>();
 }
 
 QVPlayerLevelBaseVC::~QVPlayerLevelBaseVC()

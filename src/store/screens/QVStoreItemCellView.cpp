@@ -21,6 +21,7 @@
 #include "uilib/LFrame.h"
 #include "widgets/LStoreAmountDisplay.h"
 #include "widgets/QVViewGeometry.h"
+#include "widgets/QVWidgetClasses.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,9 @@ Ref<QVStoreBadgeDef> validBadgeDef(const Ref<LGameDefinitionProxy>& proxy)
 
 QV_DEFINE_CLASS(QVStoreItemCellView, platform::View, builder)
 {
+    // The classes its layouts name, registered with it.
+    QVWidgetClasses::registerAll();
+    platform::registerClasses<QVDetailView>();
     cellOutlet(builder, "itemButton", &QVStoreItemCellView::itemButton);
     cellOutlet(builder, "nameLabel", &QVStoreItemCellView::nameLabel);
     cellOutlet(builder, "subtextLabel", &QVStoreItemCellView::subtextLabel);

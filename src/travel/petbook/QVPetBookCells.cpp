@@ -127,6 +127,8 @@ Ref<QVDreamModel> firstDream(const QVPetModel& pet, uint32_t type)
 
 QV_DEFINE_CLASS(QVPetBookHeadCell, platform::TableViewCell, builder)
 {
+    // The classes its layout names, registered with it.
+    QVWidgetClasses::registerAll();
     cellOutlet(builder, "backgroundImage", &QVPetBookHeadCell::m_backgroundImage);
     cellOutlet(builder, "petIconFrame", &QVPetBookHeadCell::m_petIconFrame);
     cellOutlet(builder, "petIcon", &QVPetBookHeadCell::m_petIcon);
@@ -225,6 +227,8 @@ void QVPetBookHeadCell::setupForBuyMorePets()
 
 QV_DEFINE_CLASS(QVPetBookGoalCell, platform::TableViewCell, builder)
 {
+    // The classes its layout names, registered with it.
+    QVWidgetClasses::registerAll();
     cellOutlet(builder, "backgroundImageView", &QVPetBookGoalCell::m_backgroundImageView);
     cellOutlet(builder, "title", &QVPetBookGoalCell::m_title);
     cellOutlet(builder, "incrementalTitle", &QVPetBookGoalCell::m_incrementalTitle);
@@ -627,6 +631,8 @@ std::string dreamProgressText(const QVPetModel& pet)
 
 QV_DEFINE_CLASS(QVPetBlurbCell, platform::TableViewCell, builder)
 {
+    // The classes its layout names, registered with it.
+    QVWidgetClasses::registerAll();
     cellOutlet(builder, "petBlurb", &QVPetBlurbCell::m_petBlurb);
     cellOutlet(builder, "backgroundFrame", &QVPetBlurbCell::m_backgroundFrame);
     cellOutlet(builder, "petIconBackground", &QVPetBlurbCell::m_petIconBackground);
@@ -683,6 +689,8 @@ void QVPetBlurbCell::setupAsPetBio(QVPetModel& pet)
 
 QV_DEFINE_CLASS(QVPetBookChecklistCell, platform::TableViewCell, builder)
 {
+    // The classes its layout names, registered with it.
+    QVWidgetClasses::registerAll();
     cellOutlet(builder, "titleFrame", &QVPetBookChecklistCell::m_titleFrame);
     cellOutlet(builder, "progress", &QVPetBookChecklistCell::m_progress);
     cellOutlet(builder, "progressLabel", &QVPetBookChecklistCell::m_progressLabel);
@@ -733,6 +741,8 @@ void QVPetBookChecklistCell::setupForPet(QVPetModel& pet)
 
 QV_DEFINE_CLASS(QVPetBookRewardView, platform::TableViewCell, builder)
 {
+    // The classes its layout names, registered with it.
+    QVWidgetClasses::registerAll();
     cellOutlet(builder, "backgroundImage", &QVPetBookRewardView::m_backgroundImage);
     cellOutlet(builder, "titleLabel", &QVPetBookRewardView::m_titleLabel);
     cellOutlet(builder, "rewardLabel", &QVPetBookRewardView::m_rewardLabel);

@@ -18,6 +18,7 @@
 #include "social/places/LLocationManager.h"
 #include "widgets/QVAlertView.h"
 #include "widgets/QVFramePresets.h"
+#include "widgets/QVWidgetClasses.h"
 
 using namespace platform;
 using QVTravelScreens::rgb;
@@ -80,6 +81,8 @@ void QVPetBookFrame::finishLoading(View& root, const std::string& titleIconName)
 
 QV_DEFINE_CLASS(QVPetBookMissionVC, LViewController, builder)
 {
+    // The classes its layout names, registered with it.
+    QVWidgetClasses::registerAll();
     QVPetBookFrame::declareOutlets(builder, false);
 }
 

@@ -29,6 +29,7 @@
 #include "travel/trains/QVTravelScreenSupport.h"
 #include "widgets/QVAlertView.h"
 #include "widgets/QVFramePresets.h"
+#include "widgets/QVWidgetClasses.h"
 
 using namespace platform;
 using QVTravelScreens::rgb;
@@ -53,6 +54,8 @@ std::string identifierOf(const Ref<QVPetDef>& def)
 
 QV_DEFINE_CLASS(QVPetBookVC, QVViewController, builder)
 {
+    // The classes its layout names, registered with it: the book opens as the first screen too.
+    QVWidgetClasses::registerAll();
     QVPetBookFrame::declareOutlets(builder, true);
 }
 

@@ -305,6 +305,8 @@ void QVAddTrainViewController::buyClicked(int32_t index)
 
 QV_DEFINE_CLASS(QVMissionCompleteViewController, QVSimpleDisplayViewController, builder)
 {
+    // The classes its layout names, registered with it.
+    platform::registerClasses<LFrame, QVFontLabel, QVButtonFrame, QVRewardDetailView>();
     missionOutlet(builder, "boardView", &QVMissionCompleteViewController::boardView);
     missionOutlet(builder, "missionCompleteView", &QVMissionCompleteViewController::missionCompleteView);
     missionOutlet(builder, "titleLabelFrame", &QVMissionCompleteViewController::titleLabelFrame);
@@ -317,10 +319,6 @@ QV_DEFINE_CLASS(QVMissionCompleteViewController, QVSimpleDisplayViewController, 
 QVMissionCompleteViewController::QVMissionCompleteViewController()
     : QVSimpleDisplayViewController(kNibName)
 {
-    LFrame::staticClass();
-    QVFontLabel::staticClass();
-    QVButtonFrame::staticClass();
-    QVRewardDetailView::staticClass();
 }
 
 Ref<QVMissionCompleteViewController> QVMissionCompleteViewController::initForTrack(Ref<QVTrackModel> track)

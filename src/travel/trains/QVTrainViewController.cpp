@@ -160,6 +160,9 @@ void QVMasterTrainButton::buttonClicked(QVButtonFrame& frame)
 
 QV_DEFINE_CLASS(QVTrainViewController, QVViewController, builder)
 {
+    // The classes its layout names come with the class: the layout loads (or is checked)
+    // whatever was made before.
+    platform::registerClasses<QVMasterTrainButton, QVTrainCell>();
     trainOutlet(builder, "trainsFrame", &QVTrainViewController::trainsFrame);
     trainOutlet(builder, "panelView", &QVTrainViewController::panelView);
     trainOutlet(builder, "missionsTrainButton", &QVTrainViewController::missionsTrainButton);
@@ -168,8 +171,6 @@ QV_DEFINE_CLASS(QVTrainViewController, QVViewController, builder)
 QVTrainViewController::QVTrainViewController()
     : QVViewController(kNibName)
 {
-    QVMasterTrainButton::staticClass();
-    QVTrainCell::staticClass();
     setMenuPopTransition(3);
     setMenuPushTransition(4);
     m_observing = true;

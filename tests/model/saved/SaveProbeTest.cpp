@@ -27,9 +27,11 @@ TEST_F(Model_SaveProbe, SavesANewGameWithARunningTaskAndLoadsItBackByteForByte)
     fs::remove_all(home);
     int status = -1;
     std::string output = testsupport::runShellCommand("QUILLVALE_HOME=" + testsupport::shellQuoted(home.string()) + " "
-            + testsupport::shellQuoted(QV_SAVE_PROBE) + " 2>/dev/null",
+            + testsupport::shellQuoted(QV_SAVE_PROBE) + " 2>&1",
         &status);
     EXPECT_EQ(status, 0) << output;
+    // The sample content is whole: a new game of it logs no error.
+    EXPECT_EQ(("\n" + output).find("\nE ["), std::string::npos) << output;
     for (const char* line : { "after 15 s: task 50% done, 15 s left", "after 32 s: task ready (1 expiry event)",
              "round trip: identical tree", "second save with no change: nothing written, forced rewrite byte-identical",
              "town          \"<QVTown id=1000 " })

@@ -468,6 +468,10 @@ TEST_F(Screens_Checkin, TheMessageCountdownSwitchesItsTextAtSixtyOneSixtyAndZero
     ASSERT_TRUE(message);
     Ref<LStorePromotion> sale = LStore::sharedStore()->promotionWithIdentifier("spring_sale");
     ASSERT_TRUE(sale);
+    // Time stands still while a screen loads: on a loaded machine the load alone took more
+    // than the half second the cases leave before the next whole second.
+    platform::ManualClock still(platform::Clock::shared().now(), platform::Clock::shared().wallTime());
+    platform::Clock::ScopedOverride frozen(still);
     const double now = LStore::sharedStore()->dataService().currentTime().secondsSince1970;
     struct Case {
         double left;
