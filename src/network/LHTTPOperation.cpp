@@ -18,6 +18,7 @@
 #include <cmath>
 #include <future>
 #include <strings.h>
+#include <utility>
 
 namespace {
 
@@ -480,10 +481,15 @@ bool LHTTPOperation::handleBytes(const uint8_t* bytes, size_t length)
     if (m_progressBlock) {
         uint32_t received = m_responseBytesReceived;
         uint32_t expected = m_responseContentLength;
-        dispatchSync([this, received, expected] {
-            if (m_progressBlock)
-                m_progressBlock(received, expected);
-        });
+        if (handsBlocksOver()) {
+            // A copy: the operation lets its own go when it ends, which may come first.
+            dispatchAsync([progress = m_progressBlock, received, expected] { progress(received, expected); });
+        } else {
+            dispatchSync([this, received, expected] {
+                if (m_progressBlock)
+                    m_progressBlock(received, expected);
+            });
+        }
     }
     return !isCancelled();
 }
@@ -554,7 +560,11 @@ void LHTTPOperation::handleComplete(const platform::Expected<void>& transferOutc
         }
     }
     m_endTime = referenceTimeNow();
-    if (m_finishedBlock) {
+    if (m_finishedBlock && handsBlocksOver()) {
+        // The block reads the reply through the operation: it stays alive until then.
+        Ref<LHTTPOperation> protect(*this);
+        dispatchAsync([protect, finished = std::exchange(m_finishedBlock, nullptr)] { finished(); });
+    } else if (m_finishedBlock) {
         dispatchSync([this] {
             if (m_finishedBlock)
                 m_finishedBlock();
@@ -606,10 +616,15 @@ void LHTTPOperation::reportFailure(int code, platform::Value underlying)
             userInfo.set(LHTTPUnderlyingErrorKey, std::move(underlying));
         platform::Error error(LHTTPErrorDomain, code, std::move(userInfo));
         LLOG_DEBUG("LHTTPOperation", "%@ failed: %@", m_url, error);
-        dispatchSync([this, &error] {
-            if (m_failedBlock)
-                m_failedBlock(error);
-        });
+        if (handsBlocksOver()) {
+            Ref<LHTTPOperation> protect(*this);
+            dispatchAsync([protect, failed = std::exchange(m_failedBlock, nullptr), error] { failed(error); });
+        } else {
+            dispatchSync([this, &error] {
+                if (m_failedBlock)
+                    m_failedBlock(error);
+            });
+        }
     }
     finishOperation();
 }
@@ -690,6 +705,33 @@ void LHTTPOperation::dispatchSync(const std::function<void()>& block)
     } catch (const std::exception& exception) {
         LLOG_ERROR("LHTTPOperation", "a block of %@ did not run: %s", m_url, exception.what());
     }
+}
+
+void LHTTPOperation::dispatchAsync(std::function<void()> block)
+{
+    auto guarded = [url = m_url, block = std::move(block)] {
+        try {
+            block();
+        } catch (const std::exception& exception) {
+            LLOG_ERROR("LHTTPOperation", "a block of %@ threw: %s", url, exception.what());
+        }
+    };
+    if (!m_dispatchToQueue) {
+        if (platform::isMainThread())
+            guarded();
+        else
+            platform::RunLoop::main().perform(std::move(guarded));
+        return;
+    }
+    Ref<platform::OperationQueue> queue = m_dispatchQueue.lock();
+    if (!queue) {
+        LLOG_ERROR("LHTTPOperation", "the dispatch queue of %@ is gone; its block is dropped", m_url);
+        return;
+    }
+    if (platform::OperationQueue::currentQueue() == queue.get())
+        guarded();
+    else
+        queue->addOperation(std::move(guarded));
 }
 
 // Reading

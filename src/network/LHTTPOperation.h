@@ -6,6 +6,7 @@
 // gzip-encoded replies are inflated as they arrive, and the finished, failed and
 // progress blocks run synchronously on the dispatch queue (the main queue unless
 // another is set): the run thread waits until each block has returned. Or else they
+// are handed to the dispatch queue without waiting (setWaitsForBlocks(false)), or
 // run on the run thread itself (setRunsBlocksOnRunThread).
 //
 //   Ref<LHTTPOperation> http = makeRef<LHTTPOperation>();
@@ -102,6 +103,14 @@ public:
     // thread without keeping the network thread waiting). The dispatch queue is not used.
     bool runsBlocksOnRunThread() const { return m_runsBlocksOnRunThread; }
     void setRunsBlocksOnRunThread(bool onRunThread) { m_runsBlocksOnRunThread = onRunThread; }
+    // True by default: the run thread waits for each block on the dispatch queue. When
+    // false, each block is handed over and the run thread goes on with the transfer (and
+    // the other transfers it drives) at once: a main thread busy drawing a frame holds
+    // up no download. The blocks still run in order on the main queue or a serial queue,
+    // progress before finished or failed; the operation stays alive, with its reply
+    // readable, until they have run. Its state may already be finished when they run.
+    bool waitsForBlocks() const { return m_waitsForBlocks; }
+    void setWaitsForBlocks(bool waits) { m_waitsForBlocks = waits; }
 
     // Blocks; all are dropped when the operation ends.
     void setFinishedBlock(FinishedBlock block);
@@ -228,11 +237,16 @@ private:
     void finishOperation();
     // Runs the block on the dispatch queue and waits for it to return.
     void dispatchSync(const std::function<void()>& block);
+    // Hands the block to the dispatch queue (or runs it here when that is this thread);
+    // the block owns what it uses.
+    void dispatchAsync(std::function<void()> block);
+    bool handsBlocksOver() const { return !m_waitsForBlocks && !m_runsBlocksOnRunThread; }
 
     // Set before start
     Weak<platform::OperationQueue> m_dispatchQueue;
     bool m_dispatchToQueue = false;
     bool m_runsBlocksOnRunThread = false;
+    bool m_waitsForBlocks = true;
     Ref<platform::Thread> m_runThread;
     FinishedBlock m_finishedBlock;
     ProgressBlock m_progressBlock;

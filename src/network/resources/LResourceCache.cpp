@@ -569,6 +569,9 @@ Ref<LHTTPOperation> LResourceCache::newHTTPOperationForURL(const std::string& ur
     http->setAllowCompressedResponse(true);
     http->setShouldAttemptPersistentConnection(true);
     http->setRunThread(LNetworkManager::sharedManager().networkThread());
+    // The network thread drives every download of the game: it never waits for the main
+    // thread, which may be drawing a frame.
+    http->setWaitsForBlocks(false);
     return http;
 }
 

@@ -109,7 +109,8 @@ public:
     // a mismatch deletes it when it lies in the cache folder.
     void verifyContentsAtPath_forName_resultBlock(const std::string& path, const std::string& name, PathBlock block);
     // "GET", compressed replies allowed, a persistent connection, driven by the network
-    // thread, blocks on the main thread; no game headers.
+    // thread, blocks handed to the main thread without the network thread waiting for
+    // them; no game headers.
     Ref<LHTTPOperation> newHTTPOperationForURL(const std::string& url) const;
 
     // Properties

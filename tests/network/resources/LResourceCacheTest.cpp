@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace network_test;
@@ -107,6 +108,46 @@ TEST_F(Network_LResourceCache, BatchAnswersEveryNameAndLeavesOutTheOnesThatFaile
     EXPECT_EQ(fileText(paths["b.txt"]), "beta");
     EXPECT_TRUE(m_log->contains("Failed to fetch unknown resource: missing.txt"));
     EXPECT_EQ(requestsFor("a.txt"), 1u) << "a name asked for twice is downloaded once";
+}
+
+TEST_F(Network_LResourceCache, DownloadsRunToTheirEndWhileTheMainThreadIsBusy)
+{
+    // The main thread may spend a long time on a frame: the network thread hands each
+    // download's progress and outcome over to it and goes on without waiting.
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i) {
+        names.push_back("busy/file" + std::to_string(i) + ".bin");
+        serve(names.back(), bytesOfLength(96 * 1024, char('k' + i)));
+    }
+    writeServerManifest();
+    ASSERT_TRUE(mergeServerManifest());
+    int progressCalls = 0;
+    bool progressOnMainThread = true;
+    m_cache->setProgressBlock([&](const std::string&, uint32_t, uint32_t) {
+        progressOnMainThread &= platform::isMainThread();
+        ++progressCalls;
+    });
+    bool done = false;
+    LResourceCache::PathTable paths;
+    m_cache->fetchResources_didFinishBlock(names, [&](const LResourceCache::PathTable& result) {
+        paths = result;
+        done = true;
+    });
+
+    // Busy: the main loop does not turn until every transfer has ended.
+    platform::OperationQueue& queue = LResourceCache::networkQueue();
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (queue.operationCount() > 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(queue.operationCount(), 0u) << "a transfer waited for the main thread";
+    EXPECT_EQ(progressCalls, 0);
+
+    ASSERT_TRUE(runUntil([&done] { return done; }));
+    EXPECT_EQ(paths.size(), names.size());
+    EXPECT_GE(progressCalls, int(names.size()));
+    EXPECT_TRUE(progressOnMainThread);
+    for (const std::string& name : names)
+        EXPECT_EQ(md5(fileText(paths[name])), m_served[name]) << name;
 }
 
 TEST_F(Network_LResourceCache, TwoFetchesOfOneNameShareOneDownload)
