@@ -543,6 +543,31 @@ TEST_F(Network_LHTTPOperation, ASlowButMovingReplyAndASlowBlockAreNoStall)
     EXPECT_EQ(m_last->responseData().size(), size_t(32 * 1024));
 }
 
+// A peer that trickles its reply a byte at a time never stalls; the request's deadline
+// ends it all the same, with the library's time-out.
+TEST_F(Network_LHTTPOperation, TrickledReplyEndsAtTheRequestDeadline)
+{
+    m_environment.set("QUILLVALE_STALL_TIMEOUT", "1.5");
+    m_environment.set("QUILLVALE_REQUEST_TIMEOUT", "3");
+    putResource("trickle.bin", noisyBytes(600));
+    addRule(R"({"match": {"path": "res/trickle.bin"}, "action": {"rate": 1}})");
+
+    platform::RealClock& clock = platform::RealClock::instance();
+    double start = clock.now();
+    FetchOutcome outcome = fetch("res/trickle.bin");
+    double took = clock.now() - start;
+
+    ASSERT_EQ(outcome.failedCalls, 1);
+    EXPECT_EQ(outcome.error->code, 5);
+    EXPECT_EQ(underlyingCode(*outcome.error), 28) << "the library's time-out";
+    EXPECT_EQ(outcome.error->userInfo[LHTTPUnderlyingErrorKey]["NSLocalizedDescription"].stringValue().find(
+                  "no data received"),
+        std::string::npos)
+        << "bytes kept coming: no stall";
+    EXPECT_GE(outcome.progress.size(), 2u) << "the reply was moving";
+    EXPECT_GT(took, 2.5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Network_LHTTPOperation, Network_LHTTPOperationStall,
     ::testing::Values(StallCase { "BeforeHeaders", "before-headers" }, StallCase { "MidBody", "mid-body" }),
     [](const ::testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
