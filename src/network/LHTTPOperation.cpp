@@ -509,7 +509,7 @@ bool LHTTPOperation::appendBody(const uint8_t* bytes, size_t length)
         return true;
     }
     if (!m_download)
-        m_download.emplace(m_destinationPath);
+        m_download.emplace(m_destinationPath, m_syncsDownloadToDisk);
     if (platform::Expected<void> appended = m_download->append(bytes, length); !appended) {
         // A short write would otherwise become a damaged file reported as a success.
         setPendingFailure(LHTTPErrorReplaceFile, appended.error());
@@ -550,7 +550,7 @@ void LHTTPOperation::handleComplete(const platform::Expected<void>& transferOutc
     }
     if (!m_destinationPath.empty()) {
         if (!m_download)
-            m_download.emplace(m_destinationPath);
+            m_download.emplace(m_destinationPath, m_syncsDownloadToDisk);
         platform::Expected<void> placed = m_download->commit();
         m_download.reset();
         if (!placed) {

@@ -17,10 +17,11 @@
 //   http->start();
 //
 // Every failure ends the operation with one call of the failed block carrying an
-// "LHTTPErrorDomain" error (codes below). Transfers have a connect time-out and a
-// stalled-transfer time-out (QUILLVALE_CONNECT_TIMEOUT, QUILLVALE_STALL_TIMEOUT,
-// seconds; 10 and 30 by default), reported as code 5; replies are bounded in size
-// after inflating (see maximumResponseLength), reported as code 6.
+// "LHTTPErrorDomain" error (codes below). Transfers have a connect time-out, a
+// stalled-transfer time-out and an overall deadline (QUILLVALE_CONNECT_TIMEOUT,
+// QUILLVALE_STALL_TIMEOUT, QUILLVALE_REQUEST_TIMEOUT, seconds; 10, 30 and 120 by
+// default), reported as code 5; replies are bounded in size after inflating (see
+// maximumResponseLength), reported as code 6.
 
 #include "network/LHTTPDownload.h"
 #include "network/LHTTPOperationState.h"
@@ -148,6 +149,11 @@ public:
     // replaced by the reply once the transfer has completed.
     const std::string& destinationPath() const { return m_destinationPath; }
     void setDestinationPath(std::string path) { m_destinationPath = std::move(path); }
+    // True by default: the destination file is synced to the disk before the finished
+    // block runs. A caller that checks the file itself before trusting it (against a
+    // digest) may leave the writing out to the system and spare the run thread the wait.
+    bool syncsDownloadToDisk() const { return m_syncsDownloadToDisk; }
+    void setSyncsDownloadToDisk(bool sync) { m_syncsDownloadToDisk = sync; }
 
     // Options
     bool allowCompressedResponse() const { return m_allowCompressedResponse; } // true
@@ -262,6 +268,7 @@ private:
     mutable std::atomic<bool> m_headersViewStale { true };
     std::optional<std::vector<uint8_t>> m_requestData;
     std::string m_destinationPath;
+    bool m_syncsDownloadToDisk = true;
     bool m_allowCompressedResponse = true;
     bool m_shouldCompressRequestBody = false;
     bool m_shouldAttemptPersistentConnection = false;

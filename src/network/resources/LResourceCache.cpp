@@ -316,6 +316,10 @@ void LResourceCache::startDownload(const std::string& name, const Ref<LResourceM
     m_partialFiles.insert(partial);
     Ref<LHTTPOperation> http = newHTTPOperationForURL(entry->URL());
     http->setDestinationPath(partial);
+    // The partial file is private and checked against its digest before it is used, so
+    // the network thread writes it without waiting for the disk; the one sync a file
+    // needs comes with its check, off the network thread (see below).
+    http->setSyncsDownloadToDisk(false);
     LHTTPOperation* operation = http.get();
     Ref<LResourceCache> protect { *this };
     if (m_progressBlock) {
@@ -330,9 +334,17 @@ void LResourceCache::startDownload(const std::string& name, const Ref<LResourceM
                 name, partial, platform::Error(LNetworkErrorDomain, LNetworkErrorBadStatus, operation->errorDetails()));
             return;
         }
-        // The bytes are checked before they replace anything.
+        // The bytes are checked before they replace anything. A file that passes is
+        // written out to the disk before it takes its digest's name: whoever finds a
+        // file under that name (also a reader that does not check it, after a power cut)
+        // finds it whole. A process killed at any moment leaves at worst a partial file,
+        // which the next orphan removal deletes.
         platform::OperationQueue::backgroundQueue().addOperation([protect, name, entry, partial] {
             std::optional<std::string> digest = LResourceCreateMD5HashForPath(partial, kHashChunkSize);
+            if (digest == entry->MD5()) {
+                if (platform::Expected<void> synced = platform::syncFileData(partial); !synced)
+                    digest = std::nullopt; // not on the disk: not to be trusted after a power cut
+            }
             platform::RunLoop::main().perform(
                 [protect, name, entry, partial, digest] { protect->placeDownload(name, entry, partial, digest); });
         });
@@ -353,7 +365,8 @@ void LResourceCache::placeDownload(const std::string& name, const Ref<LResourceM
         return;
     }
     std::string path = cachePathForEntry(*entry);
-    if (platform::Expected<void> moved = platform::moveFileIntoPlace(partial, path); !moved) {
+    // The rename need not be durable: undone by a power cut, it costs one download.
+    if (platform::Expected<void> moved = platform::moveFileIntoPlace(partial, path, false); !moved) {
         (void)platform::removeFile(partial);
         LLOG_ERROR(kResourceCacheLogGroup, "Failed to fetch %@: %@", name, moved.error());
         finishFetch(name, std::nullopt);
