@@ -32,6 +32,10 @@ namespace {
 constexpr const char* kResourceCacheLogGroup = "Resources";
 constexpr std::string_view kFileScheme = "file://";
 constexpr std::string_view kPartialPrefix = ".partial-";
+// The signature line is what backup tools look for.
+constexpr std::string_view kCacheDirectoryTag = "Signature: 8a477f597d28d172789f06886806bc55\n"
+                                                "# This file marks the game's downloaded resources, which it fetches\n"
+                                                "# again when they are missing: backups need not hold them.\n";
 
 std::mutex s_sharedCacheLock;
 Ref<LResourceCache>& sharedCacheSlot()
@@ -59,9 +63,12 @@ platform::Error resourceError(int code, const std::string& description)
         "LResourceCacheErrorDomain", code, platform::Value::dictionary({ { "NSLocalizedDescription", description } }));
 }
 
-platform::Expected<std::vector<uint8_t>> readResourceFile(const std::string& path)
+platform::Expected<std::vector<uint8_t>> readResourceFile(
+    const std::string& path, LResourceReadingOptions options = LResourceReadingOptions::MappedIfSafe)
 {
     platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(path);
+    if (bytes && (uint32_t(options) & uint32_t(LResourceReadingOptions::Uncached)))
+        platform::dropFileFromSystemCache(path);
     if (!bytes || !path.ends_with(".gz"))
         return bytes;
     return NSData::inflate(*bytes);
@@ -374,6 +381,7 @@ void LResourceCache::placeDownload(const std::string& name, const Ref<LResourceM
     }
     // A manifest merged meanwhile may have given the name another digest: the file is
     // still good for this fetch, but not what the name stands for now.
+    markDownloadsExcludedFromBackup();
     Ref<LResourceManifestEntry> current = m_manifest->entryForName(name);
     if (current && current->MD5() == entry->MD5()) {
         m_contents[name] = path;
@@ -394,13 +402,19 @@ void LResourceCache::failDownload(const std::string& name, const std::string& pa
 
 void LResourceCache::fetchResourceData_didFinishBlock(const std::string& name, DataBlock block)
 {
-    fetchResource_didFinishBlock(name, [block](const std::optional<std::string>& path) {
+    fetchResourceData_withOptions_didFinishBlock(name, LResourceReadingOptions::None, std::move(block));
+}
+
+void LResourceCache::fetchResourceData_withOptions_didFinishBlock(
+    const std::string& name, LResourceReadingOptions options, DataBlock block)
+{
+    fetchResource_didFinishBlock(name, [block, options](const std::optional<std::string>& path) {
         if (!path) {
             block(std::nullopt);
             return;
         }
-        platform::OperationQueue::backgroundQueue().addOperation([block, path = *path] {
-            platform::Expected<std::vector<uint8_t>> bytes = readResourceFile(path);
+        platform::OperationQueue::backgroundQueue().addOperation([block, options, path = *path] {
+            platform::Expected<std::vector<uint8_t>> bytes = readResourceFile(path, options);
             std::optional<std::vector<uint8_t>> data;
             if (bytes)
                 data = std::move(*bytes);
@@ -451,10 +465,16 @@ std::optional<std::vector<uint8_t>> LResourceCache::dataForCachedResource(std::s
 
 platform::Expected<std::vector<uint8_t>> LResourceCache::dataForCachedResource_error(std::string_view name) const
 {
+    return dataForCachedResource_withOptions_error(name, LResourceReadingOptions::MappedIfSafe);
+}
+
+platform::Expected<std::vector<uint8_t>> LResourceCache::dataForCachedResource_withOptions_error(
+    std::string_view name, LResourceReadingOptions options) const
+{
     std::optional<std::string> path = pathForCachedResource(name);
     if (!path)
         return resourceError(4, "no cached resource " + std::string(name));
-    return readResourceFile(*path);
+    return readResourceFile(*path, options);
 }
 
 // Files
@@ -466,6 +486,20 @@ std::string LResourceCache::cachePathForEntry(const LResourceManifestEntry& entr
         return folder.empty() ? std::string() : folder + entry.path();
     }
     return platform::Paths::join(m_diskPath, entry.isCompressed() ? entry.MD5() + ".gz" : entry.MD5());
+}
+
+void LResourceCache::markDownloadsExcludedFromBackup()
+{
+    if (m_backupExclusionMarked)
+        return;
+    std::string tag = platform::Paths::join(m_diskPath, kCacheDirectoryTagName);
+    if (!platform::isRegularFile(tag)) {
+        if (platform::Expected<void> written = platform::writeFileAtomically(tag, kCacheDirectoryTag); !written) {
+            LLOG_ERROR(kResourceCacheLogGroup, "Failed to mark the cache for backups: %@", written.error());
+            return;
+        }
+    }
+    m_backupExclusionMarked = true;
 }
 
 bool LResourceCache::isInsideCacheFolder(const std::string& path) const
@@ -493,7 +527,7 @@ void LResourceCache::updateCacheContents()
 void LResourceCache::removeOrphanedCacheFiles()
 {
     QV_ASSERT_MAIN_THREAD();
-    std::set<std::string> keep;
+    std::set<std::string> keep { kCacheDirectoryTagName };
     for (const auto& [name, entry] : m_manifest->entries())
         if (!entry->isLocal())
             keep.insert(fs::path(cachePathForEntry(*entry)).filename().string());
@@ -522,7 +556,7 @@ void LResourceCache::removeAllCacheFiles()
     QV_ASSERT_MAIN_THREAD();
     if (platform::Expected<std::vector<std::string>> names = platform::listFolderEntries(m_diskPath)) {
         for (const std::string& name : *names)
-            if (!name.starts_with("."))
+            if (!name.starts_with(".") && name != kCacheDirectoryTagName)
                 (void)platform::removeTree(platform::Paths::join(m_diskPath, name));
     }
     m_verified.clear();

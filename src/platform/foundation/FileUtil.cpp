@@ -120,6 +120,13 @@ Expected<void> syncFileData(const fs::path& path)
     return {};
 }
 
+void dropFileFromSystemCache(const fs::path& path)
+{
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.valid())
+        (void)::posix_fadvise(file.get(), 0, 0, POSIX_FADV_DONTNEED);
+}
+
 Expected<std::string> readTextFile(const fs::path& path)
 {
     Expected<std::vector<uint8_t>> bytes = readFile(path);

@@ -51,6 +51,8 @@ Expected<void> moveFileIntoPlace(
 
 // Writes the file's bytes out to the disk (not its name in the folder).
 Expected<void> syncFileData(const std::filesystem::path& path);
+// Asks the system not to keep the file's pages cached (read once, not needed again soon).
+void dropFileFromSystemCache(const std::filesystem::path& path);
 
 // Whether anything (a file or a folder) is at the path; false when it cannot be told.
 bool fileExists(const std::filesystem::path& path);

@@ -253,7 +253,11 @@ TEST_F(Network_LResourceCache, PrunedNameLeavesTheManifestAndOrphanRemovalDelete
     serve("dropped.txt", "dropped");
     writeServerManifest();
     ASSERT_TRUE(mergeServerManifest());
+    EXPECT_EQ(backupTag(), "<unreadable>") << "no download yet";
     ASSERT_TRUE(fetch("kept.txt") && fetch("dropped.txt"));
+    // Downloads mark their folder for backup tools, which leave it out.
+    const std::string tag = backupTag();
+    EXPECT_TRUE(tag.starts_with("Signature: 8a477f597d28d172789f06886806bc55")) << tag;
     std::string droppedFile = m_served["dropped.txt"];
 
     m_served.erase("dropped.txt");
@@ -272,6 +276,7 @@ TEST_F(Network_LResourceCache, PrunedNameLeavesTheManifestAndOrphanRemovalDelete
     EXPECT_FALSE(m_cache->pathForCachedResource("kept.txt"));
     EXPECT_FALSE(m_cache->isVerified("kept.txt"));
     EXPECT_TRUE(m_cache->manifest().entryForName("kept.txt"));
+    EXPECT_EQ(backupTag(), tag) << "the folder stays marked";
 }
 
 TEST(Network_LResourceCacheFolder, FolderThatCannotBeMadeRaises)
@@ -535,9 +540,19 @@ TEST_F(Network_LResourceCache, FetchedDataOfACompressedResourceIsInflated)
             name, [&data, name](const std::optional<std::vector<uint8_t>>& bytes) {
                 data[name] = bytes ? std::optional(std::string(bytes->begin(), bytes->end())) : std::nullopt;
             });
-    ASSERT_TRUE(runUntil([&] { return data.size() == 3; }));
+    // Read once, not kept in the system's file cache: the same bytes.
+    m_cache->fetchResourceData_withOptions_didFinishBlock("strings_EN.json.gz", LResourceReadingOptions::Uncached,
+        [&data](const std::optional<std::vector<uint8_t>>& bytes) {
+            data["uncached"] = bytes ? std::optional(std::string(bytes->begin(), bytes->end())) : std::nullopt;
+        });
+    ASSERT_TRUE(runUntil([&] { return data.size() == 4; }));
 
     EXPECT_EQ(data["strings_EN.json.gz"], "{\"hello\": \"Hello\"}");
+    EXPECT_EQ(data["uncached"], data["strings_EN.json.gz"]);
+    platform::Expected<std::vector<uint8_t>> present
+        = m_cache->dataForCachedResource_withOptions_error("strings_EN.json.gz", LResourceReadingOptions::None);
+    ASSERT_TRUE(present);
+    EXPECT_EQ(std::string(present->begin(), present->end()), *data["uncached"]);
     EXPECT_EQ(data["broken.json.gz"], std::nullopt);
     EXPECT_EQ(data["unknown.json.gz"], std::nullopt);
     bool logged = false;
