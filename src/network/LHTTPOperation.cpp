@@ -16,6 +16,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <future>
 #include <strings.h>
 #include <utility>
@@ -75,6 +76,18 @@ platform::Value errorAsValue(const platform::Error& error)
     return platform::Value::dictionary({ { "domain", error.domain }, { "code", error.code },
         { "userInfo", error.userInfo }, { "NSLocalizedDescription", error.localizedDescription() } });
 }
+
+// The operation whose block this thread is running, for cancel() from inside it.
+thread_local const LHTTPOperation* t_blockOf = nullptr;
+
+struct BlockScope {
+    explicit BlockScope(const LHTTPOperation* operation)
+        : previous(std::exchange(t_blockOf, operation))
+    {
+    }
+    ~BlockScope() { t_blockOf = previous; }
+    const LHTTPOperation* previous;
+};
 
 platform::Error limitError(uint64_t limit)
 {
@@ -229,8 +242,41 @@ void LHTTPOperation::cancel()
         internalCancel();
         return;
     }
+    struct Done {
+        std::mutex mutex;
+        std::condition_variable condition;
+        bool performed = false;
+    };
+    auto done = std::make_shared<Done>();
+    const bool callerIsMain = platform::isMainThread();
     Ref<LHTTPOperation> protect(*this);
-    loop.perform([protect] { protect->internalCancel(); });
+    loop.perform([protect, done, callerIsMain] {
+        protect->internalCancel();
+        {
+            std::lock_guard lock(done->mutex);
+            done->performed = true;
+        }
+        done->condition.notify_all();
+        if (callerIsMain)
+            platform::RunLoop::main().wake();
+    });
+    if (t_blockOf == this)
+        return;
+    Ref<platform::OperationQueue> queue = dispatchQueue();
+    if (queue && platform::OperationQueue::currentQueue() == queue.get())
+        return; // a worker of the queue the run thread may be waiting on
+    auto performed = [done] {
+        std::lock_guard lock(done->mutex);
+        return done->performed;
+    };
+    if (callerIsMain) {
+        // The run thread may be waiting for the main thread (a block of this or another
+        // operation): it keeps turning its loop while it waits.
+        platform::RunLoop::main().runUntil(performed);
+        return;
+    }
+    std::unique_lock lock(done->mutex);
+    done->condition.wait(lock, [&done] { return done->performed; });
 }
 
 void LHTTPOperation::internalStart()
@@ -661,7 +707,8 @@ void LHTTPOperation::finishOperation()
 
 void LHTTPOperation::dispatchSync(const std::function<void()>& block)
 {
-    auto guarded = [&block] {
+    auto guarded = [this, &block] {
+        BlockScope scope(this);
         try {
             block();
         } catch (const std::exception& exception) {
@@ -709,7 +756,8 @@ void LHTTPOperation::dispatchSync(const std::function<void()>& block)
 
 void LHTTPOperation::dispatchAsync(std::function<void()> block)
 {
-    auto guarded = [url = m_url, block = std::move(block)] {
+    auto guarded = [this, url = m_url, block = std::move(block)] {
+        BlockScope scope(this);
         try {
             block();
         } catch (const std::exception& exception) {

@@ -177,8 +177,13 @@ public:
 
     // Running
     void start();
-    // Asks the run thread to cancel; the failed block then runs once with code 1.
-    // Does not wait for the run thread (the main thread never waits for the network).
+    // Asks the run thread to cancel and waits until it has: the transfer is stopped, its
+    // temporary file gone and the state finished when cancel() returns; the failed block
+    // runs once with code 1. While the main thread waits here it goes on running what is
+    // handed to it (so the blocks of this and other operations that wait for it still
+    // run). Called from inside one of this operation's own blocks, which the run thread
+    // is waiting for, it cannot wait: the cancellation then follows as soon as the block
+    // returns. Before start() it only marks the operation: start() ends it with code 1.
     void cancel();
     LHTTPOperationState state() const { return m_state.current(); }
     bool isConcurrent() const { return true; }

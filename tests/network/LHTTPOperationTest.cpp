@@ -643,6 +643,33 @@ TEST_F(Network_LHTTPOperation, CancellingARunningDownloadFailsOnceAndDeletesTheP
     EXPECT_EQ(outcome.failedCalls, 1);
 }
 
+// Cancelled from the main thread while the transfer runs: cancel() returns once the run
+// thread has stopped it, with the partial file gone and the failed block run, though the
+// network thread was waiting for the main thread's progress blocks meanwhile.
+TEST_F(Network_LHTTPOperation, CancelWaitsUntilTheRunThreadHasStoppedTheTransfer)
+{
+    putResource("slow.bin", noisyBytes(64 * 1024));
+    addRule(R"({"match": {"path": "res/slow.bin"}, "action": {"rate": 8192}})");
+    fs::path destination = fs::path(platform::Paths::cachesDirectory()) / "slow.bin";
+    fs::create_directories(destination.parent_path());
+
+    FetchOutcome outcome;
+    Ref<LHTTPOperation> http = operation(url("res/slow.bin"), outcome);
+    http->setDestinationPath(destination);
+    http->start();
+    platform::RunLoop& loop = platform::RunLoop::main();
+    ASSERT_TRUE(loop.runUntil([&] { return outcome.progress.size() >= 2; }, loop.now() + 30));
+    http->cancel();
+
+    EXPECT_TRUE(http->isFinished());
+    EXPECT_EQ(outcome.failedCalls, 1);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, 1);
+    EXPECT_EQ(outcome.finishedCalls, 0);
+    EXPECT_TRUE(filesIn(destination.parent_path()).empty()) << "no partial file left";
+    ASSERT_TRUE(runUntilCompleted(outcome));
+}
+
 TEST_F(Network_LHTTPOperation, CancelledBeforeStartFailsWithCode1WhenStarted)
 {
     FetchOutcome outcome;
