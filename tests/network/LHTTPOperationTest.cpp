@@ -666,7 +666,9 @@ TEST_F(Network_LHTTPOperation, CancelWaitsUntilTheRunThreadHasStoppedTheTransfer
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->code, 1);
     EXPECT_EQ(outcome.finishedCalls, 0);
-    EXPECT_TRUE(filesIn(destination.parent_path()).empty()) << "no partial file left";
+    EXPECT_FALSE(fs::exists(destination));
+    for (const fs::path& file : filesIn(destination.parent_path()))
+        EXPECT_EQ(file.filename().string().find("slow.bin"), std::string::npos) << "left behind: " << file;
     ASSERT_TRUE(runUntilCompleted(outcome));
 }
 

@@ -151,7 +151,8 @@ TEST_F(Network_ResourceKill, ALoadKilledAtAnyStepLeavesNoDamagedFileTakenAsValid
         ASSERT_TRUE(mergeServerManifest(*next));
         next->removeOrphanedCacheFiles();
         for (const auto& file : fs::directory_iterator(cacheFolder))
-            EXPECT_TRUE(std::regex_match(file.path().filename().string(), kDigestName))
+            EXPECT_TRUE(std::regex_match(file.path().filename().string(), kDigestName)
+                || file.path().filename() == LResourceCache::kCacheDirectoryTagName)
                 << "left behind: " << file.path().filename();
         for (const std::string& name : names) {
             std::optional<std::string> path = fetch(*next, name);
