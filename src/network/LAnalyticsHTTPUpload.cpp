@@ -33,6 +33,8 @@ void LAnalyticsHTTPUpload::sendEvents_finished(const platform::Value& events, st
     platform::OperationQueue* current = platform::OperationQueue::currentQueue();
     if (current != &manager.networkQueue())
         http->setDispatchQueue(current);
+    // Handed over: the network thread drives the game's other transfers meanwhile.
+    http->setWaitsForBlocks(false);
     http->setValue_forHTTPHeaderField("application/json", "Content-Type");
     http->setValue_forHTTPHeaderField("application/json", "Accept");
     std::string body = platform::toJSON(platform::Value::dictionary({ { "event", events } }));

@@ -1,7 +1,8 @@
 #include "network/LHTTPDownload.h"
 
-LHTTPDownload::LHTTPDownload(std::string destinationPath)
+LHTTPDownload::LHTTPDownload(std::string destinationPath, bool syncToDisk)
     : m_destinationPath(std::move(destinationPath))
+    , m_syncToDisk(syncToDisk)
 {
 }
 
@@ -26,7 +27,7 @@ platform::Expected<void> LHTTPDownload::append(const uint8_t* bytes, size_t leng
 platform::Expected<void> LHTTPDownload::commit()
 {
     QV_TRY(openWriter());
-    platform::Expected<void> committed = m_writer->commit();
+    platform::Expected<void> committed = m_writer->commit(m_syncToDisk);
     m_writer.reset();
     return committed;
 }

@@ -15,7 +15,9 @@
 
 class LHTTPDownload {
 public:
-    explicit LHTTPDownload(std::string destinationPath);
+    // `syncToDisk`: the committed file is on the disk, name and bytes, before commit()
+    // returns; else the system writes it out in its own time (see AtomicFileWriter).
+    explicit LHTTPDownload(std::string destinationPath, bool syncToDisk = true);
 
     const std::string& destinationPath() const { return m_destinationPath; }
     // Appends bytes of the reply; the temporary file is made with the first ones.
@@ -29,5 +31,6 @@ private:
     platform::Expected<void> openWriter();
 
     std::string m_destinationPath;
+    bool m_syncToDisk = true;
     std::optional<platform::AtomicFileWriter> m_writer;
 };

@@ -16,8 +16,10 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <future>
 #include <strings.h>
+#include <utility>
 
 namespace {
 
@@ -74,6 +76,18 @@ platform::Value errorAsValue(const platform::Error& error)
     return platform::Value::dictionary({ { "domain", error.domain }, { "code", error.code },
         { "userInfo", error.userInfo }, { "NSLocalizedDescription", error.localizedDescription() } });
 }
+
+// The operation whose block this thread is running, for cancel() from inside it.
+thread_local const LHTTPOperation* t_blockOf = nullptr;
+
+struct BlockScope {
+    explicit BlockScope(const LHTTPOperation* operation)
+        : previous(std::exchange(t_blockOf, operation))
+    {
+    }
+    ~BlockScope() { t_blockOf = previous; }
+    const LHTTPOperation* previous;
+};
 
 platform::Error limitError(uint64_t limit)
 {
@@ -233,8 +247,41 @@ void LHTTPOperation::cancel()
         internalCancel();
         return;
     }
+    struct Done {
+        std::mutex mutex;
+        std::condition_variable condition;
+        bool performed = false;
+    };
+    auto done = std::make_shared<Done>();
+    const bool callerIsMain = platform::isMainThread();
     Ref<LHTTPOperation> protect(*this);
-    loop.perform([protect] { protect->internalCancel(); });
+    loop.perform([protect, done, callerIsMain] {
+        protect->internalCancel();
+        {
+            std::lock_guard lock(done->mutex);
+            done->performed = true;
+        }
+        done->condition.notify_all();
+        if (callerIsMain)
+            platform::RunLoop::main().wake();
+    });
+    if (t_blockOf == this)
+        return;
+    Ref<platform::OperationQueue> queue = dispatchQueue();
+    if (queue && platform::OperationQueue::currentQueue() == queue.get())
+        return; // a worker of the queue the run thread may be waiting on
+    auto performed = [done] {
+        std::lock_guard lock(done->mutex);
+        return done->performed;
+    };
+    if (callerIsMain) {
+        // The run thread may be waiting for the main thread (a block of this or another
+        // operation): it keeps turning its loop while it waits.
+        platform::RunLoop::main().runUntil(performed);
+        return;
+    }
+    std::unique_lock lock(done->mutex);
+    done->condition.wait(lock, [&done] { return done->performed; });
 }
 
 void LHTTPOperation::internalStart()
@@ -485,10 +532,15 @@ bool LHTTPOperation::handleBytes(const uint8_t* bytes, size_t length)
     if (m_progressBlock) {
         uint32_t received = m_responseBytesReceived;
         uint32_t expected = m_responseContentLength;
-        dispatchSync([this, received, expected] {
-            if (m_progressBlock)
-                m_progressBlock(received, expected);
-        });
+        if (handsBlocksOver()) {
+            // A copy: the operation lets its own go when it ends, which may come first.
+            dispatchAsync([progress = m_progressBlock, received, expected] { progress(received, expected); });
+        } else {
+            dispatchSync([this, received, expected] {
+                if (m_progressBlock)
+                    m_progressBlock(received, expected);
+            });
+        }
     }
     return !isCancelled();
 }
@@ -508,7 +560,7 @@ bool LHTTPOperation::appendBody(const uint8_t* bytes, size_t length)
         return true;
     }
     if (!m_download)
-        m_download.emplace(m_destinationPath);
+        m_download.emplace(m_destinationPath, m_syncsDownloadToDisk);
     if (platform::Expected<void> appended = m_download->append(bytes, length); !appended) {
         // A short write would otherwise become a damaged file reported as a success.
         setPendingFailure(LHTTPErrorReplaceFile, appended.error());
@@ -549,7 +601,7 @@ void LHTTPOperation::handleComplete(const platform::Expected<void>& transferOutc
     }
     if (!m_destinationPath.empty()) {
         if (!m_download)
-            m_download.emplace(m_destinationPath);
+            m_download.emplace(m_destinationPath, m_syncsDownloadToDisk);
         platform::Expected<void> placed = m_download->commit();
         m_download.reset();
         if (!placed) {
@@ -559,7 +611,11 @@ void LHTTPOperation::handleComplete(const platform::Expected<void>& transferOutc
         }
     }
     m_endTime = referenceTimeNow();
-    if (m_finishedBlock) {
+    if (m_finishedBlock && handsBlocksOver()) {
+        // The block reads the reply through the operation: it stays alive until then.
+        Ref<LHTTPOperation> protect(*this);
+        dispatchAsync([protect, finished = std::exchange(m_finishedBlock, nullptr)] { finished(); });
+    } else if (m_finishedBlock) {
         dispatchSync([this] {
             if (m_finishedBlock)
                 m_finishedBlock();
@@ -611,10 +667,15 @@ void LHTTPOperation::reportFailure(int code, platform::Value underlying)
             userInfo.set(LHTTPUnderlyingErrorKey, std::move(underlying));
         platform::Error error(LHTTPErrorDomain, code, std::move(userInfo));
         LLOG_DEBUG("LHTTPOperation", "%@ failed: %@", m_url, error);
-        dispatchSync([this, &error] {
-            if (m_failedBlock)
-                m_failedBlock(error);
-        });
+        if (handsBlocksOver()) {
+            Ref<LHTTPOperation> protect(*this);
+            dispatchAsync([protect, failed = std::exchange(m_failedBlock, nullptr), error] { failed(error); });
+        } else {
+            dispatchSync([this, &error] {
+                if (m_failedBlock)
+                    m_failedBlock(error);
+            });
+        }
     }
     finishOperation();
 }
@@ -654,7 +715,8 @@ void LHTTPOperation::finishOperation()
 
 void LHTTPOperation::dispatchSync(const std::function<void()>& block)
 {
-    auto guarded = [&block] {
+    auto guarded = [this, &block] {
+        BlockScope scope(this);
         try {
             block();
         } catch (const std::exception& exception) {
@@ -698,6 +760,34 @@ void LHTTPOperation::dispatchSync(const std::function<void()>& block)
     } catch (const std::exception& exception) {
         LLOG_ERROR("LHTTPOperation", "a block of %@ did not run: %s", m_url, exception.what());
     }
+}
+
+void LHTTPOperation::dispatchAsync(std::function<void()> block)
+{
+    auto guarded = [this, url = m_url, block = std::move(block)] {
+        BlockScope scope(this);
+        try {
+            block();
+        } catch (const std::exception& exception) {
+            LLOG_ERROR("LHTTPOperation", "a block of %@ threw: %s", url, exception.what());
+        }
+    };
+    if (!m_dispatchToQueue) {
+        if (platform::isMainThread())
+            guarded();
+        else
+            platform::RunLoop::main().perform(std::move(guarded));
+        return;
+    }
+    Ref<platform::OperationQueue> queue = m_dispatchQueue.lock();
+    if (!queue) {
+        LLOG_ERROR("LHTTPOperation", "the dispatch queue of %@ is gone; its block is dropped", m_url);
+        return;
+    }
+    if (platform::OperationQueue::currentQueue() == queue.get())
+        guarded();
+    else
+        queue->addOperation(std::move(guarded));
 }
 
 // Reading

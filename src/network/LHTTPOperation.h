@@ -6,6 +6,7 @@
 // gzip-encoded replies are inflated as they arrive, and the finished, failed and
 // progress blocks run synchronously on the dispatch queue (the main queue unless
 // another is set): the run thread waits until each block has returned. Or else they
+// are handed to the dispatch queue without waiting (setWaitsForBlocks(false)), or
 // run on the run thread itself (setRunsBlocksOnRunThread).
 //
 //   Ref<LHTTPOperation> http = makeRef<LHTTPOperation>();
@@ -16,10 +17,11 @@
 //   http->start();
 //
 // Every failure ends the operation with one call of the failed block carrying an
-// "LHTTPErrorDomain" error (codes below). Transfers have a connect time-out and a
-// stalled-transfer time-out (QUILLVALE_CONNECT_TIMEOUT, QUILLVALE_STALL_TIMEOUT,
-// seconds; 10 and 30 by default), reported as code 5; replies are bounded in size
-// after inflating (see maximumResponseLength), reported as code 6.
+// "LHTTPErrorDomain" error (codes below). Transfers have a connect time-out, a
+// stalled-transfer time-out and an overall deadline (QUILLVALE_CONNECT_TIMEOUT,
+// QUILLVALE_STALL_TIMEOUT, QUILLVALE_REQUEST_TIMEOUT, seconds; 10, 30 and 120 by
+// default), reported as code 5; replies are bounded in size after inflating (see
+// maximumResponseLength), reported as code 6.
 
 #include "network/LHTTPDownload.h"
 #include "network/LHTTPOperationState.h"
@@ -102,6 +104,14 @@ public:
     // thread without keeping the network thread waiting). The dispatch queue is not used.
     bool runsBlocksOnRunThread() const { return m_runsBlocksOnRunThread; }
     void setRunsBlocksOnRunThread(bool onRunThread) { m_runsBlocksOnRunThread = onRunThread; }
+    // True by default: the run thread waits for each block on the dispatch queue. When
+    // false, each block is handed over and the run thread goes on with the transfer (and
+    // the other transfers it drives) at once: a main thread busy drawing a frame holds
+    // up no download. The blocks still run in order on the main queue or a serial queue,
+    // progress before finished or failed; the operation stays alive, with its reply
+    // readable, until they have run. Its state may already be finished when they run.
+    bool waitsForBlocks() const { return m_waitsForBlocks; }
+    void setWaitsForBlocks(bool waits) { m_waitsForBlocks = waits; }
 
     // Blocks; all are dropped when the operation ends.
     void setFinishedBlock(FinishedBlock block);
@@ -139,6 +149,11 @@ public:
     // replaced by the reply once the transfer has completed.
     const std::string& destinationPath() const { return m_destinationPath; }
     void setDestinationPath(std::string path) { m_destinationPath = std::move(path); }
+    // True by default: the destination file is synced to the disk before the finished
+    // block runs. A caller that checks the file itself before trusting it (against a
+    // digest) may leave the writing out to the system and spare the run thread the wait.
+    bool syncsDownloadToDisk() const { return m_syncsDownloadToDisk; }
+    void setSyncsDownloadToDisk(bool sync) { m_syncsDownloadToDisk = sync; }
 
     // Options
     bool allowCompressedResponse() const { return m_allowCompressedResponse; } // true
@@ -162,8 +177,13 @@ public:
 
     // Running
     void start();
-    // Asks the run thread to cancel; the failed block then runs once with code 1.
-    // Does not wait for the run thread (the main thread never waits for the network).
+    // Asks the run thread to cancel and waits until it has: the transfer is stopped, its
+    // temporary file gone and the state finished when cancel() returns; the failed block
+    // runs once with code 1. While the main thread waits here it goes on running what is
+    // handed to it (so the blocks of this and other operations that wait for it still
+    // run). Called from inside one of this operation's own blocks, which the run thread
+    // is waiting for, it cannot wait: the cancellation then follows as soon as the block
+    // returns. Before start() it only marks the operation: start() ends it with code 1.
     void cancel();
     LHTTPOperationState state() const { return m_state.current(); }
     bool isConcurrent() const { return true; }
@@ -228,11 +248,16 @@ private:
     void finishOperation();
     // Runs the block on the dispatch queue and waits for it to return.
     void dispatchSync(const std::function<void()>& block);
+    // Hands the block to the dispatch queue (or runs it here when that is this thread);
+    // the block owns what it uses.
+    void dispatchAsync(std::function<void()> block);
+    bool handsBlocksOver() const { return !m_waitsForBlocks && !m_runsBlocksOnRunThread; }
 
     // Set before start
     Weak<platform::OperationQueue> m_dispatchQueue;
     bool m_dispatchToQueue = false;
     bool m_runsBlocksOnRunThread = false;
+    bool m_waitsForBlocks = true;
     Ref<platform::Thread> m_runThread;
     FinishedBlock m_finishedBlock;
     ProgressBlock m_progressBlock;
@@ -248,6 +273,7 @@ private:
     mutable std::atomic<bool> m_headersViewStale { true };
     std::optional<std::vector<uint8_t>> m_requestData;
     std::string m_destinationPath;
+    bool m_syncsDownloadToDisk = true;
     bool m_allowCompressedResponse = true;
     bool m_shouldCompressRequestBody = false;
     bool m_shouldAttemptPersistentConnection = false;

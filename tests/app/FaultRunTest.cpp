@@ -71,7 +71,7 @@ protected:
     {
         fs::path file = home / "play.run";
         std::ofstream(file) << script;
-        std::string command = "ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 QUILLVALE_HOME="
+        std::string command = extraEnvironment + "ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 QUILLVALE_HOME="
             + testsupport::shellQuoted(home.path().string()) + " QUILLVALE_SERVER_URL=" + server->baseURL() + " "
             + testsupport::shellQuoted(QV_APP_BIN) + " --headless --trace --seed 5 --script "
             + testsupport::shellQuoted(file.string()) + " --output " + testsupport::shellQuoted(home.path().string())
@@ -81,6 +81,7 @@ protected:
 
     testsupport::TemporaryFolder home { "fault-run" };
     std::unique_ptr<GameServerProcess> server;
+    std::string extraEnvironment; // "NAME=value " pairs for the game
 };
 
 TEST_F(App_FaultRun, EachSessionFaultWhileTheTownRuns)
@@ -189,6 +190,43 @@ TEST_F(App_FaultRun, AConnectionFailureWhileLoadingAlertsOnceThenTheTapLoadsAgai
     EXPECT_LT(record.find("\"t\":3."), record.find(alerts[1])) << "the second alert only after the first tap";
     EXPECT_EQ(recordLines(record, "loadingScreen", "loaded").size(), 1u) << record;
     EXPECT_EQ(requestsTo("data/get.signed"), 3);
+}
+
+TEST_F(App_FaultRun, ATricklingServerEndsTheLoadAtItsDeadlineWithItsAlert)
+{
+    // One byte a second never meets the stall time-out: the request's deadline ends the
+    // load, and the player sees its alert instead of a loading screen for ever. A login
+    // that fails is a connection failure; a manifest that fails is a load step's error.
+    extraEnvironment = "QUILLVALE_REQUEST_TIMEOUT=2 ";
+    struct Case {
+        const char* path;
+        const char* alert;
+    };
+    const Case cases[] = {
+        { "user/login", "We encountered a network error. Click OK to try again." },
+        { "res/manifest.json", "We encountered an error while loading the application.  Click OK to try again." },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.path);
+        server = std::make_unique<GameServerProcess>([] {
+            GameServerProcess::Options options;
+            options.sampleContent = true;
+            return options;
+        }());
+        ASSERT_TRUE(server->start()) << server->error();
+        testsupport::TemporaryFolder caseHome("fault-run-trickle");
+        ASSERT_EQ(control("rules",
+                      std::string(R"({"match": {"path": ")") + test.path + R"(", "count": 1}, "action": {"rate": 1}})"),
+            200);
+        int status = -1;
+        std::string record = play("3 alert OK\n6 end\n", caseHome, status);
+        ASSERT_EQ(status, 0) << record;
+        std::vector<std::string> alerts = recordLines(record, "loadingScreen", "alert");
+        ASSERT_EQ(alerts.size(), 1u) << record;
+        EXPECT_NE(alerts[0].find(std::string("\"message\":\"") + test.alert + "\""), std::string::npos) << alerts[0];
+        // The tap loads again, and the rule has had its one request.
+        EXPECT_EQ(recordLines(record, "loadingScreen", "loaded").size(), 1u) << record;
+    }
 }
 
 } // namespace

@@ -543,6 +543,31 @@ TEST_F(Network_LHTTPOperation, ASlowButMovingReplyAndASlowBlockAreNoStall)
     EXPECT_EQ(m_last->responseData().size(), size_t(32 * 1024));
 }
 
+// A peer that trickles its reply a byte at a time never stalls; the request's deadline
+// ends it all the same, with the library's time-out.
+TEST_F(Network_LHTTPOperation, TrickledReplyEndsAtTheRequestDeadline)
+{
+    m_environment.set("QUILLVALE_STALL_TIMEOUT", "1.5");
+    m_environment.set("QUILLVALE_REQUEST_TIMEOUT", "3");
+    putResource("trickle.bin", noisyBytes(600));
+    addRule(R"({"match": {"path": "res/trickle.bin"}, "action": {"rate": 1}})");
+
+    platform::RealClock& clock = platform::RealClock::instance();
+    double start = clock.now();
+    FetchOutcome outcome = fetch("res/trickle.bin");
+    double took = clock.now() - start;
+
+    ASSERT_EQ(outcome.failedCalls, 1);
+    EXPECT_EQ(outcome.error->code, 5);
+    EXPECT_EQ(underlyingCode(*outcome.error), 28) << "the library's time-out";
+    EXPECT_EQ(outcome.error->userInfo[LHTTPUnderlyingErrorKey]["NSLocalizedDescription"].stringValue().find(
+                  "no data received"),
+        std::string::npos)
+        << "bytes kept coming: no stall";
+    EXPECT_GE(outcome.progress.size(), 2u) << "the reply was moving";
+    EXPECT_GT(took, 2.5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Network_LHTTPOperation, Network_LHTTPOperationStall,
     ::testing::Values(StallCase { "BeforeHeaders", "before-headers" }, StallCase { "MidBody", "mid-body" }),
     [](const ::testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
@@ -616,6 +641,35 @@ TEST_F(Network_LHTTPOperation, CancellingARunningDownloadFailsOnceAndDeletesTheP
     EXPECT_FALSE(fs::exists(destination));
     http->cancel(); // after the end: nothing more happens
     EXPECT_EQ(outcome.failedCalls, 1);
+}
+
+// Cancelled from the main thread while the transfer runs: cancel() returns once the run
+// thread has stopped it, with the partial file gone and the failed block run, though the
+// network thread was waiting for the main thread's progress blocks meanwhile.
+TEST_F(Network_LHTTPOperation, CancelWaitsUntilTheRunThreadHasStoppedTheTransfer)
+{
+    putResource("slow.bin", noisyBytes(64 * 1024));
+    addRule(R"({"match": {"path": "res/slow.bin"}, "action": {"rate": 8192}})");
+    fs::path destination = fs::path(platform::Paths::cachesDirectory()) / "slow.bin";
+    fs::create_directories(destination.parent_path());
+
+    FetchOutcome outcome;
+    Ref<LHTTPOperation> http = operation(url("res/slow.bin"), outcome);
+    http->setDestinationPath(destination);
+    http->start();
+    platform::RunLoop& loop = platform::RunLoop::main();
+    ASSERT_TRUE(loop.runUntil([&] { return outcome.progress.size() >= 2; }, loop.now() + 30));
+    http->cancel();
+
+    EXPECT_TRUE(http->isFinished());
+    EXPECT_EQ(outcome.failedCalls, 1);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, 1);
+    EXPECT_EQ(outcome.finishedCalls, 0);
+    EXPECT_FALSE(fs::exists(destination));
+    for (const fs::path& file : filesIn(destination.parent_path()))
+        EXPECT_EQ(file.filename().string().find("slow.bin"), std::string::npos) << "left behind: " << file;
+    ASSERT_TRUE(runUntilCompleted(outcome));
 }
 
 TEST_F(Network_LHTTPOperation, CancelledBeforeStartFailsWithCode1WhenStarted)

@@ -160,7 +160,7 @@ WrittenReply ReplyWriter::write(ServerReply reply, const ReplySigning& signing, 
     double wait
         = delivery.delaySeconds + (delivery.stall == ReplyDelivery::Stall::BeforeHeaders ? delivery.stallSeconds : 0);
     if (!connection.registry().pause(wait) || delivery.drop == ReplyDelivery::Drop::BeforeHeaders) {
-        connection.dropNow();
+        // The caller ends the connection once it has recorded the exchange.
         written.dropped = true;
         return written;
     }

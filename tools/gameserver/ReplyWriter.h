@@ -24,7 +24,9 @@ struct ReplySigning {
 };
 
 // What went out, for the request record: the headers the server set and the
-// body before encoding.
+// body before encoding. `dropped`: nothing was written and the connection must be
+// ended without a reply; the caller does that (HttpConnection::dropNow) after it has
+// recorded the exchange, since the client sees the drop at once.
 struct WrittenReply {
     HeaderList headers;
     std::string body;

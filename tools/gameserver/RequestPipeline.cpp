@@ -110,13 +110,19 @@ void RequestPipeline::serve(const httplib::Request& request, httplib::Response& 
 
     if (request.path.starts_with(kControlPrefix) && m_services.control) {
         if (connection->request().bodyTooLarge) {
-            ReplyWriter(m_services.signer, m_services.flags.snapshot())
-                .write(faultReply("VALIDATION_ERROR", "the body is too large", 413), {}, {}, *connection, response);
+            WrittenReply written = ReplyWriter(m_services.signer, m_services.flags.snapshot())
+                                       .write(faultReply("VALIDATION_ERROR", "the body is too large", 413), {}, {},
+                                           *connection, response);
+            if (written.dropped)
+                connection->dropNow();
             return;
         }
         ServerReply reply = m_services.control->handle(
             request.method, request.path.substr(kControlPrefix.size()), request.body, request.get_param_value("since"));
-        ReplyWriter(m_services.signer, m_services.flags.snapshot()).write(reply, {}, {}, *connection, response);
+        WrittenReply written
+            = ReplyWriter(m_services.signer, m_services.flags.snapshot()).write(reply, {}, {}, *connection, response);
+        if (written.dropped)
+            connection->dropNow();
         return;
     }
 
@@ -356,7 +362,6 @@ void RequestPipeline::finish(Exchange& exchange, ServerReply reply, httplib::Res
     int status = reply.status;
     WrittenReply written;
     if (exchange.dropBeforeHeaders) {
-        exchange.connection.dropNow();
         written.dropped = true;
     } else {
         ReplyDelivery delivery = exchange.rule ? exchange.rule->delivery : ReplyDelivery {};
@@ -381,6 +386,10 @@ void RequestPipeline::finish(Exchange& exchange, ServerReply reply, httplib::Res
         record.body = exchange.body;
         m_services.recorder.record(std::move(record));
     }
+    // Only now: the client sees a drop at once, and a test that asks what the server
+    // received next must find this request in the record.
+    if (written.dropped)
+        exchange.connection.dropNow();
 }
 
 } // namespace gameserver

@@ -32,6 +32,10 @@ namespace {
 constexpr const char* kResourceCacheLogGroup = "Resources";
 constexpr std::string_view kFileScheme = "file://";
 constexpr std::string_view kPartialPrefix = ".partial-";
+// The signature line is what backup tools look for.
+constexpr std::string_view kCacheDirectoryTag = "Signature: 8a477f597d28d172789f06886806bc55\n"
+                                                "# This file marks the game's downloaded resources, which it fetches\n"
+                                                "# again when they are missing: backups need not hold them.\n";
 
 std::mutex s_sharedCacheLock;
 Ref<LResourceCache>& sharedCacheSlot()
@@ -59,9 +63,12 @@ platform::Error resourceError(int code, const std::string& description)
         "LResourceCacheErrorDomain", code, platform::Value::dictionary({ { "NSLocalizedDescription", description } }));
 }
 
-platform::Expected<std::vector<uint8_t>> readResourceFile(const std::string& path)
+platform::Expected<std::vector<uint8_t>> readResourceFile(
+    const std::string& path, LResourceReadingOptions options = LResourceReadingOptions::MappedIfSafe)
 {
     platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(path);
+    if (bytes && (uint32_t(options) & uint32_t(LResourceReadingOptions::Uncached)))
+        platform::dropFileFromSystemCache(path);
     if (!bytes || !path.ends_with(".gz"))
         return bytes;
     return NSData::inflate(*bytes);
@@ -316,6 +323,10 @@ void LResourceCache::startDownload(const std::string& name, const Ref<LResourceM
     m_partialFiles.insert(partial);
     Ref<LHTTPOperation> http = newHTTPOperationForURL(entry->URL());
     http->setDestinationPath(partial);
+    // The partial file is private and checked against its digest before it is used, so
+    // the network thread writes it without waiting for the disk; the one sync a file
+    // needs comes with its check, off the network thread (see below).
+    http->setSyncsDownloadToDisk(false);
     LHTTPOperation* operation = http.get();
     Ref<LResourceCache> protect { *this };
     if (m_progressBlock) {
@@ -330,9 +341,17 @@ void LResourceCache::startDownload(const std::string& name, const Ref<LResourceM
                 name, partial, platform::Error(LNetworkErrorDomain, LNetworkErrorBadStatus, operation->errorDetails()));
             return;
         }
-        // The bytes are checked before they replace anything.
+        // The bytes are checked before they replace anything. A file that passes is
+        // written out to the disk before it takes its digest's name: whoever finds a
+        // file under that name (also a reader that does not check it, after a power cut)
+        // finds it whole. A process killed at any moment leaves at worst a partial file,
+        // which the next orphan removal deletes.
         platform::OperationQueue::backgroundQueue().addOperation([protect, name, entry, partial] {
             std::optional<std::string> digest = LResourceCreateMD5HashForPath(partial, kHashChunkSize);
+            if (digest == entry->MD5()) {
+                if (platform::Expected<void> synced = platform::syncFileData(partial); !synced)
+                    digest = std::nullopt; // not on the disk: not to be trusted after a power cut
+            }
             platform::RunLoop::main().perform(
                 [protect, name, entry, partial, digest] { protect->placeDownload(name, entry, partial, digest); });
         });
@@ -353,7 +372,8 @@ void LResourceCache::placeDownload(const std::string& name, const Ref<LResourceM
         return;
     }
     std::string path = cachePathForEntry(*entry);
-    if (platform::Expected<void> moved = platform::moveFileIntoPlace(partial, path); !moved) {
+    // The rename need not be durable: undone by a power cut, it costs one download.
+    if (platform::Expected<void> moved = platform::moveFileIntoPlace(partial, path, false); !moved) {
         (void)platform::removeFile(partial);
         LLOG_ERROR(kResourceCacheLogGroup, "Failed to fetch %@: %@", name, moved.error());
         finishFetch(name, std::nullopt);
@@ -361,6 +381,7 @@ void LResourceCache::placeDownload(const std::string& name, const Ref<LResourceM
     }
     // A manifest merged meanwhile may have given the name another digest: the file is
     // still good for this fetch, but not what the name stands for now.
+    markDownloadsExcludedFromBackup();
     Ref<LResourceManifestEntry> current = m_manifest->entryForName(name);
     if (current && current->MD5() == entry->MD5()) {
         m_contents[name] = path;
@@ -381,13 +402,19 @@ void LResourceCache::failDownload(const std::string& name, const std::string& pa
 
 void LResourceCache::fetchResourceData_didFinishBlock(const std::string& name, DataBlock block)
 {
-    fetchResource_didFinishBlock(name, [block](const std::optional<std::string>& path) {
+    fetchResourceData_withOptions_didFinishBlock(name, LResourceReadingOptions::None, std::move(block));
+}
+
+void LResourceCache::fetchResourceData_withOptions_didFinishBlock(
+    const std::string& name, LResourceReadingOptions options, DataBlock block)
+{
+    fetchResource_didFinishBlock(name, [block, options](const std::optional<std::string>& path) {
         if (!path) {
             block(std::nullopt);
             return;
         }
-        platform::OperationQueue::backgroundQueue().addOperation([block, path = *path] {
-            platform::Expected<std::vector<uint8_t>> bytes = readResourceFile(path);
+        platform::OperationQueue::backgroundQueue().addOperation([block, options, path = *path] {
+            platform::Expected<std::vector<uint8_t>> bytes = readResourceFile(path, options);
             std::optional<std::vector<uint8_t>> data;
             if (bytes)
                 data = std::move(*bytes);
@@ -438,10 +465,16 @@ std::optional<std::vector<uint8_t>> LResourceCache::dataForCachedResource(std::s
 
 platform::Expected<std::vector<uint8_t>> LResourceCache::dataForCachedResource_error(std::string_view name) const
 {
+    return dataForCachedResource_withOptions_error(name, LResourceReadingOptions::MappedIfSafe);
+}
+
+platform::Expected<std::vector<uint8_t>> LResourceCache::dataForCachedResource_withOptions_error(
+    std::string_view name, LResourceReadingOptions options) const
+{
     std::optional<std::string> path = pathForCachedResource(name);
     if (!path)
         return resourceError(4, "no cached resource " + std::string(name));
-    return readResourceFile(*path);
+    return readResourceFile(*path, options);
 }
 
 // Files
@@ -453,6 +486,20 @@ std::string LResourceCache::cachePathForEntry(const LResourceManifestEntry& entr
         return folder.empty() ? std::string() : folder + entry.path();
     }
     return platform::Paths::join(m_diskPath, entry.isCompressed() ? entry.MD5() + ".gz" : entry.MD5());
+}
+
+void LResourceCache::markDownloadsExcludedFromBackup()
+{
+    if (m_backupExclusionMarked)
+        return;
+    std::string tag = platform::Paths::join(m_diskPath, kCacheDirectoryTagName);
+    if (!platform::isRegularFile(tag)) {
+        if (platform::Expected<void> written = platform::writeFileAtomically(tag, kCacheDirectoryTag); !written) {
+            LLOG_ERROR(kResourceCacheLogGroup, "Failed to mark the cache for backups: %@", written.error());
+            return;
+        }
+    }
+    m_backupExclusionMarked = true;
 }
 
 bool LResourceCache::isInsideCacheFolder(const std::string& path) const
@@ -480,7 +527,7 @@ void LResourceCache::updateCacheContents()
 void LResourceCache::removeOrphanedCacheFiles()
 {
     QV_ASSERT_MAIN_THREAD();
-    std::set<std::string> keep;
+    std::set<std::string> keep { kCacheDirectoryTagName };
     for (const auto& [name, entry] : m_manifest->entries())
         if (!entry->isLocal())
             keep.insert(fs::path(cachePathForEntry(*entry)).filename().string());
@@ -509,7 +556,7 @@ void LResourceCache::removeAllCacheFiles()
     QV_ASSERT_MAIN_THREAD();
     if (platform::Expected<std::vector<std::string>> names = platform::listFolderEntries(m_diskPath)) {
         for (const std::string& name : *names)
-            if (!name.starts_with("."))
+            if (!name.starts_with(".") && name != kCacheDirectoryTagName)
                 (void)platform::removeTree(platform::Paths::join(m_diskPath, name));
     }
     m_verified.clear();
@@ -569,6 +616,9 @@ Ref<LHTTPOperation> LResourceCache::newHTTPOperationForURL(const std::string& ur
     http->setAllowCompressedResponse(true);
     http->setShouldAttemptPersistentConnection(true);
     http->setRunThread(LNetworkManager::sharedManager().networkThread());
+    // The network thread drives every download of the game: it never waits for the main
+    // thread, which may be drawing a frame.
+    http->setWaitsForBlocks(false);
     return http;
 }
 

@@ -41,6 +41,15 @@ class OperationQueue;
 // bytes; none when it cannot be opened or read.
 std::optional<std::string> LResourceCreateMD5HashForPath(const std::string& path, size_t chunkSize);
 
+// How a resource's file is read. Either way the bytes are read whole into memory.
+enum class LResourceReadingOptions : uint32_t {
+    None = 0,
+    // The platform may map the file instead of reading it (a plain read here).
+    MappedIfSafe = 1u << 0,
+    // Read once and not kept in the system's file cache (a large file read at start-up).
+    Uncached = 1u << 1,
+};
+
 class LResourceCache final : public platform::Object {
 public:
     using NameFunction = std::function<std::string(const std::string& name)>;
@@ -54,6 +63,9 @@ public:
     static constexpr int kMaxConcurrentDownloads = 4;
     static constexpr size_t kHashChunkSize = 4096;
     static constexpr double kSynchronousManifestTimeoutSeconds = 30;
+    // Marks the folder for backup tools as one whose files can be fetched again
+    // (written with the first download; orphan removal and emptying keep it).
+    static constexpr const char* kCacheDirectoryTagName = "CACHEDIR.TAG";
 
     // The shared cache, made over the default folder on first use; setSharedCache
     // replaces it (none: the next call makes a new one).
@@ -87,6 +99,8 @@ public:
     void fetchResource_didFinishBlock(const std::string& name, PathBlock block);
     // The fetched file's bytes, inflated when its path ends in ".gz"; read off the main thread.
     void fetchResourceData_didFinishBlock(const std::string& name, DataBlock block);
+    void fetchResourceData_withOptions_didFinishBlock(
+        const std::string& name, LResourceReadingOptions options, DataBlock block);
     // Paths by requested name, given once every fetch has ended; a failed name is missing.
     void fetchResources_didFinishBlock(const std::vector<std::string>& names, PathTableBlock block);
 
@@ -94,6 +108,8 @@ public:
     std::optional<std::string> pathForCachedResource(std::string_view name) const;
     std::optional<std::vector<uint8_t>> dataForCachedResource(std::string_view name) const;
     platform::Expected<std::vector<uint8_t>> dataForCachedResource_error(std::string_view name) const;
+    platform::Expected<std::vector<uint8_t>> dataForCachedResource_withOptions_error(
+        std::string_view name, LResourceReadingOptions options) const;
 
     // Files
     // Rebuilds the table of present names from the manifest and one listing of the folder.
@@ -109,7 +125,8 @@ public:
     // a mismatch deletes it when it lies in the cache folder.
     void verifyContentsAtPath_forName_resultBlock(const std::string& path, const std::string& name, PathBlock block);
     // "GET", compressed replies allowed, a persistent connection, driven by the network
-    // thread, blocks on the main thread; no game headers.
+    // thread, blocks handed to the main thread without the network thread waiting for
+    // them; no game headers.
     Ref<LHTTPOperation> newHTTPOperationForURL(const std::string& url) const;
 
     // Properties
@@ -130,6 +147,7 @@ public:
 
 private:
     bool isInsideCacheFolder(const std::string& path) const;
+    void markDownloadsExcludedFromBackup();
     void startDownload(const std::string& name, const Ref<LResourceManifestEntry>& entry);
     void placeDownload(const std::string& name, const Ref<LResourceManifestEntry>& entry, const std::string& partial,
         const std::optional<std::string>& digest);
@@ -148,4 +166,5 @@ private:
     std::set<std::string> m_partialFiles; // downloads in progress, spared by orphan removal
     NameFunction m_nameFunction;
     ProgressBlock m_progressBlock;
+    bool m_backupExclusionMarked = false;
 };

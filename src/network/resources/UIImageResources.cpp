@@ -7,6 +7,7 @@
 #include "core/UIScreenHelpers.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Format.h"
+#include "platform/ui/ImageView.h"
 
 namespace {
 
@@ -138,3 +139,28 @@ std::optional<std::vector<uint8_t>> assetImageDataNamed_useHdOnIPad(const std::s
 }
 
 } // namespace UIImage
+
+namespace UIImageView {
+
+void setImageResource(platform::ImageView& view, const std::string& name)
+{
+    setImageResource_placeholder(view, name, nullptr);
+}
+
+void setImageResource_placeholder(platform::ImageView& view, const std::string& name, Ref<platform::Image> placeholder)
+{
+    if (placeholder)
+        view.setImage(std::move(placeholder));
+    Ref<platform::ImageView> shown { view };
+    LResourceCache::sharedCache()->fetchResourceData_didFinishBlock(
+        name, [shown](const std::optional<std::vector<uint8_t>>& data) {
+            if (!data)
+                return;
+            // A file path carries no scale: the image is made at scale 1.
+            if (Ref<platform::Image> image
+                = UIImage::initWithData_scale_orientation_cached(*data, 1, platform::ImageOrientation::Up, true))
+                shown->setImage(std::move(image));
+        });
+}
+
+} // namespace UIImageView

@@ -12,6 +12,10 @@
 
 #include "platform/graphics/Image.h"
 
+namespace platform {
+class ImageView;
+}
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,3 +47,14 @@ Ref<platform::Image> assetImageNamed_withScale_useHdOnIPad(const std::string& na
 std::optional<std::vector<uint8_t>> assetImageDataNamed_useHdOnIPad(const std::string& name, bool useHdOnIPad);
 
 } // namespace UIImage
+
+namespace UIImageView {
+
+// Fetches the resource through the shared resource cache (downloading and checking it
+// when needed) and shows the image its file holds. The placeholder, when given, shows
+// at once; a fetch or a file that fails leaves the view as it is. The view is kept
+// until the fetch has ended. Main thread only.
+void setImageResource(platform::ImageView& view, const std::string& name);
+void setImageResource_placeholder(platform::ImageView& view, const std::string& name, Ref<platform::Image> placeholder);
+
+} // namespace UIImageView

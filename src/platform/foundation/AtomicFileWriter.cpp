@@ -140,18 +140,19 @@ Expected<void> AtomicFileWriter::write(std::span<const uint8_t> bytes)
     return {};
 }
 
-Expected<void> AtomicFileWriter::commit()
+Expected<void> AtomicFileWriter::commit(bool syncToDisk)
 {
     if (!m_fd.valid())
         return fileError(EBADF, m_target, "write");
-    if (::fsync(m_fd.get()) != 0)
+    if (syncToDisk && ::fsync(m_fd.get()) != 0)
         return failAndDiscard(errno, "flush");
     if (m_fd.close() != 0)
         return failAndDiscard(errno, "close");
     if (::rename(m_temporaryPath.c_str(), m_target.c_str()) != 0)
         return failAndDiscard(errno, "rename into place");
     m_temporaryPath.clear();
-    syncFolderOf(m_target);
+    if (syncToDisk)
+        syncFolderOf(m_target);
     return {};
 }
 

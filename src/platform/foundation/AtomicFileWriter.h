@@ -39,7 +39,10 @@ public:
     // Appends the bytes; a failed write leaves the writer unable to commit.
     Expected<void> write(std::span<const uint8_t> bytes);
     // Flushes, closes and renames the temporary file over the target. Once only.
-    Expected<void> commit();
+    // Without `syncToDisk` the bytes and the rename are left to the system to write out:
+    // a process killed at any moment still leaves the old file or the whole new one, but
+    // a power cut may leave neither, for files a reader checks before trusting them.
+    Expected<void> commit(bool syncToDisk = true);
     // Removes the temporary file; the target stays as it was.
     void discard();
 

@@ -97,15 +97,34 @@ Expected<void> readFileInChunks(
     }
 }
 
-Expected<void> moveFileIntoPlace(const fs::path& from, const fs::path& to)
+Expected<void> moveFileIntoPlace(const fs::path& from, const fs::path& to, bool syncFolder)
 {
     if (::rename(from.c_str(), to.c_str()) != 0)
         return fileError(errno, to, "move into place");
+    if (!syncFolder)
+        return {};
     FileDescriptor folder(
         ::open((to.has_parent_path() ? to.parent_path() : fs::path(".")).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.valid())
         ::fsync(folder.get());
     return {};
+}
+
+Expected<void> syncFileData(const fs::path& path)
+{
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid())
+        return fileError(errno, path, "open");
+    if (::fdatasync(file.get()) != 0)
+        return fileError(errno, path, "flush");
+    return {};
+}
+
+void dropFileFromSystemCache(const fs::path& path)
+{
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.valid())
+        (void)::posix_fadvise(file.get(), 0, 0, POSIX_FADV_DONTNEED);
 }
 
 Expected<std::string> readTextFile(const fs::path& path)

@@ -43,8 +43,16 @@ Expected<void> readFileInChunks(const std::filesystem::path& path, size_t chunkS
     const std::function<void(std::span<const uint8_t> chunk)>& consume);
 
 // Renames a finished file over `to` in one step (both in the same file system) and
-// makes the rename durable.
-Expected<void> moveFileIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to);
+// makes the rename durable. With `syncFolder` false the rename is left to the system to
+// write out: a power cut may undo it (never a process kill), for files whose loss costs
+// no more than doing the work again.
+Expected<void> moveFileIntoPlace(
+    const std::filesystem::path& from, const std::filesystem::path& to, bool syncFolder = true);
+
+// Writes the file's bytes out to the disk (not its name in the folder).
+Expected<void> syncFileData(const std::filesystem::path& path);
+// Asks the system not to keep the file's pages cached (read once, not needed again soon).
+void dropFileFromSystemCache(const std::filesystem::path& path);
 
 // Whether anything (a file or a folder) is at the path; false when it cannot be told.
 bool fileExists(const std::filesystem::path& path);

@@ -229,6 +229,7 @@ HttpTransfer::HttpTransfer()
 {
     m_connectTimeout = m_settings->connectTimeout;
     m_stallTimeout = m_settings->stallTimeout;
+    m_requestTimeout = m_settings->requestTimeout;
 }
 
 HttpTransfer::~HttpTransfer()
@@ -320,6 +321,8 @@ Expected<void> HttpTransfer::configure()
     // The stall time-out is the driver's: the library's low-speed check averages over
     // several seconds and would let a stall run that much longer.
     set(CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, std::lround(m_connectTimeout * 1000)));
+    // The deadline is the library's: its own timer ends the transfer at that moment.
+    set(CURLOPT_TIMEOUT_MS, m_requestTimeout > 0 ? std::max(1L, std::lround(m_requestTimeout * 1000)) : 0L);
     set(CURLOPT_XFERINFODATA, this);
     set(CURLOPT_FRESH_CONNECT, m_freshConnection ? 1L : 0L);
     set(CURLOPT_FORBID_REUSE, m_keepConnection ? 0L : 1L);

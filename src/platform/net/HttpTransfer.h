@@ -16,8 +16,9 @@
 // TLS peers are verified (QUILLVALE_CA_FILE adds trusted certificates). Bodies
 // are passed on as they arrive on the wire: the library never decodes a
 // "Content-Encoding". A transfer that connects for longer than the connect
-// time-out, or moves no byte (received or sent) for the stall time-out, fails
-// with kHttpTransferTimedOut. Time spent in a handler does not count as a stall.
+// time-out, moves no byte (received or sent) for the stall time-out, or has not
+// ended within the request time-out (a peer trickling its reply), fails with
+// kHttpTransferTimedOut. Time spent in a handler does not count as a stall.
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
@@ -38,7 +39,7 @@ class HttpTransferDriver;
 
 // Failures of the transfer itself: the code is libcurl's, the description its detail text.
 inline constexpr const char* HttpTransferErrorDomain = "HttpTransferErrorDomain";
-inline constexpr int64_t kHttpTransferTimedOut = 28; // the connect or stall time-out passed
+inline constexpr int64_t kHttpTransferTimedOut = 28; // the connect, stall or request time-out passed
 
 using HttpHeaderList = std::vector<std::pair<std::string, std::string>>;
 
@@ -109,8 +110,11 @@ public:
     // Time-outs in seconds; by default from HttpTransferSettings.
     void setConnectTimeout(double seconds) { m_connectTimeout = seconds; }
     void setStallTimeout(double seconds) { m_stallTimeout = seconds; }
+    // The whole transfer, from start to its last byte.
+    void setRequestTimeout(double seconds) { m_requestTimeout = seconds; }
     double connectTimeout() const { return m_connectTimeout; }
     double stallTimeout() const { return m_stallTimeout; }
+    double requestTimeout() const { return m_requestTimeout; }
 
     // Handlers, called on the driving thread; dropped when the transfer ends.
     void setResponseHeadHandler(ResponseHeadHandler handler) { m_headHandler = std::move(handler); }
@@ -164,6 +168,7 @@ private:
     long m_maximumIdleAge = 60;
     double m_connectTimeout = 0;
     double m_stallTimeout = 0;
+    double m_requestTimeout = 0;
     // The settings this transfer started with; a library handle keeps the options that
     // come from them for as long as they stay the same.
     std::shared_ptr<const HttpTransferSettings::Values> m_settings;

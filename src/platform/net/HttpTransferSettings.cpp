@@ -17,13 +17,15 @@ namespace platform {
 namespace {
 
 // Every setting a transfer reads from the environment, found in one walk through it.
-// The first three may also come from the settings file, the proxy exclusions only from
+// The first four may also come from the settings file, the proxy exclusions only from
 // here; the proxies the library would take from the environment for http and https are
 // only looked for, to know whether any is set.
-constexpr std::array<std::string_view, 11> kEnvironmentNames
-    = { "QUILLVALE_CONNECT_TIMEOUT", "QUILLVALE_STALL_TIMEOUT", "QUILLVALE_CA_FILE", "no_proxy", "NO_PROXY",
-          "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" };
-constexpr size_t kFirstProxyName = 5;
+constexpr std::array<std::string_view, 12> kEnvironmentNames
+    = { "QUILLVALE_CONNECT_TIMEOUT", "QUILLVALE_STALL_TIMEOUT", "QUILLVALE_REQUEST_TIMEOUT", "QUILLVALE_CA_FILE",
+          "no_proxy", "NO_PROXY", "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" };
+constexpr size_t kCAFileName = 3;
+constexpr size_t kNoProxyName = 4;
+constexpr size_t kFirstProxyName = 6;
 
 // The raw values as found (null when unset), pointing into the environment.
 using EnvironmentView = std::array<const char*, kEnvironmentNames.size()>;
@@ -71,8 +73,8 @@ std::string proxyExclusions(const EnvironmentView& environment)
         proxyNamed = proxyNamed || (environment[i] && *environment[i]);
     if (!proxyNamed)
         return "*";
-    const char* lower = environment[3];
-    const char* upper = environment[4];
+    const char* lower = environment[kNoProxyName];
+    const char* upper = environment[kNoProxyName + 1];
     std::string list = lower && *lower ? lower : upper && *upper ? upper : "";
     if (list == "*")
         return list;
@@ -97,14 +99,15 @@ std::shared_ptr<const HttpTransferSettings::Values> HttpTransferSettings::shared
     Values values;
     values.connectTimeout = Settings::duration(kEnvironmentNames[0], kDefaultConnectTimeout);
     values.stallTimeout = Settings::duration(kEnvironmentNames[1], kDefaultStallTimeout);
-    values.caFile = Settings::string(kEnvironmentNames[2]);
+    values.requestTimeout = Settings::duration(kEnvironmentNames[2], kDefaultRequestTimeout);
+    values.caFile = Settings::string(kEnvironmentNames[kCAFileName]);
     values.noProxy = proxyExclusions(environment);
     kept.environmentGeneration = generation;
     kept.readAt = now;
     // A new object only when something changed: a handle set up for the old one still fits.
     if (!kept.values || kept.values->connectTimeout != values.connectTimeout
-        || kept.values->stallTimeout != values.stallTimeout || kept.values->caFile != values.caFile
-        || kept.values->noProxy != values.noProxy)
+        || kept.values->stallTimeout != values.stallTimeout || kept.values->requestTimeout != values.requestTimeout
+        || kept.values->caFile != values.caFile || kept.values->noProxy != values.noProxy)
         kept.values = std::make_shared<const Values>(std::move(values));
     return kept.values;
 }

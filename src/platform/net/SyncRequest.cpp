@@ -93,6 +93,7 @@ SyncRequest::Options SyncRequest::defaultOptions()
     const HttpTransferSettings::Values settings = HttpTransferSettings::current();
     options.connectTimeoutSeconds = settings.connectTimeout;
     options.stallTimeoutSeconds = settings.stallTimeout;
+    options.totalTimeoutSeconds = settings.requestTimeout;
     return options;
 }
 

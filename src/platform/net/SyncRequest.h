@@ -42,8 +42,9 @@ public:
 
     using Headers = std::vector<std::pair<std::string, std::string>>;
 
-    // The connect and stall time-outs of the settings QUILLVALE_CONNECT_TIMEOUT and
-    // QUILLVALE_STALL_TIMEOUT (seconds; 10 and 30 when unset or not a positive number).
+    // The connect, stall and overall time-outs of the settings QUILLVALE_CONNECT_TIMEOUT,
+    // QUILLVALE_STALL_TIMEOUT and QUILLVALE_REQUEST_TIMEOUT (seconds; 10, 30 and 120 when
+    // unset or not a positive number).
     static Options defaultOptions();
 
     // Any HTTP status is a response; only a failed transfer is an error.

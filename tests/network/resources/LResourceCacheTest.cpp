@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace network_test;
@@ -107,6 +108,46 @@ TEST_F(Network_LResourceCache, BatchAnswersEveryNameAndLeavesOutTheOnesThatFaile
     EXPECT_EQ(fileText(paths["b.txt"]), "beta");
     EXPECT_TRUE(m_log->contains("Failed to fetch unknown resource: missing.txt"));
     EXPECT_EQ(requestsFor("a.txt"), 1u) << "a name asked for twice is downloaded once";
+}
+
+TEST_F(Network_LResourceCache, DownloadsRunToTheirEndWhileTheMainThreadIsBusy)
+{
+    // The main thread may spend a long time on a frame: the network thread hands each
+    // download's progress and outcome over to it and goes on without waiting.
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i) {
+        names.push_back("busy/file" + std::to_string(i) + ".bin");
+        serve(names.back(), bytesOfLength(96 * 1024, char('k' + i)));
+    }
+    writeServerManifest();
+    ASSERT_TRUE(mergeServerManifest());
+    int progressCalls = 0;
+    bool progressOnMainThread = true;
+    m_cache->setProgressBlock([&](const std::string&, uint32_t, uint32_t) {
+        progressOnMainThread &= platform::isMainThread();
+        ++progressCalls;
+    });
+    bool done = false;
+    LResourceCache::PathTable paths;
+    m_cache->fetchResources_didFinishBlock(names, [&](const LResourceCache::PathTable& result) {
+        paths = result;
+        done = true;
+    });
+
+    // Busy: the main loop does not turn until every transfer has ended.
+    platform::OperationQueue& queue = LResourceCache::networkQueue();
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (queue.operationCount() > 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(queue.operationCount(), 0u) << "a transfer waited for the main thread";
+    EXPECT_EQ(progressCalls, 0);
+
+    ASSERT_TRUE(runUntil([&done] { return done; }));
+    EXPECT_EQ(paths.size(), names.size());
+    EXPECT_GE(progressCalls, int(names.size()));
+    EXPECT_TRUE(progressOnMainThread);
+    for (const std::string& name : names)
+        EXPECT_EQ(md5(fileText(paths[name])), m_served[name]) << name;
 }
 
 TEST_F(Network_LResourceCache, TwoFetchesOfOneNameShareOneDownload)
@@ -212,7 +253,11 @@ TEST_F(Network_LResourceCache, PrunedNameLeavesTheManifestAndOrphanRemovalDelete
     serve("dropped.txt", "dropped");
     writeServerManifest();
     ASSERT_TRUE(mergeServerManifest());
+    EXPECT_EQ(backupTag(), "<unreadable>") << "no download yet";
     ASSERT_TRUE(fetch("kept.txt") && fetch("dropped.txt"));
+    // Downloads mark their folder for backup tools, which leave it out.
+    const std::string tag = backupTag();
+    EXPECT_TRUE(tag.starts_with("Signature: 8a477f597d28d172789f06886806bc55")) << tag;
     std::string droppedFile = m_served["dropped.txt"];
 
     m_served.erase("dropped.txt");
@@ -231,6 +276,7 @@ TEST_F(Network_LResourceCache, PrunedNameLeavesTheManifestAndOrphanRemovalDelete
     EXPECT_FALSE(m_cache->pathForCachedResource("kept.txt"));
     EXPECT_FALSE(m_cache->isVerified("kept.txt"));
     EXPECT_TRUE(m_cache->manifest().entryForName("kept.txt"));
+    EXPECT_EQ(backupTag(), tag) << "the folder stays marked";
 }
 
 TEST(Network_LResourceCacheFolder, FolderThatCannotBeMadeRaises)
@@ -494,9 +540,19 @@ TEST_F(Network_LResourceCache, FetchedDataOfACompressedResourceIsInflated)
             name, [&data, name](const std::optional<std::vector<uint8_t>>& bytes) {
                 data[name] = bytes ? std::optional(std::string(bytes->begin(), bytes->end())) : std::nullopt;
             });
-    ASSERT_TRUE(runUntil([&] { return data.size() == 3; }));
+    // Read once, not kept in the system's file cache: the same bytes.
+    m_cache->fetchResourceData_withOptions_didFinishBlock("strings_EN.json.gz", LResourceReadingOptions::Uncached,
+        [&data](const std::optional<std::vector<uint8_t>>& bytes) {
+            data["uncached"] = bytes ? std::optional(std::string(bytes->begin(), bytes->end())) : std::nullopt;
+        });
+    ASSERT_TRUE(runUntil([&] { return data.size() == 4; }));
 
     EXPECT_EQ(data["strings_EN.json.gz"], "{\"hello\": \"Hello\"}");
+    EXPECT_EQ(data["uncached"], data["strings_EN.json.gz"]);
+    platform::Expected<std::vector<uint8_t>> present
+        = m_cache->dataForCachedResource_withOptions_error("strings_EN.json.gz", LResourceReadingOptions::None);
+    ASSERT_TRUE(present);
+    EXPECT_EQ(std::string(present->begin(), present->end()), *data["uncached"]);
     EXPECT_EQ(data["broken.json.gz"], std::nullopt);
     EXPECT_EQ(data["unknown.json.gz"], std::nullopt);
     bool logged = false;

@@ -150,14 +150,17 @@ protected:
         return paths;
     }
 
-    // The file names in the cache folder, hidden ones included.
+    // The file names in the cache folder, hidden ones included, the backup tag aside.
     std::set<std::string> cacheFiles() const
     {
         std::set<std::string> names;
         for (const auto& file : std::filesystem::directory_iterator(cacheFolder()))
-            names.insert(file.path().filename().string());
+            if (file.path().filename() != LResourceCache::kCacheDirectoryTagName)
+                names.insert(file.path().filename().string());
         return names;
     }
+
+    std::string backupTag() const { return fileText(cacheFolder() + "/" + LResourceCache::kCacheDirectoryTagName); }
 
     static std::string fileText(const std::string& path)
     {

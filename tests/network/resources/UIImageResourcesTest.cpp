@@ -8,6 +8,7 @@
 
 #include "core/UIImageHelpers.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/ui/ImageView.h"
 
 using namespace network_test;
 
@@ -147,4 +148,35 @@ TEST(Network_LImageCache, EvictsAtItsCostLimitAndCountsWhatItHolds)
     EXPECT_EQ(LImageCache::costLimitForScale(2), 25165824u);
     EXPECT_EQ(LImageCache::costLimitForScale(1), 6291456u);
     EXPECT_EQ(LImageCache::sharedCache().name(), "ImageCache");
+}
+
+TEST_F(Network_UIImageResources, ImageViewShowsItsPlaceholderThenTheFetchedResource)
+{
+    Ref<platform::Image> placeholder = makeRef<platform::Image>(1, 1, std::vector<uint8_t>(4, 99));
+    struct Case {
+        const char* name;
+        uint32_t shownWidth; // 0: the placeholder stays
+    };
+    // Not yet present (downloaded now), present, unknown, not an image.
+    for (const Case& test : { Case { "ui_assets-hd/Not_Fetched.png", 4 }, Case { "Banner.png", 3 },
+             Case { "Unlisted.png", 0 }, Case { "ui_assets-hd/Broken.png", 0 } }) {
+        SCOPED_TRACE(test.name);
+        Ref<platform::ImageView> view = makeRef<platform::ImageView>();
+        UIImageView::setImageResource_placeholder(*view, test.name, placeholder);
+        EXPECT_EQ(view->image(), placeholder) << "shown at once";
+        if (test.shownWidth) {
+            ASSERT_TRUE(runUntil([&] { return view->image() != placeholder; }));
+            EXPECT_EQ(view->image()->pixelWidth(), test.shownWidth);
+        } else {
+            // The file is read and decoded off the main thread: give it time to fail.
+            runUntil([] { return false; }, 0.5);
+            EXPECT_EQ(view->image(), placeholder);
+        }
+    }
+    // Without a placeholder the view keeps what it showed until the image arrives.
+    Ref<platform::ImageView> view = makeRef<platform::ImageView>(placeholder);
+    UIImageView::setImageResource(*view, "ui_assets/Icon_Gift.png");
+    EXPECT_EQ(view->image(), placeholder);
+    ASSERT_TRUE(runUntil([&] { return view->image() != placeholder; }));
+    EXPECT_EQ(view->image()->pixelWidth(), 2u);
 }
