@@ -35,6 +35,7 @@
 #include "social/notifications/QVAppleNotificationService.h"
 #include "store/screens/QVStoreViewController.h"
 #include "store/services/QVStoreTrainServices.h"
+#include "town/QVTownServices.h"
 #include "town/ai/QVCrowdGoals.h"
 #include "town/objects/QVBuildingIsoObject.h"
 #include "town/objects/QVImageGenerator.h"
@@ -183,6 +184,25 @@ private:
     Weak<QVAppDelegate> m_delegate;
 };
 
+// The town's sharing (a pet's arrival) goes to the root controller's tweet sheet.
+class ShellShareServices final : public QVTownShareServices {
+public:
+    explicit ShellShareServices(QVAppDelegate& delegate)
+        : m_delegate(&delegate)
+    {
+    }
+    void displayTwitterUIWithText_image_reason(
+        const std::string& text, const Ref<platform::Image>& image, const std::string& reason) override
+    {
+        Ref<QVAppDelegate> delegate = m_delegate.lock();
+        if (delegate && delegate->rootVC())
+            delegate->rootVC()->displayTwitterUIWithText_image_reason(text, image, reason);
+    }
+
+private:
+    Weak<QVAppDelegate> m_delegate;
+};
+
 } // namespace
 
 void QVShellServices::registerServices(QVAppDelegate& delegate)
@@ -192,6 +212,7 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     platform::Services::set<QVAlertPresenterServices>(makeRef<ShellAlertPresenter>());
     platform::Services::set<QVBackgroundTaskHost>(makeRef<ShellBackgroundTaskHost>(delegate));
     platform::Services::set<LRootViewControllerServices>(makeRef<ShellRootViewControllerServices>(delegate));
+    platform::Services::set<QVTownShareServices>(makeRef<ShellShareServices>(delegate));
     if (Ref<QVLoadingViewController> loading = delegate.loadingVC())
         platform::Services::set<QVLoadingScreenConnectionServices>(makeRef<QVLoadingScreenFaultHandler>(*loading));
     QVDebugSettings::instance();

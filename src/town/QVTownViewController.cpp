@@ -91,7 +91,7 @@ std::optional<int64_t> idFromText(const std::string& text)
 
 // ---- menu layers
 
-QV_DEFINE_CLASS(QVTownMenuViewController, LViewController, builder)
+QV_DEFINE_CLASS(QVTownMenuViewController, QVViewController, builder)
 {
 }
 
@@ -109,7 +109,7 @@ void QVTownMenuViewController::loadView()
 
 // ---- town screen
 
-QV_DEFINE_CLASS(QVTownViewController, LViewController, builder)
+QV_DEFINE_CLASS(QVTownViewController, QVViewController, builder)
 {
     builder.property("playerView", &QVTownViewController::playerViewOutlet, &QVTownViewController::setPlayerViewOutlet);
     builder.property("goalBadge", &QVTownViewController::goalBadgeOutlet, &QVTownViewController::setGoalBadgeOutlet);
@@ -147,7 +147,7 @@ void QVTownViewController::trace(const std::string& line)
 }
 
 QVTownViewController::QVTownViewController()
-    : LViewController("QVTown")
+    : QVViewController("QVTown")
 {
     declareLayoutAction("petDreamsButtonClicked", &QVTownViewController::petDreamsButtonClicked);
     declareLayoutAction("myPetsClicked", &QVTownViewController::myPetsClicked);
@@ -174,6 +174,8 @@ QVTownViewController::QVTownViewController()
 
 QVTownViewController::~QVTownViewController()
 {
+    if (isViewLoaded())
+        cleanupViewOnUnload();
     QVLevelUpQueueServices::shared()->reset();
     NotificationCenter::defaultCenter().removeObserver(*this);
     QVTownScreenProtocol::clearCurrent(this);
@@ -212,7 +214,7 @@ void QVTownViewController::dispose()
 
 void QVTownViewController::resetIBOutlets()
 {
-    LViewController::resetIBOutlets();
+    QVViewController::resetIBOutlets();
     m_playerView = nullptr;
     m_goalBadge = nullptr;
     m_goalCheckButton = nullptr;
@@ -232,13 +234,13 @@ void QVTownViewController::resetIBOutlets()
 
 void QVTownViewController::deallocIBOutlets()
 {
-    LViewController::deallocIBOutlets();
+    QVViewController::deallocIBOutlets();
     resetIBOutlets();
 }
 
 void QVTownViewController::resetProperties()
 {
-    LViewController::resetProperties();
+    QVViewController::resetProperties();
     m_editButtonView = nullptr;
     m_storeButtonView = nullptr;
     m_settingsButtonView = nullptr;
@@ -249,7 +251,7 @@ void QVTownViewController::resetProperties()
 
 void QVTownViewController::viewDidLoad()
 {
-    LViewController::viewDidLoad();
+    QVViewController::viewDidLoad();
     setModalMenusEnabled(true);
 
     View* root = view();
@@ -430,7 +432,7 @@ void QVTownViewController::closeToolBars()
 
 void QVTownViewController::viewWillAppear(bool animated)
 {
-    LViewController::viewWillAppear(animated);
+    QVViewController::viewWillAppear(animated);
     m_isoViewController->viewWillAppear(animated);
     m_isoViewController->view()->setFrame(view()->bounds());
     QVTownTutorialServices::shared()->registerForTutorialNotification(*this);
@@ -440,7 +442,7 @@ void QVTownViewController::viewWillAppear(bool animated)
 
 void QVTownViewController::viewDidAppear(bool animated)
 {
-    LViewController::viewDidAppear(animated);
+    QVViewController::viewDidAppear(animated);
     m_isoViewController->viewDidAppear(animated);
     QVTownTutorialServices::shared()->updateTutorialState(*this);
     if (!m_observingAppearance) {
@@ -460,7 +462,7 @@ void QVTownViewController::viewDidAppear(bool animated)
 
 void QVTownViewController::viewWillDisappear(bool animated)
 {
-    LViewController::viewWillDisappear(animated);
+    QVViewController::viewWillDisappear(animated);
     m_isoViewController->viewWillDisappear(animated);
     if (m_observingAppearance) {
         NotificationCenter& center = NotificationCenter::defaultCenter();
@@ -475,16 +477,10 @@ void QVTownViewController::viewWillDisappear(bool animated)
 
 void QVTownViewController::viewDidDisappear(bool animated)
 {
-    LViewController::viewDidDisappear(animated);
+    QVViewController::viewDidDisappear(animated);
     m_isoViewController->viewDidDisappear(animated);
     for (const Ref<QVTownMenuViewController>& menus : m_townMenuVCs)
         menus->viewDidDisappear(animated);
-}
-
-void QVTownViewController::viewDidUnload()
-{
-    cleanupViewOnUnload();
-    LViewController::viewDidUnload();
 }
 
 void QVTownViewController::cleanupViewOnUnload()

@@ -23,6 +23,7 @@
 #include "widgets/QVPlayerView.h"
 #include "widgets/QVToolBar.h"
 #include "widgets/QVToolBarMenuOptionView.h"
+#include "widgets/QVViewController.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -43,7 +44,7 @@ class CCNode;
 
 // A menu layer of the town screen: an empty pass-through view over the whole screen
 // that only carries a stack of menus.
-class QVTownMenuViewController : public LViewController {
+class QVTownMenuViewController : public QVViewController {
     QV_DECLARE_CLASS(QVTownMenuViewController)
 public:
     QVTownMenuViewController() = default;
@@ -54,7 +55,7 @@ private:
     CGRect m_frame;
 };
 
-class QVTownViewController : public LViewController, public QVTownScreenProtocol, public QVToolBarContainerDelegate {
+class QVTownViewController : public QVViewController, public QVTownScreenProtocol, public QVToolBarContainerDelegate {
     QV_DECLARE_CLASS(QVTownViewController)
 public:
     // HUD views named by a state's mask
@@ -78,8 +79,8 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
-    void viewDidUnload() override;
-    void cleanupViewOnUnload();
+    // After the base's unload, and from the destructor while the view is loaded.
+    void cleanupViewOnUnload() override;
     void resetIBOutlets() override;
     void deallocIBOutlets() override;
     void resetProperties() override;

@@ -236,6 +236,8 @@ void LTogglePushButton::setup()
     m_background->gradient().endColor = Color::gray(230.0f / 255);
     m_background->setUserInteractionEnabled(false);
     insertSubview_atIndex(*m_background, 0);
+    // The switch's corners are rounded by 3 and its content clipped to them.
+    setCornerRadius(3);
     setClipsToBounds(true);
 }
 

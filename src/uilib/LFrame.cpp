@@ -190,23 +190,55 @@ void LFrame::setIsOval(bool oval)
         setBackgroundColor(clearColor());
 }
 
-void LFrame::setImage(Ref<Image> image)
+void LFrame::setImage_updateDefault(Ref<Image> image, bool updateDefault)
 {
-    m_image = image;
-    defaultImage = std::move(image);
+    if (image != m_image) {
+        m_image = image;
+        if (updateDefault)
+            defaultImage = image;
+        if (image && resizeOnLoad && image->size().width > 0 && image->size().height > 0)
+            updateFrameForImage(image.get());
+    }
     setNeedsDisplay();
 }
 
-void LFrame::showDefaultImage()
+bool LFrame::showDefaultImage(bool force)
 {
-    Ref<Image> keep = defaultImage;
-    setImage(keep);
+    if (!force && (!defaultImage || defaultImage == m_image))
+        return false;
+    setImage_updateDefault(defaultImage, false);
+    return true;
 }
 
-void LFrame::showErrorImage()
+bool LFrame::showErrorImage(bool force)
 {
-    m_image = errorImage;
+    if (!force && (!errorImage || errorImage == m_image))
+        return false;
+    setImage_updateDefault(errorImage, false);
+    return true;
+}
+
+void LFrame::updateFrameForImage(const Image* image)
+{
+    if (!image)
+        return;
+    Rect f = frame();
+    f.size = image->size();
+    setFrame(f);
+}
+
+void LFrame::setGrayed(bool on)
+{
+    if (on == grayed)
+        return;
+    grayed = on;
     setNeedsDisplay();
+}
+
+void LFrame::offsetCenter(Point offset)
+{
+    Point c = center();
+    setCenter({ c.x + offset.x, c.y + offset.y });
 }
 
 LFrameGradientInfo& LFrame::gradient()

@@ -127,12 +127,20 @@ public:
 
     // ---- image
     const Ref<platform::Image>& image() const { return m_image; }
-    // Also becomes the default image; redraws (also for the same image).
-    void setImage(Ref<platform::Image> image);
+    // Replaces a different image (with `updateDefault` it also becomes the default image;
+    // with `resizeOnLoad` a new image sizes the view); redraws in every case, also for the
+    // same image.
+    void setImage_updateDefault(Ref<platform::Image> image, bool updateDefault);
+    void setImage(Ref<platform::Image> image) { setImage_updateDefault(std::move(image), true); }
     Ref<platform::Image> defaultImage;
     Ref<platform::Image> errorImage;
-    void showDefaultImage();
-    void showErrorImage();
+    // Shows the default (error) image; without `force` nothing happens, and false is
+    // returned, when there is none or it already shows. With `force` a missing one clears
+    // the image.
+    bool showDefaultImage(bool force = false);
+    bool showErrorImage(bool force = false);
+    // Sizes the view to the image's size in points, keeping its origin; nothing without one.
+    void updateFrameForImage(const platform::Image* image);
     LFrameJustification imageJustification = 0;
     float imageAlpha = 1;
     float imageHorizontalInset = 0;
@@ -161,7 +169,7 @@ public:
     bool useImageAsHighlight = false;
     bool grayed = false;
     bool getGrayed() const { return grayed; }
-    void setGrayed(bool on) { grayed = on; }
+    void setGrayed(bool on); // redraws on change
     int32_t baseScale = 100;
     int32_t baseAlpha = 100;
     platform::Point baseTranslation;
@@ -169,6 +177,8 @@ public:
 
     // ---- drawing
     platform::Rect effectiveBounds() const;
+    // Moves the view's centre by the offset.
+    void offsetCenter(platform::Point offset);
     // The outline of the drawable area; also kept as the shape for hit tests.
     Ref<platform::Path> drawAndUpdateWithPath();
     // The outline the frame's look has now, not kept.
@@ -203,7 +213,7 @@ public:
     bool showingActivityIndicator() const { return m_spinner != nullptr; }
     bool darkActivityIndicator() const { return m_darkActivityIndicator; }
     void setDarkActivityIndicator(bool dark);
-    bool resizeOnLoad = false;
+    bool resizeOnLoad = false; // a new image set sizes the view to it
     void layoutSubviews() override;
     static void assertMainThread(const char* message = "LFrame changes are main thread only");
 

@@ -50,7 +50,7 @@ public:
     void animateToProgress_withUserInfo(float target, platform::Object* userInfo);
     void animationDidStop_finished(platform::Animation& animation, bool finished);
     // Redraws the bar and its tick layer.
-    void setNeedsDisplay();
+    void setNeedsDisplay() override;
     bool isAnimating() const { return m_animating; }
 
     float progressFillRate = 1.8f;

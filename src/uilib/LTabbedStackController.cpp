@@ -129,7 +129,7 @@ void LTabbedStackController::addController_withTab(ViewController* controller, R
     auto entry = makeRef<LTabbedStackEntry>();
     entry->controller = Ref<LViewController>(child);
     entry->tab = std::move(tab);
-    insertControllers_atIndexes({ entry }, { m_entries.size() });
+    mutableControllerEntries().addObject(std::move(entry));
 }
 
 void LTabbedStackController::addController_withMaskImage(ViewController* controller, Ref<Image> image)
@@ -172,6 +172,13 @@ std::vector<Ref<LTabbedStackEntry>> LTabbedStackController::controllersAtIndexes
         if (i < m_entries.size())
             found.push_back(m_entries[i]);
     return found;
+}
+
+void LTabbedStackController::getControllers_range(Ref<LTabbedStackEntry>* buffer, size_t location, size_t length) const
+{
+    QV_ASSERT(location <= m_entries.size() && length <= m_entries.size() - location,
+        "range (%zu, %zu) beyond %zu controllers", location, length, m_entries.size());
+    std::copy_n(m_entries.begin() + std::ptrdiff_t(location), length, buffer);
 }
 
 void LTabbedStackController::insertControllers_atIndexes(
@@ -473,4 +480,40 @@ void LTabbedStackController::viewDidDisappear(bool animated)
     LViewController::viewDidDisappear(animated);
     if (LViewController* selected = selectedController())
         selected->viewDidDisappear(animated);
+}
+
+// ---- the changeable view of "controllers"
+
+size_t LTabbedStackEntries::count() const
+{
+    return m_owner->countOfControllers();
+}
+
+Ref<LTabbedStackEntry> LTabbedStackEntries::objectAtIndex(size_t index) const
+{
+    QV_ASSERT(index < count(), "index %zu beyond %zu controllers", index, count());
+    return m_owner->allControllerEntries()[index];
+}
+
+void LTabbedStackEntries::addObject(Ref<LTabbedStackEntry> entry)
+{
+    insertObject_atIndex(std::move(entry), count());
+}
+
+void LTabbedStackEntries::insertObject_atIndex(Ref<LTabbedStackEntry> entry, size_t index)
+{
+    QV_ASSERT(index <= count(), "index %zu beyond %zu controllers", index, count());
+    m_owner->insertControllers_atIndexes({ std::move(entry) }, { index });
+}
+
+void LTabbedStackEntries::removeObjectAtIndex(size_t index)
+{
+    QV_ASSERT(index < count(), "index %zu beyond %zu controllers", index, count());
+    m_owner->removeControllersAtIndexes({ index });
+}
+
+void LTabbedStackEntries::replaceObjectAtIndex_withObject(size_t index, Ref<LTabbedStackEntry> entry)
+{
+    QV_ASSERT(index < count(), "index %zu beyond %zu controllers", index, count());
+    m_owner->replaceControllersAtIndexes_withControllers({ index }, { std::move(entry) });
 }

@@ -34,6 +34,25 @@ public:
     Ref<LTabbedStackTab> tab;
 };
 
+// A changeable view of a tabbed stack's key "controllers": every change goes through the
+// stack's to-many operations, so tabs are laid out and taken down as they come and go.
+class LTabbedStackEntries {
+public:
+    explicit LTabbedStackEntries(LTabbedStackController& owner)
+        : m_owner(&owner)
+    {
+    }
+    size_t count() const;
+    Ref<LTabbedStackEntry> objectAtIndex(size_t index) const;
+    void addObject(Ref<LTabbedStackEntry> entry);
+    void insertObject_atIndex(Ref<LTabbedStackEntry> entry, size_t index);
+    void removeObjectAtIndex(size_t index);
+    void replaceObjectAtIndex_withObject(size_t index, Ref<LTabbedStackEntry> entry);
+
+private:
+    LTabbedStackController* m_owner;
+};
+
 class LTabbedStackControllerDelegate {
 public:
     virtual ~LTabbedStackControllerDelegate() = default;
@@ -67,6 +86,9 @@ public:
     // ---- the to-many key "controllers"
     size_t countOfControllers() const { return m_entries.size(); }
     std::vector<Ref<LTabbedStackEntry>> controllersAtIndexes(const std::vector<size_t>& indexes) const;
+    // Copies the entries from `location` on, `length` of them, into `buffer` (a range past
+    // the end is a programming error).
+    void getControllers_range(Ref<LTabbedStackEntry>* buffer, size_t location, size_t length) const;
     void insertControllers_atIndexes(
         const std::vector<Ref<LTabbedStackEntry>>& entries, const std::vector<size_t>& indexes);
     void removeControllersAtIndexes(const std::vector<size_t>& indexes);
@@ -74,6 +96,7 @@ public:
         const std::vector<size_t>& indexes, const std::vector<Ref<LTabbedStackEntry>>& entries);
     void removeEntries(const std::vector<Ref<LTabbedStackEntry>>& entries);
     const std::vector<Ref<LTabbedStackEntry>>& allControllerEntries() const { return m_entries; }
+    LTabbedStackEntries mutableControllerEntries() { return LTabbedStackEntries(*this); }
 
     // ---- selection
     uint32_t selectedIndex() const { return m_selectedIndex; }

@@ -5,6 +5,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Layer.h"
 
 #include <cmath>
@@ -115,9 +116,14 @@ const Value& LVCAnimator::animationInfo()
 
 void LVCAnimator::animate()
 {
-    // The view system is the main thread's; animators are started there.
-    QV_ASSERT_MAIN_THREAD();
-    animateMainThread();
+    // The view system is the main thread's: from another thread the transition runs there
+    // and the caller waits for it (a refusal reaches the caller as its exception).
+    if (platform::isMainThread()) {
+        animateMainThread();
+        return;
+    }
+    Ref<LVCAnimator> protect(this);
+    platform::RunLoop::performOnMainThread([protect] { protect->animateMainThread(); }, true);
 }
 
 void LVCAnimator::animateMainThread()

@@ -1,15 +1,19 @@
 #include "app/QVAppDelegate.h"
 #include "app/QVLoadingViewController.h"
+#include "app/QVShellServices.h"
 
 #include "model/analytics/QVAnalyticsManager.h"
 #include "network/LNetworkFault.h"
+#include "platform/foundation/Services.h"
 #include "platform/services/DeviceQueue.h"
 #include "platform/ui/AlertView.h"
+#include "town/QVTownServices.h"
 
 #include <gtest/gtest.h>
 
 #include <span>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -47,6 +51,20 @@ TEST(App_QVAppDelegate, TheLaunchNotificationIsReportedOnceAndTheSharedFieldsHol
     Ref<LNetworkFault> fault = LNetworkFault::faultFromJSONData({});
     delegate->setNetworkFault(fault);
     EXPECT_EQ(delegate->networkFault(), fault);
+}
+
+// The shell fills the town's sharing hook (a pet's arrival goes to the root controller's
+// tweet sheet) in place of the hook that offers nothing.
+TEST(App_QVAppDelegate, TheShellFillsTheTownsSharingHook)
+{
+    Ref<QVTownShareServices> unfilled = platform::Services::get<QVTownShareServices>();
+    QVTownShareServices& before = *unfilled;
+    EXPECT_EQ(typeid(before), typeid(QVTownShareServices));
+    QVShellServices::registerServices(*QVAppDelegate::theAppDelegate());
+    Ref<QVTownShareServices> share = platform::Services::get<QVTownShareServices>();
+    QVTownShareServices& filled = *share;
+    EXPECT_NE(typeid(filled), typeid(QVTownShareServices));
+    share->displayTwitterUIWithText_image_reason("text", nullptr, "pet_arrival"); // no root controller yet: nothing
 }
 
 // The upgrade alert's button opens the page the fault names: a web page only. Any other

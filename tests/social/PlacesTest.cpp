@@ -183,16 +183,24 @@ TEST_F(Social_Places, ASearchPostsItsPlacesWithGameCategoriesAndOnlyOneRunsAtATi
 TEST_F(Social_Places, RepliesWithWrongFieldsAreRefusedWithoutHarm)
 {
     PlaceEvents events;
-    // One good result among damaged ones: only the good one is kept.
+    // Every object is a place: a key missing or of another type reads as 0 or empty (a
+    // text number as its number); an element that is not an object is left out.
     addRule(R"({"match": {"path": "place/search"}, "action": {"status": 200, "body": {"placeSearchResults": [
         {"poiId": "9"}, 5, {"poiId": 12, "name": "Ok", "category": {"name": "nowhere"}},
-        {"poiId": 13, "latitude": "north"}]}}})");
+        {"poiId": 13, "latitude": "north", "name": 7, "category": "cafe"}, {}]}}})");
     places()->lookupPlacesNearLocation_searchRadius_searchKeyword_showMessage({ 1, 1 }, 500, std::nullopt, false);
     ASSERT_TRUE(waitFor(events, 1));
-    ASSERT_EQ(events.places(0).size(), 1u);
-    EXPECT_EQ(events.places(0)[0]->poiID(), 12);
-    EXPECT_EQ(events.places(0)[0]->categoryDef()->definitionIdentifier(), "cat_food")
+    ASSERT_EQ(events.places(0).size(), 4u);
+    EXPECT_EQ(events.places(0)[0]->poiID(), 9);
+    EXPECT_EQ(events.places(0)[1]->poiID(), 12);
+    EXPECT_EQ(events.places(0)[1]->categoryDef()->definitionIdentifier(), "cat_food")
         << "an unmapped server category gets the default category";
+    Ref<QVPlace> damaged = events.places(0)[2];
+    EXPECT_EQ(damaged->poiID(), 13);
+    EXPECT_EQ(damaged->latitude(), 0);
+    EXPECT_EQ(damaged->name(), "");
+    EXPECT_EQ(damaged->categoryDef()->definitionIdentifier(), "cat_food");
+    EXPECT_EQ(events.places(0)[3]->poiID(), 0) << "no id: 0, a real place";
 
     // Results that are not a list fail the search; the earlier results stay.
     addRule(
@@ -201,11 +209,11 @@ TEST_F(Social_Places, RepliesWithWrongFieldsAreRefusedWithoutHarm)
     ASSERT_TRUE(waitFor(events, 2));
     EXPECT_EQ(events.names[1], QVPlaceManager::kSearchError);
     EXPECT_EQ(places()->searchState(), QVPlaceManager::SearchFailed);
-    EXPECT_EQ(places()->lastSearchPlaces().size(), 1u);
+    EXPECT_EQ(places()->lastSearchPlaces().size(), 4u);
 
     // A check-in reply without its detail's "poiId" is a failed check-in.
     addRule(R"({"match": {"path": "place/checkin"}, "action": {"status": 200, "body": {"placeDetails": {}}}})");
-    places()->checkInAtPlace(*events.places(0)[0]);
+    places()->checkInAtPlace(*events.places(0)[1]);
     ASSERT_TRUE(waitFor(events, 3));
     EXPECT_EQ(events.names[2], QVPlaceManager::kCheckInError);
 }

@@ -171,6 +171,32 @@ TEST_F(Town_Screen, AnUnknownMenuLayerIsAProgrammingError)
     EXPECT_ANY_THROW(town->popAllSpecialAlertViews(2));
 }
 
+// The town screen is one of the game's screens: its clean-up takes the menu layers off the
+// screen when the view unloads, and when the screen goes while its view is loaded.
+TEST_F(Town_Screen, TheCleanUpTakesTheMenuLayersOffAtUnloadAndWhenTheScreenGoes)
+{
+    EXPECT_NE(dynamic_cast<QVViewController*>(town.get()), nullptr);
+    std::vector<Ref<platform::View>> layers;
+    for (const Ref<QVTownMenuViewController>& menus : town->townMenuVCs())
+        layers.push_back(Ref<platform::View>(menus->view()));
+    ASSERT_EQ(layers.size(), 2u);
+    ASSERT_EQ(layers[0]->superview(), town->view());
+
+    Weak<QVTownViewController> gone { town.get() };
+    town->dispose();
+    town = nullptr;
+    ASSERT_FALSE(gone.lock()) << "nothing else keeps the screen";
+    for (const Ref<platform::View>& layer : layers)
+        EXPECT_EQ(layer->superview(), nullptr);
+
+    town = makeRef<QVTownViewController>();
+    ASSERT_NE(town->view(), nullptr);
+    Ref<platform::View> layer(town->townMenuVCs().at(1)->view());
+    town->viewDidUnload();
+    EXPECT_EQ(layer->superview(), nullptr);
+    EXPECT_TRUE(town->townMenuVCs().empty());
+}
+
 TEST_F(Town_Screen, StartUpWithNothingToOfferReachesTheDefaultStateAtOnce)
 {
     // The survey has run before; no ads, no absence, no gifts and no message.

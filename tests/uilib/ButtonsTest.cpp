@@ -1,9 +1,13 @@
 #include "UilibTestSupport.h"
 
 #include "platform/ui/Colors.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/ViewRendering.h"
 #include "platform/ui/Window.h"
 #include "uilib/LButton.h"
 #include "uilib/LFramePresets.h"
+
+#include "support/HeadlessGL.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +80,36 @@ TEST_F(Buttons, DisablingGreysOrDarkensByItsFlags)
         EXPECT_FALSE(frame->grayed);
         EXPECT_FALSE(frame->drawButtonHighlight);
     }
+}
+
+// On screen the compositor redraws only what was marked: a button already shown must
+// look grey at the next frame once disabled, and red again once enabled.
+TEST_F(Buttons, DisablingADrawnButtonShowsItGreyAtTheNextFrame)
+{
+    Ref<GLContext> gl = testsupport::HeadlessGL::create(480, 320);
+    if (!gl)
+        return;
+    auto compositor = makeRef<Compositor>(480, 320, 1);
+    frame->setFrameBackgroundColor(Color { 1, 0, 0, 1 });
+    auto shown = [&] {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        compositor->renderWindow(*window);
+        auto pixels = gl->readPixels();
+        EXPECT_TRUE(pixels);
+        return pixels ? pixels->pixelAt(140, 120) : GLPixel {};
+    };
+    EXPECT_EQ(shown().r, 255);
+    button->setEnabled(false);
+    GLPixel grey = shown();
+    EXPECT_EQ(grey.r, grey.g);
+    EXPECT_EQ(grey.g, grey.b);
+    EXPECT_NEAR(grey.r, 76, 2); // trunc(0.3 × 255)
+    button->setEnabled(true);
+    GLPixel again = shown();
+    EXPECT_EQ(again.r, 255);
+    EXPECT_EQ(again.g, 0);
+    compositor->purge();
 }
 
 TEST_F(Buttons, NoActionsWhileTheApplicationIgnoresInteraction)
@@ -162,6 +196,11 @@ TEST_F(Buttons, PushToggleLayoutAndCodeSentTouchesLeaveItAsItWas)
     EXPECT_EQ(push->frame(), Rect::make(0, 0, 60, 26));
     EXPECT_EQ(push->indicatorView()->center(), (Point { 15, 13 }));
     EXPECT_EQ(push->accessoryContainer()->center(), (Point { 45, 13 }));
+    // Rounded by 3 and clipped: the corner pixel stays clear, the edge beside it is drawn.
+    auto shown = GraphicsContext::bitmapContext(60, 26, 1);
+    renderViewInContext(*push, *shown);
+    EXPECT_LT(shown->pixelAt(0, 0).a, 32); // only the rounded edge's anti-aliasing
+    EXPECT_GT(shown->pixelAt(30, 0).a, 200);
     EXPECT_FALSE(push->isOn());
     push->sendActionsForControlEvents(ControlEventTouchUpInside);
     EXPECT_FALSE(push->isOn());

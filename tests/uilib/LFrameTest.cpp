@@ -124,6 +124,55 @@ TEST(LFrame, SettersStoreAndOnlyTheNamedOnesRedraw)
     frame->clearNeedsDisplay();
     frame->setFrameBackgroundColor(frame->frameBackgroundColor());
     EXPECT_FALSE(frame->needsDisplay());
+    frame->setGrayed(true);
+    EXPECT_TRUE(frame->needsDisplay());
+    frame->clearNeedsDisplay();
+    frame->setGrayed(true);
+    EXPECT_FALSE(frame->needsDisplay());
+}
+
+TEST(LFrame, DefaultAndErrorImagesShowOnlyWhenTheyChangeSomethingUnlessForced)
+{
+    auto frame = makeRef<LFrame>(Rect::make(0, 0, 50, 20));
+    Ref<Image> loaded = solidImage(4, 4);
+    frame->setImage(loaded);
+    // Neither image set: nothing happens, the picture stays.
+    EXPECT_FALSE(frame->showErrorImage());
+    EXPECT_EQ(frame->image(), loaded);
+    frame->clearNeedsDisplay();
+    EXPECT_FALSE(frame->showDefaultImage()) << "the default already shows";
+    EXPECT_FALSE(frame->needsDisplay());
+
+    Ref<Image> broken = solidImage(3, 3);
+    frame->errorImage = broken;
+    EXPECT_TRUE(frame->showErrorImage());
+    EXPECT_EQ(frame->image(), broken);
+    EXPECT_EQ(frame->defaultImage, loaded) << "the error image does not become the default";
+    EXPECT_TRUE(frame->needsDisplay());
+    EXPECT_TRUE(frame->showDefaultImage());
+    EXPECT_EQ(frame->image(), loaded);
+
+    // Forced, a missing image clears the picture; an image set without updating the
+    // default leaves it.
+    frame->setImage_updateDefault(broken, false);
+    EXPECT_EQ(frame->defaultImage, loaded);
+    frame->errorImage = nullptr;
+    EXPECT_TRUE(frame->showErrorImage(true));
+    EXPECT_FALSE(frame->image());
+}
+
+TEST(LFrame, ResizeOnLoadSizesTheViewToANewImageKeepingItsOrigin)
+{
+    auto frame = makeRef<LFrame>(Rect::make(5, 7, 50, 20));
+    frame->setImage(solidImage(12, 9));
+    EXPECT_EQ(frame->frame().size, (Size { 50, 20 })) << "off by default";
+    frame->resizeOnLoad = true;
+    frame->setImage(solidImage(12, 9));
+    EXPECT_EQ(frame->frame(), Rect::make(5, 7, 12, 9));
+    frame->setImage(nullptr);
+    EXPECT_EQ(frame->frame(), Rect::make(5, 7, 12, 9)) << "no image keeps the size";
+    frame->offsetCenter({ 3, -2 });
+    EXPECT_EQ(frame->frame(), Rect::make(8, 5, 12, 9));
 }
 
 TEST(LFrame, CopyTakesTheListedPropertiesOnly)

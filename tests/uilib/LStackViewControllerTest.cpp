@@ -4,7 +4,14 @@
 #include "UilibTestSupport.h"
 #include "platform/ui/Window.h"
 
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/RunLoop.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
 
 using platform::Rect;
 
@@ -201,6 +208,46 @@ TEST_F(UILib_LStackViewController, AnimatorRefusesSetUpsItCannotRun)
     } catch (const LVCAnimatorException& e) {
         EXPECT_EQ(e.name(), "LVCAnimatorInternalConsistencyException");
     }
+}
+
+// Started from another thread, a transition runs on the main thread while the caller
+// waits; a refusal reaches the caller.
+TEST_F(UILib_LStackViewController, AnimatorStartedOffTheMainThreadRunsOnIt)
+{
+    class LoadWatcher final : public Screen {
+    public:
+        using Screen::Screen;
+        void loadView() override
+        {
+            loadedOnMain = platform::isMainThread();
+            Screen::loadView();
+        }
+        std::optional<bool> loadedOnMain;
+    };
+    auto pushed = makeRef<LoadWatcher>("Pushed");
+    auto push = LViewController::pushAnimator();
+    push->setParentView(port.get());
+    push->setTo(pushed.get());
+    auto refused = LViewController::pushAnimator();
+    refused->setTo(root.get());
+
+    std::atomic<bool> done = false;
+    std::string refusal;
+    std::thread worker([&] {
+        push->animate();
+        try {
+            refused->animate();
+        } catch (const LVCAnimatorException& e) {
+            refusal = e.name();
+        }
+        done = true;
+    });
+    while (!done)
+        platform::RunLoop::main().runOnce(0.01);
+    worker.join();
+    EXPECT_EQ(pushed->loadedOnMain, std::optional<bool>(true));
+    EXPECT_EQ(refusal, "LVCAnimatorNoParentViewException");
+    runTo(2);
 }
 
 TEST_F(UILib_LStackViewController, DropInFallsAndBouncesToRest)

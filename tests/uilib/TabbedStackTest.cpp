@@ -134,6 +134,30 @@ TEST_F(TabbedStack, StyleChangesReachEveryTabAndLayoutChangesTheViews)
     EXPECT_EQ(stack->contentView()->frame(), Rect::make(5, 65, 310, 410));
     EXPECT_EQ(tab(0).frame().size.height, before.size.height + 0); // tabs not laid out again
 
+    // The changeable view of the entries goes through the same operations: a tab put in
+    // is laid out in the strip, one replaced or taken out leaves it.
+    LTabbedStackEntries entries = stack->mutableControllerEntries();
+    auto extra = makeRef<LTabbedStackEntry>();
+    extra->controller = makeRef<TabbedChild>("Extra");
+    extra->tab = makeRef<LSquareTab>(Rect {});
+    entries.insertObject_atIndex(extra, 1);
+    EXPECT_EQ(stack->countOfControllers(), 4u);
+    EXPECT_EQ(extra->tab->superview(), stack->tabView());
+    EXPECT_FLOAT_EQ(extra->tab->frame().origin.x, 4 + (320 - 8 - 3 * 6) / 4.0f + 6) << "the second of four";
+    Ref<LTabbedStackEntry> range[2];
+    stack->getControllers_range(range, 1, 2);
+    EXPECT_EQ(range[0], extra);
+    EXPECT_EQ(range[1]->controller.get(), children[1].get());
+    auto swapped = makeRef<LTabbedStackEntry>();
+    swapped->controller = makeRef<TabbedChild>("Swapped");
+    swapped->tab = makeRef<LSquareTab>(Rect {});
+    entries.replaceObjectAtIndex_withObject(1, swapped);
+    EXPECT_EQ(extra->tab->superview(), nullptr);
+    EXPECT_EQ(swapped->tab->superview(), stack->tabView());
+    entries.removeObjectAtIndex(1);
+    EXPECT_EQ(swapped->tab->superview(), nullptr);
+    EXPECT_EQ(entries.count(), 3u);
+
     // Removing the selected entry keeps the index and the removed child's view.
     stack->removeControllersAtIndexes({ 0 });
     EXPECT_EQ(stack->countOfControllers(), 2u);

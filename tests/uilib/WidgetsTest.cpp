@@ -111,6 +111,20 @@ TEST_F(Widgets, TicksStandAtWholeSpacings)
     EXPECT_EQ(drawn->pixelAt(60, 10).a, 0);
 }
 
+// A redraw asked through the bar's base (as a screen holding it as a frame asks) also
+// redraws its tick layer.
+TEST_F(Widgets, ABarAskedToRedrawAsAViewRedrawsItsTicks)
+{
+    auto bar = makeRef<LProgressFrame>(Rect::make(0, 0, 95, 20));
+    bar->setupAsType(0);
+    bar->clearNeedsDisplay();
+    bar->topFrame()->clearNeedsDisplay();
+    platform::View& asView = *bar;
+    asView.setNeedsDisplay();
+    EXPECT_TRUE(bar->needsDisplay());
+    EXPECT_TRUE(bar->topFrame()->needsDisplay());
+}
+
 TEST_F(Widgets, TimerTextAndSeconds)
 {
     struct Case {

@@ -37,7 +37,7 @@ Ref<CCDirector>& sharedDirectorSlot()
 CCDirector* CCDirector::sharedDirector()
 {
     if (!sharedDirectorSlot())
-        CCDirectorTimer::sharedDirector();
+        setDirectorType(defaultDirector());
     return sharedDirectorSlot().get();
 }
 

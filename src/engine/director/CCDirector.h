@@ -62,6 +62,8 @@ public:
     // The shared director, or none (never makes one).
     static CCDirector* currentDirector();
     static void setSharedDirector(const Ref<CCDirector>& director);
+    // The kind made when none was chosen: the timer-driven director.
+    static int32_t defaultDirector() { return kCCDirectorTypeNSTimer; }
     // Director kinds; false when the kind cannot be made here.
     static bool setDirectorType(int32_t type);
     // The world engine's director: display link, 1/60 s, depth test, 2D projection,

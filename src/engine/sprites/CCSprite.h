@@ -131,7 +131,9 @@ public:
     CCTextureAtlas* textureAtlas() const { return m_textureAtlas; }
     void setTextureAtlas(CCTextureAtlas* atlas) { m_textureAtlas = atlas; }
     uint32_t atlasIndex() const { return m_atlasIndex; }
-    void setAtlasIndex(uint32_t index) { m_atlasIndex = index; }
+    // Virtual: a batch's re-sort moves sprites through here, and a sprite that keeps
+    // its own slot data (the world's polygon sprite) must learn of the move to rewrite it.
+    virtual void setAtlasIndex(uint32_t index) { m_atlasIndex = index; }
     bool dirty() const { return m_dirty; }
     void setDirty(bool dirty) { m_dirty = dirty; }
     int32_t honorParentTransform() const { return m_honorParentTransform; }

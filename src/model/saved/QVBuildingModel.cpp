@@ -1,5 +1,6 @@
 #include "model/saved/QVBuildingModel.h"
 
+#include "core/LAudioSystem.h"
 #include "core/LLogMacro.h"
 #include "model/definitions/LGameDefinitionProxy.h"
 #include "model/definitions/QVBuildingDef.h"
@@ -15,6 +16,12 @@
 #include "model/saved/QVTownServices.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
+
+namespace {
+
+constexpr QVUISound kHammerSound = 17; // a construction starts
+
+} // namespace
 
 QVBuildingModel::~QVBuildingModel()
 {
@@ -190,7 +197,7 @@ bool QVBuildingModel::internalStartTask(const Ref<LGameDefinitionProtocol>& task
     m_activeTask->setTaskDelegate(this);
     bool underConstruction = isUnderConstruction();
     if (underConstruction)
-        QVTownServices::shared()->playConstructionSound();
+        LAudioSystem::petsAudioSystem()->playUISound(kHammerSound);
     markDirty();
     if (underConstruction)
         QVGameNotifications::notifyDelightTargetRemoved(Ref<platform::Object>(*this));

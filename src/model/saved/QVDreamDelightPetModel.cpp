@@ -13,6 +13,12 @@ platform::Value QVDreamDelightPetModel::replacements() const
     return values;
 }
 
+Ref<platform::Image> QVDreamDelightPetModel::dreamGoalImage() const
+{
+    Ref<QVPetDef> petDef = dynamicRefCast<QVPetDef>(QVDefinitionRef::resolve(petDefReference()));
+    return petDef ? petDef->headIcon() : nullptr;
+}
+
 std::string_view QVDreamDelightPetModel::eventName() const
 {
     return QVGameEvent::kGoalPetFullyDelighted;

@@ -9,6 +9,8 @@ class QVDreamDelightPetModel : public QVIncrementalDreamModel {
 public:
     static std::string classNameToPersist() { return "QVDreamDelightPetModel"; }
     platform::Value replacements() const override;
+    // A delight dream has no picture of its own: the pet's head icon stands for it.
+    Ref<platform::Image> dreamGoalImage() const override;
 
 protected:
     std::string activeCallToActionKey() const override { return "pet.delight"; }

@@ -247,6 +247,12 @@ std::string QVDreamModel::checkMarkImageNameForCurrentState() const
     return awaitingCollection() ? "Icon_CheckMarkYellow" : std::string();
 }
 
+Ref<platform::Image> QVDreamModel::dreamGoalImage() const
+{
+    Ref<QVDreamDef> definition = dreamDef();
+    return definition ? definition->dreamGoalImage() : nullptr;
+}
+
 std::string QVDreamModel::callToActionText() const
 {
     std::string key;

@@ -16,6 +16,7 @@
 #include "model/saved/QVPersistableGameModel.h"
 #include "platform/foundation/Notification.h"
 #include "platform/graphics/Color.h"
+#include "platform/graphics/Image.h"
 
 #include <cstdint>
 #include <optional>
@@ -70,6 +71,8 @@ public:
     // "Icon_CheckMarkLarge" when complete, "Icon_CheckMarkYellow" awaiting collection,
     // else none.
     virtual std::string checkMarkImageNameForCurrentState() const;
+    // The picture of what the pet dreams of: the definition's.
+    virtual Ref<platform::Image> dreamGoalImage() const;
     std::string callToActionText() const;
     platform::Color callToActionButtonColor() const;
 

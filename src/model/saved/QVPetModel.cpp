@@ -79,6 +79,17 @@ std::string QVPetModel::name() const
     return definition ? definition->storeDisplayName() : std::string();
 }
 
+std::string QVPetModel::displayName() const
+{
+    Ref<QVPetDef> definition = petDef();
+    return definition ? definition->localizedStringWithKey("display_name") : std::string();
+}
+
+Ref<QVPetModel> QVPetModel::debugCreate_defId(int64_t petId, const std::string& petDefIdentifier)
+{
+    return initWithPetDef_petId(QVPetDef::proxyWithIdentifier(petDefIdentifier).proxy(), petId);
+}
+
 float QVPetModel::rewardLevel() const
 {
     Ref<QVPetDef> definition = petDef();
@@ -204,9 +215,13 @@ bool QVPetModel::hasDreamHouse() const
     if (!wasAssignedToHome())
         return false;
     Ref<QVHousingModel> home = dynamicRefCast<QVHousingModel>(getHomeBuilding());
-    // A saved pet whose house is gone is outside data, not a broken invariant.
-    if (!home)
+    // A saved pet whose house is gone is outside data, not a broken invariant: logged,
+    // and the pet has no dream house.
+    if (!home) {
+        LLOG_ERROR("Pet", "Pet house is nil! (pet %lld, house %lld)", static_cast<long long>(petId()),
+            static_cast<long long>(m_homeBuildingId));
         return false;
+    }
     Ref<QVPetDef> definition = petDef();
     Ref<QVHousingDef> dream = definition ? definition->dreamHouseDef() : nullptr;
     return dream && home->isDreamHouse(dream);
@@ -263,6 +278,39 @@ std::vector<Ref<QVDreamModel>> QVPetModel::getVacationDreams() const
     return getDreamsForMask(kVacationDreamType);
 }
 
+std::vector<Ref<QVDreamModel>> QVPetModel::getOtherDreams() const
+{
+    return getDreamsForMask(kAllDreamTypes & ~(kHouseDreamType | kBusinessDreamType | kVacationDreamType));
+}
+
+Ref<QVDreamModel> QVPetModel::dreamHouseDreamModel() const
+{
+    std::vector<Ref<QVDreamModel>> dreams = getDreamsForMask(kHouseDreamType);
+    return dreams.empty() ? nullptr : dreams.front();
+}
+
+Ref<QVDreamModel> QVPetModel::dreamBusinessDreamModel() const
+{
+    std::vector<Ref<QVDreamModel>> dreams = getDreamsForMask(kBusinessDreamType);
+    return dreams.empty() ? nullptr : dreams.front();
+}
+
+bool QVPetModel::hasCompletedAllDreamVacations() const
+{
+    Ref<QVPetDefStats> stats = petDefStats();
+    return stats && stats->allVacationDreamsCompleted();
+}
+
+bool QVPetModel::hasDreamPartnerPet() const
+{
+    Ref<QVPetDef> definition = petDef();
+    Ref<QVPetDef> partner = definition ? definition->dreamPartnerPet() : nullptr;
+    if (!partner)
+        return true;
+    Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable();
+    return stable && stable->petForPetDef(*partner);
+}
+
 float QVPetModel::dreamProgress() const
 {
     int32_t completed = dreamsCompletedCount();
@@ -298,8 +346,12 @@ void QVPetModel::unlockDreamReward()
         return;
     m_triggeredDreamReward = true;
     QVGameNotifications::notifyPetAllDreamsCompleted(Ref<platform::Object>(*this));
-    platform::Services::get<QVModelAnalyticsServices>()->recordAnalyticsEvent(
-        "Dream", "Fulfilled", definitionIdentifier(), std::nullopt);
+    QVAnalyticsEventFields fields;
+    fields.name = definitionIdentifier();
+    Ref<QVPetDef> definition = petDef();
+    if (Ref<QVPetDef> partner = definition ? definition->dreamPartnerPet() : nullptr)
+        fields.status = partner->definitionIdentifier();
+    platform::Services::get<QVModelAnalyticsServices>()->recordAnalyticsEventFields("Dream", "Fulfilled", fields);
 }
 
 void QVPetModel::dreamCompleted(platform::Notification& notification)
@@ -448,8 +500,9 @@ void QVPetModel::delightEventOccurred()
     m_lastDelightAmount = (left < 0 ? 0 : left) + 25;
     m_lastDelightTime = petNow();
     markDirty();
-    platform::Services::get<QVModelAnalyticsServices>()->recordAnalyticsEvent(
-        "Pet", "DelightOccur", definitionIdentifier(), std::nullopt);
+    platform::Services::get<QVModelAnalyticsServices>()->recordAnalyticsEvent("Pet", "DelightOccur",
+        definitionIdentifier(),
+        m_currentDelightTarget ? std::optional(m_currentDelightTarget->definitionIdentifier()) : std::nullopt);
 }
 
 bool QVPetModel::canGoIntoDelightState() const
@@ -609,4 +662,32 @@ std::string QVPetModel::description() const
     return platform::stringWithFormat("<QVPetModel %lld %@ home=%lld business=%lld movein=%d>",
         static_cast<long long>(petId()), definitionIdentifier(), static_cast<long long>(m_homeBuildingId),
         static_cast<long long>(m_businessBuildingId), m_moveInState);
+}
+
+// ---- the pet as a delight target and what it wears
+
+Ref<QVPetDef> QVPetModel::delightTargetDef() const
+{
+    return petDef();
+}
+
+Ref<platform::Image> QVPetModel::imageForDelightTarget() const
+{
+    Ref<QVPetDef> definition = petDef();
+    return definition ? definition->imageForDelightTarget() : nullptr;
+}
+
+std::string QVPetModel::nameForDelightTarget() const
+{
+    Ref<QVPetDef> definition = petDef();
+    return definition ? definition->nameForDelightTarget() : std::string();
+}
+
+std::vector<Ref<QVPetAccessoryDef>> QVPetModel::petAccessories() const
+{
+    std::vector<Ref<QVPetAccessoryDef>> worn;
+    for (const std::string& identifier : m_accessoryIds)
+        if (Ref<QVPetAccessoryDef> accessory = QVPetAccessoryDef::definition(identifier))
+            worn.push_back(accessory);
+    return worn;
 }

@@ -22,6 +22,7 @@
 class QVBuildingModel;
 class QVBusinessModel;
 class QVDreamModel;
+class QVPetAccessoryDef;
 class QVPetDef;
 class QVPetPersonalityDef;
 class QVPetDefStats;
@@ -36,12 +37,16 @@ public:
     static constexpr int64_t kNoHome = -1;
     enum MoveInState : int32_t { kWaitingForHouse = 0, kMovingIn = 1, kMovedIn = 2 };
     static constexpr uint32_t kAllDreamTypes = 0xffffffffu;
+    static constexpr uint32_t kHouseDreamType = 1;
+    static constexpr uint32_t kBusinessDreamType = 2;
     static constexpr uint32_t kVacationDreamType = 4;
 
     // Creation and identity
     QVPetModel();
     ~QVPetModel() override;
     static Ref<QVPetModel> initWithPetDef_petId(Ref<LGameDefinitionProtocol> petDef, int64_t petId);
+    // A pet of that id with a lazy reference to the named definition (debug screens).
+    static Ref<QVPetModel> debugCreate_defId(int64_t petId, const std::string& petDefIdentifier);
     int64_t petId() const { return objectId(); }
     // The definition (resolving a lazy reference; none when it is missing).
     Ref<QVPetDef> petDef() const;
@@ -53,6 +58,8 @@ public:
     // its gender with "petName".
     bool male() const;
     std::string name() const;
+    // The definition's "display_name" text.
+    std::string displayName() const;
     float rewardLevel() const;
     platform::Value standardPetLocalizationReplacements() const;
 
@@ -66,6 +73,7 @@ public:
     void setupInitialGamePet(const QVBuildingModel& house);
     void informMoveInComplete();
     bool finishedMovingIn() const { return m_moveInState == kMovedIn; }
+    bool sentAcquiredGoalNotification() const { return finishedMovingIn(); }
     bool canAssignToBusiness() const { return finishedMovingIn(); }
     bool canPlaceOnIsoOnGameStart() const { return wasAssignedToHome() && finishedMovingIn(); }
     // Not while away on a courier mission or at a check-in's place.
@@ -85,6 +93,13 @@ public:
     std::vector<Ref<QVDreamModel>> getDreamsForMask(uint32_t mask) const;
     std::vector<Ref<QVDreamModel>> getAllDreams() const;
     std::vector<Ref<QVDreamModel>> getVacationDreams() const;
+    // Every dream but the house, business and vacation ones.
+    std::vector<Ref<QVDreamModel>> getOtherDreams() const;
+    Ref<QVDreamModel> dreamHouseDreamModel() const;
+    Ref<QVDreamModel> dreamBusinessDreamModel() const;
+    bool hasCompletedAllDreamVacations() const;
+    // True when the definition names no partner pet, else whether the stable has one.
+    bool hasDreamPartnerPet() const;
     float dreamProgress() const;
     float dreamVacationProgressForMissionPetBook() const;
     bool hasCompletedDreamRewardRequirements() const;
@@ -139,6 +154,10 @@ public:
     void setModelDelegate(platform::Object* delegate) { m_modelDelegate = delegate; }
     int32_t petState() const;
     const std::vector<std::string>& accessoryIds() const { return m_accessoryIds; }
+    // What the pet wears, as definitions (the ones still defined).
+    std::vector<Ref<QVPetAccessoryDef>> petAccessories() const;
+    // The rig bone lookup the pet's drawing keeps on the model (not saved).
+    platform::Value& boneMap() { return m_boneMap; }
     // One accessory per accessory type: a new one replaces the one of its type.
     void addAccessory(const Ref<LGameDefinitionProtocol>& accessory);
     void removeAccessory(const LGameDefinitionProtocol& accessory);
@@ -182,6 +201,10 @@ public:
     // as kCurrentDelightTargetKey with the pet as its object, synchronously.
     static constexpr const char* kCurrentDelightTargetKey = "currentDelightTarget";
     const Ref<LGameDefinition>& currentDelightTarget() const { return m_currentDelightTarget; }
+    // The pet as a delight target of another pet: its definition, head icon and name.
+    Ref<QVPetDef> delightTargetDef() const;
+    Ref<platform::Image> imageForDelightTarget() const;
+    std::string nameForDelightTarget() const;
     void setCurrentDelightTarget(Ref<LGameDefinition> target);
     // Whether two delight-target definitions name the same thing.
     static bool sameDelightTarget(const platform::Object* a, const platform::Object* b);
@@ -205,6 +228,7 @@ private:
     int64_t m_businessBuildingId = 0;
     int32_t m_moveInState = kWaitingForHouse;
     std::vector<std::string> m_accessoryIds;
+    platform::Value m_boneMap;
     double m_lastDelightTime = 0;
     float m_lastDelightAmount = 0;
     bool m_isSelected = false;

@@ -40,7 +40,4 @@ public:
     // The world: the plots a cleared plot reveals. The default takes the plots that
     // share an edge with it on the grid.
     virtual std::vector<Ref<QVBuildingModel>> expansionsRevealedBy(QVTownModel& town, QVBuildingModel& cleared);
-
-    // Sound: the hammer of a construction starting.
-    virtual void playConstructionSound() { }
 };

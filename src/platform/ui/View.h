@@ -137,7 +137,9 @@ public:
     // The box drawRect paints, in bounds coordinates: the bounds, or more where the content
     // of a view that does not clip overhangs them (an image larger than its view).
     virtual Rect drawingBounds() const { return bounds(); }
-    void setNeedsDisplay();
+    // Virtual: a view that draws through a companion view (a bar and its overlay) redraws
+    // both, also when asked through a base reference.
+    virtual void setNeedsDisplay();
     void setNeedsDisplayInRect(const Rect& rect);
     bool needsDisplay() const { return m_needsDisplay; }
     // The part marked since the last drawing (bounds coordinates).

@@ -6,6 +6,7 @@
 #include "network/resources/LResourceCache.h"
 #include "network/resources/UIImageResources.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Random.h"
 #include "platform/foundation/Services.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
@@ -18,8 +19,6 @@
 #include "screens/tutorial/QVTutorialIGCController.h"
 #include "uilib/LTableCells.h"
 #include "widgets/QVFramePresets.h"
-
-#include <random>
 
 using namespace platform;
 
@@ -411,8 +410,8 @@ void QVCityPickerVC::chooseCityAtIndex(size_t index)
 
 void QVCityPickerVC::chooseFallbackCity()
 {
-    static thread_local std::mt19937 random { std::random_device {}() };
-    reportAndClose(kFallbackCities[random() % 8]);
+    // The game's random source, so that a run with --seed picks the same city again.
+    reportAndClose(kFallbackCities[platform::Random::next() % 8]);
 }
 
 void QVCityPickerVC::reportAndClose(QVLocationCoordinate2D coordinate)

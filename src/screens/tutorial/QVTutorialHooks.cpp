@@ -12,6 +12,10 @@
 #include "engine/layers/CCLayer.h"
 #include "engine/sprites/CCSprite.h"
 #include "model/saved/QVBusinessModel.h"
+#include "model/saved/QVHousingModel.h"
+#include "model/saved/QVPetModel.h"
+#include "model/saved/QVPetStableModel.h"
+#include "model/saved/QVTownModel.h"
 #include "town/QVIsoViewController.h"
 #include "town/QVTownViewController.h"
 #include "town/objects/QVBuildingIsoObject.h"
@@ -23,6 +27,7 @@
 #include "widgets/QVTapMenu.h"
 #include "widgets/QVToolBar.h"
 
+#include "platform/foundation/Assert.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Services.h"
@@ -186,6 +191,37 @@ bool QVTutorialTownHooks::tutorialShouldMoneyHUDRespondToClicks()
         return true;
     hookSays("tutorialShouldMoneyHUDRespondToClicks", "no, a tutorial runs");
     return false;
+}
+
+Ref<QVHousingModel> QVTutorialTownHooks::getHouse()
+{
+    Ref<QVTownModel> town = QVTownModel::localTown();
+    std::vector<Ref<QVHousingModel>> houses
+        = town ? town->getAllBuildingsOfClass<QVHousingModel>() : std::vector<Ref<QVHousingModel>> {};
+    QV_ASSERT(!houses.empty(), "Should be able to find a house! in construction tutorial!");
+    return houses.front();
+}
+
+Ref<QVPetModel> QVTutorialTownHooks::getPetForBio()
+{
+    Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable();
+    std::vector<Ref<QVPetModel>> pets = stable ? stable->pets() : std::vector<Ref<QVPetModel>> {};
+    QV_ASSERT(!pets.empty(), "One Pet Should exist when we are trying to open the Bio View for the Tutorial!");
+    return pets.front();
+}
+
+Ref<QVBusinessModel> QVTutorialTownHooks::getBusinessForTutorial()
+{
+    Ref<QVTownModel> town = QVTownModel::localTown();
+    std::vector<Ref<QVBusinessModel>> businesses
+        = town ? town->getAllBuildingsOfClass<QVBusinessModel>() : std::vector<Ref<QVBusinessModel>> {};
+    QV_ASSERT(!businesses.empty(), "Should be able to find a Buiness for the tutorial!");
+    return businesses.front();
+}
+
+void QVTutorialTownHooks::switchToTutorialPetBioState()
+{
+    QV_ASSERT(false, "Pet bio no longer exists");
 }
 
 bool QVTutorialTownHooks::tutorialShouldLevelHUDRespondToClicks()

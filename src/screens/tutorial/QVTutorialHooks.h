@@ -16,6 +16,9 @@
 #include "platform/foundation/Notification.h"
 
 class CCNode;
+class QVBusinessModel;
+class QVHousingModel;
+class QVPetModel;
 
 namespace QVTutorialHooks {
 
@@ -45,6 +48,14 @@ public:
     Ref<CCNode> tutorialAddMenuAccessory(QVIsoState& state, QVIsoObject& object) override;
     Ref<QVIsoState> tutorialTearDownSwitchState(QVIsoState& state) override;
     void loadViewForTutorial(LViewController& editMode) override;
+
+    // For steps that point at the town's first house, pet or business (this game's steps
+    // name none of them): a town without one is a programming error.
+    static Ref<QVHousingModel> getHouse();
+    static Ref<QVPetModel> getPetForBio();
+    static Ref<QVBusinessModel> getBusinessForTutorial();
+    // The pet bio step went away with the old pet book: reaching it is a programming error.
+    static void switchToTutorialPetBioState();
 
     // The town screen's observations.
     void tutorialStateChanged(platform::Notification& note);

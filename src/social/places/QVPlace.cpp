@@ -41,21 +41,9 @@ Ref<QVPlace> QVPlace::initWithFakeData(const platform::Value& entry)
 
 std::string QVPlace::summaryProblem(const platform::Value& summary)
 {
+    // Anything else is made: a missing or mistyped key leaves its field at 0 or empty.
     if (!summary.isDictionary())
         return "a place is not an object";
-    if (!summary["poiId"].isInteger())
-        return "\"poiId\" is not an integer";
-    for (const char* key : { "name", "searchReference" }) {
-        if (!summary[key].isNull() && !summary[key].isString())
-            return std::string("\"") + key + "\" is not a text";
-    }
-    for (const char* key : { "latitude", "longitude", "popularity", "checkinCount" }) {
-        if (!summary[key].isNull() && !summary[key].isNumber())
-            return std::string("\"") + key + "\" is not a number";
-    }
-    const platform::Value& category = summary["category"];
-    if (!category.isNull() && !category.isDictionary())
-        return "\"category\" is not an object";
     return {};
 }
 

@@ -19,8 +19,9 @@ class QVPlace : public platform::Object, public QVPlaceProtocol {
 public:
     static Ref<QVPlace> initWithSummaryDict(const platform::Value& summary);
     static Ref<QVPlace> initWithFakeData(const platform::Value& entry);
-    // An object whose "poiId" is an integer and whose other keys, when present, have
-    // their types; else the reason it is not.
+    // Why an element of a reply cannot be a place (it is not an object), or empty. A
+    // place made from an object reads a missing key as 0 or empty, and a key of another
+    // type as its number or text would read (a text "9" as 9), else 0 or empty.
     static std::string summaryProblem(const platform::Value& summary);
 
     void loadDataFromSummaryDict(const platform::Value& summary);

@@ -95,9 +95,11 @@ void QVCrowdObjectGoal::celebrateAndDisperse()
         crowd->clear();
     }
     setState(QVAIGoalState::Completed);
-    // The house runs no goals afterwards.
-    if (Ref<QVBuildingIsoObject> house = m_buildingIso.lock())
+    // The spots are free again for a later crowd; the house runs no goals afterwards.
+    if (Ref<QVBuildingIsoObject> house = m_buildingIso.lock()) {
+        house->clearCrowdSpots();
         house->setBrain({});
+    }
 }
 
 // ---- The walk to the grand opening -----------------------------------------------------

@@ -29,8 +29,10 @@
 #include "model/saved/QVTownExpansion.h"
 #include "store/rewards/LRewardDef.h"
 #include "store/rewards/QVDelightRewardDef.h"
+#include "widgets/QVAlertView.h"
 
 #include "platform/foundation/Format.h"
+#include "platform/ui/Colors.h"
 
 using namespace platform;
 
@@ -197,16 +199,11 @@ bool QVIsoStateDefault::isCheckinPortalEnabled()
 
 void QVIsoStateDefault::displayAlert(const std::string& prefix)
 {
-    const std::string base = prefix + ".alert";
-    Value texts = Value::dictionary(
-        { { "title", base + ".title" }, { "message", base + ".message" }, { "button", base + ".button" } });
-    Ref<LViewController> alert = QVHostedScreenServices::shared()->screenFor({ "QVAlertViewVC", { "okClicked" },
-        [](const std::string&) {
-            if (QVTownViewController* town = QVTownViewController::townVC())
-                town->popAllIsoStateMenus();
-        },
-        texts });
-    pushIsoStateMenu(alert);
+    // The styled popup with the prefix's texts; its OK button takes it off the menu layer.
+    Ref<QVAlertViewConfig> config = QVAlertViewConfig::createForKeyPrefix_replacements(prefix, Value::dictionary());
+    config->backgroundColor = clearColor();
+    config->hideCloseButton = true;
+    pushIsoStateMenu(QVAlertViewVC::create(config));
 }
 
 void QVIsoStateDefault::handleTapOnAirport()

@@ -12,7 +12,9 @@
 #include "model/analytics/QVAnalyticsManager.h"
 #include "model/definitions/QVColorDefaultDef.h"
 #include "model/definitions/QVGameplayDefaultDef.h"
+#include "model/definitions/QVPetControlDef.h"
 #include "model/definitions/QVPetDef.h"
+#include "model/definitions/QVPetDefaultDef.h"
 #include "model/saved/QVBusinessModel.h"
 #include "model/saved/QVPetModel.h"
 #include "model/saved/QVPlayerModel.h"
@@ -506,7 +508,8 @@ void QVIsoStatePetControl::onEnterState()
     Value arguments = Value::dictionary({ { "pet", def ? def->definitionIdentifier() : std::string() },
         { "petId", pet ? Value(pet->petId()) : Value() } });
     pushTownModalMenuState(false);
-    pushHostedScreen("QVPetDetailViewController", { "switchToPetBioState" }, std::move(arguments));
+    pushHostedScreen(
+        "QVPetDetailViewController", { "switchToPetBioState", "handleControlRequest" }, std::move(arguments));
     QVPetFocusGoals::startControl(*m_petIso);
 }
 
@@ -526,10 +529,28 @@ bool QVIsoStatePetControl::handleTapOnPet(QVPetIsoObject& pet)
     return &pet == m_petIso.get();
 }
 
-void QVIsoStatePetControl::screenCalled(const std::string&, const Value&)
+void QVIsoStatePetControl::screenCalled(const std::string& call, const Value& argument)
 {
     Ref<QVIsoStatePetControl> protect(this);
-    switchToPetBioState();
+    if (call != "handleControlRequest") {
+        switchToPetBioState();
+        return;
+    }
+    // Only an entry of the pet defaults' control list is taken.
+    LDefinitionProxy<QVPetDefaultDef> defaults = QVPetDefaultDef::getDefault();
+    if (!defaults.proxy()->hasValidGameDefinition())
+        return;
+    for (const LDefinitionProxy<QVPetControlDef>& control : defaults->petControls()) {
+        if (control.definitionIdentifier() == argument.stringValue() && control.proxy()->hasValidGameDefinition()) {
+            handleControlRequest(*control.get());
+            return;
+        }
+    }
+}
+
+void QVIsoStatePetControl::handleControlRequest(const QVPetControlDef& control)
+{
+    QVPetFocusGoals::requestControl(*m_petIso, control);
 }
 
 void QVIsoStatePetControl::switchToPetBioState()

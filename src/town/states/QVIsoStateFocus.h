@@ -19,6 +19,7 @@
 class QVAIGoal;
 class QVBuildingModel;
 class QVBusinessModel;
+class QVPetControlDef;
 class QVTownExpansion;
 
 class QVIsoStateBuildingFocus : public QVIsoStateHostingScreen {
@@ -187,6 +188,10 @@ public:
 
     void switchToPetBioState();
     void submitPetTapAnalytic(const std::string& value);
+    // One of the pet defaults' control entries chosen (the screen's "handleControlRequest"
+    // with the entry's identifier): the pet dances or rests for the entry's time, then
+    // idles again while the menu shows.
+    void handleControlRequest(const QVPetControlDef& control);
 
 private:
     Ref<QVPetIsoObject> m_petIso;

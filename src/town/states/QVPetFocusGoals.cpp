@@ -71,6 +71,13 @@ void startControl(QVPetIsoObject& pet)
     root->resetWithGoal(control);
 }
 
+void requestControl(QVPetIsoObject& pet, const QVPetControlDef& control)
+{
+    QVPetRootGoal* root = pet.rootGoal();
+    if (QVPetControlGoal* goal = root ? root->subGoalOfClass<QVPetControlGoal>() : nullptr)
+        goal->handleControlRequest(control);
+}
+
 void endControlWhenInteractionComplete(QVPetIsoObject& pet)
 {
     QVPetRootGoal* root = pet.rootGoal();

@@ -12,6 +12,7 @@
 
 class QVAIGoal;
 class QVIsoObject;
+class QVPetControlDef;
 class QVPetIsoObject;
 
 namespace QVPetFocusGoals {
@@ -33,6 +34,8 @@ std::string delightEmoteIdentifier(QVPetIsoObject& pet);
 void resetRootGoal(QVPetIsoObject& pet);
 // The root goal starts over with the player's control goal first.
 void startControl(QVPetIsoObject& pet);
+// The control goal runs the player's chosen control (a dance, a rest) before idling again.
+void requestControl(QVPetIsoObject& pet, const QVPetControlDef& control);
 // The control goal ends once its current interaction is done.
 void endControlWhenInteractionComplete(QVPetIsoObject& pet);
 

@@ -438,24 +438,19 @@ void QVPetBookGoalCell::finishSetupForDream(QVDreamModel& dream, QVPetModel& pet
 
 void QVPetBookGoalCell::setupForDreamHouse(QVPetModel& pet)
 {
-    if (Ref<QVDreamModel> dream = firstDream(pet, 1)) {
-        Ref<QVDreamDef> def = dream->dreamDef();
-        finishSetupForDream(*dream, pet, def ? def->dreamGoalImage() : nullptr);
-    }
+    if (Ref<QVDreamModel> dream = firstDream(pet, 1))
+        finishSetupForDream(*dream, pet, dream->dreamGoalImage());
 }
 
 void QVPetBookGoalCell::setupForDreamBusiness(QVPetModel& pet)
 {
-    if (Ref<QVDreamModel> dream = firstDream(pet, 2)) {
-        Ref<QVDreamDef> def = dream->dreamDef();
-        finishSetupForDream(*dream, pet, def ? def->dreamGoalImage() : nullptr);
-    }
+    if (Ref<QVDreamModel> dream = firstDream(pet, 2))
+        finishSetupForDream(*dream, pet, dream->dreamGoalImage());
 }
 
 void QVPetBookGoalCell::setupForGenericDream_withPet(QVDreamModel& dream, QVPetModel& pet)
 {
-    Ref<QVDreamDef> def = dream.dreamDef();
-    finishSetupForDream(dream, pet, def ? def->dreamGoalImage() : nullptr);
+    finishSetupForDream(dream, pet, dream.dreamGoalImage());
 }
 
 // ---- vacation row

@@ -78,7 +78,7 @@ public:
 
     // Batch membership: a batch pool or a batch node (not held), and the atlas it gave
     uint32_t atlasIndex() const { return CCSprite::atlasIndex(); }
-    void setAtlasIndex(uint32_t index);
+    void setAtlasIndex(uint32_t index) override;
     CCNode* batchNode() const { return m_polygonBatchNode; }
     void setBatchNode(CCNode* batchNode);
     void useSelfRender() { setBatchNode(nullptr); }

@@ -5,6 +5,7 @@
 #include "core/LLogMacro.h"
 #include "core/UIDeviceHelpers.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Format.h"
 #include "platform/gl/GL.h"
 
 #include <algorithm>
@@ -155,6 +156,52 @@ void LGTextureAtlas::removeAllPolygons()
     std::fill(m_indices.begin(), m_indices.end(), uint16_t(0));
     m_totalPolygons = m_totalVertices = m_totalIndices = 0;
     m_dirty = m_indicesDirty = true;
+}
+
+// ---- debugging
+
+std::string LGTextureAtlas::dumpBufferFromIndex_length(uint32_t first, uint32_t count) const
+{
+    std::string text;
+    for (uint32_t i = first; i < first + count && i < m_totalIndices; ++i) {
+        const uint16_t n = m_indices[i];
+        const ccV3F_C4B_T2F& v = m_vertices[n];
+        text += platform::stringWithFormat("index(%lu) ==> vertex[%u] -> (%f, %f, %f) (%f, %f) (%u, %u, %u, %u)\n",
+            static_cast<unsigned long>(i), unsigned(n), double(v.vertices.x), double(v.vertices.y),
+            double(v.vertices.z), double(v.texCoords.u), double(v.texCoords.v), unsigned(v.colors.r),
+            unsigned(v.colors.g), unsigned(v.colors.b), unsigned(v.colors.a));
+    }
+    LLOG_DEBUG("Textures", "%@", text);
+    return text;
+}
+
+std::string LGTextureAtlas::dumpPolygonsFromIndex_length(uint32_t first, uint32_t count) const
+{
+    std::string text;
+    for (uint32_t p = first; p < first + count && p < m_totalPolygons; ++p) {
+        text += platform::stringWithFormat("--- polygon: %lu ---\n", static_cast<unsigned long>(p));
+        text += dumpBufferFromIndex_length(m_records[p].firstIndex, m_records[p].indexCount);
+    }
+    return text;
+}
+
+std::string LGTextureAtlas::dumpPolygons() const
+{
+    // With fewer than three polygons both ends are all of them.
+    const uint32_t last = m_totalPolygons >= 2 ? m_totalPolygons - 2 : 0;
+    return dumpPolygonsFromIndex_length(0, 2) + dumpPolygonsFromIndex_length(last, 2);
+}
+
+uint32_t LGTextureAtlas::findColoredPolygon() const
+{
+    for (uint32_t p = 0; p < m_totalPolygons; ++p) {
+        if (m_records[p].vertexCount == 0)
+            continue;
+        const ccColor4B& c = m_vertices[m_records[p].firstVertex].colors;
+        if (c.r != 255 || c.g != 255 || c.b != 255)
+            return p;
+    }
+    return kLGNoPolygon;
 }
 
 bool LGTextureAtlas::resizeCapacity(uint32_t capacity)

@@ -20,6 +20,7 @@
 #include "engine/textures/CCTexture2D.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // One polygon as a caller hands it over; the atlas copies it.
@@ -45,6 +46,8 @@ public:
     void updatePolygon_atIndex(const lgPolygon& polygon, uint32_t index);
     void removePolygonAtIndex(uint32_t index);
     void removeAllPolygons();
+    // The engine atlas's name for emptying it (this atlas keeps no quads of its own).
+    void removeAllQuads() { removeAllPolygons(); }
     bool resizeCapacity(uint32_t capacity);
     bool hasSpaceForIndex(uint32_t index) const { return index < m_capacity; }
 
@@ -52,6 +55,15 @@ public:
     void drawPolygons() { drawNumberOfPolygons_fromIndex(m_totalPolygons, 0); }
     void drawNumberOfPolygons(uint32_t n) { drawNumberOfPolygons_fromIndex(n, 0); }
     void drawNumberOfPolygons_fromIndex(uint32_t n, uint32_t start);
+
+    // Debugging: the used index and polygon data as text (also written to the debug log),
+    // and the first polygon whose first vertex is tinted (kLGNoPolygon when none is).
+    static constexpr uint32_t kLGNoPolygon = 0x7FFFFFFF;
+    std::string dumpBufferFromIndex_length(uint32_t first, uint32_t count) const;
+    std::string dumpPolygonsFromIndex_length(uint32_t first, uint32_t count) const;
+    // The first two and the last two polygons.
+    std::string dumpPolygons() const;
+    uint32_t findColoredPolygon() const;
 
     // Draw calls issued by every atlas of the process (probes and tests count them).
     static uint64_t drawCallCount() { return s_drawCallCount; }

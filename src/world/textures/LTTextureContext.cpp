@@ -2,6 +2,7 @@
 
 #include "core/Hash.h"
 #include "core/LLogMacro.h"
+#include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/gl/GL.h"
@@ -177,6 +178,21 @@ void ltFreeTexture(LTContextRef context, uint32_t index)
     --context->textureCount;
 }
 
+static_assert(kLTTextureAntiAliasParams.minFilter == GL_LINEAR && kLTTextureAntiAliasParams.wrapS == GL_CLAMP_TO_EDGE);
+
+void ltApplyTexParameters(GLuint name, LTSizei size, const LTTexParams& params)
+{
+    const bool npot = ltNextPOT(uint32_t(size.width)) != uint32_t(size.width)
+        || ltNextPOT(uint32_t(size.height)) != uint32_t(size.height);
+    QV_ASSERT(!npot || (params.wrapS == GL_CLAMP_TO_EDGE && params.wrapT == GL_CLAMP_TO_EDGE),
+        "GL_CLAMP_TO_EDGE should be used in NPOT textures");
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(params.minFilter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(params.magFilter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(params.wrapS));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(params.wrapT));
+}
+
 platform::Expected<uint32_t> ltCreateTexture(LTContextRef context, LTSizei size, uint8_t pixelFormat)
 {
     LTGLUpload upload;
@@ -201,10 +217,12 @@ platform::Expected<uint32_t> ltCreateTexture(LTContextRef context, LTSizei size,
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
+        LLOG_ERROR(kLTContextLogGroup, "OpenGL error 0x%04X in %s", unsigned(error), "LTTextureCreate");
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    LLOG_DEBUG(kLTContextLogGroup, "OpenGL :: GL_TEXTURE_BINDING_2D: %d", int(bound));
+    ltApplyTexParameters(name, size, kLTTextureAntiAliasParams);
     glTexImage2D(
         GL_TEXTURE_2D, 0, GLint(upload.format), size.width, size.height, 0, upload.format, upload.type, nullptr);
 
@@ -622,6 +640,12 @@ uint32_t LTTextureMaxSize()
 {
     // The capabilities are read once per context and may be pinned by tests.
     return uint32_t(std::max(0, platform::GLCapabilities::current().maxTextureSize));
+}
+
+void LTTextureSetTexParameters(LTTextureRef texture, const LTTexParams& params)
+{
+    QV_ASSERT(texture && LTTextureIsInitialized(texture), "no texture to set parameters on");
+    ltApplyTexParameters(texture->glName, texture->size, params);
 }
 
 bool LTTextureIsInitialized(LTTextureRef texture)

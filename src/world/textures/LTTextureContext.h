@@ -35,6 +35,17 @@ inline constexpr uint8_t kLTPixelFormatAI88 = 6;
 inline constexpr uint8_t kLTPixelFormatRGBA4444 = 7;
 inline constexpr uint8_t kLTPixelFormatRGB5A1 = 8;
 
+// A texture's GL sampling: filters and wrap modes (GL values); the last word is unused.
+struct LTTexParams {
+    uint32_t minFilter = 0;
+    uint32_t magFilter = 0;
+    uint32_t wrapS = 0;
+    uint32_t wrapT = 0;
+    uint32_t reserved = 0;
+};
+// Linear filtering, clamped at the edges: what every context texture is made with.
+inline constexpr LTTexParams kLTTextureAntiAliasParams { 0x2601, 0x2601, 0x812F, 0x812F, 255 };
+
 inline constexpr const char* LTContextErrorDomain = "LTContextErrorDomain";
 enum LTContextErrorCode : int64_t {
     kLTContextErrorTooLarge = 1, // a side above the GL maximum texture size
@@ -171,6 +182,9 @@ LTZoneRef LTContextGetZone(LTContextRef context, uint32_t index);
 uint32_t LTTextureFormatGetBytesPerPixel(uint8_t pixelFormat); // 0 for a format the context cannot hold
 uint32_t LTTextureMaxSize();
 bool LTTextureIsInitialized(LTTextureRef texture);
+// Binds the texture and sets its filters and wrap modes. A texture whose side is not a
+// power of two takes only GL_CLAMP_TO_EDGE (a programming error otherwise).
+void LTTextureSetTexParameters(LTTextureRef texture, const LTTexParams& params);
 
 // Tiles and frames
 LTZoneRef LTTileGetZone(LTTileRef tile);

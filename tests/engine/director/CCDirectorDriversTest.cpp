@@ -82,6 +82,13 @@ TEST_F(Engine_FrameDrivers, DirectorTypeMakesItsKindAndASecondStartIsAProgrammin
     }
     EXPECT_THROW(CCDirector::setDirectorType(9), platform::AssertionFailedException);
     EXPECT_FALSE(CCDirector::currentDirector());
+    // Asked for before any kind was chosen, the shared director is the default kind's.
+    EXPECT_EQ(CCDirector::defaultDirector(), kCCDirectorTypeNSTimer);
+    CCDirector* made = CCDirector::sharedDirector();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(typeid(*made), typeid(CCDirectorTimer));
+    made->end();
+    CCDirector::setSharedDirector(nullptr);
 }
 
 TEST_F(Engine_FrameDrivers, MainLoopDrawsOneFramePerPassOfTheMainRunLoop)

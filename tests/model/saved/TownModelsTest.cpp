@@ -1,8 +1,14 @@
 #include "TownModelsFixture.h"
 
+#include "support/LogLines.h"
+
+#include "core/LAudioSystem.h"
+#include "core/LLogger.h"
+
 #include "model/analytics/QVStableFiguresServices.h"
 #include "model/analytics/QVTownFiguresServices.h"
 #include "model/definitions/QVBuildingDef.h"
+#include "model/definitions/QVDefinitionServices.h"
 #include "model/saved/QVBusinessModel.h"
 #include "model/saved/QVDreamModel.h"
 #include "model/saved/QVHousingModel.h"
@@ -50,6 +56,13 @@ public:
         const std::optional<std::string>& name, const std::optional<std::string>& value) override
     {
         lines.push_back(category + "/" + action + "/" + name.value_or("-") + "/" + value.value_or("-"));
+    }
+    // The full form adds "/status".
+    void recordAnalyticsEventFields(
+        const std::string& category, const std::string& action, const QVAnalyticsEventFields& fields) override
+    {
+        lines.push_back(category + "/" + action + "/" + fields.name.value_or("-") + "/" + fields.value.value_or("-")
+            + "/" + fields.status.value_or("-"));
     }
     std::vector<std::string> lines;
 };
@@ -253,6 +266,98 @@ TEST_F(Model_TownModels, ADreamProgressesToCollectedAndPaysTheRewardItShowedOnce
     again->informMoveInComplete();
     EXPECT_TRUE(again->getDreamsForMask(1).front()->isComplete());
     EXPECT_EQ(rewards->granted.size(), 1u);
+}
+
+// The hammer sounds when a construction starts; a product starting is silent. (No sound
+// file is in the test's resource cache: the request for it shows in the log.)
+TEST_F(Model_TownModels, AConstructionStartingSoundsTheHammerAndAProductDoesNot)
+{
+    LAudioSystem::resetSharedSystem();
+    testsupport::LogLines log;
+    LLogger::sharedLogger().addReporter_withName(log, "hammer-test");
+    Ref<QVSaveGame> game = newGame();
+    startTimer();
+    Ref<QVBusinessModel> bakery = dynamicRefCast<QVBusinessModel>(place("BusinessDef", "biz_bakery", 2, 2));
+    log.lines.clear();
+    bakery->assignOwner(game->stable()->petForPetDefIdentifier("pet_pip"));
+    EXPECT_TRUE(bakery->activeTask()) << "a product started";
+    EXPECT_FALSE(log.mentions("audio/Hammer.caf"));
+
+    Ref<QVHousingModel> house = dynamicRefCast<QVHousingModel>(place("HousingDef", "house_cottage", 6, 2));
+    house->startConstructionTask();
+    EXPECT_TRUE(house->isUnderConstruction());
+    EXPECT_TRUE(log.mentions("audio/Hammer.caf"));
+    LLogger::sharedLogger().removeReporterNamed("hammer-test");
+    LAudioSystem::resetSharedSystem();
+}
+
+// The pet book's picture of a dream: the definition's, and for a delight dream (whose
+// definition has none) the pet's head icon, asked without an error.
+TEST_F(Model_TownModels, ADelightDreamShowsThePetsHeadIcon)
+{
+    struct NamedAssets final : QVImageGeneratorServices {
+        Ref<platform::Image> assetImageNamed(const std::string& name) override
+        {
+            asked.push_back(name);
+            return makeRef<platform::Image>(1, 1, std::vector<uint8_t>(4, 255));
+        }
+        std::vector<std::string> asked;
+    };
+    auto assets = makeRef<NamedAssets>();
+    platform::Services::set<QVImageGeneratorServices>(assets);
+    testsupport::LogLines log;
+    LLogger::sharedLogger().addReporter_withName(log, "dream-picture-test");
+    Ref<QVSaveGame> game = newGame();
+    Ref<QVPetModel> kiki = game->stable()->addNewPet(def("PetDef", "pet_kiki"));
+    std::vector<Ref<QVDreamModel>> delight = kiki ? kiki->getDreamsForMask(128) : std::vector<Ref<QVDreamModel>> {};
+    EXPECT_EQ(delight.size(), 1u);
+    if (!delight.empty())
+        EXPECT_TRUE(delight.front()->dreamGoalImage());
+    EXPECT_EQ(assets->asked, (std::vector<std::string> { "head_kiki" }));
+    EXPECT_FALSE(log.mentions("dreamGoalImage"));
+    LLogger::sharedLogger().removeReporterNamed("dream-picture-test");
+    platform::Services::set<QVImageGeneratorServices>(makeRef<QVImageGeneratorServices>());
+}
+
+// A delight names the pet's wish; a pet's fulfilled dreams name its partner pet.
+TEST_F(Model_TownModels, DelightAndFulfilledDreamsRecordTheWishAndThePartner)
+{
+    Ref<QVSaveGame> game = newGame();
+    Ref<QVPetModel> pip = game->stable()->petForPetDefIdentifier("pet_pip");
+    Ref<AnalyticsLines> analytics = makeRef<AnalyticsLines>();
+    platform::Services::set<QVModelAnalyticsServices>(analytics);
+    pip->setCurrentDelightTarget(LGameDefinition::definition_withType("house_cottage", "HousingDef"));
+    pip->delightEventOccurred();
+    for (const Ref<QVDreamModel>& dream : pip->getAllDreams())
+        dream->setDreamState(QVDreamModel::kComplete);
+    pip->unlockDreamReward();
+    platform::Services::remove<QVModelAnalyticsServices>();
+    EXPECT_EQ(analytics->lines,
+        (std::vector<std::string> { "Pet/DelightOccur/pet_pip/house_cottage", "Dream/Fulfilled/pet_pip/-/pet_mo" }));
+}
+
+// The pet book's groups of dreams and the partner pet: pip dreams of a house and a
+// business and of mo as a partner; mo's other dreams leave out its vacation.
+TEST_F(Model_TownModels, DreamGroupsAndThePartnerPet)
+{
+    Ref<QVSaveGame> game = newGame();
+    Ref<QVPetModel> pip = game->stable()->petForPetDefIdentifier("pet_pip");
+    ASSERT_TRUE(pip->dreamHouseDreamModel());
+    EXPECT_EQ(pip->dreamHouseDreamModel()->dreamType(), 1u);
+    ASSERT_TRUE(pip->dreamBusinessDreamModel());
+    EXPECT_EQ(pip->dreamBusinessDreamModel()->dreamType(), 2u);
+    EXPECT_TRUE(pip->getOtherDreams().empty());
+    EXPECT_FALSE(pip->hasDreamPartnerPet());
+    Ref<QVPetModel> mo = game->stable()->addNewPet(def("PetDef", "pet_mo"));
+    ASSERT_TRUE(mo);
+    EXPECT_TRUE(pip->hasDreamPartnerPet());
+    EXPECT_TRUE(mo->hasDreamPartnerPet()) << "mo names no partner";
+    std::vector<uint32_t> other;
+    for (const Ref<QVDreamModel>& dream : mo->getOtherDreams())
+        other.push_back(dream->dreamType());
+    std::sort(other.begin(), other.end());
+    EXPECT_EQ(other, (std::vector<uint32_t> { 8, 16, 32 }));
+    EXPECT_FALSE(mo->dreamHouseDreamModel());
 }
 
 TEST_F(Model_TownModels, AProductPaysTheRewardItShowed)

@@ -27,6 +27,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Random.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/services/DeviceQueue.h"
 #include "platform/ui/Colors.h"
@@ -49,6 +50,7 @@
 #include "widgets/QVWidgetClasses.h"
 
 #include <optional>
+#include <set>
 
 using namespace network_test;
 
@@ -460,6 +462,26 @@ TEST_F(Screens_Checkin, ThePickerReportsTheChosenCityOrABuiltInOneWhenItsListCan
     EXPECT_TRUE(std::any_of(std::begin(builtIn), std::end(builtIn), [&](const QVLocationCoordinate2D& city) {
         return city.latitude == chooser->chosen[1].latitude && city.longitude == chooser->chosen[1].longitude;
     }));
+
+    // The pick comes from the game's random source: the same seed picks the same city.
+    std::set<double> picked;
+    for (uint64_t seed : { 1, 2, 3, 4, 5, 6, 7, 8 }) {
+        double first = 0;
+        for (int run = 0; run < 2; ++run) {
+            platform::Random::seed(seed);
+            chooser->chosen.clear();
+            Ref<QVCityPickerVC> again = QVCityPickerVC::init();
+            again->setDelegate(chooser, chooser.get());
+            again->chooseFallbackCity();
+            ASSERT_EQ(chooser->chosen.size(), 1u);
+            if (run == 0)
+                first = chooser->chosen[0].latitude;
+            else
+                EXPECT_EQ(chooser->chosen[0].latitude, first) << seed;
+        }
+        picked.insert(first);
+    }
+    EXPECT_GT(picked.size(), 1u);
 }
 
 TEST_F(Screens_Checkin, TheMessageCountdownSwitchesItsTextAtSixtyOneSixtyAndZeroSeconds)

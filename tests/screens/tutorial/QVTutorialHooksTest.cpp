@@ -8,18 +8,24 @@
 #include "screens/tutorial/QVTutorialHooks.h"
 #include "screens/tutorial/QVTutorialIGCController.h"
 
+#include "model/definitions/LGameDefinition.h"
+#include "model/saved/QVBuildingModel.h"
 #include "model/saved/QVBusinessModel.h"
 #include "model/saved/QVHousingModel.h"
+#include "model/saved/QVPetStableModel.h"
+#include "model/saved/QVTownModel.h"
 #include "town/states/QVIsoStateDefault.h"
 #include "town/states/QVIsoStateFocus.h"
 #include "widgets/QVToolBar.h"
 #include "widgets/QVViewExtensions.h"
 
+#include "platform/foundation/Assert.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -130,6 +136,51 @@ TEST_F(TutorialHooks, TheHUDButtonsAnswerOnlyWhileNoTutorialRuns)
     town->addMoneyButtonClicked();
     town->levelInfoClicked();
     EXPECT_EQ(town->currentState(), before);
+}
+
+// The town's first house, pet and business for steps that point at them; a town
+// without one, or the pet bio step, is a programming error with its own message.
+TEST_F(TutorialHooks, TheFirstHousePetAndBusinessAreFoundOrTheirAbsenceIsAnError)
+{
+    auto failure = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const platform::AssertionFailedException& e) {
+            return std::string(e.what());
+        }
+        return std::string("no failure");
+    };
+    auto says = [](const std::string& message, const char* text) { return message.find(text) != std::string::npos; };
+    Ref<QVTownModel> townModel = QVTownModel::localTown();
+    ASSERT_TRUE(townModel);
+    for (const Ref<QVBuildingModel>& building : std::vector<Ref<QVBuildingModel>>(townModel->buildings()))
+        townModel->removeBuildingFromCity(*building);
+    EXPECT_TRUE(says(
+        failure([] { QVTutorialTownHooks::getHouse(); }), "Should be able to find a house! in construction tutorial!"));
+    EXPECT_TRUE(says(failure([] { QVTutorialTownHooks::getBusinessForTutorial(); }),
+        "Should be able to find a Buiness for the tutorial!"));
+    EXPECT_TRUE(says(failure([] { QVTutorialTownHooks::switchToTutorialPetBioState(); }), "Pet bio no longer exists"));
+
+    LGameDefinition::loadDefinitions(platform::parseJSON(R"([
+        {"def_type": "HousingDef", "def_identifier": "house_hook"},
+        {"def_type": "BusinessDef", "def_identifier": "biz_hook"},
+        {"def_type": "PetDef", "def_identifier": "pet_hook"}])")
+                                         .value());
+    Ref<QVBuildingModel> house
+        = QVBuildingModel::createForBuildingDef(LGameDefinition::definition_withType("house_hook", "HousingDef"));
+    Ref<QVBuildingModel> bakery
+        = QVBuildingModel::createForBuildingDef(LGameDefinition::definition_withType("biz_hook", "BusinessDef"));
+    ASSERT_TRUE(house && bakery);
+    townModel->addBuildingToCity(*house);
+    townModel->addBuildingToCity(*bakery);
+    EXPECT_EQ(Ref<QVBuildingModel>(QVTutorialTownHooks::getHouse()), house);
+    EXPECT_EQ(Ref<QVBuildingModel>(QVTutorialTownHooks::getBusinessForTutorial()), bakery);
+    Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable();
+    ASSERT_TRUE(stable);
+    if (stable->pets().empty())
+        stable->addNewPet(LGameDefinition::definition_withType("pet_hook", "PetDef"));
+    ASSERT_FALSE(stable->pets().empty());
+    EXPECT_EQ(QVTutorialTownHooks::getPetForBio(), stable->pets().front());
 }
 
 TEST_F(TutorialHooks, FocusStatesSwallowTapsAtTheIntroStepsTheyServe)

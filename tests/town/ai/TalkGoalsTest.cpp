@@ -303,7 +303,10 @@ TEST_F(TalkGoals, CrowdGathersEveryHoplinAndAboutThreePetsInFourAndDancesOnce)
         EXPECT_EQ(opening->targetBuilding(), house.get());
     }
     std::vector<Ref<QVIsoObject>> members = crowd->crowdPets();
+    house->obtainCrowdSpot(false); // a spot handed out, as a besieging walker takes one
+    ASSERT_FALSE(house->crowdSpots().empty());
     crowd->celebrateAndDisperse();
+    EXPECT_TRUE(house->crowdSpots().empty()) << "the spots are free again";
     for (const Ref<QVIsoObject>& member : members) {
         auto* dance = dynamic_cast<QVIdleGoal*>(static_cast<QVAISequenceGoal*>(member->brain())->steps().front().get());
         ASSERT_NE(dance, nullptr);

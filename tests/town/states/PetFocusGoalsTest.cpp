@@ -185,4 +185,52 @@ TEST_F(PetFocusGoals, PetControlRunsFirstAndEndsOnceItsInteractionIsDone)
     EXPECT_NE(pet->petState(), int32_t(QVPetState::Controlled));
 }
 
+// The control entries of the pet defaults: a dance or a rest runs for its entry's time and
+// the pet idles again; an entry that asks nothing of the pet, or a name outside the list,
+// changes nothing; leaving during a dance lets it finish before the control goal ends.
+TEST_F(PetFocusGoals, AChosenControlRunsForItsTimeThenThePetIdlesAgain)
+{
+    Ref<QVPetIsoObject> pet = pip(5, 5);
+    auto state = makeRef<QVIsoStatePetControl>(*pet);
+    town->switchToIsoState(state);
+    pet->update(0.1f);
+    Ref<QVPetControlGoal> control(pet->rootGoal()->subGoalOfClass<QVPetControlGoal>());
+    ASSERT_NE(control, nullptr);
+    auto running = [&] { return control->subGoalOfClass<QVIdleGoal>(); };
+
+    for (const char* ignored : { "CONTROL_BIO", "CONTROL_NOWHERE" }) {
+        ASSERT_TRUE(screens->last()->press("handleControlRequest", platform::Value(ignored)));
+        pet->update(0.1f);
+        ASSERT_NE(running(), nullptr);
+        EXPECT_TRUE(running()->isInfiniteIdle()) << ignored;
+    }
+    EXPECT_EQ(town->currentState(), state.get());
+
+    struct Case {
+        const char* control;
+        float seconds; // the sample's control_time
+    };
+    for (Case c : { Case { "CONTROL_IDLE", 8 }, Case { "CONTROL_DANCE", 5 } }) {
+        ASSERT_TRUE(screens->last()->press("handleControlRequest", platform::Value(c.control)));
+        pet->update(0.1f);
+        ASSERT_NE(running(), nullptr) << c.control;
+        EXPECT_FALSE(running()->isInfiniteIdle()) << c.control;
+        EXPECT_FLOAT_EQ(running()->idleTime(), c.seconds) << c.control;
+        EXPECT_FALSE(running()->interruptable()) << c.control;
+        for (float t = 0; t < c.seconds + 0.5f; t += 0.25f)
+            pet->update(0.25f);
+        ASSERT_NE(running(), nullptr) << c.control;
+        EXPECT_TRUE(running()->isInfiniteIdle()) << c.control;
+    }
+
+    ASSERT_TRUE(screens->last()->press("handleControlRequest", platform::Value("CONTROL_DANCE")));
+    pet->update(0.1f);
+    town->switchToIsoState(makeRef<QVIsoState>());
+    pet->update(1.0f);
+    EXPECT_EQ(pet->rootGoal()->subGoalOfClass<QVPetControlGoal>(), control.get()) << "the dance goes on";
+    for (int tick = 0; tick < 6; ++tick)
+        pet->update(1.0f);
+    EXPECT_EQ(pet->rootGoal()->subGoalOfClass<QVPetControlGoal>(), nullptr);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "HostedScreensRecorder.h"
 
 #include "model/definitions/LGameDefinitionProxy.h"
+#include "model/definitions/LStringTable.h"
 #include "model/definitions/QVPetDef.h"
 #include "model/definitions/QVTravelCategoryDef.h"
 #include "model/saved/QVHousingModel.h"
@@ -20,9 +21,11 @@
 #include "town/objects/QVBuildingIsoObject.h"
 #include "town/states/QVIsoStateDefault.h"
 #include "town/states/QVIsoStateFocus.h"
+#include "widgets/QVAlertView.h"
 
 #include "platform/foundation/Services.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Colors.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +191,40 @@ TEST_F(Town_OverlayStates, AtTheHighestLevelTheLevelButtonShowsAnAlertWhoseOKRet
     EXPECT_EQ(alert->title(), "");
     alert->pressButtonAtIndex(0);
     EXPECT_TRUE(current() == typeid(QVIsoStateDefault));
+}
+
+// Tuning that keeps the station and the check-in hole closed: a tap on either shows the
+// game's styled popup with the closed texts, and its OK takes it away.
+TEST_F(Town_OverlayStates, ALockedStationOrCheckInShowsTheStyledAlert)
+{
+    ModelWorld::loadDefinitions(R"([{"def_type": "GameplayDefaultDef", "def_identifier": "default",
+        "train_enable_expression": "player.level >= 1000", "checkin_enable_expression": "player.level >= 1000"}])");
+    struct Case {
+        const char* prefix;
+        void (QVIsoStateDefault::*tap)();
+    };
+    for (Case c : { Case { "trainStationLocked", &QVIsoStateDefault::handleTapOnAirport },
+             Case { "checkinPortalLocked", &QVIsoStateDefault::handleTapOnCheckinPortal } }) {
+        auto* state = dynamic_cast<QVIsoStateDefault*>(town->currentState());
+        ASSERT_NE(state, nullptr) << c.prefix;
+        const size_t made = screens->made.size();
+        (state->*c.tap)();
+        EXPECT_TRUE(current() == typeid(QVIsoStateDefault)) << c.prefix;
+        EXPECT_EQ(screens->made.size(), made) << "no placeholder: " << c.prefix;
+        ASSERT_EQ(menusOnLayer0(), 1u) << c.prefix;
+        auto* alert = dynamic_cast<QVAlertViewVC*>(town->townMenuVCs()[0]->menuStackVcArray().back().get());
+        ASSERT_NE(alert, nullptr) << c.prefix;
+        const std::string prefix = c.prefix;
+        Ref<LStringTable> strings = LStringTable::sharedStrings();
+        EXPECT_EQ(alert->config()->headerText, strings->stringForKey(prefix + ".alert.title"));
+        EXPECT_EQ(alert->config()->bodyText, strings->stringForKey(prefix + ".alert.message"));
+        EXPECT_EQ(alert->config()->okButtonText, strings->stringForKey(prefix + ".alert.button"));
+        EXPECT_TRUE(alert->config()->hideCloseButton);
+        EXPECT_EQ(alert->config()->backgroundColor, platform::clearColor());
+        alert->okClicked();
+        EXPECT_EQ(menusOnLayer0(), 0u) << c.prefix;
+        EXPECT_TRUE(current() == typeid(QVIsoStateDefault)) << c.prefix;
+    }
 }
 
 TEST_F(Town_OverlayStates, ReceivedGiftsWithNothingToApplyReturnAtOnce)

@@ -101,7 +101,16 @@ TEST_F(LGBatchNodeTest, ZOrderChangesReorderTheSlotsAtTheNextVisit)
     EXPECT_EQ(green->atlasIndex(), 0u);
     EXPECT_EQ(red->atlasIndex(), 1u);
     EXPECT_EQ(node->descendants()->objectAtIndex(1), red.get());
-    EXPECT_EQ(node->polygonAtlas()->vertexCountOfPolygon(1), uint32_t(red->polygon().vertices.size()));
+    // Each slot holds its own sprite's polygon: the two overlap on screen, so a slot
+    // left with the other sprite's polygon would not show in a pixel.
+    const LGTextureAtlas& atlas = *node->polygonAtlas();
+    auto slotColor = [&](uint32_t slot) { return atlas.vertices()[atlas.firstVertexOfPolygon(slot)].colors; };
+    EXPECT_EQ(atlas.vertexCountOfPolygon(0), uint32_t(green->polygon().vertices.size()));
+    EXPECT_EQ(atlas.vertexCountOfPolygon(1), uint32_t(red->polygon().vertices.size()));
+    EXPECT_EQ(slotColor(0).g, 255);
+    EXPECT_EQ(slotColor(0).r, 0);
+    EXPECT_EQ(slotColor(1).r, 255);
+    EXPECT_EQ(slotColor(1).g, 0);
     EXPECT_EQ(pixel(4, 4)[0], 255) << "red is drawn last";
     EXPECT_EQ(pixel(4, 4)[1], 0);
 
@@ -116,6 +125,11 @@ TEST_F(LGBatchNodeTest, ZOrderChangesReorderTheSlotsAtTheNextVisit)
     EXPECT_EQ(blue->atlasIndex(), 1u);
     EXPECT_EQ(red->atlasIndex(), 2u);
     EXPECT_EQ(pixel(4, 4)[0], 255) << "red over blue";
+    EXPECT_EQ(slotColor(0).g, 255);
+    EXPECT_EQ(slotColor(1).b, 255);
+    EXPECT_EQ(slotColor(1).r, 0);
+    EXPECT_EQ(slotColor(2).r, 255);
+    EXPECT_EQ(atlas.vertexCountOfPolygon(2), uint32_t(red->polygon().vertices.size()));
     EXPECT_EQ(node->polygonAtlas()->totalPolygons(), 3u);
 }
 

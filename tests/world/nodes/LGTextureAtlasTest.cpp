@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 // A polygon of n vertices (fan triangles) whose vertices carry `tag` in x.
@@ -127,6 +130,41 @@ TEST(World_LGTextureAtlas, PolygonsAboveTheSlotAverageGrowTheArrays)
     EXPECT_EQ(tagsInOrder(*atlas), (std::vector<float> { 2, 1 }));
     EXPECT_TRUE(atlas->hasSpaceForIndex(7));
     EXPECT_FALSE(atlas->hasSpaceForIndex(8));
+}
+
+// The debugging aids: the first tinted polygon, and the dumps of indices and polygons;
+// emptying by the engine atlas's name empties the polygons.
+TEST(World_LGTextureAtlas, DumpsAndTheTintedPolygonSearch)
+{
+    Ref<LGTextureAtlas> atlas = makeAtlas(4);
+    std::vector<TestPolygon> polygons;
+    for (float tag : { 1.0f, 2.0f, 3.0f }) {
+        polygons.push_back(fan(3, tag));
+        for (ccV3F_C4B_T2F& v : polygons.back().vertices)
+            v.colors = { 255, 255, 255, 255 };
+    }
+    polygons[2].vertices[0].colors = { 255, 0, 255, 255 };
+    for (const TestPolygon& p : polygons)
+        atlas->insertPolygon_atIndex(p.polygon(), atlas->totalPolygons());
+    EXPECT_EQ(atlas->findColoredPolygon(), 2u);
+
+    EXPECT_EQ(atlas->dumpBufferFromIndex_length(3, 1),
+        "index(3) ==> vertex[3] -> (2.000000, 0.000000, 0.000000) (0.000000, 0.000000) (255, 255, 255, 255)\n");
+    const std::string second = atlas->dumpPolygonsFromIndex_length(1, 1);
+    EXPECT_EQ(second.rfind("--- polygon: 1 ---\nindex(3) ==> vertex[3]", 0), 0u) << second;
+    EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 4);
+    // Three polygons: the first two, then the last two.
+    const std::string all = atlas->dumpPolygons();
+    EXPECT_NE(all.find("--- polygon: 0 ---"), std::string::npos);
+    EXPECT_NE(all.find("--- polygon: 2 ---"), std::string::npos);
+    size_t headers = 0;
+    for (size_t at = all.find("--- polygon:"); at != std::string::npos; at = all.find("--- polygon:", at + 1))
+        ++headers;
+    EXPECT_EQ(headers, 4u);
+
+    atlas->removeAllQuads();
+    EXPECT_EQ(atlas->totalPolygons(), 0u);
+    EXPECT_EQ(atlas->findColoredPolygon(), LGTextureAtlas::kLGNoPolygon);
 }
 
 TEST(World_LGTextureAtlas, BadIndexesAreProgrammingErrors)

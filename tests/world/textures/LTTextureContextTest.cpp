@@ -8,6 +8,8 @@
 #include "platform/gl/GLCapabilities.h"
 #include "support/HeadlessGL.h"
 
+#include "platform/foundation/Assert.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,6 +78,36 @@ TEST_F(World_LTTextureContext, NamesWithTheSameHashAreDifferentTiles)
     EXPECT_EQ(LTContextGetTileForKey(context, "cb", 0), *b);
     EXPECT_EQ(LTContextGetTileForKey(context, "bC", (*a)->glName), *a);
     EXPECT_EQ(LTContextGetTileForKey(context, "nobody", 0), nullptr);
+}
+
+// Textures are made linear and clamped; their sampling can be changed, but a texture whose
+// side is not a power of two only clamps.
+TEST_F(World_LTTextureContext, TextureParametersAreSetOnTheTextureAndNPOTOnesOnlyClamp)
+{
+    auto read = [](LTTextureRef texture, GLenum parameter) {
+        glBindTexture(GL_TEXTURE_2D, texture->glName);
+        GLint value = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, parameter, &value);
+        return value;
+    };
+    auto square = LTContextAddTile(context, "textures-hd/pot.pvr.ccz", 64, 64, kLTPixelFormatRGBA8888, 0);
+    auto odd = LTContextAddTile(context, "textures-hd/npot.pvr.ccz", 60, 64, kLTPixelFormatRGBA8888, 0);
+    ASSERT_TRUE(square && odd);
+    LTTextureRef pot = LTTileGetTexture(*square);
+    LTTextureRef npot = LTTileGetTexture(*odd);
+    ASSERT_NE(pot, npot);
+    EXPECT_EQ(read(pot, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    EXPECT_EQ(read(npot, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+
+    LTTextureSetTexParameters(pot, { GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_REPEAT, 0 });
+    EXPECT_EQ(read(pot, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    EXPECT_EQ(read(pot, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+    EXPECT_EQ(read(pot, GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_EQ(read(pot, GL_TEXTURE_WRAP_T), GL_REPEAT);
+    EXPECT_THROW(LTTextureSetTexParameters(npot, { GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_CLAMP_TO_EDGE, 0 }),
+        platform::AssertionFailedException);
+    LTTextureSetTexParameters(npot, { GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, 0 });
+    EXPECT_EQ(read(npot, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
 }
 
 TEST_F(World_LTTextureContext, RequestsThatCannotBeHeldAreRefused)
