@@ -2,8 +2,8 @@
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
-#include "platform/services/PaymentQueue.h"
 #include "platform/foundation/Settings.h"
+#include "platform/services/PaymentQueue.h"
 
 #include <cerrno>
 #include <chrono>
