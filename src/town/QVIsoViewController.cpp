@@ -335,7 +335,8 @@ Ref<QVBuildingIsoObject> QVIsoViewController::addNewBuildingToGrid_aroundGridPoi
     Ref<QVBuildingIsoObject> probe = QVBuildingIsoObject::gameObjectWithBuilding(Ref<QVBuildingModel>(&model));
     if (!probe)
         return {};
-    const CGPoint spot = startSpotAround_object(gridPoint, *probe);
+    // A chain goes on beside the last one placed, in sight or not, so that its row joins.
+    const CGPoint spot = findNearestBuildPointAround_radius_object(gridPoint, 1, *probe);
     model.setGridLocation(spot.x, spot.y);
     return addBuildingToGrid_collisionEnabled(model, collision);
 }

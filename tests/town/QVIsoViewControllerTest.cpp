@@ -259,7 +259,7 @@ TEST_F(TownWorldView, ANewBuildingGoesToTheNearestFreeSpot)
     EXPECT_FALSE(view.canPlaceObject_atGridLocation(*placed, CGPointMake(29, 0)));
 }
 
-// A bought building starts where the player sees it: never on cells just behind a building
+// A bought building starts around the view's centre where the player sees it: never on cells just behind a building
 // (its picture would sit on that building's roof, the selection drawn over it), when the town
 // has a spot in sight nearby; otherwise on any free cells.
 TEST_F(TownWorldView, ANewBuildingStartsInSightNotJustBehindAnother)
@@ -279,10 +279,11 @@ TEST_F(TownWorldView, ANewBuildingStartsInSightNotJustBehindAnother)
         Ref<QVBuildingIsoObject> standing = build(c.standingType, c.standing, c.at.x, c.at.y);
         ASSERT_TRUE(standing) << c.standing;
         Ref<QVBuildingModel> model = QVBuildingModel::createForBuildingDef(def(c.newType, c.placed));
-        Ref<QVBuildingIsoObject> placed
-            = view.addNewBuildingToGrid_aroundGridPoint_collisionEnabled(*model, c.around, false);
-        ASSERT_TRUE(placed) << c.placed;
-        const CGRect cells = placed->gridBounds();
+        Ref<QVBuildingIsoObject> probe = QVBuildingIsoObject::gameObjectWithBuilding(model);
+        ASSERT_TRUE(probe) << c.placed;
+        CGRect cells = probe->gridBounds();
+        cells.origin = view.startSpotAround_object(c.around, *probe);
+        EXPECT_TRUE(view.canPlaceObject_atGridLocation(*probe, cells.origin)) << c.placed;
         EXPECT_FALSE(CGRectIntersectsRect(cells, standing->gridBounds())) << c.placed << " on " << c.standing;
         // The two rows in front of it hold no building.
         const CGRect front = CGRectMake(cells.origin.x, cells.origin.y, cells.size.width + 2, cells.size.height + 2);
