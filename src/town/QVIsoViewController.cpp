@@ -335,6 +335,7 @@ Ref<QVBuildingIsoObject> QVIsoViewController::addNewBuildingToGrid_aroundGridPoi
     Ref<QVBuildingIsoObject> probe = QVBuildingIsoObject::gameObjectWithBuilding(Ref<QVBuildingModel>(&model));
     if (!probe)
         return {};
+    // A chain goes on beside the last one placed, in sight or not, so that its row joins.
     const CGPoint spot = findNearestBuildPointAround_radius_object(gridPoint, 1, *probe);
     model.setGridLocation(spot.x, spot.y);
     return addBuildingToGrid_collisionEnabled(model, collision);
@@ -346,7 +347,11 @@ Ref<QVBuildingIsoObject> QVIsoViewController::addNewBuildingToGrid_aroundScreenP
     Ref<QVBuildingIsoObject> probe = QVBuildingIsoObject::gameObjectWithBuilding(Ref<QVBuildingModel>(&model));
     if (!probe)
         return {};
-    const CGPoint spot = nearestValidGridPointForScreenPoint_withObject(windowPoint, *probe);
+    LGWorld& w = *world();
+    CGPoint cell = w.gridPointFromWorldPoint(w.worldPointClampToGrid(worldPointForWindowPoint(windowPoint)));
+    cell.x = std::min(cell.x, m_gridSize.width - 1);
+    cell.y = std::min(cell.y, m_gridSize.height - 1);
+    const CGPoint spot = startSpotAround_object(cell, *probe);
     model.setGridLocation(spot.x, spot.y);
     return addBuildingToGrid_collisionEnabled(model, collision);
 }
@@ -451,6 +456,40 @@ CGPoint QVIsoViewController::findNearestBuildPointAround_radius_object(
                 return candidate;
         }
     }
+}
+
+bool QVIsoViewController::standsInSight_atGridLocation(QVBuildingIsoObject& object, CGPoint gridPoint)
+{
+    // The two rows before the footprint (towards the viewer, where x and y grow) hold no
+    // building; cells off the grid hide nothing.
+    constexpr float kRowsInFront = 2;
+    const CGSize size = object.gridBounds().size;
+    const float width = std::min(size.width + kRowsInFront, m_gridSize.width - gridPoint.x);
+    const float height = std::min(size.height + kRowsInFront, m_gridSize.height - gridPoint.y);
+    return world()->testFlagsAtGridBounds_incFlags_excFlags(
+        CGRectMake(gridPoint.x, gridPoint.y, width, height), 0, kQVCollisionBuilding);
+}
+
+CGPoint QVIsoViewController::startSpotAround_object(CGPoint centre, QVBuildingIsoObject& object)
+{
+    // Rings out to a few cells: past that a spot in sight is too far from where the player looks.
+    constexpr int32_t kSightRadius = 6;
+    for (int32_t r = 0; r <= kSightRadius; ++r) {
+        for (int32_t dy = -r; dy <= r; ++dy) {
+            for (int32_t dx = -r; dx <= r; ++dx) {
+                if (std::max(std::abs(dx), std::abs(dy)) != r)
+                    continue;
+                const CGPoint cell = CGPointMake(centre.x + float(dx), centre.y + float(dy));
+                if (cell.x < 0 || cell.y < 0 || cell.x >= m_gridSize.width || cell.y >= m_gridSize.height)
+                    continue;
+                if (canPlaceObject_atGridLocation(object, cell) && standsInSight_atGridLocation(object, cell))
+                    return cell;
+            }
+        }
+    }
+    if (canPlaceObject_atGridLocation(object, centre))
+        return centre;
+    return findNearestBuildPointAround_radius_object(centre, 1, object);
 }
 
 bool QVIsoViewController::canPlaceObject_atGridLocation(QVBuildingIsoObject& object, CGPoint gridPoint)

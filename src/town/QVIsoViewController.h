@@ -101,6 +101,11 @@ public:
     // Placement
     CGPoint nearestValidGridPointForScreenPoint_withObject(CGPoint windowPoint, QVBuildingIsoObject& object);
     CGPoint findNearestBuildPointAround_radius_object(CGPoint centre, int32_t radius, QVBuildingIsoObject& object);
+    // A new building's first spot: free cells near the centre that no building stands just in
+    // front of (a picture behind a roof is hidden by it, and the selection draws over the
+    // roof); any free spot when the town has none such near.
+    CGPoint startSpotAround_object(CGPoint centre, QVBuildingIsoObject& object);
+    bool standsInSight_atGridLocation(QVBuildingIsoObject& object, CGPoint gridPoint);
     virtual bool canPlaceObject_atGridLocation(QVBuildingIsoObject& object, CGPoint gridPoint);
 
     // Simulation and timer

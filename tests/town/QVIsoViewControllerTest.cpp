@@ -259,6 +259,40 @@ TEST_F(TownWorldView, ANewBuildingGoesToTheNearestFreeSpot)
     EXPECT_FALSE(view.canPlaceObject_atGridLocation(*placed, CGPointMake(29, 0)));
 }
 
+// A bought building starts around the view's centre where the player sees it: never on cells just behind a building
+// (its picture would sit on that building's roof, the selection drawn over it), when the town
+// has a spot in sight nearby; otherwise on any free cells.
+TEST_F(TownWorldView, ANewBuildingStartsInSightNotJustBehindAnother)
+{
+    struct Case {
+        const char *standingType, *standing;
+        CGPoint at;
+        const char *newType, *placed;
+        CGPoint around;
+    };
+    const Case cases[] = {
+        { "BusinessDef", "biz_bakery", { 12, 6 }, "HousingDef", "house_cottage", { 10, 5 } },
+        { "HousingDef", "house_cottage", { 10, 10 }, "TownDecorationDef", "deco_tree", { 9, 9 } },
+    };
+    for (const Case& c : cases) {
+        QVIsoViewController& view = worldView();
+        Ref<QVBuildingIsoObject> standing = build(c.standingType, c.standing, c.at.x, c.at.y);
+        ASSERT_TRUE(standing) << c.standing;
+        Ref<QVBuildingModel> model = QVBuildingModel::createForBuildingDef(def(c.newType, c.placed));
+        Ref<QVBuildingIsoObject> probe = QVBuildingIsoObject::gameObjectWithBuilding(model);
+        ASSERT_TRUE(probe) << c.placed;
+        CGRect cells = probe->gridBounds();
+        cells.origin = view.startSpotAround_object(c.around, *probe);
+        EXPECT_TRUE(view.canPlaceObject_atGridLocation(*probe, cells.origin)) << c.placed;
+        EXPECT_FALSE(CGRectIntersectsRect(cells, standing->gridBounds())) << c.placed << " on " << c.standing;
+        // The two rows in front of it hold no building.
+        const CGRect front = CGRectMake(cells.origin.x, cells.origin.y, cells.size.width + 2, cells.size.height + 2);
+        EXPECT_FALSE(CGRectIntersectsRect(front, standing->gridBounds())) << c.placed << " behind " << c.standing;
+        EXPECT_LE(std::abs(cells.origin.x - c.around.x), 6) << c.placed;
+        EXPECT_LE(std::abs(cells.origin.y - c.around.y), 6) << c.placed;
+    }
+}
+
 TEST_F(TownWorldView, HoplinsBeyondTheInitialNumberLeaveOldestFirst)
 {
     QVIsoViewController& view = worldView();

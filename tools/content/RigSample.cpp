@@ -136,6 +136,22 @@ RigAnimation rigAnimation(const RigLayout& rig, const std::string& name, int16_t
         }
         animation.bones.push_back(bone);
     }
+    // The layouts above draw the pet facing right; the town's unmirrored facing walks
+    // towards the lower left, so every bone is mirrored across the frame to face left.
+    auto mirror = [&](RigPose& pose) {
+        pose.x = float(animation.width) - pose.x;
+        pose.rotation = -pose.rotation;
+    };
+    for (RigBone& bone : animation.bones) {
+        mirror(bone.rest);
+        if (!bone.track)
+            continue;
+        std::vector<RigSegment>& segments = bone.track->segments;
+        for (RigSegment& segment : segments)
+            mirror(segment.pose);
+        for (size_t s = 0; s < segments.size(); ++s)
+            segments[s].turnsNegative = segments[(s + 1) % segments.size()].pose.rotation < segments[s].pose.rotation;
+    }
     return animation;
 }
 
@@ -336,7 +352,8 @@ platform::Value quadGfxEntry(
     return platform::Value::dictionary({ { "identifier", platform::Value(identifier) },
         { "gfxSetIdentifier", platform::Value(set) }, { "boneIdentifier", platform::Value(part.bone) },
         { "rigType", platform::Value(rigType) }, { "colorKey", platform::Value(part.colorKey) },
-        { "anchorX", platform::Value(part.anchorX) }, { "anchorY", platform::Value(part.anchorY) },
+        // The parts face left like the rig: anchors mirrored as the pictures are.
+        { "anchorX", platform::Value(1 - part.anchorX) }, { "anchorY", platform::Value(part.anchorY) },
         { "width", platform::Value(part.width) }, { "height", platform::Value(part.height) } });
 }
 
@@ -438,7 +455,8 @@ void artDrawPart(ArtCanvas& canvas, uint32_t left, uint32_t top, uint32_t width,
             int outer = 0, inner = 0, eye = 0, nose = 0;
             for (int sy = 0; sy < 4; ++sy) {
                 for (int sx = 0; sx < 4; ++sx) {
-                    const float px = float(x) + (float(sx) + 0.5f) / 4, py = float(y) + (float(sy) + 0.5f) / 4;
+                    // Mirrored: the face looks left, as the rig does.
+                    const float px = w - (float(x) + (float(sx) + 0.5f) / 4), py = float(y) + (float(sy) + 0.5f) / 4;
                     if (!inside(px, py, 0))
                         continue;
                     ++outer;

@@ -116,9 +116,9 @@ TEST_F(RigAnimSetTest, ReadsWhatTheWriterWrote)
     LGRig rig;
     LGRigAlloc(rig, walk->boneCount());
     LGRigSetRigBonesFromFileBones(rig.bones.get(), walk->bones(), rig.boneCount);
-    EXPECT_EQ(rig.bones[7].position.x, 60);
+    EXPECT_EQ(rig.bones[7].position.x, 20); // the head on the left: the pet faces left
     EXPECT_EQ(rig.bones[7].position.y, 46);
-    EXPECT_EQ(rig.bones[8].rotation, -10);
+    EXPECT_EQ(rig.bones[8].rotation, 10);
     EXPECT_EQ(rig.bones[8].gfxKeyIndex, 5);
     EXPECT_THROW(LGRigAlloc(rig, 3), platform::AssertionFailedException);
     LGRigFree(rig);

@@ -54,15 +54,15 @@ TEST(World_RigProbe, SamplesThePetRigsAndDrawsEightPoses)
         output.find("animation quad_walk_fl: 16 frames, 0.0667 s per frame, 10 bones (7 animated)"), std::string::npos)
         << output;
 
-    // The back left leg swings from +25 to -25 degrees over 8 frames and back: a
-    // quarter in (frame 4) it is upright, and at the end it is back where it started.
+    // The back left leg swings from -25 to +25 degrees over 8 frames and back (the pet faces
+    // left): a quarter in (frame 4) it is upright, and at the end it is back where it started.
     const std::regex leg(
-        "t ([0-9.]+) .*?\\n(?:.*\\n)*?\\s+1 leg_bl\\s+1\\s+26\\.00\\s+22\\.00\\s+1\\.000\\s+1\\.000\\s+"
+        "t ([0-9.]+) .*?\\n(?:.*\\n)*?\\s+1 leg_bl\\s+1\\s+54\\.00\\s+22\\.00\\s+1\\.000\\s+1\\.000\\s+"
         "0\\.00\\s+(-?[0-9.]+)");
     std::vector<std::string> rotations;
     for (auto it = std::sregex_iterator(output.begin(), output.end(), leg); it != std::sregex_iterator(); ++it)
         rotations.push_back((*it)[2].str());
-    EXPECT_EQ(rotations, (std::vector<std::string> { "25.00", "0.00", "25.00" })) << output;
+    EXPECT_EQ(rotations, (std::vector<std::string> { "-25.00", "0.00", "-25.00" })) << output;
 
     const std::regex pose("pose (\\d): (\\w+) at t [0-9.]+, look (\\w+): (\\d+) bone sprites shown");
     int poses = 0;
