@@ -737,8 +737,10 @@ TEST(GameServer_CommandLine, HelpVersionUsageErrorsAndFailures)
             EXPECT_TRUE(output.empty()) << output;
         if (*test.firstErrorLine) {
             EXPECT_NE(firstLine.find(test.firstErrorLine), std::string::npos) << firstLine;
-            // A usage error shows the usage after its one line; a failure does not.
-            EXPECT_EQ(rest.find("--session-hours") != std::string::npos, test.exitStatus == 2) << rest;
+            // A usage error shows the usage line after its one line, not the whole help; a
+            // failure shows neither.
+            EXPECT_EQ(rest.find("Usage: quillvale-server") != std::string::npos, test.exitStatus == 2) << rest;
+            EXPECT_EQ(rest.find("--session-hours"), std::string::npos) << rest;
         } else {
             EXPECT_TRUE(firstLine.empty()) << firstLine;
         }

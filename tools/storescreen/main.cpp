@@ -836,9 +836,14 @@ bool startServer(Server& server, const std::string& contentDir)
         server.baseURL = given;
         return true;
     }
+    // The server verifies receipts with the public half of this device's store key.
+    platform::Expected<std::string> receiptKey = platform::PaymentQueue::receiptPublicKeyPath();
+    if (!receiptKey)
+        return false;
     // The shell says its process id, then becomes the server.
     std::string command = std::string("echo $$; exec '") + QV_STORESCREEN_SERVER_BIN
-        + "' --port 0 --test-control --exit-with-parent --content '" + contentDir + "' 2>/dev/null";
+        + "' --port 0 --test-control --exit-with-parent --content '" + contentDir + "' --receipt-key '" + *receiptKey
+        + "' 2>/dev/null";
     server.process = ::popen(command.c_str(), "r");
     char line[256] = {};
     if (!server.process || !std::fgets(line, sizeof line, server.process))
