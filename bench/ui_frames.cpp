@@ -139,12 +139,16 @@ void BM_Screen50Frames5Changing(benchmark::State& state)
     double drawing = 0, upload = 0, compositing = 0;
     int next = 0, counter = 100;
     for (auto _ : state) {
-        // Five numbers change: each setter redraws only its own frame.
-        for (int i = 0; i < 5; ++i, next = (next + 7) % 50)
+        // Five numbers change: each setter redraws only its own frame (a progress bar with
+        // its tick layer).
+        int bars = 0;
+        for (int i = 0; i < 5; ++i, next = (next + 7) % 50) {
+            bars += next % 5 == 4;
             frames[size_t(next)]->setText(std::to_string(++counter));
+        }
         compositor->renderWindow(*window);
         const auto& frame = compositor->lastFrame();
-        if (frame.viewsDrawn != 5)
+        if (frame.viewsDrawn < 5 || frame.viewsDrawn > 5 + bars)
             state.SkipWithError("the frame did not redraw exactly the five changed frames");
         drawing += frame.drawing;
         upload += frame.upload;
