@@ -2,10 +2,10 @@
 // their usual fields, gzip) into the registry, against gunzip plus simdjson's DOM
 // parse alone of the same file. Prints both and the ratio.
 
-#include "core/LZip.h"
-#include "model/definitions/LGameDefinition.h"
-#include "model/definitions/QVContentFile.h"
-#include "model/definitions/QVDefinitions.h"
+#include "base/core/LZip.h"
+#include "game/model/definitions/LGameDefinition.h"
+#include "game/model/definitions/QVContentFile.h"
+#include "game/model/definitions/QVDefinitions.h"
 #include "platform/foundation/Format.h"
 
 #include "support/BenchCheck.h"

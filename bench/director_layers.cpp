@@ -7,12 +7,12 @@
 //                 inside the layers' draw calls and the final glFinish (the draw calls
 //                 are almost only GL: client state, pointers, glDrawArrays).
 
-#include "engine/director/CCDirectorIOS.h"
-#include "engine/director/ES1Renderer.h"
-#include "engine/layers/CCLayerColor.h"
-#include "engine/layers/CCScene.h"
 #include "platform/foundation/Clock.h"
 #include "platform/gl/GL.h"
+#include "view/engine/director/CCDirectorIOS.h"
+#include "view/engine/director/ES1Renderer.h"
+#include "view/engine/layers/CCLayerColor.h"
+#include "view/engine/layers/CCScene.h"
 
 #include "support/BenchCheck.h"
 

@@ -1,15 +1,15 @@
 // Cost of stepping running actions: one scheduler tick with 10,000 nodes each
 // running an action (plain moves and turns, eased moves, scripted sequences),
 // and the cost of actions that start and finish every frame.
-#include "engine/actions/CCActionManager.h"
-#include "engine/actions/CCEaseInOut.h"
-#include "engine/actions/CCMoveBy.h"
-#include "engine/actions/CCRepeatForever.h"
-#include "engine/actions/CCRotateBy.h"
-#include "engine/actions/CCScaleTo.h"
-#include "engine/actions/CCSequence.h"
-#include "engine/nodes/CCNode.h"
-#include "engine/nodes/CCScheduler.h"
+#include "view/engine/actions/CCActionManager.h"
+#include "view/engine/actions/CCEaseInOut.h"
+#include "view/engine/actions/CCMoveBy.h"
+#include "view/engine/actions/CCRepeatForever.h"
+#include "view/engine/actions/CCRotateBy.h"
+#include "view/engine/actions/CCScaleTo.h"
+#include "view/engine/actions/CCSequence.h"
+#include "view/engine/nodes/CCNode.h"
+#include "view/engine/nodes/CCScheduler.h"
 
 #include "support/BenchCheck.h"
 

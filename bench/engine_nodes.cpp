@@ -3,10 +3,10 @@
 // path, beside the drawing path's visit for comparison. Plain nodes draw
 // nothing, so the figures are the scene graph's own cost plus GL matrix work.
 
-#include "engine/nodes/CCNode.h"
-#include "engine/support/ccMacros.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
+#include "view/engine/nodes/CCNode.h"
+#include "view/engine/support/ccMacros.h"
 
 #include "support/BenchCheck.h"
 

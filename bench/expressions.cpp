@@ -6,8 +6,8 @@
 //   ParseNewText                 making and parsing an expression for a new text
 // Prints nanoseconds per call.
 
-#include "core/expression/LXDataSource.h"
-#include "core/expression/LXExpression.h"
+#include "base/core/expression/LXDataSource.h"
+#include "base/core/expression/LXExpression.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Value.h"
 

@@ -8,10 +8,10 @@
 
 #include "support/GameServerProcess.h"
 
-#include "core/Base64.h"
-#include "platform/crypto/Digest.h"
+#include "base/core/Base64.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
+#include "platform/foundation/crypto/Digest.h"
 
 #include "support/BenchCheck.h"
 

@@ -6,12 +6,12 @@
 // frame spends following the model, drawing, uploading and compositing. The target is
 // under 1 ms of a 16.7 ms frame.
 
-#include "core/NSObjectLNotifications.h"
-#include "model/definitions/LGameDefinition.h"
-#include "model/definitions/QVDefinitions.h"
-#include "model/saved/QVPlayerModel.h"
-#include "model/saved/QVSaveGame.h"
-#include "model/saved/QVSaveGameClasses.h"
+#include "base/core/NSObjectLNotifications.h"
+#include "game/model/definitions/LGameDefinition.h"
+#include "game/model/definitions/QVDefinitions.h"
+#include "game/model/saved/QVPlayerModel.h"
+#include "game/model/saved/QVSaveGame.h"
+#include "game/model/saved/QVSaveGameClasses.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/GL.h"
@@ -20,8 +20,8 @@
 #include "platform/ui/GLSceneView.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Window.h"
-#include "widgets/QVPlayerView.h"
-#include "widgets/QVWidgetClasses.h"
+#include "view/widgets/QVPlayerView.h"
+#include "view/widgets/QVWidgetClasses.h"
 
 #include "support/BenchCheck.h"
 #include "support/BuildTree.h"

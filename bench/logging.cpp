@@ -2,9 +2,9 @@
 // the default level is Info), next to an empty loop, and what a live one
 // costs up to the system log.
 
-#include "core/LLogMacro.h"
-#include "core/LLogger.h"
-#include "core/LTrace.h"
+#include "base/core/LLogMacro.h"
+#include "base/core/LLogger.h"
+#include "base/core/LTrace.h"
 
 #include "support/BenchCheck.h"
 

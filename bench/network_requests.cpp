@@ -27,17 +27,17 @@
 // The server is started here: $QV_GAMESERVER_BIN, else the build's own
 // quillvale-server, on a free loopback port, with its log sent to /dev/null.
 
-#include "network/LHTTPOperation.h"
-#include "network/LNetworkJSONRequest.h"
-#include "network/LNetworkManager.h"
-#include "network/LNetworkServer.h"
-#include "network/LNetworkSettings.h"
+#include "base/network/LHTTPOperation.h"
+#include "base/network/LNetworkJSONRequest.h"
+#include "base/network/LNetworkManager.h"
+#include "base/network/LNetworkServer.h"
+#include "base/network/LNetworkSettings.h"
 
-#include "platform/crypto/Digest.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+#include "platform/foundation/crypto/Digest.h"
 
 #include "support/BenchCheck.h"
 

@@ -3,13 +3,13 @@
 // with Mesa's software renderer: one frame is the simulation step with its vertex upload, then the draw, ended by
 // glFinish so rasterisation counts. Figures: time per frame for the update alone and for update plus draw.
 
-#include "engine/nodes/CCScheduler.h"
-#include "engine/particles/CCParticleSystemQuad.h"
-#include "engine/support/ccMacros.h"
-#include "engine/support/ccRandom.h"
 #include "platform/foundation/Clock.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
+#include "view/engine/nodes/CCScheduler.h"
+#include "view/engine/particles/CCParticleSystemQuad.h"
+#include "view/engine/support/ccMacros.h"
+#include "view/engine/support/ccRandom.h"
 
 #include "support/BenchCheck.h"
 

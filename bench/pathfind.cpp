@@ -9,7 +9,7 @@
 // Prints paths per second and the mean path length of each (the squared estimate heads
 // straight for the goal and gives longer paths), then the like-for-like ratio.
 
-#include "world/path/LGFindPath.h"
+#include "view/world/path/LGFindPath.h"
 
 #include "support/BenchCheck.h"
 

@@ -13,9 +13,9 @@
 // which on this kind of (virtualised) machine costs JSONParse ten times its
 // parsing work and hides the comparison.
 
-#include "core/LPersistableObject.h"
-#include "core/LPersistableObjectArchiver.h"
-#include "core/LPersistableObjectLoader.h"
+#include "base/core/LPersistableObject.h"
+#include "base/core/LPersistableObjectArchiver.h"
+#include "base/core/LPersistableObjectLoader.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 

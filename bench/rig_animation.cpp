@@ -7,17 +7,17 @@
 
 #include "RigSetWriter.h"
 
-#include "engine/sprites/CCSpriteFrameCache.h"
-#include "engine/support/ccMacros.h"
-#include "engine/textures/CCTexture2D.h"
 #include "platform/foundation/Clock.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLDrawing2D.h"
-#include "world/nodes/LGBatchPool.h"
-#include "world/nodes/LGSprite.h"
-#include "world/rig/LGRigModel.h"
-#include "world/rig/LRigAnimSetDef.h"
+#include "view/engine/sprites/CCSpriteFrameCache.h"
+#include "view/engine/support/ccMacros.h"
+#include "view/engine/textures/CCTexture2D.h"
+#include "view/world/nodes/LGBatchPool.h"
+#include "view/world/nodes/LGSprite.h"
+#include "view/world/rig/LGRigModel.h"
+#include "view/world/rig/LRigAnimSetDef.h"
 
 #include "support/BenchCheck.h"
 

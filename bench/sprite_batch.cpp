@@ -5,12 +5,12 @@
 // end with glFinish, so rasterisation counts. Figures: frames per second of each and
 // their ratio (hand-written / batch node; 1.0 means the engine costs nothing extra).
 
-#include "engine/director/CCDirectorIOS.h"
-#include "engine/layers/CCScene.h"
-#include "engine/sprites/CCSprite.h"
-#include "engine/sprites/CCSpriteBatchNode.h"
 #include "platform/foundation/Clock.h"
 #include "platform/gl/GL.h"
+#include "view/engine/director/CCDirectorIOS.h"
+#include "view/engine/layers/CCScene.h"
+#include "view/engine/sprites/CCSprite.h"
+#include "view/engine/sprites/CCSpriteBatchNode.h"
 
 #include "support/BenchCheck.h"
 

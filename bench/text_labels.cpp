@@ -4,13 +4,13 @@
 // the text engine's own part (measuring and drawing the same texts in the same fonts and
 // sizes into a bitmap, no GL) is measured beside it.
 
-#include "engine/director/CCConfiguration.h"
-#include "engine/director/CCEngineRenderingServices.h"
-#include "engine/labels/CCLabelTTF.h"
 #include "platform/foundation/Format.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
 #include "platform/graphics/TextEngine.h"
+#include "view/engine/director/CCConfiguration.h"
+#include "view/engine/director/CCEngineRenderingServices.h"
+#include "view/engine/labels/CCLabelTTF.h"
 
 #include "support/BenchCheck.h"
 

@@ -4,10 +4,10 @@
 // and the ratio. The picture is a gradient with noise, so it compresses about as
 // well as game art.
 
-#include "engine/director/CCConfiguration.h"
-#include "engine/textures/CCTexture2D.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
+#include "view/engine/director/CCConfiguration.h"
+#include "view/engine/textures/CCTexture2D.h"
 
 #include "support/BenchCheck.h"
 

@@ -10,8 +10,8 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Window.h"
-#include "uilib/LFramePresets.h"
-#include "uilib/LProgressFrame.h"
+#include "view/uilib/LFramePresets.h"
+#include "view/uilib/LProgressFrame.h"
 
 #include "support/BenchCheck.h"
 

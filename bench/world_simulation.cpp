@@ -5,15 +5,15 @@
 // moving every 50 ticks. Prints the time per tick, and how much of it the walkers'
 // own path searches take.
 
-#include "engine/support/ccMacros.h"
-#include "engine/textures/CCTexture2D.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/GLContext.h"
-#include "world/collision/LGImplicitGrid.h"
-#include "world/grid/LGIsoCoordinateConverter.h"
-#include "world/nodes/LGShape.h"
-#include "world/objects/LGWorld.h"
-#include "world/scene/LGScene.h"
+#include "view/engine/support/ccMacros.h"
+#include "view/engine/textures/CCTexture2D.h"
+#include "view/world/collision/LGImplicitGrid.h"
+#include "view/world/grid/LGIsoCoordinateConverter.h"
+#include "view/world/nodes/LGShape.h"
+#include "view/world/objects/LGWorld.h"
+#include "view/world/scene/LGScene.h"
 
 #include "support/BenchCheck.h"
 

@@ -8,15 +8,15 @@
 // its own work (walk, collection, sort and placement, timed up to the first batch) and its whole visit (with the draw
 // calls handed to the driver), each against the whole frame with its finish.
 
-#include "engine/support/ccMacros.h"
-#include "engine/textures/CCTexture2D.h"
 #include "platform/foundation/Clock.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLDrawing2D.h"
-#include "world/nodes/LGBatchPool.h"
-#include "world/nodes/LGSprite.h"
-#include "world/nodes/LGTextureAtlas.h"
+#include "view/engine/support/ccMacros.h"
+#include "view/engine/textures/CCTexture2D.h"
+#include "view/world/nodes/LGBatchPool.h"
+#include "view/world/nodes/LGSprite.h"
+#include "view/world/nodes/LGTextureAtlas.h"
 
 #include "support/BenchCheck.h"
 

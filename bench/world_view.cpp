@@ -11,21 +11,21 @@
 // culling test, sort and placement, timed from the end of the ground's drawing up to the pool's first batch). Target:
 // at most 10%.
 
-#include "engine/director/CCDirectorIOS.h"
-#include "engine/layers/CCScene.h"
-#include "engine/nodes/CCScheduler.h"
-#include "engine/textures/CCTexture2D.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/GL.h"
-#include "world/collision/LGImplicitGrid.h"
-#include "world/director/LGDirector.h"
-#include "world/grid/LGIsoCoordinateConverter.h"
-#include "world/nodes/LGShape.h"
-#include "world/nodes/LGSprite.h"
-#include "world/objects/LGWorld.h"
-#include "world/scene/LGScene.h"
-#include "world/tiles/LGTileLayerDataSource.h"
+#include "view/engine/director/CCDirectorIOS.h"
+#include "view/engine/layers/CCScene.h"
+#include "view/engine/nodes/CCScheduler.h"
+#include "view/engine/textures/CCTexture2D.h"
+#include "view/world/collision/LGImplicitGrid.h"
+#include "view/world/director/LGDirector.h"
+#include "view/world/grid/LGIsoCoordinateConverter.h"
+#include "view/world/nodes/LGShape.h"
+#include "view/world/nodes/LGSprite.h"
+#include "view/world/objects/LGWorld.h"
+#include "view/world/scene/LGScene.h"
+#include "view/world/tiles/LGTileLayerDataSource.h"
 
 #include "support/BenchCheck.h"
 

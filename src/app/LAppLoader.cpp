@@ -1,6 +1,6 @@
 #include "app/LAppLoader.h"
 
-#include "core/LTrace.h"
+#include "base/core/LTrace.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/RunLoop.h"
 

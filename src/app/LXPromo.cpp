@@ -1,6 +1,6 @@
 #include "app/LXPromo.h"
 
-#include "core/LLogMacro.h"
+#include "base/core/LLogMacro.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/services/OutsideKits.h"
 

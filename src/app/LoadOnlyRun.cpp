@@ -2,18 +2,19 @@
 
 #include "app/QVAppDelegate.h"
 #include "app/QVAppLoader.h"
-#include "model/saved/QVSaveGame.h"
-#include "network/LNetworkManager.h"
-#include "network/LNetworkServer.h"
-#include "network/QVNetworkRequests.h"
-#include "network/resources/LAudioResourceCacheServices.h"
-#include "network/resources/LResourceCache.h"
-#include "network/resources/LResourceConnectionServices.h"
+#include "base/network/LNetworkManager.h"
+#include "base/network/LNetworkServer.h"
+#include "base/network/QVNetworkRequests.h"
+#include "base/network/resources/LAudioResourceCacheServices.h"
+#include "base/network/resources/LResourceCache.h"
+#include "base/network/resources/LResourceConnectionServices.h"
+#include "base/network/resources/UIImageAssetServices.h"
+#include "game/model/saved/QVSaveGame.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Bundle.h"
-#include "world/textures/LTResourcePath.h"
+#include "view/world/textures/LTResourcePath.h"
 
 #include <filesystem>
 
@@ -76,6 +77,7 @@ void LoadOnlyRun::connect(const std::string& baseURL)
     // URLs for the cache, sounds and textures from the cache.
     LResourceConnectionServices::registerShared();
     LAudioResourceCacheServices::registerShared();
+    UIImageAssetServices::registerShared();
     LTResourceCacheTextureServices::registerShared();
     std::string bundle = platform::Paths::join(platform::Bundle::bundlePath(), "Resources.bundle");
     if (std::filesystem::exists(platform::Paths::join(bundle, "manifest.json")))

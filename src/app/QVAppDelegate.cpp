@@ -3,17 +3,17 @@
 #include "platform/ui/Window.h"
 
 #include "app/QVAppLoader.h"
-#include "core/LLogMacro.h"
-#include "core/NSBundleVersion.h"
-#include "core/QVGameUtilities.h"
-#include "model/analytics/QVAnalyticsManager.h"
-#include "network/LNetworkFault.h"
-#include "network/LNetworkManager.h"
+#include "base/core/LLogMacro.h"
+#include "base/core/NSBundleVersion.h"
+#include "base/core/QVGameUtilities.h"
+#include "base/network/LNetworkFault.h"
+#include "base/network/LNetworkManager.h"
+#include "game/model/analytics/QVAnalyticsManager.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/net/SyncRequest.h"
 #include "platform/ui/Screen.h"
-#include "widgets/QVViewController.h"
+#include "view/widgets/QVViewController.h"
 
 namespace {
 

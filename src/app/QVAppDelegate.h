@@ -20,8 +20,8 @@
 //
 // Main thread only, except reportErrorToServer (posted from a thread of its own).
 
-#include "core/LKeychainItemErrorDelegate.h"
-#include "network/LNetworkFault.h"
+#include "base/core/LKeychainItemErrorDelegate.h"
+#include "base/network/LNetworkFault.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Timer.h"

@@ -2,8 +2,8 @@
 
 #include "app/QVAppDelegate.h"
 
-#include "core/LKeychainItemWrapper.h"
-#include "core/LLogMacro.h"
+#include "base/core/LKeychainItemWrapper.h"
+#include "base/core/LLogMacro.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/services/Notifications.h"

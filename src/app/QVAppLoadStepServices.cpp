@@ -1,16 +1,16 @@
 #include "app/QVAppLoadStepServices.h"
 
 #include "app/QVAppLocationServices.h"
-#include "model/saved/QVUserDefaults.h"
+#include "game/model/saved/QVUserDefaults.h"
 
-#include "core/LAppStore.h"
-#include "model/saved/QVAppStore.h"
-#include "model/saved/QVPlayerModel.h"
-#include "model/saved/QVPlayerSocial.h"
+#include "base/core/LAppStore.h"
+#include "game/model/saved/QVAppStore.h"
+#include "game/model/saved/QVPlayerModel.h"
+#include "game/model/saved/QVPlayerSocial.h"
+#include "game/social/messages/QVMessage.h"
 #include "platform/foundation/Services.h"
-#include "screens/settings/QVGameSettingsVC.h"
-#include "social/messages/QVMessage.h"
-#include "widgets/QVUIKitAnimation.h"
+#include "screens/panels/settings/QVGameSettingsVC.h"
+#include "view/widgets/QVUIKitAnimation.h"
 
 #include <set>
 

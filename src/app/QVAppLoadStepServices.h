@@ -8,7 +8,7 @@
 // at the end of the load. The inbox takes the game's message types, and the player's
 // friends are refreshed and the game network's player linked.
 
-#include "model/events/QVLoadStepServices.h"
+#include "game/model/events/QVLoadStepServices.h"
 
 class QVAppLoadStepServices : public QVLoadStepServices {
 public:

@@ -5,7 +5,7 @@
 // service that owns them; every completion does nothing once its step was cancelled.
 
 #include "app/QVAppLoader.h"
-#include "world/textures/QVLoadFolders.h"
+#include "view/world/textures/QVLoadFolders.h"
 
 #include <map>
 #include <string>

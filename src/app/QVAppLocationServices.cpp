@@ -1,13 +1,13 @@
 #include "app/QVAppLocationServices.h"
 
 #include "app/QVAppDelegate.h"
-#include "model/saved/QVUserDefaults.h"
+#include "game/model/saved/QVUserDefaults.h"
+#include "game/social/places/LLocationManager.h"
+#include "game/social/places/QVLocalSearchServices.h"
+#include "game/social/places/QVPlaceManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Services.h"
-#include "screens/checkin/QVCheckinScreens.h"
-#include "social/places/LLocationManager.h"
-#include "social/places/QVLocalSearchServices.h"
-#include "social/places/QVPlaceManager.h"
+#include "screens/panels/checkin/QVCheckinScreens.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/QVAppPurchaseInterfaceServices.h"
 
 #include "app/QVAppDelegate.h"
-#include "model/analytics/QVAlertPresenterServices.h"
+#include "game/model/analytics/QVAlertPresenterServices.h"
 #include "platform/foundation/Services.h"
 
 void QVAppPurchaseInterfaceServices::registerServices(QVAppDelegate& delegate)

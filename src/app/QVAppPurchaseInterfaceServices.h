@@ -4,7 +4,7 @@
 // indicator is the application delegate's, the alerts go through the shell's alert
 // presenter.
 
-#include "model/saved/QVAppStoreServices.h"
+#include "game/model/saved/QVAppStoreServices.h"
 
 class QVAppDelegate;
 

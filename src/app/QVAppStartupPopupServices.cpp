@@ -1,9 +1,9 @@
 #include "app/QVAppStartupPopupServices.h"
 
-#include "model/saved/QVUserDefaults.h"
+#include "game/model/saved/QVUserDefaults.h"
+#include "game/social/notifications/QVNotificationDefaultDef.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
-#include "social/notifications/QVNotificationDefaultDef.h"
 
 void QVAppStartupPopupServices::registerServices()
 {

@@ -5,7 +5,7 @@
 // engagement options, each named by its position); the direct messages and waiting gifts come
 // from the social part it derives from.
 
-#include "social/QVSocialStartupPopupServices.h"
+#include "screens/panels/social/QVSocialStartupPopupServices.h"
 
 class QVAppStartupPopupServices : public QVSocialStartupPopupServices {
 public:

@@ -1,9 +1,9 @@
 #include "app/QVAppTownScreenServices.h"
 
 #include "platform/foundation/Services.h"
-#include "town/QVIsoViewController.h"
-#include "town/QVTownViewController.h"
-#include "town/objects/QVBuildingIsoObject.h"
+#include "screens/town/QVIsoViewController.h"
+#include "screens/town/QVTownViewController.h"
+#include "screens/town/objects/QVBuildingIsoObject.h"
 
 void QVAppTownScreenServices::registerServices()
 {

@@ -11,12 +11,12 @@
 // error is ignored, so a burst of failures shows one alert.
 
 #include "app/QVAppLoader.h"
-#include "network/QVLoadingScreenConnectionServices.h"
+#include "base/network/QVLoadingScreenConnectionServices.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
-#include "uilib/LProgressFrame.h"
-#include "uilib/LViewController.h"
-#include "uilib/QVFontLabel.h"
+#include "view/uilib/LProgressFrame.h"
+#include "view/uilib/LViewController.h"
+#include "view/uilib/QVFontLabel.h"
 
 #include <optional>
 #include <string>

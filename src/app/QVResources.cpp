@@ -1,10 +1,10 @@
 #include "app/QVResources.h"
 
-#include "model/saved/QVUserDefaults.h"
+#include "game/model/saved/QVUserDefaults.h"
 
-#include "core/QVGameUtilities.h"
-#include "network/LNetworkManager.h"
-#include "network/resources/LResourceConnectionServices.h"
+#include "base/core/QVGameUtilities.h"
+#include "base/network/LNetworkManager.h"
+#include "base/network/resources/LResourceConnectionServices.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/UserDefaults.h"

@@ -1,8 +1,8 @@
 #include "app/QVRootViewController.h"
 
-#include "core/LLogMacro.h"
-#include "model/saved/QVUserDefaults.h"
-#include "network/resources/LResourceCache.h"
+#include "base/core/LLogMacro.h"
+#include "base/network/resources/LResourceCache.h"
+#include "game/model/saved/QVUserDefaults.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Colors.h"

@@ -6,7 +6,7 @@
 
 #include "app/QVLoadingViewController.h"
 #include "platform/ui/MoviePlayerController.h"
-#include "uilib/LStackViewController.h"
+#include "view/uilib/LStackViewController.h"
 
 class QVNavStackViewController;
 

@@ -3,7 +3,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
-#include "uilib/LViewController.h"
+#include "view/uilib/LViewController.h"
 
 namespace {
 

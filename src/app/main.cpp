@@ -18,15 +18,15 @@
 #include "app/GameRun.h"
 #include "app/LoadOnlyRun.h"
 #include "app/LocalPlay.h"
-#include "core/LAudioSystem.h"
-#include "core/LLogMacro.h"
-#include "engine/director/CCEngineRenderingServices.h"
-#include "network/LNetworkSettings.h"
+#include "base/core/LAudioSystem.h"
+#include "base/core/LLogMacro.h"
+#include "base/network/LNetworkSettings.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/SharedClockFile.h"
+#include "view/engine/director/CCEngineRenderingServices.h"
 
 #include <CLI/CLI.hpp>
 

@@ -6,10 +6,10 @@
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 
-#include "core/LZip.h"
-#include "platform/crypto/Digest.h"
+#include "base/core/LZip.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Value.h"
+#include "platform/foundation/crypto/Digest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/LXPromo.h"
 #include "app/QVAppDelegate.h"
 
-#include "core/LKeychainItemWrapper.h"
+#include "base/core/LKeychainItemWrapper.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/DeviceQueue.h"

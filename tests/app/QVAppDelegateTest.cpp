@@ -2,12 +2,12 @@
 #include "app/QVLoadingViewController.h"
 #include "app/QVShellServices.h"
 
-#include "model/analytics/QVAnalyticsManager.h"
-#include "network/LNetworkFault.h"
+#include "base/network/LNetworkFault.h"
+#include "game/model/analytics/QVAnalyticsManager.h"
 #include "platform/foundation/Services.h"
 #include "platform/services/DeviceQueue.h"
 #include "platform/ui/AlertView.h"
-#include "town/QVTownServices.h"
+#include "screens/town/QVTownServices.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "platform/foundation/Services.h"
 #include "platform/foundation/Value.h"
-#include "widgets/QVUIKitAnimation.h"
+#include "view/widgets/QVUIKitAnimation.h"
 
 #include <gtest/gtest.h>
 

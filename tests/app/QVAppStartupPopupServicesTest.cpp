@@ -3,11 +3,11 @@
 
 #include "app/QVAppStartupPopupServices.h"
 
-#include "model/definitions/LGameDefinition.h"
-#include "model/saved/QVUserDefaults.h"
+#include "game/model/definitions/LGameDefinition.h"
+#include "game/model/saved/QVUserDefaults.h"
+#include "game/social/notifications/QVNotificationDefinitions.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Services.h"
-#include "social/notifications/QVNotificationDefinitions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "model/saved/QVUserDefaults.h"
+#include "game/model/saved/QVUserDefaults.h"
 #include "app/QVResources.h"
 
-#include "network/QVNetworkRequests.h"
-#include "network/QVUserConnection.h"
-#include "network/resources/LResourceCache.h"
+#include "base/network/QVNetworkRequests.h"
+#include "base/network/QVUserConnection.h"
+#include "base/network/resources/LResourceCache.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"

@@ -1,15 +1,15 @@
 // The data reset empties the game's singletons of every library (engine, world, view
 // system, UI library) and keeps what belongs to the process: the application object.
-#include "engine/actions/CCActionManager.h"
-#include "engine/director/CCTouchDispatcher.h"
-#include "engine/nodes/CCScheduler.h"
-#include "engine/sprites/CCAnimationCache.h"
-#include "engine/sprites/CCSpriteFrameCache.h"
-#include "engine/textures/CCTextureCache.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/ui/Application.h"
-#include "world/anim/LGAnimationCache.h"
-#include "world/nodes/LGFrameData.h"
+#include "view/engine/actions/CCActionManager.h"
+#include "view/engine/director/CCTouchDispatcher.h"
+#include "view/engine/nodes/CCScheduler.h"
+#include "view/engine/sprites/CCAnimationCache.h"
+#include "view/engine/sprites/CCSpriteFrameCache.h"
+#include "view/engine/textures/CCTextureCache.h"
+#include "view/world/anim/LGAnimationCache.h"
+#include "view/world/nodes/LGFrameData.h"
 
 #include <gtest/gtest.h>
 

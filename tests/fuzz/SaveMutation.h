@@ -10,24 +10,24 @@
 // The world is started as the game starts it: the sample definitions, the sample
 // store data as the shared catalogue, the store's and the rewards' services.
 
-#include "core/LGameTimer.h"
-#include "core/LLocalFileManager.h"
-#include "core/LLogger.h"
-#include "model/definitions/LGameDefinition.h"
-#include "model/definitions/QVDefinitions.h"
-#include "model/events/QVGameNotifications.h"
-#include "model/events/QVGrantRewardNotificationData.h"
-#include "model/saved/QVSaveGame.h"
-#include "model/saved/QVSaveGameClasses.h"
+#include "base/core/LGameTimer.h"
+#include "base/core/LLocalFileManager.h"
+#include "base/core/LLogger.h"
+#include "game/model/definitions/LGameDefinition.h"
+#include "game/model/definitions/QVDefinitions.h"
+#include "game/model/events/QVGameNotifications.h"
+#include "game/model/events/QVGrantRewardNotificationData.h"
+#include "game/model/saved/QVSaveGame.h"
+#include "game/model/saved/QVSaveGameClasses.h"
+#include "game/store/catalogue/LStore.h"
+#include "game/store/definitions/QVStoreDefinitions.h"
+#include "game/store/services/QVStoreCatalogueServices.h"
+#include "game/store/services/QVStoreRewardServices.h"
+#include "game/store/services/QVStoreTownServices.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
-#include "store/catalogue/LStore.h"
-#include "store/definitions/QVStoreDefinitions.h"
-#include "store/services/QVStoreCatalogueServices.h"
-#include "store/services/QVStoreRewardServices.h"
-#include "store/services/QVStoreTownServices.h"
 
 #include <algorithm>
 #include <cstdint>

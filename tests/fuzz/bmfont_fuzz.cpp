@@ -3,10 +3,10 @@
 // outside the glyph table (the sanitizers watch); a file that loads names a page image and
 // a page no larger than the device holds.
 
-#include "core/LLogger.h"
-#include "engine/director/CCConfiguration.h"
-#include "engine/labels/CCBMFontConfiguration.h"
+#include "base/core/LLogger.h"
 #include "platform/gl/GLCapabilities.h"
+#include "view/engine/director/CCConfiguration.h"
+#include "view/engine/labels/CCBMFontConfiguration.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // reader's own errors; a catalog that reads has every record's names and texture
 // in range, so its three maps can be built.
 
-#include "world/textures/LTCatalogFile.h"
+#include "view/world/textures/LTCatalogFile.h"
 
 #include <cstdint>
 #include <cstdlib>

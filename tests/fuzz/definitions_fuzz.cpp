@@ -9,10 +9,10 @@
 // Seed it with the sample pack's definitions (inflated), e.g.
 //   zcat build/ci/tools/gameserver/sample-content/GameplayResources.json.gz > corpus/sample.json
 
-#include "core/LLogger.h"
-#include "model/definitions/LGameDefinition.h"
-#include "model/definitions/QVDefinitions.h"
-#include "store/definitions/QVStoreDefinitions.h"
+#include "base/core/LLogger.h"
+#include "game/model/definitions/LGameDefinition.h"
+#include "game/model/definitions/QVDefinitions.h"
+#include "game/store/definitions/QVStoreDefinitions.h"
 
 #include <cstdint>
 #include <cstdlib>

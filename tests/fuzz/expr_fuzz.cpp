@@ -6,8 +6,8 @@
 // nothing; a parsed one prints something; the data source in place before an
 // evaluation is back after it; equal texts share one cached expression.
 
-#include "core/expression/LXDataSource.h"
-#include "core/expression/LXExpression.h"
+#include "base/core/expression/LXDataSource.h"
+#include "base/core/expression/LXExpression.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/Value.h"

@@ -2,7 +2,7 @@
 // reading never crashes, and every entry it keeps has a digest that can name a
 // cache file and a path that resolves under the base URL.
 
-#include "network/resources/LResourceManifestEntry.h"
+#include "base/network/resources/LResourceManifestEntry.h"
 
 #include <cstdint>
 #include <cstdlib>

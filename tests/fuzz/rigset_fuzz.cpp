@@ -5,8 +5,8 @@
 // animations, its events listed and every graphics key looked up, within the bones
 // the animation declares.
 
-#include "world/rig/LGRigAnimDef.h"
-#include "world/rig/LRigAnimSetDef.h"
+#include "view/world/rig/LGRigAnimDef.h"
+#include "view/world/rig/LRigAnimSetDef.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -9,14 +9,14 @@
 // small built-in set. Files go to a temporary data root of the run's own (under
 // $TMPDIR: a memory file system keeps the saves' flushes cheap).
 
-#include "core/LGameTimer.h"
-#include "core/LLocalFileManager.h"
-#include "core/LLogger.h"
-#include "model/definitions/LGameDefinition.h"
-#include "model/definitions/QVDefinitions.h"
-#include "model/saved/QVSaveGame.h"
-#include "model/saved/QVSaveGameClasses.h"
-#include "model/saved/QVSaveGameLoader.h"
+#include "base/core/LGameTimer.h"
+#include "base/core/LLocalFileManager.h"
+#include "base/core/LLogger.h"
+#include "game/model/definitions/LGameDefinition.h"
+#include "game/model/definitions/QVDefinitions.h"
+#include "game/model/saved/QVSaveGame.h"
+#include "game/model/saved/QVSaveGameClasses.h"
+#include "game/model/saved/QVSaveGameLoader.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/RunLoop.h"

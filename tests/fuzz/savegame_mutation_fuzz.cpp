@@ -1,5 +1,5 @@
 // Fuzzes the saved game with structured damage: the input picks up to four nodes of
-// a played save (the tree qv-town saves, tests/model/saved/fixtures/played-save.json)
+// a played save (the tree qv-town saves, tests/game/model/saved/fixtures/played-save.json)
 // and what happens to each (removed, nulled, made huge, negative or of the wrong
 // type). The damaged save is played as the game plays it (see SaveMutation.h): read
 // at start, finished, run for two hours of game time and saved again, and the save
@@ -9,7 +9,7 @@
 
 #include "SaveMutation.h"
 
-#include "core/LLogger.h"
+#include "base/core/LLogger.h"
 #include "platform/foundation/Clock.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::abort();
     }
     platform::Expected<std::string> text
-        = platform::readTextFile(fs::path(QV_SOURCE_DIR) / "tests/model/saved/fixtures/played-save.json");
+        = platform::readTextFile(fs::path(QV_SOURCE_DIR) / "tests/game/model/saved/fixtures/played-save.json");
     platform::Expected<platform::Value> tree
         = text ? platform::parseJSON(*text) : platform::Expected<platform::Value>(text.error());
     if (!tree) {

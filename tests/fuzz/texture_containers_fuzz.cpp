@@ -4,13 +4,13 @@
 // byte picks the reader. Properties checked: nothing crashes or reads outside
 // its input (the sanitizers watch); every success stays within what it claims.
 
-#include "core/LLogger.h"
-#include "engine/director/CCConfiguration.h"
-#include "engine/support/base64.h"
-#include "engine/textures/CCTexturePVR.h"
-#include "engine/textures/TGAlib.h"
-#include "engine/textures/ZipUtils.h"
+#include "base/core/LLogger.h"
 #include "platform/gl/GLCapabilities.h"
+#include "view/engine/director/CCConfiguration.h"
+#include "view/engine/support/base64.h"
+#include "view/engine/textures/CCTexturePVR.h"
+#include "view/engine/textures/TGAlib.h"
+#include "view/engine/textures/ZipUtils.h"
 
 #include <unistd.h>
 

@@ -4,7 +4,7 @@
 // exactly its layers' sizes and tilesets numbered upward from 1, and every tile's
 // rectangle can be asked for.
 
-#include "engine/tilemaps/CCTMXTiledMap.h"
+#include "view/engine/tilemaps/CCTMXTiledMap.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,12 +3,12 @@
 // Shared by the action tests: a clean scheduler and action manager per case,
 // frames in virtual time, and small nodes and actions that record what they see.
 
-#include "engine/actions/CCActionInterval.h"
-#include "engine/actions/CCActionManager.h"
-#include "engine/actions/CCFlipProtocol.h"
-#include "engine/nodes/CCNode.h"
-#include "engine/nodes/CCRGBAProtocol.h"
-#include "engine/nodes/CCScheduler.h"
+#include "view/engine/actions/CCActionInterval.h"
+#include "view/engine/actions/CCActionManager.h"
+#include "view/engine/actions/CCFlipProtocol.h"
+#include "view/engine/nodes/CCNode.h"
+#include "view/engine/nodes/CCRGBAProtocol.h"
+#include "view/engine/nodes/CCScheduler.h"
 
 #include <gtest/gtest.h>
 

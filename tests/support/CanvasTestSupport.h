@@ -5,11 +5,11 @@
 // texturing, premultiplied blending, the three client arrays, an orthographic
 // projection of the surface in pixels), and its pixels read back.
 
-#include "engine/director/CCConfiguration.h"
-#include "engine/support/ccMacros.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
 #include "support/HeadlessGL.h"
+#include "view/engine/director/CCConfiguration.h"
+#include "view/engine/support/ccMacros.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Window.h"
-#include "uilib/LViewController.h"
+#include "view/uilib/LViewController.h"
 
 namespace testsupport {
 

@@ -5,21 +5,21 @@
 // (320 x 480 points, landscape, scale 2 unless a test asks otherwise), and a clean
 // slate of every engine singleton before and after each test.
 
-#include "engine/actions/CCActionManager.h"
-#include "engine/director/CCDirectorDisplayLink.h"
-#include "engine/director/CCRenderingServices.h"
-#include "engine/director/CCTouch.h"
-#include "engine/director/CCTouchDispatcher.h"
-#include "engine/director/CCTouchSet.h"
-#include "engine/director/EAGLView.h"
-#include "engine/director/ES1Renderer.h"
-#include "engine/layers/CCScene.h"
-#include "engine/nodes/CCScheduler.h"
-#include "engine/support/ccMacros.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
 #include "platform/gl/GL.h"
+#include "view/engine/actions/CCActionManager.h"
+#include "view/engine/director/CCDirectorDisplayLink.h"
+#include "view/engine/director/CCRenderingServices.h"
+#include "view/engine/director/CCTouch.h"
+#include "view/engine/director/CCTouchDispatcher.h"
+#include "view/engine/director/CCTouchSet.h"
+#include "view/engine/director/EAGLView.h"
+#include "view/engine/director/ES1Renderer.h"
+#include "view/engine/layers/CCScene.h"
+#include "view/engine/nodes/CCScheduler.h"
+#include "view/engine/support/ccMacros.h"
 
 #include <gtest/gtest.h>
 

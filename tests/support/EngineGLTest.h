@@ -4,9 +4,9 @@
 // suite, and every case starting from the identity model-view matrix and a content
 // scale of 1.
 
-#include "engine/support/ccMacros.h"
 #include "platform/gl/GL.h"
 #include "support/HeadlessGL.h"
+#include "view/engine/support/ccMacros.h"
 
 #include <gtest/gtest.h>
 

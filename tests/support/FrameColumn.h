@@ -7,7 +7,7 @@
 //
 //   EXPECT_TRUE(testsupport::columnIsClear({ { "title", title }, { "divider", divider } }));
 
-#include "uilib/LFrame.h"
+#include "view/uilib/LFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // Shared by the grid, grid action and transition tests: the director fixture (a
 // 960 x 640 pixel landscape window) and a log reporter that keeps the lines.
 
-#include "core/LLogReporter.h"
-#include "core/LLogger.h"
-#include "engine/textures/CCTexture2D.h"
+#include "base/core/LLogReporter.h"
+#include "base/core/LLogger.h"
 #include "support/DirectorTestSupport.h"
 #include "support/LogLines.h"
+#include "view/engine/textures/CCTexture2D.h"
 
 #include <string>
 #include <vector>

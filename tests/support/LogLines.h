@@ -3,7 +3,7 @@
 // A log reporter that keeps every message it is given, for tests that check what a
 // class logged. Register it with LLogger::addReporter_withName and remove it by name.
 
-#include "core/LLogReporter.h"
+#include "base/core/LLogReporter.h"
 
 #include <string>
 #include <string_view>

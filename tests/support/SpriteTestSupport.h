@@ -3,10 +3,10 @@
 // Shared by the sprite, texture and animate tests: one headless GL context per
 // test suite (textures need a current one) and small textures of known pixels.
 
-#include "engine/director/CCConfiguration.h"
-#include "engine/textures/CCTexture2D.h"
 #include "platform/gl/GLContext.h"
 #include "support/HeadlessGL.h"
+#include "view/engine/director/CCConfiguration.h"
+#include "view/engine/textures/CCTexture2D.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // Shared by the texture, cache and texture-file tests: files in the private data
 // root, small PNG pictures, and what a texture shows when drawn texel for pixel.
 
-#include "engine/textures/CCTexture2D.h"
 #include "platform/gl/GL.h"
 #include "platform/graphics/Image.h"
 #include "support/SpriteTestSupport.h"
+#include "view/engine/textures/CCTexture2D.h"
 
 #include <cstdlib>
 #include <fstream>

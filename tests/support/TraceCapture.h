@@ -2,7 +2,7 @@
 
 // Collects the trace lines written while it exists, from any thread.
 
-#include "core/LTrace.h"
+#include "base/core/LTrace.h"
 
 #include <mutex>
 #include <string>

@@ -4,8 +4,8 @@
 // for S seconds (2 by default) into OUT.wav, never to a sound card. Resources
 // "audio/<file>" are the files of DIR (the sample pack's content/audio).
 
-#include "core/LAudioResourceServices.h"
-#include "core/LAudioSystem.h"
+#include "base/core/LAudioResourceServices.h"
+#include "base/core/LAudioSystem.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/Services.h"

@@ -2,7 +2,7 @@
 
 #include "ContentPictures.h"
 
-#include "core/LZip.h"
+#include "base/core/LZip.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/ui/GraphicsContext.h"
 

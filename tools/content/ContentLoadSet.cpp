@@ -5,7 +5,7 @@
 #include "ContentUIArt.h"
 #include "RigSample.h"
 
-#include "core/LZip.h"
+#include "base/core/LZip.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/graphics/Image.h"
 

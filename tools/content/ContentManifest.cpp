@@ -1,6 +1,6 @@
 #include "ContentManifest.h"
 
-#include "core/Hash.h"
+#include "base/core/Hash.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Value.h"
 

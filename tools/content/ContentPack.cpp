@@ -2,7 +2,7 @@
 
 #include "RigSample.h"
 
-#include "core/LZip.h"
+#include "base/core/LZip.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
 

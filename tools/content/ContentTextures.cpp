@@ -6,7 +6,7 @@
 #include "ContentTownArt.h"
 #include "PVRWriter.h"
 
-#include "core/LZip.h"
+#include "base/core/LZip.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Image.h"

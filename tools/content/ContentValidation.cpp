@@ -1,9 +1,9 @@
 #include "ContentValidation.h"
 
-#include "model/definitions/LGameDefinition.h"
-#include "model/definitions/QVDefinitions.h"
-#include "social/notifications/QVNotificationDefinitions.h"
-#include "store/definitions/QVStoreDefinitions.h"
+#include "game/model/definitions/LGameDefinition.h"
+#include "game/model/definitions/QVDefinitions.h"
+#include "game/social/notifications/QVNotificationDefinitions.h"
+#include "game/store/definitions/QVStoreDefinitions.h"
 
 #include <cstdint>
 #include <limits>

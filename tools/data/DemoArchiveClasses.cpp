@@ -1,6 +1,6 @@
 #include "DemoArchiveClasses.h"
 
-#include "core/CoreClasses.h"
+#include "base/core/CoreClasses.h"
 
 namespace {
 

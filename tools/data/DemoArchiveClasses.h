@@ -8,7 +8,7 @@
 //                  price (DemoPrice), prices (DemoPrice array), releaseDate,
 //                  info (dictionary), priceExpression (expression)
 
-#include "core/expression/LXExpression.h"
+#include "base/core/expression/LXExpression.h"
 #include "platform/foundation/Class.h"
 
 #include <cstdint>

@@ -2,15 +2,15 @@
 // compared with standard tools (gzip, md5sum, openssl).
 
 #include "DemoArchiveClasses.h"
-#include "core/KeyValueLoading.h"
-#include "core/LTrace.h"
-#include "core/LZip.h"
-#include "core/LZipCompressor.h"
-#include "core/LZipDecompressor.h"
-#include "platform/crypto/Digest.h"
+#include "base/core/KeyValueLoading.h"
+#include "base/core/LTrace.h"
+#include "base/core/LZip.h"
+#include "base/core/LZipCompressor.h"
+#include "base/core/LZipDecompressor.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/crypto/Digest.h"
 
 #include <CLI/CLI.hpp>
 

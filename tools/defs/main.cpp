@@ -9,12 +9,12 @@
 // from the NAME=VALUE pairs, in order). Exits 0, 1 when a file is refused or a
 // looked-up definition is missing, 2 on wrong usage.
 
-#include "model/definitions/LGameDefinition.h"
-#include "model/definitions/LStringTable.h"
-#include "model/definitions/QVContentFile.h"
-#include "model/definitions/QVDefinitions.h"
+#include "game/model/definitions/LGameDefinition.h"
+#include "game/model/definitions/LStringTable.h"
+#include "game/model/definitions/QVContentFile.h"
+#include "game/model/definitions/QVDefinitions.h"
+#include "game/store/definitions/QVStoreDefinitions.h"
 #include "platform/foundation/CommandLine.h"
-#include "store/definitions/QVStoreDefinitions.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,14 +1,14 @@
 #include "DemoScene.h"
 
-#include "engine/actions/CCMoveBy.h"
-#include "engine/actions/CCRepeatForever.h"
-#include "engine/actions/CCSequence.h"
-#include "engine/actions/CCTintTo.h"
-#include "engine/director/CCDirector.h"
-#include "engine/layers/CCLayerColor.h"
-#include "engine/layers/CCLayerGradient.h"
-#include "engine/menus/CCMenu.h"
-#include "engine/menus/CCMenuItemSprite.h"
+#include "view/engine/actions/CCMoveBy.h"
+#include "view/engine/actions/CCRepeatForever.h"
+#include "view/engine/actions/CCSequence.h"
+#include "view/engine/actions/CCTintTo.h"
+#include "view/engine/director/CCDirector.h"
+#include "view/engine/layers/CCLayerColor.h"
+#include "view/engine/layers/CCLayerGradient.h"
+#include "view/engine/menus/CCMenu.h"
+#include "view/engine/menus/CCMenuItemSprite.h"
 
 namespace {
 

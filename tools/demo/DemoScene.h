@@ -4,7 +4,7 @@
 // ground, a sun, a cart driving back and forth and a row of coloured buttons that
 // flash when tapped. Built only from the engine's nodes, layers, actions and menus.
 
-#include "engine/layers/CCScene.h"
+#include "view/engine/layers/CCScene.h"
 
 #include <functional>
 #include <string>

@@ -1,11 +1,6 @@
 #include "DeviceRun.h"
 
 #include "DemoScene.h"
-#include "engine/director/CCDirectorIOS.h"
-#include "engine/director/CCTouch.h"
-#include "engine/director/CCTouchSet.h"
-#include "engine/director/EAGLView.h"
-#include "engine/director/ES1Renderer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
@@ -13,6 +8,11 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/services/DeviceQueue.h"
+#include "view/engine/director/CCDirectorIOS.h"
+#include "view/engine/director/CCTouch.h"
+#include "view/engine/director/CCTouchSet.h"
+#include "view/engine/director/EAGLView.h"
+#include "view/engine/director/ES1Renderer.h"
 
 #include <cstdio>
 #include <map>

@@ -1,14 +1,14 @@
 #include "HeadlessRun.h"
 
 #include "DemoScene.h"
-#include "engine/actions/CCActionManager.h"
-#include "engine/director/CCDirectorIOS.h"
-#include "engine/director/EAGLView.h"
-#include "engine/director/ES1Renderer.h"
-#include "engine/nodes/CCScheduler.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
+#include "view/engine/actions/CCActionManager.h"
+#include "view/engine/director/CCDirectorIOS.h"
+#include "view/engine/director/EAGLView.h"
+#include "view/engine/director/ES1Renderer.h"
+#include "view/engine/nodes/CCScheduler.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #include "SelfCheck.h"
 
-#include "core/LLogMacro.h"
+#include "base/core/LLogMacro.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/MainThread.h"

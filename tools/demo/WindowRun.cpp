@@ -1,11 +1,6 @@
 #include "WindowRun.h"
 
 #include "DemoScene.h"
-#include "engine/director/CCDirectorIOS.h"
-#include "engine/director/EAGLContext.h"
-#include "engine/director/EAGLView.h"
-#include "engine/director/EAGLViewHost.h"
-#include "engine/director/ES1Renderer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/WindowSurface.h"
@@ -13,6 +8,11 @@
 #include "platform/ui/GLSceneView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "view/engine/director/CCDirectorIOS.h"
+#include "view/engine/director/EAGLContext.h"
+#include "view/engine/director/EAGLView.h"
+#include "view/engine/director/EAGLViewHost.h"
+#include "view/engine/director/ES1Renderer.h"
 
 #include <cstdio>
 #include <string>

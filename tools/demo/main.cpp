@@ -12,9 +12,9 @@
 #include "HeadlessRun.h"
 #include "SelfCheck.h"
 #include "WindowRun.h"
-#include "engine/director/CCEngineRenderingServices.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/Random.h"
+#include "view/engine/director/CCEngineRenderingServices.h"
 
 #include <CLI/CLI.hpp>
 

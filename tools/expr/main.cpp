@@ -9,8 +9,8 @@
 // Each reading starts from its own copy of the data source, so assignments
 // ("visits += 1") show the same result on every line.
 
-#include "core/expression/LXDataSource.h"
-#include "core/expression/LXExpression.h"
+#include "base/core/expression/LXDataSource.h"
+#include "base/core/expression/LXExpression.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileUtil.h"

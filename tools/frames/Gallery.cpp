@@ -1,9 +1,9 @@
 #include "Gallery.h"
 
 #include "platform/ui/Colors.h"
-#include "uilib/LFramePresets.h"
-#include "uilib/LProgressFrame.h"
-#include "uilib/LTickingLabel.h"
+#include "view/uilib/LFramePresets.h"
+#include "view/uilib/LProgressFrame.h"
+#include "view/uilib/LTickingLabel.h"
 
 #include <cmath>
 #include <functional>

@@ -24,7 +24,7 @@
 #include "FrameRun.h"
 #include "Gallery.h"
 
-#include "core/QVGameUtilities.h"
+#include "base/core/QVGameUtilities.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
@@ -33,8 +33,8 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Screen.h"
-#include "uilib/LFramePresets.h"
-#include "uilib/LProgressFrame.h"
+#include "view/uilib/LFramePresets.h"
+#include "view/uilib/LProgressFrame.h"
 
 #include <CLI/CLI.hpp>
 

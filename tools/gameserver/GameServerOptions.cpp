@@ -1,8 +1,8 @@
 #include "gameserver/GameServerOptions.h"
 
-#include "platform/crypto/Signature.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/crypto/Signature.h"
 
 #include <CLI/CLI.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "gameserver/ServerLog.h"
 
-#include "core/LZip.h"
+#include "base/core/LZip.h"
 #include "platform/foundation/Value.h"
 
 #include <span>

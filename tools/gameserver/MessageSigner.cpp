@@ -1,6 +1,6 @@
 #include "gameserver/MessageSigner.h"
 
-#include "core/Base64.h"
+#include "base/core/Base64.h"
 #include "platform/foundation/Hex.h"
 
 #include <cctype>

@@ -3,7 +3,7 @@
 // The game's message signature: "qvl1&" + Base64(HMAC-SHA1(key, session key,
 // message id and body, concatenated)). Signs replies and checks requests.
 
-#include "platform/crypto/Digest.h"
+#include "platform/foundation/crypto/Digest.h"
 
 #include <array>
 #include <optional>

@@ -2,8 +2,8 @@
 
 #include "gameserver/ConnectionRegistry.h"
 
-#include "core/LZip.h"
-#include "core/LZipCompressor.h"
+#include "base/core/LZip.h"
+#include "base/core/LZipCompressor.h"
 
 #include <httplib.h>
 

@@ -7,7 +7,7 @@
 #include "gameserver/ServerStore.h"
 #include "gameserver/TestControl.h"
 
-#include "core/LZip.h"
+#include "base/core/LZip.h"
 
 #include <httplib.h>
 

@@ -11,13 +11,13 @@
 // none) and the map with the path drawn on it.
 
 #include "platform/foundation/CommandLine.h"
-#include "world/collision/LGImplicitGrid.h"
-#include "world/collision/LGSimpleCollisionDB.h"
-#include "world/collision/LGWorldCollisionResult.h"
-#include "world/grid/LG2DFlagGrid.h"
-#include "world/grid/LGIsoCoordinateConverter.h"
-#include "world/grid/LGOrthoCoordinateConverter.h"
-#include "world/path/LGFindPath.h"
+#include "view/world/collision/LGImplicitGrid.h"
+#include "view/world/collision/LGSimpleCollisionDB.h"
+#include "view/world/collision/LGWorldCollisionResult.h"
+#include "view/world/grid/LG2DFlagGrid.h"
+#include "view/world/grid/LGIsoCoordinateConverter.h"
+#include "view/world/grid/LGOrthoCoordinateConverter.h"
+#include "view/world/path/LGFindPath.h"
 
 #include <CLI/CLI.hpp>
 

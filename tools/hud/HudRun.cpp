@@ -1,17 +1,17 @@
 #include "HudRun.h"
 
-#include "engine/director/CCDirectorIOS.h"
-#include "engine/director/ES1Renderer.h"
-#include "engine/layers/CCLayerColor.h"
-#include "engine/layers/CCScene.h"
-#include "network/resources/LImageCache.h"
-#include "network/resources/LResourceCache.h"
+#include "base/network/resources/LImageCache.h"
+#include "base/network/resources/LResourceCache.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Screen.h"
-#include "uilib/LButton.h"
-#include "world/director/LGDirector.h"
+#include "view/engine/director/CCDirectorIOS.h"
+#include "view/engine/director/ES1Renderer.h"
+#include "view/engine/layers/CCLayerColor.h"
+#include "view/engine/layers/CCScene.h"
+#include "view/uilib/LButton.h"
+#include "view/world/director/LGDirector.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/Window.h"
-#include "world/director/LGEngineViewController.h"
+#include "view/world/director/LGEngineViewController.h"
 
 #include <memory>
 #include <string>

@@ -3,18 +3,18 @@
 
 #include "HudProbe.h"
 
-#include "model/definitions/LStringTable.h"
+#include "game/model/definitions/LStringTable.h"
+#include "game/store/catalogue/LStoreCurrency.h"
+#include "game/store/catalogue/LStoreLock.h"
 #include "platform/foundation/Format.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
-#include "store/catalogue/LStoreCurrency.h"
-#include "store/catalogue/LStoreLock.h"
-#include "widgets/LStoreAmountDisplay.h"
-#include "widgets/QVBadgeView.h"
-#include "widgets/QVButtonFrame.h"
-#include "widgets/QVFramePresets.h"
-#include "widgets/QVPriceFrame.h"
+#include "view/widgets/LStoreAmountDisplay.h"
+#include "view/widgets/QVBadgeView.h"
+#include "view/widgets/QVButtonFrame.h"
+#include "view/widgets/QVFramePresets.h"
+#include "view/widgets/QVPriceFrame.h"
 
 #include <cstdlib>
 #include <functional>

@@ -9,9 +9,9 @@
 // delete, separated by commas); they fail as a locked device's keychain does, and
 // the identifier then comes from the user-defaults mirror.
 
-#include "core/LKeychainItemErrorDelegate.h"
-#include "core/LKeychainItemWrapper.h"
-#include "core/LSharedKeychain.h"
+#include "base/core/LKeychainItemErrorDelegate.h"
+#include "base/core/LKeychainItemWrapper.h"
+#include "base/core/LSharedKeychain.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Paths.h"

@@ -10,14 +10,14 @@
 // in as the same user. The session key is never printed. Without --server the
 // setting QUILLVALE_SERVER_URL (else the local default) is used.
 
-#include "network/LNetworkManager.h"
-#include "network/LNetworkRequests.h"
-#include "network/LNetworkServer.h"
-#include "network/LNetworkSettings.h"
-#include "network/QVNetworkRequests.h"
-#include "network/QVUserConnection.h"
+#include "base/network/LNetworkManager.h"
+#include "base/network/LNetworkRequests.h"
+#include "base/network/LNetworkServer.h"
+#include "base/network/LNetworkSettings.h"
+#include "base/network/QVNetworkRequests.h"
+#include "base/network/QVUserConnection.h"
 
-#include "core/LLogger.h"
+#include "base/core/LLogger.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"

@@ -12,13 +12,13 @@
 // Exits 0 when every name was fetched, 1 when any failed (each named on standard
 // error), 2 on wrong usage.
 
-#include "network/LNetworkManager.h"
-#include "network/LNetworkServer.h"
-#include "network/LNetworkSettings.h"
-#include "network/QVNetworkRequests.h"
-#include "network/QVUserConnection.h"
-#include "network/resources/LResourceCache.h"
-#include "network/resources/LResourceConnectionServices.h"
+#include "base/network/LNetworkManager.h"
+#include "base/network/LNetworkServer.h"
+#include "base/network/LNetworkSettings.h"
+#include "base/network/QVNetworkRequests.h"
+#include "base/network/QVUserConnection.h"
+#include "base/network/resources/LResourceCache.h"
+#include "base/network/resources/LResourceConnectionServices.h"
 
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/RunLoop.h"

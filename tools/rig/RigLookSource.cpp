@@ -1,7 +1,7 @@
 #include "RigLookSource.h"
 
-#include "world/nodes/LGSprite.h"
-#include "world/rig/LGRigModelLookDef.h"
+#include "view/world/nodes/LGSprite.h"
+#include "view/world/rig/LGRigModelLookDef.h"
 
 #include <cmath>
 

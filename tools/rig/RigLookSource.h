@@ -6,8 +6,8 @@
 // two colours, anything else draws white). The probe and the benchmark draw the
 // sample pet with it; the game's pet model is its own, fuller source.
 
-#include "world/rig/LGRigModel.h"
-#include "world/rig/LGRigModelGfxDef.h"
+#include "view/world/rig/LGRigModel.h"
+#include "view/world/rig/LGRigModelGfxDef.h"
 
 #include <map>
 #include <string>

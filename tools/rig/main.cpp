@@ -10,9 +10,7 @@
 
 #include "RigLookSource.h"
 
-#include "core/LZip.h"
-#include "engine/support/ccMacros.h"
-#include "engine/textures/CCTextureCache.h"
+#include "base/core/LZip.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Services.h"
@@ -20,11 +18,13 @@
 #include "platform/gl/GLCapabilities.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLDrawing2D.h"
-#include "world/nodes/LGBatchPool.h"
-#include "world/rig/LRigAnimSetDef.h"
-#include "world/textures/LTResourcePath.h"
-#include "world/textures/LTTextureCatalog.h"
-#include "world/textures/LTTextureContext.h"
+#include "view/engine/support/ccMacros.h"
+#include "view/engine/textures/CCTextureCache.h"
+#include "view/world/nodes/LGBatchPool.h"
+#include "view/world/rig/LRigAnimSetDef.h"
+#include "view/world/textures/LTResourcePath.h"
+#include "view/world/textures/LTTextureCatalog.h"
+#include "view/world/textures/LTTextureContext.h"
 
 #include <CLI/CLI.hpp>
 

@@ -4,8 +4,8 @@
 // shows where the scene graph put each node. Colour and opacity follow the
 // tint and fade actions.
 
-#include "engine/nodes/CCNode.h"
-#include "engine/nodes/CCRGBAProtocol.h"
+#include "view/engine/nodes/CCNode.h"
+#include "view/engine/nodes/CCRGBAProtocol.h"
 
 #include <string>
 

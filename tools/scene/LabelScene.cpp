@@ -4,16 +4,16 @@
 #include "LabelAssets.h"
 
 #include "SceneDrawing.h"
-#include "engine/director/CCEngineRenderingServices.h"
-#include "engine/labels/CCLabelAtlas.h"
-#include "engine/labels/CCLabelBMFont.h"
-#include "engine/labels/CCLabelTTF.h"
-#include "engine/support/ccMacros.h"
-#include "engine/textures/CCTextureCache.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
 #include "platform/graphics/TextEngine.h"
+#include "view/engine/director/CCEngineRenderingServices.h"
+#include "view/engine/labels/CCLabelAtlas.h"
+#include "view/engine/labels/CCLabelBMFont.h"
+#include "view/engine/labels/CCLabelTTF.h"
+#include "view/engine/support/ccMacros.h"
+#include "view/engine/textures/CCTextureCache.h"
 
 #include <cstdio>
 

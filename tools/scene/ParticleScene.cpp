@@ -1,18 +1,18 @@
 #include "ParticleScene.h"
 
 #include "SceneDrawing.h"
-#include "engine/actions/CCActionManager.h"
-#include "engine/director/CCDirector.h"
-#include "engine/nodes/CCScheduler.h"
-#include "engine/particles/CCParticleExamples.h"
-#include "engine/support/ccMacros.h"
-#include "engine/support/ccRandom.h"
-#include "engine/textures/CCTextureCache.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
 #include "platform/graphics/Image.h"
+#include "view/engine/actions/CCActionManager.h"
+#include "view/engine/director/CCDirector.h"
+#include "view/engine/nodes/CCScheduler.h"
+#include "view/engine/particles/CCParticleExamples.h"
+#include "view/engine/support/ccMacros.h"
+#include "view/engine/support/ccRandom.h"
+#include "view/engine/textures/CCTextureCache.h"
 
 #include <algorithm>
 #include <cmath>

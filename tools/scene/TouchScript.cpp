@@ -1,18 +1,18 @@
 #include "TouchScript.h"
 
-#include "engine/director/CCDirectorIOS.h"
-#include "engine/director/CCTouch.h"
-#include "engine/director/CCTouchSet.h"
-#include "engine/director/EAGLView.h"
-#include "engine/director/ES1Renderer.h"
-#include "engine/layers/CCLayerColor.h"
-#include "engine/layers/CCLayerGradient.h"
-#include "engine/layers/CCScene.h"
-#include "engine/menus/CCMenu.h"
-#include "engine/menus/CCMenuItemSprite.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
+#include "view/engine/director/CCDirectorIOS.h"
+#include "view/engine/director/CCTouch.h"
+#include "view/engine/director/CCTouchSet.h"
+#include "view/engine/director/EAGLView.h"
+#include "view/engine/director/ES1Renderer.h"
+#include "view/engine/layers/CCLayerColor.h"
+#include "view/engine/layers/CCLayerGradient.h"
+#include "view/engine/layers/CCScene.h"
+#include "view/engine/menus/CCMenu.h"
+#include "view/engine/menus/CCMenuItemSprite.h"
 
 #include <algorithm>
 #include <cctype>

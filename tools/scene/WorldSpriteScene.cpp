@@ -1,13 +1,13 @@
 #include "WorldSpriteScene.h"
 
-#include "engine/support/ccMacros.h"
-#include "engine/textures/CCTexture2D.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLDrawing2D.h"
-#include "world/nodes/LGBatchPool.h"
-#include "world/nodes/LGSprite.h"
-#include "world/nodes/LGTextureAtlas.h"
+#include "view/engine/support/ccMacros.h"
+#include "view/engine/textures/CCTexture2D.h"
+#include "view/world/nodes/LGBatchPool.h"
+#include "view/world/nodes/LGSprite.h"
+#include "view/world/nodes/LGTextureAtlas.h"
 
 #include <cstdio>
 #include <string>

@@ -4,21 +4,21 @@
 
 #include "SocialProbe.h"
 
-#include "model/definitions/LStringTable.h"
-#include "model/definitions/QVTutorialDef.h"
-#include "model/events/QVGameNotifications.h"
-#include "model/events/QVGrantRewardNotificationData.h"
-#include "model/saved/QVPlayerModel.h"
-#include "model/saved/QVPlayerSocial.h"
-#include "network/LMessageCenter.h"
-#include "network/LNetworkRequests.h"
-#include "network/LPayloadMessage.h"
+#include "base/network/LMessageCenter.h"
+#include "base/network/LNetworkRequests.h"
+#include "base/network/LPayloadMessage.h"
+#include "game/model/definitions/LStringTable.h"
+#include "game/model/definitions/QVTutorialDef.h"
+#include "game/model/events/QVGameNotifications.h"
+#include "game/model/events/QVGrantRewardNotificationData.h"
+#include "game/model/saved/QVPlayerModel.h"
+#include "game/model/saved/QVPlayerSocial.h"
+#include "game/social/messages/QVMessage.h"
+#include "game/store/rewards/LRewardDef.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
-#include "screens/tutorial/QVTutorial.h"
-#include "social/messages/QVMessage.h"
-#include "store/rewards/LRewardDef.h"
+#include "screens/panels/tutorial/QVTutorial.h"
 
 #include <cstdlib>
 #include <sstream>

@@ -7,22 +7,22 @@
 // frames with their rectangles; with --png it loads every texture into a texture
 // context (names resolved under --root) and writes the first packed GL texture.
 
-#include "engine/director/CCConfiguration.h"
-#include "engine/textures/CCTexture2D.h"
-#include "engine/textures/CCTextureCache.h"
-#include "engine/textures/CCTexturePVR.h"
-#include "engine/textures/TGAlib.h"
-#include "engine/textures/ZipUtils.h"
-#include "engine/textures/ccFileLoading.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/Services.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
 #include "platform/gl/GLContext.h"
 #include "platform/graphics/Image.h"
-#include "world/textures/LTResourcePath.h"
-#include "world/textures/LTSpriteFrame.h"
-#include "world/textures/LTTextureCatalog.h"
+#include "view/engine/director/CCConfiguration.h"
+#include "view/engine/textures/CCTexture2D.h"
+#include "view/engine/textures/CCTextureCache.h"
+#include "view/engine/textures/CCTexturePVR.h"
+#include "view/engine/textures/TGAlib.h"
+#include "view/engine/textures/ZipUtils.h"
+#include "view/engine/textures/ccFileLoading.h"
+#include "view/world/textures/LTResourcePath.h"
+#include "view/world/textures/LTSpriteFrame.h"
+#include "view/world/textures/LTTextureCatalog.h"
 
 #include <CLI/CLI.hpp>
 

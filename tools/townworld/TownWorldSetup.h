@@ -4,7 +4,7 @@
 // definitions, store and textures loaded as the game loads them, and a new game whose
 // town is laid out with streets, houses, businesses and trees.
 
-#include "model/saved/QVSaveGame.h"
+#include "game/model/saved/QVSaveGame.h"
 #include "platform/graphics/Image.h"
 
 #include <string>

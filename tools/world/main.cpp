@@ -15,8 +15,6 @@
 //
 // Exit status 1 names the first broken invariant.
 
-#include "engine/support/ccMacros.h"
-#include "engine/textures/CCTexture2D.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/FileUtil.h"
@@ -25,13 +23,15 @@
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLDrawing2D.h"
-#include "world/collision/LGImplicitGrid.h"
-#include "world/grid/LGIsoCoordinateConverter.h"
-#include "world/nodes/LGShape.h"
-#include "world/nodes/LGTextureAtlas.h"
-#include "world/objects/LGWorld.h"
-#include "world/render/LGImageGenerator.h"
-#include "world/scene/LGScene.h"
+#include "view/engine/support/ccMacros.h"
+#include "view/engine/textures/CCTexture2D.h"
+#include "view/world/collision/LGImplicitGrid.h"
+#include "view/world/grid/LGIsoCoordinateConverter.h"
+#include "view/world/nodes/LGShape.h"
+#include "view/world/nodes/LGTextureAtlas.h"
+#include "view/world/objects/LGWorld.h"
+#include "view/world/render/LGImageGenerator.h"
+#include "view/world/scene/LGScene.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,14 +1,14 @@
 #include "WorldviewScreen.h"
 
-#include "engine/textures/CCTexture2D.h"
 #include "platform/foundation/Format.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "world/collision/LGImplicitGrid.h"
-#include "world/grid/LGIsoCoordinateConverter.h"
-#include "world/nodes/LGShape.h"
-#include "world/nodes/LGSprite.h"
-#include "world/scene/LGScene.h"
-#include "world/tiles/LGTileLayerDataSource.h"
+#include "view/engine/textures/CCTexture2D.h"
+#include "view/world/collision/LGImplicitGrid.h"
+#include "view/world/grid/LGIsoCoordinateConverter.h"
+#include "view/world/nodes/LGShape.h"
+#include "view/world/nodes/LGSprite.h"
+#include "view/world/scene/LGScene.h"
+#include "view/world/tiles/LGTileLayerDataSource.h"
 
 #include <algorithm>
 #include <cmath>

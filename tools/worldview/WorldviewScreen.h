@@ -5,7 +5,7 @@
 // flings), the scroll layer's own pinch zooms it, and a tap highlights the building
 // under the finger. Every UI state change and gesture is written to the report.
 
-#include "world/director/LGViewController.h"
+#include "view/world/director/LGViewController.h"
 
 #include <functional>
 #include <string>

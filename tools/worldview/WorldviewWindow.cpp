@@ -2,16 +2,16 @@
 
 #include "WorldviewScreen.h"
 
-#include "engine/director/CCDirectorIOS.h"
-#include "engine/director/EAGLContext.h"
-#include "engine/director/ES1Renderer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/WindowSurface.h"
 #include "platform/ui/DesktopWindowInput.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "world/director/LGDirector.h"
+#include "view/engine/director/CCDirectorIOS.h"
+#include "view/engine/director/EAGLContext.h"
+#include "view/engine/director/ES1Renderer.h"
+#include "view/world/director/LGDirector.h"
 
 #include <cstdio>
 #include <string>

@@ -14,8 +14,6 @@
 #include "WorldviewScreen.h"
 #include "WorldviewWindow.h"
 
-#include "engine/director/CCDirectorIOS.h"
-#include "engine/director/ES1Renderer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/FileUtil.h"
@@ -24,8 +22,10 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/Window.h"
-#include "world/director/LGDirector.h"
-#include "world/scene/LGScene.h"
+#include "view/engine/director/CCDirectorIOS.h"
+#include "view/engine/director/ES1Renderer.h"
+#include "view/world/director/LGDirector.h"
+#include "view/world/scene/LGScene.h"
 
 #include <CLI/CLI.hpp>
 

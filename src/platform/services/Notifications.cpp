@@ -1,11 +1,11 @@
 #include "platform/services/Notifications.h"
 
-#include "platform/crypto/Digest.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/crypto/Digest.h"
 #include "platform/services/DeviceQueue.h"
 #include "platform/services/StandInFiles.h"
 

@@ -1,12 +1,12 @@
 #include "platform/services/PaymentQueue.h"
 
-#include "platform/crypto/Digest.h"
-#include "platform/crypto/Signature.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/crypto/Digest.h"
+#include "platform/foundation/crypto/Signature.h"
 #include "platform/services/DeviceQueue.h"
 #include "platform/services/StandInFiles.h"
 

@@ -3,7 +3,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/net/HttpTransferSettings.h"
 
-#include "../../core/LoopbackHttpClient.h"
+#include "../../base/core/LoopbackHttpClient.h"
 #include "support/GameServerProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"

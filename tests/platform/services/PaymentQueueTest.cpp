@@ -3,8 +3,8 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"
 
-#include "platform/crypto/Signature.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/crypto/Signature.h"
 #include "platform/services/PaymentQueue.h"
 
 using namespace platform;

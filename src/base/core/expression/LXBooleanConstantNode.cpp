@@ -1,0 +1,6 @@
+#include "base/core/expression/LXBooleanConstantNode.h"
+
+LXBooleanConstantNode::LXBooleanConstantNode(bool value)
+    : LXBooleanNode(value)
+{
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// "<", ">", "<=", ">=", "==", "!=". Two numeric operands compare as floats;
+// otherwise only "==" and "!=" answer, comparing the operands' texts.
+
+#include "base/core/expression/LXBinaryExpressionNode.h"
+
+class LXRelationalExpressionNode : public LXBinaryExpressionNode {
+public:
+    using LXBinaryExpressionNode::LXBinaryExpressionNode;
+
+    platform::Value value() override { return platform::Value(boolValue()); }
+    bool boolValue() override;
+    int32_t integerValue() override { return boolValue() ? 1 : 0; }
+    float floatValue() override { return boolValue() ? 1.0f : 0.0f; }
+    std::optional<std::string> stringValue() override { return LXBooleanText(boolValue()); }
+
+private:
+    bool compareTexts();
+};

@@ -1,0 +1,7 @@
+#include "base/core/expression/LXUnaryNotNode.h"
+
+void LXUnaryNotNode::appendDescriptionToString(std::string& text) const
+{
+    text += '!';
+    appendDescriptionOf(operand(), text);
+}

@@ -1,0 +1,46 @@
+#include "base/network/resources/LImageCache.h"
+
+#include "base/core/UIImageHelpers.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/SharedSlot.h"
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+
+size_t LImageCache::costLimitForScale(float scale)
+{
+    return scale > 1 ? kHighResolutionCostLimit : kStandardCostLimit;
+}
+
+LImageCache& LImageCache::sharedCache()
+{
+    static platform::SharedSlot<Ref<LImageCache>> slot;
+    static std::mutex making;
+    std::lock_guard guard(making);
+    Ref<LImageCache>& shared = slot.value();
+    if (!shared)
+        shared = makeRef<LImageCache>();
+    return *shared;
+}
+
+LImageCache::LImageCache()
+    : m_images(makeRef<platform::ImageCache>())
+{
+}
+
+void LImageCache::setImage_forKey(platform::Image& image, std::string_view key)
+{
+    NSCache::setImage_forKey(*m_images, image, key);
+}
+
+uint32_t LImageCache::usedCost() const
+{
+    return static_cast<uint32_t>(std::min<size_t>(m_images->totalCost(), std::numeric_limits<uint32_t>::max()));
+}
+
+std::string LImageCache::description() const
+{
+    return platform::stringWithFormat("<LImageCache %@: %zu images, %u of %zu bytes>", m_name, m_images->count(),
+        usedCost(), m_images->totalCostLimit());
+}

@@ -1,9 +1,0 @@
-#include "core/LLogConsoleReporter.h"
-
-#include "core/LTrace.h"
-
-void LLogConsoleReporter::reportWithGroup_level_location_message(
-    std::string_view group, LLogLevel level, const LLogLocation&, std::string_view message)
-{
-    LTrace("%C [%@] %@", LLogLevelName(level).front(), group, message);
-}

@@ -1,6 +1,0 @@
-#include "core/expression/LXBooleanConstantNode.h"
-
-LXBooleanConstantNode::LXBooleanConstantNode(bool value)
-    : LXBooleanNode(value)
-{
-}

@@ -1,6 +1,0 @@
-#include "core/expression/LXUnaryExpressionNode.h"
-
-LXUnaryExpressionNode::LXUnaryExpressionNode(Ref<LXExpressionNode> operand)
-    : m_operand(std::move(operand))
-{
-}

@@ -1,7 +1,0 @@
-#include "core/expression/LXUnaryNotNode.h"
-
-void LXUnaryNotNode::appendDescriptionToString(std::string& text) const
-{
-    text += '!';
-    appendDescriptionOf(operand(), text);
-}

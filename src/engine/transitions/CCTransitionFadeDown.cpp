@@ -1,8 +1,0 @@
-#include "engine/transitions/CCTransitionFadeDown.h"
-
-#include "engine/actions/CCFadeOutDownTiles.h"
-
-Ref<CCActionInterval> CCTransitionFadeDown::actionWithSize(ccGridSize size)
-{
-    return CCFadeOutDownTiles::actionWithSize_duration(size, m_duration);
-}

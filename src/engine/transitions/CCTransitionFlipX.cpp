@@ -1,9 +1,0 @@
-#include "engine/transitions/CCTransitionFlipX.h"
-
-#include "engine/transitions/CCTransitionScene.h"
-
-void CCTransitionFlipX::onEnter()
-{
-    CCTransitionScene::onEnter();
-    runFlip(kOrientationRightOver, 0, 0, false);
-}

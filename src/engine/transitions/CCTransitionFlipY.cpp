@@ -1,9 +1,0 @@
-#include "engine/transitions/CCTransitionFlipY.h"
-
-#include "engine/transitions/CCTransitionScene.h"
-
-void CCTransitionFlipY::onEnter()
-{
-    CCTransitionScene::onEnter();
-    runFlip(kOrientationUpOver, 90, 90, false);
-}

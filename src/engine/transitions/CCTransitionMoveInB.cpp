@@ -1,6 +1,0 @@
-#include "engine/transitions/CCTransitionMoveInB.h"
-
-void CCTransitionMoveInB::initScenes()
-{
-    m_inScene->setPosition(ccp(0, -windowSize().height));
-}

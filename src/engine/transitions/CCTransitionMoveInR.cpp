@@ -1,6 +1,0 @@
-#include "engine/transitions/CCTransitionMoveInR.h"
-
-void CCTransitionMoveInR::initScenes()
-{
-    m_inScene->setPosition(ccp(windowSize().width, 0));
-}

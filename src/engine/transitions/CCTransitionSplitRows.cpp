@@ -1,8 +1,0 @@
-#include "engine/transitions/CCTransitionSplitRows.h"
-
-#include "engine/actions/CCSplitRows.h"
-
-Ref<CCActionInterval> CCTransitionSplitRows::action()
-{
-    return CCSplitRows::actionWithRows_duration(3, m_duration / 2.0f);
-}

@@ -1,3 +1,0 @@
-#include "model/definitions/QVBuildingProductDef.h"
-
-QV_DEFINE_DEFINITION(QVBuildingProductDef, QVBuildingTaskDef)

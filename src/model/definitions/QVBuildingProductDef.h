@@ -1,9 +1,0 @@
-#pragma once
-
-// The product a business makes ("BuildingProductDef").
-
-#include "model/definitions/QVBuildingTaskDef.h"
-
-class QVBuildingProductDef : public QVBuildingTaskDef {
-    QV_DECLARE_DEFINITION(QVBuildingProductDef, "BuildingProductDef")
-};

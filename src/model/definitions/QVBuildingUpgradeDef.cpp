@@ -1,3 +1,0 @@
-#include "model/definitions/QVBuildingUpgradeDef.h"
-
-QV_DEFINE_DEFINITION(QVBuildingUpgradeDef, QVBuildingTaskDef)

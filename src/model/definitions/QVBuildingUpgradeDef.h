@@ -1,9 +1,0 @@
-#pragma once
-
-// A building's construction or upgrade task, or an expansion clearing ("BuildingUpgradeDef").
-
-#include "model/definitions/QVBuildingTaskDef.h"
-
-class QVBuildingUpgradeDef : public QVBuildingTaskDef {
-    QV_DECLARE_DEFINITION(QVBuildingUpgradeDef, "BuildingUpgradeDef")
-};

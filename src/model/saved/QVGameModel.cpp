@@ -1,8 +1,0 @@
-#include "model/saved/QVGameModel.h"
-
-#include "core/NSObjectLNotifications.h"
-
-QVGameModel::QVGameModel()
-{
-    NSObject::setupLNotifications();
-}

@@ -1,0 +1,66 @@
+#include "screens/panels/levels/QVLevelUpDisplayQueue.h"
+
+#include "game/model/events/QVGameNotifications.h"
+#include "platform/foundation/NotificationCenter.h"
+
+namespace {
+
+Ref<QVLevelUpDisplayQueue>& levelUpQueueInstance()
+{
+    static Ref<QVLevelUpDisplayQueue> instance;
+    return instance;
+}
+
+} // namespace
+
+QVLevelUpDisplayQueue::QVLevelUpDisplayQueue()
+{
+    platform::NotificationCenter::defaultCenter().addObserver_selector_name_object(
+        *this, &QVLevelUpDisplayQueue::levelUp, QVGameEvent::kLevelUp, nullptr);
+}
+
+QVLevelUpDisplayQueue::~QVLevelUpDisplayQueue()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(*this);
+}
+
+Ref<QVLevelUpDisplayQueue> QVLevelUpDisplayQueue::queue()
+{
+    if (!levelUpQueueInstance())
+        setup();
+    return levelUpQueueInstance();
+}
+
+void QVLevelUpDisplayQueue::setup()
+{
+    if (!levelUpQueueInstance())
+        levelUpQueueInstance() = makeRef<QVLevelUpDisplayQueue>();
+}
+
+void QVLevelUpDisplayQueue::reset()
+{
+    levelUpQueueInstance() = nullptr;
+}
+
+bool QVLevelUpDisplayQueue::exists()
+{
+    return bool(levelUpQueueInstance());
+}
+
+void QVLevelUpDisplayQueue::levelUp(platform::Notification& note)
+{
+    m_levelUpQueue.push_back(note.userInfo()["level"].unsignedIntValue());
+}
+
+std::vector<uint32_t> QVLevelUpDisplayQueue::getLevelUpQueueAndReset()
+{
+    std::vector<uint32_t> levels;
+    levels.swap(m_levelUpQueue);
+    return levels;
+}
+
+std::vector<uint32_t> QVLevelUpDisplayQueueServices::getLevelUpQueueAndReset()
+{
+    return QVLevelUpDisplayQueue::exists() ? QVLevelUpDisplayQueue::queue()->getLevelUpQueueAndReset()
+                                           : std::vector<uint32_t> {};
+}

@@ -1,8 +1,0 @@
-#include "store/rewards/LRewardDefaultDef.h"
-
-QV_DEFINE_DEFINITION(LRewardDefaultDef, LGameDefinition)
-
-Ref<LRewardDefaultDef> LRewardDefaultDef::defaults()
-{
-    return definition("default");
-}

@@ -1,0 +1,26 @@
+#pragma once
+
+// Waves that move vertices sideways and up and down (not in depth).
+
+#include "view/engine/actions/CCGrid3DAction.h"
+
+class CCWaves : public CCGrid3DAction {
+public:
+    static Ref<CCWaves> actionWithWaves_amplitude_horizontal_vertical_grid_duration(
+        int32_t waves, float amplitude, bool horizontal, bool vertical, ccGridSize size, ccTime duration);
+    void initWithWaves_amplitude_horizontal_vertical_grid_duration(
+        int32_t waves, float amplitude, bool horizontal, bool vertical, ccGridSize size, ccTime duration);
+    Ref<CCAction> copyWithZone() const override;
+    void update(ccTime t) override;
+    float amplitude() const { return m_amplitude; }
+    void setAmplitude(float amplitude) { m_amplitude = amplitude; }
+    float getAmplitudeRate() const override { return m_amplitudeRate; }
+    void setAmplitudeRate(float rate) override { m_amplitudeRate = rate; }
+
+private:
+    int32_t m_waves = 0;
+    float m_amplitude = 0;
+    float m_amplitudeRate = 1;
+    bool m_vertical = false;
+    bool m_horizontal = false;
+};

@@ -1,0 +1,396 @@
+#include "view/engine/director/CCDirectorIOS.h"
+
+#include "base/core/LLogMacro.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/gl/GL.h"
+#include "view/engine/director/CCTouchDispatcher.h"
+#include "view/engine/director/EAGLContext.h"
+#include "view/engine/director/EAGLView.h"
+#include "view/engine/director/EAGLViewHost.h"
+#include "view/engine/director/ES1Renderer.h"
+#include "view/engine/layers/CCScene.h"
+#include "view/engine/nodes/CCScheduler.h"
+#include "view/engine/support/CCGLHelpers.h"
+#include "view/engine/support/ccMacros.h"
+
+#include <algorithm>
+#include <cmath>
+
+CCDirectorIOS::CCDirectorIOS()
+{
+    g_ccContentScaleFactor = 1;
+}
+
+CCDirectorIOS::~CCDirectorIOS() = default;
+
+void CCDirectorIOS::drawScene()
+{
+    calculateDeltaTime();
+    if (!m_isPaused)
+        CCScheduler::sharedScheduler()->tick(m_dt);
+
+    // Another context or framebuffer may have been used since the last frame. A host
+    // may send the frame into a window-sized view of its own.
+    EAGLView* target = frameTarget();
+    bool drawing = m_openGLView && target && target->renderer();
+    if (drawing)
+        EAGLContext::setCurrentContext(target->context());
+    if (m_nextScene)
+        setNextScene();
+    if (Ref<CCScene> scene = m_runningScene)
+        scene->prepareFrame();
+    m_framePending = false;
+    if (drawing && m_drawsOnlyFramesRead && target->context() && target->context()->isHeadless()) {
+        m_framePending = true;
+        drawing = false;
+    }
+    if (!drawing) {
+        // The frame's after-draw work runs with the frame, drawn or put off: a frame
+        // drawn later, when read, does not run it again.
+        didDrawScene();
+        ++m_totalFrames;
+        return;
+    }
+    drawFrameInto(*target, true);
+    ++m_totalFrames;
+}
+
+EAGLView* CCDirectorIOS::frameTarget() const
+{
+    Ref<EAGLViewHost> host = m_viewHost;
+    return host ? host->frameView(const_cast<CCDirectorIOS&>(*this)) : m_openGLView.get();
+}
+
+void CCDirectorIOS::drawFrameInto(EAGLView& target, bool runsAfterDraw)
+{
+    // Held for the frame: composing may replace the host's frame view.
+    Ref<EAGLView> kept(&target);
+    Ref<EAGLViewHost> host = m_viewHost;
+    EAGLContext::setCurrentContext(target.context());
+    ES1Renderer::framebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES,
+        target.multiSampling() ? target.renderer()->msaaFrameBuffer() : target.renderer()->defaultFrameBuffer());
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (host)
+        host->composeFrame(*this);
+    else
+        visitScene();
+    if (runsAfterDraw)
+        didDrawScene();
+    target.swapBuffers();
+}
+
+void CCDirectorIOS::setDrawsOnlyFramesRead(bool on)
+{
+    m_drawsOnlyFramesRead = on;
+    if (!on)
+        drawPendingFrame();
+}
+
+void CCDirectorIOS::drawPendingFrame()
+{
+    if (!m_framePending)
+        return;
+    m_framePending = false;
+    EAGLView* target = frameTarget();
+    if (m_openGLView && target && target->renderer())
+        drawFrameInto(*target, false);
+}
+
+void CCDirectorIOS::visitScene()
+{
+    pushSceneMatrix();
+    applyOrientation();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+
+    if (Ref<CCScene> scene = m_runningScene)
+        scene->visit();
+    if (Ref<CCNode> overlay = m_notificationNode)
+        overlay->visit();
+    if (m_displayFPS)
+        showFPS();
+
+    glDisable(GL_TEXTURE_2D);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    popSceneMatrix();
+}
+
+void CCDirectorIOS::pushSceneMatrix()
+{
+    glPushMatrix();
+}
+
+void CCDirectorIOS::popSceneMatrix()
+{
+    glPopMatrix();
+}
+
+void CCDirectorIOS::drawSceneInViewport(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    // The compositor left its own projection and state: the director's come back first.
+    setProjection(m_projection);
+    glViewport(x, y, std::max(width, 0), std::max(height, 0));
+    setAlphaBlending(true);
+    setDepthTest(m_depthTestEnabled);
+    visitScene();
+}
+
+bool CCDirectorIOS::sceneFillsViewportOpaquely() const
+{
+    if (m_nextScene || (m_projection != kCCDirectorProjection2D && m_projection != kCCDirectorProjection3D))
+        return false;
+    Ref<CCScene> scene = m_runningScene;
+    return scene && !scene->isTransitionScene() && scene->fillsWindowOpaquely();
+}
+
+void CCDirectorIOS::setViewHost(const Ref<EAGLViewHost>& host)
+{
+    if (m_viewHost && m_viewHost != host)
+        m_viewHost->purge();
+    m_viewHost = host;
+    if (m_isPaused)
+        setAnimationInterval(pausedAnimationInterval());
+}
+
+platform::GLSceneView* CCDirectorIOS::sceneView() const
+{
+    if (m_viewHost)
+        return &m_viewHost->sceneView();
+    if (!m_openGLView || m_openGLView.get() != m_sceneViewGLView)
+        return nullptr;
+    return m_sceneView.lock().get();
+}
+
+void CCDirectorIOS::setSceneView(platform::GLSceneView* view)
+{
+    m_sceneView = view ? Weak<platform::GLSceneView>(view) : Weak<platform::GLSceneView>();
+    m_sceneViewGLView = view ? m_openGLView.get() : nullptr;
+}
+
+double CCDirectorIOS::pausedAnimationInterval() const
+{
+    return m_viewHost ? m_oldAnimationInterval : CCDirector::pausedAnimationInterval();
+}
+
+void CCDirectorIOS::setOpenGLView(const Ref<EAGLView>& view)
+{
+    if (view.get() == m_openGLView.get())
+        return;
+    CCDirector::setOpenGLView(view);
+    m_winSizeInPixels = CGSizeMake(
+        m_winSizeInPoints.width * g_ccContentScaleFactor, m_winSizeInPoints.height * g_ccContentScaleFactor);
+    if (g_ccContentScaleFactor != 1)
+        updateContentScaleFactor();
+    CCTouchDispatcher& dispatcher = CCTouchDispatcher::sharedDispatcher();
+    view->setTouchDelegate(&dispatcher);
+    dispatcher.setDispatchEvents(true);
+}
+
+void CCDirectorIOS::setProjection(int32_t projection)
+{
+    CGSize size = m_winSizeInPixels;
+    float factor = g_ccContentScaleFactor;
+    switch (projection) {
+    case kCCDirectorProjection2D:
+        glViewport(0, 0, GLsizei(size.width), GLsizei(size.height));
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrthof(0, size.width, 0, size.height, -1024 * factor, 1024 * factor);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        break;
+    case kCCDirectorProjection3D:
+        glViewport(0, 0, GLsizei(size.width), GLsizei(size.height));
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(60, size.width / size.height, 0.5f, 1500.0f);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(size.width / 2, size.height / 2, getZEye(), size.width / 2, size.height / 2, 0, 0, 1, 0);
+        break;
+    case kCCDirectorProjectionCustom:
+        if (m_projectionDelegate)
+            m_projectionDelegate->updateProjection();
+        break;
+    default:
+        break;
+    }
+    CHECK_GL_ERROR_DEBUG("-[CCDirectorIOS setProjection]");
+    m_projection = projection;
+}
+
+void CCDirectorIOS::reshapeProjection(CGSize)
+{
+    // The view's own size wins over the argument.
+    m_winSizeInPoints = m_openGLView ? m_openGLView->bounds().size : CGSizeZero;
+    m_winSizeInPixels = CGSizeMake(
+        m_winSizeInPoints.width * g_ccContentScaleFactor, m_winSizeInPoints.height * g_ccContentScaleFactor);
+    setProjection(m_projection);
+}
+
+void CCDirectorIOS::applyOrientation()
+{
+    float w2 = m_winSizeInPixels.width / 2;
+    float h2 = m_winSizeInPixels.height / 2;
+    switch (m_deviceOrientation) {
+    case kCCDeviceOrientationPortraitUpsideDown:
+        glTranslatef(w2, h2, 0);
+        glRotatef(180, 0, 0, 1);
+        glTranslatef(-w2, -h2, 0);
+        break;
+    case kCCDeviceOrientationLandscapeLeft:
+        glTranslatef(w2, h2, 0);
+        glRotatef(-90, 0, 0, 1);
+        glTranslatef(-h2, -w2, 0);
+        break;
+    case kCCDeviceOrientationLandscapeRight:
+        glTranslatef(w2, h2, 0);
+        glRotatef(90, 0, 0, 1);
+        glTranslatef(-h2, -w2, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void CCDirectorIOS::setDeviceOrientation(int32_t orientation)
+{
+    if (orientation == m_deviceOrientation)
+        return;
+    m_deviceOrientation = orientation;
+    // The status bar is hidden on this platform; there is nothing else to turn.
+    if (orientation < kCCDeviceOrientationPortrait || orientation > kCCDeviceOrientationLandscapeRight)
+        LLOG_INFO("Director", "Director: Unknown device orientation");
+}
+
+CGSize CCDirectorIOS::winSize() const
+{
+    if (m_deviceOrientation == kCCDeviceOrientationLandscapeLeft
+        || m_deviceOrientation == kCCDeviceOrientationLandscapeRight)
+        return CGSizeMake(m_winSizeInPoints.height, m_winSizeInPoints.width);
+    return m_winSizeInPoints;
+}
+
+CGSize CCDirectorIOS::winSizeInPixels() const
+{
+    CGSize size = winSize();
+    return CGSizeMake(size.width * g_ccContentScaleFactor, size.height * g_ccContentScaleFactor);
+}
+
+CGPoint CCDirectorIOS::convertToGL(CGPoint p) const
+{
+    float w = m_winSizeInPoints.width, h = m_winSizeInPoints.height;
+    switch (m_deviceOrientation) {
+    case kCCDeviceOrientationPortrait:
+        return ccp(p.x, h - p.y);
+    case kCCDeviceOrientationPortraitUpsideDown:
+        return ccp(w - p.x, p.y);
+    case kCCDeviceOrientationLandscapeLeft:
+        return ccp(p.y, p.x);
+    case kCCDeviceOrientationLandscapeRight:
+        return ccp(h - p.y, w - p.x);
+    default:
+        return CGPointZero;
+    }
+}
+
+CGPoint CCDirectorIOS::convertToUI(CGPoint p) const
+{
+    float w = m_winSizeInPoints.width, h = m_winSizeInPoints.height;
+    switch (m_deviceOrientation) {
+    case kCCDeviceOrientationPortrait:
+        return ccp(p.x, std::trunc(h - p.y));
+    case kCCDeviceOrientationPortraitUpsideDown:
+        return ccp(std::trunc(w - p.x), p.y);
+    case kCCDeviceOrientationLandscapeLeft:
+        return ccp(p.y, p.x);
+    case kCCDeviceOrientationLandscapeRight:
+        return ccp(w - p.y, h - p.x);
+    default:
+        return CGPointZero;
+    }
+}
+
+float CCDirectorIOS::contentScaleFactor() const
+{
+    return g_ccContentScaleFactor;
+}
+
+void CCDirectorIOS::setContentScaleFactor(float factor)
+{
+    if (factor == g_ccContentScaleFactor)
+        return;
+    g_ccContentScaleFactor = factor;
+    m_winSizeInPixels = CGSizeMake(m_winSizeInPoints.width * factor, m_winSizeInPoints.height * factor);
+    if (m_openGLView)
+        updateContentScaleFactor();
+    setProjection(m_projection);
+}
+
+void CCDirectorIOS::updateContentScaleFactor()
+{
+    if (m_openGLView)
+        m_openGLView->setContentScaleFactor(g_ccContentScaleFactor);
+}
+
+bool CCDirectorIOS::enableRetinaDisplay(bool enabled)
+{
+    if (enabled && g_ccContentScaleFactor == 2)
+        return true;
+    if (!enabled && g_ccContentScaleFactor == 1)
+        return true;
+    if (!m_openGLView || platform::DeviceProfile::current().screen.scale == 1)
+        return false;
+    setContentScaleFactor(enabled ? 2 : 1);
+    return true;
+}
+
+platform::Expected<platform::GLImage> CCDirectorIOS::readFrame()
+{
+    QV_ASSERT(m_openGLView, "openGLView_ must be initialized");
+    drawPendingFrame();
+    EAGLView* target = m_viewHost ? m_viewHost->frameView(*this) : m_openGLView.get();
+    platform::Expected<platform::GLImage> surface = target->readPixels();
+    if (!surface || m_deviceOrientation == kCCDeviceOrientationPortrait)
+        return surface;
+    const platform::GLImage& in = *surface;
+    bool turned = m_deviceOrientation == kCCDeviceOrientationLandscapeLeft
+        || m_deviceOrientation == kCCDeviceOrientationLandscapeRight;
+    platform::GLImage out;
+    out.width = turned ? in.height : in.width;
+    out.height = turned ? in.width : in.height;
+    out.rgba.resize(in.rgba.size());
+    for (uint32_t y = 0; y < out.height; ++y) {
+        for (uint32_t x = 0; x < out.width; ++x) {
+            // Where the surface holds the pixel the player sees at (x, y), top-left origin.
+            uint32_t sx, sy;
+            switch (m_deviceOrientation) {
+            case kCCDeviceOrientationLandscapeLeft:
+                sx = in.width - 1 - y;
+                sy = x;
+                break;
+            case kCCDeviceOrientationLandscapeRight:
+                sx = y;
+                sy = in.height - 1 - x;
+                break;
+            default:
+                sx = in.width - 1 - x;
+                sy = in.height - 1 - y;
+                break;
+            }
+            std::copy_n(&in.rgba[(size_t(sy) * in.width + sx) * 4], 4, &out.rgba[(size_t(y) * out.width + x) * 4]);
+        }
+    }
+    return out;
+}
+
+void CCDirectorIOS::end()
+{
+    setViewHost(nullptr);
+    CCTouchDispatcher::sharedDispatcher().removeAllDelegates();
+    CCDirector::end();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// The GL view shown inside a window of views. The director's frame then becomes one
+// compositing pass: the views under the scene view, the running scene inside the scene
+// view's frame, and the views over it, drawn into the GL view's framebuffer before it
+// is presented (headless or in a desktop window alike). The scene view is expected to
+// fill the GL view; the director's picture is fitted into its frame.
+//
+// The GL view's framebuffer is held as the device holds it (portrait); the window is
+// laid out as the player sees the screen, so it is turned by the director's orientation
+// on the way in, as the engine's touches are turned on the way out.
+//
+// A scene view smaller than its window (a list of scenes inside a screen) has a GL view
+// of its own size, which sets the director's projection; the window's frame then goes
+// into a window-sized GL view, the frame view, with the scene drawn at its place there.
+
+#include "platform/ui/Compositor.h"
+#include "platform/ui/Window.h"
+#include "view/engine/director/EAGLViewScene.h"
+
+class CCDirectorIOS;
+
+class EAGLViewHost final : public platform::Object {
+public:
+    // `sceneView` belongs to `window`'s tree; it gets the GL view as its scene.
+    EAGLViewHost(platform::Window& window, platform::GLSceneView& sceneView, EAGLView& glView);
+    static Ref<EAGLViewHost> hostWithWindow_sceneView_glView(
+        platform::Window& window, platform::GLSceneView& sceneView, EAGLView& glView)
+    {
+        return makeRef<EAGLViewHost>(window, sceneView, glView);
+    }
+    // The frame goes into `frameView` (window-sized) rather than into the director's GL view.
+    static Ref<EAGLViewHost> hostWithWindow_sceneView_glView_frameView(
+        platform::Window& window, platform::GLSceneView& sceneView, EAGLView& glView, EAGLView& frameView)
+    {
+        Ref<EAGLViewHost> host = makeRef<EAGLViewHost>(window, sceneView, glView);
+        host->m_frameView = Ref<EAGLView>(&frameView);
+        return host;
+    }
+
+    platform::Window& window() const { return *m_window; }
+    platform::GLSceneView& sceneView() const { return *m_sceneView; }
+    EAGLViewScene& scene() const { return *m_scene; }
+    // Where the director's frames go: the frame view when there is one, else its GL view.
+    EAGLView* frameView(const CCDirectorIOS& director) const;
+    // None until the first frame.
+    const platform::Compositor* compositor() const { return m_compositor.get(); }
+    platform::Compositor* compositor() { return m_compositor.get(); }
+
+    // Composites the window into the GL view's bound framebuffer; the director draws
+    // its scene when the scene view's turn comes.
+    void composeFrame(CCDirectorIOS& director);
+    // Drops the textures (the context is going away).
+    void purge();
+
+private:
+    Ref<platform::Window> m_window;
+    Ref<platform::GLSceneView> m_sceneView;
+    Ref<EAGLViewScene> m_scene;
+    Ref<EAGLView> m_frameView;
+    Ref<platform::Compositor> m_compositor;
+    uint32_t m_pixelWidth = 0;
+    uint32_t m_pixelHeight = 0;
+    float m_scale = 0;
+};

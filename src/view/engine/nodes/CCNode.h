@@ -1,0 +1,253 @@
+#pragma once
+
+// The base of everything in the scene graph. A node has a geometry (kept in
+// points for callers and in pixels for GL), children it owns ordered by z and
+// then by arrival, a parent it does not own, a tag and a running state that
+// follows its scene onto and off the screen. It is the usual target of actions
+// and scheduled calls, and offers shortcuts for both.
+//
+// Two transform paths exist. `visit`/`transform` draw through the node-to-parent
+// transform (`nodeToParentTransform`). Batching renderers walk subtrees with
+// `updateWithTransform_block`, which keeps a local and a global (root-relative)
+// transform cached per node. Each path keeps its own dirty marks, so using one
+// never leaves the other stale.
+
+#include "view/engine/nodes/CCSelector.h"
+#include "view/engine/support/CCGeometry.h"
+#include "view/engine/support/ccTypes.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CCAction;
+class CCArray;
+class CCCamera;
+class CCGridBase;
+
+// The tag of a node or action that has none.
+inline constexpr int32_t kCCNodeTagInvalid = -1;
+
+class CCNode : public platform::Object {
+public:
+    using Block = std::function<void(CCNode*)>;
+
+    // Creation and description
+    CCNode();
+    ~CCNode() override;
+    static Ref<CCNode> node() { return makeRef<CCNode>(); }
+    std::string description() const override;
+    std::string recursiveDescription() const { return recursiveDescriptionWithLevel(0); }
+    std::string recursiveDescriptionWithLevel(uint32_t level) const;
+
+    // Geometry (points unless the name says pixels; angles in degrees, clockwise)
+    float rotation() const { return m_rotation; }
+    virtual void setRotation(float degrees);
+    float scaleX() const { return m_scaleX; }
+    float scaleY() const { return m_scaleY; }
+    virtual void setScaleX(float scale);
+    virtual void setScaleY(float scale);
+    float scale() const; // asserts that both scales are equal
+    virtual void setScale(float scale);
+    float skewX() const { return m_skewX; }
+    float skewY() const { return m_skewY; }
+    virtual void setSkewX(float degrees);
+    virtual void setSkewY(float degrees);
+    CGPoint position() const { return m_position; }
+    virtual void setPosition(CGPoint position);
+    CGPoint positionInPixels() const { return m_positionInPixels; }
+    virtual void setPositionInPixels(CGPoint position);
+    CGPoint anchorPoint() const { return m_anchorPoint; }
+    virtual void setAnchorPoint(CGPoint point);
+    CGPoint anchorPointInPixels() const { return m_anchorPointInPixels; }
+    CGSize contentSize() const { return m_contentSize; }
+    virtual void setContentSize(CGSize size);
+    CGSize contentSizeInPixels() const { return m_contentSizeInPixels; }
+    virtual void setContentSizeInPixels(CGSize size);
+    bool isRelativeAnchorPoint() const { return m_isRelativeAnchorPoint; }
+    virtual void setIsRelativeAnchorPoint(bool relative);
+    float vertexZ() const;
+    virtual void setVertexZ(float z);
+    bool visible() const { return m_visible; }
+    virtual void setVisible(bool visible) { m_visible = visible; }
+    CGRect boundingBox();
+    CGRect boundingBoxInPixels();
+
+    // Identity and ownership
+    int32_t tag() const { return m_tag; }
+    void setTag(int32_t tag) { m_tag = tag; }
+    void* userData() const { return m_userData; }
+    void setUserData(void* data) { m_userData = data; }
+    CCNode* parent() const { return m_parent; }
+    void setParent(CCNode* parent) { m_parent = parent; }
+    CCGridBase* grid() const { return m_grid.get(); }
+    void setGrid(const Ref<CCGridBase>& grid);
+    // Created on the first request and kept for the node's life.
+    CCCamera* camera();
+    // Whether the node has a camera moved off its rest (one that changes its drawing).
+    bool hasMovedCamera() const;
+    int32_t zOrder() const { return m_zOrder; }
+    uint32_t orderOfArrival() const { return m_orderOfArrival; }
+    void setOrderOfArrival(uint32_t order) { m_orderOfArrival = order; }
+    bool isRunning() const { return m_isRunning; }
+
+    // Children (owned; drawn by z, then by arrival)
+    CCArray* children() const { return m_children.get(); }
+    void addChild(const Ref<CCNode>& child);
+    void addChild_z(const Ref<CCNode>& child, int32_t z);
+    virtual void addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_t tag);
+    virtual void reorderChild_z(const Ref<CCNode>& child, int32_t z);
+    virtual void removeChild_cleanup(const Ref<CCNode>& child, bool cleanup);
+    void removeChildByTag_cleanup(int32_t tag, bool cleanup);
+    void removeFromParentAndCleanup(bool cleanup);
+    virtual void removeAllChildrenWithCleanup(bool cleanup);
+    CCNode* getChildByTag(int32_t tag) const;
+    // With traverse: breadth-first through every descendant.
+    CCNode* getChildByTag_traverse(int32_t tag, bool traverse) const;
+    virtual void sortAllChildren();
+
+    // Drawing (needs a current GL context)
+    virtual void visit();
+    virtual void draw() { }
+    virtual void transform();
+    void transformAncestors();
+
+    // Running state
+    virtual void onEnter();
+    virtual void onEnterTransitionDidFinish();
+    virtual void onExit();
+    // Stops all actions and timers of the whole subtree.
+    virtual void cleanup();
+    void pauseSchedulerAndActions();
+    void resumeSchedulerAndActions();
+
+    // Actions (through the shared action manager)
+    Ref<CCAction> runAction(const Ref<CCAction>& action);
+    void stopAllActions();
+    void stopAction(const Ref<CCAction>& action);
+    void stopActionByTag(int32_t tag);
+    CCAction* getActionByTag(int32_t tag);
+    uint32_t numberOfRunningActions();
+
+    // Scheduling (through the shared scheduler)
+    virtual void update(ccTime) { }
+    void scheduleUpdate() { scheduleUpdateWithPriority(0); }
+    void scheduleUpdateWithPriority(int32_t priority);
+    void unscheduleUpdate();
+    void schedule(SEL_SCHEDULE selector);
+    void schedule_interval(SEL_SCHEDULE selector, ccTime interval);
+    void schedule_interval_repeat_delay(SEL_SCHEDULE selector, ccTime interval, uint32_t repeat, ccTime delay);
+    void scheduleOnce_delay(SEL_SCHEDULE selector, ccTime delay);
+    void unschedule(SEL_SCHEDULE selector);
+    void unscheduleAllSelectors();
+
+    // Transforms (pixels)
+    virtual CGAffineTransform nodeToParentTransform();
+    CGAffineTransform parentToNodeTransform();
+    CGAffineTransform nodeToWorldTransform();
+    CGAffineTransform worldToNodeTransform();
+
+    // Coordinate conversion (points)
+    CGPoint convertToNodeSpace(CGPoint worldPoint);
+    CGPoint convertToWorldSpace(CGPoint nodePoint);
+    CGPoint convertToNodeSpaceAR(CGPoint worldPoint);
+    CGPoint convertToWorldSpaceAR(CGPoint nodePoint);
+    CGRect convertRectToNodeSpace(const CGRect& worldRect);
+    CGRect convertRectToWorldSpace(const CGRect& nodeRect);
+
+    // Flags word (bits are given meaning by the users; the engine only stores them)
+    uint32_t flags() const { return m_flags; }
+    // m_flags = flags | (m_flags & ~mask); the flags are not masked.
+    virtual void setFlag_mask_recursive(uint32_t flags, uint32_t mask, bool recursive);
+    // Returns at once, children untouched, when every bit is already set.
+    virtual void applyFlag_recursive(uint32_t flags, bool recursive);
+    virtual void clearFlag_recursive(uint32_t flags, bool recursive);
+
+    // Cached transforms for batching renderers
+    void updateLocalTransform();
+    CGAffineTransform localTransform();
+    // Walks the subtree: recomputes the local and global transforms of nodes
+    // that changed (and the global ones below them) and calls `block` with
+    // every node, parents before children.
+    virtual void updateWithTransform_block(const CGAffineTransform& parentTransform, const Block& block);
+    void updateChildrenWithTransform_block(const CGAffineTransform& transform, const Block& block);
+    // As of the last walk that reached the node.
+    const CGAffineTransform& globalTransform() const { return m_globalTransform; }
+    // Column-major GL matrix of the global transform (z translation = vertex z).
+    const float* globalTransformGL() const { return m_globalTransformGL; }
+    virtual void setNeedsUpdate();
+    // Marks the subtree's batch-drawn nodes for rewriting; the base passes it on to every child.
+    virtual void setDirtyRecursively(bool dirty);
+    // Multiplies the current GL matrix by the global transform.
+    void applyTransform();
+    virtual void transformAndDraw() { }
+    bool isDrawable() const { return m_isDrawable; }
+
+protected:
+    // The frame every visit draws in. beginVisit pushes the matrix and, while the node's
+    // grid is active, sends the drawing into it (returned, to be held until endVisit) with
+    // the ancestors' transforms applied; endVisit lets that grid show what was drawn and
+    // pops the matrix.
+    Ref<CCGridBase> beginVisit();
+    void endVisit(const Ref<CCGridBase>& drawingGrid);
+    void setIsDrawable(bool drawable) { m_isDrawable = drawable; }
+    void markTransformsDirty();
+    void detachChild_cleanup(CCNode* child, bool cleanup);
+    void _setZOrder(int32_t z) { m_zOrder = z; }
+    // The children-need-sorting mark (batch nodes and batch-drawn sprites keep it themselves).
+    bool isReorderChildDirty() const { return m_isReorderChildDirty; }
+    void setReorderChildDirty(bool dirty) { m_isReorderChildDirty = dirty; }
+
+private:
+    CGPoint pointsToPixels(CGPoint p) const;
+    CGPoint pixelsToPoints(CGPoint p) const;
+    CGAffineTransform computeLocalTransform() const;
+    CGPoint convertThrough(CGPoint p, const CGAffineTransform& t) const;
+
+    float m_rotation = 0;
+    float m_scaleX = 1;
+    float m_scaleY = 1;
+    CGPoint m_position;
+    CGPoint m_positionInPixels;
+    float m_skewX = 0;
+    float m_skewY = 0;
+    bool m_visible = true;
+    CGPoint m_anchorPointInPixels;
+    CGPoint m_anchorPoint;
+    bool m_isRelativeAnchorPoint = true;
+    CGSize m_contentSize;
+    CGSize m_contentSizeInPixels;
+    CGAffineTransform m_transform;
+    CGAffineTransform m_inverse;
+    float m_transformGL[16];
+    float m_vertexZ = 0;
+    Ref<CCCamera> m_camera;
+    Ref<CCGridBase> m_grid;
+    int32_t m_zOrder = 0;
+    Ref<CCArray> m_children;
+    CCNode* m_parent = nullptr;
+    int32_t m_tag = kCCNodeTagInvalid;
+    void* m_userData = nullptr;
+    bool m_isRunning = false;
+
+    // Drawing path (nodeToParentTransform, parentToNodeTransform, transform)
+    bool m_isTransformDirty : 1 = true;
+    bool m_isInverseDirty : 1 = true;
+    bool m_isTransformGLDirty : 1 = true;
+    bool m_isReorderChildDirty : 1 = false;
+    // Cached path (updateLocalTransform, updateWithTransform_block)
+    bool m_isLocalTransformDirty : 1 = true;
+    bool m_isGlobalTransformDirty : 1 = true;
+    bool m_isDrawable : 1 = false;
+
+    CGAffineTransform m_localTransform;
+    CGAffineTransform m_globalTransform;
+    float m_globalTransformGL[16];
+    uint32_t m_flags = 0;
+    uint32_t m_orderOfArrival = 0;
+};
+
+// Plain entry points to a node's flag operations (the node's own overrides run).
+void ccNodeApplyFlag(CCNode* node, uint32_t flags, bool recursive);
+// Note the order: mask before flags.
+void ccNodeSetFlagMask(CCNode* node, uint32_t mask, uint32_t flags, bool recursive);

@@ -1,0 +1,12 @@
+#pragma once
+
+// The incoming scene pushes the outgoing one out, coming from the bottom.
+
+#include "view/engine/transitions/CCTransitionSlideInL.h"
+
+class CCTransitionSlideInB : public CCTransitionSlideInL {
+public:
+    void sceneOrder() override { m_inSceneOnTop = true; }
+    void initScenes() override;
+    Ref<CCActionInterval> action() override;
+};

@@ -1,0 +1,361 @@
+#include "view/world/nodes/LGBatchPool.h"
+
+#include "platform/foundation/Assert.h"
+#include "platform/gl/GL.h"
+#include "view/engine/support/CCArray.h"
+#include "view/world/nodes/LGNode.h"
+#include "view/world/nodes/LGPolygonSprite.h"
+#include "view/world/nodes/LGTextureAtlas.h"
+#include "view/world/render/GLStateCache.h"
+
+#include <algorithm>
+#include <cmath>
+
+// Sort keys: bits 0-15 the collection order, bits 16-31 the whole depth offset by
+// 4096, then the mode's own fields.
+
+namespace {
+
+uint64_t poolKeyLowBits(const node_entry_t* entry)
+{
+    uint64_t depth = uint64_t(uint16_t(entry->wholeDepth + 4096));
+    return uint64_t(entry->order) | depth << 16;
+}
+
+uint8_t poolLayerOf(uint8_t drawingLayer)
+{
+    return drawingLayer < 11 ? 0 : drawingLayer < 241 ? 1 : 2;
+}
+
+// Keeps the depth field of the key inside its 16 bits: deeper sprites share its
+// ends instead of wrapping round to the other end.
+int32_t poolWholeDepth(float z)
+{
+    if (!std::isfinite(z))
+        return z > 0 ? kLGSortKeyMaxWholeDepth : kLGSortKeyMinWholeDepth;
+    float whole = std::clamp(std::trunc(z), float(kLGSortKeyMinWholeDepth), float(kLGSortKeyMaxWholeDepth));
+    return int32_t(whole);
+}
+
+} // namespace
+
+void LGSortKeyFunctionLayerTextureDepth(const node_entry_t* entry, uint64_t* sortKey)
+{
+    QV_ASSERT(entry && sortKey, "Invalid parameters for nodeEntry or sortKey");
+    *sortKey = poolKeyLowBits(entry) | uint64_t(entry->textureId) << 32 | uint64_t(entry->drawingLayer) << 40
+        | uint64_t(entry->notOpaque & 3) << 48;
+}
+
+void LGSortKeyFunctionLayerDepth(const node_entry_t* entry, uint64_t* sortKey)
+{
+    QV_ASSERT(entry && sortKey, "Invalid parameters for nodeEntry or sortKey");
+    *sortKey = poolKeyLowBits(entry) | uint64_t(entry->drawingLayer) << 32 | uint64_t(entry->notOpaque & 3) << 40;
+}
+
+void LGSortKeyFunctionDepth(const node_entry_t* entry, uint64_t* sortKey)
+{
+    QV_ASSERT(entry && sortKey, "Invalid parameters for nodeEntry or sortKey");
+    *sortKey = poolKeyLowBits(entry) | uint64_t(entry->poolLayer & 15) << 32 | uint64_t(entry->notOpaque & 3) << 36;
+}
+
+namespace {
+
+// A removed subtree forgets the pool all the way down: a node left pointing at a
+// pool it no longer belongs to would call into it (or into freed memory) later.
+void poolForgetSubtree(CCNode& node, LGBatchPool* pool)
+{
+    if (auto* sprite = dynamic_cast<LGPolygonSprite*>(&node)) {
+        if (sprite->batchNode() == pool)
+            sprite->useSelfRender();
+    } else if (auto* worldNode = dynamic_cast<LGNode*>(&node)) {
+        if (worldNode->batchNode() == pool)
+            worldNode->setBatchNode(nullptr);
+    }
+    if (CCArray* kids = node.children()) {
+        for (platform::Object* object : *kids)
+            poolForgetSubtree(*static_cast<CCNode*>(object), pool);
+    }
+}
+
+} // namespace
+
+LGBatchPool::LGBatchPool()
+{
+    initWithCapacity_sortMode(kDefaultCapacity, 0);
+}
+
+LGBatchPool::~LGBatchPool()
+{
+    // Nodes that outlive the pool (held elsewhere) must not point at it.
+    if (children()) {
+        for (platform::Object* object : *children())
+            poolForgetSubtree(*static_cast<CCNode*>(object), this);
+    }
+}
+
+void LGBatchPool::initWithCapacity_sortMode(uint32_t capacity, int32_t mode)
+{
+    m_capacity = std::max<uint32_t>(capacity, 1);
+    m_nodeList.assign(m_capacity, node_entry_t {});
+    m_batches.assign(kBatchArrayCount, node_batch {});
+    m_blendFunc = { GL_ONE, GL_ONE_MINUS_SRC_ALPHA };
+    m_alphaFunc = { GL_GREATER, 0.05f };
+    setSortMode(mode);
+}
+
+void LGBatchPool::setSortMode(int32_t mode)
+{
+    m_sortMode = mode;
+    switch (mode) {
+    case 0:
+        m_sortKeyFunction = LGSortKeyFunctionLayerTextureDepth;
+        break;
+    case 1:
+        m_sortKeyFunction = LGSortKeyFunctionLayerDepth;
+        break;
+    case 2:
+        m_sortKeyFunction = LGSortKeyFunctionDepth;
+        break;
+    default:
+        break;
+    }
+}
+
+// Children
+
+void LGBatchPool::addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_t tag)
+{
+    QV_ASSERT(child, "Argument must be non-nil");
+    setTextureAtlasForNode(*child);
+    CCNode::addChild_z_tag(child, z, tag);
+}
+
+void LGBatchPool::addSprite_z_tag(const Ref<LGPolygonSprite>& sprite, int32_t z, int32_t tag)
+{
+    addChild_z_tag(sprite, z, tag);
+}
+
+void LGBatchPool::addSprite(const Ref<LGPolygonSprite>& sprite)
+{
+    QV_ASSERT(sprite, "Argument must be non-nil");
+    addChild_z_tag(sprite, sprite->zOrder(), sprite->tag());
+}
+
+void LGBatchPool::setTextureAtlasForNode(CCNode& node)
+{
+    if (auto* sprite = dynamic_cast<LGPolygonSprite*>(&node)) {
+        LGTextureAtlas* atlas = atlasForSprite(*sprite);
+        sprite->setBatchNode(this);
+        sprite->setTextureAtlas(atlas);
+        sprite->setDirty(true);
+    } else if (auto* worldNode = dynamic_cast<LGNode*>(&node)) {
+        worldNode->setBatchNode(this);
+    }
+    if (CCArray* kids = node.children()) {
+        for (platform::Object* object : *kids)
+            setTextureAtlasForNode(*static_cast<CCNode*>(object));
+    }
+}
+
+void LGBatchPool::removeChild_cleanup(const Ref<CCNode>& child, bool cleanup)
+{
+    if (!child)
+        return;
+    Ref<CCNode> held = child;
+    poolForgetSubtree(*child, this);
+    CCNode::removeChild_cleanup(child, cleanup);
+}
+
+void LGBatchPool::removeSprite(LGPolygonSprite& sprite)
+{
+    sprite.removeFromParentAndCleanup(true);
+}
+
+void LGBatchPool::removeSpritesWithCleanup(bool cleanup)
+{
+    if (children()) {
+        for (platform::Object* object : *children())
+            poolForgetSubtree(*static_cast<CCNode*>(object), this);
+    }
+    removeAllChildrenWithCleanup(cleanup);
+}
+
+// Atlases
+
+LGTextureAtlas* LGBatchPool::atlasForTexture_atlasEntry(CCTexture2D* texture, texture_atlas** entry)
+{
+    QV_ASSERT(texture,
+        "Attempting to add sprite with nil texture. A sprite must have a valid texture before it can be added to "
+        "the batch pool");
+    auto& slot = m_textureAtlasMap[texture->name()];
+    if (!slot) {
+        slot = std::make_unique<texture_atlas>();
+        slot->textureName = texture->name();
+        slot->atlas = makeRef<LGTextureAtlas>();
+        slot->atlas->initWithTexture_capacity(Ref<CCTexture2D>(texture), kDefaultCapacity);
+    }
+    if (entry)
+        *entry = slot.get();
+    return slot->atlas.get();
+}
+
+LGTextureAtlas* LGBatchPool::atlasForSprite_atlasEntry(LGPolygonSprite& sprite, texture_atlas** entry)
+{
+    return atlasForTexture_atlasEntry(sprite.texture(), entry);
+}
+
+void LGBatchPool::setTextureAtlasWithTexture_sprite(CCTexture2D* texture, LGPolygonSprite& sprite)
+{
+    removeSpriteFromTextureAtlas(sprite);
+    sprite.setTextureAtlas(atlasForTexture(texture));
+    sprite.setAtlasIndex(kLGAtlasIndexNone);
+}
+
+void LGBatchPool::removeSpriteFromTextureAtlas(LGPolygonSprite& sprite)
+{
+    LGTextureAtlas* atlas = sprite.textureAtlas();
+    if (!atlas || !sprite.isDrawable() || sprite.atlasIndex() == kLGAtlasIndexNone
+        || sprite.atlasIndex() >= atlas->totalPolygons() || sprite.polygon().vertices.empty())
+        return;
+    auto& polygon = const_cast<lgPolygonData&>(sprite.polygon());
+    lgPolygonSetVertexLocationf(polygon, 0, 0, 0);
+    atlas->updatePolygon_atIndex(polygon.view(), sprite.atlasIndex());
+}
+
+void LGBatchPool::increaseCapacityOfAtlas(LGTextureAtlas& atlas)
+{
+    bool resized = atlas.resizeCapacity(atlas.capacity() * 2);
+    QV_ASSERT(resized, "XXX: SpriteSheet#increaseAtlasCapacity SHALL handle this assert");
+}
+
+// Drawing
+
+void LGBatchPool::collectNode(CCNode* node, uint32_t& count)
+{
+    if (node == this || !node->isDrawable())
+        return;
+    if (m_cullingEnabled && LGNodeIsCulled(*node))
+        return;
+    // Only polygon sprites are drawable.
+    auto* sprite = static_cast<LGPolygonSprite*>(node);
+    CCTexture2D* texture = sprite->texture();
+    if (!texture || texture->name() == 0 || sprite->polygon().vertices.empty())
+        return;
+    if (count == m_capacity) {
+        m_capacity *= 2;
+        m_nodeList.resize(m_capacity);
+    }
+    const LGDrawingInfo& info = sprite->drawingInfo();
+    node_entry_t& entry = m_nodeList[count];
+    entry.node = sprite;
+    entry.textureId = uint8_t(texture->name() & 0xFF);
+    entry.drawingLayer = info.layer;
+    entry.poolLayer = poolLayerOf(info.layer);
+    entry.order = uint16_t(std::min<uint32_t>(count, 0xFFFF));
+    entry.notOpaque = info.opaque ? 0 : 1;
+    float z = sprite->vertexZ();
+    entry.depth = z;
+    CCNode* up = sprite->parent();
+    if (up && up->isDrawable() && up->vertexZ() == z)
+        entry.depth += float(count) / float(m_capacity);
+    entry.wholeDepth = poolWholeDepth(z);
+    m_sortKeyFunction(&entry, &entry.sortKey);
+    ++count;
+}
+
+void LGBatchPool::visit()
+{
+    if (!visible() || !children() || children()->count() == 0)
+        return;
+    sortAllChildren();
+    uint32_t count = 0;
+    updateChildrenWithTransform_block(
+        CGAffineTransformIdentity, [this, &count](CCNode* node) { collectNode(node, count); });
+    m_rebuildAtlas = count != m_nodeCount;
+    m_nodeCount = count;
+    std::sort(m_nodeList.begin(), m_nodeList.begin() + count,
+        [](const node_entry_t& a, const node_entry_t& b) { return a.sortKey < b.sortKey; });
+    updateBatchesWithCleanup(m_rebuildAtlas);
+    m_rebuildAtlas = false;
+    transformAndDraw();
+}
+
+void LGBatchPool::updateBatchesWithCleanup(bool cleanup)
+{
+    for (auto& [name, entry] : m_textureAtlasMap) {
+        if (cleanup)
+            entry->atlas->removeAllPolygons();
+        entry->handedOut = 0;
+    }
+    uint32_t batchCount = 0;
+    node_batch* current = nullptr;
+    texture_atlas* entry = nullptr;
+    uint8_t previousLayer = 0;
+    for (uint32_t i = 0; i < m_nodeCount; ++i) {
+        LGPolygonSprite* sprite = m_nodeList[i].node;
+        if (!sprite->isDrawable())
+            continue;
+        const LGDrawingInfo& info = sprite->drawingInfo();
+        // Sorted runs share textures: look the atlas up only when the texture changes.
+        if (!entry || sprite->texture()->name() != entry->textureName)
+            atlasForSprite_atlasEntry(*sprite, &entry);
+        LGTextureAtlas* atlas = entry->atlas.get();
+        uint32_t slot = entry->handedOut;
+        if (!current || info.layer != previousLayer || current->atlas != entry) {
+            // More batches than the array holds: it grows instead of writing past its end.
+            if (batchCount == m_batches.size())
+                m_batches.resize(m_batches.size() * 2);
+            current = &m_batches[batchCount++];
+            current->atlas = entry;
+            current->drawingInfo = info;
+            current->firstSlot = slot;
+        }
+        current->lastSlot = slot;
+        previousLayer = info.layer;
+        if (!atlas->hasSpaceForIndex(slot))
+            increaseCapacityOfAtlas(*atlas);
+        if (sprite->textureAtlas() != atlas)
+            sprite->setTextureAtlas(atlas);
+        bool force = cleanup || slot != sprite->atlasIndex();
+        if (force)
+            sprite->setAtlasIndex(slot);
+        sprite->updateTextureAtlasAtIndex_vertexZ_force(slot, m_nodeList[i].depth, force);
+        ++entry->handedOut;
+    }
+    m_batchCount = batchCount;
+}
+
+void LGBatchPool::transformAndDraw()
+{
+    GL.beginTracking();
+    GL._glPushMatrix();
+    transform();
+    drawBatches();
+    GL._glPopMatrix();
+    GL.endTracking();
+}
+
+void LGBatchPool::drawBatches()
+{
+    GL._glAlphaFunc(m_alphaFunc.func, m_alphaFunc.value);
+    GL._glBlendFunc(m_blendFunc.src, m_blendFunc.dst);
+    for (uint32_t i = 0; i < m_batchCount; ++i) {
+        if (m_batchWillDrawBlock)
+            m_batchWillDrawBlock(m_batches[i].drawingInfo);
+        drawBatch(m_batches[i]);
+    }
+}
+
+void LGBatchPool::drawBatch(const node_batch& batch)
+{
+    LGTextureAtlas& atlas = *batch.atlas->atlas;
+    if (atlas.totalPolygons() == 0)
+        return;
+    const LGDrawingInfo& info
+        = LGDrawingInfoIsNull(batch.drawingInfo) ? LGDrawingInfoTable(kLGDrawingTagDefault) : batch.drawingInfo;
+    GL.setCapability(GL_BLEND, info.blend);
+    GL.setCapability(GL_DEPTH_TEST, info.depthTest && m_sortMode == 0);
+    GL._glBlendFunc(info.blendSrc ? info.blendSrc : m_blendFunc.src, info.blendDst ? info.blendDst : m_blendFunc.dst);
+    GL.setCapability(GL_ALPHA_TEST, info.alphaTest && m_sortMode == 0);
+    atlas.drawNumberOfPolygons_fromIndex(batch.lastSlot - batch.firstSlot + 1, batch.firstSlot);
+}

@@ -1,0 +1,134 @@
+#include "view/world/path/PathFinder.h"
+
+#include "base/core/LLogMacro.h"
+
+namespace {
+
+// Cells are keyed by the whole parts of their coordinates, 32 bits each, so no
+// two cells of any grid share a key.
+uint64_t cellKey(CGPoint point)
+{
+    return (uint64_t(uint32_t(int32_t(point.x))) << 32) | uint32_t(int32_t(point.y));
+}
+
+uint32_t hashKey(uint64_t key)
+{
+    return uint32_t((key * 0x9E3779B97F4A7C15ull) >> 40);
+}
+
+float squaredDistance(float x, float y, CGPoint goal)
+{
+    return (x - goal.x) * (x - goal.x) + (y - goal.y) * (y - goal.y);
+}
+
+constexpr int32_t kNeighbourOffsets[4][2] = { { 0, -1 }, { -1, 0 }, { 0, 1 }, { 1, 0 } };
+
+} // namespace
+
+PathFinder& PathFinder::sharedFinder()
+{
+    // Holds nothing between searches, so there is nothing for a data reset to clear.
+    static std::unique_ptr<PathFinder> finder = std::make_unique<PathFinder>();
+    return *finder;
+}
+
+void PathFinder::prepare(CGPoint start, CGPoint goal, const LGPathParams& params, const LGC2DFlagGridTag& grid)
+{
+    m_start = start;
+    m_goal = goal;
+    m_params = params;
+    if (!m_params.costBlock)
+        m_params.costBlock = [](uint32_t) { return 1.0f; };
+    m_grid = &grid;
+}
+
+float PathFinder::stepCost(uint32_t cellFlags) const
+{
+    const float cost = m_params.costBlock(cellFlags);
+    // A free or negative step would let a cell become its own ancestor and the
+    // cost limit never be reached.
+    return cost > 0 ? cost : LGPathMinimumStepCost;
+}
+
+PathNode* PathFinder::getNode(CGPoint point)
+{
+    const uint64_t key = cellKey(point);
+    uint32_t slot = hashKey(key) % kMapSize;
+    while (m_nodeMap[slot].node) {
+        if (m_nodeMap[slot].key == key)
+            return m_nodeMap[slot].node;
+        slot = (slot + 1) % kMapSize;
+    }
+    if (m_poolCount >= kPoolSize)
+        return nullptr;
+    PathNode* node = &m_pool[m_poolCount++];
+    *node = PathNode { .loc = point, .mapSlot = slot };
+    m_nodeMap[slot] = { key, node };
+    return node;
+}
+
+void PathFinder::reset()
+{
+    m_queue.clear();
+    for (uint32_t i = 0; i < m_poolCount; ++i)
+        m_nodeMap[m_pool[i].mapSlot] = {};
+    m_poolCount = 0;
+    m_grid = nullptr;
+    m_params.costBlock = nullptr;
+}
+
+PathNode* PathFinder::findPath()
+{
+    PathNode* startNode = getNode(m_start);
+    startNode->open = true;
+    startNode->closed = false;
+    startNode->parent = nullptr;
+    startNode->g = 0;
+    startNode->f = squaredDistance(m_start.x, m_start.y, m_goal);
+    m_queue.push(startNode);
+
+    const auto cellInc = uint32_t(m_params.cellIncFlags), cellExc = uint32_t(m_params.cellExcFlags);
+    const auto goalInc = uint32_t(m_params.goalIncFlags), goalExc = uint32_t(m_params.goalExcFlags);
+    while (PathNode* current = m_queue.pop()) {
+        if (current->loc == m_goal)
+            return current;
+        if (current->g >= float(m_params.maxCost))
+            return nullptr;
+        const int32_t x = int32_t(current->loc.x);
+        const int32_t y = int32_t(current->loc.y);
+        for (const auto& offset : kNeighbourOffsets) {
+            const int32_t nx = x + offset[0];
+            const int32_t ny = y + offset[1];
+            if (!LG2DFlagGridContainsPoint(m_grid, nx, ny))
+                continue;
+            const CGPoint cell { float(nx), float(ny) };
+            const bool isGoal = cell == m_goal;
+            if (!LG2DFlagGridTestFlags(m_grid, nx, ny, isGoal ? goalInc : cellInc, isGoal ? goalExc : cellExc))
+                continue;
+            if (current->parent && current->parent->loc == cell)
+                continue;
+            const float g = current->g + stepCost(LG2DFlagGridGetFlags(m_grid, nx, ny));
+            const float f = g + squaredDistance(cell.x, cell.y, m_goal);
+            PathNode* node = getNode(cell);
+            if (!node) {
+                LLOG_DEBUG("LGameWorld", "PathFinder: gave up after %u cells", m_poolCount);
+                return nullptr;
+            }
+            // An equal f takes the new way: the later path wins the tie.
+            if ((node->open && f > node->f) || (node->closed && f > node->f))
+                continue;
+            node->closed = false;
+            node->parent = current;
+            node->g = g;
+            node->f = f;
+            if (node->open) {
+                m_queue.update(node);
+            } else {
+                m_queue.push(node);
+                node->open = true;
+            }
+        }
+        current->closed = true;
+    }
+    return nullptr;
+}

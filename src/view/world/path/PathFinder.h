@@ -1,0 +1,56 @@
+#pragma once
+
+// The best-first search behind LGFindPath, over the 4-neighbourhood of a flag
+// grid. Nodes come from a fixed pool of kPoolSize records, so one search touches
+// at most that many distinct cells and allocates nothing per cell. One finder is
+// shared by every search (main thread only) and keeps no state between them.
+
+#include "view/world/grid/LG2DFlagGrid.h"
+#include "view/world/path/LGPathParams.h"
+#include "view/world/path/PathNode.h"
+#include "view/world/path/PriorityQueue.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class PathFinder {
+public:
+    static constexpr uint32_t kPoolSize = 2048;
+
+    // Made on first use.
+    static PathFinder& sharedFinder();
+
+    // The search's inputs; the start must lie inside the grid.
+    void prepare(CGPoint start, CGPoint goal, const LGPathParams& params, const LGC2DFlagGridTag& grid);
+    // The goal's node, or none: no way within the masks, the cost limit reached, or
+    // the pool run out.
+    PathNode* findPath();
+    // The node of a cell, made from the pool and entered in the map when new; none
+    // when the pool is used up.
+    PathNode* getNode(CGPoint point);
+    // Empties the queue, the map and the pool and forgets the grid.
+    void reset();
+
+    uint32_t poolCount() const { return m_poolCount; }
+    bool busy() const { return m_grid != nullptr; }
+
+private:
+    struct MapSlot {
+        uint64_t key;
+        PathNode* node; // none = empty slot
+    };
+    // Open addressing at most half full, so probes stay short.
+    static constexpr uint32_t kMapSize = kPoolSize * 2;
+
+    float stepCost(uint32_t cellFlags) const;
+
+    PriorityQueue m_queue;
+    CGPoint m_start;
+    CGPoint m_goal;
+    LGPathParams m_params;
+    std::array<MapSlot, kMapSize> m_nodeMap {};
+    std::array<PathNode, kPoolSize> m_pool;
+    uint32_t m_poolCount = 0;
+    const LGC2DFlagGridTag* m_grid = nullptr;
+};

@@ -1,0 +1,393 @@
+#include "view/world/view/LGBackdropSprite.h"
+
+#include "base/core/LLogMacro.h"
+#include "platform/gl/GL.h"
+#include "view/engine/director/CCDirector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kBackdropLogGroup = "LGameWorld";
+
+struct BackdropFBO {
+    using GenNames = void (*)(GLsizei, GLuint*);
+    using BindFramebuffer = void (*)(GLenum, GLuint);
+    using FramebufferTexture2D = void (*)(GLenum, GLenum, GLenum, GLuint, GLint);
+    using CheckStatus = GLenum (*)(GLenum);
+
+    GenNames gen = reinterpret_cast<GenNames>(platform::glProcAddress("glGenFramebuffersOES"));
+    GenNames remove = reinterpret_cast<GenNames>(platform::glProcAddress("glDeleteFramebuffersOES"));
+    BindFramebuffer bind = reinterpret_cast<BindFramebuffer>(platform::glProcAddress("glBindFramebufferOES"));
+    FramebufferTexture2D attach
+        = reinterpret_cast<FramebufferTexture2D>(platform::glProcAddress("glFramebufferTexture2DOES"));
+    CheckStatus status = reinterpret_cast<CheckStatus>(platform::glProcAddress("glCheckFramebufferStatusOES"));
+
+    static const BackdropFBO& get()
+    {
+        static const BackdropFBO functions; // GL entry points do not change within a process
+        return functions;
+    }
+    bool complete() const { return gen && remove && bind && attach && status; }
+};
+
+// The texels (x, y, width, height) of the texture named `texture`, as RGBA rows from the
+// texture's first row; empty when they cannot be read.
+std::vector<uint8_t> readTexels(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    const BackdropFBO& fbo = BackdropFBO::get();
+    if (!fbo.complete() || width <= 0 || height <= 0)
+        return {};
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previous);
+    GLuint name = 0;
+    fbo.gen(1, &name);
+    fbo.bind(GL_FRAMEBUFFER_OES, name);
+    fbo.attach(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, texture, 0);
+    std::vector<uint8_t> texels;
+    if (fbo.status(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES) {
+        while (glGetError() != GL_NO_ERROR) { }
+        texels.resize(size_t(width) * size_t(height) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        if (glGetError() != GL_NO_ERROR)
+            texels.clear();
+    }
+    fbo.bind(GL_FRAMEBUFFER_OES, GLuint(previous));
+    fbo.remove(1, &name);
+    return texels;
+}
+
+bool sameColour(const ccColor4B& a, const ccColor4B& b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+} // namespace
+
+// Cover
+
+LGBackdropCover::LGBackdropCover(float width, float height)
+    : m_width(width)
+    , m_height(height)
+    , m_columns(std::max(0, int32_t(std::ceil(width / kBlockSide))))
+    , m_rows(std::max(0, int32_t(std::ceil(height / kBlockSide))))
+    , m_covered(size_t(m_columns) * size_t(m_rows), 0)
+{
+}
+
+bool LGBackdropCover::coversAll() const
+{
+    return !m_covered.empty() && std::all_of(m_covered.begin(), m_covered.end(), [](uint8_t c) { return c != 0; });
+}
+
+// Texel coverage
+
+LGTexelCoverage::LGTexelCoverage(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* rgba)
+    : m_x(x)
+    , m_y(y)
+    , m_width(width)
+    , m_height(height)
+    , m_rgba(rgba, rgba + size_t(width) * size_t(height) * 4)
+    , m_opaque(size_t(width + 1) * size_t(height + 1), 0)
+    , m_shown(m_opaque.size(), 0)
+    , m_unlikeRight(m_opaque.size(), 0)
+    , m_unlikeBelow(m_opaque.size(), 0)
+{
+    const size_t stride = size_t(width) + 1;
+    auto texelAt = [&](int32_t i, int32_t j) {
+        uint32_t value;
+        std::memcpy(&value, rgba + (size_t(j) * size_t(width) + size_t(i)) * 4, 4);
+        return value;
+    };
+    for (int32_t j = 0; j < height; ++j) {
+        uint32_t opaqueRow = 0, shownRow = 0, rightRow = 0, belowRow = 0;
+        for (int32_t i = 0; i < width; ++i) {
+            const uint32_t texel = texelAt(i, j);
+            opaqueRow += rgba[(size_t(j) * size_t(width) + size_t(i)) * 4 + 3] == 255;
+            shownRow += texel != 0;
+            rightRow += i + 1 < width && texelAt(i + 1, j) != texel;
+            belowRow += j + 1 < height && texelAt(i, j + 1) != texel;
+            const size_t at = size_t(j + 1) * stride + size_t(i + 1);
+            m_opaque[at] = m_opaque[at - stride] + opaqueRow;
+            m_shown[at] = m_shown[at - stride] + shownRow;
+            m_unlikeRight[at] = m_unlikeRight[at - stride] + rightRow;
+            m_unlikeBelow[at] = m_unlikeBelow[at - stride] + belowRow;
+        }
+    }
+}
+
+uint32_t LGTexelCoverage::sum(const std::vector<uint32_t>& table, int32_t x0, int32_t y0, int32_t x1, int32_t y1) const
+{
+    const size_t stride = size_t(m_width) + 1;
+    auto at = [&](int32_t i, int32_t j) { return table[size_t(j) * stride + size_t(i)]; };
+    return at(x1 + 1, y1 + 1) - at(x0, y1 + 1) - at(x1 + 1, y0) + at(x0, y0);
+}
+
+LGTexelCoverage::Kind LGTexelCoverage::kindOfTexels(
+    int32_t x0, int32_t y0, int32_t x1, int32_t y1, ccColor4B* colour) const
+{
+    x0 -= m_x, x1 -= m_x, y0 -= m_y, y1 -= m_y;
+    if (x0 < 0 || y0 < 0 || x1 >= m_width || y1 >= m_height || x1 < x0 || y1 < y0)
+        return Mixed;
+    if (sum(m_shown, x0, y0, x1, y1) == 0)
+        return Clear;
+    if (sum(m_opaque, x0, y0, x1, y1) != uint32_t(x1 - x0 + 1) * uint32_t(y1 - y0 + 1))
+        return Mixed;
+    // One colour: no texel differs from its right neighbour inside the rectangle, nor from
+    // the one below it.
+    if ((x1 == x0 || sum(m_unlikeRight, x0, y0, x1 - 1, y1) == 0)
+        && (y1 == y0 || sum(m_unlikeBelow, x0, y0, x1, y1 - 1) == 0)) {
+        if (colour) {
+            const uint8_t* texel = &m_rgba[(size_t(y0) * size_t(m_width) + size_t(x0)) * 4];
+            *colour = { texel[0], texel[1], texel[2], texel[3] };
+        }
+        return Flat;
+    }
+    return Opaque;
+}
+
+// Sprite
+
+Ref<LGBackdropSprite> LGBackdropSprite::spriteWithSpriteFrame(const Ref<CCSpriteFrame>& frame)
+{
+    Ref<LGBackdropSprite> sprite = makeRef<LGBackdropSprite>();
+    if (frame)
+        sprite->initWithSpriteFrame(frame);
+    return sprite;
+}
+
+bool LGBackdropSprite::coverLayers(const std::vector<LGBackdropSprite*>& nearestFirst, float width, float height)
+{
+    LGBackdropCover cover(width, height);
+    for (LGBackdropSprite* layer : nearestFirst) {
+        layer->plan(cover);
+        layer->m_planned = true;
+    }
+    return cover.coversAll();
+}
+
+const LGTexelCoverage* LGBackdropSprite::coverage()
+{
+    CCTexture2D* tex = texture();
+    if (!tex || tex->pixelsWide() == 0 || tex->pixelsHigh() == 0)
+        return nullptr;
+    // The texels the quad reaches, with the ring linear filtering reads around them.
+    const ccV3F_C4B_T2F_Quad& q = quad();
+    const float w = float(tex->pixelsWide()), h = float(tex->pixelsHigh());
+    const float s0 = std::min({ q.bl.texCoords.u, q.br.texCoords.u, q.tl.texCoords.u, q.tr.texCoords.u });
+    const float s1 = std::max({ q.bl.texCoords.u, q.br.texCoords.u, q.tl.texCoords.u, q.tr.texCoords.u });
+    const float t0 = std::min({ q.bl.texCoords.v, q.br.texCoords.v, q.tl.texCoords.v, q.tr.texCoords.v });
+    const float t1 = std::max({ q.bl.texCoords.v, q.br.texCoords.v, q.tl.texCoords.v, q.tr.texCoords.v });
+    const int32_t x0 = std::max(0, int32_t(std::floor(s0 * w)) - 1);
+    const int32_t y0 = std::max(0, int32_t(std::floor(t0 * h)) - 1);
+    const int32_t x1 = std::min(int32_t(w), int32_t(std::ceil(s1 * w)) + 1);
+    const int32_t y1 = std::min(int32_t(h), int32_t(std::ceil(t1 * h)) + 1);
+    const CGRect region = CGRectMake(float(x0), float(y0), float(x1 - x0), float(y1 - y0));
+    if (m_coverageTexture == tex->name() && region == m_coverageRect)
+        return m_coverage.get();
+    m_coverageTexture = tex->name();
+    m_coverageRect = region;
+    m_coverage.reset();
+    std::vector<uint8_t> texels = readTexels(tex->name(), x0, y0, x1 - x0, y1 - y0);
+    if (texels.empty()) {
+        if (!m_coverageFailed)
+            LLOG_ERROR(kBackdropLogGroup, "LGBackdropSprite :: the texels of texture %u cannot be read; drawn whole",
+                tex->name());
+        m_coverageFailed = true;
+        return nullptr;
+    }
+    m_coverage = std::make_unique<LGTexelCoverage>(x0, y0, x1 - x0, y1 - y0, texels.data());
+    return m_coverage.get();
+}
+
+bool LGBackdropSprite::plan(LGBackdropCover& cover)
+{
+    m_plan = Plan {};
+    m_opaqueVertices.clear();
+    m_blendedVertices.clear();
+    m_flatVertices.clear();
+    const ccV3F_C4B_T2F_Quad& q = quad();
+    const ccBlendFunc blend = blendFunc();
+    // Premultiplied or not: an opaque texel replaces what lies behind, a clear one leaves it.
+    if (!visible() || vertexZ() != 0 || (blend.src != GL_ONE && blend.src != GL_SRC_ALPHA)
+        || blend.dst != GL_ONE_MINUS_SRC_ALPHA)
+        return false;
+    if (!sameColour(q.bl.colors, q.br.colors) || !sameColour(q.bl.colors, q.tl.colors)
+        || !sameColour(q.bl.colors, q.tr.colors))
+        return false;
+    // Only moved and scaled on the way to the window: window x = a x + tx, y = d y + ty.
+    const CGAffineTransform t = nodeToWorldTransform();
+    if (t.b != 0 || t.c != 0 || t.a == 0 || t.d == 0)
+        return false;
+    const float x1 = q.bl.vertices.x, x2 = q.br.vertices.x, y1 = q.bl.vertices.y, y2 = q.tl.vertices.y;
+    if (x1 == x2 || y1 == y2 || q.tr.vertices.x != x2 || q.tr.vertices.y != y2)
+        return false;
+    const LGTexelCoverage* texels = coverage();
+    if (!texels)
+        return false;
+    const bool opaqueColour = q.bl.colors.a == 255;
+    // White leaves the texels' colours as they are: a flat block is drawn in its texels' colour.
+    const bool white = opaqueColour && q.bl.colors.r == 255 && q.bl.colors.g == 255 && q.bl.colors.b == 255;
+
+    // The quad in the window, and its local edges on each side.
+    const float wx1 = t.a * x1 + t.tx, wx2 = t.a * x2 + t.tx;
+    const float wy1 = t.d * y1 + t.ty, wy2 = t.d * y2 + t.ty;
+    const float left = std::min(wx1, wx2), right = std::max(wx1, wx2);
+    const float bottom = std::min(wy1, wy2), top = std::max(wy1, wy2);
+    const float localLeft = wx1 <= wx2 ? x1 : x2, localRight = wx1 <= wx2 ? x2 : x1;
+    const float localBottom = wy1 <= wy2 ? y1 : y2, localTop = wy1 <= wy2 ? y2 : y1;
+    // A block line's local coordinate: the quad's own edge where the line lies beyond it,
+    // so that the outer edges are the plain sprite's.
+    auto localX = [&](float windowX) {
+        return windowX <= left ? localLeft : windowX >= right ? localRight : (windowX - t.tx) / t.a;
+    };
+    auto localY = [&](float windowY) {
+        return windowY <= bottom ? localBottom : windowY >= top ? localTop : (windowY - t.ty) / t.d;
+    };
+    // Texture coordinates are an affine function of the local position over the quad.
+    const float dsx = (q.br.texCoords.u - q.bl.texCoords.u) / (x2 - x1);
+    const float dtx = (q.br.texCoords.v - q.bl.texCoords.v) / (x2 - x1);
+    const float dsy = (q.tl.texCoords.u - q.bl.texCoords.u) / (y2 - y1);
+    const float dty = (q.tl.texCoords.v - q.bl.texCoords.v) / (y2 - y1);
+    auto corner = [&](float x, float y) {
+        ccV3F_C4B_T2F v;
+        v.vertices = { x, y, q.bl.vertices.z };
+        v.colors = q.bl.colors;
+        v.texCoords = { q.bl.texCoords.u + (x - x1) * dsx + (y - y1) * dsy,
+            q.bl.texCoords.v + (x - x1) * dtx + (y - y1) * dty };
+        return v;
+    };
+    const float texW = float(texture()->pixelsWide()), texH = float(texture()->pixelsHigh());
+    auto addQuad = [&](std::vector<ccV3F_C4B_T2F>& list, float xa, float xb, float ya, float yb, ccColor4B colour) {
+        ccV3F_C4B_T2F a = corner(xa, ya), b = corner(xb, ya), c = corner(xa, yb), d = corner(xb, yb);
+        a.colors = b.colors = c.colors = d.colors = colour;
+        list.insert(list.end(), { a, b, c, b, d, c });
+    };
+    // What the texels under a local rectangle hold, with the neighbours linear filtering mixes in.
+    auto kindOf = [&](float xa, float xb, float ya, float yb, ccColor4B* colour) {
+        float s0 = INFINITY, s1 = -INFINITY, t0 = INFINITY, t1 = -INFINITY;
+        for (const ccV3F_C4B_T2F& v : { corner(xa, ya), corner(xb, ya), corner(xa, yb), corner(xb, yb) }) {
+            s0 = std::min(s0, v.texCoords.u), s1 = std::max(s1, v.texCoords.u);
+            t0 = std::min(t0, v.texCoords.v), t1 = std::max(t1, v.texCoords.v);
+        }
+        return texels->kindOfTexels(int32_t(std::floor(s0 * texW - 0.5f)), int32_t(std::floor(t0 * texH - 0.5f)),
+            int32_t(std::floor(s1 * texW - 0.5f)) + 1, int32_t(std::floor(t1 * texH - 0.5f)) + 1, colour);
+    };
+
+    constexpr float B = LGBackdropCover::kBlockSide;
+    const int32_t c0 = std::max(0, int32_t(std::floor(left / B)));
+    const int32_t c1 = std::min(cover.columns(), int32_t(std::ceil(right / B)));
+    const int32_t r0 = std::max(0, int32_t(std::floor(bottom / B)));
+    const int32_t r1 = std::min(cover.rows(), int32_t(std::ceil(top / B)));
+    m_plan.cut = true;
+    for (int32_t r = r0; r < r1; ++r) {
+        const float ya = localY(float(r) * B), yb = localY(float(r + 1) * B);
+        const bool wholeRow = float(r) * B >= bottom && float(r + 1) * B <= top;
+        // Runs of blocks of one kind (and for flat blocks one colour) in the row become one
+        // quad each.
+        int32_t runStart = -1;
+        LGTexelCoverage::Kind runKind = LGTexelCoverage::Clear;
+        ccColor4B runColour = q.bl.colors;
+        auto endRun = [&](int32_t end) {
+            if (runStart < 0)
+                return;
+            std::vector<ccV3F_C4B_T2F>& list = runKind == LGTexelCoverage::Flat ? m_flatVertices
+                : runKind == LGTexelCoverage::Opaque                            ? m_opaqueVertices
+                                                                                : m_blendedVertices;
+            addQuad(list, localX(float(runStart) * B), localX(float(end) * B), ya, yb, runColour);
+            runStart = -1;
+        };
+        for (int32_t c = c0; c < c1; ++c) {
+            LGTexelCoverage::Kind kind = LGTexelCoverage::Clear;
+            ccColor4B colour = q.bl.colors;
+            if (cover.covered(c, r)) {
+                ++m_plan.covered;
+            } else {
+                kind = kindOf(localX(float(c) * B), localX(float(c + 1) * B), ya, yb, &colour);
+                if (kind == LGTexelCoverage::Flat && !white)
+                    kind = LGTexelCoverage::Opaque;
+                if (kind != LGTexelCoverage::Flat)
+                    colour = q.bl.colors;
+                if (kind == LGTexelCoverage::Opaque && !opaqueColour)
+                    kind = LGTexelCoverage::Mixed;
+                if (kind == LGTexelCoverage::Clear)
+                    ++m_plan.clear;
+                else if (kind == LGTexelCoverage::Flat)
+                    ++m_plan.flat;
+                else if (kind == LGTexelCoverage::Opaque)
+                    ++m_plan.opaque;
+                else
+                    ++m_plan.blended;
+                // The layers behind show nowhere in a block this one fills with opaque texels.
+                if ((kind == LGTexelCoverage::Opaque || kind == LGTexelCoverage::Flat) && wholeRow
+                    && float(c) * B >= left && float(c + 1) * B <= right)
+                    cover.cover(c, r);
+            }
+            if (runStart >= 0 && (kind != runKind || !sameColour(colour, runColour)))
+                endRun(c);
+            if (kind != LGTexelCoverage::Clear && runStart < 0) {
+                runStart = c;
+                runKind = kind;
+                runColour = colour;
+            }
+        }
+        endRun(c1);
+    }
+    return true;
+}
+
+void LGBackdropSprite::draw()
+{
+    if (!m_planned) {
+        // Drawn outside a parallax node's planning: cut against nothing nearer.
+        m_plan = Plan {};
+        if (CCDirector* director = CCDirector::currentDirector()) {
+            const CGSize window = director->winSizeInPixels();
+            LGBackdropCover none(window.width, window.height);
+            plan(none);
+        }
+    }
+    m_planned = false;
+    if (!m_plan.cut || !glIsEnabled(GL_BLEND)) {
+        CCSprite::draw();
+        return;
+    }
+    CCNode::draw();
+    if (m_opaqueVertices.empty() && m_blendedVertices.empty() && m_flatVertices.empty())
+        return;
+    glBindTexture(GL_TEXTURE_2D, texture()->name());
+    constexpr GLsizei stride = sizeof(ccV3F_C4B_T2F);
+    auto drawList = [](const std::vector<ccV3F_C4B_T2F>& list) {
+        if (list.empty())
+            return;
+        const auto* first = reinterpret_cast<const char*>(list.data());
+        glVertexPointer(3, GL_FLOAT, stride, first + offsetof(ccV3F_C4B_T2F, vertices));
+        glColorPointer(4, GL_UNSIGNED_BYTE, stride, first + offsetof(ccV3F_C4B_T2F, colors));
+        glTexCoordPointer(2, GL_FLOAT, stride, first + offsetof(ccV3F_C4B_T2F, texCoords));
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(list.size()));
+    };
+    if (!m_opaqueVertices.empty() || !m_flatVertices.empty()) {
+        // Opaque texels over anything give themselves: no need to read what lies behind,
+        // and where they are all of one colour, none to read them either.
+        glDisable(GL_BLEND);
+        drawList(m_opaqueVertices);
+        if (!m_flatVertices.empty()) {
+            glDisable(GL_TEXTURE_2D);
+            drawList(m_flatVertices);
+            glEnable(GL_TEXTURE_2D);
+        }
+        glEnable(GL_BLEND);
+    }
+    if (!m_blendedVertices.empty()) {
+        const ccBlendFunc blend = blendFunc();
+        const bool ownBlend = blend.src != GL_ONE;
+        if (ownBlend)
+            glBlendFunc(blend.src, blend.dst);
+        drawList(m_blendedVertices);
+        if (ownBlend)
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+}

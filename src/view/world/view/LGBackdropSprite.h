@@ -1,0 +1,104 @@
+#pragma once
+
+// A backdrop layer: a sprite as large as the window or larger, scaled up, that looks
+// exactly as a plain sprite of the same frame but leaves out the fragments that cannot
+// change the picture. Its quad is cut along a grid of window blocks; a block whose
+// texels (with the neighbours linear filtering reaches) are all clear is not drawn, a
+// block whose texels are all opaque is drawn without blending (and without reading the
+// texture at all where they are all of one colour), and a block that a nearer backdrop
+// layer covers with opaque texels is not drawn at all. The parallax
+// node tells each of its backdrop layers, nearest first, which blocks are covered
+// before it draws them (`coverLayers`).
+//
+// The texels are read back from the texture once (through a framebuffer the texture
+// is attached to); a texture that cannot be read, a sprite turned, skewed or lifted
+// off the ground plane (vertex z) on screen,
+// a colour or opacity that lets the layers behind show, another blend function or
+// blending off: the sprite draws its quad whole, as a plain sprite does.
+
+#include "view/engine/sprites/CCSprite.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Which window blocks are covered by opaque texels of the layers drawn later.
+class LGBackdropCover {
+public:
+    static constexpr float kBlockSide = 32; // window pixels
+
+    LGBackdropCover() = default;
+    // Blocks over the window (0, 0, width, height), in pixels.
+    LGBackdropCover(float width, float height);
+    float width() const { return m_width; }
+    float height() const { return m_height; }
+    int32_t columns() const { return m_columns; }
+    int32_t rows() const { return m_rows; }
+    bool covered(int32_t column, int32_t row) const { return m_covered[size_t(row * m_columns + column)] != 0; }
+    void cover(int32_t column, int32_t row) { m_covered[size_t(row * m_columns + column)] = 1; }
+    // Every block covered (none for an empty window).
+    bool coversAll() const;
+
+private:
+    float m_width = 0, m_height = 0;
+    int32_t m_columns = 0, m_rows = 0;
+    std::vector<uint8_t> m_covered;
+};
+
+// What a rectangle of texels holds, from the texels read back: whether every texel is
+// clear (all four channels 0) or opaque (alpha 255).
+class LGTexelCoverage {
+public:
+    // Flat: opaque texels all of one colour (what linear filtering gives there is that colour).
+    enum Kind : uint8_t { Clear, Opaque, Flat, Mixed };
+    // `rgba` holds `width` x `height` texels whose first lies at (x, y) in the texture.
+    LGTexelCoverage(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* rgba);
+    // The texels [x0, x1] x [y0, y1] (inclusive, texture coordinates); Mixed where any lies
+    // outside the texels read. A flat rectangle's colour goes to `colour`.
+    Kind kindOfTexels(int32_t x0, int32_t y0, int32_t x1, int32_t y1, ccColor4B* colour = nullptr) const;
+
+private:
+    uint32_t sum(const std::vector<uint32_t>& table, int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
+    int32_t m_x, m_y, m_width, m_height;
+    std::vector<uint8_t> m_rgba;
+    // Summed-area tables, (width + 1) x (height + 1): opaque texels, texels not clear, and
+    // texels unlike their right and their lower neighbour.
+    std::vector<uint32_t> m_opaque, m_shown, m_unlikeRight, m_unlikeBelow;
+};
+
+class LGBackdropSprite : public CCSprite {
+public:
+    static Ref<LGBackdropSprite> spriteWithSpriteFrame(const Ref<CCSpriteFrame>& frame);
+
+    // Plans the next drawing of each layer, nearest first: each leaves out the blocks the
+    // layers before it in the list cover, then adds the blocks it covers itself. The
+    // window is `width` x `height` pixels. True when the layers together cover every block
+    // of the window with opaque texels: drawn as planned, they leave nothing behind them
+    // showing anywhere in the window.
+    static bool coverLayers(const std::vector<LGBackdropSprite*>& nearestFirst, float width, float height);
+
+    void draw() override;
+
+    // What the last plan drew (tests and benchmarks): blocks drawn blended, drawn opaque,
+    // drawn opaque in one colour without the texture, and left out (clear or covered);
+    // `cut` false when the sprite drew its quad whole.
+    struct Plan {
+        bool cut = false;
+        uint32_t blended = 0, opaque = 0, flat = 0, clear = 0, covered = 0;
+    };
+    const Plan& lastPlan() const { return m_plan; }
+
+private:
+    // Cuts the quad against `cover` into the two vertex lists and adds the blocks this layer
+    // covers; false (lists empty) when the sprite must draw whole.
+    bool plan(LGBackdropCover& cover);
+    const LGTexelCoverage* coverage();
+
+    std::unique_ptr<LGTexelCoverage> m_coverage;
+    uint32_t m_coverageTexture = 0;
+    CGRect m_coverageRect;
+    bool m_coverageFailed = false;
+    bool m_planned = false;
+    Plan m_plan;
+    std::vector<ccV3F_C4B_T2F> m_opaqueVertices, m_blendedVertices, m_flatVertices;
+};

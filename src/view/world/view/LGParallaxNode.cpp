@@ -1,0 +1,165 @@
+#include "view/world/view/LGParallaxNode.h"
+
+#include "platform/foundation/Assert.h"
+#include "view/engine/director/CCDirector.h"
+#include "view/engine/support/CCArray.h"
+#include "view/engine/support/ccCArray.h"
+#include "view/world/view/LGBackdropSprite.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+LGParallaxPoint& lgParallaxPointAt(const ccArray* array, uint32_t index)
+{
+    return *static_cast<LGParallaxPoint*>(array->items[index]);
+}
+
+} // namespace
+
+Ref<LGParallaxPoint> LGParallaxPoint::pointWithCGPoint_offset_startScale(CGPoint ratio, CGPoint offset, float scale)
+{
+    Ref<LGParallaxPoint> point = makeRef<LGParallaxPoint>();
+    point->initWithCGPoint_offset_startScale(ratio, offset, scale);
+    return point;
+}
+
+void LGParallaxPoint::initWithCGPoint_offset_startScale(CGPoint ratio, CGPoint offset, float scale)
+{
+    m_ratio = ratio;
+    m_offset = offset;
+    m_originalScale = scale;
+}
+
+LGParallaxNode::LGParallaxNode()
+    : m_parallaxArray(ccArrayNew(5))
+{
+}
+
+LGParallaxNode::~LGParallaxNode()
+{
+    ccArrayFree(m_parallaxArray);
+}
+
+void LGParallaxNode::initWithReferenceNode_allowParallaxScaling(CCNode& reference, bool scaling)
+{
+    m_referenceNode = &reference;
+    m_useParallaxScaling = scaling;
+    m_centerPos = reference.position();
+    m_lastPosition = reference.position();
+    m_lastScale = reference.scaleX();
+}
+
+float LGParallaxNode::referenceScale() const
+{
+    return m_referenceNode ? m_referenceNode->scaleX() : 1.0f;
+}
+
+CGPoint LGParallaxNode::displacementFor(CGPoint position) const
+{
+    float s = referenceScale();
+    return ccp(position.x / s - m_centerPos.x, position.y / s - m_centerPos.y);
+}
+
+void LGParallaxNode::place(LGParallaxPoint& point, CGPoint d) const
+{
+    CGPoint ratio = point.ratio();
+    CGPoint offset = point.offset();
+    point.child()->setPosition(ccp(offset.x + (ratio.x - 1) * d.x, offset.y + (ratio.y - 1) * d.y));
+}
+
+void LGParallaxNode::applyParallaxScale(LGParallaxPoint& point, float s) const
+{
+    // On screen the child then shows originalScale x s^ratio: ratio 0 keeps its size.
+    point.child()->setScale(point.originalScale() / std::pow(s, 1 - point.ratio().x));
+}
+
+void LGParallaxNode::addParallaxSprite_z_parallaxRatio_positionOffset(
+    const Ref<CCNode>& node, int32_t z, CGPoint ratio, CGPoint offset)
+{
+    QV_ASSERT(node, "Argument must be non-nil");
+    Ref<LGParallaxPoint> point = LGParallaxPoint::pointWithCGPoint_offset_startScale(ratio, offset, node->scaleX());
+    point->setChild(node.get());
+    ccArrayAppendObjectWithResize(m_parallaxArray, point.get());
+
+    CGPoint reference = m_referenceNode ? m_referenceNode->position() : m_centerPos;
+    place(*point, displacementFor(reference));
+    if (m_useParallaxScaling)
+        applyParallaxScale(*point, referenceScale());
+    CCNode::addChild_z_tag(node, z, node->tag());
+}
+
+void LGParallaxNode::scrollLayerDidMoveTo(CGPoint position)
+{
+    if (position == m_lastPosition)
+        return;
+    CGPoint d = displacementFor(position);
+    for (uint32_t i = 0; i < m_parallaxArray->count; ++i)
+        place(lgParallaxPointAt(m_parallaxArray, i), d);
+    m_lastPosition = position;
+}
+
+void LGParallaxNode::scrollLayerDidZoomTo(CGPoint position)
+{
+    float s = referenceScale();
+    if (s == m_lastScale)
+        return;
+    // Moves the centre with the zoom so that the children's displacement stays as it was.
+    m_centerPos.x += position.x / s - m_lastPosition.x / m_lastScale;
+    m_centerPos.y += position.y / s - m_lastPosition.y / m_lastScale;
+    m_lastScale = s;
+    m_lastPosition = position;
+    if (m_useParallaxScaling) {
+        for (uint32_t i = 0; i < m_parallaxArray->count; ++i)
+            applyParallaxScale(lgParallaxPointAt(m_parallaxArray, i), s);
+    }
+}
+
+bool LGParallaxNode::planBackdrop()
+{
+    CCDirector* director = CCDirector::currentDirector();
+    CCArray* children = this->children();
+    if (!director || !children)
+        return false;
+    sortAllChildren();
+    // Drawn in the children's order: the nearest layer is the last.
+    std::vector<LGBackdropSprite*> nearestFirst;
+    for (uint32_t i = children->count(); i-- > 0;) {
+        if (auto* layer = dynamic_cast<LGBackdropSprite*>(children->objectAtIndex(i)))
+            nearestFirst.push_back(layer);
+    }
+    if (nearestFirst.empty())
+        return false;
+    const CGSize window = director->winSizeInPixels();
+    return LGBackdropSprite::coverLayers(nearestFirst, window.width, window.height);
+}
+
+void LGParallaxNode::visit()
+{
+    if (visible())
+        planBackdrop();
+    CCNode::visit();
+}
+
+bool LGParallaxNode::backdropFillsWindowOpaquely()
+{
+    return visible() && planBackdrop();
+}
+
+void LGParallaxNode::removeChild_cleanup(const Ref<CCNode>& child, bool cleanup)
+{
+    for (uint32_t i = 0; i < m_parallaxArray->count; ++i) {
+        if (lgParallaxPointAt(m_parallaxArray, i).child() == child.get()) {
+            ccArrayRemoveObjectAtIndex(m_parallaxArray, i);
+            break;
+        }
+    }
+    CCNode::removeChild_cleanup(child, cleanup);
+}
+
+void LGParallaxNode::removeAllChildrenWithCleanup(bool cleanup)
+{
+    ccArrayRemoveAllObjects(m_parallaxArray);
+    CCNode::removeAllChildrenWithCleanup(cleanup);
+}

@@ -1,0 +1,325 @@
+#include "support/DirectorTestSupport.h"
+#include "view/engine/sprites/CCAnimationCache.h"
+#include "view/engine/sprites/CCSpriteFrameCache.h"
+
+#include "platform/foundation/Assert.h"
+#include "platform/gl/DisplayLink.h"
+#include "view/engine/actions/CCFollow.h"
+#include "view/engine/actions/CCMoveBy.h"
+#include "view/engine/director/CCConfiguration.h"
+#include "view/engine/director/CCDirectorTimer.h"
+#include "view/engine/labels/CCLabelProtocol.h"
+#include "view/engine/textures/CCTexture2D.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A scene that records its running-state calls as "name:call".
+class TracedScene : public CCScene {
+public:
+    TracedScene(std::string name, std::vector<std::string>& trace)
+        : m_name(std::move(name))
+        , m_trace(trace)
+    {
+    }
+    void onEnter() override
+    {
+        m_trace.push_back(m_name + ":onEnter");
+        CCScene::onEnter();
+    }
+    void onEnterTransitionDidFinish() override
+    {
+        m_trace.push_back(m_name + ":didFinish");
+        CCScene::onEnterTransitionDidFinish();
+    }
+    void onExit() override
+    {
+        m_trace.push_back(m_name + ":onExit");
+        CCScene::onExit();
+    }
+    void cleanup() override
+    {
+        m_trace.push_back(m_name + ":cleanup");
+        CCScene::cleanup();
+    }
+
+private:
+    std::string m_name;
+    std::vector<std::string>& m_trace;
+};
+
+// A node whose update records the delta of every scheduler tick.
+class DeltaRecorder : public CCNode {
+public:
+    void update(ccTime dt) override { deltas.push_back(dt); }
+    std::vector<ccTime> deltas;
+};
+
+} // namespace
+
+class Engine_CCDirector : public DirectorTest {
+protected:
+    Ref<TracedScene> scene(const std::string& name) { return makeRef<TracedScene>(name, trace); }
+    std::vector<std::string> trace;
+};
+
+TEST_F(Engine_CCDirector, PushReplaceAndPopTakeEffectAtTheNextFrame)
+{
+    CCDirectorDisplayLink& director = makeDirector(false);
+    Ref<TracedScene> a = scene("a"), b = scene("b"), c = scene("c");
+
+    director.runWithScene(a);
+    EXPECT_EQ(director.runningScene(), nullptr);
+    runRefreshes(1);
+    EXPECT_EQ(director.runningScene(), a.get());
+    EXPECT_EQ(trace, (std::vector<std::string> { "a:onEnter", "a:didFinish" }));
+
+    trace.clear();
+    director.pushScene(b); // the pushed-over scene is left without cleanup
+    EXPECT_EQ(director.runningScene(), a.get());
+    runRefreshes(1);
+    EXPECT_EQ(director.runningScene(), b.get());
+    EXPECT_EQ(trace, (std::vector<std::string> { "a:onExit", "b:onEnter", "b:didFinish" }));
+
+    trace.clear();
+    director.replaceScene(c); // the replaced scene is cleaned up
+    runRefreshes(1);
+    EXPECT_EQ(trace, (std::vector<std::string> { "b:onExit", "b:cleanup", "c:onEnter", "c:didFinish" }));
+    EXPECT_EQ(director.sceneStackDepth(), 2u);
+
+    trace.clear();
+    director.popScene();
+    EXPECT_EQ(director.runningScene(), c.get());
+    runRefreshes(1);
+    EXPECT_EQ(director.runningScene(), a.get());
+    EXPECT_EQ(trace, (std::vector<std::string> { "c:onExit", "c:cleanup", "a:onEnter", "a:didFinish" }));
+
+    // Popping the last scene ends the director.
+    trace.clear();
+    director.popScene();
+    EXPECT_EQ(director.runningScene(), nullptr);
+    EXPECT_EQ(trace, (std::vector<std::string> { "a:onExit", "a:cleanup" }));
+    EXPECT_EQ(director.displayLink(), nullptr);
+}
+
+TEST_F(Engine_CCDirector, SceneStackMisuseIsAProgrammingError)
+{
+    CCDirectorDisplayLink& director = makeDirector(false);
+    EXPECT_THROW(director.popScene(), platform::AssertionFailedException);
+    EXPECT_THROW(director.pushScene(nullptr), platform::AssertionFailedException);
+    director.runWithScene(scene("a"));
+    runRefreshes(1);
+    EXPECT_THROW(director.runWithScene(scene("b")), platform::AssertionFailedException);
+    EXPECT_THROW(director.startAnimation(), platform::AssertionFailedException); // already running
+    EXPECT_THROW(makeRef<CCDirectorDisplayLink>(), platform::AssertionFailedException); // second director
+}
+
+TEST_F(Engine_CCDirector, FramesFollowTheDisplayAndPauseSlowsThemWithoutTicking)
+{
+    CCDirectorDisplayLink& director = makeDirector(false);
+    Ref<DeltaRecorder> recorder = makeRef<DeltaRecorder>();
+    Ref<CCScene> root = CCScene::node();
+    root->addChild(recorder);
+    director.runWithScene(root);
+    recorder->scheduleUpdate();
+    runRefreshes(60);
+    EXPECT_EQ(director.totalFrames(), 60u);
+    // The first frame ticks before it switches to the scene, whose updates start paused.
+    ASSERT_EQ(recorder->deltas.size(), 59u);
+    EXPECT_NEAR(recorder->deltas.back(), 1 / 60.0f, 1e-5);
+
+    // Paused and paused again: one frame every 15 refreshes, no scheduler tick.
+    director.pause();
+    director.pause();
+    EXPECT_EQ(director.displayLink()->frameInterval(), 15);
+    recorder->deltas.clear();
+    runRefreshes(60);
+    EXPECT_EQ(director.totalFrames(), 64u);
+    EXPECT_TRUE(recorder->deltas.empty());
+
+    // Resuming restores 1/60 s and the first delta after it is 0.
+    director.resume();
+    EXPECT_DOUBLE_EQ(director.animationInterval(), 1.0 / 60);
+    EXPECT_EQ(director.displayLink()->frameInterval(), 1);
+    runRefreshes(3);
+    ASSERT_EQ(recorder->deltas.size(), 3u);
+    EXPECT_EQ(recorder->deltas[0], 0.0f);
+    EXPECT_NEAR(recorder->deltas[1], 1 / 60.0f, 1e-5);
+}
+
+TEST_F(Engine_CCDirector, DeltaAfterALongStallIsCappedAndForcedZeroDeltaIsTaken)
+{
+    CCDirectorDisplayLink& director = makeDirector(false);
+    Ref<DeltaRecorder> recorder = makeRef<DeltaRecorder>();
+    Ref<CCScene> root = CCScene::node();
+    root->addChild(recorder);
+    director.runWithScene(root);
+    recorder->scheduleUpdate();
+    runRefreshes(1);
+
+    clock.advance(5.0); // the process stood still for five seconds
+    director.drawScene();
+    EXPECT_EQ(recorder->deltas.back(), kCCDirectorMaxDeltaTime);
+
+    director.setNextDeltaTimeZero(true);
+    clock.advance(0.1);
+    director.drawScene();
+    EXPECT_EQ(recorder->deltas.back(), 0.0f);
+    EXPECT_FALSE(director.nextDeltaTimeZero());
+}
+
+TEST_F(Engine_CCDirector, LandscapeWindowAndCoordinateConversions)
+{
+    CCDirectorDisplayLink& director = makeDirector(true, 2);
+    EXPECT_EQ(director.winSize(), CGSizeMake(480, 320));
+    EXPECT_EQ(director.winSizeInPixels(), CGSizeMake(960, 640));
+    EXPECT_EQ(director.displaySizeInPixels(), CGSizeMake(640, 960));
+    EXPECT_EQ(director.openGLView()->surfaceSize(), CGSizeMake(640, 960));
+    EXPECT_EQ(director.convertToGL(ccp(10, 20)), ccp(20, 10));
+
+    struct Case {
+        int32_t orientation;
+        CGPoint ui, gl;
+    };
+    // A 320 x 480 point window.
+    for (const Case& c : { Case { 1, ccp(5, 100), ccp(5, 380) }, Case { 2, ccp(5, 100), ccp(315, 100) },
+             Case { 3, ccp(5, 100), ccp(100, 5) }, Case { 4, ccp(5, 100), ccp(380, 315) },
+             Case { 7, ccp(5, 100), ccp(0, 0) } }) {
+        director.setDeviceOrientation(c.orientation);
+        EXPECT_EQ(director.convertToGL(c.ui), c.gl) << "orientation " << c.orientation;
+        if (c.orientation <= 4) {
+            EXPECT_EQ(director.convertToUI(c.gl), c.ui) << "orientation " << c.orientation;
+        }
+    }
+    director.setDeviceOrientation(1);
+    EXPECT_EQ(director.convertToUI(ccp(5, 100.7f)), ccp(5, 379)); // truncated
+}
+
+TEST_F(Engine_CCDirector, ContentScaleFactorResizesTheSurfaceAndDrawsAFrame)
+{
+    CCDirectorDisplayLink& director = makeDirector(true, 1);
+    EXPECT_EQ(director.openGLView()->surfaceSize(), CGSizeMake(320, 480));
+    uint32_t frames = director.totalFrames();
+    director.setContentScaleFactor(2);
+    EXPECT_EQ(CC_CONTENT_SCALE_FACTOR(), 2.0f);
+    EXPECT_EQ(director.displaySizeInPixels(), CGSizeMake(640, 960));
+    EXPECT_EQ(director.openGLView()->surfaceSize(), CGSizeMake(640, 960));
+    EXPECT_EQ(director.totalFrames(), frames + 1); // the layout drew one frame
+    EXPECT_TRUE(director.enableRetinaDisplay(true));
+}
+
+TEST_F(Engine_CCDirector, FollowActionsAreSizedByTheDirectorsWindow)
+{
+    makeDirector(true, 2);
+    Ref<CCNode> layer = CCNode::node();
+    Ref<CCNode> hero = CCNode::node();
+    layer->addChild(hero);
+    hero->setPosition(ccp(100, 50));
+    Ref<CCFollow> follow = CCFollow::actionWithTarget(hero.get());
+    layer->runAction(follow);
+    follow->step(0);
+    // The hero is put in the middle of the 480 x 320 window.
+    EXPECT_EQ(layer->position(), ccp(240 - 100, 160 - 50));
+}
+
+TEST_F(Engine_CCDirector, WorldDirectorIsALandscapeDisplayLinkDirectorWithDepth)
+{
+    CCDirector* director = CCDirector::lorvexDirector();
+    ASSERT_NE(dynamic_cast<CCDirectorDisplayLink*>(director), nullptr);
+    EXPECT_EQ(CCDirector::currentDirector(), director);
+    EXPECT_EQ(static_cast<CCDirectorIOS*>(director)->deviceOrientation(), kCCDeviceOrientationLandscapeLeft);
+    EXPECT_DOUBLE_EQ(director->animationInterval(), 1.0 / 60);
+    EXPECT_TRUE(director->depthTestEnabled());
+    EXPECT_EQ(director->projection(), kCCDirectorProjection2D);
+    ASSERT_NE(director->openGLView(), nullptr);
+    EXPECT_EQ(director->openGLView()->pixelFormat(), kEAGLColorFormat565);
+    EXPECT_EQ(ES1Renderer::framebufferFunctions().bindFramebuffer != nullptr, true);
+    EXPECT_EQ(director->openGLView()->renderer()->pixelFormat(), uint32_t(GL_RGB565_OES));
+    EXPECT_NE(director->openGLView()->depthFormat(), 0u);
+    // Where the driver packs depth and stencil, the frame has a stencil for the views' shaped clips.
+    director->openGLView()->renderer()->bindBuffersToLayer();
+    GLint stencilBits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    if (director->openGLView()->depthFormat() == GL_DEPTH24_STENCIL8_OES)
+        EXPECT_EQ(stencilBits, 8);
+    else
+        EXPECT_EQ(director->openGLView()->depthFormat(), uint32_t(GL_DEPTH_COMPONENT24_OES));
+    EXPECT_EQ(director->winSize(), CGSizeMake(480, 320));
+    EXPECT_EQ(&CCTouchDispatcher::sharedDispatcher(),
+        dynamic_cast<CCTouchDispatcher*>(director->openGLView()->touchDelegate()));
+}
+
+TEST_F(Engine_CCDirector, DirectorKinds)
+{
+    EXPECT_TRUE(CCDirector::setDirectorType(kCCDirectorTypeNSTimer));
+    EXPECT_NE(dynamic_cast<CCDirectorTimer*>(CCDirector::currentDirector()), nullptr);
+    // An existing shared director is kept.
+    EXPECT_TRUE(CCDirector::setDirectorType(kCCDirectorTypeDisplayLink));
+    EXPECT_NE(dynamic_cast<CCDirectorTimer*>(CCDirector::currentDirector()), nullptr);
+    EXPECT_TRUE(CCDirector::setDirectorType(kCCDirectorTypeMainLoop));
+    EXPECT_NE(dynamic_cast<CCDirectorTimer*>(CCDirector::currentDirector()), nullptr);
+    EXPECT_THROW(CCDirector::setDirectorType(9), platform::AssertionFailedException);
+
+    // A timer director draws a frame per interval too.
+    CCDirector* director = CCDirector::currentDirector();
+    director->runWithScene(CCScene::node());
+    runRefreshes(30);
+    EXPECT_EQ(director->totalFrames(), 30u);
+}
+
+namespace {
+
+// What the rendering side's character-map label offers the frame counter.
+class CounterLabel : public CCNode, public CCLabelProtocol {
+public:
+    void setString(const std::string& text) override { m_text = text; }
+    std::string string() const override { return m_text; }
+    void draw() override { ++draws; }
+    std::string m_text;
+    int draws = 0;
+};
+
+} // namespace
+
+TEST_F(Engine_CCDirector, FrameCounterShowsTheRateAndEndPurgesTheRenderingCaches)
+{
+    Ref<CounterLabel> label = makeRef<CounterLabel>();
+    int purges = 0;
+    TestRenderingServices& services = TestRenderingServices::install();
+    services.atlas = [&](const std::string& text, const std::string& file, uint32_t w, uint32_t h, uint32_t first) {
+        EXPECT_EQ(text, "00.0");
+        EXPECT_EQ(file, "fps_images.png");
+        EXPECT_EQ(w * 100 + h, 1624u);
+        EXPECT_EQ(first, uint32_t('.'));
+        EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(), kTexturePixelFormat_RGBA4444);
+        return Ref<CCNode>(label);
+    };
+    services.purgeAtEnd = [&] { ++purges; };
+    CCDirectorDisplayLink& director = makeDirector(true, 2);
+    director.setDisplayFPS(true);
+    director.runWithScene(CCScene::node());
+    runRefreshes(20);
+    EXPECT_EQ(label->string(), "60.0");
+    EXPECT_EQ(label->draws, 20);
+
+    director.end();
+    EXPECT_EQ(purges, 1);
+    EXPECT_EQ(director.openGLView(), nullptr);
+    EXPECT_EQ(director.runningScene(), nullptr);
+    EXPECT_EQ(CCDirector::currentDirector(), &director); // shared until replaced
+}
+
+TEST_F(Engine_CCDirector, EndPurgesTheFrameAndAnimationCachesWithoutARegistration)
+{
+    CCDirectorDisplayLink& director = makeDirector(true, 2);
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame_name(
+        CCSpriteFrame::frameWithTexture_rect(nullptr, CGRectMake(0, 0, 1, 1)), "kept");
+    CCAnimationCache::sharedAnimationCache()->addAnimation_name(CCAnimation::animation(), "walk");
+    director.end();
+    EXPECT_EQ(CCSpriteFrameCache::sharedSpriteFrameCache()->count(), 0u);
+    EXPECT_EQ(CCAnimationCache::sharedAnimationCache()->count(), 0u);
+    CCAnimationCache::purgeSharedAnimationCache();
+    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+}

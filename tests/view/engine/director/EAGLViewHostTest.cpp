@@ -1,0 +1,147 @@
+#include "support/DirectorTestSupport.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/TouchScript.h"
+#include "platform/ui/ViewAnimation.h"
+#include "view/engine/director/CCTouchDelegateProtocol.h"
+#include "view/engine/director/EAGLViewHost.h"
+#include "view/engine/layers/CCLayerColor.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+::testing::AssertionResult pixelIs(const platform::GLImage& frame, uint32_t x, uint32_t y, platform::GLPixel expected)
+{
+    platform::GLPixel got = frame.pixelAt(x, y);
+    auto near = [](uint8_t a, uint8_t b) { return std::abs(int(a) - int(b)) <= 3; };
+    if (near(got.r, expected.r) && near(got.g, expected.g) && near(got.b, expected.b))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is " << int(got.r) << " " << int(got.g) << " "
+                                         << int(got.b);
+}
+
+// Claims every touch and writes where the engine places it (GL points, y up).
+class GLPointHandler : public platform::Object, public CCTargetedTouchDelegate {
+public:
+    bool ccTouchBegan_withEvent(CCTouch& touch, platform::Object*) override
+    {
+        CGPoint p = CCDirector::currentDirector()->convertToGL(touch.locationInView());
+        trace += std::to_string(int(p.x)) + "," + std::to_string(int(p.y)) + " ";
+        return true;
+    }
+    std::string trace;
+};
+
+using Engine_EAGLViewHost = DirectorTest;
+
+TEST_F(Engine_EAGLViewHost, TheDirectorsFrameHasTheSceneInTheGLViewAndTheViewsOverIt)
+{
+    CCDirectorDisplayLink& director = makeDirector(true, 2);
+    auto window = platform::Window::windowWithFrame(platform::Rect::make(0, 0, 480, 320));
+    auto sceneView = makeRef<platform::GLSceneView>(platform::Rect::make(0, 0, 480, 320));
+    auto badge = platform::View::viewWithFrame(platform::Rect::make(10, 20, 60, 40));
+    badge->setBackgroundColor(platform::Color { 0, 0, 1, 1 });
+    // A clipping view whose child reaches out of it: cut at its edge on the turned framebuffer too.
+    auto clip = platform::View::viewWithFrame(platform::Rect::make(200, 100, 100, 100));
+    clip->setClipsToBounds(true);
+    auto spill = platform::View::viewWithFrame(platform::Rect::make(50, 50, 100, 100));
+    spill->setBackgroundColor(platform::Color { 1, 1, 1, 1 });
+    clip->addSubview(*spill);
+    window->addSubview(*sceneView);
+    window->addSubview(*badge);
+    window->addSubview(*clip);
+    director.setViewHost(EAGLViewHost::hostWithWindow_sceneView_glView(*window, *sceneView, *director.openGLView()));
+
+    Ref<CCScene> scene = CCScene::node();
+    scene->addChild(CCLayerColor::layerWithColor(ccc4(255, 0, 0, 255)));
+    auto corner = CCLayerColor::layerWithColor_width_height(ccc4(0, 255, 0, 255), 20, 20); // bottom left of the scene
+    scene->addChild(corner);
+    director.runWithScene(scene);
+    runRefreshes(2);
+    auto frame = director.readFrame();
+    ASSERT_TRUE(frame) << frame.error().description();
+    ASSERT_EQ(frame->width, 960u);
+    ASSERT_EQ(frame->height, 640u);
+
+    const platform::GLPixel red { 255, 0, 0, 255 }, blue { 0, 0, 255, 255 }, green { 0, 255, 0, 255 },
+        white { 255, 255, 255, 255 };
+    // The view at (10, 20) 60 x 40 points, upright on the landscape screen, over the scene.
+    EXPECT_TRUE(pixelIs(*frame, 21, 41, blue));
+    EXPECT_TRUE(pixelIs(*frame, 138, 118, blue));
+    EXPECT_TRUE(pixelIs(*frame, 142, 60, red));
+    EXPECT_TRUE(pixelIs(*frame, 40, 122, red));
+    EXPECT_TRUE(pixelIs(*frame, 18, 60, red));
+    // The scene keeps its own orientation under the views: its origin is the bottom left.
+    EXPECT_TRUE(pixelIs(*frame, 10, 630, green));
+    EXPECT_TRUE(pixelIs(*frame, 50, 630, red));
+    EXPECT_TRUE(pixelIs(*frame, 502, 302, white));
+    EXPECT_TRUE(pixelIs(*frame, 597, 397, white));
+    EXPECT_TRUE(pixelIs(*frame, 603, 350, red));
+    EXPECT_TRUE(pixelIs(*frame, 550, 403, red));
+    ASSERT_NE(director.viewHost()->compositor(), nullptr);
+    EXPECT_EQ(director.viewHost()->compositor()->lastFrame().quadsDrawn, 2u) << "the two colours, once a frame";
+
+    // A finger on the window reaches the engine at the same place of the landscape scene.
+    auto handler = makeRef<GLPointHandler>();
+    CCTouchDispatcher::sharedDispatcher().addTargetedDelegate_priority_swallowsTouches(handler.get(), 0, true);
+    auto script = platform::TouchScript::parse("0 down 1 100 50\n0 down 2 400 300", "host.touches");
+    ASSERT_TRUE(script);
+    sceneView->setMultipleTouchEnabled(true);
+    script->playUntil(1, *window);
+    EXPECT_EQ(handler->trace, "100,270 400,20 ");
+    window->cancelAllTouches(1);
+    platform::Application::reset();
+}
+
+// While the director is paused the scene stands still but the window's views go on (a
+// popup fades in, a spinner turns): a read frame shows them as they are at that moment,
+// whether every frame was drawn or only the one read.
+TEST_F(Engine_EAGLViewHost, APausedDirectorShowsTheViewsAsTheyAreWhetherEveryFrameWasDrawnOrOnlyTheOneRead)
+{
+    std::vector<platform::GLPixel> seen;
+    for (bool onlyRead : { false, true }) {
+        SCOPED_TRACE(onlyRead ? "drawn when read" : "drawn every frame");
+        CCDirectorDisplayLink& director = makeDirector(true, 1);
+        auto window = platform::Window::windowWithFrame(platform::Rect::make(0, 0, 480, 320));
+        auto sceneView = makeRef<platform::GLSceneView>(platform::Rect::make(0, 0, 480, 320));
+        auto badge = platform::View::viewWithFrame(platform::Rect::make(100, 100, 80, 60));
+        badge->setBackgroundColor(platform::Color { 1, 1, 1, 1 });
+        window->addSubview(*sceneView);
+        window->addSubview(*badge);
+        director.setViewHost(
+            EAGLViewHost::hostWithWindow_sceneView_glView(*window, *sceneView, *director.openGLView()));
+        director.setDrawsOnlyFramesRead(onlyRead);
+        Ref<CCScene> scene = CCScene::node();
+        scene->addChild(CCLayerColor::layerWithColor(ccc4(0, 0, 0, 255)));
+        director.runWithScene(scene);
+        runRefreshes(2);
+
+        director.pause();
+        EXPECT_DOUBLE_EQ(director.animationInterval(), 1.0 / 60);
+        badge->setAlpha(0);
+        platform::ViewAnimation::animateWithDuration_delay_options_animations_completion(
+            1.0, 0, platform::ViewAnimationOptionCurveLinear, [&] { badge->setAlpha(1); }, nullptr);
+        runRefreshes(20);
+        auto frame = director.readFrame();
+        ASSERT_TRUE(frame) << frame.error().description();
+        // A third of the way into the fade: white at a third over black.
+        EXPECT_TRUE(pixelIs(*frame, 140, 130, { 85, 85, 85, 255 }));
+        seen.push_back(frame->pixelAt(140, 130));
+
+        // Resumed, and paused without a window: four frames a second again.
+        director.resume();
+        director.setViewHost(nullptr);
+        director.pause();
+        EXPECT_DOUBLE_EQ(director.animationInterval(), 0.25);
+        director.resume();
+        director.end();
+        CCDirector::setSharedDirector(nullptr);
+        platform::Application::reset();
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].r, seen[1].r);
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+#include "WorldDrawingSupport.h"
+
+#include "platform/foundation/Assert.h"
+#include "view/engine/support/CCArray.h"
+#include "view/world/nodes/LGBatchPool.h"
+#include "view/world/nodes/LGNode.h"
+#include "view/world/render/LGImageGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+using namespace worldtest;
+
+namespace {
+
+class World_LGImageGenerator : public WorldGLTest<64> {
+protected:
+    void TearDown() override
+    {
+        LGImageGenerator::resetSharedGenerator();
+        WorldGLTest<64>::TearDown();
+    }
+
+    static std::array<uint8_t, 4> imagePixel(const platform::Image& image, uint32_t x, uint32_t row)
+    {
+        const uint8_t* p = &image.pixels()[(size_t(row) * image.pixelWidth() + x) * 4];
+        return { p[0], p[1], p[2], p[3] };
+    }
+};
+
+constexpr std::array<uint8_t, 4> kRed { 255, 0, 0, 255 }, kGreen { 0, 255, 0, 255 }, kBlue { 0, 0, 255, 255 },
+    kClear { 0, 0, 0, 0 };
+
+// What a node's drawing may change and must give back.
+struct NodeState {
+    CCNode* parent;
+    int32_t zOrder, tag;
+    CGPoint position;
+    float scaleX, scaleY;
+    std::vector<uint32_t> flags;
+    bool operator==(const NodeState&) const = default;
+};
+
+NodeState stateOf(LGNode& tree)
+{
+    NodeState state { tree.parent(), tree.zOrder(), tree.tag(), tree.position(), tree.scaleX(), tree.scaleY(), {} };
+    state.flags.push_back(tree.flags());
+    for (platform::Object* child : *tree.children())
+        state.flags.push_back(static_cast<CCNode*>(child)->flags());
+    return state;
+}
+
+} // namespace
+
+// A tree of three sprites in the game's own pool: red over green, blue to the right
+// of green (30 x 40 points in all, at scale 1.5), its red part culled where it stands.
+TEST_F(World_LGImageGenerator, PortraitsOfTwoSizesLeaveTheNodeExactlyAsItWas)
+{
+    auto tree = LGNode::node();
+    tree->addChild(worldSprite(solidTexture(20, 20, ccc4(0, 255, 0, 255)), CGPointMake(0, 0)));
+    tree->addChild(worldSprite(solidTexture(20, 20, ccc4(255, 0, 0, 255)), CGPointMake(0, 20)));
+    tree->addChild(worldSprite(solidTexture(10, 10, ccc4(0, 0, 255, 255)), CGPointMake(20, 0)));
+    auto home = LGBatchPool::pool();
+    home->addChild_z_tag(tree, 3, 9);
+    tree->setPosition(CGPointMake(37, 11));
+    tree->setScale(1.5f);
+    tree->setFlag_mask_recursive(kLGCullingMask, kLGCullingMask, false);
+    static_cast<CCNode*>(tree->children()->objectAtIndex(1))
+        ->setFlag_mask_recursive(kLGCullingEnabled, kLGCullingMask, false);
+    const NodeState before = stateOf(*tree);
+
+    struct Case {
+        uint32_t width, height;
+        std::array<uint32_t, 2> red, green, blue, empty; // (x, row) from the top left
+    };
+    // Both fit the tree's 45 x 60 points (at its scale 1.5) at the greatest scale, 2,
+    // centred in the 256-point texture.
+    const Case cases[] = {
+        { 160, 160, { 60, 50 }, { 60, 110 }, { 110, 130 }, { 110, 60 } },
+        { 100, 130, { 30, 30 }, { 30, 100 }, { 80, 115 }, { 80, 40 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        Ref<platform::Image> image;
+        LGImageGenerator::sharedGenerator()->generateImageForNodeHierarchy_withParams_completionBlock(
+            *tree, LGImageGeneratorParamsMake(c.width, c.height), [&](Ref<platform::Image> made) { image = made; });
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), c.width);
+        EXPECT_EQ(image->pixelHeight(), c.height);
+        EXPECT_EQ(imagePixel(*image, c.red[0], c.red[1]), kRed);
+        EXPECT_EQ(imagePixel(*image, c.green[0], c.green[1]), kGreen);
+        EXPECT_EQ(imagePixel(*image, c.blue[0], c.blue[1]), kBlue);
+        EXPECT_EQ(imagePixel(*image, c.empty[0], c.empty[1]), kClear);
+        EXPECT_EQ(imagePixel(*image, 2, 2), kClear);
+        EXPECT_TRUE(stateOf(*tree) == before);
+    }
+    EXPECT_EQ(home->children()->count(), 1u);
+
+    // Width 0 takes the tree's own size; a 16-bit image is opaque with 5 bits a channel.
+    LGImageGeneratorParams params = LGImageGeneratorParamsMake(0, 50);
+    params.depth = 16;
+    params.clearColor = ccColor4F { 0, 0, 0.5f, 1 };
+    Ref<platform::Image> image;
+    LGImageGenerator::sharedGenerator()->generateImageForNodeHierarchy_withParams_completionBlock(
+        *tree, params, [&](Ref<platform::Image> made) { image = made; });
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 45u);
+    EXPECT_EQ(image->pixelHeight(), 60u);
+    EXPECT_EQ(imagePixel(*image, 5, 5), kRed);
+    EXPECT_EQ(LGImageGeneratorPixel16(255, 0, 0), 0x7C00);
+    EXPECT_TRUE(stateOf(*tree) == before);
+
+    // A snapshot: the node's point (10, 10) at the texture's centre, at the scale given.
+    LGImageGenerator::sharedGenerator()
+        ->generateSnapshotForNode_withOffset_withScale_withImageSize_renderBlock_completionBlock(
+            *tree, CGPointMake(10, 10), 1, CGSizeMake(40, 40), [](CCNode& container) { container.visit(); },
+            [&](Ref<platform::Image> made) { image = made; });
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 40u);
+    EXPECT_EQ(imagePixel(*image, 20, 20), kGreen);
+    EXPECT_EQ(imagePixel(*image, 15, 5), kRed);
+    EXPECT_EQ(imagePixel(*image, 35, 25), kBlue);
+    EXPECT_EQ(imagePixel(*image, 5, 35), kClear);
+    EXPECT_TRUE(stateOf(*tree) == before);
+    home->removeAllChildrenWithCleanup(true);
+}
+
+TEST_F(World_LGImageGenerator, ARequestLargerThanTheRenderTextureIsAnAssertion)
+{
+    auto sprite = worldSprite(solidTexture(20, 20, ccc4(255, 0, 0, 255)), CGPointZero);
+    EXPECT_THROW(LGImageGenerator::sharedGenerator()->generateImageForNodeHierarchy_withParams_completionBlock(
+                     *sprite, LGImageGeneratorParamsMake(300, 100), nullptr),
+        platform::AssertionFailedException);
+}
+
+TEST_F(World_LGImageGenerator, ABackgroundImageIsDrawnCentredBehindTheTree)
+{
+    auto sprite = worldSprite(solidTexture(20, 20, ccc4(255, 0, 0, 255)), CGPointZero);
+    std::vector<uint8_t> yellow(size_t(64) * 64 * 4);
+    for (size_t i = 0; i < yellow.size(); i += 4) {
+        yellow[i] = 255;
+        yellow[i + 1] = 255;
+        yellow[i + 3] = 255;
+    }
+    LGImageGeneratorParams params = LGImageGeneratorParamsMake(100, 100);
+    params.backgroundImage = makeRef<platform::Image>(64, 64, std::move(yellow));
+    Ref<platform::Image> image;
+    LGImageGenerator::sharedGenerator()->generateImageForNodeHierarchy_withParams_completionBlock(
+        *sprite, params, [&](Ref<platform::Image> made) { image = made; });
+    ASSERT_TRUE(image);
+    // The 20-point sprite fits at scale 2 into the middle 40 points; the 64-point
+    // background shows around it and the corners stay clear.
+    EXPECT_EQ(imagePixel(*image, 50, 50), kRed);
+    EXPECT_EQ(imagePixel(*image, 25, 50), (std::array<uint8_t, 4> { 255, 255, 0, 255 }));
+    EXPECT_EQ(imagePixel(*image, 5, 5), kClear);
+}

@@ -1,0 +1,334 @@
+// Backdrop layers on the real GL context: each frame must be the plain sprites' frame,
+// pixel for pixel, while their clear and covered parts are left out.
+
+#include "view/world/view/LGBackdropSprite.h"
+#include "view/world/view/LGParallaxNode.h"
+
+#include "../objects/WorldObjectSupport.h"
+#include "support/DirectorTestSupport.h"
+
+#include "platform/ui/GLSceneView.h"
+#include "platform/ui/Window.h"
+#include "view/engine/director/CCDirectorIOS.h"
+#include "view/engine/director/EAGLViewHost.h"
+#include "view/engine/layers/CCLayerColor.h"
+#include "view/engine/layers/CCScene.h"
+#include "view/world/scene/LGScene.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr int kSide = 64;
+constexpr int kFrameOrigin = 8, kFrameSide = 48;
+
+// A 64 x 64 picture whose middle 48 x 48 (the frame) is clear in its top left, fades in
+// along a diagonal and is opaque with changing colours beyond, but for a patch of one
+// colour; around the frame lies an opaque ring (an atlas neighbour) that linear filtering
+// may reach at the frame's edges.
+Ref<CCTexture2D> makePicture(bool premultiplied)
+{
+    std::vector<uint8_t> rgba(size_t(kSide * kSide * 4));
+    for (int j = 0; j < kSide; ++j) {
+        for (int i = 0; i < kSide; ++i) {
+            uint8_t* p = &rgba[size_t(j * kSide + i) * 4];
+            const int u = i - kFrameOrigin, v = j - kFrameOrigin;
+            int r = 230, g = 30, b = 200, a = 255;
+            if (u >= 0 && v >= 0 && u < kFrameSide && v < kFrameSide) {
+                r = u * 5, g = v * 5, b = (u * v) % 256;
+                a = u + v < 30 ? 0 : u + v < 40 ? (u + v - 30) * 25 : 255;
+                // A patch of one colour in the opaque part, and one dot in it.
+                if (u >= 26 && v >= 26 && !(u == 45 && v == 45))
+                    r = 90, g = 170, b = 70;
+            }
+            if (premultiplied || a == 0) {
+                r = r * a / 255, g = g * a / 255, b = b * a / 255;
+            }
+            p[0] = uint8_t(r), p[1] = uint8_t(g), p[2] = uint8_t(b), p[3] = uint8_t(a);
+        }
+    }
+    Ref<CCTexture2D> texture = makeRef<CCTexture2D>();
+    EXPECT_TRUE(texture->initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(
+        rgba.data(), kTexturePixelFormat_RGBA8888, kSide, kSide, CGSizeMake(kSide, kSide)));
+    return texture;
+}
+
+struct Layer {
+    const char* name;
+    bool premultiplied;
+    bool rotated;
+    float scale;
+    CGPoint position;
+    bool flipX = false;
+    float rotation = 0;
+    uint8_t opacity = 255;
+};
+
+// The largest difference of any channel between two frames, and how many pixels differ.
+struct FrameDifference {
+    int largest = 0;
+    size_t pixels = 0;
+};
+
+FrameDifference compare(const platform::GLImage& a, const platform::GLImage& b)
+{
+    FrameDifference d;
+    EXPECT_EQ(a.rgba.size(), b.rgba.size());
+    for (size_t i = 0; i + 3 < std::min(a.rgba.size(), b.rgba.size()); i += 4) {
+        int largest = 0;
+        for (size_t k = 0; k < 4; ++k)
+            largest = std::max(largest, std::abs(int(a.rgba[i + k]) - int(b.rgba[i + k])));
+        d.largest = std::max(d.largest, largest);
+        d.pixels += largest != 0;
+    }
+    return d;
+}
+
+} // namespace
+
+class World_LGBackdropSprite : public DirectorTest {
+protected:
+    void SetUp() override
+    {
+        DirectorTest::SetUp();
+        makeDirector(true, 2); // 480 x 320 points, 960 x 640 pixels
+    }
+
+    // One sprite of the layer: a backdrop sprite or a plain one.
+    Ref<CCSprite> sprite(const Layer& layer, bool backdrop)
+    {
+        Ref<CCTexture2D>& texture = layer.premultiplied ? m_premultiplied : m_straight;
+        if (!texture)
+            texture = makePicture(layer.premultiplied);
+        // A turned frame is stored with its width along the texture's height: the same
+        // texels, read the other way.
+        const CGRect rect = CGRectMake(kFrameOrigin, kFrameOrigin, kFrameSide, kFrameSide);
+        Ref<CCSpriteFrame> frame = CCSpriteFrame::frameWithTexture_rectInPixels_rotated_offset_originalSize(
+            texture, rect, layer.rotated, CGPointZero, rect.size);
+        Ref<CCSprite> made;
+        if (backdrop)
+            made = LGBackdropSprite::spriteWithSpriteFrame(frame);
+        else
+            made = CCSprite::spriteWithSpriteFrame(frame);
+        if (layer.premultiplied)
+            made->setBlendFunc({ GL_ONE, GL_ONE_MINUS_SRC_ALPHA });
+        made->setScale(layer.scale);
+        made->setFlipX(layer.flipX);
+        made->setRotation(layer.rotation);
+        made->setOpacity(layer.opacity);
+        return made;
+    }
+
+    // The frame of the layers (farthest first) in a parallax node over a blue ground.
+    platform::GLImage drawLayers(
+        const std::vector<Layer>& layers, bool backdrop, std::vector<Ref<CCSprite>>* made = nullptr)
+    {
+        Ref<CCScene> scene = CCScene::node();
+        scene->addChild(CCLayerColor::layerWithColor({ 40, 90, 160, 255 }));
+        Ref<LGParallaxNode> parallax = makeRef<LGParallaxNode>();
+        Ref<CCNode> reference = CCNode::node();
+        parallax->initWithReferenceNode_allowParallaxScaling(*reference, false);
+        scene->addChild(parallax);
+        int32_t z = -int32_t(layers.size());
+        for (const Layer& layer : layers) {
+            Ref<CCSprite> s = sprite(layer, backdrop);
+            s->setScale(layer.scale); // the parallax node keeps the scale it finds
+            parallax->addParallaxSprite_z_parallaxRatio_positionOffset(s, z++, CGPointMake(0.5f, 0.5f), layer.position);
+            if (made)
+                made->push_back(s);
+        }
+        CCDirector::currentDirector()->replaceScene(scene);
+        runRefreshes(2);
+        auto frame = static_cast<CCDirectorIOS*>(CCDirector::currentDirector())->readFrame();
+        EXPECT_TRUE(frame) << frame.error().description();
+        return frame ? *frame : platform::GLImage {};
+    }
+
+    Ref<CCTexture2D> m_premultiplied, m_straight;
+};
+
+TEST_F(World_LGBackdropSprite,
+    ALayerLooksAsThePlainSpriteWhileItsClearPartsAreLeftOutItsOpaquePartsNotBlendedAndItsFlatPartsNotTextured)
+{
+    CCDirector::currentDirector()->runWithScene(CCScene::node());
+    const Layer cases[] = {
+        { "premultiplied, scaled up, past the window's left edge", true, false, 9, CGPointMake(120, 160) },
+        { "straight alpha, mirrored", false, false, 4.5f, CGPointMake(260, 150), true },
+        { "a turned frame", true, true, 7, CGPointMake(300, 170) },
+        { "see-through: nothing opaque", true, false, 6, CGPointMake(240, 160), false, 0, 180 },
+        { "turned on screen: drawn whole", true, false, 5, CGPointMake(240, 160), false, 30 },
+    };
+    for (const Layer& layer : cases) {
+        SCOPED_TRACE(layer.name);
+        const platform::GLImage plain = drawLayers({ layer }, false);
+        std::vector<Ref<CCSprite>> made;
+        const platform::GLImage cut = drawLayers({ layer }, true, &made);
+        const FrameDifference d = compare(plain, cut);
+        EXPECT_LE(d.largest, 1) << d.pixels << " pixels differ";
+        ASSERT_EQ(made.size(), 1u);
+        const LGBackdropSprite::Plan& plan = static_cast<LGBackdropSprite&>(*made[0]).lastPlan();
+        if (layer.rotation != 0) {
+            EXPECT_FALSE(plan.cut);
+            continue;
+        }
+        EXPECT_TRUE(plan.cut);
+        EXPECT_GT(plan.clear, 0u);
+        EXPECT_GT(plan.blended, 0u);
+        if (layer.opacity == 255) {
+            EXPECT_GT(plan.opaque, 0u);
+            EXPECT_GT(plan.flat, 0u);
+        } else {
+            EXPECT_EQ(plan.opaque + plan.flat, 0u);
+        }
+    }
+}
+
+TEST_F(World_LGBackdropSprite, ANearerOpaqueLayerHidesTheFartherOnesWhereItCoversThemAndOnlyThere)
+{
+    CCDirector::currentDirector()->runWithScene(CCScene::node());
+    // A far layer filling the window, and nearer ones whose opaque corner covers part of it.
+    const std::vector<Layer> layers = {
+        { "far", false, false, 24, CGPointMake(240, 160) },
+        { "middle", true, false, 8, CGPointMake(200, 120) },
+        { "near", true, true, 10, CGPointMake(330, 190) },
+    };
+    const platform::GLImage plain = drawLayers(layers, false);
+    std::vector<Ref<CCSprite>> made;
+    const platform::GLImage cut = drawLayers(layers, true, &made);
+    const FrameDifference d = compare(plain, cut);
+    EXPECT_LE(d.largest, 1) << d.pixels << " pixels differ";
+    ASSERT_EQ(made.size(), 3u);
+    const auto& far = static_cast<LGBackdropSprite&>(*made[0]).lastPlan();
+    const auto& middle = static_cast<LGBackdropSprite&>(*made[1]).lastPlan();
+    const auto& near = static_cast<LGBackdropSprite&>(*made[2]).lastPlan();
+    EXPECT_GT(far.covered, middle.covered);
+    EXPECT_GT(middle.covered, 0u);
+    EXPECT_EQ(near.covered, 0u);
+    // The far layer still shows where the nearer ones are clear or see-through.
+    EXPECT_GT(far.opaque + far.blended, 0u);
+}
+
+namespace {
+
+// 64 x 64 opaque texels in changing colours.
+Ref<CCTexture2D> makeOpaquePicture()
+{
+    std::vector<uint8_t> rgba(size_t(kSide * kSide * 4));
+    for (int j = 0; j < kSide; ++j) {
+        for (int i = 0; i < kSide; ++i) {
+            uint8_t* p = &rgba[size_t(j * kSide + i) * 4];
+            p[0] = uint8_t(i * 4), p[1] = uint8_t(j * 4), p[2] = uint8_t((i * j) % 256), p[3] = 255;
+        }
+    }
+    Ref<CCTexture2D> texture = makeRef<CCTexture2D>();
+    EXPECT_TRUE(texture->initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(
+        rgba.data(), kTexturePixelFormat_RGBA8888, kSide, kSide, CGSizeMake(kSide, kSide)));
+    return texture;
+}
+
+struct SceneOverViewsCase {
+    const char* name;
+    bool opaquePicture; // else the picture with a clear corner
+    float scale;
+    CGPoint position; // of the sky, standing still on screen (the window is 480 x 320 points)
+    bool hideBackdrop = false;
+    bool layerUnderBackdrop = false; // something of the scene drawn before the backdrop
+    bool fills = false; // what the scene answers
+};
+
+class World_SceneOverViews : public DirectorTest, public testing::WithParamInterface<SceneOverViewsCase> {
+protected:
+    void SetUp() override
+    {
+        DirectorTest::SetUp();
+        CCDirectorDisplayLink& director = makeDirector(true, 2); // 960 x 640 pixels
+        director.setDrawsOnlyFramesRead(false);
+        window = platform::Window::windowWithFrame(platform::Rect::make(0, 0, 480, 320));
+        // The screen's own opaque background under the world, as the town's view has.
+        auto background = platform::View::viewWithFrame(platform::Rect::make(0, 0, 480, 320));
+        background->setBackgroundColor(platform::Color { 0, 0, 1, 1 });
+        window->addSubview(*background);
+        sceneView = makeRef<platform::GLSceneView>(platform::Rect::make(0, 0, 480, 320));
+        background->addSubview(*sceneView);
+        host = EAGLViewHost::hostWithWindow_sceneView_glView(*window, *sceneView, *director.openGLView());
+        director.setViewHost(host);
+    }
+    void TearDown() override
+    {
+        if (world)
+            world->stopSimulation();
+        DirectorTest::TearDown();
+        host = nullptr;
+        sceneView = nullptr;
+        window = nullptr;
+        world = nullptr;
+    }
+
+    Ref<platform::Window> window;
+    Ref<platform::GLSceneView> sceneView;
+    Ref<EAGLViewHost> host;
+    Ref<LGWorld> world;
+};
+
+// A world scene whose backdrop covers the window with opaque texels says so, and the
+// views under it are then left out; each frame is the frame drawn with them, pixel for
+// pixel. Where the backdrop leaves any pixel to what lies under it, the scene says no.
+TEST_P(World_SceneOverViews, ViewsUnderAWorldWhoseBackdropFillsTheWindowAreLeftOutPixelForPixel)
+{
+    const SceneOverViewsCase& c = GetParam();
+    world = worldtest::makeIsoWorld();
+    world->stopSimulation();
+    LGScene& scene = *world->scene();
+    scene.activateParallaxModeWithParallaxScaling(false);
+    Ref<CCTexture2D> texture = c.opaquePicture ? makeOpaquePicture() : makePicture(true);
+    const CGRect rect = CGRectMake(kFrameOrigin, kFrameOrigin, kFrameSide, kFrameSide);
+    Ref<LGBackdropSprite> sky = LGBackdropSprite::spriteWithSpriteFrame(
+        CCSpriteFrame::frameWithTexture_rectInPixels_rotated_offset_originalSize(
+            texture, rect, false, CGPointZero, rect.size));
+    sky->setBlendFunc({ GL_ONE, GL_ONE_MINUS_SRC_ALPHA });
+    sky->setScale(c.scale);
+    sky->setVisible(!c.hideBackdrop);
+    scene.addParallaxSprite_z_parallaxRatio_positionOffset(sky, -3, CGPointZero, CGPointZero);
+    if (c.layerUnderBackdrop)
+        scene.scrollLayer()->addChild_z(CCLayerColor::layerWithColor({ 200, 40, 40, 255 }), -1);
+    auto& director = *static_cast<CCDirectorIOS*>(CCDirector::currentDirector());
+    director.runWithScene(Ref<CCScene>(&scene));
+    director.drawScene();
+    // Where the scroll left the world, the sky stands at its place on screen.
+    sky->setPosition(sky->parent()->convertToNodeSpace(c.position));
+
+    EXPECT_EQ(host->scene().fillsViewportOpaquely(*sceneView), c.fills);
+    platform::Compositor* compositor = host->compositor();
+    ASSERT_TRUE(compositor);
+    compositor->setSkipsCoveredViews(false);
+    auto whole = director.readFrame();
+    ASSERT_TRUE(whole) << whole.error().description();
+    director.drawScene();
+    whole = director.readFrame();
+    compositor->setSkipsCoveredViews(true);
+    director.drawScene();
+    auto skipped = director.readFrame();
+    ASSERT_TRUE(skipped);
+    // The window under the screen's background, and that background under the world.
+    EXPECT_EQ(compositor->lastFrame().viewsCovered, c.fills ? 2u : 1u);
+    const FrameDifference d = compare(*whole, *skipped);
+    EXPECT_EQ(d.pixels, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(World, World_SceneOverViews,
+    testing::Values(
+        SceneOverViewsCase { "opaque sky over the window", true, 24, CGPointMake(240, 160), false, false, true },
+        SceneOverViewsCase { "sky short of the right edge", true, 24, CGPointMake(90, 160) },
+        SceneOverViewsCase { "sky with a clear corner", false, 24, CGPointMake(240, 160) },
+        SceneOverViewsCase { "sky hidden", true, 24, CGPointMake(240, 160), true },
+        SceneOverViewsCase { "a layer drawn before the sky", true, 24, CGPointMake(240, 160), false, true }),
+    [](const testing::TestParamInfo<SceneOverViewsCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+} // namespace
