@@ -34,7 +34,7 @@ std::vector<uint8_t> readFile(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+void writeToolInput(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -59,7 +59,7 @@ std::string writePNG(const std::string& name)
     auto png = image.pngData();
     EXPECT_TRUE(png);
     std::string path = tempPath(name);
-    writeFile(path, *png);
+    writeToolInput(path, *png);
     return path;
 }
 
@@ -169,11 +169,11 @@ TEST_F(Tools_Texture, BadInvocationsFailWithoutTouchingTheOutput)
 {
     std::string png = writePNG("in.png");
     std::string notPNG = tempPath("not.png");
-    writeFile(notPNG, { 'h', 'e', 'l', 'l', 'o' });
+    writeToolInput(notPNG, { 'h', 'e', 'l', 'l', 'o' });
     std::string damaged = tempPath("damaged.png");
     std::vector<uint8_t> cut = readFile(png);
     cut.resize(cut.size() / 2);
-    writeFile(damaged, cut);
+    writeToolInput(damaged, cut);
     std::string out = tempPath("kept.pvr");
     const std::vector<uint8_t> previous = { 'o', 'l', 'd' };
 
@@ -194,7 +194,7 @@ TEST_F(Tools_Texture, BadInvocationsFailWithoutTouchingTheOutput)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(out, previous);
+        writeToolInput(out, previous);
         EXPECT_EQ(runTool(c.arguments + " 2>/dev/null"), c.exitCode);
         EXPECT_EQ(readFile(out), previous);
     }

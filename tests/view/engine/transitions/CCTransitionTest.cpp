@@ -69,7 +69,7 @@ public:
 
 using Maker = std::function<Ref<CCTransitionScene>(ccTime, const Ref<CCScene>&)>;
 
-template <typename T> Maker plain()
+template <typename T> Maker plainTransition()
 {
     return [](ccTime d, const Ref<CCScene>& s) { return CCTransitionScene::transitionWithDuration_scene<T>(d, s); };
 }
@@ -83,32 +83,32 @@ template <typename T> Maker oriented(int32_t orientation)
 const std::vector<std::pair<const char*, Maker>>& everyTransition()
 {
     static const std::vector<std::pair<const char*, Maker>> makers = {
-        { "RotoZoom", plain<CCTransitionRotoZoom>() },
-        { "JumpZoom", plain<CCTransitionJumpZoom>() },
-        { "MoveInL", plain<CCTransitionMoveInL>() },
-        { "MoveInR", plain<CCTransitionMoveInR>() },
-        { "MoveInT", plain<CCTransitionMoveInT>() },
-        { "MoveInB", plain<CCTransitionMoveInB>() },
-        { "SlideInL", plain<CCTransitionSlideInL>() },
-        { "SlideInR", plain<CCTransitionSlideInR>() },
-        { "SlideInT", plain<CCTransitionSlideInT>() },
-        { "SlideInB", plain<CCTransitionSlideInB>() },
-        { "ShrinkGrow", plain<CCTransitionShrinkGrow>() },
+        { "RotoZoom", plainTransition<CCTransitionRotoZoom>() },
+        { "JumpZoom", plainTransition<CCTransitionJumpZoom>() },
+        { "MoveInL", plainTransition<CCTransitionMoveInL>() },
+        { "MoveInR", plainTransition<CCTransitionMoveInR>() },
+        { "MoveInT", plainTransition<CCTransitionMoveInT>() },
+        { "MoveInB", plainTransition<CCTransitionMoveInB>() },
+        { "SlideInL", plainTransition<CCTransitionSlideInL>() },
+        { "SlideInR", plainTransition<CCTransitionSlideInR>() },
+        { "SlideInT", plainTransition<CCTransitionSlideInT>() },
+        { "SlideInB", plainTransition<CCTransitionSlideInB>() },
+        { "ShrinkGrow", plainTransition<CCTransitionShrinkGrow>() },
         { "FlipX", oriented<CCTransitionFlipX>(kOrientationLeftOver) },
         { "FlipY", oriented<CCTransitionFlipY>(kOrientationDownOver) },
         { "FlipAngular", oriented<CCTransitionFlipAngular>(kOrientationRightOver) },
         { "ZoomFlipX", oriented<CCTransitionZoomFlipX>(kOrientationRightOver) },
         { "ZoomFlipY", oriented<CCTransitionZoomFlipY>(kOrientationUpOver) },
         { "ZoomFlipAngular", oriented<CCTransitionZoomFlipAngular>(kOrientationLeftOver) },
-        { "Fade", plain<CCTransitionFade>() },
-        { "CrossFade", plain<CCTransitionCrossFade>() },
-        { "TurnOffTiles", plain<CCTransitionTurnOffTiles>() },
-        { "SplitCols", plain<CCTransitionSplitCols>() },
-        { "SplitRows", plain<CCTransitionSplitRows>() },
-        { "FadeTR", plain<CCTransitionFadeTR>() },
-        { "FadeBL", plain<CCTransitionFadeBL>() },
-        { "FadeUp", plain<CCTransitionFadeUp>() },
-        { "FadeDown", plain<CCTransitionFadeDown>() },
+        { "Fade", plainTransition<CCTransitionFade>() },
+        { "CrossFade", plainTransition<CCTransitionCrossFade>() },
+        { "TurnOffTiles", plainTransition<CCTransitionTurnOffTiles>() },
+        { "SplitCols", plainTransition<CCTransitionSplitCols>() },
+        { "SplitRows", plainTransition<CCTransitionSplitRows>() },
+        { "FadeTR", plainTransition<CCTransitionFadeTR>() },
+        { "FadeBL", plainTransition<CCTransitionFadeBL>() },
+        { "FadeUp", plainTransition<CCTransitionFadeUp>() },
+        { "FadeDown", plainTransition<CCTransitionFadeDown>() },
         { "PageTurn",
             [](ccTime d, const Ref<CCScene>& s) {
                 return CCTransitionPageTurn::transitionWithDuration_scene_backwards(d, s, false);
@@ -117,8 +117,8 @@ const std::vector<std::pair<const char*, Maker>>& everyTransition()
             [](ccTime d, const Ref<CCScene>& s) {
                 return CCTransitionPageTurn::transitionWithDuration_scene_backwards(d, s, true);
             } },
-        { "RadialCCW", plain<CCTransitionRadialCCW>() },
-        { "RadialCW", plain<CCTransitionRadialCW>() },
+        { "RadialCCW", plainTransition<CCTransitionRadialCCW>() },
+        { "RadialCW", plainTransition<CCTransitionRadialCW>() },
     };
     return makers;
 }
