@@ -16,6 +16,7 @@
 #include "base/network/resources/UIImageAssetServices.h"
 #include "game/model/analytics/QVAlertPresenterServices.h"
 #include "game/model/analytics/QVAnalyticsManager.h"
+#include "game/model/definitions/LStringTableSplitTestKeys.h"
 #include "game/model/saved/QVBuildingModel.h"
 #include "game/model/saved/QVPetModel.h"
 #include "game/model/saved/QVSaveGameBackgroundTask.h"
@@ -221,9 +222,10 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     if (!platform::Class::named(kCloudStoreClassName))
         platform::Class::registerClass(kCloudStoreClassName, "NSObject", nullptr);
     // What the game registers before its first login: the login answer's resource URLs for
-    // the cache, sounds and textures from the cache, the analytics, the engine's labels and
-    // sprites, the train bonuses of the store.
+    // the cache, its split-test key for the string table, sounds and textures from the cache,
+    // the analytics, the engine's labels and sprites, the train bonuses of the store.
     LResourceConnectionServices::registerShared();
+    LStringTableSplitTestKeys::registerShared();
     LAudioResourceCacheServices::registerShared();
     UIImageAssetServices::registerShared();
     LTResourceCacheTextureServices::registerShared();

@@ -3,7 +3,9 @@
 #include "app/QVShellServices.h"
 
 #include "base/network/LNetworkFault.h"
+#include "base/network/QVSplitTestKeyServices.h"
 #include "game/model/analytics/QVAnalyticsManager.h"
+#include "game/model/definitions/LStringTable.h"
 #include "platform/foundation/Services.h"
 #include "platform/services/DeviceQueue.h"
 #include "platform/ui/AlertView.h"
@@ -65,6 +67,19 @@ TEST(App_QVAppDelegate, TheShellFillsTheTownsSharingHook)
     QVTownShareServices& filled = *share;
     EXPECT_NE(typeid(filled), typeid(QVTownShareServices));
     share->displayTwitterUIWithText_image_reason("text", nullptr, "pet_arrival"); // no root controller yet: nothing
+}
+
+// The login answer's split-test key reaches the string table once the shell has filled the
+// network's seam (before, the game ignored it: only a test filled the seam).
+TEST(App_QVAppDelegate, TheShellAppliesTheLoginsSplitTestKeyToTheStrings)
+{
+    QVShellServices::registerServices(*QVAppDelegate::theAppDelegate());
+    Ref<LStringTable> strings = LStringTable::sharedStrings();
+    strings->setStrings(platform::Value::dictionary({ { "Hello", "Hello" }, { "Hello.welcome.b", "Hi there" } }));
+    platform::Services::get<QVSplitTestKeyServices>()->setKeySuffixForTest_group("welcome", "b");
+    EXPECT_EQ(strings->stringForKey("Hello"), "Hi there");
+    platform::Services::get<QVSplitTestKeyServices>()->setKeySuffixForTest_group(std::nullopt, std::nullopt);
+    EXPECT_EQ(strings->stringForKey("Hello"), "Hello");
 }
 
 // The upgrade alert's button opens the page the fault names: a web page only. Any other

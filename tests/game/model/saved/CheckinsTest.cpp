@@ -475,7 +475,7 @@ TEST_F(Model_Checkins, NotificationTypeZeroNamesTheSoonestScheduledCheckIn)
 TEST_F(Model_Checkins, LeastFormCheckInRecordsLoadIntoTheModels)
 {
     platform::Expected<std::string> text = platform::readTextFile(std::filesystem::path(QV_CONTENT_DIR).parent_path()
-        / "tests" / "model" / "saved" / "fixtures" / "least-form-save.json");
+        / "tests" / "game" / "model" / "saved" / "fixtures" / "least-form-save.json");
     ASSERT_TRUE(text.hasValue());
     Ref<QVSaveGame> leastForm
         = LPersistableObjectLoader::load(platform::parseJSON(*text).value()).value().objectAs<QVSaveGame>();

@@ -165,7 +165,7 @@ TEST_F(Model_TownRecords, AnEmptyExpansionListOffersNoClearing)
 TEST_F(Model_TownRecords, ASaveFileOfTheLeastFormRecordsStillLoads)
 {
     platform::Expected<std::string> text = platform::readTextFile(std::filesystem::path(QV_CONTENT_DIR).parent_path()
-        / "tests" / "model" / "saved" / "fixtures" / "least-form-save.json");
+        / "tests" / "game" / "model" / "saved" / "fixtures" / "least-form-save.json");
     ASSERT_TRUE(text.hasValue());
     platform::Expected<platform::Value> tree = platform::parseJSON(*text);
     ASSERT_TRUE(tree.hasValue());
@@ -200,7 +200,7 @@ TEST_F(Model_TownRecords, ASaveFileOfTheLeastFormRecordsStillLoads)
 TEST_F(Model_TownRecords, ASavedGameLoadsAndIsWrittenAgainByteForByte)
 {
     std::filesystem::path fixtures
-        = std::filesystem::path(QV_CONTENT_DIR).parent_path() / "tests" / "model" / "saved" / "fixtures";
+        = std::filesystem::path(QV_CONTENT_DIR).parent_path() / "tests" / "game" / "model" / "saved" / "fixtures";
     platform::Expected<std::string> saved = platform::readTextFile(fixtures / "saved-by-game.json");
     ASSERT_TRUE(saved.hasValue());
     for (const char* name : { "saved-by-game.json", "played-save.json" }) {
@@ -226,7 +226,7 @@ TEST_F(Model_TownRecords, ASavedGameLoadsAndIsWrittenAgainByteForByte)
 TEST_F(Model_TownRecords, ModelsKeptFromAReleasedGameStayWholeWhileLaterLoadsReuseItsMemory)
 {
     std::filesystem::path fixtures
-        = std::filesystem::path(QV_CONTENT_DIR).parent_path() / "tests" / "model" / "saved" / "fixtures";
+        = std::filesystem::path(QV_CONTENT_DIR).parent_path() / "tests" / "game" / "model" / "saved" / "fixtures";
     platform::Expected<std::string> saved = platform::readTextFile(fixtures / "saved-by-game.json");
     ASSERT_TRUE(saved.hasValue());
     auto load = [&] {
