@@ -106,8 +106,8 @@ TEST_F(StoreTutorialHooks, TheSwipeHintShowsOnlyWhereThereArePagesToSwipe)
         hooks.tutorialViewDidAppear(*store);
         EXPECT_EQ(QVTutorialIGCController::isRunning(), c.hint);
         if (c.hint) {
-            EXPECT_EQ(QVTutorialIGCController::sharedControler()->tutorialDef()->definitionIdentifier(),
-                "open_menu_browse");
+            EXPECT_EQ(
+                QVTutorialIGCController::sharedControler()->tutorialDef()->definitionIdentifier(), "open_menu_browse");
             QVTutorialIGCController::dismiss();
         }
         // Shown and OK'd, or passed over: the menu tutorial is done and leaves the way free.
