@@ -128,6 +128,8 @@ public:
     }
     // Whether hurrying the active mission costs nothing.
     virtual bool tutorialHurryForFree(QVMissionTrainState&) { return false; }
+    // A trip on the shown station has ended (hurried, or its time is up).
+    virtual void tutorialMissionReady(QVMissionTrainState&) { }
     // A finished mission's collect, before the mission-complete screen opens.
     virtual void tutorialCollectClicked(QVMissionTrainState&) { }
     // After the mission-complete screen was closed.

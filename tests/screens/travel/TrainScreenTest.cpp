@@ -36,11 +36,18 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Path.h"
 #include "platform/ui/Window.h"
+#include "screens/panels/tutorial/QVTutorial.h"
+#include "screens/panels/tutorial/QVTutorialIGCController.h"
+#include "game/store/catalogue/LStoreLock.h"
+#include "game/store/definitions/QVStoreCategoryDef.h"
+#include "game/store/rewards/LUIReward.h"
 #include "screens/store/QVStoreViews.h"
+#include "game/store/services/QVStoreRewardServices.h"
 #include "screens/town/QVScreenTutorialHooks.h"
 #include "screens/travel/petbook/QVPetBookMissionVC.h"
 #include "screens/travel/petbook/QVPetBookVC.h"
 #include "screens/travel/trains/QVTrainViewController.h"
+#include "screens/travel/tutorial/QVTutorialTravelHooks.h"
 #include "view/uilib/LFrame.h"
 #include "view/widgets/QVButtonFrame.h"
 
@@ -66,7 +73,9 @@ public:
 class FreeHurryHooks final : public QVTravelTutorialHooks {
 public:
     bool tutorialHurryForFree(QVMissionTrainState&) override { return free; }
+    void tutorialMissionReady(QVMissionTrainState&) override { ++tripsEnded; }
     bool free = true;
+    int tripsEnded = 0;
 };
 
 class TrainScreenTest : public WorldGestureTest {
@@ -528,6 +537,64 @@ TEST_F(TrainScreenTest, HurryingIsFreeOnlyWhileTheTutorialSaysSo)
     EXPECT_EQ(cell->currentState(), QVTrackStateMissionInProgress) << "out of money: not hurried";
     ASSERT_FALSE(screen->menuStackVcArray().empty());
     EXPECT_TRUE(dynamic_cast<QVAlertViewVC*>(screen->menuStackVcArray().back().get())) << "the out-of-money alert";
+}
+
+// The tutorial hears that a trip is back, so that its hurry hint does not outstay it:
+// at once when hurried, on the next tick when its time is up.
+TEST_F(TrainScreenTest, TheTutorialIsToldWhenATripIsBackHurriedOrOnTime)
+{
+    station().checkForTracksToAdd();
+    Ref<FreeHurryHooks> hooks = makeRef<FreeHurryHooks>();
+    platform::Services::set<QVTravelTutorialHooks>(hooks);
+    Ref<QVPetModel> mo = movedIn();
+    openScreen();
+    screen->executeMission_onTrack(beachTrip(mo), station().track(0));
+    QVTrainCell* cell = liveCells()[0];
+    tickSeconds(2);
+    EXPECT_EQ(hooks->tripsEnded, 0) << "a running trip is not over";
+    state().buttonClicked(*cell);
+    ASSERT_EQ(cell->currentState(), QVTrackStateMissionComplete);
+    EXPECT_EQ(hooks->tripsEnded, 1) << "hurried: told at once";
+
+    state().buttonClicked(*cell);
+    ASSERT_TRUE(state().missionCompleteVC());
+    state().requestCloseVC(*state().missionCompleteVC());
+    hooks->tripsEnded = 0;
+    screen->executeMission_onTrack(beachTrip(mo), station().track(0));
+    tickSeconds(60);
+    EXPECT_EQ(hooks->tripsEnded, 0);
+    tickSeconds(62);
+    EXPECT_EQ(cell->currentState(), QVTrackStateMissionComplete);
+    EXPECT_GE(hooks->tripsEnded, 1) << "back on time: told on the tick";
+}
+
+// The journey tutorial's hurry hint goes once the trip is back: it does not stay over the
+// collect button, and the tutorial waits at its next step for the trip's end.
+TEST_F(TrainScreenTest, TheHurryHintEndsWhenItsTripIsBack)
+{
+    QVTutorialTravelHooks::registerServices();
+    station().checkForTracksToAdd();
+    Ref<QVPetModel> mo = movedIn();
+    openScreen();
+    game->player()->setHardCash(0);
+    QVTutorial::resetShared();
+    screen->executeMission_onTrack(beachTrip(mo), station().track(0));
+    // The trip's first step ("off to the Beach") is OK'd; the hurry hint shows at its track.
+    ASSERT_TRUE(QVTutorialIGCController::isRunning());
+    QVTutorialIGCController::dismiss();
+    ASSERT_TRUE(QVTutorialIGCController::isRunning());
+    ASSERT_EQ(QVTutorial::currentStepOfShared(), 1);
+
+    QVTrainCell* cell = liveCells()[0];
+    tickSeconds(2);
+    EXPECT_TRUE(QVTutorialIGCController::isRunning()) << "the trip is still under way";
+    state().buttonClicked(*cell);
+    ASSERT_EQ(cell->currentState(), QVTrackStateMissionComplete) << "hurried for nothing";
+    EXPECT_FALSE(QVTutorialIGCController::isRunning());
+    EXPECT_TRUE(QVTutorial::isTutorialActive("train_journey"));
+    EXPECT_EQ(QVTutorial::currentStepOfShared(), 2);
+    QVTutorialIGCController::reset();
+    QVTutorial::resetShared();
 }
 
 TEST_F(TrainScreenTest, TheMissionCompletePopupShowsOnlyTheFirstTwoRewardLines)

@@ -1,5 +1,6 @@
 #include "screens/panels/levels/QVLevelUpDisplayQueue.h"
 
+#include "base/core/LLogMacro.h"
 #include "game/model/events/QVGameNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -49,7 +50,9 @@ bool QVLevelUpDisplayQueue::exists()
 
 void QVLevelUpDisplayQueue::levelUp(platform::Notification& note)
 {
-    m_levelUpQueue.push_back(note.userInfo()["level"].unsignedIntValue());
+    const uint32_t level = note.userInfo()["level"].unsignedIntValue();
+    LLOG_INFO("Levels", "level index %u reached, queued for its screen", level);
+    m_levelUpQueue.push_back(level);
 }
 
 std::vector<uint32_t> QVLevelUpDisplayQueue::getLevelUpQueueAndReset()

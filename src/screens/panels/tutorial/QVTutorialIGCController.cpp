@@ -19,6 +19,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/ViewAnimation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -59,6 +60,37 @@ void postStateChange(const char* change)
     NotificationCenter::defaultCenter().postNotificationName_object_userInfo(
         QVTutorial::kTutorialStateChangedNotification, nullptr,
         Value::dictionary({ { QVTutorial::kTutorialStateChangeKey, Value(change) } }));
+}
+
+Rect unionOf(const Rect& a, const Rect& b)
+{
+    if (a.isEmpty())
+        return b;
+    if (b.isEmpty())
+        return a;
+    const float x = std::min(a.minX(), b.minX()), y = std::min(a.minY(), b.minY());
+    return Rect::make(x, y, std::max(a.maxX(), b.maxX()) - x, std::max(a.maxY(), b.maxY()) - y);
+}
+
+float overlapArea(const Rect& a, const Rect& b)
+{
+    const float w = std::min(a.maxX(), b.maxX()) - std::max(a.minX(), b.minX());
+    const float h = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// The gap between two rectangles; 0 when they touch or overlap.
+float gapBetween(const Rect& a, const Rect& b)
+{
+    const float dx = std::max({ 0.0f, a.minX() - b.maxX(), b.minX() - a.maxX() });
+    const float dy = std::max({ 0.0f, a.minY() - b.maxY(), b.minY() - a.maxY() });
+    return std::hypot(dx, dy);
+}
+
+bool isInside(const Rect& inner, const Rect& outer)
+{
+    return inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() && inner.minY() >= outer.minY()
+        && inner.maxY() <= outer.maxY();
 }
 
 QVTutorialIGCProtocol* liveTarget()
@@ -226,6 +258,7 @@ void QVTutorialDialog::setupForDefinition_bodyText(const QVTutorialStepDef& step
         dialog.origin = { screen.size.width / 2 - width / 2, screen.size.height / 2 - height / 2 };
         break;
     }
+    m_layoutFrame = dialog;
     setFrame(dialog);
     setInnerFrame(Rect::make(10 / width, 10 / height, contentWidth / width, contentHeight / height));
     inner->textHorizontalInset = int32_t(speakerWidth);
@@ -235,6 +268,57 @@ void QVTutorialDialog::setupForDefinition_bodyText(const QVTutorialStepDef& step
     if (m_okFrame)
         bringSubviewToFront(*m_okFrame);
     setNeedsLayout();
+}
+
+void QVTutorialDialog::placeClearOf(const Rect& target, const Rect& screen)
+{
+    // Close enough to read as pointing at the target.
+    constexpr float kNear = 60;
+    constexpr float kGap = 8;
+    constexpr float kEdge = 4;
+    const Rect layout = m_layoutFrame;
+    if (target.isEmpty()
+        || (!layout.intersects(target) && isInside(layout, screen) && gapBetween(layout, target) <= kNear)) {
+        setFrame(layout);
+        return;
+    }
+    const float w = layout.size.width, h = layout.size.height;
+    const auto clampX = [&](float x) { return std::clamp(x, kEdge, std::max(kEdge, screen.size.width - w - kEdge)); };
+    const auto clampY = [&](float y) { return std::clamp(y, kEdge, std::max(kEdge, screen.size.height - h - kEdge)); };
+    const float midX = target.minX() + target.size.width / 2, midY = target.minY() + target.size.height / 2;
+    const Rect candidates[] = {
+        Rect::make(clampX(midX - w / 2), target.maxY() + kGap, w, h), // below
+        Rect::make(clampX(midX - w / 2), target.minY() - kGap - h, w, h), // above
+        Rect::make(target.maxX() + kGap, clampY(midY - h / 2), w, h), // right
+        Rect::make(target.minX() - kGap - w, clampY(midY - h / 2), w, h), // left
+    };
+    // The clear place nearest the target; failing any, the one in the screen that hides
+    // least of it.
+    const Rect* best = nullptr;
+    float bestDistance = 0;
+    for (const Rect& place : candidates) {
+        if (!isInside(place, screen) || place.intersects(target))
+            continue;
+        const float distance = std::hypot(place.minX() + w / 2 - midX, place.minY() + h / 2 - midY);
+        if (!best || distance < bestDistance) {
+            best = &place;
+            bestDistance = distance;
+        }
+    }
+    if (best) {
+        setFrame(*best);
+        return;
+    }
+    Rect fallback = Rect::make(clampX(layout.minX()), clampY(layout.minY()), w, h);
+    float least = overlapArea(fallback, target);
+    for (const Rect& place : candidates) {
+        const Rect inScreen = Rect::make(clampX(place.minX()), clampY(place.minY()), w, h);
+        if (const float covered = overlapArea(inScreen, target); covered < least) {
+            fallback = inScreen;
+            least = covered;
+        }
+    }
+    setFrame(fallback);
 }
 
 void QVTutorialDialog::okClicked()
@@ -463,6 +547,7 @@ void QVTutorialIGCController::setClipRect(const Rect& rect)
         return;
     shown->m_backgroundView->setBackgroundColor(kClear);
     shown->m_backgroundView->setClipRect(rect);
+    shown->keepDialogClear();
 }
 
 void QVTutorialIGCController::setClipOval(const Rect& rect)
@@ -526,7 +611,50 @@ void QVTutorialIGCController::pointArrow(Point point, QVTutorialArrowDirection d
         break;
     }
     m_arrowImageView->setCenter(centre);
+    keepDialogClear();
     bounceArrow(direction);
+}
+
+void QVTutorialIGCController::keepDialogClear()
+{
+    if (!m_dialogView)
+        return;
+    const Rect screen = screenFrame();
+    Rect target = m_focusRect;
+    if (m_backgroundView) {
+        // A hole as large as the screen is the full-screen one: nothing to keep clear of.
+        const Rect hole = m_backgroundView->clipRect();
+        if (!(hole.size.width >= screen.size.width && hole.size.height >= screen.size.height))
+            target = unionOf(target, hole);
+    }
+    if (m_arrowImageView && !m_arrowImageView->isHidden()) {
+        // The arrow's square, whichever way it is turned, and the 20 points it bounces.
+        const Size size = m_arrowImageView->bounds().size;
+        // At least a point wide, so that an arrow without its image still counts.
+        const float side = std::max({ 1.0f, size.width, size.height });
+        const Point centre = m_arrowImageView->center();
+        Rect arrow = Rect::make(centre.x - side / 2, centre.y - side / 2, side, side);
+        switch (m_arrowDir) {
+        case 0:
+            arrow.origin.y -= 20;
+            arrow.size.height += 20;
+            break;
+        case 1:
+            arrow.size.height += 20;
+            break;
+        case 2:
+            arrow.origin.x -= 20;
+            arrow.size.width += 20;
+            break;
+        case 3:
+            arrow.size.width += 20;
+            break;
+        default:
+            break;
+        }
+        target = unionOf(target, arrow);
+    }
+    m_dialogView->placeClearOf(target, screen);
 }
 
 void QVTutorialIGCController::animateArrow(QVTutorialArrowDirection direction)
@@ -648,6 +776,8 @@ bool QVTutorialIGCController::runFullScreenTutorialForStep_focusView_arrowDirect
 {
     const Rect rect = QVViewExtensions::convertToTutorialRect(view);
     bool shown = runTutorialForStep(step);
+    if (QVTutorialIGCController* overlay = sharedControler())
+        overlay->m_focusRect = rect;
     setClipRect(screenFrame());
     pointArrowAtPoint_fromDirection(focusPointForRect_arrowDir(rect, direction), direction);
     return shown;

@@ -70,10 +70,17 @@ public:
     LButton* okButton() const { return m_okButton.get(); }
     LFrame* okFrame() const { return m_okFrame.get(); }
 
+    // Moves the dialog off what the step points at (the hole, the arrow and its bounce):
+    // the step's own place when that is clear and near, else the nearest clear place
+    // beside it within the screen. An empty rectangle puts the dialog back in its place.
+    void placeClearOf(const platform::Rect& target, const platform::Rect& screen);
+
 private:
     Ref<platform::ImageView> m_speaker;
     Ref<LFrame> m_okFrame;
     Ref<LButton> m_okButton;
+    // Where the step's layout puts the dialog; the start of every placement.
+    platform::Rect m_layoutFrame;
 };
 
 class QVTutorialIGCController : public platform::Object {
@@ -142,6 +149,9 @@ private:
     void tearDownViews();
     void pointArrow(platform::Point point, QVTutorialArrowDirection direction);
     void bounceArrow(QVTutorialArrowDirection direction);
+    // The dialog keeps off the hole (unless it is the whole screen), the view a
+    // full-screen step points at and the arrow's path.
+    void keepDialogClear();
 
     Ref<QVTutorialStepDef> m_tutorialDef;
     Ref<QVTutorialRootView> m_rootView;
@@ -150,4 +160,6 @@ private:
     Ref<platform::ImageView> m_arrowImageView;
     QVTutorialArrowDirection m_arrowDir = 0;
     platform::Point m_arrowPoint;
+    // What a full-screen step points at (its hole lets everything through).
+    platform::Rect m_focusRect;
 };

@@ -48,6 +48,14 @@ void QVTutorialStoreHooks::tutorialViewDidAppear(QVStoreViewController& store)
         hookSays("tutorialViewDidAppear (store)", "show step 0 with the store as target");
         QVTutorialIGCController::runTutorialForStep_withTarget(0, &store);
     } else if (canRun("open_menu", 2)) {
+        QVStoreItemListView* list = store.itemListView();
+        if (list && list->numExpectedPages() <= 1) {
+            // Nothing to swipe through: the hint would be wrong, so it is passed over.
+            hookSays("tutorialViewDidAppear (store)", "one page only: pass over step 2 of open_menu");
+            QVTutorial::incrementTutorialStep();
+            runHighlightTutorial(store);
+            return;
+        }
         hookSays("tutorialViewDidAppear (store)", "show step 2 of open_menu with the store as target");
         QVTutorialIGCController::runTutorialForStep_withTarget(2, &store);
     } else {

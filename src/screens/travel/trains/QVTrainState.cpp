@@ -213,6 +213,23 @@ int32_t QVMissionTrainState::getBadgeNumber()
     return int32_t(stable->petsWithCourierMissionsReadyToComplete().size());
 }
 
+void QVMissionTrainState::timerFired(float elapsedSeconds)
+{
+    Ref<QVMissionTrainState> keep(this);
+    QVTrainState::timerFired(elapsedSeconds);
+    QVTrainStateDelegate* delegate = trainStateDelegate();
+    if (!delegate)
+        return;
+    for (const Ref<View>& item : delegate->allActiveItems()) {
+        auto* cell = dynamic_cast<QVTrainCell*>(item.get());
+        auto* mission = cell ? dynamic_cast<QVMissionTrainCellState*>(cell->state().get()) : nullptr;
+        if (mission && mission->trackModel() && mission->currentState() == QVTrackStateMissionComplete) {
+            QVTravelScreens::hooks().tutorialMissionReady(*this);
+            return;
+        }
+    }
+}
+
 bool QVMissionTrainState::shouldHurryActiveTaskForFree()
 {
     return QVTravelScreens::hooks().tutorialHurryForFree(*this);
@@ -318,8 +335,10 @@ void QVMissionTrainState::handleMissionCases_state(QVTrainCell& cell, int32_t st
         QV_ASSERT(pet, "Active mission train has no passenger pet!");
         if (Ref<QVAnalyticsManager> analytics = QVAnalyticsManager::getInstance())
             analytics->addButtonClick_fromPage("hurry", "courier mission");
-        if (speedUpTravelTask(*pet))
+        if (speedUpTravelTask(*pet)) {
             cell.trainJustBoosted();
+            QVTravelScreens::hooks().tutorialMissionReady(*this);
+        }
         break;
     }
     case QVTrackStateMissionComplete: {

@@ -103,6 +103,8 @@ public:
     // The pets whose trips wait to be collected.
     static int32_t getBadgeNumber();
     bool shouldHurryActiveTaskForFree() override;
+    // The cells tick; a trip found ended is told to the tutorial.
+    void timerFired(float elapsedSeconds) override;
 
     // Rows
     int32_t numElements(QVEngineItemListView& list) override;

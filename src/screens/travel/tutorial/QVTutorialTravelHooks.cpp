@@ -184,6 +184,13 @@ bool QVTutorialTravelHooks::tutorialHurryForFree(QVMissionTrainState&)
     return QVTutorial::isTutorialActive("train_journey");
 }
 
+void QVTutorialTravelHooks::tutorialMissionReady(QVMissionTrainState&)
+{
+    // The hurry hint is over once the trip is back: it must not stay over the collect.
+    if (activeAt("train_journey", 1) && QVTutorialIGCController::isRunning())
+        endStep("tutorialMissionReady");
+}
+
 void QVTutorialTravelHooks::tutorialCollectClicked(QVMissionTrainState&)
 {
     if (activeAt("train_journey", 1))

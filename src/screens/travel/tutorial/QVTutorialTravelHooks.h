@@ -24,6 +24,7 @@ public:
     std::optional<std::string> replacementStringForString_context(
         QVMissionTrainState& state, const std::string& key, QVTrackModel& track) override;
     bool tutorialHurryForFree(QVMissionTrainState& state) override;
+    void tutorialMissionReady(QVMissionTrainState& state) override;
     void tutorialCollectClicked(QVMissionTrainState& state) override;
     void tutorialMissionComplete(QVMissionTrainState& state) override;
 

@@ -9,6 +9,7 @@
 #include "game/model/saved/QVAppStoreServices.h"
 #include "game/model/saved/QVPlayerModel.h"
 #include "game/model/saved/QVSaveGame.h"
+#include "support/DeviceScreens.h"
 #include "view/uilib/LButton.h"
 
 #include "platform/foundation/NotificationCenter.h"
@@ -32,7 +33,11 @@ constexpr const char* kRecords = R"([
   {"def_type": "TutorialStepDef", "def_identifier": "intro_tutorial_m3", "steps": [
     {"identifier": "welcome", "text_key": "tutorial.welcome", "position": "Center", "width": 240, "add_ok": true},
     {"identifier": "point", "text_key": "", "position": "Top_Left"},
-    {"identifier": "last", "text_key": "tutorial.last", "position": "Bottom_Center", "width": 200}]}
+    {"identifier": "last", "text_key": "tutorial.last", "position": "Bottom_Center", "width": 200}]},
+  {"def_type": "TutorialStepDef", "def_identifier": "placement", "steps": [
+    {"identifier": "corner", "text_key": "tutorial.corner", "position": "Top_Left", "width": 220, "add_ok": true},
+    {"identifier": "middle", "text_key": "tutorial.middle", "position": "Center", "width": 260},
+    {"identifier": "top", "text_key": "tutorial.top", "position": "Top_Center", "width": 240}]}
 ])";
 
 // A step's target that records what it is told and answers the texts it is asked for.
@@ -134,7 +139,7 @@ TEST_F(Screens_QVTutorialIGCController, TheHoleLetsTouchesThroughAndTheOverlayHo
     ASSERT_TRUE(QVTutorialIGCController::isRunning());
     QVTutorialDialog* dialog = QVTutorialIGCController::sharedControler()->dialogView();
     ASSERT_TRUE(dialog && dialog->okButton());
-    const Point ok = centreOf(*dialog->okButton());
+    Point ok = centreOf(*dialog->okButton());
     const Rect screen = QVTutorialIGCController::applicationFrame();
     ASSERT_FALSE(screen.isEmpty());
 
@@ -152,6 +157,8 @@ TEST_F(Screens_QVTutorialIGCController, TheHoleLetsTouchesThroughAndTheOverlayHo
     for (const Case& c : { Case { "inside the hole", { 40, 280 }, true }, Case { "its corner", { 10, 250 }, true },
              Case { "just outside it", { 72, 280 }, false }, Case { "far away", { 400, 20 }, false } })
         EXPECT_EQ(hit(c.point) == nullptr, c.passes) << c.what;
+    // The dialog may have stepped aside for the hole; its OK still answers where it is.
+    ok = centreOf(*dialog->okButton());
     EXPECT_EQ(hit(ok), dialog->okButton());
 
     // A full-screen hole dims nothing and lets everything through, the OK button too.
@@ -293,4 +300,80 @@ TEST_F(Screens_QVTutorialIGCController, TheArrowPointsAtTheEdgeFacingIt)
     QVTutorialIGCController::pointArrowAtPoint_fromDirection({ 1, 1 }, 0);
     QVTutorialIGCController::resumeArrowAnimation();
     EXPECT_FALSE(QVTutorialIGCController::isRunning());
+}
+
+// Wherever the step's layout would put it, the dialog never covers the hole or the arrow,
+// stays on the screen and sits by what it points at, on the phone and on the tablet.
+TEST_F(Screens_QVTutorialIGCController, TheDialogSitsBesideWhatItPointsAtWithoutCoveringIt)
+{
+    struct Case {
+        const char* what;
+        int step;
+        // In fractions of the screen, so that the case holds on both devices.
+        float x, y, width, height;
+        int arrow;
+    };
+    const Case cases[] = {
+        { "a track row under the header, the arrow on its top", 2, 0.04f, 0.22f, 0.92f, 0.2f, 0 },
+        { "a tall store cell at the left", 0, 0.0f, 0.12f, 0.25f, 0.64f, 0 },
+        { "a price in the middle, the arrow from the left", 0, 0.45f, 0.45f, 0.1f, 0.08f, 2 },
+        { "a button in the bottom-left corner", 1, 0.02f, 0.8f, 0.1f, 0.15f, 0 },
+        { "a panel filling the lower half", 1, 0.05f, 0.5f, 0.9f, 0.48f, 0 },
+        { "a button at the right edge, the arrow from the right", 2, 0.86f, 0.4f, 0.12f, 0.1f, 3 },
+    };
+    for (const bool tablet : { false, true }) {
+        testsupport::DeviceScreen device(tablet);
+        const Rect screen = QVTutorialIGCController::applicationFrame();
+        ASSERT_EQ(screen.size.width, tablet ? 1024 : 480);
+        QVTutorial::startNewTutorialForId("placement");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (tablet ? " on the tablet" : " on the phone"));
+            const Rect target = Rect::make(c.x * screen.size.width, c.y * screen.size.height,
+                c.width * screen.size.width, c.height * screen.size.height);
+            ASSERT_TRUE(QVTutorialIGCController::runTutorialForStep(c.step));
+            QVTutorialIGCController::setClipRect(target);
+            QVTutorialIGCController::pointArrowAtPoint_fromDirection(
+                QVTutorialIGCController::focusPointForRect_arrowDir(target, c.arrow), c.arrow);
+            const Rect dialog = QVTutorialIGCController::sharedControler()->dialogView()->frame();
+            const Rect arrow = QVTutorialIGCController::sharedControler()->arrowImageView()->frame();
+
+            EXPECT_FALSE(dialog.intersects(target));
+            EXPECT_FALSE(dialog.intersects(arrow));
+            EXPECT_FALSE(dialog.containsPoint(QVTutorialIGCController::sharedControler()->arrowImageView()->center()));
+            EXPECT_GE(dialog.minX(), 0);
+            EXPECT_GE(dialog.minY(), 0);
+            EXPECT_LE(dialog.maxX(), screen.size.width);
+            EXPECT_LE(dialog.maxY(), screen.size.height);
+            // By the target: no further from it than a finger's width or two.
+            const float dx = std::max({ 0.0f, dialog.minX() - target.maxX(), target.minX() - dialog.maxX() });
+            const float dy = std::max({ 0.0f, dialog.minY() - target.maxY(), target.minY() - dialog.maxY() });
+            EXPECT_LE(std::hypot(dx, dy), 80) << dialog.minX() << "," << dialog.minY();
+            QVTutorialIGCController::reset();
+        }
+    }
+    platform::DeviceProfile::reset();
+}
+
+// A full-screen step lets every touch through; its dialog still keeps off the control the
+// arrow points at. A step with nothing to point at keeps its own place.
+TEST_F(Screens_QVTutorialIGCController, AFullScreenStepKeepsItsDialogOffTheControl)
+{
+    testsupport::DeviceScreen device(true);
+    QVTutorial::startNewTutorialForId("placement");
+    ASSERT_TRUE(QVTutorialIGCController::runTutorialForStep(0));
+    const Rect own = QVTutorialIGCController::sharedControler()->dialogView()->frame();
+    EXPECT_EQ(own.origin.x, 15);
+    EXPECT_EQ(own.origin.y, 10);
+    QVTutorialIGCController::reset();
+
+    // The price of a popup under the top-left dialog's place.
+    auto price = makeRef<platform::View>(Rect::make(40, 60, 120, 40));
+    device.host->view()->addSubview(*price);
+    ASSERT_TRUE(QVTutorialIGCController::runFullScreenTutorialForStep_focusView_arrowDirection(0, price.get(), 2));
+    const Rect dialog = QVTutorialIGCController::sharedControler()->dialogView()->frame();
+    EXPECT_FALSE(dialog.intersects(Rect::make(40, 60, 120, 40)));
+    EXPECT_EQ(QVTutorialIGCController::sharedControler()->backgroundView()->clipRect(),
+        QVTutorialIGCController::applicationFrame());
+    QVTutorialIGCController::reset();
+    platform::DeviceProfile::reset();
 }
