@@ -8,11 +8,11 @@
 #include "screens/panels/tutorial/QVTutorialIGCController.h"
 #include "screens/panels/tutorial/QVTutorialStoreHooks.h"
 
-#include "game/model/definitions/QVTutorialDef.h"
 #include "base/network/resources/LImageCache.h"
-#include "platform/foundation/DeviceProfile.h"
+#include "game/model/definitions/QVTutorialDef.h"
 #include "game/store/catalogue/LStoreCategory.h"
 #include "game/store/catalogue/LStoreItem.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "screens/store/QVStoreState.h"
 #include "screens/store/QVStoreViewController.h"
 #include "screens/store/QVStoreViews.h"
