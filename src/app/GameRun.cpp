@@ -236,11 +236,9 @@ int GameRun::runHeadless()
     float scale = screen.scale();
     platform::Rect bounds = screen.landscapeBounds();
     auto pixelsWide = uint32_t(bounds.size.width * scale), pixelsHigh = uint32_t(bounds.size.height * scale);
-    platform::Expected<Ref<platform::GLContext>> context = platform::GLContext::createHeadless(pixelsWide, pixelsHigh);
-    if (!context) {
-        std::fprintf(stderr, "quillvale: no GL context: %s\n", context.error().localizedDescription().c_str());
-        return 1;
-    }
+    // The GL context is made while the game launches and loads (the driver takes a while
+    // to load); the game takes it when it first draws.
+    platform::HeadlessGLContextInBackground glContext(pixelsWide, pixelsHigh);
     auto compositor = makeRef<platform::Compositor>(pixelsWide, pixelsHigh, scale);
     if (m_options.beforeLaunch)
         m_options.beforeLaunch();
@@ -269,6 +267,8 @@ int GameRun::runHeadless()
             // The town's frames are the director's: the window composited around its scene.
             platform::Expected<platform::GLImage> frame = director->readFrame();
             written = frame ? frame->writePNG(path) : platform::Expected<void>(frame.error());
+        } else if (platform::Expected<Ref<platform::GLContext>> context = glContext.take(); !context) {
+            written = context.error();
         } else {
             (void)(*context)->makeCurrent();
             (*context)->bindFramebuffer();
@@ -316,6 +316,11 @@ int GameRun::runHeadless()
     device->record("game", "end", platform::Value::dictionary());
     shutDown(*delegate);
     QVShellServices::setNetworkActivityRecorded(true);
+    // The compositor's pictures go with its own context.
+    if (platform::Expected<Ref<platform::GLContext>> context = glContext.take(); !context) {
+        std::fprintf(stderr, "quillvale: no GL context: %s\n", context.error().localizedDescription().c_str());
+        status = 1;
+    }
     compositor->purge();
     ES1Renderer::purgeThreadContext();
     device->setTraceFile(nullptr);

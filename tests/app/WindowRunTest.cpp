@@ -92,7 +92,8 @@ protected:
 // tap enters as the mouse's, every screen it opens draws (the pet book and its
 // portraits, the house's and the business's panels, the store and its item's popup, the
 // owner picker) without an assertion. Launched again, that save opens the HUD's level
-// button, and the train station from the town.
+// button, the train station from the town, the check-in, and the menu's store, friends
+// and settings.
 TEST_F(App_WindowRun, TheIntroPlaysToItsEndAndTheTownsScreensOpen)
 {
     testsupport::TemporaryFolder home { "window-intro" };
@@ -138,6 +139,29 @@ TEST_F(App_WindowRun, TheIntroPlaysToItsEndAndTheTownsScreensOpen)
     log = readText(home.path() / "station.log");
     expectNoAssertion(log);
     EXPECT_TRUE(showsAPicture(home.path() / "station.png"));
+
+    // Once more: the check-in hole, then the menu's screens. The menu's first-time tips
+    // are answered as a player does: its OK, the store it points at, the store's swipe hint.
+    fs::path menus = home.path() / "menus.run";
+    std::ofstream(menus) << "6.5 down 1 440 40\n6.6 up 1 440 40\n"
+                            "7.5 down 1 295 137\n7.6 up 1 295 137\n9.5 png menus-checkin\n"
+                            "10 down 1 460 18\n10.1 up 1 460 18\n"
+                            "11.5 down 1 448 288\n11.6 up 1 448 288\n13 down 1 240 148\n13.1 up 1 240 148\n"
+                            "14.5 down 1 292 270\n14.6 up 1 292 270\n16.5 down 1 159 108\n16.6 up 1 159 108\n"
+                            "17.5 png menus-store\n18 down 1 460 18\n18.1 up 1 460 18\n"
+                            "19.5 down 1 448 288\n19.6 up 1 448 288\n21 down 1 228 270\n21.1 up 1 228 270\n"
+                            "23 png menus-friends\n23.5 down 1 430 46\n23.6 up 1 430 46\n"
+                            "25 down 1 448 288\n25.1 up 1 448 288\n26.5 down 1 100 270\n26.6 up 1 100 270\n"
+                            "28.5 png menus-settings\n29 down 1 421 22\n29.1 up 1 421 22\n"
+                            "30.5 png menus-town\n31 end\n";
+    testsupport::runShellCommand(windowCommand(*server, home.path(), menus) + " > /dev/null 2> "
+            + testsupport::shellQuoted((home.path() / "menus.log").string()),
+        &status);
+    EXPECT_EQ(status, 0);
+    log = readText(home.path() / "menus.log");
+    expectNoAssertion(log);
+    for (const char* picture : { "menus-checkin", "menus-store", "menus-friends", "menus-settings", "menus-town" })
+        EXPECT_TRUE(showsAPicture(home.path() / (std::string(picture) + ".png")));
 }
 
 // Coins earned, then the game quits at once: by the script's end (headless), by SIGTERM

@@ -23,6 +23,8 @@ std::mutex s_displayMutex;
 EGLDisplay s_displays[3] = { EGL_NO_DISPLAY, EGL_NO_DISPLAY, EGL_NO_DISPLAY };
 
 thread_local GLContext* t_currentContext = nullptr;
+// The context being made for this thread in the background, taken when first needed.
+thread_local HeadlessGLContextInBackground* t_pendingContext = nullptr;
 
 Error glError(GLContextError code, const std::string& message, Value extra = {})
 {
@@ -365,6 +367,8 @@ GLContext::~GLContext()
 
 GLContext* GLContext::current()
 {
+    if (!t_currentContext && t_pendingContext)
+        (void)t_pendingContext->take();
     return t_currentContext;
 }
 
@@ -470,6 +474,45 @@ std::string GLContext::description() const
 {
     return stringWithFormat(
         "<GLContext %p %u x %u %s>", static_cast<const void*>(this), m_width, m_height, describeDisplayKind(m_kind));
+}
+
+HeadlessGLContextInBackground::HeadlessGLContextInBackground(uint32_t width, uint32_t height)
+    : m_owner(std::this_thread::get_id())
+    , m_making(std::async(std::launch::async, [width, height]() -> Expected<Ref<GLContext>> {
+        Expected<Ref<GLContext>> context = GLContext::createHeadless(width, height);
+        // Released here, so that the starting thread can make it current.
+        if (context)
+            GLContext::clearCurrent();
+        return context;
+    }))
+{
+    if (!t_pendingContext)
+        t_pendingContext = this;
+}
+
+HeadlessGLContextInBackground::~HeadlessGLContextInBackground()
+{
+    if (t_pendingContext == this)
+        t_pendingContext = nullptr;
+    if (m_making.valid())
+        m_making.wait();
+}
+
+Expected<Ref<GLContext>> HeadlessGLContextInBackground::take()
+{
+    QV_ASSERT(std::this_thread::get_id() == m_owner, "a context made in the background goes to the thread that asked");
+    if (m_taken)
+        return *m_taken;
+    if (t_pendingContext == this)
+        t_pendingContext = nullptr;
+    Expected<Ref<GLContext>> made = m_making.get();
+    if (made) {
+        (*made)->adoptOnCurrentThread();
+        if (Expected<void> current = (*made)->makeCurrent(); !current)
+            made = current.error();
+    }
+    m_taken = made;
+    return made;
 }
 
 } // namespace platform

@@ -15,7 +15,9 @@
 #include "platform/gl/GLImage.h"
 
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -105,6 +107,29 @@ private:
     uint32_t m_colorRenderbuffer = 0;
     uint32_t m_depthRenderbuffer = 0;
     GLCapabilities m_capabilities;
+};
+
+// A headless context made on another thread while the calling thread goes on: the
+// driver's loading takes a good part of a second, which a launch spends on its other
+// work meanwhile. The context passes to the thread that started it the first time that
+// thread needs one: when it calls `take()`, or asks for its current context
+// (`GLContext::current()`) while it has none. That thread keeps this object for as long
+// as it uses the context.
+class HeadlessGLContextInBackground {
+public:
+    HeadlessGLContextInBackground(uint32_t width, uint32_t height);
+    ~HeadlessGLContextInBackground();
+    HeadlessGLContextInBackground(const HeadlessGLContextInBackground&) = delete;
+    HeadlessGLContextInBackground& operator=(const HeadlessGLContextInBackground&) = delete;
+
+    // Waits for the context, or for what kept it from being made. On the first call it
+    // becomes current on this thread (the starting one).
+    Expected<Ref<GLContext>> take();
+
+private:
+    std::thread::id m_owner;
+    std::future<Expected<Ref<GLContext>>> m_making;
+    std::optional<Expected<Ref<GLContext>>> m_taken;
 };
 
 const char* describeDisplayKind(GLContext::DisplayKind kind);

@@ -165,3 +165,49 @@ TEST(Platform_GLContextCurrent, ContextBelongsToTheThreadThatMadeIt)
     EXPECT_TRUE(otherThreadWasRefused);
     EXPECT_EQ(GLContext::current(), context.get());
 }
+
+// A context made on another thread goes to the thread that asked for it the first time
+// that thread needs one, draws there, and never becomes another thread's.
+TEST(Platform_GLContextInBackground, TheAskingThreadTakesItWhenItFirstNeedsAContext)
+{
+    platform::HeadlessGLContextInBackground making(16, 16);
+    GLContext* otherThreadsContext = reinterpret_cast<GLContext*>(1);
+    std::thread other([&] { otherThreadsContext = GLContext::current(); });
+    other.join();
+    EXPECT_EQ(otherThreadsContext, nullptr);
+
+    GLContext* current = GLContext::current();
+    ASSERT_NE(current, nullptr);
+    platform::Expected<Ref<GLContext>> taken = making.take();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->get(), current);
+    EXPECT_EQ((*taken)->width(), 16u);
+    clearOrangeWithGreenCorner();
+    EXPECT_EQ((*taken)->readPixels()->pixelAt(1, 14), kGreen);
+    EXPECT_EQ((*taken)->readPixels()->pixelAt(10, 2), kOrange);
+}
+
+// While the thread has a context of its own, that one stays current: the one made in the
+// background waits for `take()`. One that could not be made says why, and leaves the
+// thread as it was.
+TEST(Platform_GLContextInBackground, AnOwnContextStaysCurrentAndAFailureSaysWhy)
+{
+    Ref<GLContext> own = testsupport::HeadlessGL::create(8, 8);
+    ASSERT_TRUE(own);
+    platform::HeadlessGLContextInBackground making(4, 4);
+    EXPECT_EQ(GLContext::current(), own.get());
+    platform::Expected<Ref<GLContext>> taken = making.take();
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE((*taken)->isCurrent());
+    EXPECT_EQ(making.take()->get(), taken->get()) << "taken once, the same context after";
+
+    own = nullptr;
+    taken = Ref<GLContext>();
+    GLContext::clearCurrent();
+    platform::HeadlessGLContextInBackground refused(0, 0);
+    EXPECT_EQ(GLContext::current(), nullptr);
+    platform::Expected<Ref<GLContext>> none = refused.take();
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().code, platform::GLContextErrorFramebufferIncomplete);
+    EXPECT_EQ(GLContext::current(), nullptr);
+}
