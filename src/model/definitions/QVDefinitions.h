@@ -5,6 +5,8 @@
 
 #include "model/definitions/LGameDefinition.h"
 
+class LStringTable;
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,6 +49,14 @@ public:
     static constexpr int64_t kUnusableContent = 2;
     static std::vector<platform::Error> problemsForPlay(
         const platform::Value& records, const LGameDefinition::LoadSummary& summary, std::string_view file);
+    // What keeps the loaded tutorials from being played to their end: the screens lead
+    // each tutorial through a fixed number of steps and end some of them only by the
+    // dialog's OK button, and every dialog's text must be in the string table
+    // (`strings`, read from `stringsFile`). Errors as problemsForPlay's, naming `file`.
+    static std::vector<platform::Error> tutorialProblemsForPlay(
+        const LStringTable& strings, std::string_view stringsFile, std::string_view file);
+    // The error of one such problem: `text` about `record` of `file`.
+    static platform::Error unusableContent(std::string_view file, std::string_view record, const std::string& text);
 };
 
 inline constexpr const char* QVDefinitionsErrorDomain = "QVDefinitionsErrorDomain";
