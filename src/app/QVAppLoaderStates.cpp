@@ -219,12 +219,7 @@ void QVAppLoaderStateDefinitions::executeState()
     static constexpr const char* kFile = "GameplayResources.json.gz";
     fetchJSON(*this, kFile, [self](const platform::Value& records) {
         LGameDefinition::LoadSummary summary = LGameDefinition::loadDefinitions(records);
-        // The string table came in the step before: the tutorials' texts are checked here.
-        std::vector<platform::Error> problems = QVDefinitions::problemsForPlay(records, summary, kFile);
-        std::vector<platform::Error> tutorials = QVDefinitions::tutorialProblemsForPlay(
-            *LStringTable::sharedStrings(), QVResources::stringResourceName(), kFile);
-        problems.insert(problems.end(), tutorials.begin(), tutorials.end());
-        if (failWithContentProblems(*self, problems))
+        if (failWithContentProblems(*self, QVDefinitions::problemsForPlay(records, summary, kFile)))
             return;
         loadServices()->initializeSettings();
         self->executeDidFinish();

@@ -2,6 +2,7 @@
 // broken in its definitions file or its store data. Each pack the game cannot play fails
 // its load step behind the load-error alert, with the file and the record in the log;
 // the game keeps running, and the player's saved game is left as it was.
+#include "support/BuildTree.h"
 #include "support/GameServerProcess.h"
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
@@ -141,8 +142,8 @@ protected:
     // The game started on the damaged pack with `played`'s saved game: the player waits,
     // taps OK (the same pack fails again) and waits again. The load fails each time
     // behind the load-error alert, the log names `file` and `recordName`, and the saved
-    // game is as it was.
-    void expectRefused(
+    // game is as it was. The game's log.
+    std::string expectRefused(
         const fs::path& played, const std::string& saved, const std::string& file, const std::string& recordName)
     {
         testsupport::TemporaryFolder home("damaged-content-home");
@@ -160,6 +161,7 @@ protected:
         EXPECT_NE(log.find(file + ": "), std::string::npos) << log;
         EXPECT_NE(log.find("(record " + recordName + ")"), std::string::npos) << log;
         EXPECT_EQ(packRunFileText(home / kSaveFile), saved) << "nothing is saved over the player's game";
+        return log;
     }
 
     // The game run from `script` on the data root; its record, with its log in `log`.
@@ -306,7 +308,7 @@ FileDamage withPrice(const char* identifier, platform::Value value, const char* 
 
 // The tutorials a player is led through and the store he buys from, damaged as a hand
 // edit or a half-copied pack would: without the checks each of these loaded and left a
-// tutorial that never ends (so no later one starts), a dialog showing "<! key !>", or a
+// tutorial that never ends (so no later one starts) or a
 // store that sells nothing, the wrong thing, or pays the player for buying.
 TEST_F(App_DamagedContentRun, ATutorialOrAStoreTheGameCannotPlayFailsItsLoadStepAndLeavesTheSavedGame)
 {
@@ -331,8 +333,8 @@ TEST_F(App_DamagedContentRun, ATutorialOrAStoreTheGameCannotPlayFailsItsLoadStep
             intro },
         { "an intro dialog without its OK", kDefinitionsFile, withStepField("intro_tutorial_m3", 5, "add_ok", false),
             intro },
-        { "an intro text the strings lack", kDefinitionsFile,
-            withStepField("intro_tutorial_m3", 3, "text_key", "tutorial.intro.hurryHouse.old"), intro },
+        { "an intro dialog without its text", kDefinitionsFile, withStepField("intro_tutorial_m3", 15, "text_key", ""),
+            intro },
         { "an intro step that is not a record", kDefinitionsFile,
             onTutorialSteps("intro_tutorial_m3",
                 [](std::vector<platform::Value>& steps) { steps[9] = platform::Value("intro_pick_business"); }),
@@ -386,6 +388,79 @@ TEST_F(App_DamagedContentRun, ATutorialOrAStoreTheGameCannotPlayFailsItsLoadStep
         SCOPED_TRACE(c.name);
         serveDamaged(c.file, c.damage);
         expectRefused(played.path(), saved, c.file, c.record);
+    }
+}
+
+// The content tool run on the sample sources with `damage` done to the records of each
+// definitions source, or of the store data's: its exit status and the problems it
+// names, one a line.
+std::vector<std::string> contentToolRefusals(const char* file, const FileDamage& damage, int& status)
+{
+    testsupport::TemporaryFolder sources("damaged-content-sources");
+    fs::copy(testsupport::sourceTreePath("content"), sources.path(), fs::copy_options::recursive);
+    std::vector<fs::path> damaged;
+    if (std::string(file) == kStoreFile)
+        damaged.push_back(sources / "store" / "store.json");
+    else
+        for (const fs::directory_entry& entry : fs::directory_iterator(sources / "definitions"))
+            damaged.push_back(entry.path());
+    for (const fs::path& path : damaged) {
+        platform::Expected<platform::Value> records = platform::parseJSON(packRunFileText(path));
+        EXPECT_TRUE(records && records->isArray()) << path;
+        if (!records)
+            continue;
+        damage(*records);
+        std::ofstream(path, std::ios::trunc) << platform::toJSON(*records);
+    }
+    std::string output = testsupport::runShellCommand(testsupport::shellQuoted(QV_CONTENT_TOOL) + " --content "
+            + testsupport::shellQuoted(sources.string()) + " --out "
+            + testsupport::shellQuoted((sources / "out").string()) + " 2>&1",
+        &status);
+    std::vector<std::string> refusals;
+    std::istringstream lines(output);
+    const std::string prefix = "quillvale-content: ";
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with(prefix) && line.find("nothing written") == std::string::npos)
+            refusals.push_back(line.substr(prefix.size()));
+    EXPECT_FALSE(fs::exists(sources / "out" / file)) << output;
+    return refusals;
+}
+
+// The content tool refuses a pack the game would refuse, in the words the game logs.
+TEST_F(App_DamagedContentRun, TheContentToolRefusesWhatTheGameRefusesInTheSameWords)
+{
+    testsupport::TemporaryFolder played("damaged-content-played");
+    const std::string saved = playedSave(played.path());
+    ASSERT_FALSE(saved.empty());
+    struct Case {
+        const char* name;
+        const char* file;
+        FileDamage damage;
+        const char* record;
+    };
+    const Case cases[] = {
+        { "a negative town width", kDefinitionsFile,
+            onRecords("def_identifier", "default_city",
+                [](platform::Value& record) {
+                    record.set("city_width", -30);
+                    return true;
+                }),
+            "TownGridDef:default_city" },
+        { "the intro cut short", kDefinitionsFile,
+            onTutorialSteps("intro_tutorial_m3", [](std::vector<platform::Value>& steps) { steps.resize(12); }),
+            "TutorialStepDef:intro_tutorial_m3" },
+        { "a price that pays the player", kStoreFile, withPrice("house_cottage", -100), "item:house_cottage" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int status = -1;
+        std::vector<std::string> refusals = contentToolRefusals(c.file, c.damage, status);
+        EXPECT_NE(status, 0);
+        ASSERT_FALSE(refusals.empty());
+        serveDamaged(c.file, c.damage);
+        std::string log = expectRefused(played.path(), saved, c.file, c.record);
+        for (const std::string& refusal : refusals)
+            EXPECT_NE(log.find(refusal + " (record "), std::string::npos) << refusal << "\n" << log;
     }
 }
 

@@ -11,7 +11,6 @@
 
 #include "core/LLogger.h"
 #include "model/definitions/LGameDefinition.h"
-#include "model/definitions/LStringTable.h"
 #include "model/definitions/QVDefinitions.h"
 #include "store/definitions/QVStoreDefinitions.h"
 
@@ -53,9 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     require(summary.loaded + summary.skipped == summary.records);
 
     std::vector<platform::Error> problems = QVDefinitions::problemsForPlay(*records, summary, kFile);
-    std::vector<platform::Error> tutorials
-        = QVDefinitions::tutorialProblemsForPlay(*LStringTable::initWithStrings({}), "strings_EN.json.gz", kFile);
-    problems.insert(problems.end(), tutorials.begin(), tutorials.end());
     for (const platform::Error& problem : problems) {
         require(problem.domain == QVDefinitionsErrorDomain);
         require(problem.userInfo["file"].stringValue() == kFile);

@@ -5,8 +5,6 @@
 
 #include "model/definitions/LGameDefinition.h"
 
-class LStringTable;
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,18 +41,14 @@ public:
 
     // What keeps a loaded definitions file (`records`, as loaded with `summary`) from
     // being played: a number beyond what the game can hold, a missing required record, a
-    // proxy reference that leads nowhere, a size or count of the town out of range. One
+    // proxy reference that leads nowhere, a size or count of the town out of range, a
+    // tutorial the screens cannot lead to its end (they lead each through a fixed number
+    // of steps and end some only by the dialog's OK button). One
     // error each (QVDefinitionsErrorDomain, kUnusableContent) naming the file under
     // "file" and the record ("Type:identifier") under "record"; none for a playable file.
     static constexpr int64_t kUnusableContent = 2;
     static std::vector<platform::Error> problemsForPlay(
         const platform::Value& records, const LGameDefinition::LoadSummary& summary, std::string_view file);
-    // What keeps the loaded tutorials from being played to their end: the screens lead
-    // each tutorial through a fixed number of steps and end some of them only by the
-    // dialog's OK button, and every dialog's text must be in the string table
-    // (`strings`, read from `stringsFile`). Errors as problemsForPlay's, naming `file`.
-    static std::vector<platform::Error> tutorialProblemsForPlay(
-        const LStringTable& strings, std::string_view stringsFile, std::string_view file);
     // The error of one such problem: `text` about `record` of `file`.
     static platform::Error unusableContent(std::string_view file, std::string_view record, const std::string& text);
 };

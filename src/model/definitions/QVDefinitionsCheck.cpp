@@ -5,7 +5,6 @@
 
 #include "model/definitions/QVDefinitions.h"
 
-#include "model/definitions/LStringTable.h"
 #include "model/definitions/QVGameplayDefaultDef.h"
 #include "model/definitions/QVLevelCurveDef.h"
 #include "model/definitions/QVTutorialDef.h"
@@ -119,6 +118,55 @@ std::string definitionRecordName(const platform::Value& record)
     return record["def_type"].stringValue() + ":" + record["def_identifier"].stringValue();
 }
 
+// Whether each tutorial the screens start can be led to its end.
+void collectTutorialProblems(std::string_view file, std::vector<platform::Error>& problems)
+{
+    for (const TutorialSteps& need : kTutorialSteps) {
+        // A missing tutorial is a missing required record.
+        Ref<QVTutorialDef> tutorial = QVTutorialDef::tutorialDefForKey(need.identifier);
+        if (!tutorial)
+            continue;
+        const std::string name = tutorial->description();
+        const platform::Value& steps = tutorial->property("steps");
+        if (!steps.isArray()) {
+            problems.push_back(playProblem(file, name, name + " has no list of \"steps\""));
+            continue;
+        }
+        if (steps.size() != need.steps)
+            problems.push_back(playProblem(file, name,
+                platform::stringWithFormat("%@ has %d step(s); the game leads it through exactly %d, and it ends "
+                                           "only after its last",
+                    name, int(steps.size()), int(need.steps))));
+        for (size_t index = 0; index < steps.size(); ++index) {
+            const platform::Value& step = steps[index];
+            if (!step.isDictionary()) {
+                problems.push_back(playProblem(
+                    file, name, platform::stringWithFormat("%@ step %d is not a record", name, int(index))));
+                continue;
+            }
+            const std::string stepName = platform::stringWithFormat("%@ step %d (\"%@\")", name, int(index),
+                step["identifier"].isString() ? step["identifier"].stringValue() : std::string());
+            const platform::Value& key = step["text_key"];
+            const bool shown = key.isString() && !key.stringValue().empty();
+            const bool endedByOk = index < 32 && (need.endedByOk >> index & 1) != 0;
+            if (endedByOk && !shown)
+                problems.push_back(playProblem(
+                    file, name, stepName + " has no text, so no dialog with the OK button that alone ends it"));
+            else if (endedByOk && !step["add_ok"].boolValue())
+                problems.push_back(
+                    playProblem(file, name, stepName + " is a dialog without its OK button, and nothing else ends it"));
+            if (!shown)
+                continue;
+            const platform::Value& width = step["width"];
+            if (!width.isNumber() || width.isBool() || !(width.doubleValue() >= kLeastDialogWidth)
+                || !(width.doubleValue() <= kMostDialogWidth))
+                problems.push_back(playProblem(file, name,
+                    platform::stringWithFormat("%@ is %@ wide; a dialog is from %g to %g points wide", stepName,
+                        platform::toJSON(width), kLeastDialogWidth, kMostDialogWidth)));
+        }
+    }
+}
+
 } // namespace
 
 std::vector<platform::Error> QVDefinitions::problemsForPlay(
@@ -165,6 +213,7 @@ std::vector<platform::Error> QVDefinitions::problemsForPlay(
         gameplay && !(std::fabs(gameplay->buildingDefaultScale()) > 0))
         problems.push_back(playProblem(file, gameplay->description(),
             gameplay->description() + " building_default_scale is 0; every building would be drawn at no size"));
+    collectTutorialProblems(file, problems);
     return problems;
 }
 
@@ -173,56 +222,4 @@ platform::Error QVDefinitions::unusableContent(std::string_view file, std::strin
     return platform::Error(QVDefinitionsErrorDomain, kUnusableContent,
         platform::Value::dictionary({ { "file", std::string(file) }, { "record", std::string(record) },
             { "NSLocalizedDescription", std::string(file) + ": " + text } }));
-}
-
-std::vector<platform::Error> QVDefinitions::tutorialProblemsForPlay(
-    const LStringTable& strings, std::string_view stringsFile, std::string_view file)
-{
-    std::vector<platform::Error> problems;
-    for (const TutorialSteps& need : kTutorialSteps) {
-        // A missing tutorial is a missing required record.
-        Ref<QVTutorialDef> tutorial = QVTutorialDef::tutorialDefForKey(need.identifier);
-        if (!tutorial)
-            continue;
-        const std::string name = tutorial->description();
-        const platform::Value& steps = tutorial->property("steps");
-        if (!steps.isArray()) {
-            problems.push_back(playProblem(file, name, name + " has no list of \"steps\""));
-            continue;
-        }
-        if (steps.size() != need.steps)
-            problems.push_back(playProblem(file, name,
-                platform::stringWithFormat("%@ has %d step(s); the game leads it through exactly %d, and it ends "
-                                           "only after its last",
-                    name, int(steps.size()), int(need.steps))));
-        for (size_t index = 0; index < steps.size(); ++index) {
-            const platform::Value& step = steps[index];
-            if (!step.isDictionary()) {
-                problems.push_back(playProblem(
-                    file, name, platform::stringWithFormat("%@ step %d is not a record", name, int(index))));
-                continue;
-            }
-            const std::string stepName = platform::stringWithFormat("%@ step %d (\"%@\")", name, int(index),
-                step["identifier"].isString() ? step["identifier"].stringValue() : std::string());
-            const platform::Value& key = step["text_key"];
-            const bool shown = key.isString() && !key.stringValue().empty();
-            const bool endedByOk = index < 32 && (need.endedByOk >> index & 1) != 0;
-            if (endedByOk && (!shown || !step["add_ok"].boolValue()))
-                problems.push_back(
-                    playProblem(file, name, stepName + " is a dialog without its OK button, and nothing else ends it"));
-            if (!shown)
-                continue;
-            if (!strings.hasKey(key.stringValue()))
-                problems.push_back(playProblem(file, name,
-                    platform::stringWithFormat("%@ shows the text \"%@\", which %@ lacks", stepName, key.stringValue(),
-                        std::string(stringsFile))));
-            const platform::Value& width = step["width"];
-            if (!width.isNumber() || width.isBool() || !(width.doubleValue() >= kLeastDialogWidth)
-                || !(width.doubleValue() <= kMostDialogWidth))
-                problems.push_back(playProblem(file, name,
-                    platform::stringWithFormat("%@ is %@ wide; a dialog is from %g to %g points wide", stepName,
-                        platform::toJSON(width), kLeastDialogWidth, kMostDialogWidth)));
-        }
-    }
-    return problems;
 }

@@ -106,6 +106,11 @@ std::vector<platform::Error> QVStoreDefinitions::problemsForPlay(
     auto problem = [&](const std::string& record, const std::string& text) {
         problems.push_back(QVDefinitions::unusableContent(file, record, record + ": " + text));
     };
+    // A problem of a definition, named as the definitions check names its records.
+    auto definitionProblem = [&](const LGameDefinition& definition, const std::string& text) {
+        problems.push_back(
+            QVDefinitions::unusableContent(file, definition.description(), definition.description() + " " + text));
+    };
     if (!storeData.isArray()) {
         problem("the store data", "it is not a list of store records");
         return problems;
@@ -199,7 +204,7 @@ std::vector<platform::Error> QVStoreDefinitions::problemsForPlay(
             if (type != kDefinitionCategories.end() && !LGameDefinition::findDefinition(identifier, type->second))
                 problem(name,
                     platform::stringWithFormat(
-                        "no %@ of that identifier makes its game item; it could be bought and never given",
+                        "no \"%@\" of that identifier makes its game item; it could be bought and never given",
                         type->second));
         }
     }
@@ -220,9 +225,9 @@ std::vector<platform::Error> QVStoreDefinitions::problemsForPlay(
             if (type == "StoreCategoryDef") {
                 for (const platform::Value& category : definition->property("store_categories").arrayItems())
                     if (!category.isString() || !categories.contains(category.stringValue()))
-                        problem(definition->description(),
+                        definitionProblem(*definition,
                             platform::stringWithFormat(
-                                "its tab shows the store category %@, which the store data lacks",
+                                "shows in its tab the store category %@, which the store data lacks",
                                 platform::toJSON(category)));
             }
             std::vector<std::string> named;
@@ -234,9 +239,9 @@ std::vector<platform::Error> QVStoreDefinitions::problemsForPlay(
             collectTexts(properties, "cost_item", named);
             for (const std::string& object : named)
                 if (!items.contains(object))
-                    problem(definition->description(),
+                    definitionProblem(*definition,
                         platform::stringWithFormat(
-                            "it names the store object \"%@\", which the store data lacks", object));
+                            "names the store object \"%@\", which the store data lacks", object));
         }
     }
     return problems;
