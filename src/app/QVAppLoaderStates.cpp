@@ -108,6 +108,25 @@ void fetchBatch(LAppLoaderState& step, std::vector<std::string> names, std::func
         });
 }
 
+// Ends the step with the content problems found, each logged with its file and record:
+// content the game cannot play fails its load step behind the load-error alert, before
+// anything is built from it or the saved game is touched. False when there are none.
+bool failWithContentProblems(LAppLoaderState& step, const std::vector<platform::Error>& problems)
+{
+    if (problems.empty())
+        return false;
+    platform::Value list = platform::Value::array();
+    for (const platform::Error& problem : problems) {
+        LLOG_ERROR("Load", "%@ (record %@)", problem.localizedDescription(), problem.userInfo["record"].stringValue());
+        list.append(problem.localizedDescription());
+    }
+    platform::Value info = problems.front().userInfo;
+    info.set("problems", std::move(list));
+    step.executeDidFinishWithError(
+        platform::Error(QVDefinitionsErrorDomain, QVDefinitions::kUnusableContent, std::move(info)));
+    return true;
+}
+
 } // namespace
 
 // Login
@@ -200,22 +219,8 @@ void QVAppLoaderStateDefinitions::executeState()
     static constexpr const char* kFile = "GameplayResources.json.gz";
     fetchJSON(*this, kFile, [self](const platform::Value& records) {
         LGameDefinition::LoadSummary summary = LGameDefinition::loadDefinitions(records);
-        // Definitions the game cannot play with fail the load here, behind the load-error
-        // alert, before anything is built from them or the saved game is touched.
-        std::vector<platform::Error> problems = QVDefinitions::problemsForPlay(records, summary, kFile);
-        if (!problems.empty()) {
-            platform::Value list = platform::Value::array();
-            for (const platform::Error& problem : problems) {
-                LLOG_ERROR(
-                    "Load", "%@ (record %@)", problem.localizedDescription(), problem.userInfo["record"].stringValue());
-                list.append(problem.localizedDescription());
-            }
-            platform::Value info = problems.front().userInfo;
-            info.set("problems", std::move(list));
-            self->executeDidFinishWithError(
-                platform::Error(QVDefinitionsErrorDomain, QVDefinitions::kUnusableContent, std::move(info)));
+        if (failWithContentProblems(*self, QVDefinitions::problemsForPlay(records, summary, kFile)))
             return;
-        }
         loadServices()->initializeSettings();
         self->executeDidFinish();
     });
@@ -259,7 +264,11 @@ void QVAppLoaderStateStoreData::executeState()
 {
     QVAppLoaderState::executeState();
     Ref<QVAppLoaderStateStoreData> self = keep(*this);
-    fetchJSON(*this, "StoreResources.json.gz", [self](const platform::Value& storeData) {
+    static constexpr const char* kFile = "StoreResources.json.gz";
+    fetchJSON(*this, kFile, [self](const platform::Value& storeData) {
+        // Checked against the definitions loaded in the step before.
+        if (failWithContentProblems(*self, QVStoreDefinitions::problemsForPlay(storeData, kFile)))
+            return;
         LStore::registerStoreClasses();
         LStore::initSingletonWithData(storeData);
         QVStoreCatalogueServices::registerServices();

@@ -1,7 +1,8 @@
-// Damaged definitions from the server, played headless: the sample pack with one thing
-// broken in its definitions file. Each pack the game cannot play fails the definitions
-// load step behind the load-error alert, with the file and the record in the log; the
-// game keeps running, and the player's saved game is left as it was.
+// Damaged content from the server, played headless: the sample pack with one thing
+// broken in its definitions file or its store data. Each pack the game cannot play fails
+// its load step behind the load-error alert, with the file and the record in the log;
+// the game keeps running, and the player's saved game is left as it was.
+#include "support/BuildTree.h"
 #include "support/GameServerProcess.h"
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -26,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kDefinitionsFile = "GameplayResources.json.gz";
+constexpr const char* kStoreFile = "StoreResources.json.gz";
 constexpr const char* kSaveFile = "Documents/LocalFiles/Quillvale_SaveGame_00.json";
 constexpr const char* kLoadError = "We encountered an error while loading the application.  Click OK to try again.";
 
@@ -58,19 +61,21 @@ protected:
         s_content = std::make_unique<testsupport::TemporaryFolder>("damaged-content");
         fs::copy(fs::path(GameServerProcess::defaultBinary()).parent_path() / "sample-content", s_content->path(),
             fs::copy_options::recursive);
-        std::string stored = packRunFileText(*s_content / kDefinitionsFile);
-        platform::Expected<std::vector<uint8_t>> inflated = NSData::inflate(platform::bytesOf(stored));
-        ASSERT_TRUE(inflated);
-        platform::Expected<platform::Value> records
-            = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(inflated->data()), inflated->size()));
-        ASSERT_TRUE(records && records->isArray());
-        s_records = std::make_unique<platform::Value>(std::move(*records));
+        for (const char* file : { kDefinitionsFile, kStoreFile }) {
+            std::string stored = packRunFileText(*s_content / file);
+            platform::Expected<std::vector<uint8_t>> inflated = NSData::inflate(platform::bytesOf(stored));
+            ASSERT_TRUE(inflated);
+            platform::Expected<platform::Value> records = platform::parseJSON(
+                std::string_view(reinterpret_cast<const char*>(inflated->data()), inflated->size()));
+            ASSERT_TRUE(records && records->isArray());
+            s_records[file] = std::move(*records);
+        }
         s_manifest = std::make_unique<std::string>(packRunFileText(*s_content / "manifest.json"));
     }
     static void TearDownTestSuite()
     {
         s_content.reset();
-        s_records.reset();
+        s_records.clear();
         s_manifest.reset();
     }
 
@@ -82,29 +87,81 @@ protected:
         ASSERT_TRUE(server->start()) << server->error();
     }
 
-    // Serves the sample definitions with `damage` done to the record of that type and
-    // identifier (the manifest's digest follows, as a content build's would).
-    static void serve(const std::string& type, const std::string& identifier, const Damage& damage)
+    // Serves the sample pack with `damage` done to the records of `file` (the manifest's
+    // digests follow, as a content build's would).
+    static void serveDamaged(const std::string& file, const std::function<void(platform::Value&)>& damage)
     {
-        platform::Value records = platform::Value::array();
-        for (const platform::Value& record : s_records->arrayItems()) {
-            if (record["def_type"].stringValue() != type || record["def_identifier"].stringValue() != identifier) {
-                records.append(record);
-                continue;
-            }
-            if (std::optional<platform::Value> damaged = damage(record))
-                records.append(std::move(*damaged));
-        }
-        std::string text = platform::toJSON(records);
-        platform::Expected<std::vector<uint8_t>> packed = NSData::deflate(platform::bytesOf(text));
-        ASSERT_TRUE(packed);
-        ASSERT_TRUE(platform::writeFileAtomically(*s_content / kDefinitionsFile, *packed));
         platform::Expected<platform::Value> manifest = platform::parseJSON(*s_manifest);
         ASSERT_TRUE(manifest);
-        platform::Value entry = (*manifest)[kDefinitionsFile];
-        entry.set("md5", platform::hexString(platform::md5Digest(*packed)));
-        manifest->set(kDefinitionsFile, entry);
+        for (const auto& [name, pristine] : s_records) {
+            platform::Value records = pristine;
+            if (name == file)
+                damage(records);
+            std::string text = platform::toJSON(records);
+            platform::Expected<std::vector<uint8_t>> packed = NSData::deflate(platform::bytesOf(text));
+            ASSERT_TRUE(packed);
+            ASSERT_TRUE(platform::writeFileAtomically(*s_content / name, *packed));
+            platform::Value entry = (*manifest)[name];
+            entry.set("md5", platform::hexString(platform::md5Digest(*packed)));
+            manifest->set(name, entry);
+        }
         std::ofstream(*s_content / "manifest.json", std::ios::trunc) << platform::toJSON(*manifest);
+    }
+
+    // Serves the sample definitions with `damage` done to the record of that type and
+    // identifier.
+    static void serve(const std::string& type, const std::string& identifier, const Damage& damage)
+    {
+        serveDamaged(kDefinitionsFile, [&](platform::Value& records) {
+            platform::Value kept = platform::Value::array();
+            for (const platform::Value& record : records.arrayItems()) {
+                if (record["def_type"].stringValue() != type || record["def_identifier"].stringValue() != identifier) {
+                    kept.append(record);
+                    continue;
+                }
+                if (std::optional<platform::Value> damaged = damage(record))
+                    kept.append(std::move(*damaged));
+            }
+            records = std::move(kept);
+        });
+    }
+
+    // The saved game of a game played on the sample pack, in `folder`; its text.
+    std::string playedSave(const fs::path& folder)
+    {
+        serve("", "", [](const platform::Value& record) { return record; });
+        int status = -1;
+        std::string log;
+        std::string record = play(folder, "4 background\n5 end\n", status, log);
+        EXPECT_EQ(status, 0) << record;
+        EXPECT_EQ(packRunLines(record, "loadingScreen", "loaded").size(), 1u) << record;
+        EXPECT_TRUE(packRunLines(record, "loadingScreen", "alert").empty()) << record;
+        return packRunFileText(folder / kSaveFile);
+    }
+
+    // The game started on the damaged pack with `played`'s saved game: the player waits,
+    // taps OK (the same pack fails again) and waits again. The load fails each time
+    // behind the load-error alert, the log names `file` and `recordName`, and the saved
+    // game is as it was. The game's log.
+    std::string expectRefused(
+        const fs::path& played, const std::string& saved, const std::string& file, const std::string& recordName)
+    {
+        testsupport::TemporaryFolder home("damaged-content-home");
+        fs::create_directories((home / kSaveFile).parent_path());
+        fs::copy_file(played / kSaveFile, home / kSaveFile);
+        int status = -1;
+        std::string log;
+        std::string record = play(home.path(), "4 alert OK\n8 end\n", status, log);
+        EXPECT_EQ(status, 0) << "the game runs on to the script's end:\n" << record;
+        std::vector<std::string> alerts = packRunLines(record, "loadingScreen", "alert");
+        EXPECT_EQ(alerts.size(), 2u) << "one alert per load:\n" << record;
+        for (const std::string& alert : alerts)
+            EXPECT_NE(alert.find(std::string("\"message\":\"") + kLoadError + "\""), std::string::npos) << alert;
+        EXPECT_TRUE(packRunLines(record, "loadingScreen", "loaded").empty()) << record;
+        EXPECT_NE(log.find(file + ": "), std::string::npos) << log;
+        EXPECT_NE(log.find("(record " + recordName + ")"), std::string::npos) << log;
+        EXPECT_EQ(packRunFileText(home / kSaveFile), saved) << "nothing is saved over the player's game";
+        return log;
     }
 
     // The game run from `script` on the data root; its record, with its log in `log`.
@@ -122,13 +179,13 @@ protected:
     }
 
     static std::unique_ptr<testsupport::TemporaryFolder> s_content;
-    static std::unique_ptr<platform::Value> s_records;
+    static std::map<std::string, platform::Value> s_records; // file -> its records
     static std::unique_ptr<std::string> s_manifest;
     std::unique_ptr<GameServerProcess> server;
 };
 
 std::unique_ptr<testsupport::TemporaryFolder> App_DamagedContentRun::s_content;
-std::unique_ptr<platform::Value> App_DamagedContentRun::s_records;
+std::map<std::string, platform::Value> App_DamagedContentRun::s_records;
 std::unique_ptr<std::string> App_DamagedContentRun::s_manifest;
 
 // A field set to a value.
@@ -144,15 +201,8 @@ Damage withField(const char* field, platform::Value value)
 TEST_F(App_DamagedContentRun, APackTheGameCannotPlayFailsItsLoadStepAndLeavesTheSavedGame)
 {
     // A played game on this device first, from the sound pack.
-    serve("", "", [](const platform::Value& record) { return record; });
     testsupport::TemporaryFolder played("damaged-content-played");
-    int status = -1;
-    std::string log;
-    std::string record = play(played.path(), "4 background\n5 end\n", status, log);
-    ASSERT_EQ(status, 0) << record;
-    ASSERT_EQ(packRunLines(record, "loadingScreen", "loaded").size(), 1u) << record;
-    ASSERT_TRUE(packRunLines(record, "loadingScreen", "alert").empty()) << record;
-    const std::string saved = packRunFileText(played / kSaveFile);
+    const std::string saved = playedSave(played.path());
     ASSERT_FALSE(saved.empty());
 
     struct Case {
@@ -198,20 +248,219 @@ TEST_F(App_DamagedContentRun, APackTheGameCannotPlayFailsItsLoadStepAndLeavesThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         serve(c.type, c.identifier, c.damage);
-        testsupport::TemporaryFolder home("damaged-content-home");
-        fs::create_directories((home / kSaveFile).parent_path());
-        fs::copy_file(played / kSaveFile, home / kSaveFile);
-        // The player waits, taps OK (the same pack fails again), and waits again.
-        record = play(home.path(), "4 alert OK\n8 end\n", status, log);
-        EXPECT_EQ(status, 0) << "the game runs on to the script's end:\n" << record;
-        std::vector<std::string> alerts = packRunLines(record, "loadingScreen", "alert");
-        EXPECT_EQ(alerts.size(), 2u) << "one alert per load:\n" << record;
-        for (const std::string& alert : alerts)
-            EXPECT_NE(alert.find(std::string("\"message\":\"") + kLoadError + "\""), std::string::npos) << alert;
-        EXPECT_TRUE(packRunLines(record, "loadingScreen", "loaded").empty()) << record;
-        EXPECT_NE(log.find(std::string(kDefinitionsFile) + ": "), std::string::npos) << log;
-        EXPECT_NE(log.find(std::string("(record ") + c.record + ")"), std::string::npos) << log;
-        EXPECT_EQ(packRunFileText(home / kSaveFile), saved) << "nothing is saved over the player's game";
+        expectRefused(played.path(), saved, kDefinitionsFile, c.record);
+    }
+}
+
+// Damage done to a whole file's records.
+using FileDamage = std::function<void(platform::Value& records)>;
+
+// `change` done to each record whose `key` is `value`; a change answering false drops it.
+FileDamage onRecords(const char* key, const char* value, std::function<bool(platform::Value&)> change)
+{
+    return [=](platform::Value& records) {
+        std::vector<platform::Value> kept;
+        for (platform::Value& record : records.mutableArrayItems()) {
+            if (record[key].isString() && record[key].stringValue() == value && !change(record))
+                continue;
+            kept.push_back(record);
+        }
+        records = platform::Value::array();
+        for (platform::Value& record : kept)
+            records.append(std::move(record));
+    };
+}
+
+// The tutorial's steps changed by `change`.
+FileDamage onTutorialSteps(const char* tutorial, std::function<void(std::vector<platform::Value>&)> change)
+{
+    return onRecords("def_identifier", tutorial, [change](platform::Value& record) {
+        std::vector<platform::Value> steps = record["steps"].arrayItems();
+        change(steps);
+        platform::Value list = platform::Value::array();
+        for (platform::Value& step : steps)
+            list.append(std::move(step));
+        record.set("steps", std::move(list));
+        return true;
+    });
+}
+
+// One field of one step set to a value.
+FileDamage withStepField(const char* tutorial, size_t step, const char* field, platform::Value value)
+{
+    return onTutorialSteps(tutorial, [=](std::vector<platform::Value>& steps) { steps[step].set(field, value); });
+}
+
+// One field of the store record of that identifier set to a value.
+FileDamage withStoreField(const char* identifier, const char* field, platform::Value value)
+{
+    return onRecords("identifier", identifier, [=](platform::Value& record) {
+        record.set(field, value);
+        return true;
+    });
+}
+
+FileDamage withPrice(const char* identifier, platform::Value value, const char* currency = "soft_currency")
+{
+    return withStoreField(
+        identifier, "price", platform::Value::dictionary({ { "value", value }, { "currency", currency } }));
+}
+
+// The tutorials a player is led through and the store he buys from, damaged as a hand
+// edit or a half-copied pack would: without the checks each of these loaded and left a
+// tutorial that never ends (so no later one starts) or a
+// store that sells nothing, the wrong thing, or pays the player for buying.
+TEST_F(App_DamagedContentRun, ATutorialOrAStoreTheGameCannotPlayFailsItsLoadStepAndLeavesTheSavedGame)
+{
+    testsupport::TemporaryFolder played("damaged-content-played");
+    const std::string saved = playedSave(played.path());
+    ASSERT_FALSE(saved.empty());
+
+    struct Case {
+        const char* name;
+        const char* file;
+        FileDamage damage;
+        const char* record; // the record the log names
+    };
+    const char* intro = "TutorialStepDef:intro_tutorial_m3";
+    const Case cases[] = {
+        { "the intro cut short", kDefinitionsFile,
+            onTutorialSteps("intro_tutorial_m3", [](std::vector<platform::Value>& steps) { steps.resize(12); }),
+            intro },
+        { "the intro with a step no screen shows", kDefinitionsFile,
+            onTutorialSteps(
+                "intro_tutorial_m3", [](std::vector<platform::Value>& steps) { steps.push_back(steps.front()); }),
+            intro },
+        { "an intro dialog without its OK", kDefinitionsFile, withStepField("intro_tutorial_m3", 5, "add_ok", false),
+            intro },
+        { "an intro dialog without its text", kDefinitionsFile, withStepField("intro_tutorial_m3", 15, "text_key", ""),
+            intro },
+        { "an intro step that is not a record", kDefinitionsFile,
+            onTutorialSteps("intro_tutorial_m3",
+                [](std::vector<platform::Value>& steps) { steps[9] = platform::Value("intro_pick_business"); }),
+            intro },
+        { "an intro dialog of no width", kDefinitionsFile, withStepField("intro_tutorial_m3", 0, "width", 0), intro },
+        { "the menu tutorial's steps not a list", kDefinitionsFile,
+            onRecords("def_identifier", "open_menu",
+                [](platform::Value& record) {
+                    record.set("steps", platform::Value::dictionary());
+                    return true;
+                }),
+            "TutorialStepDef:open_menu" },
+        { "the delight tutorial missing", kDefinitionsFile,
+            onRecords("def_identifier", "delight", [](platform::Value&) { return false; }), "TutorialStepDef:delight" },
+        { "a house sold without its definition", kStoreFile,
+            withStoreField("house_cottage", "identifier", "house_castle"), "item:house_castle" },
+        { "a price that pays the player", kStoreFile, withPrice("house_cottage", -100), "item:house_cottage" },
+        { "a price of 1e308", kStoreFile, withPrice("biz_bakery", 1e308), "item:biz_bakery" },
+        { "a price in a currency no player holds", kStoreFile, withPrice("deco_tree", 20, "gold"), "item:deco_tree" },
+        { "a currency pack taking coins", kStoreFile, withStoreField("coins_small", "soft_currency", -1000),
+            "currency_pack:coins_small" },
+        { "an item given twice", kStoreFile,
+            [](platform::Value& records) {
+                for (const platform::Value& record : records.arrayItems())
+                    if (record["identifier"].stringValue() == "pet_mo") {
+                        platform::Value twin = record;
+                        twin.set(
+                            "price", platform::Value::dictionary({ { "value", 1 }, { "currency", "soft_currency" } }));
+                        records.append(twin);
+                        return;
+                    }
+            },
+            "item:pet_mo" },
+        { "a lock that is not there", kStoreFile, withStoreField("clear_expansion_1", "lock_id", "level_99"),
+            "item:clear_expansion_1" },
+        { "the houses' tab without its category", kStoreFile,
+            onRecords(
+                "identifier", "default_housing", [](platform::Value& record) { return !record["class"].isString(); }),
+            "StoreCategoryDef:housing" },
+        { "an expansion the store lacks", kStoreFile,
+            onRecords("identifier", "clear_expansion_1", [](platform::Value&) { return false; }),
+            "GameplayDefaultDef:default" },
+        { "a record of no kind", kStoreFile, withStoreField("hurry_small", "class", "itme"), "itme:hurry_small" },
+        { "store data that is no list", kStoreFile,
+            [](platform::Value& records) {
+                records = platform::Value::dictionary({ { "items", records } });
+            },
+            "the store data" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serveDamaged(c.file, c.damage);
+        expectRefused(played.path(), saved, c.file, c.record);
+    }
+}
+
+// The content tool run on the sample sources with `damage` done to the records of each
+// definitions source, or of the store data's: its exit status and the problems it
+// names, one a line.
+std::vector<std::string> contentToolRefusals(const char* file, const FileDamage& damage, int& status)
+{
+    testsupport::TemporaryFolder sources("damaged-content-sources");
+    fs::copy(testsupport::sourceTreePath("content"), sources.path(), fs::copy_options::recursive);
+    std::vector<fs::path> damaged;
+    if (std::string(file) == kStoreFile)
+        damaged.push_back(sources / "store" / "store.json");
+    else
+        for (const fs::directory_entry& entry : fs::directory_iterator(sources / "definitions"))
+            damaged.push_back(entry.path());
+    for (const fs::path& path : damaged) {
+        platform::Expected<platform::Value> records = platform::parseJSON(packRunFileText(path));
+        EXPECT_TRUE(records && records->isArray()) << path;
+        if (!records)
+            continue;
+        damage(*records);
+        std::ofstream(path, std::ios::trunc) << platform::toJSON(*records);
+    }
+    std::string output = testsupport::runShellCommand(testsupport::shellQuoted(QV_CONTENT_TOOL) + " --content "
+            + testsupport::shellQuoted(sources.string()) + " --out "
+            + testsupport::shellQuoted((sources / "out").string()) + " 2>&1",
+        &status);
+    std::vector<std::string> refusals;
+    std::istringstream lines(output);
+    const std::string prefix = "quillvale-content: ";
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with(prefix) && line.find("nothing written") == std::string::npos)
+            refusals.push_back(line.substr(prefix.size()));
+    EXPECT_FALSE(fs::exists(sources / "out" / file)) << output;
+    return refusals;
+}
+
+// The content tool refuses a pack the game would refuse, in the words the game logs.
+TEST_F(App_DamagedContentRun, TheContentToolRefusesWhatTheGameRefusesInTheSameWords)
+{
+    testsupport::TemporaryFolder played("damaged-content-played");
+    const std::string saved = playedSave(played.path());
+    ASSERT_FALSE(saved.empty());
+    struct Case {
+        const char* name;
+        const char* file;
+        FileDamage damage;
+        const char* record;
+    };
+    const Case cases[] = {
+        { "a negative town width", kDefinitionsFile,
+            onRecords("def_identifier", "default_city",
+                [](platform::Value& record) {
+                    record.set("city_width", -30);
+                    return true;
+                }),
+            "TownGridDef:default_city" },
+        { "the intro cut short", kDefinitionsFile,
+            onTutorialSteps("intro_tutorial_m3", [](std::vector<platform::Value>& steps) { steps.resize(12); }),
+            "TutorialStepDef:intro_tutorial_m3" },
+        { "a price that pays the player", kStoreFile, withPrice("house_cottage", -100), "item:house_cottage" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int status = -1;
+        std::vector<std::string> refusals = contentToolRefusals(c.file, c.damage, status);
+        EXPECT_NE(status, 0);
+        ASSERT_FALSE(refusals.empty());
+        serveDamaged(c.file, c.damage);
+        std::string log = expectRefused(played.path(), saved, c.file, c.record);
+        for (const std::string& refusal : refusals)
+            EXPECT_NE(log.find(refusal + " (record "), std::string::npos) << refusal << "\n" << log;
     }
 }
 

@@ -12,6 +12,9 @@
 
 namespace {
 
+constexpr const char* kDefinitionsFile = "GameplayResources.json.gz";
+constexpr const char* kStoreFile = "StoreResources.json.gz";
+
 // The game keeps each drop table's total in 32 bits: every weight must be a positive
 // integer and the weights of one table (a definition type and a weight type) must sum
 // within that range.
@@ -39,7 +42,7 @@ void collectDropWeightFindings(const platform::Value& definitions, std::vector<s
 
 } // namespace
 
-std::vector<std::string> ContentValidation::findings(const platform::Value& definitions)
+std::vector<std::string> ContentValidation::findings(const platform::Value& definitions, const platform::Value& store)
 {
     QVDefinitions::definitionSetup();
     QVStoreDefinitions::definitionSetup();
@@ -47,12 +50,16 @@ std::vector<std::string> ContentValidation::findings(const platform::Value& defi
     LGameDefinition::clearDefinitions();
     LGameDefinition::LoadSummary summary = LGameDefinition::loadDefinitions(definitions);
     std::vector<std::string> found;
+    // A reference through a proxy that leads nowhere is one of the game's own refusals below.
     for (const platform::Error& finding : summary.findings)
-        found.push_back(finding.domain);
-    // A pack without a record the game reads by fixed identifier loads, and then fails
-    // at the first use of it.
-    for (const platform::Error& missing : QVDefinitions::missingRequiredRecords())
-        found.push_back(missing.localizedDescription());
+        if (finding.domain.find("<LGameDefinitionProxy") == std::string::npos)
+            found.push_back(finding.domain);
+    // The files as the game downloads them, refused as its load steps refuse them.
+    for (const platform::Error& problem : QVDefinitions::problemsForPlay(definitions, summary, kDefinitionsFile))
+        found.push_back(problem.localizedDescription());
+    if (!store.isNull())
+        for (const platform::Error& problem : QVStoreDefinitions::problemsForPlay(store, kStoreFile))
+            found.push_back(problem.localizedDescription());
     collectDropWeightFindings(definitions, found);
     if (summary.skipped > 0)
         found.push_back(std::to_string(summary.skipped) + " record(s) refused while loading (see the log above)");

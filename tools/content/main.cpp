@@ -182,16 +182,11 @@ int main(int argc, char** argv)
     platform::Expected<ContentPack> pack = ContentPack::read(contentDir);
     if (!pack)
         return platform::CommandLine::fail(kContentProgram, pack.error().localizedDescription());
-    std::vector<std::string> findings = ContentValidation::findings(pack->definitions());
-    if (!pack->storeRecords().isNull()) {
-        std::vector<std::string> store = ContentValidation::storeFindings(pack->storeRecords(), pack->definitions());
-        findings.insert(findings.end(), store.begin(), store.end());
-    }
+    std::vector<std::string> findings = ContentValidation::findings(pack->definitions(), pack->storeRecords());
     if (!findings.empty()) {
         for (const std::string& finding : findings)
             std::fprintf(stderr, "quillvale-content: %s\n", finding.c_str());
-        std::fprintf(
-            stderr, "quillvale-content: %zu problem(s) in the definitions; nothing written\n", findings.size());
+        std::fprintf(stderr, "quillvale-content: %zu problem(s) in the content; nothing written\n", findings.size());
         return 1;
     }
     platform::Expected<ContentTextures> art = ContentTextures::read(contentDir);

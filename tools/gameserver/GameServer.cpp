@@ -58,7 +58,7 @@ void GameServer::registerEndpoints()
     m_endpoints.add("user/getUserIds", makeRef<GetUserIdsEndpoint>(*m_store));
     m_endpoints.add("user/linkLogins", makeRef<LinkLoginsEndpoint>(*m_store));
     m_endpoints.add("messaging/retrieve", makeRef<MessagingRetrieveEndpoint>(*m_store, m_flags));
-    m_endpoints.add("messaging/delete", makeRef<MessagingDeleteEndpoint>(*m_store));
+    m_endpoints.add("messaging/delete", makeRef<MessagingDeleteEndpoint>(*m_store, m_flags));
     m_endpoints.add(
         "messaging/send", makeRef<MessagingSendEndpoint>(*m_store, m_flags, giftRewardsOfContent(*m_resources)));
     m_endpoints.add("data/get", makeRef<DataGetEndpoint>(*m_store));

@@ -267,15 +267,46 @@ platform::Expected<void> ServerStore::createSession(
     insert.bind(4, now);
     if (!insert.run())
         return lastError("cannot store the session");
-    // The replay guard of a session lives as long as the session.
+    // Sessions a day past their expiry are forgotten (until then an ended one still
+    // answers that a newer login ended it), and a user keeps only the newest
+    // kMaxSessionsPerUser: each login adds one, and nothing else ever removed them.
+    Statement forgetExpired(m_database, "DELETE FROM sessions WHERE expires_at <= ?");
+    Statement forgetOlder(m_database,
+        "DELETE FROM sessions WHERE user_id = ? AND rowid NOT IN"
+        " (SELECT rowid FROM sessions WHERE user_id = ? ORDER BY created_at DESC, rowid DESC LIMIT ?)");
+    if (forgetExpired) {
+        forgetExpired.bind(1, now - kExpiredSessionMemorySeconds);
+        forgetExpired.run();
+    }
+    if (forgetOlder) {
+        forgetOlder.bind(1, userId);
+        forgetOlder.bind(2, userId);
+        forgetOlder.bind(3, int64_t(kMaxSessionsPerUser));
+        forgetOlder.run();
+    }
+    // The replay guard of a session lives as long as the session; ids sent with a key
+    // no session has are not kept either.
     Statement forget(m_database,
-        "DELETE FROM seen_message_ids WHERE session_key IN"
-        " (SELECT session_key FROM sessions WHERE ended = 1 OR expires_at <= ?)");
+        "DELETE FROM seen_message_ids WHERE session_key NOT IN"
+        " (SELECT session_key FROM sessions WHERE ended = 0 AND expires_at > ?)");
     if (forget) {
         forget.bind(1, now);
         forget.run();
     }
     return {};
+}
+
+platform::Value ServerStore::sessions()
+{
+    std::lock_guard lock(m_lock);
+    platform::Value list = platform::Value::array();
+    Statement select(m_database, "SELECT user_id, expires_at, ended, created_at FROM sessions ORDER BY rowid");
+    if (!select)
+        return list;
+    while (select.step())
+        list.append(platform::Value::dictionary({ { "userId", select.integer(0) }, { "expiresAt", select.integer(1) },
+            { "ended", select.integer(2) != 0 }, { "createdAt", select.integer(3) } }));
+    return list;
 }
 
 ServerStore::MessageIdUse ServerStore::useMessageId(const std::string& sessionKey, uint32_t messageId)
@@ -604,7 +635,7 @@ ServerStore::MessagePage ServerStore::messagesFor(int64_t toUserId, const std::s
     return page;
 }
 
-void ServerStore::deleteMessages(int64_t toUserId, const std::vector<int64_t>& messageIds)
+void ServerStore::deleteMessages(int64_t toUserId, const std::vector<int64_t>& messageIds, int64_t now)
 {
     std::lock_guard lock(m_lock);
     for (int64_t messageId : messageIds) {
@@ -615,6 +646,15 @@ void ServerStore::deleteMessages(int64_t toUserId, const std::vector<int64_t>& m
         update.bind(2, toUserId);
         update.run();
     }
+    // Deleted messages stay while a sender's cap counts them. The message of the highest
+    // id stays too: the next id is taken from it, and an id must never be handed out twice.
+    Statement purge(m_database,
+        "DELETE FROM messages WHERE deleted = 1 AND created_at < ?"
+        " AND message_id < (SELECT MAX(message_id) FROM messages)");
+    if (!purge)
+        return;
+    purge.bind(1, now - kDeletedMessageKeepSeconds);
+    purge.run();
 }
 
 platform::Value ServerStore::messages()

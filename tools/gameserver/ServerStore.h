@@ -37,8 +37,14 @@ public:
     void setSplit(int64_t userId, const std::string& testId, const std::string& groupId);
     std::pair<std::optional<std::string>, std::optional<std::string>> split(int64_t userId);
 
-    // Sessions: a new one ends every earlier session of its user.
+    // Sessions: a new one ends every earlier session of its user. Sessions are forgotten
+    // kExpiredSessionMemorySeconds after their expiry (then they answer as unknown keys
+    // do), and each user keeps only its newest kMaxSessionsPerUser.
+    static constexpr int64_t kExpiredSessionMemorySeconds = 86400;
+    static constexpr size_t kMaxSessionsPerUser = 32;
     platform::Expected<void> createSession(const std::string& key, int64_t userId, int64_t expiresAt, int64_t now);
+    // Every stored session, oldest first, without its key: [{"userId", "expiresAt", "ended", "createdAt"}].
+    platform::Value sessions();
     enum class SessionState { Unknown, Expired, Ended, Valid };
     SessionState sessionState(const std::string& key, int64_t now, int64_t* userId);
     bool expireSession(const std::string& key, int64_t now);
@@ -100,8 +106,11 @@ public:
     };
     MessagePage messagesFor(int64_t toUserId, const std::string& toApp, int64_t since, std::optional<int64_t> afterId,
         int64_t before, size_t maxCount, size_t maxBytes);
-    // Marks those of the ids addressed to the user deleted; other ids are ignored.
-    void deleteMessages(int64_t toUserId, const std::vector<int64_t>& messageIds);
+    // Marks those of the ids addressed to the user deleted; other ids are ignored. Messages
+    // deleted and created more than kDeletedMessageKeepSeconds before `now` are dropped
+    // (all but the one of the highest id).
+    static constexpr int64_t kDeletedMessageKeepSeconds = 86400;
+    void deleteMessages(int64_t toUserId, const std::vector<int64_t>& messageIds, int64_t now);
     platform::Value messages();
 
     // Reports: the newest kMaxReports are kept, and no more than kMaxStoredReportBytes of

@@ -224,6 +224,8 @@ ServerReply TestControl::messages(const std::string& method, const std::string& 
 
 ServerReply TestControl::sessions(const std::string& method, const std::string& path, const std::string& body)
 {
+    if (method == "GET" && path == "sessions")
+        return ServerReply::json(platform::Value::dictionary({ { "sessions", m_store->sessions() } }));
     if (method != "POST")
         return wrongMethod();
     if (path == "sessions") {

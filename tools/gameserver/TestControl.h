@@ -8,6 +8,7 @@
 //   GET|POST|DELETE rules            GET|POST flags       GET|POST clock
 //   GET|POST messages (inject {"toUserId", "fromUserId", "messageType", "body"})
 //   GET datasets      POST sessions ({"key", "userId"})   POST sessions/<key>/expire|end
+//   GET sessions (every stored session without its key)
 //   POST users/<id>/split ({"testId", "groupId"})
 //   GET receipts      POST receipts/reject ({"count": n}: the next n deposits answer 0)
 //   GET users/<id>/checkins

@@ -90,7 +90,8 @@ TEST_F(StoreSampleData, TheServedStoreDataLoadsWhole)
     EXPECT_EQ(store->featuredStoreObjects().size(), 2u);
 }
 
-// The content tool refuses store data the game could not use, naming the record.
+// The content tool refuses store data the game could not use, naming the record as the
+// game's store data step does.
 TEST_F(StoreSampleData, TheContentToolRefusesDamagedStoreData)
 {
     struct Case {
@@ -98,8 +99,9 @@ TEST_F(StoreSampleData, TheContentToolRefusesDamagedStoreData)
         const char* says;
     };
     const Case cases[] = {
-        { R"([{"class": "shop", "identifier": "x"}])", "store record 0 (\"x\"): \"class\" is not one of the seven" },
-        { R"([{"class": "item"}])", "store record 0 (\"\"): no \"identifier\"" },
+        { R"([{"class": "shop", "identifier": "x"}])",
+            "StoreResources.json.gz: shop:x: its \"class\" is not one of the seven store kinds" },
+        { R"([{"class": "item"}])", "StoreResources.json.gz: store record 0: it has no \"identifier\"" },
         { R"([{"class": "item", "identifier": "early", "price": {"value": 1, "currency": "soft_currency"}},
               {"class": "currency", "identifier": "soft_currency"}])",
             "names the currency \"soft_currency\" before it is defined" },

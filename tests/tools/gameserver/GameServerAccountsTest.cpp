@@ -298,3 +298,85 @@ TEST_F(GameServer_Accounts, DataSetEntriesOfOneKeyApplyOneAfterAnother)
         base += c.storedAfter;
     }
 }
+
+// The server's tables do not grow with play: sessions go a day after they expire and a
+// user keeps only the newest few; deleted messages go once no sender's hourly cap counts
+// them. What the protocol needs stays: the session a newer login ended still answers
+// END_SESSION, and a message id is never handed out twice.
+TEST_F(GameServer_Accounts, OldSessionsAndDeletedMessagesAreForgottenAndWhatTheProtocolNeedsStays)
+{
+    auto sessionsOf = [this](int64_t userId) {
+        size_t count = 0;
+        const platform::Value stored = control("GET", "sessions");
+        for (const platform::Value& session : stored["sessions"].arrayItems())
+            count += session["userId"].longLongValue() == userId ? 1 : 0;
+        return count;
+    };
+    auto storedMessageIds = [this] {
+        std::vector<int64_t> ids;
+        const platform::Value stored = control("GET", "messages");
+        for (const platform::Value& message : stored["messages"].arrayItems())
+            ids.push_back(message["id"].longLongValue());
+        return ids;
+    };
+    auto deleteMessages = [this](const std::string& session, std::vector<int64_t> ids) {
+        platform::Value list = platform::Value::array();
+        for (int64_t id : ids)
+            list.append(id);
+        int status = 0;
+        signedCall("messaging/delete", platform::toJSON(platform::Value::dictionary({ { "messageId", list } })),
+            session, &status);
+        EXPECT_EQ(status, 200);
+    };
+    auto setClock = [this](int64_t offset) {
+        control("POST", "clock", platform::toJSON(platform::Value::dictionary({ { "offsetSeconds", offset } })));
+    };
+    int status = 0;
+
+    // Deleted messages: kept through the day (the hourly cap counts them), then dropped,
+    // all but the one of the highest id.
+    auto [recipientId, recipientSession] = logIn("DEVICE-B");
+    const int64_t recipient = recipientId;
+    auto inject = [this, recipient] {
+        return control("POST", "messages",
+            platform::toJSON(platform::Value::dictionary({ { "toUserId", recipient }, { "fromUserId", 1 },
+                { "messageType", "GrantFriendGift" }, { "body", "{}" } })))["id"]
+            .longLongValue();
+    };
+    const int64_t first = inject();
+    const int64_t second = inject();
+    deleteMessages(recipientSession, { first, second });
+    EXPECT_EQ(storedMessageIds(), (std::vector<int64_t> { first, second })) << "deleted an instant ago";
+    setClock(2 * 86400);
+    recipientSession = call("user/login", identity("DEVICE-B"))["session"].stringValue();
+    deleteMessages(recipientSession, {});
+    EXPECT_EQ(storedMessageIds(), (std::vector<int64_t> { second })) << "the highest id stays";
+    const int64_t third = inject();
+    EXPECT_GT(third, second) << "no id is handed out twice";
+    deleteMessages(recipientSession, { third });
+    EXPECT_EQ(storedMessageIds(), (std::vector<int64_t> { third }));
+
+    // Sessions: a player logging in again and again keeps the newest few; the newest
+    // works and the one it ended still says so.
+    auto [player, firstSession] = logIn("DEVICE-A");
+    std::string previous, latest = firstSession;
+    for (size_t login = 0; login < 40; ++login) {
+        previous = latest;
+        latest = call("user/login", identity("DEVICE-A"))["session"].stringValue();
+    }
+    EXPECT_EQ(sessionsOf(player), 32u);
+    signedCall("util/checkTime", "{}", latest, &status);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(signedCall("util/checkTime", "{}", previous, &status)["errorCode"].stringValue(), "END_SESSION");
+    EXPECT_EQ(status, 409);
+
+    // A day past their expiry (24 hours after the login) sessions are forgotten at the
+    // next login, and answer as an unknown key does.
+    setClock(2 * 86400 + 3 * 86400);
+    call("user/login", identity("DEVICE-A"));
+    EXPECT_EQ(sessionsOf(player), 1u);
+    EXPECT_EQ(sessionsOf(recipient), 0u);
+    EXPECT_EQ(signedCall("util/checkTime", "{}", recipientSession, &status)["errorCode"].stringValue(), "NO_SESSION");
+    EXPECT_EQ(status, 401);
+    EXPECT_EQ(signedCall("util/checkTime", "{}", previous, &status)["errorCode"].stringValue(), "NO_SESSION");
+}

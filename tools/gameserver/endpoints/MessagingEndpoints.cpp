@@ -60,9 +60,13 @@ ServerReply MessagingRetrieveEndpoint::handle(const GameRequest& request)
         { { "message", messages }, { "serverTime", page.lastCreatedAt }, { "more", true } }));
 }
 
-MessagingDeleteEndpoint::MessagingDeleteEndpoint(ServerStore& store)
+// Deleted messages count against a sender's cap: they must outlive its window.
+static_assert(ServerStore::kDeletedMessageKeepSeconds >= MessagingSendEndpoint::kRecipientCapSeconds);
+
+MessagingDeleteEndpoint::MessagingDeleteEndpoint(ServerStore& store, const ServerFlags& flags)
     : GameEndpoint({ .signing = Traits::Signing::Signed })
     , m_store(&store)
+    , m_flags(flags)
 {
 }
 
@@ -77,7 +81,7 @@ ServerReply MessagingDeleteEndpoint::handle(const GameRequest& request)
             return invalidMessaging("message ids are integers");
         messageIds.push_back(id.longLongValue());
     }
-    m_store->deleteMessages(request.userId, messageIds);
+    m_store->deleteMessages(request.userId, messageIds, m_flags.serverTime());
     return ServerReply::json(platform::Value::dictionary());
 }
 

@@ -9,7 +9,8 @@
 //                         record; the next page is asked for with that "sinceTime" and
 //                         the last record's id as "afterId"
 //   "messaging/delete"    deletes the given ids addressed to the caller (others are
-//                         ignored; deleting twice confirms again)
+//                         ignored; deleting twice confirms again); messages deleted a
+//                         day after they were sent are dropped for good
 //   "messaging/send"      stores one message per element, from the session's user;
 //                         players may send only "GrantFriendGift", a few per request
 //                         and a few per hour to each recipient; a gift's body names the
@@ -42,11 +43,12 @@ private:
 
 class MessagingDeleteEndpoint final : public GameEndpoint {
 public:
-    explicit MessagingDeleteEndpoint(ServerStore& store);
+    MessagingDeleteEndpoint(ServerStore& store, const ServerFlags& flags);
     ServerReply handle(const GameRequest& request) override;
 
 private:
     Ref<ServerStore> m_store;
+    const ServerFlags& m_flags;
 };
 
 class MessagingSendEndpoint final : public GameEndpoint {

@@ -41,12 +41,16 @@ public:
 
     // What keeps a loaded definitions file (`records`, as loaded with `summary`) from
     // being played: a number beyond what the game can hold, a missing required record, a
-    // proxy reference that leads nowhere, a size or count of the town out of range. One
+    // proxy reference that leads nowhere, a size or count of the town out of range, a
+    // tutorial the screens cannot lead to its end (they lead each through a fixed number
+    // of steps and end some only by the dialog's OK button). One
     // error each (QVDefinitionsErrorDomain, kUnusableContent) naming the file under
     // "file" and the record ("Type:identifier") under "record"; none for a playable file.
     static constexpr int64_t kUnusableContent = 2;
     static std::vector<platform::Error> problemsForPlay(
         const platform::Value& records, const LGameDefinition::LoadSummary& summary, std::string_view file);
+    // The error of one such problem: `text` about `record` of `file`.
+    static platform::Error unusableContent(std::string_view file, std::string_view record, const std::string& text);
 };
 
 inline constexpr const char* QVDefinitionsErrorDomain = "QVDefinitionsErrorDomain";

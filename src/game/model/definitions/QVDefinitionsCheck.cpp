@@ -7,11 +7,14 @@
 
 #include "game/model/definitions/QVGameplayDefaultDef.h"
 #include "game/model/definitions/QVLevelCurveDef.h"
+#include "game/model/definitions/QVTutorialDef.h"
 
 #include "platform/foundation/Format.h"
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 namespace {
@@ -39,10 +42,45 @@ constexpr PlayNumberBound kPlayNumberBounds[] = {
 
 platform::Error playProblem(std::string_view file, std::string_view record, const std::string& text)
 {
-    return platform::Error(QVDefinitionsErrorDomain, QVDefinitions::kUnusableContent,
-        platform::Value::dictionary({ { "file", std::string(file) }, { "record", std::string(record) },
-            { "NSLocalizedDescription", std::string(file) + ": " + text } }));
+    return QVDefinitions::unusableContent(file, record, text);
 }
+
+// The tutorials the screens start, the number of steps they lead each through, and the
+// steps that only the dialog's own OK button ends (a dialog shown with no hole, or with
+// its screen as target). A tutorial is over only once its last step is ended, and only
+// one runs at a time: a step more or less than this, or a dialog without its OK, leaves
+// the tutorial running for good, and every later tutorial waits behind it.
+struct TutorialSteps {
+    const char* identifier;
+    size_t steps;
+    uint32_t endedByOk; // one bit per step index
+};
+
+constexpr uint32_t stepBits(std::initializer_list<int> steps)
+{
+    uint32_t bits = 0;
+    for (int step : steps)
+        bits |= uint32_t(1) << step;
+    return bits;
+}
+
+const TutorialSteps kTutorialSteps[] = {
+    { "intro_tutorial_m3", 20, stepBits({ 0, 5, 8, 15 }) },
+    { "open_menu", 3, stepBits({ 0, 2 }) },
+    { "decorate_dream", 3, stepBits({ 0 }) },
+    { "move_in_dream", 3, stepBits({ 0 }) },
+    { "expansion_dream", 1, stepBits({ 0 }) },
+    { "collect_dream", 1, stepBits({ 0 }) },
+    { "buy_soulmate_tutorial_m3", 1, stepBits({}) },
+    { "delight", 1, stepBits({ 0 }) },
+    { "train_intro", 2, stepBits({ 0 }) },
+    { "train_journey", 3, stepBits({ 0 }) },
+    { "do_more_train_journeys_m3", 1, stepBits({ 0 }) },
+};
+
+// A dialog's text column is its width less a margin; the widest screen is 1024 points.
+constexpr double kLeastDialogWidth = 40;
+constexpr double kMostDialogWidth = 1024;
 
 // The first number anywhere in the value that no field of the game can hold (not finite
 // as a 32-bit float); its path is appended to `path`.
@@ -78,6 +116,55 @@ bool findUnholdableNumber(const platform::Value& value, std::string& path, doubl
 std::string definitionRecordName(const platform::Value& record)
 {
     return record["def_type"].stringValue() + ":" + record["def_identifier"].stringValue();
+}
+
+// Whether each tutorial the screens start can be led to its end.
+void collectTutorialProblems(std::string_view file, std::vector<platform::Error>& problems)
+{
+    for (const TutorialSteps& need : kTutorialSteps) {
+        // A missing tutorial is a missing required record.
+        Ref<QVTutorialDef> tutorial = QVTutorialDef::tutorialDefForKey(need.identifier);
+        if (!tutorial)
+            continue;
+        const std::string name = tutorial->description();
+        const platform::Value& steps = tutorial->property("steps");
+        if (!steps.isArray()) {
+            problems.push_back(playProblem(file, name, name + " has no list of \"steps\""));
+            continue;
+        }
+        if (steps.size() != need.steps)
+            problems.push_back(playProblem(file, name,
+                platform::stringWithFormat("%@ has %d step(s); the game leads it through exactly %d, and it ends "
+                                           "only after its last",
+                    name, int(steps.size()), int(need.steps))));
+        for (size_t index = 0; index < steps.size(); ++index) {
+            const platform::Value& step = steps[index];
+            if (!step.isDictionary()) {
+                problems.push_back(playProblem(
+                    file, name, platform::stringWithFormat("%@ step %d is not a record", name, int(index))));
+                continue;
+            }
+            const std::string stepName = platform::stringWithFormat("%@ step %d (\"%@\")", name, int(index),
+                step["identifier"].isString() ? step["identifier"].stringValue() : std::string());
+            const platform::Value& key = step["text_key"];
+            const bool shown = key.isString() && !key.stringValue().empty();
+            const bool endedByOk = index < 32 && (need.endedByOk >> index & 1) != 0;
+            if (endedByOk && !shown)
+                problems.push_back(playProblem(
+                    file, name, stepName + " has no text, so no dialog with the OK button that alone ends it"));
+            else if (endedByOk && !step["add_ok"].boolValue())
+                problems.push_back(
+                    playProblem(file, name, stepName + " is a dialog without its OK button, and nothing else ends it"));
+            if (!shown)
+                continue;
+            const platform::Value& width = step["width"];
+            if (!width.isNumber() || width.isBool() || !(width.doubleValue() >= kLeastDialogWidth)
+                || !(width.doubleValue() <= kMostDialogWidth))
+                problems.push_back(playProblem(file, name,
+                    platform::stringWithFormat("%@ is %@ wide; a dialog is from %g to %g points wide", stepName,
+                        platform::toJSON(width), kLeastDialogWidth, kMostDialogWidth)));
+        }
+    }
 }
 
 } // namespace
@@ -126,5 +213,13 @@ std::vector<platform::Error> QVDefinitions::problemsForPlay(
         gameplay && !(std::fabs(gameplay->buildingDefaultScale()) > 0))
         problems.push_back(playProblem(file, gameplay->description(),
             gameplay->description() + " building_default_scale is 0; every building would be drawn at no size"));
+    collectTutorialProblems(file, problems);
     return problems;
+}
+
+platform::Error QVDefinitions::unusableContent(std::string_view file, std::string_view record, const std::string& text)
+{
+    return platform::Error(QVDefinitionsErrorDomain, kUnusableContent,
+        platform::Value::dictionary({ { "file", std::string(file) }, { "record", std::string(record) },
+            { "NSLocalizedDescription", std::string(file) + ": " + text } }));
 }
