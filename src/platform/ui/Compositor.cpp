@@ -39,6 +39,8 @@ struct Compositor::Backing {
     // compositor's: another compositor (the window drawn before the director took it
     // over, say) may have cleared it, and this one has never drawn the view.
     bool drawnHere = false;
+    // Pixels per point of its drawing: the screen's scale times its subtree's factor.
+    float scale = 0;
     // Its ring in the atlas repeats its edge pixels (drawn upright and filtered: scaled
     // edges stay as sharp as the edge pixels) instead of being transparent (drawn turned:
     // edges fade over the ring).
@@ -279,6 +281,7 @@ void Compositor::renderWindow(Window& window)
     window.layoutIfNeeded();
     m_atlasFull = false;
     m_scissorKnown = false;
+    m_backingScale = m_scale;
     prepareView(window);
     // Backings of views that left the tree (or went away) are dropped with their slots.
     for (auto it = m_backings.begin(); it != m_backings.end();) {
@@ -524,6 +527,19 @@ void Compositor::prepareView(View& view)
     }
     Backing& backing = *slot;
     backing.seenFrame = m_frame;
+    // A subtree drawn enlarged draws its backings with more pixels; restored on the way out.
+    const float outerScale = m_backingScale;
+    if (view.subtreeContentsScale() > 0)
+        m_backingScale = m_scale * view.subtreeContentsScale();
+    struct RestoreScale {
+        float& scale;
+        float saved;
+        ~RestoreScale() { scale = saved; }
+    } restoreScale { m_backingScale, outerScale };
+    if (backing.scale != m_backingScale) {
+        backing.scale = m_backingScale;
+        view.setNeedsDisplay();
+    }
     Layer* layer = view.existingLayer();
     // Drawn while it shows, which an animation may make it do with a model alpha of 0.
     bool visible = !view.isHidden() && (view.alpha() > 0 || (layer && layer->presentationState().opacity > 0));
@@ -559,13 +575,13 @@ void Compositor::prepareView(View& view)
 // named when the backing is kept) and uploads the pixels that changed.
 void Compositor::prepareBacking(View& view, Backing& backing)
 {
+    const float scale = backing.scale;
     // The box drawn: the bounds, or more for content that overhangs them (a flattened view
     // clips its subtree to its bounds).
     const Rect bounds = view.bounds();
     const Rect area = backing.flattened ? bounds : view.drawingBounds();
     Size size = area.size;
-    double wantedWidth = std::ceil(double(size.width) * m_scale),
-           wantedHeight = std::ceil(double(size.height) * m_scale);
+    double wantedWidth = std::ceil(double(size.width) * scale), wantedHeight = std::ceil(double(size.height) * scale);
     bool tooLarge = !(wantedWidth <= kMaxBackingSide && wantedHeight <= kMaxBackingSide
         && wantedWidth * wantedHeight <= double(kMaxBackingPixels));
     uint32_t w = tooLarge ? 0 : uint32_t(std::max(wantedWidth, 0.0));
@@ -580,7 +596,7 @@ void Compositor::prepareBacking(View& view, Backing& backing)
             backing.refusedSize = size;
             std::string name = view.description();
             std::fprintf(stderr, "Compositor: %s is too large to draw (%g x %g points at scale %g)\n", name.c_str(),
-                double(size.width), double(size.height), double(m_scale));
+                double(size.width), double(size.height), double(scale));
         }
         backing.hasContent = false;
     } else if (w == 0 || h == 0) {
@@ -593,7 +609,7 @@ void Compositor::prepareBacking(View& view, Backing& backing)
             Rect dirty = view.dirtyRect();
             const Rect& b = area;
             auto pixel = [&](float points, float origin, uint32_t limit, bool up) {
-                double p = (double(points) - double(origin)) * m_scale;
+                double p = (double(points) - double(origin)) * scale;
                 p = up ? std::ceil(p) : std::floor(p);
                 return uint32_t(std::clamp(p, 0.0, double(limit)));
             };
@@ -608,10 +624,10 @@ void Compositor::prepareBacking(View& view, Backing& backing)
             }
         }
         if (!kept)
-            backing.context = GraphicsContext::bitmapContext(w, h, m_scale);
+            backing.context = GraphicsContext::bitmapContext(w, h, scale);
         GraphicsContext& context = *backing.context;
-        Rect redrawn = Rect::make(area.origin.x + float(px0) / m_scale, area.origin.y + float(py0) / m_scale,
-            float(px1 - px0) / m_scale, float(py1 - py0) / m_scale);
+        Rect redrawn = Rect::make(area.origin.x + float(px0) / scale, area.origin.y + float(py0) / scale,
+            float(px1 - px0) / scale, float(py1 - py0) / scale);
         bool whole = px0 == 0 && py0 == 0 && px1 == w && py1 == h;
         pushGraphicsContext(context);
         context.saveGState();
@@ -619,8 +635,8 @@ void Compositor::prepareBacking(View& view, Backing& backing)
             if (kept)
                 context.clearRect(Rect::make(0, 0, float(w), float(h)));
         } else {
-            context.clearRect(Rect::make(
-                float(px0) / m_scale, float(py0) / m_scale, float(px1 - px0) / m_scale, float(py1 - py0) / m_scale));
+            context.clearRect(
+                Rect::make(float(px0) / scale, float(py0) / scale, float(px1 - px0) / scale, float(py1 - py0) / scale));
         }
         context.translateCTM(-area.origin.x, -area.origin.y);
         if (!whole)
@@ -950,8 +966,8 @@ bool Compositor::mapsOneToOne(const AffineTransform& t, const Rect& rect, const 
     Point origin = t.apply(rect.origin);
     return t.b == 0 && t.c == 0 && std::abs(std::abs(t.a) - 1) < 1e-6f && std::abs(std::abs(t.d) - 1) < 1e-6f
         && std::abs(rect.size.width * m_scale - float(backing.pixelWidth)) < 1e-3f
-        && std::abs(rect.size.height * m_scale - float(backing.pixelHeight)) < 1e-3f && whole(origin.x)
-        && whole(origin.y);
+        && std::abs(rect.size.height * m_scale - float(backing.pixelHeight)) < 1e-3f && backing.scale == m_scale
+        && whole(origin.x) && whole(origin.y);
 }
 
 // Two triangles split along the same diagonal as a strip of the four corners.

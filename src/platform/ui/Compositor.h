@@ -168,6 +168,7 @@ private:
     uint32_t m_pixelWidth;
     uint32_t m_pixelHeight;
     float m_scale;
+    float m_backingScale = 1; // the scale backings of the subtree being prepared draw at
     AffineTransform m_rootTransform;
     std::unordered_map<const View*, std::unique_ptr<Backing>> m_backings;
     bool m_skipsCoveredViews = true;

@@ -143,6 +143,15 @@ void View::setClipsToBounds(bool clips)
     setNeedsDisplay();
 }
 
+void View::setSubtreeContentsScale(float factor)
+{
+    factor = factor > 0 ? factor : 0;
+    if (m_subtreeContentsScale == factor)
+        return;
+    m_subtreeContentsScale = factor;
+    noteChange(); // the compositor draws the subtree again at the new scale
+}
+
 void View::setContentMode(ViewContentMode mode)
 {
     if (m_contentMode == mode)

@@ -126,6 +126,10 @@ public:
     bool clipsToBounds() const { return m_clipsToBounds; }
     // Both can change what the view's drawing covers (see drawingBounds): it draws again.
     void setClipsToBounds(bool clips);
+    // Views of this subtree draw their backings at this many times the screen's scale (0:
+    // as the superview's do), so a subtree shown enlarged by a transform stays sharp.
+    float subtreeContentsScale() const { return m_subtreeContentsScale; }
+    void setSubtreeContentsScale(float factor);
     float cornerRadius() const { return m_cornerRadius; }
     // A rounded view draws its background (and, clipping, its drawing) in its backing.
     void setCornerRadius(float radius);
@@ -226,6 +230,7 @@ private:
     bool m_opaque = true;
     bool m_clipsToBounds = false;
     float m_cornerRadius = 0;
+    float m_subtreeContentsScale = 0;
     ViewContentMode m_contentMode = ViewContentMode::ScaleToFill;
 
     bool m_needsDisplay = true;

@@ -97,7 +97,9 @@ void QVStoreHeaderView::doOneTimeInit()
         m_standardTitleRect = titleLabel->frame();
     setBackgroundColor(clearColor());
     if (m_moneyView) {
-        m_moneyView->doOneTimeInit_useHdOnIPad(true, true);
+        // No tablet art: on the tablet the header stands in a phone screen shown doubled
+        // (the town's menu stage), where the large art would be twice too large.
+        m_moneyView->doOneTimeInit_useHdOnIPad(true, false);
         if (Ref<LButton> add = m_moneyView->addMoneyButton())
             add->addTarget_action_forControlEvents(
                 *this, &QVStoreHeaderView::addMoneyClicked, ControlEventTouchUpInside);

@@ -105,6 +105,20 @@ void QVTownMenuViewController::loadView()
     Ref<PassThroughView> view = makeRef<PassThroughView>(m_frame);
     view->setBackgroundColor(clearColor());
     setView(view.get());
+    m_stage = nullptr;
+    if (isForIPad()) {
+        m_stage = makeRef<PassThroughView>(m_frame);
+        m_stage->setBackgroundColor(clearColor());
+        makeIPadMenuStage(*m_stage);
+        view->addSubview(*m_stage);
+    }
+}
+
+View* QVTownMenuViewController::menuHostView(LViewController& menu)
+{
+    if (!isViewLoaded())
+        return view();
+    return menuHostViewOnIPadStage(menu, m_stage.get(), *view());
 }
 
 // ---- town screen

@@ -50,9 +50,13 @@ public:
     QVTownMenuViewController() = default;
     explicit QVTownMenuViewController(const CGRect& frame);
     void loadView() override;
+    platform::View* menuHostView(LViewController& menu) override;
+    // The tablet's stage of the phone's screens (none on the phone).
+    platform::View* stage() const { return m_stage.get(); }
 
 private:
     CGRect m_frame;
+    Ref<platform::View> m_stage;
 };
 
 class QVTownViewController : public QVViewController, public QVTownScreenProtocol, public QVToolBarContainerDelegate {

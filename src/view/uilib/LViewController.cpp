@@ -127,7 +127,7 @@ void LViewController::viewWillAppear(bool animated)
     if (!m_menuStackVcArray.empty()) {
         View* menuView = m_menuStackVcArray.back()->viewIfLoaded();
         if (menuView && !menuView->superview())
-            view()->addSubview(*menuView);
+            menuHostView(*m_menuStackVcArray.back())->addSubview(*menuView);
     }
 }
 
@@ -252,9 +252,8 @@ void LViewController::restoreInteractionEnabledState()
 
 // Menu stack
 
-Point LViewController::keyWindowCentreInHostView()
+Point LViewController::keyWindowCentreInHostView(View* hostView)
 {
-    View* hostView = view();
     Point centre;
     platform::Window* window = platform::Application::sharedApplication().keyWindow();
     if (window) {
@@ -297,8 +296,9 @@ void LViewController::pushMenuViewController_animated(LViewController& menuRef, 
     m_menuStackVcArray.push_back(menu);
     pushedFromMenuViewController_toViewController(previous.get(), menu.get());
 
-    loadMenuViewCentredOn(*menu, outerCentreInHostView(*view()));
-    View* hostView = view();
+    View* hostView = menuHostView(*menu);
+    loadMenuViewCentredOn(*menu, outerCentreInHostView(*hostView));
+    placeMenuView_inHostView(*menu, *hostView);
     View* menuView = menu->view();
     if (previous)
         previous->viewWillDisappear(true);
@@ -360,9 +360,10 @@ void LViewController::popMenuViewControllerAnimated(bool animated)
     poppedFromMenuViewController_toViewController(popped.get(), uncovered.get());
     LMenuTransition type = popped->menuPopTransition();
 
-    View* hostView = view();
+    View* hostView = uncovered ? menuHostView(*uncovered) : view();
     if (uncovered) {
-        loadMenuViewCentredOn(*uncovered, keyWindowCentreInHostView());
+        loadMenuViewCentredOn(*uncovered, keyWindowCentreInHostView(hostView));
+        placeMenuView_inHostView(*uncovered, *hostView);
         uncovered->viewWillAppear(true);
     }
     popped->viewWillDisappear(true);
@@ -486,11 +487,13 @@ void LViewController::replaceTopMenuViewControllerWith_animated(LViewController&
     menu->setMenuStackVc(this);
     m_menuStackVcArray.push_back(menu);
 
-    loadMenuViewCentredOn(*menu, keyWindowCentreInHostView());
+    View* hostView = menuHostView(*menu);
+    loadMenuViewCentredOn(*menu, keyWindowCentreInHostView(hostView));
+    placeMenuView_inHostView(*menu, *hostView);
     if (replaced)
         replaced->viewWillDisappear(true);
     menu->viewWillAppear(true);
-    view()->addSubview(*menu->view());
+    hostView->addSubview(*menu->view());
 
     if (!animated) {
         handleReplaceAnimationComplete_newVC(replaced.get(), *menu);
@@ -537,6 +540,28 @@ void LViewController::pruneRootMenuQueue(LRootMenuQueuePruner& pruner)
         if (!pruner.pruneQueuedRootMenuVC_parent(*menu, *this))
             kept.push_back(menu);
     m_rootMenuQueue = std::move(kept);
+}
+
+void LViewController::placeMenuView_inHostView(LViewController& menu, View& hostView)
+{
+    constexpr platform::Size kPhoneScreen { 480, 320 };
+    View* stage = &hostView;
+    while (stage && stage->subtreeContentsScale() <= 0)
+        stage = stage->superview();
+    View* menuView = menu.viewIfLoaded();
+    if (!stage || !menuView || !menuView->transform().isIdentity())
+        return;
+    const platform::Rect frame = menuView->frame();
+    const platform::Rect area = hostView.convertRect_fromView(stage->bounds(), stage);
+    if (frame.size != kPhoneScreen || frame.minX() < area.minX() || frame.minY() < area.minY()
+        || frame.maxX() > area.maxX() || frame.maxY() > area.maxY())
+        return;
+    const bool autoresizes = menuView->autoresizesSubviews();
+    menuView->setAutoresizesSubviews(false);
+    menuView->setBounds(platform::Rect::make(
+        area.origin.x - frame.origin.x, area.origin.y - frame.origin.y, area.size.width, area.size.height));
+    menuView->setCenter({ area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2 });
+    menuView->setAutoresizesSubviews(autoresizes);
 }
 
 // Menu animations

@@ -153,6 +153,14 @@ public:
     }
     void replaceTopMenuViewControllerWith_animated(LViewController& menu, bool animated);
     void pushRootMenuViewControllerIfPossible();
+    // The view a menu of this host is shown in: this controller's view, unless a host
+    // shows some menus elsewhere (the tablet's doubled menus, say).
+    virtual platform::View* menuHostView(LViewController&) { return view(); }
+    // A menu's view, loaded and centred, before it is added to its host view. In a stage
+    // shown enlarged (a view with a contents scale, the tablet's doubled phone screens) a
+    // menu made to cover the phone's whole screen (its shade, its touches) covers the whole
+    // stage, its content staying where it stands.
+    virtual void placeMenuView_inHostView(LViewController& menu, platform::View& hostView);
     void pruneRootMenuQueue(LRootMenuQueuePruner& pruner);
     virtual void pushedFromMenuViewController_toViewController(LViewController*, LViewController*) { }
     virtual void poppedFromMenuViewController_toViewController(LViewController*, LViewController*) { }
@@ -286,7 +294,7 @@ protected:
 
 private:
     // The point, in the host view's coordinates, a menu is centred on when uncovered.
-    platform::Point keyWindowCentreInHostView();
+    platform::Point keyWindowCentreInHostView(platform::View* hostView);
     void runMenuTransition(LMenuTransition type, std::function<void()> animations, std::function<void()> completion);
     void setAppearState(LViewControllerAppearState state) { m_appearState = state; }
 

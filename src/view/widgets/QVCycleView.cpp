@@ -3,7 +3,6 @@
 #include "base/core/LGameTimer.h"
 #include "platform/foundation/Assert.h"
 #include "platform/ui/ViewAnimation.h"
-#include "view/widgets/QVViewExtensions.h"
 
 using namespace platform;
 
@@ -89,7 +88,8 @@ void QVCycleView::timerFired(float)
 void QVUIScrollView::startAutoScrolling()
 {
     Ref<QVUIScrollView> self(this);
-    float y = QVViewExtensions::isForIPad() ? contentSize().height / 3 : contentSize().height - bounds().size.height;
+    // The end of the content, on the tablet too, whose menus are the phone's shown doubled.
+    float y = contentSize().height - bounds().size.height;
     float x = contentOffset().x;
     ViewAnimation::transitionWithView_duration_options_animations_completion(
         *this, 3.0, ViewAnimationOptionAllowUserInteraction,

@@ -1,6 +1,7 @@
 #include "view/widgets/QVViewController.h"
 
 #include "base/core/UIScreenHelpers.h"
+#include "platform/ui/Bundle.h"
 #include "platform/ui/Colors.h"
 #include "view/widgets/QVViewExtensions.h"
 
@@ -56,13 +57,48 @@ bool QVViewController::shouldAutorotateToInterfaceOrientation(DeviceOrientation 
     return orientation == DeviceOrientation::LandscapeLeft || orientation == DeviceOrientation::LandscapeRight;
 }
 
+Size QVViewController::menuScreenSize()
+{
+    UIScreen::Screen screen = UIScreen::mainScreen();
+    Size size = UIScreen::rotatedApplicationFrame(&screen).size;
+    if (!isForIPad())
+        return size;
+    return { size.width / kIPadMenuScale, size.height / kIPadMenuScale };
+}
+
+void QVViewController::makeIPadMenuStage(View& view)
+{
+    if (!isForIPad())
+        return;
+    UIScreen::Screen screen = UIScreen::mainScreen();
+    Rect whole = UIScreen::rotatedApplicationFrame(&screen);
+    Size stage = menuScreenSize();
+    view.setTransform(AffineTransform {});
+    view.setBounds(Rect::make(0, 0, stage.width, stage.height));
+    view.setCenter({ whole.origin.x + whole.size.width / 2, whole.origin.y + whole.size.height / 2 });
+    view.setTransform(AffineTransform::scale(kIPadMenuScale, kIPadMenuScale));
+    // Drawn with the pixels of its size on screen, not enlarged from the stage's.
+    view.setSubtreeContentsScale(kIPadMenuScale);
+}
+
+View* QVViewController::menuHostViewOnIPadStage(LViewController& menu, View* stage, View& whole)
+{
+    if (!stage)
+        return &whole;
+    const std::string& nib = menu.nibName();
+    if (!nib.empty() && Bundle::pathForLayout(nib).ends_with("~iPad.json"))
+        return &whole;
+    return stage;
+}
+
 void QVViewController::setBottomCenterForIPad()
 {
     if (!isForIPad())
         return;
     View& v = *view();
     Rect frame = v.frame();
-    frame.origin = { (1024 - frame.size.width) / 2, 768 - frame.size.height };
+    Size screen = menuScreenSize();
+    frame.origin = { (screen.width - frame.size.width) / 2, screen.height - frame.size.height };
     v.setFrame(frame);
 }
 

@@ -48,8 +48,21 @@ public:
     void viewDidUnload() override;
 
     static bool isForIPad();
+    // The tablet shows the town's menus at twice the phone's size, as the HUD is: they are
+    // laid out on a stage of half the screen's points (512 x 384), drawn doubled over the
+    // whole 1024 x 768 screen (see makeIPadMenuStage).
+    static constexpr float kIPadMenuScale = 2;
+    // The size a menu lays itself out in: the stage on the tablet, else the landscape screen.
+    static platform::Size menuScreenSize();
+    // Tablet only: the view becomes the stage its menus are pushed on (half the screen's size,
+    // shown doubled over the whole screen, sharp), and keeps the touches it does not use
+    // for the views below.
+    static void makeIPadMenuStage(platform::View& view);
+    // Where a host with a stage shows a menu: a screen with a layout of its own for the
+    // tablet shows it as it is (in `whole`), every other screen on the stage (none: `whole`).
+    static platform::View* menuHostViewOnIPadStage(LViewController& menu, platform::View* stage, platform::View& whole);
     bool shouldAutorotateToInterfaceOrientation(platform::DeviceOrientation orientation) const override;
-    // Tablet only: the view centred at the bottom of a 1024 x 768 screen.
+    // Tablet only: the view centred at the bottom of the screen (of its stage).
     void setBottomCenterForIPad();
     // The view's bottom edge on the bottom of the landscape application frame.
     void parentMenuToBottomOfScreen();

@@ -801,6 +801,32 @@ public:
     std::vector<Rect> spots;
 };
 
+// A subtree shown four times as large draws its backings with four times the pixels when
+// asked: a half-point stripe is two sharp pixels, not two half-red ones; asked no more, it
+// draws again at the screen's scale.
+TEST_F(CompositorTest, AnEnlargedSubtreeDrawsAtItsContentsScale)
+{
+    auto stage = makeRef<View>(Rect::make(30, 30, 10, 10)); // shown from 15 to 55
+    stage->setBackgroundColor(std::nullopt);
+    stage->setTransform(AffineTransform::scale(4, 4));
+    auto stripe = makeRef<SpotsView>(Rect::make(0, 0, 10, 10));
+    stripe->setBackgroundColor(std::nullopt);
+    stripe->setOpaque(false);
+    stripe->spots = { Rect::make(0, 0, 0.5f, 10) };
+    stage->addSubview(*stripe);
+    window->addSubview(*stage);
+
+    stage->setSubtreeContentsScale(4);
+    GLImage frame = render();
+    for (uint32_t x : { 15u, 16u })
+        EXPECT_TRUE(pixelNear(frame, x, 35, { 255, 0, 0, 255 }, 8)) << x;
+    EXPECT_TRUE(pixelNear(frame, 18, 35, { 0, 0, 0, 255 }, 8));
+
+    stage->setSubtreeContentsScale(0);
+    frame = render();
+    EXPECT_LT(frame.pixelAt(16, 35).r, 200) << "one pixel of the screen's scale, filtered over four";
+}
+
 // Only the part of a backing that is not transparent is drawn; what a later partial
 // drawing adds beyond it shows too, and a backing drawn all transparent draws nothing.
 TEST_F(CompositorTest, TransparentMarginsOfABackingAreLeftOut)

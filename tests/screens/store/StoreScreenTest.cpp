@@ -57,8 +57,8 @@ protected:
     StoreScreen()
     {
         std::filesystem::create_directories(m_bundle.path() / "layouts");
-        for (const char* name : { "QVStoreItemCellView", "QVStoreHeaderView", "QVStoreHeaderView~iPad",
-                 "QVCategoryCellView", "QVStoreItemInfoView", "QVStoreItemInfoView~iPad" })
+        for (const char* name :
+            { "QVStoreItemCellView", "QVStoreHeaderView", "QVCategoryCellView", "QVStoreItemInfoView" })
             std::filesystem::copy_file(testsupport::layoutSourcePath(name),
                 m_bundle.path() / "layouts" / (std::string(name) + ".json"),
                 std::filesystem::copy_options::overwrite_existing);
@@ -105,33 +105,31 @@ TEST_F(StoreScreen, TheLayoutsMatchTheirOwners)
     // The header's balances belong to its money bar, bound by the header itself.
     EXPECT_NE(QVStoreHeaderView::create(), nullptr);
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVCategoryCellView", *QVCategoryCellView::staticClass()));
-    for (const char* name : { "QVStoreItemInfoView", "QVStoreItemInfoView~iPad" })
-        EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVStoreItemInfoViewController::staticClass())) << name;
+    EXPECT_TRUE(testsupport::layoutMatchesOwner("QVStoreItemInfoView", *QVStoreItemInfoViewController::staticClass()));
 }
 
-// The header on the phone and on the tablet, where the money bar shows its large art
-// (twice the phone's size in points): the bar, the title and the close button stand
+// The header on the phone and on the tablet, where the whole store is the phone's shown at
+// twice its size (its money bar keeps the phone's art, not the large art, which the
+// doubling would make four times too large): the bar, the title and the close button stand
 // apart on the screen, inside the store's view, so a finger on the add-money or the
 // close button reaches it, and the store itself stays in the middle of the screen.
 TEST_F(StoreScreen, TheHeadersPartsFitTheScreenApartAndTakeTheirTouches)
 {
     for (const bool tablet : { false, true }) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");
-        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
+        testsupport::DeviceScreen device(tablet);
         LImageCache::sharedCache().removeAllObjects();
-        // The bar's art: 250 x 30 points at standard size, its large file twice that.
-        const float scale = UIImage::imageScale();
-        auto bar = makeRef<platform::Image>(500, 60, std::vector<uint8_t>(size_t(500) * 60 * 4, 200), scale);
-        LImageCache::sharedCache().setImage_forKey(
-            *bar, platform::stringWithFormat("%@Store_Bar_Currency_%.1f.png", UIImage::hdAssetPath(), double(scale)));
+        // The bar's art: 250 x 30 points.
+        const float artScale = UIImage::imageScale();
+        const auto width = uint32_t(250 * artScale), height = uint32_t(30 * artScale);
+        auto bar
+            = makeRef<platform::Image>(width, height, std::vector<uint8_t>(size_t(width) * height * 4, 200), artScale);
+        LImageCache::sharedCache().setImage_forKey(*bar,
+            platform::stringWithFormat("%@Store_Bar_Currency_%.1f.png", UIImage::imageAssetPath(), double(artScale)));
 
-        const platform::Rect screen = platform::Screen::mainScreen().bounds();
-        const platform::Rect landscape = platform::Rect::make(
-            0, 0, std::max(screen.size.width, screen.size.height), std::min(screen.size.width, screen.size.height));
-        Ref<platform::Window> window = platform::Window::windowWithFrame(landscape);
-        auto host = makeRef<LViewController>();
-        host->view()->setFrame(landscape);
-        window->addSubview(*host->view());
+        const platform::Rect landscape = device.screen;
+        platform::Window* window = device.window.get();
+        LViewController* host = device.host.get();
         Ref<QVStoreViewController> store
             = QVStoreViewController::initForCategory_delegate(QVStoreCategoryDef::definition("housing"), owner.get());
         host->pushMenuViewController_animated(*store, false);
@@ -141,12 +139,13 @@ TEST_F(StoreScreen, TheHeadersPartsFitTheScreenApartAndTakeTheirTouches)
             && header->closeButtonFrame);
         QVMoneyView& money = *header->moneyView();
         ASSERT_TRUE(money.addMoneyButton() && header->closeButton);
-        const platform::Size barSize = tablet ? platform::Size { 500, 60 } : platform::Size { 250, 30 };
-        EXPECT_EQ(money.moneyFrame()->frame().size, barSize);
+        EXPECT_EQ(money.moneyFrame()->frame().size, (platform::Size { 250, 30 }));
 
         platform::View& storeView = *store->view();
+        const float scale = tablet ? 2 : 1;
         EXPECT_EQ(storeView.convertRect_toView(platform::Rect::make(0, 0, 480, 320), nullptr),
-            platform::Rect::make((landscape.size.width - 480) / 2, (landscape.size.height - 320) / 2, 480, 320))
+            platform::Rect::make((landscape.size.width - 480 * scale) / 2, (landscape.size.height - 320 * scale) / 2,
+                480 * scale, 320 * scale))
             << "the store stands in the middle of the screen, where the menu stack put it";
         auto onScreen = [&](platform::View& view) { return view.convertRect_toView(view.bounds(), nullptr); };
         auto inside = [](const platform::Rect& outer, const platform::Rect& inner) {
@@ -176,9 +175,9 @@ TEST_F(StoreScreen, TheHeadersPartsFitTheScreenApartAndTakeTheirTouches)
     }
 }
 
-// The item popup dims the whole screen under it, the tablet's too, whose store stands
-// in the middle of a larger screen: its board stands in the middle and every other part
-// keeps its place beside the board as on the phone.
+// The item popup dims the whole screen under it, the tablet's too, whose store is the
+// phone's shown doubled in the middle of a larger screen: its board stands in the middle
+// and every other part keeps its place beside the board as on the phone, twice as far.
 TEST_F(StoreScreen, TheItemPopupDimsTheWholeScreenAndHoldsTogetherAroundItsBoard)
 {
     Ref<LStoreItem> tree = dynamicRefCast<LStoreItem>(LStore::sharedStore()->storeObjectForIdentifier("deco_tree"));
@@ -213,10 +212,13 @@ TEST_F(StoreScreen, TheItemPopupDimsTheWholeScreenAndHoldsTogetherAroundItsBoard
             const platform::Rect frame = part->convertRect_toView(part->bounds(), nullptr);
             offsets.push_back({ frame.origin.x - board.origin.x, frame.origin.y - board.origin.y });
         }
-        if (!tablet)
+        if (!tablet) {
             phoneOffsets = offsets;
-        else
+        } else {
+            for (platform::Point& offset : phoneOffsets)
+                offset = { offset.x * 2, offset.y * 2 };
             EXPECT_EQ(offsets, phoneOffsets);
+        }
         host->popAllMenuViewControllersAnimated(false);
     }
 }

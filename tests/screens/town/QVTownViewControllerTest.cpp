@@ -380,6 +380,45 @@ TEST_F(Town_Screen, TheEditModeScreenAndTheWorldViewCoverTheWholeScreen)
     EXPECT_EQ(town->isoViewController()->view()->frame().size, screen.size);
 }
 
+// The tablet shows the town's menus as the phone's screens at twice their size, as its
+// HUD is, drawn with the pixels of that size: a phone screen stands doubled in the middle,
+// a screen made to cover the phone's screen covers the tablet's, and a screen with a layout
+// of its own for the tablet (edit mode) is shown as that layout is. The phone is as it was.
+TEST_F(Town_Screen, OnTheTabletThePhonesScreensStandDoubledAndATabletLayoutAsItIs)
+{
+    class PhoneScreen : public LViewController {
+    public:
+        void loadView() override { setView(makeRef<platform::View>(platform::Rect::make(0, 0, 480, 320)).get()); }
+    };
+    for (const bool tablet : { false, true }) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        showTownOn(town, tablet);
+        ASSERT_NE(town->view(), nullptr);
+        platform::View& root = *town->view();
+        QVTownMenuViewController& layer = *town->townMenuVCs().at(0);
+        EXPECT_EQ(layer.stage() != nullptr, tablet);
+        if (layer.stage())
+            EXPECT_EQ(layer.stage()->subtreeContentsScale(), 2) << "drawn sharp at its size on the screen";
+
+        auto phone = makeRef<PhoneScreen>();
+        layer.pushMenuViewController_animated(*phone, false);
+        platform::View& view = *phone->view();
+        const float scale = tablet ? 2 : 1;
+        const platform::Size whole = root.bounds().size;
+        EXPECT_EQ(view.convertRect_toView(platform::Rect::make(0, 0, 480, 320), &root),
+            platform::Rect::make(
+                (whole.width - 480 * scale) / 2, (whole.height - 320 * scale) / 2, 480 * scale, 320 * scale));
+        EXPECT_EQ(view.convertRect_toView(view.bounds(), &root), root.bounds()) << "it covers the screen";
+        layer.popAllMenuViewControllersAnimated(false);
+
+        auto edit = makeRef<QVEditModeViewController>();
+        layer.pushMenuViewController_animated(*edit, false);
+        EXPECT_EQ(edit->view()->convertRect_toView(edit->view()->bounds(), &root), root.bounds());
+        layer.popAllMenuViewControllersAnimated(false);
+    }
+    platform::DeviceProfile::reset();
+}
+
 // Edit mode's hint runs along the whole bottom of the screen, its done button stands on the
 // bar's right end inside the screen, and the hint's text (either help text, in its style)
 // keeps clear of the done button and the Hoplin and fits the bar, on the phone and the tablet.

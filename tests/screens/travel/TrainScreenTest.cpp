@@ -610,8 +610,8 @@ TEST_F(TrainScreenTest, TheMissionCompletePopupShowsOnlyTheFirstTwoRewardLines)
 }
 
 // The station's popups shade the whole screen under them, on the tablet too, where the
-// station stands in the middle of a larger screen with its header above it: the board
-// stands in the middle of the screen.
+// phone's screens stand doubled in the middle of the larger screen: the board stands where
+// it stands on the phone, twice as far from the middle.
 TEST_F(TrainScreenTest, ThePopupsShadeTheWholeScreenWithTheirBoardInTheMiddle)
 {
     station().checkForTracksToAdd();
@@ -648,7 +648,8 @@ TEST_F(TrainScreenTest, ThePopupsShadeTheWholeScreenWithTheirBoardInTheMiddle)
             if (!tablet)
                 phoneBoards.push_back(fromMiddle);
             else
-                EXPECT_EQ(fromMiddle, phoneBoards.at(i)) << "the board stands where it stands on the phone's screen";
+                EXPECT_EQ(fromMiddle, (platform::Point { phoneBoards.at(i).x * 2, phoneBoards.at(i).y * 2 }))
+                    << "the board stands where it stands on the phone's screen";
             host->popAllMenuViewControllersAnimated(false);
         }
     }
@@ -705,13 +706,10 @@ TEST_F(TrainScreenTest, AScreenDroppedWithoutItsTeardownLeavesNothingTicking)
 TEST_F(TrainScreenTest, TheScreenLayoutsMatchTheirOwners)
 {
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVTrain", *QVTrainViewController::staticClass()));
-    for (const char* name : { "QVMissionComplete", "QVMissionComplete~iPad" })
-        EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVMissionCompleteViewController::staticClass())) << name;
+    EXPECT_TRUE(testsupport::layoutMatchesOwner("QVMissionComplete", *QVMissionCompleteViewController::staticClass()));
     EXPECT_TRUE(testsupport::layoutMatchesOwner("QVTrainPopupItemCell", *QVStoreItemCellView::staticClass()));
-    for (const char* name : { "QVPetBookView", "QVPetBookView~iPad" })
-        EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVPetBookVC::staticClass())) << name;
-    for (const char* name : { "QVPetBookMissionView", "QVPetBookMissionView~iPad" })
-        EXPECT_TRUE(testsupport::layoutMatchesOwner(name, *QVPetBookMissionVC::staticClass())) << name;
+    EXPECT_TRUE(testsupport::layoutMatchesOwner("QVPetBookView", *QVPetBookVC::staticClass()));
+    EXPECT_TRUE(testsupport::layoutMatchesOwner("QVPetBookMissionView", *QVPetBookMissionVC::staticClass()));
     const std::pair<const char*, const platform::Class*> cells[] = {
         { QVPetBookHeadCell::kNibName, QVPetBookHeadCell::staticClass() },
         { QVPetBlurbCell::kNibName, QVPetBlurbCell::staticClass() },

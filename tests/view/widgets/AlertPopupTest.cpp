@@ -88,8 +88,7 @@ TEST_F(Widgets_AlertPopup, TheBoardsUnderPopupTextsAreOpaque)
         const char* text;
     };
     for (const Case& c : { Case { "QVAlertView", "bodyLabel" }, Case { "QVExpansionStatusView", "imageFrame" },
-             Case { "QVSellBuildingConfirmation", "contentFrame" },
-             Case { "QVSellBuildingConfirmation~iPad", "contentFrame" } }) {
+             Case { "QVSellBuildingConfirmation", "contentFrame" } }) {
         SCOPED_TRACE(c.layout);
         LoadedLayout loaded;
         ASSERT_TRUE(testsupport::layoutLoads(c.layout, nullptr, &loaded));

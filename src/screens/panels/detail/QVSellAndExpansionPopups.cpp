@@ -103,11 +103,8 @@ void QVSellBuildingConfirmationVC::resetIBOutlets()
 void QVSellBuildingConfirmationVC::viewDidLoad()
 {
     LViewController::viewDidLoad();
-    if (QVViewController::isForIPad()) {
-        view()->setFrame(Rect::make(0, 0, 1024, 768));
-        if (background)
-            background->setCenter(Point { 512, 384 });
-    }
+    // On the tablet the popup is the phone's, shown doubled on the town's menu stage, which
+    // it covers whole (QVViewController::placeMenuViewOnIPadStage).
     if (background) {
         setupAsTransparent(*background);
         background->setImage(UIImage::assetImageNamed("Quests_CompleteFrame"));

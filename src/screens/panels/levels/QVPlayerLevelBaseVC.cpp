@@ -270,12 +270,8 @@ void QVPlayerLevelBaseVC::moveViewVertically_by(View* view, int32_t points)
 void QVPlayerLevelBaseVC::setupCelebrationLayout()
 {
     setupTapRecognizer();
-    if (isForIPad() && scrollView && placeHolderView) {
-        scrollView->setFrame(Rect::make(scrollView->frame().origin.x, scrollView->frame().origin.y, 1024, 768));
-        placeHolderView->setFrame(Rect::make(0, 0, 1024, 768));
-        scrollView->setContentSize(Size { 1024, 768 });
-        placeHolderView->setCenter(Point { 512, 384 });
-    }
+    // The tablet shows this screen as the phone's, doubled on the town's menu stage (see
+    // QVViewController::makeIPadMenuStage): laid out and scrolled in as on the phone.
     auto show = [](const Ref<ImageView>& view, const char* name) {
         if (view)
             view->setImage(UIImage::assetImageNamed(name));

@@ -96,9 +96,10 @@ void QVPetBookVC::viewDidLoad()
     view()->setBackgroundColor(clearColor());
     m_book.finishLoading(*view(), "Icon_PetBook");
     if (isForIPad()) {
-        view()->setFrame(Rect::make(0, 0, 1024, 768));
+        Size screen = menuScreenSize();
+        view()->setFrame(Rect::make(0, 0, screen.width, screen.height));
         Rect main = m_book.mainView->frame();
-        main.origin = { (1024 - main.size.width) / 2, (768 - main.size.height) / 2 };
+        main.origin = { (screen.width - main.size.width) / 2, (screen.height - main.size.height) / 2 };
         m_book.mainView->setFrame(main);
     }
     LFrame& title = *m_book.titleFrame;

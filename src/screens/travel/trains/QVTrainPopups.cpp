@@ -129,7 +129,8 @@ void QVPopupBoardViewController::loadView()
     // On the tablet the popup covers the whole screen, so its shade darkens everything
     // round the 480 x 320 board (the station's header stands above the station there).
     const bool pad = isForIPad();
-    Ref<View> root = makeRef<View>(Rect::make(0, 0, pad ? 1024 : 480, pad ? 768 : 320));
+    const Size screen = menuScreenSize();
+    Ref<View> root = makeRef<View>(Rect::make(0, 0, screen.width, screen.height));
     root->setBackgroundColor(pad ? Color { 0, 0, 0, m_backgroundTransparency / 255.0f } : clearColor());
     setView(root.get());
 }

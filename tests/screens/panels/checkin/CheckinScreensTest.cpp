@@ -244,9 +244,9 @@ TEST_F(Screens_Checkin, ThePlacesStandInStoreCellsUnderTheStoreHeader)
     screen->localSearchHelper()->reset();
 }
 
-// The screen is 480 x 320 on every device and stands in the middle of the screen, where
-// the menu stack centres it: on the tablet too, whose plain view is the screen's size
-// (there the view also holds the store header's taller tablet layout above it).
+// The screen is 480 x 320 points on every device and stands in the middle of the screen,
+// where the menu stack centres it: on the tablet too, at twice its size (the phone's
+// screens stand doubled on the tablet's menu stage).
 TEST_F(Screens_Checkin, TheScreenStandsInTheMiddleOfThePhoneAndTheTablet)
 {
     for (const bool tablet : { false, true }) {
@@ -256,8 +256,9 @@ TEST_F(Screens_Checkin, TheScreenStandsInTheMiddleOfThePhoneAndTheTablet)
         Ref<QVCheckinViewController> screen = QVCheckinViewController::init();
         screen->setOwner(m_owner, m_owner.get());
         host->pushMenuViewController_animated(*screen, false);
+        const float scale = tablet ? 2 : 1;
         EXPECT_EQ(screen->view()->convertRect_toView(platform::Rect::make(0, 0, 480, 320), nullptr),
-            platform::Rect::make((width - 480) / 2, (height - 320) / 2, 480, 320))
+            platform::Rect::make((width - 480 * scale) / 2, (height - 320 * scale) / 2, 480 * scale, 320 * scale))
             << (tablet ? "tablet" : "phone");
         host->popAllMenuViewControllersAnimated(false);
         screen->localSearchHelper()->reset();

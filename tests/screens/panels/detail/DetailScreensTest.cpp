@@ -45,7 +45,7 @@
 namespace {
 
 constexpr const char* kLayouts[] = { "QVBuildingDetail", "QVAssignBusinessOwner", "QVPetHeadCellView", "QVPetDelight",
-    "QVPetDetail", "QVSellBuildingConfirmation", "QVSellBuildingConfirmation~iPad", "QVExpansionStatusView" };
+    "QVPetDetail", "QVSellBuildingConfirmation", "QVExpansionStatusView" };
 
 // What the panels asked of their host.
 class RecordingHost final : public platform::Object,
@@ -152,7 +152,6 @@ TEST_F(DetailScreens, EveryLayoutLoadsAgainstItsOwner)
         { "QVPetDelight", QVPetDelightViewController::staticClass() },
         { "QVPetDetail", QVPetDetailViewController::staticClass() },
         { "QVSellBuildingConfirmation", QVSellBuildingConfirmationVC::staticClass() },
-        { "QVSellBuildingConfirmation~iPad", QVSellBuildingConfirmationVC::staticClass() },
         { "QVExpansionStatusView", QVExpansionStatusView::staticClass() },
     };
     makeRef<QVBuildingDetailViewController>();
@@ -617,6 +616,8 @@ TEST_F(DetailScreens, BottomPanelsStandAtTheBottomOfTheScreen)
     for (const bool tablet : { false, true }) {
         testsupport::DeviceScreen device(tablet);
         const float width = device.screen.size.width, height = device.screen.size.height;
+        // The tablet shows the phone's panel at twice its size.
+        const float scale = tablet ? 2 : 1;
         LViewController* host = device.host.get();
         const std::pair<const char*, Ref<LViewController>> panels[] = {
             { "house", QVHousingDetailViewController::initWithBuilding(house.get()) },
@@ -627,8 +628,8 @@ TEST_F(DetailScreens, BottomPanelsStandAtTheBottomOfTheScreen)
         };
         for (const auto& [name, panel] : panels) {
             host->pushMenuViewController_animated(*panel, false);
-            const platform::Size size = panel->view()->frame().size;
-            EXPECT_EQ(panel->view()->frame(),
+            const platform::Size size { 480 * scale, 320 * scale };
+            EXPECT_EQ(device.inWindow(*panel->view(), platform::Rect::make(0, 0, 480, 320)),
                 platform::Rect::make((width - size.width) / 2, height - size.height, size.width, size.height))
                 << name << (tablet ? " on the tablet" : " on the phone");
             host->popAllMenuViewControllersAnimated(false);
@@ -637,9 +638,9 @@ TEST_F(DetailScreens, BottomPanelsStandAtTheBottomOfTheScreen)
     platform::DeviceProfile::reset();
 }
 
-// The sale confirmation covers the tablet's screen with its board in the middle: every
-// other part keeps its place beside the board as on the phone, so the popup holds
-// together, and all of it is on the screen.
+// The sale confirmation covers the screen (on the tablet the stage its menus stand on) with
+// its board in the middle: every other part keeps its place beside the board as on the
+// phone, so the popup holds together, and all of it is on the screen.
 TEST_F(DetailScreens, TheSaleConfirmationHoldsTogetherAroundItsBoard)
 {
     Ref<QVBuildingModel> house = movedInPet()->getHomeBuilding();
@@ -648,15 +649,14 @@ TEST_F(DetailScreens, TheSaleConfirmationHoldsTogetherAroundItsBoard)
     for (const bool tablet : { false, true }) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");
         testsupport::DeviceScreen device(tablet);
-        const platform::Rect& screen = device.screen;
+        const platform::Rect& screen = device.layout;
         LViewController* host = device.host.get();
         Ref<QVSellBuildingConfirmationVC> popup = QVSellBuildingConfirmationVC::initWithBuilding(*house);
         host->pushMenuViewController_animated(*popup, false);
         ASSERT_TRUE(popup->background);
         EXPECT_EQ(popup->view()->frame(), screen);
+        EXPECT_EQ(device.inWindow(*popup->view(), popup->view()->bounds()), device.screen);
         const platform::Rect board = popup->background->frame();
-        if (tablet)
-            EXPECT_EQ(popup->background->center(), (platform::Point { 512, 384 }));
         std::vector<platform::Point> offsets;
         for (platform::View* part : std::initializer_list<platform::View*> { popup->titleLabel.get(),
                  popup->contentFrame.get(), popup->imageView.get(), popup->petFrame.get(), popup->amountImageView.get(),

@@ -39,7 +39,7 @@ protected:
         QVLevelUpDisplayQueue::reset();
         TownScreenTest::SetUp();
         const std::filesystem::path layouts = std::filesystem::path(platform::Bundle::bundlePath()) / "layouts";
-        for (const char* name : { "QVLevelUpView", "QVLevelUpView~iPad", "QVPlayerLevelView" })
+        for (const char* name : { "QVLevelUpView", "QVPlayerLevelView" })
             std::filesystem::copy_file(testsupport::layoutSourcePath(name), layouts / (std::string(name) + ".json"),
                 std::filesystem::copy_options::overwrite_existing);
         ModelWorld::loadDefinitions(R"([

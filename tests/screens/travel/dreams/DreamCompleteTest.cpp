@@ -35,10 +35,9 @@ protected:
     {
         QVStoreRewardServices::registerServices();
         TownScreenTest::SetUp();
-        for (const char* name : { "QVDreamCompleteView", "QVDreamCompleteView~iPad" })
-            std::filesystem::copy_file(testsupport::layoutSourcePath(name),
-                std::filesystem::path(platform::Bundle::bundlePath()) / "layouts" / (std::string(name) + ".json"),
-                std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(testsupport::layoutSourcePath("QVDreamCompleteView"),
+            std::filesystem::path(platform::Bundle::bundlePath()) / "layouts" / "QVDreamCompleteView.json",
+            std::filesystem::copy_options::overwrite_existing);
         ModelWorld::loadDefinitions(R"([
           {"def_type": "LRewardDefaultDef", "def_identifier": "default", "xp_icon": "Loot_XP",
            "soft_currency_icon": "Loot_Coin", "hard_currency_icon": "Loot_Gem"},
