@@ -6,6 +6,7 @@
 
 #include "core/LPersistableObjectArchiver.h"
 #include "model/analytics/QVAnalyticsManager.h"
+#include "model/definitions/QVCourierMissionBucketDef.h"
 #include "model/definitions/QVTrainDef.h"
 #include "model/events/QVGameNotifications.h"
 #include "model/saved/QVPetModel.h"
@@ -16,6 +17,8 @@
 #include "platform/services/OutsideAnalytics.h"
 #include "store/catalogue/LStoreLock.h"
 #include "store/catalogue/LStorePurchaseContext.h"
+#include "store/rewards/LReward.h"
+#include "store/rewards/LRewardDef.h"
 
 #include <gtest/gtest.h>
 
@@ -233,4 +236,33 @@ TEST_F(Store_TrainStation, TheSavedFormKeepsTracksTrainsPricesAndUnknownEntries)
     EXPECT_EQ(LPersistableObjectArchiver::persist(platform::Value(Ref<platform::Object>(back))), tree);
     // The next train of the loaded station does not reuse an id.
     EXPECT_EQ(back->addTrainForDefId("train_steam"), 101);
+}
+
+// The sample trips, shortest first: each comes back with more coins than its ticket cost,
+// and the longer the trip the more it brings.
+TEST_F(Store_TrainStation, SampleTripsPayMoreThanTheirTicketAndMoreTheLongerTheyTake)
+{
+    int32_t lastTime = 0;
+    uint32_t lastCoins = 0, lastXp = 0;
+    for (const char* id : { "bucket_short", "bucket_near", "bucket_far" }) {
+        SCOPED_TRACE(id);
+        Ref<QVCourierMissionBucketDef> bucket = QVCourierMissionBucketDef::definition(id);
+        ASSERT_TRUE(bucket);
+        Ref<LStoreObject> ticket = LStore::sharedStore()->storeObjectForIdentifier(bucket->costItemId());
+        ASSERT_TRUE(ticket && ticket->price());
+        ASSERT_EQ(ticket->price()->currencyIdentifier(), "soft_currency");
+        Ref<LGameDefinitionProxy> rewardProxy = bucket->completionReward();
+        ASSERT_TRUE(rewardProxy && rewardProxy->hasValidGameDefinition()) << "a reward of its own";
+        auto* rewardDef = dynamic_cast<LRewardDef*>(rewardProxy->definition().get());
+        ASSERT_NE(rewardDef, nullptr);
+        Ref<LReward> reward = rewardDef->generateNewQVRewardWithContext(platform::Value::dictionary());
+        ASSERT_TRUE(reward);
+        EXPECT_GT(int64_t(reward->softCurrency()), int64_t(ticket->price()->amountValue()));
+        EXPECT_GT(bucket->buildTime(), lastTime);
+        EXPECT_GT(reward->softCurrency(), lastCoins);
+        EXPECT_GT(reward->xp(), lastXp);
+        lastTime = bucket->buildTime();
+        lastCoins = reward->softCurrency();
+        lastXp = reward->xp();
+    }
 }
