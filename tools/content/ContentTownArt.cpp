@@ -541,20 +541,38 @@ void drawGazebo(Canvas& c)
 
 void drawCheckinHole(Canvas& c)
 {
+    // A burrow in a mound of earth with a bunny's ears poking out and sparkles over it, so
+    // it reads as the way out to places, not as a pit.
     const Footprint f = Footprint::of(c, 2, 2, 0.9f);
     const P m = f.centre();
     groundShadow(c, f);
-    c.polygon(f.points(), rgb(150, 140, 125));
-    c.ellipse({ m.x, m.y - 10 }, 62, 30, rgb(90, 170, 90));
-    c.ellipse({ m.x, m.y - 14 }, 54, 26, rgb(70, 140, 70));
-    c.ellipse({ m.x, m.y - 14 }, 40, 19, rgb(30, 25, 30));
-    c.ellipse({ m.x, m.y - 18 }, 30, 12, rgb(15, 10, 20));
-    // A signpost.
+    c.polygon(f.points(), rgb(120, 185, 95));
+    c.ellipse({ m.x, m.y - 8 }, 64, 31, rgb(150, 105, 65));
+    c.ellipse({ m.x, m.y - 12 }, 58, 27, rgb(185, 140, 90));
+    c.ellipse({ m.x, m.y - 12 }, 42, 19, rgb(120, 80, 48));
+    c.ellipse({ m.x, m.y - 10 }, 36, 15, rgb(95, 62, 38));
+    c.ellipse({ m.x, m.y - 8 }, 26, 10, rgb(75, 48, 30));
+    // The ears, white with pink insides, leaning a little apart.
+    for (const float side : { -1.0f, 1.0f }) {
+        const P ear { m.x + side * 9, m.y - 26 - (side > 0 ? 3.0f : 0.0f) };
+        c.ellipse(ear, 6, 17, rgb(248, 246, 240));
+        c.ellipse({ ear.x, ear.y + 1 }, 3, 12, rgb(240, 170, 180));
+    }
+    // Sparkles: small four-pointed stars.
+    const RGBA spark = rgb(255, 236, 140);
+    for (const P star : { P { m.x - 40, m.y - 40 }, P { m.x + 34, m.y - 48 }, P { m.x + 46, m.y - 22 } }) {
+        c.line({ star.x - 6, star.y }, { star.x + 6, star.y }, 2, spark);
+        c.line({ star.x, star.y - 6 }, { star.x, star.y + 6 }, 2, spark);
+    }
+    // A signpost with a map pin on its board.
     const P post = lerp(f.bottom, f.right, 0.6f);
     c.rect(post.x - 3, post.y - 70, 6, 70, rgb(120, 80, 45));
     c.polygon({ { post.x - 30, post.y - 84 }, { post.x + 26, post.y - 84 }, { post.x + 36, post.y - 74 },
                   { post.x + 26, post.y - 64 }, { post.x - 30, post.y - 64 } },
         rgb(240, 200, 80));
+    c.polygon({ { post.x - 7, post.y - 76 }, { post.x + 7, post.y - 76 }, { post.x, post.y - 66 } }, rgb(220, 50, 50));
+    c.ellipse({ post.x, post.y - 77 }, 7, 7, rgb(220, 50, 50));
+    c.ellipse({ post.x, post.y - 77 }, 3, 3, rgb(255, 255, 255));
 }
 
 void drawCarrotStand(Canvas& c)

@@ -22,7 +22,8 @@
 //   sell-house     edit mode selects a cottage and asks to sell it: the sale confirmation
 //   sell-ok        a finger taps the confirmation's OK
 //
-// It prints the state changes, what each panel shows and what each step did.
+// It prints the state changes, what each panel shows and what each step did. A step that
+// cannot do its part (its target or the screen it opens missing) stops the run with exit 1.
 //
 //   $ qv-detailscreens [--output DIR] [--content DIR] [--script FILE] [--device phone|tablet]
 
@@ -272,7 +273,7 @@ private:
     bool tapView(platform::View* view, const std::string& what)
     {
         if (!view || view->isHidden() || !view->window()) {
-            say("no " + what + " on screen");
+            fault("no " + what + " on screen");
             return false;
         }
         platform::Rect bounds = view->bounds();
@@ -294,6 +295,14 @@ private:
         std::printf("%.2f png %s (%u x %u)\n", seconds(), path.c_str(), image->width, image->height);
     }
     void say(const std::string& line) { std::printf("%.2f %s\n", seconds(), line.c_str()); }
+    // A step that could not do its part (its target or its screen missing): said, and the
+    // probe stops with a failure, so a picture taken after it does not pass for the screen.
+    void fault(const std::string& line)
+    {
+        say(line);
+        if (!m_status)
+            m_status = platform::CommandLine::fail(kProgram, platform::stringWithFormat("%.2f %@", seconds(), line));
+    }
 
     LGWorld& world() { return *m_town.isoViewController()->world(); }
     QVIsoState* state() { return m_town.currentState(); }
@@ -319,13 +328,14 @@ private:
     }
     template <typename T> T* top() { return dynamic_cast<T*>(topScreen()); }
 
-    // What the panel on top shows.
-    void showScreen()
+    // What the panel on top shows; without one the step failed, unless it may end on the
+    // town itself (`required` false).
+    void showScreen(bool required = true)
     {
-        later(0.3, [this] {
+        later(0.3, [this, required] {
             LViewController* screen = topScreen();
             if (!screen)
-                return say("no screen showing");
+                return required ? fault("no screen showing") : say("no screen showing");
             std::string line
                 = "showing " + (screen->objectClass() ? screen->objectClass()->name() : std::string("a screen"));
             if (auto* panel = dynamic_cast<QVBuildingDetailViewController*>(screen);
@@ -416,7 +426,7 @@ private:
             centerOn(accept, shift);
         }
         if (!object) {
-            say(std::string("no ") + what + " to tap");
+            fault(std::string("no ") + what + " to tap");
             return false;
         }
         say(platform::stringWithFormat("tap %@ (window %.0f,%.0f)", describe(*object), double(at.x), double(at.y)));
@@ -468,11 +478,11 @@ private:
     {
         auto* picker = top<QVAssignBusinessOwnerViewController>();
         if (!picker || !picker->petHeadListView)
-            return say("no owner picker showing");
+            return fault("no owner picker showing");
         std::vector<Ref<platform::View>> cells = picker->petHeadListView->activeItemViews();
         auto* cell = cells.empty() ? nullptr : dynamic_cast<QVPetHeadCellView*>(cells.front().get());
         if (!cell || !cell->pet())
-            return say("no head to pick");
+            return fault("no head to pick");
         m_business = Ref<QVBusinessModel>(picker->business());
         say("pick " + cell->pet()->definitionIdentifier() + (cell->flairEnabled() ? " (glowing)" : ""));
         tapView(cell->petHeadButton(), "the head");
@@ -486,7 +496,7 @@ private:
     {
         auto* panel = top<QVBuildingDetailViewController>();
         if (!panel || !panel->taskProgressBarView)
-            return say("no panel with a task button");
+            return fault("no panel with a task button");
         Ref<QVBuildingModel> building(panel->building());
         Ref<QVTaskModel> before = building->activeTask();
         say("before: " + money() + ", task " + (before ? before->taskDef()->definitionIdentifier() : "none"));
@@ -504,7 +514,7 @@ private:
         auto* panel = top<QVBuildingDetailViewController>();
         Ref<QVTaskModel> task = panel && panel->building() ? panel->building()->activeTask() : nullptr;
         if (!task)
-            return say("no running task");
+            return fault("no running task");
         // The script's own time does not move with it.
         const double skipped = std::max(task->remainingTime(), 0.0) + 1;
         m_clock.advance(skipped);
@@ -538,7 +548,7 @@ private:
                 return;
             }
         }
-        say("no open ground in view");
+        fault("no open ground in view");
     }
     QVPetIsoObject* firstPet()
     {
@@ -562,7 +572,7 @@ private:
     {
         QVPetIsoObject* pet = firstPet();
         if (!pet)
-            return say("no pet in the town");
+            return fault("no pet in the town");
         Ref<LGameDefinition> wish;
         for (const Ref<LGObject>& object : world().objects())
             if (auto* building = dynamic_cast<QVBuildingIsoObject*>(object.get());
@@ -597,7 +607,7 @@ private:
     {
         auto* popup = top<QVExpansionPopupBase>();
         if (!popup || !popup->confirmView() || !popup->confirmView()->expandButtonFrame)
-            return say("no expansion popup showing");
+            return fault("no expansion popup showing");
         Ref<QVTownExpansion> plot(popup->expansion());
         say("before: " + money());
         tapView(popup->confirmView()->expandButtonFrame.get(), "the price tag");
@@ -605,13 +615,14 @@ private:
             say("after: " + money() + ", the plot "
                 + (plot->activeTask() ? "is being cleared" : "is not being cleared"));
         });
-        showScreen();
+        // Refused, an alert shows; bought, the popup closes onto the town.
+        showScreen(false);
     }
     void alertOk()
     {
         auto* alert = top<QVAlertViewVC>();
         if (!alert || !alert->okButton())
-            return say("no alert showing");
+            return fault("no alert showing");
         tapView(alert->okButton().get(), "the alert's OK");
         showScreen();
     }
@@ -619,7 +630,7 @@ private:
     {
         auto* screen = top<QVPlaceholderScreenViewController>();
         if (!screen)
-            return say("no placeholder to close");
+            return fault("no placeholder to close");
         for (const char* call : { "exitStore_forCategory", "closeClicked", "switchToDefaultState" }) {
             const auto& calls = screen->calls();
             if (std::find(calls.begin(), calls.end(), call) == calls.end())
@@ -628,7 +639,7 @@ private:
             screen->press(call);
             return;
         }
-        say(screen->screenName() + " has no close call");
+        fault(screen->screenName() + " has no close call");
     }
     void openLock()
     {
@@ -644,7 +655,7 @@ private:
     {
         auto* edit = dynamic_cast<QVIsoStateEditBuilding*>(state());
         if (!edit)
-            return say("not in edit mode");
+            return fault("not in edit mode");
         for (const Ref<LGObject>& object : world().objects()) {
             auto* building = dynamic_cast<QVBuildingIsoObject*>(object.get());
             if (!building || !buildingWithPrefix(*building, "house_cottage"))
@@ -657,13 +668,13 @@ private:
             showScreen();
             return;
         }
-        say("no cottage to sell");
+        fault("no cottage to sell");
     }
     void sellOk()
     {
         auto* sale = top<QVSellBuildingConfirmationVC>();
         if (!sale || !sale->okButton)
-            return say("no sale confirmation showing");
+            return fault("no sale confirmation showing");
         // Edit mode's own view has no size (it is laid out over an empty application frame),
         // so no touch reaches the popups pushed on it: OK is pressed as its button would.
         platform::Point inside { 1, 1 };

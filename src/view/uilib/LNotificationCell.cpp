@@ -230,9 +230,10 @@ void LFacebookCellView::setMessage(const std::string& message)
     setNeedsDisplay();
 }
 
-void LFacebookCellView::drawRect(const Rect& rect)
+void LFacebookCellView::drawRect(const Rect&)
 {
-    platform::View::drawRect(rect);
+    // Not the base's drawRect: it marks the view as drawing nothing, and the compositor
+    // would then drop what is drawn here.
     platform::GraphicsContext* context = platform::currentGraphicsContext();
     if (!context)
         return;

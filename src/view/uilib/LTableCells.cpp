@@ -268,9 +268,10 @@ void LEmbossGradientCellView::createGradient()
         m_gradient = createGradientWithColors({ m_topColor, m_bottomColor });
 }
 
-void LEmbossGradientCellView::drawRect(const Rect& rect)
+void LEmbossGradientCellView::drawRect(const Rect&)
 {
-    platform::View::drawRect(rect);
+    // Not the base's drawRect: it marks the view as drawing nothing, and the compositor
+    // would then drop what is drawn here.
     platform::GraphicsContext* context = platform::currentGraphicsContext();
     if (!context)
         return;

@@ -6,16 +6,19 @@
 
 #include "base/core/LPersistableObjectArchiver.h"
 #include "game/model/analytics/QVAnalyticsManager.h"
+#include "game/model/definitions/QVCourierMissionBucketDef.h"
 #include "game/model/definitions/QVTrainDef.h"
 #include "game/model/events/QVGameNotifications.h"
 #include "game/model/saved/QVPetModel.h"
 #include "game/model/saved/QVPetStableModel.h"
 #include "game/model/saved/QVTrainStationModel.h"
-#include "game/store/catalogue/LStoreLock.h"
-#include "game/store/catalogue/LStorePurchaseContext.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/OutsideAnalytics.h"
+#include "game/store/catalogue/LStoreLock.h"
+#include "game/store/catalogue/LStorePurchaseContext.h"
+#include "game/store/rewards/LReward.h"
+#include "game/store/rewards/LRewardDef.h"
 
 #include <gtest/gtest.h>
 
@@ -233,4 +236,33 @@ TEST_F(Store_TrainStation, TheSavedFormKeepsTracksTrainsPricesAndUnknownEntries)
     EXPECT_EQ(LPersistableObjectArchiver::persist(platform::Value(Ref<platform::Object>(back))), tree);
     // The next train of the loaded station does not reuse an id.
     EXPECT_EQ(back->addTrainForDefId("train_steam"), 101);
+}
+
+// The sample trips, shortest first: each comes back with more coins than its ticket cost,
+// and the longer the trip the more it brings.
+TEST_F(Store_TrainStation, SampleTripsPayMoreThanTheirTicketAndMoreTheLongerTheyTake)
+{
+    int32_t lastTime = 0;
+    uint32_t lastCoins = 0, lastXp = 0;
+    for (const char* id : { "bucket_short", "bucket_near", "bucket_far" }) {
+        SCOPED_TRACE(id);
+        Ref<QVCourierMissionBucketDef> bucket = QVCourierMissionBucketDef::definition(id);
+        ASSERT_TRUE(bucket);
+        Ref<LStoreObject> ticket = LStore::sharedStore()->storeObjectForIdentifier(bucket->costItemId());
+        ASSERT_TRUE(ticket && ticket->price());
+        ASSERT_EQ(ticket->price()->currencyIdentifier(), "soft_currency");
+        Ref<LGameDefinitionProxy> rewardProxy = bucket->completionReward();
+        ASSERT_TRUE(rewardProxy && rewardProxy->hasValidGameDefinition()) << "a reward of its own";
+        auto* rewardDef = dynamic_cast<LRewardDef*>(rewardProxy->definition().get());
+        ASSERT_NE(rewardDef, nullptr);
+        Ref<LReward> reward = rewardDef->generateNewQVRewardWithContext(platform::Value::dictionary());
+        ASSERT_TRUE(reward);
+        EXPECT_GT(int64_t(reward->softCurrency()), int64_t(ticket->price()->amountValue()));
+        EXPECT_GT(bucket->buildTime(), lastTime);
+        EXPECT_GT(reward->softCurrency(), lastCoins);
+        EXPECT_GT(reward->xp(), lastXp);
+        lastTime = bucket->buildTime();
+        lastCoins = reward->softCurrency();
+        lastXp = reward->xp();
+    }
 }

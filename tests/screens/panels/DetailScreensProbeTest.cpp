@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #ifdef QV_DETAILSCREENS_PROBE
@@ -68,6 +69,27 @@ TEST(Screens_DetailScreensProbe, ShowsEachPanelAndPopupAndActsOnTheirButtons)
         SCOPED_TRACE(device);
         showEachPanel(device);
     }
+}
+
+// A step that cannot do its part stops the probe with a failure before the picture meant
+// for its screen, which would otherwise show the town under that name.
+TEST(Screens_DetailScreensProbe, AStepWithoutItsScreenFailsTheRun)
+{
+    fs::path out = fs::path(platform::Paths::dataRoot()) / "detailscreens-probe-fails";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const fs::path script = out / "missing.run";
+    std::ofstream(script) << "0.5 do alert-ok\n1.0 png alert\n1.2 end\n";
+    int status = -1;
+    std::string output = testsupport::runShellCommand("ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 "
+            + testsupport::shellQuoted(QV_DETAILSCREENS_PROBE) + " --script "
+            + testsupport::shellQuoted(script.string()) + " --output " + testsupport::shellQuoted(out.string())
+            + " 2>&1",
+        &status);
+    EXPECT_NE(status, 0) << output;
+    EXPECT_NE(output.find("qv-detailscreens: 0.50 no alert showing"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(out / "alert.png"));
+    fs::remove_all(out);
 }
 
 #endif

@@ -25,13 +25,19 @@
 #include "platform/services/StandInFiles.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "game/store/catalogue/LStoreCategory.h"
+#include "game/store/catalogue/LStoreItem.h"
 #include "screens/store/QVStoreItemInfoViewController.h"
 #include "screens/store/QVStoreViewController.h"
+#include "screens/store/QVStoreViews.h"
+#include "view/uilib/LFrame.h"
 #include "view/widgets/QVAlertView.h"
 #include "view/widgets/QVSimplePageView.h"
 #include "view/widgets/QVWidgetClasses.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -221,6 +227,47 @@ TEST_F(StoreScreen, TheItemPopupDimsTheWholeScreenAndHoldsTogetherAroundItsBoard
         }
         host->popAllMenuViewControllersAnimated(false);
     }
+}
+
+// Five category buttons stand 60 points apart: each name wraps inside its own button's
+// label (the longest onto two lines), whole and clear of its neighbours' names.
+TEST_F(StoreScreen, CategoryNamesStayWholeInsideTheirOwnButtons)
+{
+    LStringTable::sharedStrings()->setStrings(platform::Value::dictionary({
+        { "StoreCategoryDef.pet.display.title", "Pets" },
+        { "StoreCategoryDef.housing.display.title", "Houses" },
+        { "StoreCategoryDef.business.display.title", "Businesses" },
+        { "StoreCategoryDef.town_decoration.display.title", "Decorations" },
+        { "StoreCategoryDef.currency_pack.display.title", "Coins & Carrots" },
+    }));
+    Ref<QVStoreViewController> store = open("town_decoration");
+    QVCategoryListView* list = store->categoryListView();
+    ASSERT_NE(list, nullptr);
+    std::vector<QVCategoryCellView*> cells;
+    std::function<void(platform::View&)> collect = [&](platform::View& view) {
+        // The paging view keeps hidden spare cells.
+        if (auto* cell = dynamic_cast<QVCategoryCellView*>(&view); cell && !cell->isHidden())
+            cells.push_back(cell);
+        for (const Ref<platform::View>& child : view.subviews())
+            collect(*child);
+    };
+    collect(*list);
+    ASSERT_EQ(cells.size(), 5u);
+    std::vector<platform::Rect> labels;
+    for (QVCategoryCellView* cell : cells) {
+        LFrame& label = *cell->labelFrame;
+        SCOPED_TRACE(label.text());
+        const platform::Rect area = label.bounds();
+        const platform::Size needed = LFrame::sizeOfText_withZFont_constrainedToSize_lineBreakMode(
+            label.text(), *label.getFont(), { area.size.width, 1000 }, platform::LineBreakMode::WordWrap);
+        EXPECT_LE(needed.width, area.size.width);
+        EXPECT_LE(needed.height, area.size.height);
+        labels.push_back(label.convertRect_toView(area, list));
+    }
+    for (size_t a = 0; a < labels.size(); ++a)
+        for (size_t b = a + 1; b < labels.size(); ++b)
+            EXPECT_FALSE(labels[a].intersects(labels[b]))
+                << cells[a]->labelFrame->text() << " and " << cells[b]->labelFrame->text();
 }
 
 TEST_F(StoreScreen, TheGridOpensOnTheFocusItemsPageOrTheFirstWhenTheCategoryDoesNotListIt)

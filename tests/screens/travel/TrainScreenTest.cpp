@@ -33,6 +33,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/TextEngine.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Path.h"
 #include "platform/ui/Window.h"
@@ -750,6 +751,25 @@ TEST_F(TrainScreenTest, ThePetBookCellsLoadFromTheirLayoutsUnderTheirOwnNames)
     EXPECT_EQ(vacation->reuseIdentifier(), QVPetBookVacationCell::kNibName);
     EXPECT_EQ(makeRef<QVPetBookVacationCell>()->reuseIdentifier(), QVPetBookVacationCell::kNibName);
     EXPECT_EQ(makeRef<QVPetBookGoalCell>()->reuseIdentifier(), QVPetBookGoalCell::kNibName);
+}
+
+TEST_F(TrainScreenTest, TheDreamProgressShowsWholeOnItsBar)
+{
+    // The longest text the bar carries, once every dream came true: smaller, not cut.
+    Ref<QVPetBookChecklistCell> checklist = QVPetBookChecklistCell::create();
+    QVFontLabel* label = checklist->progressLabel();
+    ASSERT_TRUE(label && checklist->progress());
+    label->setText("All dreams come true!");
+    const platform::Rect bar = checklist->progress()->bounds();
+    const platform::Rect area = label->frame();
+    EXPECT_GE(area.minX(), bar.minX());
+    EXPECT_LE(area.maxX(), bar.maxX());
+    const platform::Size needed = platform::TextEngine::sizeOfText(label->text(), *label->fontForDrawing());
+    EXPECT_LE(needed.width, area.size.width);
+    EXPECT_LE(needed.height, area.size.height);
+    // A short count keeps the label's own size.
+    label->setText("0 of 4");
+    EXPECT_EQ(label->fontForDrawing()->pointSize(), label->font()->pointSize());
 }
 
 namespace {

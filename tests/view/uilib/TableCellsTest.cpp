@@ -8,7 +8,10 @@
 
 #include "UilibTestSupport.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/Compositor.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/Window.h"
+#include "support/HeadlessGL.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +207,40 @@ TEST_F(UILib_TableCells, EmbossViewDrawsBorderLinesOnItsEdgesAndDropsItsGradient
     view->setTopColor(platform::Color { 0, 0, 0, 1 });
     EXPECT_FALSE(view->gradient());
     EXPECT_EQ(LEmbossGradientCellView::propertiesToListenTo().size(), 5u);
+}
+
+// Drawn views that draw their own look show it on the screen: the compositor keeps what
+// their drawRect drew.
+TEST_F(UILib_TableCells, DrawnCellBackgroundsReachTheScreen)
+{
+    Ref<platform::GLContext> gl = testsupport::HeadlessGL::create(480, 320);
+    if (!gl)
+        GTEST_SKIP() << "no GL here";
+    Ref<platform::Window> window = platform::Window::windowWithFrame(Rect::make(0, 0, 480, 320));
+    auto emboss = makeRef<LEmbossGradientCellView>(Rect::make(0, 0, 240, 44));
+    emboss->setTopColor(platform::Color { 0.4f, 0.8f, 1.0f, 1 });
+    emboss->setBottomColor(platform::Color { 0.4f, 0.8f, 1.0f, 1 });
+    window->addSubview(*emboss);
+    auto facebook = makeRef<LFacebookCellView>(Rect::make(240, 0, 240, 320));
+    window->addSubview(*facebook);
+    auto compositor = makeRef<platform::Compositor>(480, 320, 1);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    compositor->renderWindow(*window);
+    auto pixels = gl->readPixels();
+    ASSERT_TRUE(pixels);
+    const platform::GLPixel blue = pixels->pixelAt(20, 22);
+    EXPECT_NEAR(blue.r, 102, 3);
+    EXPECT_NEAR(blue.g, 204, 3);
+    EXPECT_NEAR(blue.b, 255, 3);
+    // The facebook cell's gradient, white at its top edge, blue at its bottom.
+    const platform::GLPixel top = pixels->pixelAt(242, 1);
+    EXPECT_GT(top.r, 200);
+    EXPECT_GT(top.b, 200);
+    const platform::GLPixel bottom = pixels->pixelAt(242, 316);
+    EXPECT_LT(bottom.r, 120);
+    EXPECT_GT(bottom.b, 140);
+    compositor->purge();
 }
 
 TEST_F(UILib_TableCells, WindowIdleHookRunsAfterFortyQuietSeconds)

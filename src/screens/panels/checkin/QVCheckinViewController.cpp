@@ -143,7 +143,9 @@ void QVCheckinViewController::viewDidLoad()
     m_loadingFrame->textColor = whiteColor();
     m_loadingFrame->textOutlineColor = blackColor();
     m_loadingFrame->textStyle = 24;
-    m_loadingFrame->textJustification = 9;
+    // In the middle of the places area it stands for: from the top of the frame the large
+    // text would cover the header's title.
+    m_loadingFrame->textJustification = 1;
     m_loadingFrame->setText(checkinText("checkins.menu.searching"));
     m_loadingFrame->setUserInteractionEnabled(false);
     root->addSubview(*m_loadingFrame);

@@ -114,6 +114,7 @@ public:
     QVCheckinControlsView* controlsView() const { return m_controlsView.get(); }
     QVLocalSearchVCHelper* localSearchHelper() const { return m_localSearchHelper.get(); }
     QVStoreHeaderView* storeHeaderView() const { return m_storeHeaderView.get(); }
+    LFrame* loadingFrame() const { return m_loadingFrame.get(); }
 
 private:
     void checkInFinished(const platform::Value& userInfo, bool succeeded);

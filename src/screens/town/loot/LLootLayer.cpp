@@ -178,7 +178,8 @@ void LLootLayer::collectLootForNode_lootItem_autoCollected(CCNode& node, LLootLa
 
     const CGPoint where = sprite->position();
     if (Ref<CCNode> label = LLootLabel::fadeUpString(item)) {
-        label->setPosition(CGPointMake(where.x, where.y + 10));
+        label->setPosition(clearSpotForRisingText(*label, CGPointMake(where.x, where.y + 10)));
+        m_risingTexts.push_back(label);
         label->setVertexZ(float(m_vertexZ));
         addChild_z(label, int32_t(m_lootIndex));
         LLootLabel::startLootLayerAnimation_fadeInDuration_fadeOutDuration_moveUp(*label, 0, 0, 0.5f, 30);
@@ -213,6 +214,31 @@ void LLootLayer::collectLootForNode_lootItem_autoCollected(CCNode& node, LLootLa
     item.lootItemTaken();
     if (m_loot.empty())
         m_lootIndex = 0;
+}
+
+CGPoint LLootLayer::clearSpotForRisingText(CCNode& text, CGPoint at)
+{
+    // Texts that finished rising have left the layer.
+    std::erase_if(m_risingTexts, [this](const Ref<CCNode>& risen) { return risen->parent() != this; });
+    constexpr float kGap = 3;
+    const CGSize size = text.contentSize();
+    const CGPoint anchor = text.anchorPoint();
+    for (bool moved = true; moved;) {
+        moved = false;
+        // The text's box with the gap kept above and below it.
+        const CGRect box = CGRectMake(
+            at.x - size.width * anchor.x, at.y - size.height * anchor.y - kGap, size.width, size.height + 2 * kGap);
+        for (const Ref<CCNode>& risen : m_risingTexts) {
+            const CGRect other = risen->boundingBox();
+            if (!CGRectIntersectsRect(box, other))
+                continue;
+            // Each move is upwards, past the top of the text it met, so the search ends.
+            at.y = CGRectGetMaxY(other) + kGap + size.height * anchor.y;
+            moved = true;
+            break;
+        }
+    }
+    return at;
 }
 
 bool LLootLayer::collectLootForNode_autoCollected(CCNode* sprite, bool autoCollected)
@@ -308,6 +334,7 @@ void LLootLayer::onExit()
 void LLootLayer::cleanup()
 {
     removeGestureHandler();
+    m_risingTexts.clear();
     CCLayer::cleanup();
 }
 

@@ -5,7 +5,9 @@
 // taps it, its own timer collects it, the edit mode collects everything, or the game
 // goes to the background (harvested at once, without animation). Collecting shows a
 // rising text and a coin burst where the icon lay and flies the icon to its HUD
-// counter; the item grants itself when taken. For half a second after a drop or a tap
+// counter; the item grants itself when taken. A rising text that would start over one
+// still rising (several items collected at once lie close together) starts just above
+// it instead, so the texts stack into readable lines. For half a second after a drop or a tap
 // on loot the layer eats the town's taps, so a quick second tap does not select the
 // house behind the coin.
 //
@@ -103,6 +105,10 @@ public:
     // orientation), then the director's GL coordinates, as the engine's own touches go.
     CGPoint layerPointForWindowPoint(platform::Point window);
 
+    // Where a rising text meant for `at` starts: `at`, or above every text still rising
+    // that it would cover there (they rise at the same speed, so they stay apart).
+    CGPoint clearSpotForRisingText(CCNode& text, CGPoint at);
+
     // The actions a drop gives an item's icon: the delay (stagger) and the jumps, as
     // (duration, offset, height) — for tests of the burst's shape.
     struct Jump {
@@ -128,5 +134,6 @@ private:
     Ref<platform::TapGestureRecognizer> m_tap;
     Ref<platform::Timer> m_touchEatTimer;
     std::vector<Ref<CCNode>> m_tappedNodes;
+    std::vector<Ref<CCNode>> m_risingTexts;
     bool m_eatingTouchesHeld = false;
 };

@@ -37,6 +37,7 @@
 #include "platform/foundation/SharedSlot.h"
 #include "platform/services/DeviceQueue.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Window.h"
 #include "screens/panels/checkin/QVCheckinScreens.h"
 #include "screens/panels/checkin/QVCheckinViewController.h"
@@ -241,6 +242,38 @@ TEST_F(Screens_Checkin, ThePlacesStandInStoreCellsUnderTheStoreHeader)
     ASSERT_TRUE(waitForAnimationStep(*screen, 0));
     QVHostedScreenOperations::perform(screen.get(), "detachDelegate");
     ASSERT_TRUE(waitForAnimationStep(*screen, 3));
+    screen->localSearchHelper()->reset();
+}
+
+// The searching text stands where the places will show, below the header, whole on the screen.
+TEST_F(Screens_Checkin, TheSearchingTextStandsInThePlacesAreaBelowTheHeader)
+{
+    searchNearby();
+    Ref<QVCheckinViewController> screen = openScreen(900);
+    ASSERT_FALSE(screen->hideLoading());
+    LFrame* text = screen->loadingFrame();
+    ASSERT_TRUE(text && !text->isHidden());
+    ASSERT_FALSE(text->text().empty());
+    const platform::Rect area = text->bounds();
+    auto context = platform::GraphicsContext::bitmapContext(uint32_t(area.size.width), uint32_t(area.size.height), 1);
+    platform::pushGraphicsContext(*context);
+    text->drawRect(area);
+    platform::popGraphicsContext();
+    int top = -1, bottom = -1;
+    for (uint32_t y = 0; y < context->pixelHeight(); ++y)
+        for (uint32_t x = 0; x < context->pixelWidth(); ++x)
+            if (context->pixelAt(x, y).a > 128) {
+                if (top < 0)
+                    top = int(y);
+                bottom = int(y);
+            }
+    ASSERT_GE(top, 0) << "the text is drawn";
+    const platform::Rect drawn = text->convertRect_toView(
+        platform::Rect::make(0, float(top), area.size.width, float(bottom - top + 1)), screen->view());
+    const platform::Rect header = screen->storeHeaderView()->frame();
+    EXPECT_GE(drawn.minY(), header.maxY()) << "below the header and its title";
+    EXPECT_LE(drawn.maxY(), 320);
+    ASSERT_TRUE(runUntil([&] { return screen->hideLoading(); }, 10));
     screen->localSearchHelper()->reset();
 }
 

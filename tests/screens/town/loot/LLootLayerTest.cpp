@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // A loot item that writes what happens to it into a shared log.
@@ -109,6 +111,38 @@ protected:
         return result;
     }
     size_t lyingSprites() const { return layer->batchNode()->children() ? layer->batchNode()->children()->count() : 0; }
+
+    // The game's fonts, as the game installs them (without them a label draws nothing),
+    // and the layer running as it does in the shown town, so that its actions play.
+    struct ShownWithFonts {
+        explicit ShownWithFonts(LLootLayer* shown)
+            : layer(shown)
+        {
+            CCEngineRenderingServices::install();
+            layer->onEnter();
+        }
+        ~ShownWithFonts()
+        {
+            layer->onExit();
+            platform::Services::remove<CCTextFontServices>();
+        }
+        LLootLayer* layer;
+    };
+    // The engine's clock, stepped by hand.
+    static void advance(float seconds)
+    {
+        for (; seconds > 0; seconds -= 1 / 60.0f)
+            CCScheduler::sharedScheduler()->tick(1 / 60.0f);
+    }
+    std::vector<CCLabelTTF*> risingTexts() const
+    {
+        std::vector<CCLabelTTF*> texts;
+        CCArray* children = layer->children();
+        for (uint32_t i = 0; children && i < children->count(); ++i)
+            if (auto* label = dynamic_cast<CCLabelTTF*>(children->objectAtIndex(i)))
+                texts.push_back(label);
+        return texts;
+    }
 
     LLootLayer* layer = nullptr;
     std::vector<std::string> log;
@@ -306,32 +340,13 @@ TEST_F(TownLoot, AHarvestGrantsEverythingAtOnceWithoutAnimation)
 
 TEST_F(TownLoot, TheRisingTextIsDrawnOverItsShadowWhileItRisesThenGoes)
 {
-    // The game's fonts, as the game installs them: without them a label draws nothing.
-    CCEngineRenderingServices::install();
-    // The layer runs as it does in the shown town, so that its actions play.
-    layer->onEnter();
-    struct Restore {
-        LLootLayer* layer;
-        ~Restore()
-        {
-            layer->onExit();
-            platform::Services::remove<CCTextFontServices>();
-        }
-    } restore { layer };
-    // The engine's clock, stepped by hand.
-    auto advance = [](float seconds) {
-        for (; seconds > 0; seconds -= 1 / 60.0f)
-            CCScheduler::sharedScheduler()->tick(1 / 60.0f);
-    };
+    ShownWithFonts shown { layer };
     layer->dropLoot_aroundPoint_withLootExplosionData(items({ "$50" }), CGPointMake(300, 300), still());
     advance(0.2f);
     ASSERT_TRUE(layer->collectLootAtPoint(CGPointMake(300, 300)));
     auto risingText = [&]() -> CCLabelTTF* {
-        CCArray* children = layer->children();
-        for (uint32_t i = 0; children && i < children->count(); ++i)
-            if (auto* label = dynamic_cast<CCLabelTTF*>(children->objectAtIndex(i)))
-                return label;
-        return nullptr;
+        std::vector<CCLabelTTF*> texts = risingTexts();
+        return texts.empty() ? nullptr : texts.front();
     };
     CCLabelTTF* text = risingText();
     ASSERT_NE(text, nullptr);
@@ -354,6 +369,41 @@ TEST_F(TownLoot, TheRisingTextIsDrawnOverItsShadowWhileItRisesThenGoes)
     EXPECT_LT(text->position().y, startY + 30);
     advance(1.5f);
     EXPECT_EQ(risingText(), nullptr);
+}
+
+TEST_F(TownLoot, TextsCollectedTogetherStackIntoLinesAndAFarOneKeepsItsPlace)
+{
+    ShownWithFonts shown { layer };
+    // Three items lying on one spot, collected by one tap: their texts must not cover
+    // each other, when they start nor while they rise.
+    layer->dropLoot_aroundPoint_withLootExplosionData(items({ "$18", "$18", "+1 XP" }), CGPointMake(300, 300), still());
+    layer->dropLoot_aroundPoint_withLootExplosionData(items({ "+2" }), CGPointMake(100, 300), still());
+    advance(0.2f);
+    ASSERT_TRUE(layer->collectLootAtPoint(CGPointMake(300, 300)));
+    ASSERT_TRUE(layer->collectLootAtPoint(CGPointMake(100, 300)));
+    std::vector<CCLabelTTF*> texts = risingTexts();
+    ASSERT_EQ(texts.size(), 4u);
+    auto expectApart = [&] {
+        for (size_t a = 0; a < texts.size(); ++a)
+            for (size_t b = a + 1; b < texts.size(); ++b)
+                EXPECT_FALSE(CGRectIntersectsRect(texts[a]->boundingBox(), texts[b]->boundingBox()))
+                    << texts[a]->string() << " covers " << texts[b]->string();
+    };
+    expectApart();
+    // The far one starts where its icon lay, as a lone text does.
+    auto far = std::ranges::find_if(texts, [](CCLabelTTF* text) { return text->string() == "+2"; });
+    ASSERT_NE(far, texts.end());
+    EXPECT_FLOAT_EQ((*far)->position().y, 310);
+    advance(0.8f);
+    expectApart();
+    // Once they are gone, a new text starts on the spot again.
+    advance(1.2f);
+    EXPECT_TRUE(risingTexts().empty());
+    layer->dropLoot_aroundPoint_withLootExplosionData(items({ "$5" }), CGPointMake(300, 300), still());
+    advance(0.2f);
+    ASSERT_TRUE(layer->collectLootAtPoint(CGPointMake(300, 300)));
+    ASSERT_EQ(risingTexts().size(), 1u);
+    EXPECT_FLOAT_EQ(risingTexts().front()->position().y, 310);
 }
 
 TEST_F(TownLoot, RisingTextsOfEachKind)
