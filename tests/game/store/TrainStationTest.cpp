@@ -12,13 +12,13 @@
 #include "game/model/saved/QVPetModel.h"
 #include "game/model/saved/QVPetStableModel.h"
 #include "game/model/saved/QVTrainStationModel.h"
-#include "platform/foundation/Assert.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/services/OutsideAnalytics.h"
 #include "game/store/catalogue/LStoreLock.h"
 #include "game/store/catalogue/LStorePurchaseContext.h"
 #include "game/store/rewards/LReward.h"
 #include "game/store/rewards/LRewardDef.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/services/OutsideAnalytics.h"
 
 #include <gtest/gtest.h>
 

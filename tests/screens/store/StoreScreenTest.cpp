@@ -25,8 +25,6 @@
 #include "platform/services/StandInFiles.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "game/store/catalogue/LStoreCategory.h"
-#include "game/store/catalogue/LStoreItem.h"
 #include "screens/store/QVStoreItemInfoViewController.h"
 #include "screens/store/QVStoreViewController.h"
 #include "screens/store/QVStoreViews.h"
