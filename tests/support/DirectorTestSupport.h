@@ -20,6 +20,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
 #include "platform/gl/GL.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/ViewAnimation.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,10 @@ protected:
         resetEngine();
         ES1Renderer::purgeThreadContext();
         platform::RunLoop::main().reset();
+        // Animations a test leaves running go, with what their completions hold: a screen's
+        // hold on touches would otherwise outlive the test and deafen the next one's buttons.
+        platform::Layer::resetAnimations();
+        platform::ViewAnimation::reset();
     }
     static void resetEngine()
     {

@@ -12,6 +12,7 @@
 #include <limits>
 #include <numbers>
 #include <unordered_map>
+#include <utility>
 
 namespace platform {
 
@@ -1096,7 +1097,22 @@ void Layer::resetAnimations()
     if (engine.timer)
         engine.timer->invalidate();
     engine.timer = nullptr;
-    engine.calls.clear();
+    // Running animations go too, unfinished and untold: a completion can hold what it animates
+    // (a controller holding its view holding the animation), which would otherwise outlive the
+    // reset and, with it, whatever the completion was to release (a hold on touches).
+    // Letting them go can free views whose layers run animations of their own: again until none is left.
+    while (!engine.layers.empty() || !engine.calls.empty()) {
+        std::vector<std::unique_ptr<Entry>> running;
+        for (Layer* layer : std::exchange(engine.layers, {}))
+            for (auto& entry : std::exchange(layer->m_entries, {}))
+                running.push_back(std::move(entry));
+        std::vector<LayerEngine::Call> calls = std::exchange(engine.calls, {});
+        running.clear();
+        calls.clear();
+    }
+    if (engine.timer)
+        engine.timer->invalidate();
+    engine.timer = nullptr;
     engine.transactions.clear();
     engine.treeChanges.clear();
     engine.treeChangesClearScheduled = false;
