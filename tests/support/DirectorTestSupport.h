@@ -74,8 +74,10 @@ protected:
         platform::RunLoop::main().reset();
         // Animations a test leaves running go, with what their completions hold: a screen's
         // hold on touches would otherwise outlive the test and deafen the next one's buttons.
+        // The run loop is emptied again of what letting them go posts.
         platform::Layer::resetAnimations();
         platform::ViewAnimation::reset();
+        platform::RunLoop::main().reset();
     }
     static void resetEngine()
     {
