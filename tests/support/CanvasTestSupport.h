@@ -18,12 +18,23 @@
 class TestCanvas {
 public:
     TestCanvas(uint32_t width, uint32_t height)
+        : m_previous(platform::GLContext::current())
     {
         m_context = testsupport::HeadlessGL::create(width, height);
         CCConfiguration::purgeSharedConfiguration();
         clear();
     }
-    ~TestCanvas() { CCConfiguration::purgeSharedConfiguration(); }
+    // The context current before the canvas (a suite's own) is current again: the next case
+    // of the suite, whatever the order, draws where the suite set up.
+    ~TestCanvas()
+    {
+        CCConfiguration::purgeSharedConfiguration();
+        m_context = nullptr;
+        if (m_previous)
+            EXPECT_TRUE(m_previous->makeCurrent());
+    }
+    TestCanvas(const TestCanvas&) = delete;
+    TestCanvas& operator=(const TestCanvas&) = delete;
 
     // A clean frame in the engine's default state.
     void clear()
@@ -56,5 +67,6 @@ public:
     platform::GLContext& context() { return *m_context; }
 
 private:
+    Ref<platform::GLContext> m_previous;
     Ref<platform::GLContext> m_context;
 };

@@ -9,17 +9,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
 #include "platform/gl/GL.h"
-#include "view/engine/actions/CCActionManager.h"
-#include "view/engine/director/CCDirectorDisplayLink.h"
-#include "view/engine/director/CCRenderingServices.h"
-#include "view/engine/director/CCTouch.h"
-#include "view/engine/director/CCTouchDispatcher.h"
-#include "view/engine/director/CCTouchSet.h"
-#include "view/engine/director/EAGLView.h"
-#include "view/engine/director/ES1Renderer.h"
-#include "view/engine/layers/CCScene.h"
-#include "view/engine/nodes/CCScheduler.h"
-#include "view/engine/support/ccMacros.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/ViewAnimation.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +60,12 @@ protected:
         CCDirector::setSharedDirector(nullptr);
         resetEngine();
         ES1Renderer::purgeThreadContext();
+        platform::RunLoop::main().reset();
+        // Animations a test leaves running go, with what their completions hold: a screen's
+        // hold on touches would otherwise outlive the test and deafen the next one's buttons.
+        // The run loop is emptied again of what letting them go posts.
+        platform::Layer::resetAnimations();
+        platform::ViewAnimation::reset();
         platform::RunLoop::main().reset();
     }
     static void resetEngine()

@@ -12,6 +12,7 @@
 #include <limits>
 #include <numbers>
 #include <unordered_map>
+#include <utility>
 
 namespace platform {
 
@@ -1093,12 +1094,28 @@ void Layer::processAnimations()
 void Layer::resetAnimations()
 {
     LayerEngine& engine = LayerEngine::shared();
+    // Running animations go too, unfinished and untold: a completion can hold what it animates
+    // (a controller holding its view holding the animation), which would otherwise outlive the
+    // reset and, with it, whatever the completion was to release (a hold on touches).
+    // What is let go can free views whose removal or layers note more of the same (tree
+    // changes, animations): each is taken out before it is let go, until none is left.
+    while (!engine.layers.empty() || !engine.calls.empty() || !engine.treeChanges.empty()
+        || !engine.transactions.empty()) {
+        std::vector<std::unique_ptr<Entry>> running;
+        for (Layer* layer : std::exchange(engine.layers, {}))
+            for (auto& entry : std::exchange(layer->m_entries, {}))
+                running.push_back(std::move(entry));
+        std::vector<LayerEngine::Call> calls = std::exchange(engine.calls, {});
+        auto treeChanges = std::exchange(engine.treeChanges, {});
+        auto transactions = std::exchange(engine.transactions, {});
+        running.clear();
+        calls.clear();
+        treeChanges.clear();
+        transactions.clear();
+    }
     if (engine.timer)
         engine.timer->invalidate();
     engine.timer = nullptr;
-    engine.calls.clear();
-    engine.transactions.clear();
-    engine.treeChanges.clear();
     engine.treeChangesClearScheduled = false;
 }
 

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -30,6 +32,24 @@ std::vector<ViewController*>& liveViewControllers()
     static auto* controllers = new std::vector<ViewController*>; // never destroyed: controllers may outlive main
     return *controllers;
 }
+
+// Touches are ignored while a presentation moves, until its completion has run or, should the
+// animation be dropped unfinished (the data reset), until the completion is let go.
+class TouchesIgnored {
+public:
+    TouchesIgnored() { Application::sharedApplication().beginIgnoringInteractionEvents(); }
+    ~TouchesIgnored() { end(); }
+    TouchesIgnored(const TouchesIgnored&) = delete;
+    TouchesIgnored& operator=(const TouchesIgnored&) = delete;
+    void end()
+    {
+        if (std::exchange(m_ignoring, false))
+            Application::sharedApplication().endIgnoringInteractionEvents();
+    }
+
+private:
+    bool m_ignoring = true;
+};
 
 } // namespace
 
@@ -279,16 +299,16 @@ void ViewController::presentViewController_animated_completion(
         return;
     }
     m_transitioning = true;
-    Application::sharedApplication().beginIgnoringInteractionEvents();
+    auto ignoring = std::make_shared<TouchesIgnored>();
     Point center = presentedView.center();
     ViewAnimation::performWithoutAnimation([&] {
         presentedView.setCenter({ center.x, center.y + container->bounds().size.height });
     });
     ViewAnimation::animateWithDuration_delay_options_animations_completion(
         kModalTransitionDuration, 0, ViewAnimationOptionCurveEaseInOut, [&] { presentedView.setCenter(center); },
-        [finish](bool) {
+        [finish, ignoring](bool) {
             finish();
-            Application::sharedApplication().endIgnoringInteractionEvents();
+            ignoring->end();
         });
 }
 
@@ -341,7 +361,7 @@ void ViewController::dismissViewControllerAnimated_completion(bool animated, std
         return;
     }
     m_transitioning = true;
-    Application::sharedApplication().beginIgnoringInteractionEvents();
+    auto ignoring = std::make_shared<TouchesIgnored>();
     Ref<View> moving { *presentedView };
     float height = container->bounds().size.height;
     ViewAnimation::animateWithDuration_delay_options_animations_completion(
@@ -349,9 +369,9 @@ void ViewController::dismissViewControllerAnimated_completion(bool animated, std
         [&] {
             moving->setCenter({ moving->center().x, moving->center().y + height });
         },
-        [finish](bool) {
+        [finish, ignoring](bool) {
             finish();
-            Application::sharedApplication().endIgnoringInteractionEvents();
+            ignoring->end();
         });
 }
 

@@ -225,6 +225,37 @@ TEST_F(ViewAnimationTest, AnimatedViewsTakeTouchesOnlyWhenTheRunAllowsIt)
     EXPECT_EQ(container->hitTest_withEvent({ 5, 5 }, nullptr), view.get());
 }
 
+// A completion holding the view it animates keeps itself alive until the animation ends: the
+// reset lets both go, untold, whether the run was a transition, a block or still to start.
+TEST_F(ViewAnimationTest, TheResetLetsGoOfRunningAnimationsAndWhatTheirCompletionsHold)
+{
+    std::vector<std::string> trace;
+    std::vector<Weak<View>> animated;
+    for (int kind = 0; kind < 3; ++kind) {
+        Ref<View> moving = View::viewWithFrame(Rect::make(0, 0, 20, 20));
+        animated.emplace_back(moving);
+        auto completion = [moving, &trace](bool) { trace.push_back("told"); };
+        auto animations = [&] { moving->setCenter({ 300, 10 }); };
+        if (kind == 0)
+            ViewAnimation::transitionWithView_duration_options_animations_completion(
+                *moving, 2, ViewAnimationOptionTransitionCrossDissolve, animations, completion);
+        else
+            ViewAnimation::animateWithDuration_delay_options_animations_completion(
+                2, kind == 2 ? 5 : 0, ViewAnimationOptionCurveLinear, animations, completion);
+    }
+    at(0.5);
+    Layer::processAnimations();
+    for (const Weak<View>& view : animated)
+        EXPECT_FALSE(view.expired()) << "held by its own completion while it runs";
+
+    Layer::resetAnimations();
+    ViewAnimation::reset();
+    for (const Weak<View>& view : animated)
+        EXPECT_TRUE(view.expired());
+    runTo(10);
+    EXPECT_TRUE(trace.empty()) << "a dropped animation tells no one";
+}
+
 TEST_F(ViewAnimationTest, TransactionWithActionsDisabledChangesAtOnce)
 {
     std::vector<std::string> trace;

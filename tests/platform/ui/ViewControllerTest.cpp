@@ -234,6 +234,33 @@ TEST_F(ViewControllerTest, ModalPresentationAndDismissalCallEveryoneInOrder)
         << "without animation everything happens within the calls; the child no longer hears them";
 }
 
+// Touches come back when a presentation's animation is dropped unfinished (the data reset, the
+// end of a test) as when it ends.
+TEST_F(ViewControllerTest, ADroppedPresentationOrDismissalGivesTouchesBack)
+{
+    for (bool dismissal : { false, true }) {
+        auto root = makeRef<TracingController>(&trace, "root");
+        auto modal = makeRef<TracingController>(&trace, "modal");
+        window->setRootViewController(root.get());
+        if (dismissal)
+            root->presentViewController_animated_completion(*modal, false, nullptr);
+        int completions = 0;
+        if (dismissal)
+            root->dismissViewControllerAnimated_completion(true, [&] { ++completions; });
+        else
+            root->presentViewController_animated_completion(*modal, true, [&] { ++completions; });
+        EXPECT_TRUE(Application::sharedApplication().isIgnoringInteractionEvents()) << dismissal;
+        runFor(ViewController::kModalTransitionDuration / 2);
+
+        Layer::resetAnimations();
+        ViewAnimation::reset();
+        EXPECT_EQ(Application::sharedApplication().ignoringInteractionCount(), 0) << dismissal;
+        runFor(1);
+        EXPECT_EQ(completions, 0) << dismissal;
+        window->setRootViewController(nullptr);
+    }
+}
+
 TEST_F(ViewControllerTest, AChildPresentsOverTheWholeWindowAndItsViewStaysInPlace)
 {
     auto root = makeRef<TracingController>(&trace, "root");
