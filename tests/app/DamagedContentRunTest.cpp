@@ -2,7 +2,7 @@
 // broken in its definitions file. Each pack the game cannot play fails the definitions
 // load step behind the load-error alert, with the file and the record in the log; the
 // game keeps running, and the player's saved game is left as it was.
-#include "support/GameServerProcess.h"
+#include "GameServerProcess.h"
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 
