@@ -12,8 +12,8 @@
 //
 //   $ qv-pets [--seed S] [--seconds N] [--output DIR] [--content DIR]
 
-#include "TownWorldSetup.h"
 #include "FramePNG.h"
+#include "TownWorldSetup.h"
 
 #include "SamplePack.h"
 
