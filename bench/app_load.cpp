@@ -8,7 +8,7 @@
 // The server is $QV_GAMESERVER_BIN, else the build's own quillvale-server, started here
 // on a free loopback port.
 
-#include "support/GameServerProcess.h"
+#include "GameServerProcess.h"
 
 #include "app/LoadOnlyRun.h"
 #include "base/core/LGameTimer.h"

@@ -6,7 +6,7 @@
 // The server is $QV_GAMESERVER_BIN, else the build's own quillvale-server, started
 // here on a free loopback port with its log sent to /dev/null.
 
-#include "support/GameServerProcess.h"
+#include "GameServerProcess.h"
 
 #include "base/core/Base64.h"
 #include "platform/foundation/Error.h"

@@ -41,6 +41,8 @@
 
 #include "support/BenchCheck.h"
 
+#include "GameServerProcess.h"
+
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -51,118 +53,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <strings.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 constexpr const char* kPath = "util/checkTime";
 constexpr const char* kSignatureType = "qvl1";
-
-// The local server, for the whole run.
-class LocalServer {
-public:
-    bool start()
-    {
-        const char* fromEnvironment = std::getenv("QV_GAMESERVER_BIN");
-#ifdef QV_GAMESERVER_BIN
-        std::string binary = fromEnvironment && *fromEnvironment ? fromEnvironment : QV_GAMESERVER_BIN;
-#else
-        std::string binary = fromEnvironment && *fromEnvironment ? fromEnvironment : "quillvale-server";
-#endif
-        char folder[] = "/tmp/quillvale-bench-content-XXXXXX";
-        if (!::mkdtemp(folder))
-            return fail("mkdtemp");
-        m_contentFolder = folder;
-        std::vector<std::string> arguments { binary, "--port", "0", "--content", m_contentFolder };
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-
-        int pipeEnds[2];
-        if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
-            return fail("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        int rc = ::posix_spawnp(&m_pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeEnds[1]);
-        m_stdout = pipeEnds[0];
-        if (rc != 0) {
-            m_pid = -1;
-            errno = rc;
-            return fail(("cannot run " + binary).c_str());
-        }
-        // "listening http://127.0.0.1:<port>/", one line.
-        std::string line;
-        while (line.find('\n') == std::string::npos) {
-            pollfd entry { m_stdout, POLLIN, 0 };
-            char buffer[256];
-            ssize_t count = ::poll(&entry, 1, 30000) > 0 ? ::read(m_stdout, buffer, sizeof buffer) : -1;
-            if (count <= 0)
-                return fail("no readiness line from the server");
-            line.append(buffer, size_t(count));
-        }
-        line.resize(line.find('\n'));
-        constexpr std::string_view kPrefix = "listening ";
-        if (!line.starts_with(kPrefix))
-            return fail(("unexpected first line: " + line).c_str());
-        m_baseURL = line.substr(kPrefix.size());
-        return true;
-    }
-
-    ~LocalServer()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (m_stdout >= 0)
-            ::close(m_stdout);
-        if (!m_contentFolder.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(m_contentFolder, ignored);
-        }
-    }
-
-    const std::string& baseURL() const
-    {
-        return m_baseURL;
-    }
-    pid_t pid() const
-    {
-        return m_pid;
-    }
-
-private:
-    bool fail(const char* what)
-    {
-        std::fprintf(stderr, "network_requests: %s (%s)\n", what, std::strerror(errno));
-        return false;
-    }
-
-    pid_t m_pid = -1;
-    int m_stdout = -1;
-    std::string m_contentFolder;
-    std::string m_baseURL;
-};
 
 // Signs requests and checks replies as the game's request API does, with the session
 // of the bench's logged-in player.
@@ -275,7 +180,7 @@ void reportUsage(benchmark::State& state, const ProcessUsage& used, int64_t requ
     state.counters["server CPU us"] = used.serverCPUSeconds * 1e6 / double(requests);
 }
 
-LocalServer* g_server = nullptr;
+GameServerProcess* g_server = nullptr;
 SigningDelegate* g_delegate = nullptr;
 int g_failures = 0;
 
@@ -822,9 +727,15 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    LocalServer server;
-    if (!server.start())
+    // The local server, for the whole run: no test control, its log discarded.
+    GameServerProcess::Options serverOptions;
+    serverOptions.testControl = false;
+    serverOptions.logFile = "/dev/null";
+    GameServerProcess server(serverOptions);
+    if (!server.start()) {
+        std::fprintf(stderr, "network_requests: %s\n", server.error().c_str());
         return 1;
+    }
     g_server = &server;
     g_serverPid = server.pid();
 

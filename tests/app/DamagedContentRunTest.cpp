@@ -3,7 +3,7 @@
 // its load step behind the load-error alert, with the file and the record in the log;
 // the game keeps running, and the player's saved game is left as it was.
 #include "support/BuildTree.h"
-#include "support/GameServerProcess.h"
+#include "GameServerProcess.h"
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 

@@ -1,5 +1,5 @@
+#include "GameServerProcess.h"
 #include "app/LocalPlay.h"
-#include "support/GameServerProcess.h"
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 

@@ -2,7 +2,7 @@
 // control answers with each session fault once the town runs (the time check sent on the
 // return to the foreground), and drops the saved-game request during loading: the alert
 // each one shows, what the player's tap on it does, and the faults that show none.
-#include "support/GameServerProcess.h"
+#include "GameServerProcess.h"
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 

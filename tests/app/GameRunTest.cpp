@@ -1,6 +1,6 @@
 // The game played headless from launch, against the real local game server: the thirteen
 // load steps, the town, the lifecycle and a new login after a long background.
-#include "support/GameServerProcess.h"
+#include "GameServerProcess.h"
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 

@@ -2,7 +2,7 @@
 // a push kept while running, the cross-promotion alert and its refusal of a strange address,
 // the notifications scheduled on going to the background and cancelled on coming back, and a
 // push that forces a new login.
-#include "support/GameServerProcess.h"
+#include "GameServerProcess.h"
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 

@@ -8,6 +8,7 @@
 #include "app/QVAppLoaderStates.h"
 #include "game/model/saved/QVUserDefaults.h"
 
+#include "GameServerProcess.h"
 #include "base/core/LGameTimer.h"
 #include "base/core/LKeychainItemWrapper.h"
 #include "base/core/LLocalFileManager.h"
@@ -42,7 +43,6 @@
 #include "screens/town/ai/QVBehaviorAnimationPlayer.h"
 #include "screens/town/objects/QVIsoObject.h"
 #include "screens/town/objects/QVTrainStationIsoObject.h"
-#include "support/GameServerProcess.h"
 #include "support/TemporaryFolder.h"
 #include "support/TraceCapture.h"
 #include "view/engine/textures/CCTextureCache.h"

@@ -1,6 +1,6 @@
 // The intro tutorial played by the game itself, headless, from a new game against the
 // local game server, with the touch script kept in tools/playscripts.
-#include "support/GameServerProcess.h"
+#include "GameServerProcess.h"
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 

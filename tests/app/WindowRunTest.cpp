@@ -2,7 +2,7 @@
 // driver (no display needed), against the real local game server: the touches enter as
 // the mouse does, the pictures are what the window shows, and every way of quitting goes
 // through the phone's background save.
-#include "support/GameServerProcess.h"
+#include "GameServerProcess.h"
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 

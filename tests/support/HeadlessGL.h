@@ -6,6 +6,7 @@
 
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
+#include "platform/gl/GLFramebuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -56,15 +57,15 @@ class TextureFramebuffer {
 public:
     explicit TextureFramebuffer(GLuint texture)
     {
-        functions().gen(1, &m_framebuffer);
-        functions().bind(GL_FRAMEBUFFER_OES, m_framebuffer);
-        functions().attach(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, texture, 0);
+        functions().genFramebuffers(1, &m_framebuffer);
+        functions().bindFramebuffer(GL_FRAMEBUFFER_OES, m_framebuffer);
+        functions().framebufferTexture2D(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, texture, 0);
     }
     ~TextureFramebuffer()
     {
         if (platform::GLContext* current = platform::GLContext::current())
             current->bindFramebuffer();
-        functions().remove(1, &m_framebuffer);
+        functions().deleteFramebuffers(1, &m_framebuffer);
     }
     TextureFramebuffer(const TextureFramebuffer&) = delete;
     TextureFramebuffer& operator=(const TextureFramebuffer&) = delete;
@@ -79,22 +80,7 @@ public:
     }
 
 private:
-    struct Functions {
-        void (*gen)(GLsizei, GLuint*);
-        void (*bind)(GLenum, GLuint);
-        void (*attach)(GLenum, GLenum, GLenum, GLuint, GLint);
-        void (*remove)(GLsizei, const GLuint*);
-    };
-    static const Functions& functions()
-    {
-        static const Functions looked {
-            reinterpret_cast<decltype(Functions::gen)>(platform::glProcAddress("glGenFramebuffersOES")),
-            reinterpret_cast<decltype(Functions::bind)>(platform::glProcAddress("glBindFramebufferOES")),
-            reinterpret_cast<decltype(Functions::attach)>(platform::glProcAddress("glFramebufferTexture2DOES")),
-            reinterpret_cast<decltype(Functions::remove)>(platform::glProcAddress("glDeleteFramebuffersOES")),
-        };
-        return looked;
-    }
+    static const platform::GLFramebufferFunctions& functions() { return platform::glFramebufferFunctions(); }
 
     GLuint m_framebuffer = 0;
 };

@@ -25,6 +25,8 @@
 //
 //   $ qv-checkin [--output DIR] [--content DIR] [--script FILE]
 
+#include "GameServerProcess.h"
+#include "ScriptPlayer.h"
 #include "TownWorldSetup.h"
 
 #include "SamplePack.h"
@@ -162,50 +164,23 @@ public:
     }
 };
 
-class Probe {
+// The check-in screen waits on the game server in real time: the probe runs on the real clock
+// and lets each step settle before the script goes on.
+class Probe final : public toolsupport::ScriptPlayer {
 public:
     Probe(LGDirector& director, platform::Window& window, QVTownViewController& town, std::string outDir)
-        : m_start(platform::Clock::shared().now())
-        , m_director(director)
-        , m_window(window)
+        : ScriptPlayer(kProgram, director, window, std::move(outDir))
         , m_town(town)
-        , m_outDir(std::move(outDir))
     {
-    }
-
-    int run(const platform::RunScript& script)
-    {
-        for (const platform::DeviceEvent& event : script.events()) {
-            advanceTo(event.time);
-            if (m_status)
-                return m_status;
-            switch (event.kind) {
-            case platform::DeviceEvent::Kind::Png:
-                png(event.text);
-                break;
-            case platform::DeviceEvent::Kind::End:
-                return m_status;
-            case platform::DeviceEvent::Kind::Custom:
-                step(event.text, event.line);
-                break;
-            default:
-                return platform::CommandLine::fail(kProgram,
-                    platform::stringWithFormat(
-                        "run script line %zu: %@ is not played by this probe", event.line, event.verb));
-            }
-        }
-        advanceTo(seconds() + 0.2);
-        return m_status;
     }
 
 private:
-    double seconds() const { return platform::Clock::shared().now() - m_start; }
-    double scriptTime() const { return seconds() - m_shift; }
+    double scriptTime() const override { return seconds() - m_shift; }
 
     // Runs the loop (the director draws on it) up to `time` of the script, and on until the
     // last step has settled (a server's answer, an animation's end); what that took moves
     // the rest of the script later.
-    void advanceTo(double time)
+    void advanceTo(double time) override
     {
         platform::RunLoop& loop = platform::RunLoop::main();
         loop.runUntilDate(m_start + m_shift + time);
@@ -222,20 +197,8 @@ private:
         m_settling = std::move(what);
         m_settled = std::move(settled);
     }
-    void png(const std::string& name)
-    {
-        const std::string path = m_outDir + "/" + name + ".png";
-        auto image = m_director.readFrame();
-        auto written = image ? image->writePNG(path) : platform::Expected<void>(image.error());
-        if (!written) {
-            m_status = platform::CommandLine::fail(kProgram, path + ": " + written.error().description());
-            return;
-        }
-        std::printf("%.2f png %s (%u x %u)\n", scriptTime(), path.c_str(), image->width, image->height);
-    }
-    void say(const std::string& line) { std::printf("%.2f %s\n", scriptTime(), line.c_str()); }
 
-    void step(const std::string& text, size_t line)
+    void step(const std::string& text, size_t line) override
     {
         const std::string name = text.substr(0, text.find(' '));
         const std::string argument = text.find(' ') == std::string::npos ? "" : text.substr(text.find(' ') + 1);
@@ -246,8 +209,7 @@ private:
             { "end-sale", &Probe::endSale } };
         auto found = table.find(name);
         if (found == table.end()) {
-            m_status = platform::CommandLine::fail(
-                kProgram, platform::stringWithFormat("run script line %zu: no step %@", line, name));
+            failNoStep(name, line);
             return;
         }
         (this->*found->second)(argument);
@@ -290,7 +252,7 @@ private:
         say(platform::stringWithFormat("%@: %zu places (%@), searching text %@", when, screen->nearbyPlaces().size(),
             names, screen->hideLoading() ? "hidden" : "shown"));
     }
-    void later(double delay, std::function<void()> action)
+    void later(double delay, std::function<void()> action) override
     {
         platform::RunLoop::main().scheduleOnce(delay, std::move(action));
     }
@@ -529,48 +491,13 @@ private:
     }
 
     static constexpr double kSettleSeconds = 30;
-    double m_start;
     double m_shift = 0;
     std::function<bool()> m_settled;
     std::string m_settling;
-    LGDirector& m_director;
-    platform::Window& m_window;
     QVTownViewController& m_town;
-    std::string m_outDir;
-    int m_status = 0;
 };
 
 // ---- Server and login -------------------------------------------------------------------
-
-struct Server {
-    std::string baseURL;
-    FILE* process = nullptr;
-    pid_t pid = 0;
-};
-
-bool startServer(Server& server, const std::string& contentDir)
-{
-    std::string given = platform::Settings::string("QUILLVALE_SERVER_URL");
-    if (!given.empty()) {
-        server.baseURL = given;
-        return true;
-    }
-    // The shell says its process id, then becomes the server.
-    std::string command = std::string("echo $$; exec '") + QV_CHECKIN_SERVER_BIN
-        + "' --port 0 --test-control --exit-with-parent --content '" + contentDir + "' 2>/dev/null";
-    server.process = ::popen(command.c_str(), "r");
-    char line[256] = {};
-    if (!server.process || !std::fgets(line, sizeof line, server.process))
-        return false;
-    server.pid = pid_t(std::atol(line));
-    if (!std::fgets(line, sizeof line, server.process))
-        return false;
-    std::string text(line);
-    if (!text.starts_with("listening "))
-        return false;
-    server.baseURL = text.substr(10, text.find_last_not_of("\r\n") - 9);
-    return true;
-}
 
 bool login(const std::string& url)
 {
@@ -593,14 +520,8 @@ bool login(const std::string& url)
 // The pack's UI assets, city list and strings where the game's resource cache would have them.
 void useResources(const std::string& contentDir)
 {
+    townworld::useUIAssets(kProgram, contentDir);
     Ref<LResourceCache> cache = LResourceCache::sharedCache();
-    cache->addResourcesFromBundle(contentDir);
-    cache->updateCacheContents();
-    platform::Expected<platform::Value> strings = LStringTable::readStringsFile(contentDir + "/strings_EN.json.gz");
-    if (strings)
-        LStringTable::setSharedStrings(LStringTable::initWithStrings(*strings));
-    else
-        std::fprintf(stderr, "%s: strings: %s\n", kProgram, strings.error().localizedDescription().c_str());
     // The portal's frame animations, as the loading screen caches them.
     if (std::optional<std::string> path = cache->pathForCachedResource("art/uikit_animations.json.gz"))
         if (auto infos = QVContentFile::readJSON(*path, platform::Value::Type::Array))
@@ -616,24 +537,20 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
     if (std::error_code error; !fs::create_directories(outDir, error) && error)
         return platform::CommandLine::fail(kProgram, outDir + ": " + error.message());
 
-    Server server;
-    if (!startServer(server, contentDir))
+    std::unique_ptr<GameServerProcess> ownServer;
+    const std::string serverURL = probeServerURL(ownServer, contentDir);
+    if (serverURL.empty())
         return platform::CommandLine::fail(kProgram, "no game server (set QUILLVALE_SERVER_URL)");
-    std::printf("qv-checkin: game server %s\n", server.baseURL.c_str());
+    std::printf("qv-checkin: game server %s\n", serverURL.c_str());
 
     // The engine's labels draw their text with the game's fonts (the loot's rising texts).
     CCEngineRenderingServices::install();
-    LGDirector* director = LGDirector::lorvexDirector();
-    if (!director->openGLView()) {
-        CCDirector::setSharedDirector(nullptr);
-        return platform::CommandLine::fail(kProgram, "no OpenGL ES 1 view could be made (see the log)");
-    }
-    director->enableRetinaDisplay(true);
     std::string error;
+    LGDirector* director = townworld::openTownDirector(contentDir, false, error);
+    if (!director)
+        return platform::CommandLine::fail(kProgram, error);
     int status = 0;
-    if (!townworld::loadContent(contentDir, error)) {
-        status = platform::CommandLine::fail(kProgram, error);
-    } else if (!login(server.baseURL)) {
+    if (!login(serverURL)) {
         status = platform::CommandLine::fail(kProgram, "the login failed");
     } else {
         useResources(contentDir);
@@ -649,11 +566,7 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
         QVTownViewController::setTrace([](const std::string& line) { std::printf("   %s\n", line.c_str()); });
         // The screen and its HUD go while the probe still runs, not in the thread's exit.
         platform::RunLoop::ReleaseScope releaseHere;
-        auto window = platform::Window::windowWithFrame(platform::Screen::mainScreen().landscapeBounds());
-        window->makeKeyAndVisible();
-        Ref<QVTownViewController> town = makeRef<QVTownViewController>();
-        town->isoViewController()->addBuildingModelsToGrid();
-        window->setRootViewController(town.get());
+        auto [window, town] = townworld::showTown(false);
         std::printf("qv-checkin: %zu frame animations cached\n", QVUIKitAnimationCache::cache().animations().size());
         std::printf("qv-checkin: the sample town, %zu buildings, window %.0f x %.0f\n",
             QVTownModel::localTown()->buildings().size(), double(window->bounds().size.width),
@@ -668,22 +581,11 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
             shown.remove("t");
             std::printf("  %s\n", platform::toJSON(shown).c_str());
         }
-        window->setRootViewController(nullptr);
-        town->dispose();
-        if (LGWorld* world = town->isoViewController()->world())
-            world->stopSimulation();
+        townworld::dismissTown({ window, town });
         LGameTimer::sharedTimer()->stopTimer();
     }
     QVTownViewController::setTrace({});
-    director->end();
-    CCDirector::setSharedDirector(nullptr);
-    ES1Renderer::purgeThreadContext();
-    platform::RunLoop::main().reset();
-    if (server.process) {
-        if (server.pid > 0)
-            ::kill(server.pid, SIGTERM);
-        ::pclose(server.process);
-    }
+    townworld::closeTownDirector(*director);
     return status;
 }
 
@@ -701,21 +603,8 @@ int main(int argc, char** argv)
     app.add_option("--script", script, "A run script to play instead of the built-in one");
     if (auto exit = platform::CommandLine::parse(app, argc, argv))
         return *exit;
-    std::string packed;
-    if (content.empty()) {
-        packed = samplepack::packSampleContent(kProgram, true);
-        if (packed.empty())
-            return platform::CommandLine::fail(kProgram, "the sample content could not be packed");
-        content = packed;
-        if (platform::Settings::string("QUILLVALE_BUNDLE").empty()) {
-            ::setenv("QUILLVALE_BUNDLE", (fs::path(packed) / "bundle").c_str(), 1);
-            platform::Paths::reset();
-        }
-    }
-    int status = runHeadless(content, script, output);
-    if (!packed.empty()) {
-        std::error_code ignored;
-        fs::remove_all(packed, ignored);
-    }
-    return status;
+    samplepack::ProbeContent packed;
+    if (!packed.prepare(kProgram, content))
+        return platform::CommandLine::fail(kProgram, "the sample content could not be packed");
+    return runHeadless(content, script, output);
 }

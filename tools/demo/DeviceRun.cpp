@@ -1,4 +1,5 @@
 #include "DeviceRun.h"
+#include "FramePNG.h"
 
 #include "DemoScene.h"
 #include "platform/foundation/Clock.h"
@@ -102,7 +103,7 @@ int DeviceRun::run()
             return;
         std::string path = platform::Paths::join(m_options.output, event.text + ".png");
         platform::Expected<platform::GLImage> frame = director->readFrame();
-        platform::Expected<void> written = frame ? frame->writePNG(path) : platform::Expected<void>(frame.error());
+        platform::Expected<void> written = toolsupport::writeFramePNG(frame, path);
         if (written) {
             device->record("game", "png", platform::Value::dictionary({ { "file", event.text + ".png" } }));
         } else {

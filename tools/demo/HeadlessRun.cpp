@@ -1,4 +1,5 @@
 #include "HeadlessRun.h"
+#include "FramePNG.h"
 
 #include "DemoScene.h"
 #include "platform/foundation/Clock.h"
@@ -55,8 +56,7 @@ int HeadlessRun::run()
     int status = 0;
     if (!m_options.screenshot.empty()) {
         platform::Expected<platform::GLImage> frame = director->readFrame();
-        platform::Expected<void> written
-            = frame ? frame->writePNG(m_options.screenshot) : platform::Expected<void>(frame.error());
+        platform::Expected<void> written = toolsupport::writeFramePNG(frame, m_options.screenshot);
         if (written) {
             report(platform::stringWithFormat(
                 "quillvale: wrote %s (%u x %u)", m_options.screenshot.c_str(), frame->width, frame->height));

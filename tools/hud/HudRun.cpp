@@ -1,4 +1,5 @@
 #include "HudRun.h"
+#include "FramePNG.h"
 
 #include "base/network/resources/LImageCache.h"
 #include "base/network/resources/LResourceCache.h"
@@ -134,7 +135,7 @@ platform::Expected<void> HudRun::png(const std::string& name)
         return hudError(3, "no director");
     std::string path = m_outDir + "/qv-hud-" + name + ".png";
     auto image = director->readFrame();
-    auto written = image ? image->writePNG(path) : platform::Expected<void>(image.error());
+    auto written = toolsupport::writeFramePNG(image, path);
     if (!written)
         return hudError(4, path + ": " + written.error().description());
     print(platform::stringWithFormat("png %@ (%u x %u)", path, image->width, image->height));

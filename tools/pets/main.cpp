@@ -12,7 +12,8 @@
 //
 //   $ qv-pets [--seed S] [--seconds N] [--output DIR] [--content DIR]
 
-#include "../townworld/TownWorldSetup.h"
+#include "FramePNG.h"
+#include "TownWorldSetup.h"
 
 #include "SamplePack.h"
 
@@ -489,7 +490,7 @@ int run(const std::string& contentDir, double seconds, const std::vector<double>
             if (due) {
                 const std::string path = outDir + "/" + due->name;
                 auto image = director->readFrame();
-                auto written = image ? image->writePNG(path) : platform::Expected<void>(image.error());
+                auto written = toolsupport::writeFramePNG(image, path);
                 if (!written) {
                     status = platform::CommandLine::fail(kPetsProgram, path + ": " + written.error().description());
                     break;

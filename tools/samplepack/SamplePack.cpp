@@ -1,5 +1,8 @@
 #include "SamplePack.h"
 
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Settings.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -64,6 +67,29 @@ std::string packSampleContent([[maybe_unused]] const std::string& toolName, [[ma
 #else
     return {};
 #endif
+}
+
+ProbeContent::~ProbeContent()
+{
+    if (m_packed.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(m_packed, ignored);
+}
+
+bool ProbeContent::prepare(const std::string& toolName, std::string& content)
+{
+    if (!content.empty())
+        return true;
+    m_packed = packSampleContent(toolName, true);
+    if (m_packed.empty())
+        return false;
+    content = m_packed;
+    if (platform::Settings::string("QUILLVALE_BUNDLE").empty()) {
+        ::setenv("QUILLVALE_BUNDLE", (std::filesystem::path(m_packed) / "bundle").c_str(), 1);
+        platform::Paths::reset();
+    }
+    return true;
 }
 
 } // namespace samplepack

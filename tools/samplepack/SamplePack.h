@@ -18,4 +18,21 @@ std::string packSampleContent(const std::string& toolName, bool withBundle = fal
 // bundle (the game's) into `bundleDir` unless that is empty; false when this build has no such pack or the copy failed.
 bool copyBuiltSamplePack(const std::string& packDir, const std::string& bundleDir);
 
+// The packed content a screen probe plays: the folder given, else the sample content packed
+// now with its bundle, whose layouts and pictures then serve as the game's unless
+// QUILLVALE_BUNDLE names a bundle. A pack made here is removed with this.
+class ProbeContent {
+public:
+    ProbeContent() = default;
+    ~ProbeContent();
+    ProbeContent(const ProbeContent&) = delete;
+    ProbeContent& operator=(const ProbeContent&) = delete;
+
+    // Fills an empty `content` with the packed sample; false when it could not be packed.
+    bool prepare(const std::string& toolName, std::string& content);
+
+private:
+    std::string m_packed;
+};
+
 } // namespace samplepack

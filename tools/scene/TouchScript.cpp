@@ -1,4 +1,5 @@
 #include "TouchScript.h"
+#include "FramePNG.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Format.h"
@@ -199,8 +200,7 @@ int TouchScript::run(const std::filesystem::path& output) const
         case TouchScriptCommand::Kind::Png: {
             std::filesystem::path path = output / command.file;
             platform::Expected<platform::GLImage> frame = director->readFrame();
-            platform::Expected<void> written
-                = frame ? frame->writePNG(path.string()) : platform::Expected<void>(frame.error());
+            platform::Expected<void> written = toolsupport::writeFramePNG(frame, path.string());
             if (written) {
                 report.push_back(platform::stringWithFormat("frame %u: wrote %s", command.frame, path.c_str()));
             } else {

@@ -1,4 +1,5 @@
 #include "TransitionScene.h"
+#include "FramePNG.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
@@ -233,7 +234,7 @@ const std::vector<std::pair<std::string, EffectMaker>>& effectMakers()
 bool writeTransitionFrame(CCDirectorIOS& director, const std::filesystem::path& path)
 {
     platform::Expected<platform::GLImage> frame = director.readFrame();
-    platform::Expected<void> written = frame ? frame->writePNG(path.string()) : platform::Expected<void>(frame.error());
+    platform::Expected<void> written = toolsupport::writeFramePNG(frame, path.string());
     if (!written) {
         std::fprintf(stderr, "qv-scene: %s\n", written.error().description().c_str());
         return false;

@@ -19,6 +19,7 @@
 // `--phase buy --kill-at STEP` is the child's part: load the saved game, buy a gem pack and
 // end the process at STEP ("applied", "saved" or "finished").
 
+#include "GameServerProcess.h"
 #include "SamplePack.h"
 #include "base/core/LAppStore.h"
 #include "base/core/LGameTimer.h"
@@ -136,45 +137,9 @@ private:
 
 // ---- Server, content and login ----------------------------------------------------------
 
-struct Server {
-    std::string baseURL;
-    FILE* process = nullptr;
-    pid_t pid = 0;
-};
-
-bool startServer(Server& server, const std::string& contentDir)
+bool control(const std::string& serverURL, const std::string& path, const std::string& body)
 {
-    std::string given = platform::Settings::string("QUILLVALE_SERVER_URL");
-    if (!given.empty()) {
-        server.baseURL = given;
-        return true;
-    }
-    // The server verifies receipts with the public half of this device's store key.
-    platform::Expected<std::string> receiptKey = platform::PaymentQueue::receiptPublicKeyPath();
-    if (!receiptKey)
-        return false;
-    // The shell says its process id, then becomes the server.
-    std::string command = std::string("echo $$; exec '") + QV_SHOP_SERVER_BIN
-        + "' --port 0 --test-control --exit-with-parent --content '" + contentDir + "' --receipt-key '" + *receiptKey
-        + "' 2>/dev/null";
-    server.process = ::popen(command.c_str(), "r");
-    char line[256] = {};
-    if (!server.process || !std::fgets(line, sizeof line, server.process))
-        return false;
-    server.pid = pid_t(std::atol(line));
-    if (!std::fgets(line, sizeof line, server.process))
-        return false;
-    std::string text(line);
-    if (!text.starts_with("listening "))
-        return false;
-    server.baseURL = text.substr(10, text.find_last_not_of("\r\n") - 9);
-    ::setenv("QUILLVALE_SERVER_URL", server.baseURL.c_str(), 1);
-    return true;
-}
-
-bool control(const Server& server, const std::string& path, const std::string& body)
-{
-    std::string hostPort = server.baseURL.substr(server.baseURL.find("//") + 2);
+    std::string hostPort = serverURL.substr(serverURL.find("//") + 2);
     hostPort = hostPort.substr(0, hostPort.find('/'));
     httplib::Client client("http://" + hostPort);
     httplib::Result result = client.Post("/__control/" + path, body, "application/json");
@@ -309,7 +274,7 @@ int childBuy(const std::string& killAt)
 
 // ---- The play ---------------------------------------------------------------------------
 
-void purchases(const Server& server, ShopInterface& interface)
+void purchases(const std::string& serverURL, ShopInterface& interface)
 {
     std::printf("== a gem pack bought and verified\n");
     printBalances();
@@ -333,7 +298,7 @@ void purchases(const Server& server, ShopInterface& interface)
     check(player().hardCash() == before + pack, "the interrupted purchase was not credited exactly once");
 
     std::printf("== a refused receipt, offered again at the next start\n");
-    check(control(server, "receipts/reject", R"({"count": 1})"), "test control refused receipts/reject");
+    check(control(serverURL, "receipts/reject", R"({"count": 1})"), "test control refused receipts/reject");
     before = player().hardCash();
     int alerts = interface.alerts;
     check(buyGems(), "the refused purchase could not start");
@@ -508,9 +473,16 @@ int main(int argc, char** argv)
     bool packed = contentDir.empty();
     if (packed && (contentDir = samplepack::packSampleContent(kShopProgram)).empty())
         return fail("could not pack the sample content (give --content DIR)");
-    Server server;
-    if (phase == "all" && !startServer(server, contentDir))
-        return fail("no game server (set QUILLVALE_SERVER_URL)");
+    // The server verifies receipts with the public half of this device's store key; one of the
+    // shop's own runs until the end.
+    std::unique_ptr<GameServerProcess> ownServer;
+    std::string serverURL;
+    if (phase == "all") {
+        serverURL = probeServerURL(ownServer, contentDir, true);
+        if (serverURL.empty())
+            return fail("no game server (set QUILLVALE_SERVER_URL)");
+        ::setenv("QUILLVALE_SERVER_URL", serverURL.c_str(), 1);
+    }
     if (!loadContent(contentDir))
         return fail("the content does not load");
     if (!login())
@@ -525,7 +497,7 @@ int main(int argc, char** argv)
     QVSaveGame::setLocalSaveGame(game);
     game->finalizeSaveGame(true);
     LGameTimer::sharedTimer()->startTimer();
-    purchases(server, *interface);
+    purchases(serverURL, *interface);
     station();
     trip();
     placesNearby(contentDir);
@@ -539,12 +511,6 @@ int main(int argc, char** argv)
     LStore::purgeSharedStore();
     if (packed)
         fs::remove_all(contentDir);
-    if (server.process) {
-        // The server runs until it is told to stop.
-        if (server.pid > 0)
-            ::kill(server.pid, SIGTERM);
-        ::pclose(server.process);
-    }
     std::printf("%s\n", g_ok ? "shop: every step as expected" : "shop: SOMETHING WENT WRONG");
     return g_ok ? 0 : 1;
 }

@@ -21,6 +21,7 @@
 //
 //   $ qv-townstates [--output DIR] [--content DIR] [--script FILE]
 
+#include "ScriptPlayer.h"
 #include "TownWorldSetup.h"
 
 #include "SamplePack.h"
@@ -130,95 +131,20 @@ std::string describe(QVIsoObject& object)
         "%@ at %.0f,%.0f", name, double(object.gridLocation().x), double(object.gridLocation().y));
 }
 
-class Probe {
+class Probe final : public toolsupport::ScriptPlayer {
 public:
-    Probe(platform::ManualClock& clock, LGDirector& director, platform::Window& window, QVTownViewController& town,
-        std::string outDir)
-        : m_clock(clock)
-        , m_start(clock.now())
-        , m_director(director)
-        , m_window(window)
+    Probe(LGDirector& director, platform::Window& window, QVTownViewController& town, std::string outDir)
+        : ScriptPlayer(kProgram, director, window, std::move(outDir))
         , m_town(town)
-        , m_outDir(std::move(outDir))
     {
-    }
-
-    int run(const platform::RunScript& script)
-    {
-        for (const platform::DeviceEvent& event : script.events()) {
-            advanceTo(event.time);
-            if (m_status)
-                return m_status;
-            switch (event.kind) {
-            case platform::DeviceEvent::Kind::Touch:
-                touch(event.verb, event.finger, CGPointMake(float(event.x), float(event.y)));
-                break;
-            case platform::DeviceEvent::Kind::Png:
-                png(event.text);
-                break;
-            case platform::DeviceEvent::Kind::End:
-                return m_status;
-            case platform::DeviceEvent::Kind::Custom:
-                step(event.text, event.line);
-                break;
-            default:
-                return platform::CommandLine::fail(kProgram,
-                    platform::stringWithFormat(
-                        "run script line %zu: %@ is not played by this probe", event.line, event.verb));
-            }
-        }
-        advanceTo(seconds() + 0.2);
-        return m_status;
     }
 
 private:
-    double seconds() const { return m_clock.now() - m_start; }
-
-    void advanceTo(double time)
-    {
-        while (seconds() + 1e-9 < time && !m_status) {
-            double next = std::min(time, seconds() + 1.0 / 60);
-            while (!m_pending.empty() && m_pending.front().first <= next + 1e-9) {
-                auto [at, action] = m_pending.front();
-                m_pending.erase(m_pending.begin());
-                platform::RunLoop::main().runUntilDate(m_start + at);
-                action();
-            }
-            platform::RunLoop::main().runUntilDate(m_start + next + 1e-6);
-        }
-    }
-    void later(double delay, std::function<void()> action)
-    {
-        double at = seconds() + delay;
-        auto place = std::find_if(m_pending.begin(), m_pending.end(), [&](const auto& p) { return p.first > at; });
-        m_pending.insert(place, { at, std::move(action) });
-    }
-    void touch(const std::string& verb, int finger, CGPoint point)
-    {
-        using platform::TouchPhase;
-        TouchPhase phase = verb == "down" ? TouchPhase::Began
-            : verb == "move"              ? TouchPhase::Moved
-            : verb == "up"                ? TouchPhase::Ended
-                                          : TouchPhase::Cancelled;
-        m_window.handleFingers({ { finger, phase, platform::Point { point.x, point.y } } }, m_clock.now());
-    }
     void tapAt(CGPoint point)
     {
         later(0, [this, point] { touch("down", 1, point); });
         later(0.05, [this, point] { touch("up", 1, point); });
     }
-    void png(const std::string& name)
-    {
-        const std::string path = m_outDir + "/" + name + ".png";
-        auto image = m_director.readFrame();
-        auto written = image ? image->writePNG(path) : platform::Expected<void>(image.error());
-        if (!written) {
-            m_status = platform::CommandLine::fail(kProgram, path + ": " + written.error().description());
-            return;
-        }
-        std::printf("%.2f png %s (%u x %u)\n", seconds(), path.c_str(), image->width, image->height);
-    }
-    void say(const std::string& line) { std::printf("%.2f %s\n", seconds(), line.c_str()); }
 
     LGWorld& world() { return *m_town.isoViewController()->world(); }
     QVIsoState* state() { return m_town.currentState(); }
@@ -310,12 +236,11 @@ private:
         });
     }
 
-    void step(const std::string& name, size_t line)
+    void step(const std::string& name, size_t line) override
     {
         auto found = steps().find(name);
         if (found == steps().end()) {
-            m_status = platform::CommandLine::fail(
-                kProgram, platform::stringWithFormat("run script line %zu: no step %@", line, name));
+            failNoStep(name, line);
             return;
         }
         (this->*(found->second))();
@@ -474,28 +399,9 @@ private:
         });
     }
 
-    platform::ManualClock& m_clock;
-    double m_start;
-    LGDirector& m_director;
-    platform::Window& m_window;
     QVTownViewController& m_town;
-    std::string m_outDir;
-    int m_status = 0;
-    std::vector<std::pair<double, std::function<void()>>> m_pending;
     Ref<QVIsoStatePetDelight> m_delight;
 };
-
-void useUIAssets(const std::string& contentDir)
-{
-    Ref<LResourceCache> cache = LResourceCache::sharedCache();
-    cache->addResourcesFromBundle(contentDir);
-    cache->updateCacheContents();
-    platform::Expected<platform::Value> strings = LStringTable::readStringsFile(contentDir + "/strings_EN.json.gz");
-    if (strings)
-        LStringTable::setSharedStrings(LStringTable::initWithStrings(*strings));
-    else
-        std::fprintf(stderr, "%s: strings: %s\n", kProgram, strings.error().localizedDescription().c_str());
-}
 
 int runHeadless(const std::string& contentDir, const std::string& scriptPath, const std::string& outDir, uint64_t seed)
 {
@@ -508,19 +414,11 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
 
     platform::ManualClock clock(1000);
     platform::Clock::ScopedOverride virtualTime(clock);
-    LGDirector* director = LGDirector::lorvexDirector();
-    if (!director->openGLView()) {
-        CCDirector::setSharedDirector(nullptr);
-        return platform::CommandLine::fail(kProgram, "no OpenGL ES 1 view could be made (see the log)");
-    }
-    director->enableRetinaDisplay(true);
     std::string error;
-    if (!townworld::loadContent(contentDir, error)) {
-        director->end();
-        CCDirector::setSharedDirector(nullptr);
+    LGDirector* director = townworld::openTownDirector(contentDir, false, error);
+    if (!director)
         return platform::CommandLine::fail(kProgram, error);
-    }
-    useUIAssets(contentDir);
+    townworld::useUIAssets(kProgram, contentDir);
     // Every start-up popup is off: the survey has run, no ads, absence, gifts or message.
     platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
     // The pets' choices repeat from run to run.
@@ -530,30 +428,19 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
     int status = 0;
     {
         platform::RunLoop::ReleaseScope releaseHere;
-        auto window = platform::Window::windowWithFrame(platform::Screen::mainScreen().landscapeBounds());
-        window->makeKeyAndVisible();
-        Ref<QVTownViewController> town = makeRef<QVTownViewController>();
-        town->isoViewController()->addBuildingModelsToGrid();
-        town->isoViewController()->addPetModelsToGrid();
-        window->setRootViewController(town.get());
+        auto [window, town] = townworld::showTown(true);
         std::printf("qv-townstates: the sample town, %zu buildings, window %.0f x %.0f\n",
             QVTownModel::localTown()->buildings().size(), double(window->bounds().size.width),
             double(window->bounds().size.height));
         // The game's timer steps the town's state ten times a second, as after loading.
         LGameTimer::sharedTimer()->startTimer();
-        Probe probe(clock, *director, *window, *town, outDir);
+        Probe probe(*director, *window, *town, outDir);
         status = probe.run(*script);
         LGameTimer::sharedTimer()->stopTimer();
-        window->setRootViewController(nullptr);
-        town->dispose();
-        if (LGWorld* world = town->isoViewController()->world())
-            world->stopSimulation();
+        townworld::dismissTown({ window, town });
     }
     QVTownViewController::setTrace({});
-    director->end();
-    CCDirector::setSharedDirector(nullptr);
-    ES1Renderer::purgeThreadContext();
-    platform::RunLoop::main().reset();
+    townworld::closeTownDirector(*director);
     return status;
 }
 
@@ -573,21 +460,8 @@ int main(int argc, char** argv)
     app.add_option("--script", script, "A run script to play instead of the built-in one");
     if (auto exit = platform::CommandLine::parse(app, argc, argv))
         return *exit;
-    std::string packed;
-    if (content.empty()) {
-        packed = samplepack::packSampleContent(kProgram, true);
-        if (packed.empty())
-            return platform::CommandLine::fail(kProgram, "the sample content could not be packed");
-        content = packed;
-        if (platform::Settings::string("QUILLVALE_BUNDLE").empty()) {
-            ::setenv("QUILLVALE_BUNDLE", (std::filesystem::path(packed) / "bundle").c_str(), 1);
-            platform::Paths::reset();
-        }
-    }
-    int status = runHeadless(content, script, output, seed);
-    if (!packed.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(packed, ignored);
-    }
-    return status;
+    samplepack::ProbeContent packed;
+    if (!packed.prepare(kProgram, content))
+        return platform::CommandLine::fail(kProgram, "the sample content could not be packed");
+    return runHeadless(content, script, output, seed);
 }

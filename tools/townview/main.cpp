@@ -26,6 +26,7 @@
 //   $ qv-townview [--output DIR] [--content DIR] [--script FILE] [--device phone|tablet]
 //   $ qv-townview --window
 
+#include "ScriptPlayer.h"
 #include "TownWorldSetup.h"
 
 #include "SamplePack.h"
@@ -164,96 +165,15 @@ std::string describe(QVBuildingIsoObject& building)
         double(building.gridLocation().y));
 }
 
-class Probe {
+class Probe final : public toolsupport::ScriptPlayer {
 public:
-    Probe(platform::ManualClock& clock, LGDirector& director, platform::Window& window, QVTownViewController& town,
-        std::string outDir)
-        : m_clock(clock)
-        , m_start(clock.now())
-        , m_director(director)
-        , m_window(window)
+    Probe(LGDirector& director, platform::Window& window, QVTownViewController& town, std::string outDir)
+        : ScriptPlayer(kProgram, director, window, std::move(outDir))
         , m_town(town)
-        , m_outDir(std::move(outDir))
     {
-    }
-
-    int run(const platform::RunScript& script)
-    {
-        for (const platform::DeviceEvent& event : script.events()) {
-            advanceTo(event.time);
-            if (m_status)
-                return m_status;
-            switch (event.kind) {
-            case platform::DeviceEvent::Kind::Touch:
-                touch(event.verb, event.finger, CGPointMake(float(event.x), float(event.y)));
-                break;
-            case platform::DeviceEvent::Kind::Png:
-                png(event.text);
-                break;
-            case platform::DeviceEvent::Kind::End:
-                return m_status;
-            case platform::DeviceEvent::Kind::Custom:
-                step(event.text, event.line);
-                break;
-            default:
-                return platform::CommandLine::fail(kProgram,
-                    platform::stringWithFormat(
-                        "run script line %zu: %@ is not played by this probe", event.line, event.verb));
-            }
-        }
-        advanceTo(seconds() + 0.2);
-        return m_status;
     }
 
 private:
-    double seconds() const { return m_clock.now() - m_start; }
-
-    // Frames at 60 a second up to `time`, with the touches queued for them.
-    void advanceTo(double time)
-    {
-        while (seconds() + 1e-9 < time && !m_status) {
-            double next = std::min(time, seconds() + 1.0 / 60);
-            while (!m_pending.empty() && m_pending.front().first <= next + 1e-9) {
-                auto [at, action] = m_pending.front();
-                m_pending.erase(m_pending.begin());
-                platform::RunLoop::main().runUntilDate(m_start + at);
-                action();
-            }
-            platform::RunLoop::main().runUntilDate(m_start + next + 1e-6);
-        }
-    }
-    void later(double delay, std::function<void()> action)
-    {
-        double at = seconds() + delay;
-        auto place = std::find_if(m_pending.begin(), m_pending.end(), [&](const auto& p) { return p.first > at; });
-        m_pending.insert(place, { at, std::move(action) });
-    }
-    void touch(const std::string& verb, int finger, CGPoint point)
-    {
-        using platform::TouchPhase;
-        TouchPhase phase = verb == "down" ? TouchPhase::Began
-            : verb == "move"              ? TouchPhase::Moved
-            : verb == "up"                ? TouchPhase::Ended
-                                          : TouchPhase::Cancelled;
-        m_window.handleFingers({ { finger, phase, platform::Point { point.x, point.y } } }, m_clock.now());
-    }
-    void queueTouch(double delay, const char* verb, CGPoint point)
-    {
-        later(delay, [this, verb, point] { touch(verb, 1, point); });
-    }
-    void png(const std::string& name)
-    {
-        const std::string path = m_outDir + "/" + name + ".png";
-        auto image = m_director.readFrame();
-        auto written = image ? image->writePNG(path) : platform::Expected<void>(image.error());
-        if (!written) {
-            m_status = platform::CommandLine::fail(kProgram, path + ": " + written.error().description());
-            return;
-        }
-        std::printf("%.2f png %s (%u x %u)\n", seconds(), path.c_str(), image->width, image->height);
-    }
-    void say(const std::string& line) { std::printf("%.2f %s\n", seconds(), line.c_str()); }
-
     LGWorld& world() { return *m_town.isoViewController()->world(); }
     QVBuildingIsoObject* building(const std::string& identifier, int skip = 0)
     {
@@ -307,12 +227,11 @@ private:
         }
     }
 
-    void step(const std::string& name, size_t line)
+    void step(const std::string& name, size_t line) override
     {
         auto found = steps().find(name);
         if (found == steps().end()) {
-            m_status = platform::CommandLine::fail(
-                kProgram, platform::stringWithFormat("run script line %zu: no step %@", line, name));
+            failNoStep(name, line);
             return;
         }
         (this->*(found->second))();
@@ -581,14 +500,7 @@ private:
             double(shown.minY()), double(shown.size.width), double(shown.size.height)));
     }
 
-    platform::ManualClock& m_clock;
-    double m_start;
-    LGDirector& m_director;
-    platform::Window& m_window;
     QVTownViewController& m_town;
-    std::string m_outDir;
-    int m_status = 0;
-    std::vector<std::pair<double, std::function<void()>>> m_pending;
     QVBuildingIsoObject* m_picked = nullptr;
     CGPoint m_fingerAt;
     CGPoint m_dropAt;
@@ -597,21 +509,6 @@ private:
     CGPoint m_lastRoad = CGPointZero;
     CGPoint m_roadRow = CGPointMake(-1, -1);
 };
-
-// The pack's UI assets (the HUD's and edit mode's pictures) where the game's resource
-// cache would have them.
-void useUIAssets(const std::string& contentDir)
-{
-    Ref<LResourceCache> cache = LResourceCache::sharedCache();
-    cache->addResourcesFromBundle(contentDir);
-    cache->updateCacheContents();
-    // The HUD's texts (tool bar labels, the add-money button) from the pack's string table.
-    platform::Expected<platform::Value> strings = LStringTable::readStringsFile(contentDir + "/strings_EN.json.gz");
-    if (strings)
-        LStringTable::setSharedStrings(LStringTable::initWithStrings(*strings));
-    else
-        std::fprintf(stderr, "%s: strings: %s\n", kProgram, strings.error().localizedDescription().c_str());
-}
 
 int runHeadless(const std::string& contentDir, const std::string& scriptPath, const std::string& outDir)
 {
@@ -624,47 +521,27 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
 
     platform::ManualClock clock(1000);
     platform::Clock::ScopedOverride virtualTime(clock);
-    LGDirector* director = LGDirector::lorvexDirector();
-    if (!director->openGLView()) {
-        CCDirector::setSharedDirector(nullptr);
-        return platform::CommandLine::fail(kProgram, "no OpenGL ES 1 view could be made (see the log)");
-    }
-    // The phone's screen: the pack's HD art at its own size. Textures are sized by what
-    // the GL context allows, so the content loads once it exists.
-    director->enableRetinaDisplay(true);
     std::string error;
-    if (!townworld::loadContent(contentDir, error)) {
-        director->end();
-        CCDirector::setSharedDirector(nullptr);
+    LGDirector* director = townworld::openTownDirector(contentDir, false, error);
+    if (!director)
         return platform::CommandLine::fail(kProgram, error);
-    }
-    useUIAssets(contentDir);
+    townworld::useUIAssets(kProgram, contentDir);
     // Every start-up popup is off: the survey has run, no ads, absence, gifts or message.
     platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
     townworld::sampleTown();
     QVTownViewController::setTrace([](const std::string& line) { std::printf("%s\n", line.c_str()); });
     int status = 0;
     {
-        auto window = platform::Window::windowWithFrame(platform::Screen::mainScreen().landscapeBounds());
-        window->makeKeyAndVisible();
-        Ref<QVTownViewController> town = makeRef<QVTownViewController>();
-        town->isoViewController()->addBuildingModelsToGrid();
-        window->setRootViewController(town.get());
+        auto [window, town] = townworld::showTown(false);
         std::printf("qv-townview: the sample town, %zu buildings, window %.0f x %.0f\n",
             QVTownModel::localTown()->buildings().size(), double(window->bounds().size.width),
             double(window->bounds().size.height));
-        Probe probe(clock, *director, *window, *town, outDir);
+        Probe probe(*director, *window, *town, outDir);
         status = probe.run(*script);
-        window->setRootViewController(nullptr);
-        town->dispose();
-        if (LGWorld* world = town->isoViewController()->world())
-            world->stopSimulation();
+        townworld::dismissTown({ window, town });
     }
     QVTownViewController::setTrace({});
-    director->end();
-    CCDirector::setSharedDirector(nullptr);
-    ES1Renderer::purgeThreadContext();
-    platform::RunLoop::main().reset();
+    townworld::closeTownDirector(*director);
     return status;
 }
 
@@ -687,15 +564,11 @@ int runInWindow(const std::string& contentDir)
         status = platform::CommandLine::fail(kProgram, error);
         director->end();
     } else {
-        useUIAssets(contentDir);
+        townworld::useUIAssets(kProgram, contentDir);
         platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
         townworld::sampleTown();
         QVTownViewController::setTrace([](const std::string& line) { std::printf("%s\n", line.c_str()); });
-        auto window = platform::Window::windowWithFrame(platform::Screen::mainScreen().landscapeBounds());
-        window->makeKeyAndVisible();
-        Ref<QVTownViewController> town = makeRef<QVTownViewController>();
-        town->isoViewController()->addBuildingModelsToGrid();
-        window->setRootViewController(town.get());
+        auto [window, town] = townworld::showTown(false);
         platform::RunLoop& loop = platform::RunLoop::main();
         platform::DesktopWindowInput input(*window, kWidth, kHeight);
         loop.scheduleRepeating(1.0 / 120, [&] {
@@ -738,23 +611,8 @@ int main(int argc, char** argv)
     // Read before anything asks for the screen, as the game does.
     if (!device.empty())
         ::setenv("QUILLVALE_DEVICE", device.c_str(), 1);
-    std::string packed;
-    if (content.empty()) {
-        packed = samplepack::packSampleContent(kProgram, true);
-        if (packed.empty())
-            return platform::CommandLine::fail(kProgram, "the sample content could not be packed");
-        content = packed;
-        // The screens' layouts and pictures come from the bundle packed with it, unless
-        // one is named.
-        if (platform::Settings::string("QUILLVALE_BUNDLE").empty()) {
-            ::setenv("QUILLVALE_BUNDLE", (std::filesystem::path(packed) / "bundle").c_str(), 1);
-            platform::Paths::reset();
-        }
-    }
-    int status = window ? runInWindow(content) : runHeadless(content, script, output);
-    if (!packed.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(packed, ignored);
-    }
-    return status;
+    samplepack::ProbeContent packed;
+    if (!packed.prepare(kProgram, content))
+        return platform::CommandLine::fail(kProgram, "the sample content could not be packed");
+    return window ? runInWindow(content) : runHeadless(content, script, output);
 }

@@ -7,6 +7,7 @@
 //
 //   $ qv-townworld [--output DIR] [--content DIR] [--png-at T ...] [--seed S]
 
+#include "FramePNG.h"
 #include "TownWorldSetup.h"
 
 #include "SamplePack.h"
@@ -239,7 +240,7 @@ int run(const std::string& contentDir, std::vector<double> pngTimes, const std::
                 const std::string path
                     = outDir + "/" + platform::stringWithFormat("qv-townworld-%.2f.png", pngTimes[nextPNG]);
                 auto image = director->readFrame();
-                auto written = image ? image->writePNG(path) : platform::Expected<void>(image.error());
+                auto written = toolsupport::writeFramePNG(image, path);
                 if (!written) {
                     status
                         = platform::CommandLine::fail(kTownWorldProgram, path + ": " + written.error().description());

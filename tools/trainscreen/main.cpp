@@ -27,6 +27,8 @@
 //
 //   $ qv-trainscreen [--output DIR] [--content DIR] [--script FILE]
 
+#include "GameServerProcess.h"
+#include "ScriptPlayer.h"
 #include "TownWorldSetup.h"
 
 #include "SamplePack.h"
@@ -155,99 +157,22 @@ public:
 bool waitForServer(const std::function<bool()>& done);
 platform::Expected<platform::Value> serverControl(const std::string& baseURL, const std::string& path);
 
-class Probe {
+class Probe final : public toolsupport::ScriptPlayer {
 public:
-    Probe(platform::ManualClock& clock, LGDirector& director, platform::Window& window, QVTownViewController& town,
-        std::string outDir, std::string serverURL)
-        : m_clock(clock)
-        , m_start(clock.now())
-        , m_director(director)
-        , m_window(window)
+    Probe(LGDirector& director, platform::Window& window, QVTownViewController& town, std::string outDir,
+        std::string serverURL)
+        : ScriptPlayer(kProgram, director, window, std::move(outDir))
         , m_town(town)
-        , m_outDir(std::move(outDir))
         , m_serverURL(std::move(serverURL))
     {
     }
 
-    int run(const platform::RunScript& script)
-    {
-        for (const platform::DeviceEvent& event : script.events()) {
-            advanceTo(event.time);
-            if (m_status)
-                return m_status;
-            switch (event.kind) {
-            case platform::DeviceEvent::Kind::Touch:
-                touch(event.verb, event.finger, platform::Point { float(event.x), float(event.y) });
-                break;
-            case platform::DeviceEvent::Kind::Png:
-                png(event.text);
-                break;
-            case platform::DeviceEvent::Kind::End:
-                return m_status;
-            case platform::DeviceEvent::Kind::Custom:
-                step(event.text, event.line);
-                break;
-            default:
-                return platform::CommandLine::fail(kProgram,
-                    platform::stringWithFormat(
-                        "run script line %zu: %@ is not played by this probe", event.line, event.verb));
-            }
-        }
-        advanceTo(seconds() + 0.2);
-        return m_status;
-    }
-
 private:
-    double seconds() const { return m_clock.now() - m_start; }
-
-    // Frames at 60 a second up to `time`, with the actions queued for them.
-    void advanceTo(double time)
-    {
-        while (seconds() + 1e-9 < time && !m_status) {
-            double next = std::min(time, seconds() + 1.0 / 60);
-            while (!m_pending.empty() && m_pending.front().first <= next + 1e-9) {
-                auto [at, action] = m_pending.front();
-                m_pending.erase(m_pending.begin());
-                platform::RunLoop::main().runUntilDate(m_start + at);
-                action();
-            }
-            platform::RunLoop::main().runUntilDate(m_start + next + 1e-6);
-        }
-    }
-    void later(double delay, std::function<void()> action)
-    {
-        double at = seconds() + delay;
-        auto place = std::find_if(m_pending.begin(), m_pending.end(), [&](const auto& p) { return p.first > at; });
-        m_pending.insert(place, { at, std::move(action) });
-    }
-    void touch(const std::string& verb, int finger, platform::Point point)
-    {
-        using platform::TouchPhase;
-        TouchPhase phase = verb == "down" ? TouchPhase::Began
-            : verb == "move"              ? TouchPhase::Moved
-            : verb == "up"                ? TouchPhase::Ended
-                                          : TouchPhase::Cancelled;
-        m_window.handleFingers({ { finger, phase, point } }, m_clock.now());
-    }
-    void png(const std::string& name)
-    {
-        const std::string path = m_outDir + "/" + name + ".png";
-        auto image = m_director.readFrame();
-        auto written = image ? image->writePNG(path) : platform::Expected<void>(image.error());
-        if (!written) {
-            m_status = platform::CommandLine::fail(kProgram, path + ": " + written.error().description());
-            return;
-        }
-        std::printf("%.2f png %s (%u x %u)\n", seconds(), path.c_str(), image->width, image->height);
-    }
-    void say(const std::string& line) { std::printf("%.2f %s\n", seconds(), line.c_str()); }
-
-    void step(const std::string& name, size_t line)
+    void step(const std::string& name, size_t line) override
     {
         auto found = steps().find(name);
         if (found == steps().end()) {
-            m_status = platform::CommandLine::fail(
-                kProgram, platform::stringWithFormat("run script line %zu: no step %@", line, name));
+            failNoStep(name, line);
             return;
         }
         (this->*found->second)();
@@ -670,15 +595,8 @@ private:
         });
     }
 
-    platform::ManualClock& m_clock;
-    double m_start;
-    LGDirector& m_director;
-    platform::Window& m_window;
     QVTownViewController& m_town;
-    std::string m_outDir;
     std::string m_serverURL;
-    int m_status = 0;
-    std::vector<std::pair<double, std::function<void()>>> m_pending;
 };
 
 // ---- Server and login
@@ -696,47 +614,6 @@ bool waitForServer(const std::function<bool()>& done)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
-}
-
-struct Server {
-    std::string baseURL;
-    FILE* process = nullptr;
-    pid_t pid = 0;
-};
-
-// QUILLVALE_SERVER_URL, else a quillvale-server of the probe's own on the packed content.
-bool startServer(Server& server, const std::string& contentDir)
-{
-    std::string given = platform::Settings::string("QUILLVALE_SERVER_URL");
-    if (!given.empty()) {
-        server.baseURL = given;
-        return true;
-    }
-    // The shell says its process id, then becomes the server.
-    std::string command = std::string("echo $$; exec '") + QV_TRAINSCREEN_SERVER_BIN
-        + "' --port 0 --test-control --exit-with-parent --content '" + contentDir + "' 2>/dev/null";
-    server.process = ::popen(command.c_str(), "r");
-    char line[256] = {};
-    if (!server.process || !std::fgets(line, sizeof line, server.process))
-        return false;
-    server.pid = pid_t(std::atol(line));
-    if (!std::fgets(line, sizeof line, server.process))
-        return false;
-    std::string text(line);
-    if (!text.starts_with("listening "))
-        return false;
-    server.baseURL = text.substr(10, text.find_last_not_of("\r\n") - 9);
-    return true;
-}
-
-void stopServer(Server& server)
-{
-    if (!server.process)
-        return;
-    if (server.pid > 0)
-        ::kill(server.pid, SIGTERM);
-    ::pclose(server.process);
-    server.process = nullptr;
 }
 
 // A test-control record of the server (its "/__control/" paths), as JSON.
@@ -769,11 +646,9 @@ bool login(const std::string& url)
 }
 
 // The pack's UI assets and strings where the game's resource cache would have them.
-void useUIAssets(const std::string& contentDir)
+void useTrainAssets(const std::string& contentDir)
 {
-    Ref<LResourceCache> cache = LResourceCache::sharedCache();
-    cache->addResourcesFromBundle(contentDir);
-    cache->updateCacheContents();
+    townworld::useUIAssets(kProgram, contentDir);
     // The trains' rig and its looks, as the game's loader reads them.
     auto inflated = [&](const std::string& file) -> platform::Expected<std::vector<uint8_t>> {
         platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(contentDir + "/" + file);
@@ -792,11 +667,6 @@ void useUIAssets(const std::string& contentDir)
         std::fprintf(stderr, "%s: the trains' rig: %s\n", kProgram,
             (built ? gfx.error() : built.error()).localizedDescription().c_str());
     }
-    platform::Expected<platform::Value> strings = LStringTable::readStringsFile(contentDir + "/strings_EN.json.gz");
-    if (strings)
-        LStringTable::setSharedStrings(LStringTable::initWithStrings(*strings));
-    else
-        std::fprintf(stderr, "%s: strings: %s\n", kProgram, strings.error().localizedDescription().c_str());
 }
 
 // pet_mo moved into the cottage at (17, 3), so that it can travel; the player has the
@@ -836,34 +706,22 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
 
     platform::ManualClock clock(1000);
     platform::Clock::ScopedOverride virtualTime(clock);
-    Server server;
-    if (!startServer(server, contentDir))
+    std::unique_ptr<GameServerProcess> ownServer;
+    const std::string serverURL = probeServerURL(ownServer, contentDir);
+    if (serverURL.empty())
         return platform::CommandLine::fail(kProgram, "no game server (set QUILLVALE_SERVER_URL)");
-    std::printf("qv-trainscreen: game server %s\n", server.baseURL.c_str());
-    struct StopServer {
-        Server& server;
-        ~StopServer() { stopServer(server); }
-    } stopAtEnd { server };
-    LGDirector* director = LGDirector::lorvexDirector();
-    if (!director->openGLView()) {
-        CCDirector::setSharedDirector(nullptr);
-        return platform::CommandLine::fail(kProgram, "no OpenGL ES 1 view could be made (see the log)");
-    }
-    director->enableRetinaDisplay(true);
-    std::string error;
+    std::printf("qv-trainscreen: game server %s\n", serverURL.c_str());
     // The pets' rig, looks and the walkers' animations, as the game's loader reads them:
     // the pictures of pets (the pet book's, the dream-complete screen's) are drawn with them.
-    if (!townworld::loadContent(contentDir, error) || !townworld::loadWalkerArt(contentDir, error)) {
-        director->end();
-        CCDirector::setSharedDirector(nullptr);
+    std::string error;
+    LGDirector* director = townworld::openTownDirector(contentDir, true, error);
+    if (!director)
         return platform::CommandLine::fail(kProgram, error);
-    }
-    if (!login(server.baseURL)) {
-        director->end();
-        CCDirector::setSharedDirector(nullptr);
+    if (!login(serverURL)) {
+        townworld::closeTownDirector(*director);
         return platform::CommandLine::fail(kProgram, "the login failed");
     }
-    useUIAssets(contentDir);
+    useTrainAssets(contentDir);
     // The definitions' pictures (pet heads, train icons) as the game draws them.
     QVTownImageGeneratorServices::registerServices();
     platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
@@ -880,26 +738,16 @@ int runHeadless(const std::string& contentDir, const std::string& scriptPath, co
     int status = 0;
     {
         platform::RunLoop::ReleaseScope releaseHere;
-        auto window = platform::Window::windowWithFrame(platform::Screen::mainScreen().landscapeBounds());
-        window->makeKeyAndVisible();
-        Ref<QVTownViewController> town = makeRef<QVTownViewController>();
-        town->isoViewController()->addBuildingModelsToGrid();
-        window->setRootViewController(town.get());
+        auto [window, town] = townworld::showTown(false);
         std::printf("qv-trainscreen: the sample town, window %.0f x %.0f\n", double(window->bounds().size.width),
             double(window->bounds().size.height));
-        Probe probe(clock, *director, *window, *town, outDir, server.baseURL);
+        Probe probe(*director, *window, *town, outDir, serverURL);
         status = probe.run(*script);
-        window->setRootViewController(nullptr);
-        town->dispose();
-        if (LGWorld* world = town->isoViewController()->world())
-            world->stopSimulation();
+        townworld::dismissTown({ window, town });
     }
     LGameTimer::sharedTimer()->stopTimer();
     QVTownViewController::setTrace({});
-    director->end();
-    CCDirector::setSharedDirector(nullptr);
-    ES1Renderer::purgeThreadContext();
-    platform::RunLoop::main().reset();
+    townworld::closeTownDirector(*director);
     return status;
 }
 
@@ -917,21 +765,8 @@ int main(int argc, char** argv)
     app.add_option("--script", script, "A run script to play instead of the built-in one");
     if (auto exit = platform::CommandLine::parse(app, argc, argv))
         return *exit;
-    std::string packed;
-    if (content.empty()) {
-        packed = samplepack::packSampleContent(kProgram, true);
-        if (packed.empty())
-            return platform::CommandLine::fail(kProgram, "the sample content could not be packed");
-        content = packed;
-        if (platform::Settings::string("QUILLVALE_BUNDLE").empty()) {
-            ::setenv("QUILLVALE_BUNDLE", (std::filesystem::path(packed) / "bundle").c_str(), 1);
-            platform::Paths::reset();
-        }
-    }
-    int status = runHeadless(content, script, output);
-    if (!packed.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(packed, ignored);
-    }
-    return status;
+    samplepack::ProbeContent packed;
+    if (!packed.prepare(kProgram, content))
+        return platform::CommandLine::fail(kProgram, "the sample content could not be packed");
+    return runHeadless(content, script, output);
 }

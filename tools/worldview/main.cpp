@@ -11,6 +11,7 @@
 //   $ qv-worldview --window        (the same screen in a desktop window: the mouse is
 //                                   the finger, the wheel zooms; close it to end)
 
+#include "FramePNG.h"
 #include "WorldviewScreen.h"
 #include "WorldviewWindow.h"
 
@@ -131,7 +132,7 @@ int runHeadless(const std::string& touchesPath, std::vector<double> pngTimes, co
                 const std::string path
                     = outDir + "/" + platform::stringWithFormat("qv-worldview-%.2f.png", pngTimes[nextPNG]);
                 auto image = director->readFrame();
-                auto written = image ? image->writePNG(path) : platform::Expected<void>(image.error());
+                auto written = toolsupport::writeFramePNG(image, path);
                 if (!written) {
                     status
                         = platform::CommandLine::fail(kWorldviewProgram, path + ": " + written.error().description());

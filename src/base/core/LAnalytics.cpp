@@ -18,8 +18,6 @@
 namespace {
 
 constexpr const char* kLAnalyticsLogGroup = "Analytics";
-// Seconds from 1 January 1970 to 1 January 2001, the epoch batch files are named by.
-constexpr double kReferenceDateOffset = 978307200.0;
 constexpr int kMaxNameAttempts = 1000;
 
 std::mutex& LAnalyticsSharedLock()
@@ -32,11 +30,6 @@ Ref<LAnalytics>& LAnalyticsSharedSlot()
 {
     static platform::SharedSlot<Ref<LAnalytics>> shared;
     return shared.value();
-}
-
-double secondsSinceReferenceDate()
-{
-    return platform::Clock::shared().wallTime() - kReferenceDateOffset;
 }
 
 } // namespace
@@ -86,7 +79,7 @@ void LAnalytics::startSession()
 {
     m_sessionId = LSharedKeychain::makeUUIDString();
     m_sequenceId = 1;
-    m_sessionStartTime = secondsSinceReferenceDate();
+    m_sessionStartTime = platform::wallTimeSinceReferenceDate();
     submitCachedEvents();
     submitPendingEvents();
 }
@@ -103,7 +96,7 @@ double LAnalytics::sessionDuration() const
 {
     if (!isSessionInProgress())
         return 0;
-    return secondsSinceReferenceDate() - m_sessionStartTime;
+    return platform::wallTimeSinceReferenceDate() - m_sessionStartTime;
 }
 
 void LAnalytics::recordEvent_action_name_value_status_type_ident_source(const std::string& category,
@@ -189,7 +182,7 @@ std::string LAnalytics::cacheEvents(const platform::Value& events)
     // Two batches flushed within the same ten-thousandth of a second would share a name, and the
     // second would overwrite the first (whose upload would then delete the second's file): take
     // the next free name instead.
-    double stamp = secondsSinceReferenceDate();
+    double stamp = platform::wallTimeSinceReferenceDate();
     std::string path;
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt, stamp += 0.0001) {
         path = platform::Paths::join(m_cacheDirectory, platform::stringWithFormat("%.4f.json", stamp));

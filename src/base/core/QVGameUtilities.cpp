@@ -19,7 +19,6 @@
 namespace {
 
 constexpr const char* kSupportedLanguages[] = { "EN", "FR", "DE", "ZH-HANS", "IT", "ES" };
-constexpr double kReferenceDateSince1970 = 978307200.0; // 2001-01-01 00:00:00 UTC
 
 struct UtilitiesState {
     std::mutex lock;
@@ -268,7 +267,7 @@ std::string QVGameUtilities::formattedStringForTimeInterval(double seconds)
 
 int64_t QVGameUtilities::generateTimeBasedUID()
 {
-    const double sinceReferenceDate = platform::Clock::shared().wallTime() - kReferenceDateSince1970;
+    const double sinceReferenceDate = platform::wallTimeSinceReferenceDate();
     return static_cast<int64_t>(sinceReferenceDate * 10000.0);
 }
 

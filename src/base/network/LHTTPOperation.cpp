@@ -23,16 +23,10 @@
 
 namespace {
 
-constexpr double kReferenceDateOffset = 978307200.0; // 1 January 2001 in seconds since 1970
 // A signed JSON request's own header fields and the dispatcher's common ones.
 constexpr size_t kUsualHeaderCount = 16;
 // Raw bytes may pass the inflated limit by this much (gzip framing of incompressible data).
 constexpr uint64_t kRawLengthSlack = uint64_t(1) << 20;
-
-double referenceTimeNow()
-{
-    return platform::Clock::shared().wallTime() - kReferenceDateOffset;
-}
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -287,7 +281,7 @@ void LHTTPOperation::cancel()
 void LHTTPOperation::internalStart()
 {
     QV_ASSERT(state() == kOperationStateExecuting, "self.state == kOperationStateExecuting");
-    m_startTime = referenceTimeNow();
+    m_startTime = platform::wallTimeSinceReferenceDate();
     LNetworkActivityStarted();
     if (isCancelled()) {
         signalFailure(LHTTPErrorCancelled);
@@ -610,7 +604,7 @@ void LHTTPOperation::handleComplete(const platform::Expected<void>& transferOutc
             return;
         }
     }
-    m_endTime = referenceTimeNow();
+    m_endTime = platform::wallTimeSinceReferenceDate();
     if (m_finishedBlock && handsBlocksOver()) {
         // The block reads the reply through the operation: it stays alive until then.
         Ref<LHTTPOperation> protect(*this);
@@ -656,7 +650,7 @@ void LHTTPOperation::signalFailure_withError(int code, const platform::Error& un
 
 void LHTTPOperation::reportFailure(int code, platform::Value underlying)
 {
-    m_endTime = referenceTimeNow();
+    m_endTime = platform::wallTimeSinceReferenceDate();
     if (m_failedBlock) {
         platform::Value userInfo = platform::Value::dictionary();
         if (const char* text = descriptionForCode(code)) {

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr const char* kMessageCenterLogGroup = "LMessageCenter";
-constexpr double kMessageCenterReferenceDateOffset = 978307200;
 
 } // namespace
 
@@ -31,7 +30,7 @@ Ref<LMessageCenter> LMessageCenter::defaultCenter()
 
 double LMessageCenter::deviceTime()
 {
-    return platform::Clock::shared().wallTime() - kMessageCenterReferenceDateOffset;
+    return platform::wallTimeSinceReferenceDate();
 }
 
 void LMessageCenter::registerMessageFactory(const std::string& messageType, MessageFactory factory)

@@ -17,14 +17,6 @@
 
 namespace {
 
-// Seconds from 1970 to 1 January 2001, the reference date of request times.
-constexpr double kRequestReferenceDateOffset = 978307200.0;
-
-double timeSinceReferenceDate()
-{
-    return platform::Clock::shared().wallTime() - kRequestReferenceDateOffset;
-}
-
 // No early exit on the first differing byte, so a forger cannot time how much of a
 // signature was right. The length is public (33 characters for every signature).
 bool constantTimeEquals(std::string_view a, std::string_view b)
@@ -150,12 +142,12 @@ void LNetworkRequest::outcomeTaken()
 void LNetworkRequest::start()
 {
     Ref<LNetworkRequest> protect { *this };
-    m_startTime.store(timeSinceReferenceDate(), std::memory_order_release);
+    m_startTime.store(platform::wallTimeSinceReferenceDate(), std::memory_order_release);
     if (!isCancelled()) {
         setState(kRequestStateExecuting);
         main();
     }
-    m_endTime.store(timeSinceReferenceDate(), std::memory_order_release);
+    m_endTime.store(platform::wallTimeSinceReferenceDate(), std::memory_order_release);
     LNetworkManager::sharedManager().finishRequest(*this);
     setState(kRequestStateFinished);
 }

@@ -14,6 +14,7 @@
 #include "base/core/NSDateHelpers.h"
 #include "base/core/UIDeviceHelpers.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -23,8 +24,6 @@
 namespace {
 
 constexpr const char* kLNetworkRequestsLogGroup = "Network";
-// Seconds from 1970 to 1 January 2001, the reference date of request start times.
-constexpr double kRequestsReferenceDateOffset = 978307200;
 
 std::mutex s_requestsInstanceLock;
 LNetworkRequests* s_requestsInstance = nullptr; // cleared by its destructor
@@ -213,7 +212,7 @@ void LNetworkRequests::networkRequest_didFailWithError(LNetworkRequest& request,
         fault = LNetworkFault::faultFromJSONData(*request.data());
 
     std::string started
-        = NSDate::preciseTimeString(platform::Date { request.http().startTime() + kRequestsReferenceDateOffset });
+        = NSDate::preciseTimeString(platform::Date { request.http().startTime() + platform::kReferenceDateSince1970 });
     LLOG_ERROR(kLNetworkRequestsLogGroup, "%@",
         LNetworkRedaction::redact(platform::stringWithFormat(
             "[LNetworkRequests] Request started at (%@) to URL %@ failed with error: %@\n\tfault: %@", started,

@@ -25,16 +25,10 @@
 
 namespace {
 
-constexpr double kConnectionReferenceDateOffset = 978307200;
 constexpr const char* kAccountCreatedKey = "accountCreated";
 
 LUserConnection* s_instance = nullptr;
 Ref<LUserConnection> s_owner; // the instance lives for the process
-
-double referenceTimeNow()
-{
-    return platform::Clock::shared().wallTime() - kConnectionReferenceDateOffset;
-}
 
 std::optional<std::string> optionalText(const platform::Value& value)
 {
@@ -189,7 +183,7 @@ void LUserConnection::startLoginStep(FinishedBlock finished, FailedBlock failed)
     std::string id = loginId();
     int32_t type = loginIdType();
     uint32_t token = advanceToken();
-    m_lastLoginAttemptTime = referenceTimeNow();
+    m_lastLoginAttemptTime = platform::wallTimeSinceReferenceDate();
     Ref<LUserConnection> self { *this };
 
     if (m_accountCreated) {
@@ -232,7 +226,7 @@ void LUserConnection::loginSucceeded(
     if (current) {
         releaseRequest();
         m_lastLoginOutcome = platform::Expected<void>();
-        m_lastLoginSuccessTime = referenceTimeNow();
+        m_lastLoginSuccessTime = platform::wallTimeSinceReferenceDate();
         m_state = kStateLoggedIn;
         m_hasLoggedIn = true;
         userDidLoginWithResponse(answer);
@@ -436,7 +430,7 @@ void LUserConnection::refreshSucceeded(uint32_t token, const platform::Value& an
     const platform::Value& session = answer["session"];
     if (isValidSessionKey(session)) {
         requestAPI()->setSessionKey(session.stringValue());
-        m_lastLoginSuccessTime = referenceTimeNow();
+        m_lastLoginSuccessTime = platform::wallTimeSinceReferenceDate();
         m_state = kStateLoggedIn;
         return;
     }

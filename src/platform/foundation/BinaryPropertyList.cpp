@@ -1,5 +1,6 @@
 #include "platform/foundation/BinaryPropertyList.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Format.h"
 
 #include <bit>
@@ -14,8 +15,7 @@ namespace {
 
 constexpr uint8_t kMagic[8] = { 'b', 'p', 'l', 'i', 's', 't', '0', '0' };
 constexpr size_t kTrailerSize = 32;
-// Dates count from 2001-01-01 00:00:00 UTC in the file, from 1970 in a Value.
-constexpr double kReferenceDateSince1970 = 978307200.0;
+// Dates count from the reference date (2001) in the file, from 1970 in a Value.
 // Far beyond any real property list, well within the stack of every thread.
 constexpr size_t kMaxDepth = 512;
 

@@ -60,6 +60,16 @@ private:
     std::shared_ptr<const void> m_liveness;
 };
 
+// 1 January 2001 00:00:00 UTC in seconds since 1970: the epoch the game's stored and sent times
+// count from (request and login times, page times, analytics batch names, property-list dates).
+inline constexpr double kReferenceDateSince1970 = 978307200.0;
+
+// The shared clock's wall time, counted from the reference date.
+inline double wallTimeSinceReferenceDate()
+{
+    return Clock::shared().wallTime() - kReferenceDateSince1970;
+}
+
 // steady_clock for now(), system_clock for wallTime().
 class RealClock final : public Clock {
 public:

@@ -4,6 +4,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Settings.h"
 #include "platform/gl/GL.h"
+#include "platform/gl/GLFramebuffer.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -120,15 +121,6 @@ struct GLContext::Native {
     EGLSurface surface = EGL_NO_SURFACE;
     EGLConfig config = nullptr;
     bool owned = true; // false: a window's context and surface, released by the window
-    PFNGLGENFRAMEBUFFERSOESPROC genFramebuffers = nullptr;
-    PFNGLBINDFRAMEBUFFEROESPROC bindFramebuffer = nullptr;
-    PFNGLDELETEFRAMEBUFFERSOESPROC deleteFramebuffers = nullptr;
-    PFNGLGENRENDERBUFFERSOESPROC genRenderbuffers = nullptr;
-    PFNGLBINDRENDERBUFFEROESPROC bindRenderbuffer = nullptr;
-    PFNGLDELETERENDERBUFFERSOESPROC deleteRenderbuffers = nullptr;
-    PFNGLRENDERBUFFERSTORAGEOESPROC renderbufferStorage = nullptr;
-    PFNGLFRAMEBUFFERRENDERBUFFEROESPROC framebufferRenderbuffer = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSOESPROC checkFramebufferStatus = nullptr;
 
     ~Native()
     {
@@ -138,25 +130,6 @@ struct GLContext::Native {
             eglDestroyContext(display, context);
         if (surface != EGL_NO_SURFACE)
             eglDestroySurface(display, surface);
-    }
-
-    bool loadFramebufferFunctions()
-    {
-        genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSOESPROC>(glProcAddress("glGenFramebuffersOES"));
-        bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(glProcAddress("glBindFramebufferOES"));
-        deleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSOESPROC>(glProcAddress("glDeleteFramebuffersOES"));
-        genRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSOESPROC>(glProcAddress("glGenRenderbuffersOES"));
-        bindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFEROESPROC>(glProcAddress("glBindRenderbufferOES"));
-        deleteRenderbuffers
-            = reinterpret_cast<PFNGLDELETERENDERBUFFERSOESPROC>(glProcAddress("glDeleteRenderbuffersOES"));
-        renderbufferStorage
-            = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEOESPROC>(glProcAddress("glRenderbufferStorageOES"));
-        framebufferRenderbuffer
-            = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFEROESPROC>(glProcAddress("glFramebufferRenderbufferOES"));
-        checkFramebufferStatus
-            = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSOESPROC>(glProcAddress("glCheckFramebufferStatusOES"));
-        return genFramebuffers && bindFramebuffer && deleteFramebuffers && genRenderbuffers && bindRenderbuffer
-            && deleteRenderbuffers && renderbufferStorage && framebufferRenderbuffer && checkFramebufferStatus;
     }
 };
 
@@ -318,7 +291,7 @@ Expected<Ref<GLContext>> GLContext::adoptCurrentWindowContext(uint32_t width, ui
         if (eglChooseConfig(native->display, attributes, &config, 1, &configs) && configs == 1)
             native->config = config;
     }
-    if (!native->loadFramebufferFunctions())
+    if (!glFramebufferFunctions().hasRenderbufferTargets())
         return glError(GLContextErrorFramebufferIncomplete, "the driver has no OES_framebuffer_object");
 
     Ref<GLContext> context = makeRef<GLContext>(std::move(native), width, height, DisplayKind::Window);
@@ -387,14 +360,14 @@ Expected<void> GLContext::makeCurrent()
 
 void GLContext::bindFramebuffer()
 {
-    m_native->bindFramebuffer(GL_FRAMEBUFFER_OES, m_framebuffer);
+    glFramebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES, m_framebuffer);
     glViewport(0, 0, GLsizei(m_width), GLsizei(m_height));
 }
 
 Expected<void> GLContext::createFramebuffer()
 {
-    Native& gl = *m_native;
-    if (!gl.loadFramebufferFunctions())
+    const GLFramebufferFunctions& gl = glFramebufferFunctions();
+    if (!gl.hasRenderbufferTargets())
         return glError(GLContextErrorFramebufferIncomplete, "the driver has no OES_framebuffer_object");
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     GLenum colorFormat = hasToken(extensions, "GL_OES_rgb8_rgba8") ? GL_RGBA8_OES : GL_RGBA4_OES;
@@ -429,7 +402,7 @@ Expected<void> GLContext::createFramebuffer()
 
 Expected<void> GLContext::checkFramebuffer()
 {
-    GLenum status = m_native->checkFramebufferStatus(GL_FRAMEBUFFER_OES);
+    GLenum status = glFramebufferFunctions().checkFramebufferStatus(GL_FRAMEBUFFER_OES);
     if (status == GL_FRAMEBUFFER_COMPLETE_OES)
         return {};
     return glError(GLContextErrorFramebufferIncomplete,
@@ -441,7 +414,7 @@ Expected<GLImage> GLContext::readPixels()
 {
     if (Expected<void> current = makeCurrent(); !current)
         return current.error();
-    m_native->bindFramebuffer(GL_FRAMEBUFFER_OES, m_framebuffer);
+    glFramebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES, m_framebuffer);
     if (Expected<void> complete = checkFramebuffer(); !complete)
         return complete.error();
     GLImage image;

@@ -3,6 +3,7 @@
 #include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
 #include "platform/gl/GLContext.h"
+#include "platform/gl/GLFramebuffer.h"
 
 #include <SDL.h>
 
@@ -127,7 +128,7 @@ Expected<GLImage> WindowSurface::readPixels()
 
 void WindowSurface::drawFramebuffer(uint32_t framebuffer, uint32_t width, uint32_t height, FrameTurn turn)
 {
-    static auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(glProcAddress("glBindFramebufferOES"));
+    const PFNGLBINDFRAMEBUFFEROESPROC bindFramebuffer = glFramebufferFunctions().bindFramebuffer;
     if (!bindFramebuffer || width == 0 || height == 0)
         return;
     // The picture into a texture of the window's context (RGB: a subset of any colour
@@ -160,7 +161,7 @@ void WindowSurface::drawFramebuffer(uint32_t framebuffer, uint32_t width, uint32
 void WindowSurface::drawTexture(
     uint32_t texture, uint32_t width, uint32_t height, uint32_t textureWidth, uint32_t textureHeight, FrameTurn turn)
 {
-    static auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(glProcAddress("glBindFramebufferOES"));
+    const PFNGLBINDFRAMEBUFFEROESPROC bindFramebuffer = glFramebufferFunctions().bindFramebuffer;
     if (!bindFramebuffer || width == 0 || height == 0 || textureWidth == 0 || textureHeight == 0)
         return;
     bindFramebuffer(GL_FRAMEBUFFER_OES, 0);

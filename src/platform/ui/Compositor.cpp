@@ -4,6 +4,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
+#include "platform/gl/GLFramebuffer.h"
 #include "platform/ui/GLSceneView.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Layer.h"
@@ -101,47 +102,12 @@ constexpr uint32_t kAtlasPageSide = 1024;
 // The transparent ring around each slot.
 constexpr uint32_t kAtlasRing = 1;
 
-struct CompositorFramebufferCalls {
-    PFNGLGENFRAMEBUFFERSOESPROC genFramebuffers = nullptr;
-    PFNGLBINDFRAMEBUFFEROESPROC bindFramebuffer = nullptr;
-    PFNGLDELETEFRAMEBUFFERSOESPROC deleteFramebuffers = nullptr;
-    PFNGLGENRENDERBUFFERSOESPROC genRenderbuffers = nullptr;
-    PFNGLBINDRENDERBUFFEROESPROC bindRenderbuffer = nullptr;
-    PFNGLDELETERENDERBUFFERSOESPROC deleteRenderbuffers = nullptr;
-    PFNGLRENDERBUFFERSTORAGEOESPROC renderbufferStorage = nullptr;
-    PFNGLFRAMEBUFFERRENDERBUFFEROESPROC framebufferRenderbuffer = nullptr;
-    PFNGLFRAMEBUFFERTEXTURE2DOESPROC framebufferTexture2D = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSOESPROC checkFramebufferStatus = nullptr;
-    bool loaded = false;
-
-    static const CompositorFramebufferCalls* get()
-    {
-        static CompositorFramebufferCalls calls = [] {
-            CompositorFramebufferCalls c;
-            c.genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSOESPROC>(glProcAddress("glGenFramebuffersOES"));
-            c.bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(glProcAddress("glBindFramebufferOES"));
-            c.deleteFramebuffers
-                = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSOESPROC>(glProcAddress("glDeleteFramebuffersOES"));
-            c.genRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSOESPROC>(glProcAddress("glGenRenderbuffersOES"));
-            c.bindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFEROESPROC>(glProcAddress("glBindRenderbufferOES"));
-            c.deleteRenderbuffers
-                = reinterpret_cast<PFNGLDELETERENDERBUFFERSOESPROC>(glProcAddress("glDeleteRenderbuffersOES"));
-            c.renderbufferStorage
-                = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEOESPROC>(glProcAddress("glRenderbufferStorageOES"));
-            c.framebufferRenderbuffer
-                = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFEROESPROC>(glProcAddress("glFramebufferRenderbufferOES"));
-            c.framebufferTexture2D
-                = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DOESPROC>(glProcAddress("glFramebufferTexture2DOES"));
-            c.checkFramebufferStatus
-                = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSOESPROC>(glProcAddress("glCheckFramebufferStatusOES"));
-            c.loaded = c.genFramebuffers && c.bindFramebuffer && c.deleteFramebuffers && c.genRenderbuffers
-                && c.bindRenderbuffer && c.deleteRenderbuffers && c.renderbufferStorage && c.framebufferRenderbuffer
-                && c.framebufferTexture2D && c.checkFramebufferStatus;
-            return c;
-        }();
-        return calls.loaded ? &calls : nullptr;
-    }
-};
+// The framebuffer calls when the driver has both kinds of target the compositor draws into.
+const GLFramebufferFunctions* compositorFramebufferCalls()
+{
+    const GLFramebufferFunctions& calls = glFramebufferFunctions();
+    return calls.hasRenderbufferTargets() && calls.hasTextureTargets() ? &calls : nullptr;
+}
 
 // A textured strip of four corners (x0 y0, x1 y0, x0 y1, x1 y1) in the current matrix,
 // drawn premultiplied at the opacity.
@@ -173,7 +139,7 @@ struct Compositor::Offscreen {
 
     void release()
     {
-        const CompositorFramebufferCalls* gl = CompositorFramebufferCalls::get();
+        const GLFramebufferFunctions* gl = compositorFramebufferCalls();
         if (gl && framebuffer)
             gl->deleteFramebuffers(1, &framebuffer);
         if (gl && depthStencil)
@@ -1195,7 +1161,7 @@ void compositorExtendExtent(
 
 Compositor::Offscreen* Compositor::offscreenAt(size_t depth)
 {
-    const CompositorFramebufferCalls* gl = CompositorFramebufferCalls::get();
+    const GLFramebufferFunctions* gl = compositorFramebufferCalls();
     if (!gl)
         return nullptr;
     bool npot = GLCapabilities::current().supportsNPOT;
@@ -1279,7 +1245,7 @@ bool Compositor::drawGroup(
     Offscreen* target = offscreenAt(m_groupDepth);
     if (!target)
         return false;
-    const CompositorFramebufferCalls* gl = CompositorFramebufferCalls::get();
+    const GLFramebufferFunctions* gl = compositorFramebufferCalls();
     m_scissorKnown = false;
 
     GLint previous = 0;

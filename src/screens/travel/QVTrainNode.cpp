@@ -11,10 +11,9 @@
 #include "view/engine/actions/CCRepeatForever.h"
 #include "view/engine/actions/CCSequence.h"
 #include "view/engine/nodes/CCParallaxNode.h"
-#include "view/engine/support/ccMacros.h"
-#include "view/world/nodes/LGSprite.h"
 #include "view/world/rig/LGRigAnimDef.h"
 #include "view/world/rig/LGRigModelLookDef.h"
+#include "view/world/rig/LGRigSprites.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,11 +24,6 @@ QVTrainNode::~QVTrainNode()
 {
     if (m_trainModel)
         m_trainModel->setDataSource(nullptr);
-}
-
-float QVTrainNode::screenScale() const
-{
-    return CC_CONTENT_SCALE_FACTOR();
 }
 
 // Set-up
@@ -193,53 +187,17 @@ const std::map<std::string, Ref<LGRigModelGfxDef>>& QVTrainNode::boneMap()
     return m_boneMap;
 }
 
-CGPoint QVTrainNode::anchorForGfxDef_animationScale(const LGRigModelGfxDef& gfx, float scale)
-{
-    // Sprites are whole pixels: keep the anchor on the same point of the art.
-    const float w = scale * gfx.size().width, h = scale * gfx.size().height;
-    return CGPoint { w > 0 ? gfx.anchor().x * w / std::ceil(w) : gfx.anchor().x,
-        h > 0 ? gfx.anchor().y * h / std::ceil(h) : gfx.anchor().y };
-}
-
-Ref<CCNode> QVTrainNode::spriteForGfxDef_rigModel(const LGRigModelGfxDef& gfx, LGRigModel& model)
-{
-    const std::string& key = gfx.definitionIdentifier();
-    if (!LGSprite::spriteFrameForNodeKey(key))
-        return nullptr;
-    Ref<LGSprite> sprite = LGSprite::spriteWithNodeKey(key);
-    sprite->setColor(ccColor3B { 255, 255, 255 });
-    sprite->setAnchorPoint(anchorForGfxDef_animationScale(gfx, model.scaleFactor() * screenScale()));
-    return sprite;
-}
-
 std::vector<Ref<CCNode>> QVTrainNode::rigModel_spritesForAnim(LGRigModel& model, const LGRigAnimDef& animation)
 {
-    std::vector<Ref<CCNode>> nodes;
-    const auto& bones = boneMap();
-    for (int32_t i = 0; i < animation.boneCount(); ++i) {
-        LGRigBoneTag rest;
-        LGRigSetRigBonesFromFileBones(&rest, animation.bones() + size_t(i) * kLRAFBoneSize, 1);
-        auto found = rest.gfxKeyIndex == kLGRigNoGfxKey ? bones.end()
-                                                        : bones.find(animation.boneGfxKeyAtIndex(rest.gfxKeyIndex));
-        Ref<CCNode> sprite = found == bones.end() ? nullptr : spriteForGfxDef_rigModel(*found->second, model);
-        if (sprite)
-            sprite->setTag(i * 1000);
-        nodes.push_back(sprite);
-    }
-    return nodes;
+    return LGRigSpritesForAnim(model, animation, boneMap(), [&model](const LGRigModelGfxDef& gfx) {
+        return LGRigMakeSprite(gfx, model, ccColor3B { 255, 255, 255 });
+    });
 }
 
 void QVTrainNode::rigModel_updateAnimBoneKeyInfo_forAnim(
     LGRigModel& model, std::span<LGRigAnimBoneKeyInfoTag> keyInfo, const LGRigAnimDef& animation)
 {
-    const auto& bones = boneMap();
-    for (size_t k = 0; k < keyInfo.size(); ++k) {
-        auto found = bones.find(animation.boneGfxKeyAtIndex(int32_t(k)));
-        if (found == bones.end() || !LGSprite::spriteFrameForNodeKey(found->second->definitionIdentifier()))
-            continue;
-        const LGRigModelGfxDef& gfx = *found->second;
-        keyInfo[k].object = gfx.definitionIdentifier();
-        keyInfo[k].anchor = anchorForGfxDef_animationScale(gfx, model.scaleFactor() * screenScale());
-        keyInfo[k].color = ccColor3B { 255, 255, 255 };
-    }
+    LGRigFillKeyInfo(model, keyInfo, animation, boneMap(), [](const LGRigModelGfxDef&) {
+        return ccColor3B { 255, 255, 255 };
+    });
 }

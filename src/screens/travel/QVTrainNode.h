@@ -96,8 +96,6 @@ public:
     void rigModel_updateAnimBoneKeyInfo_forAnim(
         LGRigModel& model, std::span<LGRigAnimBoneKeyInfoTag> keyInfo, const LGRigAnimDef& animation) override;
     void rigModel_finishedWithSprites(LGRigModel&, const std::vector<Ref<CCNode>>&) override { }
-    Ref<CCNode> spriteForGfxDef_rigModel(const LGRigModelGfxDef& gfx, LGRigModel& model);
-    static CGPoint anchorForGfxDef_animationScale(const LGRigModelGfxDef& gfx, float scale);
 
     // State
     const Ref<QVTrainNodeConfig>& config() const { return m_config; }
@@ -119,7 +117,6 @@ public:
 
 private:
     const std::map<std::string, Ref<LGRigModelGfxDef>>& boneMap();
-    float screenScale() const;
 
     Ref<QVTrainNodeConfig> m_config;
     QVTrainNodeDelegate* m_trainNodeDelegate = nullptr;

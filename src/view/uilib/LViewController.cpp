@@ -24,13 +24,6 @@ using platform::View;
 
 namespace {
 
-// Seconds between 1970 and the reference date (1 January 2001) page times are kept in.
-constexpr double kReferenceDateSince1970 = 978307200.0;
-double timeSinceReferenceDate()
-{
-    return platform::Clock::shared().wallTime() - kReferenceDateSince1970;
-}
-
 // The single-precision 0.3 s the menu slides last.
 const double kSlideDuration = double(0.3f);
 
@@ -136,7 +129,7 @@ void LViewController::viewDidAppear(bool animated)
     platform::ViewController::viewDidAppear(animated);
     debugAssertAppearState_handler_disappear(kLViewControllerAppearing, "viewDidAppear", false);
     setAppearState(kLViewControllerAppeared);
-    m_pageStartTime = timeSinceReferenceDate();
+    m_pageStartTime = platform::wallTimeSinceReferenceDate();
 }
 
 void LViewController::viewWillDisappear(bool animated)
@@ -145,7 +138,7 @@ void LViewController::viewWillDisappear(bool animated)
     debugAssertAppearState_handler_disappear(kLViewControllerAppeared, "viewWillDisappear", true);
     setAppearState(kLViewControllerDisappearing);
     if (m_pageStartTime > 0) {
-        double seconds = timeSinceReferenceDate() - m_pageStartTime;
+        double seconds = platform::wallTimeSinceReferenceDate() - m_pageStartTime;
         platform::Services::get<LPageViewServices>()->pageViewed(controllerName(), seconds);
         m_pageStartTime = 0;
     }

@@ -1,10 +1,10 @@
 #include "base/core/LCrashReporter.h"
 
+#include "GameServerProcess.h"
 #include "LoopbackHttpClient.h"
 #include "platform/foundation/CrashCapture.h"
 #include "platform/foundation/FileUtil.h"
 #include "support/CrashCaptureTest.h"
-#include "support/GameServerProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TraceCapture.h"
 

@@ -5,7 +5,7 @@
 #include "base/network/LHTTPOperation.h"
 
 #include "../../platform/net/TlsTestServer.h"
-#include "support/GameServerProcess.h"
+#include "GameServerProcess.h"
 
 #include "base/core/Base64.h"
 #include "base/core/LZip.h"

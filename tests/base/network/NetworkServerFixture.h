@@ -5,7 +5,7 @@
 // development key and a message-id counter, reply verification and fault decoding.
 // Every wait turns the main run loop until a condition holds; nothing sleeps.
 
-#include "support/GameServerProcess.h"
+#include "GameServerProcess.h"
 
 #include "base/network/LHTTPOperation.h"
 #include "base/network/LNetworkFault.h"

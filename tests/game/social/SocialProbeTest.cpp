@@ -3,8 +3,8 @@
 // grant and offer-wall messages pay once while messages from senders their types do not
 // accept are refused, and the intro tutorial runs to its end once.
 
+#include "GameServerProcess.h"
 #include "platform/foundation/Paths.h"
-#include "support/GameServerProcess.h"
 #include "support/ShellCommand.h"
 
 #include <gtest/gtest.h>

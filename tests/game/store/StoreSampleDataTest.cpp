@@ -3,13 +3,13 @@
 
 #include "StoreTestSupport.h"
 
+#include "GameServerProcess.h"
 #include "base/core/LZip.h"
 #include "game/model/definitions/LStringTable.h"
 #include "game/store/catalogue/LStoreCategory.h"
 #include "game/store/catalogue/LStoreCurrencyPack.h"
 #include "game/store/catalogue/LStorePromotion.h"
 #include "platform/foundation/FileUtil.h"
-#include "support/GameServerProcess.h"
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -93,6 +94,19 @@ TEST(Foundation_Clock, SharedClockIsRealUnlessOverridden)
     EXPECT_EQ(&Clock::shared(), &manual);
     Clock::resetShared();
     EXPECT_EQ(&Clock::shared(), &RealClock::instance());
+}
+
+// Saved times, request times and analytics batch names all count from this date.
+TEST(Foundation_Clock, ReferenceDateIsTheFirstOf2001AndTimesCountFromItOnTheSharedClock)
+{
+    using namespace std::chrono;
+    EXPECT_EQ(platform::kReferenceDateSince1970,
+        double(duration_cast<seconds>(sys_days { 2001y / January / 1 }.time_since_epoch()).count()));
+    ManualClock manual(0.0, 1700000000.0);
+    Clock::ScopedOverride scope(manual);
+    EXPECT_EQ(platform::wallTimeSinceReferenceDate(), 1700000000.0 - 978307200.0);
+    manual.advance(2.5);
+    EXPECT_EQ(platform::wallTimeSinceReferenceDate(), 1700000002.5 - 978307200.0);
 }
 
 TEST(Foundation_Clock, DestroyedClockNeverStaysShared)

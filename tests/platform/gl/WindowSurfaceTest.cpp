@@ -3,6 +3,7 @@
 #include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
 #include "platform/gl/GLContext.h"
+#include "platform/gl/GLFramebuffer.h"
 #include "support/ScopedEnvironment.h"
 
 #include <SDL.h>
@@ -105,17 +106,8 @@ TEST(WindowSurface, TheWindowsContextIsThePlatformsAndFramebuffersShowUprightInI
     ASSERT_TRUE((*surface)->makeCurrent());
     EXPECT_EQ(platform::GLContext::current(), &context);
 
-    auto fn = [](const char* name) { return platform::glProcAddress(name); };
-    auto genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSOESPROC>(fn("glGenFramebuffersOES"));
-    auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(fn("glBindFramebufferOES"));
-    auto genRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSOESPROC>(fn("glGenRenderbuffersOES"));
-    auto bindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFEROESPROC>(fn("glBindRenderbufferOES"));
-    auto storage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEOESPROC>(fn("glRenderbufferStorageOES"));
-    auto attach = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFEROESPROC>(fn("glFramebufferRenderbufferOES"));
-    auto deleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSOESPROC>(fn("glDeleteFramebuffersOES"));
-    auto deleteRenderbuffers = reinterpret_cast<PFNGLDELETERENDERBUFFERSOESPROC>(fn("glDeleteRenderbuffersOES"));
-    ASSERT_TRUE(genFramebuffers && bindFramebuffer && genRenderbuffers && bindRenderbuffer && storage && attach
-        && deleteFramebuffers && deleteRenderbuffers);
+    const platform::GLFramebufferFunctions& gl = platform::glFramebufferFunctions();
+    ASSERT_TRUE(gl.hasRenderbufferTargets());
 
     using Turn = WindowSurface::FrameTurn;
     using platform::GLPixel;
@@ -139,12 +131,12 @@ TEST(WindowSurface, TheWindowsContextIsThePlatformsAndFramebuffersShowUprightInI
         bool turned = test.turn == Turn::LandscapeLeft || test.turn == Turn::LandscapeRight;
         const GLsizei width = turned ? 20 : 30, height = turned ? 30 : 20;
         GLuint framebuffer = 0, colour = 0;
-        genFramebuffers(1, &framebuffer);
-        bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer);
-        genRenderbuffers(1, &colour);
-        bindRenderbuffer(GL_RENDERBUFFER_OES, colour);
-        storage(GL_RENDERBUFFER_OES, GL_RGBA8_OES, width, height);
-        attach(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, colour);
+        gl.genFramebuffers(1, &framebuffer);
+        gl.bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer);
+        gl.genRenderbuffers(1, &colour);
+        gl.bindRenderbuffer(GL_RENDERBUFFER_OES, colour);
+        gl.renderbufferStorage(GL_RENDERBUFFER_OES, GL_RGBA8_OES, width, height);
+        gl.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, colour);
         glEnable(GL_SCISSOR_TEST);
         const struct {
             GLint x, y;
@@ -165,8 +157,8 @@ TEST(WindowSurface, TheWindowsContextIsThePlatformsAndFramebuffersShowUprightInI
         ASSERT_EQ(shown->height, 20u);
         EXPECT_EQ(shown->pixelAt(1, 1), test.topLeft);
         EXPECT_EQ(shown->pixelAt(28, 18), test.bottomRight);
-        deleteRenderbuffers(1, &colour);
-        deleteFramebuffers(1, &framebuffer);
+        gl.deleteRenderbuffers(1, &colour);
+        gl.deleteFramebuffers(1, &framebuffer);
     }
     (*surface)->swap();
 }

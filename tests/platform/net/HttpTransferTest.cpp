@@ -5,8 +5,8 @@
 #include "platform/net/HttpTransferDriver.h"
 #include "platform/net/HttpTransferSettings.h"
 
+#include "GameServerProcess.h"
 #include "TlsTestServer.h"
-#include "support/GameServerProcess.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Paths.h"

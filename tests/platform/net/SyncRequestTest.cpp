@@ -4,7 +4,7 @@
 #include "platform/net/HttpTransferSettings.h"
 
 #include "../../base/core/LoopbackHttpClient.h"
-#include "support/GameServerProcess.h"
+#include "GameServerProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"
 

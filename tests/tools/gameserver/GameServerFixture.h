@@ -5,7 +5,7 @@
 // the development key, independently of the server's own code), and test
 // control calls.
 
-#include "support/GameServerProcess.h"
+#include "GameServerProcess.h"
 
 #include "base/core/Base64.h"
 #include "platform/foundation/Error.h"

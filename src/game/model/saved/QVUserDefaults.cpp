@@ -8,9 +8,6 @@
 
 namespace {
 
-// Seconds from 1970 to 2001, the epoch of device absolute times.
-constexpr double kSecondsFrom1970To2001 = 978307200.0;
-
 Ref<platform::UserDefaults> defaults()
 {
     return platform::UserDefaults::standardUserDefaults();
@@ -156,5 +153,5 @@ void QVUserDefaults::setLocationServicesEnabled(bool enabled)
 
 double QVUserDefaults::deviceAbsoluteTime()
 {
-    return platform::Clock::shared().wallTime() - kSecondsFrom1970To2001;
+    return platform::wallTimeSinceReferenceDate();
 }

@@ -4,14 +4,12 @@
 #include "game/model/definitions/QVPetDef.h"
 #include "game/model/definitions/QVPetDefaultDef.h"
 #include "game/model/saved/QVPetModel.h"
-#include "view/engine/support/ccMacros.h"
 #include "view/widgets/QVRigHelpers.h"
 #include "view/world/nodes/LGSprite.h"
 #include "view/world/rig/LGRig.h"
 #include "view/world/rig/LGRigAnimDef.h"
 #include "view/world/rig/LGRigModelLookDef.h"
-
-#include <cmath>
+#include "view/world/rig/LGRigSprites.h"
 
 namespace {
 
@@ -20,11 +18,6 @@ std::map<std::string, std::vector<Ref<LGSprite>>>& spritePool()
 {
     static std::map<std::string, std::vector<Ref<LGSprite>>> pool;
     return pool;
-}
-
-float screenScale()
-{
-    return CC_CONTENT_SCALE_FACTOR();
 }
 
 } // namespace
@@ -92,13 +85,6 @@ const std::map<std::string, Ref<LGRigModelGfxDef>>& QVPetAvatar::boneMap()
     return m_boneMap;
 }
 
-CGPoint QVPetAvatar::anchorForGfxDef_animationScale(const LGRigModelGfxDef& gfx, float scale)
-{
-    const float w = scale * gfx.size().width, h = scale * gfx.size().height;
-    return CGPoint { w > 0 ? gfx.anchor().x * w / std::ceil(w) : gfx.anchor().x,
-        h > 0 ? gfx.anchor().y * h / std::ceil(h) : gfx.anchor().y };
-}
-
 Ref<CCNode> QVPetAvatar::spriteForGfxDef_rigModel(const LGRigModelGfxDef& gfx, LGRigModel& model)
 {
     const std::string& key = gfx.definitionIdentifier();
@@ -109,12 +95,7 @@ Ref<CCNode> QVPetAvatar::spriteForGfxDef_rigModel(const LGRigModelGfxDef& gfx, L
         sprite->setColor(colorForKey(gfx.colorKey()));
         return sprite;
     }
-    if (!LGSprite::spriteFrameForNodeKey(key))
-        return nullptr;
-    Ref<LGSprite> sprite = LGSprite::spriteWithNodeKey(key);
-    sprite->setColor(colorForKey(gfx.colorKey()));
-    sprite->setAnchorPoint(anchorForGfxDef_animationScale(gfx, model.scaleFactor() * screenScale()));
-    return sprite;
+    return LGRigMakeSprite(gfx, model, colorForKey(gfx.colorKey()));
 }
 
 size_t QVPetAvatar::spritePoolSize()
@@ -132,36 +113,16 @@ void QVPetAvatar::resetSpritePool()
 
 std::vector<Ref<CCNode>> QVPetAvatar::rigModel_spritesForAnim(LGRigModel& model, const LGRigAnimDef& animation)
 {
-    std::vector<Ref<CCNode>> nodes;
-    const auto& bones = boneMap();
-    for (int32_t i = 0; i < animation.boneCount(); ++i) {
-        LGRigBoneTag rest;
-        LGRigSetRigBonesFromFileBones(&rest, animation.bones() + size_t(i) * kLRAFBoneSize, 1);
-        auto found = rest.gfxKeyIndex == kLGRigNoGfxKey ? bones.end()
-                                                        : bones.find(animation.boneGfxKeyAtIndex(rest.gfxKeyIndex));
-        Ref<CCNode> sprite = found == bones.end() ? nullptr : spriteForGfxDef_rigModel(*found->second, model);
-        if (sprite) {
-            sprite->setAnchorPoint(anchorForGfxDef_animationScale(*found->second, model.scaleFactor() * screenScale()));
-            sprite->setTag(i * 1000);
-        }
-        nodes.push_back(sprite);
-    }
-    return nodes;
+    // Pooled sprites come back anchored for another pet's scale: the helper anchors every one.
+    return LGRigSpritesForAnim(
+        model, animation, boneMap(), [&](const LGRigModelGfxDef& gfx) { return spriteForGfxDef_rigModel(gfx, model); });
 }
 
 void QVPetAvatar::rigModel_updateAnimBoneKeyInfo_forAnim(
     LGRigModel& model, std::span<LGRigAnimBoneKeyInfoTag> keyInfo, const LGRigAnimDef& animation)
 {
-    const auto& bones = boneMap();
-    for (size_t k = 0; k < keyInfo.size(); ++k) {
-        auto found = bones.find(animation.boneGfxKeyAtIndex(int32_t(k)));
-        if (found == bones.end() || !LGSprite::spriteFrameForNodeKey(found->second->definitionIdentifier()))
-            continue;
-        const LGRigModelGfxDef& gfx = *found->second;
-        keyInfo[k].object = gfx.definitionIdentifier();
-        keyInfo[k].anchor = anchorForGfxDef_animationScale(gfx, model.scaleFactor() * screenScale());
-        keyInfo[k].color = colorForKey(gfx.colorKey());
-    }
+    LGRigFillKeyInfo(model, keyInfo, animation, boneMap(),
+        [this](const LGRigModelGfxDef& gfx) { return colorForKey(gfx.colorKey()); });
 }
 
 void QVPetAvatar::rigModel_finishedWithSprites(LGRigModel&, const std::vector<Ref<CCNode>>& sprites)

@@ -34,8 +34,6 @@ public:
     ccColor3B colorForKey(const std::string& key) const;
     // Bone identifier -> the graphics that dress it; built once.
     const std::map<std::string, Ref<LGRigModelGfxDef>>& boneMap();
-    // The anchor kept on the same pixel once the sprite's size is rounded up to whole pixels.
-    static CGPoint anchorForGfxDef_animationScale(const LGRigModelGfxDef& gfx, float scale);
     Ref<CCNode> spriteForGfxDef_rigModel(const LGRigModelGfxDef& gfx, LGRigModel& model);
 
     // The sprites every pet shares, by frame name (emptied by the data reset).

@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/gl/GL.h"
+#include "platform/gl/GLFramebuffer.h"
 #include "view/engine/director/CCTouchDispatcher.h"
 #include "view/engine/director/EAGLContext.h"
 #include "view/engine/director/EAGLView.h"
@@ -67,7 +68,7 @@ void CCDirectorIOS::drawFrameInto(EAGLView& target, bool runsAfterDraw)
     Ref<EAGLView> kept(&target);
     Ref<EAGLViewHost> host = m_viewHost;
     EAGLContext::setCurrentContext(target.context());
-    ES1Renderer::framebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES,
+    platform::glFramebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES,
         target.multiSampling() ? target.renderer()->msaaFrameBuffer() : target.renderer()->defaultFrameBuffer());
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (host)

@@ -2,6 +2,7 @@
 
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
+#include "platform/gl/GLFramebuffer.h"
 #include "platform/gl/WindowSurface.h"
 #include "view/engine/director/CCDirectorIOS.h"
 #include "view/engine/director/EAGLView.h"
@@ -68,7 +69,7 @@ platform::WindowSurface::FrameTurn turnOf(const CCDirectorIOS& director)
 // The director's own GL state back after the window's drawing.
 void restoreDirectorState(CCDirectorIOS& director, EAGLView& view)
 {
-    ES1Renderer::framebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES,
+    platform::glFramebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES,
         view.multiSampling() ? view.renderer()->msaaFrameBuffer() : view.renderer()->defaultFrameBuffer());
     const CGSize pixels = director.displaySizeInPixels();
     glViewport(0, 0, GLsizei(pixels.width), GLsizei(pixels.height));
@@ -153,7 +154,7 @@ bool EAGLContext::makeCurrent()
 
 bool EAGLContext::renderbufferStorage_fromDrawable(uint32_t format, uint32_t width, uint32_t height)
 {
-    ES1Renderer::framebufferFunctions().renderbufferStorage(
+    platform::glFramebufferFunctions().renderbufferStorage(
         GL_RENDERBUFFER_OES, format, GLsizei(width), GLsizei(height));
     return glGetError() == GL_NO_ERROR;
 }

@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Format.h"
 #include "platform/gl/GL.h"
+#include "platform/gl/GLFramebuffer.h"
 #include "view/engine/director/CCConfiguration.h"
 #include "view/engine/director/CCDirector.h"
 #include "view/engine/director/EAGLContext.h"
@@ -156,7 +157,7 @@ void EAGLView::becomeRenderTarget()
 
 void EAGLView::swapBuffers()
 {
-    const ES1Renderer::FramebufferFunctions& gl = ES1Renderer::framebufferFunctions();
+    const platform::GLFramebufferFunctions& gl = platform::glFramebufferFunctions();
     if (m_multiSampling) {
         gl.bindFramebuffer(GL_READ_FRAMEBUFFER_APPLE, m_renderer->msaaFrameBuffer());
         gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER_APPLE, m_renderer->defaultFrameBuffer());
@@ -227,7 +228,7 @@ EAGLVIEW_FORWARD(touchesCancelled_withEvent)
 
 platform::Expected<platform::GLImage> EAGLView::readPixels()
 {
-    const ES1Renderer::FramebufferFunctions& gl = ES1Renderer::framebufferFunctions();
+    const platform::GLFramebufferFunctions& gl = platform::glFramebufferFunctions();
     EAGLContext::setCurrentContext(m_context);
     gl.bindFramebuffer(GL_FRAMEBUFFER_OES, m_renderer->defaultFrameBuffer());
     GLenum status = gl.checkFramebufferStatus(GL_FRAMEBUFFER_OES);

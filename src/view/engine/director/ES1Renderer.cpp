@@ -6,6 +6,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
+#include "platform/gl/GLFramebuffer.h"
 #include "view/engine/director/EAGLContext.h"
 #include "view/engine/support/ccMacros.h"
 
@@ -17,43 +18,12 @@ namespace {
 // The thread's shared context (the thread dictionary's "EAGLContext").
 thread_local Ref<EAGLContext> t_threadContext;
 
-template <typename F> F lookUp(const char* name)
-{
-    return reinterpret_cast<F>(platform::glProcAddress(name));
-}
-
 } // namespace
 
 void CHECK_GL_ERROR_DEBUG(const char* operation)
 {
     if (GLenum error = glGetError(); error != GL_NO_ERROR)
         LLOG_ERROR("GL", "OpenGL error 0x%04X in %s", unsigned(error), operation);
-}
-
-const ES1Renderer::FramebufferFunctions& ES1Renderer::framebufferFunctions()
-{
-    static const FramebufferFunctions functions = [] {
-        FramebufferFunctions f;
-        f.genFramebuffers = lookUp<PFNGLGENFRAMEBUFFERSOESPROC>("glGenFramebuffersOES");
-        f.bindFramebuffer = lookUp<PFNGLBINDFRAMEBUFFEROESPROC>("glBindFramebufferOES");
-        f.deleteFramebuffers = lookUp<PFNGLDELETEFRAMEBUFFERSOESPROC>("glDeleteFramebuffersOES");
-        f.genRenderbuffers = lookUp<PFNGLGENRENDERBUFFERSOESPROC>("glGenRenderbuffersOES");
-        f.bindRenderbuffer = lookUp<PFNGLBINDRENDERBUFFEROESPROC>("glBindRenderbufferOES");
-        f.deleteRenderbuffers = lookUp<PFNGLDELETERENDERBUFFERSOESPROC>("glDeleteRenderbuffersOES");
-        f.renderbufferStorage = lookUp<PFNGLRENDERBUFFERSTORAGEOESPROC>("glRenderbufferStorageOES");
-        f.framebufferRenderbuffer = lookUp<PFNGLFRAMEBUFFERRENDERBUFFEROESPROC>("glFramebufferRenderbufferOES");
-        f.checkFramebufferStatus = lookUp<PFNGLCHECKFRAMEBUFFERSTATUSOESPROC>("glCheckFramebufferStatusOES");
-        f.getRenderbufferParameteriv
-            = lookUp<PFNGLGETRENDERBUFFERPARAMETERIVOESPROC>("glGetRenderbufferParameterivOES");
-        f.renderbufferStorageMultisample
-            = lookUp<PFNGLRENDERBUFFERSTORAGEMULTISAMPLEAPPLEPROC>("glRenderbufferStorageMultisampleAPPLE");
-        f.resolveMultisampleFramebuffer
-            = lookUp<PFNGLRESOLVEMULTISAMPLEFRAMEBUFFERAPPLEPROC>("glResolveMultisampleFramebufferAPPLE");
-        f.discardFramebuffer = lookUp<PFNGLDISCARDFRAMEBUFFEREXTPROC>("glDiscardFramebufferEXT");
-        f.framebufferTexture2D = lookUp<PFNGLFRAMEBUFFERTEXTURE2DOESPROC>("glFramebufferTexture2DOES");
-        return f;
-    }();
-    return functions;
 }
 
 EAGLContext* ES1Renderer::mainThreadContext()
@@ -141,7 +111,7 @@ ES1Renderer::ES1Renderer(
 
 bool ES1Renderer::createBuffers()
 {
-    const FramebufferFunctions& gl = framebufferFunctions();
+    const platform::GLFramebufferFunctions& gl = platform::glFramebufferFunctions();
     if (!gl.genFramebuffers) {
         LLOG_ERROR("GL", "ES1Renderer: the driver has no framebuffer objects");
         return false;
@@ -178,7 +148,7 @@ bool ES1Renderer::createBuffers()
 
 ES1Renderer::~ES1Renderer()
 {
-    const FramebufferFunctions& gl = framebufferFunctions();
+    const platform::GLFramebufferFunctions& gl = platform::glFramebufferFunctions();
     bool current = m_context && EAGLContext::currentContext() == m_context.get();
     if (current) {
         // Names belong to the context; only delete them while it is the one in use.
@@ -201,7 +171,7 @@ ES1Renderer::~ES1Renderer()
 
 bool ES1Renderer::checkComplete(const char* which)
 {
-    GLenum status = framebufferFunctions().checkFramebufferStatus(GL_FRAMEBUFFER_OES);
+    GLenum status = platform::glFramebufferFunctions().checkFramebufferStatus(GL_FRAMEBUFFER_OES);
     if (status == GL_FRAMEBUFFER_COMPLETE_OES)
         return true;
     m_lastFramebufferStatus = status;
@@ -212,7 +182,7 @@ bool ES1Renderer::checkComplete(const char* which)
 
 bool ES1Renderer::resizeFromLayer(uint32_t pixelWidth, uint32_t pixelHeight)
 {
-    const FramebufferFunctions& gl = framebufferFunctions();
+    const platform::GLFramebufferFunctions& gl = platform::glFramebufferFunctions();
     EAGLContext::setCurrentContext(m_context.get());
     m_lastFramebufferStatus = 0;
     gl.bindRenderbuffer(GL_RENDERBUFFER_OES, m_colorRenderbuffer);
@@ -280,7 +250,7 @@ bool ES1Renderer::resizeFromLayer(uint32_t pixelWidth, uint32_t pixelHeight)
 
 void ES1Renderer::attachColorTexture()
 {
-    const FramebufferFunctions& gl = framebufferFunctions();
+    const platform::GLFramebufferFunctions& gl = platform::glFramebufferFunctions();
     if (!gl.framebufferTexture2D)
         return;
     glGetError();
@@ -312,7 +282,7 @@ void ES1Renderer::attachColorTexture()
 
 void ES1Renderer::bindBuffersToLayer()
 {
-    const FramebufferFunctions& gl = framebufferFunctions();
+    const platform::GLFramebufferFunctions& gl = platform::glFramebufferFunctions();
     gl.bindRenderbuffer(GL_RENDERBUFFER_OES, m_colorRenderbuffer);
     gl.bindFramebuffer(GL_FRAMEBUFFER_OES, m_defaultFramebuffer);
     if (gl.checkFramebufferStatus(GL_FRAMEBUFFER_OES) != GL_FRAMEBUFFER_COMPLETE_OES)

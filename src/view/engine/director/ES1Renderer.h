@@ -11,25 +11,6 @@
 
 class ES1Renderer : public platform::Object, public ESRenderer {
 public:
-    // The OES framebuffer entry points (looked up once; they need a GL library loaded).
-    struct FramebufferFunctions {
-        PFNGLGENFRAMEBUFFERSOESPROC genFramebuffers = nullptr;
-        PFNGLBINDFRAMEBUFFEROESPROC bindFramebuffer = nullptr;
-        PFNGLDELETEFRAMEBUFFERSOESPROC deleteFramebuffers = nullptr;
-        PFNGLGENRENDERBUFFERSOESPROC genRenderbuffers = nullptr;
-        PFNGLBINDRENDERBUFFEROESPROC bindRenderbuffer = nullptr;
-        PFNGLDELETERENDERBUFFERSOESPROC deleteRenderbuffers = nullptr;
-        PFNGLRENDERBUFFERSTORAGEOESPROC renderbufferStorage = nullptr;
-        PFNGLFRAMEBUFFERRENDERBUFFEROESPROC framebufferRenderbuffer = nullptr;
-        PFNGLCHECKFRAMEBUFFERSTATUSOESPROC checkFramebufferStatus = nullptr;
-        PFNGLGETRENDERBUFFERPARAMETERIVOESPROC getRenderbufferParameteriv = nullptr;
-        PFNGLRENDERBUFFERSTORAGEMULTISAMPLEAPPLEPROC renderbufferStorageMultisample = nullptr;
-        PFNGLRESOLVEMULTISAMPLEFRAMEBUFFERAPPLEPROC resolveMultisampleFramebuffer = nullptr;
-        PFNGLDISCARDFRAMEBUFFEREXTPROC discardFramebuffer = nullptr;
-        PFNGLFRAMEBUFFERTEXTURE2DOESPROC framebufferTexture2D = nullptr;
-    };
-    static const FramebufferFunctions& framebufferFunctions();
-
     // The calling thread's shared context, made (and made current) on first use.
     // None when no GL context can be made on this machine.
     static EAGLContext* mainThreadContext();

@@ -4,6 +4,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gl/GL.h"
+#include "platform/gl/GLFramebuffer.h"
 #include "platform/graphics/Image.h"
 #include "view/engine/director/CCDirector.h"
 #include "view/engine/support/ccMacros.h"
@@ -15,27 +16,6 @@ namespace {
 
 constexpr const char* kRenderTextureLogGroup = "RenderTexture";
 constexpr const char* kRenderTextureErrorDomain = "Render Texture";
-
-struct RenderTextureFBO {
-    using GenNames = void (*)(GLsizei, GLuint*);
-    using BindFramebuffer = void (*)(GLenum, GLuint);
-    using FramebufferTexture2D = void (*)(GLenum, GLenum, GLenum, GLuint, GLint);
-    using CheckStatus = GLenum (*)(GLenum);
-
-    GenNames gen = reinterpret_cast<GenNames>(platform::glProcAddress("glGenFramebuffersOES"));
-    GenNames remove = reinterpret_cast<GenNames>(platform::glProcAddress("glDeleteFramebuffersOES"));
-    BindFramebuffer bind = reinterpret_cast<BindFramebuffer>(platform::glProcAddress("glBindFramebufferOES"));
-    FramebufferTexture2D attach
-        = reinterpret_cast<FramebufferTexture2D>(platform::glProcAddress("glFramebufferTexture2DOES"));
-    CheckStatus status = reinterpret_cast<CheckStatus>(platform::glProcAddress("glCheckFramebufferStatusOES"));
-
-    static const RenderTextureFBO& get()
-    {
-        static const RenderTextureFBO functions; // GL entry points do not change within a process
-        return functions;
-    }
-    bool complete() const { return gen && remove && bind && attach && status; }
-};
 
 platform::Error renderTextureError(const std::string& reason)
 {
@@ -56,8 +36,8 @@ int32_t currentFramebufferBinding()
 
 CCRenderTexture::~CCRenderTexture()
 {
-    if (m_fbo && RenderTextureFBO::get().complete())
-        RenderTextureFBO::get().remove(1, &m_fbo);
+    if (m_fbo && platform::glFramebufferFunctions().hasTextureTargets())
+        platform::glFramebufferFunctions().deleteFramebuffers(1, &m_fbo);
 }
 
 Ref<CCRenderTexture> CCRenderTexture::renderTextureWithWidth_height(int32_t width, int32_t height)
@@ -85,8 +65,8 @@ bool CCRenderTexture::initWithWidth_height_pixelFormat(int32_t width, int32_t he
         LLOG_ERROR(kRenderTextureLogGroup, "only RGB and RGBA formats are valid for a render texture");
         return false;
     }
-    const RenderTextureFBO& fbo = RenderTextureFBO::get();
-    if (!fbo.complete() || width <= 0 || height <= 0) {
+    const platform::GLFramebufferFunctions& fbo = platform::glFramebufferFunctions();
+    if (!fbo.hasTextureTargets() || width <= 0 || height <= 0) {
         LLOG_ERROR(kRenderTextureLogGroup, "Render Texture: no framebuffer objects or an empty size");
         return false;
     }
@@ -105,12 +85,12 @@ bool CCRenderTexture::initWithWidth_height_pixelFormat(int32_t width, int32_t he
         return false;
     }
 
-    fbo.gen(1, &m_fbo);
-    fbo.bind(GL_FRAMEBUFFER_OES, m_fbo);
-    fbo.attach(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, texture->name(), 0);
-    if (fbo.status(GL_FRAMEBUFFER_OES) != GL_FRAMEBUFFER_COMPLETE_OES) {
+    fbo.genFramebuffers(1, &m_fbo);
+    fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, m_fbo);
+    fbo.framebufferTexture2D(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, texture->name(), 0);
+    if (fbo.checkFramebufferStatus(GL_FRAMEBUFFER_OES) != GL_FRAMEBUFFER_COMPLETE_OES) {
         LLOG_ERROR(kRenderTextureLogGroup, "Render Texture: Could not attach texture to framebuffer");
-        fbo.bind(GL_FRAMEBUFFER_OES, GLuint(m_oldFBO));
+        fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(m_oldFBO));
         return false;
     }
     texture->setAliasTexParameters();
@@ -120,7 +100,7 @@ bool CCRenderTexture::initWithWidth_height_pixelFormat(int32_t width, int32_t he
     m_sprite->setScaleY(-1); // framebuffer rows run bottom-up
     addChild(m_sprite);
     m_sprite->setBlendFunc({ GL_ONE, GL_ONE_MINUS_SRC_ALPHA });
-    fbo.bind(GL_FRAMEBUFFER_OES, GLuint(m_oldFBO));
+    fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(m_oldFBO));
     return true;
 }
 
@@ -150,7 +130,7 @@ void CCRenderTexture::begin()
     glOrthof(-1.0f / rw, 1.0f / rw, -1.0f / rh, 1.0f / rh, -1, 1);
     glViewport(0, 0, GLsizei(t.width), GLsizei(t.height));
     m_oldFBO = currentFramebufferBinding();
-    RenderTextureFBO::get().bind(GL_FRAMEBUFFER_OES, m_fbo);
+    platform::glFramebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES, m_fbo);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -169,7 +149,7 @@ void CCRenderTexture::beginWithClear_g_b_a(float r, float g, float b, float a)
 
 void CCRenderTexture::end()
 {
-    RenderTextureFBO::get().bind(GL_FRAMEBUFFER_OES, GLuint(m_oldFBO));
+    platform::glFramebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(m_oldFBO));
     glPopMatrix();
     glViewport(0, 0, GLsizei(m_displaySize.width), GLsizei(m_displaySize.height));
 }

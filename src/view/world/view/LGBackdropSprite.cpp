@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/gl/GL.h"
+#include "platform/gl/GLFramebuffer.h"
 #include "view/engine/director/CCDirector.h"
 
 #include <algorithm>
@@ -12,42 +13,21 @@ namespace {
 
 constexpr const char* kBackdropLogGroup = "LGameWorld";
 
-struct BackdropFBO {
-    using GenNames = void (*)(GLsizei, GLuint*);
-    using BindFramebuffer = void (*)(GLenum, GLuint);
-    using FramebufferTexture2D = void (*)(GLenum, GLenum, GLenum, GLuint, GLint);
-    using CheckStatus = GLenum (*)(GLenum);
-
-    GenNames gen = reinterpret_cast<GenNames>(platform::glProcAddress("glGenFramebuffersOES"));
-    GenNames remove = reinterpret_cast<GenNames>(platform::glProcAddress("glDeleteFramebuffersOES"));
-    BindFramebuffer bind = reinterpret_cast<BindFramebuffer>(platform::glProcAddress("glBindFramebufferOES"));
-    FramebufferTexture2D attach
-        = reinterpret_cast<FramebufferTexture2D>(platform::glProcAddress("glFramebufferTexture2DOES"));
-    CheckStatus status = reinterpret_cast<CheckStatus>(platform::glProcAddress("glCheckFramebufferStatusOES"));
-
-    static const BackdropFBO& get()
-    {
-        static const BackdropFBO functions; // GL entry points do not change within a process
-        return functions;
-    }
-    bool complete() const { return gen && remove && bind && attach && status; }
-};
-
 // The texels (x, y, width, height) of the texture named `texture`, as RGBA rows from the
 // texture's first row; empty when they cannot be read.
 std::vector<uint8_t> readTexels(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    const BackdropFBO& fbo = BackdropFBO::get();
-    if (!fbo.complete() || width <= 0 || height <= 0)
+    const platform::GLFramebufferFunctions& fbo = platform::glFramebufferFunctions();
+    if (!fbo.hasTextureTargets() || width <= 0 || height <= 0)
         return {};
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previous);
     GLuint name = 0;
-    fbo.gen(1, &name);
-    fbo.bind(GL_FRAMEBUFFER_OES, name);
-    fbo.attach(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, texture, 0);
+    fbo.genFramebuffers(1, &name);
+    fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, name);
+    fbo.framebufferTexture2D(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, texture, 0);
     std::vector<uint8_t> texels;
-    if (fbo.status(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES) {
+    if (fbo.checkFramebufferStatus(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES) {
         while (glGetError() != GL_NO_ERROR) { }
         texels.resize(size_t(width) * size_t(height) * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -55,8 +35,8 @@ std::vector<uint8_t> readTexels(uint32_t texture, int32_t x, int32_t y, int32_t 
         if (glGetError() != GL_NO_ERROR)
             texels.clear();
     }
-    fbo.bind(GL_FRAMEBUFFER_OES, GLuint(previous));
-    fbo.remove(1, &name);
+    fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(previous));
+    fbo.deleteFramebuffers(1, &name);
     return texels;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Assert.h"
 #include "platform/gl/DisplayLink.h"
+#include "platform/gl/GLFramebuffer.h"
 #include "view/engine/actions/CCFollow.h"
 #include "view/engine/actions/CCMoveBy.h"
 #include "view/engine/director/CCConfiguration.h"
@@ -235,7 +236,7 @@ TEST_F(Engine_CCDirector, WorldDirectorIsALandscapeDisplayLinkDirectorWithDepth)
     EXPECT_EQ(director->projection(), kCCDirectorProjection2D);
     ASSERT_NE(director->openGLView(), nullptr);
     EXPECT_EQ(director->openGLView()->pixelFormat(), kEAGLColorFormat565);
-    EXPECT_EQ(ES1Renderer::framebufferFunctions().bindFramebuffer != nullptr, true);
+    EXPECT_EQ(platform::glFramebufferFunctions().bindFramebuffer != nullptr, true);
     EXPECT_EQ(director->openGLView()->renderer()->pixelFormat(), uint32_t(GL_RGB565_OES));
     EXPECT_NE(director->openGLView()->depthFormat(), 0u);
     // Where the driver packs depth and stencil, the frame has a stencil for the views' shaped clips.

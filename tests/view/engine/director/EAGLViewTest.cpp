@@ -1,6 +1,7 @@
 #include "support/DirectorTestSupport.h"
 
 #include "platform/foundation/Error.h"
+#include "platform/gl/GLFramebuffer.h"
 #include "view/engine/director/EAGLContext.h"
 #include "view/engine/layers/CCLayerColor.h"
 
@@ -76,7 +77,7 @@ TEST_F(Engine_EAGLView, PresentingDiscardsOnlyTheDepthBuffer)
         = EAGLView::makeView(CGRectMake(0, 0, 16, 16), kEAGLColorFormat565, GL_DEPTH_COMPONENT16_OES, false, false, 0);
     auto without = EAGLView::makeView(CGRectMake(0, 0, 16, 16), kEAGLColorFormat565, 0, false, false, 0);
     ASSERT_TRUE(withDepth && without);
-    if (!ES1Renderer::framebufferFunctions().discardFramebuffer)
+    if (!platform::glFramebufferFunctions().discardFramebuffer)
         GTEST_SKIP() << "the driver has no framebuffer discard";
     for (EAGLView* view : { withDepth->get(), without->get() })
         view->setDiscardFramebufferSupported(true);

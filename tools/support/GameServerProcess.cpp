@@ -1,5 +1,8 @@
 #include "GameServerProcess.h"
 
+#include "platform/foundation/Settings.h"
+#include "platform/services/PaymentQueue.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -73,6 +76,14 @@ bool GameServerProcess::start()
         arguments.insert(arguments.end(), { "--content", m_options.contentFolder });
     if (m_options.testControl)
         arguments.push_back("--test-control");
+    if (m_options.deviceReceiptKey) {
+        platform::Expected<std::string> receiptKey = platform::PaymentQueue::receiptPublicKeyPath();
+        if (!receiptKey) {
+            m_error = "no receipt key: " + receiptKey.error().localizedDescription();
+            return false;
+        }
+        arguments.insert(arguments.end(), { "--receipt-key", *receiptKey });
+    }
     // A test that crashes must not leave its server running (and holding the test's output open).
     arguments.push_back("--exit-with-parent");
     arguments.insert(arguments.end(), m_options.extraArguments.begin(), m_options.extraArguments.end());
@@ -169,4 +180,18 @@ bool GameServerProcess::stop(double graceSeconds)
         ::close(m_stdout);
     m_stdout = -1;
     return endedByItself;
+}
+
+std::string probeServerURL(
+    std::unique_ptr<GameServerProcess>& own, const std::string& contentFolder, bool deviceReceiptKey)
+{
+    std::string given = platform::Settings::string("QUILLVALE_SERVER_URL");
+    if (!given.empty())
+        return given;
+    GameServerProcess::Options options;
+    options.contentFolder = contentFolder;
+    options.logFile = "/dev/null";
+    options.deviceReceiptKey = deviceReceiptKey;
+    own = std::make_unique<GameServerProcess>(std::move(options));
+    return own->start() ? own->baseURL() : std::string();
 }

@@ -1,8 +1,10 @@
 #include "TownWorldSetup.h"
 
 #include "base/core/LZip.h"
+#include "base/network/resources/LResourceCache.h"
 #include "game/model/definitions/LGameDefinition.h"
 #include "game/model/definitions/LGameDefinitionProxy.h"
+#include "game/model/definitions/LStringTable.h"
 #include "game/model/definitions/QVContentFile.h"
 #include "game/model/definitions/QVDefinitions.h"
 #include "game/model/saved/QVBuildingModel.h"
@@ -15,16 +17,25 @@
 #include "game/store/services/QVStoreTownServices.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/Screen.h"
+#include "screens/town/QVIsoViewController.h"
+#include "screens/town/QVTownViewController.h"
+#include "screens/town/objects/QVBuildingIsoObject.h"
+#include "view/engine/director/ES1Renderer.h"
 #include "view/world/anim/LGAnimationCache.h"
+#include "view/world/director/LGDirector.h"
 #include "view/world/nodes/LGFrameData.h"
+#include "view/world/objects/LGWorld.h"
 #include "view/world/rig/LGRigModelGfxDef.h"
 #include "view/world/rig/LRigAnimSetDef.h"
 #include "view/world/textures/LTResourcePath.h"
 #include "view/world/textures/LTTextureCatalog.h"
 #include "view/world/textures/QVLoadFolders.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 
@@ -221,6 +232,64 @@ bool loadWalkerArt(const std::string& contentDir, std::string& error)
         return false;
     LGRigModelGfxDef::rigModelGfxDeserializeFromData(*gfx);
     return true;
+}
+
+void useUIAssets(const char* program, const std::string& contentDir)
+{
+    Ref<LResourceCache> cache = LResourceCache::sharedCache();
+    cache->addResourcesFromBundle(contentDir);
+    cache->updateCacheContents();
+    platform::Expected<platform::Value> strings = LStringTable::readStringsFile(contentDir + "/strings_EN.json.gz");
+    if (strings)
+        LStringTable::setSharedStrings(LStringTable::initWithStrings(*strings));
+    else
+        std::fprintf(stderr, "%s: strings: %s\n", program, strings.error().localizedDescription().c_str());
+}
+
+LGDirector* openTownDirector(const std::string& contentDir, bool walkerArt, std::string& error)
+{
+    LGDirector* director = LGDirector::lorvexDirector();
+    if (!director->openGLView()) {
+        CCDirector::setSharedDirector(nullptr);
+        error = "no OpenGL ES 1 view could be made (see the log)";
+        return nullptr;
+    }
+    director->enableRetinaDisplay(true);
+    if (!loadContent(contentDir, error) || (walkerArt && !loadWalkerArt(contentDir, error))) {
+        director->end();
+        CCDirector::setSharedDirector(nullptr);
+        return nullptr;
+    }
+    return director;
+}
+
+void closeTownDirector(LGDirector& director)
+{
+    director.end();
+    CCDirector::setSharedDirector(nullptr);
+    ES1Renderer::purgeThreadContext();
+    platform::RunLoop::main().reset();
+}
+
+TownWindow showTown(bool pets)
+{
+    TownWindow shown;
+    shown.window = platform::Window::windowWithFrame(platform::Screen::mainScreen().landscapeBounds());
+    shown.window->makeKeyAndVisible();
+    shown.town = makeRef<QVTownViewController>();
+    shown.town->isoViewController()->addBuildingModelsToGrid();
+    if (pets)
+        shown.town->isoViewController()->addPetModelsToGrid();
+    shown.window->setRootViewController(shown.town.get());
+    return shown;
+}
+
+void dismissTown(const TownWindow& shown)
+{
+    shown.window->setRootViewController(nullptr);
+    shown.town->dispose();
+    if (LGWorld* world = shown.town->isoViewController()->world())
+        world->stopSimulation();
 }
 
 std::string describePicture(const Ref<platform::Image>& image)

@@ -1,10 +1,11 @@
 #pragma once
 
-// Runs the real local game server (quillvale-server) for a test: starts it on
-// a free loopback port with test control, waits for its readiness line, and
-// stops it at the end. The program is the one given, else $QV_GAMESERVER_BIN,
-// else the build's own (QV_GAMESERVER_BIN compile definition).
+// Runs the real local game server (quillvale-server) for a test, a probe or a benchmark:
+// starts it on a free loopback port with test control, ending with its parent, waits for its
+// readiness line, and stops it at the end. The program is the one given, else
+// $QV_GAMESERVER_BIN, else the build's own (QV_GAMESERVER_BIN compile definition).
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -19,6 +20,9 @@ public:
         std::vector<std::string> environment; // "NAME=value" added to the inherited one
         std::string logFile; // the server's standard error; empty: inherited
         bool testControl = true;
+        // --receipt-key with the public half of this device's store key, so that the server
+        // verifies what the store stand-in buys (as the game's local server does).
+        bool deviceReceiptKey = false;
     };
 
     GameServerProcess();
@@ -53,3 +57,10 @@ private:
     std::string m_baseURL;
     std::string m_error;
 };
+
+// The game server a probe plays against: the one the QUILLVALE_SERVER_URL setting names (then
+// nothing is started and `own` stays empty), else `own`, started on `contentFolder` with test
+// control and its log discarded (and the device's receipt key with `deviceReceiptKey`). The
+// base URL, or empty when `own` did not start.
+std::string probeServerURL(
+    std::unique_ptr<GameServerProcess>& own, const std::string& contentFolder, bool deviceReceiptKey = false);
