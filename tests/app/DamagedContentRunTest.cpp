@@ -2,8 +2,8 @@
 // broken in its definitions file or its store data. Each pack the game cannot play fails
 // its load step behind the load-error alert, with the file and the record in the log;
 // the game keeps running, and the player's saved game is left as it was.
-#include "support/BuildTree.h"
 #include "GameServerProcess.h"
+#include "support/BuildTree.h"
 #include "support/ShellCommand.h"
 #include "support/TemporaryFolder.h"
 
