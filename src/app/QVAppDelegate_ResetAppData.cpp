@@ -2,6 +2,11 @@
 // game is dropped, so that the next load starts as the first did. The window, the root
 // controller and the loading screen stay; so does the device (its event queue and record),
 // which belongs to the process, not to the game.
+//
+// What a game holds once (definitions, caches, the store, the save game, the shared
+// connection...) sits in a `platform::SharedSlot` of the game's scope, declared where the
+// state lives, and `SharedSlots::resetAll()` below empties them all. Only what must happen
+// in order, or stop work in flight, is named here.
 #include "app/QVAppDelegate.h"
 
 #include "app/QVLoadingViewController.h"
@@ -9,69 +14,45 @@
 #include "app/QVTownScreenServices.h"
 #include "base/network/LMessageCenter.h"
 #include "base/network/QVUserConnection.h"
-#include "base/network/resources/LImageCache.h"
-#include "game/model/definitions/LGameDefinition.h"
-#include "game/model/definitions/QVBuildingDef.h"
-#include "game/model/definitions/QVDropWeightSystem.h"
-#include "game/model/definitions/QVPetAccessoryDef.h"
-#include "game/model/definitions/QVPetDef.h"
-#include "game/model/definitions/QVTrainDef.h"
-#include "game/model/definitions/QVUniqueGameDefQuery.h"
 #include "game/model/saved/QVSaveGame.h"
-#include "game/store/catalogue/LStore.h"
-#include "game/store/definitions/QVStoreBadgeDef.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/services/DeviceQueue.h"
-#include "screens/panels/tutorial/QVTutorial.h"
 #include "screens/panels/tutorial/QVTutorialOverlayServices.h"
 #include "view/engine/actions/CCActionManager.h"
 #include "view/engine/director/CCDirector.h"
-#include "view/engine/labels/CCLabelBMFont.h"
-#include "view/engine/sprites/CCSpriteFrameCache.h"
-#include "view/uilib/QVFontLabel.h"
-#include "view/world/anim/LGAnimationCache.h"
 #include "view/world/director/LGDirector.h"
-#include "view/world/nodes/LGFrameData.h"
 
 void QVAppDelegate::resetApplicationData()
 {
     Ref<QVAppDelegate> protect { *this };
+    // The town screen takes its views, timers and listeners down while what it reads is
+    // still there.
     platform::Services::get<QVTownScreenServices>()->dispose();
     if (m_loadingVC) {
         m_loadingVC->resetLoadingVC();
         m_loadingVC->popToLoadingVC();
     }
-    QVUIConstants::resetCurrencyIcons();
-    QVDropWeightSystem::reset();
-    LGameDefinition::clearDefinitions();
-    QVStoreBadgeDef::resetSpecialBadgeCache();
-    QVDecorationBaseDef::resetDecorationGroupCache();
-    QVTrainDef::reset();
-    QVPetDef::resetPetDef();
-    QVUniqueGameDefQuery::reset();
+    // The save game stops writing itself before the models it writes go.
     if (Ref<QVSaveGame> game = QVSaveGame::localSaveGame())
         game->enableAutoPersist(false);
-    QVPetAccessoryDef::reset();
-    LImageCache::sharedCache().removeAllObjects();
-    QVSaveGame::setLocalSaveGame(nullptr);
+    // Work in flight stops: the pending login and its requests are cancelled, and the
+    // message center leaves the game timer. Dropping them alone would leave both running.
     QVUserConnection::instance()->reset();
-    LStore::purgeSharedStore();
     LMessageCenter::defaultCenter()->reset();
+    // The tutorial overlay takes its views off the window.
     platform::Services::get<QVTutorialOverlayServices>()->reset();
-    QVTutorial::resetTutorial();
-    LGFrameDataCache::sharedCache()->purgeData();
-    LGAnimationCache::sharedCache()->purgeData();
+    // The running actions let their nodes go while the director still stands, and then the
+    // director ends the scene.
     CCActionManager::sharedManager()->removeAllActions();
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
-    CCLabelBMFont::purgeCachedData();
     if (CCDirector* director = CCDirector::currentDirector())
         director->end();
     CCDirector::setSharedDirector(nullptr);
 
     // Nothing of the game may outlive the reset: every registration and every shared
-    // slot goes, then what the process keeps is put back.
+    // slot of the game goes, then what the process keeps is put back (the device sits in
+    // the registry of seams, which the reset empties).
     Ref<platform::DeviceQueue> device = platform::DeviceQueue::shared();
     platform::Services::reset();
     platform::SharedSlots::resetAll();

@@ -1,7 +1,18 @@
 // The data reset empties the game's singletons of every library (engine, world, view
-// system, UI library) and keeps what belongs to the process: the application object.
+// system, UI library, model, store, town) and keeps what belongs to the process: the
+// application object.
+#include "base/network/LMessageCenter.h"
+#include "base/network/resources/LImageCache.h"
+#include "game/model/definitions/LGameDefinition.h"
+#include "game/model/definitions/QVDefinitions.h"
+#include "game/model/definitions/QVQuillvaleActivityCenter.h"
+#include "game/model/definitions/QVUniqueGameDefQuery.h"
+#include "game/model/saved/QVPetModel.h"
 #include "platform/foundation/SharedSlot.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/Application.h"
+#include "screens/panels/tutorial/QVTutorial.h"
+#include "screens/town/objects/QVPetAvatar.h"
 #include "view/engine/actions/CCActionManager.h"
 #include "view/engine/director/CCTouchDispatcher.h"
 #include "view/engine/nodes/CCScheduler.h"
@@ -10,6 +21,8 @@
 #include "view/engine/textures/CCTextureCache.h"
 #include "view/world/anim/LGAnimationCache.h"
 #include "view/world/nodes/LGFrameData.h"
+#include "view/world/nodes/LGSprite.h"
+#include "view/world/rig/LGRigModel.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +51,11 @@ TEST(App_SharedSlotsReset, TheDataResetDropsEveryGameSingletonAndKeepsTheApplica
         { "frame data cache", [] { return static_cast<platform::Object*>(LGFrameDataCache::sharedCache().get()); } },
         { "keyframe animation cache",
             [] { return static_cast<platform::Object*>(LGAnimationCache::sharedCache().get()); } },
+        { "message center", [] { return static_cast<platform::Object*>(LMessageCenter::defaultCenter().get()); } },
+        { "image cache", [] { return static_cast<platform::Object*>(&LImageCache::sharedCache()); } },
+        { "unique definition query",
+            [] { return static_cast<platform::Object*>(QVUniqueGameDefQuery::getInstance().get()); } },
+        { "tutorial", [] { return static_cast<platform::Object*>(QVTutorial::sharedTutorial().get()); } },
     };
     std::vector<platform::Weak<platform::Object>> before;
     for (const SharedCase& c : cases)
@@ -53,6 +71,49 @@ TEST(App_SharedSlotsReset, TheDataResetDropsEveryGameSingletonAndKeepsTheApplica
     EXPECT_EQ(application.lock().get(), &platform::Application::sharedApplication())
         << "the application (its delegate and window) belongs to the process";
     platform::Application::reset();
+    platform::SharedSlots::resetAll();
+}
+
+void loadTuning(int32_t maxActive, int32_t maxOnGrid)
+{
+    QVDefinitions::definitionSetup();
+    std::string records = "[{\"def_type\": \"GameplayDefaultDef\", \"def_identifier\": \"default\", "
+                          "\"max_active_pets\": "
+        + std::to_string(maxActive) + ", \"max_pets_on_grid\": " + std::to_string(maxOnGrid) + "}]";
+    platform::Expected<platform::Value> parsed = platform::parseJSON(records);
+    ASSERT_TRUE(parsed.hasValue());
+    LGameDefinition::loadDefinitions(*parsed);
+}
+
+// The two that used to escape the reset: the pets' shared sprites and their activity counts.
+TEST(App_SharedSlotsReset, TheNextGameMeetsNeitherTheLastGamesPetSpritesNorItsPetCounts)
+{
+    platform::SharedSlots::resetAll();
+    Ref<QVPetAvatar> avatar = QVPetAvatar::avatarForPet(nullptr);
+    auto rig = makeRef<LGRigModel>();
+    auto sprite = makeRef<LGSprite>();
+    platform::Weak<LGSprite> pooled(sprite.get());
+    avatar->rigModel_finishedWithSprites(*rig, { sprite });
+    sprite = nullptr;
+    ASSERT_EQ(QVPetAvatar::spritePoolSize(), 1u);
+    ASSERT_TRUE(pooled.lock()) << "the pool keeps a finished sprite for the next rig";
+
+    loadTuning(1, 2);
+    QVQuillvaleActivityCenter::sharedActivityCenter().updatePetActivity_currentActivity("home", "wander");
+    ASSERT_EQ(QVQuillvaleActivityCenter::sharedActivityCenter().currentActivePets(), 1);
+    EXPECT_EQ(QVQuillvaleActivityCenter::sharedActivityCenter().getModifiedActivity("social"), "idle");
+
+    platform::SharedSlots::resetAll();
+
+    EXPECT_EQ(QVPetAvatar::spritePoolSize(), 0u);
+    EXPECT_FALSE(pooled.lock()) << "the last game's sprite outlived the data reset";
+    loadTuning(4, 5);
+    QVQuillvaleActivityCenter& center = QVQuillvaleActivityCenter::sharedActivityCenter();
+    EXPECT_EQ(center.maxActivePets(), 4) << "the limits come from the definitions the new game loaded";
+    EXPECT_EQ(center.maxPetsOnGrid(), 5);
+    EXPECT_EQ(center.currentActivePets(), 0) << "the last game's pets are not counted";
+    EXPECT_EQ(center.currentPetsOnGrid(), 0);
+    EXPECT_EQ(center.getModifiedActivity("social"), "social");
     platform::SharedSlots::resetAll();
 }
 

@@ -4,6 +4,7 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SharedSlot.h"
 #include "platform/foundation/Value.h"
 
 namespace {
@@ -26,9 +27,11 @@ void reportPlatformLogLine(platform::LogLevel level, std::string_view group, std
 
 LLogger& LLogger::sharedLogger()
 {
-    // Deliberately never released: statements may log while the process exits.
-    static LLogger* shared = makeRef<LLogger>().leakRef();
-    return *shared;
+    // The process's, not the game's: the data reset passes it by, and a slot is never
+    // released, so statements may log while the process exits.
+    static platform::SharedSlot<Ref<LLogger>> slot(platform::SharedSlotScope::Process);
+    static LLogger& shared = *(slot.value() = makeRef<LLogger>());
+    return shared;
 }
 
 LLogger::LLogger()

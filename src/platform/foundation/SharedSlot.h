@@ -3,7 +3,9 @@
 // The one kind of slot for what a process holds once (the shared timer, the shared
 // store, the string table, a service's state): a function-local static made on first
 // use, whose value the accessor makes when it is empty, and which the data reset
-// (`SharedSlots::resetAll()`) empties so the next use starts afresh.
+// (`SharedSlots::resetAll()`) empties so the next use starts afresh. Declaring the slot
+// is what enters it in the reset: nobody lists it by hand, and whether a piece of state
+// survives a new login is read where it is declared.
 //
 //   Ref<LGameTimer> LGameTimer::sharedTimer()
 //   {
@@ -18,7 +20,7 @@
 // its value lives until the end (reachable, not leaked) unless a reset drops it.
 //
 // What belongs to the process rather than to a game (the application object with its
-// window, which the data reset keeps) sits in a slot made with `SharedSlotScope::Process`:
+// window, the logger, which the data reset keeps) sits in a slot made with `SharedSlotScope::Process`:
 // the data reset passes it by, and only its own `reset()` (a test's) empties it.
 
 #include <atomic>
@@ -72,8 +74,14 @@ public:
 
     void reset() override
     {
-        std::lock_guard<std::mutex> guard(m_making);
-        delete m_value.exchange(nullptr, std::memory_order_acq_rel);
+        T* dropped = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(m_making);
+            dropped = m_value.exchange(nullptr, std::memory_order_acq_rel);
+        }
+        // Outside the lock: what the value held may reach this slot again as it goes (a
+        // definition leaving the registry), and then finds a fresh, empty value.
+        delete dropped;
     }
 
 private:

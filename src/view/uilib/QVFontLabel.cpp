@@ -4,6 +4,7 @@
 #include "base/core/QVGameUtilities.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <mutex>
 
@@ -66,8 +67,8 @@ struct IconCache {
 
 IconCache& icons()
 {
-    static IconCache* shared = new IconCache();
-    return *shared;
+    static platform::SharedSlot<IconCache> shared;
+    return shared.value();
 }
 
 Ref<Image> cachedIcon(Ref<Image> IconCache::*slot, const char* name)

@@ -4,6 +4,7 @@
 #include "game/model/definitions/LStringTable.h"
 #include "game/model/definitions/QVContentFile.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <algorithm>
 #include <map>
@@ -17,17 +18,22 @@ namespace {
 
 constexpr const char* kLGameDefinitionLogGroup = "Definitions";
 
-// Both registries live for the process; the data reset empties the definitions.
+using ClassRegistry = std::map<std::string, LGameDefinition::ClassEntry, std::less<>>;
+using DefinitionRegistry
+    = std::unordered_map<std::string, LGameDefinition::Table, LGameDefinition::IdentifierHash, std::equal_to<>>;
+
+// The classes are the code's and live for the process; the loaded definitions are the
+// game's, and the data reset drops them.
 struct Registries {
-    std::map<std::string, LGameDefinition::ClassEntry, std::less<>> classes;
-    std::unordered_map<std::string, LGameDefinition::Table, LGameDefinition::IdentifierHash, std::equal_to<>>
-        definitions;
+    ClassRegistry& classes;
+    DefinitionRegistry& definitions;
 };
 
-Registries& registries()
+Registries registries()
 {
-    static Registries shared;
-    return shared;
+    static platform::SharedSlot<ClassRegistry> classes(platform::SharedSlotScope::Process);
+    static platform::SharedSlot<DefinitionRegistry> definitions;
+    return Registries { classes.value(), definitions.value() };
 }
 
 // Enters the definition; true when it replaced one of the same type and identifier.

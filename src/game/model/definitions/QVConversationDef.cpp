@@ -4,6 +4,7 @@
 #include "base/core/NSArrayGameUtilities.h"
 #include "game/model/definitions/QVDefinitionReferences.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <algorithm>
 #include <memory>
@@ -20,10 +21,11 @@ struct ConversationMaps {
     std::unordered_map<std::string, std::vector<Ref<QVConvoInitiatorDef>>> initiatorsByPet;
 };
 
+// Built from the loaded definitions: the data reset drops them with the definitions.
 std::unique_ptr<ConversationMaps>& conversationMaps()
 {
-    static std::unique_ptr<ConversationMaps> maps;
-    return maps;
+    static platform::SharedSlot<std::unique_ptr<ConversationMaps>> maps;
+    return maps.value();
 }
 
 Ref<QVConvoInitiatorDef> drawInitiator(const ConversationMaps& maps, const std::string& petDefId)

@@ -1,6 +1,7 @@
 #include "game/model/definitions/QVDropWeightSystem.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <algorithm>
 #include <limits>
@@ -14,8 +15,8 @@ using DropWeightTablesByWeightType = std::map<std::string, Ref<QVDropWeightEntry
 
 std::map<std::string, DropWeightTablesByWeightType, std::less<>>& dropWeightTables()
 {
-    static std::map<std::string, DropWeightTablesByWeightType, std::less<>> shared;
-    return shared;
+    static platform::SharedSlot<std::map<std::string, DropWeightTablesByWeightType, std::less<>>> shared;
+    return shared.value();
 }
 
 } // namespace

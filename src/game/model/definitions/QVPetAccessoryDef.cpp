@@ -1,13 +1,15 @@
 #include "game/model/definitions/QVPetAccessoryDef.h"
 
+#include "platform/foundation/SharedSlot.h"
+
 QV_DEFINE_DEFINITION(QVPetAccessoryDef, QVGameDef)
 
 namespace {
 
 std::vector<std::string>& accessoryMasterList()
 {
-    static std::vector<std::string> names;
-    return names;
+    static platform::SharedSlot<std::vector<std::string>> names;
+    return names.value();
 }
 
 } // namespace

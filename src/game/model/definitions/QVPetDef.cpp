@@ -8,6 +8,7 @@
 #include "game/model/events/QVRewardServices.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <map>
 #include <memory>
@@ -21,12 +22,10 @@ struct PetDefState {
     std::optional<std::vector<std::string>> textureNames;
 };
 
-std::unique_ptr<PetDefState>& petDefState()
+PetDefState& petDefState()
 {
-    static std::unique_ptr<PetDefState> state;
-    if (!state)
-        state = std::make_unique<PetDefState>();
-    return state;
+    static platform::SharedSlot<PetDefState> state;
+    return state.value();
 }
 
 } // namespace
@@ -86,18 +85,18 @@ void QVPetDef::validate(std::vector<platform::Error>& errors) const
 void QVPetDef::registerPetDefForGroups(const QVPetDef& pet)
 {
     for (const std::string& group : pet.groups())
-        petDefState()->groups[group].push_back(proxyWithIdentifier(pet.definitionIdentifier()));
+        petDefState().groups[group].push_back(proxyWithIdentifier(pet.definitionIdentifier()));
 }
 
 std::vector<LDefinitionProxy<QVPetDef>> QVPetDef::petDefsForGroup(std::string_view group)
 {
-    auto found = petDefState()->groups.find(group);
-    return found == petDefState()->groups.end() ? std::vector<LDefinitionProxy<QVPetDef>>() : found->second;
+    auto found = petDefState().groups.find(group);
+    return found == petDefState().groups.end() ? std::vector<LDefinitionProxy<QVPetDef>>() : found->second;
 }
 
 const std::vector<std::string>& QVPetDef::textureNamesToLoad()
 {
-    std::optional<std::vector<std::string>>& names = petDefState()->textureNames;
+    std::optional<std::vector<std::string>>& names = petDefState().textureNames;
     if (!names) {
         names.emplace();
         if (const Table* pets = allDefinitions())
@@ -109,7 +108,7 @@ const std::vector<std::string>& QVPetDef::textureNamesToLoad()
 
 void QVPetDef::resetPetDef()
 {
-    petDefState().reset();
+    petDefState() = PetDefState {};
 }
 
 Ref<LGameDefinition> QVPetDef::lookup(std::string_view key, std::string_view type) const

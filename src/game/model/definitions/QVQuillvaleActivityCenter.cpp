@@ -2,9 +2,11 @@
 
 #include "base/core/LLogMacro.h"
 #include "game/model/definitions/QVGameplayDefaultDef.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -16,8 +18,12 @@ constexpr std::array<std::string_view, 1> kIdleActivities = { "idle" };
 
 QVQuillvaleActivityCenter& QVQuillvaleActivityCenter::sharedActivityCenter()
 {
-    // Never destroyed: pets may report their moves while the process ends.
-    static QVQuillvaleActivityCenter* center = new QVQuillvaleActivityCenter();
+    // One per game: the data reset drops it, so the next game counts its own pets
+    // against the limits of the definitions it loaded.
+    static platform::SharedSlot<std::unique_ptr<QVQuillvaleActivityCenter>> slot;
+    std::unique_ptr<QVQuillvaleActivityCenter>& center = slot.value();
+    if (!center)
+        center.reset(new QVQuillvaleActivityCenter());
     return *center;
 }
 
@@ -59,12 +65,14 @@ void QVQuillvaleActivityCenter::updatePetActivity_currentActivity(std::string_vi
 {
     const std::string from = getActivityType(previous);
     const std::string to = getActivityType(current);
+    // A pet that was never counted out (one that goes home from its first arrival) takes
+    // nothing away: a count below zero would lift the limit by one for every such move.
     if (from == "home" && to != "home")
         ++m_currentPetsOnGrid;
     else if (from != "home" && to == "home")
-        --m_currentPetsOnGrid;
+        m_currentPetsOnGrid = std::max(0, m_currentPetsOnGrid - 1);
     if (from != "active" && to == "active")
         ++m_currentActivePets;
     else if (from == "active" && to != "active")
-        --m_currentActivePets;
+        m_currentActivePets = std::max(0, m_currentActivePets - 1);
 }

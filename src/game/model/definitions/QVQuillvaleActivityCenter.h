@@ -3,8 +3,8 @@
 // Counts what the town's pets are doing, so that only so many are busy at once and
 // only so many walk the grid. Activities are the pets' need names: "wander",
 // "social", "emote", "item_interact" and "afternoon_delight" are active, "idle" is
-// passive, anything else (going home) is "home". One per process, made on first use
-// with the limits of the gameplay tuning.
+// passive, anything else (going home) is "home". One per game, made on first use with
+// the limits of the gameplay tuning then loaded; the data reset drops it.
 
 #include <cstdint>
 #include <string>

@@ -3,6 +3,7 @@
 #include "game/model/definitions/QVDefinitionServices.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/SharedSlot.h"
 
 QV_DEFINE_DEFINITION(QVTrainDef, QVGameDef)
 
@@ -10,8 +11,8 @@ namespace {
 
 std::vector<LDefinitionProxy<QVTrainDef>>& defaultTrains()
 {
-    static std::vector<LDefinitionProxy<QVTrainDef>> trains;
-    return trains;
+    static platform::SharedSlot<std::vector<LDefinitionProxy<QVTrainDef>>> trains;
+    return trains.value();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/core/NSArrayGameUtilities.h"
 #include "base/core/UIColorHelpers.h"
 #include "base/network/resources/UIImageResources.h"
+#include "platform/foundation/SharedSlot.h"
 
 #include <map>
 
@@ -13,8 +14,9 @@ namespace {
 // Special-use name to the badges that serve it, in load order.
 std::map<std::string, std::vector<LDefinitionProxy<QVStoreBadgeDef>>, std::less<>>& specialBadgeCache()
 {
-    static std::map<std::string, std::vector<LDefinitionProxy<QVStoreBadgeDef>>, std::less<>> cache;
-    return cache;
+    static platform::SharedSlot<std::map<std::string, std::vector<LDefinitionProxy<QVStoreBadgeDef>>, std::less<>>>
+        cache;
+    return cache.value();
 }
 
 } // namespace

@@ -3,13 +3,16 @@
 #include "base/core/LLogMacro.h"
 #include "game/model/events/QVGameNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/SharedSlot.h"
 
 namespace {
 
+// The levels the player reached and has not yet been shown: the game's, so the data
+// reset drops them.
 Ref<QVLevelUpDisplayQueue>& levelUpQueueInstance()
 {
-    static Ref<QVLevelUpDisplayQueue> instance;
-    return instance;
+    static platform::SharedSlot<Ref<QVLevelUpDisplayQueue>> instance;
+    return instance.value();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/SharedSlot.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -18,8 +19,8 @@ struct TutorialState {
 
 TutorialState& tutorialState()
 {
-    static TutorialState* state = new TutorialState;
-    return *state;
+    static platform::SharedSlot<TutorialState> state;
+    return state.value();
 }
 
 } // namespace

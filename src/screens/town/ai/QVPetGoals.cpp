@@ -25,6 +25,8 @@
 #include "screens/town/objects/QVPetIsoObject.h"
 #include "view/world/objects/LGWorld.h"
 
+#include <utility>
+
 namespace {
 
 // The developer setting that sends every pet into the delight state.
@@ -495,10 +497,20 @@ void QVPetOffGridGoal::activate()
 {
     QVAISequenceGoal::activate();
     auto* body = dynamic_cast<QVPetIsoObject*>(isoObject());
-    QVQuillvaleActivityCenter::sharedActivityCenter().updatePetActivity_currentActivity(
-        body ? body->lastBehavior() : std::string(), "home");
+    m_leftActivity = body ? body->lastBehavior() : std::string();
+    m_countedOut = true;
+    QVQuillvaleActivityCenter::sharedActivityCenter().updatePetActivity_currentActivity(m_leftActivity, "home");
     if (hideImmediate())
         setNodeVisible(isoObject(), false);
+}
+
+void QVPetOffGridGoal::deactivate()
+{
+    // Left however it ends (brought back, or the brain starts over): the pet is counted in
+    // again as it was counted out, so the counts come back up.
+    if (std::exchange(m_countedOut, false))
+        QVQuillvaleActivityCenter::sharedActivityCenter().updatePetActivity_currentActivity("home", m_leftActivity);
+    QVAISequenceGoal::deactivate();
 }
 
 void QVPetOffGridGoal::buildSteps()

@@ -152,6 +152,7 @@ public:
     static Ref<QVPetOffGridGoal> initForGameStart();
 
     void activate() override;
+    void deactivate() override;
     void buildSteps() override;
     QVPetState internalGetCurrentPetState() override;
 
@@ -162,6 +163,9 @@ public:
 private:
     double m_timeout = 0;
     Ref<QVBuildingModel> m_building;
+    // What the activity counter was told the pet left: it is told the same coming back.
+    std::string m_leftActivity;
+    bool m_countedOut = false;
 };
 
 class QVPetControlGoal : public QVAISequenceGoal {

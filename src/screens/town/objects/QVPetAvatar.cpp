@@ -4,6 +4,8 @@
 #include "game/model/definitions/QVPetDef.h"
 #include "game/model/definitions/QVPetDefaultDef.h"
 #include "game/model/saved/QVPetModel.h"
+#include "platform/foundation/SharedSlot.h"
+#include "view/engine/support/ccMacros.h"
 #include "view/widgets/QVRigHelpers.h"
 #include "view/world/nodes/LGSprite.h"
 #include "view/world/rig/LGRig.h"
@@ -14,10 +16,11 @@
 namespace {
 
 // Frame name -> sprites handed back by rigs that finished with them. Main thread only.
+// The sprites hold the last game's frames and colours: the data reset drops them.
 std::map<std::string, std::vector<Ref<LGSprite>>>& spritePool()
 {
-    static std::map<std::string, std::vector<Ref<LGSprite>>> pool;
-    return pool;
+    static platform::SharedSlot<std::map<std::string, std::vector<Ref<LGSprite>>>> pool;
+    return pool.value();
 }
 
 } // namespace
@@ -104,11 +107,6 @@ size_t QVPetAvatar::spritePoolSize()
     for (const auto& [key, sprites] : spritePool())
         count += sprites.size();
     return count;
-}
-
-void QVPetAvatar::resetSpritePool()
-{
-    spritePool().clear();
 }
 
 std::vector<Ref<CCNode>> QVPetAvatar::rigModel_spritesForAnim(LGRigModel& model, const LGRigAnimDef& animation)

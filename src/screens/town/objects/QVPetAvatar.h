@@ -38,7 +38,6 @@ public:
 
     // The sprites every pet shares, by frame name (emptied by the data reset).
     static size_t spritePoolSize();
-    static void resetSpritePool();
 
     std::vector<Ref<CCNode>> rigModel_spritesForAnim(LGRigModel& model, const LGRigAnimDef& animation) override;
     void rigModel_updateAnimBoneKeyInfo_forAnim(

@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/SharedSlot.h"
 #include "view/engine/director/CCConfiguration.h"
 #include "view/engine/support/CCFileUtils.h"
 #include "view/engine/support/ccMacros.h"
@@ -74,8 +75,8 @@ std::string folderOf(const std::string& path)
 
 std::map<std::string, Ref<CCBMFontConfiguration>>& configurations()
 {
-    static std::map<std::string, Ref<CCBMFontConfiguration>> cache;
-    return cache;
+    static platform::SharedSlot<std::map<std::string, Ref<CCBMFontConfiguration>>> cache;
+    return cache.value();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "game/model/saved/QVPetModel.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Random.h"
+#include "platform/foundation/SharedSlot.h"
 #include "support/LogLines.h"
 
 #include <map>
@@ -22,6 +23,8 @@ class Definitions_Behaviour : public DefinitionsFixture {
 protected:
     void SetUp() override
     {
+        // As after a data reset: no activity center, no maps of an earlier case.
+        platform::SharedSlots::resetAll();
         DefinitionsFixture::SetUp();
         QVConversationDef::reset();
         platform::Random::seed(7);
@@ -314,7 +317,7 @@ TEST_F(Definitions_Behaviour, ActivityCenterCountsActiveAndGridPetsAgainstTheTun
             TypeCase { "idle", "passive" }, TypeCase { "home", "home" }, TypeCase { "anything", "home" } })
         EXPECT_EQ(QVQuillvaleActivityCenter::getActivityType(c.activity), c.type) << c.activity;
 
-    // The one center of the process reads the limits when it is made.
+    // The one center of the game reads the limits when it is made.
     QVQuillvaleActivityCenter& center = QVQuillvaleActivityCenter::sharedActivityCenter();
     EXPECT_EQ(&center, &QVQuillvaleActivityCenter::sharedActivityCenter());
     ASSERT_EQ(center.maxActivePets(), 1);
@@ -339,6 +342,28 @@ TEST_F(Definitions_Behaviour, ActivityCenterCountsActiveAndGridPetsAgainstTheTun
     center.updatePetActivity_currentActivity("idle", "home");
     center.updatePetActivity_currentActivity("idle", "home");
     EXPECT_EQ(center.currentPetsOnGrid(), 0);
+}
+
+TEST_F(Definitions_Behaviour, ActivityCountsNeverGoBelowNothingAndComeBackUp)
+{
+    load(R"([{"def_type": "GameplayDefaultDef", "def_identifier": "default", "max_active_pets": 1,
+              "max_pets_on_grid": 1}])");
+    QVQuillvaleActivityCenter& center = QVQuillvaleActivityCenter::sharedActivityCenter();
+    // Pets that were never counted out go home: nothing is taken away, the limits hold.
+    center.updatePetActivity_currentActivity("idle", "home");
+    center.updatePetActivity_currentActivity("wander", "home");
+    EXPECT_EQ(center.currentPetsOnGrid(), 0);
+    EXPECT_EQ(center.currentActivePets(), 0);
+    center.updatePetActivity_currentActivity("home", "wander");
+    EXPECT_EQ(center.currentPetsOnGrid(), 1);
+    EXPECT_EQ(center.currentActivePets(), 1);
+    EXPECT_EQ(center.getModifiedActivity("emote"), "home") << "one active pet on a grid of one fills both";
+    center.updatePetActivity_currentActivity("wander", "home");
+    center.updatePetActivity_currentActivity("home", "idle");
+    EXPECT_EQ(center.currentPetsOnGrid(), 1);
+    EXPECT_EQ(center.currentActivePets(), 0);
+    EXPECT_EQ(center.getModifiedActivity("emote"), "emote");
+    EXPECT_EQ(center.getModifiedActivity("idle"), "home");
 }
 
 TEST_F(Definitions_Behaviour, DamagedRecordsAreRefusedOrReported)

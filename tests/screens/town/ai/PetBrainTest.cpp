@@ -7,6 +7,7 @@
 #include "game/model/definitions/QVGameplayDefaultDef.h"
 #include "game/model/definitions/QVPetControlDef.h"
 #include "game/model/definitions/QVPetDefaultDef.h"
+#include "game/model/definitions/QVQuillvaleActivityCenter.h"
 #include "game/model/saved/QVDefinitionRef.h"
 #include "game/model/saved/QVHousingModel.h"
 #include "game/model/saved/QVPetModel.h"
@@ -230,6 +231,27 @@ TEST_F(PetBrain, SnappedAwayPetHidesAtOnceAndStaysUntilBroughtBack)
     EXPECT_TRUE(pet->node()->visible());
     tick(*pet, 2);
     EXPECT_NE(pet->petState(), int32_t(QVPetState::Away));
+}
+
+TEST_F(PetBrain, PetBroughtBackIsCountedInAsItWasCountedOut)
+{
+    QVQuillvaleActivityCenter& center = QVQuillvaleActivityCenter::sharedActivityCenter();
+    // Two other pets out on the grid, one of them active, so a move out shows.
+    center.updatePetActivity_currentActivity("home", "idle");
+    center.updatePetActivity_currentActivity("home", "wander");
+    for (const char* need : { "idle", "wander" }) {
+        Ref<QVPetIsoObject> pet = body(*petWithWeights({ { need, 1 } }));
+        tick(*pet, 30);
+        const int32_t onGrid = center.currentPetsOnGrid(), active = center.currentActivePets();
+        pet->snapPetAway();
+        tick(*pet);
+        ASSERT_EQ(pet->petState(), int32_t(QVPetState::Away)) << need;
+        root(*pet).bringPetBack(nullptr);
+        EXPECT_EQ(center.currentPetsOnGrid(), onGrid) << need;
+        EXPECT_EQ(center.currentActivePets(), active) << need;
+    }
+    center.updatePetActivity_currentActivity("idle", "home");
+    center.updatePetActivity_currentActivity("wander", "home");
 }
 
 TEST_F(PetBrain, ControlLetsARequestedDanceFinishBeforeEnding)
