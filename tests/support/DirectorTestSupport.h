@@ -11,6 +11,17 @@
 #include "platform/gl/GL.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ViewAnimation.h"
+#include "view/engine/actions/CCActionManager.h"
+#include "view/engine/director/CCDirectorDisplayLink.h"
+#include "view/engine/director/CCRenderingServices.h"
+#include "view/engine/director/CCTouch.h"
+#include "view/engine/director/CCTouchDispatcher.h"
+#include "view/engine/director/CCTouchSet.h"
+#include "view/engine/director/EAGLView.h"
+#include "view/engine/director/ES1Renderer.h"
+#include "view/engine/layers/CCScene.h"
+#include "view/engine/nodes/CCScheduler.h"
+#include "view/engine/support/ccMacros.h"
 
 #include <gtest/gtest.h>
 
