@@ -11,6 +11,7 @@
 #include "view/engine/actions/CCRepeatForever.h"
 #include "view/engine/actions/CCSequence.h"
 #include "view/engine/nodes/CCParallaxNode.h"
+#include "view/world/nodes/LGSprite.h"
 #include "view/world/rig/LGRigAnimDef.h"
 #include "view/world/rig/LGRigModelLookDef.h"
 #include "view/world/rig/LGRigSprites.h"
