@@ -20,6 +20,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/ui/Colors.h"
 #include "screens/town/QVScreenTutorialHooks.h"
+#include "view/uilib/LInvisibleView.h"
 #include "view/widgets/QVAlertView.h"
 #include "view/widgets/QVFramePresets.h"
 #include "view/widgets/QVWidgetClasses.h"

@@ -13,6 +13,7 @@
 #include "screens/town/QVIsoViewController.h"
 #include "screens/town/QVTownViewController.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
+#include "screens/town/objects/QVBusinessIsoObject.h"
 #include "screens/town/objects/QVIsoAccessory.h"
 #include "screens/town/states/QVIsoStateDefault.h"
 #include "screens/town/states/QVIsoStateEdit.h"

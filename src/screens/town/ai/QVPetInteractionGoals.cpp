@@ -8,7 +8,11 @@
 #include "game/model/saved/QVPetModel.h"
 #include "platform/foundation/Random.h"
 #include "screens/town/ai/QVEmoteLootTarget.h"
+#include "screens/town/ai/QVPartnerArrivedGoal.h"
+#include "screens/town/ai/QVPetDoBehaviorGoal.h"
+#include "screens/town/ai/QVPetRootGoal.h"
 #include "screens/town/ai/QVPetTalkGoals.h"
+#include "screens/town/ai/QVWaitForPartnerGoal.h"
 #include "screens/town/objects/QVPetIsoObject.h"
 #include "view/world/objects/LGWorld.h"
 

@@ -14,7 +14,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "screens/town/ai/QVAIMovementParams.h"
 #include "screens/town/ai/QVBehaviorAnimationPlayer.h"
-#include "screens/town/ai/QVPetGoals.h"
+#include "screens/town/ai/QVPetRootGoal.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
 #include "screens/town/objects/QVPetAvatar.h"
 #include "view/engine/support/CCArray.h"

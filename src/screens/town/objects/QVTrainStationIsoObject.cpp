@@ -12,6 +12,7 @@
 #include "game/model/saved/QVTrainStationModel.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "screens/town/objects/QVIsoAccessory.h"
+#include "screens/town/objects/QVLandmarkIsoObject.h"
 #include "view/world/objects/LGObjectAttachment.h"
 
 namespace {

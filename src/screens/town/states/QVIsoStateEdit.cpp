@@ -8,6 +8,8 @@
 #include "screens/town/loot/LLootLayer.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
 #include "screens/town/objects/QVIsoAccessory.h"
+#include "screens/town/objects/QVLandmarkIsoObject.h"
+#include "screens/town/objects/QVRoadIsoObject.h"
 
 #include "base/core/LLogMacro.h"
 #include "base/core/UIScreenHelpers.h"
