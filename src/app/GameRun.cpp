@@ -9,6 +9,7 @@
 #include "game/model/saved/QVSaveGameBackgroundTask.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
@@ -375,7 +376,7 @@ int GameRun::runInWindow()
                 }
                 // One mouse, one finger: another finger's touches while one is down are not played.
                 if (pressedFinger >= 0 && int(event.finger) != pressedFinger) {
-                    LLOG_INFO("Game", "a second finger is not played in the window (the mouse is one finger)");
+                    LLOG_INFO(LogGroup::Game, "a second finger is not played in the window (the mouse is one finger)");
                     continue;
                 }
                 using Kind = platform::WindowEvent::Kind;

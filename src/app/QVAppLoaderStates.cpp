@@ -31,6 +31,7 @@
 #include "game/store/services/QVStoreRewardServices.h"
 #include "game/store/services/QVStoreTownServices.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Screen.h"
@@ -133,7 +134,7 @@ void QVAppLoaderStateManifest::executeState()
 {
     QVAppLoaderState::executeState();
     std::string manifestURL = QVResources::manifestURL();
-    LLOG_DEBUG("Load", "Fetching the manifest from: %@", manifestURL);
+    LLOG_DEBUG(LogGroup::Load, "Fetching the manifest from: %@", manifestURL);
     Ref<QVAppLoaderStateManifest> self = keep(*this);
     LResourceCache::sharedCache()->addResourcesFromManifest_withDownloadURL_didFinishBlock(
         manifestURL, QVResources::baseURL(), [self](const platform::Expected<void>& outcome) {
@@ -206,8 +207,8 @@ void QVAppLoaderStateDefinitions::executeState()
         if (!problems.empty()) {
             platform::Value list = platform::Value::array();
             for (const platform::Error& problem : problems) {
-                LLOG_ERROR(
-                    "Load", "%@ (record %@)", problem.localizedDescription(), problem.userInfo["record"].stringValue());
+                LLOG_ERROR(LogGroup::Load, "%@ (record %@)", problem.localizedDescription(),
+                    problem.userInfo["record"].stringValue());
                 list.append(problem.localizedDescription());
             }
             platform::Value info = problems.front().userInfo;
@@ -316,7 +317,7 @@ int QVLoadTextureFolder(
     if (std::optional<std::vector<uint8_t>> catalog = cache.dataForCachedResource(folder + ".catalog.ltc.gz")) {
         if (platform::Expected<void> added = LTTextureCatalog::sharedCatalog()->addEntriesFromData(std::move(*catalog));
             !added) {
-            LLOG_ERROR("Load", "The texture catalog of %@ does not load: %@", folder, added.error());
+            LLOG_ERROR(LogGroup::Load, "The texture catalog of %@ does not load: %@", folder, added.error());
             return 0;
         }
         return 1;
@@ -384,7 +385,7 @@ void QVAppLoaderStateAudio::executeState()
         if (self->isCancelled())
             return;
         if (loaded < asked)
-            LLOG_INFO("Load", "%d of %d interface sounds preloaded", loaded, asked);
+            LLOG_INFO(LogGroup::Load, "%d of %d interface sounds preloaded", loaded, asked);
         LAudioSystem::petsAudioSystem()->preloadBackgroundMusic_didFinishBlock(
             "audio/QV_Background_Music.m4a", [self](bool) {
                 if (!self->isCancelled())
@@ -398,7 +399,7 @@ void QVAppLoaderStateAudio::executeState()
 void QVAppLoaderStateGameModel::executeState()
 {
     QVAppLoaderState::executeState();
-    LLOG_DEBUG("Load", "Loading player");
+    LLOG_DEBUG(LogGroup::Load, "Loading player");
     if (isCancelled())
         return;
     QVSaveGameClasses::registerAll();
@@ -433,7 +434,8 @@ void QVAppLoaderStateGameModel::executeState()
             choose({ QVSaveGameLoader::serverCopyFromReply(reply), false });
         },
         [choose](const platform::Error& error) {
-            LLOG_ERROR("Load", "Could not fetch the server copy of the saved game: %@", error.localizedDescription());
+            LLOG_ERROR(
+                LogGroup::Load, "Could not fetch the server copy of the saved game: %@", error.localizedDescription());
             choose({ nullptr, true });
         });
 }

@@ -23,6 +23,7 @@
 #include "base/network/LNetworkSettings.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CommandLine.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/SharedClockFile.h"
@@ -115,7 +116,8 @@ int main(int argc, char** argv)
         if (clock) {
             options.sharedClock = std::move(*clock);
         } else {
-            LLOG_ERROR("LocalPlay", "%@; the local server keeps its own time", clock.error().localizedDescription());
+            LLOG_ERROR(
+                LogGroup::LocalPlay, "%@; the local server keeps its own time", clock.error().localizedDescription());
             clockPath.clear();
         }
     }
@@ -123,14 +125,14 @@ int main(int argc, char** argv)
     // the game needs it.
     platform::Expected<bool> server = localPlay.start(clockPath);
     if (!server)
-        LLOG_ERROR("LocalPlay", "%@; playing without a server", server.error().localizedDescription());
+        LLOG_ERROR(LogGroup::LocalPlay, "%@; playing without a server", server.error().localizedDescription());
     options.beforeLaunch = [&localPlay] {
         if (!localPlay.isStarting())
             return;
         if (platform::Expected<void> ready = localPlay.waitUntilReady(); !ready)
-            LLOG_ERROR("LocalPlay", "%@; playing without a server", ready.error().localizedDescription());
+            LLOG_ERROR(LogGroup::LocalPlay, "%@; playing without a server", ready.error().localizedDescription());
         else
-            LLOG_INFO("LocalPlay", "local game server at %@ (store in %@)", localPlay.baseURL(),
+            LLOG_INFO(LogGroup::LocalPlay, "local game server at %@ (store in %@)", localPlay.baseURL(),
                 LocalPlay::localServerFolder());
     };
 

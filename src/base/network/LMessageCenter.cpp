@@ -1,6 +1,7 @@
 #include "base/network/LMessageCenter.h"
 
 #include "base/network/LNetworkRequests.h"
+#include "platform/foundation/LogGroups.h"
 
 #include "base/core/LGameTimer.h"
 #include "base/core/LLogMacro.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kMessageCenterLogGroup = "LMessageCenter";
 constexpr double kMessageCenterReferenceDateOffset = 978307200;
 
 } // namespace
@@ -107,7 +107,8 @@ void LMessageCenter::addIncomingMessages(const platform::Value& records)
         int64_t messageId = record["id"].longLongValue();
         // The same record twice (a repeated reply) would deliver its payload twice.
         if (!held.insert(messageId).second) {
-            LLOG_INFO(kMessageCenterLogGroup, "Dropped message %lld: already held", static_cast<long long>(messageId));
+            LLOG_INFO(
+                LogGroup::LMessageCenter, "Dropped message %lld: already held", static_cast<long long>(messageId));
             continue;
         }
         const platform::Value& type = record["messageType"];
@@ -140,7 +141,7 @@ bool LMessageCenter::takePageCursor(const platform::Value& reply)
         bool forward = serverTime > m_lastServerPollTS
             || (serverTime == m_lastServerPollTS && (!m_pageCursorId || lastId > *m_pageCursorId));
         if (!forward) {
-            LLOG_ERROR(kMessageCenterLogGroup, "Message page does not move forward; waiting for the next poll");
+            LLOG_ERROR(LogGroup::LMessageCenter, "Message page does not move forward; waiting for the next poll");
             more = false;
         } else {
             m_pageCursorId = lastId;
@@ -169,7 +170,7 @@ void LMessageCenter::requestPage()
     auto failed = [self, generation](const platform::Error& error) {
         if (generation != self->m_generation)
             return;
-        LLOG_ERROR(kMessageCenterLogGroup, "Error polling for messages: %@", error);
+        LLOG_ERROR(LogGroup::LMessageCenter, "Error polling for messages: %@", error);
         self->m_pollPending = false;
     };
     if (m_pageCursorId) {
@@ -226,7 +227,7 @@ void LMessageCenter::deletePendingMessages()
         [self, generation, putBack](const platform::Error& error) {
             if (generation != self->m_generation)
                 return;
-            LLOG_ERROR(kMessageCenterLogGroup, "Encountered error deleting messages: %@", error);
+            LLOG_ERROR(LogGroup::LMessageCenter, "Encountered error deleting messages: %@", error);
             putBack();
         });
 }

@@ -1,6 +1,7 @@
 #include "base/network/LNetworkRequests.h"
 
 #include "base/network/LNetworkRequestBodies.h"
+#include "platform/foundation/LogGroups.h"
 
 #include "base/network/LHTTPOperation.h"
 #include "base/network/LNetworkFault.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr const char* kLNetworkRequestsLogGroup = "Network";
 // Seconds from 1970 to 1 January 2001, the reference date of request start times.
 constexpr double kRequestsReferenceDateOffset = 978307200;
 
@@ -214,7 +214,7 @@ void LNetworkRequests::networkRequest_didFailWithError(LNetworkRequest& request,
 
     std::string started
         = NSDate::preciseTimeString(platform::Date { request.http().startTime() + kRequestsReferenceDateOffset });
-    LLOG_ERROR(kLNetworkRequestsLogGroup, "%@",
+    LLOG_ERROR(LogGroup::Network, "%@",
         LNetworkRedaction::redact(platform::stringWithFormat(
             "[LNetworkRequests] Request started at (%@) to URL %@ failed with error: %@\n\tfault: %@", started,
             request.http().url(), error, fault ? fault->description() : std::string("(null)"))));
@@ -234,7 +234,7 @@ void LNetworkRequests::networkRequest_didFailWithError(LNetworkRequest& request,
     std::string response;
     if (request.data())
         response.assign(request.data()->begin(), request.data()->end());
-    LLOG_ERROR(kLNetworkRequestsLogGroup, "%@",
+    LLOG_ERROR(LogGroup::Network, "%@",
         LNetworkRedaction::redact(
             platform::stringWithFormat("Unhandled Error!\n  Response: %@\n  Error: %@", response, error)));
     LServerLog("Request to %@ failed unexpectedly with error %@", request.http().url(), error);
@@ -245,12 +245,12 @@ void LNetworkRequests::handleFault(LNetworkFault& fault)
     switch (fault.errorCode()) {
     case LNetworkFaultUnknownError:
     case LNetworkFaultEndSession:
-        LLOG_ERROR(kLNetworkRequestsLogGroup, "%@",
+        LLOG_ERROR(LogGroup::Network, "%@",
             LNetworkRedaction::redact(platform::stringWithFormat(
                 "Server Fault: %@ (%@)", fault.message().value_or("(null)"), fault.details().value_or("(null)"))));
         break;
     case LNetworkFaultValidationError:
-        LLOG_ERROR(kLNetworkRequestsLogGroup, "%@",
+        LLOG_ERROR(LogGroup::Network, "%@",
             LNetworkRedaction::redact(platform::stringWithFormat("Validation Error: %@ (%@)",
                 fault.message().value_or("<no message>"), fault.details().value_or("<no details>"))));
         break;

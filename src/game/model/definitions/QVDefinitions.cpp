@@ -47,6 +47,7 @@
 #include "game/model/definitions/QVTutorialDef.h"
 #include "game/model/definitions/QVUniqueGameDefQuery.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Services.h"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ void installArchiveLoader()
                 : Ref<LGameDefinition>();
             if (!found) {
                 // Archives are outside data: a reference to a missing definition is refused, not fatal.
-                LLOG_ERROR("Definitions", "Error: Game Definition '%@:%@' is nil", cls.name(), identifier);
+                LLOG_ERROR(LogGroup::Definitions, "Error: Game Definition '%@:%@' is nil", cls.name(), identifier);
                 return std::nullopt;
             }
             return platform::Value(found);

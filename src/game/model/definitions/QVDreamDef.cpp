@@ -4,10 +4,9 @@
 #include "game/model/definitions/LStringTable.h"
 #include "game/model/definitions/QVCourierMissionDefProtocol.h"
 #include "game/model/definitions/QVDefinitionReferences.h"
+#include "platform/foundation/LogGroups.h"
 
 namespace {
-
-constexpr const char* kDreamLogGroup = "Definitions";
 
 } // namespace
 
@@ -15,7 +14,7 @@ QV_DEFINE_DEFINITION(QVDreamDef, QVGameDef)
 
 void QVDreamDef::logUnanswered(const char* question) const
 {
-    LLOG_ERROR(kDreamLogGroup, "Dream %@ has no %s for its kind; answering nothing", description(), question);
+    LLOG_ERROR(LogGroup::Definitions, "Dream %@ has no %s for its kind; answering nothing", description(), question);
 }
 
 void QVDreamDef::merge(platform::Value& into, const platform::Value& from)

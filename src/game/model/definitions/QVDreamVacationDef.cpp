@@ -5,6 +5,7 @@
 #include "game/model/definitions/QVCourierMissionDefProtocol.h"
 #include "game/model/definitions/QVDefinitionReferences.h"
 #include "game/model/definitions/QVDreamDef.h"
+#include "platform/foundation/LogGroups.h"
 
 namespace {
 
@@ -45,6 +46,6 @@ Ref<platform::Image> QVDreamVacationDef::dreamGoalImage() const
 {
     if (const QVCourierMissionDefProtocol* mission = courierMissionOfVacation(*this))
         return mission->petBookBackdropImage();
-    LLOG_INFO("Definitions", "Vacation dream %@ has no courier mission to show", description());
+    LLOG_INFO(LogGroup::Definitions, "Vacation dream %@ has no courier mission to show", description());
     return {};
 }

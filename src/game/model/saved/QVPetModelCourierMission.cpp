@@ -12,6 +12,7 @@
 #include "game/model/saved/QVModelAnalyticsServices.h"
 #include "game/model/saved/QVPetCourierMission.h"
 #include "game/model/saved/QVTownModel.h"
+#include "platform/foundation/LogGroups.h"
 
 void QVPetModel::setCourierMission(Ref<QVPetCourierMission> mission)
 {
@@ -118,7 +119,7 @@ platform::Value QVPetModel::completeCourierMission()
         if (landmark)
             body->bringPetBack(*landmark);
         else
-            LLOG_ERROR("Pet", "No airport to bring %@ back to", description());
+            LLOG_ERROR(LogGroup::Pet, "No airport to bring %@ back to", description());
     }
     markDirty();
 

@@ -15,6 +15,7 @@
 #include "game/model/saved/QVHousingModel.h"
 #include "game/model/saved/QVPetModel.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/Services.h"
 #include "screens/town/QVTownServices.h"
@@ -57,7 +58,7 @@ void QVPetRootGoal::updateGoal(float seconds)
     }
     if (state() == QVAIGoalState::Completed) {
         auto* body = dynamic_cast<QVPetIsoObject*>(isoObject());
-        LLOG_ERROR("Pets", "ERROR: Pet %@ stuck in AI state",
+        LLOG_ERROR(LogGroup::Pets, "ERROR: Pet %@ stuck in AI state",
             QVPetGoalHelpers::petDefIdentifier(body ? body->pet() : nullptr));
     }
     if (state() != QVAIGoalState::Active)

@@ -1,6 +1,7 @@
 #include "screens/town/states/QVIsoStateEdit.h"
 
 #include "game/model/saved/QVPetModel.h"
+#include "platform/foundation/LogGroups.h"
 #include "screens/town/QVHostedScreenServices.h"
 #include "screens/town/QVIsoViewController.h"
 #include "screens/town/QVTownServices.h"
@@ -531,7 +532,7 @@ void QVIsoStateNew::onEnterState()
     QVIsoStateEdit::onEnterState();
     if (!m_buildingIso) {
         // Nowhere to put it: nothing is bought.
-        LLOG_INFO("Town", "No free place for %@", m_storeItem->identifier());
+        LLOG_INFO(LogGroup::Town, "No free place for %@", m_storeItem->identifier());
         if (QVTownScreenProtocol* town = QVTownScreenProtocol::current())
             town->switchToDefaultState();
     }
@@ -670,8 +671,8 @@ Ref<QVIsoStateMoveInPet> QVIsoStateMoveInPet::initForPetDef(const Ref<QVPetDef>&
     QV_ASSERT(petDef, "Cannot move in a NIL pet!!");
     Ref<LStoreItem> house = dynamicRefCast<LStoreItem>(QVStoreCategoryDef::pickRandomHouse());
     if (!house) {
-        LLOG_ERROR(
-            "Town", "No default house to move %@ into", petDef ? petDef->definitionIdentifier() : std::string("?"));
+        LLOG_ERROR(LogGroup::Town, "No default house to move %@ into",
+            petDef ? petDef->definitionIdentifier() : std::string("?"));
         return nullptr;
     }
     return makeRef<QVIsoStateMoveInPet>(*house, petDef);
