@@ -239,7 +239,7 @@ int GameRun::runHeadless()
     auto pixelsWide = uint32_t(bounds.size.width * scale), pixelsHigh = uint32_t(bounds.size.height * scale);
     platform::Expected<Ref<platform::GLContext>> context = platform::GLContext::createHeadless(pixelsWide, pixelsHigh);
     if (!context) {
-        std::fprintf(stderr, "quillvale: no GL context: %s\n", context.error().localizedDescription().c_str());
+        LLOG_ERROR(LogGroup::App, "No GL context: %@", context.error().localizedDescription());
         return 1;
     }
     auto compositor = makeRef<platform::Compositor>(pixelsWide, pixelsHigh, scale);
@@ -281,7 +281,7 @@ int GameRun::runHeadless()
         if (written) {
             device->record("game", "png", platform::Value::dictionary({ { "file", event.text + ".png" } }));
         } else {
-            std::fprintf(stderr, "quillvale: %s\n", written.error().localizedDescription().c_str());
+            LLOG_ERROR(LogGroup::App, "%@", written.error().localizedDescription());
             status = 1;
         }
     });
@@ -331,7 +331,7 @@ int GameRun::runInWindow()
     platform::Expected<std::unique_ptr<platform::WindowSurface>> opened = platform::WindowSurface::open(
         { .title = "Quillvale", .width = width, .height = height, .stencilBits = 8, .unpacedSwaps = true });
     if (!opened) {
-        std::fprintf(stderr, "quillvale: %s\n", opened.error().localizedDescription().c_str());
+        LLOG_ERROR(LogGroup::App, "%@", opened.error().localizedDescription());
         return 1;
     }
     platform::WindowSurface& surface = **opened;
@@ -406,7 +406,7 @@ int GameRun::runInWindow()
             if (written) {
                 device->record("game", "png", platform::Value::dictionary({ { "file", event.text + ".png" } }));
             } else {
-                std::fprintf(stderr, "quillvale: %s\n", written.error().localizedDescription().c_str());
+                LLOG_ERROR(LogGroup::App, "%@", written.error().localizedDescription());
                 status = 1;
             }
         });

@@ -89,6 +89,8 @@ int main(int argc, char** argv)
         // Read whole before anything runs: a bad line stops here.
         platform::Expected<platform::RunScript> script = platform::RunScript::readFile(scriptPath);
         if (!script) {
+            // A script that cannot be read is a wrong command line: one line on standard
+            // error and status 2, like the usage errors, not a log line.
             std::fprintf(stderr, "quillvale: %s\n", script.error().localizedDescription().c_str());
             return 2;
         }
@@ -96,13 +98,13 @@ int main(int argc, char** argv)
     }
     if (std::error_code error;
         !options.output.empty() && !std::filesystem::create_directories(options.output, error) && error) {
-        std::fprintf(stderr, "quillvale: %s: %s\n", options.output.c_str(), error.message().c_str());
+        LLOG_ERROR(LogGroup::App, "%s: %s", options.output.c_str(), error.message().c_str());
         return 1;
     }
 
     LocalPlay localPlay;
     if (platform::Expected<void> locked = localPlay.acquireDataRoot(); !locked) {
-        std::fprintf(stderr, "quillvale: %s\n", locked.error().localizedDescription().c_str());
+        LLOG_ERROR(LogGroup::App, "%@", locked.error().localizedDescription());
         return 1;
     }
     // Headless, the local server keeps the game's virtual time (read from a file the game

@@ -11,6 +11,7 @@
 
 namespace platform::LogGroup {
 
+inline constexpr std::string_view Actions = "Actions";
 inline constexpr std::string_view AlertView = "AlertView";
 inline constexpr std::string_view Analytics = "Analytics";
 inline constexpr std::string_view App = "App";
@@ -20,6 +21,7 @@ inline constexpr std::string_view Assert = "Assert";
 inline constexpr std::string_view Audio = "Audio";
 inline constexpr std::string_view Bench = "Bench";
 inline constexpr std::string_view Checkins = "Checkins";
+inline constexpr std::string_view Compositor = "Compositor";
 inline constexpr std::string_view CrashReporter = "CrashReporter";
 inline constexpr std::string_view Debug = "Debug";
 inline constexpr std::string_view Definitions = "Definitions";
@@ -34,6 +36,7 @@ inline constexpr std::string_view Grid = "Grid";
 inline constexpr std::string_view Image = "Image";
 inline constexpr std::string_view Images = "Images";
 inline constexpr std::string_view Inventory = "Inventory";
+inline constexpr std::string_view KeyValueObserving = "KeyValueObserving";
 inline constexpr std::string_view Keyboard = "Keyboard";
 inline constexpr std::string_view Keychain = "Keychain";
 inline constexpr std::string_view LAlertViewController = "LAlertViewController";

@@ -2,10 +2,11 @@
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Class.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/MainThread.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <unordered_map>
 #include <vector>
 
@@ -58,7 +59,7 @@ std::vector<Observation>* liveObservations(const Object& observed)
 
 void logKeyValueProblem(const std::string& line)
 {
-    std::fprintf(stderr, "KeyValueObserving: %s\n", line.c_str());
+    log(LogLevel::Error, LogGroup::KeyValueObserving, line);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "view/uilib/LCAAnimationProxy.h"
 
 #include "platform/foundation/Assert.h"
-
-#include <cstdio>
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 
 Ref<LCAAnimationProxy> LCAAnimationProxy::proxyWithTarget_startSelector_stopSelector_userInfo(
     Ref<platform::Object> target, LStartSelector start, LStopSelector stop, LAnimationUserInfo userInfo)
@@ -30,8 +31,9 @@ LCAAnimationProxy::~LCAAnimationProxy()
     // A start without its stop (or the other way round) is the animation system's bug; it
     // is reported rather than thrown from a destructor.
     if (m_didStart != m_didStop)
-        std::fprintf(stderr, "LCAAnimationProxy: animationDidStart %d != animationDidStop %d\n", int(m_didStart),
-            int(m_didStop));
+        platform::log(platform::LogLevel::Error, LogGroup::UI,
+            platform::stringWithFormat(
+                "LCAAnimationProxy: animationDidStart %d != animationDidStop %d", int(m_didStart), int(m_didStop)));
 }
 
 void LCAAnimationProxy::animationDidStart(platform::Animation& animation)
