@@ -65,12 +65,13 @@ template <typename Step> Ref<Step> keep(Step& step)
 // Parses a cached file's data; ends the step with the error when it yields no object.
 std::optional<platform::Value> cachedJSON(LAppLoaderState& step, const std::string& name)
 {
-    std::optional<platform::Error> error;
-    std::optional<platform::Value> object = step.objectFromJSONData_withName_error(
-        LResourceCache::sharedCache()->dataForCachedResource(name), name, error);
-    if (!object && error)
-        step.executeDidFinishWithError(*error);
-    return object;
+    platform::Expected<std::optional<platform::Value>> object
+        = step.objectFromJSONData_withName(LResourceCache::sharedCache()->dataForCachedResource(name), name);
+    if (!object) {
+        step.executeDidFinishWithError(object.error());
+        return std::nullopt;
+    }
+    return std::move(*object);
 }
 
 // Fetches one file's data and parses it; the block gets the object, or the step has
@@ -82,12 +83,11 @@ void fetchJSON(LAppLoaderState& step, const std::string& name, std::function<voi
         name, [self, name, block = std::move(block)](const std::optional<std::vector<uint8_t>>& data) {
             if (self->isCancelled())
                 return;
-            std::optional<platform::Error> error;
-            std::optional<platform::Value> object = self->objectFromJSONData_withName_error(data, name, error);
-            if (object)
-                block(*object);
-            else if (error)
-                self->executeDidFinishWithError(*error);
+            platform::Expected<std::optional<platform::Value>> object = self->objectFromJSONData_withName(data, name);
+            if (!object)
+                self->executeDidFinishWithError(object.error());
+            else if (*object)
+                block(**object);
         });
 }
 
@@ -159,9 +159,9 @@ void QVAppLoaderStateBuildInfo::executeState()
         "buildinfo.json", [self](const std::optional<std::vector<uint8_t>>& data) {
             if (self->isCancelled())
                 return;
-            std::optional<platform::Error> error;
-            std::optional<platform::Value> info
-                = self->objectFromJSONData_withName_error(data, "buildinfo.json", error);
+            platform::Expected<std::optional<platform::Value>> read
+                = self->objectFromJSONData_withName(data, "buildinfo.json");
+            std::optional<platform::Value> info = read ? *read : std::nullopt;
             if (info && info->isDictionary() && info->contains("build_num") && !(*info)["build_num"].isNull()) {
                 const platform::Value& number = (*info)["build_num"];
                 std::string text = number.isString() ? number.stringValue() : platform::toJSON(number);
