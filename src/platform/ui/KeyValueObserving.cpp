@@ -78,8 +78,6 @@ void addObserver_forKeyPath_options_context(
     QV_ASSERT_MAIN_THREAD();
     auto* hears = dynamic_cast<KeyValueObserver*>(&observer);
     QV_ASSERT(hears, "an observer of \"%s\" is no KeyValueObserver", keyPath.c_str());
-    if (!hears)
-        return;
     liveObservations(observed);
     registry().observations[&observed].push_back(
         { Weak<Object>(&observed), Weak<Object>(&observer), hears, keyPath, options, context });

@@ -15,8 +15,6 @@ LCAAnimationProxy::LCAAnimationProxy(
     Ref<platform::Object> target, LStartSelector start, LStopSelector stop, LAnimationUserInfo info)
 {
     QV_ASSERT(target && (start || stop), "InvalidTargetException: Target does not respond to selector(s)");
-    if (!target || (!start && !stop))
-        return;
     bool answers = (start && start.respondsTo(*target)) || (stop && stop.respondsTo(*target));
     if (!answers)
         return; // keeps nothing and calls nobody

@@ -95,9 +95,7 @@ void LStackViewController::setRootController(LViewController* controller)
 {
     if (!m_controllers.empty())
         return;
-    QV_ASSERT(controller, "");
-    if (!controller)
-        return;
+    QV_ASSERT(controller, "a stack's root controller is a controller");
     controller->setStackController(this);
     controller->view()->setFrame(port()->bounds());
     port()->addSubview(*controller->view());

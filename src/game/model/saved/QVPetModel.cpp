@@ -150,9 +150,12 @@ void QVPetModel::informMoveInComplete()
     Ref<QVPetModel> protect(*this);
     m_moveInState = kMovedIn;
     Ref<QVHousingModel> home = dynamicRefCast<QVHousingModel>(getHomeBuilding());
-    QV_ASSERT(home, "Pet moved in, but cannot find home!");
+    // The house comes from the saved town, which may have lost it.
     if (home)
         home->petFinishedMovingIn();
+    else
+        LLOG_ERROR(
+            LogGroup::Pet, "Pet %lld moved in, but its house is not in the town", static_cast<long long>(petId()));
     Ref<QVPetDefStats> stats = petDefStats();
     if (stats && !stats->hasGrantedMoveInReward()) {
         stats->setHasGrantedMoveInReward(true);

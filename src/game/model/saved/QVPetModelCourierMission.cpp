@@ -100,8 +100,6 @@ Ref<QVGrantRewardNotificationData> QVPetModel::generateRewardForCourierMission(
 platform::Value QVPetModel::completeCourierMission()
 {
     QV_ASSERT(m_courierMission, "Pet has no courier mission to complete!");
-    if (!m_courierMission)
-        return platform::Value::array();
     Ref<QVPetModel> protect(*this);
     Ref<QVPetCourierMission> mission = m_courierMission;
     Ref<LGameDefinitionProtocol> missionDef = mission->missionDefReference();

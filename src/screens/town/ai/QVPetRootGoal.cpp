@@ -112,6 +112,6 @@ void QVPetRootGoal::cleanupPairedBehaviors()
     auto* self = dynamic_cast<QVPetIsoObject*>(isoObject());
     QVPetIsoObject* partner = conversation->otherActor(self);
     QV_ASSERT(partner, "Unexpected iso object type");
-    if (QVPetRootGoal* partnerRoot = partner ? partner->rootGoal() : nullptr)
+    if (QVPetRootGoal* partnerRoot = partner->rootGoal())
         partnerRoot->reset();
 }

@@ -600,8 +600,9 @@ void QVIsoStateNew::confirmPurchase()
     Ref<QVBuildingDef> def = m_building ? m_building->buildingDef() : nullptr;
     LStorePurchaseContext context(def ? def->storeExpressionDataSource() : Value::dictionary());
     Ref<Object> bought = m_storeItem->purchaseWithContext(context);
-    QV_ASSERT(bought, "Somehow unable to confirm building purchase!!");
+    // The store item and the player's money come from content and the saved game.
     if (!bought) {
+        LLOG_ERROR(LogGroup::Town, "The purchase of %@ made no building", m_storeItem->identifier());
         QVTownTutorialServices::shared()->tutorialConfirmPurchase(*this);
         doDefaultTeardown();
         return;
