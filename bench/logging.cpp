@@ -5,6 +5,7 @@
 #include "base/core/LLogMacro.h"
 #include "base/core/LLogger.h"
 #include "base/core/LTrace.h"
+#include "platform/foundation/LogGroups.h"
 
 #include "support/BenchCheck.h"
 
@@ -31,7 +32,7 @@ void SilentDebugStatement(benchmark::State& state)
     for (auto _ : state) {
         benchmark::DoNotOptimize(value);
         benchmark::ClobberMemory();
-        LLOG_DEBUG("Bench", "value %d", value);
+        LLOG_DEBUG(LogGroup::Bench, "value %d", value);
     }
 }
 BENCHMARK(SilentDebugStatement);
@@ -48,7 +49,7 @@ void LiveInfoStatementToDiscardingSink(benchmark::State& state)
     for (auto _ : state) {
         benchmark::DoNotOptimize(value);
         benchmark::ClobberMemory();
-        LLOG_INFO("Bench", "value %d", value);
+        LLOG_INFO(LogGroup::Bench, "value %d", value);
     }
     LTraceSetSink(std::move(previous));
     if (lines < state.iterations())

@@ -9,6 +9,7 @@
 #include "game/model/saved/QVSaveGameBackgroundTask.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
@@ -280,7 +281,7 @@ int GameRun::runHeadless()
         if (written) {
             device->record("game", "png", platform::Value::dictionary({ { "file", event.text + ".png" } }));
         } else {
-            std::fprintf(stderr, "quillvale: %s\n", written.error().localizedDescription().c_str());
+            LLOG_ERROR(LogGroup::App, "%@", written.error().localizedDescription());
             status = 1;
         }
     });
@@ -318,7 +319,7 @@ int GameRun::runHeadless()
     QVShellServices::setNetworkActivityRecorded(true);
     // The compositor's pictures go with its own context.
     if (platform::Expected<Ref<platform::GLContext>> context = glContext.take(); !context) {
-        std::fprintf(stderr, "quillvale: no GL context: %s\n", context.error().localizedDescription().c_str());
+        LLOG_ERROR(LogGroup::App, "No GL context: %@", context.error().localizedDescription());
         status = 1;
     }
     compositor->purge();
@@ -335,7 +336,7 @@ int GameRun::runInWindow()
     platform::Expected<std::unique_ptr<platform::WindowSurface>> opened = platform::WindowSurface::open(
         { .title = "Quillvale", .width = width, .height = height, .stencilBits = 8, .unpacedSwaps = true });
     if (!opened) {
-        std::fprintf(stderr, "quillvale: %s\n", opened.error().localizedDescription().c_str());
+        LLOG_ERROR(LogGroup::App, "%@", opened.error().localizedDescription());
         return 1;
     }
     platform::WindowSurface& surface = **opened;
@@ -380,7 +381,7 @@ int GameRun::runInWindow()
                 }
                 // One mouse, one finger: another finger's touches while one is down are not played.
                 if (pressedFinger >= 0 && int(event.finger) != pressedFinger) {
-                    LLOG_INFO("Game", "a second finger is not played in the window (the mouse is one finger)");
+                    LLOG_INFO(LogGroup::Game, "a second finger is not played in the window (the mouse is one finger)");
                     continue;
                 }
                 using Kind = platform::WindowEvent::Kind;
@@ -410,7 +411,7 @@ int GameRun::runInWindow()
             if (written) {
                 device->record("game", "png", platform::Value::dictionary({ { "file", event.text + ".png" } }));
             } else {
-                std::fprintf(stderr, "quillvale: %s\n", written.error().localizedDescription().c_str());
+                LLOG_ERROR(LogGroup::App, "%@", written.error().localizedDescription());
                 status = 1;
             }
         });

@@ -214,23 +214,20 @@ void LAppLoaderState::executeDidFailToDownloadResources_paths(
         platform::Value::dictionary({ { "failedResources", platform::Value::array(std::move(failed)) } })));
 }
 
-std::optional<platform::Value> LAppLoaderState::objectFromJSONData_withName_error(
-    const std::optional<std::vector<uint8_t>>& data, const std::string& name, std::optional<platform::Error>& error)
+platform::Expected<std::optional<platform::Value>> LAppLoaderState::objectFromJSONData_withName(
+    const std::optional<std::vector<uint8_t>>& data, const std::string& name)
 {
     if (m_cancelled)
-        return std::nullopt;
-    if (!data) {
-        error = platform::Error(kNoFileDataErrorDomain, 0, platform::Value::dictionary({ { "file", name } }));
-        return std::nullopt;
-    }
+        return std::optional<platform::Value>();
+    if (!data)
+        return platform::Error(kNoFileDataErrorDomain, 0, platform::Value::dictionary({ { "file", name } }));
     platform::Expected<platform::Value> parsed
         = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
     if (!parsed) {
         LTrace("JSON Parse error of file '%@':\n%@", name, parsed.error());
-        error = parsed.error();
-        return std::nullopt;
+        return parsed.error();
     }
-    return std::move(*parsed);
+    return std::optional<platform::Value>(std::move(*parsed));
 }
 
 std::string LAppLoaderState::description() const

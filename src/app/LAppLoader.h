@@ -142,8 +142,8 @@ public:
     void executeDidFailToDownloadResources_paths(const std::vector<std::string>& names, const PathTable& paths);
     // The JSON object (dictionary or array) in the data. A cancelled step gets none and no
     // error; no data gives "NoFileDataError" 0 {"file": name}; bad JSON the reader's error.
-    std::optional<platform::Value> objectFromJSONData_withName_error(const std::optional<std::vector<uint8_t>>& data,
-        const std::string& name, std::optional<platform::Error>& error);
+    platform::Expected<std::optional<platform::Value>> objectFromJSONData_withName(
+        const std::optional<std::vector<uint8_t>>& data, const std::string& name);
 
     std::string description() const override;
 

@@ -1,6 +1,7 @@
 #include "app/LXPromo.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/services/OutsideKits.h"
 
@@ -8,8 +9,6 @@
 #include <cctype>
 
 namespace {
-
-constexpr const char* kPromoLogGroup = "LXPromo";
 
 std::string lowerScheme(const std::string& url)
 {
@@ -47,7 +46,7 @@ std::optional<std::string> LXPromo::redirectUrlFromUserInfo(const platform::Valu
 {
     if (payload.isNull())
         return std::nullopt;
-    LLOG_INFO(kPromoLogGroup, "[LXPromo] Received Remote Notification: %@", payload.description());
+    LLOG_INFO(LogGroup::LXPromo, "[LXPromo] Received Remote Notification: %@", payload.description());
     const platform::Value& value = payload["lxp_url"];
     if (!value.isString())
         return std::nullopt;
@@ -56,7 +55,7 @@ std::optional<std::string> LXPromo::redirectUrlFromUserInfo(const platform::Valu
         url = "http://" + url;
     if (!isAllowedRedirect(url)) {
         LLOG_ERROR(
-            kPromoLogGroup, "[LXPromo] Refused to open \"%@\": only web pages and the game's own links open", url);
+            LogGroup::LXPromo, "[LXPromo] Refused to open \"%@\": only web pages and the game's own links open", url);
         return std::nullopt;
     }
     return url;
@@ -83,7 +82,7 @@ void LXPromo::application_didFinishLaunchingWithOptions(platform::Application&, 
 
 void LXPromo::application_didReceiveRemoteNotification(platform::Application&, const platform::Value& payload)
 {
-    LLOG_INFO(kPromoLogGroup, "[LXPromo] Received Remote Notification: %@", payload.description());
+    LLOG_INFO(LogGroup::LXPromo, "[LXPromo] Received Remote Notification: %@", payload.description());
     std::optional<std::string> url = redirectUrlFromUserInfo(payload);
     if (!url)
         return;

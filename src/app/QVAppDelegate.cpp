@@ -1,5 +1,6 @@
 #include "app/QVAppDelegate.h"
 #include "app/QVRootViewController.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/ui/Window.h"
 
 #include "app/QVAppLoader.h"
@@ -72,7 +73,7 @@ std::string QVAppDelegate::keychainErrorReport(const platform::Error& error)
 void QVAppDelegate::keychainItem_didEncounterError(LKeychainItemWrapper& item, const platform::Error& error)
 {
     (void)item;
-    LLOG_ERROR("App", "Keychain Error: %@", error);
+    LLOG_ERROR(LogGroup::App, "Keychain Error: %@", error);
     std::string report = keychainErrorReport(error);
     platform::OperationQueue::backgroundQueue().addOperation([report] { reportErrorToServer(report); });
 }

@@ -35,6 +35,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
@@ -53,7 +54,6 @@
 
 namespace {
 
-constexpr const char* kShellLogGroup = "QVAppDelegate";
 constexpr double kResumeTimeoutSeconds = 15.0;
 // The outside services' ids of this game (neutral placeholders of the right shape).
 constexpr const char* kOfferWallAppId = "00000000-0000-4000-8000-000000000000";
@@ -163,7 +163,7 @@ void QVAppDelegate::installInterstitialAds()
 
 void QVAppDelegate::applicationWillResignActive(platform::Application&)
 {
-    LLOG_INFO(kShellLogGroup, "QVAppDelegate:applicationWillResignActive");
+    LLOG_INFO(LogGroup::QVAppDelegate, "QVAppDelegate:applicationWillResignActive");
     QVUserDefaults::setInactiveTime(LSynchronizedDate::sharedDate().timeIntervalSince1970());
     if (CCDirector* director = CCDirector::currentDirector())
         director->pause();
@@ -171,7 +171,7 @@ void QVAppDelegate::applicationWillResignActive(platform::Application&)
 
 void QVAppDelegate::applicationDidBecomeActive(platform::Application&)
 {
-    LLOG_INFO(kShellLogGroup, "QVAppDelegate:applicationDidBecomeActive");
+    LLOG_INFO(LogGroup::QVAppDelegate, "QVAppDelegate:applicationDidBecomeActive");
     platform::DeviceQueue::shared()->record("installTracking", "applicationStart", platform::Value::dictionary());
     if (CCDirector* director = CCDirector::currentDirector())
         director->resume();
@@ -181,7 +181,7 @@ void QVAppDelegate::applicationDidBecomeActive(platform::Application&)
 void QVAppDelegate::applicationDidEnterBackground(platform::Application&)
 {
     noteApplicationStateChange();
-    LLOG_INFO(kShellLogGroup, "QVAppDelegate:applicationDidEnterBackground");
+    LLOG_INFO(LogGroup::QVAppDelegate, "QVAppDelegate:applicationDidEnterBackground");
     platform::Services::get<QVTownScreenServices>()->applicationDidEnterBackground();
     if (CCDirector* director = CCDirector::currentDirector()) {
         director->stopAnimation();
@@ -228,7 +228,7 @@ bool QVAppDelegate::shouldLogInAnewOnForeground() const
 void QVAppDelegate::applicationWillEnterForeground(platform::Application&)
 {
     noteApplicationStateChange();
-    LLOG_INFO(kShellLogGroup, "QVAppDelegate:applicationWillEnterForeground:%d", int32_t(activeTaskId()));
+    LLOG_INFO(LogGroup::QVAppDelegate, "QVAppDelegate:applicationWillEnterForeground:%d", int32_t(activeTaskId()));
     platform::DeviceQueue::shared()->record(
         "installTracking", "startupEvent", platform::Value::dictionary({ { "event", "Resume" } }));
     bool logInAnew = shouldLogInAnewOnForeground();
@@ -259,7 +259,7 @@ void QVAppDelegate::applicationWillTerminate(platform::Application&)
 
 void QVAppDelegate::applicationDidReceiveMemoryWarning(platform::Application&)
 {
-    LLOG_INFO(kShellLogGroup, "QVAppDelegate:applicationDidReceiveMemoryWarning");
+    LLOG_INFO(LogGroup::QVAppDelegate, "QVAppDelegate:applicationDidReceiveMemoryWarning");
 }
 
 bool QVAppDelegate::application_openURL(platform::Application&, const std::string& url)

@@ -5,6 +5,7 @@
 #include "base/core/LKeychainItemWrapper.h"
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/services/Notifications.h"
 #include "platform/ui/Bundle.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kApnsLogGroup = "QVAppDelegate";
 constexpr const char* kApnsTokenKey = "apnsToken";
 
 // The stand-in hands its token over as hex text; the phone hands over the bytes.
@@ -58,7 +58,7 @@ void QVAppDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken
 
 void QVAppDelegate::application_didFailToRegisterForRemoteNotificationsWithError(const platform::Error& error)
 {
-    LLOG_ERROR(kApnsLogGroup,
+    LLOG_ERROR(LogGroup::QVAppDelegate,
         "WARNING: failed to register for remote notifications with error: %@.  This likely means a provisioning "
         "profile mismatch, or you are running on the simulator",
         error.localizedDescription());

@@ -12,6 +12,7 @@
 #include "game/model/definitions/QVGameplayDefaultDef.h"
 #include "game/model/events/QVLoadStepServices.h"
 #include "game/model/saved/QVUserDefaults.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Services.h"
 
@@ -108,7 +109,8 @@ void QVAppLoader::loadApp()
     Weak<QVAppLoader> weakSelf { *this };
     LResourceCache::sharedCache()->setProgressBlock(
         [weakSelf](const std::string& name, uint32_t received, uint32_t total) {
-            LLOG_DEBUG("Load", "Downloading %@: %lu / %lu bytes", name, (unsigned long)received, (unsigned long)total);
+            LLOG_DEBUG(
+                LogGroup::Load, "Downloading %@: %lu / %lu bytes", name, (unsigned long)received, (unsigned long)total);
             Ref<QVAppLoader> loader = weakSelf.lock();
             if (loader && loader->m_delegate)
                 loader->m_delegate->appLoader_loadingFile_receivedBytes_totalBytes(*loader, name, received, total);
@@ -247,10 +249,10 @@ void QVAppLoader::sendLoadDiagnostics(bool force)
     // A load that went well is reported by whoever shows it (the loading screen, the
     // load-only report); its timings are a debug line. A slow or failed one says so.
     if (slow || force) {
-        LLOG_INFO("Load", "Load diagnostics:\n%@", text);
+        LLOG_INFO(LogGroup::Load, "Load diagnostics:\n%@", text);
         LServerLogPost(text);
     } else {
-        LLOG_DEBUG("Load", "Load diagnostics:\n%@", text);
+        LLOG_DEBUG(LogGroup::Load, "Load diagnostics:\n%@", text);
     }
     m_currentDiagnostic = nullptr;
     m_diagnostics.clear();
@@ -283,7 +285,7 @@ std::string QVAppLoaderState::statusForClassName(const std::string& className)
     };
     auto found = texts.find(className);
     if (found == texts.end()) {
-        LLOG_ERROR("Load", "Unable to find status string for class %@!", className);
+        LLOG_ERROR(LogGroup::Load, "Unable to find status string for class %@!", className);
         return {};
     }
     return found->second;

@@ -31,6 +31,7 @@
 #include "game/store/services/QVStoreRewardServices.h"
 #include "game/store/services/QVStoreTownServices.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Screen.h"
@@ -64,12 +65,13 @@ template <typename Step> Ref<Step> keep(Step& step)
 // Parses a cached file's data; ends the step with the error when it yields no object.
 std::optional<platform::Value> cachedJSON(LAppLoaderState& step, const std::string& name)
 {
-    std::optional<platform::Error> error;
-    std::optional<platform::Value> object = step.objectFromJSONData_withName_error(
-        LResourceCache::sharedCache()->dataForCachedResource(name), name, error);
-    if (!object && error)
-        step.executeDidFinishWithError(*error);
-    return object;
+    platform::Expected<std::optional<platform::Value>> object
+        = step.objectFromJSONData_withName(LResourceCache::sharedCache()->dataForCachedResource(name), name);
+    if (!object) {
+        step.executeDidFinishWithError(object.error());
+        return std::nullopt;
+    }
+    return std::move(*object);
 }
 
 // Fetches one file's data and parses it; the block gets the object, or the step has
@@ -81,12 +83,11 @@ void fetchJSON(LAppLoaderState& step, const std::string& name, std::function<voi
         name, [self, name, block = std::move(block)](const std::optional<std::vector<uint8_t>>& data) {
             if (self->isCancelled())
                 return;
-            std::optional<platform::Error> error;
-            std::optional<platform::Value> object = self->objectFromJSONData_withName_error(data, name, error);
-            if (object)
-                block(*object);
-            else if (error)
-                self->executeDidFinishWithError(*error);
+            platform::Expected<std::optional<platform::Value>> object = self->objectFromJSONData_withName(data, name);
+            if (!object)
+                self->executeDidFinishWithError(object.error());
+            else if (*object)
+                block(**object);
         });
 }
 
@@ -117,7 +118,8 @@ bool failWithContentProblems(LAppLoaderState& step, const std::vector<platform::
         return false;
     platform::Value list = platform::Value::array();
     for (const platform::Error& problem : problems) {
-        LLOG_ERROR("Load", "%@ (record %@)", problem.localizedDescription(), problem.userInfo["record"].stringValue());
+        LLOG_ERROR(
+            LogGroup::Load, "%@ (record %@)", problem.localizedDescription(), problem.userInfo["record"].stringValue());
         list.append(problem.localizedDescription());
     }
     platform::Value info = problems.front().userInfo;
@@ -152,7 +154,7 @@ void QVAppLoaderStateManifest::executeState()
 {
     QVAppLoaderState::executeState();
     std::string manifestURL = QVResources::manifestURL();
-    LLOG_DEBUG("Load", "Fetching the manifest from: %@", manifestURL);
+    LLOG_DEBUG(LogGroup::Load, "Fetching the manifest from: %@", manifestURL);
     Ref<QVAppLoaderStateManifest> self = keep(*this);
     LResourceCache::sharedCache()->addResourcesFromManifest_withDownloadURL_didFinishBlock(
         manifestURL, QVResources::baseURL(), [self](const platform::Expected<void>& outcome) {
@@ -177,9 +179,9 @@ void QVAppLoaderStateBuildInfo::executeState()
         "buildinfo.json", [self](const std::optional<std::vector<uint8_t>>& data) {
             if (self->isCancelled())
                 return;
-            std::optional<platform::Error> error;
-            std::optional<platform::Value> info
-                = self->objectFromJSONData_withName_error(data, "buildinfo.json", error);
+            platform::Expected<std::optional<platform::Value>> read
+                = self->objectFromJSONData_withName(data, "buildinfo.json");
+            std::optional<platform::Value> info = read ? *read : std::nullopt;
             if (info && info->isDictionary() && info->contains("build_num") && !(*info)["build_num"].isNull()) {
                 const platform::Value& number = (*info)["build_num"];
                 std::string text = number.isString() ? number.stringValue() : platform::toJSON(number);
@@ -325,7 +327,7 @@ int QVLoadTextureFolder(
     if (std::optional<std::vector<uint8_t>> catalog = cache.dataForCachedResource(folder + ".catalog.ltc.gz")) {
         if (platform::Expected<void> added = LTTextureCatalog::sharedCatalog()->addEntriesFromData(std::move(*catalog));
             !added) {
-            LLOG_ERROR("Load", "The texture catalog of %@ does not load: %@", folder, added.error());
+            LLOG_ERROR(LogGroup::Load, "The texture catalog of %@ does not load: %@", folder, added.error());
             return 0;
         }
         return 1;
@@ -393,7 +395,7 @@ void QVAppLoaderStateAudio::executeState()
         if (self->isCancelled())
             return;
         if (loaded < asked)
-            LLOG_INFO("Load", "%d of %d interface sounds preloaded", loaded, asked);
+            LLOG_INFO(LogGroup::Load, "%d of %d interface sounds preloaded", loaded, asked);
         LAudioSystem::petsAudioSystem()->preloadBackgroundMusic_didFinishBlock(
             "audio/QV_Background_Music.m4a", [self](bool) {
                 if (!self->isCancelled())
@@ -407,7 +409,7 @@ void QVAppLoaderStateAudio::executeState()
 void QVAppLoaderStateGameModel::executeState()
 {
     QVAppLoaderState::executeState();
-    LLOG_DEBUG("Load", "Loading player");
+    LLOG_DEBUG(LogGroup::Load, "Loading player");
     if (isCancelled())
         return;
     QVSaveGameClasses::registerAll();
@@ -442,7 +444,8 @@ void QVAppLoaderStateGameModel::executeState()
             choose({ QVSaveGameLoader::serverCopyFromReply(reply), false });
         },
         [choose](const platform::Error& error) {
-            LLOG_ERROR("Load", "Could not fetch the server copy of the saved game: %@", error.localizedDescription());
+            LLOG_ERROR(
+                LogGroup::Load, "Could not fetch the server copy of the saved game: %@", error.localizedDescription());
             choose({ nullptr, true });
         });
 }

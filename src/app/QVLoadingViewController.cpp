@@ -27,6 +27,7 @@
 #include "platform/foundation/Class.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/SharedSlot.h"
@@ -39,7 +40,6 @@
 
 namespace {
 
-constexpr const char* kLoadingLogGroup = "Loading";
 constexpr const char* kLoadingImagePathKey = "loadingImagePath";
 constexpr QVUISound kLoadingFinishedSound = 1;
 
@@ -266,7 +266,7 @@ void QVLoadingViewController::appLoaderDidEncounterError_error(QVAppLoader& load
 {
     if (&loader != m_appLoader.get())
         return;
-    LLOG_ERROR(kLoadingLogGroup, "Loading failed: %@", error.description());
+    LLOG_ERROR(LogGroup::Loading, "Loading failed: %@", error.description());
     // A server fault behind the failure (maintenance, an upgrade) reaches the screen in the
     // next pass of the main loop; it goes first, so the player reads the server's reason
     // rather than the generic one, which the reloading flag then holds back.
@@ -380,7 +380,7 @@ void QVLoadingViewController::encounteredNetworkFault(const platform::Value& fau
 
 void QVLoadingViewController::encounteredNetworkError(const platform::Error& error)
 {
-    LLOG_INFO(kLoadingLogGroup, "Network error: %@", error.description());
+    LLOG_INFO(LogGroup::Loading, "Network error: %@", error.description());
     QVSessionFaultAnswer answer = QVSessionFaultRules::answerForNetworkError(isApplicationLoaded());
     std::optional<std::string> message;
     if (!answer.messageKey.empty())
@@ -485,7 +485,7 @@ void QVErrorHandlerUpgradeDelegate::alertView_clickedButtonAtIndex(platform::Ale
     // A fault's URL is outside input: only a web page is opened.
     const std::string& url = *m_upgradeURL;
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
-        LLOG_ERROR(kLoadingLogGroup, "Upgrade URL refused: %@", url);
+        LLOG_ERROR(LogGroup::Loading, "Upgrade URL refused: %@", url);
         return;
     }
     platform::URLOpener::shared()->openURL(url);

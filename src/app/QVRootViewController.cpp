@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "base/network/resources/LResourceCache.h"
 #include "game/model/saved/QVUserDefaults.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Colors.h"
@@ -150,5 +151,5 @@ void QVRootViewController::displayTwitterUIWithText_image_reason(
 {
     (void)text;
     (void)image;
-    LLOG_INFO("Share", "No tweet composer on this platform (%@)", reason);
+    LLOG_INFO(LogGroup::Share, "No tweet composer on this platform (%@)", reason);
 }

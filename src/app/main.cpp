@@ -23,6 +23,7 @@
 #include "base/network/LNetworkSettings.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CommandLine.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/SharedClockFile.h"
@@ -88,6 +89,8 @@ int main(int argc, char** argv)
         // Read whole before anything runs: a bad line stops here.
         platform::Expected<platform::RunScript> script = platform::RunScript::readFile(scriptPath);
         if (!script) {
+            // A script that cannot be read is a wrong command line: one line on standard
+            // error and status 2, like the usage errors, not a log line.
             std::fprintf(stderr, "quillvale: %s\n", script.error().localizedDescription().c_str());
             return 2;
         }
@@ -95,13 +98,13 @@ int main(int argc, char** argv)
     }
     if (std::error_code error;
         !options.output.empty() && !std::filesystem::create_directories(options.output, error) && error) {
-        std::fprintf(stderr, "quillvale: %s: %s\n", options.output.c_str(), error.message().c_str());
+        LLOG_ERROR(LogGroup::App, "%s: %s", options.output.c_str(), error.message().c_str());
         return 1;
     }
 
     LocalPlay localPlay;
     if (platform::Expected<void> locked = localPlay.acquireDataRoot(); !locked) {
-        std::fprintf(stderr, "quillvale: %s\n", locked.error().localizedDescription().c_str());
+        LLOG_ERROR(LogGroup::App, "%@", locked.error().localizedDescription());
         return 1;
     }
     // Headless, the local server keeps the game's virtual time (read from a file the game
@@ -115,7 +118,8 @@ int main(int argc, char** argv)
         if (clock) {
             options.sharedClock = std::move(*clock);
         } else {
-            LLOG_ERROR("LocalPlay", "%@; the local server keeps its own time", clock.error().localizedDescription());
+            LLOG_ERROR(
+                LogGroup::LocalPlay, "%@; the local server keeps its own time", clock.error().localizedDescription());
             clockPath.clear();
         }
     }
@@ -123,14 +127,14 @@ int main(int argc, char** argv)
     // the game needs it.
     platform::Expected<bool> server = localPlay.start(clockPath);
     if (!server)
-        LLOG_ERROR("LocalPlay", "%@; playing without a server", server.error().localizedDescription());
+        LLOG_ERROR(LogGroup::LocalPlay, "%@; playing without a server", server.error().localizedDescription());
     options.beforeLaunch = [&localPlay] {
         if (!localPlay.isStarting())
             return;
         if (platform::Expected<void> ready = localPlay.waitUntilReady(); !ready)
-            LLOG_ERROR("LocalPlay", "%@; playing without a server", ready.error().localizedDescription());
+            LLOG_ERROR(LogGroup::LocalPlay, "%@; playing without a server", ready.error().localizedDescription());
         else
-            LLOG_INFO("LocalPlay", "local game server at %@ (store in %@)", localPlay.baseURL(),
+            LLOG_INFO(LogGroup::LocalPlay, "local game server at %@ (store in %@)", localPlay.baseURL(),
                 LocalPlay::localServerFolder());
     };
 

@@ -294,29 +294,28 @@ TEST_F(App_LAppLoader, JSONFromFileDataNamesWhatWentWrong)
         return std::optional<std::vector<uint8_t>>(std::in_place, text.begin(), text.end());
     };
 
-    std::optional<platform::Error> error;
-    std::optional<platform::Value> parsed
-        = heldStep->objectFromJSONData_withName_error(bytes("[1, 2]"), "list.json", error);
+    platform::Expected<std::optional<platform::Value>> parsed
+        = heldStep->objectFromJSONData_withName(bytes("[1, 2]"), "list.json");
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->arrayItems().size(), 2u);
-    EXPECT_FALSE(error);
+    ASSERT_TRUE(*parsed);
+    EXPECT_EQ((*parsed)->arrayItems().size(), 2u);
 
-    EXPECT_FALSE(heldStep->objectFromJSONData_withName_error(std::nullopt, "gone.json", error));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->domain, "NoFileDataError");
-    EXPECT_EQ(error->userInfo["file"].stringValue(), "gone.json");
+    platform::Expected<std::optional<platform::Value>> missing
+        = heldStep->objectFromJSONData_withName(std::nullopt, "gone.json");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().domain, "NoFileDataError");
+    EXPECT_EQ(missing.error().userInfo["file"].stringValue(), "gone.json");
 
-    error.reset();
     testsupport::TraceCapture traces;
-    EXPECT_FALSE(heldStep->objectFromJSONData_withName_error(bytes("{"), "bad.json", error));
-    ASSERT_TRUE(error);
+    EXPECT_FALSE(heldStep->objectFromJSONData_withName(bytes("{"), "bad.json"));
     ASSERT_EQ(traces.lines().size(), 1u);
     EXPECT_EQ(traces.lines()[0].rfind("JSON Parse error of file 'bad.json':\n", 0), 0u);
 
     // A cancelled step gets nothing and no error, whatever the data.
-    error.reset();
     heldStep->cancel();
-    EXPECT_FALSE(heldStep->objectFromJSONData_withName_error(std::nullopt, "gone.json", error));
-    EXPECT_FALSE(error);
+    platform::Expected<std::optional<platform::Value>> cancelled
+        = heldStep->objectFromJSONData_withName(std::nullopt, "gone.json");
+    ASSERT_TRUE(cancelled);
+    EXPECT_FALSE(*cancelled);
     loader->cancelAppLoad();
 }

@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
@@ -32,7 +33,7 @@ void SelfCheck::report(const std::string& line)
     if (m_sink)
         m_sink(line);
     else
-        LLOG_INFO("SelfCheck", "%s", line);
+        LLOG_INFO(LogGroup::SelfCheck, "%s", line);
 }
 
 bool SelfCheck::run()

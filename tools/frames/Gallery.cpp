@@ -1,9 +1,11 @@
 #include "Gallery.h"
 
 #include "platform/ui/Colors.h"
+#include "view/uilib/LBlockingOverlay.h"
 #include "view/uilib/LFramePresets.h"
 #include "view/uilib/LProgressFrame.h"
 #include "view/uilib/LTickingLabel.h"
+#include "view/uilib/LTogglePushButton.h"
 
 #include <cmath>
 #include <functional>

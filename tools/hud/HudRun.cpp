@@ -12,6 +12,7 @@
 #include "view/engine/layers/CCLayerColor.h"
 #include "view/engine/layers/CCScene.h"
 #include "view/uilib/LButton.h"
+#include "view/uilib/LInvisibleView.h"
 #include "view/world/director/LGDirector.h"
 
 #include <algorithm>

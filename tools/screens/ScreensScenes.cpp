@@ -4,6 +4,7 @@
 
 #include "view/uilib/LAlertViewController.h"
 #include "view/uilib/LButton.h"
+#include "view/uilib/LButtonNotificationCell.h"
 #include "view/uilib/LFrame.h"
 #include "view/uilib/LFramePresets.h"
 #include "view/uilib/LInteractionLock.h"
@@ -14,6 +15,7 @@
 #include "view/uilib/LTableCells.h"
 #include "view/uilib/LTableViewController.h"
 #include "view/uilib/QVFontLabel.h"
+#include "view/uilib/UITableViewNotificationCells.h"
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"

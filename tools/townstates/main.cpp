@@ -51,6 +51,7 @@
 #include "screens/town/QVPlaceholderScreenViewController.h"
 #include "screens/town/QVTownViewController.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
+#include "screens/town/objects/QVExpansionBuildingIsoObject.h"
 #include "screens/town/objects/QVPetIsoObject.h"
 #include "screens/town/states/QVIsoStateFocus.h"
 #include "screens/town/states/QVPetFocusGoals.h"

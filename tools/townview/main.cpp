@@ -62,6 +62,7 @@
 #include "screens/town/QVTownViewController.h"
 #include "screens/town/loot/LLootLayer.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
+#include "screens/town/objects/QVRoadIsoObject.h"
 #include "screens/town/states/QVIsoStateEdit.h"
 #include "view/engine/director/CCDirectorIOS.h"
 #include "view/engine/director/EAGLContext.h"

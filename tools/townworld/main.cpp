@@ -28,6 +28,7 @@
 #include "screens/town/QVIsoViewController.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
 #include "screens/town/objects/QVPetIsoObject.h"
+#include "screens/town/objects/QVRoadIsoObject.h"
 #include "screens/town/states/QVIsoState.h"
 #include "view/engine/director/CCDirectorIOS.h"
 #include "view/engine/director/ES1Renderer.h"

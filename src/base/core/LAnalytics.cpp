@@ -9,6 +9,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/FolderContents.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/SharedSlot.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kLAnalyticsLogGroup = "Analytics";
 constexpr int kMaxNameAttempts = 1000;
 
 std::mutex& LAnalyticsSharedLock()
@@ -72,7 +72,7 @@ LAnalytics::LAnalytics()
     // Without the folder batch files are only lost copies; uploads still go out.
     if (platform::Expected<void> made = platform::createDirectories(m_cacheDirectory); !made)
         LLOG_ERROR(
-            kLAnalyticsLogGroup, "Could not create the analytics folder: %@", made.error().localizedDescription());
+            LogGroup::Analytics, "Could not create the analytics folder: %@", made.error().localizedDescription());
 }
 
 void LAnalytics::startSession()
@@ -159,7 +159,7 @@ void LAnalytics::submitCachedEvents()
 {
     platform::Expected<std::vector<std::string>> names = platform::listFolderFiles(m_cacheDirectory);
     if (!names) {
-        LLOG_ERROR(kLAnalyticsLogGroup, "Could not list cached analytics: %@", names.error().localizedDescription());
+        LLOG_ERROR(LogGroup::Analytics, "Could not list cached analytics: %@", names.error().localizedDescription());
         return;
     }
     for (const std::string& name : *names) {
@@ -169,7 +169,7 @@ void LAnalytics::submitCachedEvents()
             ? platform::parseJSON(*text)
             : platform::Expected<platform::Value>(platform::Value());
         if (!events || !events->isArray() || events->empty()) {
-            LLOG_INFO(kLAnalyticsLogGroup, "Deleting unreadable analytics batch %@", name);
+            LLOG_INFO(LogGroup::Analytics, "Deleting unreadable analytics batch %@", name);
             removeBatchFile(path);
             continue;
         }
@@ -192,7 +192,7 @@ std::string LAnalytics::cacheEvents(const platform::Value& events)
     platform::Expected<void> written = platform::writeFileAtomically(path, platform::toJSON(events));
     if (!written) {
         LLOG_ERROR(
-            kLAnalyticsLogGroup, "Could not keep an analytics batch: %@", written.error().localizedDescription());
+            LogGroup::Analytics, "Could not keep an analytics batch: %@", written.error().localizedDescription());
         return path;
     }
     platform::excludeFromBackup(path);
@@ -208,5 +208,5 @@ void LAnalytics::removeBatchFile(const std::string& path)
 {
     if (platform::Expected<void> removed = platform::removeFile(path); !removed)
         LLOG_ERROR(
-            kLAnalyticsLogGroup, "Could not delete an analytics batch: %@", removed.error().localizedDescription());
+            LogGroup::Analytics, "Could not delete an analytics batch: %@", removed.error().localizedDescription());
 }

@@ -3,12 +3,11 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SharedSlot.h"
 
 namespace {
-
-constexpr const char* kAppStoreLogGroup = "AppStore";
 
 } // namespace
 
@@ -58,7 +57,7 @@ bool LAppStore::isDisabled() const
 void LAppStore::requestProducts(const std::set<std::string>& identifiers)
 {
     if (isDisabled()) {
-        LLOG_INFO(kAppStoreLogGroup, "App Store purchasing is unavailable.");
+        LLOG_INFO(LogGroup::AppStore, "App Store purchasing is unavailable.");
         return;
     }
     m_pendingProducts.insert(identifiers.begin(), identifiers.end());
@@ -80,7 +79,7 @@ void LAppStore::requestProducts(const std::set<std::string>& identifiers)
 void LAppStore::productsFailed(const platform::Error& error)
 {
     --m_requestCount;
-    LLOG_ERROR(kAppStoreLogGroup, "App Store product request failure: %@", error.localizedDescription());
+    LLOG_ERROR(LogGroup::AppStore, "App Store product request failure: %@", error.localizedDescription());
 }
 
 void LAppStore::productsAnswered(

@@ -2,6 +2,7 @@
 
 #include "base/core/LAudioResourceServices.h"
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
@@ -10,8 +11,6 @@
 #include <atomic>
 
 namespace {
-
-constexpr const char* kLAudioSystemLogGroup = "Audio";
 
 std::mutex& LAudioSystemSharedLock()
 {
@@ -52,11 +51,11 @@ void LAudioSystem::resetSharedSystem()
 LAudioSystem::LAudioSystem()
 {
     if (platform::Expected<void> configured = platform::audio::AudioOutput::configureFromEnvironment(); !configured)
-        LLOG_ERROR(kLAudioSystemLogGroup, "%@", configured.error().localizedDescription());
+        LLOG_ERROR(LogGroup::Audio, "%@", configured.error().localizedDescription());
     platform::Expected<Ref<platform::audio::AudioDevice>> device = platform::audio::AudioDevice::openDefault();
     if (!device) {
         // The game goes on without sound.
-        LLOG_ERROR(kLAudioSystemLogGroup, "No audio output: %@", device.error().localizedDescription());
+        LLOG_ERROR(LogGroup::Audio, "No audio output: %@", device.error().localizedDescription());
         return;
     }
     m_device = *device;
@@ -120,20 +119,20 @@ Ref<platform::audio::SoundBuffer> LAudioSystem::bufferNamed(const std::string& n
         if (auto found = m_cache.find(name); found != m_cache.end())
             return found->second;
     }
-    LLOG_DEBUG(kLAudioSystemLogGroup, "Loading uncached audio buffer: %@", name);
+    LLOG_DEBUG(LogGroup::Audio, "Loading uncached audio buffer: %@", name);
     std::optional<std::string> path = cachedPath(name);
     if (!path) {
-        LLOG_ERROR(kLAudioSystemLogGroup, "Audio resource does not exist in resource cache: %@", name);
+        LLOG_ERROR(LogGroup::Audio, "Audio resource does not exist in resource cache: %@", name);
         return {};
     }
     if (!m_device) {
-        LLOG_ERROR(kLAudioSystemLogGroup, "Failed to load audio buffer: %@", *path);
+        LLOG_ERROR(LogGroup::Audio, "Failed to load audio buffer: %@", *path);
         return {};
     }
     platform::Expected<Ref<platform::audio::SoundBuffer>> buffer = platform::audio::SoundBuffer::loadFile(*path);
     if (!buffer) {
-        LLOG_ERROR(kLAudioSystemLogGroup, "Failed to load audio buffer: %@", *path);
-        LLOG_DEBUG(kLAudioSystemLogGroup, "%@", buffer.error().localizedDescription());
+        LLOG_ERROR(LogGroup::Audio, "Failed to load audio buffer: %@", *path);
+        LLOG_DEBUG(LogGroup::Audio, "%@", buffer.error().localizedDescription());
         return {};
     }
     cacheBuffer(name, *buffer);
@@ -188,7 +187,7 @@ void LAudioSystem::preloadSounds_didFinishBlock(
         sounds.push_back(name);
         nameList.append(name);
     }
-    LLOG_DEBUG(kLAudioSystemLogGroup, "Preloading sound resources: %@", nameList);
+    LLOG_DEBUG(LogGroup::Audio, "Preloading sound resources: %@", nameList);
     int asked = int(sounds.size());
     Ref<LAudioSystem> protect(this);
     platform::Services::get<LAudioResourceServices>()->fetchResources_didFinishBlock(
@@ -211,7 +210,7 @@ void LAudioSystem::preloadSounds_didFinishBlock(
                                 protect->cacheBuffer(name, *buffer);
                                 ++counters->loaded;
                             } else {
-                                LLOG_ERROR(kLAudioSystemLogGroup, "Failed to load audio buffer: %@", path);
+                                LLOG_ERROR(LogGroup::Audio, "Failed to load audio buffer: %@", path);
                             }
                         }
                         if (++counters->processed == total) {
@@ -259,7 +258,7 @@ void LAudioSystem::setSoundsMuted(bool muted)
 
 void LAudioSystem::preloadBackgroundMusic_didFinishBlock(const std::string& name, std::function<void(bool)> block)
 {
-    LLOG_DEBUG(kLAudioSystemLogGroup, "Preloading background music resource: %@", name);
+    LLOG_DEBUG(LogGroup::Audio, "Preloading background music resource: %@", name);
     Ref<LAudioSystem> protect(this);
     platform::Services::get<LAudioResourceServices>()->fetchResource_didFinishBlock(
         name, [protect, name, block = std::move(block)](const std::optional<std::string>& path) {
@@ -270,7 +269,7 @@ void LAudioSystem::preloadBackgroundMusic_didFinishBlock(const std::string& name
             platform::OperationQueue::backgroundQueue().addOperation([protect, path = *path, block] {
                 platform::Expected<void> preloaded = protect->m_backgroundMusic->preloadFile(path);
                 if (!preloaded)
-                    LLOG_ERROR(kLAudioSystemLogGroup, "%@", preloaded.error().localizedDescription());
+                    LLOG_ERROR(LogGroup::Audio, "%@", preloaded.error().localizedDescription());
                 protect->m_backgroundMusic->setNumberOfLoops(-1);
                 bool ok = bool(preloaded);
                 platform::RunLoop::performOnMainThread([block, ok] { block(ok); });
@@ -290,7 +289,7 @@ bool LAudioSystem::playBackgroundMusic_volume_loop(const std::string& name, floa
         return false;
     m_backgroundMusic->setGain(gain);
     if (!m_backgroundMusic->playFile(*path, loop ? -1 : 0)) {
-        LLOG_ERROR(kLAudioSystemLogGroup, "Failed to play background music: %@", *path);
+        LLOG_ERROR(LogGroup::Audio, "Failed to play background music: %@", *path);
         return false;
     }
     return true;

@@ -5,11 +5,10 @@
 #include "base/core/LTrace.h"
 #include "platform/foundation/CrashCapture.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/net/SyncRequest.h"
 
 namespace {
-
-constexpr const char* kLCrashReporterLogGroup = "CrashReporter";
 
 } // namespace
 
@@ -24,7 +23,7 @@ bool LCrashReporter::enable()
     platform::Expected<void> enabled = platform::CrashCapture::enable();
     if (!enabled) {
         LLOG_ERROR(
-            kLCrashReporterLogGroup, "Failed to enable crash reporter: %@", enabled.error().localizedDescription());
+            LogGroup::CrashReporter, "Failed to enable crash reporter: %@", enabled.error().localizedDescription());
         return false;
     }
     return true;
@@ -48,9 +47,9 @@ void LCrashReporter::sendPendingReports(const std::string& url)
     platform::Expected<std::vector<uint8_t>> data = platform::CrashCapture::loadPendingReport();
     if (!data) {
         LLOG_ERROR(
-            kLCrashReporterLogGroup, "Failed to load crash report data: %@", data.error().localizedDescription());
+            LogGroup::CrashReporter, "Failed to load crash report data: %@", data.error().localizedDescription());
     } else if (platform::Expected<platform::CrashReport> report = platform::CrashReport::parse(*data); !report) {
-        LLOG_ERROR(kLCrashReporterLogGroup, "Failed to create crash report: %@", report.error().localizedDescription());
+        LLOG_ERROR(LogGroup::CrashReporter, "Failed to create crash report: %@", report.error().localizedDescription());
     } else {
         std::string text = report->formattedText();
         if (!report->applicationData.empty()) {
@@ -64,11 +63,11 @@ void LCrashReporter::sendPendingReports(const std::string& url)
         auto sent = platform::SyncRequest::post(url, text, { { "Content-Type", "text/plain" } }, options);
         // The server's answer changes nothing; a failed upload is noted and the report dropped.
         if (!sent)
-            LLOG_INFO(kLCrashReporterLogGroup, "Crash report not delivered: %@", sent.error().localizedDescription());
+            LLOG_INFO(LogGroup::CrashReporter, "Crash report not delivered: %@", sent.error().localizedDescription());
     }
 
     if (platform::Expected<void> purged = platform::CrashCapture::purgePendingReport(); !purged)
-        LLOG_ERROR(kLCrashReporterLogGroup, "Failed to purge crash report: %@", purged.error().localizedDescription());
+        LLOG_ERROR(LogGroup::CrashReporter, "Failed to purge crash report: %@", purged.error().localizedDescription());
 }
 
 platform::Expected<std::string> LCrashReporter::reportURLFromSettings()

@@ -5,11 +5,10 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/FolderContents.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Paths.h"
 
 namespace {
-
-constexpr const char* kLocalFilesLogGroup = "LocalFiles";
 
 } // namespace
 
@@ -37,7 +36,7 @@ std::optional<std::string> LLocalFileManager::pathForName(std::string_view name)
     const bool plainComponent = !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
         && name.find('\0') == std::string_view::npos;
     if (!plainComponent) {
-        LLOG_ERROR(kLocalFilesLogGroup, "Refusing local file name: %@", std::string(name));
+        LLOG_ERROR(LogGroup::LocalFiles, "Refusing local file name: %@", std::string(name));
         return std::nullopt;
     }
     return platform::Paths::join(m_rootPath, std::string(name));
@@ -48,10 +47,10 @@ bool LLocalFileManager::writeData_toFile(std::span<const uint8_t> data, std::str
     std::optional<std::string> path = pathForName(name);
     if (!path)
         return false;
-    LLOG_INFO(kLocalFilesLogGroup, "Writing %d bytes to file: %@", static_cast<int>(data.size()), *path);
+    LLOG_INFO(LogGroup::LocalFiles, "Writing %d bytes to file: %@", static_cast<int>(data.size()), *path);
     platform::Expected<void> written = platform::writeFileAtomically(*path, data);
     if (!written)
-        LLOG_ERROR(kLocalFilesLogGroup, "%@", written.error().localizedDescription());
+        LLOG_ERROR(LogGroup::LocalFiles, "%@", written.error().localizedDescription());
     return written.hasValue();
 }
 
@@ -60,7 +59,7 @@ std::optional<std::vector<uint8_t>> LLocalFileManager::loadDataFromFile(std::str
     std::optional<std::string> path = pathForName(name);
     if (!path)
         return std::nullopt;
-    LLOG_INFO(kLocalFilesLogGroup, "Loading file: %@", *path);
+    LLOG_INFO(LogGroup::LocalFiles, "Loading file: %@", *path);
     platform::Expected<std::vector<uint8_t>> contents = platform::readFile(*path);
     if (!contents)
         return std::nullopt;
@@ -72,7 +71,7 @@ bool LLocalFileManager::fileExists(std::string_view name)
     std::optional<std::string> path = pathForName(name);
     if (!path)
         return false;
-    LLOG_INFO(kLocalFilesLogGroup, "File Exists: %@", *path);
+    LLOG_INFO(LogGroup::LocalFiles, "File Exists: %@", *path);
     return platform::fileExists(*path);
 }
 
@@ -81,9 +80,9 @@ bool LLocalFileManager::removeFile(std::string_view name)
     std::optional<std::string> path = pathForName(name);
     if (!path)
         return false;
-    LLOG_INFO(kLocalFilesLogGroup, "Remove File: %@", *path);
+    LLOG_INFO(LogGroup::LocalFiles, "Remove File: %@", *path);
     if (platform::Expected<void> removed = platform::removeExistingFile(*path); !removed) {
-        LLOG_ERROR(kLocalFilesLogGroup, "%@", removed.error().localizedDescription());
+        LLOG_ERROR(LogGroup::LocalFiles, "%@", removed.error().localizedDescription());
         return false;
     }
     return true;

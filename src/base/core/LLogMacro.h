@@ -2,9 +2,9 @@
 
 // Log statements:
 //
-//   LLOG_INFO("Load", "Loaded %d files", count);
+//   LLOG_INFO(LogGroup::Load, "Loaded %d files", count);
 //   LLOG_DEBUG(group, "texture %@ evicted", name);
-//   LLOG_ERROR("Audio", "cannot open %s", path);
+//   LLOG_ERROR(LogGroup::Audio, "cannot open %s", path);
 //   LLOG(group, LLogLevel::Info, "format", ...);
 //
 // Each statement decides once whether it is live and caches the answer in a

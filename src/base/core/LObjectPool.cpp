@@ -1,6 +1,7 @@
 #include "base/core/LObjectPool.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace {
@@ -54,7 +55,7 @@ void LObjectPool::reset()
 
 void LObjectPool::didReceiveMemoryWarning()
 {
-    LLOG_INFO("LObjectPool", "LObjectPool:didReceiveMemoryWarning - dumping all objects");
+    LLOG_INFO(LogGroup::LObjectPool, "LObjectPool:didReceiveMemoryWarning - dumping all objects");
     reset();
 }
 

@@ -1,6 +1,7 @@
 #include "base/core/LSharedKeychain.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/SharedSlot.h"
 
@@ -67,7 +68,7 @@ void LSharedKeychain::resetSharedKeychain()
 std::string LSharedKeychain::accessGroup() const
 {
     std::string group = std::string(platform::Keychain::kTeamIdentifier) + "." + std::string(kSharedGroupName);
-    LLOG_DEBUG("Keychain", "[LSharedKeychain] Using access group: %@", group);
+    LLOG_DEBUG(LogGroup::Keychain, "[LSharedKeychain] Using access group: %@", group);
     return group;
 }
 
@@ -92,7 +93,7 @@ std::string LSharedKeychain::lorvexUUID()
     }
     std::string uuid = value.get(kUUIDKey).stringValue();
     if (firstCall)
-        LLOG_DEBUG("Keychain", "Lorvex UUID: %@", redactedUUID(uuid));
+        LLOG_DEBUG(LogGroup::Keychain, "Lorvex UUID: %@", redactedUUID(uuid));
     return uuid;
 }
 

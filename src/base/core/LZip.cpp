@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Inflate.h"
+#include "platform/foundation/LogGroups.h"
 
 #include <zlib.h>
 
@@ -89,7 +90,7 @@ platform::Expected<std::vector<uint8_t>> inflate(std::span<const uint8_t> data, 
     size_t limit = std::max<size_t>(maxLength, 1);
     platform::Expected<std::vector<uint8_t>> inflated = platform::inflateBounded(data, limit, guess);
     if (!inflated) {
-        LLOG_ERROR("LZip", "Refusing to inflate: %s", inflated.error().localizedDescription().c_str());
+        LLOG_ERROR(LogGroup::LZip, "Refusing to inflate: %s", inflated.error().localizedDescription().c_str());
         return LZipErrorWithCode(static_cast<int>(inflated.error().code));
     }
     return inflated;

@@ -4,6 +4,7 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 
 #include <mutex>
 #include <string_view>
@@ -67,7 +68,7 @@ std::optional<platform::MemoryStatistics> memoryStatistics()
 {
     platform::Expected<platform::MemoryStatistics> stats = platform::DeviceProfile::current().memoryStatistics();
     if (!stats) {
-        LLOG_ERROR("Device", "Failed to fetch vm statistics");
+        LLOG_ERROR(LogGroup::Device, "Failed to fetch vm statistics");
         return std::nullopt;
     }
     return *stats;
@@ -155,7 +156,7 @@ bool openGLTextureSubImagesRequiresEvenWidth()
     const std::string version = systemVersion();
     if (compareVersions(version, "5.0") < 0)
         return false;
-    LLOG_DEBUG("Device",
+    LLOG_DEBUG(LogGroup::Device,
         "[NOTICE]: Detected iOS version = %@. Textures uploaded into openGL using glTexSubImage2D will be padded to "
         "have an even width dimension prior to upload.",
         version);
@@ -196,7 +197,7 @@ std::optional<std::string> MACAddress()
         return cached;
     platform::Expected<platform::HardwareAddress> address = ::platform::DeviceProfile::current().hardwareAddress();
     if (!address) {
-        LLOG_ERROR("Device", "No hardware address: %@", address.error().localizedDescription());
+        LLOG_ERROR(LogGroup::Device, "No hardware address: %@", address.error().localizedDescription());
         return std::nullopt;
     }
     const platform::HardwareAddress& bytes = *address;

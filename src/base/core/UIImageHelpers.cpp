@@ -1,6 +1,7 @@
 #include "base/core/UIImageHelpers.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 
 namespace UIImage {
 
@@ -9,7 +10,8 @@ Ref<platform::Image> imageWithData_scale_orientation_cached(
 {
     platform::Expected<Ref<platform::Image>> image = platform::Image::decode(data, scale, orientation);
     if (!image) {
-        LLOG_ERROR("Image", "No image in %zu bytes of data: %@", data.size(), image.error().localizedDescription());
+        LLOG_ERROR(
+            LogGroup::Image, "No image in %zu bytes of data: %@", data.size(), image.error().localizedDescription());
         return {};
     }
     return *image;

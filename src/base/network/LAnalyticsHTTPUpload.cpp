@@ -4,13 +4,13 @@
 #include "base/core/LLogMacro.h"
 #include "base/network/LHTTPOperation.h"
 #include "base/network/LNetworkManager.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/Thread.h"
 
 namespace {
 
-constexpr const char* kLAnalyticsHTTPUploadLogGroup = "Analytics";
 constexpr uint32_t kFirstFailingStatus = 300;
 
 } // namespace
@@ -45,7 +45,7 @@ void LAnalyticsHTTPUpload::sendEvents_finished(const platform::Value& events, st
         uint32_t status = operation->responseStatusCode();
         if (status >= kFirstFailingStatus) {
             // A refusal is not a delivery: the batch stays for the next session.
-            LLOG_ERROR(kLAnalyticsHTTPUploadLogGroup, "Analytics upload refused (%@); the batch is kept",
+            LLOG_ERROR(LogGroup::Analytics, "Analytics upload refused (%@); the batch is kept",
                 operation->responseStatusLine());
             return;
         }
@@ -53,7 +53,7 @@ void LAnalyticsHTTPUpload::sendEvents_finished(const platform::Value& events, st
             finished();
     });
     http->setFailedBlock([](const platform::Error& error) {
-        LLOG_INFO(kLAnalyticsHTTPUploadLogGroup, "Analytics upload failed, kept for the next session: %@",
+        LLOG_INFO(LogGroup::Analytics, "Analytics upload failed, kept for the next session: %@",
             error.localizedDescription());
     });
     manager.addHTTPOperation(std::move(http));

@@ -6,6 +6,7 @@
 #include "base/network/LHTTPConnectionPool.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -660,7 +661,7 @@ void LHTTPOperation::reportFailure(int code, platform::Value underlying)
         if (!underlying.isNull())
             userInfo.set(LHTTPUnderlyingErrorKey, std::move(underlying));
         platform::Error error(LHTTPErrorDomain, code, std::move(userInfo));
-        LLOG_DEBUG("LHTTPOperation", "%@ failed: %@", m_url, error);
+        LLOG_DEBUG(LogGroup::LHTTPOperation, "%@ failed: %@", m_url, error);
         if (handsBlocksOver()) {
             Ref<LHTTPOperation> protect(*this);
             dispatchAsync([protect, failed = std::exchange(m_failedBlock, nullptr), error] { failed(error); });
@@ -714,7 +715,7 @@ void LHTTPOperation::dispatchSync(const std::function<void()>& block)
         try {
             block();
         } catch (const std::exception& exception) {
-            LLOG_ERROR("LHTTPOperation", "a block of an HTTP operation threw: %s", exception.what());
+            LLOG_ERROR(LogGroup::LHTTPOperation, "a block of an HTTP operation threw: %s", exception.what());
         }
     };
     if (m_runsBlocksOnRunThread) {
@@ -730,13 +731,13 @@ void LHTTPOperation::dispatchSync(const std::function<void()>& block)
             platform::RunLoop::performOnMainThread(guarded, true);
         } catch (const std::exception& exception) {
             // The main loop was reset with the block still waiting (tests).
-            LLOG_ERROR("LHTTPOperation", "a block of %@ did not run: %s", m_url, exception.what());
+            LLOG_ERROR(LogGroup::LHTTPOperation, "a block of %@ did not run: %s", m_url, exception.what());
         }
         return;
     }
     Ref<platform::OperationQueue> queue = m_dispatchQueue.lock();
     if (!queue) {
-        LLOG_ERROR("LHTTPOperation", "the dispatch queue of %@ is gone; its block is dropped", m_url);
+        LLOG_ERROR(LogGroup::LHTTPOperation, "the dispatch queue of %@ is gone; its block is dropped", m_url);
         return;
     }
     if (platform::OperationQueue::currentQueue() == queue.get()) {
@@ -752,7 +753,7 @@ void LHTTPOperation::dispatchSync(const std::function<void()>& block)
     try {
         finished.get();
     } catch (const std::exception& exception) {
-        LLOG_ERROR("LHTTPOperation", "a block of %@ did not run: %s", m_url, exception.what());
+        LLOG_ERROR(LogGroup::LHTTPOperation, "a block of %@ did not run: %s", m_url, exception.what());
     }
 }
 
@@ -763,7 +764,7 @@ void LHTTPOperation::dispatchAsync(std::function<void()> block)
         try {
             block();
         } catch (const std::exception& exception) {
-            LLOG_ERROR("LHTTPOperation", "a block of %@ threw: %s", url, exception.what());
+            LLOG_ERROR(LogGroup::LHTTPOperation, "a block of %@ threw: %s", url, exception.what());
         }
     };
     if (!m_dispatchToQueue) {
@@ -775,7 +776,7 @@ void LHTTPOperation::dispatchAsync(std::function<void()> block)
     }
     Ref<platform::OperationQueue> queue = m_dispatchQueue.lock();
     if (!queue) {
-        LLOG_ERROR("LHTTPOperation", "the dispatch queue of %@ is gone; its block is dropped", m_url);
+        LLOG_ERROR(LogGroup::LHTTPOperation, "the dispatch queue of %@ is gone; its block is dropped", m_url);
         return;
     }
     if (platform::OperationQueue::currentQueue() == queue.get())

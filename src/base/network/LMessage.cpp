@@ -1,12 +1,11 @@
 #include "base/network/LMessage.h"
 
 #include "base/network/LNetworkRequests.h"
+#include "platform/foundation/LogGroups.h"
 
 #include "base/core/LLogMacro.h"
 
 namespace {
-
-constexpr const char* kMessageLogGroup = "LMessageCenter";
 
 } // namespace
 
@@ -49,7 +48,7 @@ const platform::Value& LMessage::bodyDictionary()
     std::string text = body();
     platform::Expected<platform::Value> parsed = platform::parseJSON(text);
     if (!parsed) {
-        LLOG_ERROR(kMessageLogGroup, "Error parsing message body:\n  %@\n  %@", text, parsed.error());
+        LLOG_ERROR(LogGroup::LMessageCenter, "Error parsing message body:\n  %@\n  %@", text, parsed.error());
         m_bodyDictionary = platform::Value::dictionary();
     } else if (!parsed->isDictionary()) {
         m_bodyDictionary = platform::Value::dictionary();

@@ -1,6 +1,7 @@
 #include "base/network/LMessageCenter.h"
 
 #include "base/network/LNetworkRequests.h"
+#include "platform/foundation/LogGroups.h"
 
 #include "base/core/LGameTimer.h"
 #include "base/core/LLogMacro.h"
@@ -12,8 +13,6 @@
 #include <unordered_set>
 
 namespace {
-
-constexpr const char* kMessageCenterLogGroup = "LMessageCenter";
 
 } // namespace
 
@@ -106,7 +105,8 @@ void LMessageCenter::addIncomingMessages(const platform::Value& records)
         int64_t messageId = record["id"].longLongValue();
         // The same record twice (a repeated reply) would deliver its payload twice.
         if (!held.insert(messageId).second) {
-            LLOG_INFO(kMessageCenterLogGroup, "Dropped message %lld: already held", static_cast<long long>(messageId));
+            LLOG_INFO(
+                LogGroup::LMessageCenter, "Dropped message %lld: already held", static_cast<long long>(messageId));
             continue;
         }
         const platform::Value& type = record["messageType"];
@@ -139,7 +139,7 @@ bool LMessageCenter::takePageCursor(const platform::Value& reply)
         bool forward = serverTime > m_lastServerPollTS
             || (serverTime == m_lastServerPollTS && (!m_pageCursorId || lastId > *m_pageCursorId));
         if (!forward) {
-            LLOG_ERROR(kMessageCenterLogGroup, "Message page does not move forward; waiting for the next poll");
+            LLOG_ERROR(LogGroup::LMessageCenter, "Message page does not move forward; waiting for the next poll");
             more = false;
         } else {
             m_pageCursorId = lastId;
@@ -168,7 +168,7 @@ void LMessageCenter::requestPage()
     auto failed = [self, generation](const platform::Error& error) {
         if (generation != self->m_generation)
             return;
-        LLOG_ERROR(kMessageCenterLogGroup, "Error polling for messages: %@", error);
+        LLOG_ERROR(LogGroup::LMessageCenter, "Error polling for messages: %@", error);
         self->m_pollPending = false;
     };
     if (m_pageCursorId) {
@@ -225,7 +225,7 @@ void LMessageCenter::deletePendingMessages()
         [self, generation, putBack](const platform::Error& error) {
             if (generation != self->m_generation)
                 return;
-            LLOG_ERROR(kMessageCenterLogGroup, "Encountered error deleting messages: %@", error);
+            LLOG_ERROR(LogGroup::LMessageCenter, "Encountered error deleting messages: %@", error);
             putBack();
         });
 }

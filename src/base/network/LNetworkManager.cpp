@@ -3,6 +3,7 @@
 #include "base/network/LHTTPOperation.h"
 #include "base/network/LNetworkRequest.h"
 #include "base/network/LNetworkServer.h"
+#include "platform/foundation/LogGroups.h"
 
 #include "base/core/LLogMacro.h"
 #include "base/core/NSBundleVersion.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr const char* kManagerLogGroup = "LNetworkManager";
 constexpr const char* kRedacted = "<redacted>";
 
 std::atomic<bool> s_managerCreated { false };
@@ -438,8 +438,8 @@ void LNetworkManager::addRequest(LNetworkRequest& request)
     platform::HttpHeaderList headers = http.takeHeaderList();
     addCommonHeaders(*common, headers);
     http.setHeaderList(std::move(headers));
-    LLOG_DEBUG(
-        kManagerLogGroup, "Queued %@ %@ with headers %@", http.method(), http.url(), redactedHeaders(http.headers()));
+    LLOG_DEBUG(LogGroup::LNetworkManager, "Queued %@ %@ with headers %@", http.method(), http.url(),
+        redactedHeaders(http.headers()));
 
     // The transfer is driven by the network thread, which hands its outcome to the main
     // thread and goes on (it never waits for the main thread, nor the main thread for

@@ -61,7 +61,7 @@ LNetworkRequest::LNetworkRequest()
     Weak<LNetworkRequest> weakSelf(this);
     m_http->setFinishedBlock([weakSelf] {
         if (Ref<LNetworkRequest> request = weakSelf.lock())
-            transferEnded(std::move(request), std::nullopt);
+            transferEnded(std::move(request), {});
     });
     m_http->setFailedBlock([weakSelf](const platform::Error& error) {
         if (Ref<LNetworkRequest> request = weakSelf.lock())
@@ -69,9 +69,9 @@ LNetworkRequest::LNetworkRequest()
     });
 }
 
-void LNetworkRequest::transferEnded(Ref<LNetworkRequest> request, std::optional<platform::Error> failure)
+void LNetworkRequest::transferEnded(Ref<LNetworkRequest> request, platform::Expected<void> outcome)
 {
-    if (!failure) {
+    if (outcome) {
         // Nothing else touches the reply before the outcome reaches the main thread.
         const std::vector<uint8_t>& body = request->m_http->responseData();
         request->m_path = request->m_http->destinationPath();
@@ -84,11 +84,11 @@ void LNetworkRequest::transferEnded(Ref<LNetworkRequest> request, std::optional<
     }
     // The reference travels with the outcome, so that the request (whose blocks hold
     // main-thread objects) is let go on the main thread.
-    auto takeOutcome = [request = std::move(request), failure = std::move(failure)]() mutable {
-        if (failure)
-            request->httpFailed(*failure);
-        else
+    auto takeOutcome = [request = std::move(request), outcome = std::move(outcome)]() mutable {
+        if (outcome)
             request->httpFinished();
+        else
+            request->httpFailed(outcome.error());
     };
     // The outcomes of one pass of the network thread (transfers that ended together) wake
     // the main thread once, when that pass is over: the main thread then takes them all and

@@ -157,7 +157,7 @@ private:
 
     // The HTTP operation's blocks, wherever they run: the reply is kept and prepared
     // there, then the outcome goes to the main thread without making that thread wait.
-    static void transferEnded(Ref<LNetworkRequest> request, std::optional<platform::Error> failure);
+    static void transferEnded(Ref<LNetworkRequest> request, platform::Expected<void> outcome);
     // The transfer's outcome, on the main thread.
     void httpFinished();
     void httpFailed(const platform::Error& error);

@@ -1,6 +1,7 @@
 #include "base/network/LNetworkRequests.h"
 
 #include "base/network/LNetworkRequestBodies.h"
+#include "platform/foundation/LogGroups.h"
 
 #include "base/network/LHTTPOperation.h"
 #include "base/network/LNetworkFault.h"
@@ -22,8 +23,6 @@
 #include <random>
 
 namespace {
-
-constexpr const char* kLNetworkRequestsLogGroup = "Network";
 
 std::mutex s_requestsInstanceLock;
 LNetworkRequests* s_requestsInstance = nullptr; // cleared by its destructor
@@ -213,7 +212,7 @@ void LNetworkRequests::networkRequest_didFailWithError(LNetworkRequest& request,
 
     std::string started
         = NSDate::preciseTimeString(platform::Date { request.http().startTime() + platform::kReferenceDateSince1970 });
-    LLOG_ERROR(kLNetworkRequestsLogGroup, "%@",
+    LLOG_ERROR(LogGroup::Network, "%@",
         LNetworkRedaction::redact(platform::stringWithFormat(
             "[LNetworkRequests] Request started at (%@) to URL %@ failed with error: %@\n\tfault: %@", started,
             request.http().url(), error, fault ? fault->description() : std::string("(null)"))));
@@ -233,7 +232,7 @@ void LNetworkRequests::networkRequest_didFailWithError(LNetworkRequest& request,
     std::string response;
     if (request.data())
         response.assign(request.data()->begin(), request.data()->end());
-    LLOG_ERROR(kLNetworkRequestsLogGroup, "%@",
+    LLOG_ERROR(LogGroup::Network, "%@",
         LNetworkRedaction::redact(
             platform::stringWithFormat("Unhandled Error!\n  Response: %@\n  Error: %@", response, error)));
     LServerLog("Request to %@ failed unexpectedly with error %@", request.http().url(), error);
@@ -244,12 +243,12 @@ void LNetworkRequests::handleFault(LNetworkFault& fault)
     switch (fault.errorCode()) {
     case LNetworkFaultUnknownError:
     case LNetworkFaultEndSession:
-        LLOG_ERROR(kLNetworkRequestsLogGroup, "%@",
+        LLOG_ERROR(LogGroup::Network, "%@",
             LNetworkRedaction::redact(platform::stringWithFormat(
                 "Server Fault: %@ (%@)", fault.message().value_or("(null)"), fault.details().value_or("(null)"))));
         break;
     case LNetworkFaultValidationError:
-        LLOG_ERROR(kLNetworkRequestsLogGroup, "%@",
+        LLOG_ERROR(LogGroup::Network, "%@",
             LNetworkRedaction::redact(platform::stringWithFormat("Validation Error: %@ (%@)",
                 fault.message().value_or("<no message>"), fault.details().value_or("<no details>"))));
         break;

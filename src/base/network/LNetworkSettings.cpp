@@ -1,6 +1,7 @@
 #include "base/network/LNetworkSettings.h"
 
 #include "base/network/LNetworkServer.h"
+#include "platform/foundation/LogGroups.h"
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Hex.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr const char* kSettingsLogGroup = "LNetworkSettings";
 constexpr const char* kSigningKeySetting = "QUILLVALE_SIGNING_KEY";
 
 } // namespace
@@ -19,7 +19,7 @@ std::string LNetworkSettings::baseURLForServer(std::string_view serverName)
 {
     platform::Expected<std::string> url = LServerSettings::baseURLForServer(serverName);
     if (!url) {
-        LLOG_ERROR(kSettingsLogGroup, "%@", url.error().localizedDescription());
+        LLOG_ERROR(LogGroup::LNetworkSettings, "%@", url.error().localizedDescription());
         return {};
     }
     return *url;
@@ -57,6 +57,7 @@ LNetworkSigningKey LNetworkSettings::signingKey()
     if (std::optional<LNetworkSigningKey> key = signingKeyFromHex(*text))
         return *key;
     // Never the value: it is (almost) the secret.
-    LLOG_ERROR(kSettingsLogGroup, "%s is not 40 hexadecimal digits; the development key is used", kSigningKeySetting);
+    LLOG_ERROR(
+        LogGroup::LNetworkSettings, "%s is not 40 hexadecimal digits; the development key is used", kSigningKeySetting);
     return developmentSigningKey();
 }

@@ -1,6 +1,7 @@
 #include "base/network/LPayloadMessage.h"
 
 #include "base/network/LMessageCenter.h"
+#include "platform/foundation/LogGroups.h"
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/RunLoop.h"
@@ -21,7 +22,7 @@ bool LPayloadMessage::acceptsSender()
 void LPayloadMessage::willBeDeleted()
 {
     if (!acceptsSender()) {
-        LLOG_ERROR("LMessageCenter", "Rejected message %@: its sender may not send this type", description());
+        LLOG_ERROR(LogGroup::LMessageCenter, "Rejected message %@: its sender may not send this type", description());
         return;
     }
     deliverPayload();

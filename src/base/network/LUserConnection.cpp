@@ -6,6 +6,7 @@
 #include "base/network/LNetworkRequests.h"
 #include "base/network/QVAnalyticsConnectionServices.h"
 #include "base/network/QVSplitTestKeyServices.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Services.h"
 
 #include "base/core/LKeychainItemWrapper.h"
@@ -372,7 +373,7 @@ void LUserConnection::userDidLoginWithResponse(const platform::Value& answer)
     platform::Services::get<QVAnalyticsConnectionServices>()->setFromAnalyticsControl(m_userId,
         control["enabled"].boolValue(), control["enabledEvents"], control["disabledEvents"], control["realtimeEvents"]);
 
-    LLOG_INFO("Login", "User logged in; userId = %lld", static_cast<long long>(m_userId));
+    LLOG_INFO(LogGroup::Login, "User logged in; userId = %lld", static_cast<long long>(m_userId));
 
     Ref<platform::UserDefaults> defaults = platform::UserDefaults::standardUserDefaults();
     defaults->setObject_forKey(platform::stringWithFormat("%lld", static_cast<long long>(m_userId)), "user_id");

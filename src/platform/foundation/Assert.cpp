@@ -1,6 +1,7 @@
 #include "platform/foundation/Assert.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +62,7 @@ void assertionFailed(const char* file, int line, const char* condition, std::str
     }
     if (handler)
         handler(failure);
-    log(LogLevel::Error, "Assert", describe(failure));
+    log(LogLevel::Error, LogGroup::Assert, describe(failure));
     std::fflush(stderr);
     std::abort();
 }

@@ -4,6 +4,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Settings.h"
 
@@ -36,7 +37,7 @@ constexpr int64_t kFileVersion = 1;
 // Problems with the file go to the platform log (the game's logger once it runs).
 void reportKeychainProblem(const std::string& line)
 {
-    platform::log(platform::LogLevel::Error, "Keychain", line);
+    platform::log(platform::LogLevel::Error, LogGroup::Keychain, line);
 }
 
 struct Injections {

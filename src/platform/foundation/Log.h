@@ -6,7 +6,7 @@
 // that (and in programs without the logger) a line goes to standard error as
 // "Group: line".
 //
-//   platform::log(platform::LogLevel::Error, "Images", "a.png refused: not a PNG");
+//   platform::log(platform::LogLevel::Error, LogGroup::Images, "a.png refused: not a PNG");
 
 #include <string_view>
 

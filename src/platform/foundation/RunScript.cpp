@@ -135,11 +135,11 @@ Expected<RunScript> RunScript::parse(
             if (size_t hash = rest.find('#'); hash != std::string_view::npos)
                 rest = trimmedLine(rest.substr(0, hash));
         }
-        auto noMore = [&]() -> std::optional<Error> {
+        auto noMore = [&]() -> Expected<void> {
             if (!rest.empty())
                 return scriptError(
                     name, number, "unexpected \"" + std::string(rest) + "\" after \"" + event.verb + "\"");
-            return std::nullopt;
+            return {};
         };
 
         if (verb == "down" || verb == "move" || verb == "up" || verb == "cancel") {
@@ -147,8 +147,7 @@ Expected<RunScript> RunScript::parse(
             if (!readScriptInt(takeScriptWord(rest), event.finger) || !readScriptNumber(takeScriptWord(rest), event.x)
                 || !readScriptNumber(takeScriptWord(rest), event.y))
                 return scriptError(name, number, "expected: seconds " + event.verb + " finger x y");
-            if (auto error = noMore())
-                return *error;
+            QV_TRY(noMore());
         } else if (verb == "type" || verb == "key" || verb == "alert") {
             event.text = std::string(rest);
             if (event.text.empty())
@@ -161,8 +160,7 @@ Expected<RunScript> RunScript::parse(
                 event.kind = DeviceEvent::Kind::Type;
         } else if (std::find(std::begin(lifecycleVerbs), std::end(lifecycleVerbs), verb) != std::end(lifecycleVerbs)) {
             event.kind = DeviceEvent::Kind::Lifecycle;
-            if (auto error = noMore())
-                return *error;
+            QV_TRY(noMore());
         } else if (verb == "location") {
             event.kind = DeviceEvent::Kind::Location;
             if (!readScriptNumber(takeScriptWord(rest), event.latitude)
@@ -174,13 +172,11 @@ Expected<RunScript> RunScript::parse(
                 if (!readScriptNumber(takeScriptWord(rest), event.accuracy) || event.accuracy < 0)
                     return scriptError(name, number, "an accuracy is metres, not negative");
             }
-            if (auto error = noMore())
-                return *error;
+            QV_TRY(noMore());
         } else if (verb == "location-denied" || verb == "location-fail") {
             event.kind
                 = verb == "location-denied" ? DeviceEvent::Kind::LocationDenied : DeviceEvent::Kind::LocationFailed;
-            if (auto error = noMore())
-                return *error;
+            QV_TRY(noMore());
         } else if (verb == "push") {
             event.kind = DeviceEvent::Kind::Push;
             Expected<Value> payload = parseJSON(rest);
@@ -194,8 +190,7 @@ Expected<RunScript> RunScript::parse(
             event.text = std::string(takeScriptWord(rest));
             if (event.text.empty())
                 return scriptError(name, number, "\"" + event.verb + "\" needs a name");
-            if (auto error = noMore())
-                return *error;
+            QV_TRY(noMore());
             // A picture's name becomes a file in the output folder: a plain name only.
             if (verb == "png" && (event.text.find('/') != std::string::npos || event.text == "." || event.text == ".."))
                 return scriptError(name, number, "a picture's name is a plain file name");
@@ -205,19 +200,16 @@ Expected<RunScript> RunScript::parse(
             event.answer = std::string(takeScriptWord(rest));
             if (event.text.empty() || (event.answer != "ok" && event.answer != "failed" && event.answer != "cancelled"))
                 return scriptError(name, number, "expected: seconds purchase PRODUCT ok|failed|cancelled");
-            if (auto error = noMore())
-                return *error;
+            QV_TRY(noMore());
         } else if (verb == "identity") {
             event.kind = DeviceEvent::Kind::Identity;
             event.answer = std::string(takeScriptWord(rest));
             if (event.answer != "ok" && event.answer != "failed")
                 return scriptError(name, number, "expected: seconds identity ok|failed");
-            if (auto error = noMore())
-                return *error;
+            QV_TRY(noMore());
         } else if (verb == "movie-skip" || verb == "end") {
             event.kind = verb == "end" ? DeviceEvent::Kind::End : DeviceEvent::Kind::MovieSkip;
-            if (auto error = noMore())
-                return *error;
+            QV_TRY(noMore());
         } else if (std::find(extraVerbs.begin(), extraVerbs.end(), verb) != extraVerbs.end()) {
             event.kind = DeviceEvent::Kind::Custom;
             event.text = std::string(rest);

@@ -1,6 +1,7 @@
 #include "platform/foundation/Settings.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Paths.h"
 
 #include <sys/stat.h>
@@ -25,7 +26,7 @@ std::atomic<uint64_t> s_environmentGeneration { 0 };
 // Refusals go to the platform log (the game's logger once it runs), by name only.
 void refuseSetting(std::string_view name, const char* expected)
 {
-    log(LogLevel::Error, "Settings", std::string(name) + " refused: not " + expected + "; its default is used");
+    log(LogLevel::Error, LogGroup::Settings, std::string(name) + " refused: not " + expected + "; its default is used");
 }
 
 std::string lowercaseSettingText(std::string text)
@@ -131,7 +132,7 @@ std::optional<std::string> fileSetting(std::string_view name)
     lock.unlock();
     // Logged outside the lock: the log's reporters may read settings themselves.
     if (!problem.empty())
-        log(LogLevel::Error, "Settings", problem);
+        log(LogLevel::Error, LogGroup::Settings, problem);
     return value;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Hex.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Paths.h"
 
 #include <cstdio>
@@ -18,7 +19,7 @@ namespace {
 // Problems with the file go to the platform log (the game's logger once it runs).
 void reportDefaultsProblem(const std::string& line)
 {
-    log(LogLevel::Error, "UserDefaults", line);
+    log(LogLevel::Error, LogGroup::UserDefaults, line);
 }
 
 // ---- File encoding -----------------------------------------------------------------

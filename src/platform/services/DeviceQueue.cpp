@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
@@ -196,7 +197,7 @@ void DeviceQueue::deliver(const DeviceEvent& event)
         if (m_touchHandler)
             m_touchHandler(std::span<const DeviceEvent>(&event, 1));
         else
-            log(LogLevel::Info, "Device",
+            log(LogLevel::Info, LogGroup::Device,
                 "at " + std::to_string(event.time) + " s no window took \"" + event.verb + "\"; skipped");
         return;
     }
@@ -232,7 +233,7 @@ void DeviceQueue::record(std::string_view service, std::string_view call, const 
         std::filesystem::remove(previousRecordPath(), ignored);
         m_recordFile = made ? std::fopen(path.c_str(), "w") : nullptr;
         if (!m_recordFile)
-            log(LogLevel::Error, "Device", "the record " + path + " cannot be written; it is kept nowhere");
+            log(LogLevel::Error, LogGroup::Device, "the record " + path + " cannot be written; it is kept nowhere");
     }
     if (m_recordFile && m_recordBytes + text.size() > kMaxRecordBytes && m_recordBytes > 0) {
         std::fclose(m_recordFile);
@@ -241,7 +242,7 @@ void DeviceQueue::record(std::string_view service, std::string_view call, const 
         m_recordFile = std::fopen(recordPath().c_str(), "w");
         m_recordBytes = 0;
         if (!m_recordFile)
-            log(LogLevel::Error, "Device",
+            log(LogLevel::Error, LogGroup::Device,
                 "the record " + recordPath() + " cannot be started anew; it is kept nowhere");
     }
     if (m_recordFile) {

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
@@ -71,7 +72,8 @@ Ref<MoviePlayer> MoviePlayer::playerWithPath(const std::string& path)
     Expected<Value> movie = text ? parseJSON(*text) : Expected<Value>(text.error());
     double duration = movie ? (*movie)["duration"].doubleValue() : 0;
     if (!movie || !movie->isDictionary() || !(duration > 0) || duration > 3600) {
-        log(LogLevel::Error, "movie", player->m_path + " is not a movie (a JSON object with a duration in seconds)");
+        log(LogLevel::Error, LogGroup::Movie,
+            player->m_path + " is not a movie (a JSON object with a duration in seconds)");
         player->m_loadFailed = true;
         return player;
     }

@@ -1,6 +1,7 @@
 #include "platform/ui/AlertView.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/ui/Application.h"
@@ -182,7 +183,7 @@ void AlertView::show()
     Window* window = application ? application->keyWindow() : nullptr;
     if (!window) {
         // No window to show on: the alert is still listed, so code and scripts can answer it.
-        log(LogLevel::Info, "AlertView", "no key window; the alert \"" + m_title + "\" is not drawn");
+        log(LogLevel::Info, LogGroup::AlertView, "no key window; the alert \"" + m_title + "\" is not drawn");
     }
     if (window)
         showInView(*window);

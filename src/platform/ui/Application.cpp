@@ -1,4 +1,5 @@
 #include "platform/ui/Application.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/ui/ViewController.h"
 
 #include "platform/foundation/Log.h"
@@ -24,7 +25,7 @@ Ref<Application>& sharedApplicationSlot()
 // The game's logger sits above this layer; misuse goes through the platform log.
 void logApplicationProblem(const char* line)
 {
-    log(LogLevel::Error, "Application", line);
+    log(LogLevel::Error, LogGroup::Application, line);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "platform/ui/Compositor.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
@@ -12,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -561,8 +563,9 @@ void Compositor::prepareBacking(View& view, Backing& backing)
         if (backing.refusedSize != size) {
             backing.refusedSize = size;
             std::string name = view.description();
-            std::fprintf(stderr, "Compositor: %s is too large to draw (%g x %g points at scale %g)\n", name.c_str(),
-                double(size.width), double(size.height), double(scale));
+            log(LogLevel::Error, LogGroup::Compositor,
+                stringWithFormat("%s is too large to draw (%g x %g points at scale %g)", name.c_str(),
+                    double(size.width), double(size.height), double(scale)));
         }
         backing.hasContent = false;
     } else if (w == 0 || h == 0) {

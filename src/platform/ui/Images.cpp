@@ -1,6 +1,7 @@
 #include "platform/ui/Images.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/graphics/ImageCache.h"
 #include "platform/ui/Bundle.h"
@@ -63,7 +64,7 @@ Ref<Image> Images::imageNamed(const std::string& name)
         return nullptr;
     Expected<Ref<Image>> image = imageWithContentsOfFile(path);
     if (!image) {
-        log(LogLevel::Error, "Images", name + " refused: " + image.error().description());
+        log(LogLevel::Error, LogGroup::Images, name + " refused: " + image.error().description());
         return nullptr;
     }
     namedImageCache().setObject_forKey_cost(*image, name, (*image)->pixels().size());

@@ -2,10 +2,11 @@
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Class.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/MainThread.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <unordered_map>
 #include <vector>
 
@@ -58,7 +59,7 @@ std::vector<Observation>* liveObservations(const Object& observed)
 
 void logKeyValueProblem(const std::string& line)
 {
-    std::fprintf(stderr, "KeyValueObserving: %s\n", line.c_str());
+    log(LogLevel::Error, LogGroup::KeyValueObserving, line);
 }
 
 } // namespace
@@ -77,8 +78,6 @@ void addObserver_forKeyPath_options_context(
     QV_ASSERT_MAIN_THREAD();
     auto* hears = dynamic_cast<KeyValueObserver*>(&observer);
     QV_ASSERT(hears, "an observer of \"%s\" is no KeyValueObserver", keyPath.c_str());
-    if (!hears)
-        return;
     liveObservations(observed);
     registry().observations[&observed].push_back(
         { Weak<Object>(&observed), Weak<Object>(&observer), hears, keyPath, options, context });

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -27,7 +28,7 @@ KeyboardState& keyboardState()
 
 void logKeyboardProblem(const char* line)
 {
-    log(LogLevel::Error, "Keyboard", line);
+    log(LogLevel::Error, LogGroup::Keyboard, line);
 }
 
 std::string keyboardRectText(const Rect& r)

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/View.h"
@@ -507,7 +508,7 @@ void layerApplyAnimation(const Animation& animation, LayerState& state, double l
 
 void logLayerProblem(const char* line)
 {
-    log(LogLevel::Error, "Layer", line);
+    log(LogLevel::Error, LogGroup::Layer, line);
 }
 
 } // namespace

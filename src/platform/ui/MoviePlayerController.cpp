@@ -3,6 +3,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -53,7 +54,7 @@ void MoviePlayerController::readMovieFile()
         : Expected<Value>(bytes.error());
     double duration = movie && movie->isDictionary() ? (*movie)["duration"].doubleValue() : 0;
     if (!std::isfinite(duration) || duration <= 0) {
-        log(LogLevel::Error, "Movie", m_contentURL + ": not a movie file with a duration; it plays nothing");
+        log(LogLevel::Error, LogGroup::Movie, m_contentURL + ": not a movie file with a duration; it plays nothing");
         return;
     }
     m_duration = duration;

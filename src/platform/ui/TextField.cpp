@@ -1,6 +1,7 @@
 #include "platform/ui/TextField.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/GraphicsContext.h"
@@ -66,7 +67,7 @@ TextFieldDelegate* TextField::delegate() const
 void TextField::setText(const std::string& text)
 {
     if (text.size() > Keyboard::kMaxTextBytes || !isValidUTF8(text)) {
-        log(LogLevel::Error, "TextField",
+        log(LogLevel::Error, LogGroup::TextField,
             "text refused (not UTF-8, or longer than " + std::to_string(Keyboard::kMaxTextBytes) + " bytes)");
         return;
     }
@@ -191,7 +192,7 @@ void TextField::replaceRange(TextRange range, const std::string& replacement)
     std::string changed = m_text.substr(0, from) + replacement + m_text.substr(to);
     if (changed.size() > Keyboard::kMaxTextBytes
         || (m_maximumLength > 0 && textFieldCharacterCount(changed) > m_maximumLength && !replacement.empty())) {
-        log(LogLevel::Info, "TextField", "typing past the field's limit refused");
+        log(LogLevel::Info, LogGroup::TextField, "typing past the field's limit refused");
         return;
     }
     if (changed == m_text)

@@ -3,6 +3,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/RunScript.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
@@ -82,7 +83,7 @@ void TouchScript::playKeyOrAlert(const Step& step)
         break;
     }
     if (!done)
-        log(LogLevel::Info, "TouchScript",
+        log(LogLevel::Info, LogGroup::TouchScript,
             stringWithFormat("at %.3f s nothing took \"%@\"; skipped", step.time, step.text));
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/ViewAnimation.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedSlot.h"
@@ -111,7 +112,7 @@ struct ViewAnimationState {
 
 void logViewAnimationProblem(const char* line)
 {
-    log(LogLevel::Error, "ViewAnimation", line);
+    log(LogLevel::Error, LogGroup::ViewAnimation, line);
 }
 
 bool viewAnimationsAllowed()

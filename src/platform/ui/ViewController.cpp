@@ -1,6 +1,7 @@
 #include "platform/ui/ViewController.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Layout.h"
@@ -23,7 +24,7 @@ namespace {
 
 void logViewControllerProblem(const std::string& line)
 {
-    log(LogLevel::Error, "ViewController", line);
+    log(LogLevel::Error, LogGroup::ViewController, line);
 }
 
 // Every live controller, for the memory warning (raw: each removes itself when it goes).

@@ -3,6 +3,7 @@
 #include "base/network/resources/UIImageResources.h"
 #include "game/store/rewards/LUIReward.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/ui/Colors.h"
 #include "view/widgets/QVSimplePageView.h"
 
@@ -31,7 +32,7 @@ Ref<QVRewardDetailView> QVRewardDetailView::create()
     QVFontLabel::staticClass();
     Ref<QVRewardDetailView> view = dynamicRefCast<QVRewardDetailView>(QVCellNib::viewFromNib(kNibName));
     if (!view)
-        log(LogLevel::Error, "Store", "The reward line's layout holds no QVRewardDetailView");
+        log(LogLevel::Error, LogGroup::Store, "The reward line's layout holds no QVRewardDetailView");
     return view;
 }
 

@@ -18,6 +18,7 @@
 #include "game/store/catalogue/LStoreItem.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Services.h"
 #include "screens/store/QVStoreGameItem.h"
@@ -31,8 +32,6 @@
 using namespace platform;
 
 namespace {
-
-constexpr const char* kStoreLog = "Store";
 
 std::map<std::string, QVStoreState::Maker>*& stateMakers()
 {
@@ -60,7 +59,7 @@ void refreshProductsWhenDue()
     std::vector<std::string> identifiers = store->appStoreIdentifiers();
     if (identifiers.empty())
         return;
-    LLOG_INFO(kStoreLog, "Asking for %d store products", int32_t(identifiers.size()));
+    LLOG_INFO(LogGroup::Store, "Asking for %d store products", int32_t(identifiers.size()));
     appStore->requestProducts(std::set<std::string>(identifiers.begin(), identifiers.end()));
 }
 
@@ -108,7 +107,7 @@ Ref<QVStoreState> QVStoreState::createForCategoryDef_delegate(
     const auto& makers = classForCategory();
     auto found = makers.find(category->definitionIdentifier());
     if (found == makers.end()) {
-        LLOG_ERROR(kStoreLog, "No store state for the category %@", category->definitionIdentifier());
+        LLOG_ERROR(LogGroup::Store, "No store state for the category %@", category->definitionIdentifier());
         return {};
     }
     Ref<QVStoreState> state = found->second();
@@ -254,7 +253,7 @@ void QVGameDefStoreState::buyClicked(LStoreElement& element)
         return;
     Ref<Object> gameItem = item->createGameItem();
     if (!gameItem) {
-        LLOG_ERROR(kStoreLog, "Failed to create game object from %@", item->identifier());
+        LLOG_ERROR(LogGroup::Store, "Failed to create game object from %@", item->identifier());
         return;
     }
     displayInfoVCWithObject_withDelegate_withContext(*item, gameItem);
@@ -353,12 +352,12 @@ void QVPetStoreState::movePetIn(LStoreItem& item)
     Ref<QVPetDef> pet = dynamicRefCast<QVPetDef>(item.createGameItem());
     QVTownViewController* town = QVTownViewController::townVC();
     if (!pet || !town) {
-        LLOG_ERROR(kStoreLog, "No pet to move in from %@", item.identifier());
+        LLOG_ERROR(LogGroup::Store, "No pet to move in from %@", item.identifier());
         return;
     }
     Ref<QVIsoStateMoveInPet> moveIn = QVIsoStateMoveInPet::initForPetDef(pet);
     if (!moveIn) {
-        LLOG_ERROR(kStoreLog, "No house for the pet %@ to move into", item.identifier());
+        LLOG_ERROR(LogGroup::Store, "No house for the pet %@ to move into", item.identifier());
         return;
     }
     town->switchToIsoState(moveIn);

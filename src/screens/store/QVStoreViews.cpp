@@ -9,6 +9,7 @@
 #include "game/store/catalogue/LStoreCurrencyPack.h"
 #include "game/store/catalogue/LStoreItem.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Layout.h"
@@ -61,12 +62,12 @@ Ref<QVStoreHeaderView> QVStoreHeaderView::create()
     QVStoreHeaderView::staticClass();
     Expected<LoadedLayout> loaded = LayoutLoader::loadNamed(kNibName, nullptr);
     if (!loaded) {
-        log(LogLevel::Error, "Store", "Store header: " + loaded.error().localizedDescription());
+        log(LogLevel::Error, LogGroup::Store, "Store header: " + loaded.error().localizedDescription());
         return {};
     }
     Ref<QVStoreHeaderView> header = dynamicRefCast<QVStoreHeaderView>(loaded->root);
     if (!header) {
-        log(LogLevel::Error, "Store", "Store header: the layout's root is no QVStoreHeaderView");
+        log(LogLevel::Error, LogGroup::Store, "Store header: the layout's root is no QVStoreHeaderView");
         return {};
     }
     header->closeButton = dynamicRefCast<LButton>(outletOf(*loaded, "closeButton"));

@@ -9,6 +9,7 @@
 
 #include "base/core/LGameTimerListener.h"
 #include "view/uilib/LButton.h"
+#include "view/uilib/LInvisibleView.h"
 
 class LFrame;
 

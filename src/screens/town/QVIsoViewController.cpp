@@ -11,6 +11,7 @@
 #include "game/model/saved/QVTownModel.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/Services.h"
@@ -20,6 +21,9 @@
 #include "screens/town/QVTownServices.h"
 #include "screens/town/loot/LLootLayer.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
+#include "screens/town/objects/QVBusinessIsoObject.h"
+#include "screens/town/objects/QVExpansionBuildingIsoObject.h"
+#include "screens/town/objects/QVHousingIsoObject.h"
 #include "screens/town/objects/QVPetIsoObject.h"
 #include "screens/town/states/QVIsoState.h"
 #include "view/engine/director/CCDirector.h"
@@ -309,7 +313,7 @@ Ref<QVBuildingIsoObject> QVIsoViewController::addBuildingToGrid_collisionEnabled
     object->setCollisionEnabled(enabled);
     if (hasFlags && !inside) {
         Ref<QVBuildingDef> definition = model.buildingDef();
-        platform::log(platform::LogLevel::Error, "Town",
+        platform::log(platform::LogLevel::Error, LogGroup::Town,
             platform::stringWithFormat(
                 "*** ERROR: Building %@ @ [(%.1f,%.1f),(%.1f,%.1f)] is outside grid bounds (%.1f, %.1f)",
                 definition ? definition->definitionIdentifier() : std::string(), double(bounds.origin.x),

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Label.h"
@@ -70,7 +71,7 @@ bool QVPlaceholderScreenViewController::press(const std::string& call, const Val
 {
     if (std::find(m_request.calls.begin(), m_request.calls.end(), call) == m_request.calls.end())
         return false;
-    log(LogLevel::Info, "Town", stringWithFormat("placeholder %@: %@", m_request.name, call));
+    log(LogLevel::Info, LogGroup::Town, stringWithFormat("placeholder %@: %@", m_request.name, call));
     Ref<QVPlaceholderScreenViewController> protect(this);
     m_request.send(call, argument);
     return true;
@@ -78,6 +79,6 @@ bool QVPlaceholderScreenViewController::press(const std::string& call, const Val
 
 void QVPlaceholderScreenViewController::performHostedOperation(const std::string& operation, const Value&)
 {
-    log(LogLevel::Info, "Town", stringWithFormat("placeholder %@ asked to %@", m_request.name, operation));
+    log(LogLevel::Info, LogGroup::Town, stringWithFormat("placeholder %@ asked to %@", m_request.name, operation));
     m_operations.push_back(operation);
 }

@@ -4,6 +4,7 @@
 #include "base/network/resources/UIImageResources.h"
 #include "game/model/definitions/QVCourierMissionDefaultDef.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/gl/GL.h"
 #include "platform/graphics/Image.h"
 #include "view/engine/support/ccMacros.h"
@@ -35,12 +36,12 @@ Ref<CCTexture2D> sceneryTexture(const std::string& file)
         return known;
     platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(file);
     if (!bytes) {
-        LLOG_ERROR("Trains", "The scenery tile %@ cannot be read: %@", file, bytes.error());
+        LLOG_ERROR(LogGroup::Trains, "The scenery tile %@ cannot be read: %@", file, bytes.error());
         return nullptr;
     }
     platform::Expected<Ref<platform::Image>> image = platform::Image::decode(*bytes, CC_CONTENT_SCALE_FACTOR());
     if (!image) {
-        LLOG_ERROR("Trains", "The scenery tile %@ is no image: %@", file, image.error());
+        LLOG_ERROR(LogGroup::Trains, "The scenery tile %@ is no image: %@", file, image.error());
         return nullptr;
     }
     return cache->addCGImage_forKey(image->get(), file);

@@ -1,5 +1,6 @@
 #include "view/uilib/LAlertViewController.h"
 
+#include "platform/foundation/LogGroups.h"
 #include "view/uilib/LButton.h"
 #include "view/uilib/QVFontLabel.h"
 
@@ -71,7 +72,7 @@ void LAlertViewController::show()
 {
     platform::View* root = platform::Services::get<LRootViewControllerServices>()->rootView();
     if (!root) {
-        platform::log(platform::LogLevel::Error, "LAlertViewController",
+        platform::log(platform::LogLevel::Error, LogGroup::LAlertViewController,
             "no root view to show the alert \"" + m_titleString + "\" in");
         return;
     }

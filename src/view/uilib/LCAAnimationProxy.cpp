@@ -1,8 +1,9 @@
 #include "view/uilib/LCAAnimationProxy.h"
 
 #include "platform/foundation/Assert.h"
-
-#include <cstdio>
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 
 Ref<LCAAnimationProxy> LCAAnimationProxy::proxyWithTarget_startSelector_stopSelector_userInfo(
     Ref<platform::Object> target, LStartSelector start, LStopSelector stop, LAnimationUserInfo userInfo)
@@ -14,8 +15,6 @@ LCAAnimationProxy::LCAAnimationProxy(
     Ref<platform::Object> target, LStartSelector start, LStopSelector stop, LAnimationUserInfo info)
 {
     QV_ASSERT(target && (start || stop), "InvalidTargetException: Target does not respond to selector(s)");
-    if (!target || (!start && !stop))
-        return;
     bool answers = (start && start.respondsTo(*target)) || (stop && stop.respondsTo(*target));
     if (!answers)
         return; // keeps nothing and calls nobody
@@ -30,8 +29,9 @@ LCAAnimationProxy::~LCAAnimationProxy()
     // A start without its stop (or the other way round) is the animation system's bug; it
     // is reported rather than thrown from a destructor.
     if (m_didStart != m_didStop)
-        std::fprintf(stderr, "LCAAnimationProxy: animationDidStart %d != animationDidStop %d\n", int(m_didStart),
-            int(m_didStop));
+        platform::log(platform::LogLevel::Error, LogGroup::UI,
+            platform::stringWithFormat(
+                "LCAAnimationProxy: animationDidStart %d != animationDidStop %d", int(m_didStart), int(m_didStop)));
 }
 
 void LCAAnimationProxy::animationDidStart(platform::Animation& animation)

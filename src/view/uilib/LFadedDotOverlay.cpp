@@ -1,6 +1,7 @@
 #include "view/uilib/LFadedDotOverlay.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Images.h"
@@ -119,7 +120,7 @@ Size LFadedDotOverlay::patternStep() const
 
 void LFadedDotOverlay::drawPatternCell(GraphicsContext& context)
 {
-    platform::log(LogLevel::Debug, "ui", "Drawing dot pattern");
+    platform::log(LogLevel::Debug, LogGroup::UI, "Drawing dot pattern");
     const Rect cell = patternCell();
     const Rect dot = Rect::make(0, 0, m_dotSize.width, m_dotSize.height);
     if (backgroundColor()) {
@@ -161,7 +162,7 @@ void LFadedDotOverlay::drawRect(const Rect&)
     GraphicsContext* context = currentGraphicsContext();
     if (!context)
         return;
-    platform::log(LogLevel::Debug, "ui", "Drawing dot rect");
+    platform::log(LogLevel::Debug, LogGroup::UI, "Drawing dot rect");
     const Rect area = bounds();
     context->saveGState();
     if (Ref<Image> mask = Images::imageNamed(kMaskImageName))

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <cmath>
@@ -101,8 +102,8 @@ void LPageScrollController::tilePages()
         return;
     for (const Ref<LPageScrollPage>& page : m_visiblePages) {
         if (page->pageIndex < 0 || page->pageIndex > n - 1) {
-            platform::log(
-                LogLevel::Debug, "ui", stringWithFormat("dequeing %d and adding to recycled pages", page->pageIndex));
+            platform::log(LogLevel::Debug, LogGroup::UI,
+                stringWithFormat("dequeing %d and adding to recycled pages", page->pageIndex));
             m_recycledPages.insert(page);
             if (page->view)
                 page->view->removeFromSuperview();

@@ -1,5 +1,6 @@
 #include "view/uilib/LStackViewController.h"
 
+#include "platform/foundation/LogGroups.h"
 #include "view/uilib/LInteractionLock.h"
 #include "view/uilib/LModalDialog.h"
 
@@ -94,9 +95,7 @@ void LStackViewController::setRootController(LViewController* controller)
 {
     if (!m_controllers.empty())
         return;
-    QV_ASSERT(controller, "");
-    if (!controller)
-        return;
+    QV_ASSERT(controller, "a stack's root controller is a controller");
     controller->setStackController(this);
     controller->view()->setFrame(port()->bounds());
     port()->addSubview(*controller->view());
@@ -354,7 +353,7 @@ void LStackViewController::handleAnimFailSafe(platform::Timer& timer)
     dropFailSafe();
     if (fired.transitionId == m_transitionId && m_didStartTransition && m_isAnimatingTransition
         && !m_didFinishTransition) {
-        platform::log(platform::LogLevel::Info, "ui",
+        platform::log(platform::LogLevel::Info, LogGroup::UI,
             platform::stringWithFormat("handleAnimFailSafe triggered in transition from %s to %s",
                 fired.from ? fired.from->controllerName() : std::string("(null)"),
                 fired.to ? fired.to->controllerName() : std::string("(null)")));

@@ -4,6 +4,7 @@
 #include "view/uilib/LColorProperty.h"
 #include "view/uilib/LFrame.h"
 #include "view/uilib/LNotificationCell.h"
+#include "view/uilib/UITableViewNotificationCells.h"
 
 #include "platform/graphics/TextEngine.h"
 #include "platform/ui/Colors.h"

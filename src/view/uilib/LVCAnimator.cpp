@@ -1,5 +1,6 @@
 #include "view/uilib/LVCAnimator.h"
 
+#include "platform/foundation/LogGroups.h"
 #include "view/uilib/LViewController.h"
 
 #include "platform/foundation/Format.h"
@@ -28,7 +29,7 @@ LVCAnimator::~LVCAnimator()
 {
     // A stop lost by the platform is what the stack's fail-safe rescues: logged, not fatal.
     if (m_didStart != m_didStop)
-        platform::log(platform::LogLevel::Error, "ui",
+        platform::log(platform::LogLevel::Error, LogGroup::UI,
             platform::stringWithFormat("LVCAnimator: didStart (%d) != didStop (%d)", int(m_didStart), int(m_didStop)));
 }
 
@@ -267,13 +268,14 @@ std::vector<float> LVCDropInAnimator::dropPositions(float rest, float parentHeig
     for (int n = 0;; ++n) {
         float t = float(n) / 60.0f;
         float v = std::fabs(std::exp(-0.8944272f * t) * std::cos(2.236068f * t));
-        platform::log(platform::LogLevel::Debug, "ui", platform::stringWithFormat(" y - oldy : %f - %f", v, previous));
+        platform::log(
+            platform::LogLevel::Debug, LogGroup::UI, platform::stringWithFormat(" y - oldy : %f - %f", v, previous));
         if (previous > v && !falling) {
-            platform::log(platform::LogLevel::Debug, "ui", "Adding oldy");
+            platform::log(platform::LogLevel::Debug, LogGroup::UI, "Adding oldy");
             values.push_back(rest - parentHeight * previous);
             falling = true;
         } else if (previous < v && falling) {
-            platform::log(platform::LogLevel::Debug, "ui", "Adding yPosition");
+            platform::log(platform::LogLevel::Debug, LogGroup::UI, "Adding yPosition");
             values.push_back(rest);
             falling = false;
         }
@@ -306,7 +308,7 @@ void LVCDropInAnimator::performAnimation()
     std::string listed;
     for (float y : positions)
         listed += platform::stringWithFormat(listed.empty() ? "%g" : ", %g", y);
-    platform::log(platform::LogLevel::Debug, "ui", "Positions : (" + listed + ")");
+    platform::log(platform::LogLevel::Debug, LogGroup::UI, "Positions : (" + listed + ")");
     auto drop = platform::KeyframeAnimation::animationWithKeyPath("position.y");
     std::vector<platform::AnimationValue> values(positions.begin(), positions.end());
     drop->setValues(std::move(values));

@@ -1,5 +1,6 @@
 #include "view/uilib/LViewController.h"
 
+#include "platform/foundation/LogGroups.h"
 #include "view/uilib/LInteractionLock.h"
 
 #include "base/core/LPageViewServices.h"
@@ -158,7 +159,7 @@ void LViewController::assertAppearState_handler_disappear(
         return;
     std::string text = platform::stringWithFormat("[%s<%p> %s] Expected:'%s' Current:'%s'", controllerName(),
         static_cast<const void*>(this), handler, appearStateToString(expected), appearStateToString(m_appearState));
-    platform::log(platform::LogLevel::Error, "ui", text);
+    platform::log(platform::LogLevel::Error, LogGroup::UI, text);
     QV_ASSERT(false, "%s", text);
 }
 

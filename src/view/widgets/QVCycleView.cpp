@@ -42,15 +42,12 @@ void QVCycleView::setTiming_forAddedView(int32_t seconds, const View& view)
 {
     bool added = view.superview() == this && view.tag() >= 0 && size_t(view.tag()) < m_timings.size();
     QV_ASSERT(added, "Could not find timing!");
-    if (added)
-        m_timings[size_t(view.tag())] = seconds;
+    m_timings[size_t(view.tag())] = seconds;
 }
 
 void QVCycleView::start()
 {
     QV_ASSERT(!wasStarted(), "Cycle view was already started!");
-    if (wasStarted())
-        return;
     m_currentEntry = 0;
     flags |= 1u;
     m_timeIntoCurrentEntry = 0;

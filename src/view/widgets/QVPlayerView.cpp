@@ -7,6 +7,7 @@
 #include "game/model/saved/QVPetStableModel.h"
 #include "game/model/saved/QVPlayerModel.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Layout.h"
@@ -49,12 +50,12 @@ Ref<QVPlayerView> QVPlayerView::create()
     QVWidgetClasses::registerAll();
     Expected<LoadedLayout> loaded = LayoutLoader::loadNamed(kLayoutName, nullptr);
     if (!loaded) {
-        log(LogLevel::Error, "Widgets", "Player panel: " + loaded.error().localizedDescription());
+        log(LogLevel::Error, LogGroup::Widgets, "Player panel: " + loaded.error().localizedDescription());
         return {};
     }
     Ref<QVPlayerView> panel = createFromLayout(*loaded);
     if (!panel)
-        log(LogLevel::Error, "Widgets", "Player panel: the layout's root is no QVPlayerView");
+        log(LogLevel::Error, LogGroup::Widgets, "Player panel: the layout's root is no QVPlayerView");
     return panel;
 }
 

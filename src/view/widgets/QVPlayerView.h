@@ -10,6 +10,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layout.h"
 #include "view/uilib/LButton.h"
+#include "view/uilib/LInvisibleView.h"
 #include "view/uilib/LProgressFrame.h"
 #include "view/widgets/QVMoneyView.h"
 

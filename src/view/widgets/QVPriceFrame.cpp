@@ -61,8 +61,6 @@ Ref<Image> QVPriceFrame::priceTag(QVPriceTagType kind)
 {
     const char* name = priceTagAssetName(kind);
     QV_ASSERT(name, "Invalid icon type %d", kind);
-    if (!name)
-        return {};
     return UIImage::assetImageNamed(name);
 }
 

@@ -1,6 +1,7 @@
 #include "view/widgets/QVSimplePageView.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/ui/Layout.h"
 #include "view/widgets/QVItemListView.h"
 #include "view/widgets/QVViewExtensions.h"
@@ -29,7 +30,7 @@ Ref<View> QVCellNib::viewFromNib(const std::string& nibName)
     (void)registered;
     platform::Expected<platform::LoadedLayout> loaded = platform::LayoutLoader::loadNamed(nibName, nullptr);
     if (!loaded) {
-        platform::log(platform::LogLevel::Error, "Widgets", loaded.error().localizedDescription());
+        platform::log(platform::LogLevel::Error, LogGroup::Widgets, loaded.error().localizedDescription());
         return {};
     }
     // A cell's outlets belong to the cell itself: its root view, where its class declares them.

@@ -3,6 +3,7 @@
 #include "base/core/LAudioSystem.h"
 #include "base/network/resources/UIImageResources.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "view/engine/director/CCDirectorIOS.h"
 #include "view/engine/director/EAGLViewHost.h"
 #include "view/engine/sprites/CCSpriteFrame.h"
@@ -68,7 +69,7 @@ void QVTapMenu::addGestureHandler()
         return;
     platform::GLSceneView* glView = LGDirectorGLView::sceneView();
     if (!glView) {
-        platform::log(platform::LogLevel::Debug, "UI", "tap menu: no GL view to take taps from");
+        platform::log(platform::LogLevel::Debug, LogGroup::UI, "tap menu: no GL view to take taps from");
         return;
     }
     m_tap = makeRef<platform::TapGestureRecognizer>();
@@ -164,7 +165,7 @@ Ref<CCSprite> CCSpriteAsset::spriteFromAssetName(const std::string& name)
         return CCSprite::spriteWithSpriteFrameName(name);
     Ref<platform::Image> image = UIImage::assetImageNamed(name);
     if (!image) {
-        platform::log(platform::LogLevel::Error, "UI", "no sprite frame or UI asset named " + name);
+        platform::log(platform::LogLevel::Error, LogGroup::UI, "no sprite frame or UI asset named " + name);
         return {};
     }
     return CCSprite::spriteWithCGImage_key(image.get(), name);

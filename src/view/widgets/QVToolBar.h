@@ -6,6 +6,7 @@
 // fall through to the town.
 
 #include "view/uilib/LButton.h"
+#include "view/uilib/LInvisibleView.h"
 #include "view/widgets/QVTutorialIGCProtocol.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "view/widgets/QVToolBarMenuOptionView.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Layout.h"
 #include "view/widgets/QVFramePresets.h"
@@ -21,12 +22,12 @@ Ref<QVToolBarMenuOptionView> QVToolBarMenuOptionView::loadFromLayout()
     QVWidgetClasses::registerAll();
     Expected<LoadedLayout> loaded = LayoutLoader::loadNamed(kLayoutName, nullptr);
     if (!loaded) {
-        log(LogLevel::Error, "Widgets", "Tool bar option: " + loaded.error().localizedDescription());
+        log(LogLevel::Error, LogGroup::Widgets, "Tool bar option: " + loaded.error().localizedDescription());
         return {};
     }
     Ref<QVToolBarMenuOptionView> option = fromLoadedLayout(*loaded);
     if (!option)
-        log(LogLevel::Error, "Widgets", "Tool bar option: the layout's root is no QVToolBarMenuOptionView");
+        log(LogLevel::Error, LogGroup::Widgets, "Tool bar option: the layout's root is no QVToolBarMenuOptionView");
     return option;
 }
 

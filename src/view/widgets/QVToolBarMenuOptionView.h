@@ -6,6 +6,7 @@
 
 #include "platform/ui/Layout.h"
 #include "view/uilib/LButton.h"
+#include "view/uilib/LInvisibleView.h"
 #include "view/uilib/QVFontLabel.h"
 #include "view/widgets/QVButtonFrame.h"
 

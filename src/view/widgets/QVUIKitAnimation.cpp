@@ -3,6 +3,7 @@
 #include "base/network/resources/UIImageResources.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/SharedSlot.h"
 
 void QVUIKitAnimation::initWithDictionary(const platform::Value& info)
@@ -17,12 +18,13 @@ void QVUIKitAnimation::initWithDictionary(const platform::Value& info)
             continue;
         const platform::Value& imageName = frame["name"];
         if (!imageName.isString() || imageName.stringValue().empty()) {
-            platform::log(platform::LogLevel::Error, "UI", "No image name for UIKit anim frame! (" + m_name + ")");
+            platform::log(
+                platform::LogLevel::Error, LogGroup::UI, "No image name for UIKit anim frame! (" + m_name + ")");
             continue;
         }
         Ref<platform::Image> image = UIImage::assetImageNamed(imageName.stringValue());
         if (!image) {
-            platform::log(platform::LogLevel::Error, "UI",
+            platform::log(platform::LogLevel::Error, LogGroup::UI,
                 "UIKit anim " + m_name + ": no image " + imageName.stringValue() + ", frame left out");
             continue;
         }
@@ -65,7 +67,7 @@ uint32_t QVUIKitAnimationCache::addAnimationsFromInfoArray(const platform::Value
         const platform::Value& name = info["name"];
         // Downloaded data: an unusable element is refused rather than stopping the game.
         if (!name.isString() || name.stringValue().empty() || info["frameRate"].intValue() < 1) {
-            platform::log(platform::LogLevel::Error, "UI",
+            platform::log(platform::LogLevel::Error, LogGroup::UI,
                 "UIKit anim refused (a name and a frame rate of at least 1 are needed): " + info.description());
             continue;
         }

@@ -1,6 +1,7 @@
 #include "view/widgets/QVViewExtensions.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Services.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Layout.h"
@@ -43,7 +44,7 @@ Ref<View> viewFromNib(const std::string& layoutName)
 {
     Expected<LoadedLayout> loaded = LayoutLoader::loadNamed(layoutName, nullptr);
     if (!loaded) {
-        log(LogLevel::Error, "Widgets", loaded.error().localizedDescription());
+        log(LogLevel::Error, LogGroup::Widgets, loaded.error().localizedDescription());
         return {};
     }
     return loaded->root;

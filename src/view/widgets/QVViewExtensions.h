@@ -9,6 +9,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 #include "view/uilib/LButton.h"
+#include "view/uilib/LInvisibleView.h"
 
 #include <cstdint>
 #include <string>

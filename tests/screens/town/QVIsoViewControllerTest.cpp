@@ -9,6 +9,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "screens/town/loot/LLootLayer.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
+#include "screens/town/objects/QVCheckinTubeIsoObject.h"
 #include "screens/town/objects/QVPetIsoObject.h"
 #include "screens/town/objects/QVWorldLookup.h"
 #include "view/engine/director/CCDirector.h"

@@ -4,8 +4,15 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/ViewRendering.h"
 #include "platform/ui/Window.h"
+#include "view/uilib/LBlockingOverlay.h"
 #include "view/uilib/LButton.h"
+#include "view/uilib/LButtonPillFrame.h"
 #include "view/uilib/LFramePresets.h"
+#include "view/uilib/LInvisibleView.h"
+#include "view/uilib/LSegmentButton.h"
+#include "view/uilib/LSegmentControl.h"
+#include "view/uilib/LToggleButton.h"
+#include "view/uilib/LTogglePushButton.h"
 
 #include "support/HeadlessGL.h"
 

@@ -1,10 +1,13 @@
 // The ready-made table cells, the window's idle timer and finger glows, the bounce.
 
+#include "view/uilib/LButtonNotificationCell.h"
+#include "view/uilib/LFacebookCell.h"
 #include "view/uilib/LFrame.h"
 #include "view/uilib/LNotificationCell.h"
 #include "view/uilib/LTableCells.h"
 #include "view/uilib/LWindow.h"
 #include "view/uilib/QVFontLabel.h"
+#include "view/uilib/UITableViewNotificationCells.h"
 
 #include "UilibTestSupport.h"
 #include "platform/ui/Colors.h"

@@ -2,6 +2,7 @@
 
 #include "base/network/LHTTPOperation.h"
 #include "base/network/LNetworkManager.h"
+#include "platform/foundation/LogGroups.h"
 
 #include "base/core/LLogMacro.h"
 #include "base/core/LZip.h"
@@ -29,7 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kResourceCacheLogGroup = "Resources";
 constexpr std::string_view kFileScheme = "file://";
 constexpr std::string_view kPartialPrefix = ".partial-";
 // The signature line is what backup tools look for.
@@ -176,18 +176,18 @@ void LResourceCache::addResourcesFromBundle(const std::string& bundleFolder)
     QV_ASSERT_MAIN_THREAD();
     platform::Expected<fs::path> resolved = platform::canonicalPath(bundleFolder);
     if (!resolved) {
-        LLOG_DEBUG(kResourceCacheLogGroup, "No bundle resources at %@", bundleFolder);
+        LLOG_DEBUG(LogGroup::Resources, "No bundle resources at %@", bundleFolder);
         return;
     }
     const fs::path& folder = *resolved;
     platform::Expected<std::vector<uint8_t>> data = platform::readFile(folder / "manifest.json");
     if (!data) {
-        LLOG_DEBUG(kResourceCacheLogGroup, "No bundle manifest: %@", data.error());
+        LLOG_DEBUG(LogGroup::Resources, "No bundle manifest: %@", data.error());
         return;
     }
     std::string baseURL = std::string(kFileScheme) + folder.string() + "/";
     if (platform::Expected<void> merged = mergeManifestData(*data, baseURL, false); !merged)
-        LLOG_ERROR(kResourceCacheLogGroup, "Failed to read the bundle manifest: %@", merged.error());
+        LLOG_ERROR(LogGroup::Resources, "Failed to read the bundle manifest: %@", merged.error());
 }
 
 void LResourceCache::addResourcesFromManifest_withDownloadURL_didFinishBlock(
@@ -282,7 +282,7 @@ void LResourceCache::fetchResource_didFinishBlock(const std::string& requestedNa
         return;
     }
     if (present == m_contents.end() && !entry) {
-        LLOG_ERROR(kResourceCacheLogGroup, "Failed to fetch unknown resource: %@", name);
+        LLOG_ERROR(LogGroup::Resources, "Failed to fetch unknown resource: %@", name);
         block(std::nullopt);
         return;
     }
@@ -366,7 +366,7 @@ void LResourceCache::placeDownload(const std::string& name, const Ref<LResourceM
 {
     m_partialFiles.erase(partial);
     if (digest != entry->MD5()) {
-        LLOG_ERROR(kResourceCacheLogGroup, "Failed to verify resource: %@", name);
+        LLOG_ERROR(LogGroup::Resources, "Failed to verify resource: %@", name);
         (void)platform::removeFile(partial);
         finishFetch(name, std::nullopt);
         return;
@@ -375,7 +375,7 @@ void LResourceCache::placeDownload(const std::string& name, const Ref<LResourceM
     // The rename need not be durable: undone by a power cut, it costs one download.
     if (platform::Expected<void> moved = platform::moveFileIntoPlace(partial, path, false); !moved) {
         (void)platform::removeFile(partial);
-        LLOG_ERROR(kResourceCacheLogGroup, "Failed to fetch %@: %@", name, moved.error());
+        LLOG_ERROR(LogGroup::Resources, "Failed to fetch %@: %@", name, moved.error());
         finishFetch(name, std::nullopt);
         return;
     }
@@ -392,7 +392,7 @@ void LResourceCache::placeDownload(const std::string& name, const Ref<LResourceM
 
 void LResourceCache::failDownload(const std::string& name, const std::string& partial, const platform::Error& error)
 {
-    LLOG_ERROR(kResourceCacheLogGroup, "Failed to fetch %@: %@", name, error);
+    LLOG_ERROR(LogGroup::Resources, "Failed to fetch %@: %@", name, error);
     if (!partial.empty()) {
         m_partialFiles.erase(partial);
         (void)platform::removeFile(partial);
@@ -419,7 +419,7 @@ void LResourceCache::fetchResourceData_withOptions_didFinishBlock(
             if (bytes)
                 data = std::move(*bytes);
             else
-                LLOG_ERROR(kResourceCacheLogGroup, "Failed to fetch data from %@: %@", path, bytes.error());
+                LLOG_ERROR(LogGroup::Resources, "Failed to fetch data from %@: %@", path, bytes.error());
             platform::RunLoop::main().perform([block, data = std::move(data)] { block(data); });
         });
     });
@@ -495,7 +495,7 @@ void LResourceCache::markDownloadsExcludedFromBackup()
     std::string tag = platform::Paths::join(m_diskPath, kCacheDirectoryTagName);
     if (!platform::isRegularFile(tag)) {
         if (platform::Expected<void> written = platform::writeFileAtomically(tag, kCacheDirectoryTag); !written) {
-            LLOG_ERROR(kResourceCacheLogGroup, "Failed to mark the cache for backups: %@", written.error());
+            LLOG_ERROR(LogGroup::Resources, "Failed to mark the cache for backups: %@", written.error());
             return;
         }
     }
@@ -582,7 +582,7 @@ void LResourceCache::verifyContentsAtPath_forName_resultBlock(
     }
     Ref<LResourceManifestEntry> entry = m_manifest->entryForName(name);
     if (!entry) {
-        LLOG_ERROR(kResourceCacheLogGroup, "Failed to verify unknown resource: %@", name);
+        LLOG_ERROR(LogGroup::Resources, "Failed to verify unknown resource: %@", name);
         block(std::nullopt);
         return;
     }
@@ -596,7 +596,7 @@ void LResourceCache::verifyContentsAtPath_forName_resultBlock(
                 block(path);
                 return;
             }
-            LLOG_ERROR(kResourceCacheLogGroup, "Failed to verify resource: %@", name);
+            LLOG_ERROR(LogGroup::Resources, "Failed to verify resource: %@", name);
             // Bundle files are read-only resources of the game; only our own files go.
             if (protect->isInsideCacheFolder(path))
                 (void)platform::removeFile(path);

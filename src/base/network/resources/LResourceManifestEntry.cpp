@@ -1,6 +1,7 @@
 #include "base/network/resources/LResourceManifestEntry.h"
 
 #include "base/network/LNetworkManager.h"
+#include "platform/foundation/LogGroups.h"
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Format.h"
@@ -8,8 +9,6 @@
 #include <cctype>
 
 namespace {
-
-constexpr const char* kManifestEntryLogGroup = "Resources";
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
@@ -106,18 +105,18 @@ platform::Expected<LResourceManifestEntry::Table> LResourceManifestEntry::entrie
         const platform::Value& md5 = item.value["md5"];
         if (!path.isString() || !md5.isString()) {
             LLOG_ERROR(
-                kManifestEntryLogGroup, "Manifest entry %@ refused: it needs a text \"path\" and \"md5\"", item.key);
+                LogGroup::Resources, "Manifest entry %@ refused: it needs a text \"path\" and \"md5\"", item.key);
             continue;
         }
         if (!isValidMD5(md5.stringValue())) {
-            LLOG_ERROR(kManifestEntryLogGroup,
+            LLOG_ERROR(LogGroup::Resources,
                 "Manifest entry %@ refused: \"md5\" is not 32 lower-case hexadecimal digits", item.key);
             continue;
         }
         auto entry = makeRef<LResourceManifestEntry>(baseURL, path.stringValue(), md5.stringValue());
         if (folder.empty() || !isContainedPath(path.stringValue()) || !entry->URL().starts_with(folder)) {
-            LLOG_ERROR(kManifestEntryLogGroup, "Manifest entry %@ refused: its path does not stay under %@", item.key,
-                baseURL);
+            LLOG_ERROR(
+                LogGroup::Resources, "Manifest entry %@ refused: its path does not stay under %@", item.key, baseURL);
             continue;
         }
         entries.insert_or_assign(std::string(item.key), std::move(entry));

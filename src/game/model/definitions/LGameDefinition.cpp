@@ -4,6 +4,7 @@
 #include "game/model/definitions/LStringTable.h"
 #include "game/model/definitions/QVContentFile.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/SharedSlot.h"
 
 #include <algorithm>
@@ -15,8 +16,6 @@ QV_DEFINE_CLASS(LGameDefinition, LGameDefinitionProtocol, builder)
 }
 
 namespace {
-
-constexpr const char* kLGameDefinitionLogGroup = "Definitions";
 
 using ClassRegistry = std::map<std::string, LGameDefinition::ClassEntry, std::less<>>;
 using DefinitionRegistry
@@ -94,7 +93,7 @@ bool LGameDefinition::initWithDictionary(const platform::Value& record)
 
 bool LGameDefinition::refuseRecord(const platform::Value& record, std::string_view reason)
 {
-    LLOG_ERROR(kLGameDefinitionLogGroup, "LGameDefinition Warning: Refused %@:%@: %@", record["def_type"].stringValue(),
+    LLOG_ERROR(LogGroup::Definitions, "LGameDefinition Warning: Refused %@:%@: %@", record["def_type"].stringValue(),
         record["def_identifier"].stringValue(), reason);
     return false;
 }
@@ -193,8 +192,7 @@ LGameDefinition::LoadSummary LGameDefinition::loadDefinitions(const platform::Va
 {
     LoadSummary summary;
     if (!records.isArray()) {
-        LLOG_ERROR(kLGameDefinitionLogGroup,
-            "LGameDefinition Warning: definitions are a %s, not an array; nothing loaded",
+        LLOG_ERROR(LogGroup::Definitions, "LGameDefinition Warning: definitions are a %s, not an array; nothing loaded",
             platform::Value::typeName(records.type()));
         return summary;
     }
@@ -205,7 +203,7 @@ LGameDefinition::LoadSummary LGameDefinition::loadDefinitions(const platform::Va
     for (size_t index = 0; index < items.size(); ++index) {
         const platform::Value& record = items[index];
         if (!record.isDictionary()) {
-            LLOG_ERROR(kLGameDefinitionLogGroup, "LGameDefinition Warning: Record %zu is a %s, not an object", index,
+            LLOG_ERROR(LogGroup::Definitions, "LGameDefinition Warning: Record %zu is a %s, not an object", index,
                 platform::Value::typeName(record.type()));
             ++summary.skipped;
             continue;
@@ -213,13 +211,13 @@ LGameDefinition::LoadSummary LGameDefinition::loadDefinitions(const platform::Va
         const platform::Value& type = record["def_type"];
         auto entry = type.isString() ? classes.find(type.stringValue()) : classes.end();
         if (entry == classes.end()) {
-            LLOG_INFO(kLGameDefinitionLogGroup, "LGameDefinition Warning: Class not found: '%@'", type);
+            LLOG_INFO(LogGroup::Definitions, "LGameDefinition Warning: Class not found: '%@'", type);
             ++summary.skipped;
             continue;
         }
         const platform::Value& identifier = record["def_identifier"];
         if (!identifier.isString() || identifier.stringValue().empty()) {
-            LLOG_ERROR(kLGameDefinitionLogGroup,
+            LLOG_ERROR(LogGroup::Definitions,
                 "LGameDefinition Warning: Record %zu of type '%@' has no \"def_identifier\"", index, type);
             ++summary.skipped;
             continue;
@@ -231,7 +229,7 @@ LGameDefinition::LoadSummary LGameDefinition::loadDefinitions(const platform::Va
             continue;
         }
         if (enter(definition)) {
-            LLOG_INFO(kLGameDefinitionLogGroup,
+            LLOG_INFO(LogGroup::Definitions,
                 "LGameDefinition Warning: Duplicate definition %@; the later record replaces the earlier", definition);
             ++summary.replaced;
         }
@@ -240,7 +238,7 @@ LGameDefinition::LoadSummary LGameDefinition::loadDefinitions(const platform::Va
     dropEmptyTables();
     validateAllDefinitions(summary.findings);
     for (const platform::Error& finding : summary.findings)
-        LLOG_ERROR(kLGameDefinitionLogGroup, "LGameDefinition Validation: %@", finding.domain);
+        LLOG_ERROR(LogGroup::Definitions, "LGameDefinition Validation: %@", finding.domain);
     return summary;
 }
 
@@ -248,7 +246,7 @@ platform::Expected<LGameDefinition::LoadSummary> LGameDefinition::loadDefinition
 {
     platform::Expected<platform::Value> records = QVContentFile::readJSON(path, platform::Value::Type::Array);
     if (!records) {
-        LLOG_ERROR(kLGameDefinitionLogGroup, "LGameDefinition: definitions file refused: %@",
+        LLOG_ERROR(LogGroup::Definitions, "LGameDefinition: definitions file refused: %@",
             records.error().localizedDescription());
         return records.error();
     }

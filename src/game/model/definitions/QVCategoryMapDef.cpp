@@ -1,6 +1,7 @@
 #include "game/model/definitions/QVCategoryMapDef.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 
 QV_DEFINE_DEFINITION(QVCategoryMapDef, QVGameDef)
 
@@ -26,8 +27,8 @@ Ref<QVPlaceCategoryDef> QVCategoryMapDef::getQVPlaceCategoryForLCategory(std::st
             return QVPlaceCategoryDef::categoryDefByName(map->m_mappedPlaceCategoryName);
         if (steps >= kMaxParentSteps) {
             // Content, not code: a looping map gives the default category, with a log line.
-            LLOG_ERROR(
-                "Definitions", "Place category mapping likely in infinite loop! (%@)", std::string(serverCategory));
+            LLOG_ERROR(LogGroup::Definitions, "Place category mapping likely in infinite loop! (%@)",
+                std::string(serverCategory));
             return {};
         }
         if (map->m_parentLCategoryName.empty())

@@ -1,6 +1,7 @@
 #include "game/model/definitions/QVColorDefaultDef.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 
 QV_DEFINE_DEFINITION(QVColorDefaultDef, QVGameDef)
 
@@ -12,7 +13,7 @@ Ref<QVColorDef> colorOrNone(const std::string& identifier)
 {
     LDefinitionProxy<QVColorDefaultDef> named = QVColorDefaultDef::proxyWithIdentifier(identifier);
     if (!named.hasValidGameDefinition()) {
-        LLOG_ERROR("Definitions", "QVColorDefaultDef: no colour named '%@'; using black", identifier);
+        LLOG_ERROR(LogGroup::Definitions, "QVColorDefaultDef: no colour named '%@'; using black", identifier);
         return {};
     }
     return named->color();

@@ -4,6 +4,7 @@
 #include "base/core/NSArrayGameUtilities.h"
 #include "game/model/definitions/QVDefinitionReferences.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/SharedSlot.h"
 
 #include <algorithm>
@@ -242,7 +243,8 @@ LDefinitionProxy<QVEmoteDef> QVConversationDef::getConvoResponse_petDef_emoteDef
     }
     if (!response.hasValidGameDefinition())
         // Content that lacks an answer: the conversation goes on without one.
-        LLOG_ERROR("Definitions", "Pet %@ unable to find response to emote %@ in convo key(convoId:%@, petDefId:%@)",
+        LLOG_ERROR(LogGroup::Definitions,
+            "Pet %@ unable to find response to emote %@ in convo key(convoId:%@, petDefId:%@)",
             responderDef.description(), emote ? emote.definitionIdentifier() : std::string("(none)"), key.convoId(),
             key.petDefId());
     return response;

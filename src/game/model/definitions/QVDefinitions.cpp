@@ -17,7 +17,15 @@
 #include "game/model/definitions/QVCourierMissionDef.h"
 #include "game/model/definitions/QVCourierMissionDefaultDef.h"
 #include "game/model/definitions/QVDefinitionsGameUtilitiesProvider.h"
+#include "game/model/definitions/QVDreamAcquirePetDef.h"
+#include "game/model/definitions/QVDreamBusinessDef.h"
+#include "game/model/definitions/QVDreamCollectDef.h"
+#include "game/model/definitions/QVDreamDecorationDef.h"
 #include "game/model/definitions/QVDreamDef.h"
+#include "game/model/definitions/QVDreamDelightPetDef.h"
+#include "game/model/definitions/QVDreamExpansionDef.h"
+#include "game/model/definitions/QVDreamHouseDef.h"
+#include "game/model/definitions/QVDreamVacationDef.h"
 #include "game/model/definitions/QVDropWeightSystem.h"
 #include "game/model/definitions/QVEmoteDef.h"
 #include "game/model/definitions/QVGameplayDefaultDef.h"
@@ -39,6 +47,7 @@
 #include "game/model/definitions/QVTutorialDef.h"
 #include "game/model/definitions/QVUniqueGameDefQuery.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Services.h"
 
 #include <algorithm>
@@ -65,7 +74,7 @@ void installArchiveLoader()
                 : Ref<LGameDefinition>();
             if (!found) {
                 // Archives are outside data: a reference to a missing definition is refused, not fatal.
-                LLOG_ERROR("Definitions", "Error: Game Definition '%@:%@' is nil", cls.name(), identifier);
+                LLOG_ERROR(LogGroup::Definitions, "Error: Game Definition '%@:%@' is nil", cls.name(), identifier);
                 return std::nullopt;
             }
             return platform::Value(found);

@@ -7,6 +7,7 @@
 #include "game/model/events/QVGameNotifications.h"
 #include "game/model/events/QVRebuiltUniqueDefListData.h"
 #include "game/model/events/QVRewardServices.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Services.h"
 
@@ -63,7 +64,7 @@ QVDropWeightEntry::Recorded QVDropWeightEntry::recordDropWeight_def(
 {
     const std::string& identifier = definition.definitionIdentifier();
     if (m_indexMap.contains(identifier)) {
-        LLOG_ERROR("Definitions", "Drop weight entry %@ already added!", identifier);
+        LLOG_ERROR(LogGroup::Definitions, "Drop weight entry %@ already added!", identifier);
         return Recorded::AlreadyAdded;
     }
     // The totals are 32-bit, as the draws are: a weight that would carry them past

@@ -1,6 +1,7 @@
 #include "game/model/definitions/QVDropWeightSystem.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/SharedSlot.h"
 
 #include <algorithm>
@@ -8,8 +9,6 @@
 #include <map>
 
 namespace {
-
-constexpr const char* kDropWeightLogGroup = "Definitions";
 
 using DropWeightTablesByWeightType = std::map<std::string, Ref<QVDropWeightEntry>, std::less<>>;
 
@@ -27,7 +26,7 @@ void QVDropWeightSystem::recordDropWeight_def(const platform::Value& weights, co
         const int64_t read = entry.value.longLongValue();
         const int32_t weight = int32_t(std::clamp<int64_t>(read, 0, std::numeric_limits<int32_t>::max()));
         if (!entry.value.isNumber() || read <= 0 || read != weight) {
-            LLOG_ERROR(kDropWeightLogGroup, "Drop weight %@ of %@ is not a positive 32-bit integer; left out",
+            LLOG_ERROR(LogGroup::Definitions, "Drop weight %@ of %@ is not a positive 32-bit integer; left out",
                 entry.key, definition.description());
             continue;
         }
@@ -35,7 +34,7 @@ void QVDropWeightSystem::recordDropWeight_def(const platform::Value& weights, co
         if (!table)
             table = QVDropWeightEntry::initForGameDefType(definition.definitionType());
         if (table->recordDropWeight_def(weight, definition) == QVDropWeightEntry::Recorded::PastTotal)
-            LLOG_ERROR(kDropWeightLogGroup,
+            LLOG_ERROR(LogGroup::Definitions,
                 "Drop weight %@ of %@ (%d) carries the table's total past 2147483647; left out", entry.key,
                 definition.description(), weight);
     }

@@ -80,8 +80,6 @@ std::optional<std::string> QVPetDefaultDef::behaviorAnim(QVBehaviorAnimType kind
 {
     std::optional<std::string_view> name = behaviorName(kind);
     QV_ASSERT(name, "Requesting unknown pet behavior %d", int(kind));
-    if (!name)
-        return std::nullopt;
     const std::map<std::string, std::string>& mapping = getDefault()->animMapping();
     auto found = mapping.find(std::string(*name));
     if (found == mapping.end())

@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "game/model/definitions/QVGameplayDefaultDef.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/SharedSlot.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ QVQuillvaleActivityCenter::QVQuillvaleActivityCenter()
         m_maxActivePets = tuning->maxActivePets();
         m_maxPetsOnGrid = tuning->maxPetsOnGrid();
     } else {
-        LLOG_ERROR("Pets", "GameplayDefaultDef:default is missing: no pet may be active or on the grid");
+        LLOG_ERROR(LogGroup::Pets, "GameplayDefaultDef:default is missing: no pet may be active or on the grid");
     }
 }
 

@@ -9,12 +9,11 @@
 #include "game/model/saved/QVPlayerModel.h"
 #include "game/model/saved/QVSaveGame.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/SharedSlot.h"
 
 namespace {
-
-constexpr const char* kAppStoreLogGroup = "AppStore";
 
 std::string appStoreText(std::string_view key)
 {
@@ -130,7 +129,7 @@ void QVAppStore::appStore_didPurchase(LAppStore& store, const platform::StoreTra
     }
     // Credited and finished before, and put back into the queue since: finished again only.
     if (m_credited.contains(transaction.identifier)) {
-        LLOG_ERROR(kAppStoreLogGroup, "App Store transaction %@ was credited before; it is not credited again",
+        LLOG_ERROR(LogGroup::AppStore, "App Store transaction %@ was credited before; it is not credited again",
             transaction.identifier);
         recordStoreAnalytics(transaction);
         store.completePurchase(transaction);
@@ -138,7 +137,7 @@ void QVAppStore::appStore_didPurchase(LAppStore& store, const platform::StoreTra
     }
     // Delivered again while its receipt is with the server: that answer completes it.
     if (m_verifying.contains(transaction.identifier)) {
-        LLOG_INFO(kAppStoreLogGroup, "App Store transaction %@ is being verified already", transaction.identifier);
+        LLOG_INFO(LogGroup::AppStore, "App Store transaction %@ is being verified already", transaction.identifier);
         return;
     }
     verify(store, transaction);
@@ -165,7 +164,7 @@ void QVAppStore::verify(LAppStore& store, const platform::StoreTransaction& tran
             if (!model)
                 return;
             model->m_verifying.erase(transaction.identifier);
-            LLOG_ERROR(kAppStoreLogGroup, "Receipt verification of %@ failed: %@", transaction.identifier,
+            LLOG_ERROR(LogGroup::AppStore, "Receipt verification of %@ failed: %@", transaction.identifier,
                 error.localizedDescription());
             purchaseInterface()->hideActivityIndicator();
             purchaseInterface()->showAlert(
@@ -176,7 +175,7 @@ void QVAppStore::verify(LAppStore& store, const platform::StoreTransaction& tran
 void QVAppStore::verified(LAppStore& store, const platform::StoreTransaction& transaction, int64_t serverTransactionId)
 {
     if (serverTransactionId == 0) {
-        LLOG_INFO(kAppStoreLogGroup, "The server refused the receipt of %@", transaction.identifier);
+        LLOG_INFO(LogGroup::AppStore, "The server refused the receipt of %@", transaction.identifier);
         purchaseInterface()->hideActivityIndicator();
         purchaseInterface()->showAlert(
             std::nullopt, appStoreText("store.receiptRejected"), appStoreText("global.okButton"));
@@ -190,7 +189,7 @@ void QVAppStore::verified(LAppStore& store, const platform::StoreTransaction& tr
     }
     std::string kind = productKind(transaction.product);
     if (kind.empty()) {
-        LLOG_ERROR(kAppStoreLogGroup, "Unrecognized App Store product: %@", transaction.product);
+        LLOG_ERROR(LogGroup::AppStore, "Unrecognized App Store product: %@", transaction.product);
         purchaseInterface()->hideActivityIndicator();
         return;
     }
@@ -209,7 +208,7 @@ void QVAppStore::completeTransaction_appStore(const platform::StoreTransaction& 
     // the transaction is finished. Finished without them, a failed save would lose a paid
     // purchase at the next start; unfinished, the queue offers it again then.
     if (Ref<QVSaveGame> game = QVSaveGame::localSaveGame(); game && !game->persist()) {
-        LLOG_ERROR(kAppStoreLogGroup,
+        LLOG_ERROR(LogGroup::AppStore,
             "The game could not be saved: App Store transaction %@ stays unfinished until the next start",
             transaction.identifier);
         step("not-saved", transaction.identifier);
@@ -228,7 +227,7 @@ void QVAppStore::completeTransaction_appStore(const platform::StoreTransaction& 
 void QVAppStore::appStore_failedTransaction(LAppStore&, const platform::StoreTransaction& transaction)
 {
     recordStoreAnalytics(transaction);
-    LLOG_ERROR(kAppStoreLogGroup, "App Store transaction for %@ failed: %@", transaction.product,
+    LLOG_ERROR(LogGroup::AppStore, "App Store transaction for %@ failed: %@", transaction.product,
         transaction.error.localizedDescription());
     if (!transaction.identifier.empty() && m_pending.erase(transaction.identifier))
         markDirty();
@@ -263,7 +262,7 @@ void QVAppStore::appStore_receivedProducts_invalidIdentifiers(
     std::string list;
     for (const std::string& identifier : invalid)
         list += (list.empty() ? "" : "\n") + identifier;
-    LLOG_ERROR(kAppStoreLogGroup, "App Store reported invalid product identifiers:\n%@", list);
+    LLOG_ERROR(LogGroup::AppStore, "App Store reported invalid product identifiers:\n%@", list);
     for (const std::string& identifier : invalid)
         analytics->addEvent_action_name_value_status_type_ident_source(
             "AppStore", "Update", platform::Value(identifier), {}, platform::Value("invalid"), {}, {}, {});
@@ -277,7 +276,7 @@ void QVAppStore::applyPurchase(
     QVAppStorePurchaseServices::Applied applied
         = platform::Services::get<QVAppStorePurchaseServices>()->applyPurchase(kind, productIdentifier);
     if (!applied.found) {
-        LLOG_ERROR(kAppStoreLogGroup, "No store element for App Store product %@: nothing applied", productIdentifier);
+        LLOG_ERROR(LogGroup::AppStore, "No store element for App Store product %@: nothing applied", productIdentifier);
         return;
     }
     if (Ref<QVPlayerModel> player = QVPlayerModel::localPlayer())
@@ -346,7 +345,8 @@ void QVAppStore::initUsingLoader(LPersistableObjectLoader& loader)
         if (entry.value.isString())
             m_pending[std::string(entry.key)] = entry.value.stringValue();
         else
-            LLOG_ERROR("SaveGame", "AppStore: a pending transaction without its product is dropped: %@", entry.key);
+            LLOG_ERROR(
+                LogGroup::SaveGame, "AppStore: a pending transaction without its product is dropped: %@", entry.key);
     }
     platform::Value verified = loader.arrayForKey("verf");
     for (const platform::Value& item : verified.arrayItems()) {

@@ -10,6 +10,7 @@
 //   and writes alerts to the log.
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
@@ -39,7 +40,7 @@ public:
     virtual void showActivityIndicatorWithMessage(const std::string& text)
     {
         m_showing = true;
-        platform::log(platform::LogLevel::Info, "AppStore", "activity indicator: " + text);
+        platform::log(platform::LogLevel::Info, LogGroup::AppStore, "activity indicator: " + text);
     }
     virtual void hideActivityIndicator() { m_showing = false; }
     virtual bool isActivityIndicatorShowing() const { return m_showing; }
@@ -47,7 +48,7 @@ public:
     virtual void showAlert(
         const std::optional<std::string>& title, const std::optional<std::string>& message, const std::string& button)
     {
-        platform::log(platform::LogLevel::Info, "AppStore",
+        platform::log(platform::LogLevel::Info, LogGroup::AppStore,
             "alert: " + title.value_or("") + " / " + message.value_or("") + " [" + button + "]");
     }
 

@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/LogGroups.h"
 
 #include <algorithm>
 
@@ -56,7 +57,7 @@ void QVArrayModel::initUsingLoader(LPersistableObjectLoader& loader)
     loader.forEachItemOfArrayForKey<QVArrayObjectModel>(
         "array", [&](Ref<QVArrayObjectModel> element) { m_array.push_back(std::move(element)); },
         [](const platform::Value& item) {
-            LLOG_ERROR("SaveGame", "QVArrayModel: dropping an element that is not a model: %@", item);
+            LLOG_ERROR(LogGroup::SaveGame, "QVArrayModel: dropping an element that is not a model: %@", item);
         });
     m_nextObjectId = loader.numberForKey("nextObjectId").longLongValue();
     m_objectClassName = loader.stringForKey("objectClassName").stringValue();

@@ -1,6 +1,7 @@
 #include "game/model/saved/QVCheckinRecordLoading.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 
 #include <cmath>
 
@@ -10,13 +11,13 @@ Ref<platform::Object> QVLoadCheckinRecord(
     if (!entry)
         return {};
     if (!entry->isDictionary() || entry->get("__class__").stringValue() != className) {
-        LLOG_ERROR("Checkins", "Dropped the saved check-in entry %@: not a %@ record", std::string(key),
+        LLOG_ERROR(LogGroup::Checkins, "Dropped the saved check-in entry %@: not a %@ record", std::string(key),
             std::string(className));
         return {};
     }
     platform::Expected<platform::Value> loaded = LPersistableObjectLoader::load(*entry);
     if (!loaded.hasValue() || !loaded.value().isObject()) {
-        LLOG_ERROR("Checkins", "Dropped the damaged saved check-in entry %@ (%@)", std::string(key),
+        LLOG_ERROR(LogGroup::Checkins, "Dropped the damaged saved check-in entry %@ (%@)", std::string(key),
             loaded.hasValue() ? std::string("no object") : loaded.error().description());
         return {};
     }

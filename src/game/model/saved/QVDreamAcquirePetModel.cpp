@@ -1,5 +1,6 @@
 #include "game/model/saved/QVDreamAcquirePetModel.h"
 
+#include "game/model/definitions/QVDreamAcquirePetDef.h"
 #include "game/model/definitions/QVDreamDef.h"
 #include "game/model/events/QVGameNotifications.h"
 #include "game/model/saved/QVDefinitionRef.h"

@@ -1,5 +1,6 @@
 #include "game/model/saved/QVDreamCollectModel.h"
 
+#include "game/model/definitions/QVDreamCollectDef.h"
 #include "game/model/definitions/QVDreamDef.h"
 #include "game/model/events/QVGameNotifications.h"
 #include "game/model/saved/QVDefinitionRef.h"

@@ -1,5 +1,6 @@
 #include "game/model/saved/QVDreamDecorationModel.h"
 
+#include "game/model/definitions/QVDreamDecorationDef.h"
 #include "game/model/definitions/QVDreamDef.h"
 #include "game/model/events/QVGameNotifications.h"
 #include "game/model/saved/QVDefinitionRef.h"

@@ -16,6 +16,7 @@
 #include "game/model/saved/QVDreamVacationModel.h"
 #include "game/model/saved/QVPetModel.h"
 #include "game/model/saved/QVPetStableModel.h"
+#include "platform/foundation/LogGroups.h"
 
 #include <algorithm>
 
@@ -192,7 +193,7 @@ Ref<platform::Object> QVDreamModel::displayReward()
         if (m_reward)
             return m_reward;
         // A saved reward that cannot be made again is replaced by a new one, once.
-        LLOG_ERROR("Dreams", "Saved reward of %@ could not be restored; generating it again", description());
+        LLOG_ERROR(LogGroup::Dreams, "Saved reward of %@ could not be restored; generating it again", description());
         m_rewardArchive = platform::Value();
     }
     Ref<QVDreamDef> definition = dreamDef();

@@ -2,6 +2,7 @@
 
 #include "game/model/definitions/LStringTable.h"
 #include "game/model/definitions/QVDreamDef.h"
+#include "game/model/definitions/QVDreamVacationDef.h"
 #include "game/model/events/QVGameNotifications.h"
 #include "game/model/saved/QVDefinitionRef.h"
 #include "game/model/saved/QVPetCourierMission.h"

@@ -6,6 +6,7 @@
 #include "game/model/saved/QVModelAnalyticsServices.h"
 #include "game/model/saved/QVPlayerSocial.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
@@ -14,8 +15,6 @@
 #include <unordered_set>
 
 namespace {
-
-constexpr std::string_view kFriendsLogGroup = "QVFriendsList";
 
 std::string kindKey(int32_t loginIdType)
 {
@@ -63,8 +62,8 @@ void QVFriendsList::gameCenterPlayerChanged(platform::LocalPlayer& localPlayer)
         if (!list)
             return;
         if (error) {
-            LLOG_ERROR(
-                kFriendsLogGroup, "Failed to load the game network's friends (%@)", error->localizedDescription());
+            LLOG_ERROR(LogGroup::QVFriendsList, "Failed to load the game network's friends (%@)",
+                error->localizedDescription());
             return;
         }
         list->refreshWithFriendIds(friendIds);
@@ -117,7 +116,8 @@ void QVFriendsList::refreshWithFriendIds(const std::vector<std::string>& friendI
                 list->takeIdMappings(reply);
         },
         [](const platform::Error& error) {
-            LLOG_ERROR(kFriendsLogGroup, "Failed to get userIDs for GameCenter IDs (%@)", error.localizedDescription());
+            LLOG_ERROR(
+                LogGroup::QVFriendsList, "Failed to get userIDs for GameCenter IDs (%@)", error.localizedDescription());
         });
 }
 

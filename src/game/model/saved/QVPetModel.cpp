@@ -1,5 +1,6 @@
 #include "game/model/saved/QVPetModel.h"
 
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include "base/core/LLogMacro.h"
@@ -149,9 +150,12 @@ void QVPetModel::informMoveInComplete()
     Ref<QVPetModel> protect(*this);
     m_moveInState = kMovedIn;
     Ref<QVHousingModel> home = dynamicRefCast<QVHousingModel>(getHomeBuilding());
-    QV_ASSERT(home, "Pet moved in, but cannot find home!");
+    // The house comes from the saved town, which may have lost it.
     if (home)
         home->petFinishedMovingIn();
+    else
+        LLOG_ERROR(
+            LogGroup::Pet, "Pet %lld moved in, but its house is not in the town", static_cast<long long>(petId()));
     Ref<QVPetDefStats> stats = petDefStats();
     if (stats && !stats->hasGrantedMoveInReward()) {
         stats->setHasGrantedMoveInReward(true);
@@ -218,7 +222,7 @@ bool QVPetModel::hasDreamHouse() const
     // A saved pet whose house is gone is outside data, not a broken invariant: logged,
     // and the pet has no dream house.
     if (!home) {
-        LLOG_ERROR("Pet", "Pet house is nil! (pet %lld, house %lld)", static_cast<long long>(petId()),
+        LLOG_ERROR(LogGroup::Pet, "Pet house is nil! (pet %lld, house %lld)", static_cast<long long>(petId()),
             static_cast<long long>(m_homeBuildingId));
         return false;
     }
@@ -591,7 +595,7 @@ void QVPetModel::initUsingLoader(LPersistableObjectLoader& loader)
     m_petCheckin = QVLoadCheckinRecord<QVPetCheckIn>(loader, "chkn");
     if (m_petCheckin && !m_petCheckin->checkinPlace()) {
         // It could never be saved again: a check-in goes somewhere.
-        LLOG_ERROR("SaveGame", "Pet %lld was saved with a check-in without its place; dropped",
+        LLOG_ERROR(LogGroup::SaveGame, "Pet %lld was saved with a check-in without its place; dropped",
             static_cast<long long>(petId()));
         m_petCheckin = nullptr;
     }
@@ -626,14 +630,14 @@ void QVPetModel::didDeserialize(int pass)
     // A saved trip whose destination or bucket the content no longer has can be neither
     // run nor paid: the pet comes home instead of riding it for ever.
     if (pass == 0 && m_courierMission && !m_courierMission->hasValidDefinitions()) {
-        LLOG_ERROR("SaveGame", "Pet %lld's courier mission %@ names a missing definition; dropped",
+        LLOG_ERROR(LogGroup::SaveGame, "Pet %lld's courier mission %@ names a missing definition; dropped",
             static_cast<long long>(petId()), m_courierMission->description());
         setCourierMission(nullptr);
     }
     // Leaving on a trip gives a check-in up: a save holding both keeps the trip, or the
     // check-in would start (or end) while the pet is away.
     if (pass == 0 && m_courierMission && m_petCheckin) {
-        LLOG_ERROR("SaveGame", "Pet %lld was saved on a courier mission with a check-in; check-in dropped",
+        LLOG_ERROR(LogGroup::SaveGame, "Pet %lld was saved on a courier mission with a check-in; check-in dropped",
             static_cast<long long>(petId()));
         m_petCheckin->stop();
         m_petCheckin = nullptr;
@@ -648,7 +652,7 @@ void QVPetModel::didDeserialize(int pass)
         Ref<QVTownModel> town = QVTownModel::localTown();
         Ref<QVHousingModel> house = town ? town->getHouseForPetId(petId()) : nullptr;
         m_homeBuildingId = house ? house->buildingId() : kNoHome;
-        LLOG_ERROR("SaveGame", "Pet %lld was saved without its house; %@", static_cast<long long>(petId()),
+        LLOG_ERROR(LogGroup::SaveGame, "Pet %lld was saved without its house; %@", static_cast<long long>(petId()),
             house ? platform::stringWithFormat("house %lld found", static_cast<long long>(house->buildingId()))
                   : std::string("none found"));
         m_loadedWithoutHome = false;

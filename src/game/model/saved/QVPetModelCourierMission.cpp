@@ -12,6 +12,7 @@
 #include "game/model/saved/QVModelAnalyticsServices.h"
 #include "game/model/saved/QVPetCourierMission.h"
 #include "game/model/saved/QVTownModel.h"
+#include "platform/foundation/LogGroups.h"
 
 void QVPetModel::setCourierMission(Ref<QVPetCourierMission> mission)
 {
@@ -99,8 +100,6 @@ Ref<QVGrantRewardNotificationData> QVPetModel::generateRewardForCourierMission(
 platform::Value QVPetModel::completeCourierMission()
 {
     QV_ASSERT(m_courierMission, "Pet has no courier mission to complete!");
-    if (!m_courierMission)
-        return platform::Value::array();
     Ref<QVPetModel> protect(*this);
     Ref<QVPetCourierMission> mission = m_courierMission;
     Ref<LGameDefinitionProtocol> missionDef = mission->missionDefReference();
@@ -118,7 +117,7 @@ platform::Value QVPetModel::completeCourierMission()
         if (landmark)
             body->bringPetBack(*landmark);
         else
-            LLOG_ERROR("Pet", "No airport to bring %@ back to", description());
+            LLOG_ERROR(LogGroup::Pet, "No airport to bring %@ back to", description());
     }
     markDirty();
 

@@ -1,5 +1,6 @@
 #include "game/model/saved/QVPetStableModel.h"
 #include "game/model/definitions/LGameDefinitionProxy.h"
+#include "platform/foundation/LogGroups.h"
 
 #include "base/core/LLogMacro.h"
 #include "game/model/definitions/QVPetDef.h"
@@ -22,8 +23,6 @@
 #include <utility>
 
 namespace {
-
-constexpr std::string_view kStableLogGroup = "PetStable";
 
 } // namespace
 
@@ -313,7 +312,7 @@ void QVPetStableModel::internalUpdatePetCount_added_notify(QVPetModel& pet, bool
     int32_t count = m_petCounts[identifier] + (added ? 1 : -1);
     if (count < 0 || count > 1) {
         // Saves are outside data: two pets of one definition are kept and logged, not fatal.
-        LLOG_ERROR(kStableLogGroup, "Pet count of %@ is invalid (%d); pet %lld", identifier, count,
+        LLOG_ERROR(LogGroup::PetStable, "Pet count of %@ is invalid (%d); pet %lld", identifier, count,
             static_cast<long long>(pet.petId()));
         count = std::clamp(count, 0, 1);
     }
@@ -381,11 +380,11 @@ void QVPetStableModel::initUsingLoader(LPersistableObjectLoader& loader)
         "dfst",
         [&](const std::string& key, Ref<QVPetDefStats> record) {
             if (!record->petDef()) {
-                LLOG_ERROR(kStableLogGroup, "Pet statistics of %@ name no pet definition; given %@", key, key);
+                LLOG_ERROR(LogGroup::PetStable, "Pet statistics of %@ name no pet definition; given %@", key, key);
                 record->repairPetDef(LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", key));
                 markDirty();
             } else if (record->petDef()->definitionIdentifier() != key) {
-                LLOG_ERROR(kStableLogGroup, "Dropping pet statistics kept under %@ that name the pet definition %@",
+                LLOG_ERROR(LogGroup::PetStable, "Dropping pet statistics kept under %@ that name the pet definition %@",
                     key, record->petDef()->definitionIdentifier());
                 markDirty();
                 return;
@@ -394,7 +393,7 @@ void QVPetStableModel::initUsingLoader(LPersistableObjectLoader& loader)
             m_petDefStats.insert_or_assign(m_petDefStats.end(), key, std::move(record));
         },
         [](const std::string& key, const platform::Value& item) {
-            LLOG_ERROR(kStableLogGroup, "Dropping pet statistics of %@ that are not a record: %@", key, item);
+            LLOG_ERROR(LogGroup::PetStable, "Dropping pet statistics of %@ that are not a record: %@", key, item);
         });
 }
 

@@ -6,13 +6,12 @@
 #include "game/model/events/QVGameNotifications.h"
 #include "game/model/saved/QVSaveGame.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Services.h"
 
 #include <limits>
 
 namespace {
-
-constexpr const char* kInventoryLogGroup = "Inventory";
 
 // A count of the saved "objects": a whole number of at least 0 (an older writer may
 // have stored it as a double). Anything else is damaged.
@@ -73,7 +72,7 @@ void QVPlayerInventoryModel::addStoreObject(const std::string& identifier)
 {
     // Only what the store sells can be placed again from the inventory.
     if (!platform::Services::get<QVStoreServices>()->hasStoreObject(identifier)) {
-        LLOG_INFO(kInventoryLogGroup, "Inventory: no store object '%@'; not added", identifier);
+        LLOG_INFO(LogGroup::Inventory, "Inventory: no store object '%@'; not added", identifier);
         return;
     }
     LYPropertyWatching::callWillChange(*this, "setStoreObjects:");
@@ -105,22 +104,22 @@ void QVPlayerInventoryModel::initUsingLoader(LPersistableObjectLoader& loader)
     const platform::Value& record = loader.dictionary();
     const platform::Value& locks = record["locks"];
     if (!locks.isNull() && !locks.isArray())
-        LLOG_ERROR(kInventoryLogGroup, "Inventory: \"locks\" is a %s, not an array; no lock read",
+        LLOG_ERROR(LogGroup::Inventory, "Inventory: \"locks\" is a %s, not an array; no lock read",
             platform::Value::typeName(locks.type()));
     for (const platform::Value& lock : locks.arrayItems()) {
         if (lock.isString() && !lock.stringValue().empty())
             m_storeLocks.insert(lock.stringValue());
         else
-            LLOG_ERROR(kInventoryLogGroup, "Inventory: lock %@ is not an identifier; skipped", lock);
+            LLOG_ERROR(LogGroup::Inventory, "Inventory: lock %@ is not an identifier; skipped", lock);
     }
     const platform::Value& objects = record["objects"];
     if (!objects.isNull() && !objects.isDictionary())
-        LLOG_ERROR(kInventoryLogGroup, "Inventory: \"objects\" is a %s, not a dictionary; no object read",
+        LLOG_ERROR(LogGroup::Inventory, "Inventory: \"objects\" is a %s, not a dictionary; no object read",
             platform::Value::typeName(objects.type()));
     for (const platform::Value::Entry& entry : objects.dictionaryEntries()) {
         std::optional<uint64_t> count = inventorySavedCount(entry.value);
         if (!count || entry.key.empty()) {
-            LLOG_ERROR(kInventoryLogGroup, "Inventory: object '%@' has count %@, not a whole number; skipped",
+            LLOG_ERROR(LogGroup::Inventory, "Inventory: object '%@' has count %@, not a whole number; skipped",
                 entry.key, entry.value);
             continue;
         }

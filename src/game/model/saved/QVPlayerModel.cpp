@@ -17,6 +17,7 @@
 #include "game/model/saved/QVSaveGame.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Services.h"
 
 #include <algorithm>
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr const char* kPlayerLogGroup = "Player";
 constexpr const char* kNewSaveGameRequiredKey = "__R1Migration_NewSaveGameRequired__";
 
 std::string changeCase(std::string text, int (*convert)(int))
@@ -302,7 +302,7 @@ void QVPlayerModel::initUsingLoader(LPersistableObjectLoader& loader)
     auto nonNegative = [this](int64_t value, const char* key) {
         if (value >= 0)
             return value;
-        LLOG_ERROR(kPlayerLogGroup, "Saved player's \"%@\" is %lld; set to 0", key, static_cast<long long>(value));
+        LLOG_ERROR(LogGroup::Player, "Saved player's \"%@\" is %lld; set to 0", key, static_cast<long long>(value));
         markDirty();
         return int64_t(0);
     };

@@ -7,14 +7,13 @@
 #include "game/model/saved/QVPlayerModel.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/LocalPlayer.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr std::string_view kSocialLogGroup = "QVPlayerSocial";
 
 } // namespace
 
@@ -115,14 +114,15 @@ void QVPlayerSocial::internalRegisterGameCenterUser(platform::LocalPlayer& local
         playerId, LLoginIDTypeGCR, connection->loginId(), connection->loginIdType(),
         [self, playerId](const platform::Value& reply) {
             if (!reply.get("success").boolValue()) {
-                LLOG_ERROR(kSocialLogGroup, "Didn't register Game Center user (%@)", reply.get("error"));
+                LLOG_ERROR(LogGroup::QVPlayerSocial, "Didn't register Game Center user (%@)", reply.get("error"));
                 return;
             }
             if (Ref<QVPlayerSocial> social = self.lock())
                 social->addLinkedUserId(LLoginIDTypeGCR, playerId);
         },
         [](const platform::Error& error) {
-            LLOG_ERROR(kSocialLogGroup, "Failed to register Game Center user (%@)", error.localizedDescription());
+            LLOG_ERROR(
+                LogGroup::QVPlayerSocial, "Failed to register Game Center user (%@)", error.localizedDescription());
         });
 }
 

@@ -20,6 +20,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/SharedSlot.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr const char* kSaveGameLogGroup = "SaveGame";
 constexpr int64_t kDefaultTownId = 1000;
 
 // Main thread only, like every model.
@@ -179,7 +179,7 @@ void QVSaveGame::updatePlayerId(int64_t playerId)
 {
     if (playerId == m_playerId)
         return;
-    LLOG_INFO(kSaveGameLogGroup, "QVSaveGame: Switching player id %llu -> %llu",
+    LLOG_INFO(LogGroup::SaveGame, "QVSaveGame: Switching player id %llu -> %llu",
         static_cast<unsigned long long>(m_playerId), static_cast<unsigned long long>(playerId));
     m_playerId = playerId;
     if (Ref<QVPlayerModel> owner = player())
@@ -301,7 +301,7 @@ platform::Expected<Ref<QVSaveGame>> QVSaveGame::readSaveFile(std::string_view fi
     // Writes that ended before their commit (the game killed, the machine stopped)
     // leave their temporary files beside the save.
     if (size_t stale = platform::AtomicFileWriter::removeStaleTemporaryFiles(*path))
-        LLOG_INFO(kSaveGameLogGroup, "Removed %d unfinished save file(s) beside %@", static_cast<int>(stale), *path);
+        LLOG_INFO(LogGroup::SaveGame, "Removed %d unfinished save file(s) beside %@", static_cast<int>(stale), *path);
 
     std::string problem;
     Ref<QVSaveGame> saveGame;
@@ -323,16 +323,16 @@ platform::Expected<Ref<QVSaveGame>> QVSaveGame::readSaveFile(std::string_view fi
 
     // Kept, never overwritten: the next save would otherwise replace the player's game
     // for good. When it cannot be moved, nothing may be saved in its place.
-    LLOG_ERROR(kSaveGameLogGroup, "Save file %@ is damaged or unreadable (%@); setting it aside", *path, problem);
+    LLOG_ERROR(LogGroup::SaveGame, "Save file %@ is damaged or unreadable (%@); setting it aside", *path, problem);
     platform::Expected<std::filesystem::path> aside = platform::setAsideDamagedFile(*path);
     if (!aside) {
         std::string reason = platform::stringWithFormat("Save file %@ cannot be used (%@) nor set aside (%@)", *path,
             problem, aside.error().localizedDescription());
-        LLOG_ERROR(kSaveGameLogGroup, "%@", reason);
+        LLOG_ERROR(LogGroup::SaveGame, "%@", reason);
         return platform::Error(QVSaveGameFileErrorDomain, aside.error().code,
             platform::Value::dictionary({ { "NSLocalizedDescription", reason } }));
     }
-    LLOG_ERROR(kSaveGameLogGroup, "Damaged save file kept as %@", aside->string());
+    LLOG_ERROR(LogGroup::SaveGame, "Damaged save file kept as %@", aside->string());
     return Ref<QVSaveGame>();
 }
 
@@ -348,7 +348,7 @@ bool QVSaveGame::serializeToDisk(std::string_view fileName)
     std::string json = archiveJSON();
     std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(json.data()), json.size());
     if (!LLocalFileManager::getInstance().writeData_toFile(bytes, fileName)) {
-        LLOG_ERROR(kSaveGameLogGroup, "Failed to write save game!");
+        LLOG_ERROR(LogGroup::SaveGame, "Failed to write save game!");
         return false;
     }
     return true;
@@ -426,7 +426,7 @@ void QVSaveGame::synchronizeToServer_didFinishHandler(bool force, FinishedHandle
         double elapsed = QVUserDefaults::deviceAbsoluteTime() - QVUserDefaults::lastServerSynchTime();
         double intervalMinutes = QVGameplayDefaultDef::getDefault()->minutesToServerDataSynch();
         if (elapsed <= intervalMinutes * 60) {
-            LLOG_INFO(kSaveGameLogGroup,
+            LLOG_INFO(LogGroup::SaveGame,
                 "Not synchronizing to server; time since last synch: %.1f minutes, synch interval = %.1f minutes",
                 elapsed / 60, intervalMinutes);
             platform::RunLoop::main().perform([handler = std::move(handler)] { notifyDidFinishHandler(handler); });
@@ -451,7 +451,7 @@ void QVSaveGame::synchronizeToServer_didFinishHandler(bool force, FinishedHandle
 void QVSaveGame::handleSynchronizeReply(const platform::Value& reply)
 {
     if (reply.get("success").isBool() && reply.get("success").boolValue()) {
-        LLOG_INFO(kSaveGameLogGroup, "Synchronized save game to server!");
+        LLOG_INFO(LogGroup::SaveGame, "Synchronized save game to server!");
         incrementStorageRevision();
         QVUserDefaults::setLastServerSynchTime(QVUserDefaults::deviceAbsoluteTime());
         return;
@@ -461,12 +461,12 @@ void QVSaveGame::handleSynchronizeReply(const platform::Value& reply)
     if (const platform::Value* revision = revisions.find(modelKey()); revision && revision->isNumber())
         setStorageRevision(revision->longLongValue());
     LLOG_ERROR(
-        kSaveGameLogGroup, "Failed to synchronize save game to server; model revisions out of date?\n  %@", revisions);
+        LogGroup::SaveGame, "Failed to synchronize save game to server; model revisions out of date?\n  %@", revisions);
 }
 
 void QVSaveGame::handleSynchronizeFailure(const platform::Error& error)
 {
-    LLOG_ERROR(kSaveGameLogGroup, "Error synchronizing save game to server: %@", error.localizedDescription());
+    LLOG_ERROR(LogGroup::SaveGame, "Error synchronizing save game to server: %@", error.localizedDescription());
 }
 
 std::string QVSaveGame::description() const

@@ -4,13 +4,12 @@
 #include "base/network/LNetworkJSONRequest.h"
 #include "base/network/LNetworkRequests.h"
 #include "game/model/saved/QVPlayerModel.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <memory>
 
 namespace {
-
-constexpr const char* kSaveGameLoaderLogGroup = "SaveGame";
 
 // The developer switches that throw the chosen game away.
 bool developerResetRequested()
@@ -34,7 +33,7 @@ Ref<QVSaveGame> QVSaveGameLoader::serverCopyFromReply(const platform::Value& rep
         return {};
     platform::Expected<Ref<QVSaveGame>> read = QVSaveGame::fromJSON(value.stringValue());
     if (!read) {
-        LLOG_ERROR(kSaveGameLoaderLogGroup, "Server copy of the saved game cannot be used: %@",
+        LLOG_ERROR(LogGroup::SaveGame, "Server copy of the saved game cannot be used: %@",
             read.error().localizedDescription());
         return {};
     }
@@ -59,7 +58,7 @@ platform::Expected<QVSaveGameLoader::Choice> QVSaveGameLoader::chooseSaveGame(
     } else if (server.requestFailed) {
         // Nothing to go on: a new game now would replace the player's progress on the server.
         LLOG_ERROR(
-            kSaveGameLoaderLogGroup, "No save file and the server copy could not be fetched; the load must be retried");
+            LogGroup::SaveGame, "No save file and the server copy could not be fetched; the load must be retried");
         return platform::Error(QVSaveGameErrorDomain, ServerCopyUnavailable,
             platform::Value::dictionary(
                 { { "NSLocalizedDescription", "No save file and the server's copy could not be fetched" } }));
@@ -69,13 +68,13 @@ platform::Expected<QVSaveGameLoader::Choice> QVSaveGameLoader::chooseSaveGame(
     // fresh install): left armed, it would wipe the game of some later start.
     const bool developerReset = developerResetRequested();
     if (choice.saveGame && developerReset) {
-        LLOG_INFO(kSaveGameLoaderLogGroup, "Developer reset: discarding the saved game");
+        LLOG_INFO(LogGroup::SaveGame, "Developer reset: discarding the saved game");
         choice.saveGame = nullptr;
     }
     if (choice.saveGame) {
         Ref<QVPlayerModel> player = choice.saveGame->player();
         if (player && player->newSaveGameRequired()) {
-            LLOG_INFO(kSaveGameLoaderLogGroup, "The stored player requires a new game");
+            LLOG_INFO(LogGroup::SaveGame, "The stored player requires a new game");
             choice.saveGame = nullptr;
         }
     }
@@ -121,7 +120,7 @@ void QVSaveGameLoader::loadSaveGameForUser(
             finish({ serverCopyFromReply(reply), false });
         },
         [finish](const platform::Error& error) {
-            LLOG_ERROR(kSaveGameLoaderLogGroup, "Could not fetch the server copy of the saved game: %@",
+            LLOG_ERROR(LogGroup::SaveGame, "Could not fetch the server copy of the saved game: %@",
                 error.localizedDescription());
             finish({ nullptr, true });
         });

@@ -15,13 +15,13 @@
 #include "game/model/saved/QVTownServices.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr std::string_view kTownLogGroup = "Town";
 // Building ids stay exact in any JSON reader (2^53), far from the 64-bit limit, so
 // the next id after the highest one loaded can always be given.
 constexpr int64_t kHighestBuildingId = int64_t(1) << 53;
@@ -77,7 +77,7 @@ void QVTownModel::setupDefaults(int64_t townId)
             Ref<QVBuildingDefaultDef> entry = entryProxy.get();
             Ref<QVBuildingModel> building = QVBuildingModel::createForBuildingDef(entry->buildingDef());
             if (!building) {
-                LLOG_ERROR(kTownLogGroup, "No building model for default building %@", entry->definitionIdentifier());
+                LLOG_ERROR(LogGroup::Town, "No building model for default building %@", entry->definitionIdentifier());
                 continue;
             }
             building->copyDefaultsFromDef(*entry);
@@ -120,7 +120,7 @@ void QVTownModel::grantInitialPets()
         Ref<LGameDefinition> houseDef = QVTownServices::shared()->pickRandomHouse();
         Ref<QVHousingModel> house = dynamicRefCast<QVHousingModel>(QVBuildingModel::createForBuildingDef(houseDef));
         if (!house) {
-            LLOG_ERROR(kTownLogGroup, "No default house for the starting pet %@",
+            LLOG_ERROR(LogGroup::Town, "No default house for the starting pet %@",
                 entry.petDef ? entry.petDef->definitionIdentifier() : std::string());
             continue;
         }
@@ -131,7 +131,7 @@ void QVTownModel::grantInitialPets()
         addBuildingToCity(*house);
         Ref<QVPetModel> pet = stable->addNewPet(entry.petDef);
         if (!pet) {
-            LLOG_ERROR(kTownLogGroup, "Starting pet %@ not added (already in the stable)",
+            LLOG_ERROR(LogGroup::Town, "Starting pet %@ not added (already in the stable)",
                 entry.petDef ? entry.petDef->definitionIdentifier() : std::string());
             continue;
         }
@@ -376,7 +376,7 @@ void QVTownModel::initUsingLoader(LPersistableObjectLoader& loader)
         "buildings",
         [&](Ref<QVBuildingModel> building) {
             if (building->buildingId() > kHighestBuildingId) {
-                LLOG_ERROR(kTownLogGroup, "Dropping building %@: its id is beyond %lld", building->description(),
+                LLOG_ERROR(LogGroup::Town, "Dropping building %@: its id is beyond %lld", building->description(),
                     static_cast<long long>(kHighestBuildingId));
             } else {
                 highest = std::max(highest, building->buildingId());
@@ -384,7 +384,7 @@ void QVTownModel::initUsingLoader(LPersistableObjectLoader& loader)
             }
         },
         [](const platform::Value& item) {
-            LLOG_ERROR(kTownLogGroup, "Dropping a town entry that is not a building: %@", item);
+            LLOG_ERROR(LogGroup::Town, "Dropping a town entry that is not a building: %@", item);
         });
     m_townId = loader.numberForKey("town_id").longLongValue();
     m_nextExpansionIndex = loader.numberForKey("nei").intValue();
@@ -395,7 +395,8 @@ void QVTownModel::initUsingLoader(LPersistableObjectLoader& loader)
     m_nextBuildingId = loader.numberForKey("next_building_id").longLongValue();
     if (m_nextBuildingId <= highest || m_nextBuildingId > kHighestBuildingId + 1) {
         if (!loader.dictionary().get("next_building_id").isNull())
-            LLOG_ERROR(kTownLogGroup, "Next building id %lld is not above id %lld in use or beyond the id range; reset",
+            LLOG_ERROR(LogGroup::Town,
+                "Next building id %lld is not above id %lld in use or beyond the id range; reset",
                 static_cast<long long>(m_nextBuildingId), static_cast<long long>(highest));
         m_nextBuildingId = highest + 1;
     }

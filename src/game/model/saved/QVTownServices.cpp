@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "game/model/saved/QVTownExpansion.h"
 #include "game/model/saved/QVTownModel.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Services.h"
 
 Ref<QVTownServices> QVTownServices::shared()
@@ -42,7 +43,7 @@ bool QVTownServices::unlockStoreObjectLock(const std::string&)
 
 void QVTownServices::addStoreObjectToInventory(const std::string& identifier)
 {
-    LLOG_INFO("Town", "No inventory service: %@ not added to the inventory", identifier);
+    LLOG_INFO(LogGroup::Town, "No inventory service: %@ not added to the inventory", identifier);
 }
 
 std::vector<Ref<QVBuildingModel>> QVTownServices::expansionsRevealedBy(QVTownModel& town, QVBuildingModel& cleared)

@@ -10,6 +10,7 @@
 #include "game/model/saved/QVTaskModel.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <algorithm>
@@ -90,11 +91,11 @@ std::optional<std::string> QVTrainStationModel::nextTrackStoreItem() const
         = platform::Services::get<QVTrainStationStoreServices>()->trackStoreItemState(identifier);
     // The list is content: an item the catalogue lacks holds the later tracks back.
     if (state == QVTrainStationStoreServices::TrackItemState::Missing) {
-        LLOG_ERROR("TrainStation", "No store item for purchase track state! (%@)", identifier);
+        LLOG_ERROR(LogGroup::TrainStation, "No store item for purchase track state! (%@)", identifier);
         return std::nullopt;
     }
     if (state == QVTrainStationStoreServices::TrackItemState::NotAnItem) {
-        LLOG_ERROR("TrainStation", "Unexpected class type for item! (%@)", identifier);
+        LLOG_ERROR(LogGroup::TrainStation, "Unexpected class type for item! (%@)", identifier);
         return std::nullopt;
     }
     return identifier;
@@ -110,10 +111,10 @@ bool QVTrainStationModel::isTrainTrackStoreItemUnlocked(const std::string& ident
     case QVTrainStationStoreServices::TrackItemState::Locked:
         return false;
     case QVTrainStationStoreServices::TrackItemState::NoLock:
-        LLOG_ERROR("TrainStation", "Track store item is expected to have a lock! (%@)", identifier);
+        LLOG_ERROR(LogGroup::TrainStation, "Track store item is expected to have a lock! (%@)", identifier);
         return false;
     default:
-        LLOG_ERROR("TrainStation", "No store item for purchase track state! (%@)", identifier);
+        LLOG_ERROR(LogGroup::TrainStation, "No store item for purchase track state! (%@)", identifier);
         return false;
     }
 }
@@ -123,7 +124,7 @@ void QVTrainStationModel::checkForTracksToAdd()
     int passes = 0;
     while (std::optional<std::string> next = nextTrackStoreItem()) {
         if (++passes > kMaxTrackPasses) {
-            LLOG_ERROR("TrainStation", "Breaking out of infinite loop in train station. Something is broken!");
+            LLOG_ERROR(LogGroup::TrainStation, "Breaking out of infinite loop in train station. Something is broken!");
             return;
         }
         // Strictly in list order: a locked item holds back every item after it.
@@ -227,7 +228,7 @@ void QVTrainStationModel::initUsingLoader(LPersistableObjectLoader& loader)
             track->setStation(this);
             m_tracks.push_back(std::move(track));
         } else {
-            LLOG_ERROR("SaveGame", "QVTrainStationModel: dropping a track that is not a track: %@", item);
+            LLOG_ERROR(LogGroup::SaveGame, "QVTrainStationModel: dropping a track that is not a track: %@", item);
         }
     }
     if (Ref<QVArrayModel> trains = loader.objectForKey<QVArrayModel>("trains"))

@@ -9,6 +9,7 @@
 #include "game/model/saved/QVPlayerGiftTracker.h"
 #include "game/model/saved/QVPlayerModel.h"
 #include "game/store/rewards/LRewardDef.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Services.h"
 #include "platform/services/LocalPlayer.h"
 #include "platform/ui/AlertView.h"
@@ -17,8 +18,6 @@
 #include <cctype>
 
 namespace {
-
-constexpr std::string_view kMessageLogGroup = "QVMessage";
 
 std::string stringFor(std::string_view key)
 {
@@ -51,7 +50,7 @@ void QVGrantRewardMessage::deliverPayload()
     Ref<LRewardDef> rewardDef = rewardId.empty() ? nullptr : LRewardDef::definition(rewardId);
     if (!rewardDef || rewardDef->definitionIdentifier() != rewardId) {
         LLOG_ERROR(
-            kMessageLogGroup, "GrantReward message %lld names no reward \"%@\"", (long long)messageID(), rewardId);
+            LogGroup::QVMessage, "GrantReward message %lld names no reward \"%@\"", (long long)messageID(), rewardId);
         return;
     }
     Ref<QVGrantRewardNotificationData> grant = QVGrantRewardNotificationData::createForDef(rewardDef);
@@ -97,7 +96,7 @@ void QVGrantFriendGiftMessage::deliverPayload()
 {
     Ref<QVPlayerGiftTracker> tracker = QVPlayerGiftTracker::giftTracker();
     if (!tracker) {
-        LLOG_ERROR(kMessageLogGroup, "No player to keep the gift %@", description());
+        LLOG_ERROR(LogGroup::QVMessage, "No player to keep the gift %@", description());
         return;
     }
     tracker->cachePendingGift(*this);

@@ -17,6 +17,7 @@
 #include "game/model/saved/QVUserDefaults.h"
 #include "game/social/notifications/QVNotificationDefaultDef.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/foundation/UserDefaults.h"
@@ -25,8 +26,6 @@
 #include <mutex>
 
 namespace {
-
-constexpr const char* kNotificationLogGroup = "QVAppleNotificationService";
 
 std::optional<uint32_t> bitOf(int32_t notificationType)
 {
@@ -176,7 +175,7 @@ Ref<QVDisplayData> QVAppleNotificationService::dataForType_minedData(
         return {};
     LDefinitionProxy<QVNotificationDef> definition = notificationForType(notificationType);
     if (!definition.hasValidGameDefinition()) {
-        LLOG_ERROR(kNotificationLogGroup, "No notification definition for \"%@\"; none scheduled",
+        LLOG_ERROR(LogGroup::QVAppleNotificationService, "No notification definition for \"%@\"; none scheduled",
             keyForNotificationType(notificationType));
         return {};
     }
@@ -272,8 +271,8 @@ std::map<std::string, Ref<QVDisplayData>> QVAppleNotificationService::gatherLoca
             continue;
         for (const Ref<QVEngagementOptionDef>& option : defaults->engagementOptions()) {
             if (!option->notificationDef().hasValidGameDefinition()) {
-                LLOG_ERROR(
-                    kNotificationLogGroup, "Engagement option %d has no notification definition", option->position());
+                LLOG_ERROR(LogGroup::QVAppleNotificationService, "Engagement option %d has no notification definition",
+                    option->position());
                 continue;
             }
             int64_t seconds = option->engagementSeconds();

@@ -7,6 +7,7 @@
 
 #include "base/core/QVGameUtilities.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Object.h"
 
 #include <optional>
@@ -22,7 +23,7 @@ public:
     // delegate which city was chosen.
     virtual void showCityPicker(platform::Object* /*parentVC*/, QVCityPickerVCDelegate& /*delegate*/)
     {
-        platform::log(platform::LogLevel::Info, "Places", "city picker: not available");
+        platform::log(platform::LogLevel::Info, LogGroup::Places, "city picker: not available");
     }
     virtual void hideActivityIndicator() { }
 };

@@ -10,6 +10,7 @@
 #include "game/social/places/QVPlaceManager.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Services.h"
 
@@ -168,7 +169,7 @@ void QVLocalSearchVCHelper::timerFired(float)
     Ref<QVCheckinDefaultDef> tuning = QVCheckinDefaultDef::loadedDefault();
     double waited = platform::Clock::shared().wallTime() - m_locationAcquireStart;
     if (waited >= double(tuning ? tuning->maxLocationWaitTime() : 0)) {
-        LLOG_INFO("Places", "RQLocalSearchVCHelper: Gave up waiting for location after %g seconds", waited);
+        LLOG_INFO(LogGroup::Places, "RQLocalSearchVCHelper: Gave up waiting for location after %g seconds", waited);
         removeTimer();
         useManualLocation();
     }

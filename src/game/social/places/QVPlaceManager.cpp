@@ -7,13 +7,12 @@
 #include "game/model/definitions/QVCheckinDefaultDef.h"
 #include "game/social/places/LLocationManager.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedSlot.h"
 
 namespace {
-
-constexpr const char* kPlacesLogGroup = "Places";
 
 platform::Error placeReplyError(std::string message)
 {
@@ -101,7 +100,7 @@ void QVPlaceManager::searchSucceeded(const platform::Value& reply)
     m_lastSearchPlaces.clear();
     for (const platform::Value& summary : results.arrayItems()) {
         if (std::string problem = QVPlace::summaryProblem(summary); !problem.empty()) {
-            LLOG_ERROR(kPlacesLogGroup, "RQPlacesManager: a search result is left out: %@", problem);
+            LLOG_ERROR(LogGroup::Places, "RQPlacesManager: a search result is left out: %@", problem);
             continue;
         }
         m_lastSearchPlaces.push_back(QVPlace::initWithSummaryDict(summary));
@@ -112,7 +111,7 @@ void QVPlaceManager::searchSucceeded(const platform::Value& reply)
 void QVPlaceManager::searchFailed(const platform::Error& error)
 {
     m_searchState = SearchFailed;
-    LLOG_ERROR(kPlacesLogGroup, "%@: Action failed: %@", "RQPlacesManager", error.localizedDescription());
+    LLOG_ERROR(LogGroup::Places, "%@: Action failed: %@", "RQPlacesManager", error.localizedDescription());
     post(kSearchError, errorInfo(error));
 }
 
@@ -177,7 +176,7 @@ void QVPlaceManager::checkInAtPlace(QVPlace& place)
             if (!detail.isDictionary() || !detail["poiId"].isInteger()) {
                 // The server broke its promise: handled as a failed check-in.
                 LLOG_ERROR(
-                    kPlacesLogGroup, "RQPlacesManager:handleCheckInSuccess - somebody changed the checkin response.");
+                    LogGroup::Places, "RQPlacesManager:handleCheckInSuccess - somebody changed the checkin response.");
                 manager->post(kCheckInError, errorInfo(placeReplyError("the check-in reply has no place detail")));
                 return;
             }
@@ -197,12 +196,12 @@ std::vector<Ref<QVPlace>> QVPlaceManager::fakePlacesFromData(const std::vector<u
     platform::Expected<platform::Value> list
         = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     if (!list || !list->isArray()) {
-        LLOG_ERROR(kPlacesLogGroup, "RQPlacesManager: the fake place list is not a list of places");
+        LLOG_ERROR(LogGroup::Places, "RQPlacesManager: the fake place list is not a list of places");
         return places;
     }
     for (const platform::Value& entry : list->arrayItems()) {
         if (std::string problem = QVPlace::summaryProblem(entry); !problem.empty()) {
-            LLOG_ERROR(kPlacesLogGroup, "RQPlacesManager: a fake place is left out: %@", problem);
+            LLOG_ERROR(LogGroup::Places, "RQPlacesManager: a fake place is left out: %@", problem);
             continue;
         }
         places.push_back(QVPlace::initWithFakeData(entry));

@@ -11,6 +11,7 @@
 #include "game/store/catalogue/LStoreLock.h"
 #include "game/store/catalogue/LStorePromotion.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SharedSlot.h"
@@ -105,7 +106,7 @@ Ref<LStore> LStore::sharedStore()
 
 Ref<LStore> LStore::initSingletonWithData_dataService(const platform::Value& storeData, Ref<LStoreDataService> service)
 {
-    LLOG_DEBUG("Store", "LStore: initSingletonWithData");
+    LLOG_DEBUG(LogGroup::Store, "LStore: initSingletonWithData");
     QV_ASSERT(!sharedStoreSlot(), "store must only be allocated once in app");
     // Shared before it loads, so that whatever the load notification reaches finds it.
     sharedStoreSlot() = makeRef<LStore>(std::move(service));
@@ -115,7 +116,7 @@ Ref<LStore> LStore::initSingletonWithData_dataService(const platform::Value& sto
 
 void LStore::purgeSharedStore()
 {
-    LLOG_DEBUG("Store", "LStore: purgeSharedStore");
+    LLOG_DEBUG(LogGroup::Store, "LStore: purgeSharedStore");
     sharedStoreSlot() = {};
 }
 

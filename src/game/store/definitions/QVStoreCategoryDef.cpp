@@ -5,6 +5,7 @@
 #include "game/store/catalogue/LStore.h"
 #include "game/store/catalogue/LStoreCategory.h"
 #include "game/store/catalogue/LStoreItem.h"
+#include "platform/foundation/LogGroups.h"
 
 QV_DEFINE_DEFINITION(QVStoreCategoryDef, QVGameDef)
 
@@ -24,7 +25,8 @@ bool QVStoreCategoryDef::initWithDictionary(const platform::Value& record)
         if (category.isString())
             m_categories.push_back(category.stringValue());
         else
-            LLOG_ERROR("Store", "%@ store_categories: %@ is not an identifier; skipped", description(), category);
+            LLOG_ERROR(
+                LogGroup::Store, "%@ store_categories: %@ is not an identifier; skipped", description(), category);
     }
     m_displayDef = QVCategoryDisplayDef::initFromDictionary_owner_prefix(record["display"], this, "display");
     m_displayItemTitles = record["display_item_titles"].boolValue();
@@ -55,7 +57,7 @@ std::vector<Ref<LStoreObject>> QVStoreCategoryDef::getAllDefaultHousingStoreItem
         return {};
     Ref<LStoreCategory> category = store->categoryForIdentifier(houses->categories().front());
     if (!category) {
-        LLOG_ERROR("Store", "No catalogue category '%@' of default houses", houses->categories().front());
+        LLOG_ERROR(LogGroup::Store, "No catalogue category '%@' of default houses", houses->categories().front());
         return {};
     }
     return category->storeObjects();

@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "game/store/catalogue/LStoreAmount.h"
 #include "game/store/catalogue/LStoreObject.h"
+#include "platform/foundation/LogGroups.h"
 
 #include <cmath>
 #include <limits>
@@ -25,7 +26,7 @@ bool QVStoreDefaultDef::initWithDictionary(const platform::Value& record)
         if (category.isString())
             m_categoryList.push_back(QVStoreCategoryDef::proxyWithIdentifier(category.stringValue()));
         else
-            LLOG_ERROR("Store", "%@ category_list: %@ is not an identifier; skipped", description(), category);
+            LLOG_ERROR(LogGroup::Store, "%@ category_list: %@ is not an identifier; skipped", description(), category);
     }
     m_sellSoftRate = record["sell_soft_rate"].floatValue();
     m_sellHardRate = record["sell_hard_rate"].floatValue();
@@ -48,8 +49,8 @@ std::vector<Ref<QVStoreCategoryDef>> QVStoreDefaultDef::categoryList() const
         if (category.hasValidGameDefinition())
             categories.push_back(category.get());
         else
-            LLOG_ERROR(
-                "Store", "Store category '%@' of the store defaults is missing", category.definitionIdentifier());
+            LLOG_ERROR(LogGroup::Store, "Store category '%@' of the store defaults is missing",
+                category.definitionIdentifier());
     }
     return categories;
 }

@@ -9,6 +9,7 @@
 #include "game/store/rewards/LRewardNodeDef.h"
 #include "game/store/rewards/LUIReward.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 
 #include <algorithm>
 #include <limits>
@@ -23,7 +24,6 @@ QV_DEFINE_CLASS(LReward, platform::Object, builder)
 
 namespace {
 
-constexpr const char* kRewardLogGroup = "Rewards";
 constexpr const char* kRewardKindNames[] = { "xp", "soft_currency", "hard_currency" };
 
 uint32_t rewardSaturatingAdd(uint32_t a, uint32_t b)
@@ -158,12 +158,12 @@ void LReward::creditLootPiece(const platform::Value& piece)
         if (inventory)
             inventory->addStoreObject(piece["store_item_id"].stringValue());
         else
-            LLOG_ERROR(kRewardLogGroup, "No inventory to hold loot %@", piece);
+            LLOG_ERROR(LogGroup::Rewards, "No inventory to hold loot %@", piece);
         return;
     }
     Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
     if (!player) {
-        LLOG_ERROR(kRewardLogGroup, "No player to credit loot %@", piece);
+        LLOG_ERROR(LogGroup::Rewards, "No player to credit loot %@", piece);
         return;
     }
     uint32_t amount = piece["amount"].unsignedIntValue();
@@ -220,7 +220,7 @@ Ref<LReward> LReward::restoreFromArchive(const platform::Value& archive)
         if (!saved.isArray() || saved.size() != 3 || !rewardArchivedAmount(saved[0], amount.value)
             || !rewardArchivedAmount(saved[1], amount.bonus) || !rewardArchivedAmount(saved[2], amount.units)
             || amount.bonus > amount.value) {
-            LLOG_ERROR(kRewardLogGroup, "Saved reward %@ is damaged", archive);
+            LLOG_ERROR(LogGroup::Rewards, "Saved reward %@ is damaged", archive);
             return {};
         }
     }
@@ -229,7 +229,7 @@ Ref<LReward> LReward::restoreFromArchive(const platform::Value& archive)
         Ref<LCustomReward> custom
             = node ? node->restoreCustomReward(entry["type"].stringValue(), entry["properties"]) : Ref<LCustomReward>();
         if (!custom) {
-            LLOG_ERROR(kRewardLogGroup, "Saved custom reward %@ cannot be made again; left out", entry);
+            LLOG_ERROR(LogGroup::Rewards, "Saved custom reward %@ cannot be made again; left out", entry);
             continue;
         }
         reward->addCustomReward(std::move(custom));

@@ -13,12 +13,11 @@
 #include "game/store/rewards/LRewardDefaultDef.h"
 #include "game/store/rewards/LRewardNodeDef.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/LogGroups.h"
 
 QV_DEFINE_DEFINITION(LRewardDef, LGameDefinition)
 
 namespace {
-
-constexpr const char* kRewardDefLogGroup = "Rewards";
 
 } // namespace
 
@@ -63,7 +62,7 @@ bool LRewardDef::initWithDictionary(const platform::Value& record)
         if (Ref<LRewardNodeDef> node = LRewardNodeDef::rewardNodeDefWithDict(entry))
             m_rewardNodeDefs.push_back(std::move(node));
         else
-            LLOG_ERROR(kRewardDefLogGroup, "Error: could not create reward node with dict: %@", entry);
+            LLOG_ERROR(LogGroup::Rewards, "Error: could not create reward node with dict: %@", entry);
     }
     return true;
 }

@@ -2,14 +2,13 @@
 
 #include "base/core/LLogMacro.h"
 #include "game/store/rewards/LCustomReward.h"
+#include "platform/foundation/LogGroups.h"
 
 #include "platform/foundation/Random.h"
 #include <cstdlib>
 #include <map>
 
 namespace {
-
-constexpr const char* kRewardNodeLogGroup = "Rewards";
 
 std::map<std::string, LRewardNodeDef::Factory>& rewardNodeClasses()
 {
@@ -47,20 +46,20 @@ bool LRewardNodeDef::initWithDictionary(const platform::Value& record)
     m_properties = record;
     const platform::Value& chance = record["chance"];
     if (!chance.isNull() && !chance.isInteger()) {
-        LLOG_ERROR(kRewardNodeLogGroup, "Error: reward node chance is not an integer: %@", record);
+        LLOG_ERROR(LogGroup::Rewards, "Error: reward node chance is not an integer: %@", record);
         return false;
     }
     m_chance = chance.intValue();
     const platform::Value& children = record["child_node_defs"];
     if (!children.isNull() && !children.isArray()) {
-        LLOG_ERROR(kRewardNodeLogGroup, "Error: reward node children are not a list: %@", record);
+        LLOG_ERROR(LogGroup::Rewards, "Error: reward node children are not a list: %@", record);
         return false;
     }
     for (const platform::Value& child : children.arrayItems()) {
         if (Ref<LRewardNodeDef> node = rewardNodeDefWithDict(child))
             m_childNodes.push_back(std::move(node));
         else
-            LLOG_ERROR(kRewardNodeLogGroup, "Error: could not create reward node with dict: %@", child);
+            LLOG_ERROR(LogGroup::Rewards, "Error: could not create reward node with dict: %@", child);
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "game/store/rewards/LRewardDef.h"
+#include "platform/foundation/LogGroups.h"
 
 QV_DEFINE_DEFINITION(QVDelightRewardDef, LGameDefinition)
 
@@ -27,7 +28,7 @@ const std::vector<Ref<LRewardDef>>& QVDelightRewardDef::rewards()
         if (Ref<LRewardDef> reward = LRewardDef::definition(identifier.stringValue()))
             m_rewards.push_back(std::move(reward));
         else
-            LLOG_ERROR("Rewards", "%@ names no reward definition %@", description(), identifier);
+            LLOG_ERROR(LogGroup::Rewards, "%@ names no reward definition %@", description(), identifier);
     }
     return m_rewards;
 }

@@ -6,10 +6,9 @@
 #include "game/store/rewards/LUIReward.h"
 #include "game/store/rewards/QVStoreItemRewardNodeDef.h"
 #include "game/store/rewards/QVWeightedGameDefRewardNodeDef.h"
+#include "platform/foundation/LogGroups.h"
 
 namespace {
-
-constexpr const char* kRewardNodeStoreLogGroup = "Rewards";
 
 } // namespace
 
@@ -35,7 +34,7 @@ Ref<platform::Object> QVRewardNodeDef::storeItemForIdentifier(const std::string&
     Ref<LStore> store = LStore::sharedStore();
     Ref<LStoreItem> item = store ? dynamicRefCast<LStoreItem>(store->storeObjectForIdentifier(identifier)) : nullptr;
     if (!item) {
-        LLOG_ERROR(kRewardNodeStoreLogGroup, "Unable to create store item for reward: '%@'", identifier);
+        LLOG_ERROR(LogGroup::Rewards, "Unable to create store item for reward: '%@'", identifier);
         return {};
     }
     return item;

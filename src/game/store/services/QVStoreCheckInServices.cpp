@@ -5,6 +5,7 @@
 #include "game/store/catalogue/LStore.h"
 #include "game/store/catalogue/LStoreCategory.h"
 #include "game/store/catalogue/LStoreItem.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Services.h"
 
 void QVStoreCheckInServices::registerServices()
@@ -20,8 +21,8 @@ Ref<platform::Object> QVStoreCheckInServices::randomStoreItemOfCategory(const st
         return {};
     Ref<LStoreObject> picked = NSArray::randomObject(found->storeObjects());
     if (!dynamicRefCast<LStoreItem>(picked)) {
-        LLOG_ERROR(
-            "Store", "Unexpected class type! (%@ in %@)", picked ? picked->identifier() : std::string(), category);
+        LLOG_ERROR(LogGroup::Store, "Unexpected class type! (%@ in %@)", picked ? picked->identifier() : std::string(),
+            category);
         return {};
     }
     return picked;

@@ -18,6 +18,7 @@
 #include "game/store/definitions/QVCheckInDef.h"
 #include "game/store/definitions/QVTrackDef.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,8 +84,8 @@ const platform::Class* QVStoreDataService::classForCategoryName(const std::strin
         return nullptr;
     const platform::Class* cls = platform::Class::named(found->second);
     if (!cls)
-        LLOG_INFO(
-            "Store", "Store category '%@' sells %@, which this game has not registered", categoryName, found->second);
+        LLOG_INFO(LogGroup::Store, "Store category '%@' sells %@, which this game has not registered", categoryName,
+            found->second);
     return cls;
 }
 
@@ -167,7 +168,7 @@ void QVStoreDataService::didPurchaseUnlock_forStoreObject_context(
     if (Ref<QVPlayerInventoryModel> inventory = QVPlayerInventoryModel::localInventory())
         inventory->addStoreLock(lock.identifier());
     else
-        LLOG_ERROR("Store", "Lock '%@' bought open without a saved game to keep it", lock.identifier());
+        LLOG_ERROR(LogGroup::Store, "Lock '%@' bought open without a saved game to keep it", lock.identifier());
 }
 
 void QVStoreDataService::unlockPurchaseFailedFor_storeObject_error_context(

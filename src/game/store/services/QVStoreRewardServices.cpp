@@ -10,6 +10,7 @@
 #include "game/store/rewards/LUIReward.h"
 #include "game/store/rewards/QVDelightRewardDef.h"
 #include "game/store/rewards/QVRewardNodeDef.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Services.h"
 
 namespace {
@@ -18,7 +19,7 @@ LReward* rewardServicesReward(platform::Object& reward)
 {
     auto* typed = dynamic_cast<LReward*>(&reward);
     if (!typed)
-        LLOG_ERROR("Rewards", "%@ is not a reward", reward.description());
+        LLOG_ERROR(LogGroup::Rewards, "%@ is not a reward", reward.description());
     return typed;
 }
 

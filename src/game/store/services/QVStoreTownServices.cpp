@@ -10,11 +10,10 @@
 #include "game/store/catalogue/LStorePurchaseContext.h"
 #include "game/store/definitions/QVStoreCategoryDef.h"
 #include "game/store/definitions/QVStoreDefaultDef.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Services.h"
 
 namespace {
-
-constexpr const char* kStoreTownLogGroup = "Store";
 
 Ref<LStoreObject> townStoreObject(const std::string& identifier)
 {
@@ -83,7 +82,7 @@ void QVStoreTownServices::addStoreObjectToInventory(const std::string& identifie
 {
     Ref<QVPlayerInventoryModel> inventory = QVPlayerInventoryModel::localInventory();
     if (!inventory) {
-        LLOG_ERROR(kStoreTownLogGroup, "No saved game: %@ not added to the inventory", identifier);
+        LLOG_ERROR(LogGroup::Store, "No saved game: %@ not added to the inventory", identifier);
         return;
     }
     inventory->addStoreObject(identifier);

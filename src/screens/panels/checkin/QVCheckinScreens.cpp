@@ -1,5 +1,6 @@
 #include "screens/panels/checkin/QVCheckinScreens.h"
 
+#include "platform/foundation/LogGroups.h"
 #include "screens/panels/checkin/QVCheckinViewController.h"
 #include "screens/panels/location/QVCityPickerVC.h"
 #include "screens/panels/messages/LDirectMessageVC.h"
@@ -65,7 +66,7 @@ void registerScreens()
     QVHostedScreenServices::registerScreen("LDirectMessageVC", [](const QVHostedScreenServices::Request& request) {
         Ref<LDirectMessageDef> message = LDirectMessageDef::definition(request.arguments["message"].stringValue());
         if (!message) {
-            LLOG_ERROR("Messages", "No direct message %@ to show", request.arguments["message"].stringValue());
+            LLOG_ERROR(LogGroup::Messages, "No direct message %@ to show", request.arguments["message"].stringValue());
             return Ref<LViewController>();
         }
         Ref<LDirectMessageVC> screen = LDirectMessageVC::initWithDef(message);
@@ -80,7 +81,7 @@ void registerScreens()
         "QVReengagementRewardVC", [](const QVHostedScreenServices::Request& request) {
             Ref<QVEngagementOptionDef> option = engagementOption(request.arguments["engagement"]);
             if (!option) {
-                LLOG_ERROR("Messages", "No engagement option %@ to reward", request.arguments["engagement"]);
+                LLOG_ERROR(LogGroup::Messages, "No engagement option %@ to reward", request.arguments["engagement"]);
                 return Ref<LViewController>();
             }
             Ref<QVReengagementRewardVC> popup = QVReengagementRewardVC::initWithEngagementDef(option);
@@ -96,7 +97,7 @@ void showCityPicker(platform::Object* parentVC, QVCityPickerVCDelegate& delegate
 {
     auto* parent = dynamic_cast<LViewController*>(parentVC);
     if (!parent) {
-        LLOG_ERROR("Places", "The city picker has no screen to show over");
+        LLOG_ERROR(LogGroup::Places, "The city picker has no screen to show over");
         return;
     }
     Ref<QVCityPickerVC> picker = QVCityPickerVC::init();

@@ -10,6 +10,7 @@
 #include "game/store/catalogue/LStoreLock.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
@@ -21,8 +22,6 @@
 using namespace platform;
 
 namespace {
-
-constexpr const char* kDebugLogGroup = "Debug";
 
 const char* const kActionTexts[]
     = { "Exit this mofo debug view", "Grant 10K soft and hard cash", "Grant me a level, please", "Grant me massive XP",
@@ -46,7 +45,7 @@ Ref<QVDebugToolsServices> QVDebugToolsServices::shared()
 
 void QVDebugToolsServices::forceRelogon()
 {
-    LLOG_ERROR(kDebugLogGroup, "No application to reset: the language takes effect at the next start");
+    LLOG_ERROR(LogGroup::Debug, "No application to reset: the language takes effect at the next start");
 }
 
 // ---- developer settings
@@ -255,7 +254,7 @@ void QVDebugPickLanguageViewController::tableView_didSelectRowAtIndexPath(TableV
         QVGameUtilities::setDebugLanguageOverride(languages[size_t(indexPath.row)]);
     else
         QVGameUtilities::setDebugLanguageOverride(std::nullopt);
-    LLOG_INFO(kDebugLogGroup, "Debug language %@: resetting the game",
+    LLOG_INFO(LogGroup::Debug, "Debug language %@: resetting the game",
         QVGameUtilities::debugLanguageOverride().value_or("cleared"));
     // After this tap has been handled: the reset takes this screen away.
     RunLoop::main().perform([] { QVDebugToolsServices::shared()->forceRelogon(); });

@@ -12,6 +12,7 @@
 #include "platform/ui/Colors.h"
 #include "screens/town/QVScreenTutorialHooks.h"
 
+#include "view/uilib/LInvisibleView.h"
 #include "view/widgets/QVFramePresets.h"
 #include "view/widgets/QVWidgetClasses.h"
 #include <algorithm>

@@ -20,6 +20,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/ui/Colors.h"
 #include "screens/town/QVScreenTutorialHooks.h"
+#include "view/uilib/LInvisibleView.h"
 #include "view/widgets/QVAlertView.h"
 #include "view/widgets/QVFramePresets.h"
 #include "view/widgets/QVWidgetClasses.h"
@@ -432,7 +433,7 @@ void QVBuildingDetailViewController::buttonClicked(QVButtonFrame& frame)
         return;
     Ref<QVPetModel> owner = buildingOwner();
     QV_ASSERT(owner, "Clicked owner button when no image was set!");
-    if (!owner || !m_delegate || !m_delegate->respondsToSwitchToPetBioState())
+    if (!m_delegate || !m_delegate->respondsToSwitchToPetBioState())
         return;
     tutorial()->tutorialPetOwnerClicked(*this);
     m_delegate->switchToPetBioState(*owner);

@@ -11,6 +11,7 @@
 #include "game/model/saved/QVPetModel.h"
 #include "platform/ui/Colors.h"
 #include "screens/town/QVScreenTutorialHooks.h"
+#include "view/uilib/LInvisibleView.h"
 #include "view/widgets/QVFramePresets.h"
 #include "view/widgets/QVWidgetClasses.h"
 

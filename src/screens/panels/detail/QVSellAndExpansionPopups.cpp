@@ -15,6 +15,7 @@
 #include "game/store/catalogue/LStoreObject.h"
 #include "game/store/catalogue/LStorePurchaseContext.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Layout.h"
 #include "screens/town/QVScreenTutorialHooks.h"
@@ -202,7 +203,7 @@ Ref<QVExpansionStatusView> QVExpansionStatusView::loadFromNib()
     Ref<QVExpansionStatusView> statusView = makeRef<QVExpansionStatusView>();
     Expected<LoadedLayout> loaded = LayoutLoader::loadNamed(kNibName, statusView.get());
     if (!loaded) {
-        log(LogLevel::Error, "Screens", loaded.error().localizedDescription());
+        log(LogLevel::Error, LogGroup::Screens, loaded.error().localizedDescription());
         return {};
     }
     statusView->setFrame(loaded->root->frame());

@@ -8,6 +8,7 @@
 
 #include "base/core/LGameTimerListener.h"
 #include "view/uilib/LButton.h"
+#include "view/uilib/LInvisibleView.h"
 #include "view/uilib/LProgressFrame.h"
 #include "view/uilib/QVFontLabel.h"
 #include "view/widgets/QVButtonFrame.h"

@@ -13,6 +13,7 @@
 #include "game/social/notifications/QVNotificationDefaultDef.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/CloudStore.h"
@@ -30,8 +31,6 @@
 #include <optional>
 
 namespace {
-
-constexpr const char* kSettingsLogGroup = "QVGameSettingsVC";
 
 platform::Value& currentSettings()
 {
@@ -69,7 +68,7 @@ platform::Value QVGameSettingsVC::getNotificationDefaults()
         if (definition.hasValidGameDefinition())
             enabled = definition->enabledByDefault();
         else
-            LLOG_ERROR(kSettingsLogGroup, "No notification definition for \"%@\": its switch starts on", key);
+            LLOG_ERROR(LogGroup::QVGameSettingsVC, "No notification definition for \"%@\": its switch starts on", key);
         defaults.set(settingsKeyForNotificationKey(key), enabled);
     }
     return defaults;
@@ -123,14 +122,14 @@ platform::Value QVGameSettingsVC::fetchSettingsFromICloud()
     Ref<platform::CloudStore> store = platform::CloudStore::shared();
     store->setChangeHandler([](const std::vector<std::string>& changedKeys) { iCloudSettingsDidChange(changedKeys); });
     if (!store->synchronize())
-        LLOG_ERROR(kSettingsLogGroup, "Error synchronizing with iCoud");
+        LLOG_ERROR(LogGroup::QVGameSettingsVC, "Error synchronizing with iCoud");
     return store->objectForKey(cloudSettingsKey());
 }
 
 void QVGameSettingsVC::iCloudSettingsDidChange(const std::vector<std::string>& changedKeys)
 {
     bool settingsChanged = std::find(changedKeys.begin(), changedKeys.end(), cloudSettingsKey()) != changedKeys.end();
-    LLOG_INFO(kSettingsLogGroup, "Cloud store changed on another device (settings %@); taken at the next load",
+    LLOG_INFO(LogGroup::QVGameSettingsVC, "Cloud store changed on another device (settings %@); taken at the next load",
         settingsChanged ? "changed" : "unchanged");
 }
 
@@ -147,7 +146,7 @@ void QVGameSettingsVC::synchronizeSettings()
     Ref<platform::CloudStore> store = platform::CloudStore::shared();
     store->setObject(cloudSettingsKey(), settings);
     if (!store->synchronize())
-        LLOG_ERROR(kSettingsLogGroup, "Error synchronizing with iCoud");
+        LLOG_ERROR(LogGroup::QVGameSettingsVC, "Error synchronizing with iCoud");
 }
 
 platform::Value QVGameSettingsVC::settings()
@@ -377,7 +376,7 @@ void QVGameSettingsVC::handleNotificationToggled(platform::Control* switchButton
     playClick();
     auto found = switchButton ? m_switchMap.find(addressOf(*switchButton)) : m_switchMap.end();
     if (found == m_switchMap.end()) {
-        LLOG_ERROR(kSettingsLogGroup, "A notification switch that is not on the screen was toggled");
+        LLOG_ERROR(LogGroup::QVGameSettingsVC, "A notification switch that is not on the screen was toggled");
         return;
     }
     const std::string key = found->second;
@@ -407,7 +406,7 @@ void QVGameSettingsVC::openGameCenter()
 {
     // This device has no achievements screen: the click is all there is.
     playClick();
-    LLOG_INFO(kSettingsLogGroup, "No achievements screen on this device");
+    LLOG_INFO(LogGroup::QVGameSettingsVC, "No achievements screen on this device");
 }
 
 void QVGameSettingsVC::achievementViewControllerDidFinish()

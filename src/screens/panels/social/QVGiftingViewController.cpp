@@ -17,6 +17,7 @@
 #include "game/social/messages/QVMessage.h"
 #include "game/store/rewards/LRewardDef.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -31,8 +32,6 @@
 using namespace platform;
 
 namespace {
-
-constexpr const char* kGiftingLogGroup = "Gifting";
 
 Color giftRgb(int r, int g, int b, int a = 255)
 {
@@ -105,7 +104,7 @@ template <typename Cell> Ref<Cell> cellFromNib(TableView& table, const char* nib
     Ref<Cell> cell = loaded ? dynamicRefCast<Cell>(loaded->root) : nullptr;
     if (!cell) {
         if (!loaded)
-            LLOG_ERROR(kGiftingLogGroup, "%@", loaded.error().localizedDescription());
+            LLOG_ERROR(LogGroup::Gifting, "%@", loaded.error().localizedDescription());
         cell = makeRef<Cell>(TableViewCellStyle::Default, nibName);
         return cell;
     }
@@ -638,7 +637,7 @@ void QVApplyGiftsViewController::buttonClicked(QVButtonFrame&)
         // is applied (and leaves the tracker) without granting one.
         Ref<LRewardDef> reward = QVGrantFriendGiftMessage::giftReward(gift->payload());
         if (!reward) {
-            LLOG_ERROR(kGiftingLogGroup, "Gift %lld names no gift reward (%@); nothing is granted",
+            LLOG_ERROR(LogGroup::Gifting, "Gift %lld names no gift reward (%@); nothing is granted",
                 (long long)gift->msgId(), gift->payload()["rwd"]);
             continue;
         }

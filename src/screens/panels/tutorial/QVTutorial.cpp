@@ -2,6 +2,7 @@
 
 #include "game/model/analytics/QVAnalyticsManager.h"
 #include "game/model/saved/QVPlayerModel.h"
+#include "platform/foundation/LogGroups.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -66,7 +67,7 @@ void QVTutorial::incrementTutorialStep()
         return;
     tracker->m_currentStep += 1;
     Ref<QVTutorialDef> tutorial = tracker->currentTutorial().get();
-    platform::log(platform::LogLevel::Info, "Tutorial",
+    platform::log(platform::LogLevel::Info, LogGroup::Tutorial,
         tutorial->definitionIdentifier() + " advances to step " + std::to_string(tracker->m_currentStep));
     if (static_cast<size_t>(tracker->m_currentStep) < tutorial->steps().size()) {
         Ref<QVTutorialStepDef> step = tutorial->tutorialDefForStep(tracker->m_currentStep);
@@ -79,7 +80,7 @@ void QVTutorial::incrementTutorialStep()
         player->completeCurrentTutorial();
         player->markDirty();
     }
-    platform::log(platform::LogLevel::Info, "Tutorial", tutorial->definitionIdentifier() + " completed");
+    platform::log(platform::LogLevel::Info, LogGroup::Tutorial, tutorial->definitionIdentifier() + " completed");
     tracker->reset();
     platform::NotificationCenter::defaultCenter().postNotificationName_object(
         kTutorialCompletedNotification, Ref<platform::Object>(tracker));

@@ -1,5 +1,6 @@
 #include "screens/panels/tutorial/QVTutorialDetailHooks.h"
 
+#include "platform/foundation/LogGroups.h"
 #include "screens/panels/detail/QVAssignBusinessOwnerViewController.h"
 #include "screens/panels/detail/QVBuildingDetailViewController.h"
 #include "screens/panels/detail/QVPetScreens.h"
@@ -33,7 +34,7 @@ constexpr const char* kIntro = QVTutorial::kIntroTutorialId;
 
 void hookSays(const char* hook, const std::string& what)
 {
-    log(LogLevel::Info, "Tutorial", std::string("hook ") + hook + ": " + what);
+    log(LogLevel::Info, LogGroup::Tutorial, std::string("hook ") + hook + ": " + what);
 }
 
 bool introActive()

@@ -1,5 +1,6 @@
 #include "screens/panels/tutorial/QVTutorialHooks.h"
 
+#include "platform/foundation/LogGroups.h"
 #include "screens/panels/tutorial/QVTutorial.h"
 #include "screens/panels/tutorial/QVTutorialDetailHooks.h"
 #include "screens/panels/tutorial/QVTutorialIGCController.h"
@@ -13,6 +14,7 @@
 #include "screens/town/QVIsoViewController.h"
 #include "screens/town/QVTownViewController.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
+#include "screens/town/objects/QVBusinessIsoObject.h"
 #include "screens/town/objects/QVIsoAccessory.h"
 #include "screens/town/states/QVIsoStateDefault.h"
 #include "screens/town/states/QVIsoStateEdit.h"
@@ -54,7 +56,7 @@ bool introAt(std::initializer_list<int32_t> steps)
 // Each hook that acts says so, for the run's log.
 void hookSays(const char* hook, const std::string& what)
 {
-    log(LogLevel::Info, "Tutorial", std::string("hook ") + hook + ": " + what);
+    log(LogLevel::Info, LogGroup::Tutorial, std::string("hook ") + hook + ": " + what);
 }
 
 bool introCanRun(int32_t step)

@@ -1,5 +1,6 @@
 #include "screens/panels/tutorial/QVTutorialIGCController.h"
 
+#include "platform/foundation/LogGroups.h"
 #include "screens/panels/tutorial/QVTutorial.h"
 
 #include "base/core/UIScreenHelpers.h"
@@ -399,7 +400,7 @@ bool QVTutorialIGCController::runForTutorialDef_withTarget_context(
     overlay->build(liveTarget(), state.context.get());
     state.shown = overlay;
     QVTutorial::setOverlayShown(true);
-    log(LogLevel::Info, "Tutorial",
+    log(LogLevel::Info, LogGroup::Tutorial,
         "show step " + overlay->tutorialDef()->definitionIdentifier() + " of "
             + (QVTutorial::currentTutorialOfShared() ? QVTutorial::currentTutorialOfShared().definitionIdentifier()
                                                      : std::string("no tutorial")));
@@ -479,7 +480,8 @@ void QVTutorialIGCController::setToStep(int32_t step)
         }
     }
     teardown();
-    log(LogLevel::Info, "Tutorial", "step ended; now at step " + std::to_string(QVTutorial::currentStepOfShared()));
+    log(LogLevel::Info, LogGroup::Tutorial,
+        "step ended; now at step " + std::to_string(QVTutorial::currentStepOfShared()));
     postStateChange(QVTutorial::kTutorialStateChangeEnded);
 }
 

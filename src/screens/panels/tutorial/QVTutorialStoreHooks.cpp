@@ -1,5 +1,6 @@
 #include "screens/panels/tutorial/QVTutorialStoreHooks.h"
 
+#include "platform/foundation/LogGroups.h"
 #include "screens/panels/tutorial/QVTutorial.h"
 #include "screens/panels/tutorial/QVTutorialIGCController.h"
 
@@ -22,7 +23,7 @@ constexpr const char* kIntro = QVTutorial::kIntroTutorialId;
 
 void hookSays(const char* hook, const std::string& what)
 {
-    log(LogLevel::Info, "Tutorial", std::string("hook ") + hook + ": " + what);
+    log(LogLevel::Info, LogGroup::Tutorial, std::string("hook ") + hook + ": " + what);
 }
 
 bool canRun(const char* tutorial, int32_t step)

@@ -1,5 +1,7 @@
 #include "screens/town/ai/QVAIMovementParams.h"
 
+#include "game/model/definitions/QVGameplayDefaultDef.h"
+#include "game/model/definitions/QVPetDefaultDef.h"
 #include "screens/town/objects/QVIsoObject.h"
 
 #include <climits>
@@ -47,4 +49,26 @@ LGPathParams QVDefaultPathParams()
     LGPathParams params;
     QVPathParamsInit(params);
     return params;
+}
+
+// ---- Movement presets of pets
+
+namespace {
+
+std::string petWalkAnim()
+{
+    return QVPetDefaultDef::behaviorAnim(QVBehaviorAnimType::Walk).value_or(std::string());
+}
+
+} // namespace
+
+Ref<QVAIMovementParams> QVAIMovementParams::defaultPetWalkParams()
+{
+    return createForSpeed_behavior(15.0f, petWalkAnim());
+}
+
+Ref<QVAIMovementParams> QVAIMovementParams::userInteractionWalkParams()
+{
+    auto gameplay = QVGameplayDefaultDef::getDefault();
+    return createForSpeed_behavior(gameplay ? gameplay->petInteractSpeed() : 0, petWalkAnim());
 }

@@ -8,6 +8,7 @@
 #include "platform/foundation/Services.h"
 #include "screens/town/ai/QVAIMovementParams.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
+#include "screens/town/objects/QVHousingIsoObject.h"
 #include "screens/town/objects/QVPetIsoObject.h"
 #include "view/world/objects/LGWorld.h"
 

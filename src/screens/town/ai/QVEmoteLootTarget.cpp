@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "game/model/events/QVGameNotifications.h"
 #include "game/model/events/QVGrantRewardNotificationData.h"
+#include "platform/foundation/LogGroups.h"
 #include "screens/town/objects/QVIsoAccessory.h"
 #include "screens/town/objects/QVIsoObject.h"
 #include "screens/town/states/QVIsoState.h"
@@ -26,7 +27,7 @@ void QVEmoteLootTarget::attachEmote()
         return;
     // Content that names a missing emote shows no bubble rather than stopping the town.
     if (!m_emote.hasValidGameDefinition()) {
-        LLOG_ERROR("Pets", "Emote %@ is missing: no bubble shown", m_emote.definitionIdentifier());
+        LLOG_ERROR(LogGroup::Pets, "Emote %@ is missing: no bubble shown", m_emote.definitionIdentifier());
         return;
     }
     const std::string& art = m_emote->emoteName();

@@ -1,4 +1,5 @@
 #include "screens/town/ai/QVGotoGoals.h"
+#include "screens/town/ai/QVPetGoalHelpers.h"
 
 #include "platform/foundation/Random.h"
 #include "screens/town/objects/QVIsoObject.h"
@@ -7,16 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-CGPoint objectGridPoint(const QVIsoObject* object)
-{
-    if (!object || !object->world())
-        return CGPointZero;
-    return object->world()->gridPointFromWorldPoint(object->worldPosition());
-}
-
-} // namespace
+using QVPetGoalHelpers::objectGridPoint;
 
 // ---- Straight line ----------------------------------------------------------------------------
 

@@ -1,4 +1,5 @@
 #include "screens/town/ai/QVPetInteractionGoals.h"
+#include "screens/town/ai/QVPetGoalHelpers.h"
 
 #include "game/model/definitions/QVPetDefaultDef.h"
 
@@ -8,20 +9,15 @@
 #include "game/model/saved/QVPetModel.h"
 #include "platform/foundation/Random.h"
 #include "screens/town/ai/QVEmoteLootTarget.h"
+#include "screens/town/ai/QVPartnerArrivedGoal.h"
+#include "screens/town/ai/QVPetDoBehaviorGoal.h"
+#include "screens/town/ai/QVPetRootGoal.h"
 #include "screens/town/ai/QVPetTalkGoals.h"
+#include "screens/town/ai/QVWaitForPartnerGoal.h"
 #include "screens/town/objects/QVPetIsoObject.h"
 #include "view/world/objects/LGWorld.h"
 
 #include <climits>
-
-namespace {
-
-CGPoint objectGridPoint(const QVIsoObject& object)
-{
-    return object.world() ? object.world()->gridPointFromWorldPoint(object.worldPosition()) : CGPointZero;
-}
-
-} // namespace
 
 QVPetInteractWithPetGoal::QVPetInteractWithPetGoal(
     const Ref<QVPetIsoObject>& initiator, const Ref<QVPetIsoObject>& reactor, bool userInitiated)
@@ -62,7 +58,7 @@ void QVPetInteractWithPetGoal::createInteraction_petModel(QVPetIsoObject& reacto
         setState(QVAIGoalState::Failed);
         return;
     }
-    const CGPoint reactorCell = objectGridPoint(reactor);
+    const CGPoint reactorCell = QVPetGoalHelpers::objectGridPoint(&reactor);
 
     // The reactor settles on its cell and waits for the initiator.
     std::vector<Ref<QVAIGoal>> reactorGoals;

@@ -5,12 +5,15 @@
 // and the emote interaction a pet shows while it talks.
 
 #include "game/model/definitions/LDefinitionProxy.h"
+#include "screens/town/ai/QVGotoGoals.h"
 #include "screens/town/ai/QVIdleGoal.h"
-#include "screens/town/ai/QVPetGoals.h"
 #include "screens/town/objects/QVPetIsoObject.h"
+#include "view/engine/support/CCGeometry.h"
 
 #include <vector>
 
+class QVEmoteDef;
+class QVEmoteLootTarget;
 class QVPetIsoObject;
 class QVPetModel;
 

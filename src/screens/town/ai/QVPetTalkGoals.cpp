@@ -288,8 +288,6 @@ void QVPetDelightGoal::delightTargetWasRemoved(platform::Notification& notificat
 {
     const Ref<platform::Object>& removed = notification.object();
     QV_ASSERT(removed, "Delight target model in notification must not be nil!");
-    if (!removed)
-        return;
     Ref<QVPetDelightGoal> protect(this);
     if (m_destination && m_destination->getDelightTargetModel() == removed) {
         updateDelightTargetDef({});

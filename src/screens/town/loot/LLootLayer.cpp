@@ -5,6 +5,7 @@
 #include "game/model/saved/QVBuildingModel.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/View.h"
@@ -60,7 +61,7 @@ LLootLayerExplosionData LLootLayer::defaultData()
     const QVLootAnimGameConstants* loot
         = gameplay.hasValidGameDefinition() ? gameplay->lootAnimGameConstants().get() : nullptr;
     if (!loot) {
-        platform::log(platform::LogLevel::Error, "Loot", "no loot constants in the gameplay definition");
+        platform::log(platform::LogLevel::Error, LogGroup::Loot, "no loot constants in the gameplay definition");
         return data;
     }
     data.minJumpHeight = loot->minJumpHeight();

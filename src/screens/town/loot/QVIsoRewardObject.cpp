@@ -14,6 +14,7 @@
 #include "game/store/rewards/LReward.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/ui/View.h"
 #include "screens/town/QVTownViewController.h"
 #include "screens/town/loot/LLootLayer.h"
@@ -134,7 +135,7 @@ std::vector<Ref<LLootLayerProtocol>> QVIsoRewardObject::lootObjectsFromPieces(co
                 = store ? store->storeObjectForIdentifier(piece["store_item_id"].stringValue()) : Ref<LStoreObject>();
             if (!object) {
                 // Nothing the catalogue sells: there is nothing to lie in the town or to hold.
-                platform::log(platform::LogLevel::Error, "Loot",
+                platform::log(platform::LogLevel::Error, LogGroup::Loot,
                     platform::stringWithFormat("loot piece %@ names no store object; dropped", piece.description()));
                 continue;
             }
@@ -142,7 +143,7 @@ std::vector<Ref<LLootLayerProtocol>> QVIsoRewardObject::lootObjectsFromPieces(co
                 item = QVIsoStoreItemObject::withStoreItem(Ref<LStoreItem>(*storeItem));
         }
         if (!item) {
-            platform::log(platform::LogLevel::Error, "Loot",
+            platform::log(platform::LogLevel::Error, LogGroup::Loot,
                 platform::stringWithFormat("loot piece %@ has no town object; credited at once", piece.description()));
             LReward::creditLootPiece(piece);
             continue;

@@ -1,5 +1,6 @@
 #include "screens/town/objects/QVPetIsoObject.h"
 
+#include "platform/foundation/LogGroups.h"
 #include "view/engine/actions/CCRepeatForever.h"
 #include "view/engine/support/CCArray.h"
 
@@ -14,7 +15,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "screens/town/ai/QVAIMovementParams.h"
 #include "screens/town/ai/QVBehaviorAnimationPlayer.h"
-#include "screens/town/ai/QVPetGoals.h"
+#include "screens/town/ai/QVPetRootGoal.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
 #include "screens/town/objects/QVPetAvatar.h"
 #include "view/engine/support/CCArray.h"
@@ -131,7 +132,7 @@ void QVPetIsoObject::setBehavior(std::string behavior)
     // The behaviours' animation names come from the downloaded tuning: a missing one is
     // reported, not fatal.
     if (behavior.empty())
-        LLOG_ERROR("Pets",
+        LLOG_ERROR(LogGroup::Pets,
             "Setting a NIL behavior anim on a pet iso object. This is BAD. The avatar animation "
             "player will churn.");
     QVIsoObject::setBehavior(std::move(behavior));

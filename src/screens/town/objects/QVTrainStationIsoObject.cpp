@@ -10,8 +10,10 @@
 #include "game/model/saved/QVPetStableModel.h"
 #include "game/model/saved/QVSaveGame.h"
 #include "game/model/saved/QVTrainStationModel.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "screens/town/objects/QVIsoAccessory.h"
+#include "screens/town/objects/QVLandmarkIsoObject.h"
 #include "view/world/objects/LGObjectAttachment.h"
 
 namespace {
@@ -117,7 +119,7 @@ void QVTrainStationIsoObject::playAttachment(const char* definition, bool oneSho
 {
     Ref<QVAttachmentDef> attachment = QVAttachmentDef::definition(definition);
     if (!attachment || attachment->attachmentPoints().empty() || attachment->animations().empty()) {
-        LLOG_ERROR("Town", "Train station: no attachment definition %@", std::string(definition));
+        LLOG_ERROR(LogGroup::Town, "Train station: no attachment definition %@", std::string(definition));
         return;
     }
     const std::string& animation = attachment->animations().front();
@@ -127,7 +129,7 @@ void QVTrainStationIsoObject::playAttachment(const char* definition, bool oneSho
     if (oneShot) {
         LGAttachPoint* point = attachPointWithName(pointName);
         if (!point) {
-            LLOG_ERROR("Town", "Train station: no attach point %@", pointName);
+            LLOG_ERROR(LogGroup::Town, "Train station: no attach point %@", pointName);
             return;
         }
         Weak<QVTrainStationIsoObject> self(this);

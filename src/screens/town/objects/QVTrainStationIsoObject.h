@@ -6,6 +6,7 @@
 // the station while pets wait; tapping it is a tap on the station (the train screen).
 
 #include "screens/town/objects/QVBuildingIsoObject.h"
+#include "screens/town/objects/QVLandmarkIsoObject.h"
 
 class LGObjectAttachment;
 

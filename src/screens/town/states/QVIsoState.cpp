@@ -8,6 +8,8 @@
 #include "screens/town/QVIsoViewController.h"
 #include "screens/town/loot/LLootLayer.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
+#include "screens/town/objects/QVExpansionBuildingIsoObject.h"
+#include "screens/town/objects/QVLandmarkIsoObject.h"
 #include "screens/town/objects/QVPetIsoObject.h"
 
 namespace {

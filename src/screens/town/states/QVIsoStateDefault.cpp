@@ -1,6 +1,7 @@
 #include "screens/town/states/QVIsoStateDefault.h"
 
 #include "game/model/definitions/QVBuildingDef.h"
+#include "platform/foundation/LogGroups.h"
 #include "screens/town/QVHostedScreenServices.h"
 #include "screens/town/QVLevelUpQueueServices.h"
 #include "screens/town/QVTownServices.h"
@@ -101,8 +102,8 @@ void QVIsoStateDefault::grantDelightReward(QVPetModel& pet, QVPetIsoObject* petO
         data->setStagger(true);
         QVGameNotifications::notifyGrantReward(data);
     } else {
-        LLOG_ERROR(
-            "Town", "Pet %@ has no delight reward to grant", def ? def->definitionIdentifier() : std::string("?"));
+        LLOG_ERROR(LogGroup::Town, "Pet %@ has no delight reward to grant",
+            def ? def->definitionIdentifier() : std::string("?"));
     }
     if (notifyFullyDelighted)
         QVGameNotifications::notifyGoalPetFullyDelighted(protect);
@@ -223,7 +224,7 @@ void QVIsoStateDefault::handleTapOnAirport()
 void QVIsoStateDefault::handleTapOnPostOffice()
 {
     // The post office has no screen of its own: the tap is taken and nothing opens.
-    LLOG_INFO("Town", "handleTapOnPostOffice not implemented");
+    LLOG_INFO(LogGroup::Town, "handleTapOnPostOffice not implemented");
 }
 
 void QVIsoStateDefault::handleTapOnCheckinPortal()

@@ -1,6 +1,7 @@
 #include "screens/town/states/QVIsoStateEdit.h"
 
 #include "game/model/saved/QVPetModel.h"
+#include "platform/foundation/LogGroups.h"
 #include "screens/town/QVHostedScreenServices.h"
 #include "screens/town/QVIsoViewController.h"
 #include "screens/town/QVTownServices.h"
@@ -8,6 +9,8 @@
 #include "screens/town/loot/LLootLayer.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
 #include "screens/town/objects/QVIsoAccessory.h"
+#include "screens/town/objects/QVLandmarkIsoObject.h"
+#include "screens/town/objects/QVRoadIsoObject.h"
 
 #include "base/core/LLogMacro.h"
 #include "base/core/UIScreenHelpers.h"
@@ -529,7 +532,7 @@ void QVIsoStateNew::onEnterState()
     QVIsoStateEdit::onEnterState();
     if (!m_buildingIso) {
         // Nowhere to put it: nothing is bought.
-        LLOG_INFO("Town", "No free place for %@", m_storeItem->identifier());
+        LLOG_INFO(LogGroup::Town, "No free place for %@", m_storeItem->identifier());
         if (QVTownScreenProtocol* town = QVTownScreenProtocol::current())
             town->switchToDefaultState();
     }
@@ -597,8 +600,9 @@ void QVIsoStateNew::confirmPurchase()
     Ref<QVBuildingDef> def = m_building ? m_building->buildingDef() : nullptr;
     LStorePurchaseContext context(def ? def->storeExpressionDataSource() : Value::dictionary());
     Ref<Object> bought = m_storeItem->purchaseWithContext(context);
-    QV_ASSERT(bought, "Somehow unable to confirm building purchase!!");
+    // The store item and the player's money come from content and the saved game.
     if (!bought) {
+        LLOG_ERROR(LogGroup::Town, "The purchase of %@ made no building", m_storeItem->identifier());
         QVTownTutorialServices::shared()->tutorialConfirmPurchase(*this);
         doDefaultTeardown();
         return;
@@ -668,8 +672,8 @@ Ref<QVIsoStateMoveInPet> QVIsoStateMoveInPet::initForPetDef(const Ref<QVPetDef>&
     QV_ASSERT(petDef, "Cannot move in a NIL pet!!");
     Ref<LStoreItem> house = dynamicRefCast<LStoreItem>(QVStoreCategoryDef::pickRandomHouse());
     if (!house) {
-        LLOG_ERROR(
-            "Town", "No default house to move %@ into", petDef ? petDef->definitionIdentifier() : std::string("?"));
+        LLOG_ERROR(LogGroup::Town, "No default house to move %@ into",
+            petDef ? petDef->definitionIdentifier() : std::string("?"));
         return nullptr;
     }
     return makeRef<QVIsoStateMoveInPet>(*house, petDef);

@@ -1,5 +1,6 @@
 #include "screens/town/states/QVIsoStateFocus.h"
 
+#include "platform/foundation/LogGroups.h"
 #include "screens/town/QVHostedScreenServices.h"
 #include "screens/town/QVIsoViewController.h"
 #include "screens/town/QVTownServices.h"
@@ -204,7 +205,7 @@ void QVIsoStateAssignBusinessOwner::screenCalled(const std::string& call, const 
 {
     auto* pet = dynamic_cast<QVPetModel*>(argument.objectValue().get());
     if (call != "setNewBusinessOwner" || !pet) {
-        LLOG_ERROR("Town", "The owner picker chose no pet (%@)", call);
+        LLOG_ERROR(LogGroup::Town, "The owner picker chose no pet (%@)", call);
         return;
     }
     Ref<QVIsoStateAssignBusinessOwner> protect(this);

@@ -1,5 +1,6 @@
 #include "screens/town/states/QVIsoStateOverlays.h"
 
+#include "platform/foundation/LogGroups.h"
 #include "screens/town/QVHostedScreenServices.h"
 #include "screens/town/QVStartupPopupServices.h"
 #include "screens/town/QVTownViewController.h"
@@ -157,7 +158,7 @@ void QVIsoStateStore::previewPurchase(LStoreItem* item)
         if (Ref<LStore> store = LStore::sharedStore())
             toPlace = dynamicRefCast<LStoreItem>(store->storeObjectForIdentifier(m_itemIdentifier));
     if (!toPlace) {
-        LLOG_ERROR("Town", "The store asked to place nothing");
+        LLOG_ERROR(LogGroup::Town, "The store asked to place nothing");
         returnToDefaultState();
         return;
     }
@@ -356,7 +357,7 @@ void QVIsoStateSimpleDisplayVC::requestCloseVC(QVSimpleDisplayViewController& co
 void QVIsoStateSimpleDisplayVC::requestCloseVC(LViewController& controller)
 {
     if (&controller != m_simpleDisplayVC.get())
-        LLOG_ERROR("Town", "Received close request from unexpected VC!?");
+        LLOG_ERROR(LogGroup::Town, "Received close request from unexpected VC!?");
     Ref<QVIsoStateSimpleDisplayVC> protect(this);
     returnToDefaultState();
 }

@@ -1,5 +1,6 @@
 #include "screens/town/states/QVIsoStateStartup.h"
 
+#include "platform/foundation/LogGroups.h"
 #include "screens/town/QVHostedScreenServices.h"
 #include "screens/town/QVTownServices.h"
 #include "screens/town/QVTownViewController.h"
@@ -15,8 +16,6 @@
 using namespace platform;
 
 namespace {
-
-constexpr const char* kStartupLogGroup = "Startup";
 
 bool introTutorialComplete()
 {
@@ -164,33 +163,33 @@ void QVIsoStateStartup::stopBeingAdDelegate()
 
 void QVIsoStateStartup::didFailToLoadInterstitial(const std::string& location)
 {
-    LLOG_INFO(kStartupLogGroup, "Interstitial for %@ failed to load", location);
+    LLOG_INFO(LogGroup::Startup, "Interstitial for %@ failed to load", location);
     stopBeingAdDelegate();
     executeNextStartupState();
 }
 
 void QVIsoStateStartup::didNotShowInterstitial(const std::string& location)
 {
-    LLOG_INFO(kStartupLogGroup, "No interstitial to show for %@", location);
+    LLOG_INFO(LogGroup::Startup, "No interstitial to show for %@", location);
     stopBeingAdDelegate();
     executeNextStartupState();
 }
 
 void QVIsoStateStartup::didDismissInterstitial(const std::string& location)
 {
-    LLOG_INFO(kStartupLogGroup, "Interstitial for %@ dismissed", location);
+    LLOG_INFO(LogGroup::Startup, "Interstitial for %@ dismissed", location);
     stopBeingAdDelegate();
     executeNextStartupState();
 }
 
 void QVIsoStateStartup::didCloseInterstitial(const std::string& location)
 {
-    LLOG_INFO(kStartupLogGroup, "Interstitial for %@ closed", location);
+    LLOG_INFO(LogGroup::Startup, "Interstitial for %@ closed", location);
 }
 
 void QVIsoStateStartup::didClickInterstitial(const std::string& location)
 {
-    LLOG_INFO(kStartupLogGroup, "Interstitial for %@ clicked", location);
+    LLOG_INFO(LogGroup::Startup, "Interstitial for %@ clicked", location);
 }
 
 std::optional<QVEngagementOption> QVIsoStateStartup::checkForReengagementReward()

@@ -3,7 +3,8 @@
 #include "screens/town/ai/QVAIGoal.h"
 #include "screens/town/ai/QVEmoteLootTarget.h"
 #include "screens/town/ai/QVIdleGoal.h"
-#include "screens/town/ai/QVPetGoals.h"
+#include "screens/town/ai/QVPetControlGoal.h"
+#include "screens/town/ai/QVPetRootGoal.h"
 #include "screens/town/ai/QVPetTalkGoals.h"
 #include "screens/town/objects/QVPetIsoObject.h"
 

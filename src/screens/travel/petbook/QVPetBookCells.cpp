@@ -1,6 +1,7 @@
 #include "screens/travel/petbook/QVPetBookCells.h"
 
 #include "game/store/catalogue/LStoreObject.h"
+#include "platform/foundation/LogGroups.h"
 #include "screens/travel/trains/QVTravelScreenSupport.h"
 
 #include "base/core/LLogMacro.h"
@@ -62,7 +63,7 @@ template <typename Cell> Ref<Cell> cellFromLayout()
     Expected<LoadedLayout> loaded = LayoutLoader::loadNamed(Cell::kNibName, nullptr);
     Ref<Cell> cell = loaded ? dynamicRefCast<Cell>(loaded->root) : nullptr;
     if (!cell) {
-        LLOG_ERROR("PetBook", "%@",
+        LLOG_ERROR(LogGroup::PetBook, "%@",
             loaded ? std::string(Cell::kNibName) + ": the layout's root is of another class"
                    : loaded.error().localizedDescription());
         return makeRef<Cell>();
@@ -91,7 +92,7 @@ template <typename V> void ensureCellOutlet(Ref<V>& outlet, const char* name, Vi
 {
     if (outlet)
         return;
-    LLOG_ERROR("PetBook", "The cell's layout gives no %@", std::string(name));
+    LLOG_ERROR(LogGroup::PetBook, "The cell's layout gives no %@", std::string(name));
     outlet = makeRef<V>(Rect {});
     parent.addSubview(*outlet);
 }

@@ -1,6 +1,7 @@
 #include "screens/travel/petbook/QVPetBookMissionVC.h"
 
 #include "game/model/saved/QVTrainStationModel.h"
+#include "platform/foundation/LogGroups.h"
 #include "screens/travel/trains/QVTravelScreenSupport.h"
 
 #include "base/core/LLogMacro.h"
@@ -30,7 +31,7 @@ template <typename V> void ensureOutlet(Ref<V>& outlet, const char* name, platfo
 {
     if (outlet)
         return;
-    LLOG_ERROR("PetBook", "The layout gives no %@", std::string(name));
+    LLOG_ERROR(LogGroup::PetBook, "The layout gives no %@", std::string(name));
     outlet = makeRef<V>(Rect {});
     parent.addSubview(*outlet);
 }

@@ -1,9 +1,14 @@
 #include "screens/travel/petbook/QVPetBookVC.h"
 
+#include "base/core/LLogMacro.h"
 #include "base/core/QVGameUtilities.h"
 #include "base/network/resources/UIImageResources.h"
 #include "game/model/analytics/QVAnalyticsManager.h"
 #include "game/model/definitions/LStringTable.h"
+#include "game/model/definitions/QVDreamAcquirePetDef.h"
+#include "game/model/definitions/QVDreamBusinessDef.h"
+#include "game/model/definitions/QVDreamCollectDef.h"
+#include "game/model/definitions/QVDreamDecorationDef.h"
 #include "game/model/definitions/QVDreamDef.h"
 #include "game/model/definitions/QVPetDef.h"
 #include "game/model/definitions/QVTravelCategoryDef.h"
@@ -20,6 +25,7 @@
 #include "game/model/saved/QVTrainStationModel.h"
 #include "game/social/places/LLocationManager.h"
 #include "game/store/rewards/LReward.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Services.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/ViewAnimation.h"
@@ -246,8 +252,10 @@ void QVPetBookVC::handleDreamClick_atIndexPath(QVDreamModel& dream, IndexPath in
         alert->setOkClickedBlock([pet] {
             Ref<QVTownModel> town = QVTownModel::localTown();
             Ref<QVHousingModel> house = town ? town->getHouseForPetId(pet->petId()) : nullptr;
-            QV_ASSERT(
-                house, "How did we get into the PetBook for a pet that isn't even trying to move into a house?!?");
+            // The house comes from the saved town, which may have lost it.
+            if (!house)
+                LLOG_ERROR(LogGroup::PetBook, "Pet %lld is moving in without a house to show",
+                    static_cast<long long>(pet->petId()));
             if (QVTownViewController* townVC = QVTownViewController::townVC(); townVC && house)
                 townVC->switchToIsoState(makeRef<QVIsoStateHousingFocus>(*house));
         });
@@ -283,7 +291,8 @@ void QVPetBookVC::handleDreamClick_atIndexPath(QVDreamModel& dream, IndexPath in
         if (pet->hasDreamHouse())
             return;
         auto home = dynamicRefCast<QVHousingModel>(pet->getHomeBuilding());
-        QV_ASSERT(home, "Pet house is nil!");
+        if (!home)
+            LLOG_ERROR(LogGroup::PetBook, "Pet %lld has no house to show", static_cast<long long>(pet->petId()));
         if (townVC && home)
             townVC->switchToIsoState(makeRef<QVIsoStateHousingFocus>(*home));
         return;
@@ -352,7 +361,9 @@ void QVPetBookVC::handleDreamClick_atIndexPath(QVDreamModel& dream, IndexPath in
         Ref<QVPetModel> owned = stable && wanted ? stable->petForPetDef(*wanted) : nullptr;
         if (owned) {
             Ref<QVHousingModel> house = town ? town->getHouseForPetId(owned->petId()) : nullptr;
-            QV_ASSERT(house, "PetStable has a pet without any house!! Should be impossible.");
+            if (!house)
+                LLOG_ERROR(LogGroup::PetBook, "Pet %lld of the stable has no house to show",
+                    static_cast<long long>(owned->petId()));
             if (townVC && house)
                 townVC->switchToIsoState(makeRef<QVIsoStateHousingFocus>(*house));
             return;

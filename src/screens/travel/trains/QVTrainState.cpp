@@ -1,5 +1,6 @@
 #include "screens/travel/trains/QVTrainState.h"
 
+#include "platform/foundation/LogGroups.h"
 #include "screens/travel/trains/QVTravelScreenSupport.h"
 
 #include "base/core/LGameTimer.h"
@@ -21,10 +22,6 @@
 
 using namespace platform;
 using QVTravelScreens::rgb;
-
-namespace {
-
-} // namespace
 
 // ---- base
 

@@ -2,6 +2,7 @@
 
 #include "screens/travel/trains/QVTravelScreenSupport.h"
 
+#include "base/core/LLogMacro.h"
 #include "base/core/QVGameUtilities.h"
 #include "game/model/definitions/LStringTable.h"
 #include "game/model/definitions/QVCourierMissionDef.h"
@@ -19,6 +20,7 @@
 #include "game/store/catalogue/LStorePurchaseContext.h"
 #include "game/store/definitions/QVStoreBadgeDef.h"
 #include "game/store/definitions/QVStoreCategoryDef.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Services.h"
 #include "platform/ui/Colors.h"
 #include "screens/town/QVScreenTutorialHooks.h"
@@ -423,9 +425,11 @@ void QVTrainViewController::executeMission_onTrack(const Ref<QVMissionConfig>& m
         return;
     }
     Ref<QVTrainModel> train = track->train();
-    QV_ASSERT(train && !train->passenger(), "Track is in bad state for mission config!");
-    if (!train || train->passenger())
+    // The track and its train come from the saved station.
+    if (!train || train->passenger()) {
+        LLOG_ERROR(LogGroup::Trains, "Track %u has no free train for the mission", unsigned(track->trackIndex()));
         return;
+    }
     if (price)
         price->purchaseWithContext(LStorePurchaseContext());
     pet->scheduleCourierMission_forTrain_scheduler(mission->missionDef(), train->objectId(), given == nullptr);

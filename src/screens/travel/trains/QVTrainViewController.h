@@ -21,6 +21,7 @@
 #include "screens/town/QVHostedScreenServices.h"
 #include "screens/travel/trains/QVTrainState.h"
 #include "view/uilib/LButton.h"
+#include "view/uilib/LInvisibleView.h"
 #include "view/widgets/QVBadgeView.h"
 #include "view/widgets/QVTutorialIGCProtocol.h"
 #include "view/widgets/QVViewController.h"

@@ -1,5 +1,6 @@
 #include "screens/travel/tutorial/QVTutorialTravelHooks.h"
 
+#include "platform/foundation/LogGroups.h"
 #include "screens/panels/tutorial/QVTutorial.h"
 #include "screens/panels/tutorial/QVTutorialIGCController.h"
 #include "screens/travel/dreams/QVDreamCompleteViewController.h"
@@ -36,7 +37,7 @@ constexpr IndexPath kRewardRow { QVPetBookVC::RewardSection, 0 };
 
 void hookSays(const char* hook, const std::string& what)
 {
-    log(LogLevel::Info, "Tutorial", std::string("hook ") + hook + ": " + what);
+    log(LogLevel::Info, LogGroup::Tutorial, std::string("hook ") + hook + ": " + what);
 }
 
 bool canRun(const char* tutorial, int32_t step)

@@ -1,10 +1,11 @@
 #include "view/engine/actions/CCAction.h"
 
+#include "base/core/LLogMacro.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "view/engine/support/ccMacros.h"
 
 #include <cstdint>
-#include <cstdio>
 
 void CCAction::init()
 {
@@ -40,10 +41,10 @@ void CCAction::stop()
 // The root has no behaviour of its own; a subclass that forgets to override is told so.
 void CCAction::step(ccTime)
 {
-    std::fputs("[Action step]. override me\n", stderr);
+    LLOG_ERROR(LogGroup::Actions, "[Action step]. override me");
 }
 
 void CCAction::update(ccTime)
 {
-    std::fputs("[Action update]. override me\n", stderr);
+    LLOG_ERROR(LogGroup::Actions, "[Action update]. override me");
 }

@@ -4,6 +4,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
@@ -64,7 +65,7 @@ CCConfiguration::CCConfiguration()
         glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &depth);
         m_maxModelviewStackDepth = depth;
         if (GLenum error = glGetError(); error != GL_NO_ERROR)
-            LLOG_ERROR("Textures", "OpenGL error 0x%04X in %s", error, "-[CCConfiguration init]");
+            LLOG_ERROR(LogGroup::Textures, "OpenGL error 0x%04X in %s", error, "-[CCConfiguration init]");
     }
 }
 

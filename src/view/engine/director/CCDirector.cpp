@@ -5,6 +5,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/gl/GL.h"
 #include "view/engine/actions/CCActionManager.h"
@@ -179,8 +180,8 @@ void CCDirector::calculateDeltaTime()
     } else {
         m_dt = std::max(ccTime(now - m_lastUpdate), 0.0f);
         if (m_dt > kCCDirectorMaxDeltaTime) {
-            LLOG_DEBUG(
-                "Director", "frame delta %.3f s capped to %.3f s", double(m_dt), double(kCCDirectorMaxDeltaTime));
+            LLOG_DEBUG(LogGroup::Director, "frame delta %.3f s capped to %.3f s", double(m_dt),
+                double(kCCDirectorMaxDeltaTime));
             m_dt = kCCDirectorMaxDeltaTime;
         }
     }
@@ -332,7 +333,7 @@ CCDirector* CCDirector::lorvexDirector(const Ref<CCDirectorIOS>& director)
         if (view)
             director->setOpenGLView(*view);
         else
-            LLOG_ERROR("Director", "CCDirector: no GL view: %@", view.error().description());
+            LLOG_ERROR(LogGroup::Director, "CCDirector: no GL view: %@", view.error().description());
     }
     // Headless, a frame is seen only when read: the others run the game but are not drawn.
     // A window's frames are always drawn.

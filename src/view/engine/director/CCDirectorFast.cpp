@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
@@ -35,7 +36,7 @@ void CCDirectorFast::stopAnimation()
 
 void CCDirectorFast::setAnimationInterval(double)
 {
-    LLOG_INFO("Director", "FastDirectory doesn't support setAnimationInterval, yet");
+    LLOG_INFO(LogGroup::Director, "FastDirectory doesn't support setAnimationInterval, yet");
 }
 
 void CCDirectorFast::scheduleTurn(uint64_t generation)

@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 
@@ -116,5 +117,5 @@ void CCDirectorFastThreaded::stopAnimation()
 
 void CCDirectorFastThreaded::setAnimationInterval(double)
 {
-    LLOG_INFO("Director", "FastDirector doesn't support setAnimationInterval, yet");
+    LLOG_INFO(LogGroup::Director, "FastDirector doesn't support setAnimationInterval, yet");
 }

@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLFramebuffer.h"
 #include "view/engine/director/CCTouchDispatcher.h"
@@ -265,7 +266,7 @@ void CCDirectorIOS::setDeviceOrientation(int32_t orientation)
     m_deviceOrientation = orientation;
     // The status bar is hidden on this platform; there is nothing else to turn.
     if (orientation < kCCDeviceOrientationPortrait || orientation > kCCDeviceOrientationLandscapeRight)
-        LLOG_INFO("Director", "Director: Unknown device orientation");
+        LLOG_INFO(LogGroup::Director, "Director: Unknown device orientation");
 }
 
 CGSize CCDirectorIOS::winSize() const

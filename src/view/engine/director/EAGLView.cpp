@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLFramebuffer.h"
 #include "view/engine/director/CCConfiguration.h"
@@ -48,7 +49,7 @@ EAGLView::viewWithFrame_pixelFormat_depthFormat_preserveBackbuffer_sharegroup_mu
 {
     platform::Expected<Ref<EAGLView>> view = makeView(frame, format, depth, retained, multisampling, samples);
     if (!view) {
-        LLOG_ERROR("GL", "EAGLView: %@", view.error().description());
+        LLOG_ERROR(LogGroup::GL, "EAGLView: %@", view.error().description());
         return {};
     }
     return *view;
@@ -145,7 +146,7 @@ void EAGLView::setContentScaleFactor(float factor)
         return;
     m_contentScaleFactor = factor;
     if (platform::Expected<void> laidOut = layoutSubviews(); !laidOut)
-        LLOG_ERROR("GL", "EAGLView: %@", laidOut.error().description());
+        LLOG_ERROR(LogGroup::GL, "EAGLView: %@", laidOut.error().description());
 }
 
 void EAGLView::becomeRenderTarget()
@@ -178,7 +179,7 @@ void EAGLView::swapBuffers()
     }
     if (!m_context->presentRenderbuffer(
             m_renderer->defaultFrameBuffer(), uint32_t(m_size.width), uint32_t(m_size.height)))
-        LLOG_ERROR("GL", "EAGLView: failed to present the frame");
+        LLOG_ERROR(LogGroup::GL, "EAGLView: failed to present the frame");
     // A window's present may have bound its own framebuffer.
     gl.bindFramebuffer(
         GL_FRAMEBUFFER_OES, m_multiSampling ? m_renderer->msaaFrameBuffer() : m_renderer->defaultFrameBuffer());

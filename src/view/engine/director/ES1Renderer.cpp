@@ -4,6 +4,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLFramebuffer.h"
@@ -23,7 +24,7 @@ thread_local Ref<EAGLContext> t_threadContext;
 void CHECK_GL_ERROR_DEBUG(const char* operation)
 {
     if (GLenum error = glGetError(); error != GL_NO_ERROR)
-        LLOG_ERROR("GL", "OpenGL error 0x%04X in %s", unsigned(error), operation);
+        LLOG_ERROR(LogGroup::GL, "OpenGL error 0x%04X in %s", unsigned(error), operation);
 }
 
 EAGLContext* ES1Renderer::mainThreadContext()
@@ -32,7 +33,7 @@ EAGLContext* ES1Renderer::mainThreadContext()
         return t_threadContext.get();
     platform::Expected<Ref<EAGLContext>> made = EAGLContext::headlessContext();
     if (!made) {
-        LLOG_ERROR("GL", "ES1Renderer: no OpenGL ES 1 context: %@", made.error().description());
+        LLOG_ERROR(LogGroup::GL, "ES1Renderer: no OpenGL ES 1 context: %@", made.error().description());
         return nullptr;
     }
     EAGLContext::setCurrentContext(made->get());
@@ -113,7 +114,7 @@ bool ES1Renderer::createBuffers()
 {
     const platform::GLFramebufferFunctions& gl = platform::glFramebufferFunctions();
     if (!gl.genFramebuffers) {
-        LLOG_ERROR("GL", "ES1Renderer: the driver has no framebuffer objects");
+        LLOG_ERROR(LogGroup::GL, "ES1Renderer: the driver has no framebuffer objects");
         return false;
     }
     gl.genFramebuffers(1, &m_defaultFramebuffer);
@@ -175,8 +176,8 @@ bool ES1Renderer::checkComplete(const char* which)
     if (status == GL_FRAMEBUFFER_COMPLETE_OES)
         return true;
     m_lastFramebufferStatus = status;
-    LLOG_ERROR("GL", "ES1Renderer: %s framebuffer incomplete (status 0x%04X) at %d x %d", which, unsigned(status),
-        m_backingWidth, m_backingHeight);
+    LLOG_ERROR(LogGroup::GL, "ES1Renderer: %s framebuffer incomplete (status 0x%04X) at %d x %d", which,
+        unsigned(status), m_backingWidth, m_backingHeight);
     return false;
 }
 
@@ -201,7 +202,7 @@ bool ES1Renderer::resizeFromLayer(uint32_t pixelWidth, uint32_t pixelHeight)
         glGetError();
         m_backingWidth = m_backingHeight = 0;
         m_lastFramebufferStatus = GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_OES;
-        LLOG_ERROR("GL", "ES1Renderer: the driver refused a %u x %u colour buffer", pixelWidth, pixelHeight);
+        LLOG_ERROR(LogGroup::GL, "ES1Renderer: the driver refused a %u x %u colour buffer", pixelWidth, pixelHeight);
         return false;
     }
 

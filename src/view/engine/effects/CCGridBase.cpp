@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/gl/GL.h"
 #include "view/engine/director/CCDirector.h"
 #include "view/engine/director/CCDirectorIOS.h"
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace {
-
-constexpr const char* kGridLogGroup = "Grid";
 
 [[noreturn]] void gridAbstractOperation()
 {
@@ -39,11 +38,11 @@ CCGridBase::~CCGridBase()
 bool CCGridBase::initWithSize_texture_flippedTexture(ccGridSize size, const Ref<CCTexture2D>& texture, bool flipped)
 {
     if (!texture || size.x < 1 || size.y < 1) {
-        LLOG_ERROR(kGridLogGroup, "Grid: no texture or an empty grid of %dx%d", size.x, size.y);
+        LLOG_ERROR(LogGroup::Grid, "Grid: no texture or an empty grid of %dx%d", size.x, size.y);
         return false;
     }
     if (!meshFitsIndices(size)) {
-        LLOG_ERROR(kGridLogGroup, "Grid: %dx%d cells are too many for 16-bit indices", size.x, size.y);
+        LLOG_ERROR(LogGroup::Grid, "Grid: %dx%d cells are too many for 16-bit indices", size.x, size.y);
         return false;
     }
     m_active = false;
@@ -56,7 +55,7 @@ bool CCGridBase::initWithSize_texture_flippedTexture(ccGridSize size, const Ref<
     m_grabber = makeRef<CCGrabber>();
     // The driver may refuse to render into some textures; the node then goes without its grid.
     if (platform::Expected<void> grabbed = m_grabber->grab(*texture); !grabbed) {
-        LLOG_ERROR(kGridLogGroup, "Grid: %s (texture %ux%u)", grabbed.error().description().c_str(),
+        LLOG_ERROR(LogGroup::Grid, "Grid: %s (texture %ux%u)", grabbed.error().description().c_str(),
             texture->pixelsWide(), texture->pixelsHigh());
         m_grabber = nullptr;
         return false;
@@ -70,7 +69,7 @@ bool CCGridBase::initWithSize(ccGridSize size)
     CCDirector* director = CCDirector::currentDirector();
     CGSize window = director ? director->winSizeInPixels() : CGSizeZero;
     if (window.width < 1 || window.height < 1) {
-        LLOG_ERROR(kGridLogGroup, "Grid: no window to size the grid texture by");
+        LLOG_ERROR(LogGroup::Grid, "Grid: no window to size the grid texture by");
         return false;
     }
     uint32_t wide = ccNextPOT(uint32_t(window.width));

@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/gl/GL.h"
 #include "view/engine/support/CCGeometry.h"
 #include "view/engine/support/ccMacros.h"
@@ -103,7 +104,7 @@ bool CCRibbon::initWithWidth_image_length_color_fade(
     if (powerOfTwo(texture->pixelsWide()) && powerOfTwo(texture->pixelsHigh())) {
         texture->setTexParameters({ GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT });
     } else {
-        LLOG_ERROR("Effects",
+        LLOG_ERROR(LogGroup::Effects,
             "Ribbon: image %s is %u x %u pixels, not a power of two; it cannot repeat along the strip "
             "and is clamped",
             path.c_str(), texture->pixelsWide(), texture->pixelsHigh());

@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/SharedSlot.h"
 #include "view/engine/director/CCConfiguration.h"
 #include "view/engine/support/CCFileUtils.h"
@@ -22,7 +23,7 @@ enum FontErrorCode : int64_t { kUnreadable = 1, kPageTooLarge, kPageCount, kPage
 
 platform::Error fontError(FontErrorCode code, const std::string& message)
 {
-    LLOG_ERROR("Labels", "%s", message);
+    LLOG_ERROR(LogGroup::Labels, "%s", message);
     return platform::Error(CCBMFontErrorDomain, code,
         platform::Value::dictionary({ { "NSLocalizedDescription", platform::Value(message) } }));
 }

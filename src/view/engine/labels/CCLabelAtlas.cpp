@@ -1,6 +1,7 @@
 #include "view/engine/labels/CCLabelAtlas.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ bool CCLabelAtlas::initWithString_charMapFile_itemWidth_itemHeight_startCharMap(
 {
     auto capacity = uint32_t(std::min(std::max<size_t>(string.size(), 1), kLabelAtlasMaxQuads));
     if (!initWithTileFile_tileWidth_tileHeight_itemsToRender(charMapFile, itemWidth, itemHeight, capacity)) {
-        LLOG_ERROR("Labels", "CCLabelAtlas: character map %@ could not be loaded", charMapFile);
+        LLOG_ERROR(LogGroup::Labels, "CCLabelAtlas: character map %@ could not be loaded", charMapFile);
         return false;
     }
     m_mapStartChar = startCharMap;

@@ -1,6 +1,7 @@
 #include "view/engine/labels/CCLabelBMFont.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 #include "view/engine/sprites/CCSprite.h"
 #include "view/engine/support/CCArray.h"
 #include "view/engine/textures/CCTextureCache.h"
@@ -62,12 +63,12 @@ bool CCLabelBMFont::initWithString_fntFile(const std::string& string, const std:
 {
     auto configuration = FNTConfigLoadFile(fntFile);
     if (!configuration) {
-        LLOG_ERROR("Labels", "Error creating config for LabelBMFont");
+        LLOG_ERROR(LogGroup::Labels, "Error creating config for LabelBMFont");
         return false;
     }
     Ref<CCTexture2D> texture = CCTextureCache::sharedTextureCache()->addImage((*configuration)->atlasName());
     if (!texture) {
-        LLOG_ERROR("Labels", "LabelBMFont: page image %@ could not be loaded", (*configuration)->atlasName());
+        LLOG_ERROR(LogGroup::Labels, "LabelBMFont: page image %@ could not be loaded", (*configuration)->atlasName());
         return false;
     }
     if (!initWithTexture_capacity(texture, uint32_t(string.size())))
@@ -126,7 +127,7 @@ void CCLabelBMFont::createFontChars()
         }
         if (c >= kCCBMFontMaxChars) {
             // Nothing of the glyph table is read for it: the character is left out.
-            LLOG_ERROR("Labels", "LabelBMFont: character outside bounds");
+            LLOG_ERROR(LogGroup::Labels, "LabelBMFont: character outside bounds");
             continue;
         }
         float kerning = float(kerningAmountForFirst_second(uint16_t(previous), uint16_t(c)));

@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "view/engine/support/ccMacros.h"
 
 Ref<CCLabelTTF> CCLabelTTF::labelWithString_dimensions_alignment_lineBreakMode_fontName_fontSize(
@@ -61,7 +62,7 @@ bool CCLabelTTF::initWithString_fontName_fontSize(
 
 bool CCLabelTTF::init()
 {
-    LLOG_ERROR("Labels", "CCLabelTTF: Init not supported. Use initWithString");
+    LLOG_ERROR(LogGroup::Labels, "CCLabelTTF: Init not supported. Use initWithString");
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/LogGroups.h"
 #include "view/engine/director/CCRenderingServices.h"
 
 Ref<CCMenuItemAtlasFont> CCMenuItemAtlasFont::itemFromString_charMapFile_itemWidth_itemHeight_startCharMap(
@@ -38,6 +39,6 @@ void CCMenuItemAtlasFont::initFromString_charMapFile_itemWidth_itemHeight_startC
     Ref<CCNode> label = platform::Services::get<CCRenderingServices>()->labelAtlas(
         value, charMapFile, itemWidth, itemHeight, startCharMap);
     if (!label) // the character map is content: a missing one leaves the item without a label
-        LLOG_ERROR("Labels", "CCMenuItemAtlasFont: no label from %@; the item shows nothing", charMapFile);
+        LLOG_ERROR(LogGroup::Labels, "CCMenuItemAtlasFont: no label from %@; the item shows nothing", charMapFile);
     initWithLabel_block(label, std::move(block));
 }

@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/LogGroups.h"
 #include "view/engine/director/CCRenderingServices.h"
 
 namespace {
@@ -17,7 +18,7 @@ Ref<CCNode> makeLabel(const std::string& text, const std::string& font, uint32_t
 {
     Ref<CCNode> label = platform::Services::get<CCRenderingServices>()->labelTTF(text, font, float(size));
     if (!label)
-        LLOG_ERROR("Labels", "CCMenuItemFont: no label for %@ in font %@; the item shows nothing", text, font);
+        LLOG_ERROR(LogGroup::Labels, "CCMenuItemFont: no label for %@ in font %@; the item shows nothing", text, font);
     return label;
 }
 

@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/gl/GL.h"
 #include "platform/graphics/Image.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr const char* kParticleLogGroup = "Particles";
 constexpr ccBlendFunc kParticleDefaultBlend { GL_ONE, GL_ONE_MINUS_SRC_ALPHA };
 
 float particleClampUnit(float value)
@@ -105,7 +105,7 @@ Ref<CCParticleSystem> CCParticleSystem::particleWithTotalParticles(uint32_t capa
 
 bool CCParticleSystem::init()
 {
-    LLOG_ERROR(kParticleLogGroup, "CCParticleSystem: Init not supported.");
+    LLOG_ERROR(LogGroup::Particles, "CCParticleSystem: Init not supported.");
     return false;
 }
 
@@ -116,7 +116,7 @@ bool CCParticleSystem::initWithFile(const std::string& path)
         ? platform::Expected<platform::Value>(platform::Value())
         : platform::readPropertyListFile(fullPath);
     if (!dictionary || !dictionary->isDictionary()) {
-        LLOG_ERROR(kParticleLogGroup, "Particles: file not found (%@)", path);
+        LLOG_ERROR(LogGroup::Particles, "Particles: file not found (%@)", path);
         return false;
     }
     return initWithDictionary(*dictionary);
@@ -126,14 +126,14 @@ bool CCParticleSystem::initWithTotalParticles(uint32_t capacity)
 {
     QV_ASSERT(!m_particles, "CCParticleSystem re-initialization is not allowed");
     if (capacity > kCCParticleMaxCapacity) {
-        LLOG_ERROR(kParticleLogGroup, "Particle system: a capacity of %u is beyond the %u a system may hold", capacity,
-            kCCParticleMaxCapacity);
+        LLOG_ERROR(LogGroup::Particles, "Particle system: a capacity of %u is beyond the %u a system may hold",
+            capacity, kCCParticleMaxCapacity);
         return false;
     }
     // Value-initialised: every record zeroed. At least one, so "no memory" stays telling.
     m_particles.reset(new (std::nothrow) sCCParticle[std::max(capacity, 1u)]());
     if (!m_particles) {
-        LLOG_ERROR(kParticleLogGroup, "Particle system: not enough memory");
+        LLOG_ERROR(LogGroup::Particles, "Particle system: not enough memory");
         return false;
     }
     m_allocatedParticles = m_totalParticles = capacity;
@@ -161,13 +161,13 @@ bool CCParticleSystem::initWithDictionary(const platform::Value& d)
     // Outside data: a count that is no count is refused, a huge one capped.
     int64_t maxParticles = d["maxParticles"].longLongValue();
     if (maxParticles < 0) {
-        LLOG_ERROR(kParticleLogGroup, "Particles: maxParticles %lld is negative; no system made",
+        LLOG_ERROR(LogGroup::Particles, "Particles: maxParticles %lld is negative; no system made",
             static_cast<long long>(maxParticles));
         return false;
     }
     if (maxParticles > int64_t(kCCParticleMaxCapacity)) {
-        LLOG_ERROR(kParticleLogGroup, "Particles: maxParticles %lld capped at %u", static_cast<long long>(maxParticles),
-            kCCParticleMaxCapacity);
+        LLOG_ERROR(LogGroup::Particles, "Particles: maxParticles %lld capped at %u",
+            static_cast<long long>(maxParticles), kCCParticleMaxCapacity);
         maxParticles = kCCParticleMaxCapacity;
     }
     if (!initWithTotalParticles(uint32_t(maxParticles)))
@@ -182,7 +182,7 @@ bool CCParticleSystem::initWithDictionary(const platform::Value& d)
         if (isGLBlendFactor(source, true) && isGLBlendFactor(destination, false)) {
             m_blendFunc = { uint32_t(source), uint32_t(destination) };
         } else {
-            LLOG_ERROR(kParticleLogGroup,
+            LLOG_ERROR(LogGroup::Particles,
                 "Particles: blend factors (0x%llX, 0x%llX) are not GL blend factors; the standard blending is used",
                 (unsigned long long)source, (unsigned long long)destination);
             m_blendFunc = { GL_ONE, GL_ONE_MINUS_SRC_ALPHA };
@@ -207,7 +207,7 @@ bool CCParticleSystem::initWithDictionary(const platform::Value& d)
         } else if (m_emitterMode == kCCParticleModeRadius) {
             readRadiusMode(d);
         } else {
-            LLOG_ERROR(kParticleLogGroup, "Invalid emitterType in config file (%d)", m_emitterMode);
+            LLOG_ERROR(LogGroup::Particles, "Invalid emitterType in config file (%d)", m_emitterMode);
             return false;
         }
         m_life = d["particleLifespan"].floatValue();
@@ -216,7 +216,7 @@ bool CCParticleSystem::initWithDictionary(const platform::Value& d)
         if (m_life > 0 && std::isfinite(m_life)) {
             m_emissionRate = float(m_totalParticles) / m_life;
         } else {
-            LLOG_ERROR(kParticleLogGroup, "Particles: particleLifespan %f is not a life; the system emits nothing",
+            LLOG_ERROR(LogGroup::Particles, "Particles: particleLifespan %f is not a life; the system emits nothing",
                 double(m_life));
             m_emissionRate = 0;
         }
@@ -259,21 +259,21 @@ bool CCParticleSystem::loadTextureFromDictionary(const platform::Value& d)
     }
     const platform::Value& embedded = d["textureImageData"];
     if (!embedded.isString() || embedded.stringValue().empty()) {
-        LLOG_ERROR(kParticleLogGroup, "CCParticleSystem: Couldn't load texture (%@)", name);
+        LLOG_ERROR(LogGroup::Particles, "CCParticleSystem: Couldn't load texture (%@)", name);
         return false;
     }
     const std::string& text = embedded.stringValue();
     ccBuffer compressed;
     size_t compressedLength = base64Decode(text.data(), text.size(), &compressed);
     if (compressedLength == 0) {
-        LLOG_ERROR(kParticleLogGroup, "CCParticleSystem: error decoding textureImageData");
+        LLOG_ERROR(LogGroup::Particles, "CCParticleSystem: error decoding textureImageData");
         return false;
     }
     ccBuffer inflated;
     size_t inflatedLength = ccInflateMemory(compressed.get(), compressedLength, &inflated);
     compressed.reset();
     if (inflatedLength == 0) {
-        LLOG_ERROR(kParticleLogGroup, "CCParticleSystem: error ungzipping textureImageData");
+        LLOG_ERROR(LogGroup::Particles, "CCParticleSystem: error ungzipping textureImageData");
         return false;
     }
     platform::Expected<Ref<platform::Image>> image
@@ -282,10 +282,10 @@ bool CCParticleSystem::loadTextureFromDictionary(const platform::Value& d)
     if (image)
         texture = CCTextureCache::sharedTextureCache()->addCGImage_forKey(image->get(), name);
     else
-        LLOG_ERROR(kParticleLogGroup, "CCParticleSystem: textureImageData is no image: %@",
+        LLOG_ERROR(LogGroup::Particles, "CCParticleSystem: textureImageData is no image: %@",
             image.error().localizedDescription());
     if (!texture) {
-        LLOG_ERROR(kParticleLogGroup, "CCParticleSystem: error loading the texture");
+        LLOG_ERROR(LogGroup::Particles, "CCParticleSystem: error loading the texture");
         return false;
     }
     setTexture(texture);

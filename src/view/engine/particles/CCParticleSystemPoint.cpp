@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/gl/GL.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ bool CCParticleSystemPoint::initWithTotalParticles(uint32_t capacity)
         return false;
     m_vertices.reset(new (std::nothrow) ccPointSprite[std::max(capacity, 1u)]());
     if (!m_vertices) {
-        LLOG_ERROR("Particles", "engine: Particle system: not enough memory");
+        LLOG_ERROR(LogGroup::Particles, "engine: Particle system: not enough memory");
         unscheduleUpdate();
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/gl/GL.h"
 #include "view/engine/sprites/CCSpriteFrame.h"
 #include "view/engine/support/ccMacros.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kQuadParticleLogGroup = "Particles";
 constexpr ccBlendFunc kQuadParticleDefaultBlend { GL_ONE, GL_ONE_MINUS_SRC_ALPHA };
 
 // Colours run past 0..1 by rounding over a particle's life; keep the byte in range.
@@ -61,7 +61,7 @@ bool CCParticleSystemQuad::initWithTotalParticles(uint32_t capacity)
     m_quads.reset(new (std::nothrow) ccV3F_C4B_T2F_Quad[slots]());
     m_indices.reset(new (std::nothrow) uint16_t[slots * 6]());
     if (!m_quads || !m_indices) {
-        LLOG_ERROR(kQuadParticleLogGroup, "engine: Particle system: not enough memory");
+        LLOG_ERROR(LogGroup::Particles, "engine: Particle system: not enough memory");
         m_quads.reset();
         m_indices.reset();
         unscheduleUpdate();

@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SharedSlot.h"
 #include "view/engine/sprites/CCSpriteFrameCache.h"
@@ -99,7 +100,7 @@ bool CCAnimationCache::addAnimationsWithFile(const std::string& plist)
             platform::Error(platform::PropertyListErrorDomain, platform::PropertyListReadCorruptError))
         : platform::readPropertyListFile(path);
     if (!value || !value->isDictionary()) {
-        LLOG_ERROR("Sprites", "CCAnimationCache: File could not be found: %@", plist);
+        LLOG_ERROR(LogGroup::Sprites, "CCAnimationCache: File could not be found: %@", plist);
         return false;
     }
     addAnimationsWithDictionary(*value);

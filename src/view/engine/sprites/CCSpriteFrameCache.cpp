@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SharedSlot.h"
 #include "view/engine/support/CCFileUtils.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr const char* kFrameCacheLogGroup = "Sprites";
 struct SharedSpriteFrameCache {
     Ref<CCSpriteFrameCache> cache;
     // Whether a shared cache exists (the second-instance check runs while it is being made).
@@ -119,12 +119,12 @@ platform::Value CCSpriteFrameCache::dictionaryWithContentsOfResource(const std::
 {
     std::string path = CCFileUtils::fullPathFromRelativePath(plist);
     if (path.empty()) {
-        LLOG_ERROR(kFrameCacheLogGroup, "property list %@ refused: not a resource name", plist);
+        LLOG_ERROR(LogGroup::Sprites, "property list %@ refused: not a resource name", plist);
         return platform::Value::dictionary();
     }
     platform::Expected<platform::Value> value = platform::readPropertyListFile(path);
     if (!value || !value->isDictionary()) {
-        LLOG_ERROR(kFrameCacheLogGroup, "property list %@ could not be read: %@", plist,
+        LLOG_ERROR(LogGroup::Sprites, "property list %@ could not be read: %@", plist,
             value ? std::string("not a dictionary") : value.error().localizedDescription());
         return platform::Value::dictionary();
     }
@@ -139,7 +139,7 @@ bool CCSpriteFrameCache::addSpriteFramesWithDictionary_texture(
     const platform::Value& frames = dictionary["frames"];
     uint32_t format = formatOfDictionary(dictionary);
     if (format > 3) {
-        LLOG_ERROR(kFrameCacheLogGroup,
+        LLOG_ERROR(LogGroup::Sprites,
             "engine: WARNING: format is not supported for CCSpriteFrameCache addSpriteFramesWithDictionary:texture:");
         return false;
     }
@@ -182,7 +182,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile_textureFile(
     QV_ASSERT(!textureFileName.empty(), "Invalid texture file name");
     Ref<CCTexture2D> texture = CCTextureCache::sharedTextureCache()->addImage(textureFileName);
     if (!texture) {
-        LLOG_ERROR(kFrameCacheLogGroup, "texture %@ of %@ could not be loaded", textureFileName, plist);
+        LLOG_ERROR(LogGroup::Sprites, "texture %@ of %@ could not be loaded", textureFileName, plist);
         return;
     }
     addSpriteFramesWithFile_texture(plist, texture);
@@ -203,7 +203,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const std::string& plist)
     }
     Ref<CCTexture2D> texture = CCTextureCache::sharedTextureCache()->addImage(texturePath);
     if (!texture) {
-        LLOG_ERROR(kFrameCacheLogGroup, "texture %@ of %@ could not be loaded", texturePath, plist);
+        LLOG_ERROR(LogGroup::Sprites, "texture %@ of %@ could not be loaded", texturePath, plist);
         return;
     }
     addSpriteFramesWithDictionary_texture(dictionary, texture);
@@ -233,8 +233,8 @@ Ref<CCSpriteFrame> CCSpriteFrameCache::spriteFrameByName(const std::string& name
     if (Ref<CCSpriteFrame> frame = existingSpriteFrameByName(name))
         return frame;
     Ref<CCSpriteFrame> fallback = existingSpriteFrameByName(kCCMissingSpriteFrameName);
-    LLOG_ERROR(kFrameCacheLogGroup, "sprite frame %@ not found; %@", name,
-        fallback ? "showing MissingFrame" : "nothing shown");
+    LLOG_ERROR(
+        LogGroup::Sprites, "sprite frame %@ not found; %@", name, fallback ? "showing MissingFrame" : "nothing shown");
     return fallback;
 }
 

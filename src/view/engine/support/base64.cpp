@@ -1,6 +1,7 @@
 #include "view/engine/support/base64.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 
 #include <cstdlib>
 
@@ -56,11 +57,11 @@ int base64DecodeInto(const char* text, size_t length, uint8_t* output, size_t ou
     }
 
     if (pending == 1) {
-        LLOG_ERROR("Textures", "base64Decode: encoding incomplete: at least 2 bits missing");
+        LLOG_ERROR(LogGroup::Textures, "base64Decode: encoding incomplete: at least 2 bits missing");
         ++errors;
     } else if (pending > 1 && !padded) {
         // Dropping the last group would hand back shortened data as if it were whole.
-        LLOG_ERROR("Textures", "base64Decode: final group of %d characters without padding", pending);
+        LLOG_ERROR(LogGroup::Textures, "base64Decode: final group of %d characters without padding", pending);
         ++errors;
     } else if (pending == 2) {
         emit(uint8_t(bits >> 4));
@@ -83,7 +84,7 @@ size_t base64Decode(const char* text, size_t length, ccBuffer* out)
         return 0;
     size_t decoded = 0;
     if (base64DecodeInto(text, length, bytes.get(), capacity, &decoded) != 0) {
-        LLOG_ERROR("Textures", "Base64Utils: error decoding");
+        LLOG_ERROR(LogGroup::Textures, "Base64Utils: error decoding");
         return 0;
     }
     *out = std::move(bytes);

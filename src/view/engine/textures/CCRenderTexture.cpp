@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLFramebuffer.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kRenderTextureLogGroup = "RenderTexture";
 constexpr const char* kRenderTextureErrorDomain = "Render Texture";
 
 platform::Error renderTextureError(const std::string& reason)
@@ -62,12 +62,12 @@ bool CCRenderTexture::initWithWidth_height(int32_t width, int32_t height)
 bool CCRenderTexture::initWithWidth_height_pixelFormat(int32_t width, int32_t height, TexturePixelFormat format)
 {
     if (format == kTexturePixelFormat_A8) {
-        LLOG_ERROR(kRenderTextureLogGroup, "only RGB and RGBA formats are valid for a render texture");
+        LLOG_ERROR(LogGroup::RenderTexture, "only RGB and RGBA formats are valid for a render texture");
         return false;
     }
     const platform::GLFramebufferFunctions& fbo = platform::glFramebufferFunctions();
     if (!fbo.hasTextureTargets() || width <= 0 || height <= 0) {
-        LLOG_ERROR(kRenderTextureLogGroup, "Render Texture: no framebuffer objects or an empty size");
+        LLOG_ERROR(LogGroup::RenderTexture, "Render Texture: no framebuffer objects or an empty size");
         return false;
     }
     m_pixelFormat = format;
@@ -81,7 +81,7 @@ bool CCRenderTexture::initWithWidth_height_pixelFormat(int32_t width, int32_t he
     Ref<CCTexture2D> texture = makeRef<CCTexture2D>();
     if (!texture->initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(
             zeros.data(), format, potWide, potHigh, CGSizeMake(float(w), float(h)))) {
-        LLOG_ERROR(kRenderTextureLogGroup, "Render Texture: the texture could not be made");
+        LLOG_ERROR(LogGroup::RenderTexture, "Render Texture: the texture could not be made");
         return false;
     }
 
@@ -89,7 +89,7 @@ bool CCRenderTexture::initWithWidth_height_pixelFormat(int32_t width, int32_t he
     fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, m_fbo);
     fbo.framebufferTexture2D(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, texture->name(), 0);
     if (fbo.checkFramebufferStatus(GL_FRAMEBUFFER_OES) != GL_FRAMEBUFFER_COMPLETE_OES) {
-        LLOG_ERROR(kRenderTextureLogGroup, "Render Texture: Could not attach texture to framebuffer");
+        LLOG_ERROR(LogGroup::RenderTexture, "Render Texture: Could not attach texture to framebuffer");
         fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(m_oldFBO));
         return false;
     }
@@ -185,7 +185,7 @@ Ref<platform::Image> CCRenderTexture::getUIImageFromBuffer()
 {
     platform::Expected<std::vector<uint8_t>> pixels = readUprightPixels();
     if (!pixels) {
-        LLOG_ERROR(kRenderTextureLogGroup, "%@", pixels.error().localizedDescription());
+        LLOG_ERROR(LogGroup::RenderTexture, "%@", pixels.error().localizedDescription());
         return {};
     }
     // The framebuffer holds premultiplied colours; images keep them straight.

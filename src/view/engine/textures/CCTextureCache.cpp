@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/foundation/Value.h"
@@ -107,12 +108,12 @@ Ref<CCTexture2D> CCTextureCache::loadImageFile(const std::string& key) const
     ccBuffer bytes;
     int64_t length = fullPath.empty() ? -1 : ccLoadFileIntoMemory(fullPath.c_str(), &bytes);
     if (length < 0) {
-        LLOG_ERROR("Textures", "TextureCache: cannot read %s", key.c_str());
+        LLOG_ERROR(LogGroup::Textures, "TextureCache: cannot read %s", key.c_str());
         return {};
     }
     auto image = platform::Image::decode(std::span<const uint8_t>(bytes.get(), size_t(length)));
     if (!image) {
-        LLOG_ERROR("Textures", "TextureCache: %s: %@", key.c_str(), image.error());
+        LLOG_ERROR(LogGroup::Textures, "TextureCache: %s: %@", key.c_str(), image.error());
         return {};
     }
     Ref<CCTexture2D> texture = makeRef<CCTexture2D>();
@@ -191,7 +192,8 @@ Ref<CCTexture2D> CCTextureCache::addPVRTCImage_bpp_hasAlpha_width(
     // GL reads a whole level whatever the file holds: a short file would be read past its end.
     int64_t needed = std::max<int64_t>(int64_t(bpp) * width * width / 8, 32);
     if (length < 0 || width <= 0 || length < needed) {
-        LLOG_ERROR("Textures", "TextureCache: %s does not hold %d x %d PVRTC pixels", key.c_str(), width, width);
+        LLOG_ERROR(
+            LogGroup::Textures, "TextureCache: %s does not hold %d x %d PVRTC pixels", key.c_str(), width, width);
         return {};
     }
     Ref<CCTexture2D> texture = makeRef<CCTexture2D>();
@@ -233,13 +235,13 @@ void CCTextureCache::addImageWithAsyncObject(CCAsyncObject& request, platform::G
     if (m_auxiliaryContext) {
         m_auxiliaryContext->adoptOnCurrentThread();
         if (auto current = m_auxiliaryContext->makeCurrent(); !current) {
-            LLOG_ERROR("Textures", "TextureCache: %@", current.error());
+            LLOG_ERROR(LogGroup::Textures, "TextureCache: %@", current.error());
             return;
         }
     } else {
         auto made = platform::GLContext::createSharing(*share);
         if (!made) {
-            LLOG_ERROR("Textures", "TextureCache: no loader context: %@", made.error());
+            LLOG_ERROR(LogGroup::Textures, "TextureCache: no loader context: %@", made.error());
             return;
         }
         m_auxiliaryContext = *made;
@@ -334,7 +336,7 @@ void CCTextureCache::dumpCachedTextureInfo() const
         const CCTexture2D& texture = *entry.second;
         bytes += uint64_t(texture.bitsPerPixelForFormat()) * texture.pixelsWide() * texture.pixelsHigh() / 8;
     }
-    LLOG_DEBUG("Textures", "TextureCache: %u textures, %llu KiB", unsigned(m_textures.size()),
+    LLOG_DEBUG(LogGroup::Textures, "TextureCache: %u textures, %llu KiB", unsigned(m_textures.size()),
         (unsigned long long)(bytes / 1024));
 }
 

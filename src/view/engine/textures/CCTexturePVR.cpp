@@ -1,6 +1,7 @@
 #include "view/engine/textures/CCTexturePVR.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/gl/GL.h"
 #include "view/engine/director/CCConfiguration.h"
 #include "view/engine/textures/ZipUtils.h"
@@ -115,7 +116,7 @@ bool CCTexturePVR::initWithContentsOfFile_format(const std::string& path, const 
     for (PVRMipmap& mipmap : m_mipmaps)
         mipmap.address = nullptr;
     if (!loaded)
-        LLOG_ERROR("Textures", "%s: not a loadable PVR texture", path.c_str());
+        LLOG_ERROR(LogGroup::Textures, "%s: not a loadable PVR texture", path.c_str());
     return loaded;
 }
 
@@ -149,11 +150,11 @@ void CCTexturePVR::reset()
 bool CCTexturePVR::unpackPVRData_PVRLen(const uint8_t* data, uint32_t length)
 {
     if (!data || length < kPVRHeaderLength) {
-        LLOG_ERROR("Textures", "TexturePVR: %u bytes cannot hold a header", length);
+        LLOG_ERROR(LogGroup::Textures, "TexturePVR: %u bytes cannot hold a header", length);
         return false;
     }
     if (littleEndian32(data + 44) != kPVRTag) {
-        LLOG_ERROR("Textures", "TexturePVR: not a PVR file");
+        LLOG_ERROR(LogGroup::Textures, "TexturePVR: not a PVR file");
         return false;
     }
     uint32_t height = littleEndian32(data + 4);
@@ -164,23 +165,23 @@ bool CCTexturePVR::unpackPVRData_PVRLen(const uint8_t* data, uint32_t length)
 
     Ref<CCConfiguration> configuration = CCConfiguration::sharedConfiguration();
     if (!configuration->supportsNPOT() && (!pvrIsPowerOfTwo(width) || !pvrIsPowerOfTwo(height))) {
-        LLOG_ERROR("Textures", "TexturePVR: %ux%u is not a power of two", width, height);
+        LLOG_ERROR(LogGroup::Textures, "TexturePVR: %ux%u is not a power of two", width, height);
         return false;
     }
     uint32_t index = 0;
     while (index < kPVRFormatCount && kPVRFormats[index].type != pixelType)
         ++index;
     if (index == kPVRFormatCount) {
-        LLOG_ERROR("Textures", "TexturePVR: unsupported pixel type 0x%02X", pixelType);
+        LLOG_ERROR(LogGroup::Textures, "TexturePVR: unsupported pixel type 0x%02X", pixelType);
         return false;
     }
     if (dataLength > length - kPVRHeaderLength) {
-        LLOG_ERROR("Textures", "TexturePVR: header claims %u bytes of pixels, the file holds %u", dataLength,
+        LLOG_ERROR(LogGroup::Textures, "TexturePVR: header claims %u bytes of pixels, the file holds %u", dataLength,
             length - kPVRHeaderLength);
         return false;
     }
     if (pixelType == kPVRTypeBGRA8888 && !configuration->supportsBGRA8888()) {
-        LLOG_ERROR("Textures", "TexturePVR: BGRA8888 textures are not supported on this device");
+        LLOG_ERROR(LogGroup::Textures, "TexturePVR: BGRA8888 textures are not supported on this device");
         return false;
     }
 
@@ -212,14 +213,14 @@ bool CCTexturePVR::unpackPVRData_PVRLen(const uint8_t* data, uint32_t length)
         // by the end of the data would be read past it.
         uint64_t pixels = uint64_t(w) * h; // below 2^64; times the pixel size it might not be
         if (!row.compressed && pixels > uint64_t(levelLength) * 8 / row.bitsPerPixel) {
-            LLOG_ERROR("Textures",
+            LLOG_ERROR(LogGroup::Textures,
                 "TexturePVR: level %d of %ux%u at %u bits per pixel needs more than the %u bytes held",
                 m_numberOfMipmaps, w, h, row.bitsPerPixel, levelLength);
             return false;
         }
         if (m_numberOfMipmaps == CC_PVRMIPMAP_MAX) {
-            LLOG_ERROR(
-                "Textures", "TexturePVR: Maximum number of mimpaps reached. Increate the CC_PVRMIPMAP_MAX value");
+            LLOG_ERROR(LogGroup::Textures,
+                "TexturePVR: Maximum number of mimpaps reached. Increate the CC_PVRMIPMAP_MAX value");
             return false;
         }
         m_mipmaps[m_numberOfMipmaps++] = { data + kPVRHeaderLength + offset, levelLength };
@@ -228,7 +229,7 @@ bool CCTexturePVR::unpackPVRData_PVRLen(const uint8_t* data, uint32_t length)
         offset += levelLength;
     }
     if (m_numberOfMipmaps == 0) {
-        LLOG_ERROR("Textures", "TexturePVR: no pixel data");
+        LLOG_ERROR(LogGroup::Textures, "TexturePVR: no pixel data");
         return false;
     }
     return true;
@@ -250,7 +251,7 @@ bool CCTexturePVR::createGLTexture()
         glBindTexture(GL_TEXTURE_2D, m_name);
     }
     if (GLenum error = glGetError(); error != GL_NO_ERROR)
-        LLOG_ERROR("Textures", "OpenGL error 0x%04X in %s", error, "-[CCTexturePVR createGLTexture]");
+        LLOG_ERROR(LogGroup::Textures, "OpenGL error 0x%04X in %s", error, "-[CCTexturePVR createGLTexture]");
 
     if (m_numberOfMipmaps == 0 || m_tableFormatIndex >= kPVRFormatCount)
         return true;
@@ -262,7 +263,7 @@ bool CCTexturePVR::createGLTexture()
         const PVRMipmap& mipmap = m_mipmaps[level];
         if (row.compressed) {
             if (!supportsPVRTC) {
-                LLOG_ERROR("Textures", "TexturePVR: PVRTC textures are not supported on this device");
+                LLOG_ERROR(LogGroup::Textures, "TexturePVR: PVRTC textures are not supported on this device");
                 return false;
             }
             glCompressedTexImage2D(GL_TEXTURE_2D, level, row.internalFormat, GLsizei(w), GLsizei(h), 0,

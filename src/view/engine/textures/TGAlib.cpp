@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/LogGroups.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,8 +73,8 @@ bool tgaLoadImageData(std::FILE* file, tImageTGA* image)
     size_t length = imageLength(*image);
     long left = bytesLeft(file);
     if (left < 0 || size_t(left) < length) {
-        LLOG_ERROR("Textures", "TGA image of %dx%d needs %zu bytes, the file holds %ld", image->width, image->height,
-            length, left);
+        LLOG_ERROR(LogGroup::Textures, "TGA image of %dx%d needs %zu bytes, the file holds %ld", image->width,
+            image->height, length, left);
         return false;
     }
     if (std::fread(image->imageData.get(), 1, length, file) != length)
@@ -96,7 +97,7 @@ bool tgaLoadRLEImageData(std::FILE* file, tImageTGA* image)
         if (needPacket) {
             int packet = std::fgetc(file);
             if (packet == EOF) {
-                LLOG_ERROR("Textures", "TGA run-length data ends after %zu of %zu pixels", i, total);
+                LLOG_ERROR(LogGroup::Textures, "TGA run-length data ends after %zu of %zu pixels", i, total);
                 return false;
             }
             repeating = packet & 0x80;
@@ -104,7 +105,7 @@ bool tgaLoadRLEImageData(std::FILE* file, tImageTGA* image)
         }
         if (needPacket || !repeating) {
             if (std::fread(pixel, 1, step, file) != step) {
-                LLOG_ERROR("Textures", "TGA run-length data ends after %zu of %zu pixels", i, total);
+                LLOG_ERROR(LogGroup::Textures, "TGA run-length data ends after %zu of %zu pixels", i, total);
                 return false;
             }
             swapRedAndBlue(pixel, step);
@@ -162,15 +163,16 @@ tImageTGA* tgaLoad(const char* path)
             image->status = TGA_ERROR_UNSUPPORTED_TYPE;
         else if (image->width < 0 || image->height < 0 || image->pixelDepth == 0 || image->pixelDepth % 8 != 0
             || image->pixelDepth > 32) {
-            LLOG_ERROR("Textures", "%s: TGA of %dx%d at %u bits cannot be read", path, image->width, image->height,
-                image->pixelDepth);
+            LLOG_ERROR(LogGroup::Textures, "%s: TGA of %dx%d at %u bits cannot be read", path, image->width,
+                image->height, image->pixelDepth);
             image->status = TGA_ERROR_UNSUPPORTED_TYPE;
         } else if (imageLength(*image) > kCCMaxLoadedLength) {
-            LLOG_ERROR("Textures", "%s: TGA of %dx%d is too large", path, image->width, image->height);
+            LLOG_ERROR(LogGroup::Textures, "%s: TGA of %dx%d is too large", path, image->width, image->height);
             image->status = TGA_ERROR_MEMORY;
         } else if (rle && !runLengthDataCanHold(file, *image)) {
             // A packet repeats one pixel at most 128 times: a tiny file cannot claim a huge image.
-            LLOG_ERROR("Textures", "%s: TGA run-length data is too short for %dx%d", path, image->width, image->height);
+            LLOG_ERROR(LogGroup::Textures, "%s: TGA run-length data is too short for %dx%d", path, image->width,
+                image->height);
             image->status = TGA_ERROR_READING_FILE;
         }
     }

@@ -4,6 +4,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Inflate.h"
+#include "platform/foundation/LogGroups.h"
 
 #include <zlib.h>
 
@@ -46,7 +47,7 @@ int64_t ccInflateGZipFile(const char* path, ccBuffer* out)
     platform::Expected<std::vector<uint8_t>> bytes
         = platform::inflateBounded(*file, kCCMaxLoadedLength, kGZipFirstChunk);
     if (!bytes) {
-        LLOG_ERROR("Textures", "%s: %s", path, bytes.error().localizedDescription().c_str());
+        LLOG_ERROR(LogGroup::Textures, "%s: %s", path, bytes.error().localizedDescription().c_str());
         return -1;
     }
     ccBuffer buffer = ccBufferWithBytes(*bytes);
@@ -65,25 +66,25 @@ int64_t ccInflateCCZFile(const char* path, ccBuffer* out)
     if (fileLength < 0)
         return -1;
     if (size_t(fileLength) < kCCZHeaderLength || std::memcmp(file.get(), "CCZ!", 4) != 0) {
-        LLOG_ERROR("Textures", "%s: not a CCZ file", path);
+        LLOG_ERROR(LogGroup::Textures, "%s: not a CCZ file", path);
         return -1;
     }
     uint16_t compression = bigEndian16(file.get() + 4);
     uint16_t version = bigEndian16(file.get() + 6);
     uint32_t length = bigEndian32(file.get() + 12);
     if (compression != 0 || version >= 3) {
-        LLOG_ERROR("Textures", "%s: unsupported CCZ compression %u or version %u", path, compression, version);
+        LLOG_ERROR(LogGroup::Textures, "%s: unsupported CCZ compression %u or version %u", path, compression, version);
         return -1;
     }
     if (length > kCCMaxLoadedLength) {
-        LLOG_ERROR("Textures", "%s: CCZ claims %u bytes, more than %zu", path, length, kCCMaxLoadedLength);
+        LLOG_ERROR(LogGroup::Textures, "%s: CCZ claims %u bytes, more than %zu", path, length, kCCMaxLoadedLength);
         return -1;
     }
     // Deflate never packs more than 1032 bytes into one, so a longer claim is a lie
     // and must not make us allocate for it.
     uint64_t bodyLength = uint64_t(fileLength) - kCCZHeaderLength;
     if (uint64_t(length) > bodyLength * kDeflateMaxRatio + 64) {
-        LLOG_ERROR("Textures", "%s: CCZ claims %u bytes from a %llu-byte body", path, length,
+        LLOG_ERROR(LogGroup::Textures, "%s: CCZ claims %u bytes from a %llu-byte body", path, length,
             static_cast<unsigned long long>(bodyLength));
         return -1;
     }
@@ -96,8 +97,8 @@ int64_t ccInflateCCZFile(const char* path, ccBuffer* out)
         bytes.get(), &produced, file.get() + kCCZHeaderLength, uLong(size_t(fileLength) - kCCZHeaderLength));
     if (result != Z_OK || produced != length) {
         // A stream longer or shorter than the header says is damaged either way.
-        LLOG_ERROR("Textures", "%s: CCZ body does not inflate to its %u bytes (zlib %d, %lu bytes)", path, length,
-            result, static_cast<unsigned long>(produced));
+        LLOG_ERROR(LogGroup::Textures, "%s: CCZ body does not inflate to its %u bytes (zlib %d, %lu bytes)", path,
+            length, result, static_cast<unsigned long>(produced));
         return -1;
     }
     *out = std::move(bytes);
@@ -111,7 +112,7 @@ size_t ccInflateMemoryWithHint(const uint8_t* data, size_t length, ccBuffer* out
     platform::Expected<std::vector<uint8_t>> bytes
         = platform::inflateBounded(std::span<const uint8_t>(data, length), kCCMaxLoadedLength, hint);
     if (!bytes) {
-        LLOG_ERROR("Textures", "Compressed data refused: %s", bytes.error().localizedDescription().c_str());
+        LLOG_ERROR(LogGroup::Textures, "Compressed data refused: %s", bytes.error().localizedDescription().c_str());
         return 0;
     }
     ccBuffer buffer = ccBufferWithBytes(*bytes);

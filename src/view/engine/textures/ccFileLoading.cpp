@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/LogGroups.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,7 +27,7 @@ int64_t ccLoadFileIntoMemory(const char* path, ccBuffer* out)
     platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(path, kCCMaxLoadedLength);
     if (!bytes) {
         if (bytes.error().code == EFBIG)
-            LLOG_ERROR("Textures", "%s: too large to load", path);
+            LLOG_ERROR(LogGroup::Textures, "%s: too large to load", path);
         return -1;
     }
     ccBuffer buffer = ccBufferWithBytes(*bytes);

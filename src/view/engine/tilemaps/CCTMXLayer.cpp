@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/gl/GL.h"
 #include "view/engine/sprites/CCSprite.h"
 #include "view/engine/textures/CCTextureCache.h"
@@ -34,8 +35,8 @@ Ref<CCTMXLayer> CCTMXLayer::layerWithTilesetInfo_layerInfo_mapInfo(
 {
     Ref<CCTMXLayer> layer = makeRef<CCTMXLayer>();
     if (auto made = layer->initWithTilesetInfo_layerInfo_mapInfo(tileset, layerInfo, mapInfo); !made) {
-        LLOG_ERROR(
-            "TileMaps", "layer \"%s\": %s", layerInfo.name().c_str(), made.error().localizedDescription().c_str());
+        LLOG_ERROR(LogGroup::TileMaps, "layer \"%s\": %s", layerInfo.name().c_str(),
+            made.error().localizedDescription().c_str());
         return {};
     }
     return layer;

@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/LogGroups.h"
 #include "view/engine/tilemaps/CCTMXLayer.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@ Ref<CCTMXTiledMap> CCTMXTiledMap::tiledMapWithTMXFile(const std::string& tmxFile
 {
     Ref<CCTMXTiledMap> map = makeRef<CCTMXTiledMap>();
     if (auto made = map->initWithTMXFile(tmxFile); !made) {
-        LLOG_ERROR("TileMaps", "%s: %s", tmxFile.c_str(), made.error().localizedDescription().c_str());
+        LLOG_ERROR(LogGroup::TileMaps, "%s: %s", tmxFile.c_str(), made.error().localizedDescription().c_str());
         return {};
     }
     return map;

@@ -4,6 +4,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Inflate.h"
+#include "platform/foundation/LogGroups.h"
 #include "view/engine/support/CCFileUtils.h"
 #include "view/engine/support/base64.h"
 #include "view/engine/tilemaps/CCTMXObjectGroup.h"
@@ -112,7 +113,7 @@ Ref<CCTMXMapInfo> CCTMXMapInfo::formatWithTMXFile(const std::string& tmxFile)
 {
     Ref<CCTMXMapInfo> info = makeRef<CCTMXMapInfo>();
     if (auto parsed = info->initWithTMXFile(tmxFile); !parsed) {
-        LLOG_ERROR("TileMaps", "%s: %s", tmxFile.c_str(), parsed.error().localizedDescription().c_str());
+        LLOG_ERROR(LogGroup::TileMaps, "%s: %s", tmxFile.c_str(), parsed.error().localizedDescription().c_str());
         return {};
     }
     return info;

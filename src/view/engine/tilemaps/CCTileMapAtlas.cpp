@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/LogGroups.h"
 #include "view/engine/support/CCFileUtils.h"
 
 namespace {
@@ -12,7 +13,7 @@ constexpr int64_t kTileMapAtlasMaxItems = 16384;
 
 [[noreturn]] void tileMapAtlasRefuseTGA(const std::string& file, const std::string& why)
 {
-    LLOG_ERROR("TileMaps", "%s: %s", file.c_str(), why.c_str());
+    LLOG_ERROR(LogGroup::TileMaps, "%s: %s", file.c_str(), why.c_str());
     throw platform::NamedException("TileMapAtlasLoadTGA", "TileMapAtas cannot load TGA file");
 }
 
@@ -41,7 +42,7 @@ bool CCTileMapAtlas::initWithTileFile_mapFile_tileWidth_tileHeight(
         return false;
     // A tile texture narrower or lower than one item has no tiles to pick from.
     if (m_itemsPerRow == 0 || m_itemsPerColumn == 0) {
-        LLOG_ERROR("TileMaps", "%s: no %ux%u tile fits the tile image", tile.c_str(), tileWidth, tileHeight);
+        LLOG_ERROR(LogGroup::TileMaps, "%s: no %ux%u tile fits the tile image", tile.c_str(), tileWidth, tileHeight);
         return false;
     }
     m_posToAtlasIndex = new std::unordered_map<std::string, uint32_t>();

@@ -1,14 +1,13 @@
 #include "view/world/anim/LGAnimation.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
-
-constexpr const char* kKeyframeLogGroup = "LGameWorld";
 
 float keyframeNumber(const platform::Value& frame, const char* key, float missing)
 {
@@ -22,19 +21,19 @@ bool LGAnimation::initFromInfoDictionary(const platform::Value& info)
 {
     const platform::Value& name = info["name"];
     if (!info.isDictionary() || !name.isString()) {
-        LLOG_ERROR(kKeyframeLogGroup, "keyframe animation refused: no text \"name\"");
+        LLOG_ERROR(LogGroup::LGameWorld, "keyframe animation refused: no text \"name\"");
         return false;
     }
     const float frameRate = info["frameRate"].floatValue();
     if (!std::isfinite(frameRate) || frameRate <= 0) {
-        LLOG_ERROR(kKeyframeLogGroup, "keyframe animation %@ refused: the frame rate is not a positive number",
+        LLOG_ERROR(LogGroup::LGameWorld, "keyframe animation %@ refused: the frame rate is not a positive number",
             name.stringValue());
         return false;
     }
     const int64_t frameCount = info["frameCount"].longLongValue();
     if (frameCount > int64_t(kMaxFrameCount)) {
-        LLOG_ERROR(
-            kKeyframeLogGroup, "keyframe animation %@ refused: %lld ticks", name.stringValue(), (long long)frameCount);
+        LLOG_ERROR(LogGroup::LGameWorld, "keyframe animation %@ refused: %lld ticks", name.stringValue(),
+            (long long)frameCount);
         return false;
     }
     m_name = name.stringValue();

@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/LogGroups.h"
 #include "view/engine/actions/CCRepeatForever.h"
 #include "view/engine/sprites/CCSprite.h"
 #include "view/world/anim/LGAnimationCache.h"
@@ -31,7 +32,7 @@ void LGAnimationPlayer::playAnimation_repeats(const std::string& name, bool repe
         Ref<LGAnimation> animation(LGAnimationCache::sharedCache()->animationForKey(name));
         if (!animation) {
             // Downloaded content names the animations: a missing one is skipped, not fatal.
-            LLOG_ERROR("LGameWorld", "animation missing for %@", name);
+            LLOG_ERROR(LogGroup::LGameWorld, "animation missing for %@", name);
             return;
         }
         if (m_currentAnimation)

@@ -1,14 +1,13 @@
 #include "view/world/nodes/LGFrameData.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/SharedSlot.h"
 
 #include <cmath>
 #include <mutex>
 
 namespace {
-
-constexpr const char* kFrameDataLogGroup = "LGameWorld";
 
 // A finite number from the file, else `fallback` (missing keys read as 0).
 float frameDataNumber(const platform::Value& value, float fallback = 0)
@@ -107,14 +106,14 @@ void LGFrameDataCache::purgeData()
 uint32_t LGFrameDataCache::addFramesFromFrameInfoArray(const platform::Value& array)
 {
     if (!array.isArray()) {
-        LLOG_ERROR(kFrameDataLogGroup, "frame data refused: the top level is not an array");
+        LLOG_ERROR(LogGroup::LGameWorld, "frame data refused: the top level is not an array");
         return 0;
     }
     uint32_t stored = 0;
     for (const platform::Value& info : array.arrayItems()) {
         const platform::Value& name = info["name"];
         if (!info.isDictionary() || !name.isString() || name.stringValue().empty()) {
-            LLOG_ERROR(kFrameDataLogGroup, "frame data entry without a name skipped");
+            LLOG_ERROR(LogGroup::LGameWorld, "frame data entry without a name skipped");
             continue;
         }
         const std::string& key = name.stringValue();

@@ -1,6 +1,7 @@
 #include "view/world/nodes/LGShape.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 #include "view/engine/support/ccMacros.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr const char* kShapeLogGroup = "LGameWorld";
 constexpr uint16_t kShapeQuadIndices[6] = { 0, 1, 2, 3, 2, 1 };
 
 CGRect scaledShapeRect(const CGRect& r, float s)
@@ -116,17 +116,17 @@ Ref<LGShape> LGShape::shapeWithDictionary_rect_scale(const platform::Value& dict
         return {}; // no shape: an ordinary case, not an error
     // Rescaling and padding divide by the box: a shape needs a box with an area.
     if (!(rect.size.width > 0) || !(rect.size.height > 0)) {
-        LLOG_ERROR(kShapeLogGroup, "shape refused: its frame has no width or height");
+        LLOG_ERROR(LogGroup::LGameWorld, "shape refused: its frame has no width or height");
         return {};
     }
     if (countValue < 3 || countValue > float(kLGShapeMaxVertices) || countValue != std::floor(countValue)) {
-        LLOG_ERROR(kShapeLogGroup, "shape refused: vertex count %f", double(countValue));
+        LLOG_ERROR(LogGroup::LGameWorld, "shape refused: vertex count %f", double(countValue));
         return {};
     }
     const uint32_t vertexCount = uint32_t(countValue);
     const platform::Value& vertexArray = dictionary["vertices"];
     if (!vertexArray.isArray() || vertexArray.size() < vertexCount) {
-        LLOG_ERROR(kShapeLogGroup, "shape refused: fewer vertices than its count %u", vertexCount);
+        LLOG_ERROR(LogGroup::LGameWorld, "shape refused: fewer vertices than its count %u", vertexCount);
         return {};
     }
     std::vector<CGPoint> points(vertexCount);
@@ -144,7 +144,7 @@ Ref<LGShape> LGShape::shapeWithDictionary_rect_scale(const platform::Value& dict
     float givenCount = 0;
     if (dictionary.contains("indexCount")) {
         if (!shapeNumber(dictionary["indexCount"], givenCount) || givenCount < 0 || givenCount > 3.f * vertexCount) {
-            LLOG_ERROR(kShapeLogGroup, "shape refused: index count out of range");
+            LLOG_ERROR(LogGroup::LGameWorld, "shape refused: index count out of range");
             return {};
         }
         indexCount = uint32_t(givenCount);
@@ -159,7 +159,7 @@ Ref<LGShape> LGShape::shapeWithDictionary_rect_scale(const platform::Value& dict
     for (size_t i = 0; i < available; ++i) {
         float index = 0;
         if (!shapeNumber(indexArray[i], index) || index < 0 || index >= float(vertexCount)) {
-            LLOG_ERROR(kShapeLogGroup, "shape refused: index %zu does not name a vertex", i);
+            LLOG_ERROR(LogGroup::LGameWorld, "shape refused: index %zu does not name a vertex", i);
             return {};
         }
         indices[i] = uint16_t(index);

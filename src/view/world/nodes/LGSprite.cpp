@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "view/engine/support/ccMacros.h"
 #include "view/world/nodes/LGBatchPool.h"
 #include "view/world/nodes/LGFrameData.h"
@@ -63,7 +64,7 @@ Ref<LGSprite> LGSprite::spriteWithNodeKey(const std::string& key)
     Ref<CCSpriteFrame> frame = spriteFrameForNodeKey(key);
     auto sprite = makeRef<LGSprite>();
     if (!frame)
-        LLOG_ERROR("LGameWorld", "LGSprite Error: missing frame with key: '%@'", key);
+        LLOG_ERROR(LogGroup::LGameWorld, "LGSprite Error: missing frame with key: '%@'", key);
     else {
         sprite->CCSprite::initWithTexture_rect(Ref<CCTexture2D>(frame->texture()), frame->rect());
         sprite->setDisplayFrame(*frame);

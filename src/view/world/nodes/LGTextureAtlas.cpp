@@ -1,5 +1,6 @@
 #include "view/world/nodes/LGTextureAtlas.h"
 
+#include "platform/foundation/LogGroups.h"
 #include "view/world/render/GLStateCache.h"
 
 #include "base/core/LLogMacro.h"
@@ -171,7 +172,7 @@ std::string LGTextureAtlas::dumpBufferFromIndex_length(uint32_t first, uint32_t 
             double(v.vertices.z), double(v.texCoords.u), double(v.texCoords.v), unsigned(v.colors.r),
             unsigned(v.colors.g), unsigned(v.colors.b), unsigned(v.colors.a));
     }
-    LLOG_DEBUG("Textures", "%@", text);
+    LLOG_DEBUG(LogGroup::Textures, "%@", text);
     return text;
 }
 
@@ -265,7 +266,8 @@ void LGTextureAtlas::updateVertexBuffers()
         m_indicesDirty = false;
     }
     for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
-        LLOG_ERROR("Textures", "OpenGL error 0x%04X in %s\n", unsigned(error), "-[LGTextureAtlas updateVertexBuffers]");
+        LLOG_ERROR(LogGroup::Textures, "OpenGL error 0x%04X in %s\n", unsigned(error),
+            "-[LGTextureAtlas updateVertexBuffers]");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "view/world/objects/LGObject.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 #include "view/engine/support/CCArray.h"
 #include "view/engine/support/ccMacros.h"
 #include "view/world/nodes/LGFrameData.h"
@@ -78,8 +79,8 @@ void LGObject::initWithNodeKey_gridBounds(const std::string& key, const CGRect& 
     std::string usedKey = key;
     if (!LGSprite::validateNodeKey(key)) {
         usedKey = fallbackNodeKey();
-        LLOG_ERROR("LGameWorld", "LGObject ERROR: Missing sprite with node key: '%@'; falling back to key: '%@'", key,
-            usedKey);
+        LLOG_ERROR(LogGroup::LGameWorld,
+            "LGObject ERROR: Missing sprite with node key: '%@'; falling back to key: '%@'", key, usedKey);
     }
     if (!usedKey.empty()) {
         m_node = LGSprite::spriteWithNodeKey(usedKey);

@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/LogGroups.h"
 #include "view/engine/actions/CCRepeatForever.h"
 #include "view/world/anim/LGAnimation.h"
 #include "view/world/anim/LGAnimationCache.h"
@@ -48,7 +49,7 @@ Ref<LGSprite> LGObjectAttachment::makeSprite(const std::string& key, CGPoint* fr
     LGFrameData* data = frame ? frame->frameData() : nullptr;
     // Animations and frame data come from content files: a gap there shows nothing.
     if (!data) {
-        LLOG_ERROR("LGameWorld", "LGObjectAttachment: Frame data nil! (animation '%@')", key);
+        LLOG_ERROR(LogGroup::LGameWorld, "LGObjectAttachment: Frame data nil! (animation '%@')", key);
         return nullptr;
     }
     *frameOffset = frame->offset();

@@ -1,6 +1,7 @@
 #include "view/world/path/PathFinder.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ PathNode* PathFinder::findPath()
             const float f = g + squaredDistance(cell.x, cell.y, m_goal);
             PathNode* node = getNode(cell);
             if (!node) {
-                LLOG_DEBUG("LGameWorld", "PathFinder: gave up after %u cells", m_poolCount);
+                LLOG_DEBUG(LogGroup::LGameWorld, "PathFinder: gave up after %u cells", m_poolCount);
                 return nullptr;
             }
             // An equal f takes the new way: the later path wins the tie.

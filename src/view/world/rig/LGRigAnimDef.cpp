@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "view/world/rig/LRigAnimSetDef.h"
 
 #include <cmath>
@@ -11,8 +12,6 @@
 QV_DEFINE_DEFINITION(LGRigAnimDef, LGameDefinition)
 
 namespace {
-
-constexpr const char* kRigAnimLogGroup = "Rig";
 
 // Fits [offset, offset + size) inside `length`; offsets are 64-bit, so sums cannot wrap.
 bool rigAnimRangeFits(uint64_t offset, uint64_t size, uint64_t length)
@@ -175,9 +174,8 @@ const std::vector<Ref<LGRigAnimEvent>>& LGRigAnimDef::events() const
         const std::string& text = m_stringTable->stringAtIndex(LRAFReadU16(record + 2));
         platform::Expected<platform::Value> payload = platform::parseJSON(text);
         if (!payload || !payload->isDictionary()) {
-            LLOG_ERROR(kRigAnimLogGroup,
-                "rig animation %@: event %u at frame %u has no JSON object as payload; skipped", definitionIdentifier(),
-                e, unsigned(frame));
+            LLOG_ERROR(LogGroup::Rig, "rig animation %@: event %u at frame %u has no JSON object as payload; skipped",
+                definitionIdentifier(), e, unsigned(frame));
             continue;
         }
         Ref<LGRigAnimEvent> event = makeRef<LGRigAnimEvent>();

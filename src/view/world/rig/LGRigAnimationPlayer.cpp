@@ -2,10 +2,10 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/LogGroups.h"
 #include "view/engine/actions/CCRepeatForever.h"
 
 namespace {
-constexpr const char* kRigPlayerLogGroup = "Rig";
 }
 
 LGRigAnimationPlayer::~LGRigAnimationPlayer()
@@ -37,7 +37,7 @@ void LGRigAnimationPlayer::playAnimation_repeats(const std::string& name, bool r
         Ref<LGRigAnimDef> animation = LGRigAnimDef::definition(name);
         if (!animation) {
             // Downloaded content names the animations: a missing one is skipped, not fatal.
-            LLOG_ERROR(kRigPlayerLogGroup, "animation missing for %@", name);
+            LLOG_ERROR(LogGroup::Rig, "animation missing for %@", name);
             return;
         }
         m_rigModel->loadRigForAnim(animation);

@@ -1,6 +1,7 @@
 #include "view/world/rig/LGRigModelGfxDef.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 #include "view/world/rig/LGRigModelGfxSetDef.h"
 #include "view/world/rig/LGRigModelLookDef.h"
 
@@ -10,22 +11,20 @@ QV_DEFINE_DEFINITION(LGRigModelGfxDef, LGameDefinition)
 
 namespace {
 
-constexpr const char* kRigGfxLogGroup = "Rig";
-
 // The definitions of one set's positions, or none (logged) when a position is not
 // a number naming a registered entry of this file's "gfx_info".
 std::optional<std::vector<Ref<LGRigModelGfxDef>>> rigGfxSetMembers(
     const std::string& name, const platform::Value& positions, const std::vector<Ref<LGRigModelGfxDef>>& byPosition)
 {
     if (!positions.isArray()) {
-        LLOG_ERROR(kRigGfxLogGroup, "rig graphics set %@ refused: its positions are not an array", name);
+        LLOG_ERROR(LogGroup::Rig, "rig graphics set %@ refused: its positions are not an array", name);
         return std::nullopt;
     }
     std::vector<Ref<LGRigModelGfxDef>> members;
     for (const platform::Value& position : positions.arrayItems()) {
         const int64_t index = position.isNumber() ? position.longLongValue() : -1;
         if (index < 0 || uint64_t(index) >= byPosition.size() || !byPosition[size_t(index)]) {
-            LLOG_ERROR(kRigGfxLogGroup, "rig graphics set %@ refused: position %@ names no graphics in \"gfx_info\"",
+            LLOG_ERROR(LogGroup::Rig, "rig graphics set %@ refused: position %@ names no graphics in \"gfx_info\"",
                 name, position.description());
             return std::nullopt;
         }
@@ -38,7 +37,7 @@ std::optional<std::vector<Ref<LGRigModelGfxSetDef>>> rigGfxLookSets(
     const std::string& name, const platform::Value& setNames)
 {
     if (!setNames.isArray()) {
-        LLOG_ERROR(kRigGfxLogGroup, "rig look %@ refused: its sets are not an array", name);
+        LLOG_ERROR(LogGroup::Rig, "rig look %@ refused: its sets are not an array", name);
         return std::nullopt;
     }
     std::vector<Ref<LGRigModelGfxSetDef>> sets;
@@ -46,7 +45,7 @@ std::optional<std::vector<Ref<LGRigModelGfxSetDef>>> rigGfxLookSets(
         Ref<LGRigModelGfxSetDef> set
             = setName.isString() ? LGRigModelGfxSetDef::definition(setName.stringValue()) : Ref<LGRigModelGfxSetDef>();
         if (!set) {
-            LLOG_ERROR(kRigGfxLogGroup, "rig look %@ refused: no graphics set %@", name, setName.description());
+            LLOG_ERROR(LogGroup::Rig, "rig look %@ refused: no graphics set %@", name, setName.description());
             return std::nullopt;
         }
         LGRigAddUniqueDef(sets, set);
@@ -95,7 +94,7 @@ void LGRigModelGfxDef::rigModelGfxDeserializeFromData(std::span<const uint8_t> b
     std::vector<Ref<LGRigModelGfxDef>> byPosition;
     for (const platform::Value& entry : info["gfx_info"].arrayItems()) {
         if (!entry.isDictionary() || !entry["identifier"].isString()) {
-            LLOG_ERROR(kRigGfxLogGroup, "rig graphics entry %zu refused: not an object with a text \"identifier\"",
+            LLOG_ERROR(LogGroup::Rig, "rig graphics entry %zu refused: not an object with a text \"identifier\"",
                 byPosition.size());
             byPosition.emplace_back();
             continue;

@@ -1,12 +1,11 @@
 #include "view/world/textures/LTSpriteFrame.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Services.h"
 #include "view/engine/sprites/CCSpriteFrameCache.h"
 
 namespace {
-
-constexpr const char* kLTSpriteFrameLogGroup = "Textures";
 
 } // namespace
 
@@ -15,7 +14,7 @@ Ref<CCSpriteFrame> LTSpriteFrame::spriteFrameNamed(const std::string& name)
     if (Ref<CCSpriteFrame> frame = catalogSpriteFrameNamed(name)) {
         return frame;
     }
-    LLOG_ERROR(kLTSpriteFrameLogGroup, "LTSpriteFrame :: no sprite frame named %@, drawing %@ instead", name,
+    LLOG_ERROR(LogGroup::Textures, "LTSpriteFrame :: no sprite frame named %@, drawing %@ instead", name,
         std::string(kLTMissingFrameName));
     return name == kLTMissingFrameName ? nullptr : catalogSpriteFrameNamed(kLTMissingFrameName);
 }
@@ -39,7 +38,7 @@ Ref<CCSpriteFrame> LTSpriteFrame::catalogSpriteFrameNamed(const std::string& nam
     if (!catalog->hasEntries()) {
         return nullptr;
     }
-    LLOG_DEBUG(kLTSpriteFrameLogGroup, "Loading SpriteFrame: %@", name);
+    LLOG_DEBUG(LogGroup::Textures, "Loading SpriteFrame: %@", name);
     const std::string textureName = catalog->textureNameForSpriteKey(name);
     if (textureName.empty()) {
         return nullptr;

@@ -1,12 +1,11 @@
 #include "view/world/textures/LTSpriteFramePropertyList.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/PropertyList.h"
 #include "view/engine/sprites/CCSpriteFrameCache.h"
 
 namespace {
-
-constexpr const char* kLTFramePropertyListLogGroup = "Textures";
 
 } // namespace
 
@@ -18,7 +17,7 @@ platform::Expected<void> addSpriteFramesWithDictionary(SpriteFramesByName& frame
     if (format > 3) {
         const std::string message
             = "engine: WARNING: format is not supported for CCSpriteFrameCache addSpriteFramesWithDictionary:texture:";
-        LLOG_ERROR(kLTFramePropertyListLogGroup, "%@", message);
+        LLOG_ERROR(LogGroup::Textures, "%@", message);
         return platform::Error(LTSpriteFramePropertyListErrorDomain, 1,
             platform::Value::dictionary({ { "NSLocalizedDescription", platform::Value(message) } }));
     }
@@ -34,7 +33,7 @@ platform::Expected<void> addSpriteFramesWithContentsOfFile(SpriteFramesByName& f
 {
     platform::Expected<platform::Value> propertyList = platform::readPropertyListFile(path);
     if (!propertyList) {
-        LLOG_ERROR(kLTFramePropertyListLogGroup, "sprite frames of %@ could not be read: %@", path,
+        LLOG_ERROR(LogGroup::Textures, "sprite frames of %@ could not be read: %@", path,
             propertyList.error().localizedDescription());
         return propertyList.error();
     }

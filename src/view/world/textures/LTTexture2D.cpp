@@ -3,6 +3,7 @@
 #include "base/core/LLogMacro.h"
 #include "base/core/UIDeviceHelpers.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "view/engine/sprites/CCSpriteFrameCache.h"
 #include "view/engine/support/CCFileUtils.h"
 #include "view/engine/textures/CCTextureCache.h"
@@ -13,12 +14,11 @@
 
 namespace {
 
-constexpr const char* kLTTexture2DLogGroup = "Textures";
 constexpr int kLTTexture2DContainerCCZ = 2;
 
 platform::Error ltTexture2DError(const std::string& message)
 {
-    LLOG_ERROR(kLTTexture2DLogGroup, "%@", message);
+    LLOG_ERROR(LogGroup::Textures, "%@", message);
     return platform::Error(LTTextureLoadErrorDomain, kLTTextureLoadErrorUnreadable,
         platform::Value::dictionary({ { "NSLocalizedDescription", platform::Value(message) } }));
 }
@@ -85,7 +85,7 @@ platform::Expected<void> LTTexture2D::initWithTextureName_catalog(const std::str
         }
         tile = *added;
         const std::string path = pathForTextureName(name);
-        LLOG_DEBUG(kLTTexture2DLogGroup, "LTTexture2D :: Load Texture: key=%@ path=%@", name, path);
+        LLOG_DEBUG(LogGroup::Textures, "LTTexture2D :: Load Texture: key=%@ path=%@", name, path);
         if (path.empty()) {
             return ltTexture2DError("LTTexture2D :: texture " + name + " is not a resource");
         }
@@ -140,7 +140,7 @@ std::vector<std::string> LTTexture2D::lt_printTextureInfo()
         [](const auto& a, const auto& b) { return a.second->name() < b.second->name(); });
     std::vector<std::string> lines;
     auto log = [&lines](std::string line) {
-        LLOG_DEBUG(kLTTexture2DLogGroup, "%@", line);
+        LLOG_DEBUG(LogGroup::Textures, "%@", line);
         lines.push_back(std::move(line));
     };
     uint64_t totalBytes = 0;

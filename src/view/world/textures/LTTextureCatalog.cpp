@@ -2,13 +2,13 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Services.h"
 #include "view/engine/sprites/CCSpriteFrameCatalogServices.h"
 #include "view/world/textures/LTSpriteFrame.h"
 
 namespace {
 
-constexpr const char* kLTTextureCatalogLogGroup = "Textures";
 // A catalog of 4096 frames is well under a megabyte; anything far larger is not one.
 constexpr size_t kLTTextureCatalogMaxFileBytes = 64u << 20;
 
@@ -73,13 +73,13 @@ platform::Expected<void> LTTextureCatalog::addEntriesFromData(std::vector<uint8_
 {
     auto file = LTTextureCatalogFile::fileWithData(std::move(data));
     if (!file) {
-        LLOG_ERROR(kLTTextureCatalogLogGroup, "texture catalog refused: %@", file.error().localizedDescription());
+        LLOG_ERROR(LogGroup::Textures, "texture catalog refused: %@", file.error().localizedDescription());
         return file.error();
     }
     for (const auto& [name, desc] : (*file)->textureDescriptions()) {
         if (!isLoadableTextureName(name)) {
-            LLOG_ERROR(kLTTextureCatalogLogGroup,
-                "texture catalog refused: texture name %@ is outside the texture folders", name);
+            LLOG_ERROR(
+                LogGroup::Textures, "texture catalog refused: texture name %@ is outside the texture folders", name);
             return platform::Error(LTCatalogErrorDomain, kLTCatalogErrorBadTextureName,
                 platform::Value::dictionary({ { "NSLocalizedDescription",
                     platform::Value("Catalog texture name outside the texture folders: " + name) } }));
@@ -96,7 +96,7 @@ platform::Expected<void> LTTextureCatalog::addEntriesFromFile(const std::filesys
 {
     auto bytes = platform::readFile(path, kLTTextureCatalogMaxFileBytes);
     if (!bytes) {
-        LLOG_ERROR(kLTTextureCatalogLogGroup, "texture catalog %@ could not be read: %@", path.string(),
+        LLOG_ERROR(LogGroup::Textures, "texture catalog %@ could not be read: %@", path.string(),
             bytes.error().localizedDescription());
         return bytes.error();
     }

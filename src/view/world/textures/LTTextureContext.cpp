@@ -4,6 +4,7 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
@@ -30,12 +31,11 @@ struct LTContext {
 
 namespace {
 
-constexpr const char* kLTContextLogGroup = "Textures";
 constexpr uint16_t kLTTileSetEmpty = 0xFFFF;
 
 platform::Error ltContextError(LTContextErrorCode code, const std::string& message)
 {
-    LLOG_ERROR(kLTContextLogGroup, "%@", message);
+    LLOG_ERROR(LogGroup::Textures, "%@", message);
     return platform::Error(LTContextErrorDomain, code,
         platform::Value::dictionary({ { "NSLocalizedDescription", platform::Value(message) } }));
 }
@@ -218,10 +218,10 @@ platform::Expected<uint32_t> ltCreateTexture(LTContextRef context, LTSizei size,
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glBindTexture(GL_TEXTURE_2D, name);
     for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
-        LLOG_ERROR(kLTContextLogGroup, "OpenGL error 0x%04X in %s", unsigned(error), "LTTextureCreate");
+        LLOG_ERROR(LogGroup::Textures, "OpenGL error 0x%04X in %s", unsigned(error), "LTTextureCreate");
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    LLOG_DEBUG(kLTContextLogGroup, "OpenGL :: GL_TEXTURE_BINDING_2D: %d", int(bound));
+    LLOG_DEBUG(LogGroup::Textures, "OpenGL :: GL_TEXTURE_BINDING_2D: %d", int(bound));
     ltApplyTexParameters(name, size, kLTTextureAntiAliasParams);
     glTexImage2D(
         GL_TEXTURE_2D, 0, GLint(upload.format), size.width, size.height, 0, upload.format, upload.type, nullptr);
@@ -236,7 +236,7 @@ platform::Expected<uint32_t> ltCreateTexture(LTContextRef context, LTSizei size,
     texture.allocator = LTAllocator::create(LTSizeiPack(size), false);
     ++context->textureCount;
     context->allocatedTextureBytes += uint32_t(bytes);
-    LLOG_DEBUG(kLTContextLogGroup, "LTTextureCreate [%u]: (%ux%u) format: %u", name, unsigned(size.width),
+    LLOG_DEBUG(LogGroup::Textures, "LTTextureCreate [%u]: (%ux%u) format: %u", name, unsigned(size.width),
         unsigned(size.height), unsigned(pixelFormat));
     return uint32_t(slot);
 }
@@ -381,7 +381,7 @@ std::vector<uint32_t> ltQueryPool(
         }
     }
     if (matches > limit) {
-        LLOG_DEBUG(kLTContextLogGroup, "LTTexture2D :: %s exceeded (%u > %u).  %s search result undefined.",
+        LLOG_DEBUG(LogGroup::Textures, "LTTexture2D :: %s exceeded (%u > %u).  %s search result undefined.",
             what[0] == 'T' ? "kMaxTextureQueryResults" : "kMaxZoneQueryResults", matches, limit, what);
     }
     return found;
@@ -421,7 +421,7 @@ LTSizei LTContextDefaultTextureDimensionsCallback(LTContextRef, const LTParams& 
         const uint32_t side = LTTextureMaxSize();
         size = { uint16_t(side), uint16_t(side) };
     }
-    LLOG_DEBUG(kLTContextLogGroup, "TextureDimensions: %u x %u", unsigned(size.width), unsigned(size.height));
+    LLOG_DEBUG(LogGroup::Textures, "TextureDimensions: %u x %u", unsigned(size.width), unsigned(size.height));
     return size;
 }
 
@@ -433,7 +433,7 @@ LTSizei LTContextDefaultZoneDimensionsCallback(LTContextRef, const LTParams& par
         size
             = { uint16_t(std::max(ltNextPOT(params.width), half)), uint16_t(std::max(ltNextPOT(params.height), half)) };
     }
-    LLOG_DEBUG(kLTContextLogGroup, "ZoneDimensions: %u x %u", unsigned(size.width), unsigned(size.height));
+    LLOG_DEBUG(LogGroup::Textures, "ZoneDimensions: %u x %u", unsigned(size.width), unsigned(size.height));
     return size;
 }
 

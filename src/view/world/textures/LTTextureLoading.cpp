@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/gl/GL.h"
 #include "view/engine/textures/ZipUtils.h"
 #include "view/engine/textures/ccFileLoading.h"
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-constexpr const char* kLTTextureLoadLogGroup = "Textures";
 
 struct LTPVRTableRow {
     uint32_t pvrType;
@@ -44,7 +43,7 @@ uint32_t ltPVRReadU32(const uint8_t* p)
 
 platform::Error ltTextureLoadError(LTTextureLoadErrorCode code, const std::string& message)
 {
-    LLOG_ERROR(kLTTextureLoadLogGroup, "%@", message);
+    LLOG_ERROR(LogGroup::Textures, "%@", message);
     return platform::Error(LTTextureLoadErrorDomain, code,
         platform::Value::dictionary({ { "NSLocalizedDescription", platform::Value(message) } }));
 }
@@ -73,7 +72,7 @@ bool unpackPVRData(LTTexturePVR& result, const uint8_t* bytes, size_t length)
         ++row;
     }
     if (row == std::size(kLTPVRTable)) {
-        LLOG_ERROR(kLTTextureLoadLogGroup,
+        LLOG_ERROR(LogGroup::Textures,
             "engine: WARNING: Unsupported PVR Pixel Format: 0x%2x. Re-encode it with a OpenGL pixel format variant",
             pvrType);
         return false;
@@ -214,6 +213,6 @@ platform::Expected<void> LTTileLoadPVRFile(
         return ltTextureLoadError(kLTTextureLoadErrorUnreadable,
             platform::stringWithFormat("LTTileLoadPVRFile :: %@ could not be read", file));
     }
-    LLOG_DEBUG(kLTTextureLoadLogGroup, "LTTileLoadPVRFile :: bytes loaded from disk: %u", uint32_t(length));
+    LLOG_DEBUG(LogGroup::Textures, "LTTileLoadPVRFile :: bytes loaded from disk: %u", uint32_t(length));
     return LTTileLoadPVRData(tile, data.get(), size_t(length), evenWidth);
 }

@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/LogGroups.h"
 #include "view/engine/support/CCArray.h"
 #include "view/engine/support/ccMacros.h"
 #include "view/world/grid/LGIsoCoordinateConverter.h"
@@ -137,12 +138,12 @@ Ref<CCSpriteFrame> LGTileLayer::spriteFrameForKey(const std::string& name)
         frame = CCSpriteFrame::spriteFrameNamed(name);
     if (!frame) {
         // Names come from content: a missing frame is an error of the data, not of the code.
-        LLOG_ERROR("LGameWorld",
+        LLOG_ERROR(LogGroup::LGameWorld,
             "Missing background image frame.  Check texture and sprite frame metadata for a missing background image "
             "key: %@",
             name);
-        LLOG_DEBUG(
-            "LGameWorld", "LGTileLayer could not load tile frame for key: %@. Check texture/sprite metadata.", name);
+        LLOG_DEBUG(LogGroup::LGameWorld,
+            "LGTileLayer could not load tile frame for key: %@. Check texture/sprite metadata.", name);
         return {};
     }
     setTexture(Ref<CCTexture2D>(frame->texture()));
@@ -249,7 +250,7 @@ void LGTileLayer::setTileNamed_atPoint(const std::string& name, CGPoint cell)
 {
     std::optional<uint32_t> z = tileIndexForCell(cell);
     if (!z) {
-        LLOG_ERROR("LGameWorld", "LGTileLayer: no cell (%f, %f) in its grid for tile %@", double(cell.x),
+        LLOG_ERROR(LogGroup::LGameWorld, "LGTileLayer: no cell (%f, %f) in its grid for tile %@", double(cell.x),
             double(cell.y), name);
         return;
     }

@@ -1,6 +1,7 @@
 #include "view/world/view/LGBackdropSprite.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLFramebuffer.h"
 #include "view/engine/director/CCDirector.h"
@@ -10,8 +11,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr const char* kBackdropLogGroup = "LGameWorld";
 
 // The texels (x, y, width, height) of the texture named `texture`, as RGBA rows from the
 // texture's first row; empty when they cannot be read.
@@ -174,7 +173,7 @@ const LGTexelCoverage* LGBackdropSprite::coverage()
     std::vector<uint8_t> texels = readTexels(tex->name(), x0, y0, x1 - x0, y1 - y0);
     if (texels.empty()) {
         if (!m_coverageFailed)
-            LLOG_ERROR(kBackdropLogGroup, "LGBackdropSprite :: the texels of texture %u cannot be read; drawn whole",
+            LLOG_ERROR(LogGroup::LGameWorld, "LGBackdropSprite :: the texels of texture %u cannot be read; drawn whole",
                 tex->name());
         m_coverageFailed = true;
         return nullptr;

@@ -1,6 +1,7 @@
 #include "view/world/view/LGWeatherNode.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/LogGroups.h"
 #include "view/engine/actions/CCCallFuncN.h"
 #include "view/engine/actions/CCDelayTime.h"
 #include "view/engine/actions/CCMoveTo.h"
@@ -11,8 +12,6 @@
 #include <cstdlib>
 
 namespace {
-
-constexpr const char* kLGWeatherLogGroup = "LGameWorld";
 
 } // namespace
 
@@ -33,11 +32,11 @@ void LGWeatherNode::initWithParameters_generateChildBlock(const platform::Value&
     if (m_mostClouds < m_leastClouds) {
         // Would draw from a range of nearly 2^32 clouds.
         LLOG_ERROR(
-            kLGWeatherLogGroup, "weather: max_clouds %u below min_clouds %u, no clouds", m_mostClouds, m_leastClouds);
+            LogGroup::LGameWorld, "weather: max_clouds %u below min_clouds %u, no clouds", m_mostClouds, m_leastClouds);
         m_mostClouds = m_leastClouds = 0;
     } else if (m_leastClouds > kMaximumCloudsPerCluster) {
         LLOG_ERROR(
-            kLGWeatherLogGroup, "weather: clusters of %u clouds cut to %u", m_leastClouds, kMaximumCloudsPerCluster);
+            LogGroup::LGameWorld, "weather: clusters of %u clouds cut to %u", m_leastClouds, kMaximumCloudsPerCluster);
     }
     if (!m_random)
         m_random = makeRef<QVRandomNumberGenerator>(static_cast<uint64_t>(platform::Random::nextInt31()));
@@ -104,7 +103,7 @@ void LGWeatherNode::addChildrenToTarget(CCNode* target)
         Ref<CCNode> cloud = m_nodeBlock ? m_nodeBlock() : Ref<CCNode>();
         if (!cloud) {
             // No cloud to show (its image is missing): the sky stays clear from here on.
-            LLOG_ERROR(kLGWeatherLogGroup, "weather: no cloud node, the weather stops");
+            LLOG_ERROR(LogGroup::LGameWorld, "weather: no cloud node, the weather stops");
             m_cloudsMissing = true;
             return;
         }

@@ -1,6 +1,14 @@
 #include "TownContentFixture.h"
 
 #include "game/model/definitions/QVCourierMissionDefProtocol.h"
+#include "game/model/definitions/QVDreamAcquirePetDef.h"
+#include "game/model/definitions/QVDreamBusinessDef.h"
+#include "game/model/definitions/QVDreamCollectDef.h"
+#include "game/model/definitions/QVDreamDecorationDef.h"
+#include "game/model/definitions/QVDreamDelightPetDef.h"
+#include "game/model/definitions/QVDreamExpansionDef.h"
+#include "game/model/definitions/QVDreamHouseDef.h"
+#include "game/model/definitions/QVDreamVacationDef.h"
 
 using Definitions_Dreams = TownContentFixture;
 

@@ -157,6 +157,23 @@ TEST_F(Model_TownModels, ABoughtPetMovesIntoTheHouseBuiltForIt)
     EXPECT_EQ(trace.events, (std::vector<std::string> { "qv_building_added", "qv_build_building", "qv_pet_acquired" }));
 }
 
+// A saved town may have lost the house a pet is moving into: the move-in completes with
+// a log line instead of stopping the game.
+TEST_F(Model_TownModels, APetWhoseHouseIsGoneStillFinishesMovingIn)
+{
+    Ref<QVSaveGame> game = newGame();
+    Ref<QVPetModel> mo = game->stable()->addNewPet(def("PetDef", "pet_mo"));
+    ASSERT_TRUE(mo);
+    ASSERT_FALSE(mo->getHomeBuilding());
+    testsupport::LogLines log;
+    LLogger::sharedLogger().addReporter_withName(log, "move-in-test");
+    mo->informMoveInComplete();
+    LLogger::sharedLogger().removeReporterNamed("move-in-test");
+    EXPECT_TRUE(mo->finishedMovingIn());
+    EXPECT_TRUE(mo->petDefStats()->hasGrantedMoveInReward());
+    EXPECT_TRUE(log.mentions("moved in, but its house is not in the town"));
+}
+
 TEST_F(Model_TownModels, ABusinessProducesOnlyWithAnOwnerAndAPetRunsOneBusiness)
 {
     Ref<QVSaveGame> game = newGame();

@@ -17,7 +17,7 @@
 #include "platform/foundation/Random.h"
 #include "screens/town/ai/QVCrowdGoals.h"
 #include "screens/town/ai/QVEmoteLootTarget.h"
-#include "screens/town/ai/QVPetGoals.h"
+#include "screens/town/ai/QVPetRootGoal.h"
 #include "screens/town/ai/QVPetTalkGoals.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
 #include "screens/town/objects/QVPetIsoObject.h"

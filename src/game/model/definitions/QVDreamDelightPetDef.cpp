@@ -1,0 +1,9 @@
+#include "game/model/definitions/QVDreamDelightPetDef.h"
+
+#include "base/core/LLogMacro.h"
+#include "game/model/definitions/LStringTable.h"
+#include "game/model/definitions/QVCourierMissionDefProtocol.h"
+#include "game/model/definitions/QVDefinitionReferences.h"
+#include "game/model/definitions/QVIncrementalDreamDef.h"
+
+QV_DEFINE_DEFINITION(QVDreamDelightPetDef, QVIncrementalDreamDef)

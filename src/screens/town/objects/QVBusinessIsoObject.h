@@ -1,0 +1,18 @@
+#pragma once
+
+#include "game/model/saved/QVBuildingModel.h"
+#include "game/model/saved/QVFlags.h"
+#include "game/model/saved/QVTownObjectDelegates.h"
+#include "screens/town/objects/QVBuildingIsoObject.h"
+#include "screens/town/objects/QVIsoObject.h"
+
+#include <vector>
+
+class QVBusinessIsoObject : public QVBuildingIsoObject {
+public:
+    void updateVisuals() override;
+    Ref<platform::Object> getDelightTargetModel() override;
+
+protected:
+    bool usesBuildingScale() const override { return true; }
+};

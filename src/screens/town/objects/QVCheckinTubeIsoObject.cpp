@@ -1,0 +1,55 @@
+#include "screens/town/objects/QVCheckinTubeIsoObject.h"
+
+#include "game/model/definitions/QVAttachmentDef.h"
+#include "game/model/definitions/QVBuildingDef.h"
+#include "game/model/definitions/QVGameplayDefaultDef.h"
+#include "game/model/definitions/QVSkinDef.h"
+#include "game/model/definitions/QVTownDefaultDef.h"
+#include "game/model/events/QVGameNotifications.h"
+#include "game/model/saved/QVBusinessModel.h"
+#include "game/model/saved/QVHousingModel.h"
+#include "game/model/saved/QVPetModel.h"
+#include "game/model/saved/QVRoadModel.h"
+#include "game/model/saved/QVTownDecorationModel.h"
+#include "game/model/saved/QVTownExpansion.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/Services.h"
+#include "screens/town/QVTownServices.h"
+#include "screens/town/objects/QVIsoAccessory.h"
+#include "screens/town/objects/QVLandmarkIsoObject.h"
+#include "screens/town/objects/QVTrainStationIsoObject.h"
+#include "screens/town/states/QVIsoState.h"
+#include "screens/town/states/QVStateTransitionProtocol.h"
+#include "view/world/objects/LGObjectAttachment.h"
+#include "view/world/objects/LGWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+bool QVCheckinTubeIsoObject::isCheckinTube(const QVBuildingModel& model)
+{
+    LDefinitionProxy<QVTownDefaultDef> defaults = QVTownDefaultDef::getDefault();
+    if (!defaults.hasValidGameDefinition() || !model.buildingDef())
+        return false;
+    const Ref<LGameDefinitionProxy>& tube = defaults->checkinHoleDef();
+    return tube && tube->definitionIdentifier() == model.buildingDef()->definitionIdentifier();
+}
+
+void QVCheckinTubeIsoObject::initWithBuilding(const Ref<QVBuildingModel>& model)
+{
+    QVLandmarkIsoObject::initWithBuilding(model);
+    if (LGSprite* sprite = node())
+        sprite->setDrawingTag(kDrawingTag);
+}
+
+Ref<LGObjectAttachment> QVCheckinTubeIsoObject::attachAnimation_withAttachPoint_node(
+    const std::string& key, const Ref<LGAttachPoint>& attachPoint, CCNode* parent)
+{
+    Ref<LGObjectAttachment> attachment
+        = QVLandmarkIsoObject::attachAnimation_withAttachPoint_node(key, attachPoint, parent);
+    if (attachment && attachment->sprite())
+        attachment->sprite()->setDrawingTag(kDrawingTag);
+    return attachment;
+}

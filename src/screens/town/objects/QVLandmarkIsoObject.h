@@ -1,0 +1,15 @@
+#pragma once
+
+#include "game/model/saved/QVBuildingModel.h"
+#include "game/model/saved/QVFlags.h"
+#include "game/model/saved/QVTownObjectDelegates.h"
+#include "screens/town/objects/QVBuildingIsoObject.h"
+#include "screens/town/objects/QVIsoObject.h"
+
+#include <vector>
+
+class QVLandmarkIsoObject : public QVBuildingIsoObject {
+public:
+    // The sprite only.
+    void updateVisuals() override;
+};
