@@ -19,6 +19,7 @@
 #include "platform/foundation/Services.h"
 #include "screens/town/QVTownServices.h"
 #include "screens/town/ai/QVEmoteLootTarget.h"
+#include "screens/town/ai/QVPetGoalHelpers.h"
 #include "screens/town/ai/QVPetInteractionGoals.h"
 #include "screens/town/ai/QVPetRootGoal.h"
 #include "screens/town/ai/QVPetTalkGoals.h"
