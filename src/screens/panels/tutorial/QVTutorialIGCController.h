@@ -76,11 +76,17 @@ public:
     void placeClearOf(const platform::Rect& target, const platform::Rect& screen);
 
 private:
+    // Puts the dialog where it shows on the screen (`onScreen`, the enlarged size on the tablet).
+    void placeOnScreen(const platform::Rect& onScreen);
+
     Ref<platform::ImageView> m_speaker;
     Ref<LFrame> m_okFrame;
     Ref<LButton> m_okButton;
-    // Where the step's layout puts the dialog; the start of every placement.
+    // Where the step's layout puts the dialog on the screen; the start of every placement.
     platform::Rect m_layoutFrame;
+    // The tablet shows the dialog laid out on the phone-sized stage its screens stand on,
+    // enlarged as they are.
+    float m_scale = 1;
 };
 
 class QVTutorialIGCController : public platform::Object {
