@@ -793,6 +793,14 @@ bool QVTutorialIGCController::runTutorialForStep_withTarget_focusView_arrowDirec
     return shown;
 }
 
+void QVTutorialIGCController::keepDialogBeside(const Rect& rect)
+{
+    if (QVTutorialIGCController* overlay = sharedControler()) {
+        overlay->m_focusRect = rect;
+        overlay->keepDialogClear();
+    }
+}
+
 bool QVTutorialIGCController::runFullScreenTutorialForStep_focusView_arrowDirection(
     int32_t step, const View* view, QVTutorialArrowDirection direction)
 {

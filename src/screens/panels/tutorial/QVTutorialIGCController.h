@@ -141,6 +141,10 @@ public:
     // The same with a target for the dialog text and the step's end.
     static bool runTutorialForStep_withTarget_focusView_arrowDirection(
         int32_t step, QVTutorialIGCProtocol* target, const platform::View* view, QVTutorialArrowDirection direction);
+    // For a step with neither hole nor arrow that speaks of something on the screen (in the
+    // overlay's coordinates): the shown dialog keeps its place when that is near it, else
+    // stands beside it.
+    static void keepDialogBeside(const platform::Rect& rect);
 
     const Ref<QVTutorialStepDef>& tutorialDef() const { return m_tutorialDef; }
     QVTutorialRootView* root() const { return m_rootView.get(); }
