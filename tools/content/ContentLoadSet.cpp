@@ -207,7 +207,9 @@ platform::Value trimmedFrameShape(const std::string& name, uint32_t width, uint3
         = content::samplePetRigPainter(name) ? content::RigPartPainter() : content::sampleTownPainter(name);
     if (!painter || width < 4 || height < 4)
         return {};
-    const double boxW = double(width) / 2, boxH = double(height) / 2; // points
+    // The texels are read off the whole canvas; the shape is in the kept frame's points.
+    const content::TownPictureBox kept = content::sampleTownPictureBox(name, width, height);
+    const double keptX = double(kept.x) / 2, keptY = double(height - kept.y - kept.height) / 2;
     // Bounds of the widened texels: x, y (up), x + y and x - y.
     double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
     double minSum = INFINITY, maxSum = -INFINITY, minDiff = INFINITY, maxDiff = -INFINITY;
@@ -216,7 +218,8 @@ platform::Value trimmedFrameShape(const std::string& name, uint32_t width, uint3
         const std::vector<uint8_t> rgba = ContentTextures::townPicture(painter, width, height, divisor);
         // A texel's size in points, and how far linear filtering reaches from it (half a
         // texel) with a texel more.
-        const double tx = boxW / w, ty = boxH / h;
+        const double canvasW = double(width) / 2, canvasH = double(height) / 2;
+        const double tx = canvasW / w, ty = canvasH / h;
         const double reachX = 1.5 * tx, reachY = 1.5 * ty;
         for (uint32_t r = 0; r < h; ++r) {
             for (uint32_t c = 0; c < w; ++c) {
@@ -226,8 +229,8 @@ platform::Value trimmedFrameShape(const std::string& name, uint32_t width, uint3
                 auto stored = [a](uint32_t v) { return ((v * a + 127) / 255) >> 4; };
                 if ((a >> 4) == 0 && stored(p[0]) == 0 && stored(p[1]) == 0 && stored(p[2]) == 0)
                     continue;
-                const double x0 = c * tx - reachX, x1 = (c + 1) * tx + reachX;
-                const double y0 = boxH - (r + 1) * ty - reachY, y1 = boxH - r * ty + reachY;
+                const double x0 = c * tx - reachX - keptX, x1 = (c + 1) * tx + reachX - keptX;
+                const double y0 = canvasH - (r + 1) * ty - reachY - keptY, y1 = canvasH - r * ty + reachY - keptY;
                 minX = std::min(minX, x0), maxX = std::max(maxX, x1);
                 minY = std::min(minY, y0), maxY = std::max(maxY, y1);
                 minSum = std::min(minSum, x0 + y0), maxSum = std::max(maxSum, x1 + y1);
@@ -237,6 +240,7 @@ platform::Value trimmedFrameShape(const std::string& name, uint32_t width, uint3
     }
     if (!(minX < maxX))
         return {}; // nothing drawn: the plain box is as cheap
+    const double boxW = double(kept.width) / 2, boxH = double(kept.height) / 2; // points
     struct Point {
         double x, y;
     };
@@ -311,9 +315,10 @@ platform::Value hoplinFrameData()
 }
 
 // Frame data of the town's world pictures (every frame of the "world" textures but the
-// Hoplins'): their size in points (the catalog gives HD pixels, two a point) with a centred
-// anchor, which is how the town's pictures are drawn (the effects are held by the point
-// they are drawn around), and the buildings' attach points. Expansion plots are drawn
+// Hoplins'): their size in points (the catalog gives HD pixels, two a point) with the anchor
+// on the canvas's middle, which is how the town's pictures are drawn (the effects are held
+// by the point they are drawn around; a building's frame keeps only its art, anchored where
+// the canvas's middle falls in it), and the buildings' attach points. Expansion plots are drawn
 // opaque: their outline is only their ground diamond, not the frame's corners.
 platform::Expected<platform::Value> townFrameData(const fs::path& contentDir, const platform::Value& hoplins)
 {
@@ -338,12 +343,11 @@ platform::Expected<platform::Value> townFrameData(const fs::path& contentDir, co
             const std::string name = frame["name"].stringValue();
             if (covered.contains(name))
                 continue;
-            const double width = double(frame["size"][0].intValue()) / 2,
-                         height = double(frame["size"][1].intValue()) / 2;
             const content::TownFrameData town = content::sampleTownFrameData(
                 name, uint32_t(frame["size"][0].intValue()), uint32_t(frame["size"][1].intValue()));
-            platform::Value data = platform::Value::dictionary({ { "name", platform::Value(name) }, { "anchorX", 0.5 },
-                { "anchorY", town.anchorY }, { "width", width }, { "height", height } });
+            const double width = double(town.box.width) / 2, height = double(town.box.height) / 2;
+            platform::Value data = platform::Value::dictionary({ { "name", platform::Value(name) },
+                { "anchorX", town.anchorX }, { "anchorY", town.anchorY }, { "width", width }, { "height", height } });
             if (!town.attachPoints.empty()) {
                 platform::Value points = platform::Value::array();
                 for (const content::TownAttachPoint& point : town.attachPoints)

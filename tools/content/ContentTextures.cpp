@@ -181,12 +181,22 @@ platform::Expected<ContentTextures> ContentTextures::read(const fs::path& conten
                 frame.painter = content::sampleTownPainter(frame.name);
                 frame.town = bool(frame.painter);
             }
+            frame.canvasWidth = frame.width;
+            frame.canvasHeight = frame.height;
             if (!frame.painter)
                 frame.painter = content::sampleLootPainter(frame.name);
             if (!artNameIsPlain(frame.name) || !names.insert(frame.name).second)
                 return artError(file.string() + ": frame \"" + frame.name + "\" is named twice or badly");
             if (frame.width == 0 || frame.height == 0 || frame.width > kArtMaxSide || frame.height > kArtMaxSide)
                 return artError(file.string() + ": frame \"" + frame.name + "\" has a size outside 1 to 2048");
+            if (frame.town) {
+                const content::TownPictureBox box
+                    = content::sampleTownPictureBox(frame.name, frame.width, frame.height);
+                frame.canvasX = box.x;
+                frame.canvasY = box.y;
+                frame.width = box.width;
+                frame.height = box.height;
+            }
             texture.frames.push_back(std::move(frame));
         }
         art.m_textures.push_back(std::move(texture));
@@ -241,12 +251,16 @@ platform::Expected<std::vector<std::string>> ContentTextures::write(
             catalog.textures.push_back({ name, uint16_t(width), uint16_t(height), kArtPVRTypeRGBA4444 });
             for (size_t i = 0; i < texture.frames.size(); ++i) {
                 const Frame& frame = texture.frames[i];
-                if (frame.painter && frame.town && divisor > 1) {
+                if (frame.painter && frame.town) {
+                    // The kept part of the whole canvas.
                     const ArtPlacement& at = placed[i];
-                    const std::vector<uint8_t> picture = townPicture(frame.painter, frame.width, frame.height, divisor);
+                    const std::vector<uint8_t> picture
+                        = townPicture(frame.painter, frame.canvasWidth, frame.canvasHeight, divisor);
+                    const uint32_t pictureWidth = std::max(1u, frame.canvasWidth / divisor);
+                    const uint32_t x0 = frame.canvasX / divisor, y0 = frame.canvasY / divisor;
                     for (uint32_t r = 0; r < at.height; ++r)
-                        std::copy_n(picture.begin() + ptrdiff_t(size_t(r) * at.width * 4), size_t(at.width) * 4,
-                            rgba.begin() + ptrdiff_t((size_t(at.y + r) * width + at.x) * 4));
+                        std::copy_n(picture.begin() + ptrdiff_t((size_t(y0 + r) * pictureWidth + x0) * 4),
+                            size_t(at.width) * 4, rgba.begin() + ptrdiff_t((size_t(at.y + r) * width + at.x) * 4));
                 } else if (frame.painter)
                     texture.frames[i].painter(rgba, width, placed[i].x, placed[i].y, placed[i].width, placed[i].height);
                 else

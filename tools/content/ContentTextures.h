@@ -29,8 +29,14 @@ public:
         std::array<uint8_t, 4> colour {};
         // Draws the frame's own picture instead of the flat shape (the rig's bone parts).
         content::RigPartPainter painter;
-        // The painter is the town's: its SD picture is the HD one halved.
+        // The painter is the town's: its SD picture is the HD one halved. It draws on a
+        // canvas of `canvasWidth` x `canvasHeight` pixels, of which the frame keeps `width` x
+        // `height` from (`canvasX`, `canvasY`).
         bool town = false;
+        uint32_t canvasWidth = 0;
+        uint32_t canvasHeight = 0;
+        uint32_t canvasX = 0;
+        uint32_t canvasY = 0;
     };
     struct Texture {
         std::string name; // "world_0": written as "<folder>/world_0.pvr.ccz"

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace content {
@@ -1176,20 +1178,69 @@ P pictureTop(const Painter& painter, uint32_t width, uint32_t height)
     return { float(width) / 2, float(height) / 2 };
 }
 
+// The kept frame of a building picture: its drawn pixels with two pixels more around (a
+// texel of the half-size picture, for linear filtering), the same width either side of the
+// middle column, rounded out to even pixels.
+TownPictureBox buildingPictureBox(const Painter& painter, uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> rgba(size_t(width) * height * 4, 0);
+    Canvas canvas(rgba, width, 0, 0, width, height);
+    painter(canvas);
+    uint32_t left = width, right = 0, top = height, bottom = 0; // bounds of what is drawn, right and bottom past it
+    for (uint32_t r = 0; r < height; ++r)
+        for (uint32_t c = 0; c < width; ++c)
+            if (rgba[(size_t(r) * width + c) * 4 + 3] != 0) {
+                left = std::min(left, c), right = std::max(right, c + 1);
+                top = std::min(top, r), bottom = std::max(bottom, r + 1);
+            }
+    if (left >= right || width % 2 != 0 || height % 2 != 0)
+        return { 0, 0, width, height };
+    constexpr uint32_t kPad = 2;
+    uint32_t side = std::min(left, width - right);
+    side = side > kPad ? (side - kPad) & ~1u : 0;
+    top = top > kPad ? (top - kPad) & ~1u : 0;
+    bottom = std::min(height, (bottom + kPad + 1) & ~1u);
+    return { side, top, width - 2 * side, bottom - top };
+}
+
 } // namespace
+
+TownPictureBox sampleTownPictureBox(const std::string& frameName, uint32_t width, uint32_t height)
+{
+    const auto& painters = townPainters();
+    auto found = painters.find(frameName);
+    // The expansion plot is land drawn to its frame's edges, with a ground outline of its own;
+    // a road is a tile of its cell.
+    if (!isBuildingPicture(frameName) || frameName == "expansion" || frameName.starts_with("road_dirt")
+        || found == painters.end())
+        return { 0, 0, width, height };
+    // Drawing a building takes a while and the pack asks for each box several times.
+    static std::mutex mutex;
+    static std::map<std::tuple<std::string, uint32_t, uint32_t>, TownPictureBox> boxes;
+    const std::lock_guard lock(mutex);
+    auto [entry, added] = boxes.try_emplace({ frameName, width, height });
+    if (added)
+        entry->second = buildingPictureBox(found->second, width, height);
+    return entry->second;
+}
 
 TownFrameData sampleTownFrameData(const std::string& frameName, uint32_t width, uint32_t height)
 {
     TownFrameData data;
-    // Fractions of the frame, y up, of a point of the picture in its pixels (y down).
+    const TownPictureBox box = sampleTownPictureBox(frameName, width, height);
+    data.box = box;
+    data.anchorX = (double(width) / 2 - box.x) / box.width;
+    data.anchorY = (double(box.y + box.height) - double(height) / 2) / box.height;
+    // Fractions of the kept frame, y up, of a point of the picture in its pixels (y down).
     auto attach = [&](const char* name, P p) {
-        data.attachPoints.push_back({ name, p.x / float(width), 1 - p.y / float(height) });
+        data.attachPoints.push_back(
+            { name, (p.x - float(box.x)) / float(box.width), 1 - (p.y - float(box.y)) / float(box.height) });
     };
     std::vector<uint8_t> noPixels;
     const Canvas canvas(noPixels, width, 0, 0, width, height); // for the picture's geometry only
     for (const EffectAnchor& anchor : kEffectAnchors)
         if (frameName.starts_with(anchor.prefix))
-            data.anchorY = anchor.y;
+            data.anchorY = anchor.y; // effects are not buildings: their whole canvas is kept
     if (!isBuildingPicture(frameName))
         return data;
     const auto& painters = townPainters();

@@ -25,6 +25,7 @@
 #include "view/engine/actions/CCSequence.h"
 #include "view/engine/layers/CCLayer.h"
 #include "view/engine/sprites/CCSprite.h"
+#include "view/uilib/LModalDialog.h"
 #include "view/uilib/LViewController.h"
 #include "view/widgets/QVTapMenu.h"
 #include "view/widgets/QVToolBar.h"
@@ -34,6 +35,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Services.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 using namespace platform;
@@ -327,6 +329,26 @@ void QVTutorialWidgetHooks::toolBarAnimateOpen(QVToolBar& toolBar)
     if (QVTutorial::canRunCurrentStepForTutorial_step("open_menu", 0)) {
         hookSays("tutorialAnimateOpen", "show step 0 of open_menu");
         QVTutorialIGCController::runTutorialForStep_withTarget(0, &toolBar);
+        // The step speaks of the menu: its dialog stands by the buttons where they open to
+        // (the later ones are still on their way).
+        const View* root = Services::get<LRootViewControllerServices>()->rootView();
+        Rect menu;
+        for (size_t i = 0; i < toolBar.items().size(); ++i) {
+            const View* item = toolBar.items()[i]->view.get();
+            if (!item || !item->superview())
+                continue;
+            const Size size = item->bounds().size;
+            const Point at = toolBar.openCenter(i);
+            const Rect open = item->superview()->convertRect_toView(
+                Rect::make(at.x - size.width / 2, at.y - size.height / 2, size.width, size.height), root);
+            if (menu.isEmpty()) {
+                menu = open;
+                continue;
+            }
+            const float x = std::min(menu.minX(), open.minX()), y = std::min(menu.minY(), open.minY());
+            menu = Rect::make(x, y, std::max(menu.maxX(), open.maxX()) - x, std::max(menu.maxY(), open.maxY()) - y);
+        }
+        QVTutorialIGCController::keepDialogBeside(menu);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "screens/town/states/QVIsoState.h"
 #include "view/uilib/LButton.h"
 #include "view/widgets/QVFramePresets.h"
+#include "view/widgets/QVViewController.h"
 #include "view/widgets/QVViewExtensions.h"
 
 #include "platform/foundation/Assert.h"
@@ -200,7 +201,11 @@ QVTutorialDialog::QVTutorialDialog(const Rect& frame)
 
 void QVTutorialDialog::setupForDefinition_bodyText(const QVTutorialStepDef& step, const std::string& text)
 {
-    const Rect screen = screenFrame();
+    // Laid out on the stage, the phone's screen size; on the tablet the stage is the whole
+    // screen at half size, enlarged to it like the screens the town shows.
+    m_scale = QVViewExtensions::isForIPad() ? QVViewController::kIPadMenuScale : 1;
+    const Rect whole = screenFrame();
+    const Rect screen = Rect::make(0, 0, whole.size.width / m_scale, whole.size.height / m_scale);
     const float dialogWidth = float(step.dialogWidth());
     const float speakerWidth = m_speaker->frame().size.width;
     LFrame* inner = innerView();
@@ -259,8 +264,9 @@ void QVTutorialDialog::setupForDefinition_bodyText(const QVTutorialStepDef& step
         dialog.origin = { screen.size.width / 2 - width / 2, screen.size.height / 2 - height / 2 };
         break;
     }
-    m_layoutFrame = dialog;
-    setFrame(dialog);
+    m_layoutFrame = Rect::make(whole.origin.x + dialog.origin.x * m_scale, whole.origin.y + dialog.origin.y * m_scale,
+        width * m_scale, height * m_scale);
+    placeOnScreen(m_layoutFrame);
     setInnerFrame(Rect::make(10 / width, 10 / height, contentWidth / width, contentHeight / height));
     inner->textHorizontalInset = int32_t(speakerWidth);
     Rect speaker = m_speaker->frame();
@@ -269,6 +275,22 @@ void QVTutorialDialog::setupForDefinition_bodyText(const QVTutorialStepDef& step
     if (m_okFrame)
         bringSubviewToFront(*m_okFrame);
     setNeedsLayout();
+}
+
+void QVTutorialDialog::placeOnScreen(const Rect& onScreen)
+{
+    if (m_scale == 1) {
+        setFrame(onScreen);
+        return;
+    }
+    setTransform(AffineTransform {});
+    setBounds(Rect::make(0, 0, onScreen.size.width / m_scale, onScreen.size.height / m_scale));
+    const Point anchor = anchorPoint();
+    setCenter(
+        { onScreen.origin.x + anchor.x * onScreen.size.width, onScreen.origin.y + anchor.y * onScreen.size.height });
+    setTransform(AffineTransform::scale(m_scale, m_scale));
+    // Drawn with the pixels of its size on the screen.
+    setSubtreeContentsScale(m_scale);
 }
 
 void QVTutorialDialog::placeClearOf(const Rect& target, const Rect& screen)
@@ -280,7 +302,7 @@ void QVTutorialDialog::placeClearOf(const Rect& target, const Rect& screen)
     const Rect layout = m_layoutFrame;
     if (target.isEmpty()
         || (!layout.intersects(target) && isInside(layout, screen) && gapBetween(layout, target) <= kNear)) {
-        setFrame(layout);
+        placeOnScreen(layout);
         return;
     }
     const float w = layout.size.width, h = layout.size.height;
@@ -307,7 +329,7 @@ void QVTutorialDialog::placeClearOf(const Rect& target, const Rect& screen)
         }
     }
     if (best) {
-        setFrame(*best);
+        placeOnScreen(*best);
         return;
     }
     Rect fallback = Rect::make(clampX(layout.minX()), clampY(layout.minY()), w, h);
@@ -319,7 +341,7 @@ void QVTutorialDialog::placeClearOf(const Rect& target, const Rect& screen)
             least = covered;
         }
     }
-    setFrame(fallback);
+    placeOnScreen(fallback);
 }
 
 void QVTutorialDialog::okClicked()
@@ -771,6 +793,14 @@ bool QVTutorialIGCController::runTutorialForStep_withTarget_focusView_arrowDirec
     setClipRect(rect);
     pointArrowAtPoint_fromDirection(focusPointForRect_arrowDir(rect, direction), direction);
     return shown;
+}
+
+void QVTutorialIGCController::keepDialogBeside(const Rect& rect)
+{
+    if (QVTutorialIGCController* overlay = sharedControler()) {
+        overlay->m_focusRect = rect;
+        overlay->keepDialogClear();
+    }
 }
 
 bool QVTutorialIGCController::runFullScreenTutorialForStep_focusView_arrowDirection(

@@ -76,11 +76,17 @@ public:
     void placeClearOf(const platform::Rect& target, const platform::Rect& screen);
 
 private:
+    // Puts the dialog where it shows on the screen (`onScreen`, the enlarged size on the tablet).
+    void placeOnScreen(const platform::Rect& onScreen);
+
     Ref<platform::ImageView> m_speaker;
     Ref<LFrame> m_okFrame;
     Ref<LButton> m_okButton;
-    // Where the step's layout puts the dialog; the start of every placement.
+    // Where the step's layout puts the dialog on the screen; the start of every placement.
     platform::Rect m_layoutFrame;
+    // The tablet shows the dialog laid out on the phone-sized stage its screens stand on,
+    // enlarged as they are.
+    float m_scale = 1;
 };
 
 class QVTutorialIGCController : public platform::Object {
@@ -135,6 +141,10 @@ public:
     // The same with a target for the dialog text and the step's end.
     static bool runTutorialForStep_withTarget_focusView_arrowDirection(
         int32_t step, QVTutorialIGCProtocol* target, const platform::View* view, QVTutorialArrowDirection direction);
+    // For a step with neither hole nor arrow that speaks of something on the screen (in the
+    // overlay's coordinates): the shown dialog keeps its place when that is near it, else
+    // stands beside it.
+    static void keepDialogBeside(const platform::Rect& rect);
 
     const Ref<QVTutorialStepDef>& tutorialDef() const { return m_tutorialDef; }
     QVTutorialRootView* root() const { return m_rootView.get(); }

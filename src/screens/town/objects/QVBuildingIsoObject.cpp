@@ -128,6 +128,10 @@ void QVBuildingIsoObject::updateBuildingVisuals()
     }
 
     if (usesBuildingScale() && node()) {
+        // Scaled about the anchor of the picture now shown: a construction site and the
+        // finished building are framed differently.
+        if (LGFrameData* data = currentFrameData())
+            m_defaultAnchorPoint = data->anchor();
         auto gameplay = QVGameplayDefaultDef::getDefault();
         const float scale = gameplay ? gameplay->buildingDefaultScale() : 1;
         LGSprite& sprite = *node();

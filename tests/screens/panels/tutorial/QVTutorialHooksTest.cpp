@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <functional>
 #include <string>
 
@@ -45,7 +48,8 @@ std::string tutorialRecords()
                {"def_type": "TutorialStepDef", "def_identifier": "intro_tutorial_m3", "steps": [)"
         + steps + R"(]},
                {"def_type": "TutorialStepDef", "def_identifier": "open_menu", "steps": [
-                 {"identifier": "bar", "text_key": "tutorial.bar", "add_ok": true},
+                 {"identifier": "bar", "text_key": "tutorial.bar", "position": "Top_Center", "width": 240,
+                  "add_ok": true},
                  {"identifier": "store", "text_key": "tutorial.store"},
                  {"identifier": "browse", "text_key": "tutorial.browse", "add_ok": true}]}])";
 }
@@ -237,6 +241,33 @@ TEST_F(TutorialHooks, AnAlertsOkEndsTheShownStepWhateverTheAlert)
     // With nothing shown it changes nothing.
     platform::Services::get<QVWidgetTutorialHooks>()->alertOkClicked();
     EXPECT_EQ(QVTutorial::currentStepOfShared(), 9);
+}
+
+// The menu's first step has neither hole nor arrow but speaks of the menu: its dialog
+// stands beside the buttons where they open to, not at the top of the screen far from them.
+TEST_F(TutorialHooks, TheMenuTutorialSpeaksBesideTheOpenMenu)
+{
+    auto bar = makeRef<QVToolBar>(platform::Rect::make(0, 0, 480, 320));
+    bar->oneTimeInit_toggleVis(1, false);
+    town->view()->addSubview(*bar);
+    // Two buttons starting below the screen, opening to the bottom-left corner.
+    for (float x : { 60.0f, 120.0f }) {
+        auto button = makeRef<platform::View>(platform::Rect::make(x, 330, 50, 50));
+        bar->addSubview(*button);
+        bar->addItem_offsetOverride(*button, { 0, -70 });
+    }
+    const platform::Rect menu = platform::Rect::make(60, 260, 110, 50);
+    platform::Services::get<QVWidgetTutorialHooks>()->toolBarAnimateOpen(*bar);
+    ASSERT_EQ(shownStep(), "bar");
+    const platform::Rect dialog = QVTutorialIGCController::sharedControler()->dialogView()->frame();
+    const platform::Rect screen = QVTutorialIGCController::applicationFrame();
+    EXPECT_FALSE(dialog.intersects(menu));
+    EXPECT_TRUE(dialog.minX() >= 0 && dialog.minY() >= 0 && dialog.maxX() <= screen.size.width
+        && dialog.maxY() <= screen.size.height);
+    const float dx = std::max({ 0.0f, dialog.minX() - menu.maxX(), menu.minX() - dialog.maxX() });
+    const float dy = std::max({ 0.0f, dialog.minY() - menu.maxY(), menu.minY() - dialog.maxY() });
+    EXPECT_LE(std::hypot(dx, dy), 60) << dialog.minX() << "," << dialog.minY();
+    bar->removeFromSuperview();
 }
 
 TEST_F(TutorialHooks, TheMenuTutorialStartsOnTheHUDToolBarAndPointsAtTheStore)

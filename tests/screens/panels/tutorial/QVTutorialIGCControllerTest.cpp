@@ -364,8 +364,9 @@ TEST_F(Screens_QVTutorialIGCController, AFullScreenStepKeepsItsDialogOffTheContr
     QVTutorial::startNewTutorialForId("placement");
     ASSERT_TRUE(QVTutorialIGCController::runTutorialForStep(0));
     const Rect own = QVTutorialIGCController::sharedControler()->dialogView()->frame();
-    EXPECT_EQ(own.origin.x, 15);
-    EXPECT_EQ(own.origin.y, 10);
+    // The top-left place of the stage, doubled with it.
+    EXPECT_EQ(own.origin.x, 30);
+    EXPECT_EQ(own.origin.y, 20);
     QVTutorialIGCController::reset();
 
     // The price of a popup under the top-left dialog's place.
@@ -377,5 +378,63 @@ TEST_F(Screens_QVTutorialIGCController, AFullScreenStepKeepsItsDialogOffTheContr
     EXPECT_EQ(QVTutorialIGCController::sharedControler()->backgroundView()->clipRect(),
         QVTutorialIGCController::applicationFrame());
     QVTutorialIGCController::reset();
+    platform::DeviceProfile::reset();
+}
+
+// The tablet shows the speech dialogs as it shows the phone's screens: laid out by the
+// step's place on the 512 x 384 stage and drawn twice as large over the whole screen, at
+// the screen's sharpness; their OK answers where it is drawn. The phone's are as laid out.
+TEST_F(Screens_QVTutorialIGCController, OnTheTabletTheDialogsStandDoubledAsTheScreensDo)
+{
+    struct Case {
+        int step;
+        // The step's place on a screen of this size, for a dialog of that size.
+        Point (*place)(platform::Size screen, platform::Size dialog);
+    };
+    const Case cases[] = {
+        { 0,
+            [](platform::Size, platform::Size) {
+                return Point { 15, 10 };
+            } }, // top left
+        { 1,
+            [](platform::Size s, platform::Size d) {
+                return Point { s.width / 2 - d.width / 2, s.height / 2 - d.height / 2 };
+            } },
+        { 2,
+            [](platform::Size s, platform::Size d) {
+                return Point { s.width / 2 - d.width / 2, 50 };
+            } }, // top centre
+    };
+    for (const bool tablet : { false, true }) {
+        testsupport::DeviceScreen device(tablet);
+        const float scale = tablet ? 2 : 1;
+        const Rect screen = QVTutorialIGCController::applicationFrame();
+        const platform::Size stage { screen.size.width / scale, screen.size.height / scale };
+        QVTutorial::startNewTutorialForId("placement");
+        for (const Case& c : cases) {
+            SCOPED_TRACE("step " + std::to_string(c.step) + (tablet ? " on the tablet" : " on the phone"));
+            ASSERT_TRUE(QVTutorialIGCController::runTutorialForStep(c.step));
+            QVTutorialDialog* dialog = QVTutorialIGCController::sharedControler()->dialogView();
+            ASSERT_TRUE(dialog);
+            const platform::Size own = dialog->bounds().size;
+            // The same size of dialog on both devices, in its own points.
+            EXPECT_GE(own.width, 220 + 20);
+            EXPECT_LE(own.width, 260 + 20 + dialog->speakerImageView()->frame().size.width);
+            const Rect frame = dialog->frame();
+            const Point place = c.place(stage, own);
+            EXPECT_FLOAT_EQ(frame.origin.x, place.x * scale);
+            EXPECT_FLOAT_EQ(frame.origin.y, place.y * scale);
+            EXPECT_FLOAT_EQ(frame.size.width, own.width * scale);
+            EXPECT_FLOAT_EQ(frame.size.height, own.height * scale);
+            if (tablet)
+                EXPECT_EQ(dialog->subtreeContentsScale(), 2);
+            if (dialog->okButton()) {
+                const Point ok = centreOf(*dialog->okButton());
+                EXPECT_TRUE(frame.containsPoint(ok));
+                EXPECT_EQ(hit(ok), dialog->okButton());
+            }
+            QVTutorialIGCController::reset();
+        }
+    }
     platform::DeviceProfile::reset();
 }

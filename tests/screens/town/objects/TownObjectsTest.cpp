@@ -247,6 +247,34 @@ TEST_F(TownObjects, AHouseFinishedEarlyGetsItsCrowdWhenItIsDone)
     EXPECT_EQ(brains->crowdsStarted, 1);
 }
 
+// A building's pictures are framed around their own art, so a construction site and the
+// finished house have anchors of their own: each stands on the anchor of its own frame (the
+// first frame's anchor kept for the house set it off its cells).
+TEST_F(TownObjects, ABuildingStandsOnTheAnchorOfThePictureItShows)
+{
+    LGFrameDataCache::sharedCache()->addFramesFromFrameInfoArray(platform::Value::array({
+        platform::Value::dictionary({ { "name", "constructionSite_2x2" }, { "anchorX", 0.5 }, { "anchorY", 0.3 },
+            { "width", 100.0 }, { "height", 80.0 } }),
+        platform::Value::dictionary(
+            { { "name", "cottage" }, { "anchorX", 0.5 }, { "anchorY", 0.7 }, { "width", 100.0 }, { "height", 80.0 } }),
+    }));
+    worldView();
+    startTimer();
+    Ref<QVBuildingModel> model = place("HousingDef", "house_slow", 10, 10);
+    model->startConstructionTask();
+    Ref<QVBuildingIsoObject> house = town->controller->addBuildingToGrid(*model);
+    ASSERT_TRUE(house && house->node());
+    house->updateVisuals();
+    ASSERT_EQ(house->nodeKey(), "constructionSite_2x2");
+    EXPECT_FLOAT_EQ(house->node()->anchorPoint().y, 0.3f);
+
+    platform::RunLoop::main().runFor(model->activeTask()->remainingTime() + 1);
+    house->updateVisuals();
+    ASSERT_EQ(house->nodeKey(), "cottage");
+    EXPECT_FLOAT_EQ(house->node()->anchorPoint().x, 0.5f);
+    EXPECT_FLOAT_EQ(house->node()->anchorPoint().y, 0.7f);
+}
+
 TEST_F(TownObjects, FrontsAndCrowdSpots)
 {
     worldView();

@@ -174,7 +174,8 @@ TEST_F(World_SamplePackTextures, EveryCatalogFrameLoadsAndShowsItsColour)
 // The town's sprites take their anchors, sizes and outlines from the pack's frame data, as
 // the game's start-up loading reads it: every frame of the world texture has its entry (a
 // sprite changing its node key to a frame without one keeps showing the old picture), sized
-// as the frame is in points and anchored in its middle; the Hoplins stand on their feet.
+// as the frame is in points and anchored in the middle of its width (roads and plots in
+// their middle); the Hoplins stand on their feet.
 TEST_F(World_SamplePackTextures, FrameDataCoversEveryTownFrame)
 {
     addCatalog("textures-hd");
@@ -202,7 +203,7 @@ TEST_F(World_SamplePackTextures, FrameDataCoversEveryTownFrame)
         EXPECT_EQ(data->anchor().x, 0.5f) << name;
     }
     EXPECT_GT(townFrames, 50u);
-    for (const char* name : { "cottage", "road_dirt_0101", "road_dirt_1010", "road_dirt_1111", "expansion" }) {
+    for (const char* name : { "road_dirt_0101", "road_dirt_1010", "road_dirt_1111", "expansion" }) {
         ASSERT_NE(cache->frameDataForKey(name), nullptr) << name;
         EXPECT_EQ(cache->frameDataForKey(name)->anchor().y, 0.5f) << name;
     }
@@ -210,6 +211,66 @@ TEST_F(World_SamplePackTextures, FrameDataCoversEveryTownFrame)
     ASSERT_NE(cache->frameDataForKey("expansion")->shape(), nullptr);
     // None of the rig's bone parts: the rig draws them itself.
     EXPECT_EQ(cache->frameDataForKey("bunny_head"), nullptr);
+}
+
+// A building's frame holds its art with no empty margin (the game hangs the building's
+// status bubble on the frame's top right corner), and its anchor is the middle of its
+// footprint's origin cell, where the building stands on the grid: the ground's front corner
+// lies (width + height - 1) half cells below it and (width - height) half cells across.
+TEST_F(World_SamplePackTextures, BuildingFramesHoldTheirArtAndStandOnTheirOriginCell)
+{
+    addCatalog("textures-hd");
+    ASSERT_FALSE(HasFatalFailure());
+    auto bytes = resources->dataForCachedResource_error("art/anim_frame_data.json.gz");
+    ASSERT_TRUE(bytes) << bytes.error().description();
+    platform::Expected<platform::Value> frames
+        = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    ASSERT_TRUE(frames) << frames.error().description();
+    Ref<LGFrameDataCache> cache = makeRef<LGFrameDataCache>();
+    cache->addFramesFromFrameInfoArray(*frames);
+    struct Building {
+        const char* frame;
+        int32_t cellsWide, cellsHigh;
+    };
+    // A cell is 50 x 25 points.
+    constexpr float kHalfCellW = 25, kHalfCellH = 12.5f;
+    for (const Building& b : { Building { "cottage", 2, 2 }, Building { "bakery", 3, 3 },
+             Building { "carrot_stand", 2, 2 }, Building { "pip_dream_house", 3, 2 }, Building { "airport", 4, 3 } }) {
+        Ref<CCSpriteFrame> frame = CCSpriteFrame::spriteFrameNamed(b.frame);
+        LGFrameData* data = cache->frameDataForKey(b.frame);
+        ASSERT_TRUE(frame && data) << b.frame;
+        int32_t w = 0, h = 0;
+        const std::vector<uint8_t> texels = frameTexels(*frame, w, h);
+        int32_t left = w, right = -1, top = h, bottom = -1;
+        // The lowest drawn texels' middle column.
+        double lowSum = 0;
+        int32_t lowCount = 0;
+        for (int32_t r = 0; r < h; ++r)
+            for (int32_t c = 0; c < w; ++c)
+                if (texels[(size_t(r) * size_t(w) + size_t(c)) * 4 + 3] != 0) {
+                    left = std::min(left, c), right = std::max(right, c);
+                    top = std::min(top, r);
+                    if (r > bottom)
+                        bottom = r, lowSum = 0, lowCount = 0;
+                    lowSum += c + 0.5, ++lowCount;
+                }
+        ASSERT_GE(right, 0) << b.frame;
+        // Two texels of room for filtering, one more for even sides.
+        EXPECT_LE(top, 3) << b.frame;
+        EXPECT_LE(h - 1 - bottom, 3) << b.frame;
+        EXPECT_LE(std::min(left, w - 1 - right), 3) << b.frame;
+        // Points from the anchor (y up), two texels a point.
+        const CGPoint anchor = data->anchor();
+        EXPECT_FLOAT_EQ(anchor.x, 0.5f) << b.frame; // turning mirrors about it
+        const float below = anchor.y * data->bounds().height - float(h - 1 - bottom) / 2;
+        const float across = float(lowSum / lowCount) / 2 - anchor.x * data->bounds().width;
+        // The art stands on its footprint drawn a little inside its edges (down to 0.8 of it
+        // around its middle), the origin cell at the back.
+        const float cells = float(b.cellsWide + b.cellsHigh);
+        EXPECT_GE(below, kHalfCellH * (cells / 2 - 1) + 0.8f * kHalfCellH * cells / 2 - 1) << b.frame;
+        EXPECT_LE(below, kHalfCellH * (cells - 1) + 1) << b.frame;
+        EXPECT_NEAR(across, kHalfCellW * float(b.cellsWide - b.cellsHigh), 6) << b.frame;
+    }
 }
 
 // The pack's keyframe animations as the town plays them: each keyframe that shows a frame
@@ -394,9 +455,10 @@ TEST_F(World_SamplePackTextures, TownFrameShapesHoldEveryTexelThatShows)
             }
             EXPECT_EQ(outside, 0u) << textureFolder << " " << name;
         }
-        // Buildings, roads, trees and Hoplins are among them.
+        // Buildings, roads and Hoplins are among them (a tree's frame is cut so close around
+        // its round top that cutting its corners saves too little).
         EXPECT_GT(shaped, 30u) << textureFolder;
-        for (const char* name : { "cottage", "road_dirt_0101", "tree", "hoplin_walk_f_0" })
+        for (const char* name : { "cottage", "bakery", "road_dirt_0101", "hoplin_walk_f_0" })
             EXPECT_NE(cache->frameDataForKey(name)->shape(), nullptr) << name;
 
         purgeTextures();
