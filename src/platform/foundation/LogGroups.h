@@ -50,6 +50,7 @@ inline constexpr std::string_view LXPromo = "LXPromo";
 inline constexpr std::string_view LZip = "LZip";
 inline constexpr std::string_view Labels = "Labels";
 inline constexpr std::string_view Layer = "Layer";
+inline constexpr std::string_view Levels = "Levels";
 inline constexpr std::string_view Load = "Load";
 inline constexpr std::string_view Loading = "Loading";
 inline constexpr std::string_view LocalFiles = "LocalFiles";

@@ -54,7 +54,7 @@ bool QVLevelUpDisplayQueue::exists()
 void QVLevelUpDisplayQueue::levelUp(platform::Notification& note)
 {
     const uint32_t level = note.userInfo()["level"].unsignedIntValue();
-    LLOG_DEBUG("Levels", "level index %u reached, queued for its screen", level);
+    LLOG_DEBUG(LogGroup::Levels, "level index %u reached, queued for its screen", level);
     m_levelUpQueue.push_back(level);
 }
 

@@ -238,7 +238,7 @@ void QVIsoStateDefault::handleTapOnCheckinPortal()
 void QVIsoStateDefault::processPendingLevelUpDisplays()
 {
     for (uint32_t level : QVLevelUpQueueServices::shared()->getLevelUpQueueAndReset()) {
-        LLOG_DEBUG("Levels", "level-up screen for level index %u", level);
+        LLOG_DEBUG(LogGroup::Levels, "level-up screen for level index %u", level);
         Ref<LViewController> popup
             = QVHostedScreenServices::shared()->screenFor({ "QVLevelUpViewController", { "closeClicked" },
                 [](const std::string&) {
