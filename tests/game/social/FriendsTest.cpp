@@ -5,6 +5,7 @@
 #include "SocialServerFixture.h"
 
 #include "game/model/events/QVGameNotifications.h"
+#include "platform/foundation/OperationQueue.h"
 
 #include <algorithm>
 
@@ -117,6 +118,9 @@ TEST_F(Social_Friends, ThePlayersLoginIsLinkedOnceAndARefusalLeavesItUnlinked)
     Ref<platform::LocalPlayer> other = signIn("G:9", {});
     social.internalRegisterGameCenterUser(*other);
     ASSERT_TRUE(runUntil([&] { return bodiesOf("user/linkLogins.signed").size() == 2; }, 10));
+    // The server records the request before it answers: the refusal has reached the game only
+    // once the transfer has left the queue and its blocks have run on the main loop.
+    ASSERT_TRUE(runUntil([] { return manager().networkQueue().operationCount() == 0; }, 10));
     drainMainLoop();
     EXPECT_EQ(social.linkedUserIdsForLoginIdType(LLoginIDTypeGCR), (std::vector<std::string> { "G:1" }));
 }

@@ -130,6 +130,11 @@ EAGLContext::~EAGLContext()
 
 EAGLContext* EAGLContext::currentContext()
 {
+    // Another platform context made current since (a test's own, a loader's, one dropped while
+    // current) leaves this thread's GL calls going elsewhere: ours counts as current only while
+    // its platform context is, else a renderer skips making it current and draws into nothing.
+    if (t_current && t_current->m_context && !t_current->m_context->isCurrent())
+        t_current = nullptr;
     return t_current;
 }
 

@@ -1,6 +1,7 @@
 #include "support/DirectorTestSupport.h"
 
 #include "platform/foundation/Error.h"
+#include "platform/gl/GLContext.h"
 #include "platform/gl/GLFramebuffer.h"
 #include "view/engine/director/EAGLContext.h"
 #include "view/engine/layers/CCLayerColor.h"
@@ -46,6 +47,29 @@ TEST_F(Engine_EAGLView, ColourFormatsAndOneContextPerThread)
             CGRectMake(0, 0, 16, 16), kEAGLColorFormat565, 0, false, nullptr, true, 8);
     ASSERT_TRUE(msaa);
     EXPECT_LE(msaa->renderer()->samplesToUse(), 8u);
+}
+
+// Another platform context made current and dropped (a suite's own headless context, a
+// loader's) leaves no context current: the thread's context must be made current again
+// before a new view makes its buffers, or they come out empty.
+TEST_F(Engine_EAGLView, AViewAfterAnotherContextWasCurrentGetsItsBuffers)
+{
+    EAGLContext* context = ES1Renderer::mainThreadContext();
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(EAGLContext::currentContext(), context);
+    {
+        auto other = platform::GLContext::createHeadless(4, 4);
+        ASSERT_TRUE(other) << other.error().description();
+        EXPECT_EQ(EAGLContext::currentContext(), nullptr);
+    }
+    ASSERT_EQ(platform::GLContext::current(), nullptr);
+    EXPECT_EQ(EAGLContext::currentContext(), nullptr);
+
+    Ref<EAGLView> view = EAGLView::viewWithFrame(CGRectMake(0, 0, 16, 16));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->context(), context);
+    EXPECT_NE(view->renderer()->defaultFrameBuffer(), 0u);
+    EXPECT_TRUE(context->platformContext()->isCurrent());
 }
 
 TEST_F(Engine_EAGLView, IncompleteFramebufferIsAnErrorTheCallerSees)
