@@ -14,6 +14,7 @@
 
 #include "FramePNG.h"
 #include "TownWorldSetup.h"
+#include "WorldViewTown.h"
 
 #include "SamplePack.h"
 
@@ -89,47 +90,20 @@ const char* stateName(const QVIsoState* state)
 }
 
 // The town screen of the probe: hands states to the world view and prints each switch.
-class ProbeTown final : public platform::Object, public QVTownScreenProtocol {
+class ProbeTown final : public townworld::WorldViewTown {
 public:
-    explicit ProbeTown(QVIsoViewController& view)
-        : m_view(view)
-    {
-    }
     void switchToIsoState(const Ref<QVIsoState>& state) override
     {
         std::printf("%6.1f town state: %s\n", now, stateName(state.get()));
-        m_view.setCurrentState(state);
+        WorldViewTown::switchToIsoState(state);
     }
-    QVIsoState* currentState() override { return m_view.uiState(); }
-    void setDefaultState() override { switchToIsoState(makeRef<QVIsoStateDefault>()); }
-    void switchToDefaultState() override { switchToIsoState(makeRef<QVIsoStateDefault>()); }
-    void switchToDefaultState(CGPoint) override { switchToIsoState(makeRef<QVIsoStateDefault>()); }
-    void clearMenusAndSetDefaultState(bool) override { switchToIsoState(makeRef<QVIsoStateDefault>()); }
-    void leaveFocusStateForDefaultState() override { switchToIsoState(makeRef<QVIsoStateDefault>()); }
-    void switchToSettingsState() override { }
-    void switchToSimpleVCState(const Ref<LViewController>&) override { }
-    void switchToStoreState_selectedItemIdentifier(const Ref<QVStoreCategoryDef>&, const std::string&) override { }
-    void switchToAddMoneyState() override { }
-    void switchToBusinessFocusState(QVBusinessModel&) override { }
-    void switchToHousingFocusState(QVHousingModel&) override { }
-    bool switchToBuildingFocusState(QVBuildingModel&) override { return false; }
-    bool switchToPetFocusState(QVPetModel&) override { return false; }
-    void switchToPetDreamsFocusState(QVPetModel*) override { }
-    void switchToEditState() override { }
-    void switchToGiftingState() override { }
-    void runSpecialAlertView_onLayer(const Ref<LViewController>&, uint32_t) override { }
-    void popAllSpecialAlertViews(uint32_t) override { }
-    void setIsoModalMenuState(bool) override { }
-    bool getIsoModalMenuState() override { return true; }
-    QVIsoViewController* isoViewController() override { return &m_view; }
-    void handleUserTapToMoveInPet(QVPetModel&) override { }
 
     // A reward granted in the town drops as loot where it was earned.
     void grantReward(platform::Notification& note)
     {
         auto* data = dynamic_cast<QVGrantRewardNotificationData*>(note.object().get());
-        LLootLayer* layer = m_view.lootLayer();
-        LGWorld* world = m_view.world();
+        LLootLayer* layer = view().lootLayer();
+        LGWorld* world = view().world();
         if (!data || !data->hasReward() || !layer || !world)
             return;
         std::vector<Ref<LLootLayerProtocol>> items = QVIsoRewardObject::lootObjectsFromPieces(data->isoLootObjects());
@@ -143,8 +117,8 @@ public:
     double now = 0;
     int rewardsDropped = 0;
 
-private:
-    QVIsoViewController& m_view;
+protected:
+    void enterDefaultState() override { switchToIsoState(makeRef<QVIsoStateDefault>()); }
 };
 
 // What the trace calls a town object.
@@ -224,14 +198,9 @@ int run(const std::string& contentDir, double seconds, const std::vector<double>
     platform::RunLoop& loop = platform::RunLoop::main();
     if (std::error_code error; !std::filesystem::create_directories(outDir, error) && error)
         return platform::CommandLine::fail(kPetsProgram, outDir + ": " + error.message());
-    LGDirector* director = LGDirector::lorvexDirector();
-    if (!director->openGLView()) {
-        CCDirector::setSharedDirector(nullptr);
-        return platform::CommandLine::fail(kPetsProgram, "no OpenGL ES 1 view could be made (see the log)");
-    }
-    director->enableRetinaDisplay(true);
     std::string error;
-    if (!townworld::loadContent(contentDir, error) || !townworld::loadWalkerArt(contentDir, error))
+    LGDirector* director = townworld::openTownDirector(contentDir, true, error);
+    if (!director)
         return platform::CommandLine::fail(kPetsProgram, error);
     QVTownBrains::registerServices();
     Ref<QVSaveGame> game = townworld::sampleTown();
@@ -240,15 +209,9 @@ int run(const std::string& contentDir, double seconds, const std::vector<double>
 
     int status = 0;
     {
-        auto view = makeRef<QVIsoViewController>();
-        auto town = makeRef<ProbeTown>(*view);
-        QVTownScreenProtocol::setCurrent(town.get());
-        const platform::Rect screen = platform::Screen::mainScreen().landscapeBounds();
-        view->setViewFrame(screen);
-        auto window = platform::Window::windowWithFrame(screen);
-        window->makeKeyAndVisible();
-        window->setRootViewController(view.get());
-        view->addPetModelsToGrid();
+        auto town = makeRef<ProbeTown>();
+        town->show();
+        QVIsoViewController* view = &town->view();
         // The four townsfolk of a new town (the sample's buildings would bring more).
         view->removeHoplinsFromGrid(int32_t(view->hoplins().size()));
         LGWorld& world = *view->world();
@@ -500,18 +463,12 @@ int run(const std::string& contentDir, double seconds, const std::vector<double>
             }
         }
         platform::NotificationCenter::defaultCenter().removeObserver(*town);
-        world.stopSimulation();
-        window->setRootViewController(nullptr);
-        view->dispose();
-        QVTownScreenProtocol::clearCurrent(town.get());
+        town->dismiss();
     }
     QVSaveGame::setLocalSaveGame(nullptr);
     LGameTimer::resetSharedTimer();
     LStore::purgeSharedStore();
-    director->end();
-    CCDirector::setSharedDirector(nullptr);
-    ES1Renderer::purgeThreadContext();
-    loop.reset();
+    townworld::closeTownDirector(*director);
     return status;
 }
 
