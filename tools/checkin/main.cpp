@@ -27,7 +27,7 @@
 
 #include "GameServerProcess.h"
 #include "ScreenProbe.h"
-#include "ScriptPlayer.h"
+#include "TownScriptPlayer.h"
 #include "TownWorldSetup.h"
 
 #include "base/core/LGameTimer.h"
@@ -163,11 +163,10 @@ public:
 
 // The check-in screen waits on the game server in real time: the probe runs on the real clock
 // and lets each step settle before the script goes on.
-class Probe final : public toolsupport::ScriptPlayer {
+class Probe final : public toolsupport::TownScriptPlayer {
 public:
     Probe(LGDirector& director, platform::Window& window, QVTownViewController& town, std::string outDir)
-        : ScriptPlayer(kProgram, director, window, std::move(outDir))
-        , m_town(town)
+        : TownScriptPlayer(kProgram, director, window, town, std::move(outDir))
     {
     }
 
@@ -212,25 +211,7 @@ private:
         (this->*found->second)(argument);
     }
 
-    // The menu on top of the town's menu layers, and the one on top of that menu's own stack.
-    LViewController* topMenu()
-    {
-        LViewController* top = nullptr;
-        for (const Ref<QVTownMenuViewController>& layer : m_town.townMenuVCs())
-            if (!layer->menuStackVcArray().empty())
-                top = layer->menuStackVcArray().back().get();
-        while (top && !top->menuStackVcArray().empty())
-            top = top->menuStackVcArray().back().get();
-        return top;
-    }
-    QVCheckinViewController* checkinScreen()
-    {
-        for (const Ref<QVTownMenuViewController>& layer : m_town.townMenuVCs())
-            for (const Ref<LViewController>& menu : layer->menuStackVcArray())
-                if (auto* screen = dynamic_cast<QVCheckinViewController*>(menu.get()))
-                    return screen;
-        return nullptr;
-    }
+    QVCheckinViewController* checkinScreen() { return menuScreen<QVCheckinViewController>(); }
     std::string checkins()
     {
         Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
@@ -491,10 +472,9 @@ private:
     double m_shift = 0;
     std::function<bool()> m_settled;
     std::string m_settling;
-    QVTownViewController& m_town;
 };
 
-int runHeadless(const toolsupport::ScreenProbeOptions& options)
+int runHeadless(const toolsupport::ProbeOptions& options)
 {
     // In real time. The engine's labels draw their text with the game's fonts (the loot's rising texts).
     const toolsupport::ScreenProbeStart start { .script = kScript,
@@ -537,9 +517,8 @@ int runHeadless(const toolsupport::ScreenProbeOptions& options)
 
 int main(int argc, char** argv)
 {
-    toolsupport::ScreenProbeCommandLine commandLine(
+    toolsupport::ProbeCommandLine commandLine(
         kProgram, "The check-in screen, the city picker and a direct message over the town");
-    if (std::optional<int> exit = commandLine.parse(argc, argv))
-        return *exit;
-    return runHeadless(commandLine.options());
+    commandLine.addScript();
+    return commandLine.run(argc, argv, runHeadless);
 }

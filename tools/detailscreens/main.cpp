@@ -286,15 +286,7 @@ private:
         });
     }
 
-    void step(const std::string& name, size_t line) override
-    {
-        auto found = steps().find(name);
-        if (found == steps().end()) {
-            failNoStep(name, line);
-            return;
-        }
-        (this->*(found->second))();
-    }
+    void step(const std::string& name, size_t line) override { playStep(steps(), name, line); }
 
     using Step = void (Probe::*)();
     static const std::map<std::string, Step>& steps()
@@ -311,12 +303,12 @@ private:
 
     void tapHouse()
     {
-        if (tapObject("house", [](QVIsoObject& object) { return buildingWithPrefix(object, "house_cottage"); }))
+        if (tapBuilding("house", "house_cottage"))
             showScreen();
     }
     void tapBusiness()
     {
-        if (tapObject("business", [](QVIsoObject& object) { return buildingWithPrefix(object, "biz_bakery"); }))
+        if (tapBuilding("business", "biz_bakery"))
             showScreen();
     }
     void pickOwner()
@@ -411,12 +403,7 @@ private:
         QVPetIsoObject* pet = firstPet();
         if (!pet)
             return fault("no pet in the town");
-        Ref<LGameDefinition> wish;
-        for (const Ref<LGObject>& object : world().objects())
-            if (auto* building = dynamic_cast<QVBuildingIsoObject*>(object.get());
-                !wish && building && identifierOf(building->building()) == "house_cottage")
-                wish = dynamicRefCast<LGameDefinition>(building->getDelightTargetDef());
-        pet->pet()->setCurrentDelightTarget(wish);
+        wishForCottage(*pet->pet());
         pet->pet()->delightEventOccurred();
         say(platform::stringWithFormat(
             "pet %@ wants a cottage, delight %.1f", describe(*pet), double(pet->pet()->currentDelight())));
@@ -536,7 +523,7 @@ private:
     Ref<QVBuildingModel> m_sold;
 };
 
-int runHeadless(const toolsupport::ScreenProbeOptions& options)
+int runHeadless(const toolsupport::ProbeOptions& options)
 {
     return toolsupport::runScreenProbe(kProgram, options,
         { .script = kScript, .scriptName = "detailscreens.run", .walkerArt = true },
@@ -557,10 +544,9 @@ int runHeadless(const toolsupport::ScreenProbeOptions& options)
 
 int main(int argc, char** argv)
 {
-    toolsupport::ScreenProbeCommandLine commandLine(kProgram, "The detail panels and popups over the town");
+    toolsupport::ProbeCommandLine commandLine(kProgram, "The detail panels and popups over the town");
+    commandLine.addScript();
     commandLine.addSeed(kDefaultSeed);
     commandLine.addDevice();
-    if (std::optional<int> exit = commandLine.parse(argc, argv))
-        return *exit;
-    return runHeadless(commandLine.options());
+    return commandLine.run(argc, argv, runHeadless);
 }

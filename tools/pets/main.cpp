@@ -13,6 +13,7 @@
 //   $ qv-pets [--seed S] [--seconds N] [--output DIR] [--content DIR]
 
 #include "FramePNG.h"
+#include "ScreenProbe.h"
 #include "TownWorldSetup.h"
 #include "WorldViewTown.h"
 
@@ -465,9 +466,7 @@ int run(const std::string& contentDir, double seconds, const std::vector<double>
         platform::NotificationCenter::defaultCenter().removeObserver(*town);
         town->dismiss();
     }
-    QVSaveGame::setLocalSaveGame(nullptr);
-    LGameTimer::resetSharedTimer();
-    LStore::purgeSharedStore();
+    townworld::forgetTown();
     townworld::closeTownDirector(*director);
     return status;
 }
@@ -476,27 +475,16 @@ int run(const std::string& contentDir, double seconds, const std::vector<double>
 
 int main(int argc, char** argv)
 {
-    CLI::App app { "The town's pets and Hoplins living for a while: their goal trees and pictures", kPetsProgram };
-    platform::CommandLine::addStandardFlags(app);
-    std::string output = ".";
-    std::string contentDir;
-    std::vector<double> pngTimes { 3.0, 20.0, 60.0 };
-    uint64_t seed = 1;
+    toolsupport::ProbeCommandLine commandLine(
+        kPetsProgram, "The town's pets and Hoplins living for a while: their goal trees and pictures");
+    commandLine.addPictureTimes({ 3.0, 20.0, 60.0 });
+    commandLine.addSeed(1);
     double seconds = 300;
-    app.add_option("--output", output, "Folder for the PNGs");
-    app.add_option("--content", contentDir, "A packed content folder (default: the sample content, packed first)");
-    app.add_option("--png-at", pngTimes, "Seconds of the frames written as PNGs");
-    app.add_option("--seconds", seconds, "Virtual seconds to run (default 300)");
-    app.add_option("--seed", seed, "The random source's seed (default 1)");
-    if (auto exit = platform::CommandLine::parse(app, argc, argv))
-        return *exit;
-    platform::Random::seed(seed);
-    std::sort(pngTimes.begin(), pngTimes.end());
-    const bool packed = contentDir.empty();
-    if (packed && (contentDir = samplepack::packSampleContent(kPetsProgram)).empty())
-        return platform::CommandLine::fail(kPetsProgram, "could not pack the sample content (give --content DIR)");
-    const int status = run(contentDir, seconds, pngTimes, output);
-    if (packed)
-        std::filesystem::remove_all(contentDir);
-    return status;
+    commandLine.app().add_option("--seconds", seconds, "Virtual seconds to run (default 300)");
+    return commandLine.run(argc, argv, [&](const toolsupport::ProbeOptions& options) {
+        platform::Random::seed(options.seed);
+        std::vector<double> pngTimes = options.pictureTimes;
+        std::sort(pngTimes.begin(), pngTimes.end());
+        return run(options.content, seconds, pngTimes, options.output);
+    });
 }

@@ -37,7 +37,7 @@
 
 #include "GameServerProcess.h"
 #include "ScreenProbe.h"
-#include "ScriptPlayer.h"
+#include "TownScriptPlayer.h"
 #include "TownWorldSetup.h"
 
 #include "base/core/LAppStore.h"
@@ -195,25 +195,15 @@ constexpr const char* kScript = R"(# rewards, levels and dreams over the town
 
 using toolsupport::waitForServer;
 
-class Probe final : public toolsupport::ScriptPlayer {
+class Probe final : public toolsupport::TownScriptPlayer {
 public:
     Probe(LGDirector& director, platform::Window& window, QVTownViewController& town, std::string outDir)
-        : ScriptPlayer(kProgram, director, window, std::move(outDir))
-        , m_town(town)
+        : TownScriptPlayer(kProgram, director, window, town, std::move(outDir))
     {
     }
 
 private:
-    LGWorld& world() { return *m_town.isoViewController()->world(); }
-    void step(const std::string& name, size_t line) override
-    {
-        auto found = steps().find(name);
-        if (found == steps().end()) {
-            failNoStep(name, line);
-            return;
-        }
-        (this->*found->second)();
-    }
+    void step(const std::string& name, size_t line) override { playStep(steps(), name, line); }
     using Step = void (Probe::*)();
     static const std::map<std::string, Step>& steps()
     {
@@ -651,7 +641,6 @@ private:
         later(0.6, [this] { tapCell("house_cottage"); });
     }
 
-    QVTownViewController& m_town;
     Ref<QVPetModel> m_pet;
 };
 
@@ -715,7 +704,7 @@ public:
     }
 };
 
-int runHeadless(const toolsupport::ScreenProbeOptions& options)
+int runHeadless(const toolsupport::ProbeOptions& options)
 {
     // The server verifies the gem pack's receipt with the public half of this device's store
     // key. The engine's labels draw the loot's rising texts. The pets' rig, looks and the
@@ -758,10 +747,9 @@ int runHeadless(const toolsupport::ScreenProbeOptions& options)
 
 int main(int argc, char** argv)
 {
-    toolsupport::ScreenProbeCommandLine commandLine(
+    toolsupport::ProbeCommandLine commandLine(
         kProgram, "Loot, level-up screens, the level popup and the dream celebration over the town");
+    commandLine.addScript();
     commandLine.addDevice();
-    if (std::optional<int> exit = commandLine.parse(argc, argv))
-        return *exit;
-    return runHeadless(commandLine.options());
+    return commandLine.run(argc, argv, runHeadless);
 }

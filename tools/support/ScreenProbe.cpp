@@ -27,7 +27,7 @@
 
 namespace toolsupport {
 
-ScreenProbeCommandLine::ScreenProbeCommandLine(const char* program, const std::string& description)
+ProbeCommandLine::ProbeCommandLine(const char* program, const std::string& description)
     : m_program(program)
     , m_app(std::make_unique<CLI::App>(description, program))
 {
@@ -35,24 +35,34 @@ ScreenProbeCommandLine::ScreenProbeCommandLine(const char* program, const std::s
     m_app->add_option("--output", m_options.output, "Folder for the PNGs");
     m_app->add_option(
         "--content", m_options.content, "A packed content folder (default: the sample content, packed now)");
+}
+
+ProbeCommandLine::~ProbeCommandLine() = default;
+
+void ProbeCommandLine::addScript()
+{
     m_app->add_option("--script", m_options.script, "A run script to play instead of the built-in one");
 }
 
-ScreenProbeCommandLine::~ScreenProbeCommandLine() = default;
-
-void ScreenProbeCommandLine::addSeed(uint64_t seed)
+void ProbeCommandLine::addSeed(uint64_t seed)
 {
     m_options.seed = seed;
     m_app->add_option("--seed", m_options.seed, "The seed of the game's random source");
 }
 
-void ScreenProbeCommandLine::addDevice()
+void ProbeCommandLine::addPictureTimes(std::vector<double> seconds)
+{
+    m_options.pictureTimes = std::move(seconds);
+    m_app->add_option("--png-at", m_options.pictureTimes, "Seconds of the frames written as PNGs");
+}
+
+void ProbeCommandLine::addDevice()
 {
     m_app->add_option("--device", m_device, "The device profile: phone (default) or tablet")
         ->check(CLI::IsMember({ "phone", "tablet" }));
 }
 
-std::optional<int> ScreenProbeCommandLine::parse(int argc, char** argv)
+std::optional<int> ProbeCommandLine::parse(int argc, char** argv)
 {
     if (std::optional<int> exit = platform::CommandLine::parse(*m_app, argc, argv))
         return exit;
@@ -64,8 +74,15 @@ std::optional<int> ScreenProbeCommandLine::parse(int argc, char** argv)
     return std::nullopt;
 }
 
+int ProbeCommandLine::run(int argc, char** argv, const std::function<int(const ProbeOptions&)>& probe)
+{
+    if (std::optional<int> exit = parse(argc, argv))
+        return *exit;
+    return probe(m_options);
+}
+
 platform::Expected<platform::RunScript> prepareRun(
-    const ScreenProbeOptions& options, const char* text, const std::string& name)
+    const ProbeOptions& options, const char* text, const std::string& name)
 {
     auto script = options.script.empty() ? platform::RunScript::parse(text, name, { "do" })
                                          : platform::RunScript::readFile(options.script, { "do" });
@@ -77,7 +94,7 @@ platform::Expected<platform::RunScript> prepareRun(
     return script;
 }
 
-int runScreenProbe(const char* program, const ScreenProbeOptions& options, const ScreenProbeStart& start,
+int runScreenProbe(const char* program, const ProbeOptions& options, const ScreenProbeStart& start,
     const std::function<int(const ScreenProbeStage&)>& play)
 {
     platform::Expected<platform::RunScript> script = prepareRun(options, start.script, start.scriptName);
@@ -93,8 +110,7 @@ int runScreenProbe(const char* program, const ScreenProbeOptions& options, const
     std::unique_ptr<GameServerProcess> ownServer;
     std::string serverURL;
     if (start.server != ScreenProbeStart::Server::None) {
-        serverURL
-            = probeServerURL(ownServer, options.content, start.server == ScreenProbeStart::Server::ReceiptKey);
+        serverURL = probeServerURL(ownServer, options.content, start.server == ScreenProbeStart::Server::ReceiptKey);
         if (serverURL.empty())
             return platform::CommandLine::fail(program, "no game server (set QUILLVALE_SERVER_URL)");
         std::printf("%s: game server %s\n", program, serverURL.c_str());

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class LGDirector;
 namespace CLI {
@@ -27,46 +28,53 @@ class ProbeContent;
 
 namespace toolsupport {
 
-struct ScreenProbeOptions {
+struct ProbeOptions {
     std::string output = "."; // the folder for the PNGs
     std::string content; // the packed content played (the sample content packed now by default)
     std::string script; // a run script to play instead of the built-in one; empty: the built-in one
     uint64_t seed = 0; // the seed of the game's random source, with addSeed
+    std::vector<double> pictureTimes; // the seconds of the frames written as PNGs, with addPictureTimes
 };
 
-// A screen probe's command line: --output, --content and --script, and those added.
-class ScreenProbeCommandLine {
+// A probe's command line over the sample town: --output and --content, and those added.
+class ProbeCommandLine {
 public:
-    ScreenProbeCommandLine(const char* program, const std::string& description);
-    ~ScreenProbeCommandLine();
-    ScreenProbeCommandLine(const ScreenProbeCommandLine&) = delete;
-    ScreenProbeCommandLine& operator=(const ScreenProbeCommandLine&) = delete;
+    ProbeCommandLine(const char* program, const std::string& description);
+    ~ProbeCommandLine();
+    ProbeCommandLine(const ProbeCommandLine&) = delete;
+    ProbeCommandLine& operator=(const ProbeCommandLine&) = delete;
 
+    // --script: a screen probe's run script.
+    void addScript();
     // --seed, `seed` when not given.
     void addSeed(uint64_t seed);
+    // --png-at (repeated), `seconds` when not given.
+    void addPictureTimes(std::vector<double> seconds);
     // --device phone|tablet: the device profile, taken before anything asks for the screen, as
     // the game takes it.
     void addDevice();
     // For the probe's own options.
     CLI::App& app() { return *m_app; }
 
-    // Parses the command line and, without --content, packs the sample content (removed with
-    // this). Nothing when the probe goes on; otherwise its exit status.
-    std::optional<int> parse(int argc, char** argv);
-    const ScreenProbeOptions& options() const { return m_options; }
+    // Parses the command line and, without --content, packs the sample content (removed after
+    // the run), then runs `probe` with the options: its exit status, or the command line's.
+    int run(int argc, char** argv, const std::function<int(const ProbeOptions&)>& probe);
 
 private:
+    // Nothing when the probe goes on; otherwise its exit status.
+    std::optional<int> parse(int argc, char** argv);
+
     const char* m_program;
     std::unique_ptr<CLI::App> m_app;
     std::string m_device;
-    ScreenProbeOptions m_options;
+    ProbeOptions m_options;
     std::unique_ptr<samplepack::ProbeContent> m_packed;
 };
 
 // The run script the probe plays, with its "do" steps (the file --script names, else the
 // built-in `text`, called `name`), once the output folder is there; what failed otherwise.
 platform::Expected<platform::RunScript> prepareRun(
-    const ScreenProbeOptions& options, const char* text, const std::string& name);
+    const ProbeOptions& options, const char* text, const std::string& name);
 
 // How a screen probe starts.
 struct ScreenProbeStart {
@@ -94,7 +102,7 @@ struct ScreenProbeStage {
 // Starts a screen probe (the run script and its output folder, the clock, the game server, the
 // world director with the pack's content and the UI assets, the login), plays `play` and closes
 // the director. `play`'s exit status, or the failure's (said after `program`).
-int runScreenProbe(const char* program, const ScreenProbeOptions& options, const ScreenProbeStart& start,
+int runScreenProbe(const char* program, const ProbeOptions& options, const ScreenProbeStart& start,
     const std::function<int(const ScreenProbeStage&)>& play);
 
 // The probe's time is virtual and stands still meanwhile: what the game server answers

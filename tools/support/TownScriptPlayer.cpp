@@ -1,5 +1,6 @@
 #include "TownScriptPlayer.h"
 
+#include "game/model/definitions/LGameDefinition.h"
 #include "game/model/definitions/QVBuildingDef.h"
 #include "game/model/definitions/QVPetDef.h"
 #include "game/model/saved/QVBuildingModel.h"
@@ -62,6 +63,36 @@ QVPetIsoObject* TownScriptPlayer::firstPet()
     return nullptr;
 }
 
+void TownScriptPlayer::wishForCottage(QVPetModel& pet)
+{
+    Ref<LGameDefinition> wish;
+    for (const Ref<LGObject>& object : world().objects())
+        if (auto* building = dynamic_cast<QVBuildingIsoObject*>(object.get());
+            !wish && building && identifierOf(building->building()) == "house_cottage")
+            wish = dynamicRefCast<LGameDefinition>(building->getDelightTargetDef());
+    pet.setCurrentDelightTarget(wish);
+}
+
+LViewController* TownScriptPlayer::topMenu()
+{
+    LViewController* top = nullptr;
+    for (const Ref<QVTownMenuViewController>& layer : m_town.townMenuVCs())
+        if (!layer->menuStackVcArray().empty())
+            top = layer->menuStackVcArray().back().get();
+    while (top && !top->menuStackVcArray().empty())
+        top = top->menuStackVcArray().back().get();
+    return top;
+}
+
+LViewController* TownScriptPlayer::firstMenu(const std::function<bool(LViewController&)>& accept)
+{
+    for (const Ref<QVTownMenuViewController>& layer : m_town.townMenuVCs())
+        for (const Ref<LViewController>& menu : layer->menuStackVcArray())
+            if (accept(*menu))
+                return menu.get();
+    return nullptr;
+}
+
 void TownScriptPlayer::tapAt(CGPoint point)
 {
     later(0, [this, point] { touch("down", 1, point); });
@@ -80,7 +111,7 @@ bool TownScriptPlayer::windowPointOn(
     QVIsoViewController& view = *m_town.isoViewController();
     const float w = m_window.bounds().size.width, h = m_window.bounds().size.height;
     for (float radius = 0; radius < w / 2; radius += 6) {
-        for (float angle = 0; angle < 6.283f; angle += radius > 0 ? 6 / radius : 7) {
+        for (float angle = 0; angle<6.283f; angle += radius> 0 ? 6 / radius : 7) {
             CGPoint at = CGPointMake(w / 2 + radius * std::cos(angle), h / 2 + radius * std::sin(angle));
             if (!reachesTown(at))
                 continue;
@@ -128,6 +159,11 @@ bool TownScriptPlayer::tapObject(const char* what, const std::function<bool(QVIs
     say(platform::stringWithFormat("tap %@ (window %.0f,%.0f)", describe(*object), double(at.x), double(at.y)));
     tapAt(at);
     return true;
+}
+
+bool TownScriptPlayer::tapBuilding(const char* what, const char* prefix)
+{
+    return tapObject(what, [prefix](QVIsoObject& object) { return buildingWithPrefix(object, prefix); });
 }
 
 bool TownScriptPlayer::buildingWithPrefix(QVIsoObject& object, const char* prefix)

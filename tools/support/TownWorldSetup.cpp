@@ -272,6 +272,13 @@ LGDirector* openTownDirector(const std::string& contentDir, bool walkerArt, std:
     return director;
 }
 
+void forgetTown()
+{
+    QVSaveGame::setLocalSaveGame(nullptr);
+    LGameTimer::resetSharedTimer();
+    LStore::purgeSharedStore();
+}
+
 void closeTownDirector(LGDirector& director)
 {
     director.end();

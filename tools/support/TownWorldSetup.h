@@ -63,6 +63,8 @@ void useUIAssets(const char* program, const std::string& contentDir);
 // are sized by what the GL context allows, so the content loads once it exists. Null with a
 // message when either fails (the director is ended then).
 LGDirector* openTownDirector(const std::string& contentDir, bool walkerArt, std::string& error);
+// Lets the saved game, the game timer and the store go, once the town shown is gone.
+void forgetTown();
 // Ends the director, drops the thread's GL context and empties the main run loop.
 void closeTownDirector(LGDirector& director);
 

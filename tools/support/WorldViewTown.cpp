@@ -1,6 +1,8 @@
 #include "WorldViewTown.h"
 
 #include "platform/ui/Screen.h"
+#include "screens/town/QVIsoViewController.h"
+#include "screens/town/objects/QVBuildingIsoObject.h"
 #include "screens/town/states/QVIsoState.h"
 #include "view/world/objects/LGWorld.h"
 
@@ -9,6 +11,13 @@ namespace townworld {
 WorldViewTown::WorldViewTown()
     : m_view(makeRef<QVIsoViewController>())
 {
+}
+
+WorldViewTown::~WorldViewTown() = default;
+
+QVIsoViewController* WorldViewTown::isoViewController()
+{
+    return m_view.get();
 }
 
 void WorldViewTown::show()

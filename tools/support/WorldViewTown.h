@@ -6,7 +6,6 @@
 
 #include "platform/foundation/Object.h"
 #include "platform/ui/Window.h"
-#include "screens/town/QVIsoViewController.h"
 #include "screens/town/states/QVStateTransitionProtocol.h"
 
 namespace townworld {
@@ -14,6 +13,7 @@ namespace townworld {
 class WorldViewTown : public platform::Object, public QVTownScreenProtocol {
 public:
     WorldViewTown();
+    ~WorldViewTown() override;
 
     // The view on a landscape window, key and visible, with this as the current town screen
     // and the saved town's buildings and pets on the grid.
@@ -47,7 +47,7 @@ public:
     void popAllSpecialAlertViews(uint32_t) override { }
     void setIsoModalMenuState(bool) override { }
     bool getIsoModalMenuState() override { return true; }
-    QVIsoViewController* isoViewController() override { return m_view.get(); }
+    QVIsoViewController* isoViewController() override;
     void handleUserTapToMoveInPet(QVPetModel&) override { }
 
 protected:

@@ -147,15 +147,7 @@ private:
         });
     }
 
-    void step(const std::string& name, size_t line) override
-    {
-        auto found = steps().find(name);
-        if (found == steps().end()) {
-            failNoStep(name, line);
-            return;
-        }
-        (this->*(found->second))();
-    }
+    void step(const std::string& name, size_t line) override { playStep(steps(), name, line); }
 
     using Step = void (Probe::*)();
     static const std::map<std::string, Step>& steps()
@@ -170,8 +162,7 @@ private:
 
     void checkin()
     {
-        if (tapObject(
-                "check-in portal", [](QVIsoObject& object) { return buildingWithPrefix(object, "landmark_checkin"); }))
+        if (tapBuilding("check-in portal", "landmark_checkin"))
             showScreen();
     }
     void close()
@@ -197,12 +188,12 @@ private:
     }
     void tapHouse()
     {
-        if (tapObject("house", [](QVIsoObject& object) { return buildingWithPrefix(object, "house_cottage"); }))
+        if (tapBuilding("house", "house_cottage"))
             showScreen();
     }
     void tapBusiness()
     {
-        if (tapObject("business", [](QVIsoObject& object) { return buildingWithPrefix(object, "biz_"); }))
+        if (tapBuilding("business", "biz_"))
             showScreen();
     }
     void owner()
@@ -258,12 +249,7 @@ private:
         if (!pet)
             return say("no pet in the town");
         // The pet wants to be shown a cottage.
-        Ref<LGameDefinition> wish;
-        for (const Ref<LGObject>& object : world().objects())
-            if (auto* building = dynamic_cast<QVBuildingIsoObject*>(object.get());
-                !wish && building && identifierOf(building->building()) == "house_cottage")
-                wish = dynamicRefCast<LGameDefinition>(building->getDelightTargetDef());
-        pet->pet()->setCurrentDelightTarget(wish);
+        wishForCottage(*pet->pet());
         say("pet " + describe(*pet) + " wants a cottage");
         m_delight = makeRef<QVIsoStatePetDelight>(*pet);
         m_town.switchToIsoState(m_delight);
@@ -306,7 +292,7 @@ private:
     Ref<QVIsoStatePetDelight> m_delight;
 };
 
-int runHeadless(const toolsupport::ScreenProbeOptions& options)
+int runHeadless(const toolsupport::ProbeOptions& options)
 {
     return toolsupport::runScreenProbe(kProgram, options, { .script = kScript, .scriptName = "townstates.run" },
         [&](const toolsupport::ScreenProbeStage& stage) {
@@ -325,10 +311,9 @@ int runHeadless(const toolsupport::ScreenProbeOptions& options)
 
 int main(int argc, char** argv)
 {
-    toolsupport::ScreenProbeCommandLine commandLine(
+    toolsupport::ProbeCommandLine commandLine(
         kProgram, "The town's overlay and focus states: store, check-in, focuses and a pet's delight");
+    commandLine.addScript();
     commandLine.addSeed(kDefaultSeed);
-    if (std::optional<int> exit = commandLine.parse(argc, argv))
-        return *exit;
-    return runHeadless(commandLine.options());
+    return commandLine.run(argc, argv, runHeadless);
 }

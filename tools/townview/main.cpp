@@ -27,7 +27,7 @@
 //   $ qv-townview --window
 
 #include "ScreenProbe.h"
-#include "ScriptPlayer.h"
+#include "TownScriptPlayer.h"
 #include "TownWorldSetup.h"
 
 #include "base/network/LMessage.h"
@@ -164,16 +164,14 @@ std::string describe(QVBuildingIsoObject& building)
         double(building.gridLocation().y));
 }
 
-class Probe final : public toolsupport::ScriptPlayer {
+class Probe final : public toolsupport::TownScriptPlayer {
 public:
     Probe(LGDirector& director, platform::Window& window, QVTownViewController& town, std::string outDir)
-        : ScriptPlayer(kProgram, director, window, std::move(outDir))
-        , m_town(town)
+        : TownScriptPlayer(kProgram, director, window, town, std::move(outDir))
     {
     }
 
 private:
-    LGWorld& world() { return *m_town.isoViewController()->world(); }
     QVBuildingIsoObject* building(const std::string& identifier, int skip = 0)
     {
         for (const Ref<LGObject>& object : world().objects()) {
@@ -226,15 +224,7 @@ private:
         }
     }
 
-    void step(const std::string& name, size_t line) override
-    {
-        auto found = steps().find(name);
-        if (found == steps().end()) {
-            failNoStep(name, line);
-            return;
-        }
-        (this->*(found->second))();
-    }
+    void step(const std::string& name, size_t line) override { playStep(steps(), name, line); }
 
     using Step = void (Probe::*)();
     static const std::map<std::string, Step>& steps()
@@ -499,7 +489,6 @@ private:
             double(shown.minY()), double(shown.size.width), double(shown.size.height)));
     }
 
-    QVTownViewController& m_town;
     QVBuildingIsoObject* m_picked = nullptr;
     CGPoint m_fingerAt;
     CGPoint m_dropAt;
@@ -509,7 +498,7 @@ private:
     CGPoint m_roadRow = CGPointMake(-1, -1);
 };
 
-int runHeadless(const toolsupport::ScreenProbeOptions& options)
+int runHeadless(const toolsupport::ProbeOptions& options)
 {
     return toolsupport::runScreenProbe(kProgram, options, { .script = kScript, .scriptName = "townview.run" },
         [&](const toolsupport::ScreenProbeStage& stage) {
@@ -568,12 +557,13 @@ int runInWindow(const std::string& contentDir)
 
 int main(int argc, char** argv)
 {
-    toolsupport::ScreenProbeCommandLine commandLine(
+    toolsupport::ProbeCommandLine commandLine(
         kProgram, "The town screen: HUD, start-up, a focus, edit mode, roads, a sale and loot");
+    commandLine.addScript();
     commandLine.addDevice();
     bool window = false;
     commandLine.app().add_flag("--window", window, "Show the town screen in a desktop window");
-    if (std::optional<int> exit = commandLine.parse(argc, argv))
-        return *exit;
-    return window ? runInWindow(commandLine.options().content) : runHeadless(commandLine.options());
+    return commandLine.run(argc, argv, [&](const toolsupport::ProbeOptions& options) {
+        return window ? runInWindow(options.content) : runHeadless(options);
+    });
 }

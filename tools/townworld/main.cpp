@@ -8,6 +8,7 @@
 //   $ qv-townworld [--output DIR] [--content DIR] [--png-at T ...] [--seed S]
 
 #include "FramePNG.h"
+#include "ScreenProbe.h"
 #include "TownWorldSetup.h"
 #include "WorldViewTown.h"
 
@@ -197,9 +198,7 @@ int run(const std::string& contentDir, std::vector<double> pngTimes, const std::
         town->switchToIsoState({});
         town->dismiss();
     }
-    QVSaveGame::setLocalSaveGame(nullptr);
-    LGameTimer::resetSharedTimer();
-    LStore::purgeSharedStore();
+    townworld::forgetTown();
     townworld::closeTownDirector(*director);
     return status;
 }
@@ -208,25 +207,12 @@ int run(const std::string& contentDir, std::vector<double> pngTimes, const std::
 
 int main(int argc, char** argv)
 {
-    CLI::App app { "The town's world view over the sample town: streets, houses, walkers, backdrop and taps",
-        kTownWorldProgram };
-    platform::CommandLine::addStandardFlags(app);
-    std::string output = ".";
-    std::string contentDir;
-    std::vector<double> pngTimes { 0.40, 1.90, 3.90 };
-    uint64_t seed = 1;
-    app.add_option("--output", output, "Folder for the PNGs");
-    app.add_option("--content", contentDir, "A packed content folder (default: the sample content, packed first)");
-    app.add_option("--png-at", pngTimes, "Seconds of the frames written as PNGs");
-    app.add_option("--seed", seed, "The random source's seed (default 1)");
-    if (auto exit = platform::CommandLine::parse(app, argc, argv))
-        return *exit;
-    platform::Random::seed(seed);
-    const bool packed = contentDir.empty();
-    if (packed && (contentDir = samplepack::packSampleContent(kTownWorldProgram)).empty())
-        return platform::CommandLine::fail(kTownWorldProgram, "could not pack the sample content (give --content DIR)");
-    const int status = run(contentDir, pngTimes, output);
-    if (packed)
-        std::filesystem::remove_all(contentDir);
-    return status;
+    toolsupport::ProbeCommandLine commandLine(
+        kTownWorldProgram, "The town's world view over the sample town: streets, houses, walkers, backdrop and taps");
+    commandLine.addPictureTimes({ 0.40, 1.90, 3.90 });
+    commandLine.addSeed(1);
+    return commandLine.run(argc, argv, [](const toolsupport::ProbeOptions& options) {
+        platform::Random::seed(options.seed);
+        return run(options.content, options.pictureTimes, options.output);
+    });
 }

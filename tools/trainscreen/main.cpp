@@ -29,7 +29,7 @@
 
 #include "GameServerProcess.h"
 #include "ScreenProbe.h"
-#include "ScriptPlayer.h"
+#include "TownScriptPlayer.h"
 #include "TownWorldSetup.h"
 
 #include "base/core/LGameTimer.h"
@@ -156,26 +156,17 @@ using toolsupport::waitForServer;
 
 platform::Expected<platform::Value> serverControl(const std::string& baseURL, const std::string& path);
 
-class Probe final : public toolsupport::ScriptPlayer {
+class Probe final : public toolsupport::TownScriptPlayer {
 public:
     Probe(LGDirector& director, platform::Window& window, QVTownViewController& town, std::string outDir,
         std::string serverURL)
-        : ScriptPlayer(kProgram, director, window, std::move(outDir))
-        , m_town(town)
+        : TownScriptPlayer(kProgram, director, window, town, std::move(outDir))
         , m_serverURL(std::move(serverURL))
     {
     }
 
 private:
-    void step(const std::string& name, size_t line) override
-    {
-        auto found = steps().find(name);
-        if (found == steps().end()) {
-            failNoStep(name, line);
-            return;
-        }
-        (this->*found->second)();
-    }
+    void step(const std::string& name, size_t line) override { playStep(steps(), name, line); }
     using Step = void (Probe::*)();
     static const std::map<std::string, Step>& steps()
     {
@@ -195,25 +186,7 @@ private:
         return platform::stringWithFormat(
             "coins %lld, gems %lld", (long long)player->softCash(), (long long)player->hardCash());
     }
-    // The menu on top of the town's menu layers, and the menus stacked on it.
-    LViewController* topMenu()
-    {
-        LViewController* top = nullptr;
-        for (const Ref<QVTownMenuViewController>& layer : m_town.townMenuVCs())
-            if (!layer->menuStackVcArray().empty())
-                top = layer->menuStackVcArray().back().get();
-        while (top && !top->menuStackVcArray().empty())
-            top = top->menuStackVcArray().back().get();
-        return top;
-    }
-    QVTrainViewController* screen()
-    {
-        for (const Ref<QVTownMenuViewController>& layer : m_town.townMenuVCs())
-            for (const Ref<LViewController>& menu : layer->menuStackVcArray())
-                if (auto* train = dynamic_cast<QVTrainViewController*>(menu.get()))
-                    return train;
-        return nullptr;
-    }
+    QVTrainViewController* screen() { return menuScreen<QVTrainViewController>(); }
     QVTrainCell* cell(int32_t index)
     {
         QVTrainViewController* train = screen();
@@ -594,7 +567,6 @@ private:
         });
     }
 
-    QVTownViewController& m_town;
     std::string m_serverURL;
 };
 
@@ -639,7 +611,7 @@ void prepareTraveller()
     player->setSoftCash(1000);
 }
 
-int runHeadless(const toolsupport::ScreenProbeOptions& options)
+int runHeadless(const toolsupport::ProbeOptions& options)
 {
     // The pets' rig, looks and the walkers' animations, as the game's loader reads them:
     // the pictures of pets (the pet book's, the dream-complete screen's) are drawn with them.
@@ -672,8 +644,7 @@ int runHeadless(const toolsupport::ScreenProbeOptions& options)
 
 int main(int argc, char** argv)
 {
-    toolsupport::ScreenProbeCommandLine commandLine(kProgram, "The train screen and the pet book over the town");
-    if (std::optional<int> exit = commandLine.parse(argc, argv))
-        return *exit;
-    return runHeadless(commandLine.options());
+    toolsupport::ProbeCommandLine commandLine(kProgram, "The train screen and the pet book over the town");
+    commandLine.addScript();
+    return commandLine.run(argc, argv, runHeadless);
 }
