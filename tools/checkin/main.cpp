@@ -26,10 +26,9 @@
 //   $ qv-checkin [--output DIR] [--content DIR] [--script FILE]
 
 #include "GameServerProcess.h"
-#include "ScriptPlayer.h"
+#include "ScreenProbe.h"
+#include "TownScriptPlayer.h"
 #include "TownWorldSetup.h"
-
-#include "SamplePack.h"
 
 #include "base/core/LGameTimer.h"
 #include "base/network/LNetworkManager.h"
@@ -88,8 +87,6 @@
 #include "view/world/nodes/LGBatchPool.h"
 #include "view/world/objects/LGWorld.h"
 #include "view/world/scene/LGScene.h"
-
-#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -166,11 +163,10 @@ public:
 
 // The check-in screen waits on the game server in real time: the probe runs on the real clock
 // and lets each step settle before the script goes on.
-class Probe final : public toolsupport::ScriptPlayer {
+class Probe final : public toolsupport::TownScriptPlayer {
 public:
     Probe(LGDirector& director, platform::Window& window, QVTownViewController& town, std::string outDir)
-        : ScriptPlayer(kProgram, director, window, std::move(outDir))
-        , m_town(town)
+        : TownScriptPlayer(kProgram, director, window, town, std::move(outDir))
     {
     }
 
@@ -215,25 +211,7 @@ private:
         (this->*found->second)(argument);
     }
 
-    // The menu on top of the town's menu layers, and the one on top of that menu's own stack.
-    LViewController* topMenu()
-    {
-        LViewController* top = nullptr;
-        for (const Ref<QVTownMenuViewController>& layer : m_town.townMenuVCs())
-            if (!layer->menuStackVcArray().empty())
-                top = layer->menuStackVcArray().back().get();
-        while (top && !top->menuStackVcArray().empty())
-            top = top->menuStackVcArray().back().get();
-        return top;
-    }
-    QVCheckinViewController* checkinScreen()
-    {
-        for (const Ref<QVTownMenuViewController>& layer : m_town.townMenuVCs())
-            for (const Ref<LViewController>& menu : layer->menuStackVcArray())
-                if (auto* screen = dynamic_cast<QVCheckinViewController*>(menu.get()))
-                    return screen;
-        return nullptr;
-    }
+    QVCheckinViewController* checkinScreen() { return menuScreen<QVCheckinViewController>(); }
     std::string checkins()
     {
         Ref<QVPlayerModel> player = QVPlayerModel::localPlayer();
@@ -494,117 +472,53 @@ private:
     double m_shift = 0;
     std::function<bool()> m_settled;
     std::string m_settling;
-    QVTownViewController& m_town;
 };
 
-// ---- Server and login -------------------------------------------------------------------
-
-bool login(const std::string& url)
+int runHeadless(const toolsupport::ProbeOptions& options)
 {
-    platform::Expected<std::string> baseURL = LNetworkSettings::baseURLFromSettingText(url);
-    if (!baseURL)
-        return false;
-    LNetworkManager& manager = LNetworkManager::sharedManager();
-    manager.addServer(*LNetworkServer::serverWithName_andBaseURL("Production", *baseURL));
-    manager.useServer("Production");
-    Ref<QVNetworkRequests> requests = QVNetworkRequests::instance();
-    manager.setDelegate(requests.get());
-    bool done = false, ok = false;
-    QVUserConnection::instance()->loginWithFinishedBlock_failedBlock(
-        [&](const platform::Value&) { ok = done = true; }, [&](const platform::Error&) { done = true; });
-    platform::RunLoop& loop = platform::RunLoop::main();
-    loop.runUntil([&] { return done; }, loop.now() + 30);
-    return ok;
-}
-
-// The pack's UI assets, city list and strings where the game's resource cache would have them.
-void useResources(const std::string& contentDir)
-{
-    townworld::useUIAssets(kProgram, contentDir);
-    Ref<LResourceCache> cache = LResourceCache::sharedCache();
-    // The portal's frame animations, as the loading screen caches them.
-    if (std::optional<std::string> path = cache->pathForCachedResource("art/uikit_animations.json.gz"))
-        if (auto infos = QVContentFile::readJSON(*path, platform::Value::Type::Array))
-            QVUIKitAnimationCache::cache().addAnimationsFromInfoArray(*infos);
-}
-
-int runHeadless(const std::string& contentDir, const std::string& scriptPath, const std::string& outDir)
-{
-    auto script = scriptPath.empty() ? platform::RunScript::parse(kScript, "checkin.run", { "do" })
-                                     : platform::RunScript::readFile(scriptPath, { "do" });
-    if (!script)
-        return platform::CommandLine::fail(kProgram, script.error().localizedDescription());
-    if (std::error_code error; !fs::create_directories(outDir, error) && error)
-        return platform::CommandLine::fail(kProgram, outDir + ": " + error.message());
-
-    std::unique_ptr<GameServerProcess> ownServer;
-    const std::string serverURL = probeServerURL(ownServer, contentDir);
-    if (serverURL.empty())
-        return platform::CommandLine::fail(kProgram, "no game server (set QUILLVALE_SERVER_URL)");
-    std::printf("qv-checkin: game server %s\n", serverURL.c_str());
-
-    // The engine's labels draw their text with the game's fonts (the loot's rising texts).
-    CCEngineRenderingServices::install();
-    std::string error;
-    LGDirector* director = townworld::openTownDirector(contentDir, false, error);
-    if (!director)
-        return platform::CommandLine::fail(kProgram, error);
-    int status = 0;
-    if (!login(serverURL)) {
-        status = platform::CommandLine::fail(kProgram, "the login failed");
-    } else {
-        useResources(contentDir);
-        // The start-up popups other than the direct message stay away.
-        platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
+    // In real time. The engine's labels draw their text with the game's fonts (the loot's rising texts).
+    const toolsupport::ScreenProbeStart start { .script = kScript,
+        .scriptName = "checkin.run",
+        .realTime = true,
+        .server = toolsupport::ScreenProbeStart::Server::Plain,
+        .engineFonts = true };
+    return toolsupport::runScreenProbe(kProgram, options, start, [&](const toolsupport::ScreenProbeStage& stage) {
+        // The portal's frame animations, as the loading screen caches them.
+        Ref<LResourceCache> cache = LResourceCache::sharedCache();
+        if (std::optional<std::string> path = cache->pathForCachedResource("art/uikit_animations.json.gz"))
+            if (auto infos = QVContentFile::readJSON(*path, platform::Value::Type::Array))
+                QVUIKitAnimationCache::cache().addAnimationsFromInfoArray(*infos);
         townworld::sampleTown();
         QVCheckinScreens::registerScreens();
         QVSocialStartupPopupServices::registerServices();
         LLocationManager::registerServices();
         platform::Services::set<QVLocalSearchServices>(makeRef<ProbeLocalSearchServices>());
         platform::Services::set<QVAlertPresenterServices>(makeRef<ProbeAlerts>());
-        LGameTimer::sharedTimer()->startTimer();
-        QVTownViewController::setTrace([](const std::string& line) { std::printf("   %s\n", line.c_str()); });
-        // The screen and its HUD go while the probe still runs, not in the thread's exit.
-        platform::RunLoop::ReleaseScope releaseHere;
-        auto [window, town] = townworld::showTown(false);
-        std::printf("qv-checkin: %zu frame animations cached\n", QVUIKitAnimationCache::cache().animations().size());
-        std::printf("qv-checkin: the sample town, %zu buildings, window %.0f x %.0f\n",
-            QVTownModel::localTown()->buildings().size(), double(window->bounds().size.width),
-            double(window->bounds().size.height));
-        Probe probe(*director, *window, *town, outDir);
-        status = probe.run(*script);
-        std::printf("== the device record (location)\n");
-        for (const platform::Value& line : platform::DeviceQueue::readRecord()) {
-            if (line["service"].stringValue() != "location")
-                continue;
-            platform::Value shown = line;
-            shown.remove("t");
-            std::printf("  %s\n", platform::toJSON(shown).c_str());
-        }
-        townworld::dismissTown({ window, town });
-        LGameTimer::sharedTimer()->stopTimer();
-    }
-    QVTownViewController::setTrace({});
-    townworld::closeTownDirector(*director);
-    return status;
+        // The start-up popups other than the direct message stay away.
+        return townworld::playOverTown(kProgram, { .gameTimer = true, .traceIndent = "   " },
+            [&](platform::Window& window, QVTownViewController& town) {
+                std::printf(
+                    "qv-checkin: %zu frame animations cached\n", QVUIKitAnimationCache::cache().animations().size());
+                const int played = Probe(stage.director, window, town, options.output).run(stage.script);
+                std::printf("== the device record (location)\n");
+                for (const platform::Value& line : platform::DeviceQueue::readRecord()) {
+                    if (line["service"].stringValue() != "location")
+                        continue;
+                    platform::Value shown = line;
+                    shown.remove("t");
+                    std::printf("  %s\n", platform::toJSON(shown).c_str());
+                }
+                return played;
+            });
+    });
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    CLI::App app { "The check-in screen, the city picker and a direct message over the town", kProgram };
-    platform::CommandLine::addStandardFlags(app);
-    std::string output = ".";
-    std::string content;
-    std::string script;
-    app.add_option("--output", output, "Folder for the PNGs");
-    app.add_option("--content", content, "A packed content folder (default: the sample content, packed now)");
-    app.add_option("--script", script, "A run script to play instead of the built-in one");
-    if (auto exit = platform::CommandLine::parse(app, argc, argv))
-        return *exit;
-    samplepack::ProbeContent packed;
-    if (!packed.prepare(kProgram, content))
-        return platform::CommandLine::fail(kProgram, "the sample content could not be packed");
-    return runHeadless(content, script, output);
+    toolsupport::ProbeCommandLine commandLine(
+        kProgram, "The check-in screen, the city picker and a direct message over the town");
+    commandLine.addScript();
+    return commandLine.run(argc, argv, runHeadless);
 }

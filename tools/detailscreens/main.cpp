@@ -27,10 +27,9 @@
 //
 //   $ qv-detailscreens [--output DIR] [--content DIR] [--script FILE] [--device phone|tablet]
 
-#include "ScriptPlayer.h"
+#include "ScreenProbe.h"
+#include "TownScriptPlayer.h"
 #include "TownWorldSetup.h"
-
-#include "SamplePack.h"
 
 #include "base/core/LGameTimer.h"
 #include "base/network/resources/LResourceCache.h"
@@ -83,8 +82,6 @@
 #include "view/world/director/LGDirector.h"
 #include "view/world/scene/LGScene.h"
 #include "view/world/view/LGScrollLayer.h"
-
-#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -177,39 +174,20 @@ bool badgeClearOfText(const QVButtonFrame& frame)
     return left + width <= over.origin.x || left >= over.origin.x + over.size.width;
 }
 
-std::string identifierOf(QVBuildingModel* model)
-{
-    Ref<QVBuildingDef> definition = model ? model->buildingDef() : Ref<QVBuildingDef>();
-    return definition ? definition->definitionIdentifier() : std::string("?");
-}
+using toolsupport::describe;
+using toolsupport::identifierOf;
 
-std::string describe(QVIsoObject& object)
-{
-    std::string name = "an object";
-    if (auto* building = dynamic_cast<QVBuildingIsoObject*>(&object))
-        name = identifierOf(building->building());
-    else if (auto* pet = dynamic_cast<QVPetIsoObject*>(&object))
-        name = pet->pet() && pet->pet()->petDef() ? pet->pet()->petDef()->definitionIdentifier() : "a pet";
-    return platform::stringWithFormat(
-        "%@ at %.0f,%.0f", name, double(object.gridLocation().x), double(object.gridLocation().y));
-}
-
-class Probe final : public toolsupport::ScriptPlayer {
+class Probe final : public toolsupport::TownScriptPlayer {
 public:
+    // Taps stay above the bottom panels.
     Probe(platform::ManualClock& clock, LGDirector& director, platform::Window& window, QVTownViewController& town,
         std::string outDir)
-        : ScriptPlayer(kProgram, director, window, std::move(outDir))
+        : TownScriptPlayer(kProgram, director, window, town, std::move(outDir), 110)
         , m_clock(clock)
-        , m_town(town)
     {
     }
 
 private:
-    void tapAt(platform::Point point)
-    {
-        later(0, [this, point] { touch("down", 1, point); });
-        later(0.05, [this, point] { touch("up", 1, point); });
-    }
     // A finger on the middle of a view on screen.
     bool tapView(platform::View* view, const std::string& what)
     {
@@ -232,9 +210,8 @@ private:
         if (!m_status)
             fail(platform::stringWithFormat("%.2f %@", seconds(), line));
     }
+    void nothingToTap(const std::string& line) override { fault(line); }
 
-    LGWorld& world() { return *m_town.isoViewController()->world(); }
-    QVIsoState* state() { return m_town.currentState(); }
     static Ref<QVPlayerModel> player() { return QVPlayerModel::localPlayer(); }
     std::string money()
     {
@@ -310,74 +287,7 @@ private:
         });
     }
 
-    bool windowPointOn(const std::function<bool(QVIsoObject&)>& accept, CGPoint& point, QVIsoObject*& found)
-    {
-        QVIsoViewController& view = *m_town.isoViewController();
-        const float w = m_window.bounds().size.width, h = m_window.bounds().size.height;
-        for (float radius = 0; radius < w / 2; radius += 6) {
-            for (float angle = 0; angle<6.283f; angle += radius> 0 ? 6 / radius : 7) {
-                CGPoint at = CGPointMake(w / 2 + radius * std::cos(angle), h / 2 + radius * std::sin(angle));
-                // Off the HUD's corners and above the bottom panels.
-                if (at.x < 80 || at.x > w - 80 || at.y < 90 || at.y > h - 110)
-                    continue;
-                QVIsoState* current = state();
-                if (!current)
-                    return false;
-                current->updateLastWorldTouchPoint(view.worldPointForWindowPoint(at));
-                QVIsoObject* object = current->isoObjectForLastTouchPt();
-                if (object && accept(*object)) {
-                    point = at;
-                    found = object;
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-    void centerOn(const std::function<bool(QVIsoObject&)>& accept, float shift)
-    {
-        for (const Ref<LGObject>& object : world().objects()) {
-            auto* candidate = dynamic_cast<QVIsoObject*>(object.get());
-            if (candidate && accept(*candidate)) {
-                const CGPoint at = candidate->worldPosition();
-                world().scene()->scrollLayer()->centerContentAtPoint(CGPointMake(at.x, at.y + shift));
-                return;
-            }
-        }
-    }
-    bool tapObject(const char* what, const std::function<bool(QVIsoObject&)>& accept)
-    {
-        CGPoint at;
-        QVIsoObject* object = nullptr;
-        for (float shift : { 0.0f, 110.0f, -110.0f }) {
-            if (windowPointOn(accept, at, object))
-                break;
-            centerOn(accept, shift);
-        }
-        if (!object) {
-            fault(std::string("no ") + what + " to tap");
-            return false;
-        }
-        say(platform::stringWithFormat("tap %@ (window %.0f,%.0f)", describe(*object), double(at.x), double(at.y)));
-        tapAt(platform::Point { at.x, at.y });
-        return true;
-    }
-    static bool buildingWithPrefix(QVIsoObject& object, const char* prefix)
-    {
-        auto* building = dynamic_cast<QVBuildingIsoObject*>(&object);
-        return building && !dynamic_cast<QVExpansionBuildingIsoObject*>(building)
-            && identifierOf(building->building()).starts_with(prefix);
-    }
-
-    void step(const std::string& name, size_t line) override
-    {
-        auto found = steps().find(name);
-        if (found == steps().end()) {
-            failNoStep(name, line);
-            return;
-        }
-        (this->*(found->second))();
-    }
+    void step(const std::string& name, size_t line) override { playStep(steps(), name, line); }
 
     using Step = void (Probe::*)();
     static const std::map<std::string, Step>& steps()
@@ -394,12 +304,12 @@ private:
 
     void tapHouse()
     {
-        if (tapObject("house", [](QVIsoObject& object) { return buildingWithPrefix(object, "house_cottage"); }))
+        if (tapBuilding("house", "house_cottage"))
             showScreen();
     }
     void tapBusiness()
     {
-        if (tapObject("business", [](QVIsoObject& object) { return buildingWithPrefix(object, "biz_bakery"); }))
+        if (tapBuilding("business", "biz_bakery"))
             showScreen();
     }
     void pickOwner()
@@ -478,13 +388,6 @@ private:
         }
         fault("no open ground in view");
     }
-    QVPetIsoObject* firstPet()
-    {
-        for (const Ref<LGObject>& object : world().objects())
-            if (auto* pet = dynamic_cast<QVPetIsoObject*>(object.get()); pet && pet->pet())
-                return pet;
-        return nullptr;
-    }
     void tapPet()
     {
         if (tapObject("pet", [](QVIsoObject& object) { return dynamic_cast<QVPetIsoObject*>(&object) != nullptr; }))
@@ -501,12 +404,7 @@ private:
         QVPetIsoObject* pet = firstPet();
         if (!pet)
             return fault("no pet in the town");
-        Ref<LGameDefinition> wish;
-        for (const Ref<LGObject>& object : world().objects())
-            if (auto* building = dynamic_cast<QVBuildingIsoObject*>(object.get());
-                !wish && building && identifierOf(building->building()) == "house_cottage")
-                wish = dynamicRefCast<LGameDefinition>(building->getDelightTargetDef());
-        pet->pet()->setCurrentDelightTarget(wish);
+        wishForCottage(*pet->pet());
         pet->pet()->delightEventOccurred();
         say(platform::stringWithFormat(
             "pet %@ wants a cottage, delight %.1f", describe(*pet), double(pet->pet()->currentDelight())));
@@ -622,76 +520,34 @@ private:
     }
 
     platform::ManualClock& m_clock;
-    QVTownViewController& m_town;
     Ref<QVBusinessModel> m_business;
     Ref<QVBuildingModel> m_sold;
 };
 
-int runHeadless(const std::string& contentDir, const std::string& scriptPath, const std::string& outDir, uint64_t seed)
+int runHeadless(const toolsupport::ProbeOptions& options)
 {
-    auto script = scriptPath.empty() ? platform::RunScript::parse(kScript, "detailscreens.run", { "do" })
-                                     : platform::RunScript::readFile(scriptPath, { "do" });
-    if (!script)
-        return platform::CommandLine::fail(kProgram, script.error().localizedDescription());
-    if (std::error_code error; !std::filesystem::create_directories(outDir, error) && error)
-        return platform::CommandLine::fail(kProgram, outDir + ": " + error.message());
-
-    platform::ManualClock clock(1000);
-    platform::Clock::ScopedOverride virtualTime(clock);
-    std::string error;
-    LGDirector* director = townworld::openTownDirector(contentDir, true, error);
-    if (!director)
-        return platform::CommandLine::fail(kProgram, error);
-    townworld::useUIAssets(kProgram, contentDir);
-    // Portraits and building pictures drawn from the town's own sprites, as in the game.
-    QVTownImageGeneratorServices::registerServices();
-    platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
-    platform::Random::seed(seed);
-    townworld::sampleTown();
-    QVDetailScreens::registerScreens();
-    QVTownViewController::setTrace([](const std::string& line) { std::printf("%s\n", line.c_str()); });
-    int status = 0;
-    {
-        platform::RunLoop::ReleaseScope releaseHere;
-        auto [window, town] = townworld::showTown(true);
-        std::printf("qv-detailscreens: the sample town, %zu buildings, window %.0f x %.0f\n",
-            QVTownModel::localTown()->buildings().size(), double(window->bounds().size.width),
-            double(window->bounds().size.height));
-        LGameTimer::sharedTimer()->startTimer();
-        Probe probe(clock, *director, *window, *town, outDir);
-        status = probe.run(*script);
-        LGameTimer::sharedTimer()->stopTimer();
-        townworld::dismissTown({ window, town });
-    }
-    QVTownViewController::setTrace({});
-    townworld::closeTownDirector(*director);
-    return status;
+    return toolsupport::runScreenProbe(kProgram, options,
+        { .script = kScript, .scriptName = "detailscreens.run", .walkerArt = true },
+        [&](const toolsupport::ScreenProbeStage& stage) {
+            // Portraits and building pictures drawn from the town's own sprites, as in the game.
+            QVTownImageGeneratorServices::registerServices();
+            platform::Random::seed(options.seed);
+            townworld::sampleTown();
+            QVDetailScreens::registerScreens();
+            return townworld::playOverTown(kProgram, { .pets = true, .gameTimer = true },
+                [&](platform::Window& window, QVTownViewController& town) {
+                    return Probe(*stage.clock, stage.director, window, town, options.output).run(stage.script);
+                });
+        });
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    CLI::App app { "The detail panels and popups over the town", kProgram };
-    platform::CommandLine::addStandardFlags(app);
-    std::string output = ".";
-    std::string content;
-    std::string script;
-    uint64_t seed = kDefaultSeed;
-    app.add_option("--seed", seed, "The seed of the game's random source");
-    app.add_option("--output", output, "Folder for the PNGs");
-    app.add_option("--content", content, "A packed content folder (default: the sample content, packed now)");
-    app.add_option("--script", script, "A run script to play instead of the built-in one");
-    std::string device;
-    app.add_option("--device", device, "The device profile: phone (default) or tablet")
-        ->check(CLI::IsMember({ "phone", "tablet" }));
-    if (auto exit = platform::CommandLine::parse(app, argc, argv))
-        return *exit;
-    // Read before anything asks for the screen, as the game does.
-    if (!device.empty())
-        ::setenv("QUILLVALE_DEVICE", device.c_str(), 1);
-    samplepack::ProbeContent packed;
-    if (!packed.prepare(kProgram, content))
-        return platform::CommandLine::fail(kProgram, "the sample content could not be packed");
-    return runHeadless(content, script, output, seed);
+    toolsupport::ProbeCommandLine commandLine(kProgram, "The detail panels and popups over the town");
+    commandLine.addScript();
+    commandLine.addSeed(kDefaultSeed);
+    commandLine.addDevice();
+    return commandLine.run(argc, argv, runHeadless);
 }

@@ -13,7 +13,9 @@
 //   $ qv-pets [--seed S] [--seconds N] [--output DIR] [--content DIR]
 
 #include "FramePNG.h"
+#include "ScreenProbe.h"
 #include "TownWorldSetup.h"
+#include "WorldViewTown.h"
 
 #include "SamplePack.h"
 
@@ -92,47 +94,20 @@ const char* stateName(const QVIsoState* state)
 }
 
 // The town screen of the probe: hands states to the world view and prints each switch.
-class ProbeTown final : public platform::Object, public QVTownScreenProtocol {
+class ProbeTown final : public townworld::WorldViewTown {
 public:
-    explicit ProbeTown(QVIsoViewController& view)
-        : m_view(view)
-    {
-    }
     void switchToIsoState(const Ref<QVIsoState>& state) override
     {
         std::printf("%6.1f town state: %s\n", now, stateName(state.get()));
-        m_view.setCurrentState(state);
+        WorldViewTown::switchToIsoState(state);
     }
-    QVIsoState* currentState() override { return m_view.uiState(); }
-    void setDefaultState() override { switchToIsoState(makeRef<QVIsoStateDefault>()); }
-    void switchToDefaultState() override { switchToIsoState(makeRef<QVIsoStateDefault>()); }
-    void switchToDefaultState(CGPoint) override { switchToIsoState(makeRef<QVIsoStateDefault>()); }
-    void clearMenusAndSetDefaultState(bool) override { switchToIsoState(makeRef<QVIsoStateDefault>()); }
-    void leaveFocusStateForDefaultState() override { switchToIsoState(makeRef<QVIsoStateDefault>()); }
-    void switchToSettingsState() override { }
-    void switchToSimpleVCState(const Ref<LViewController>&) override { }
-    void switchToStoreState_selectedItemIdentifier(const Ref<QVStoreCategoryDef>&, const std::string&) override { }
-    void switchToAddMoneyState() override { }
-    void switchToBusinessFocusState(QVBusinessModel&) override { }
-    void switchToHousingFocusState(QVHousingModel&) override { }
-    bool switchToBuildingFocusState(QVBuildingModel&) override { return false; }
-    bool switchToPetFocusState(QVPetModel&) override { return false; }
-    void switchToPetDreamsFocusState(QVPetModel*) override { }
-    void switchToEditState() override { }
-    void switchToGiftingState() override { }
-    void runSpecialAlertView_onLayer(const Ref<LViewController>&, uint32_t) override { }
-    void popAllSpecialAlertViews(uint32_t) override { }
-    void setIsoModalMenuState(bool) override { }
-    bool getIsoModalMenuState() override { return true; }
-    QVIsoViewController* isoViewController() override { return &m_view; }
-    void handleUserTapToMoveInPet(QVPetModel&) override { }
 
     // A reward granted in the town drops as loot where it was earned.
     void grantReward(platform::Notification& note)
     {
         auto* data = dynamic_cast<QVGrantRewardNotificationData*>(note.object().get());
-        LLootLayer* layer = m_view.lootLayer();
-        LGWorld* world = m_view.world();
+        LLootLayer* layer = view().lootLayer();
+        LGWorld* world = view().world();
         if (!data || !data->hasReward() || !layer || !world)
             return;
         std::vector<Ref<LLootLayerProtocol>> items = QVIsoRewardObject::lootObjectsFromPieces(data->isoLootObjects());
@@ -146,8 +121,8 @@ public:
     double now = 0;
     int rewardsDropped = 0;
 
-private:
-    QVIsoViewController& m_view;
+protected:
+    void enterDefaultState() override { switchToIsoState(makeRef<QVIsoStateDefault>()); }
 };
 
 // What the trace calls a town object.
@@ -227,14 +202,9 @@ int run(const std::string& contentDir, double seconds, const std::vector<double>
     platform::RunLoop& loop = platform::RunLoop::main();
     if (std::error_code error; !std::filesystem::create_directories(outDir, error) && error)
         return platform::CommandLine::fail(kPetsProgram, outDir + ": " + error.message());
-    LGDirector* director = LGDirector::lorvexDirector();
-    if (!director->openGLView()) {
-        CCDirector::setSharedDirector(nullptr);
-        return platform::CommandLine::fail(kPetsProgram, "no OpenGL ES 1 view could be made (see the log)");
-    }
-    director->enableRetinaDisplay(true);
     std::string error;
-    if (!townworld::loadContent(contentDir, error) || !townworld::loadWalkerArt(contentDir, error))
+    LGDirector* director = townworld::openTownDirector(contentDir, true, error);
+    if (!director)
         return platform::CommandLine::fail(kPetsProgram, error);
     QVTownBrains::registerServices();
     Ref<QVSaveGame> game = townworld::sampleTown();
@@ -243,15 +213,9 @@ int run(const std::string& contentDir, double seconds, const std::vector<double>
 
     int status = 0;
     {
-        auto view = makeRef<QVIsoViewController>();
-        auto town = makeRef<ProbeTown>(*view);
-        QVTownScreenProtocol::setCurrent(town.get());
-        const platform::Rect screen = platform::Screen::mainScreen().landscapeBounds();
-        view->setViewFrame(screen);
-        auto window = platform::Window::windowWithFrame(screen);
-        window->makeKeyAndVisible();
-        window->setRootViewController(view.get());
-        view->addPetModelsToGrid();
+        auto town = makeRef<ProbeTown>();
+        town->show();
+        QVIsoViewController* view = &town->view();
         // The four townsfolk of a new town (the sample's buildings would bring more).
         view->removeHoplinsFromGrid(int32_t(view->hoplins().size()));
         LGWorld& world = *view->world();
@@ -503,18 +467,10 @@ int run(const std::string& contentDir, double seconds, const std::vector<double>
             }
         }
         platform::NotificationCenter::defaultCenter().removeObserver(*town);
-        world.stopSimulation();
-        window->setRootViewController(nullptr);
-        view->dispose();
-        QVTownScreenProtocol::clearCurrent(town.get());
+        town->dismiss();
     }
-    QVSaveGame::setLocalSaveGame(nullptr);
-    LGameTimer::resetSharedTimer();
-    LStore::purgeSharedStore();
-    director->end();
-    CCDirector::setSharedDirector(nullptr);
-    ES1Renderer::purgeThreadContext();
-    loop.reset();
+    townworld::forgetTown();
+    townworld::closeTownDirector(*director);
     return status;
 }
 
@@ -522,27 +478,16 @@ int run(const std::string& contentDir, double seconds, const std::vector<double>
 
 int main(int argc, char** argv)
 {
-    CLI::App app { "The town's pets and Hoplins living for a while: their goal trees and pictures", kPetsProgram };
-    platform::CommandLine::addStandardFlags(app);
-    std::string output = ".";
-    std::string contentDir;
-    std::vector<double> pngTimes { 3.0, 20.0, 60.0 };
-    uint64_t seed = 1;
+    toolsupport::ProbeCommandLine commandLine(
+        kPetsProgram, "The town's pets and Hoplins living for a while: their goal trees and pictures");
+    commandLine.addPictureTimes({ 3.0, 20.0, 60.0 });
+    commandLine.addSeed(1);
     double seconds = 300;
-    app.add_option("--output", output, "Folder for the PNGs");
-    app.add_option("--content", contentDir, "A packed content folder (default: the sample content, packed first)");
-    app.add_option("--png-at", pngTimes, "Seconds of the frames written as PNGs");
-    app.add_option("--seconds", seconds, "Virtual seconds to run (default 300)");
-    app.add_option("--seed", seed, "The random source's seed (default 1)");
-    if (auto exit = platform::CommandLine::parse(app, argc, argv))
-        return *exit;
-    platform::Random::seed(seed);
-    std::sort(pngTimes.begin(), pngTimes.end());
-    const bool packed = contentDir.empty();
-    if (packed && (contentDir = samplepack::packSampleContent(kPetsProgram)).empty())
-        return platform::CommandLine::fail(kPetsProgram, "could not pack the sample content (give --content DIR)");
-    const int status = run(contentDir, seconds, pngTimes, output);
-    if (packed)
-        std::filesystem::remove_all(contentDir);
-    return status;
+    commandLine.app().add_option("--seconds", seconds, "Virtual seconds to run (default 300)");
+    return commandLine.run(argc, argv, [&](const toolsupport::ProbeOptions& options) {
+        platform::Random::seed(options.seed);
+        std::vector<double> pngTimes = options.pictureTimes;
+        std::sort(pngTimes.begin(), pngTimes.end());
+        return run(options.content, seconds, pngTimes, options.output);
+    });
 }

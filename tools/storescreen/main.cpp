@@ -36,10 +36,9 @@
 //   $ qv-storescreen [--output DIR] [--content DIR] [--script FILE] [--device phone|tablet]
 
 #include "GameServerProcess.h"
-#include "ScriptPlayer.h"
+#include "ScreenProbe.h"
+#include "TownScriptPlayer.h"
 #include "TownWorldSetup.h"
-
-#include "SamplePack.h"
 
 #include "base/core/LAppStore.h"
 #include "base/network/LNetworkManager.h"
@@ -115,8 +114,6 @@
 #include "view/world/scene/LGScene.h"
 
 #include "game/model/analytics/QVNetPromoter.h"
-
-#include <CLI/CLI.hpp>
 
 #include <chrono>
 #include <cmath>
@@ -196,27 +193,17 @@ constexpr const char* kScript = R"(# rewards, levels and dreams over the town
 32.4 end
 )";
 
-bool waitForServer(const std::function<bool()>& done);
+using toolsupport::waitForServer;
 
-class Probe final : public toolsupport::ScriptPlayer {
+class Probe final : public toolsupport::TownScriptPlayer {
 public:
     Probe(LGDirector& director, platform::Window& window, QVTownViewController& town, std::string outDir)
-        : ScriptPlayer(kProgram, director, window, std::move(outDir))
-        , m_town(town)
+        : TownScriptPlayer(kProgram, director, window, town, std::move(outDir))
     {
     }
 
 private:
-    LGWorld& world() { return *m_town.isoViewController()->world(); }
-    void step(const std::string& name, size_t line) override
-    {
-        auto found = steps().find(name);
-        if (found == steps().end()) {
-            failNoStep(name, line);
-            return;
-        }
-        (this->*found->second)();
-    }
+    void step(const std::string& name, size_t line) override { playStep(steps(), name, line); }
     using Step = void (Probe::*)();
     static const std::map<std::string, Step>& steps()
     {
@@ -654,7 +641,6 @@ private:
         later(0.6, [this] { tapCell("house_cottage"); });
     }
 
-    QVTownViewController& m_town;
     Ref<QVPetModel> m_pet;
 };
 
@@ -718,132 +704,52 @@ public:
     }
 };
 
-// ---- Server and login
-
-// The probe's time is virtual and stands still meanwhile: what the game server answers
-// arrives in real time, so the main loop takes the answers (without moving the probe's
-// time) until `done` or 30 real seconds.
-bool waitForServer(const std::function<bool()>& done)
+int runHeadless(const toolsupport::ProbeOptions& options)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        platform::RunLoop::main().runUntilDate(platform::Clock::shared().now());
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-bool login(const std::string& url)
-{
-    platform::Expected<std::string> baseURL = LNetworkSettings::baseURLFromSettingText(url);
-    if (!baseURL)
-        return false;
-    LNetworkManager& manager = LNetworkManager::sharedManager();
-    manager.addServer(*LNetworkServer::serverWithName_andBaseURL("Production", *baseURL));
-    manager.useServer("Production");
-    manager.setDelegate(QVNetworkRequests::instance().get());
-    bool done = false, ok = false;
-    QVUserConnection::instance()->loginWithFinishedBlock_failedBlock(
-        [&](const platform::Value&) { ok = done = true; }, [&](const platform::Error&) { done = true; });
-    waitForServer([&] { return done; });
-    return ok;
-}
-
-int runHeadless(const std::string& contentDir, const std::string& scriptPath, const std::string& outDir)
-{
-    auto script = scriptPath.empty() ? platform::RunScript::parse(kScript, "storescreen.run", { "do" })
-                                     : platform::RunScript::readFile(scriptPath, { "do" });
-    if (!script)
-        return platform::CommandLine::fail(kProgram, script.error().localizedDescription());
-    if (std::error_code error; !std::filesystem::create_directories(outDir, error) && error)
-        return platform::CommandLine::fail(kProgram, outDir + ": " + error.message());
-
-    platform::ManualClock clock(1000);
-    platform::Clock::ScopedOverride virtualTime(clock);
-    // The server verifies the gem pack's receipt with the public half of this device's store key.
-    std::unique_ptr<GameServerProcess> ownServer;
-    const std::string serverURL = probeServerURL(ownServer, contentDir, true);
-    if (serverURL.empty())
-        return platform::CommandLine::fail(kProgram, "no game server (set QUILLVALE_SERVER_URL)");
-    std::printf("qv-storescreen: game server %s\n", serverURL.c_str());
-
-    // The engine's labels draw their text with the game's fonts (the loot's rising texts).
-    CCEngineRenderingServices::install();
-    // The pets' rig, looks and the walkers' animations, as the game's loader reads them:
-    // the pictures of pets (the pet book's, the dream-complete screen's) are drawn with them.
-    std::string error;
-    LGDirector* director = townworld::openTownDirector(contentDir, true, error);
-    if (!director)
-        return platform::CommandLine::fail(kProgram, error);
-    if (!login(serverURL)) {
-        townworld::closeTownDirector(*director);
-        return platform::CommandLine::fail(kProgram, "the login failed");
-    }
-    townworld::useUIAssets(kProgram, contentDir);
-    // Store icons and the unlocked items' pictures drawn from the town's own sprites, as in the game.
-    QVTownImageGeneratorServices::registerServices();
-    // Every start-up popup is off: the survey has run, no ads, absence, gifts or message.
-    platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
-    townworld::sampleTown();
-    QVLevelScreens::registerScreens();
-    QVDreamScreens::registerScreens();
-    QVStoreScreens::registerScreens();
-    // The device's store sells the sample's two packs.
-    std::filesystem::create_directories(platform::standin::deviceFolder());
-    if (!platform::writeFileAtomically(platform::standin::devicePath("products.json"),
-            R"([{"identifier": "org.example.quillvale.currency.gems_small", "price": 1.99, "locale": "en_US",
+    // The server verifies the gem pack's receipt with the public half of this device's store
+    // key. The engine's labels draw the loot's rising texts. The pets' rig, looks and the
+    // walkers' animations draw the pictures of pets (the pet book's, the dream-complete screen's).
+    const toolsupport::ScreenProbeStart start { .script = kScript,
+        .scriptName = "storescreen.run",
+        .server = toolsupport::ScreenProbeStart::Server::ReceiptKey,
+        .engineFonts = true,
+        .walkerArt = true };
+    return toolsupport::runScreenProbe(kProgram, options, start, [&](const toolsupport::ScreenProbeStage& stage) {
+        // Store icons and the unlocked items' pictures drawn from the town's own sprites, as in the game.
+        QVTownImageGeneratorServices::registerServices();
+        townworld::sampleTown();
+        QVLevelScreens::registerScreens();
+        QVDreamScreens::registerScreens();
+        QVStoreScreens::registerScreens();
+        // The device's store sells the sample's two packs.
+        std::filesystem::create_directories(platform::standin::deviceFolder());
+        if (!platform::writeFileAtomically(platform::standin::devicePath("products.json"),
+                R"([{"identifier": "org.example.quillvale.currency.gems_small", "price": 1.99, "locale": "en_US",
                  "title": "Pile of Carrots"},
                 {"identifier": "org.example.quillvale.currency.coins_small", "price": 0.99, "locale": "en_US",
                  "title": "Bag of Coins"}])"))
-        std::fprintf(stderr, "%s: the device's products could not be written\n", kProgram);
-    platform::Services::set<QVPurchaseInterfaceServices>(makeRef<ProbePurchaseInterface>());
-    Ref<ProbePurchases> purchases = makeRef<ProbePurchases>();
-    LAppStore::sharedStore()->setDelegate(purchases.get());
-    LAppStore::sharedStore()->requestProducts(
-        { "org.example.quillvale.currency.gems_small", "org.example.quillvale.currency.coins_small" });
-    QVTownViewController::setTrace([](const std::string& line) { std::printf("%s\n", line.c_str()); });
-    int status = 0;
-    {
-        // The screen and its HUD go while the probe still runs, not in the thread's exit.
-        platform::RunLoop::ReleaseScope releaseHere;
-        auto [window, town] = townworld::showTown(false);
-        std::printf("qv-storescreen: the sample town, %zu buildings, window %.0f x %.0f\n",
-            QVTownModel::localTown()->buildings().size(), double(window->bounds().size.width),
-            double(window->bounds().size.height));
-        Probe probe(*director, *window, *town, outDir);
-        status = probe.run(*script);
-        townworld::dismissTown({ window, town });
-    }
-    QVTownViewController::setTrace({});
-    LAppStore::sharedStore()->setDelegate(nullptr);
-    townworld::closeTownDirector(*director);
-    return status;
+            std::fprintf(stderr, "%s: the device's products could not be written\n", kProgram);
+        platform::Services::set<QVPurchaseInterfaceServices>(makeRef<ProbePurchaseInterface>());
+        Ref<ProbePurchases> purchases = makeRef<ProbePurchases>();
+        LAppStore::sharedStore()->setDelegate(purchases.get());
+        LAppStore::sharedStore()->requestProducts(
+            { "org.example.quillvale.currency.gems_small", "org.example.quillvale.currency.coins_small" });
+        const int status
+            = townworld::playOverTown(kProgram, {}, [&](platform::Window& window, QVTownViewController& town) {
+                  return Probe(stage.director, window, town, options.output).run(stage.script);
+              });
+        LAppStore::sharedStore()->setDelegate(nullptr);
+        return status;
+    });
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    CLI::App app { "Loot, level-up screens, the level popup and the dream celebration over the town", kProgram };
-    platform::CommandLine::addStandardFlags(app);
-    std::string output = ".";
-    std::string content;
-    std::string script;
-    app.add_option("--output", output, "Folder for the PNGs");
-    app.add_option("--content", content, "A packed content folder (default: the sample content, packed now)");
-    app.add_option("--script", script, "A run script to play instead of the built-in one");
-    std::string device;
-    app.add_option("--device", device, "The device profile: phone (default) or tablet")
-        ->check(CLI::IsMember({ "phone", "tablet" }));
-    if (auto exit = platform::CommandLine::parse(app, argc, argv))
-        return *exit;
-    // Read before anything asks for the screen, as the game does.
-    if (!device.empty())
-        ::setenv("QUILLVALE_DEVICE", device.c_str(), 1);
-    samplepack::ProbeContent packed;
-    if (!packed.prepare(kProgram, content))
-        return platform::CommandLine::fail(kProgram, "the sample content could not be packed");
-    return runHeadless(content, script, output);
+    toolsupport::ProbeCommandLine commandLine(
+        kProgram, "Loot, level-up screens, the level popup and the dream celebration over the town");
+    commandLine.addScript();
+    commandLine.addDevice();
+    return commandLine.run(argc, argv, runHeadless);
 }

@@ -10,6 +10,7 @@
 #include "platform/foundation/RunScript.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +53,16 @@ protected:
     void fail(const std::string& message);
     // "run script line N: no step NAME".
     void failNoStep(const std::string& name, size_t line);
+    // Plays the "do" step `name` from the probe's table of steps (a name and the member that
+    // plays it); a step not in it ends the run (failNoStep).
+    template <typename Probe>
+    void playStep(const std::map<std::string, void (Probe::*)()>& steps, const std::string& name, size_t line)
+    {
+        auto found = steps.find(name);
+        if (found == steps.end())
+            return failNoStep(name, line);
+        (static_cast<Probe&>(*this).*(found->second))();
+    }
 
     const char* m_program;
     double m_start;

@@ -1,7 +1,9 @@
 #include "TownWorldSetup.h"
 
+#include "base/core/LGameTimer.h"
 #include "base/core/LZip.h"
 #include "base/network/resources/LResourceCache.h"
+#include "game/model/analytics/QVNetPromoter.h"
 #include "game/model/definitions/LGameDefinition.h"
 #include "game/model/definitions/LGameDefinitionProxy.h"
 #include "game/model/definitions/LStringTable.h"
@@ -19,6 +21,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Screen.h"
 #include "screens/town/QVIsoViewController.h"
@@ -38,6 +41,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <span>
 
 namespace fs = std::filesystem;
 
@@ -80,7 +84,15 @@ Ref<QVSaveGame> newGame()
 
 } // namespace
 
-bool loadContent(const std::string& contentDir, std::string& error)
+platform::Expected<std::vector<uint8_t>> readInflated(const std::filesystem::path& file)
+{
+    platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(file);
+    if (!bytes)
+        return bytes.error();
+    return NSData::inflate(std::span(bytes->data(), bytes->size()));
+}
+
+bool loadDefinitions(const std::string& contentDir, std::string& error)
 {
     QVDefinitions::definitionSetup();
     QVStoreDefinitions::definitionSetup();
@@ -89,6 +101,24 @@ bool loadContent(const std::string& contentDir, std::string& error)
         = LGameDefinition::loadDefinitionsFromFile((fs::path(contentDir) / "GameplayResources.json.gz").string());
     if (!loaded)
         return error = "definitions: " + loaded.error().localizedDescription(), false;
+    return true;
+}
+
+bool loadTextureCatalog(const std::string& contentDir, const std::string& catalogName, std::string& error)
+{
+    platform::Services::set<LTTextureResourceServices>(makeRef<PackTextureFolder>(contentDir));
+    platform::Expected<std::vector<uint8_t>> catalog = readInflated(fs::path(contentDir) / catalogName);
+    if (!catalog)
+        return error = catalogName + ": " + catalog.error().localizedDescription(), false;
+    if (auto added = LTTextureCatalog::sharedCatalog()->addEntriesFromData(std::move(*catalog)); !added)
+        return error = "texture catalog refused: " + added.error().localizedDescription(), false;
+    return true;
+}
+
+bool loadContent(const std::string& contentDir, std::string& error)
+{
+    if (!loadDefinitions(contentDir, error))
+        return false;
     platform::Expected<platform::Value> storeData = QVContentFile::readJSON(
         (fs::path(contentDir) / "StoreResources.json.gz").string(), platform::Value::Type::Array);
     if (!storeData)
@@ -99,47 +129,31 @@ bool loadContent(const std::string& contentDir, std::string& error)
     QVSaveGameClasses::registerAll();
     QVStoreTownServices::registerShared();
 
-    platform::Services::set<LTTextureResourceServices>(makeRef<PackTextureFolder>(contentDir));
     // The catalogue of the screen's scale, as the game's loader picks it: the half-size
     // art on the tablet's 1x screen, the HD art on the phone's 2x one.
-    const std::string catalogName = QVLoadFolders::forThisDevice().textureFolder + ".catalog.ltc.gz";
-    platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(fs::path(contentDir) / catalogName);
-    if (!bytes)
-        return error = catalogName + ": " + bytes.error().localizedDescription(), false;
-    platform::Expected<std::vector<uint8_t>> catalog = NSData::inflate(std::span(bytes->data(), bytes->size()));
-    if (!catalog)
-        return error = catalogName + ": " + catalog.error().localizedDescription(), false;
-    if (auto added = LTTextureCatalog::sharedCatalog()->addEntriesFromData(std::move(*catalog)); !added)
-        return error = "texture catalog refused: " + added.error().localizedDescription(), false;
+    if (!loadTextureCatalog(contentDir, QVLoadFolders::forThisDevice().textureFolder + ".catalog.ltc.gz", error))
+        return false;
 
-    // The frames' anchors, sizes and outlines, as the game's start-up loading reads them.
-    platform::Expected<std::vector<uint8_t>> packed
-        = platform::readFile(fs::path(contentDir) / "art" / "anim_frame_data.json.gz");
-    if (!packed)
-        return error = "art/anim_frame_data.json.gz: " + packed.error().localizedDescription(), false;
-    platform::Expected<std::vector<uint8_t>> json = NSData::inflate(std::span(packed->data(), packed->size()));
-    if (!json)
-        return error = "art/anim_frame_data.json.gz: " + json.error().localizedDescription(), false;
-    platform::Expected<platform::Value> frames
-        = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(json->data()), json->size()));
+    // The frames' anchors, sizes and outlines, as the game's start-up loading reads them,
+    // then the frame animations (the Hoplins' and the effects hung on the buildings).
+    const auto readList = [&](const char* file) -> std::optional<platform::Value> {
+        platform::Expected<std::vector<uint8_t>> json = readInflated(fs::path(contentDir) / file);
+        if (!json)
+            return error = std::string(file) + ": " + json.error().localizedDescription(), std::nullopt;
+        platform::Expected<platform::Value> list
+            = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(json->data()), json->size()));
+        if (!list)
+            return error = std::string(file) + ": " + list.error().localizedDescription(), std::nullopt;
+        return std::move(*list);
+    };
+    std::optional<platform::Value> frames = readList("art/anim_frame_data.json.gz");
     if (!frames)
-        return error = "art/anim_frame_data.json.gz: " + frames.error().localizedDescription(), false;
+        return false;
     LGFrameDataCache::sharedCache()->addFramesFromFrameInfoArray(*frames);
-
-    // Then the frame animations (the Hoplins' and the effects hung on the buildings).
-    platform::Expected<std::vector<uint8_t>> packedAnimations
-        = platform::readFile(fs::path(contentDir) / "art" / "frame_animations.json.gz");
-    if (!packedAnimations)
-        return error = "art/frame_animations.json.gz: " + packedAnimations.error().localizedDescription(), false;
-    platform::Expected<std::vector<uint8_t>> animations
-        = NSData::inflate(std::span(packedAnimations->data(), packedAnimations->size()));
+    std::optional<platform::Value> animations = readList("art/frame_animations.json.gz");
     if (!animations)
-        return error = "art/frame_animations.json.gz: " + animations.error().localizedDescription(), false;
-    platform::Expected<platform::Value> list
-        = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(animations->data()), animations->size()));
-    if (!list)
-        return error = "art/frame_animations.json.gz: " + list.error().localizedDescription(), false;
-    LGAnimationCache::sharedCache()->addAnimationsFromInfoArray(*list);
+        return false;
+    LGAnimationCache::sharedCache()->addAnimationsFromInfoArray(*animations);
     return true;
 }
 
@@ -206,32 +220,27 @@ Ref<QVSaveGame> denseTown(int buildings)
     return game;
 }
 
-// What the town's pets are drawn with beyond the town's own art: their rigs and their
-// graphics (the loader's rig step).
-bool loadWalkerArt(const std::string& contentDir, std::string& error)
+bool loadRigArt(const std::string& contentDir, const std::string& rig, std::string& error)
 {
-    namespace fs = std::filesystem;
-    auto inflated = [&](const fs::path& file) -> std::optional<std::vector<uint8_t>> {
-        platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(file);
-        if (!bytes)
-            return error = file.filename().string() + ": " + bytes.error().localizedDescription(), std::nullopt;
-        platform::Expected<std::vector<uint8_t>> data = NSData::inflate(std::span(bytes->data(), bytes->size()));
-        if (!data)
-            return error = file.filename().string() + ": " + data.error().localizedDescription(), std::nullopt;
-        return std::move(*data);
-    };
-    std::optional<std::vector<uint8_t>> set = inflated(fs::path(contentDir) / "pets.rigAnimSet.gz");
+    const std::string setFile = rig + ".rigAnimSet.gz", gfxFile = rig + "_gfx_info.json.gz";
+    platform::Expected<std::vector<uint8_t>> set = readInflated(fs::path(contentDir) / setFile);
     if (!set)
-        return false;
+        return error = setFile + ": " + set.error().localizedDescription(), false;
     auto rigs = makeRef<LRigAnimSetDef>();
     if (platform::Expected<void> built = rigs->initWithData(std::move(*set)); !built)
-        return error = "pets.rigAnimSet.gz: " + built.error().localizedDescription(), false;
+        return error = setFile + ": " + built.error().localizedDescription(), false;
     LGameDefinition::registerDefinition(rigs);
-    std::optional<std::vector<uint8_t>> gfx = inflated(fs::path(contentDir) / "pets_gfx_info.json.gz");
+    platform::Expected<std::vector<uint8_t>> gfx = readInflated(fs::path(contentDir) / gfxFile);
     if (!gfx)
-        return false;
+        return error = gfxFile + ": " + gfx.error().localizedDescription(), false;
     LGRigModelGfxDef::rigModelGfxDeserializeFromData(*gfx);
     return true;
+}
+
+// What the town's pets are drawn with beyond the town's own art (the loader's rig step).
+bool loadWalkerArt(const std::string& contentDir, std::string& error)
+{
+    return loadRigArt(contentDir, "pets", error);
 }
 
 void useUIAssets(const char* program, const std::string& contentDir)
@@ -263,6 +272,13 @@ LGDirector* openTownDirector(const std::string& contentDir, bool walkerArt, std:
     return director;
 }
 
+void forgetTown()
+{
+    QVSaveGame::setLocalSaveGame(nullptr);
+    LGameTimer::resetSharedTimer();
+    LStore::purgeSharedStore();
+}
+
 void closeTownDirector(LGDirector& director)
 {
     director.end();
@@ -290,6 +306,31 @@ void dismissTown(const TownWindow& shown)
     shown.town->dispose();
     if (LGWorld* world = shown.town->isoViewController()->world())
         world->stopSimulation();
+}
+
+int playOverTown(
+    const char* program, const TownPlay& how, const std::function<int(platform::Window&, QVTownViewController&)>& play)
+{
+    platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
+    const std::string indent = how.traceIndent;
+    QVTownViewController::setTrace(
+        [indent](const std::string& line) { std::printf("%s%s\n", indent.c_str(), line.c_str()); });
+    int status = 0;
+    {
+        platform::RunLoop::ReleaseScope releaseHere;
+        const TownWindow shown = showTown(how.pets);
+        std::printf("%s: the sample town, %zu buildings, window %.0f x %.0f\n", program,
+            QVTownModel::localTown()->buildings().size(), double(shown.window->bounds().size.width),
+            double(shown.window->bounds().size.height));
+        if (how.gameTimer)
+            LGameTimer::sharedTimer()->startTimer();
+        status = play(*shown.window, *shown.town);
+        if (how.gameTimer)
+            LGameTimer::sharedTimer()->stopTimer();
+        dismissTown(shown);
+    }
+    QVTownViewController::setTrace({});
+    return status;
 }
 
 std::string describePicture(const Ref<platform::Image>& image)

@@ -21,10 +21,9 @@
 //
 //   $ qv-townstates [--output DIR] [--content DIR] [--script FILE]
 
-#include "ScriptPlayer.h"
+#include "ScreenProbe.h"
+#include "TownScriptPlayer.h"
 #include "TownWorldSetup.h"
-
-#include "SamplePack.h"
 
 #include "base/core/LGameTimer.h"
 #include "base/network/resources/LResourceCache.h"
@@ -60,8 +59,6 @@
 #include "view/world/director/LGDirector.h"
 #include "view/world/scene/LGScene.h"
 #include "view/world/view/LGScrollLayer.h"
-
-#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -114,69 +111,17 @@ constexpr const char* kScript = R"(# the town's overlay and focus states
 constexpr const char* kCloseCalls[] = { "closeClicked", "exitStore_forCategory", "switchToDefaultState",
     "requestCloseVC", "popAllMenusAndSetDefaultState", "teardownApplyGiftsVC" };
 
-std::string identifierOf(QVBuildingIsoObject& building)
-{
-    QVBuildingModel* model = building.building();
-    Ref<QVBuildingDef> definition = model ? model->buildingDef() : Ref<QVBuildingDef>();
-    return definition ? definition->definitionIdentifier() : std::string("?");
-}
+using toolsupport::describe;
+using toolsupport::identifierOf;
 
-std::string describe(QVIsoObject& object)
-{
-    std::string name = "an object";
-    if (auto* building = dynamic_cast<QVBuildingIsoObject*>(&object))
-        name = identifierOf(*building);
-    else if (auto* pet = dynamic_cast<QVPetIsoObject*>(&object))
-        name = pet->pet() && pet->pet()->petDef() ? pet->pet()->petDef()->definitionIdentifier() : "a pet";
-    return platform::stringWithFormat(
-        "%@ at %.0f,%.0f", name, double(object.gridLocation().x), double(object.gridLocation().y));
-}
-
-class Probe final : public toolsupport::ScriptPlayer {
+class Probe final : public toolsupport::TownScriptPlayer {
 public:
     Probe(LGDirector& director, platform::Window& window, QVTownViewController& town, std::string outDir)
-        : ScriptPlayer(kProgram, director, window, std::move(outDir))
-        , m_town(town)
+        : TownScriptPlayer(kProgram, director, window, town, std::move(outDir), 70)
     {
     }
 
 private:
-    void tapAt(CGPoint point)
-    {
-        later(0, [this, point] { touch("down", 1, point); });
-        later(0.05, [this, point] { touch("up", 1, point); });
-    }
-
-    LGWorld& world() { return *m_town.isoViewController()->world(); }
-    QVIsoState* state() { return m_town.currentState(); }
-
-    // A window point well inside the window (off the HUD's corners) where a touch lands on
-    // an object the test accepts, the nearest the middle first, found the way touches
-    // are picked (window point, world point, the object hit there).
-    bool windowPointOn(const std::function<bool(QVIsoObject&)>& accept, CGPoint& point, QVIsoObject*& found)
-    {
-        QVIsoViewController& view = *m_town.isoViewController();
-        const float w = m_window.bounds().size.width, h = m_window.bounds().size.height;
-        for (float radius = 0; radius < w / 2; radius += 6) {
-            for (float angle = 0; angle<6.283f; angle += radius> 0 ? 6 / radius : 7) {
-                CGPoint at = CGPointMake(w / 2 + radius * std::cos(angle), h / 2 + radius * std::sin(angle));
-                if (at.x < 80 || at.x > w - 80 || at.y < 90 || at.y > h - 70 || coveredByScreen(at))
-                    continue;
-                // What a tap there picks in the current state.
-                QVIsoState* current = state();
-                if (!current)
-                    return false;
-                current->updateLastWorldTouchPoint(view.worldPointForWindowPoint(at));
-                QVIsoObject* object = current->isoObjectForLastTouchPt();
-                if (object && accept(*object)) {
-                    point = at;
-                    found = object;
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
     // Whether the card of the screen on top covers the window point.
     bool coveredByScreen(CGPoint at)
     {
@@ -188,42 +133,8 @@ private:
                 return true;
         return false;
     }
-    // The town scrolled so that the first object the test accepts stands in the middle,
-    // or below or above it when the screen on top covers the middle.
-    void centerOn(const std::function<bool(QVIsoObject&)>& accept, float shift)
-    {
-        for (const Ref<LGObject>& object : world().objects()) {
-            auto* candidate = dynamic_cast<QVIsoObject*>(object.get());
-            if (candidate && accept(*candidate)) {
-                const CGPoint at = candidate->worldPosition();
-                world().scene()->scrollLayer()->centerContentAtPoint(CGPointMake(at.x, at.y + shift));
-                return;
-            }
-        }
-    }
-    bool tapObject(const char* what, const std::function<bool(QVIsoObject&)>& accept)
-    {
-        CGPoint at;
-        QVIsoObject* object = nullptr;
-        for (float shift : { 0.0f, 110.0f, -110.0f }) {
-            if (windowPointOn(accept, at, object))
-                break;
-            centerOn(accept, shift);
-        }
-        if (!object) {
-            say(std::string("no ") + what + " to tap");
-            return false;
-        }
-        say(platform::stringWithFormat("tap %@ (window %.0f,%.0f)", describe(*object), double(at.x), double(at.y)));
-        tapAt(at);
-        return true;
-    }
-    static bool buildingWithPrefix(QVIsoObject& object, const char* prefix)
-    {
-        auto* building = dynamic_cast<QVBuildingIsoObject*>(&object);
-        return building && !dynamic_cast<QVExpansionBuildingIsoObject*>(building)
-            && identifierOf(*building).starts_with(prefix);
-    }
+    // Off the HUD and clear of the screen on top.
+    bool reachesTown(CGPoint at) override { return TownScriptPlayer::reachesTown(at) && !coveredByScreen(at); }
     QVPlaceholderScreenViewController* topPlaceholder()
     {
         const auto& stack = m_town.townMenuVCs()[0]->menuStackVcArray();
@@ -237,15 +148,7 @@ private:
         });
     }
 
-    void step(const std::string& name, size_t line) override
-    {
-        auto found = steps().find(name);
-        if (found == steps().end()) {
-            failNoStep(name, line);
-            return;
-        }
-        (this->*(found->second))();
-    }
+    void step(const std::string& name, size_t line) override { playStep(steps(), name, line); }
 
     using Step = void (Probe::*)();
     static const std::map<std::string, Step>& steps()
@@ -260,8 +163,7 @@ private:
 
     void checkin()
     {
-        if (tapObject(
-                "check-in portal", [](QVIsoObject& object) { return buildingWithPrefix(object, "landmark_checkin"); }))
+        if (tapBuilding("check-in portal", "landmark_checkin"))
             showScreen();
     }
     void close()
@@ -287,12 +189,12 @@ private:
     }
     void tapHouse()
     {
-        if (tapObject("house", [](QVIsoObject& object) { return buildingWithPrefix(object, "house_cottage"); }))
+        if (tapBuilding("house", "house_cottage"))
             showScreen();
     }
     void tapBusiness()
     {
-        if (tapObject("business", [](QVIsoObject& object) { return buildingWithPrefix(object, "biz_"); }))
+        if (tapBuilding("business", "biz_"))
             showScreen();
     }
     void owner()
@@ -337,13 +239,6 @@ private:
         }
         say("no open ground in view");
     }
-    QVPetIsoObject* firstPet()
-    {
-        for (const Ref<LGObject>& object : world().objects())
-            if (auto* pet = dynamic_cast<QVPetIsoObject*>(object.get()); pet && pet->pet())
-                return pet;
-        return nullptr;
-    }
     void tapPet()
     {
         if (tapObject("pet", [](QVIsoObject& object) { return dynamic_cast<QVPetIsoObject*>(&object) != nullptr; }))
@@ -355,12 +250,7 @@ private:
         if (!pet)
             return say("no pet in the town");
         // The pet wants to be shown a cottage.
-        Ref<LGameDefinition> wish;
-        for (const Ref<LGObject>& object : world().objects())
-            if (auto* building = dynamic_cast<QVBuildingIsoObject*>(object.get());
-                !wish && building && identifierOf(*building) == "house_cottage")
-                wish = dynamicRefCast<LGameDefinition>(building->getDelightTargetDef());
-        pet->pet()->setCurrentDelightTarget(wish);
+        wishForCottage(*pet->pet());
         say("pet " + describe(*pet) + " wants a cottage");
         m_delight = makeRef<QVIsoStatePetDelight>(*pet);
         m_town.switchToIsoState(m_delight);
@@ -400,69 +290,31 @@ private:
         });
     }
 
-    QVTownViewController& m_town;
     Ref<QVIsoStatePetDelight> m_delight;
 };
 
-int runHeadless(const std::string& contentDir, const std::string& scriptPath, const std::string& outDir, uint64_t seed)
+int runHeadless(const toolsupport::ProbeOptions& options)
 {
-    auto script = scriptPath.empty() ? platform::RunScript::parse(kScript, "townstates.run", { "do" })
-                                     : platform::RunScript::readFile(scriptPath, { "do" });
-    if (!script)
-        return platform::CommandLine::fail(kProgram, script.error().localizedDescription());
-    if (std::error_code error; !std::filesystem::create_directories(outDir, error) && error)
-        return platform::CommandLine::fail(kProgram, outDir + ": " + error.message());
-
-    platform::ManualClock clock(1000);
-    platform::Clock::ScopedOverride virtualTime(clock);
-    std::string error;
-    LGDirector* director = townworld::openTownDirector(contentDir, false, error);
-    if (!director)
-        return platform::CommandLine::fail(kProgram, error);
-    townworld::useUIAssets(kProgram, contentDir);
-    // Every start-up popup is off: the survey has run, no ads, absence, gifts or message.
-    platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
-    // The pets' choices repeat from run to run.
-    platform::Random::seed(seed);
-    townworld::sampleTown();
-    QVTownViewController::setTrace([](const std::string& line) { std::printf("%s\n", line.c_str()); });
-    int status = 0;
-    {
-        platform::RunLoop::ReleaseScope releaseHere;
-        auto [window, town] = townworld::showTown(true);
-        std::printf("qv-townstates: the sample town, %zu buildings, window %.0f x %.0f\n",
-            QVTownModel::localTown()->buildings().size(), double(window->bounds().size.width),
-            double(window->bounds().size.height));
-        // The game's timer steps the town's state ten times a second, as after loading.
-        LGameTimer::sharedTimer()->startTimer();
-        Probe probe(*director, *window, *town, outDir);
-        status = probe.run(*script);
-        LGameTimer::sharedTimer()->stopTimer();
-        townworld::dismissTown({ window, town });
-    }
-    QVTownViewController::setTrace({});
-    townworld::closeTownDirector(*director);
-    return status;
+    return toolsupport::runScreenProbe(kProgram, options, { .script = kScript, .scriptName = "townstates.run" },
+        [&](const toolsupport::ScreenProbeStage& stage) {
+            // The pets' choices repeat from run to run.
+            platform::Random::seed(options.seed);
+            townworld::sampleTown();
+            // The game's timer steps the town's state ten times a second, as after loading.
+            return townworld::playOverTown(kProgram, { .pets = true, .gameTimer = true },
+                [&](platform::Window& window, QVTownViewController& town) {
+                    return Probe(stage.director, window, town, options.output).run(stage.script);
+                });
+        });
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    CLI::App app { "The town's overlay and focus states: store, check-in, focuses and a pet's delight", kProgram };
-    platform::CommandLine::addStandardFlags(app);
-    std::string output = ".";
-    std::string content;
-    std::string script;
-    uint64_t seed = kDefaultSeed;
-    app.add_option("--seed", seed, "The seed of the game's random source");
-    app.add_option("--output", output, "Folder for the PNGs");
-    app.add_option("--content", content, "A packed content folder (default: the sample content, packed now)");
-    app.add_option("--script", script, "A run script to play instead of the built-in one");
-    if (auto exit = platform::CommandLine::parse(app, argc, argv))
-        return *exit;
-    samplepack::ProbeContent packed;
-    if (!packed.prepare(kProgram, content))
-        return platform::CommandLine::fail(kProgram, "the sample content could not be packed");
-    return runHeadless(content, script, output, seed);
+    toolsupport::ProbeCommandLine commandLine(
+        kProgram, "The town's overlay and focus states: store, check-in, focuses and a pet's delight");
+    commandLine.addScript();
+    commandLine.addSeed(kDefaultSeed);
+    return commandLine.run(argc, argv, runHeadless);
 }

@@ -26,10 +26,9 @@
 //   $ qv-townview [--output DIR] [--content DIR] [--script FILE] [--device phone|tablet]
 //   $ qv-townview --window
 
-#include "ScriptPlayer.h"
+#include "ScreenProbe.h"
+#include "TownScriptPlayer.h"
 #include "TownWorldSetup.h"
-
-#include "SamplePack.h"
 
 #include "base/network/LMessage.h"
 #include "base/network/resources/LResourceCache.h"
@@ -166,16 +165,14 @@ std::string describe(QVBuildingIsoObject& building)
         double(building.gridLocation().y));
 }
 
-class Probe final : public toolsupport::ScriptPlayer {
+class Probe final : public toolsupport::TownScriptPlayer {
 public:
     Probe(LGDirector& director, platform::Window& window, QVTownViewController& town, std::string outDir)
-        : ScriptPlayer(kProgram, director, window, std::move(outDir))
-        , m_town(town)
+        : TownScriptPlayer(kProgram, director, window, town, std::move(outDir))
     {
     }
 
 private:
-    LGWorld& world() { return *m_town.isoViewController()->world(); }
     QVBuildingIsoObject* building(const std::string& identifier, int skip = 0)
     {
         for (const Ref<LGObject>& object : world().objects()) {
@@ -228,15 +225,7 @@ private:
         }
     }
 
-    void step(const std::string& name, size_t line) override
-    {
-        auto found = steps().find(name);
-        if (found == steps().end()) {
-            failNoStep(name, line);
-            return;
-        }
-        (this->*(found->second))();
-    }
+    void step(const std::string& name, size_t line) override { playStep(steps(), name, line); }
 
     using Step = void (Probe::*)();
     static const std::map<std::string, Step>& steps()
@@ -501,7 +490,6 @@ private:
             double(shown.minY()), double(shown.size.width), double(shown.size.height)));
     }
 
-    QVTownViewController& m_town;
     QVBuildingIsoObject* m_picked = nullptr;
     CGPoint m_fingerAt;
     CGPoint m_dropAt;
@@ -511,39 +499,15 @@ private:
     CGPoint m_roadRow = CGPointMake(-1, -1);
 };
 
-int runHeadless(const std::string& contentDir, const std::string& scriptPath, const std::string& outDir)
+int runHeadless(const toolsupport::ProbeOptions& options)
 {
-    auto script = scriptPath.empty() ? platform::RunScript::parse(kScript, "townview.run", { "do" })
-                                     : platform::RunScript::readFile(scriptPath, { "do" });
-    if (!script)
-        return platform::CommandLine::fail(kProgram, script.error().localizedDescription());
-    if (std::error_code error; !std::filesystem::create_directories(outDir, error) && error)
-        return platform::CommandLine::fail(kProgram, outDir + ": " + error.message());
-
-    platform::ManualClock clock(1000);
-    platform::Clock::ScopedOverride virtualTime(clock);
-    std::string error;
-    LGDirector* director = townworld::openTownDirector(contentDir, false, error);
-    if (!director)
-        return platform::CommandLine::fail(kProgram, error);
-    townworld::useUIAssets(kProgram, contentDir);
-    // Every start-up popup is off: the survey has run, no ads, absence, gifts or message.
-    platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
-    townworld::sampleTown();
-    QVTownViewController::setTrace([](const std::string& line) { std::printf("%s\n", line.c_str()); });
-    int status = 0;
-    {
-        auto [window, town] = townworld::showTown(false);
-        std::printf("qv-townview: the sample town, %zu buildings, window %.0f x %.0f\n",
-            QVTownModel::localTown()->buildings().size(), double(window->bounds().size.width),
-            double(window->bounds().size.height));
-        Probe probe(*director, *window, *town, outDir);
-        status = probe.run(*script);
-        townworld::dismissTown({ window, town });
-    }
-    QVTownViewController::setTrace({});
-    townworld::closeTownDirector(*director);
-    return status;
+    return toolsupport::runScreenProbe(kProgram, options, { .script = kScript, .scriptName = "townview.run" },
+        [&](const toolsupport::ScreenProbeStage& stage) {
+            townworld::sampleTown();
+            return townworld::playOverTown(kProgram, {}, [&](platform::Window& window, QVTownViewController& town) {
+                return Probe(stage.director, window, town, options.output).run(stage.script);
+            });
+        });
 }
 
 // The same town screen in a desktop window on the real clock: the mouse is the finger;
@@ -594,26 +558,13 @@ int runInWindow(const std::string& contentDir)
 
 int main(int argc, char** argv)
 {
-    CLI::App app { "The town screen: HUD, start-up, a focus, edit mode, roads, a sale and loot", kProgram };
-    platform::CommandLine::addStandardFlags(app);
-    std::string output = ".";
-    std::string content;
-    std::string script;
+    toolsupport::ProbeCommandLine commandLine(
+        kProgram, "The town screen: HUD, start-up, a focus, edit mode, roads, a sale and loot");
+    commandLine.addScript();
+    commandLine.addDevice();
     bool window = false;
-    app.add_option("--output", output, "Folder for the PNGs");
-    app.add_option("--content", content, "A packed content folder (default: the sample content, packed now)");
-    app.add_option("--script", script, "A run script to play instead of the built-in one");
-    std::string device;
-    app.add_option("--device", device, "The device profile: phone (default) or tablet")
-        ->check(CLI::IsMember({ "phone", "tablet" }));
-    app.add_flag("--window", window, "Show the town screen in a desktop window");
-    if (auto exit = platform::CommandLine::parse(app, argc, argv))
-        return *exit;
-    // Read before anything asks for the screen, as the game does.
-    if (!device.empty())
-        ::setenv("QUILLVALE_DEVICE", device.c_str(), 1);
-    samplepack::ProbeContent packed;
-    if (!packed.prepare(kProgram, content))
-        return platform::CommandLine::fail(kProgram, "the sample content could not be packed");
-    return window ? runInWindow(content) : runHeadless(content, script, output);
+    commandLine.app().add_flag("--window", window, "Show the town screen in a desktop window");
+    return commandLine.run(argc, argv, [&](const toolsupport::ProbeOptions& options) {
+        return window ? runInWindow(options.content) : runHeadless(options);
+    });
 }

@@ -8,7 +8,9 @@
 //   $ qv-townworld [--output DIR] [--content DIR] [--png-at T ...] [--seed S]
 
 #include "FramePNG.h"
+#include "ScreenProbe.h"
 #include "TownWorldSetup.h"
+#include "WorldViewTown.h"
 
 #include "SamplePack.h"
 
@@ -93,42 +95,6 @@ private:
     float m_ticked = 0;
 };
 
-// The town screen of the probe: hands states to the world view and says so.
-class ProbeTown final : public platform::Object, public QVTownScreenProtocol {
-public:
-    explicit ProbeTown(QVIsoViewController& view)
-        : m_view(view)
-    {
-    }
-    void switchToIsoState(const Ref<QVIsoState>& state) override { m_view.setCurrentState(state); }
-    QVIsoState* currentState() override { return m_view.uiState(); }
-    void setDefaultState() override { }
-    void switchToDefaultState() override { }
-    void switchToDefaultState(CGPoint) override { }
-    void clearMenusAndSetDefaultState(bool) override { }
-    void leaveFocusStateForDefaultState() override { }
-    void switchToSettingsState() override { }
-    void switchToSimpleVCState(const Ref<LViewController>&) override { }
-    void switchToStoreState_selectedItemIdentifier(const Ref<QVStoreCategoryDef>&, const std::string&) override { }
-    void switchToAddMoneyState() override { }
-    void switchToBusinessFocusState(QVBusinessModel&) override { }
-    void switchToHousingFocusState(QVHousingModel&) override { }
-    bool switchToBuildingFocusState(QVBuildingModel&) override { return false; }
-    bool switchToPetFocusState(QVPetModel&) override { return false; }
-    void switchToPetDreamsFocusState(QVPetModel*) override { }
-    void switchToEditState() override { }
-    void switchToGiftingState() override { }
-    void runSpecialAlertView_onLayer(const Ref<LViewController>&, uint32_t) override { }
-    void popAllSpecialAlertViews(uint32_t) override { }
-    void setIsoModalMenuState(bool) override { }
-    bool getIsoModalMenuState() override { return true; }
-    QVIsoViewController* isoViewController() override { return &m_view; }
-    void handleUserTapToMoveInPet(QVPetModel&) override { }
-
-private:
-    QVIsoViewController& m_view;
-};
-
 QVBuildingIsoObject* findBuilding(QVIsoViewController& view, const char* identifier, CGPoint cell)
 {
     for (const Ref<LGObject>& object : view.world()->objects()) {
@@ -153,30 +119,19 @@ int run(const std::string& contentDir, std::vector<double> pngTimes, const std::
     platform::RunLoop& loop = platform::RunLoop::main();
     if (std::error_code error; !std::filesystem::create_directories(outDir, error) && error)
         return platform::CommandLine::fail(kTownWorldProgram, outDir + ": " + error.message());
-    LGDirector* director = LGDirector::lorvexDirector();
-    if (!director->openGLView()) {
-        CCDirector::setSharedDirector(nullptr);
-        return platform::CommandLine::fail(kTownWorldProgram, "no OpenGL ES 1 view could be made (see the log)");
-    }
-    // On the phone's 2x screen the HD art at its own size (the tablet's 1x screen stays at 1x).
-    director->enableRetinaDisplay(true);
     std::string error;
-    if (!townworld::loadContent(contentDir, error) || !townworld::loadWalkerArt(contentDir, error))
+    LGDirector* director = townworld::openTownDirector(contentDir, true, error);
+    if (!director)
         return platform::CommandLine::fail(kTownWorldProgram, error);
     Ref<QVSaveGame> game = townworld::sampleTown();
     LGameTimer::sharedTimer()->startTimer();
 
     int status = 0;
     {
-        auto view = makeRef<QVIsoViewController>();
-        auto town = makeRef<ProbeTown>(*view);
-        QVTownScreenProtocol::setCurrent(town.get());
-        const platform::Rect screen = platform::Screen::mainScreen().landscapeBounds();
-        view->setViewFrame(screen);
-        auto window = platform::Window::windowWithFrame(screen);
-        window->makeKeyAndVisible();
-        window->setRootViewController(view.get());
-        view->addPetModelsToGrid();
+        auto town = makeRef<townworld::WorldViewTown>();
+        town->show();
+        QVIsoViewController* view = &town->view();
+        platform::Window* window = &town->window();
         auto state = makeRef<ProbeState>();
         town->switchToIsoState(state);
 
@@ -214,8 +169,7 @@ int run(const std::string& contentDir, std::vector<double> pngTimes, const std::
 
         const double start = clock.now();
         const double end = 4.0;
-        std::sort(pngTimes.begin(), pngTimes.end());
-        size_t nextPNG = 0;
+        toolsupport::TimedFrames frames(kTownWorldProgram, outDir, "qv-townworld", std::move(pngTimes));
         for (int frame = 0; status == 0; ++frame) {
             const double time = frame / 60.0;
             if (time > end)
@@ -237,37 +191,16 @@ int run(const std::string& contentDir, std::vector<double> pngTimes, const std::
             if (taps)
                 taps->playUntil(time, *window);
             loop.runUntilDate(start + time + 1e-6);
-            while (nextPNG < pngTimes.size() && time + 1e-9 >= pngTimes[nextPNG]) {
-                const std::string path
-                    = outDir + "/" + platform::stringWithFormat("qv-townworld-%.2f.png", pngTimes[nextPNG]);
-                auto image = director->readFrame();
-                auto written = toolsupport::writeFramePNG(image, path);
-                if (!written) {
-                    status
-                        = platform::CommandLine::fail(kTownWorldProgram, path + ": " + written.error().description());
-                    break;
-                }
-                std::printf(
-                    "frame %.2f s: %s (%u x %u)\n", pngTimes[nextPNG], path.c_str(), image->width, image->height);
-                ++nextPNG;
-            }
+            status = frames.writeDue(time, [director] { return director->readFrame(); });
         }
         LGBatchPool* pool = scene.renderLayer()->objectBatchNode();
         std::printf("qv-townworld: %.1f s of state ticks; last frame %u world sprites in %u batches\n",
             double(state->ticked()), pool ? pool->nodeCount() : 0, pool ? pool->batchCount() : 0);
         town->switchToIsoState({});
-        window->setRootViewController(nullptr);
-        view->dispose();
-        world.stopSimulation();
-        QVTownScreenProtocol::clearCurrent(town.get());
+        town->dismiss();
     }
-    QVSaveGame::setLocalSaveGame(nullptr);
-    LGameTimer::resetSharedTimer();
-    LStore::purgeSharedStore();
-    director->end();
-    CCDirector::setSharedDirector(nullptr);
-    ES1Renderer::purgeThreadContext();
-    loop.reset();
+    townworld::forgetTown();
+    townworld::closeTownDirector(*director);
     return status;
 }
 
@@ -275,25 +208,12 @@ int run(const std::string& contentDir, std::vector<double> pngTimes, const std::
 
 int main(int argc, char** argv)
 {
-    CLI::App app { "The town's world view over the sample town: streets, houses, walkers, backdrop and taps",
-        kTownWorldProgram };
-    platform::CommandLine::addStandardFlags(app);
-    std::string output = ".";
-    std::string contentDir;
-    std::vector<double> pngTimes { 0.40, 1.90, 3.90 };
-    uint64_t seed = 1;
-    app.add_option("--output", output, "Folder for the PNGs");
-    app.add_option("--content", contentDir, "A packed content folder (default: the sample content, packed first)");
-    app.add_option("--png-at", pngTimes, "Seconds of the frames written as PNGs");
-    app.add_option("--seed", seed, "The random source's seed (default 1)");
-    if (auto exit = platform::CommandLine::parse(app, argc, argv))
-        return *exit;
-    platform::Random::seed(seed);
-    const bool packed = contentDir.empty();
-    if (packed && (contentDir = samplepack::packSampleContent(kTownWorldProgram)).empty())
-        return platform::CommandLine::fail(kTownWorldProgram, "could not pack the sample content (give --content DIR)");
-    const int status = run(contentDir, pngTimes, output);
-    if (packed)
-        std::filesystem::remove_all(contentDir);
-    return status;
+    toolsupport::ProbeCommandLine commandLine(
+        kTownWorldProgram, "The town's world view over the sample town: streets, houses, walkers, backdrop and taps");
+    commandLine.addPictureTimes({ 0.40, 1.90, 3.90 });
+    commandLine.addSeed(1);
+    return commandLine.run(argc, argv, [](const toolsupport::ProbeOptions& options) {
+        platform::Random::seed(options.seed);
+        return run(options.content, options.pictureTimes, options.output);
+    });
 }

@@ -10,6 +10,8 @@
 // then writes "<out>/qv-trains-<case>.png" (960 x 120 pixels). Exits 1 when the pack
 // does not load or a picture cannot be written.
 
+#include "TownWorldSetup.h"
+
 #include "SamplePack.h"
 
 #include "base/core/LZip.h"
@@ -51,58 +53,15 @@ constexpr const char* kProgram = "qv-trains";
 constexpr float kScale = 2;
 constexpr float kFrameSeconds = 1.0f / 60;
 
-// The pack's files stand where the game's resource cache would.
-class PackTextureFolder final : public LTTextureResourceServices {
-public:
-    explicit PackTextureFolder(std::string root)
-        : m_root(std::move(root))
-    {
-    }
-    std::optional<std::string> pathForCachedResource(const std::string& name) override
-    {
-        return (fs::path(m_root) / name).string();
-    }
-
-private:
-    std::string m_root;
-};
-
-platform::Expected<std::vector<uint8_t>> readInflated(const fs::path& path)
-{
-    platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(path);
-    if (!bytes)
-        return bytes.error();
-    return NSData::inflate(std::span(bytes->data(), bytes->size()));
-}
-
-platform::Expected<void> loadPack(const fs::path& pack)
+bool loadPack(const fs::path& pack, std::string& error)
 {
     // The store's definitions and rewards too: the sample pack's buildings and level curve name rewards.
-    QVDefinitions::definitionSetup();
-    QVStoreDefinitions::definitionSetup();
-    QVStoreRewardServices::registerDefinitionClasses();
-    platform::Expected<LGameDefinition::LoadSummary> definitions
-        = LGameDefinition::loadDefinitionsFromFile((pack / "GameplayResources.json.gz").string());
-    if (!definitions)
-        return definitions.error();
-    platform::Expected<std::vector<uint8_t>> set = readInflated(pack / "trains.rigAnimSet.gz");
-    if (!set)
-        return set.error();
-    Ref<LRigAnimSetDef> def = makeRef<LRigAnimSetDef>();
-    QV_TRY(def->initWithData(std::move(*set)));
-    LGameDefinition::registerDefinition(def);
-    platform::Expected<std::vector<uint8_t>> gfx = readInflated(pack / "trains_gfx_info.json.gz");
-    if (!gfx)
-        return gfx.error();
-    LGRigModelGfxDef::rigModelGfxDeserializeFromData(*gfx);
-    platform::Services::set<LTTextureResourceServices>(makeRef<PackTextureFolder>(pack.string()));
-    platform::Expected<std::vector<uint8_t>> catalog = readInflated(pack / "textures-hd.catalog.ltc.gz");
-    if (!catalog)
-        return catalog.error();
-    QV_TRY(LTTextureCatalog::sharedCatalog()->addEntriesFromData(std::move(*catalog)));
+    if (!townworld::loadDefinitions(pack.string(), error) || !townworld::loadRigArt(pack.string(), "trains", error)
+        || !townworld::loadTextureCatalog(pack.string(), "textures-hd.catalog.ltc.gz", error))
+        return false;
     // UI assets are read from the cache's present files: the pack's own, as a bundle.
     LResourceCache::sharedCache()->addResourcesFromBundle(pack.string());
-    return {};
+    return true;
 }
 
 // A row's cell state: one trip of the given train.
@@ -258,8 +217,8 @@ int main(int argc, char** argv)
     capabilities.maxTextureSize = std::min<int32_t>(capabilities.maxTextureSize, 2048);
     platform::GLCapabilities::pin(capabilities);
     LResourceCache::setSharedCache(LResourceCache::initWithDiskPath((pack / ".cache").string()));
-    if (platform::Expected<void> loaded = loadPack(pack); !loaded)
-        return platform::CommandLine::fail(kProgram, loaded.error().localizedDescription());
+    if (std::string error; !loadPack(pack, error))
+        return platform::CommandLine::fail(kProgram, error);
 
     auto background = makeRef<QVTrackBackgroundConfig>();
     background->backgroundSpriteName = "Trains_TunnelBackground";

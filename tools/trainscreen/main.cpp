@@ -28,10 +28,9 @@
 //   $ qv-trainscreen [--output DIR] [--content DIR] [--script FILE]
 
 #include "GameServerProcess.h"
-#include "ScriptPlayer.h"
+#include "ScreenProbe.h"
+#include "TownScriptPlayer.h"
 #include "TownWorldSetup.h"
-
-#include "SamplePack.h"
 
 #include "base/core/LGameTimer.h"
 #include "base/core/LZip.h"
@@ -94,7 +93,6 @@
 
 #include "game/model/analytics/QVNetPromoter.h"
 
-#include <CLI/CLI.hpp>
 #include <httplib.h>
 
 #include <algorithm>
@@ -154,29 +152,21 @@ public:
     bool tutorialHurryForFree(QVMissionTrainState&) override { return true; }
 };
 
-bool waitForServer(const std::function<bool()>& done);
+using toolsupport::waitForServer;
+
 platform::Expected<platform::Value> serverControl(const std::string& baseURL, const std::string& path);
 
-class Probe final : public toolsupport::ScriptPlayer {
+class Probe final : public toolsupport::TownScriptPlayer {
 public:
     Probe(LGDirector& director, platform::Window& window, QVTownViewController& town, std::string outDir,
         std::string serverURL)
-        : ScriptPlayer(kProgram, director, window, std::move(outDir))
-        , m_town(town)
+        : TownScriptPlayer(kProgram, director, window, town, std::move(outDir))
         , m_serverURL(std::move(serverURL))
     {
     }
 
 private:
-    void step(const std::string& name, size_t line) override
-    {
-        auto found = steps().find(name);
-        if (found == steps().end()) {
-            failNoStep(name, line);
-            return;
-        }
-        (this->*found->second)();
-    }
+    void step(const std::string& name, size_t line) override { playStep(steps(), name, line); }
     using Step = void (Probe::*)();
     static const std::map<std::string, Step>& steps()
     {
@@ -196,25 +186,7 @@ private:
         return platform::stringWithFormat(
             "coins %lld, gems %lld", (long long)player->softCash(), (long long)player->hardCash());
     }
-    // The menu on top of the town's menu layers, and the menus stacked on it.
-    LViewController* topMenu()
-    {
-        LViewController* top = nullptr;
-        for (const Ref<QVTownMenuViewController>& layer : m_town.townMenuVCs())
-            if (!layer->menuStackVcArray().empty())
-                top = layer->menuStackVcArray().back().get();
-        while (top && !top->menuStackVcArray().empty())
-            top = top->menuStackVcArray().back().get();
-        return top;
-    }
-    QVTrainViewController* screen()
-    {
-        for (const Ref<QVTownMenuViewController>& layer : m_town.townMenuVCs())
-            for (const Ref<LViewController>& menu : layer->menuStackVcArray())
-                if (auto* train = dynamic_cast<QVTrainViewController*>(menu.get()))
-                    return train;
-        return nullptr;
-    }
+    QVTrainViewController* screen() { return menuScreen<QVTrainViewController>(); }
     QVTrainCell* cell(int32_t index)
     {
         QVTrainViewController* train = screen();
@@ -595,26 +567,10 @@ private:
         });
     }
 
-    QVTownViewController& m_town;
     std::string m_serverURL;
 };
 
 // ---- Server and login
-
-// The probe's time is virtual and stands still meanwhile: what the game server answers
-// arrives in real time, so the main loop takes the answers (without moving the probe's
-// time) until `done` or 30 real seconds.
-bool waitForServer(const std::function<bool()>& done)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        platform::RunLoop::main().runUntilDate(platform::Clock::shared().now());
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // A test-control record of the server (its "/__control/" paths), as JSON.
 platform::Expected<platform::Value> serverControl(const std::string& baseURL, const std::string& path)
@@ -627,46 +583,6 @@ platform::Expected<platform::Value> serverControl(const std::string& baseURL, co
         return platform::Error("TrainScreenProbe", 1,
             platform::Value::dictionary({ { "NSLocalizedDescription", "no test control at " + hostPort } }));
     return platform::parseJSON(result->body);
-}
-
-bool login(const std::string& url)
-{
-    platform::Expected<std::string> baseURL = LNetworkSettings::baseURLFromSettingText(url);
-    if (!baseURL)
-        return false;
-    LNetworkManager& manager = LNetworkManager::sharedManager();
-    manager.addServer(*LNetworkServer::serverWithName_andBaseURL("Production", *baseURL));
-    manager.useServer("Production");
-    manager.setDelegate(QVNetworkRequests::instance().get());
-    bool done = false, ok = false;
-    QVUserConnection::instance()->loginWithFinishedBlock_failedBlock(
-        [&](const platform::Value&) { ok = done = true; }, [&](const platform::Error&) { done = true; });
-    waitForServer([&] { return done; });
-    return ok;
-}
-
-// The pack's UI assets and strings where the game's resource cache would have them.
-void useTrainAssets(const std::string& contentDir)
-{
-    townworld::useUIAssets(kProgram, contentDir);
-    // The trains' rig and its looks, as the game's loader reads them.
-    auto inflated = [&](const std::string& file) -> platform::Expected<std::vector<uint8_t>> {
-        platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(contentDir + "/" + file);
-        if (!bytes)
-            return bytes.error();
-        return NSData::inflate(std::span(bytes->data(), bytes->size()));
-    };
-    platform::Expected<std::vector<uint8_t>> set = inflated("trains.rigAnimSet.gz");
-    platform::Expected<std::vector<uint8_t>> gfx = inflated("trains_gfx_info.json.gz");
-    auto rigs = makeRef<LRigAnimSetDef>();
-    platform::Expected<void> built = set ? rigs->initWithData(std::move(*set)) : platform::Expected<void>(set.error());
-    if (built && gfx) {
-        LGameDefinition::registerDefinition(rigs);
-        LGRigModelGfxDef::rigModelGfxDeserializeFromData(*gfx);
-    } else {
-        std::fprintf(stderr, "%s: the trains' rig: %s\n", kProgram,
-            (built ? gfx.error() : built.error()).localizedDescription().c_str());
-    }
 }
 
 // pet_mo moved into the cottage at (17, 3), so that it can travel; the player has the
@@ -695,78 +611,40 @@ void prepareTraveller()
     player->setSoftCash(1000);
 }
 
-int runHeadless(const std::string& contentDir, const std::string& scriptPath, const std::string& outDir)
+int runHeadless(const toolsupport::ProbeOptions& options)
 {
-    auto script = scriptPath.empty() ? platform::RunScript::parse(kScript, "trainscreen.run", { "do" })
-                                     : platform::RunScript::readFile(scriptPath, { "do" });
-    if (!script)
-        return platform::CommandLine::fail(kProgram, script.error().localizedDescription());
-    if (std::error_code error; !std::filesystem::create_directories(outDir, error) && error)
-        return platform::CommandLine::fail(kProgram, outDir + ": " + error.message());
-
-    platform::ManualClock clock(1000);
-    platform::Clock::ScopedOverride virtualTime(clock);
-    std::unique_ptr<GameServerProcess> ownServer;
-    const std::string serverURL = probeServerURL(ownServer, contentDir);
-    if (serverURL.empty())
-        return platform::CommandLine::fail(kProgram, "no game server (set QUILLVALE_SERVER_URL)");
-    std::printf("qv-trainscreen: game server %s\n", serverURL.c_str());
     // The pets' rig, looks and the walkers' animations, as the game's loader reads them:
     // the pictures of pets (the pet book's, the dream-complete screen's) are drawn with them.
-    std::string error;
-    LGDirector* director = townworld::openTownDirector(contentDir, true, error);
-    if (!director)
-        return platform::CommandLine::fail(kProgram, error);
-    if (!login(serverURL)) {
-        townworld::closeTownDirector(*director);
-        return platform::CommandLine::fail(kProgram, "the login failed");
-    }
-    useTrainAssets(contentDir);
-    // The definitions' pictures (pet heads, train icons) as the game draws them.
-    QVTownImageGeneratorServices::registerServices();
-    platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
-    // The sample town is the logged-in player's saved game.
-    if (Ref<QVSaveGame> save = townworld::sampleTown())
-        save->updatePlayerId(QVUserConnection::instance()->userId());
-    prepareTraveller();
-    QVLevelScreens::registerScreens();
-    QVDreamScreens::registerScreens();
-    QVTrainScreens::registerScreens();
-    QVTownViewController::setTrace([](const std::string& line) { std::printf("%s\n", line.c_str()); });
-    // The game's clock, as the game runs it: the trip's countdown reads it.
-    LGameTimer::sharedTimer()->startTimer();
-    int status = 0;
-    {
-        platform::RunLoop::ReleaseScope releaseHere;
-        auto [window, town] = townworld::showTown(false);
-        std::printf("qv-trainscreen: the sample town, window %.0f x %.0f\n", double(window->bounds().size.width),
-            double(window->bounds().size.height));
-        Probe probe(*director, *window, *town, outDir, serverURL);
-        status = probe.run(*script);
-        townworld::dismissTown({ window, town });
-    }
-    LGameTimer::sharedTimer()->stopTimer();
-    QVTownViewController::setTrace({});
-    townworld::closeTownDirector(*director);
-    return status;
+    const toolsupport::ScreenProbeStart start { .script = kScript,
+        .scriptName = "trainscreen.run",
+        .server = toolsupport::ScreenProbeStart::Server::Plain,
+        .walkerArt = true };
+    return toolsupport::runScreenProbe(kProgram, options, start, [&](const toolsupport::ScreenProbeStage& stage) {
+        // The trains' rig and its looks, as the game's loader reads them.
+        if (std::string error; !townworld::loadRigArt(options.content, "trains", error))
+            std::fprintf(stderr, "%s: the trains' rig: %s\n", kProgram, error.c_str());
+        // The definitions' pictures (pet heads, train icons) as the game draws them.
+        QVTownImageGeneratorServices::registerServices();
+        // The sample town is the logged-in player's saved game.
+        if (Ref<QVSaveGame> save = townworld::sampleTown())
+            save->updatePlayerId(QVUserConnection::instance()->userId());
+        prepareTraveller();
+        QVLevelScreens::registerScreens();
+        QVDreamScreens::registerScreens();
+        QVTrainScreens::registerScreens();
+        // The game's clock, as the game runs it: the trip's countdown reads it.
+        return townworld::playOverTown(
+            kProgram, { .gameTimer = true }, [&](platform::Window& window, QVTownViewController& town) {
+                return Probe(stage.director, window, town, options.output, stage.serverURL).run(stage.script);
+            });
+    });
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    CLI::App app { "The train screen and the pet book over the town", kProgram };
-    platform::CommandLine::addStandardFlags(app);
-    std::string output = ".";
-    std::string content;
-    std::string script;
-    app.add_option("--output", output, "Folder for the PNGs");
-    app.add_option("--content", content, "A packed content folder (default: the sample content, packed now)");
-    app.add_option("--script", script, "A run script to play instead of the built-in one");
-    if (auto exit = platform::CommandLine::parse(app, argc, argv))
-        return *exit;
-    samplepack::ProbeContent packed;
-    if (!packed.prepare(kProgram, content))
-        return platform::CommandLine::fail(kProgram, "the sample content could not be packed");
-    return runHeadless(content, script, output);
+    toolsupport::ProbeCommandLine commandLine(kProgram, "The train screen and the pet book over the town");
+    commandLine.addScript();
+    return commandLine.run(argc, argv, runHeadless);
 }

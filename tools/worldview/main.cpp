@@ -109,8 +109,7 @@ int runHeadless(const std::string& touchesPath, std::vector<double> pngTimes, co
 
         const double start = clock.now();
         const double end = std::max(script->duration() + 0.5, kWorldviewEnd);
-        std::sort(pngTimes.begin(), pngTimes.end());
-        size_t nextPNG = 0;
+        toolsupport::TimedFrames frames(kWorldviewProgram, outDir, "qv-worldview", std::move(pngTimes));
         bool inspecting = false, flingReported = false;
         const uint32_t firstFrame = director->totalFrames();
         for (int frame = 0; status == 0; ++frame) {
@@ -128,20 +127,7 @@ int runHeadless(const std::string& touchesPath, std::vector<double> pngTimes, co
                 flingReported = true;
             }
             loop.runUntilDate(start + time + 1e-6);
-            while (nextPNG < pngTimes.size() && time + 1e-9 >= pngTimes[nextPNG]) {
-                const std::string path
-                    = outDir + "/" + platform::stringWithFormat("qv-worldview-%.2f.png", pngTimes[nextPNG]);
-                auto image = director->readFrame();
-                auto written = toolsupport::writeFramePNG(image, path);
-                if (!written) {
-                    status
-                        = platform::CommandLine::fail(kWorldviewProgram, path + ": " + written.error().description());
-                    break;
-                }
-                std::printf(
-                    "frame %.2f s: %s (%u x %u)\n", pngTimes[nextPNG], path.c_str(), image->width, image->height);
-                ++nextPNG;
-            }
+            status = frames.writeDue(time, [director] { return director->readFrame(); });
         }
         std::printf("pinch: zoom %.2f\n", double(scroll.zoomScale()));
         screen->switchToState("");
