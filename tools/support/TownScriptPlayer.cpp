@@ -10,6 +10,7 @@
 #include "screens/town/QVIsoViewController.h"
 #include "screens/town/QVTownViewController.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
+#include "screens/town/objects/QVExpansionBuildingIsoObject.h"
 #include "screens/town/objects/QVPetIsoObject.h"
 #include "screens/town/states/QVIsoState.h"
 #include "view/world/objects/LGWorld.h"
