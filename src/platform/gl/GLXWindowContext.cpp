@@ -144,10 +144,10 @@ Expected<std::unique_ptr<GLXWindowContext>> GLXWindowContext::choose(int stencil
         return glxError(GLContextErrorNoConfig, "no glXCreateContextAttribsARB");
     // The window's frame: RGBA8 with depth and the stencil asked for, double-buffered;
     // pbuffers too, for the loader threads' contexts.
-    const int attributes[] = { GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT | GLX_PBUFFER_BIT,
-        GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR, GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8,
-        GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, stencilBits > 0 ? stencilBits : 0,
-        None };
+    const int attributes[]
+        = { GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT | GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
+              GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR, GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
+              GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, stencilBits > 0 ? stencilBits : 0, None };
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes, &count);
     if (!configs || count < 1) {
@@ -234,8 +234,9 @@ void GLXWindowContext::setUnpacedSwaps()
     using SwapIntervalMESA = int (*)(unsigned);
     auto setInterval = reinterpret_cast<SwapIntervalMESA>(
         glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA")));
-    if (setInterval && hasWord(glXQueryExtensionsString(m_display->display, DefaultScreen(m_display->display)),
-                           "GLX_MESA_swap_control"))
+    if (setInterval
+        && hasWord(
+            glXQueryExtensionsString(m_display->display, DefaultScreen(m_display->display)), "GLX_MESA_swap_control"))
         setInterval(0);
 }
 
