@@ -3,6 +3,7 @@
 #include "app/QVAppDelegate.h"
 #include "app/QVLoadingViewController.h"
 #include "app/QVShellServices.h"
+#include "app/QVTownScreenServices.h"
 #include "base/core/LAudioSystem.h"
 #include "base/core/LLogMacro.h"
 #include "base/network/LNetworkActivity.h"
@@ -13,6 +14,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
 #include "platform/foundation/Settings.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
@@ -29,6 +31,7 @@
 #include "view/engine/director/CCDirectorIOS.h"
 #include "view/engine/director/EAGLContext.h"
 #include "view/engine/director/ES1Renderer.h"
+#include "view/uilib/LViewController.h"
 
 #include <algorithm>
 #include <atomic>
@@ -59,6 +62,12 @@ void playDeviceEvent(const platform::DeviceEvent& event, QVAppDelegate& delegate
     platform::Application& application = platform::Application::sharedApplication();
     if (event.kind == platform::DeviceEvent::Kind::Push) {
         delegate.application_didReceiveRemoteNotification(event.payload);
+        return;
+    }
+    // A link to the game opened from outside, as the phone hands it over. (Its answer
+    // says little: a link that opens a pet's or a building's panel answers false.)
+    if (event.kind == platform::DeviceEvent::Kind::OpenURL) {
+        application.openURL(event.text);
         return;
     }
     if (event.kind != platform::DeviceEvent::Kind::Lifecycle)
@@ -191,6 +200,44 @@ CCDirectorIOS* directorHostingTheWindow()
     auto* director = dynamic_cast<CCDirectorIOS*>(CCDirector::currentDirector());
     return director && director->viewHost() ? director : nullptr;
 }
+
+// Whether a new town screen is still on its way to the window: from the moment loading
+// hands it over until its director has shown a frame of it (building the world and
+// loading its textures can take seconds on a busy machine, and the window is black
+// meanwhile). A town that never shows stops being waited for after a while.
+class TownOnItsWay {
+public:
+    bool isComing(double now)
+    {
+        Ref<LViewController> town = platform::Services::get<QVTownScreenServices>()->townScreen();
+        if (!town || town.get() == m_shownTown)
+            return false;
+        if (town.get() != m_awaitedTown) {
+            m_awaitedTown = town.get();
+            m_awaitedSince = now;
+            m_hostingDirector = nullptr;
+        }
+        CCDirectorIOS* director = directorHostingTheWindow();
+        if (director && director != m_hostingDirector) {
+            // Frames drawn before it hosted the window were not seen.
+            m_hostingDirector = director;
+            m_framesWhenHosting = director->totalFrames();
+        } else if (director && director->totalFrames() > m_framesWhenHosting) {
+            m_shownTown = town.get();
+            return false;
+        }
+        return now - m_awaitedSince < kWaitedAtMost;
+    }
+
+private:
+    static constexpr double kWaitedAtMost = 60;
+    // Compared, never used: the screens themselves are the town services'.
+    const void* m_shownTown = nullptr;
+    const void* m_awaitedTown = nullptr;
+    const CCDirectorIOS* m_hostingDirector = nullptr;
+    uint32_t m_framesWhenHosting = 0;
+    double m_awaitedSince = 0;
+};
 
 void shutDown(QVAppDelegate& delegate)
 {
@@ -415,8 +462,6 @@ int GameRun::runInWindow()
                 status = 1;
             }
         });
-        if (m_options.script)
-            device->schedule(*m_options.script);
         const double until = m_options.until >= 0 ? m_options.until
             : m_options.script                    ? m_options.script->duration()
                                                   : std::numeric_limits<double>::infinity();
@@ -428,18 +473,38 @@ int GameRun::runInWindow()
         double lastTick = loop.now();
         std::optional<uint64_t> lastPicture;
         double lastDrawn = 0;
-        Ref<platform::Timer> frames = loop.scheduleRepeating(kFrameInterval, [&] {
+        // The script's clock starts at the window's first frame on the screen: a launch
+        // or a first frame slowed by a busy machine must not use up the script's moments
+        // before anything is shown (its first picture would be of an empty window).
+        bool shown = false;
+        TownOnItsWay townOnItsWay;
+        auto firstFrameShown = [&] {
+            shown = true;
+            lastTick = loop.now();
+            device->setLaunchTime(lastTick);
+            if (m_options.script)
+                device->schedule(*m_options.script);
+        };
+        // A script's moments stand still while the game waits on the network, as
+        // headless, while a new town is on its way to the window and through a stall of
+        // the window's frames: the same script meets the same screens however long a load
+        // takes. Kept by the frames and by the device's queue before it delivers, so an
+        // event due after a stall is not delivered on a clock not yet held.
+        auto keepScriptClock = [&] {
             double now = loop.now();
-            // A script's moments stand still while the game waits on the network, as
-            // headless, and through a stall of the window's frames: the same script meets
-            // the same screens however long a load takes.
-            if (timed) {
+            if (timed && shown) {
                 double elapsed = now - lastTick;
-                double played = waitingOnTheNetwork(*delegate) ? 0 : std::min(elapsed, kScriptStepAtMost);
+                bool held = waitingOnTheNetwork(*delegate) || townOnItsWay.isComing(now);
+                double played = held ? 0 : std::min(elapsed, kScriptStepAtMost);
                 if (elapsed > played)
                     device->setLaunchTime(device->launchTime() + (elapsed - played));
             }
             lastTick = now;
+        };
+        device->setClockKeeper(keepScriptClock);
+        Ref<platform::Timer> frames = loop.scheduleRepeating(kFrameInterval, [&] {
+            keepScriptClock();
+            double now = lastTick;
             platform::WindowSurface::pollEvents([&](const platform::WindowEvent& event) {
                 if (event.kind == platform::WindowEvent::Kind::Quit)
                     windowClosed = true;
@@ -448,14 +513,16 @@ int GameRun::runInWindow()
             });
             if (!quitting
                 && (windowClosed || QuitSignals::asked() || device->hasEnded()
-                    || (timed && device->secondsSinceLaunch() > until + 1e-9))) {
+                    || (timed && shown && device->secondsSinceLaunch() > until + 1e-9))) {
                 loop.stop();
                 return;
             }
             // With a GL screen such as the town showing, the director draws and presents
             // the window's frames itself.
-            if (directorHostingTheWindow()) {
+            if (CCDirectorIOS* director = directorHostingTheWindow()) {
                 lastPicture.reset();
+                if (!shown && director->totalFrames() > 0)
+                    firstFrameShown();
                 return;
             }
             // A picture that cannot have changed is not drawn again (now and then it is,
@@ -467,12 +534,15 @@ int GameRun::runInWindow()
             surface.swap();
             lastPicture = platform::Compositor::windowSignature(*delegate->window());
             lastDrawn = now;
+            if (!shown)
+                firstFrameShown();
         });
         loop.run();
         // Closing the window, a signal and a script's end all quit as the player does.
         quitting = true;
         quitAsThePhoneDoes(loop);
         frames->invalidate();
+        device->setClockKeeper({});
         device->removeListener(listener);
         device->setTouchHandler({});
         shutDown(*delegate);

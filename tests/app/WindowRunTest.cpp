@@ -92,8 +92,8 @@ protected:
 // tap enters as the mouse's, every screen it opens draws (the pet book and its
 // portraits, the house's and the business's panels, the store and its item's popup, the
 // owner picker) without an assertion. Launched again, that save opens the HUD's level
-// button, the train station from the town, the check-in, and the menu's store, friends
-// and settings.
+// button, the train station from the town, the check-in, the menu's store, friends
+// and settings, and the pet's panel.
 TEST_F(App_WindowRun, TheIntroPlaysToItsEndAndTheTownsScreensOpen)
 {
     testsupport::TemporaryFolder home { "window-intro" };
@@ -162,6 +162,36 @@ TEST_F(App_WindowRun, TheIntroPlaysToItsEndAndTheTownsScreensOpen)
     expectNoAssertion(log);
     for (const char* picture : { "menus-checkin", "menus-store", "menus-friends", "menus-settings", "menus-town" })
         EXPECT_TRUE(showsAPicture(home.path() / (std::string(picture) + ".png")));
+    // Once more: the pet's panel. A wandering pet moves in real time, so a fixed tap
+    // misses it; its link, as the phone hands one to the game, finds it wherever it is
+    // (the panel is the pet's own, or its wish's while it wants something).
+    fs::path pet = home.path() / "pet.run";
+    std::ofstream(pet) << "6.5 down 1 440 40\n6.6 up 1 440 40\n7.5 open-url qv://town/pet/pet_pip\n"
+                          "9 png pet-panel\n9.5 end\n";
+    testsupport::runShellCommand(windowCommand(*server, home.path(), pet) + " > /dev/null 2> "
+            + testsupport::shellQuoted((home.path() / "pet.log").string()),
+        &status);
+    EXPECT_EQ(status, 0);
+    expectNoAssertion(readText(home.path() / "pet.log"));
+    EXPECT_TRUE(showsAPicture(home.path() / "pet-panel.png"));
+}
+
+// The script's clock starts at the window's first frame and stands still until a new
+// town has shown its first frame, however long the launch, the load and the world's
+// build take: a picture asked for just after the load is of the town, never of the
+// black window the town's screen is before its first frame.
+TEST_F(App_WindowRun, APictureAskedForAsTheTownArrivesShowsTheTown)
+{
+    testsupport::TemporaryFolder home { "window-first" };
+    fs::path script = home.path() / "first.run";
+    std::ofstream(script) << "0.05 png town\n0.1 end\n";
+    int status = -1;
+    testsupport::runShellCommand(windowCommand(*server, home.path(), script) + " > /dev/null 2> "
+            + testsupport::shellQuoted((home.path() / "first.log").string()),
+        &status);
+    EXPECT_EQ(status, 0);
+    expectNoAssertion(readText(home.path() / "first.log"));
+    EXPECT_TRUE(showsAPicture(home.path() / "town.png"));
 }
 
 // Coins earned, then the game quits at once: by the script's end (headless), by SIGTERM

@@ -85,6 +85,7 @@ Value DeviceEvent::recordFields() const
     case Kind::Key:
     case Kind::Alert:
     case Kind::OpenNotification:
+    case Kind::OpenURL:
     case Kind::Png:
     case Kind::Custom:
         if (!text.empty())
@@ -194,6 +195,13 @@ Expected<RunScript> RunScript::parse(
             // A picture's name becomes a file in the output folder: a plain name only.
             if (verb == "png" && (event.text.find('/') != std::string::npos || event.text == "." || event.text == ".."))
                 return scriptError(name, number, "a picture's name is a plain file name");
+        } else if (verb == "open-url") {
+            event.kind = DeviceEvent::Kind::OpenURL;
+            event.text = std::string(takeScriptWord(rest));
+            if (event.text.empty())
+                return scriptError(name, number, "\"open-url\" needs a link");
+            if (auto error = noMore())
+                return *error;
         } else if (verb == "purchase") {
             event.kind = DeviceEvent::Kind::Purchase;
             event.text = std::string(takeScriptWord(rest));

@@ -14,6 +14,7 @@
 //   2    location-denied        or location-fail
 //   3    push {"aps":{"alert":"Hi"}}   a remote notification arrives (a JSON object)
 //   3    open-notification ID   the person opens a delivered local notification
+//   3    open-url qv://town/pet/pip   the person opens a link to the game (one word)
 //   4    purchase gems_1 failed the store's answer to the next payment of that product (ok|failed|cancelled)
 //   4    identity ok            the answer to the next sign-in of the local player (ok|failed)
 //   5    movie-skip             the person taps the movie's done button
@@ -58,6 +59,7 @@ struct DeviceEvent {
         LocationFailed,
         Push, // payload: a JSON object
         OpenNotification, // text: the notification's identifier
+        OpenURL, // text: the link
         Purchase, // text: product identifier; answer ok|failed|cancelled
         Identity, // answer ok|failed
         MovieSkip,

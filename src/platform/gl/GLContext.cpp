@@ -5,6 +5,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLFramebuffer.h"
+#include "platform/gl/GLXWindowContext.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -121,6 +122,9 @@ struct GLContext::Native {
     EGLSurface surface = EGL_NO_SURFACE;
     EGLConfig config = nullptr;
     bool owned = true; // false: a window's context and surface, released by the window
+    // Instead of the EGL handles: a window's context made through GLX, or a loader's
+    // sharing with one.
+    std::unique_ptr<GLXWindowContext> glx;
 
     ~Native()
     {
@@ -253,10 +257,17 @@ Expected<Ref<GLContext>> GLContext::createSharing(GLContext& share)
 {
     auto native = std::make_unique<Native>();
     native->kind = share.m_kind;
-    native->display = share.m_native->display;
-    native->config = share.m_native->config;
-    if (Expected<void> made = createNativeContext(*native, share.m_native->context); !made)
-        return made.error();
+    if (share.m_native->glx) {
+        Expected<std::unique_ptr<GLXWindowContext>> made = share.m_native->glx->createSharing();
+        if (!made)
+            return made.error();
+        native->glx = std::move(*made);
+    } else {
+        native->display = share.m_native->display;
+        native->config = share.m_native->config;
+        if (Expected<void> made = createNativeContext(*native, share.m_native->context); !made)
+            return made.error();
+    }
 
     Ref<GLContext> previous { t_currentContext };
     Ref<GLContext> context = makeRef<GLContext>(std::move(native), 0, 0, share.m_kind);
@@ -303,10 +314,40 @@ Expected<Ref<GLContext>> GLContext::adoptCurrentWindowContext(uint32_t width, ui
     return context;
 }
 
+Expected<Ref<GLContext>> GLContext::adoptWindowContext(
+    std::unique_ptr<GLXWindowContext> window, uint32_t width, uint32_t height)
+{
+    auto native = std::make_unique<Native>();
+    native->kind = DisplayKind::Window;
+    native->glx = std::move(window);
+    if (!native->glx->makeCurrent())
+        return glError(GLContextErrorMakeCurrentFailed, "the window's GLX context cannot be made current");
+    if (!glFramebufferFunctions().hasRenderbufferTargets())
+        return glError(GLContextErrorFramebufferIncomplete, "the driver has no OES_framebuffer_object");
+    Ref<GLContext> context = makeRef<GLContext>(std::move(native), width, height, DisplayKind::Window);
+    context->m_drawsIntoWindow = true;
+    t_currentContext = context.get();
+    context->bindFramebuffer();
+    context->m_capabilities = GLCapabilities::probe();
+    return context;
+}
+
 void GLContext::swapBuffers()
 {
-    if (m_drawsIntoWindow)
+    if (!m_drawsIntoWindow)
+        return;
+    if (m_native->glx)
+        m_native->glx->swap();
+    else
         eglSwapBuffers(m_native->display, m_native->surface);
+}
+
+void GLContext::releaseNativeCurrent(const Native& native)
+{
+    if (native.glx)
+        GLXWindowContext::clearCurrent(*native.glx);
+    else
+        eglMakeCurrent(native.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
 void GLContext::clearCurrent()
@@ -316,7 +357,7 @@ void GLContext::clearCurrent()
         return;
     // Finish first: another context may use what this one just made.
     glFinish();
-    eglMakeCurrent(context->m_native->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    releaseNativeCurrent(*context->m_native);
     t_currentContext = nullptr;
 }
 
@@ -333,7 +374,7 @@ GLContext::~GLContext()
 {
     // Deleting the context frees its framebuffer and renderbuffers with it.
     if (t_currentContext == this) {
-        eglMakeCurrent(m_native->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        releaseNativeCurrent(*m_native);
         t_currentContext = nullptr;
     }
 }
@@ -350,8 +391,18 @@ Expected<void> GLContext::makeCurrent()
     QV_ASSERT(std::this_thread::get_id() == m_owner, "a GL context is used only on the thread that made it");
     if (t_currentContext == this)
         return {};
-    if (!eglMakeCurrent(m_native->display, m_native->surface, m_native->surface, m_native->context))
-        return glError(GLContextErrorMakeCurrentFailed, eglErrorText("eglMakeCurrent"));
+    if (m_native->glx) {
+        // Leaving an EGL context first: a thread holds one API's context at a time.
+        if (t_currentContext && !t_currentContext->m_native->glx)
+            releaseNativeCurrent(*t_currentContext->m_native);
+        if (!m_native->glx->makeCurrent())
+            return glError(GLContextErrorMakeCurrentFailed, "glXMakeContextCurrent failed");
+    } else {
+        if (t_currentContext && t_currentContext->m_native->glx)
+            releaseNativeCurrent(*t_currentContext->m_native);
+        if (!eglMakeCurrent(m_native->display, m_native->surface, m_native->surface, m_native->context))
+            return glError(GLContextErrorMakeCurrentFailed, eglErrorText("eglMakeCurrent"));
+    }
     t_currentContext = this;
     if (m_framebuffer || m_drawsIntoWindow)
         bindFramebuffer();

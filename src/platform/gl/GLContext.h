@@ -23,6 +23,8 @@
 
 namespace platform {
 
+class GLXWindowContext;
+
 inline constexpr const char* GLContextErrorDomain = "GLContextErrorDomain";
 enum GLContextError : int64_t {
     GLContextErrorNoDisplay = 1,
@@ -52,6 +54,10 @@ public:
     // framebuffer is the window's own (0); it is neither destroyed nor its surface
     // released here: the window keeps them and must outlive this object.
     static Expected<Ref<GLContext>> adoptCurrentWindowContext(uint32_t width, uint32_t height);
+    // The same for a window's context made through GLX (attached to its window): this
+    // object owns it from now on; the window must outlive it.
+    static Expected<Ref<GLContext>> adoptWindowContext(
+        std::unique_ptr<GLXWindowContext> window, uint32_t width, uint32_t height);
     ~GLContext() override;
 
     // Current context
@@ -93,6 +99,7 @@ public:
     GLContext(std::unique_ptr<Native> native, uint32_t width, uint32_t height, DisplayKind kind);
 
 private:
+    static void releaseNativeCurrent(const Native& native);
     Expected<void> createFramebuffer();
     Expected<void> checkFramebuffer();
 

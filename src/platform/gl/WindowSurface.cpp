@@ -1,14 +1,17 @@
 #include "platform/gl/WindowSurface.h"
 
+#include "platform/foundation/Settings.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLFramebuffer.h"
+#include "platform/gl/GLXWindowContext.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <sstream>
+#include <string_view>
 
 namespace platform {
 
@@ -49,6 +52,8 @@ Expected<std::unique_ptr<WindowSurface>> WindowSurface::open(const Options& opti
 {
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return windowSurfaceError(WindowSurfaceErrorNoVideo, std::string("no window: ") + SDL_GetError());
+    if (std::unique_ptr<WindowSurface> surface = openThroughGLX(options))
+        return surface;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -90,6 +95,47 @@ Expected<std::unique_ptr<WindowSurface>> WindowSurface::open(const Options& opti
     return surface;
 }
 
+std::unique_ptr<WindowSurface> WindowSurface::openThroughGLX(const Options& options)
+{
+    // SDL would make the context through EGL, whose software present sends every frame
+    // down the X socket; GLX hands it over in shared memory. QUILLVALE_WINDOW_GL=egl
+    // keeps SDL's way.
+    if (std::string_view(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "") != "x11"
+        || Settings::string("QUILLVALE_WINDOW_GL") == "egl")
+        return nullptr;
+    Expected<std::unique_ptr<GLXWindowContext>> glx = GLXWindowContext::choose(options.stencilBits);
+    if (!glx)
+        return nullptr;
+    // The window is made with the config's visual; SDL makes no GL context of its own.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string((*glx)->visualId()).c_str());
+    SDL_Window* window = SDL_CreateWindow(
+        options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height, 0);
+    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, nullptr);
+    if (!window)
+        return nullptr;
+    Ref<GLContext> context;
+    if ((*glx)->attachToWindow(window)) {
+        if (options.unpacedSwaps)
+            (*glx)->setUnpacedSwaps();
+        if (Expected<Ref<GLContext>> adopted = GLContext::adoptWindowContext(
+                std::move(*glx), uint32_t(std::max(options.width, 0)), uint32_t(std::max(options.height, 0))))
+            context = *adopted;
+    }
+    if (!context) {
+        // SDL's way instead, in a window of its own.
+        *glx = nullptr;
+        SDL_DestroyWindow(window);
+        return nullptr;
+    }
+    std::unique_ptr<WindowSurface> surface(new WindowSurface());
+    surface->m_window = window;
+    surface->m_context = std::move(context);
+    surface->m_width = options.width;
+    surface->m_height = options.height;
+    GLCapabilities::pin(GLCapabilities::readCurrentContext());
+    return surface;
+}
+
 WindowSurface::~WindowSurface()
 {
     GLCapabilities::unpin();
@@ -101,7 +147,8 @@ WindowSurface::~WindowSurface()
     }
     // Ours forgets it first (leaving the thread without a current context); SDL frees it.
     m_context = nullptr;
-    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_sdlContext));
+    if (m_sdlContext)
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_sdlContext));
     SDL_DestroyWindow(static_cast<SDL_Window*>(m_window));
     SDL_Quit();
 }
@@ -110,7 +157,7 @@ std::string WindowSurface::description() const
 {
     std::ostringstream text;
     text << "window " << m_width << " x " << m_height << " (SDL video driver " << SDL_GetCurrentVideoDriver() << ", "
-         << windowGLText(GL_RENDERER) << ")";
+         << (m_sdlContext ? "EGL" : "GLX") << ", " << windowGLText(GL_RENDERER) << ")";
     return text.str();
 }
 

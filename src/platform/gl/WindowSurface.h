@@ -51,7 +51,7 @@ public:
 
     int width() const { return m_width; }
     int height() const { return m_height; }
-    // "window 960 x 640 (SDL video driver x11, <renderer>)"
+    // "window 960 x 640 (SDL video driver x11, GLX, <renderer>)": how the context was made
     std::string description() const;
 
     // The window's context as the platform knows it (current after opening).
@@ -88,6 +88,8 @@ public:
 
 private:
     WindowSurface() = default;
+    // The window with its context made through GLX where that serves (X11), else none.
+    static std::unique_ptr<WindowSurface> openThroughGLX(const Options& options);
 
     void* m_window = nullptr; // SDL_Window
     void* m_sdlContext = nullptr; // SDL_GLContext

@@ -156,6 +156,8 @@ void DeviceQueue::armTimer()
 void DeviceQueue::deliverDue()
 {
     Ref<DeviceQueue> protect(*this);
+    if (m_clockKeeper)
+        m_clockKeeper();
     double now = secondsSinceLaunch();
     while (!m_queue.empty() && m_queue.front().time <= now + 1e-9) {
         // The touches of one moment go to the window together.

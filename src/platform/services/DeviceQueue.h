@@ -74,6 +74,10 @@ public:
     uint64_t addListener(Listener listener);
     void removeListener(uint64_t token);
     void setTouchHandler(TouchHandler handler) { m_touchHandler = std::move(handler); }
+    // Called before the queue reads its clock to deliver what is due: a run whose script
+    // clock stands still at times (a window waiting on the network or a slow frame) moves
+    // the launch time on there, so no event is delivered on a clock not yet held.
+    void setClockKeeper(std::function<void()> keeper) { m_clockKeeper = std::move(keeper); }
 
     // The oldest kept answer of that kind (for a purchase: of that product), taken off.
     std::optional<DeviceEvent> takeAnswer(DeviceEvent::Kind kind, std::string_view product = {});
@@ -102,6 +106,7 @@ private:
     std::map<uint64_t, Listener> m_listeners;
     uint64_t m_nextListener = 1;
     TouchHandler m_touchHandler;
+    std::function<void()> m_clockKeeper;
     Ref<Timer> m_timer;
     double m_lastDelivered = 0;
     bool m_ended = false;

@@ -29,6 +29,7 @@ TEST(Foundation_RunScript, ReadsEveryKindOfLine)
 2.3   location-fail
 3     push {"aps":{"alert":"Hi #1"},"lxp_url":"qv://x"}
 3.1   open-notification n7
+3.2   open-url qv://town/pet/pip # the pet's panel
 4     purchase gems_1 cancelled
 4     identity failed
 5     movie-skip
@@ -39,7 +40,7 @@ TEST(Foundation_RunScript, ReadsEveryKindOfLine)
         "walk.run", { "zoom" });
     ASSERT_TRUE(script) << script.error().localizedDescription();
     const auto& e = script->events();
-    ASSERT_EQ(e.size(), 22u);
+    ASSERT_EQ(e.size(), 23u);
     EXPECT_EQ(e[0].kind, DeviceEvent::Kind::Touch);
     EXPECT_EQ(e[0].verb, "down");
     EXPECT_EQ(e[0].y, 80.5);
@@ -58,14 +59,16 @@ TEST(Foundation_RunScript, ReadsEveryKindOfLine)
     EXPECT_EQ(e[13].kind, DeviceEvent::Kind::LocationFailed);
     EXPECT_EQ(e[14].payload["aps"]["alert"].stringValue(), "Hi #1") << "a push's JSON may hold '#'";
     EXPECT_EQ(e[15].text, "n7");
-    EXPECT_EQ(e[16].text, "gems_1");
-    EXPECT_EQ(e[16].answer, "cancelled");
-    EXPECT_EQ(e[17].answer, "failed");
-    EXPECT_EQ(e[18].kind, DeviceEvent::Kind::MovieSkip);
-    EXPECT_EQ(e[19].text, "town");
-    EXPECT_EQ(e[20].kind, DeviceEvent::Kind::Custom);
-    EXPECT_EQ(e[20].text, "2 in");
-    EXPECT_EQ(e[21].kind, DeviceEvent::Kind::End);
+    EXPECT_EQ(e[16].kind, DeviceEvent::Kind::OpenURL);
+    EXPECT_EQ(e[16].text, "qv://town/pet/pip") << "a comment after a link is not the link's";
+    EXPECT_EQ(e[17].text, "gems_1");
+    EXPECT_EQ(e[17].answer, "cancelled");
+    EXPECT_EQ(e[18].answer, "failed");
+    EXPECT_EQ(e[19].kind, DeviceEvent::Kind::MovieSkip);
+    EXPECT_EQ(e[20].text, "town");
+    EXPECT_EQ(e[21].kind, DeviceEvent::Kind::Custom);
+    EXPECT_EQ(e[21].text, "2 in");
+    EXPECT_EQ(e[22].kind, DeviceEvent::Kind::End);
     EXPECT_EQ(script->duration(), 9);
 }
 
@@ -96,6 +99,8 @@ TEST(Foundation_RunScript, RefusesABadLineNamingIt)
         { "1 identity yes", "ok|failed" },
         { "1 png ../../etc/x", "plain file name" },
         { "1 png", "needs a name" },
+        { "1 open-url", "needs a link" },
+        { "1 open-url qv://a b", "unexpected" },
         { "1 end now", "unexpected" },
         { "1 zoom 2", "unknown event" },
     };

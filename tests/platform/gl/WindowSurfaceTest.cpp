@@ -10,8 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <poll.h>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using platform::WindowEvent;
@@ -82,16 +87,81 @@ TEST(WindowSurface, AnOffscreenWindowPinsItsCapabilitiesDrawsAnImageUprightAndUn
     EXPECT_FALSE(platform::GLCapabilities::pinned());
 }
 
+// A virtual X display of the test's own (Xvfb on the first free display number),
+// stopped with it; no name when Xvfb cannot start here.
+class VirtualXDisplay {
+public:
+    VirtualXDisplay()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        const std::string writeEnd = std::to_string(fds[1]);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(fds[0]);
+            int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", writeEnd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        // Xvfb writes the display's number once it listens.
+        std::string number;
+        pollfd ready { fds[0], POLLIN, 0 };
+        char byte = 0;
+        while (m_pid > 0 && ::poll(&ready, 1, 20000) == 1 && ::read(fds[0], &byte, 1) == 1 && byte != '\n')
+            number += byte;
+        ::close(fds[0]);
+        if (!number.empty() && byte == '\n')
+            m_name = ":" + number;
+    }
+    ~VirtualXDisplay()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    VirtualXDisplay(const VirtualXDisplay&) = delete;
+    VirtualXDisplay& operator=(const VirtualXDisplay&) = delete;
+    const std::string& name() const { return m_name; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
+class WindowSurfaceContext : public ::testing::TestWithParam<const char*> { };
+
+INSTANTIATE_TEST_SUITE_P(Drivers, WindowSurfaceContext, ::testing::Values("offscreen", "x11"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 // The window's context is the platform's current one (what draws off screen finds it as
 // headless does; a loader context can share its textures), and a framebuffer's picture
-// reaches the window's own surface turned upright, read back as the window shows it.
-TEST(WindowSurface, TheWindowsContextIsThePlatformsAndFramebuffersShowUprightInIt)
+// reaches the window's own surface turned upright, read back as the window shows it:
+// with SDL's offscreen driver through SDL's EGL context, on an X display through a
+// context made with GLX (whose present goes through shared memory).
+TEST_P(WindowSurfaceContext, TheWindowsContextIsThePlatformsAndFramebuffersShowUprightInIt)
 {
-    testsupport::ScopedEnvironment environment("SDL_VIDEODRIVER", "offscreen");
+    const std::string driver = GetParam();
+    testsupport::ScopedEnvironment environment("SDL_VIDEODRIVER", driver);
+    std::optional<VirtualXDisplay> display;
+    if (driver == "x11") {
+        display.emplace();
+        if (display->name().empty())
+            GTEST_SKIP() << "no Xvfb here";
+        environment.set("DISPLAY", display->name());
+    }
     platform::Expected<std::unique_ptr<WindowSurface>> surface
-        = WindowSurface::open({ .title = "offscreen", .width = 30, .height = 20 });
-    if (!surface)
+        = WindowSurface::open({ .title = driver, .width = 30, .height = 20, .stencilBits = 8 });
+    if (!surface && driver == "offscreen")
         GTEST_SKIP() << "no offscreen GLES window here: " << surface.error().localizedDescription();
+    ASSERT_TRUE(surface) << surface.error().localizedDescription();
+    EXPECT_NE((*surface)->description().find(driver + (driver == "x11" ? ", GLX, " : ", EGL, ")), std::string::npos)
+        << (*surface)->description();
     platform::GLContext& context = (*surface)->context();
     ASSERT_EQ(platform::GLContext::current(), &context);
     EXPECT_TRUE(context.isWindow());
