@@ -200,8 +200,7 @@ Expected<RunScript> RunScript::parse(
             event.text = std::string(takeScriptWord(rest));
             if (event.text.empty())
                 return scriptError(name, number, "\"open-url\" needs a link");
-            if (auto error = noMore())
-                return *error;
+            QV_TRY(noMore());
         } else if (verb == "purchase") {
             event.kind = DeviceEvent::Kind::Purchase;
             event.text = std::string(takeScriptWord(rest));
