@@ -120,6 +120,8 @@ public:
     }
     // The loops whose wake-up a post from this pass holds until it ends.
     void hold(RunLoop& loop) { m_loops.emplace_back(loop); }
+    // Sends what this pass holds so far; later posts of the pass are held again.
+    void send() { release(m_loops); }
     // A thread about to wait (a loop run inside a pass) lets the wake-ups its passes hold
     // go first: nobody would send them while it sleeps.
     static void releaseThisThreads()
@@ -613,7 +615,10 @@ void RunLoop::sleepOnWord(uint32_t seen, double timeout)
 
 bool RunLoop::pass()
 {
-    // The wake-ups this pass held go out last, after its releases.
+    // The wake-ups this pass holds go out once its sources have fired: what a source hands
+    // over in one look (transfers that ended together) wakes its loop once, and that loop
+    // does not wait for the idle blocks and releases that end this pass. Whatever those
+    // hand over goes out last.
     HeldWakes heldWakes;
     ReleaseScope releaseScope;
     const double passTime = now();
@@ -689,6 +694,7 @@ bool RunLoop::pass()
             didWork = true;
         }
     }
+    heldWakes.send();
 
     if (runIdleBlocksIfIdle())
         didWork = true;

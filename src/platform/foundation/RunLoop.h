@@ -91,10 +91,12 @@ public:
     void perform(std::function<void()> block);
     void post(std::function<void()> block) { perform(std::move(block)); }
     // The same, except that from inside a pass of another thread's loop the wake-up is
-    // held until that pass ends: what one pass hands over (several outcomes of one look at
-    // the sockets) wakes the loop once, and the poster is not cut off in the middle of its
-    // pass by the thread it woke. Any plain perform() meanwhile, from any thread (a
-    // performAndWait() from that pass too), wakes the loop at once.
+    // held until that pass's sources have fired (or, posted later in the pass, until it
+    // ends): what one pass hands over (several outcomes of one look at the sockets) wakes
+    // the loop once, and the poster is not cut off in the middle of its work by the thread
+    // it woke, nor does that thread wait for the poster's idle blocks and releases. Any
+    // plain perform() meanwhile, from any thread (a performAndWait() from that pass too),
+    // wakes the loop at once.
     void performWakingAfterPass(std::function<void()> block);
     Ref<Timer> performAfterDelay(double delay, std::function<void()> block);
     // Runs at the end of the first pass that finds nothing else ready (before the loop sleeps).

@@ -214,6 +214,9 @@ void HttpTransferDriver::takeCompletions()
         curl_multi_remove_handle(m_multi, easy);
         // May start further transfers, and may wait for another thread's loop.
         transfer->didComplete(result);
+        // Let go (its handle given back, its request lines freed) at the end of the pass,
+        // after what the completions handed to other threads has gone out.
+        RunLoop::releaseLater(std::move(transfer));
     }
 }
 

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -235,6 +236,52 @@ TEST_F(Platform_HttpTransfer, TheDrivingThreadWaitsInTheLibraryOnlyWhileATransfe
         EXPECT_EQ(result.body, noisyBytes(8192, 3));
         transfer = nullptr;
     });
+}
+
+// What a completion hands to another thread with a held wake-up (as the dispatcher hands
+// the main thread its outcomes) reaches that thread once the library's look has been
+// handed on: the rest of the driving thread's pass (here a release at its end that waits
+// for the other thread) does not hold it back.
+TEST_F(Platform_HttpTransfer, ACompletionsHandOverIsNotHeldBackByTheRestOfThePass)
+{
+    putResource("small.bin", noisyBytes(512, 5));
+    Ref<platform::Thread> network = makeRef<platform::Thread>("Network");
+    network->start();
+
+    // Released at the end of the driving thread's pass: waits there (ten seconds at most)
+    // for the main thread to have taken the hand-over.
+    struct WaitsForTheMainThread final : platform::Object {
+        explicit WaitsForTheMainThread(std::atomic<bool>& taken, std::atomic<int>& seen)
+            : taken(taken)
+            , seen(seen)
+        {
+        }
+        ~WaitsForTheMainThread() override
+        {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!taken.load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            seen = taken.load() ? 1 : 0;
+        }
+        std::atomic<bool>& taken;
+        std::atomic<int>& seen;
+    };
+    std::atomic<bool> taken { false };
+    std::atomic<int> seenAtTheEndOfThePass { -1 };
+    Ref<HttpTransfer> transfer;
+    network->performAndWait([&] {
+        transfer = HttpTransfer::create();
+        transfer->setUrl(url("res/small.bin"));
+        transfer->setCompletionHandler([&](const platform::Expected<void>& outcome) {
+            EXPECT_TRUE(outcome);
+            platform::RunLoop::main().performWakingAfterPass([&] { taken = true; });
+            platform::RunLoop::releaseLater(makeRef<WaitsForTheMainThread>(taken, seenAtTheEndOfThePass));
+        });
+        ASSERT_FALSE(transfer->start());
+    });
+    EXPECT_TRUE(runMainLoopUntil([&] { return taken.load(); }));
+    network->performAndWait([&] { transfer = nullptr; });
+    EXPECT_EQ(seenAtTheEndOfThePass.load(), 1) << "the hand-over waited for the end of the pass";
 }
 
 // What goes out is what the caller gave: no "Expect", no form content type, whatever
