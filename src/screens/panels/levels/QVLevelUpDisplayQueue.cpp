@@ -2,6 +2,7 @@
 
 #include "base/core/LLogMacro.h"
 #include "game/model/events/QVGameNotifications.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SharedSlot.h"
 
