@@ -89,6 +89,13 @@ EGLDisplay acquireDisplay(GLContext::DisplayKind kind)
 {
     std::lock_guard lock(s_displayMutex);
     EGLDisplay& shared = s_displays[int(kind)];
+    // EGL hands out one handle per display, so another user of the same one (SDL's offscreen
+    // driver opens the device display too) can end it under us: begin it again then.
+    if (shared != EGL_NO_DISPLAY && !eglQueryString(shared, EGL_VENDOR)) {
+        EGLint major = 0, minor = 0;
+        if (!eglInitialize(shared, &major, &minor))
+            return EGL_NO_DISPLAY;
+    }
     if (shared == EGL_NO_DISPLAY) {
         EGLDisplay display = openDisplay(kind);
         EGLint major = 0, minor = 0;

@@ -87,6 +87,31 @@ TEST(WindowSurface, AnOffscreenWindowPinsItsCapabilitiesDrawsAnImageUprightAndUn
     EXPECT_FALSE(platform::GLCapabilities::pinned());
 }
 
+// SDL's offscreen driver opens the same EGL device display the headless contexts use, and
+// ends it when its window closes: a headless context made afterwards still gets one.
+TEST(WindowSurface, AClosedOffscreenWindowLeavesTheHeadlessDeviceDisplayUsable)
+{
+    auto before = platform::GLContext::createHeadless(8, 8, platform::GLContext::DisplayKind::DevicePbuffer);
+    if (!before)
+        GTEST_SKIP() << "no EGL device display here: " << before.error().localizedDescription();
+    before = platform::Expected<Ref<platform::GLContext>>(Ref<platform::GLContext>());
+    {
+        testsupport::ScopedEnvironment environment("SDL_VIDEODRIVER", "offscreen");
+        platform::Expected<std::unique_ptr<WindowSurface>> surface
+            = WindowSurface::open({ .title = "offscreen", .width = 16, .height = 16 });
+        if (!surface)
+            GTEST_SKIP() << "no offscreen GLES window here: " << surface.error().localizedDescription();
+    }
+    auto after = platform::GLContext::createHeadless(8, 8, platform::GLContext::DisplayKind::DevicePbuffer);
+    ASSERT_TRUE(after) << after.error().localizedDescription();
+    ASSERT_TRUE((*after)->makeCurrent());
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    uint8_t pixel[4] = {};
+    glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[1], 255);
+}
+
 // A virtual X display of the test's own (Xvfb on the first free display number),
 // stopped with it; no name when Xvfb cannot start here.
 class VirtualXDisplay {
