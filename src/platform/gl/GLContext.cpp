@@ -309,16 +309,7 @@ Expected<Ref<GLContext>> GLContext::adoptCurrentWindowContext(uint32_t width, ui
         if (eglChooseConfig(native->display, attributes, &config, 1, &configs) && configs == 1)
             native->config = config;
     }
-    if (!glFramebufferFunctions().hasRenderbufferTargets())
-        return glError(GLContextErrorFramebufferIncomplete, "the driver has no OES_framebuffer_object");
-
-    Ref<GLContext> context = makeRef<GLContext>(std::move(native), width, height, DisplayKind::Window);
-    context->m_drawsIntoWindow = true;
-    // Already current in EGL: only our own record of it changes.
-    t_currentContext = context.get();
-    context->bindFramebuffer();
-    context->m_capabilities = GLCapabilities::probe();
-    return context;
+    return adoptCurrentWindow(std::move(native), width, height);
 }
 
 Expected<Ref<GLContext>> GLContext::adoptWindowContext(
@@ -329,10 +320,16 @@ Expected<Ref<GLContext>> GLContext::adoptWindowContext(
     native->glx = std::move(window);
     if (!native->glx->makeCurrent())
         return glError(GLContextErrorMakeCurrentFailed, "the window's GLX context cannot be made current");
+    return adoptCurrentWindow(std::move(native), width, height);
+}
+
+Expected<Ref<GLContext>> GLContext::adoptCurrentWindow(std::unique_ptr<Native> native, uint32_t width, uint32_t height)
+{
     if (!glFramebufferFunctions().hasRenderbufferTargets())
         return glError(GLContextErrorFramebufferIncomplete, "the driver has no OES_framebuffer_object");
     Ref<GLContext> context = makeRef<GLContext>(std::move(native), width, height, DisplayKind::Window);
     context->m_drawsIntoWindow = true;
+    // Already current in EGL or GLX: only our own record of it changes.
     t_currentContext = context.get();
     context->bindFramebuffer();
     context->m_capabilities = GLCapabilities::probe();

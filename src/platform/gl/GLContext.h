@@ -100,6 +100,8 @@ public:
 
 private:
     static void releaseNativeCurrent(const Native& native);
+    // Our record of a window's context its owner has just made current.
+    static Expected<Ref<GLContext>> adoptCurrentWindow(std::unique_ptr<Native> native, uint32_t width, uint32_t height);
     Expected<void> createFramebuffer();
     Expected<void> checkFramebuffer();
 

@@ -80,6 +80,16 @@ protected:
         auto added = LTTextureCatalog::sharedCatalog()->addEntriesFromData(std::move(*bytes));
         ASSERT_TRUE(added) << added.error().description();
     }
+    // The pack's frame data (anchors, sizes, outlines), as the game's loading reads it.
+    void addFrameData(LGFrameDataCache& cache)
+    {
+        auto bytes = resources->dataForCachedResource_error("art/anim_frame_data.json.gz");
+        ASSERT_TRUE(bytes) << bytes.error().description();
+        platform::Expected<platform::Value> frames
+            = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        ASSERT_TRUE(frames) << frames.error().description();
+        cache.addFramesFromFrameInfoArray(*frames);
+    }
     // Drops the textures and frames of the catalog read last, with the texels read back.
     void purgeTextures()
     {
@@ -180,13 +190,9 @@ TEST_F(World_SamplePackTextures, FrameDataCoversEveryTownFrame)
 {
     addCatalog("textures-hd");
     ASSERT_FALSE(HasFatalFailure());
-    auto bytes = resources->dataForCachedResource_error("art/anim_frame_data.json.gz");
-    ASSERT_TRUE(bytes) << bytes.error().description();
-    platform::Expected<platform::Value> frames
-        = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    ASSERT_TRUE(frames) << frames.error().description();
     Ref<LGFrameDataCache> cache = makeRef<LGFrameDataCache>();
-    cache->addFramesFromFrameInfoArray(*frames);
+    addFrameData(*cache);
+    ASSERT_FALSE(HasFatalFailure());
 
     Ref<LTTextureCatalog> catalog = LTTextureCatalog::sharedCatalog();
     size_t townFrames = 0;
@@ -221,13 +227,9 @@ TEST_F(World_SamplePackTextures, BuildingFramesHoldTheirArtAndStandOnTheirOrigin
 {
     addCatalog("textures-hd");
     ASSERT_FALSE(HasFatalFailure());
-    auto bytes = resources->dataForCachedResource_error("art/anim_frame_data.json.gz");
-    ASSERT_TRUE(bytes) << bytes.error().description();
-    platform::Expected<platform::Value> frames
-        = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    ASSERT_TRUE(frames) << frames.error().description();
     Ref<LGFrameDataCache> cache = makeRef<LGFrameDataCache>();
-    cache->addFramesFromFrameInfoArray(*frames);
+    addFrameData(*cache);
+    ASSERT_FALSE(HasFatalFailure());
     struct Building {
         const char* frame;
         int32_t cellsWide, cellsHigh;
@@ -379,13 +381,9 @@ TEST_F(World_SamplePackTextures, SmallTownPicturesAreTheLargeOnesHalved)
 // the shape looks as one drawn through the whole frame).
 TEST_F(World_SamplePackTextures, TownFrameShapesHoldEveryTexelThatShows)
 {
-    auto bytes = resources->dataForCachedResource_error("art/anim_frame_data.json.gz");
-    ASSERT_TRUE(bytes) << bytes.error().description();
-    platform::Expected<platform::Value> frames
-        = platform::parseJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    ASSERT_TRUE(frames) << frames.error().description();
     Ref<LGFrameDataCache> cache = makeRef<LGFrameDataCache>();
-    cache->addFramesFromFrameInfoArray(*frames);
+    addFrameData(*cache);
+    ASSERT_FALSE(HasFatalFailure());
     for (const std::string textureFolder : { "textures-hd", "textures" }) {
         addCatalog(textureFolder);
         ASSERT_FALSE(HasFatalFailure());
