@@ -2,9 +2,9 @@
 // town (200 buildings, 50 Hoplins walking, the parallax backdrop) with the town screen's
 // HUD composited over the world director's GL view, as the game shows it, drawn into a
 // real SDL window (OpenGL ES 1 on Mesa) while the view scrolls a few points a frame. In
-// turns, one frame is shown in the window (drawn into the GL view's framebuffer, then
-// into the window's own surface on the GPU and swapped) and the next one is drawn as
-// headless draws it (left in the framebuffer); each frame ends with glFinish.
+// turns, one frame is shown in the window (drawn straight into the window's own
+// framebuffer and swapped) and the next one is drawn as headless draws it (into the GL
+// view's framebuffer, left there); each frame ends with glFinish.
 //
 // Figure: `window_over_headless`, the process's CPU time a window frame over a headless
 // frame's (goal at most 1.25), with the milliseconds of each. The window is on the
@@ -117,8 +117,10 @@ std::unique_ptr<platform::WindowSurface> openWindow(int width, int height)
 void checkTheWindowShowsTheTown(WindowBench& bench)
 {
     bench.director->drawScene();
-    bench.surface->makeCurrent();
-    EAGLContext::drawDirectorFrame(*bench.surface);
+    if (!bench.director->redrawIntoWindow()) {
+        qvbench::fail("the director's frames do not go into the window");
+        return;
+    }
     platform::Expected<platform::GLImage> shown = bench.surface->readPixels();
     if (!shown) {
         qvbench::fail("the window cannot be read: " + shown.error().description());

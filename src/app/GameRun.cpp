@@ -444,14 +444,11 @@ int GameRun::runInWindow()
             playDeviceEvent(event, *delegate);
             if (event.kind != platform::DeviceEvent::Kind::Png)
                 return;
-            // What the window shows: its frame drawn again into its surface and read back
-            // before any swap.
-            if (directorHostingTheWindow()) {
-                surface.makeCurrent();
-                EAGLContext::drawDirectorFrame(surface);
-            } else {
+            // What the window shows: its frame drawn again into the window's framebuffer
+            // and read back before any swap.
+            CCDirectorIOS* director = directorHostingTheWindow();
+            if (!director || !director->redrawIntoWindow())
                 composeWindow();
-            }
             std::string path = platform::Paths::join(m_options.output, event.text + ".png");
             platform::Expected<platform::GLImage> frame = surface.readPixels();
             platform::Expected<void> written = frame ? frame->writePNG(path) : platform::Expected<void>(frame.error());

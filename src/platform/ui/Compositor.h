@@ -45,6 +45,12 @@ public:
     void renderWindow(Window& window);
     // Deletes every texture (the context is going away).
     void purge();
+    // Another framebuffer size at the same scale: the views' pictures are kept.
+    void setFramebufferSize(uint32_t pixelWidth, uint32_t pixelHeight)
+    {
+        m_pixelWidth = pixelWidth;
+        m_pixelHeight = pixelHeight;
+    }
     // What the window would show, summed up: the same value means the same picture, so a
     // frame need not be drawn again. None while anything in it animates or waits for its
     // layout (the picture changes with time). Changes made past the views (a layer's

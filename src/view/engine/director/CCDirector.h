@@ -125,6 +125,14 @@ public:
     void setProjectionDelegate(CCProjectionProtocol* delegate);
     float getZEye() const;
     virtual void reshapeProjection(CGSize size);
+    // While a frame is drawn into a framebuffer held otherwise than the GL view (a
+    // landscape window showing a portrait GL view), the degrees the picture is turned by
+    // on its way there; 0 otherwise. Whatever draws into a texture of its own under the
+    // director's projection takes the turn back out.
+    virtual float framebufferTurn() const { return 0; }
+    // Turns the projection just set (and the viewport) for that framebuffer: for code
+    // that sets a projection of its own in the middle of a frame.
+    virtual void applyFramebufferTurn() { }
 
     // Sizes and coordinates (points unless the name says pixels)
     virtual CGSize winSize() const { return m_winSizeInPoints; }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 CCDirectorIOS::CCDirectorIOS()
 {
@@ -53,7 +54,7 @@ void CCDirectorIOS::drawScene()
         ++m_totalFrames;
         return;
     }
-    drawFrameInto(*target, true);
+    drawFrameInto(*target, true, FrameOutput::Shown);
     ++m_totalFrames;
 }
 
@@ -63,14 +64,25 @@ EAGLView* CCDirectorIOS::frameTarget() const
     return host ? host->frameView(const_cast<CCDirectorIOS&>(*this)) : m_openGLView.get();
 }
 
-void CCDirectorIOS::drawFrameInto(EAGLView& target, bool runsAfterDraw)
+void CCDirectorIOS::drawFrameInto(EAGLView& target, bool runsAfterDraw, FrameOutput output)
 {
     // Held for the frame: composing may replace the host's frame view.
     Ref<EAGLView> kept(&target);
     Ref<EAGLViewHost> host = m_viewHost;
-    EAGLContext::setCurrentContext(target.context());
-    platform::glFramebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES,
-        target.multiSampling() ? target.renderer()->msaaFrameBuffer() : target.renderer()->defaultFrameBuffer());
+    EAGLContext* context = target.context();
+    EAGLContext::setCurrentContext(context);
+    const bool intoWindow = output != FrameOutput::GLView && context && context->drawsIntoWindow();
+    if (intoWindow) {
+        // Straight into the window's own framebuffer, turned as the player holds the device.
+        // Every frame is drawn whole, so nothing rests on what a swap leaves in the buffer.
+        platform::glFramebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES, 0);
+        m_drawsIntoWindow = true;
+        m_windowFramebufferSize = CGSizeMake(float(context->windowWidth()), float(context->windowHeight()));
+        setProjection(m_projection);
+    } else {
+        platform::glFramebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES,
+            target.multiSampling() ? target.renderer()->msaaFrameBuffer() : target.renderer()->defaultFrameBuffer());
+    }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (host)
         host->composeFrame(*this);
@@ -78,7 +90,74 @@ void CCDirectorIOS::drawFrameInto(EAGLView& target, bool runsAfterDraw)
         visitScene();
     if (runsAfterDraw)
         didDrawScene();
-    target.swapBuffers();
+    if (!intoWindow) {
+        target.swapBuffers();
+        return;
+    }
+    m_drawsIntoWindow = false;
+    // The GL view's own projection for whatever draws between frames.
+    setProjection(m_projection);
+    if (output == FrameOutput::Shown)
+        context->swapWindow();
+}
+
+bool CCDirectorIOS::redrawIntoWindow()
+{
+    EAGLView* target = frameTarget();
+    if (!m_openGLView || !target || !target->renderer() || !target->context() || !target->context()->drawsIntoWindow())
+        return false;
+    drawFrameInto(*target, false, FrameOutput::WindowUnshown);
+    return true;
+}
+
+float CCDirectorIOS::windowTurn() const
+{
+    if (!m_drawsIntoWindow)
+        return 0;
+    // The GL view's picture as the window shows it: the inverse of the scene's own turn.
+    switch (m_deviceOrientation) {
+    case kCCDeviceOrientationLandscapeLeft:
+        return 90;
+    case kCCDeviceOrientationLandscapeRight:
+        return -90;
+    case kCCDeviceOrientationPortraitUpsideDown:
+        return 180;
+    default:
+        return 0;
+    }
+}
+
+float CCDirectorIOS::framebufferTurn() const
+{
+    const float degrees = windowTurn();
+    if (degrees == 0)
+        return 0;
+    // Only while the projection in force is the director's turned one: a projection code
+    // loaded for its own drawing (an image drawn off screen) carries no turn.
+    GLfloat projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    return std::equal(std::begin(projection), std::end(projection), std::begin(m_turnedProjection)) ? degrees : 0;
+}
+
+void CCDirectorIOS::applyFramebufferTurn()
+{
+    if (!m_drawsIntoWindow)
+        return;
+    glViewport(0, 0, GLsizei(m_windowFramebufferSize.width), GLsizei(m_windowFramebufferSize.height));
+    const float degrees = windowTurn();
+    if (degrees == 0)
+        return;
+    // Turned in clip space, so the GL view's picture fills the window whatever the projection.
+    GLint mode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    GLfloat projection[16];
+    glMatrixMode(GL_PROJECTION);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glLoadIdentity();
+    glRotatef(degrees, 0, 0, 1);
+    glMultMatrixf(projection);
+    glGetFloatv(GL_PROJECTION_MATRIX, m_turnedProjection);
+    glMatrixMode(GLenum(mode));
 }
 
 void CCDirectorIOS::setDrawsOnlyFramesRead(bool on)
@@ -95,7 +174,7 @@ void CCDirectorIOS::drawPendingFrame()
     m_framePending = false;
     EAGLView* target = frameTarget();
     if (m_openGLView && target && target->renderer())
-        drawFrameInto(*target, false);
+        drawFrameInto(*target, false, FrameOutput::Shown);
 }
 
 void CCDirectorIOS::visitScene()
@@ -221,6 +300,7 @@ void CCDirectorIOS::setProjection(int32_t projection)
     default:
         break;
     }
+    applyFramebufferTurn();
     CHECK_GL_ERROR_DEBUG("-[CCDirectorIOS setProjection]");
     m_projection = projection;
 }
@@ -356,6 +436,9 @@ platform::Expected<platform::GLImage> CCDirectorIOS::readFrame()
     QV_ASSERT(m_openGLView, "openGLView_ must be initialized");
     drawPendingFrame();
     EAGLView* target = m_viewHost ? m_viewHost->frameView(*this) : m_openGLView.get();
+    // A window's frames went into the window: this one is drawn into the GL view's own.
+    if (target->context() && target->context()->drawsIntoWindow())
+        drawFrameInto(*target, false, FrameOutput::GLView);
     platform::Expected<platform::GLImage> surface = target->readPixels();
     if (!surface || m_deviceOrientation == kCCDeviceOrientationPortrait)
         return surface;

@@ -44,7 +44,8 @@ public:
     bool enableRetinaDisplay(bool enabled);
 
     // The last presented frame as the player sees it (turned for the orientation). A
-    // frame whose drawing was put off is drawn first.
+    // frame whose drawing was put off is drawn first; in a window, the frame as it stands
+    // is drawn into the GL view's framebuffer to be read.
     platform::Expected<platform::GLImage> readFrame();
 
     // Headless, nobody sees a frame until it is read: with this on, a frame into a
@@ -56,6 +57,16 @@ public:
     bool hasPendingFrame() const { return m_framePending; }
     // Draws the last frame now if its drawing was put off (the scene as it stands).
     void drawPendingFrame();
+    // In a window: draws the frame again as it stands into the window's framebuffer,
+    // without showing it, so that what the window shows can be read back; false (nothing
+    // drawn) when the frames do not go into a window.
+    bool redrawIntoWindow();
+    // Whether the frame being drawn goes straight into a window's framebuffer (held as
+    // the player sees the screen), and that framebuffer's size in pixels.
+    bool drawsIntoWindow() const { return m_drawsIntoWindow; }
+    CGSize windowFramebufferSize() const { return m_windowFramebufferSize; }
+    float framebufferTurn() const override;
+    void applyFramebufferTurn() override;
 
     // The window of views the GL view is shown in: with one, every frame composites the
     // window, the scene drawn at its scene view's place, before it is presented.
@@ -97,10 +108,20 @@ private:
     Weak<platform::GLSceneView> m_sceneView;
     const EAGLView* m_sceneViewGLView = nullptr; // the GL view it was named for
     EAGLView* frameTarget() const;
-    // Binds the target's framebuffer, clears, draws and presents; with `runsAfterDraw`
-    // the after-draw work runs before the present (a frame put off has run it already).
-    void drawFrameInto(EAGLView& target, bool runsAfterDraw);
+    // Where a frame goes: shown as the target's context shows frames (a window's: drawn
+    // into the window's framebuffer and swapped; else into the target's framebuffer and
+    // presented there), into the window's framebuffer without the swap, or into the
+    // target's own framebuffer whatever the context.
+    enum class FrameOutput { Shown, WindowUnshown, GLView };
+    // Binds the framebuffer, clears, draws and presents; with `runsAfterDraw` the
+    // after-draw work runs before the present (a frame put off has run it already).
+    void drawFrameInto(EAGLView& target, bool runsAfterDraw, FrameOutput output);
 
     bool m_drawsOnlyFramesRead = false;
     bool m_framePending = false;
+    bool m_drawsIntoWindow = false;
+    CGSize m_windowFramebufferSize;
+    float m_turnedProjection[16] = {}; // the projection as last turned for the window
+    // Degrees the frame going into the window is turned by (0 when it goes elsewhere).
+    float windowTurn() const;
 };

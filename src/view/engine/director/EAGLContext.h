@@ -2,10 +2,10 @@
 
 // The OpenGL ES 1 context the GL view and its renderers draw with: a platform context,
 // headless (EGL, no window) or a desktop window's (adopted by the platform, so that
-// everything drawing off screen finds it current as headless). Either way the renderer
-// draws into framebuffer objects it owns, so the same frame can always be read back; a
-// window shows each frame the director presents by drawing it into the window's own
-// surface on the GPU.
+// everything drawing off screen finds it current as headless). Headless, the renderer
+// draws into framebuffer objects it owns and a presented frame stays there to be read
+// back. In a window the director draws its frames straight into the window's own
+// framebuffer and swaps it: no picture is copied on the way to the screen.
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
@@ -20,24 +20,21 @@ class WindowSurface;
 
 class EAGLContext : public platform::Object {
 public:
-    // A window's context: how to make it current and how to show a frame
-    // (framebuffer name and its size in pixels).
+    // A window's context: how to make it current, how to show what was drawn into the
+    // window's framebuffer (framebuffer 0), and that framebuffer's size in pixels.
     struct WindowBackend {
         std::function<bool()> makeCurrent;
-        std::function<void(uint32_t framebuffer, uint32_t width, uint32_t height)> present;
+        std::function<void()> swap;
+        uint32_t width = 0, height = 0;
     };
 
     // Creation
     static platform::Expected<Ref<EAGLContext>> headlessContext();
     explicit EAGLContext(Ref<platform::GLContext> context);
     explicit EAGLContext(WindowBackend backend);
-    // The context of a desktop window, which must outlive it: each presented frame of
-    // the current director is shown over the whole window.
+    // The context of a desktop window, which must outlive it: the director's frames are
+    // drawn into the whole window.
     static Ref<EAGLContext> windowContext(platform::WindowSurface& surface);
-    // Draws the current director's last frame (its frame view's picture, turned as the
-    // player sees it) into the window's surface, without presenting it; false when no
-    // director draws frames (nothing drawn).
-    static bool drawDirectorFrame(platform::WindowSurface& surface);
     ~EAGLContext() override;
 
     // The calling thread's current context (none until one was made current).
@@ -46,12 +43,19 @@ public:
 
     // Gives the bound renderbuffer storage for a drawable of this size and format.
     bool renderbufferStorage_fromDrawable(uint32_t format, uint32_t width, uint32_t height);
-    // Shows the frame of `framebuffer` (headless: it just stays there to be read).
+    // Presents the frame of a renderer's framebuffer: it stays there to be read (a
+    // window's frames are drawn into the window instead, see drawsIntoWindow).
     bool presentRenderbuffer(uint32_t framebuffer, uint32_t width, uint32_t height);
 
     platform::GLContext* platformContext() const { return m_context.get(); }
     // No window shows its frames.
-    bool isHeadless() const { return !m_window.present; }
+    bool isHeadless() const { return !m_window.swap; }
+    // Frames go into the window's framebuffer (0), of windowWidth x windowHeight pixels,
+    // and are shown by swapWindow.
+    bool drawsIntoWindow() const { return m_window.swap && m_showsFrames; }
+    uint32_t windowWidth() const { return m_window.width; }
+    uint32_t windowHeight() const { return m_window.height; }
+    void swapWindow();
     // A window's context that stops showing frames draws them as headless does (they
     // stay in the renderer's framebuffer): a benchmark compares the two in turns.
     void setShowsFrames(bool shows) { m_showsFrames = shows; }

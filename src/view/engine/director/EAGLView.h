@@ -6,7 +6,8 @@
 // size changes, resizes the buffers and has the director reshape and draw at once.
 //
 // Headless, a presented frame stays in the colour buffer and can be read back; in a
-// desktop window the window's context shows it.
+// desktop window the director draws its frames into the window's own framebuffer
+// instead, and this view's buffers hold only frames drawn to be read.
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"

@@ -27,21 +27,28 @@ void EAGLViewHost::composeFrame(CCDirectorIOS& director)
     EAGLView* glView = frameView(director);
     if (!glView)
         return;
-    CGSize pixels = glView->surfaceSize();
+    // Into a window's framebuffer the window is drawn as the player sees it; into the GL
+    // view's own, turned as the device holds the view.
+    const bool intoWindow = director.drawsIntoWindow();
+    CGSize pixels = intoWindow ? director.windowFramebufferSize() : glView->surfaceSize();
     auto width = uint32_t(pixels.width), height = uint32_t(pixels.height);
-    float scale = glView->contentScaleFactor();
-    if (!m_compositor || width != m_pixelWidth || height != m_pixelHeight || scale != m_scale) {
+    const float windowPoints = m_window->bounds().size.width;
+    float scale = intoWindow && windowPoints > 0 ? pixels.width / windowPoints : glView->contentScaleFactor();
+    if (!m_compositor || scale != m_scale) {
         purge();
         m_compositor = makeRef<platform::Compositor>(width, height, scale);
-        m_pixelWidth = width;
-        m_pixelHeight = height;
         m_scale = scale;
+    } else if (width != m_pixelWidth || height != m_pixelHeight) {
+        // The views' pictures stay: frames may go into the window and into the GL view in turn.
+        m_compositor->setFramebufferSize(width, height);
     }
+    m_pixelWidth = width;
+    m_pixelHeight = height;
     // Where a point of the screen as the player sees it lies on the framebuffer (points
     // from the top left), the inverse of the turn the director's read-back makes.
     CGSize surface = glView->bounds().size;
     platform::AffineTransform turn;
-    switch (director.deviceOrientation()) {
+    switch (intoWindow ? kCCDeviceOrientationPortrait : director.deviceOrientation()) {
     case kCCDeviceOrientationLandscapeLeft:
         turn = { 0, 1, -1, 0, surface.width, 0 };
         break;

@@ -161,8 +161,6 @@ ES1Renderer::~ES1Renderer()
             if (*name)
                 gl.deleteRenderbuffers(1, name);
         }
-        if (m_colorTexture)
-            glDeleteTextures(1, &m_colorTexture);
     }
     if (m_shouldClearContext && current) {
         glFlush();
@@ -239,46 +237,12 @@ bool ES1Renderer::resizeFromLayer(uint32_t pixelWidth, uint32_t pixelHeight)
     }
     glGetError();
     gl.bindFramebuffer(GL_FRAMEBUFFER_OES, m_defaultFramebuffer);
-    if (!m_context->isHeadless() && !m_multiSampling)
-        attachColorTexture();
     if (!checkComplete("default"))
         return false;
     if (m_multiSampling)
         gl.bindFramebuffer(GL_FRAMEBUFFER_OES, m_msaaFramebuffer);
     CHECK_GL_ERROR_DEBUG("-[ES1Renderer resizeFromLayer]");
     return true;
-}
-
-void ES1Renderer::attachColorTexture()
-{
-    const platform::GLFramebufferFunctions& gl = platform::glFramebufferFunctions();
-    if (!gl.framebufferTexture2D)
-        return;
-    glGetError();
-    if (!m_colorTexture)
-        glGenTextures(1, &m_colorTexture);
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glBindTexture(GL_TEXTURE_2D, m_colorTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    bool rgb565 = m_pixelFormat == GL_RGB565_OES;
-    glTexImage2D(GL_TEXTURE_2D, 0, rgb565 ? GL_RGB : GL_RGBA, m_backingWidth, m_backingHeight, 0,
-        rgb565 ? GL_RGB : GL_RGBA, rgb565 ? GL_UNSIGNED_SHORT_5_6_5 : GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
-    if (glGetError() == GL_NO_ERROR) {
-        gl.framebufferTexture2D(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, m_colorTexture, 0);
-        if (gl.checkFramebufferStatus(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES)
-            return;
-    }
-    // The driver cannot draw into such a texture (a side that is no power of two, or the
-    // format): the renderbuffer stays the colour buffer and the window copies from it.
-    glDeleteTextures(1, &m_colorTexture);
-    m_colorTexture = 0;
-    gl.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, m_colorRenderbuffer);
-    glGetError();
 }
 
 void ES1Renderer::bindBuffersToLayer()

@@ -47,10 +47,6 @@ public:
     bool multiSampling() const { return m_multiSampling; }
     uint32_t depthFormat() const { return m_depthFormat; }
     uint32_t pixelFormat() const { return m_pixelFormat; }
-    // In a window's context the colour buffer is a texture (the colour renderbuffer
-    // keeps the size), which the window draws from on the GPU; 0 headless, or where the
-    // driver cannot render into such a texture. Its size is the backing size.
-    uint32_t colorTexture() const { return m_colorTexture; }
     // The GL status of the last incomplete framebuffer (0 when none was).
     uint32_t lastFramebufferStatus() const { return m_lastFramebufferStatus; }
 
@@ -59,9 +55,6 @@ public:
 private:
     bool createBuffers();
     bool checkComplete(const char* which);
-    // A window's colour texture at the backing size, attached in the renderbuffer's
-    // place (the default framebuffer bound); back to the renderbuffer when refused.
-    void attachColorTexture();
 
     int32_t m_backingWidth = 0;
     int32_t m_backingHeight = 0;
@@ -74,7 +67,6 @@ private:
     uint32_t m_depthBuffer = 0;
     uint32_t m_msaaFramebuffer = 0;
     uint32_t m_msaaColorbuffer = 0;
-    uint32_t m_colorTexture = 0;
     Ref<EAGLContext> m_context;
     bool m_shouldClearContext = false;
     uint32_t m_lastFramebufferStatus = 0;

@@ -122,6 +122,9 @@ void CCGridBase::afterDraw(CCNode& target)
 {
     m_grabber->afterRender(m_texture.get());
     set3DProjection();
+    // Onto a window's framebuffer the grid goes turned as the rest of the frame.
+    if (CCDirector* director = CCDirector::currentDirector())
+        director->applyFramebufferTurn();
     applyLandscape();
     CCCamera* camera = target.camera();
     if (camera->dirty()) {

@@ -124,6 +124,21 @@ void CCRenderTexture::begin()
     glPushMatrix();
     CGSize t = m_texture->contentSizeInPixels();
     m_displaySize = displaySizeInPixels();
+    glGetIntegerv(GL_VIEWPORT, m_oldViewport);
+    // In the middle of a frame going into a window the director's projection is turned for
+    // the window: the texture holds the picture as the GL view would.
+    CCDirector* director = CCDirector::currentDirector();
+    m_undoneTurn = director ? director->framebufferTurn() : 0;
+    if (m_undoneTurn != 0) {
+        GLfloat projection[16];
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glGetFloatv(GL_PROJECTION_MATRIX, projection);
+        glLoadIdentity();
+        glRotatef(-m_undoneTurn, 0, 0, 1);
+        glMultMatrixf(projection);
+        glMatrixMode(GL_MODELVIEW);
+    }
     float rw = m_displaySize.width / t.width;
     float rh = m_displaySize.height / t.height;
     // Maps the screen's coordinates onto the texture, pixel for pixel.
@@ -151,7 +166,13 @@ void CCRenderTexture::end()
 {
     platform::glFramebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(m_oldFBO));
     glPopMatrix();
-    glViewport(0, 0, GLsizei(m_displaySize.width), GLsizei(m_displaySize.height));
+    if (m_undoneTurn != 0) {
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        m_undoneTurn = 0;
+    }
+    glViewport(m_oldViewport[0], m_oldViewport[1], m_oldViewport[2], m_oldViewport[3]);
 }
 
 void CCRenderTexture::clear_g_b_a(float r, float g, float b, float a)

@@ -69,6 +69,8 @@ private:
     Ref<CCSprite> m_sprite;
     TexturePixelFormat m_pixelFormat = kTexturePixelFormat_RGBA8888;
     CGSize m_displaySize; // of the frame being drawn when begin was called
+    int32_t m_oldViewport[4] = {};
+    float m_undoneTurn = 0; // degrees of the director's framebuffer turn taken out of the projection
 };
 
 // The outline of a polygon in the current GL colour; points in points.

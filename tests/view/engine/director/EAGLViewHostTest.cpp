@@ -1,13 +1,19 @@
 #include "support/DirectorTestSupport.h"
+#include "support/ScopedEnvironment.h"
 
+#include "platform/gl/GLContext.h"
+#include "platform/gl/GLFramebuffer.h"
+#include "platform/gl/WindowSurface.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/ViewAnimation.h"
 #include "view/engine/director/CCTouchDelegateProtocol.h"
+#include "view/engine/director/EAGLContext.h"
 #include "view/engine/director/EAGLViewHost.h"
 #include "view/engine/layers/CCLayerColor.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -93,6 +99,99 @@ TEST_F(Engine_EAGLViewHost, TheDirectorsFrameHasTheSceneInTheGLViewAndTheViewsOv
     EXPECT_EQ(handler->trace, "100,270 400,20 ");
     window->cancelAllTouches(1);
     platform::Application::reset();
+}
+
+// In a desktop window the director draws straight into the window's own framebuffer:
+// the landscape scene turned upright whichever way the device is held, the window's views
+// over it, its clips cut on the window's pixels. What the director's own frame left in
+// the window, the frame drawn again for a picture of the window, and the frame read from
+// the GL view all show the same.
+class Engine_EAGLViewHostInWindow : public DirectorTest {
+protected:
+    void TearDown() override
+    {
+        DirectorTest::TearDown();
+        surface.reset();
+        driverHeld = nullptr;
+    }
+    std::unique_ptr<platform::WindowSurface> surface;
+    // Keeps Mesa's driver loaded through the window's close, as a whole run of the tests
+    // does: what it leaks at exit is then known to be the driver's.
+    Ref<platform::GLContext> driverHeld;
+};
+
+TEST_F(Engine_EAGLViewHostInWindow, TheScenesFrameReachesTheWindowUnderTheViewsOverIt)
+{
+    if (platform::Expected<Ref<platform::GLContext>> headless = platform::GLContext::createHeadless(1, 1))
+        driverHeld = *headless;
+    testsupport::ScopedEnvironment environment("SDL_VIDEODRIVER", "offscreen");
+    platform::Expected<std::unique_ptr<platform::WindowSurface>> opened
+        = platform::WindowSurface::open({ .title = "host", .width = 960, .height = 640, .stencilBits = 8 });
+    if (!opened)
+        GTEST_SKIP() << "no offscreen GLES window here: " << opened.error().localizedDescription();
+    surface = std::move(*opened);
+    ES1Renderer::setThreadContext(EAGLContext::windowContext(*surface));
+    CCDirectorDisplayLink& director = makeDirector(true, 2);
+    auto window = platform::Window::windowWithFrame(platform::Rect::make(0, 0, 480, 320));
+    auto sceneView = makeRef<platform::GLSceneView>(platform::Rect::make(0, 0, 480, 320));
+    auto badge = platform::View::viewWithFrame(platform::Rect::make(10, 20, 60, 40));
+    badge->setBackgroundColor(platform::Color { 0, 0, 1, 1 });
+    auto clip = platform::View::viewWithFrame(platform::Rect::make(200, 100, 100, 100));
+    clip->setClipsToBounds(true);
+    auto spill = platform::View::viewWithFrame(platform::Rect::make(50, 50, 100, 100));
+    spill->setBackgroundColor(platform::Color { 1, 1, 1, 1 });
+    clip->addSubview(*spill);
+    window->addSubview(*sceneView);
+    window->addSubview(*badge);
+    window->addSubview(*clip);
+    director.setViewHost(EAGLViewHost::hostWithWindow_sceneView_glView(*window, *sceneView, *director.openGLView()));
+    Ref<CCScene> scene = CCScene::node();
+    scene->addChild(CCLayerColor::layerWithColor(ccc4(255, 0, 0, 255)));
+    scene->addChild(CCLayerColor::layerWithColor_width_height(ccc4(0, 255, 0, 255), 20, 20)); // bottom left
+    director.runWithScene(scene);
+
+    const platform::GLPixel red { 255, 0, 0, 255 }, blue { 0, 0, 255, 255 }, green { 0, 255, 0, 255 },
+        white { 255, 255, 255, 255 };
+    auto expectTheScreen = [&](const platform::GLImage& frame) {
+        ASSERT_EQ(frame.width, 960u);
+        ASSERT_EQ(frame.height, 640u);
+        EXPECT_TRUE(pixelIs(frame, 21, 41, blue));
+        EXPECT_TRUE(pixelIs(frame, 138, 118, blue));
+        EXPECT_TRUE(pixelIs(frame, 142, 60, red));
+        EXPECT_TRUE(pixelIs(frame, 40, 122, red));
+        EXPECT_TRUE(pixelIs(frame, 10, 630, green));
+        EXPECT_TRUE(pixelIs(frame, 50, 630, red));
+        EXPECT_TRUE(pixelIs(frame, 950, 10, red));
+        EXPECT_TRUE(pixelIs(frame, 502, 302, white));
+        EXPECT_TRUE(pixelIs(frame, 597, 397, white));
+        EXPECT_TRUE(pixelIs(frame, 603, 350, red));
+        EXPECT_TRUE(pixelIs(frame, 550, 403, red));
+    };
+    for (int32_t orientation : { kCCDeviceOrientationLandscapeLeft, kCCDeviceOrientationLandscapeRight }) {
+        SCOPED_TRACE(orientation);
+        director.setDeviceOrientation(orientation);
+        // The window's framebuffer black beforehand: only the director's frame can fill it.
+        ASSERT_TRUE(surface->makeCurrent());
+        platform::glFramebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES, 0);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const uint32_t framesBefore = director.totalFrames();
+        runRefreshes(2);
+        ASSERT_GT(director.totalFrames(), framesBefore);
+        // SDL's offscreen window keeps its buffer through the swap: the frame shown is there.
+        platform::Expected<platform::GLImage> shown = surface->readPixels();
+        ASSERT_TRUE(shown) << shown.error().description();
+        expectTheScreen(*shown);
+
+        ASSERT_TRUE(director.redrawIntoWindow());
+        platform::Expected<platform::GLImage> redrawn = surface->readPixels();
+        ASSERT_TRUE(redrawn) << redrawn.error().description();
+        EXPECT_EQ(redrawn->rgba, shown->rgba) << "the picture of the window is what it shows";
+
+        platform::Expected<platform::GLImage> read = director.readFrame();
+        ASSERT_TRUE(read) << read.error().description();
+        expectTheScreen(*read);
+    }
 }
 
 // While the director is paused the scene stands still but the window's views go on (a
