@@ -151,6 +151,9 @@ void EAGLView::setContentScaleFactor(float factor)
 
 void EAGLView::becomeRenderTarget()
 {
+    // The view's own buffers, whatever was drawn into last (a window's framebuffer).
+    platform::glFramebufferFunctions().bindFramebuffer(
+        GL_FRAMEBUFFER_OES, m_multiSampling ? m_renderer->msaaFrameBuffer() : m_renderer->defaultFrameBuffer());
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     swapBuffers();
     m_renderer->bindBuffersToLayer();
@@ -172,15 +175,18 @@ void EAGLView::swapBuffers()
             gl.discardFramebuffer(GL_READ_FRAMEBUFFER_APPLE, m_lastDiscardCount, attachments);
             gl.bindRenderbuffer(GL_RENDERBUFFER_OES, m_renderer->colorRenderBuffer());
         } else if (m_depthFormat) {
+            // This view's framebuffer: a window's own one may be bound (its attachments
+            // have other names there).
             GLenum attachments[] = { GL_DEPTH_ATTACHMENT_OES };
             m_lastDiscardCount = 1;
+            gl.bindFramebuffer(GL_FRAMEBUFFER_OES, m_renderer->defaultFrameBuffer());
             gl.discardFramebuffer(GL_FRAMEBUFFER_OES, 1, attachments);
         }
     }
     if (!m_context->presentRenderbuffer(
             m_renderer->defaultFrameBuffer(), uint32_t(m_size.width), uint32_t(m_size.height)))
         LLOG_ERROR(LogGroup::GL, "EAGLView: failed to present the frame");
-    // A window's present may have bound its own framebuffer.
+    // Drawing goes on into the view's own buffers.
     gl.bindFramebuffer(
         GL_FRAMEBUFFER_OES, m_multiSampling ? m_renderer->msaaFrameBuffer() : m_renderer->defaultFrameBuffer());
 }
