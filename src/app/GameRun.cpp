@@ -379,7 +379,10 @@ int GameRun::runInWindow()
 {
     platform::Screen screen = platform::Screen::mainScreen();
     platform::Rect bounds = screen.landscapeBounds();
-    int width = int(bounds.size.width * 2), height = int(bounds.size.height * 2);
+    // The window holds the device's own pixels, as its screen would (a tablet's 1024 x 768 is
+    // not drawn at twice its size).
+    float scale = screen.scale();
+    int width = int(bounds.size.width * scale), height = int(bounds.size.height * scale);
     platform::Expected<std::unique_ptr<platform::WindowSurface>> opened = platform::WindowSurface::open(
         { .title = "Quillvale", .width = width, .height = height, .stencilBits = 8, .unpacedSwaps = true });
     if (!opened) {
@@ -397,7 +400,7 @@ int GameRun::runInWindow()
     if (m_options.beforeLaunch)
         m_options.beforeLaunch();
     {
-        auto compositor = makeRef<platform::Compositor>(uint32_t(width), uint32_t(height), 2.0f);
+        auto compositor = makeRef<platform::Compositor>(uint32_t(width), uint32_t(height), scale);
         Ref<QVAppDelegate> delegate = launch();
         platform::DesktopWindowInput input(*delegate->window(), width, height);
         // Before a director hosts the window, its views are composited straight into the

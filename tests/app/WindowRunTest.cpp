@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,22 +33,24 @@ std::string readText(const fs::path& path)
 }
 
 // The game's command in a window without a display, quiet and on one rendering thread.
-std::string windowCommand(const GameServerProcess& server, const fs::path& home, const fs::path& script)
+std::string windowCommand(
+    const GameServerProcess& server, const fs::path& home, const fs::path& script, const std::string& device = "phone")
 {
     return "ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen QUILLVALE_AUDIO_OUTPUT=null "
            "QUILLVALE_HOME="
         + testsupport::shellQuoted(home.string()) + " QUILLVALE_SERVER_URL=" + server.baseURL() + " "
         + testsupport::shellQuoted(QV_APP_BIN) + " --seed 5 --script " + testsupport::shellQuoted(script.string())
-        + " --output " + testsupport::shellQuoted(home.string());
+        + " --output " + testsupport::shellQuoted(home.string()) + " --device " + device;
 }
 
-// A picture that shows something: many colours, not one flat fill.
-::testing::AssertionResult showsAPicture(const fs::path& path)
+// A picture of the window's size (the device's pixels) that shows something: many colours,
+// not one flat fill.
+::testing::AssertionResult showsAPicture(const fs::path& path, uint32_t width = 960, uint32_t height = 640)
 {
     platform::Expected<platform::GLImage> image = platform::readPNG(path.string());
     if (!image)
         return ::testing::AssertionFailure() << path << ": " << image.error().localizedDescription();
-    if (image->width != 960 || image->height != 640)
+    if (image->width != width || image->height != height)
         return ::testing::AssertionFailure() << path << " is " << image->width << " x " << image->height;
     std::set<uint32_t> colours;
     for (size_t i = 0; i + 3 < image->rgba.size(); i += 4 * 97) {
@@ -182,16 +185,24 @@ TEST_F(App_WindowRun, TheIntroPlaysToItsEndAndTheTownsScreensOpen)
 // black window the town's screen is before its first frame.
 TEST_F(App_WindowRun, APictureAskedForAsTheTownArrivesShowsTheTown)
 {
-    testsupport::TemporaryFolder home { "window-first" };
-    fs::path script = home.path() / "first.run";
-    std::ofstream(script) << "0.05 png town\n0.1 end\n";
-    int status = -1;
-    testsupport::runShellCommand(windowCommand(*server, home.path(), script) + " > /dev/null 2> "
-            + testsupport::shellQuoted((home.path() / "first.log").string()),
-        &status);
-    EXPECT_EQ(status, 0);
-    expectNoAssertion(readText(home.path() / "first.log"));
-    EXPECT_TRUE(showsAPicture(home.path() / "town.png"));
+    // The tablet's window holds its screen's 1024 x 768 pixels, not twice as many.
+    struct Device {
+        const char* name;
+        uint32_t width, height;
+    };
+    for (const Device& device : { Device { "phone", 960, 640 }, Device { "tablet", 1024, 768 } }) {
+        SCOPED_TRACE(device.name);
+        testsupport::TemporaryFolder home { "window-first" };
+        fs::path script = home.path() / "first.run";
+        std::ofstream(script) << "0.05 png town\n0.1 end\n";
+        int status = -1;
+        testsupport::runShellCommand(windowCommand(*server, home.path(), script, device.name) + " > /dev/null 2> "
+                + testsupport::shellQuoted((home.path() / "first.log").string()),
+            &status);
+        EXPECT_EQ(status, 0);
+        expectNoAssertion(readText(home.path() / "first.log"));
+        EXPECT_TRUE(showsAPicture(home.path() / "town.png", device.width, device.height));
+    }
 }
 
 // Coins earned, then the game quits at once: by the script's end (headless), by SIGTERM
