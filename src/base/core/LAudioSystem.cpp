@@ -53,11 +53,16 @@ LAudioSystem::LAudioSystem()
     if (platform::Expected<void> configured = platform::audio::AudioOutput::configureFromEnvironment(); !configured)
         LLOG_ERROR(LogGroup::Audio, "%@", configured.error().localizedDescription());
     platform::Expected<Ref<platform::audio::AudioDevice>> device = platform::audio::AudioDevice::openDefault();
+    // A machine without sound is no fault: said once per process, not at every reset.
+    static std::atomic<bool> s_told { false };
     if (!device) {
         // The game goes on without sound.
-        LLOG_ERROR(LogGroup::Audio, "No audio output: %@", device.error().localizedDescription());
+        if (!s_told.exchange(true))
+            LLOG_INFO(LogGroup::Audio, "No audio output: %@", device.error().localizedDescription());
         return;
     }
+    if ((*device)->standsInForMissingDevice() && !s_told.exchange(true))
+        LLOG_INFO(LogGroup::Audio, "No sound device: the game plays without sound");
     m_device = *device;
     m_channel = makeRef<platform::audio::SoundChannel>(kChannelSourceCount);
     m_backgroundMusic = makeRef<platform::audio::MusicTrack>();
@@ -125,10 +130,8 @@ Ref<platform::audio::SoundBuffer> LAudioSystem::bufferNamed(const std::string& n
         LLOG_ERROR(LogGroup::Audio, "Audio resource does not exist in resource cache: %@", name);
         return {};
     }
-    if (!m_device) {
-        LLOG_ERROR(LogGroup::Audio, "Failed to load audio buffer: %@", *path);
-        return {};
-    }
+    if (!m_device)
+        return {}; // no output at all, which the start said
     platform::Expected<Ref<platform::audio::SoundBuffer>> buffer = platform::audio::SoundBuffer::loadFile(*path);
     if (!buffer) {
         LLOG_ERROR(LogGroup::Audio, "Failed to load audio buffer: %@", *path);

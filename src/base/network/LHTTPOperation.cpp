@@ -333,12 +333,15 @@ void LHTTPOperation::internalStart()
 
 platform::Expected<void> LHTTPOperation::buildTransfer(platform::HttpTransfer& transfer)
 {
-    std::optional<std::vector<uint8_t>> body = m_requestData;
-    const bool compressBody = body && m_shouldCompressRequestBody;
+    const bool compressBody = m_requestData && m_shouldCompressRequestBody;
     if (compressBody) {
-        platform::Expected<std::vector<uint8_t>> packed = NSData::deflate(*body);
+        platform::Expected<std::vector<uint8_t>> packed = NSData::deflate(*m_requestData);
         QV_TRY(packed);
-        body = std::move(*packed);
+        transfer.setBody(std::move(*packed));
+    } else if (m_requestData) {
+        // The request's bytes are set before start and kept by the operation, which the
+        // transfer's handlers hold until it has ended: no copy for the transfer.
+        transfer.setBorrowedBody(*m_requestData);
     }
     transfer.setHeaders({});
     for (const auto& [name, value] : m_headerList) {
@@ -356,7 +359,6 @@ platform::Expected<void> LHTTPOperation::buildTransfer(platform::HttpTransfer& t
 
     transfer.setUrl(m_url);
     transfer.setMethod(m_method);
-    transfer.setBody(std::move(body));
     transfer.setMaximumIdleConnectionAge(std::max(1L, std::lround(std::ceil(m_connectionTimeout))));
     return {};
 }

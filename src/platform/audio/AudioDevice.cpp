@@ -7,8 +7,11 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 namespace platform::audio {
 
@@ -29,6 +32,16 @@ Expected<void> writeConfiguration(const std::string& text)
         return written.error();
     ::setenv("ALSOFT_CONF", path.c_str(), 1);
     return {};
+}
+
+// The null output chosen by openDefault() for want of a device (once per process: the
+// library reads its configuration when the first device opens).
+std::atomic<bool> s_nullOutputForMissingDevice { false };
+
+bool isPlaybackDeviceName(const std::string& name)
+{
+    // "pcmC0D0p": card 0, device 0, playback ("c" is capture).
+    return name.starts_with("pcmC") && name.ends_with('p') && name.find('D') != std::string::npos;
 }
 
 ALenum formatFor(int channels)
@@ -65,8 +78,52 @@ Expected<void> AudioOutput::configureFromEnvironment()
     return audioError(10, "QUILLVALE_AUDIO_OUTPUT is \"null\" or \"wave:<path>\"");
 }
 
+AudioOutput::SystemPlaces AudioOutput::SystemPlaces::current()
+{
+    SystemPlaces places;
+    places.deviceFolder = "/dev/snd";
+    places.ossDevice = "/dev/dsp";
+    places.alsaConfigurations.push_back("/etc/asound.conf");
+    if (const char* home = std::getenv("HOME"); home && *home)
+        places.alsaConfigurations.push_back(Paths::join(home, ".asoundrc"));
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string runtimeFolder = runtime && *runtime ? std::string(runtime) : "/run/user/" + std::to_string(::getuid());
+    places.soundServerSocket = Paths::join(Paths::join(runtimeFolder, "pulse"), "native");
+    const char* server = std::getenv("PULSE_SERVER");
+    places.soundServerNamed = server && *server;
+    return places;
+}
+
+bool AudioOutput::systemHasSoundOutput(const SystemPlaces& places)
+{
+    std::error_code error;
+    if (places.soundServerNamed || std::filesystem::exists(places.soundServerSocket, error)
+        || std::filesystem::exists(places.ossDevice, error))
+        return true;
+    for (const std::string& configuration : places.alsaConfigurations) {
+        if (std::filesystem::exists(configuration, error))
+            return true;
+    }
+    for (std::filesystem::directory_iterator entry(places.deviceFolder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (isPlaybackDeviceName(entry->path().filename().string()))
+            return true;
+    }
+    return false;
+}
+
+bool AudioOutput::outputChosen()
+{
+    return std::getenv("ALSOFT_DRIVERS") || std::getenv("ALSOFT_CONF");
+}
+
 Expected<Ref<AudioDevice>> AudioDevice::openDefault()
 {
+    // Without a device the library would try one anyway, and it and the sound system's
+    // own library would print their failures; the game would then run with no device at
+    // all. The null output instead plays everything silently.
+    if (!AudioOutput::outputChosen() && !AudioOutput::systemHasSoundOutput() && AudioOutput::useNullOutput())
+        s_nullOutputForMissingDevice = true;
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device)
         return audioError(11, "no audio output device could be opened");
@@ -77,12 +134,13 @@ Expected<Ref<AudioDevice>> AudioDevice::openDefault()
         alcCloseDevice(device);
         return audioError(12, "no audio context could be made");
     }
-    return makeRef<AudioDevice>(device, context);
+    return makeRef<AudioDevice>(device, context, s_nullOutputForMissingDevice.load());
 }
 
-AudioDevice::AudioDevice(void* device, void* context)
+AudioDevice::AudioDevice(void* device, void* context, bool standsInForMissingDevice)
     : m_device(device)
     , m_context(context)
+    , m_standsInForMissingDevice(standsInForMissingDevice)
 {
 }
 

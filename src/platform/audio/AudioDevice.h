@@ -6,7 +6,10 @@
 //
 // Headless runs choose the output before the first device opens: OpenAL Soft's wave
 // writer (a WAVE file, mixed in real time) or its null output. QUILLVALE_AUDIO_OUTPUT
-// ("null" or "wave:<path>") chooses it from the environment.
+// ("null" or "wave:<path>") chooses it from the environment. Where nothing chose and the
+// system has no way to play sound (no sound card, no sound server), the first device is
+// the null output: the game plays on without sound, with sounds and music that load and
+// play as they would anywhere, and nothing to report but that.
 
 #include "platform/audio/SoundFile.h"
 
@@ -30,6 +33,23 @@ public:
     static Expected<void> useNullOutput();
     // Applies QUILLVALE_AUDIO_OUTPUT when set; does nothing otherwise.
     static Expected<void> configureFromEnvironment();
+
+    // Where a system shows its ways to play sound.
+    struct SystemPlaces {
+        std::string deviceFolder; // ALSA's devices; playback ones are "pcmC<card>D<device>p"
+        std::string ossDevice;
+        std::vector<std::string> alsaConfigurations; // files that may send ALSA's output elsewhere
+        std::string soundServerSocket; // PulseAudio's (PipeWire serves the same)
+        bool soundServerNamed = false; // PULSE_SERVER names one
+        // This system's own places.
+        static SystemPlaces current();
+    };
+    // Whether any of them is there: a playback device, a sound server, or an ALSA
+    // configuration (which may lead anywhere, so it counts as one).
+    static bool systemHasSoundOutput(const SystemPlaces& places = SystemPlaces::current());
+    // Whether an output was chosen for the library, by the calls above or by its own
+    // environment variables.
+    static bool outputChosen();
 };
 
 class AudioDevice : public Object {
@@ -38,18 +58,23 @@ public:
     static Expected<Ref<AudioDevice>> openDefault();
     ~AudioDevice() override;
 
+    // Whether this device is the null output, chosen because the system has no sound
+    // device (not because a caller asked for it).
+    bool standsInForMissingDevice() const { return m_standsInForMissingDevice; }
+
     void setListenerGain(float gain);
     float listenerGain() const { return m_listenerGain; }
     void setListenerMuted(bool muted);
     bool listenerMuted() const { return m_listenerMuted; }
 
-    AudioDevice(void* device, void* context);
+    AudioDevice(void* device, void* context, bool standsInForMissingDevice = false);
 
 private:
     void applyListener();
 
     void* m_device; // ALCdevice
     void* m_context; // ALCcontext
+    bool m_standsInForMissingDevice;
     float m_listenerGain = 1.0f;
     bool m_listenerMuted = false;
 };

@@ -274,6 +274,18 @@ void HttpTransfer::addHeader(std::string_view name, std::string_view value)
     m_headerList = list;
 }
 
+void HttpTransfer::setBody(std::optional<std::vector<uint8_t>> body)
+{
+    m_ownedBody = std::move(body);
+    m_body = m_ownedBody ? std::optional<std::span<const uint8_t>>(*m_ownedBody) : std::nullopt;
+}
+
+void HttpTransfer::setBorrowedBody(std::span<const uint8_t> body)
+{
+    m_ownedBody.reset();
+    m_body = body;
+}
+
 void HttpTransfer::setKeepConnection(bool keep)
 {
     m_keepConnection = keep;

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,7 +97,10 @@ public:
     void setHeaders(const HttpHeaderList& headers);
     // One more header field, after those set before.
     void addHeader(std::string_view name, std::string_view value);
-    void setBody(std::optional<std::vector<uint8_t>> body) { m_body = std::move(body); }
+    void setBody(std::optional<std::vector<uint8_t>> body);
+    // The body read from the caller's bytes, not copied: they stay as they are, and where
+    // they are, until the transfer has ended or been cancelled.
+    void setBorrowedBody(std::span<const uint8_t> body);
 
     // Connections. A fresh transfer never takes an idle connection; one that may be
     // kept leaves its connection open for the next transfer to the same host.
@@ -162,7 +166,8 @@ private:
     bool m_hasContentTypeHeader = false;
     bool m_hasExpectHeader = false;
     bool m_headerListIncomplete = false; // the library could not take a line
-    std::optional<std::vector<uint8_t>> m_body;
+    std::optional<std::vector<uint8_t>> m_ownedBody;
+    std::optional<std::span<const uint8_t>> m_body; // the owned body's bytes, or borrowed ones
     bool m_freshConnection = true;
     bool m_keepConnection = false;
     long m_maximumIdleAge = 60;

@@ -13,9 +13,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -296,6 +301,66 @@ TEST_F(Core_LAudioSystem, TheWholeInterfaceTableAndTheMusicOfThePackDecode)
     EXPECT_EQ(m_audio->backgroundMusicTrack()->numberOfLoops(), -1);
     EXPECT_TRUE(m_audio->playBackgroundMusic());
     m_audio->stopBackgroundMusic();
+}
+
+// Starts the audio system twice as a game on a machine without sound would, plays a click
+// each time, and ends the process: 0 when every line logged suits a healthy start, else 1
+// with the reason on stderr.
+[[noreturn]] void playTwiceWithoutADeviceAndExit()
+{
+    auto fail = [](const std::string& why) {
+        std::fprintf(stderr, "FAILED: %s\n", why.c_str());
+        std::_Exit(1);
+    };
+    // As a game started here: no output chosen for the library.
+    for (const char* name : { "ALSOFT_DRIVERS", "ALSOFT_CONF", "QUILLVALE_AUDIO_OUTPUT" })
+        ::unsetenv(name);
+    struct Levels final : LLogReporter {
+        std::mutex lock;
+        std::vector<std::pair<LLogLevel, std::string>> lines;
+        void reportWithGroup_level_location_message(
+            std::string_view, LLogLevel level, const LLogLocation&, std::string_view message) override
+        {
+            std::lock_guard guard(lock);
+            lines.emplace_back(level, std::string(message));
+        }
+    };
+    Ref<Levels> log = makeRef<Levels>();
+    LLogger::sharedLogger().addReporter_withName(*log, "test");
+    LLogger::sharedLogger().configureGroup_level("Audio", LLogLevel::Debug);
+    platform::Services::set<LAudioResourceServices>(makeRef<FolderResources>());
+    for (int start = 0; start < 2; ++start) {
+        Ref<LAudioSystem> audio = LAudioSystem::sharedSystem();
+        if (!audio->hasOutput())
+            fail("no output");
+        if (!audio->playUISound(2))
+            fail("the click does not play");
+        audio = {};
+        LAudioSystem::resetSharedSystem();
+    }
+    int told = 0;
+    std::lock_guard guard(log->lock);
+    for (const auto& [level, line] : log->lines) {
+        if (level == LLogLevel::Error)
+            fail("an error: " + line);
+        if (line.find("No sound device") != std::string::npos && level == LLogLevel::Info)
+            ++told;
+    }
+    if (told != 1)
+        fail("told " + std::to_string(told) + " times");
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+// A machine without sound: the game's sounds load and play into the silent output, and the
+// start says so once, as information, however often the system is made again. In a process
+// of its own: the library settles its output when the first device of a process opens.
+TEST(Core_LAudioSystemWithoutDevice, PlaysSilentlyAndSaysSoOnce)
+{
+    if (platform::audio::AudioOutput::systemHasSoundOutput())
+        GTEST_SKIP() << "this machine has a way to play sound";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(playTwiceWithoutADeviceAndExit(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
