@@ -183,7 +183,7 @@ void greyButton(GraphicsContext& c, float w, float h)
     c.strokePath();
 }
 
-void coin(GraphicsContext& c, float w, float h)
+void costCoin(GraphicsContext& c, float w, float h)
 {
     Rect r = Rect::make(w * 0.06f, h * 0.06f, w * 0.88f, h * 0.88f);
     c.setFillColor(rgb(180, 120, 10));
@@ -204,7 +204,7 @@ void coin(GraphicsContext& c, float w, float h)
 }
 
 // The hard currency's cost icon: a carrot, as the money bar shows it.
-void carrot(GraphicsContext& c, float w, float h)
+void costCarrot(GraphicsContext& c, float w, float h)
 {
     c.setLineJoin(LineJoin::Round);
     c.beginPath();
@@ -246,7 +246,7 @@ std::vector<Picture> bundlePictures()
 
 std::vector<Picture> assetPictures()
 {
-    return { { "Store_SoftCurrencyCost", 18, 18, coin }, { "Store_HardCurrencyCost", 18, 18, carrot } };
+    return { { "Store_SoftCurrencyCost", 18, 18, costCoin }, { "Store_HardCurrencyCost", 18, 18, costCarrot } };
 }
 
 } // namespace

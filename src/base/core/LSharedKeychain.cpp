@@ -18,14 +18,14 @@ using platform::Value;
 
 namespace {
 
-struct SharedState {
+struct KeychainState {
     std::mutex mutex;
     Ref<LSharedKeychain> instance;
 };
 
-SharedState& sharedState()
+KeychainState& keychainState()
 {
-    static platform::SharedSlot<SharedState> state;
+    static platform::SharedSlot<KeychainState> state;
     return state.value();
 }
 
@@ -52,17 +52,17 @@ std::array<uint8_t, 16> randomBytes()
 
 Ref<LSharedKeychain> LSharedKeychain::sharedKeychain()
 {
-    std::lock_guard lock(sharedState().mutex);
-    if (!sharedState().instance)
-        sharedState().instance = makeRef<LSharedKeychain>(Passkey());
-    return sharedState().instance;
+    std::lock_guard lock(keychainState().mutex);
+    if (!keychainState().instance)
+        keychainState().instance = makeRef<LSharedKeychain>(Passkey());
+    return keychainState().instance;
 }
 
 void LSharedKeychain::resetSharedKeychain()
 {
     Ref<LSharedKeychain> dropped;
-    std::lock_guard lock(sharedState().mutex);
-    dropped = std::move(sharedState().instance);
+    std::lock_guard lock(keychainState().mutex);
+    dropped = std::move(keychainState().instance);
 }
 
 std::string LSharedKeychain::accessGroup() const

@@ -34,7 +34,7 @@ namespace atoms = simdjson::builtin::atomparsing;
 
 constexpr int64_t kJSONReadCorruptError = 3840;
 // Arrays and dictionaries nested this deep are refused (an empty one does not count).
-constexpr size_t kMaxDepth = simdjson::DEFAULT_MAX_DEPTH;
+constexpr size_t kMaxJSONDepth = simdjson::DEFAULT_MAX_DEPTH;
 constexpr size_t kPadding = simdjson::SIMDJSON_PADDING;
 
 // simdjson's first stage with its buffers: the padded copy of the text and the table of
@@ -56,7 +56,7 @@ struct Indexer {
         grown = std::min(grown, size_t(simdjson::SIMDJSON_MAXSIZE_BYTES));
         error_code error = stage1
             ? stage1->set_capacity(grown)
-            : simdjson::get_active_implementation()->create_dom_parser_implementation(grown, kMaxDepth, stage1);
+            : simdjson::get_active_implementation()->create_dom_parser_implementation(grown, kMaxJSONDepth, stage1);
         if (error)
             return error;
         text.reset(new (std::nothrow) uint8_t[grown + kPadding]);
@@ -397,7 +397,7 @@ private:
             ValueAccess::fill(out, Value::Type::Array, detail::makeInArena<detail::ArrayStorage>(m_arena));
             return simdjson::SUCCESS;
         }
-        if (++m_depth >= kMaxDepth) [[unlikely]]
+        if (++m_depth >= kMaxJSONDepth) [[unlikely]]
             return simdjson::DEPTH_ERROR;
         ElementStack<Value>& items = m_scratch.items;
         size_t base = items.size();
@@ -465,7 +465,7 @@ private:
             ValueAccess::fill(out, Value::Type::Dictionary, detail::makeInArena<detail::DictionaryStorage>(m_arena));
             return simdjson::SUCCESS;
         }
-        if (++m_depth >= kMaxDepth) [[unlikely]]
+        if (++m_depth >= kMaxJSONDepth) [[unlikely]]
             return simdjson::DEPTH_ERROR;
         ElementStack<Value::Entry>& entries = m_scratch.entries;
         size_t base = entries.size();

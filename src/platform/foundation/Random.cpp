@@ -16,7 +16,7 @@ struct RandomState {
     bool seeded = false;
 };
 
-RandomState& state()
+RandomState& randomState()
 {
     static RandomState* shared = new RandomState;
     return *shared;
@@ -52,7 +52,7 @@ uint64_t timeSeed()
 
 uint64_t next64()
 {
-    RandomState& r = state();
+    RandomState& r = randomState();
     std::lock_guard guard(r.lock);
     if (!r.seeded)
         seedLocked(r, timeSeed());
@@ -94,7 +94,7 @@ double Random::unit()
 
 void Random::seed(uint64_t seed)
 {
-    RandomState& r = state();
+    RandomState& r = randomState();
     std::lock_guard guard(r.lock);
     seedLocked(r, seed);
 }
@@ -106,7 +106,7 @@ void Random::seedFromTime()
 
 uint64_t Random::currentSeed()
 {
-    RandomState& r = state();
+    RandomState& r = randomState();
     std::lock_guard guard(r.lock);
     if (!r.seeded)
         seedLocked(r, timeSeed());

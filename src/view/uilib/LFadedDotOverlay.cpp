@@ -61,7 +61,7 @@ LFadedDotOverlay::~LFadedDotOverlay()
 
 namespace {
 
-template <typename T> void announce(Object& self, T& field, T value, const char* key)
+template <typename T> void changeObserved(Object& self, T& field, T value, const char* key)
 {
     KeyValueObserving::willChangeValueForKey(self, key);
     field = std::move(value);
@@ -72,27 +72,27 @@ template <typename T> void announce(Object& self, T& field, T value, const char*
 
 void LFadedDotOverlay::setDotColor(std::optional<Color> color)
 {
-    announce(*this, m_dotColor, std::move(color), "dotColor");
+    changeObserved(*this, m_dotColor, std::move(color), "dotColor");
 }
 
 void LFadedDotOverlay::setDotColorLight(std::optional<Color> color)
 {
-    announce(*this, m_dotColorLight, std::move(color), "dotColorLight");
+    changeObserved(*this, m_dotColorLight, std::move(color), "dotColorLight");
 }
 
 void LFadedDotOverlay::setDotColorDark(std::optional<Color> color)
 {
-    announce(*this, m_dotColorDark, std::move(color), "dotColorDark");
+    changeObserved(*this, m_dotColorDark, std::move(color), "dotColorDark");
 }
 
 void LFadedDotOverlay::setDotSize(Size size)
 {
-    announce(*this, m_dotSize, size, "dotSize");
+    changeObserved(*this, m_dotSize, size, "dotSize");
 }
 
 void LFadedDotOverlay::setDotSpacing(float spacing)
 {
-    announce(*this, m_dotSpacing, spacing, "dotSpacing");
+    changeObserved(*this, m_dotSpacing, spacing, "dotSpacing");
 }
 
 void LFadedDotOverlay::observeValueForKeyPath_ofObject_change_context(

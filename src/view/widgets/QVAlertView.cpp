@@ -21,7 +21,7 @@ using namespace platform;
 
 namespace {
 
-constexpr Color rgb(int r, int g, int b)
+constexpr Color opaqueRGB(int r, int g, int b)
 {
     return { float(r) / 255, float(g) / 255, float(b) / 255, 1 };
 }
@@ -277,8 +277,8 @@ void QVSkewedDialogView::commonSetup()
         m_innerView->imageJustification = 16;
         m_innerView->setImage(UIImage::assetImageNamed("Quest_CompleteFrame"));
         LFrameGradientInfo& g = m_innerView->gradient();
-        g.startColor = rgb(138, 153, 189);
-        g.endColor = rgb(76, 158, 214);
+        g.startColor = opaqueRGB(138, 153, 189);
+        g.endColor = opaqueRGB(76, 158, 214);
         m_innerView->setAutoresizingMask(63);
         addSubview(*m_innerView);
         sendSubviewToBack(*m_innerView);
@@ -370,7 +370,7 @@ void QVActionFrame::start()
 void QVActionFrame::setupFrames()
 {
     QVFramePresets::setupAsTransparent(*this);
-    setFrameBackgroundColor(rgb(126, 210, 246));
+    setFrameBackgroundColor(opaqueRGB(126, 210, 246));
     borderColor = whiteColor();
     borderWidth = 3;
     setCornerRadius(10);
@@ -390,8 +390,8 @@ void QVActionFrame::setupFrames()
         button->imageJustification = 2;
         button->imageHorizontalInset = 4;
         button->borderWidth = 0;
-        button->gradient().startColor = rgb(136, 194, 94);
-        button->gradient().endColor = rgb(92, 144, 66);
+        button->gradient().startColor = opaqueRGB(136, 194, 94);
+        button->gradient().endColor = opaqueRGB(92, 144, 66);
         button->textColor = whiteColor();
         button->textJustification = 2;
         button->textHorizontalInset = 32;

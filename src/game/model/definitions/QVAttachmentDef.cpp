@@ -4,7 +4,7 @@ QV_DEFINE_DEFINITION(QVAttachmentDef, QVGameDef)
 
 namespace {
 
-std::vector<std::string> texts(const platform::Value& list)
+std::vector<std::string> namesOf(const platform::Value& list)
 {
     std::vector<std::string> out;
     out.reserve(list.size());
@@ -19,7 +19,7 @@ bool QVAttachmentDef::initWithDictionary(const platform::Value& record)
 {
     if (!QVGameDef::initWithDictionary(record))
         return false;
-    m_attachmentPoints = texts(record["attachment_points"]);
-    m_animations = texts(record["animations"]);
+    m_attachmentPoints = namesOf(record["attachment_points"]);
+    m_animations = namesOf(record["animations"]);
     return true;
 }

@@ -23,7 +23,7 @@ using namespace platform;
 
 namespace {
 
-constexpr QVUISound kTapSound = 2;
+constexpr QVUISound kButtonSound = 2;
 
 std::string messageText(const std::string& key)
 {
@@ -251,7 +251,7 @@ void LDirectMessageVC::updateCountdownTimer()
 void LDirectMessageVC::closeClicked()
 {
     Ref<LDirectMessageVC> protect(this);
-    LAudioSystem::sharedSystem()->playUISound(kTapSound);
+    LAudioSystem::sharedSystem()->playUISound(kButtonSound);
     if (Ref<LDirectMessageDelegate> delegate = m_delegate)
         delegate->closeClicked(*this);
 }
@@ -259,7 +259,7 @@ void LDirectMessageVC::closeClicked()
 void LDirectMessageVC::buttonClicked()
 {
     Ref<LDirectMessageVC> protect(this);
-    LAudioSystem::sharedSystem()->playUISound(kTapSound);
+    LAudioSystem::sharedSystem()->playUISound(kButtonSound);
     if (!m_delegate || !m_dmDef)
         return;
     const std::string parameter = m_dmDef->actionParameter();

@@ -18,7 +18,7 @@
 namespace {
 
 // The loader thread of the texture cache may ask first, so creation is guarded.
-std::mutex s_sharedMutex;
+std::mutex s_sharedConfigurationMutex;
 Ref<CCConfiguration>& sharedConfigurationSlot()
 {
     static platform::SharedSlot<Ref<CCConfiguration>> slot;
@@ -31,7 +31,7 @@ Ref<CCConfiguration>& sharedConfigurationSlot()
 
 Ref<CCConfiguration> CCConfiguration::sharedConfiguration()
 {
-    std::lock_guard lock(s_sharedMutex);
+    std::lock_guard lock(s_sharedConfigurationMutex);
     if (!sharedConfigurationSlot())
         sharedConfigurationSlot() = makeRef<CCConfiguration>();
     return sharedConfigurationSlot();
@@ -40,7 +40,7 @@ Ref<CCConfiguration> CCConfiguration::sharedConfiguration()
 void CCConfiguration::purgeSharedConfiguration()
 {
     Ref<CCConfiguration> old;
-    std::lock_guard lock(s_sharedMutex);
+    std::lock_guard lock(s_sharedConfigurationMutex);
     old = std::move(sharedConfigurationSlot());
 }
 

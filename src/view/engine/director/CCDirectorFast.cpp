@@ -6,10 +6,6 @@
 #include "platform/foundation/LogGroups.h"
 #include "platform/foundation/RunLoop.h"
 
-namespace {
-constexpr double kPausedFrameDelay = 0.25;
-}
-
 CCDirector* CCDirectorFast::sharedDirector()
 {
     if (!currentDirector())

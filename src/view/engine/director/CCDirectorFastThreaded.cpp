@@ -10,10 +10,6 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace {
-constexpr double kPausedFrameDelay = 0.25;
-}
-
 // What the frame thread and the main thread share; each side holds it, so it outlives
 // whichever goes first.
 struct CCDirectorFastThreaded::FrameRequests {

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 CCDirectorIOS::CCDirectorIOS()
@@ -449,26 +450,27 @@ platform::Expected<platform::GLImage> CCDirectorIOS::readFrame()
     out.width = turned ? in.height : in.width;
     out.height = turned ? in.width : in.height;
     out.rgba.resize(in.rgba.size());
-    for (uint32_t y = 0; y < out.height; ++y) {
-        for (uint32_t x = 0; x < out.width; ++x) {
-            // Where the surface holds the pixel the player sees at (x, y), top-left origin.
-            uint32_t sx, sy;
-            switch (m_deviceOrientation) {
-            case kCCDeviceOrientationLandscapeLeft:
-                sx = in.width - 1 - y;
-                sy = x;
-                break;
-            case kCCDeviceOrientationLandscapeRight:
-                sx = y;
-                sy = in.height - 1 - x;
-                break;
-            default:
-                sx = in.width - 1 - x;
-                sy = in.height - 1 - y;
-                break;
-            }
-            std::copy_n(&in.rgba[(size_t(sy) * in.width + sx) * 4], 4, &out.rgba[(size_t(y) * out.width + x) * 4]);
-        }
+    // Where the surface holds the pixel the player sees at (x, y), top-left origin: at
+    // first + x * alongRow + y * downColumn, in pixels.
+    const ptrdiff_t width = in.width, height = in.height;
+    ptrdiff_t first, alongRow, downColumn;
+    switch (m_deviceOrientation) {
+    case kCCDeviceOrientationLandscapeLeft: // (width - 1 - y, x)
+        first = width - 1, alongRow = width, downColumn = -1;
+        break;
+    case kCCDeviceOrientationLandscapeRight: // (y, height - 1 - x)
+        first = (height - 1) * width, alongRow = -width, downColumn = 1;
+        break;
+    default: // (width - 1 - x, height - 1 - y)
+        first = height * width - 1, alongRow = -1, downColumn = -width;
+        break;
+    }
+    const uint8_t* source = in.rgba.data();
+    uint8_t* pixel = out.rgba.data();
+    for (ptrdiff_t y = 0; y < ptrdiff_t(out.height); ++y) {
+        ptrdiff_t at = first + y * downColumn;
+        for (ptrdiff_t x = 0; x < ptrdiff_t(out.width); ++x, at += alongRow, pixel += 4)
+            std::memcpy(pixel, source + at * 4, 4);
     }
     return out;
 }

@@ -91,6 +91,9 @@ public:
     void end() override;
 
 protected:
+    // Seconds between the frames of a paused director: it still draws, rarely.
+    static constexpr double kPausedFrameDelay = 0.25;
+
     // The scene's part of a frame, between the buffer clear and the present.
     virtual void visitScene();
     // Around the scene's part: a director with a GL state table of its own keeps the

@@ -12,6 +12,7 @@
 #include "view/engine/director/ES1Renderer.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -247,17 +248,24 @@ platform::Expected<platform::GLImage> EAGLView::readPixels()
     image.width = uint32_t(m_size.width);
     image.height = uint32_t(m_size.height);
     size_t rowBytes = size_t(image.width) * 4;
-    std::vector<uint8_t> bottomUp(rowBytes * image.height);
+    // Read straight into the picture and turn its rows over in place: a second buffer of
+    // the whole frame, filled and copied for every picture, cost more than the read.
+    image.rgba.resize(rowBytes * image.height);
     // A failure of some earlier drawing is not this read's.
     platform::clearStaleGLErrors();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, GLsizei(image.width), GLsizei(image.height), GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    glReadPixels(0, 0, GLsizei(image.width), GLsizei(image.height), GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
     if (GLenum error = glGetError(); error != GL_NO_ERROR)
         return viewError(EAGLViewErrorReadFailed,
             platform::stringWithFormat("glReadPixels failed (GL error 0x%04X)", unsigned(error)));
-    image.rgba.resize(bottomUp.size());
-    for (uint32_t row = 0; row < image.height; ++row)
-        std::memcpy(&image.rgba[row * rowBytes], &bottomUp[(image.height - 1 - row) * rowBytes], rowBytes);
+    // GL rows start at the bottom; pictures start at the top.
+    uint8_t* pixels = image.rgba.data();
+    std::vector<uint8_t> row(rowBytes);
+    for (uint32_t top = 0, bottom = image.height - 1; top < bottom; ++top, --bottom) {
+        std::memcpy(row.data(), pixels + top * rowBytes, rowBytes);
+        std::memcpy(pixels + top * rowBytes, pixels + bottom * rowBytes, rowBytes);
+        std::memcpy(pixels + bottom * rowBytes, row.data(), rowBytes);
+    }
     if (m_multiSampling)
         gl.bindFramebuffer(GL_FRAMEBUFFER_OES, m_renderer->msaaFrameBuffer());
     return image;

@@ -20,7 +20,7 @@
 
 namespace {
 
-std::mutex s_sharedMutex;
+std::mutex s_sharedCacheMutex;
 Ref<CCTextureCache>& sharedTextureCacheSlot()
 {
     static platform::SharedSlot<Ref<CCTextureCache>> slot;
@@ -45,7 +45,7 @@ std::string lowercased(std::string text)
 
 Ref<CCTextureCache> CCTextureCache::sharedTextureCache()
 {
-    std::lock_guard lock(s_sharedMutex);
+    std::lock_guard lock(s_sharedCacheMutex);
     if (!sharedTextureCacheSlot())
         sharedTextureCacheSlot() = makeRef<CCTextureCache>();
     return sharedTextureCacheSlot();
@@ -54,14 +54,14 @@ Ref<CCTextureCache> CCTextureCache::sharedTextureCache()
 void CCTextureCache::setSharedTextureCache(Ref<CCTextureCache> cache)
 {
     Ref<CCTextureCache> old;
-    std::lock_guard lock(s_sharedMutex);
+    std::lock_guard lock(s_sharedCacheMutex);
     old = std::exchange(sharedTextureCacheSlot(), std::move(cache));
 }
 
 void CCTextureCache::purgeSharedTextureCache()
 {
     Ref<CCTextureCache> old;
-    std::lock_guard lock(s_sharedMutex);
+    std::lock_guard lock(s_sharedCacheMutex);
     old = std::move(sharedTextureCacheSlot());
 }
 

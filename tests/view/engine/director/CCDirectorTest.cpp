@@ -10,6 +10,7 @@
 #include "view/engine/director/CCConfiguration.h"
 #include "view/engine/director/CCDirectorTimer.h"
 #include "view/engine/labels/CCLabelProtocol.h"
+#include "view/engine/layers/CCLayerColor.h"
 #include "view/engine/textures/CCTexture2D.h"
 
 #include <string>
@@ -196,6 +197,45 @@ TEST_F(Engine_CCDirector, LandscapeWindowAndCoordinateConversions)
     }
     director.setDeviceOrientation(1);
     EXPECT_EQ(director.convertToUI(ccp(5, 100.7f)), ccp(5, 379)); // truncated
+}
+
+// A picture read from the director is what the player sees, however the device is held:
+// the scene upright, its bottom-left corner at the picture's bottom left.
+TEST_F(Engine_CCDirector, AReadFrameShowsThePlayersPictureInEachOrientation)
+{
+    struct Case {
+        int32_t orientation;
+        uint32_t width, height;
+    };
+    for (const Case& c :
+        { Case { kCCDeviceOrientationPortrait, 320, 480 }, Case { kCCDeviceOrientationPortraitUpsideDown, 320, 480 },
+            Case { kCCDeviceOrientationLandscapeLeft, 480, 320 },
+            Case { kCCDeviceOrientationLandscapeRight, 480, 320 } }) {
+        SCOPED_TRACE(c.orientation);
+        CCDirectorDisplayLink& director = makeDirector(true, 1, c.orientation);
+        Ref<CCScene> scene = CCScene::node();
+        scene->addChild(CCLayerColor::layerWithColor_width_height(ccc4(255, 0, 0, 255), 480, 480));
+        scene->addChild(CCLayerColor::layerWithColor_width_height(ccc4(0, 255, 0, 255), 20, 10));
+        director.runWithScene(scene);
+        runRefreshes(2);
+        auto frame = director.readFrame();
+        ASSERT_TRUE(frame) << frame.error().description();
+        ASSERT_EQ(frame->width, c.width);
+        ASSERT_EQ(frame->height, c.height);
+        // The picture is the scene upright, top-left origin.
+        auto at = [&](CGPoint gl) { return frame->pixelAt(uint32_t(gl.x), uint32_t(c.height - gl.y)); };
+        // Inside the green corner, past its width, and past its height.
+        for (auto [gl, green] :
+            { std::pair { ccp(15, 5), true }, std::pair { ccp(25, 5), false }, std::pair { ccp(15, 15), false } }) {
+            platform::GLPixel got = at(gl);
+            EXPECT_EQ(got.g > 128 && got.r < 128, green)
+                << gl.x << ", " << gl.y << ": " << int(got.r) << " " << int(got.g) << " " << int(got.b);
+        }
+        director.end();
+        CCDirector::setSharedDirector(nullptr);
+        resetEngine();
+        platform::RunLoop::main().reset();
+    }
 }
 
 TEST_F(Engine_CCDirector, ContentScaleFactorResizesTheSurfaceAndDrawsAFrame)
