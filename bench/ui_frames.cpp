@@ -141,7 +141,7 @@ void BM_Screen50Frames5Changing(benchmark::State& state)
     for (auto _ : state) {
         // Five numbers change: each setter redraws only its own frame (a progress bar with
         // its tick layer).
-        int bars = 0;
+        uint32_t bars = 0;
         for (int i = 0; i < 5; ++i, next = (next + 7) % 50) {
             bars += next % 5 == 4;
             frames[size_t(next)]->setText(std::to_string(++counter));
