@@ -28,6 +28,56 @@ namespace {
                                          << int(got.b);
 }
 
+// The landscape screen both hosts draw: a red scene with a green corner at its origin
+// (bottom left), a blue badge over it, and a clipping view whose white child reaches out
+// of it (cut at its edge on the turned framebuffer too).
+struct HostedScreen {
+    Ref<platform::Window> window;
+    Ref<platform::GLSceneView> sceneView;
+};
+
+HostedScreen hostRedSceneUnderViews(CCDirectorDisplayLink& director)
+{
+    auto window = platform::Window::windowWithFrame(platform::Rect::make(0, 0, 480, 320));
+    auto sceneView = makeRef<platform::GLSceneView>(platform::Rect::make(0, 0, 480, 320));
+    auto badge = platform::View::viewWithFrame(platform::Rect::make(10, 20, 60, 40));
+    badge->setBackgroundColor(platform::Color { 0, 0, 1, 1 });
+    auto clip = platform::View::viewWithFrame(platform::Rect::make(200, 100, 100, 100));
+    clip->setClipsToBounds(true);
+    auto spill = platform::View::viewWithFrame(platform::Rect::make(50, 50, 100, 100));
+    spill->setBackgroundColor(platform::Color { 1, 1, 1, 1 });
+    clip->addSubview(*spill);
+    window->addSubview(*sceneView);
+    window->addSubview(*badge);
+    window->addSubview(*clip);
+    director.setViewHost(EAGLViewHost::hostWithWindow_sceneView_glView(*window, *sceneView, *director.openGLView()));
+    Ref<CCScene> scene = CCScene::node();
+    scene->addChild(CCLayerColor::layerWithColor(ccc4(255, 0, 0, 255)));
+    scene->addChild(CCLayerColor::layerWithColor_width_height(ccc4(0, 255, 0, 255), 20, 20));
+    director.runWithScene(scene);
+    return { window, sceneView };
+}
+
+// That screen as the player sees it, 960 x 640 pixels.
+void expectTheLandscapeScreen(const platform::GLImage& frame)
+{
+    const platform::GLPixel red { 255, 0, 0, 255 }, blue { 0, 0, 255, 255 }, green { 0, 255, 0, 255 },
+        white { 255, 255, 255, 255 };
+    // The badge at (10, 20) 60 x 40 points, upright on the landscape screen, over the scene.
+    EXPECT_TRUE(pixelIs(frame, 21, 41, blue));
+    EXPECT_TRUE(pixelIs(frame, 138, 118, blue));
+    EXPECT_TRUE(pixelIs(frame, 142, 60, red));
+    EXPECT_TRUE(pixelIs(frame, 40, 122, red));
+    // The scene keeps its own orientation under the views: its origin is the bottom left.
+    EXPECT_TRUE(pixelIs(frame, 10, 630, green));
+    EXPECT_TRUE(pixelIs(frame, 50, 630, red));
+    // The clip's child, cut at the clip's edge.
+    EXPECT_TRUE(pixelIs(frame, 502, 302, white));
+    EXPECT_TRUE(pixelIs(frame, 597, 397, white));
+    EXPECT_TRUE(pixelIs(frame, 603, 350, red));
+    EXPECT_TRUE(pixelIs(frame, 550, 403, red));
+}
+
 // Claims every touch and writes where the engine places it (GL points, y up).
 class GLPointHandler : public platform::Object, public CCTargetedTouchDelegate {
 public:
@@ -45,47 +95,15 @@ using Engine_EAGLViewHost = DirectorTest;
 TEST_F(Engine_EAGLViewHost, TheDirectorsFrameHasTheSceneInTheGLViewAndTheViewsOverIt)
 {
     CCDirectorDisplayLink& director = makeDirector(true, 2);
-    auto window = platform::Window::windowWithFrame(platform::Rect::make(0, 0, 480, 320));
-    auto sceneView = makeRef<platform::GLSceneView>(platform::Rect::make(0, 0, 480, 320));
-    auto badge = platform::View::viewWithFrame(platform::Rect::make(10, 20, 60, 40));
-    badge->setBackgroundColor(platform::Color { 0, 0, 1, 1 });
-    // A clipping view whose child reaches out of it: cut at its edge on the turned framebuffer too.
-    auto clip = platform::View::viewWithFrame(platform::Rect::make(200, 100, 100, 100));
-    clip->setClipsToBounds(true);
-    auto spill = platform::View::viewWithFrame(platform::Rect::make(50, 50, 100, 100));
-    spill->setBackgroundColor(platform::Color { 1, 1, 1, 1 });
-    clip->addSubview(*spill);
-    window->addSubview(*sceneView);
-    window->addSubview(*badge);
-    window->addSubview(*clip);
-    director.setViewHost(EAGLViewHost::hostWithWindow_sceneView_glView(*window, *sceneView, *director.openGLView()));
-
-    Ref<CCScene> scene = CCScene::node();
-    scene->addChild(CCLayerColor::layerWithColor(ccc4(255, 0, 0, 255)));
-    auto corner = CCLayerColor::layerWithColor_width_height(ccc4(0, 255, 0, 255), 20, 20); // bottom left of the scene
-    scene->addChild(corner);
-    director.runWithScene(scene);
+    auto [window, sceneView] = hostRedSceneUnderViews(director);
     runRefreshes(2);
     auto frame = director.readFrame();
     ASSERT_TRUE(frame) << frame.error().description();
     ASSERT_EQ(frame->width, 960u);
     ASSERT_EQ(frame->height, 640u);
 
-    const platform::GLPixel red { 255, 0, 0, 255 }, blue { 0, 0, 255, 255 }, green { 0, 255, 0, 255 },
-        white { 255, 255, 255, 255 };
-    // The view at (10, 20) 60 x 40 points, upright on the landscape screen, over the scene.
-    EXPECT_TRUE(pixelIs(*frame, 21, 41, blue));
-    EXPECT_TRUE(pixelIs(*frame, 138, 118, blue));
-    EXPECT_TRUE(pixelIs(*frame, 142, 60, red));
-    EXPECT_TRUE(pixelIs(*frame, 40, 122, red));
-    EXPECT_TRUE(pixelIs(*frame, 18, 60, red));
-    // The scene keeps its own orientation under the views: its origin is the bottom left.
-    EXPECT_TRUE(pixelIs(*frame, 10, 630, green));
-    EXPECT_TRUE(pixelIs(*frame, 50, 630, red));
-    EXPECT_TRUE(pixelIs(*frame, 502, 302, white));
-    EXPECT_TRUE(pixelIs(*frame, 597, 397, white));
-    EXPECT_TRUE(pixelIs(*frame, 603, 350, red));
-    EXPECT_TRUE(pixelIs(*frame, 550, 403, red));
+    expectTheLandscapeScreen(*frame);
+    EXPECT_TRUE(pixelIs(*frame, 18, 60, platform::GLPixel { 255, 0, 0, 255 }));
     ASSERT_NE(director.viewHost()->compositor(), nullptr);
     EXPECT_EQ(director.viewHost()->compositor()->lastFrame().quadsDrawn, 2u) << "the two colours, once a frame";
 
@@ -132,40 +150,13 @@ TEST_F(Engine_EAGLViewHostInWindow, TheScenesFrameReachesTheWindowUnderTheViewsO
     surface = std::move(*opened);
     ES1Renderer::setThreadContext(EAGLContext::windowContext(*surface));
     CCDirectorDisplayLink& director = makeDirector(true, 2);
-    auto window = platform::Window::windowWithFrame(platform::Rect::make(0, 0, 480, 320));
-    auto sceneView = makeRef<platform::GLSceneView>(platform::Rect::make(0, 0, 480, 320));
-    auto badge = platform::View::viewWithFrame(platform::Rect::make(10, 20, 60, 40));
-    badge->setBackgroundColor(platform::Color { 0, 0, 1, 1 });
-    auto clip = platform::View::viewWithFrame(platform::Rect::make(200, 100, 100, 100));
-    clip->setClipsToBounds(true);
-    auto spill = platform::View::viewWithFrame(platform::Rect::make(50, 50, 100, 100));
-    spill->setBackgroundColor(platform::Color { 1, 1, 1, 1 });
-    clip->addSubview(*spill);
-    window->addSubview(*sceneView);
-    window->addSubview(*badge);
-    window->addSubview(*clip);
-    director.setViewHost(EAGLViewHost::hostWithWindow_sceneView_glView(*window, *sceneView, *director.openGLView()));
-    Ref<CCScene> scene = CCScene::node();
-    scene->addChild(CCLayerColor::layerWithColor(ccc4(255, 0, 0, 255)));
-    scene->addChild(CCLayerColor::layerWithColor_width_height(ccc4(0, 255, 0, 255), 20, 20)); // bottom left
-    director.runWithScene(scene);
+    auto hosted = hostRedSceneUnderViews(director);
 
-    const platform::GLPixel red { 255, 0, 0, 255 }, blue { 0, 0, 255, 255 }, green { 0, 255, 0, 255 },
-        white { 255, 255, 255, 255 };
-    auto expectTheScreen = [&](const platform::GLImage& frame) {
+    auto expectTheScreen = [](const platform::GLImage& frame) {
         ASSERT_EQ(frame.width, 960u);
         ASSERT_EQ(frame.height, 640u);
-        EXPECT_TRUE(pixelIs(frame, 21, 41, blue));
-        EXPECT_TRUE(pixelIs(frame, 138, 118, blue));
-        EXPECT_TRUE(pixelIs(frame, 142, 60, red));
-        EXPECT_TRUE(pixelIs(frame, 40, 122, red));
-        EXPECT_TRUE(pixelIs(frame, 10, 630, green));
-        EXPECT_TRUE(pixelIs(frame, 50, 630, red));
-        EXPECT_TRUE(pixelIs(frame, 950, 10, red));
-        EXPECT_TRUE(pixelIs(frame, 502, 302, white));
-        EXPECT_TRUE(pixelIs(frame, 597, 397, white));
-        EXPECT_TRUE(pixelIs(frame, 603, 350, red));
-        EXPECT_TRUE(pixelIs(frame, 550, 403, red));
+        expectTheLandscapeScreen(frame);
+        EXPECT_TRUE(pixelIs(frame, 950, 10, platform::GLPixel { 255, 0, 0, 255 }));
     };
     for (int32_t orientation : { kCCDeviceOrientationLandscapeLeft, kCCDeviceOrientationLandscapeRight }) {
         SCOPED_TRACE(orientation);
