@@ -151,12 +151,7 @@ void CCDirectorIOS::applyFramebufferTurn()
     // Turned in clip space, so the GL view's picture fills the window whatever the projection.
     GLint mode = GL_MODELVIEW;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
-    GLfloat projection[16];
-    glMatrixMode(GL_PROJECTION);
-    glGetFloatv(GL_PROJECTION_MATRIX, projection);
-    glLoadIdentity();
-    glRotatef(degrees, 0, 0, 1);
-    glMultMatrixf(projection);
+    ccTurnProjectionInClipSpace(degrees);
     glGetFloatv(GL_PROJECTION_MATRIX, m_turnedProjection);
     glMatrixMode(GLenum(mode));
 }

@@ -76,3 +76,13 @@ void gluLookAt(
     glMultMatrixf(m);
     glTranslatef(-eyeX, -eyeY, -eyeZ);
 }
+
+void ccTurnProjectionInClipSpace(float degrees)
+{
+    GLfloat projection[16];
+    glMatrixMode(GL_PROJECTION);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glLoadIdentity();
+    glRotatef(degrees, 0, 0, 1);
+    glMultMatrixf(projection);
+}

@@ -14,3 +14,8 @@ void GLToCGAffine(const float m[16], CGAffineTransform* t);
 void gluPerspective(float fovy, float aspect, float zNear, float zFar);
 void gluLookAt(
     float eyeX, float eyeY, float eyeZ, float centerX, float centerY, float centerZ, float upX, float upY, float upZ);
+
+// Turns the current projection by `degrees` in clip space (after it), so its picture turns
+// whole on the framebuffer whatever the projection is. Leaves the projection matrix mode
+// current.
+void ccTurnProjectionInClipSpace(float degrees);

@@ -8,6 +8,7 @@
 #include "platform/gl/GLFramebuffer.h"
 #include "platform/graphics/Image.h"
 #include "view/engine/director/CCDirector.h"
+#include "view/engine/support/CCGLHelpers.h"
 #include "view/engine/support/ccMacros.h"
 
 #include <filesystem>
@@ -130,13 +131,9 @@ void CCRenderTexture::begin()
     CCDirector* director = CCDirector::currentDirector();
     m_undoneTurn = director ? director->framebufferTurn() : 0;
     if (m_undoneTurn != 0) {
-        GLfloat projection[16];
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
-        glGetFloatv(GL_PROJECTION_MATRIX, projection);
-        glLoadIdentity();
-        glRotatef(-m_undoneTurn, 0, 0, 1);
-        glMultMatrixf(projection);
+        ccTurnProjectionInClipSpace(-m_undoneTurn);
         glMatrixMode(GL_MODELVIEW);
     }
     float rw = m_displaySize.width / t.width;
