@@ -5,11 +5,19 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Settings.h"
 
+#include "platform/foundation/Clock.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -49,14 +57,198 @@ ALenum formatFor(int channels)
     return channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
 }
 
+// Where devices record, once useWaveFile() chose it.
+struct RecordingChoice {
+    std::mutex lock;
+    std::string path;
+    int sampleRate = 0;
+};
+
+RecordingChoice& recordingChoice()
+{
+    static RecordingChoice choice;
+    return choice;
+}
+
+// The music tracks playing, which a recording keeps fed when it mixes ahead of their feeders.
+struct StreamingTracks {
+    std::mutex lock;
+    std::vector<MusicTrack*> tracks;
+};
+
+StreamingTracks& streamingTracks()
+{
+    static StreamingTracks tracks;
+    return tracks;
+}
+
+void putLittleEndian(unsigned char* at, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
 } // namespace
+
+// Writes the mix of a loopback device into a WAVE file (16-bit stereo) as the shared clock
+// moves: a manual clock is heard at every advance, so sounds start where the game started
+// them; the real clock is followed by a thread a few milliseconds behind.
+class WaveRecording {
+public:
+    static Expected<std::unique_ptr<WaveRecording>> create(const std::string& path, int sampleRate)
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file)
+            return audioError(14, stringWithFormat("%@: the recording could not be written", path));
+        return std::unique_ptr<WaveRecording>(new WaveRecording(file, sampleRate));
+    }
+
+    ~WaveRecording()
+    {
+        m_listener.remove();
+        {
+            std::lock_guard lock(m_lock);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        if (m_follower.joinable())
+            m_follower.join();
+        std::lock_guard lock(m_lock);
+        writeHeader();
+        std::fclose(m_file);
+    }
+
+    // Mixes from now on, once `device` has its context.
+    void start(ALCdevice* device, LPALCRENDERSAMPLESSOFT render)
+    {
+        m_device = device;
+        m_render = render;
+        ManualClock* manual = nullptr;
+        Clock& clock = ManualClock::sharedListening([this] { clockMoved(); }, m_listener, manual);
+        std::lock_guard lock(m_lock);
+        m_manual = manual;
+        m_origin = clock.now();
+        writeHeader();
+        if (!manual)
+            m_follower = std::thread([this] { followRealClock(); });
+    }
+
+private:
+    static constexpr size_t kChunkFrames = 1024;
+    // The loudest a sample may come out (about -1 dBFS), and how fast the limiter lets the
+    // gain back up after a peak (a tenth of a second).
+    static constexpr float kCeiling = 0.89f;
+    static constexpr double kReleaseSeconds = 0.1;
+
+    WaveRecording(std::FILE* file, int sampleRate)
+        : m_file(file)
+        , m_sampleRate(sampleRate)
+        , m_release(float(1.0 - std::exp(-1.0 / (kReleaseSeconds * sampleRate))))
+    {
+    }
+
+    void clockMoved()
+    {
+        // Called one last time as the clock goes: there is nothing left to follow.
+        if (m_listener.isClockGone())
+            return;
+        std::lock_guard lock(m_lock);
+        if (m_manual)
+            mixUntil(m_manual->now());
+    }
+
+    void followRealClock()
+    {
+        std::unique_lock lock(m_lock);
+        while (!m_stopping) {
+            mixUntil(Clock::sharedNow());
+            m_wake.wait_for(lock, std::chrono::milliseconds(10));
+        }
+    }
+
+    // Under m_lock.
+    void mixUntil(double time)
+    {
+        auto due = uint64_t(std::llround(std::max(0.0, (time - m_origin) * m_sampleRate)));
+        while (m_framesWritten < due) {
+            size_t frames = size_t(std::min<uint64_t>(kChunkFrames, due - m_framesWritten));
+            {
+                // Music is refilled between pieces, as its feeder would in real time.
+                std::lock_guard tracks(streamingTracks().lock);
+                for (MusicTrack* track : streamingTracks().tracks)
+                    track->pumpStream();
+            }
+            m_mix.resize(frames * 2);
+            m_render(m_device, m_mix.data(), ALCsizei(frames));
+            m_samples.resize(frames * 2);
+            for (size_t i = 0; i < frames; ++i) {
+                float left = m_mix[2 * i], right = m_mix[2 * i + 1];
+                float peak = std::max(std::fabs(left), std::fabs(right)) * m_gain;
+                if (peak > kCeiling)
+                    m_gain *= kCeiling / peak;
+                m_samples[2 * i] = toSample(left * m_gain);
+                m_samples[2 * i + 1] = toSample(right * m_gain);
+                m_gain += (1.0f - m_gain) * m_release;
+            }
+            std::fwrite(m_samples.data(), sizeof(int16_t), m_samples.size(), m_file);
+            m_framesWritten += frames;
+        }
+        // The header is kept true as the file grows, so a game that is killed leaves a
+        // recording that plays.
+        writeHeader();
+    }
+
+    static int16_t toSample(float value) { return int16_t(std::lrint(std::clamp(value, -1.0f, 1.0f) * 32767.0f)); }
+
+    // Under m_lock.
+    void writeHeader()
+    {
+        constexpr uint32_t kChannels = 2, kBytesPerSample = 2;
+        uint64_t dataBytes = std::min<uint64_t>(m_framesWritten * kChannels * kBytesPerSample, 0xFFFFFFFFu - 36);
+        unsigned char header[44] = { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' };
+        putLittleEndian(header + 4, uint32_t(36 + dataBytes), 4);
+        putLittleEndian(header + 16, 16, 4);
+        putLittleEndian(header + 20, 1, 2); // PCM
+        putLittleEndian(header + 22, kChannels, 2);
+        putLittleEndian(header + 24, uint32_t(m_sampleRate), 4);
+        putLittleEndian(header + 28, uint32_t(m_sampleRate) * kChannels * kBytesPerSample, 4);
+        putLittleEndian(header + 32, kChannels * kBytesPerSample, 2);
+        putLittleEndian(header + 34, 8 * kBytesPerSample, 2);
+        std::memcpy(header + 36, "data", 4);
+        putLittleEndian(header + 40, uint32_t(dataBytes), 4);
+        std::fseek(m_file, 0, SEEK_SET);
+        std::fwrite(header, 1, sizeof(header), m_file);
+        std::fseek(m_file, 0, SEEK_END);
+        std::fflush(m_file);
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::FILE* m_file;
+    int m_sampleRate;
+    float m_release;
+    ALCdevice* m_device = nullptr;
+    LPALCRENDERSAMPLESSOFT m_render = nullptr;
+    ManualClock* m_manual = nullptr;
+    ManualClock::AdvanceListener m_listener;
+    std::thread m_follower;
+    bool m_stopping = false;
+    double m_origin = 0;
+    uint64_t m_framesWritten = 0;
+    float m_gain = 1.0f;
+    std::vector<float> m_mix;
+    std::vector<int16_t> m_samples;
+};
 
 Expected<void> AudioOutput::useWaveFile(const std::string& path, int sampleRate)
 {
-    ::setenv("ALSOFT_DRIVERS", "wave", 1);
-    return writeConfiguration(stringWithFormat(
-        "[general]\ndrivers = wave\nfrequency = %d\nchannels = stereo\nsample-type = int16\n[wave]\nfile = %@\n",
-        sampleRate, path));
+    if (sampleRate < 8000 || sampleRate > 192000)
+        return audioError(15, "a recording's sample rate is 8000 to 192000");
+    RecordingChoice& choice = recordingChoice();
+    std::lock_guard lock(choice.lock);
+    choice.path = path;
+    choice.sampleRate = sampleRate;
+    return {};
 }
 
 Expected<void> AudioOutput::useNullOutput()
@@ -114,11 +306,66 @@ bool AudioOutput::systemHasSoundOutput(const SystemPlaces& places)
 
 bool AudioOutput::outputChosen()
 {
+    {
+        RecordingChoice& choice = recordingChoice();
+        std::lock_guard lock(choice.lock);
+        if (!choice.path.empty())
+            return true;
+    }
     return std::getenv("ALSOFT_DRIVERS") || std::getenv("ALSOFT_CONF");
 }
 
+namespace {
+
+// A loopback device: it mixes only when asked, for a recording.
+Expected<Ref<AudioDevice>> openRecording(const std::string& path, int sampleRate)
+{
+    auto openLoopback
+        = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto formatSupported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
+        alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") || !openLoopback || !formatSupported || !render)
+        return audioError(16, "this OpenAL cannot mix into a recording");
+    ALCdevice* device = openLoopback(nullptr);
+    if (!device)
+        return audioError(11, "no audio output device could be opened");
+    if (!formatSupported(device, sampleRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) {
+        alcCloseDevice(device);
+        return audioError(16, "this OpenAL cannot mix into a recording");
+    }
+    Expected<std::unique_ptr<WaveRecording>> recording = WaveRecording::create(path, sampleRate);
+    if (!recording) {
+        alcCloseDevice(device);
+        return recording.error();
+    }
+    const ALCint attributes[] = { ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+        ALC_FREQUENCY, sampleRate, 0 };
+    ALCcontext* context = alcCreateContext(device, attributes);
+    if (!context || !alcMakeContextCurrent(context)) {
+        if (context)
+            alcDestroyContext(context);
+        alcCloseDevice(device);
+        return audioError(12, "no audio context could be made");
+    }
+    (*recording)->start(device, render);
+    return makeRef<AudioDevice>(device, context, std::move(*recording));
+}
+
+} // namespace
+
 Expected<Ref<AudioDevice>> AudioDevice::openDefault()
 {
+    {
+        RecordingChoice& choice = recordingChoice();
+        std::unique_lock lock(choice.lock);
+        if (!choice.path.empty()) {
+            std::string path = choice.path;
+            int sampleRate = choice.sampleRate;
+            lock.unlock();
+            return openRecording(path, sampleRate);
+        }
+    }
     // Without a device the library would try one anyway, and it and the sound system's
     // own library would print their failures; the game would then run with no device at
     // all. The null output instead plays everything silently.
@@ -127,7 +374,10 @@ Expected<Ref<AudioDevice>> AudioDevice::openDefault()
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device)
         return audioError(11, "no audio output device could be opened");
-    ALCcontext* context = alcCreateContext(device, nullptr);
+    // Sounds that overlap are limited, not clipped.
+    const ALCint limited[] = { ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0 };
+    bool canLimit = alcIsExtensionPresent(device, "ALC_SOFT_output_limiter");
+    ALCcontext* context = alcCreateContext(device, canLimit ? limited : nullptr);
     if (!context || !alcMakeContextCurrent(context)) {
         if (context)
             alcDestroyContext(context);
@@ -144,8 +394,17 @@ AudioDevice::AudioDevice(void* device, void* context, bool standsInForMissingDev
 {
 }
 
+AudioDevice::AudioDevice(void* device, void* context, std::unique_ptr<WaveRecording> recording)
+    : m_device(device)
+    , m_context(context)
+    , m_standsInForMissingDevice(false)
+    , m_recording(std::move(recording))
+{
+}
+
 AudioDevice::~AudioDevice()
 {
+    m_recording.reset();
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(static_cast<ALCcontext*>(m_context));
     alcCloseDevice(static_cast<ALCdevice*>(m_device));
@@ -279,10 +538,16 @@ MusicTrack::MusicTrack()
     alSourcei(m_source, AL_SOURCE_RELATIVE, AL_TRUE);
     m_buffers.resize(kStreamBufferCount);
     alGenBuffers(ALsizei(m_buffers.size()), m_buffers.data());
+    std::lock_guard lock(streamingTracks().lock);
+    streamingTracks().tracks.push_back(this);
 }
 
 MusicTrack::~MusicTrack()
 {
+    {
+        std::lock_guard lock(streamingTracks().lock);
+        std::erase(streamingTracks().tracks, this);
+    }
     stop();
     alDeleteSources(1, &m_source);
     alDeleteBuffers(ALsizei(m_buffers.size()), m_buffers.data());
@@ -318,9 +583,14 @@ bool MusicTrack::play()
             return false;
     }
     applyGain();
-    alSourcePlay(m_source);
-    if (m_paused)
-        alSourcePause(m_source);
+    {
+        std::lock_guard pumping(m_pumpLock);
+        m_streaming = true;
+        m_streamEnded = false;
+        alSourcePlay(m_source);
+        if (m_paused)
+            alSourcePause(m_source);
+    }
     m_stopRequested = false;
     m_playing = true;
     m_feeder = std::thread([this] { feed(); });
@@ -339,8 +609,12 @@ void MusicTrack::stop()
 {
     m_stopRequested = true;
     joinFeeder();
-    alSourceStop(m_source);
-    alSourcei(m_source, AL_BUFFER, 0);
+    {
+        std::lock_guard pumping(m_pumpLock);
+        m_streaming = false;
+        alSourceStop(m_source);
+        alSourcei(m_source, AL_BUFFER, 0);
+    }
     m_playing = false;
 }
 
@@ -405,32 +679,40 @@ bool MusicTrack::fill(uint32_t buffer)
     return true;
 }
 
+bool MusicTrack::pumpStream()
+{
+    std::lock_guard pumping(m_pumpLock);
+    if (!m_streaming)
+        return false;
+    ALint processed = 0;
+    alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
+    for (; processed > 0 && !m_streamEnded; --processed) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(m_source, 1, &buffer);
+        std::lock_guard lock(m_lock);
+        if (fill(buffer))
+            alSourceQueueBuffers(m_source, 1, &buffer);
+        else
+            m_streamEnded = true;
+    }
+    ALint state = AL_STOPPED;
+    alGetSourcei(m_source, AL_SOURCE_STATE, &state);
+    if (state == AL_STOPPED) {
+        ALint queued = 0;
+        alGetSourcei(m_source, AL_BUFFERS_QUEUED, &queued);
+        if (m_streamEnded || queued == 0) {
+            m_streaming = false;
+            return false;
+        }
+        alSourcePlay(m_source); // fell behind: carry on with what is queued
+    }
+    return true;
+}
+
 void MusicTrack::feed()
 {
-    bool ended = false;
-    while (!m_stopRequested) {
-        ALint processed = 0;
-        alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
-        for (; processed > 0 && !ended; --processed) {
-            ALuint buffer = 0;
-            alSourceUnqueueBuffers(m_source, 1, &buffer);
-            std::lock_guard lock(m_lock);
-            if (fill(buffer))
-                alSourceQueueBuffers(m_source, 1, &buffer);
-            else
-                ended = true;
-        }
-        ALint state = AL_STOPPED;
-        alGetSourcei(m_source, AL_SOURCE_STATE, &state);
-        if (state == AL_STOPPED) {
-            ALint queued = 0;
-            alGetSourcei(m_source, AL_BUFFERS_QUEUED, &queued);
-            if (ended || queued == 0)
-                break;
-            alSourcePlay(m_source); // fell behind: carry on with what is queued
-        }
+    while (!m_stopRequested && pumpStream())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
     m_playing = false;
 }
 

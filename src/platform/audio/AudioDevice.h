@@ -4,9 +4,11 @@
 // listener, decoded sound buffers, a channel of sources for effects and a streamed
 // music track.
 //
-// Headless runs choose the output before the first device opens: OpenAL Soft's wave
-// writer (a WAVE file, mixed in real time) or its null output. QUILLVALE_AUDIO_OUTPUT
-// ("null" or "wave:<path>") chooses it from the environment. Where nothing chose and the
+// Headless runs choose the output before the device opens: a recording into a WAVE file
+// or OpenAL Soft's null output. QUILLVALE_AUDIO_OUTPUT ("null" or "wave:<path>") chooses it
+// from the environment. A recording follows the shared clock, not the wall clock: a headless
+// game's recording lasts as long as its virtual time, and stands still while its time does.
+// Its mix passes a limiter, so overlapping sounds never clip. Where nothing chose and the
 // system has no way to play sound (no sound card, no sound server), the first device is
 // the null output: the game plays on without sound, with sounds and music that load and
 // play as they would anywhere, and nothing to report but that.
@@ -18,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,9 +30,10 @@ namespace platform::audio {
 
 class AudioOutput {
 public:
-    // Writes a configuration for OpenAL Soft and points it there. Only the first device
-    // opened in the process reads it, so call these before anything plays.
+    // Every device opened afterwards records into `path` (each one starts the file anew).
     static Expected<void> useWaveFile(const std::string& path, int sampleRate = 22050);
+    // Writes a configuration for OpenAL Soft and points it there. Only the first device
+    // opened in the process reads it, so call it before anything plays.
     static Expected<void> useNullOutput();
     // Applies QUILLVALE_AUDIO_OUTPUT when set; does nothing otherwise.
     static Expected<void> configureFromEnvironment();
@@ -52,6 +56,8 @@ public:
     static bool outputChosen();
 };
 
+class WaveRecording;
+
 class AudioDevice : public Object {
 public:
     // Opens the default device and makes a context on it current.
@@ -68,6 +74,8 @@ public:
     bool listenerMuted() const { return m_listenerMuted; }
 
     AudioDevice(void* device, void* context, bool standsInForMissingDevice = false);
+    // A device that records its mix.
+    AudioDevice(void* device, void* context, std::unique_ptr<WaveRecording> recording);
 
 private:
     void applyListener();
@@ -75,6 +83,7 @@ private:
     void* m_device; // ALCdevice
     void* m_context; // ALCcontext
     bool m_standsInForMissingDevice;
+    std::unique_ptr<WaveRecording> m_recording; // stops before the context goes
     float m_listenerGain = 1.0f;
     bool m_listenerMuted = false;
 };
@@ -148,6 +157,10 @@ public:
     float gain() const { return m_gain; }
     bool isPlaying() const { return m_playing.load(); }
 
+    // One step of keeping the stream's buffers queued (the feeder's, and a recording's
+    // before it mixes ahead of the wall clock). False once the stream is not playing.
+    bool pumpStream();
+
 private:
     void feed();
     bool fill(uint32_t buffer);
@@ -155,6 +168,9 @@ private:
     void joinFeeder();
 
     mutable std::mutex m_lock; // the stream and the loop count, shared with the feeder
+    std::mutex m_pumpLock; // the source's queue, refilled by the feeder and by a recording
+    bool m_streaming = false; // under m_pumpLock
+    bool m_streamEnded = false; // under m_pumpLock
     Ref<SoundStream> m_stream;
     uint32_t m_source = 0;
     std::vector<uint32_t> m_buffers;
