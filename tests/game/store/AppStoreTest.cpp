@@ -464,6 +464,20 @@ TEST_F(Store_AppStore, AReceiptInATransactionOfADearerProductCreditsTheProductIt
     EXPECT_EQ(receiptsOnTheServer(), 1u);
 }
 
+TEST_F(Store_AppStore, APaidTransactionBehindAHundredNewerOnesIsStillCredited)
+{
+    const int64_t coins = coinsOfPack();
+    const int64_t before = player().softCash();
+    std::vector<platform::Value> queue = { paidAndUndelivered(kCoins) };
+    for (int i = 0; i < int(platform::PaymentQueue::kMaxKeptTransactions); ++i)
+        queue.push_back(platform::Value::dictionary({ { "identifier", "cancelled-" + std::to_string(i) },
+            { "product", kGems }, { "state", "failed" }, { "error", int64_t(platform::StoreErrorPaymentCancelled) } }));
+    editQueue(queue);
+    relaunch();
+    EXPECT_EQ(player().softCash(), before + coins);
+    EXPECT_EQ(receiptsOnTheServer(), 1u);
+}
+
 TEST_F(Store_AppStore, TheCreditedTransactionsAreBoundedAndOldSavesReadAsCreditingTheirRecords)
 {
     auto load = [](const char* record) {
