@@ -415,29 +415,35 @@ std::optional<ServerStore::DataSetEntry> ServerStore::dataSet(int64_t ownerId, c
 }
 
 std::pair<bool, std::vector<std::pair<std::string, int64_t>>> ServerStore::writeDataSets(
-    int64_t ownerId, const std::vector<DataSetWrite>& writes, bool transaction)
+    int64_t ownerId, const std::vector<DataSetGroup>& groups)
 {
     std::lock_guard lock(m_lock);
     Transaction atomic(m_database);
-    std::vector<int64_t> stored;
+    // The stored revision of every key the call names.
+    std::map<std::string, int64_t> stored;
     bool readable = bool(atomic);
-    for (const DataSetWrite& write : writes) {
-        Statement select(m_database, "SELECT revision FROM datasets WHERE owner_id = ? AND key = ?");
-        int64_t revision = 0;
-        if (select) {
-            select.bind(1, ownerId);
-            select.bind(2, write.key);
-            if (select.step())
-                revision = select.integer(0);
-        } else {
-            readable = false;
+    for (const DataSetGroup& group : groups) {
+        for (const DataSetWrite& write : group.writes) {
+            if (stored.contains(write.key))
+                continue;
+            Statement select(m_database, "SELECT revision FROM datasets WHERE owner_id = ? AND key = ?");
+            int64_t revision = 0;
+            if (select) {
+                select.bind(1, ownerId);
+                select.bind(2, write.key);
+                if (select.step())
+                    revision = select.integer(0);
+            } else {
+                readable = false;
+            }
+            stored[write.key] = revision;
         }
-        stored.push_back(revision);
     }
     auto refuseAll = [&] {
         std::vector<std::pair<std::string, int64_t>> revisions;
-        for (size_t i = 0; i < writes.size(); ++i)
-            revisions.emplace_back(writes[i].key, stored[i]);
+        for (const DataSetGroup& group : groups)
+            for (const DataSetWrite& write : group.writes)
+                revisions.emplace_back(write.key, stored[write.key]);
         return std::make_pair(false, revisions);
     };
     if (!readable)
@@ -445,48 +451,47 @@ std::pair<bool, std::vector<std::pair<std::string, int64_t>>> ServerStore::write
     // Entries apply one after another: a key given twice in one request is written
     // once, at its stored revision, and the second entry is then measured against the
     // revision the first one made (and so refused when it names the same one).
-    std::map<std::string, int64_t> current;
-    for (size_t i = 0; i < writes.size(); ++i)
-        current.emplace(writes[i].key, stored[i]);
-    bool allMatch = true;
-    {
-        std::map<std::string, int64_t> after = current;
-        for (const DataSetWrite& write : writes) {
-            if (write.revision == after[write.key])
-                ++after[write.key];
-            else
-                allMatch = false;
-        }
-    }
-
+    std::map<std::string, int64_t> current = stored;
     bool allWritten = true;
     std::vector<std::pair<std::string, int64_t>> revisions;
-    for (const DataSetWrite& write : writes) {
-        int64_t& revision = current[write.key];
-        bool accepted = write.revision == revision && (!transaction || allMatch);
-        if (!accepted) {
-            allWritten = false;
-            revisions.emplace_back(write.key, revision);
-            continue;
+    for (const DataSetGroup& group : groups) {
+        bool allMatch = true;
+        {
+            std::map<std::string, int64_t> after = current;
+            for (const DataSetWrite& write : group.writes) {
+                if (write.revision == after[write.key])
+                    ++after[write.key];
+                else
+                    allMatch = false;
+            }
         }
-        Statement upsert(m_database,
-            "INSERT INTO datasets (owner_id, key, type, value, revision, deleted) VALUES (?, ?, ?, ?, ?, ?)"
-            " ON CONFLICT (owner_id, key) DO UPDATE SET type = excluded.type, value = excluded.value,"
-            " revision = excluded.revision, deleted = excluded.deleted");
-        if (!upsert)
-            return refuseAll();
-        upsert.bind(1, ownerId);
-        upsert.bind(2, write.key);
-        upsert.bind(3, write.type);
-        upsert.bindBlob(4, write.value);
-        upsert.bind(5, write.revision + 1);
-        // An empty value deletes the entry but keeps its revision, so revisions never go back.
-        upsert.bind(6, int64_t(write.value.empty() ? 1 : 0));
-        // A failed statement rolls the whole request back: nothing is acknowledged unwritten.
-        if (!upsert.run())
-            return refuseAll();
-        revision = write.revision + 1;
-        revisions.emplace_back(write.key, revision);
+        for (const DataSetWrite& write : group.writes) {
+            int64_t& revision = current[write.key];
+            bool accepted = write.revision == revision && (!group.transaction || allMatch);
+            if (!accepted) {
+                allWritten = false;
+                revisions.emplace_back(write.key, revision);
+                continue;
+            }
+            Statement upsert(m_database,
+                "INSERT INTO datasets (owner_id, key, type, value, revision, deleted) VALUES (?, ?, ?, ?, ?, ?)"
+                " ON CONFLICT (owner_id, key) DO UPDATE SET type = excluded.type, value = excluded.value,"
+                " revision = excluded.revision, deleted = excluded.deleted");
+            if (!upsert)
+                return refuseAll();
+            upsert.bind(1, ownerId);
+            upsert.bind(2, write.key);
+            upsert.bind(3, write.type);
+            upsert.bindBlob(4, write.value);
+            upsert.bind(5, write.revision + 1);
+            // An empty value deletes the entry but keeps its revision, so revisions never go back.
+            upsert.bind(6, int64_t(write.value.empty() ? 1 : 0));
+            // A failed statement rolls the whole call back: nothing is acknowledged unwritten.
+            if (!upsert.run())
+                return refuseAll();
+            revision = write.revision + 1;
+            revisions.emplace_back(write.key, revision);
+        }
     }
     if (!atomic.commit())
         return refuseAll();

@@ -68,18 +68,24 @@ public:
         bool deleted = false;
     };
     std::optional<DataSetEntry> dataSet(int64_t ownerId, const std::string& key);
-    // Writes each entry whose revision equals the stored one (0 when absent); with
-    // `transaction` all or none. The revisions stored afterwards, and whether all were written.
+    // Writes each entry whose revision equals the stored one (0 when absent); a group with
+    // `transaction` all or none. The revisions stored afterwards, of every entry in order,
+    // and whether all were written.
     struct DataSetWrite {
         std::string key;
         std::string type;
         std::string value;
         int64_t revision = 0;
     };
-    // Checked and written in one SQLite transaction: of concurrent writers on one
-    // revision exactly one succeeds.
+    struct DataSetGroup {
+        std::vector<DataSetWrite> writes;
+        bool transaction = false;
+    };
+    // One call's groups, in order, checked and written in one SQLite transaction: of
+    // concurrent writers on one revision exactly one succeeds, a key a group wrote is
+    // measured by the next against the revision it made, and a storage failure writes none.
     std::pair<bool, std::vector<std::pair<std::string, int64_t>>> writeDataSets(
-        int64_t ownerId, const std::vector<DataSetWrite>& writes, bool transaction);
+        int64_t ownerId, const std::vector<DataSetGroup>& groups);
     platform::Value dataSets();
 
     // Messages

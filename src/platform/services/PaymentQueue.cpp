@@ -152,33 +152,58 @@ PaymentQueue::PaymentQueue()
         return;
     m_nextTransaction = std::max<uint64_t>(m_nextTransaction, kept["next"].unsignedLongLongValue());
     const Value& keptTransactions = kept["transactions"];
-    // A real queue holds a few: a file with more is not read whole, and the newest (last)
-    // are the ones a person may still be waiting for.
-    const size_t first
-        = keptTransactions.size() > kMaxKeptTransactions ? keptTransactions.size() - kMaxKeptTransactions : 0;
-    if (first > 0)
-        log(LogLevel::Error, kStoreService,
-            path + " keeps " + std::to_string(keptTransactions.size()) + " transactions; only the newest "
-                + std::to_string(kMaxKeptTransactions) + " are read, the rest are dropped");
-    for (size_t index = first; index < keptTransactions.size(); ++index) {
+    // The readable ones and their states first: a file holding many is cut down before
+    // any is read whole.
+    std::vector<std::pair<size_t, StoreTransaction::State>> readable;
+    size_t unreadable = 0;
+    for (size_t index = 0; index < keptTransactions.size(); ++index) {
         const Value& item = keptTransactions[index];
+        if (item["identifier"].stringValue().empty() || item["product"].stringValue().empty()) {
+            ++unreadable;
+            continue;
+        }
+        const std::string& state = item["state"].stringValue();
+        readable.emplace_back(index,
+            state == "purchased"      ? StoreTransaction::State::Purchased
+                : state == "restored" ? StoreTransaction::State::Restored
+                : state == "failed"   ? StoreTransaction::State::Failed
+                                      : StoreTransaction::State::Purchasing);
+    }
+    if (unreadable > 0)
+        log(LogLevel::Error, kStoreService,
+            std::to_string(unreadable) + " kept transactions without identifier or product are dropped");
+    // A real queue holds a few. A file with more is cut down to the bound, the oldest failed
+    // (or cancelled) ones first, then the oldest never answered (nobody paid for them yet).
+    // One the store charged for (purchased or restored) is never dropped unfinished, however
+    // many stand behind it: it would be a paid purchase never credited.
+    std::vector<bool> dropped(readable.size(), false);
+    if (readable.size() > kMaxKeptTransactions) {
+        size_t excess = readable.size() - kMaxKeptTransactions;
+        for (StoreTransaction::State state : { StoreTransaction::State::Failed, StoreTransaction::State::Purchasing })
+            for (size_t at = 0; at < readable.size() && excess > 0; ++at)
+                if (readable[at].second == state) {
+                    dropped[at] = true;
+                    --excess;
+                }
+        const size_t count = size_t(std::count(dropped.begin(), dropped.end(), true));
+        log(LogLevel::Error, kStoreService,
+            path + " keeps " + std::to_string(readable.size()) + " transactions, more than "
+                + std::to_string(kMaxKeptTransactions) + ": the oldest " + std::to_string(count)
+                + " failed or unanswered ones are dropped; every paid one is read");
+    }
+    for (size_t at = 0; at < readable.size(); ++at) {
+        if (dropped[at])
+            continue;
+        const Value& item = keptTransactions[readable[at].first];
         StoreTransaction t;
         t.identifier = item["identifier"].stringValue();
         t.product = item["product"].stringValue();
         t.quantity = std::max(1, item["quantity"].intValue());
         t.date = item["date"].doubleValue();
         t.receipt = item["receipt"].stringValue();
-        std::string state = item["state"].stringValue();
-        t.state = state == "purchased" ? StoreTransaction::State::Purchased
-            : state == "restored"      ? StoreTransaction::State::Restored
-            : state == "failed"        ? StoreTransaction::State::Failed
-                                       : StoreTransaction::State::Purchasing;
+        t.state = readable[at].second;
         if (t.state == StoreTransaction::State::Failed)
             t.error = Error(StoreErrorDomain, item["error"].intValue());
-        if (t.identifier.empty() || t.product.empty()) {
-            log(LogLevel::Error, kStoreService, "a kept transaction without identifier or product is dropped");
-            continue;
-        }
         m_transactions.push_back(std::move(t));
     }
 }

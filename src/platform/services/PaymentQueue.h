@@ -19,8 +19,9 @@
 //   its private half stays in Library/Device/store-receipt-key.pem (owner only), made on
 //   first use, and the game server that verifies receipts is given only the public half
 //   (receiptPublicKeyPath()).
-// - At most kMaxKeptTransactions kept transactions (the newest) are read at launch; the
-//   rest are dropped, and the log says so.
+// - At most kMaxKeptTransactions kept transactions are read at launch, and the log says
+//   what was dropped: failed ones first, then unanswered ones, the oldest first. A paid
+//   (purchased or restored) one is never dropped, so more of those are all read.
 // Every call and answer is recorded (service "store"). Main thread only.
 
 #include "platform/foundation/Error.h"

@@ -161,6 +161,42 @@ protected:
         return QVSaveGame::deserializeFromDisk(QVSaveGame::kSaveFileName)->player()->hardCash();
     }
 
+    // A payment the device's store answered (paid) while the game was not observing: the
+    // queue file's record of it, receipt and all.
+    static platform::Value paidAndUndelivered(const char* product)
+    {
+        LAppStore::sharedStore()->setDelegate(nullptr);
+        platform::PaymentQueue::shared()->addPayment(product);
+        EXPECT_TRUE(runUntil([] {
+            std::vector<platform::StoreTransaction> open = platform::PaymentQueue::shared()->transactions();
+            return !open.empty() && open.back().state == platform::StoreTransaction::State::Purchased;
+        }));
+        platform::Value queue
+            = platform::parseJSON(platform::readTextFile(platform::standin::devicePath("payment-queue.json")).value())
+                  .value();
+        return queue["transactions"][queue["transactions"].size() - 1];
+    }
+    // The device's queue file as someone edited it: these transactions, unfinished.
+    static void editQueue(const std::vector<platform::Value>& transactions)
+    {
+        platform::Value list = platform::Value::array();
+        for (const platform::Value& transaction : transactions)
+            list.append(transaction);
+        ASSERT_TRUE(platform::writeFileAtomically(platform::standin::devicePath("payment-queue.json"),
+            platform::toJSON(platform::Value::dictionary({ { "transactions", list } }))));
+    }
+    // The same transaction under another identifier.
+    static platform::Value underIdentifier(platform::Value transaction, const std::string& identifier)
+    {
+        transaction.set("identifier", identifier);
+        return transaction;
+    }
+    size_t receiptsOnTheServer() { return control("GET", "receipts")["receipts"].size(); }
+    static int64_t coinsOfPack()
+    {
+        return LStore::sharedStore()->currencyPackForAppStoreIdentifier(kCoins)->softCurrencyForQVPlayer(player());
+    }
+
     // The string table's text of a key (the marked key while the table lacks it).
     static std::string text(const char* key) { return LStringTable::sharedStrings()->stringForKey(key); }
 
@@ -366,6 +402,82 @@ TEST_F(Store_AppStore, AFinishedTransactionPutBackIntoTheQueueIsNeverCreditedAga
     EXPECT_EQ(deposits(), 1u);
 }
 
+// The device's queue is the player's to edit: what is credited is what the server verified
+// of the receipt (its signed transaction and product), whatever the transaction around it says.
+TEST_F(Store_AppStore, AReceiptUnderNewTransactionIdentifiersIsCreditedOnce)
+{
+    const int64_t coins = coinsOfPack();
+    ASSERT_GT(coins, 0);
+    const int64_t before = player().softCash();
+    const platform::Value paid = paidAndUndelivered(kCoins);
+    relaunch();
+    ASSERT_EQ(player().softCash(), before + coins);
+
+    // The same signed receipt under a new transaction identifier, launch after launch.
+    for (int start = 1; start <= 3; ++start) {
+        editQueue({ underIdentifier(paid, paid["identifier"].stringValue() + std::to_string(start)) });
+        relaunch();
+        EXPECT_EQ(player().softCash(), before + coins) << "start " << start;
+        EXPECT_EQ(QVSaveGame::deserializeFromDisk(QVSaveGame::kSaveFileName)->player()->softCash(), before + coins);
+        EXPECT_TRUE(platform::PaymentQueue::shared()->transactions().empty())
+            << "the copy is finished, start " << start;
+    }
+    EXPECT_EQ(receiptsOnTheServer(), 1u);
+    EXPECT_TRUE(appStore().wasCredited(paid["identifier"].stringValue()));
+}
+
+TEST_F(Store_AppStore, FiveCopiesOfAReceiptInOneQueueAreCreditedOnce)
+{
+    const int64_t coins = coinsOfPack();
+    const int64_t before = player().softCash();
+    const platform::Value paid = paidAndUndelivered(kCoins);
+    const std::string id = paid["identifier"].stringValue();
+    editQueue({ paid, underIdentifier(paid, id + "1"), underIdentifier(paid, id + "2"), underIdentifier(paid, id + "3"),
+        underIdentifier(paid, id + "4") });
+    relaunch();
+    EXPECT_EQ(player().softCash(), before + coins);
+    EXPECT_EQ(receiptsOnTheServer(), 1u);
+    EXPECT_TRUE(platform::PaymentQueue::shared()->transactions().empty());
+    EXPECT_FALSE(m_interface->showing);
+    relaunch();
+    EXPECT_EQ(player().softCash(), before + coins);
+}
+
+TEST_F(Store_AppStore, AReceiptInATransactionOfADearerProductCreditsTheProductItSigns)
+{
+    const int64_t coins = coinsOfPack();
+    const int64_t before = player().softCash();
+    // The receipt signs the coin pack; the transaction around it names the gem pack.
+    platform::Value paid = paidAndUndelivered(kCoins);
+    paid.set("product", kGems);
+    editQueue({ paid });
+    std::vector<std::string> credited;
+    Ref<platform::Object> token = platform::NotificationCenter::defaultCenter().addObserverForName_object_usingBlock(
+        QVGameEvent::kInAppPurchaseCompleted, nullptr,
+        [&](platform::Notification& note) { credited.push_back(platform::toJSON(note.userInfo())); });
+    relaunch();
+    platform::NotificationCenter::defaultCenter().removeObserver(*token);
+    EXPECT_EQ(player().hardCash(), 10) << "no gems";
+    EXPECT_EQ(player().softCash(), before + coins);
+    EXPECT_EQ(credited.size(), 1u);
+    EXPECT_TRUE(platform::PaymentQueue::shared()->transactions().empty());
+    EXPECT_EQ(receiptsOnTheServer(), 1u);
+}
+
+TEST_F(Store_AppStore, APaidTransactionBehindAHundredNewerOnesIsStillCredited)
+{
+    const int64_t coins = coinsOfPack();
+    const int64_t before = player().softCash();
+    std::vector<platform::Value> queue = { paidAndUndelivered(kCoins) };
+    for (int i = 0; i < int(platform::PaymentQueue::kMaxKeptTransactions); ++i)
+        queue.push_back(platform::Value::dictionary({ { "identifier", "cancelled-" + std::to_string(i) },
+            { "product", kGems }, { "state", "failed" }, { "error", int64_t(platform::StoreErrorPaymentCancelled) } }));
+    editQueue(queue);
+    relaunch();
+    EXPECT_EQ(player().softCash(), before + coins);
+    EXPECT_EQ(receiptsOnTheServer(), 1u);
+}
+
 TEST_F(Store_AppStore, TheCreditedTransactionsAreBoundedAndOldSavesReadAsCreditingTheirRecords)
 {
     auto load = [](const char* record) {
@@ -478,6 +590,16 @@ TEST_F(Store_AppStore, ARefusedReceiptStaysUnfinishedAndIsOfferedAgainAtTheNextS
         "alert - / " + text("store.receiptQueryFailed") + " [" + text("global.okButton") + "]");
     EXPECT_EQ(player().hardCash(), 10 + gems);
     EXPECT_EQ(platform::PaymentQueue::shared()->transactions().size(), 1u);
+
+    // An acceptance that does not say what the receipt signs verified nothing to credit.
+    addRule(R"({"match": {"path": "currency/deposit"}, "action": {"body": "{\"transactionId\": 900777}"}})");
+    m_interface->calls.clear();
+    buy(kGems);
+    ASSERT_TRUE(runUntil([&] { return m_interface->calls.size() >= 3; }));
+    EXPECT_EQ(
+        m_interface->calls.back(), "alert - / " + text("store.receiptRejected") + " [" + text("global.okButton") + "]");
+    EXPECT_EQ(player().hardCash(), 10 + gems);
+    EXPECT_EQ(platform::PaymentQueue::shared()->transactions().size(), 2u);
 }
 
 TEST_F(Store_AppStore, FailedAndCancelledPaymentsAreFinishedAndOnlyRealFailuresAreShown)

@@ -179,6 +179,48 @@ TEST_F(Platform_PaymentQueue, AHugeQueueFileIsReadOnlyUpToItsBoundAndSaysSo)
     EXPECT_NE(g_logged.front().find("100000 transactions"), std::string::npos) << g_logged.front();
 }
 
+TEST_F(Platform_PaymentQueue, AFullQueueDropsFailedThenUnansweredOnesAndNeverAPaidOne)
+{
+    // The kept transactions, oldest first, in runs of one state; of each run, how many of
+    // its oldest are dropped.
+    struct Run {
+        const char* state;
+        int count;
+        int dropped;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Run> file;
+    };
+    const Case cases[] = {
+        { "a paid one behind 100 newer failed ones", { { "purchased", 1, 0 }, { "failed", 100, 1 } } },
+        { "failed ones go before unanswered ones",
+            { { "restored", 1, 0 }, { "purchasing", 60, 0 }, { "failed", 60, 21 } } },
+        { "then the oldest unanswered ones", { { "purchasing", 60, 20 }, { "purchased", 60, 0 } } },
+        { "paid ones past the bound are all read",
+            { { "failed", 5, 5 }, { "purchased", 120, 0 }, { "restored", 3, 0 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        std::string file = R"({"next": 5, "transactions": [)";
+        std::vector<std::string> expected;
+        int number = 1000;
+        for (const Run& run : c.file)
+            for (int i = 0; i < run.count; ++i, ++number) {
+                file += (number > 1000 ? "," : "") + std::string(R"({"identifier": ")") + std::to_string(number)
+                    + R"(", "product": "gems_small", "state": ")" + run.state + R"(", "receipt": "r", "error": 0})";
+                if (i >= run.dropped)
+                    expected.push_back(std::to_string(number));
+            }
+        writeDeviceFile("payment-queue.json", file + "]}");
+        std::vector<std::string> read;
+        for (const StoreTransaction& t : PaymentQueue::shared()->transactions())
+            read.push_back(t.identifier);
+        EXPECT_EQ(read, expected);
+    }
+}
+
 // Transactions are unique across devices as the App Store's are: the game server takes each
 // one once, so a second device numbering its purchases as the first did had them refused.
 TEST_F(Platform_PaymentQueue, TwoDevicesNeverIssueTheSameTransaction)

@@ -241,6 +241,52 @@ TEST_F(GameServer_Accounts, DataSetRevisionsAndOwnership)
     EXPECT_EQ(again["data"][0]["revision"].longLongValue(), 3);
 }
 
+TEST_F(GameServer_Accounts, ARefusedDataSetCallWritesNoneOfItsSubRequests)
+{
+    auto [userId, login] = logIn("DEVICE-PARTIAL");
+    const int64_t writer = userId; // named copies for the lambdas below
+    const auto session = login;
+    const std::string key = "qv.savegame." + std::to_string(userId);
+    auto entry = [&](const std::string& value, int64_t revision, const std::string& entryKey) {
+        return platform::Value::dictionary({ { "key", entryKey }, { "value", value }, { "type", "QVSaveGame" },
+            { "revision", revision }, { "ownerType", "USER" }, { "ownerId", writer } });
+    };
+    auto subRequest = [](platform::Value data) {
+        return platform::Value::dictionary({ { "data", std::move(data) }, { "transaction", false } });
+    };
+    // A write the server accepts on its own, then one it refuses, in one call.
+    struct Case {
+        const char* what;
+        platform::Value refused;
+    };
+    const Case cases[] = {
+        { "another player's key", subRequest(platform::Value::array({ entry("{}", 0, "qv.savegame.1") })) },
+        { "a value that is not JSON", subRequest(platform::Value::array({ entry("not json", 1, key) })) },
+        { "no entries array", subRequest(platform::Value("entries")) },
+    };
+    int status = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::Value call = platform::Value::dictionary({ { "subRequest",
+            platform::Value::array(
+                { subRequest(platform::Value::array({ entry(R"({"partial":1})", 0, key) })), c.refused }) } });
+        signedCall("data/set", platform::toJSON(call), session, &status);
+        EXPECT_EQ(status, 400);
+        platform::Value read = signedCall(
+            "data/get", platform::toJSON(platform::Value::dictionary({ { "key", key } })), session, &status);
+        EXPECT_TRUE(read["data"].empty()) << "the first sub-request was written: " << platform::toJSON(read);
+    }
+    // Accepted ones land together, the second measured against the revision the first made.
+    platform::Value both = platform::Value::dictionary({ { "subRequest",
+        platform::Value::array({ subRequest(platform::Value::array({ entry(R"({"partial":1})", 0, key) })),
+            subRequest(platform::Value::array({ entry(R"({"partial":2})", 1, key) })) }) } });
+    platform::Value written = signedCall("data/set", platform::toJSON(both), session, &status);
+    EXPECT_TRUE(written["success"].boolValue()) << platform::toJSON(written);
+    ASSERT_EQ(written["data"].size(), 2u);
+    EXPECT_EQ(written["data"][0]["revision"].longLongValue(), 1);
+    EXPECT_EQ(written["data"][1]["revision"].longLongValue(), 2);
+}
+
 TEST_F(GameServer_Accounts, DataSetEntriesOfOneKeyApplyOneAfterAnother)
 {
     auto [userId, login] = logIn("DEVICE-DUP");

@@ -123,6 +123,12 @@ TEST_F(GameServerPurchasesPlaces, AStoreTransactionIsDepositedOnceAndAlwaysAnswe
     EXPECT_EQ(deposit(receiptFor("1000000001", pack)), 900001) << "the same receipt again: the same answer";
     EXPECT_EQ(deposit(receiptFor("1000000002", pack)), 900002);
 
+    // The answer names what the receipt signs, which the game credits.
+    const platform::Value signedAnswer = call("currency/deposit",
+        platform::Value::dictionary({ { "receipt", receiptFor("1000000002", pack) }, { "source", "APL" } }));
+    EXPECT_EQ(signedAnswer["storeTransactionId"].stringValue(), "1000000002") << platform::toJSON(signedAnswer);
+    EXPECT_EQ(signedAnswer["productId"].stringValue(), pack);
+
     // Refusals: {"transactionId": 0}, a normal reply.
     struct Case {
         const char* what;
@@ -139,6 +145,10 @@ TEST_F(GameServerPurchasesPlaces, AStoreTransactionIsDepositedOnceAndAlwaysAnswe
              Case { "Base64 of no JSON", NSData::encodeBase64(platform::bytesOf(std::string("hello"))) },
          })
         EXPECT_EQ(deposit(row.receipt), 0) << row.what;
+    EXPECT_FALSE(call(
+        "currency/deposit", platform::Value::dictionary({ { "receipt", receiptFor("1000000005", pack, otherKey()) } }))
+                     .contains("productId"))
+        << "a refusal names nothing";
 
     // Another player presenting the receipt gets nothing for it.
     control("POST", "sessions", R"({"key": "0therS3ss10n", "userId": 43})");

@@ -67,13 +67,14 @@ ServerReply DataSetEndpoint::handle(const GameRequest& request)
     const platform::Value& subRequests = request.body["subRequest"];
     if (!subRequests.isArray() || subRequests.empty())
         return invalidDataSet("\"subRequest\" must be a non-empty array");
-    bool success = true;
-    platform::Value data = platform::Value::array();
+    // Every sub-request is checked before any is written: a refused call writes nothing.
+    std::vector<ServerStore::DataSetGroup> groups;
     for (const platform::Value& subRequest : subRequests.arrayItems()) {
         const platform::Value& entries = subRequest["data"];
         if (!entries.isArray())
             return invalidDataSet("\"data\" must be an array of entries");
-        std::vector<ServerStore::DataSetWrite> writes;
+        ServerStore::DataSetGroup& group = groups.emplace_back();
+        group.transaction = subRequest["transaction"].boolValue();
         for (const platform::Value& entry : entries.arrayItems()) {
             const platform::Value& value = entry["value"];
             if (!entry["key"].isString() || !isOwnSaveGameKey(entry["key"].stringValue(), request.userId))
@@ -91,15 +92,14 @@ ServerReply DataSetEndpoint::handle(const GameRequest& request)
                     return invalidDataSet(
                         "\"value\" must be empty or JSON text: " + parsed.error().localizedDescription());
             }
-            writes.push_back({ entry["key"].stringValue(), entry["type"].stringValue(), value.stringValue(),
+            group.writes.push_back({ entry["key"].stringValue(), entry["type"].stringValue(), value.stringValue(),
                 entry["revision"].longLongValue() });
         }
-        auto [written, revisions]
-            = m_store->writeDataSets(request.userId, writes, subRequest["transaction"].boolValue());
-        success &= written;
-        for (const auto& [key, revision] : revisions)
-            data.append(platform::Value::dictionary({ { "key", key }, { "revision", revision } }));
     }
+    auto [success, revisions] = m_store->writeDataSets(request.userId, groups);
+    platform::Value data = platform::Value::array();
+    for (const auto& [key, revision] : revisions)
+        data.append(platform::Value::dictionary({ { "key", key }, { "revision", revision } }));
     return ServerReply::json(platform::Value::dictionary({ { "success", success }, { "data", data } }));
 }
 

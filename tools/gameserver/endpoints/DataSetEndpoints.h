@@ -6,7 +6,9 @@
 //               missing entries left out
 //   "data/set"  {"subRequest": [{"data": [entries], "transaction": bool}]}: an entry
 //               is written when its "revision" equals the stored one (0 when absent)
-//               and stored as revision + 1; {"success", "data": [{"key", "revision"}]}
+//               and stored as revision + 1; {"success", "data": [{"key", "revision"}]}.
+//               A call's sub-requests land together: one refused (a fault) or a storage
+//               failure writes none of them.
 // Keys are "qv.savegame.<the caller's user id>"; "ownerType" is "USER" and "ownerId"
 // the caller.
 

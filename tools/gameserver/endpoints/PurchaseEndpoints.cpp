@@ -51,7 +51,11 @@ ServerReply DepositEndpoint::handle(const GameRequest& request)
         ServerLog::shared().error("store: %@", deposited.error().localizedDescription());
         return ServerReply::fault(ServerFault::unknownError("the receipt could not be stored"));
     }
-    return depositAnswer(*deposited);
+    if (*deposited == 0)
+        return depositAnswer(0);
+    platform::Value answer = platform::Value::dictionary({ { "transactionId", *deposited },
+        { "storeTransactionId", transaction.stringValue() }, { "productId", product.stringValue() } });
+    return ServerReply::json(std::move(answer));
 }
 
 } // namespace gameserver

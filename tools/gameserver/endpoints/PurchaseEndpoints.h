@@ -3,7 +3,9 @@
 // "currency/deposit" (signed, for the session's user): a receipt of the store stand-in
 // is verified (signed by the store's own key, whose public half the server is given; a
 // product of the game's prefix) and answered with a "transactionId", the same one every time for one store
-// transaction; anything else, or a rejection test control asked for, answers
+// transaction, with what the receipt signs: "storeTransactionId" and "productId". The game
+// credits those, not the transaction the receipt came in (the device's queue is the player's
+// to edit). Anything else, or a rejection test control asked for, answers
 // {"transactionId": 0}. A rejection is a normal reply, not a fault.
 
 #include "gameserver/GameEndpoint.h"

@@ -157,7 +157,8 @@ void QVAppStore::verify(LAppStore& store, const platform::StoreTransaction& tran
                 return;
             model->m_verifying.erase(transaction.identifier);
             const platform::Value& answer = reply.get("transactionId");
-            model->verified(*wrapper, transaction, answer.isNumber() ? answer.longLongValue() : 0);
+            model->verified(*wrapper, transaction, answer.isNumber() ? answer.longLongValue() : 0,
+                reply.get("storeTransactionId").stringValue(), reply.get("productId").stringValue());
         },
         [self, transaction](const platform::Error& error) {
             Ref<QVAppStore> model = self.lock();
@@ -172,8 +173,16 @@ void QVAppStore::verify(LAppStore& store, const platform::StoreTransaction& tran
         });
 }
 
-void QVAppStore::verified(LAppStore& store, const platform::StoreTransaction& transaction, int64_t serverTransactionId)
+void QVAppStore::verified(LAppStore& store, const platform::StoreTransaction& transaction, int64_t serverTransactionId,
+    const std::string& signedTransaction, const std::string& signedProduct)
 {
+    // An answer that does not name what the receipt signs verified nothing the game can
+    // credit: the transaction's own identifier and product are the device's to edit.
+    if (serverTransactionId != 0 && (signedTransaction.empty() || signedProduct.empty())) {
+        LLOG_ERROR(LogGroup::AppStore, "The server's answer for %@ names no signed transaction and product",
+            transaction.identifier);
+        serverTransactionId = 0;
+    }
     if (serverTransactionId == 0) {
         LLOG_INFO(LogGroup::AppStore, "The server refused the receipt of %@", transaction.identifier);
         purchaseInterface()->hideActivityIndicator();
@@ -187,18 +196,36 @@ void QVAppStore::verified(LAppStore& store, const platform::StoreTransaction& tr
         appStore_didPurchase(store, transaction);
         return;
     }
-    std::string kind = productKind(transaction.product);
-    if (kind.empty()) {
-        LLOG_ERROR(LogGroup::AppStore, "Unrecognized App Store product: %@", transaction.product);
+    // The receipt was credited before, in this transaction or another: a copy of it under a
+    // new transaction identifier (the device's queue edited) is finished, not credited.
+    if (m_credited.contains(signedTransaction)) {
+        LLOG_ERROR(LogGroup::AppStore,
+            "App Store transaction %@ carries the receipt of %@, credited before; it is not credited again",
+            transaction.identifier, signedTransaction);
+        recordStoreAnalytics(transaction);
+        store.completePurchase(transaction);
         purchaseInterface()->hideActivityIndicator();
         return;
     }
-    applyPurchase(kind, transaction.product, store.productForIdentifier(transaction.product));
-    m_pending[transaction.identifier] = transaction.product;
-    rememberCredited(transaction.identifier);
+    // What the receipt signs is what was bought, whatever product the transaction names.
+    platform::StoreTransaction bought = transaction;
+    if (signedProduct != transaction.product) {
+        LLOG_ERROR(LogGroup::AppStore, "App Store transaction %@ names %@ but its receipt is for %@; %@ is credited",
+            transaction.identifier, transaction.product, signedProduct, signedProduct);
+        bought.product = signedProduct;
+    }
+    std::string kind = productKind(bought.product);
+    if (kind.empty()) {
+        LLOG_ERROR(LogGroup::AppStore, "Unrecognized App Store product: %@", bought.product);
+        purchaseInterface()->hideActivityIndicator();
+        return;
+    }
+    applyPurchase(kind, bought.product, store.productForIdentifier(bought.product));
+    m_pending[bought.identifier] = bought.product;
+    rememberCredited(signedTransaction);
     markDirty();
-    step("applied", transaction.identifier);
-    completeTransaction_appStore(transaction, store);
+    step("applied", bought.identifier);
+    completeTransaction_appStore(bought, store);
     purchaseInterface()->hideActivityIndicator();
 }
 

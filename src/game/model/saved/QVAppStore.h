@@ -13,13 +13,19 @@
 // fails (a full disk) it stays unfinished and pending, and the next start completes it
 // from the save file, or credits it then if the credit never reached the file.
 //
-// Saved: "pnd" (transaction identifier -> product identifier: applied, not yet seen
-// finished), "verf" (identifiers applied and saved) and "crd" (the identifiers of the
-// newest kMaxCreditedTransactions transactions ever credited, oldest first). The
-// server answers a receipt sent again with the same transaction on purpose, so a
-// finished transaction put back into the device's queue would be credited again
-// without "crd"; one listed there is only finished. A save without "crd" reads as
-// having credited the pending and verified ones.
+// What is credited is what the server verified: the product the receipt signs, once per
+// transaction identifier the receipt signs. The transaction the receipt comes in (its
+// identifier, its product) is the device's queue's, which the player can edit.
+//
+// Saved: "pnd" (transaction identifier -> the product credited: applied, not yet seen
+// finished), "verf" (identifiers applied and saved) and "crd" (the signed transaction
+// identifiers of the newest kMaxCreditedTransactions receipts ever credited, oldest
+// first). The server answers a receipt sent again alike on purpose, so a receipt put back
+// into the device's queue, under its own transaction or a new one, would be credited
+// again without "crd"; a transaction whose receipt is listed there is only finished. The
+// store's transaction is the one its receipt signs, so a save written before "crd" was
+// keyed by signed identifiers reads alike, and a save without "crd" reads as having
+// credited the pending and verified ones.
 
 #include "base/core/LAppStore.h"
 #include "game/model/saved/QVKeptRecord.h"
@@ -98,7 +104,9 @@ public:
 
 private:
     void verify(LAppStore& store, const platform::StoreTransaction& transaction);
-    void verified(LAppStore& store, const platform::StoreTransaction& transaction, int64_t serverTransactionId);
+    // `signedTransaction`, `signedProduct`: what the server found the receipt signs.
+    void verified(LAppStore& store, const platform::StoreTransaction& transaction, int64_t serverTransactionId,
+        const std::string& signedTransaction, const std::string& signedProduct);
     void applyPurchase(const std::string& kind, const std::string& productIdentifier,
         const std::optional<platform::StoreProduct>& product);
     void recordStoreAnalytics(const platform::StoreTransaction& transaction) const;
