@@ -9,6 +9,7 @@
 #include "view/engine/actions/CCMoveBy.h"
 #include "view/engine/director/CCConfiguration.h"
 #include "view/engine/director/CCDirectorTimer.h"
+#include "view/engine/director/CCTouch.h"
 #include "view/engine/labels/CCLabelProtocol.h"
 #include "view/engine/layers/CCLayerColor.h"
 #include "view/engine/textures/CCTexture2D.h"
@@ -197,6 +198,20 @@ TEST_F(Engine_CCDirector, LandscapeWindowAndCoordinateConversions)
     }
     director.setDeviceOrientation(1);
     EXPECT_EQ(director.convertToUI(ccp(5, 100.7f)), ccp(5, 379)); // truncated
+
+    // A node's points in the window, and a touch in the node, go through the same conversions.
+    Ref<CCNode> parent = CCNode::node();
+    Ref<CCNode> node = CCNode::node();
+    parent->setPosition(ccp(10, 10));
+    node->setPosition(ccp(100, 50));
+    node->setContentSize(CGSizeMake(20, 20));
+    parent->addChild(node);
+    EXPECT_EQ(node->convertToWindowSpace(CGPointZero), ccp(110, 420));
+    Ref<CCTouch> touch = CCTouch::touchWithLocation_timestamp(ccp(115, 415), 0);
+    EXPECT_EQ(node->convertTouchToNodeSpace(*touch), ccp(5, 5));
+    node->setAnchorPoint(ccp(0.5f, 0.5f));
+    EXPECT_EQ(node->convertTouchToNodeSpaceAR(*touch), ccp(5, 5));
+    EXPECT_EQ(node->convertTouchToNodeSpace(*touch), ccp(15, 15));
 }
 
 // A picture read from the director is what the player sees, however the device is held:
