@@ -152,7 +152,7 @@ TEST_F(Engine_CCDirector, FramesFollowTheDisplayAndPauseSlowsThemWithoutTicking)
     EXPECT_NEAR(recorder->deltas[1], 1 / 60.0f, 1e-5);
 }
 
-TEST_F(Engine_CCDirector, DeltaAfterALongStallIsCappedAndForcedZeroDeltaIsTaken)
+TEST_F(Engine_CCDirector, DeltaAfterALongStallIsWholeAndForcedZeroDeltaIsTaken)
 {
     CCDirectorDisplayLink& director = makeDirector(false);
     Ref<DeltaRecorder> recorder = makeRef<DeltaRecorder>();
@@ -164,7 +164,7 @@ TEST_F(Engine_CCDirector, DeltaAfterALongStallIsCappedAndForcedZeroDeltaIsTaken)
 
     clock.advance(5.0); // the process stood still for five seconds
     director.drawScene();
-    EXPECT_EQ(recorder->deltas.back(), kCCDirectorMaxDeltaTime);
+    EXPECT_FLOAT_EQ(recorder->deltas.back(), 5.0f);
 
     director.setNextDeltaTimeZero(true);
     clock.advance(0.1);
