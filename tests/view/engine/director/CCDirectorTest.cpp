@@ -12,6 +12,7 @@
 #include "view/engine/director/CCTouch.h"
 #include "view/engine/labels/CCLabelProtocol.h"
 #include "view/engine/layers/CCLayerColor.h"
+#include "view/engine/textures/CCRenderTexture.h"
 #include "view/engine/textures/CCTexture2D.h"
 
 #include <string>
@@ -212,6 +213,20 @@ TEST_F(Engine_CCDirector, LandscapeWindowAndCoordinateConversions)
     node->setAnchorPoint(ccp(0.5f, 0.5f));
     EXPECT_EQ(node->convertTouchToNodeSpaceAR(*touch), ccp(5, 5));
     EXPECT_EQ(node->convertTouchToNodeSpace(*touch), ccp(15, 15));
+}
+
+// Drawing into a texture ends with the display's whole viewport, whatever the viewport was.
+TEST_F(Engine_CCDirector, ARenderTextureEndsWithTheDisplaysViewport)
+{
+    makeDirector(true, 2);
+    Ref<CCRenderTexture> texture = CCRenderTexture::renderTextureWithWidth_height(8, 8);
+    ASSERT_TRUE(texture);
+    glViewport(0, 0, 5, 5);
+    texture->begin();
+    texture->end();
+    GLint after[4] = {};
+    glGetIntegerv(GL_VIEWPORT, after);
+    EXPECT_EQ(std::vector<GLint>(after, after + 4), (std::vector<GLint> { 0, 0, 640, 960 }));
 }
 
 // A picture read from the director is what the player sees, however the device is held:
