@@ -120,6 +120,15 @@ void LFrame::awakeFromNib()
     commonInit();
 }
 
+Ref<LFrame> LFrame::makeEmptyCopy() const
+{
+    if (const platform::Class* kind = objectClass(); kind && kind->canCreate()) {
+        if (Ref<LFrame> frame = platform::dynamicRefCast<LFrame>(kind->create()))
+            return frame;
+    }
+    return makeRef<LFrame>();
+}
+
 Ref<LFrame> LFrame::copy() const
 {
     Ref<LFrame> c = makeEmptyCopy();
@@ -477,10 +486,9 @@ void LFrame::drawInnerBackgroundColor_withPath(GraphicsContext& context, const P
         context.fillPath();
     }
     if (m_innerGradient) {
-        context.saveGState();
+        // The clip stays: the inner border below shows only inside the inner outline.
         addAndClip(context, path);
         m_innerGradient->drawInContext_inRect(context, effectiveBounds());
-        context.restoreGState();
     }
     if (innerBorderColor) {
         context.beginPath();

@@ -236,7 +236,8 @@ public:
         platform::Animation& animation, bool finished, const std::map<std::string, Ref<platform::Object>>& info);
 
 protected:
-    virtual Ref<LFrame> makeEmptyCopy() const { return makeRef<LFrame>(); }
+    // A new frame of this frame's own class (through its class record), made as `init` makes it.
+    virtual Ref<LFrame> makeEmptyCopy() const;
 
 private:
     void drawImageHighlight(platform::GraphicsContext& context);

@@ -69,7 +69,7 @@ void LProgressTopFrame::drawWithContext(GraphicsContext& context)
         context.beginPath();
         for (float x : ticks) {
             context.moveToPoint({ x, h });
-            context.addLineToPoint({ x, h - std::trunc(h * tickHeight) });
+            context.addLineToPoint({ x, h - h * tickHeight });
         }
         context.setLineWidth(1);
         context.setStrokeColor(tickColor.value_or(grayColor()));
@@ -197,12 +197,13 @@ void LProgressFrame::animationDidStop_finished(Animation& animation, bool finish
     if (!m_fillFrame)
         return;
     Layer& fill = m_fillFrame->layer();
+    // A leg replaced by a newer call is no longer the fill's animation: the newer leg carries on.
+    if (fill.animationForKey(kProgressAnimationKey) != &animation)
+        return;
     if (!finished) {
         m_progress = m_desired;
         return;
     }
-    if (fill.animationForKey(kProgressAnimationKey) != &animation)
-        return;
     fill.removeAnimationForKey(kProgressAnimationKey);
     Ref<LProgressFrameDelegate> listener = delegate.lock();
     Ref<Object> info = m_userInfo.lock();
@@ -401,9 +402,8 @@ void LTimerFrame::drawWithContext(GraphicsContext& context)
     context.setFillColor(blackColor());
     context.fillPath();
     context.setFillColor(whiteColor());
-    context.drawText(label, *font,
-        Rect::make(x + float(timerHorizontalShift), y + float(timerVerticalShift), tw + 1, 14), TextAlignment::Left,
-        LineBreakMode::Clip);
+    context.drawText(label, *font, Rect::make(x + float(timerHorizontalShift), y + float(timerVerticalShift), tw, 12),
+        TextAlignment::Left, LineBreakMode::Clip);
     context.restoreGState();
 }
 

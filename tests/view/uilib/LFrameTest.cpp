@@ -3,6 +3,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/Screen.h"
 #include "view/uilib/LFrame.h"
+#include "view/uilib/LProgressFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,37 @@ TEST(LFrame, CopyTakesTheListedPropertiesOnly)
     EXPECT_TRUE(copy->hasHalfShine);
     EXPECT_EQ(copy->text(), "copy me");
     EXPECT_EQ(copy->defaultImage, image);
+}
+
+// A copy is of the frame's own class, each kind made as a new one of its kind is.
+TEST(LFrame, ACopyIsOfTheFramesOwnClass)
+{
+    auto progress = makeRef<LProgressFrame>(Rect::make(0, 0, 50, 10));
+    auto pill = makeRef<LPillFrame>(Rect::make(0, 0, 50, 10));
+    auto timer = makeRef<LTimerFrame>(Rect::make(0, 0, 50, 10));
+    EXPECT_TRUE(dynamicRefCast<LProgressFrame>(progress->copy()));
+    EXPECT_TRUE(dynamicRefCast<LPillFrame>(pill->copy()));
+    EXPECT_TRUE(dynamicRefCast<LTimerFrame>(timer->copy()));
+    Ref<LFrame> plain = makeRef<LFrame>(Rect::make(0, 0, 50, 10))->copy();
+    EXPECT_EQ(plain->objectClass(), LFrame::staticClass());
+}
+
+// With an inner gradient the inner border line stays inside the inner outline; without
+// one it straddles the outline.
+TEST(LFrame, AnInnerGradientClipsTheInnerBorder)
+{
+    for (bool withGradient : { false, true }) {
+        auto frame = makeRef<LFrame>(Rect::make(0, 0, 60, 50));
+        frame->innerFrameInset = Point { 10, 10 };
+        frame->innerBorderColor = Color { 1, 0, 0, 1 };
+        if (withGradient) {
+            frame->innerGradient().startColor = Color { 0, 1, 0, 1 };
+            frame->innerGradient().endColor = Color { 0, 1, 0, 1 };
+        }
+        auto drawn = drawView(*frame);
+        EXPECT_EQ(drawn->pixelAt(9, 25).a > 0, !withGradient) << "gradient " << withGradient;
+        EXPECT_GT(drawn->pixelAt(10, 25).r, 50) << "gradient " << withGradient;
+    }
 }
 
 TEST(LFrame, BorderWithoutColourIsBlackAndBevelLeavesTheMiddleClear)

@@ -97,6 +97,27 @@ TEST_F(Widgets, ProgressAnimatesLevelByLevelAndTellsTheDelegate)
     EXPECT_FALSE(plain->isAnimating());
 }
 
+// A second call while a leg runs takes over from it: every level on the way is still filled
+// and told, once.
+TEST_F(Widgets, ASecondAnimationWhileALegRunsKeepsItsLevelFills)
+{
+    auto bar = typeOneBar();
+    auto recorder = makeRef<ProgressRecorder>();
+    recorder->clock = &clock;
+    recorder->started = clock.now();
+    bar->delegate = recorder;
+    bar->setProgress(0.2f);
+    bar->animateToProgress_withUserInfo(0.8f, nullptr);
+    runTo(0.3);
+    bar->animateToProgress_withUserInfo(2.5f, nullptr);
+    runTo(8);
+    ASSERT_EQ(recorder->calls.size(), 3u) << ::testing::PrintToString(recorder->calls);
+    EXPECT_EQ(recorder->calls[0].substr(0, 9), "fill 1.00");
+    EXPECT_EQ(recorder->calls[1].substr(0, 9), "fill 2.00");
+    EXPECT_EQ(recorder->calls[2].substr(0, 13), "finished 2.50");
+    EXPECT_FALSE(bar->isAnimating());
+}
+
 TEST_F(Widgets, TicksStandAtWholeSpacings)
 {
     auto bar = makeRef<LProgressFrame>(Rect::make(0, 0, 95, 20));

@@ -178,12 +178,8 @@ void CCDirector::calculateDeltaTime()
         m_dt = 0;
         m_nextDeltaTimeZero = false;
     } else {
+        // Whole, however long the stall: what runs on the scheduler catches up in one step.
         m_dt = std::max(ccTime(now - m_lastUpdate), 0.0f);
-        if (m_dt > kCCDirectorMaxDeltaTime) {
-            LLOG_DEBUG(LogGroup::Director, "frame delta %.3f s capped to %.3f s", double(m_dt),
-                double(kCCDirectorMaxDeltaTime));
-            m_dt = kCCDirectorMaxDeltaTime;
-        }
     }
     m_lastUpdate = now;
 }
@@ -282,9 +278,10 @@ void CCDirector::end()
     m_projectionDelegate = nullptr;
     m_projectionDelegateObject = nullptr;
     platform::Services::get<CCRenderingServices>()->purgeCachesAtEnd();
-    CCTextureCache::purgeSharedTextureCache();
     CCScheduler::purgeSharedScheduler();
     CCActionManager::purgeSharedManager();
+    // Last of the caches: what the scheduler and the actions held has let go of its textures.
+    CCTextureCache::purgeSharedTextureCache();
     m_openGLView = nullptr;
 }
 

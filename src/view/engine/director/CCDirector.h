@@ -43,10 +43,6 @@ enum ccDirectorType : int32_t {
     kCCDirectorTypeDisplayLink = 3,
 };
 
-// The longest frame delta handed to the scheduler: a frame after a longer stall
-// (a debugger, a swapped-out process, a slow load) moves the game by this much.
-inline constexpr ccTime kCCDirectorMaxDeltaTime = 0.25f;
-
 // What a custom projection calls.
 class CCProjectionProtocol {
 public:

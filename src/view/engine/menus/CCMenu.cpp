@@ -57,17 +57,15 @@ std::vector<Ref<CCMenuItem>> CCMenu::items() const
 
 CCMenuItem* CCMenu::itemForTouch(const CCTouch& touch)
 {
-    CCDirector* director = CCDirector::currentDirector();
-    if (!director)
+    if (!CCDirector::currentDirector())
         return nullptr;
-    CGPoint location = director->convertToGL(touch.locationInView());
     for (const Ref<CCMenuItem>& item : items()) {
         if (!item->visible() || !item->isEnabled())
             continue;
         // Half-open, as every rectangle test: a touch on the edge two items share
         // belongs to the one whose left or bottom edge it is.
         CGSize size = item->contentSize();
-        if (CGRectContainsPoint(CGRectMake(0, 0, size.width, size.height), item->convertToNodeSpace(location)))
+        if (CGRectContainsPoint(CGRectMake(0, 0, size.width, size.height), item->convertTouchToNodeSpace(touch)))
             return item.get();
     }
     return nullptr;

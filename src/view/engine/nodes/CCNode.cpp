@@ -5,6 +5,8 @@
 #include "platform/gl/GL.h"
 #include "view/engine/actions/CCAction.h"
 #include "view/engine/actions/CCActionManager.h"
+#include "view/engine/director/CCDirector.h"
+#include "view/engine/director/CCTouch.h"
 #include "view/engine/effects/CCGridBase.h"
 #include "view/engine/nodes/CCCamera.h"
 #include "view/engine/nodes/CCScheduler.h"
@@ -679,6 +681,32 @@ CGPoint CCNode::convertToNodeSpaceAR(CGPoint worldPoint)
 CGPoint CCNode::convertToWorldSpaceAR(CGPoint nodePoint)
 {
     return convertToWorldSpace(ccpAdd(nodePoint, pixelsToPoints(m_anchorPointInPixels)));
+}
+
+CGPoint CCNode::convertToWindowSpace(CGPoint nodePoint)
+{
+    CCDirector* director = CCDirector::currentDirector();
+    return director ? director->convertToUI(convertToWorldSpace(nodePoint)) : CGPointZero;
+}
+
+namespace {
+
+CGPoint touchInGL(const CCTouch& touch)
+{
+    CCDirector* director = CCDirector::currentDirector();
+    return director ? director->convertToGL(touch.locationInView()) : touch.locationInView();
+}
+
+} // namespace
+
+CGPoint CCNode::convertTouchToNodeSpace(const CCTouch& touch)
+{
+    return convertToNodeSpace(touchInGL(touch));
+}
+
+CGPoint CCNode::convertTouchToNodeSpaceAR(const CCTouch& touch)
+{
+    return convertToNodeSpaceAR(touchInGL(touch));
 }
 
 namespace {

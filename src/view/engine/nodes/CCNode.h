@@ -28,6 +28,8 @@ class CCGridBase;
 // The tag of a node or action that has none.
 inline constexpr int32_t kCCNodeTagInvalid = -1;
 
+class CCTouch;
+
 class CCNode : public platform::Object {
 public:
     using Block = std::function<void(CCNode*)>;
@@ -152,6 +154,11 @@ public:
     CGPoint convertToWorldSpace(CGPoint nodePoint);
     CGPoint convertToNodeSpaceAR(CGPoint worldPoint);
     CGPoint convertToWorldSpaceAR(CGPoint nodePoint);
+    // In the window's (view's) coordinates, through the director; (0, 0) without one.
+    CGPoint convertToWindowSpace(CGPoint nodePoint);
+    // A touch's location in its view, turned to GL by the director, then into this node.
+    CGPoint convertTouchToNodeSpace(const CCTouch& touch);
+    CGPoint convertTouchToNodeSpaceAR(const CCTouch& touch);
     CGRect convertRectToNodeSpace(const CGRect& worldRect);
     CGRect convertRectToWorldSpace(const CGRect& nodeRect);
 

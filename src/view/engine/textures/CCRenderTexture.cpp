@@ -168,8 +168,12 @@ void CCRenderTexture::end()
         glPopMatrix();
         glMatrixMode(GL_MODELVIEW);
         m_undoneTurn = 0;
+        // A frame going into a turned window: its framebuffer has the window's shape, not the
+        // display's (960 x 640 for a 640 x 960 display), so the viewport it had comes back.
+        glViewport(m_oldViewport[0], m_oldViewport[1], m_oldViewport[2], m_oldViewport[3]);
+        return;
     }
-    glViewport(m_oldViewport[0], m_oldViewport[1], m_oldViewport[2], m_oldViewport[3]);
+    glViewport(0, 0, GLsizei(m_displaySize.width), GLsizei(m_displaySize.height));
 }
 
 void CCRenderTexture::clear_g_b_a(float r, float g, float b, float a)

@@ -36,7 +36,7 @@ uint16_t bigEndian16(const uint8_t* bytes)
 
 int64_t ccInflateGZipFile(const char* path, ccBuffer* out)
 {
-    QV_ASSERT(out != nullptr, "ccInflateGZipFile: invalid 'out' parameter");
+    QV_ASSERT(out != nullptr, "ccInflateGZipFile: invalid 'outData' parameter");
     out->reset();
     if (!path)
         return -1;
@@ -47,58 +47,62 @@ int64_t ccInflateGZipFile(const char* path, ccBuffer* out)
     platform::Expected<std::vector<uint8_t>> bytes
         = platform::inflateBounded(*file, kCCMaxLoadedLength, kGZipFirstChunk);
     if (!bytes) {
-        LLOG_ERROR(LogGroup::Textures, "%s: %s", path, bytes.error().localizedDescription().c_str());
+        // More than the bound is memory refused; anything else, a stream that did not read.
+        bool tooLong = bytes.error().code == platform::kInflateBufferError;
+        LLOG_ERROR(LogGroup::Textures, "%s",
+            tooLong ? "engine: ZipUtils: out of memory" : "engine: ZipUtils: error in gzread");
         return -1;
     }
     ccBuffer buffer = ccBufferWithBytes(*bytes);
-    if (!buffer)
+    if (!buffer) {
+        LLOG_ERROR(LogGroup::Textures, "engine: ZipUtils: out of memory");
         return -1;
+    }
     *out = std::move(buffer);
     return int64_t(bytes->size());
 }
 
 int64_t ccInflateCCZFile(const char* path, ccBuffer* out)
 {
-    QV_ASSERT(out != nullptr, "ccInflateCCZFile: invalid 'out' parameter");
+    QV_ASSERT(out != nullptr, "ccInflateCCZFile: invalid 'outData' parameter");
     out->reset();
     ccBuffer file;
     int64_t fileLength = ccLoadFileIntoMemory(path, &file);
-    if (fileLength < 0)
+    if (fileLength < 0) {
+        LLOG_ERROR(LogGroup::Textures, "engine: Error loading CCZ compressed file");
         return -1;
+    }
     if (size_t(fileLength) < kCCZHeaderLength || std::memcmp(file.get(), "CCZ!", 4) != 0) {
-        LLOG_ERROR(LogGroup::Textures, "%s: not a CCZ file", path);
+        LLOG_ERROR(LogGroup::Textures, "engine: Invalid CCZ file");
         return -1;
     }
     uint16_t compression = bigEndian16(file.get() + 4);
     uint16_t version = bigEndian16(file.get() + 6);
     uint32_t length = bigEndian32(file.get() + 12);
-    if (compression != 0 || version >= 3) {
-        LLOG_ERROR(LogGroup::Textures, "%s: unsupported CCZ compression %u or version %u", path, compression, version);
+    if (version >= 3) {
+        LLOG_ERROR(LogGroup::Textures, "engine: Unsupported CCZ header format");
         return -1;
     }
-    if (length > kCCMaxLoadedLength) {
-        LLOG_ERROR(LogGroup::Textures, "%s: CCZ claims %u bytes, more than %zu", path, length, kCCMaxLoadedLength);
+    if (compression != 0) {
+        LLOG_ERROR(LogGroup::Textures, "engine: CCZ Unsupported compression method");
         return -1;
     }
-    // Deflate never packs more than 1032 bytes into one, so a longer claim is a lie
-    // and must not make us allocate for it.
+    // Deflate never packs more than 1032 bytes into one, so a longer claim (or one past the
+    // bound) is a lie, and no memory is allocated for it.
     uint64_t bodyLength = uint64_t(fileLength) - kCCZHeaderLength;
-    if (uint64_t(length) > bodyLength * kDeflateMaxRatio + 64) {
-        LLOG_ERROR(LogGroup::Textures, "%s: CCZ claims %u bytes from a %llu-byte body", path, length,
-            static_cast<unsigned long long>(bodyLength));
+    bool believable = length <= kCCMaxLoadedLength && uint64_t(length) <= bodyLength * kDeflateMaxRatio + 64;
+    // One spare byte so that an empty body still gets a buffer.
+    ccBuffer bytes(believable ? static_cast<uint8_t*>(std::malloc(size_t(length) + 1)) : nullptr);
+    if (!bytes) {
+        LLOG_ERROR(LogGroup::Textures, "engine: CCZ: Failed to allocate memory for texture");
         return -1;
     }
-    // One spare byte so that an empty body still gets a buffer.
-    ccBuffer bytes(static_cast<uint8_t*>(std::malloc(size_t(length) + 1)));
-    if (!bytes)
-        return -1;
     uLongf produced = length;
     int result = uncompress(
         bytes.get(), &produced, file.get() + kCCZHeaderLength, uLong(size_t(fileLength) - kCCZHeaderLength));
     if (result != Z_OK || produced != length) {
         // A stream longer or shorter than the header says is damaged either way.
-        LLOG_ERROR(LogGroup::Textures, "%s: CCZ body does not inflate to its %u bytes (zlib %d, %lu bytes)", path,
-            length, result, static_cast<unsigned long>(produced));
+        LLOG_ERROR(LogGroup::Textures, "engine: CCZ: Failed to uncompress data");
         return -1;
     }
     *out = std::move(bytes);

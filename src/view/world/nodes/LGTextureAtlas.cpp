@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -30,14 +33,31 @@ bool LGTextureAtlas::initWithTexture_capacity(const Ref<CCTexture2D>& texture, u
 {
     QV_ASSERT(m_records.empty(), "LGTextureAtlas re-initialization is not allowed");
     QV_ASSERT(capacity >= 1, "LGTextureAtlas capacity must be at least 1");
+    if (!allocate(capacity)) {
+        LLOG_ERROR(LogGroup::Textures, "engine: LGTextureAtlas: not enough memory");
+        return false;
+    }
     m_texture = texture;
     m_capacity = capacity;
-    m_records.assign(capacity, Record {});
-    m_vertices.assign(size_t(capacity) * kVerticesPerSlot, ccV3F_C4B_T2F {});
-    m_indices.assign(size_t(capacity) * kIndicesPerSlot, 0);
     m_dirty = m_indicesDirty = true;
     m_usesVertexBuffers = UIDevice::supportsVertexBuffers();
     return true;
+}
+
+bool LGTextureAtlas::allocate(uint32_t capacity)
+{
+    try {
+        CHeapVector<Record> records(capacity, Record {});
+        CHeapVector<ccV3F_C4B_T2F> vertices(size_t(capacity) * kVerticesPerSlot, ccV3F_C4B_T2F {});
+        CHeapVector<uint16_t> indices(size_t(capacity) * kIndicesPerSlot, 0);
+        m_records = std::move(records);
+        m_vertices = std::move(vertices);
+        m_indices = std::move(indices);
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return false;
 }
 
 void LGTextureAtlas::reserveData(uint64_t vertices, uint64_t indices)
@@ -161,7 +181,7 @@ void LGTextureAtlas::removeAllPolygons()
 
 // ---- debugging
 
-std::string LGTextureAtlas::dumpBufferFromIndex_length(uint32_t first, uint32_t count) const
+std::string LGTextureAtlas::bufferText(uint32_t first, uint32_t count) const
 {
     std::string text;
     for (uint32_t i = first; i < first + count && i < m_totalIndices; ++i) {
@@ -172,25 +192,46 @@ std::string LGTextureAtlas::dumpBufferFromIndex_length(uint32_t first, uint32_t 
             double(v.vertices.z), double(v.texCoords.u), double(v.texCoords.v), unsigned(v.colors.r),
             unsigned(v.colors.g), unsigned(v.colors.b), unsigned(v.colors.a));
     }
-    LLOG_DEBUG(LogGroup::Textures, "%@", text);
     return text;
 }
 
-std::string LGTextureAtlas::dumpPolygonsFromIndex_length(uint32_t first, uint32_t count) const
+std::string LGTextureAtlas::polygonsText(uint32_t first, uint32_t count) const
 {
     std::string text;
     for (uint32_t p = first; p < first + count && p < m_totalPolygons; ++p) {
         text += platform::stringWithFormat("--- polygon: %lu ---\n", static_cast<unsigned long>(p));
-        text += dumpBufferFromIndex_length(m_records[p].firstIndex, m_records[p].indexCount);
+        text += bufferText(m_records[p].firstIndex, m_records[p].indexCount);
     }
     return text;
+}
+
+namespace {
+
+// A dump is asked for by a developer: it goes to standard output, as asked, not to the log.
+std::string printed(std::string text)
+{
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    return text;
+}
+
+} // namespace
+
+std::string LGTextureAtlas::dumpBufferFromIndex_length(uint32_t first, uint32_t count) const
+{
+    return printed(bufferText(first, count));
+}
+
+std::string LGTextureAtlas::dumpPolygonsFromIndex_length(uint32_t first, uint32_t count) const
+{
+    return printed(polygonsText(first, count));
 }
 
 std::string LGTextureAtlas::dumpPolygons() const
 {
     // With fewer than three polygons both ends are all of them.
     const uint32_t last = m_totalPolygons >= 2 ? m_totalPolygons - 2 : 0;
-    return dumpPolygonsFromIndex_length(0, 2) + dumpPolygonsFromIndex_length(last, 2);
+    return printed(polygonsText(0, 2) + polygonsText(last, 2));
 }
 
 uint32_t LGTextureAtlas::findColoredPolygon() const
@@ -212,16 +253,31 @@ bool LGTextureAtlas::resizeCapacity(uint32_t capacity)
     }
     QV_ASSERT(capacity >= 1, "LGTextureAtlas capacity must be at least 1");
     // Cutting polygons keeps the totals those that stay hold.
-    if (capacity < m_totalPolygons) {
-        m_totalPolygons = capacity;
+    uint32_t totalPolygons = m_totalPolygons, totalVertices = m_totalVertices, totalIndices = m_totalIndices;
+    if (capacity < totalPolygons) {
+        totalPolygons = capacity;
         const Record& last = m_records[capacity - 1];
-        m_totalVertices = last.firstVertex + last.vertexCount;
-        m_totalIndices = last.firstIndex + last.indexCount;
+        totalVertices = last.firstVertex + last.vertexCount;
+        totalIndices = last.firstIndex + last.indexCount;
     }
+    try {
+        m_records.resize(capacity);
+        m_vertices.resize(std::max<size_t>(size_t(capacity) * kVerticesPerSlot, totalVertices));
+        m_indices.resize(std::max<size_t>(size_t(capacity) * kIndicesPerSlot, totalIndices));
+    } catch (const std::exception&) {
+        // Nothing of the old contents is kept: an empty atlas that says it failed.
+        m_records = {};
+        m_vertices = {};
+        m_indices = {};
+        m_totalPolygons = m_totalVertices = m_totalIndices = 0;
+        m_capacity = 0;
+        m_dirty = m_indicesDirty = true;
+        return false;
+    }
+    m_totalPolygons = totalPolygons;
+    m_totalVertices = totalVertices;
+    m_totalIndices = totalIndices;
     m_capacity = capacity;
-    m_records.resize(capacity);
-    m_vertices.resize(std::max<size_t>(size_t(capacity) * kVerticesPerSlot, m_totalVertices));
-    m_indices.resize(std::max<size_t>(size_t(capacity) * kIndicesPerSlot, m_totalIndices));
     m_dirty = m_indicesDirty = true;
     return true;
 }

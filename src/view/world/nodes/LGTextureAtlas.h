@@ -20,6 +20,8 @@
 #include "view/engine/textures/CCTexture2D.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,8 @@ public:
 
     ~LGTextureAtlas() override;
 
-    // Creation: capacity is a number of polygon slots (at least 1).
+    // Creation: capacity is a number of polygon slots (at least 1). False, with a log line,
+    // when the memory for them cannot be had.
     bool initWithTexture_capacity(const Ref<CCTexture2D>& texture, uint32_t capacity);
 
     // Editing (a bad index or an empty polygon is a programming error)
@@ -48,6 +51,7 @@ public:
     void removeAllPolygons();
     // The engine atlas's name for emptying it (this atlas keeps no quads of its own).
     void removeAllQuads() { removeAllPolygons(); }
+    // False when the memory cannot be had: the atlas is then empty, with no capacity.
     bool resizeCapacity(uint32_t capacity);
     bool hasSpaceForIndex(uint32_t index) const { return index < m_capacity; }
 
@@ -56,7 +60,7 @@ public:
     void drawNumberOfPolygons(uint32_t n) { drawNumberOfPolygons_fromIndex(n, 0); }
     void drawNumberOfPolygons_fromIndex(uint32_t n, uint32_t start);
 
-    // Debugging: the used index and polygon data as text (also written to the debug log),
+    // Debugging: the used index and polygon data as text (also printed on standard output),
     // and the first polygon whose first vertex is tinted (kLGNoPolygon when none is).
     static constexpr uint32_t kLGNoPolygon = 0x7FFFFFFF;
     std::string dumpBufferFromIndex_length(uint32_t first, uint32_t count) const;
@@ -95,6 +99,10 @@ private:
     // Moves the data of polygons from `first` on by (dv, di), rebasing their index values.
     void shiftFollowing(uint32_t first, int64_t dv, int64_t di);
     void reserveData(uint64_t vertices, uint64_t indices);
+    // Fresh zeroed arrays for `capacity` slots; false, leaving the old ones, without the memory.
+    bool allocate(uint32_t capacity);
+    std::string bufferText(uint32_t first, uint32_t count) const;
+    std::string polygonsText(uint32_t first, uint32_t count) const;
     void writePolygon(const lgPolygon& polygon, const Record& record);
     void updateVertexBuffers();
     void drawIndicesFromBuffers(uint32_t first, uint32_t count);
@@ -102,9 +110,28 @@ private:
 
     Ref<CCTexture2D> m_texture;
     uint32_t m_capacity = 0;
-    std::vector<Record> m_records;
-    std::vector<ccV3F_C4B_T2F> m_vertices;
-    std::vector<uint16_t> m_indices;
+    // The arrays live on the C heap, so that memory the system refuses is a failure the
+    // atlas answers (std::bad_alloc from the allocator), also under the address sanitizer.
+    template <typename T> struct CHeapAllocator {
+        using value_type = T;
+        CHeapAllocator() = default;
+        template <typename U> CHeapAllocator(const CHeapAllocator<U>&) { }
+        T* allocate(size_t n)
+        {
+            if (n > SIZE_MAX / sizeof(T))
+                throw std::bad_alloc();
+            void* memory = std::malloc(n * sizeof(T));
+            if (!memory)
+                throw std::bad_alloc();
+            return static_cast<T*>(memory);
+        }
+        void deallocate(T* memory, size_t) { std::free(memory); }
+        template <typename U> bool operator==(const CHeapAllocator<U>&) const { return true; }
+    };
+    template <typename T> using CHeapVector = std::vector<T, CHeapAllocator<T>>;
+    CHeapVector<Record> m_records;
+    CHeapVector<ccV3F_C4B_T2F> m_vertices;
+    CHeapVector<uint16_t> m_indices;
     uint32_t m_totalPolygons = 0;
     uint32_t m_totalVertices = 0;
     uint32_t m_totalIndices = 0;

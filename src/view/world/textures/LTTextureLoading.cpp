@@ -1,6 +1,7 @@
 #include "view/world/textures/LTTextureLoading.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/LogGroups.h"
 #include "platform/gl/GL.h"
@@ -146,9 +147,15 @@ uint32_t LTTileSideForImageSide(uint32_t side, bool evenWidth)
 
 platform::Expected<void> LTTileLoadPVRData(LTTileRef tile, const uint8_t* bytes, size_t length, bool evenWidth)
 {
+    // Errors left by earlier work are reported as theirs, not taken for this upload's.
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
+        LLOG_ERROR(LogGroup::Textures, "OpenGL error 0x%04X in %s\n", unsigned(error), "LTLoadPVRData");
     LTTexturePVR pvr;
     if (!unpackPVRData(pvr, bytes, length)) {
-        return ltTextureLoadError(kLTTextureLoadErrorBadPVR, "LTTileLoadPVRData :: not a PVR file that can be read");
+        // Nothing more to say: a wrong tag is silent, an unknown pixel type was logged.
+        return platform::Error(LTTextureLoadErrorDomain, kLTTextureLoadErrorBadPVR,
+            platform::Value::dictionary(
+                { { "NSLocalizedDescription", platform::Value("not a PVR file that can be read") } }));
     }
     const LTPVRTableRow& entry = kLTPVRTable[pvr.tableRow];
     LTTextureRef texture = LTTileGetTexture(tile);
@@ -158,42 +165,75 @@ platform::Expected<void> LTTileLoadPVRData(LTTileRef tile, const uint8_t* bytes,
                 pvr.pixelFormat, unsigned(texture->pixelFormat)));
     }
     const uint32_t bytesPerPixel = entry.bitsPerPixel / 8;
-    const uint32_t w = pvr.width, h = pvr.height;
-    if (pvr.levels[0].length < size_t(w) * h * bytesPerPixel) {
-        return ltTextureLoadError(kLTTextureLoadErrorBadPVR, "LTTileLoadPVRData :: PVR file shorter than its image");
-    }
     const bool rotate = LTTileIsRotated(tile);
-    uint32_t uploadWidth = rotate ? LTTileSideForImageSide(h, evenWidth) : LTTileSideForImageSide(w, evenWidth);
-    uint32_t uploadHeight = rotate ? w : h;
-    if (uploadWidth > tile->placedSize.width || uploadHeight > tile->placedSize.height) {
-        return ltTextureLoadError(kLTTextureLoadErrorLargerThanTile,
-            platform::stringWithFormat("LTTileLoadPVRData :: image of %u x %u does not fit its tile %@ of %u x %u",
-                uploadWidth, uploadHeight, tile->name, unsigned(tile->placedSize.width),
-                unsigned(tile->placedSize.height)));
-    }
-    const uint8_t* pixels = pvr.levels[0].data;
-    std::vector<uint8_t> temporary;
-    if (rotate) {
-        temporary.assign(size_t(uploadWidth) * uploadHeight * bytesPerPixel, 0);
-        LTRotatePVRData(temporary.data(), pixels, bytesPerPixel, w, h, &uploadWidth, &uploadHeight, uploadWidth != h);
-        pixels = temporary.data();
-    } else if (uploadWidth != w) {
-        temporary.assign(size_t(uploadWidth) * uploadHeight * bytesPerPixel, 0);
-        LTPadPVRData(temporary.data(), pixels, bytesPerPixel, w, h, uploadWidth - w);
-        pixels = temporary.data();
-    }
-    while (glGetError() != GL_NO_ERROR) { }
     const LTZoneRef zone = LTTileGetZone(tile);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
     glBindTexture(GL_TEXTURE_2D, texture->glName);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(zone->offset.x + tile->offset.x), GLint(zone->offset.y + tile->offset.y),
-        GLsizei(uploadWidth), GLsizei(uploadHeight), entry.format, entry.type, pixels);
-    if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
-        return ltTextureLoadError(kLTTextureLoadErrorGL,
-            platform::stringWithFormat(
-                "engine: TexturePVR: Error uploading compressed texture level: %u . glError: 0x%04X", 0u, error));
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
+    uint32_t w = pvr.width, h = pvr.height;
+    for (uint32_t level = 0; level < pvr.numberOfMipmaps; ++level) {
+        // The file's own claims are checked before its pixels are read or written.
+        if (pvr.levels[level].length < size_t(w) * h * bytesPerPixel) {
+            return ltTextureLoadError(
+                kLTTextureLoadErrorBadPVR, "LTTileLoadPVRData :: PVR file shorter than its image");
+        }
+        uint32_t uploadWidth = rotate ? LTTileSideForImageSide(h, evenWidth) : LTTileSideForImageSide(w, evenWidth);
+        uint32_t uploadHeight = rotate ? w : h;
+        if (uploadWidth > tile->placedSize.width || uploadHeight > tile->placedSize.height) {
+            return ltTextureLoadError(kLTTextureLoadErrorLargerThanTile,
+                platform::stringWithFormat("LTTileLoadPVRData :: image of %u x %u does not fit its tile %@ of %u x %u",
+                    uploadWidth, uploadHeight, tile->name, unsigned(tile->placedSize.width),
+                    unsigned(tile->placedSize.height)));
+        }
+        const uint8_t* pixels = pvr.levels[level].data;
+        std::vector<uint8_t> temporary;
+        if (rotate) {
+            temporary.assign(size_t(uploadWidth) * uploadHeight * bytesPerPixel, 0);
+            LTRotatePVRData(
+                temporary.data(), pixels, bytesPerPixel, w, h, &uploadWidth, &uploadHeight, uploadWidth != h);
+            pixels = temporary.data();
+        } else if (uploadWidth != w) {
+            temporary.assign(size_t(uploadWidth) * uploadHeight * bytesPerPixel, 0);
+            LTPadPVRData(temporary.data(), pixels, bytesPerPixel, w, h, uploadWidth - w);
+            pixels = temporary.data();
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, GLint(level), GLint(zone->offset.x + tile->offset.x),
+            GLint(zone->offset.y + tile->offset.y), GLsizei(uploadWidth), GLsizei(uploadHeight), entry.format,
+            entry.type, pixels);
+        if (level > 0 && (w != h || ltNextPOT(w) != w)) {
+            LLOG_INFO(LogGroup::Textures,
+                "LTTexturePVR. WARNING. Mipmap level %u is not squared. Texture won't render correctly. "
+                "width=%u != height=%u",
+                level, w, h);
+        }
+        if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+            return ltTextureLoadError(kLTTextureLoadErrorGL,
+                platform::stringWithFormat(
+                    "engine: TexturePVR: Error uploading compressed texture level: %u . glError: 0x%04X", level,
+                    error));
+        }
+        w = std::max(w / 2, 1u);
+        h = std::max(h / 2, 1u);
     }
     return {};
+}
+
+int64_t ltInflateGZipFile(const char* path, ccBuffer* out)
+{
+    QV_ASSERT(out != nullptr, "ccInflateGZipFile: invalid 'outData' parameter");
+    return ccInflateGZipFile(path, out);
+}
+
+int64_t ltInflateCCZFile(const char* path, ccBuffer* out)
+{
+    QV_ASSERT(out != nullptr, "ccInflateCCZFile: invalid 'outData' parameter");
+    return ccInflateCCZFile(path, out);
+}
+
+int64_t ltLoadFileIntoMemory(const char* path, ccBuffer* out)
+{
+    QV_ASSERT(out != nullptr, "ccLoadFileIntoMemory: invalid 'out' parameter");
+    return ccLoadFileIntoMemory(path, out);
 }
 
 platform::Expected<void> LTTileLoadPVRFile(
@@ -203,11 +243,11 @@ platform::Expected<void> LTTileLoadPVRFile(
     int64_t length = -1;
     const std::string file = path.string();
     if (container == 2) {
-        length = ccInflateCCZFile(file.c_str(), &data);
+        length = ltInflateCCZFile(file.c_str(), &data);
     } else if (container == 1) {
-        length = ccInflateGZipFile(file.c_str(), &data);
+        length = ltInflateGZipFile(file.c_str(), &data);
     } else if (container == 0) {
-        length = ccLoadFileIntoMemory(file.c_str(), &data);
+        length = ltLoadFileIntoMemory(file.c_str(), &data);
     }
     if (length < 0) {
         return ltTextureLoadError(kLTTextureLoadErrorUnreadable,

@@ -6,6 +6,7 @@
 // downloaded data: the header is checked against the bytes present, and an image
 // larger than its tile is refused so it can never overwrite a neighbouring tile.
 
+#include "view/engine/textures/ccFileLoading.h"
 #include "view/world/textures/LTTextureContext.h"
 
 #include <cstddef>
@@ -50,10 +51,16 @@ void LTPadPVRData(uint8_t* destination, const uint8_t* source, uint32_t bytesPer
 // widths only, so a padded upload stays inside the tile whichever way it is turned.
 uint32_t LTTileSideForImageSide(uint32_t side, bool evenWidth);
 
-// Uploads level 0 (context textures have no other levels) into the tile's place.
-// Refused: a damaged file, a pixel format other than the tile texture's, an
-// image (after turning and padding) larger than the tile, a GL error.
+// Uploads every level of the file into the tile's place. Refused: a damaged file, a
+// pixel format other than the tile texture's, an image (after turning and padding)
+// larger than the tile, a GL error (context textures have storage for level 0 only,
+// so a file with more levels fails at level 1, with its log line).
 platform::Expected<void> LTTileLoadPVRData(LTTileRef tile, const uint8_t* bytes, size_t length, bool evenWidth);
+// The container readers: the length handed back, or -1 (the engine's readers).
+int64_t ltInflateGZipFile(const char* path, ccBuffer* out);
+int64_t ltInflateCCZFile(const char* path, ccBuffer* out);
+int64_t ltLoadFileIntoMemory(const char* path, ccBuffer* out);
+
 // Reads the file with the container's reader (2 CCZ, 1 gzip, 0 plain) first.
 platform::Expected<void> LTTileLoadPVRFile(
     LTTileRef tile, int container, const std::filesystem::path& path, bool evenWidth);

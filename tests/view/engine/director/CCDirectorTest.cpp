@@ -9,8 +9,10 @@
 #include "view/engine/actions/CCMoveBy.h"
 #include "view/engine/director/CCConfiguration.h"
 #include "view/engine/director/CCDirectorTimer.h"
+#include "view/engine/director/CCTouch.h"
 #include "view/engine/labels/CCLabelProtocol.h"
 #include "view/engine/layers/CCLayerColor.h"
+#include "view/engine/textures/CCRenderTexture.h"
 #include "view/engine/textures/CCTexture2D.h"
 
 #include <string>
@@ -151,7 +153,7 @@ TEST_F(Engine_CCDirector, FramesFollowTheDisplayAndPauseSlowsThemWithoutTicking)
     EXPECT_NEAR(recorder->deltas[1], 1 / 60.0f, 1e-5);
 }
 
-TEST_F(Engine_CCDirector, DeltaAfterALongStallIsCappedAndForcedZeroDeltaIsTaken)
+TEST_F(Engine_CCDirector, DeltaAfterALongStallIsWholeAndForcedZeroDeltaIsTaken)
 {
     CCDirectorDisplayLink& director = makeDirector(false);
     Ref<DeltaRecorder> recorder = makeRef<DeltaRecorder>();
@@ -163,7 +165,7 @@ TEST_F(Engine_CCDirector, DeltaAfterALongStallIsCappedAndForcedZeroDeltaIsTaken)
 
     clock.advance(5.0); // the process stood still for five seconds
     director.drawScene();
-    EXPECT_EQ(recorder->deltas.back(), kCCDirectorMaxDeltaTime);
+    EXPECT_FLOAT_EQ(recorder->deltas.back(), 5.0f);
 
     director.setNextDeltaTimeZero(true);
     clock.advance(0.1);
@@ -197,6 +199,34 @@ TEST_F(Engine_CCDirector, LandscapeWindowAndCoordinateConversions)
     }
     director.setDeviceOrientation(1);
     EXPECT_EQ(director.convertToUI(ccp(5, 100.7f)), ccp(5, 379)); // truncated
+
+    // A node's points in the window, and a touch in the node, go through the same conversions.
+    Ref<CCNode> parent = CCNode::node();
+    Ref<CCNode> node = CCNode::node();
+    parent->setPosition(ccp(10, 10));
+    node->setPosition(ccp(100, 50));
+    node->setContentSize(CGSizeMake(20, 20));
+    parent->addChild(node);
+    EXPECT_EQ(node->convertToWindowSpace(CGPointZero), ccp(110, 420));
+    Ref<CCTouch> touch = CCTouch::touchWithLocation_timestamp(ccp(115, 415), 0);
+    EXPECT_EQ(node->convertTouchToNodeSpace(*touch), ccp(5, 5));
+    node->setAnchorPoint(ccp(0.5f, 0.5f));
+    EXPECT_EQ(node->convertTouchToNodeSpaceAR(*touch), ccp(5, 5));
+    EXPECT_EQ(node->convertTouchToNodeSpace(*touch), ccp(15, 15));
+}
+
+// Drawing into a texture ends with the display's whole viewport, whatever the viewport was.
+TEST_F(Engine_CCDirector, ARenderTextureEndsWithTheDisplaysViewport)
+{
+    makeDirector(true, 2);
+    Ref<CCRenderTexture> texture = CCRenderTexture::renderTextureWithWidth_height(8, 8);
+    ASSERT_TRUE(texture);
+    glViewport(0, 0, 5, 5);
+    texture->begin();
+    texture->end();
+    GLint after[4] = {};
+    glGetIntegerv(GL_VIEWPORT, after);
+    EXPECT_EQ(std::vector<GLint>(after, after + 4), (std::vector<GLint> { 0, 0, 640, 960 }));
 }
 
 // A picture read from the director is what the player sees, however the device is held:

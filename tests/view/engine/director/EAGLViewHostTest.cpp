@@ -11,6 +11,7 @@
 #include "view/engine/director/EAGLContext.h"
 #include "view/engine/director/EAGLViewHost.h"
 #include "view/engine/layers/CCLayerColor.h"
+#include "view/engine/textures/CCRenderTexture.h"
 
 #include <cstdlib>
 #include <memory>
@@ -36,7 +37,7 @@ struct HostedScreen {
     Ref<platform::GLSceneView> sceneView;
 };
 
-HostedScreen hostRedSceneUnderViews(CCDirectorDisplayLink& director)
+HostedScreen hostRedSceneUnderViews(CCDirectorDisplayLink& director, const Ref<CCNode>& firstDrawn = {})
 {
     auto window = platform::Window::windowWithFrame(platform::Rect::make(0, 0, 480, 320));
     auto sceneView = makeRef<platform::GLSceneView>(platform::Rect::make(0, 0, 480, 320));
@@ -52,11 +53,28 @@ HostedScreen hostRedSceneUnderViews(CCDirectorDisplayLink& director)
     window->addSubview(*clip);
     director.setViewHost(EAGLViewHost::hostWithWindow_sceneView_glView(*window, *sceneView, *director.openGLView()));
     Ref<CCScene> scene = CCScene::node();
+    if (firstDrawn)
+        scene->addChild(firstDrawn);
     scene->addChild(CCLayerColor::layerWithColor(ccc4(255, 0, 0, 255)));
     scene->addChild(CCLayerColor::layerWithColor_width_height(ccc4(0, 255, 0, 255), 20, 20));
     director.runWithScene(scene);
     return { window, sceneView };
 }
+
+// Draws into a render texture in the middle of the frame, as an effect does.
+class RenderTextureUser : public CCNode {
+public:
+    void draw() override
+    {
+        if (!m_texture)
+            m_texture = CCRenderTexture::renderTextureWithWidth_height(16, 16);
+        m_texture->beginWithClear_g_b_a(0, 0, 1, 1);
+        m_texture->end();
+    }
+
+private:
+    Ref<CCRenderTexture> m_texture;
+};
 
 // That screen as the player sees it, 960 x 640 pixels.
 void expectTheLandscapeScreen(const platform::GLImage& frame)
@@ -150,7 +168,8 @@ TEST_F(Engine_EAGLViewHostInWindow, TheScenesFrameReachesTheWindowUnderTheViewsO
     surface = std::move(*opened);
     ES1Renderer::setThreadContext(EAGLContext::windowContext(*surface));
     CCDirectorDisplayLink& director = makeDirector(true, 2);
-    auto hosted = hostRedSceneUnderViews(director);
+    // A render texture drawn first: the rest of the frame still lands where it belongs.
+    auto hosted = hostRedSceneUnderViews(director, makeRef<RenderTextureUser>());
 
     auto expectTheScreen = [](const platform::GLImage& frame) {
         ASSERT_EQ(frame.width, 960u);

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -148,9 +150,14 @@ TEST(World_LGTextureAtlas, DumpsAndTheTintedPolygonSearch)
         atlas->insertPolygon_atIndex(p.polygon(), atlas->totalPolygons());
     EXPECT_EQ(atlas->findColoredPolygon(), 2u);
 
+    ::testing::internal::CaptureStdout();
     EXPECT_EQ(atlas->dumpBufferFromIndex_length(3, 1),
         "index(3) ==> vertex[3] -> (2.000000, 0.000000, 0.000000) (0.000000, 0.000000) (255, 255, 255, 255)\n");
     const std::string second = atlas->dumpPolygonsFromIndex_length(1, 1);
+    // Printed on standard output, each line once.
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+        "index(3) ==> vertex[3] -> (2.000000, 0.000000, 0.000000) (0.000000, 0.000000) (255, 255, 255, 255)\n"
+            + second);
     EXPECT_EQ(second.rfind("--- polygon: 1 ---\nindex(3) ==> vertex[3]", 0), 0u) << second;
     EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 4);
     // Three polygons: the first two, then the last two.
@@ -165,6 +172,43 @@ TEST(World_LGTextureAtlas, DumpsAndTheTintedPolygonSearch)
     atlas->removeAllQuads();
     EXPECT_EQ(atlas->totalPolygons(), 0u);
     EXPECT_EQ(atlas->findColoredPolygon(), LGTextureAtlas::kLGNoPolygon);
+}
+
+// Memory an atlas cannot have: making one fails with a log line; growing one fails and
+// leaves it empty, with no capacity. In a process of its own, where the sanitizer's
+// allocator answers an impossible request as the system's does, with a failure.
+TEST(World_LGTextureAtlas, WithoutTheMemoryMakingFailsAndGrowingEmptiesTheAtlas)
+{
+    const char* options = std::getenv("ASAN_OPTIONS");
+    std::string withFailures = std::string(options ? options : "") + ":allocator_may_return_null=1";
+    ::setenv("ASAN_OPTIONS", withFailures.c_str(), 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto check = [](bool ok, const char* what) {
+                if (!ok) {
+                    std::fprintf(stderr, "%s\n", what);
+                    std::_Exit(1);
+                }
+            };
+            constexpr uint32_t kImpossible = 0xFFFFFFF0u;
+            Ref<LGTextureAtlas> huge = makeRef<LGTextureAtlas>();
+            check(!huge->initWithTexture_capacity(nullptr, kImpossible), "an impossible atlas was made");
+            check(huge->capacity() == 0, "the failed atlas has a capacity");
+            Ref<LGTextureAtlas> atlas = makeRef<LGTextureAtlas>();
+            check(atlas->initWithTexture_capacity(nullptr, 4), "a small atlas was not made");
+            const TestPolygon polygon = fan(4, 1);
+            atlas->insertPolygon_atIndex(polygon.polygon(), 0);
+            check(!atlas->resizeCapacity(kImpossible), "an impossible growth succeeded");
+            check(atlas->capacity() == 0 && atlas->totalPolygons() == 0, "the atlas kept its polygons");
+            std::fflush(nullptr);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "engine: LGTextureAtlas: not enough memory");
+    if (options)
+        ::setenv("ASAN_OPTIONS", options, 1);
+    else
+        ::unsetenv("ASAN_OPTIONS");
 }
 
 TEST(World_LGTextureAtlas, BadIndexesAreProgrammingErrors)

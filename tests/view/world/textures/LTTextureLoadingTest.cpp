@@ -5,12 +5,19 @@
 
 #include "view/world/textures/LTTextureLoading.h"
 
+#include "base/core/LLogger.h"
+#include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
 #include "support/HeadlessGL.h"
+#include "support/LogLines.h"
+#include "support/TemporaryFolder.h"
+
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -157,6 +164,99 @@ TEST_F(World_LTTextureLoading, FilesThatCannotGoIntoTheirTileAreRefused)
         EXPECT_EQ(loaded.error().code, c.code) << c.name;
     }
     EXPECT_FALSE(LTTileLoadPVRFile(*tile, 2, "/nonexistent/qv-textures/a.pvr.ccz", false));
+}
+
+// What the loader says: a wrong tag nothing; an error GL had before the upload, as that
+// error; a file of several levels tries every level, and a context texture holds only the
+// first, so the second fails with its level named.
+TEST_F(World_LTTextureLoading, WhatTheUploadLogs)
+{
+    auto tile = LTContextAddTile(context, "t", 4, 4, kLTPixelFormatRGBA4444, 0);
+    ASSERT_TRUE(tile);
+    Ref<testsupport::LogLines> log = makeRef<testsupport::LogLines>();
+    LLogger::sharedLogger().addReporter_withName(*log, "test");
+    std::vector<uint8_t> badTag = markedPVR4444(4, 4);
+    badTag[44] = 'X';
+    EXPECT_FALSE(LTTileLoadPVRData(*tile, badTag.data(), badTag.size(), false));
+    EXPECT_TRUE(log->lines.empty()) << log->lines.front();
+
+    glEnable(0xFFFF); // an error left behind: GL_INVALID_ENUM
+    const std::vector<uint8_t> good = markedPVR4444(4, 4);
+    EXPECT_TRUE(LTTileLoadPVRData(*tile, good.data(), good.size(), false));
+    EXPECT_TRUE(log->mentions("OpenGL error 0x0500 in LTLoadPVRData")) << ::testing::PrintToString(log->lines);
+
+    // The same picture with a second level of 2 x 2 after it.
+    std::vector<uint8_t> twoLevels = good;
+    twoLevels.resize(twoLevels.size() + 2 * 2 * 2, 0xFF);
+    const uint32_t dataLength = 4 * 4 * 2 + 2 * 2 * 2;
+    std::memcpy(twoLevels.data() + 20, &dataLength, 4);
+    log->lines.clear();
+    auto loaded = LTTileLoadPVRData(*tile, twoLevels.data(), twoLevels.size(), false);
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(log->mentions("engine: TexturePVR: Error uploading compressed texture level: 1 . glError: 0x"))
+        << ::testing::PrintToString(log->lines);
+    LLogger::sharedLogger().removeReporterNamed("test");
+}
+
+// The container readers refuse a damaged file with the line that names its fault.
+TEST(World_LTContainerReaders, DamagedFilesAreRefusedWithTheirOwnLine)
+{
+    testsupport::TemporaryFolder folder("ccz");
+    const std::vector<uint8_t> body(100, 7);
+    std::vector<uint8_t> packed(compressBound(uLong(body.size())));
+    uLongf packedLength = uLongf(packed.size());
+    ASSERT_EQ(compress(packed.data(), &packedLength, body.data(), uLong(body.size())), Z_OK);
+    packed.resize(packedLength);
+    auto ccz = [&](uint16_t compression, uint16_t version, uint32_t length, const char* magic = "CCZ!") {
+        std::vector<uint8_t> file(16, 0);
+        std::memcpy(file.data(), magic, 4);
+        file[4] = uint8_t(compression >> 8), file[5] = uint8_t(compression);
+        file[6] = uint8_t(version >> 8), file[7] = uint8_t(version);
+        for (int i = 0; i < 4; ++i)
+            file[12 + i] = uint8_t(length >> (24 - 8 * i));
+        file.insert(file.end(), packed.begin(), packed.end());
+        return file;
+    };
+    std::vector<uint8_t> damagedBody = ccz(0, 2, 100);
+    damagedBody[20] ^= 0xFF;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+        const char* line;
+    } cases[] = {
+        { "good", ccz(0, 2, 100), nullptr },
+        { "another magic", ccz(0, 2, 100, "CCX!"), "engine: Invalid CCZ file" },
+        { "version 3", ccz(0, 3, 100), "engine: Unsupported CCZ header format" },
+        { "another compression", ccz(1, 2, 100), "engine: CCZ Unsupported compression method" },
+        { "a length it cannot hold", ccz(0, 2, 0xFFFFFFF0u), "engine: CCZ: Failed to allocate memory for texture" },
+        { "a damaged body", damagedBody, "engine: CCZ: Failed to uncompress data" },
+    };
+    Ref<testsupport::LogLines> log = makeRef<testsupport::LogLines>();
+    LLogger::sharedLogger().addReporter_withName(*log, "test");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = (folder / "t.ccz").string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.file.data()), c.file.size());
+        log->lines.clear();
+        ccBuffer data;
+        const int64_t length = ltInflateCCZFile(path.c_str(), &data);
+        if (!c.line) {
+            EXPECT_EQ(length, 100);
+            EXPECT_TRUE(log->lines.empty());
+        } else {
+            EXPECT_EQ(length, -1);
+            EXPECT_EQ(log->lines, std::vector<std::string> { c.line });
+        }
+    }
+    ccBuffer data;
+    EXPECT_EQ(ltInflateCCZFile((folder / "missing.ccz").string().c_str(), &data), -1);
+    EXPECT_TRUE(log->mentions("engine: Error loading CCZ compressed file"));
+    const std::string notGzip = (folder / "t.gz").string();
+    std::ofstream(notGzip, std::ios::binary) << "\x1f\x8b this is not a deflate stream at all";
+    log->lines.clear();
+    EXPECT_EQ(ltInflateGZipFile(notGzip.c_str(), &data), -1);
+    EXPECT_TRUE(log->mentions("engine: ZipUtils: error in gzread")) << ::testing::PrintToString(log->lines);
+    LLogger::sharedLogger().removeReporterNamed("test");
 }
 
 TEST(World_LTTexturePixelFormats, PVRTypesMapToTexturePixelFormats)
