@@ -64,7 +64,7 @@ void LAnalytics::resetSharedAnalytics()
 }
 
 LAnalytics::LAnalytics()
-    : m_deviceId(UIDevice::lorvexUniqueDeviceId().value_or(std::string()))
+    : m_deviceId(UIDevice::lorvexUniqueDeviceId())
     , m_cacheDirectory(platform::Paths::join(platform::Paths::cachesDirectory(), kFolderName))
     , m_timeBlock([] { return uint32_t(platform::Clock::shared().wallTime()); })
 {

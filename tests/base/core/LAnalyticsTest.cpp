@@ -1,14 +1,19 @@
 #include "base/core/LAnalytics.h"
 
 #include "base/core/LAnalyticsUploadServices.h"
+#include "base/core/UIDeviceHelpers.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Services.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace {
@@ -253,6 +258,37 @@ TEST_F(Core_LAnalytics, FlushWithoutTheStampsIsAProgrammingError)
         }
         EXPECT_EQ(batch->count(), 1u); // nothing is lost to the failed flush
     }
+}
+
+// A machine with the loopback interface alone (a container, a network namespace).
+TEST_F(Core_LAnalytics, WithoutANetworkInterfaceBatchesCarryTheInstallationsDeviceIdentifier)
+{
+    const testsupport::TemporaryFolder root("qv-analytics-device");
+    const std::filesystem::path loopback = root / "sys" / "class" / "net" / "lo";
+    std::filesystem::create_directories(loopback);
+    std::ofstream(loopback / "address") << "00:00:00:00:00:00\n";
+    testsupport::ScopedEnvironment environment;
+    environment.set("QUILLVALE_HW_ADDRESS", "");
+    platform::DeviceProfile profile = platform::DeviceProfile::phone();
+    profile.systemRoot = root.string();
+    platform::DeviceProfile::pin(profile);
+    UIDevice::resetCachedValues();
+
+    LAnalytics::resetSharedAnalytics();
+    Ref<LAnalytics> client = LAnalytics::sharedAnalytics();
+    client->setAppName("QVL");
+    client->setUserId(42);
+    client->setEnabled(true);
+    client->startSession();
+    client->recordEvent_action_name_value("Button", "Click", "Play", {});
+    client->submitPendingEvents();
+
+    ASSERT_EQ(m_upload->uploads.size(), 1u);
+    const std::string deviceId = m_upload->uploads[0].events[0]["did"].stringValue();
+    EXPECT_EQ(deviceId.size(), 32u);
+    EXPECT_EQ(deviceId, UIDevice::lorvexUniqueDeviceId());
+    platform::DeviceProfile::reset();
+    UIDevice::resetCachedValues();
 }
 
 TEST_F(Core_LAnalytics, ASubclassBecomesTheSharedClientWhenItIsAskedForFirst)
