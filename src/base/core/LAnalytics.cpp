@@ -28,7 +28,9 @@ std::mutex& LAnalyticsSharedLock()
 
 Ref<LAnalytics>& LAnalyticsSharedSlot()
 {
-    static platform::SharedSlot<Ref<LAnalytics>> shared;
+    // The process's: the client lives until the process ends, so the events waiting in its
+    // batch when the data is reset go out at the next session start.
+    static platform::SharedSlot<Ref<LAnalytics>> shared(platform::SharedSlotScope::Process);
     return shared.value();
 }
 

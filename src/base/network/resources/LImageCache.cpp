@@ -15,7 +15,8 @@ size_t LImageCache::costLimitForScale(float scale)
 
 LImageCache& LImageCache::sharedCache()
 {
-    static platform::SharedSlot<Ref<LImageCache>> slot;
+    // The process's: the data reset empties it but keeps the cost limit set at launch.
+    static platform::SharedSlot<Ref<LImageCache>> slot(platform::SharedSlotScope::Process);
     static std::mutex making;
     std::lock_guard guard(making);
     Ref<LImageCache>& shared = slot.value();

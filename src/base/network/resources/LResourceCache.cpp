@@ -40,7 +40,9 @@ constexpr std::string_view kCacheDirectoryTag = "Signature: 8a477f597d28d172789f
 std::mutex s_sharedCacheLock;
 Ref<LResourceCache>& sharedCacheSlot()
 {
-    static platform::SharedSlot<Ref<LResourceCache>> slot;
+    // The process's: the data reset keeps the bundle's manifest merged at launch and the files
+    // known to be present; the next load merges the server's manifest again.
+    static platform::SharedSlot<Ref<LResourceCache>> slot(platform::SharedSlotScope::Process);
     return slot.value();
 }
 
