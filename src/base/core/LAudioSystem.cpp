@@ -3,6 +3,7 @@
 #include "base/core/LAudioResourceServices.h"
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/LogGroups.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
@@ -50,6 +51,9 @@ void LAudioSystem::resetSharedSystem()
 
 LAudioSystem::LAudioSystem()
 {
+    // Decoded sounds are loaded again when played: a memory warning lets them all go.
+    platform::NotificationCenter::defaultCenter().addObserver_selector_name_object(
+        *this, &LAudioSystem::receivedMemoryWarning, platform::ApplicationDidReceiveMemoryWarningNotification, nullptr);
     if (platform::Expected<void> configured = platform::audio::AudioOutput::configureFromEnvironment(); !configured)
         LLOG_ERROR(LogGroup::Audio, "%@", configured.error().localizedDescription());
     platform::Expected<Ref<platform::audio::AudioDevice>> device = platform::audio::AudioDevice::openDefault();
@@ -70,6 +74,7 @@ LAudioSystem::LAudioSystem()
 
 LAudioSystem::~LAudioSystem()
 {
+    platform::NotificationCenter::defaultCenter().removeObserver(*this);
     // Sources and buffers go before the context they belong to.
     m_backgroundMusic = {};
     m_channel = {};

@@ -5,6 +5,7 @@
 #include "base/core/LLogger.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
 
@@ -283,6 +284,12 @@ TEST_F(Core_LAudioSystem, PreloadingCountsTheDecodedSoundsOffTheMainThreadAndAns
     m_audio->unloadAllSounds();
     EXPECT_TRUE(m_audio->playSound("audio/cash.caf"));
     EXPECT_TRUE(m_log->contains("Loading uncached audio buffer: audio/cash.caf"));
+
+    // The platform's memory warning lets every decoded sound go.
+    ASSERT_GT(m_audio->cachedBufferCount(), 0u);
+    platform::NotificationCenter::defaultCenter().postNotificationName_object(
+        platform::ApplicationDidReceiveMemoryWarningNotification, nullptr);
+    EXPECT_EQ(m_audio->cachedBufferCount(), 0u);
 }
 
 TEST_F(Core_LAudioSystem, TheWholeInterfaceTableAndTheMusicOfThePackDecode)

@@ -2,6 +2,7 @@
 
 #include "base/core/UIImageHelpers.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SharedSlot.h"
 
 #include <algorithm>
@@ -28,6 +29,14 @@ LImageCache& LImageCache::sharedCache()
 LImageCache::LImageCache()
     : m_images(makeRef<platform::ImageCache>())
 {
+    // Under memory pressure the images leave; an asset is decoded again when next asked for.
+    platform::NotificationCenter::defaultCenter().addObserver_selector_name_object(
+        *this, &LImageCache::removeAllObjects, platform::ApplicationDidReceiveMemoryWarningNotification, nullptr);
+}
+
+LImageCache::~LImageCache()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(*this);
 }
 
 void LImageCache::setImage_forKey(platform::Image& image, std::string_view key)
