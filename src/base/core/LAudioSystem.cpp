@@ -186,17 +186,18 @@ bool LAudioSystem::playSoundForString(const std::string& name)
 void LAudioSystem::preloadSounds_didFinishBlock(
     const std::vector<std::string>& names, std::function<void(int loaded, int asked)> block)
 {
-    // An empty name is the table's "no sound" slot: nothing to fetch, and not a sound asked for.
-    std::vector<std::string> sounds;
     platform::Value nameList = platform::Value::array();
-    for (const std::string& name : names) {
-        if (name.empty())
-            continue;
-        sounds.push_back(name);
+    for (const std::string& name : names)
         nameList.append(name);
-    }
     LLOG_DEBUG(LogGroup::Audio, "Preloading sound resources: %@", nameList);
-    int asked = int(sounds.size());
+    // Every name counts as asked for (the interface table's 21); the table's empty "no sound"
+    // slot is not fetched, since no resource has that name.
+    std::vector<std::string> sounds;
+    for (const std::string& name : names) {
+        if (!name.empty())
+            sounds.push_back(name);
+    }
+    int asked = int(names.size());
     Ref<LAudioSystem> protect(this);
     platform::Services::get<LAudioResourceServices>()->fetchResources_didFinishBlock(
         sounds, [protect, asked, block = std::move(block)](const std::map<std::string, std::string>& paths) {

@@ -273,11 +273,12 @@ TEST_F(Core_LAudioSystem, PreloadingCountsTheDecodedSoundsOffTheMainThreadAndAns
     EXPECT_EQ(none.loaded, 0);
     EXPECT_EQ(none.asked, 2);
 
-    // The interface table's empty "no sound" slot is neither fetched nor counted as asked.
+    // The interface table's 21 names are asked for; its empty "no sound" slot is not fetched
+    // and so never loads.
     m_resources->fetched.clear();
     Answer table = preload(LAudioSystem::UISoundNames());
-    EXPECT_EQ(table.asked, int(LAudioSystem::UISoundNames().size()) - 1);
-    EXPECT_EQ(table.loaded, table.asked);
+    EXPECT_EQ(table.asked, 21);
+    EXPECT_EQ(table.loaded, 20);
     EXPECT_EQ(std::count(m_resources->fetched.begin(), m_resources->fetched.end(), std::string()), 0);
 
     // After unloading, a sound is decoded again when it plays.
