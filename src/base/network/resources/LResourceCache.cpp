@@ -218,7 +218,6 @@ void LResourceCache::addResourcesFromManifest_withDownloadURL_didFinishBlock(
 platform::Expected<void> LResourceCache::addResourcesFromManifest_withDownloadURL_error(
     const std::string& manifestURL, const std::string& baseURL)
 {
-    QV_ASSERT(!platform::isMainThread(), "the synchronous manifest download would stop the main run loop");
     if (!hasWebScheme(manifestURL) || !hasWebScheme(baseURL))
         return resourceError(1, "manifest and resource URLs must be http or https");
 
@@ -265,6 +264,9 @@ platform::Expected<void> LResourceCache::addResourcesFromManifest_withDownloadUR
     QV_TRY(answer->outcome);
     if (answer->status >= 300)
         return platform::Error(LNetworkErrorDomain, LNetworkErrorBadStatus, answer->details);
+    if (platform::isMainThread())
+        return mergeManifestData(answer->body, baseURL, true);
+    // The manifest is the main thread's: another caller merges there.
     platform::Expected<void> merged = platform::Error();
     Ref<LResourceCache> protect { *this };
     platform::RunLoop::main().performAndWait([&] { merged = protect->mergeManifestData(answer->body, baseURL, true); });
