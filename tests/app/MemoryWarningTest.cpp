@@ -2,9 +2,7 @@
 // receiveMemoryWarning): the delegate hears it, then the platform's notification reaches the
 // pools and caches, which let go of what they can make again.
 #include "app/QVAppDelegate.h"
-#include "base/network/resources/LImageCache.h"
 #include "platform/foundation/SharedSlot.h"
-#include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
 #include "screens/town/objects/QVPetAvatar.h"
 #include "view/world/nodes/LGSprite.h"
@@ -18,7 +16,8 @@
 #include <string>
 #include <vector>
 
-TEST(App_MemoryWarning, ThePetsSpritePoolAndTheImageCacheLetGo)
+// (The image cache and the audio system, which listen too, are tested where they live.)
+TEST(App_MemoryWarning, TheDelegateHearsItAndThePetsSpritePoolLetsGo)
 {
     platform::SharedSlots::resetAll();
     Ref<QVAppDelegate> delegate = QVAppDelegate::theAppDelegate();
@@ -28,13 +27,11 @@ TEST(App_MemoryWarning, ThePetsSpritePoolAndTheImageCacheLetGo)
     auto rig = makeRef<LGRigModel>();
     avatar->rigModel_finishedWithSprites(*rig, { makeRef<LGSprite>() });
     ASSERT_EQ(QVPetAvatar::spritePoolSize(), 1u);
-    LImageCache::sharedCache().setImage_forKey(*makeRef<platform::Image>(2, 2, std::vector<uint8_t>(16)), "tile");
     testsupport::TraceCapture capture;
 
     application.receiveMemoryWarning();
 
     EXPECT_EQ(QVPetAvatar::spritePoolSize(), 0u);
-    EXPECT_FALSE(LImageCache::sharedCache().objectForKey("tile"));
     const std::vector<std::string> lines = capture.lines();
     auto said = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
     EXPECT_TRUE(said("I [QVAppDelegate] QVAppDelegate:applicationDidReceiveMemoryWarning"));
