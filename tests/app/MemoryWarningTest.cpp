@@ -2,6 +2,7 @@
 // receiveMemoryWarning): the delegate hears it, then the platform's notification reaches the
 // pools and caches, which let go of what they can make again.
 #include "app/QVAppDelegate.h"
+#include "game/model/saved/QVPetModel.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/ui/Application.h"
 #include "screens/town/objects/QVPetAvatar.h"
