@@ -1,7 +1,9 @@
 // The data reset before a new login: every screen, model, cache and service of the
 // game is dropped, so that the next load starts as the first did. The window, the root
 // controller and the loading screen stay; so does the device (its event queue and record),
-// which belongs to the process, not to the game.
+// which belongs to the process, not to the game, and so do what the launch set up: the
+// resource cache with the bundle's manifest, the image cache's cost limit (its images go),
+// the analytics client with the events waiting in it, and the keychain's error delegate.
 //
 // What a game holds once (definitions, caches, the store, the save game, the shared
 // connection...) sits in a `platform::SharedSlot` of the game's scope, declared where the
@@ -14,6 +16,7 @@
 #include "app/QVTownScreenServices.h"
 #include "base/network/LMessageCenter.h"
 #include "base/network/QVUserConnection.h"
+#include "base/network/resources/LImageCache.h"
 #include "game/model/saved/QVSaveGame.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/Services.h"
@@ -49,6 +52,9 @@ void QVAppDelegate::resetApplicationData()
     if (CCDirector* director = CCDirector::currentDirector())
         director->end();
     CCDirector::setSharedDirector(nullptr);
+    // The image cache belongs to the process (its cost limit is set at launch); only its
+    // images are the game's.
+    LImageCache::sharedCache().removeAllObjects();
 
     // Nothing of the game may outlive the reset: every registration and every shared
     // slot of the game goes, then what the process keeps is put back (the device sits in

@@ -45,6 +45,7 @@
 #include "view/world/rig/LRigAnimSetDef.h"
 #include "view/world/textures/LTTextureCatalog.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -391,11 +392,14 @@ void QVAppLoaderStateAudio::executeState()
     QVAppLoaderState::executeState();
     Ref<QVAppLoaderStateAudio> self = keep(*this);
     Ref<LAudioSystem> audio = LAudioSystem::petsAudioSystem();
-    audio->preloadSounds_didFinishBlock(LAudioSystem::UISoundNames(), [self](int loaded, int asked) {
+    const std::vector<std::string>& names = LAudioSystem::UISoundNames();
+    // The table's first slot is "no sound": it is asked for and never loads.
+    const int sounds = int(std::count_if(names.begin(), names.end(), [](const std::string& n) { return !n.empty(); }));
+    audio->preloadSounds_didFinishBlock(names, [self, sounds](int loaded, int) {
         if (self->isCancelled())
             return;
-        if (loaded < asked)
-            LLOG_INFO(LogGroup::Load, "%d of %d interface sounds preloaded", loaded, asked);
+        if (loaded < sounds)
+            LLOG_INFO(LogGroup::Load, "%d of %d interface sounds preloaded", loaded, sounds);
         LAudioSystem::petsAudioSystem()->preloadBackgroundMusic_didFinishBlock(
             "audio/QV_Background_Music.m4a", [self](bool) {
                 if (!self->isCancelled())

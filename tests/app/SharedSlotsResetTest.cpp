@@ -1,13 +1,20 @@
 // The data reset empties the game's singletons of every library (engine, world, view
 // system, UI library, model, store, town) and keeps what belongs to the process: the
-// application object.
+// application object, the resource cache, the image cache (emptied), the analytics client
+// and the keychain's error delegate.
+#include "app/QVAppDelegate.h"
+#include "base/core/LKeychainItemErrorDelegate.h"
+#include "base/core/LKeychainItemWrapper.h"
 #include "base/network/LMessageCenter.h"
 #include "base/network/resources/LImageCache.h"
+#include "base/network/resources/LResourceCache.h"
+#include "game/model/analytics/QVAnalyticsManager.h"
 #include "game/model/definitions/LGameDefinition.h"
 #include "game/model/definitions/QVDefinitions.h"
 #include "game/model/definitions/QVQuillvaleActivityCenter.h"
 #include "game/model/definitions/QVUniqueGameDefQuery.h"
 #include "game/model/saved/QVPetModel.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Application.h"
@@ -23,6 +30,8 @@
 #include "view/world/nodes/LGFrameData.h"
 #include "view/world/nodes/LGSprite.h"
 #include "view/world/rig/LGRigModel.h"
+
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +61,6 @@ TEST(App_SharedSlotsReset, TheDataResetDropsEveryGameSingletonAndKeepsTheApplica
         { "keyframe animation cache",
             [] { return static_cast<platform::Object*>(LGAnimationCache::sharedCache().get()); } },
         { "message center", [] { return static_cast<platform::Object*>(LMessageCenter::defaultCenter().get()); } },
-        { "image cache", [] { return static_cast<platform::Object*>(&LImageCache::sharedCache()); } },
         { "unique definition query",
             [] { return static_cast<platform::Object*>(QVUniqueGameDefQuery::getInstance().get()); } },
         { "tutorial", [] { return static_cast<platform::Object*>(QVTutorial::sharedTutorial().get()); } },
@@ -114,6 +122,56 @@ TEST(App_SharedSlotsReset, TheNextGameMeetsNeitherTheLastGamesPetSpritesNorItsPe
     EXPECT_EQ(center.currentActivePets(), 0) << "the last game's pets are not counted";
     EXPECT_EQ(center.currentPetsOnGrid(), 0);
     EXPECT_EQ(center.getModifiedActivity("social"), "social");
+    platform::SharedSlots::resetAll();
+}
+
+struct KeychainErrorsHeard final : platform::Object, LKeychainItemErrorDelegate {
+    void keychainItem_didEncounterError(LKeychainItemWrapper&, const platform::Error& error) override
+    {
+        domains.push_back(error.domain);
+    }
+    std::vector<std::string> domains;
+};
+
+// What the launch set up is there after a reset as after the launch: the image cache's cost
+// limit (it came back without one and grew without bound), the resource cache with the
+// bundle's manifest (it came back without it), the analytics client with the events waiting
+// in its batch (a new client lost them) and the keychain's error delegate (it was dropped).
+TEST(App_SharedSlotsReset, TheDataResetKeepsWhatTheLaunchSetUp)
+{
+    const testsupport::TemporaryFolder bundle("qv-reset-bundle");
+    ASSERT_TRUE(platform::writeFileAtomically(bundle / "strings.json", std::string_view("{}")));
+    ASSERT_TRUE(platform::writeFileAtomically(bundle / "manifest.json",
+        std::string_view(R"({"strings.json": {"path": "strings.json", "md5": "99914b932bd37a50b983c778c5ecb0c9"}})")));
+    LResourceCache::sharedCache()->addResourcesFromBundle(bundle.string());
+    LImageCache::sharedCache().setTotalCostLimit(LImageCache::kHighResolutionCostLimit);
+    LImageCache::sharedCache().setImage_forKey(*makeRef<platform::Image>(2, 2, std::vector<uint8_t>(16)), "tile");
+    auto heard = makeRef<KeychainErrorsHeard>();
+    LKeychainItemWrapper::setErrorDelegate(heard);
+    Ref<QVAnalyticsManager> analytics = QVAnalyticsManager::getInstance();
+    analytics->setEnabled(true);
+    analytics->addEvent_action_name_value("Button", "Click", "Play", {}); // no session: it waits
+    const size_t waiting = analytics->defaultBatch().count();
+    ASSERT_GE(waiting, 1u);
+
+    QVAppDelegate::theAppDelegate()->resetApplicationData();
+
+    EXPECT_EQ(LImageCache::sharedCache().totalCostLimit(), LImageCache::kHighResolutionCostLimit);
+    EXPECT_FALSE(LImageCache::sharedCache().objectForKey("tile")) << "the last game's images are gone";
+    EXPECT_TRUE(LResourceCache::sharedCache()->manifest().entryForName("strings.json"));
+    EXPECT_TRUE(LResourceCache::sharedCache()->pathForCachedResource("strings.json"));
+    EXPECT_EQ(QVAnalyticsManager::getInstance(), analytics);
+    EXPECT_EQ(analytics->defaultBatch().count(), waiting) << "the waiting events go out at the next session";
+    Ref<LKeychainItemWrapper> item
+        = LKeychainItemWrapper::initWithIdentifier_accessGroup_serviceName("qv.reset.test", std::nullopt, std::nullopt);
+    item->reportError_keychainFunction_code("writeToKeychain", "SecItemAdd", -34018);
+    EXPECT_EQ(heard->domains.size(), 1u) << "the keychain's error delegate outlived the reset";
+
+    LKeychainItemWrapper::setErrorDelegate(nullptr);
+    LAnalytics::resetSharedAnalytics();
+    LResourceCache::setSharedCache(nullptr);
+    LImageCache::sharedCache().setTotalCostLimit(0);
+    QVAppDelegate::releaseAppDelegate();
     platform::SharedSlots::resetAll();
 }
 

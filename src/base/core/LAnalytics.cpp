@@ -14,7 +14,10 @@
 #include "platform/foundation/Services.h"
 #include "platform/foundation/SharedSlot.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -28,7 +31,9 @@ std::mutex& LAnalyticsSharedLock()
 
 Ref<LAnalytics>& LAnalyticsSharedSlot()
 {
-    static platform::SharedSlot<Ref<LAnalytics>> shared;
+    // The process's: the client lives until the process ends, so the events waiting in its
+    // batch when the data is reset go out at the next session start.
+    static platform::SharedSlot<Ref<LAnalytics>> shared(platform::SharedSlotScope::Process);
     return shared.value();
 }
 
@@ -64,7 +69,7 @@ void LAnalytics::resetSharedAnalytics()
 }
 
 LAnalytics::LAnalytics()
-    : m_deviceId(UIDevice::lorvexUniqueDeviceId().value_or(std::string()))
+    : m_deviceId(UIDevice::lorvexUniqueDeviceId())
     , m_cacheDirectory(platform::Paths::join(platform::Paths::cachesDirectory(), kFolderName))
     , m_timeBlock([] { return uint32_t(platform::Clock::shared().wallTime()); })
 {
@@ -155,14 +160,44 @@ void LAnalytics::submitPendingEvents()
     m_defaultBatch->flush();
 }
 
-void LAnalytics::submitCachedEvents()
+std::vector<std::string> LAnalytics::keptBatchNames()
 {
     platform::Expected<std::vector<std::string>> names = platform::listFolderFiles(m_cacheDirectory);
     if (!names) {
         LLOG_ERROR(LogGroup::Analytics, "Could not list cached analytics: %@", names.error().localizedDescription());
-        return;
+        return {};
     }
-    for (const std::string& name : *names) {
+    // A batch's name is the time it was flushed ("%.4f.json"), so the number orders them.
+    std::vector<std::pair<double, std::string>> stamped;
+    stamped.reserve(names->size());
+    for (std::string& name : *names)
+        stamped.emplace_back(std::strtod(name.c_str(), nullptr), std::move(name));
+    std::sort(stamped.begin(), stamped.end());
+    if (stamped.size() > kMaxCachedBatches) {
+        const size_t dropped = stamped.size() - kMaxCachedBatches;
+        if (!m_saidDroppingBatches) {
+            m_saidDroppingBatches = true;
+            LLOG_ERROR(LogGroup::Analytics,
+                "%lu analytics batches wait for the server, more than %lu: the oldest are dropped", stamped.size(),
+                kMaxCachedBatches);
+        }
+        for (size_t i = 0; i < dropped; ++i)
+            removeBatchFile(platform::Paths::join(m_cacheDirectory, stamped[i].second));
+        stamped.erase(stamped.begin(), stamped.begin() + std::ptrdiff_t(dropped));
+    }
+    std::vector<std::string> kept;
+    kept.reserve(stamped.size());
+    for (auto& [stamp, name] : stamped)
+        kept.push_back(std::move(name));
+    return kept;
+}
+
+void LAnalytics::submitCachedEvents()
+{
+    std::vector<std::string> names = keptBatchNames();
+    if (names.size() > kMaxCachedBatchesSentPerStart)
+        names.resize(kMaxCachedBatchesSentPerStart);
+    for (const std::string& name : names) {
         std::string path = platform::Paths::join(m_cacheDirectory, name);
         platform::Expected<std::string> text = platform::readTextFile(path);
         platform::Expected<platform::Value> events = text && !text->empty()
@@ -196,6 +231,7 @@ std::string LAnalytics::cacheEvents(const platform::Value& events)
         return path;
     }
     platform::excludeFromBackup(path);
+    keptBatchNames();
     return path;
 }
 

@@ -20,6 +20,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 class LAnalytics : public platform::Object {
 public:
@@ -29,6 +30,11 @@ public:
     static constexpr uint32_t kDefaultMaxPendingEvents = 20;
     static constexpr const char* kFolderName = "Analytics";
     static constexpr const char* kServerPath = "util/analytics";
+    // While the server refuses the uploads every batch stays on disk and every session start
+    // (each return to the foreground) sent them all again: the folder keeps the newest
+    // batches only, and one start sends the oldest few of them.
+    static constexpr size_t kMaxCachedBatches = 100;
+    static constexpr size_t kMaxCachedBatchesSentPerStart = 20;
 
     // The shared client, made on first use as a plain LAnalytics.
     static Ref<LAnalytics> sharedAnalytics();
@@ -70,6 +76,8 @@ public:
 
     // Sending
     void submitPendingEvents();
+    // Resends the oldest kMaxCachedBatchesSentPerStart batch files; the others wait for a
+    // later start.
     void submitCachedEvents();
     // Writes a batch file; its path, also when writing failed.
     std::string cacheEvents(const platform::Value& events);
@@ -109,6 +117,10 @@ public:
     uint32_t takeSequenceNumber() { return m_sequenceId++; }
 
 private:
+    // The batch file names of the folder, oldest first; beyond kMaxCachedBatches the oldest
+    // are deleted (said once a process).
+    std::vector<std::string> keptBatchNames();
+
     static Ref<LAnalytics> sharedInstance();
     static void installShared(Ref<LAnalytics> analytics);
     static void assertSharedClass(bool matches);
@@ -127,4 +139,5 @@ private:
     Ref<LAnalyticsBatch> m_defaultBatch;
     std::string m_cacheDirectory;
     TimeBlock m_timeBlock;
+    bool m_saidDroppingBatches = false;
 };

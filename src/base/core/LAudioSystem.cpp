@@ -3,6 +3,7 @@
 #include "base/core/LAudioResourceServices.h"
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/LogGroups.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
@@ -50,6 +51,9 @@ void LAudioSystem::resetSharedSystem()
 
 LAudioSystem::LAudioSystem()
 {
+    // Decoded sounds are loaded again when played: a memory warning lets them all go.
+    platform::NotificationCenter::defaultCenter().addObserver_selector_name_object(
+        *this, &LAudioSystem::receivedMemoryWarning, platform::ApplicationDidReceiveMemoryWarningNotification, nullptr);
     if (platform::Expected<void> configured = platform::audio::AudioOutput::configureFromEnvironment(); !configured)
         LLOG_ERROR(LogGroup::Audio, "%@", configured.error().localizedDescription());
     platform::Expected<Ref<platform::audio::AudioDevice>> device = platform::audio::AudioDevice::openDefault();
@@ -70,6 +74,7 @@ LAudioSystem::LAudioSystem()
 
 LAudioSystem::~LAudioSystem()
 {
+    platform::NotificationCenter::defaultCenter().removeObserver(*this);
     // Sources and buffers go before the context they belong to.
     m_backgroundMusic = {};
     m_channel = {};
@@ -181,17 +186,18 @@ bool LAudioSystem::playSoundForString(const std::string& name)
 void LAudioSystem::preloadSounds_didFinishBlock(
     const std::vector<std::string>& names, std::function<void(int loaded, int asked)> block)
 {
-    // An empty name is the table's "no sound" slot: nothing to fetch, and not a sound asked for.
-    std::vector<std::string> sounds;
     platform::Value nameList = platform::Value::array();
-    for (const std::string& name : names) {
-        if (name.empty())
-            continue;
-        sounds.push_back(name);
+    for (const std::string& name : names)
         nameList.append(name);
-    }
     LLOG_DEBUG(LogGroup::Audio, "Preloading sound resources: %@", nameList);
-    int asked = int(sounds.size());
+    // Every name counts as asked for (the interface table's 21); the table's empty "no sound"
+    // slot is not fetched, since no resource has that name.
+    std::vector<std::string> sounds;
+    for (const std::string& name : names) {
+        if (!name.empty())
+            sounds.push_back(name);
+    }
+    int asked = int(names.size());
     Ref<LAudioSystem> protect(this);
     platform::Services::get<LAudioResourceServices>()->fetchResources_didFinishBlock(
         sounds, [protect, asked, block = std::move(block)](const std::map<std::string, std::string>& paths) {

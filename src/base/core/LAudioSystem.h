@@ -46,6 +46,7 @@ public:
     void preloadSounds_didFinishBlock(
         const std::vector<std::string>& names, std::function<void(int loaded, int asked)> block);
     void unloadAllSounds();
+    // The same; called by the platform's memory-warning notification.
     void receivedMemoryWarning() { unloadAllSounds(); }
     bool soundsPaused() const;
     void setSoundsPaused(bool paused);

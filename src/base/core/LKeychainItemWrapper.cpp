@@ -21,7 +21,8 @@ struct DelegateSlot {
 
 DelegateSlot& delegateSlot()
 {
-    static platform::SharedSlot<DelegateSlot> slot;
+    // The process's: the application sets it once, at launch, and a data reset must not drop it.
+    static platform::SharedSlot<DelegateSlot> slot(platform::SharedSlotScope::Process);
     return slot.value();
 }
 

@@ -3,6 +3,7 @@
 // Idle objects kept for reuse, by reuse key (the pet avatars keep their rig sprites
 // here). The pool owns what it holds; a memory warning empties it. Main thread only.
 
+#include "platform/foundation/Notification.h"
 #include "platform/foundation/Object.h"
 
 #include <string>
@@ -12,8 +13,8 @@
 
 class LObjectPool : public platform::Object {
 public:
-    // The platform's memory-warning notification, posted with no object.
-    static constexpr const char* kMemoryWarningNotification = "UIApplicationDidReceiveMemoryWarningNotification";
+    // The platform's memory-warning notification (any sender).
+    static constexpr const char* kMemoryWarningNotification = platform::ApplicationDidReceiveMemoryWarningNotification;
 
     // Registers for the memory warning; unregisters when it goes away.
     LObjectPool();

@@ -152,6 +152,56 @@ void moveWatching(platform::Object& watcher, const platform::Value& oldValue, co
         NSObject::addPropertyWatcher(*value, watcher);
 }
 
+void callArrayRead(const platform::Object& array, const std::string& selector)
+{
+    // The reads are wrapped in the watching variant (read or write wrapping asked for), which
+    // a notifying variant stands on when there is one.
+    const platform::Class* variant = currentVariant(array);
+    LYWatchedClassDescriptor* descriptor
+        = variant ? LYWatchedClassDescriptor::lookupWatchedClassDescriptorForClass(*variant) : nullptr;
+    if (!descriptor || !descriptor->watchingSubclass())
+        return;
+    for (const Ref<platform::Object>& watcher : watchersSnapshot(array)) {
+        if (auto* listener = dynamic_cast<LYPropertyWatcher*>(watcher.get()))
+            listener->object_willReadWithSelector(const_cast<platform::Object&>(array), selector);
+    }
+}
+
+void callArrayChange(
+    platform::Object& array, const std::string& selector, const platform::Value& added, const platform::Value& removed)
+{
+    const platform::Class* variant = currentVariant(array);
+    if (!variant)
+        return;
+    const bool delegating = notifies(array, LYWatchChangeNotification);
+    for (const Ref<platform::Object>& watcher : watchersSnapshot(array)) {
+        if (auto* listener = dynamic_cast<LYPropertyWatcher*>(watcher.get()))
+            listener->object_didChangeWithSelector(array, selector);
+        if (delegating)
+            moveWatching(*watcher, removed, added);
+    }
+    if (!delegating)
+        return;
+    // Watchers registered while the array was in its watching variant.
+    LYWatchedClassDescriptor* descriptor = LYWatchedClassDescriptor::lookupWatchedClassDescriptorForClass(*variant);
+    const platform::Class* watching = descriptor ? descriptor->watchingSubclass() : nullptr;
+    auto map = watching ? watcherMaps().find(watching) : watcherMaps().end();
+    if (map == watcherMaps().end())
+        return;
+    auto bag = map->second.find(&array);
+    if (bag == map->second.end() || bag->second.object.lock().get() != &array)
+        return;
+    std::vector<Ref<platform::Object>> earlier;
+    for (const Weak<platform::Object>& watcher : bag->second.watchers) {
+        if (Ref<platform::Object> alive = watcher.lock())
+            earlier.push_back(std::move(alive));
+    }
+    for (const Ref<platform::Object>& watcher : earlier) {
+        if (auto* listener = dynamic_cast<LYPropertyWatcher*>(watcher.get()))
+            listener->object_didChangeWithSelector(array, selector);
+    }
+}
+
 void setObjectVariant(const platform::Object& object, const platform::Class* variant)
 {
     if (!variant) {

@@ -99,5 +99,11 @@ void callDidChange(platform::Object& object, const std::string& selector);
 void moveWatching(platform::Object& watcher, const platform::Value& oldValue, const platform::Value& newValue);
 // Switches the object to a class (a variant) or back to its own (null).
 void setObjectVariant(const platform::Object& object, const platform::Class* variant);
+// A watched array's wrappers (LYWatchedArray): its watchers hear a read before it, and a
+// mutation after it; with change notification the added elements gain each watcher and
+// the removed ones lose it, then watchers left with the watching variant hear it too.
+void callArrayRead(const platform::Object& array, const std::string& selector);
+void callArrayChange(
+    platform::Object& array, const std::string& selector, const platform::Value& added, const platform::Value& removed);
 
 } // namespace LYPropertyWatching

@@ -2,9 +2,12 @@
 
 #include "base/core/Hash.h"
 #include "base/core/LLogMacro.h"
+#include "base/core/LSharedKeychain.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/LogGroups.h"
+#include "platform/foundation/Paths.h"
 
 #include <mutex>
 #include <string_view>
@@ -62,6 +65,30 @@ std::optional<std::string>& cachedAddress()
 {
     static auto* address = new std::optional<std::string>;
     return *address;
+}
+
+// Taken before addressMutex() where both are held.
+std::mutex& deviceIdMutex()
+{
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::optional<std::string>& cachedDeviceId()
+{
+    static auto* deviceId = new std::optional<std::string>;
+    return *deviceId;
+}
+
+std::string md5Text(const std::string& text)
+{
+    return NSData::MD5(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+std::string installationIdentifierPath()
+{
+    return platform::Paths::join(
+        platform::Paths::join(platform::Paths::libraryDirectory(), "Device"), "installation-id");
 }
 
 std::optional<platform::MemoryStatistics> memoryStatistics()
@@ -206,18 +233,52 @@ std::optional<std::string> MACAddress()
     return cached;
 }
 
-std::optional<std::string> lorvexUniqueDeviceId()
+std::string installationIdentifier()
 {
-    std::optional<std::string> address = MACAddress();
-    if (!address)
-        return std::nullopt;
-    return NSData::MD5(std::span(reinterpret_cast<const uint8_t*>(address->data()), address->size()));
+    const std::string path = installationIdentifierPath();
+    if (platform::Expected<std::string> kept = platform::readTextFile(path)) {
+        std::string text = std::move(*kept);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        if (LSharedKeychain::isWellFormedUUID(platform::Value(text)))
+            return text;
+    }
+    std::string made = LSharedKeychain::makeUUIDString();
+    platform::Expected<void> written = platform::createDirectories(std::filesystem::path(path).parent_path());
+    if (written)
+        written = platform::writeFileAtomically(path, made + "\n");
+    if (!written)
+        LLOG_ERROR(LogGroup::Device, "Could not keep this installation's identifier in %@: %@", path,
+            written.error().localizedDescription());
+    return made;
+}
+
+// A device identifier that changed within a run would split one player's events and saves
+// between two devices, so the one chosen first is kept.
+std::string lorvexUniqueDeviceId()
+{
+    std::lock_guard guard(deviceIdMutex());
+    std::optional<std::string>& kept = cachedDeviceId();
+    if (kept)
+        return *kept;
+    if (std::optional<std::string> address = MACAddress()) {
+        kept = md5Text(*address);
+    } else {
+        // Without a network interface the identifier would be empty, which analytics and the
+        // login refuse: this installation's own identifier stands in for the hardware.
+        kept = md5Text(installationIdentifier());
+        LLOG_INFO(LogGroup::Device,
+            "No network hardware address: the device identifier is this installation's own (%@)",
+            installationIdentifierPath());
+    }
+    return *kept;
 }
 
 void resetCachedValues()
 {
-    std::lock_guard guard(addressMutex());
+    std::scoped_lock guard(deviceIdMutex(), addressMutex());
     cachedAddress().reset();
+    cachedDeviceId().reset();
 }
 
 } // namespace UIDevice

@@ -41,10 +41,17 @@ uint64_t totalRAM();
 // The hardware address as "%02X:%02X:%02X:%02X:%02X:%02X", read once and kept; none on
 // failure (logged, and tried again on the next call).
 std::optional<std::string> MACAddress();
-// The MD5 text of the address's bytes; none without an address.
-std::optional<std::string> lorvexUniqueDeviceId();
+// The MD5 text of the address's bytes. Never empty: a machine without a network
+// interface (a container, a network namespace) uses this installation's own identifier
+// instead, the MD5 text of a UUID made once and kept in
+// <data root>/Library/Device/installation-id (said once in the log); the choice is kept
+// for the process.
+std::string lorvexUniqueDeviceId();
+// The installation's identifier file, made (with a new UUID) when missing or damaged;
+// a UUID for this process alone when the file can be neither read nor written (logged).
+std::string installationIdentifier();
 
-// Tests: forgets the kept hardware address.
+// Tests: forgets the kept hardware address and device identifier.
 void resetCachedValues();
 
 } // namespace UIDevice

@@ -305,7 +305,7 @@ std::string LNetworkRequests::deviceName()
 
 std::string LNetworkRequests::deviceId()
 {
-    return UIDevice::lorvexUniqueDeviceId().value_or(std::string());
+    return UIDevice::lorvexUniqueDeviceId();
 }
 
 std::string LNetworkRequests::deviceSystemVersion()

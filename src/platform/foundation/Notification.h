@@ -10,6 +10,11 @@
 
 namespace platform {
 
+// The system's memory warning, which the application object posts (with itself as sender)
+// after telling its delegate; caches and pools of every library listen for it.
+inline constexpr const char* ApplicationDidReceiveMemoryWarningNotification
+    = "UIApplicationDidReceiveMemoryWarningNotification";
+
 class Notification final : public Object {
 public:
     Notification(std::string name, Ref<Object> object = {}, Value userInfo = {})

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SharedSlot.h"
 #include "platform/ui/Window.h"
 
@@ -122,6 +123,10 @@ void Application::receiveMemoryWarning()
 {
     if (Ref<ApplicationDelegate> delegate = m_delegate.lock())
         delegate->applicationDidReceiveMemoryWarning(*this);
+    // As the phone does: the delegate first, then everyone who listens for the notification
+    // (pools and caches let go of what they can make again).
+    NotificationCenter::defaultCenter().postNotificationName_object(
+        ApplicationDidReceiveMemoryWarningNotification, Ref<Object>(*this));
     ViewController::receiveMemoryWarningInAllControllers();
 }
 

@@ -1,14 +1,22 @@
 #include "base/core/LAnalytics.h"
 
 #include "base/core/LAnalyticsUploadServices.h"
+#include "base/core/UIDeviceHelpers.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/FolderContents.h"
 #include "platform/foundation/Services.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryFolder.h"
+#include "support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace {
@@ -227,6 +235,50 @@ TEST_F(Core_LAnalytics, SessionStartResendsCachedBatchesAsTheyWereAndDeletesDama
     EXPECT_TRUE(batchFiles().empty());
 }
 
+// While the server refuses every upload, each return to the foreground starts a session: the
+// folder keeps the newest batches only and one start sends the oldest few of them.
+TEST_F(Core_LAnalytics, AFailingServerLeavesABoundedFolderAndEachStartSendsTheOldestFew)
+{
+    const size_t kept = LAnalytics::kMaxCachedBatches;
+    const size_t perStart = LAnalytics::kMaxCachedBatchesSentPerStart;
+    const std::string folder = m_analytics->cacheDirectory();
+    for (size_t i = 1; i <= kept + 5; ++i) {
+        const std::string batch = "[{\"cat\": \"Old\", \"act\": \"Batch\", \"nme\": " + std::to_string(i) + "}]";
+        ASSERT_TRUE(platform::writeFileAtomically(
+            folder + "/" + std::to_string(100 + i) + ".0000.json", std::string_view(batch)));
+    }
+    testsupport::TraceCapture capture;
+
+    m_analytics->startSession();
+    ASSERT_EQ(m_upload->uploads.size(), perStart);
+    for (size_t i = 0; i < perStart; ++i)
+        EXPECT_EQ(m_upload->uploads[i].events[0]["nme"].longLongValue(), int64_t(6 + i)) << "oldest kept first";
+    EXPECT_EQ(batchFiles().size(), kept);
+    EXPECT_FALSE(platform::pathExists(folder + "/105.0000.json")) << "the oldest are dropped";
+
+    m_upload->uploads.clear();
+    record(20); // a new batch: the oldest kept one makes room for it
+    EXPECT_EQ(batchFiles().size(), kept);
+    EXPECT_FALSE(platform::pathExists(folder + "/106.0000.json"));
+    m_analytics->stopSession();
+    m_upload->uploads.clear();
+    m_analytics->startSession(); // the server still refuses: the same few go again, no more
+    EXPECT_EQ(m_upload->uploads.size(), perStart);
+    const std::vector<std::string> lines = capture.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                  [](const std::string& line) { return line.find("the oldest are dropped") != std::string::npos; }),
+        1)
+        << capture.text();
+
+    m_upload->acceptAll(); // the server takes them: the next start sends the next few
+    m_upload->uploads.clear();
+    m_analytics->stopSession();
+    m_upload->uploads.clear();
+    m_analytics->startSession();
+    ASSERT_EQ(m_upload->uploads.size(), perStart);
+    EXPECT_EQ(m_upload->uploads[0].events[0]["nme"].longLongValue(), int64_t(7 + perStart));
+}
+
 TEST_F(Core_LAnalytics, FlushWithoutTheStampsIsAProgrammingError)
 {
     struct Case {
@@ -253,6 +305,37 @@ TEST_F(Core_LAnalytics, FlushWithoutTheStampsIsAProgrammingError)
         }
         EXPECT_EQ(batch->count(), 1u); // nothing is lost to the failed flush
     }
+}
+
+// A machine with the loopback interface alone (a container, a network namespace).
+TEST_F(Core_LAnalytics, WithoutANetworkInterfaceBatchesCarryTheInstallationsDeviceIdentifier)
+{
+    const testsupport::TemporaryFolder root("qv-analytics-device");
+    const std::filesystem::path loopback = root / "sys" / "class" / "net" / "lo";
+    std::filesystem::create_directories(loopback);
+    std::ofstream(loopback / "address") << "00:00:00:00:00:00\n";
+    testsupport::ScopedEnvironment environment;
+    environment.set("QUILLVALE_HW_ADDRESS", "");
+    platform::DeviceProfile profile = platform::DeviceProfile::phone();
+    profile.systemRoot = root.string();
+    platform::DeviceProfile::pin(profile);
+    UIDevice::resetCachedValues();
+
+    LAnalytics::resetSharedAnalytics();
+    Ref<LAnalytics> client = LAnalytics::sharedAnalytics();
+    client->setAppName("QVL");
+    client->setUserId(42);
+    client->setEnabled(true);
+    client->startSession();
+    client->recordEvent_action_name_value("Button", "Click", "Play", {});
+    client->submitPendingEvents();
+
+    ASSERT_EQ(m_upload->uploads.size(), 1u);
+    const std::string deviceId = m_upload->uploads[0].events[0]["did"].stringValue();
+    EXPECT_EQ(deviceId.size(), 32u);
+    EXPECT_EQ(deviceId, UIDevice::lorvexUniqueDeviceId());
+    platform::DeviceProfile::reset();
+    UIDevice::resetCachedValues();
 }
 
 TEST_F(Core_LAnalytics, ASubclassBecomesTheSharedClientWhenItIsAskedForFirst)

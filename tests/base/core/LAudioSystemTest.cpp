@@ -5,6 +5,7 @@
 #include "base/core/LLogger.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
 
@@ -272,17 +273,24 @@ TEST_F(Core_LAudioSystem, PreloadingCountsTheDecodedSoundsOffTheMainThreadAndAns
     EXPECT_EQ(none.loaded, 0);
     EXPECT_EQ(none.asked, 2);
 
-    // The interface table's empty "no sound" slot is neither fetched nor counted as asked.
+    // The interface table's 21 names are asked for; its empty "no sound" slot is not fetched
+    // and so never loads.
     m_resources->fetched.clear();
     Answer table = preload(LAudioSystem::UISoundNames());
-    EXPECT_EQ(table.asked, int(LAudioSystem::UISoundNames().size()) - 1);
-    EXPECT_EQ(table.loaded, table.asked);
+    EXPECT_EQ(table.asked, 21);
+    EXPECT_EQ(table.loaded, 20);
     EXPECT_EQ(std::count(m_resources->fetched.begin(), m_resources->fetched.end(), std::string()), 0);
 
     // After unloading, a sound is decoded again when it plays.
     m_audio->unloadAllSounds();
     EXPECT_TRUE(m_audio->playSound("audio/cash.caf"));
     EXPECT_TRUE(m_log->contains("Loading uncached audio buffer: audio/cash.caf"));
+
+    // The platform's memory warning lets every decoded sound go.
+    ASSERT_GT(m_audio->cachedBufferCount(), 0u);
+    platform::NotificationCenter::defaultCenter().postNotificationName_object(
+        platform::ApplicationDidReceiveMemoryWarningNotification, nullptr);
+    EXPECT_EQ(m_audio->cachedBufferCount(), 0u);
 }
 
 TEST_F(Core_LAudioSystem, TheWholeInterfaceTableAndTheMusicOfThePackDecode)

@@ -1,3 +1,4 @@
+#include "base/core/LYWatchedArray.h"
 #include "base/core/LYWatchedClassDescriptor.h"
 #include "base/core/NSObjectPropertyWatching.h"
 
@@ -179,6 +180,74 @@ TEST(Core_PropertyWatching, OptionsOnlyGrowAndTheNotifyingVariantStandsOnTheWatc
     ASSERT_NE(descriptor->notifyingSubclass(), nullptr);
     EXPECT_EQ(descriptor->notifyingSubclass()->superclass(), descriptor->watchingSubclass());
     EXPECT_EQ(NSObject::objectClass(*barn).name(), "_LY_WatchedBarn_notifying");
+}
+
+// What a watcher of an array hears, with the array's size at that moment.
+struct ArrayWatcher final : platform::Object, LYPropertyWatcher {
+    std::vector<std::string> heard;
+    void object_willReadWithSelector(platform::Object& object, const std::string& selector) override
+    {
+        heard.push_back("read " + selector + " " + std::to_string(sizeOf(object)));
+    }
+    void object_didChangeWithSelector(platform::Object& object, const std::string& selector) override
+    {
+        heard.push_back("change " + selector + " " + std::to_string(sizeOf(object)));
+    }
+    static size_t sizeOf(platform::Object& object)
+    {
+        auto* array = dynamic_cast<LYWatchedArray*>(&object);
+        return array ? array->items().size() : 0;
+    }
+};
+
+bool watches(platform::Object& object, platform::Object& watcher)
+{
+    std::optional<std::vector<Ref<platform::Object>>> watchers = NSObject::propertyChangeWatchers(object);
+    return watchers && std::find(watchers->begin(), watchers->end(), Ref<platform::Object>(watcher)) != watchers->end();
+}
+
+// One test, in order: the array class's options only grow.
+TEST(Core_PropertyWatching, AnArrayTellsItsWatchersOfItsReadsAndOfTheFiveMutations)
+{
+    // A watcher added to an array that nobody watched: change notification, the delegating
+    // mutations; no read is wrapped yet.
+    auto hutWatcher = makeRef<ArrayWatcher>();
+    auto tenants = makeRef<LYWatchedArray>();
+    NSObject::addPropertyWatcher(*tenants, *hutWatcher);
+    auto pip = makeRef<WatchedShed>();
+    auto mo = makeRef<WatchedShed>();
+    EXPECT_EQ(tenants->count(), 0u);
+    tenants->addObject(platform::Value(Ref<platform::Object>(pip)));
+    EXPECT_TRUE(watches(*pip, *hutWatcher)) << "an added element gains the array's watcher";
+    tenants->insertObject_atIndex(platform::Value("sign"), 0);
+    tenants->replaceObjectAtIndex_withObject(1, platform::Value(Ref<platform::Object>(mo)));
+    EXPECT_FALSE(watches(*pip, *hutWatcher)) << "a replaced element loses it";
+    EXPECT_TRUE(watches(*mo, *hutWatcher));
+    tenants->removeLastObject();
+    EXPECT_FALSE(watches(*mo, *hutWatcher)) << "a removed element loses it";
+    tenants->removeObjectAtIndex(0);
+    EXPECT_EQ(hutWatcher->heard,
+        (std::vector<std::string> { "change addObject: 1", "change insertObject:atIndex: 2",
+            "change replaceObjectAtIndex:withObject: 2", "change removeLastObject 1",
+            "change removeObjectAtIndex: 0" }));
+
+    // Watching with read and write wrapping: reads are told before they happen, mutations
+    // after, and the elements are left alone.
+    auto bookWatcher = makeRef<ArrayWatcher>();
+    auto book = makeRef<LYWatchedArray>(platform::Value::array({ platform::Value("a") }));
+    NSObject::beginPropertyWatching(*book);
+    NSObject::addPropertyWatcher(*book, *bookWatcher);
+    EXPECT_EQ(book->count(), 1u);
+    EXPECT_EQ(book->objectAtIndex(0).stringValue(), "a");
+    book->addObject(platform::Value(Ref<platform::Object>(pip)));
+    EXPECT_FALSE(watches(*pip, *bookWatcher));
+    EXPECT_EQ(bookWatcher->heard,
+        (std::vector<std::string> { "read count 1", "read objectAtIndex: 1", "change addObject: 2" }));
+
+    NSObject::removePropertyWatcher(*book, *bookWatcher);
+    NSObject::removePropertyWatcher(*tenants, *hutWatcher);
+    book->addObject(platform::Value("b"));
+    EXPECT_EQ(bookWatcher->heard.size(), 3u);
 }
 
 } // namespace

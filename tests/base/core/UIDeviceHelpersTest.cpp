@@ -1,14 +1,17 @@
 #include "base/core/UIDeviceHelpers.h"
 #include "base/core/UIScreenHelpers.h"
 
+#include "base/core/Hash.h"
 #include "base/core/LLogger.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Paths.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"
 #include "support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -16,6 +19,11 @@
 using platform::DeviceProfile;
 
 namespace {
+
+std::string md5Text(const std::string& text)
+{
+    return NSData::MD5(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
 
 class Core_UIDevice : public ::testing::Test {
 protected:
@@ -166,12 +174,53 @@ TEST_F(Core_UIDevice, HardwareAddressFromTheFirstRealInterfaceAndAFailureIsTried
     testsupport::TraceCapture capture;
 
     EXPECT_EQ(UIDevice::MACAddress(), std::nullopt);
-    EXPECT_EQ(UIDevice::lorvexUniqueDeviceId(), std::nullopt);
     EXPECT_FALSE(capture.lines().empty());
 
     fs::create_directories(root / "sys" / "class" / "net" / "eth0");
     std::ofstream(root / "sys" / "class" / "net" / "eth0" / "address") << "52:54:00:ab:cd:ef\n";
     EXPECT_EQ(UIDevice::MACAddress(), "52:54:00:AB:CD:EF");
+}
+
+// A container or a network namespace has the loopback interface alone.
+TEST_F(Core_UIDevice, WithoutANetworkInterfaceTheDeviceIdentifierIsTheInstallationsOwnAndStable)
+{
+    namespace fs = std::filesystem;
+    const testsupport::TemporaryFolder root("qv-uidevice");
+    const fs::path loopback = root / "sys" / "class" / "net" / "lo";
+    fs::create_directories(loopback);
+    std::ofstream(loopback / "address") << "00:00:00:00:00:00\n";
+    std::ofstream(loopback / "type") << "772\n";
+    DeviceProfile profile = DeviceProfile::phone();
+    profile.systemRoot = root.string();
+    DeviceProfile::pin(profile);
+    const fs::path kept = fs::path(platform::Paths::libraryDirectory()) / "Device" / "installation-id";
+    fs::remove(kept);
+    testsupport::TraceCapture capture;
+
+    const std::string deviceId = UIDevice::lorvexUniqueDeviceId();
+    EXPECT_EQ(deviceId.size(), 32u);
+    EXPECT_EQ(UIDevice::lorvexUniqueDeviceId(), deviceId);
+    ASSERT_TRUE(fs::exists(kept));
+    EXPECT_EQ(deviceId, md5Text(UIDevice::installationIdentifier()));
+    const std::vector<std::string> lines = capture.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                  [](const std::string& line) {
+                      return line.starts_with("I [Device] No network hardware address: the device identifier is "
+                                              "this installation's own");
+                  }),
+        1)
+        << "said once";
+
+    UIDevice::resetCachedValues(); // the next run of the same installation
+    EXPECT_EQ(UIDevice::lorvexUniqueDeviceId(), deviceId);
+
+    // A damaged file is made anew rather than giving an identifier of its bytes.
+    std::ofstream(kept) << "not an identifier";
+    UIDevice::resetCachedValues();
+    const std::string remade = UIDevice::lorvexUniqueDeviceId();
+    EXPECT_EQ(remade.size(), 32u);
+    EXPECT_NE(remade, deviceId);
+    EXPECT_EQ(remade, md5Text(UIDevice::installationIdentifier()));
 }
 
 TEST_F(Core_UIDevice, ScreenRectanglesTurnedForLandscape)

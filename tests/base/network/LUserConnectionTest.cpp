@@ -337,5 +337,6 @@ TEST_F(Network_UserConnection, TheDataResetLeavesFreshSharedObjectsAndOneRegiste
     EXPECT_EQ(LUserConnection::instance().get(), static_cast<LUserConnection*>(fresh.get()));
     EXPECT_NE(QVNetworkRequests::instance().get(), requests.get());
     EXPECT_NE(LMessageCenter::defaultCenter().get(), inbox.get());
-    EXPECT_NE(LResourceCache::sharedCache().get(), resources.get());
+    EXPECT_EQ(LResourceCache::sharedCache().get(), resources.get())
+        << "the resource cache, with the bundle's manifest, belongs to the process";
 }

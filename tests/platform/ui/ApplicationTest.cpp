@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Bundle.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -63,6 +64,25 @@ TEST_F(ApplicationTest, DelegateHearsEachLifecycleStepOnce)
     app.terminate();
     EXPECT_EQ(delegate->trace,
         "launch(quillvale://gift) active resign background foreground active memory open(quillvale://town) terminate ");
+}
+
+// As on the phone: the delegate hears the memory warning first, then the notification goes to
+// everyone listening (pools and caches), with the application as sender.
+TEST_F(ApplicationTest, AMemoryWarningTellsTheDelegateThenPostsTheNotification)
+{
+    auto delegate = makeRef<TraceDelegate>();
+    Application& app = Application::sharedApplication();
+    app.setDelegate(delegate.get());
+    const Object* sender = nullptr;
+    Ref<Object> token = NotificationCenter::defaultCenter().addObserverForName_object_usingBlock(
+        ApplicationDidReceiveMemoryWarningNotification, nullptr, [&](Notification& notification) {
+            delegate->trace += "notification ";
+            sender = notification.object().get();
+        });
+    app.receiveMemoryWarning();
+    NotificationCenter::defaultCenter().removeObserver(*token);
+    EXPECT_EQ(delegate->trace, "memory notification ");
+    EXPECT_EQ(sender, &app);
 }
 
 TEST_F(ApplicationTest, DelegateIsNotKeptAlive)

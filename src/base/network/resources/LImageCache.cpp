@@ -2,6 +2,7 @@
 
 #include "base/core/UIImageHelpers.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SharedSlot.h"
 
 #include <algorithm>
@@ -15,7 +16,8 @@ size_t LImageCache::costLimitForScale(float scale)
 
 LImageCache& LImageCache::sharedCache()
 {
-    static platform::SharedSlot<Ref<LImageCache>> slot;
+    // The process's: the data reset empties it but keeps the cost limit set at launch.
+    static platform::SharedSlot<Ref<LImageCache>> slot(platform::SharedSlotScope::Process);
     static std::mutex making;
     std::lock_guard guard(making);
     Ref<LImageCache>& shared = slot.value();
@@ -27,6 +29,14 @@ LImageCache& LImageCache::sharedCache()
 LImageCache::LImageCache()
     : m_images(makeRef<platform::ImageCache>())
 {
+    // Under memory pressure the images leave; an asset is decoded again when next asked for.
+    platform::NotificationCenter::defaultCenter().addObserver_selector_name_object(
+        *this, &LImageCache::removeAllObjects, platform::ApplicationDidReceiveMemoryWarningNotification, nullptr);
+}
+
+LImageCache::~LImageCache()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(*this);
 }
 
 void LImageCache::setImage_forKey(platform::Image& image, std::string_view key)

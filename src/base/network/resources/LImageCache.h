@@ -2,7 +2,7 @@
 
 // The one in-memory cache of decoded images ("ImageCache"), bounded by their byte
 // cost: bytes per row times pixel height. Past the cost limit the least recently used
-// images leave. Menus, the HUD and definitions keep their images here.
+// images leave, and a memory warning empties it. Menus, the HUD and definitions keep their images here.
 
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Image.h"
@@ -23,7 +23,9 @@ public:
     // Made once, on first use; lives for the process (the data reset empties it).
     static LImageCache& sharedCache();
 
+    // Empties itself at every memory warning.
     LImageCache();
+    ~LImageCache() override;
 
     // Stores the image at its cost.
     void setImage_forKey(platform::Image& image, std::string_view key);

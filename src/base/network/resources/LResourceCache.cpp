@@ -40,7 +40,9 @@ constexpr std::string_view kCacheDirectoryTag = "Signature: 8a477f597d28d172789f
 std::mutex s_sharedCacheLock;
 Ref<LResourceCache>& sharedCacheSlot()
 {
-    static platform::SharedSlot<Ref<LResourceCache>> slot;
+    // The process's: the data reset keeps the bundle's manifest merged at launch and the files
+    // known to be present; the next load merges the server's manifest again.
+    static platform::SharedSlot<Ref<LResourceCache>> slot(platform::SharedSlotScope::Process);
     return slot.value();
 }
 
@@ -216,7 +218,6 @@ void LResourceCache::addResourcesFromManifest_withDownloadURL_didFinishBlock(
 platform::Expected<void> LResourceCache::addResourcesFromManifest_withDownloadURL_error(
     const std::string& manifestURL, const std::string& baseURL)
 {
-    QV_ASSERT(!platform::isMainThread(), "the synchronous manifest download would stop the main run loop");
     if (!hasWebScheme(manifestURL) || !hasWebScheme(baseURL))
         return resourceError(1, "manifest and resource URLs must be http or https");
 
@@ -263,6 +264,9 @@ platform::Expected<void> LResourceCache::addResourcesFromManifest_withDownloadUR
     QV_TRY(answer->outcome);
     if (answer->status >= 300)
         return platform::Error(LNetworkErrorDomain, LNetworkErrorBadStatus, answer->details);
+    if (platform::isMainThread())
+        return mergeManifestData(answer->body, baseURL, true);
+    // The manifest is the main thread's: another caller merges there.
     platform::Expected<void> merged = platform::Error();
     Ref<LResourceCache> protect { *this };
     platform::RunLoop::main().performAndWait([&] { merged = protect->mergeManifestData(answer->body, baseURL, true); });

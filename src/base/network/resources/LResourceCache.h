@@ -89,8 +89,9 @@ public:
     // error; the merged manifest is then unchanged.
     void addResourcesFromManifest_withDownloadURL_didFinishBlock(
         const std::string& manifestURL, const std::string& baseURL, ErrorBlock block);
-    // The same, waiting for the answer (at most 30 seconds). It blocks its caller, so it
-    // is not for the main thread, whose run loop must turn for the merge.
+    // The same, waiting for the answer (at most 30 seconds) and blocking its caller, the main
+    // thread as every operation of the cache; called from another thread, it merges on the
+    // main thread, whose run loop must then turn.
     platform::Expected<void> addResourcesFromManifest_withDownloadURL_error(
         const std::string& manifestURL, const std::string& baseURL);
 

@@ -189,7 +189,7 @@ void QVSaveGame::updatePlayerId(int64_t playerId)
 void QVSaveGame::updateLastSaveInfo()
 {
     m_lastSaveTS = platform::Clock::shared().wallTime();
-    m_lastSaveDevice = UIDevice::lorvexUniqueDeviceId().value_or("");
+    m_lastSaveDevice = UIDevice::lorvexUniqueDeviceId();
     std::string name = platform::DeviceProfile::current().name;
     m_lastSaveDeviceName = name.empty() ? localizedModelName() : name;
 }

@@ -1,5 +1,6 @@
 #include "screens/town/objects/QVPetAvatar.h"
 
+#include "base/core/LObjectPool.h"
 #include "game/model/definitions/QVColorDef.h"
 #include "game/model/definitions/QVPetDef.h"
 #include "game/model/definitions/QVPetDefaultDef.h"
@@ -15,12 +16,16 @@
 
 namespace {
 
-// Frame name -> sprites handed back by rigs that finished with them. Main thread only.
-// The sprites hold the last game's frames and colours: the data reset drops them.
-std::map<std::string, std::vector<Ref<LGSprite>>>& spritePool()
+// Node key -> sprites handed back by rigs that finished with them; a memory warning empties
+// it. Main thread only. The sprites hold the last game's frames and colours: the data reset
+// drops them.
+LObjectPool& spritePool()
 {
-    static platform::SharedSlot<std::map<std::string, std::vector<Ref<LGSprite>>>> pool;
-    return pool.value();
+    static platform::SharedSlot<Ref<LObjectPool>> pool;
+    Ref<LObjectPool>& shared = pool.value();
+    if (!shared)
+        shared = makeRef<LObjectPool>();
+    return *shared;
 }
 
 } // namespace
@@ -91,10 +96,7 @@ const std::map<std::string, Ref<LGRigModelGfxDef>>& QVPetAvatar::boneMap()
 Ref<CCNode> QVPetAvatar::spriteForGfxDef_rigModel(const LGRigModelGfxDef& gfx, LGRigModel& model)
 {
     const std::string& key = gfx.definitionIdentifier();
-    auto& pool = spritePool();
-    if (auto pooled = pool.find(key); pooled != pool.end() && !pooled->second.empty()) {
-        Ref<LGSprite> sprite = std::move(pooled->second.back());
-        pooled->second.pop_back();
+    if (Ref<LGSprite> sprite = dynamicRefCast<LGSprite>(spritePool().dequeueObjectForReuseWithKey(key))) {
         sprite->setColor(colorForKey(gfx.colorKey()));
         return sprite;
     }
@@ -103,10 +105,7 @@ Ref<CCNode> QVPetAvatar::spriteForGfxDef_rigModel(const LGRigModelGfxDef& gfx, L
 
 size_t QVPetAvatar::spritePoolSize()
 {
-    size_t count = 0;
-    for (const auto& [key, sprites] : spritePool())
-        count += sprites.size();
-    return count;
+    return spritePool().idleObjectCount();
 }
 
 std::vector<Ref<CCNode>> QVPetAvatar::rigModel_spritesForAnim(LGRigModel& model, const LGRigAnimDef& animation)
@@ -125,12 +124,13 @@ void QVPetAvatar::rigModel_updateAnimBoneKeyInfo_forAnim(
 
 void QVPetAvatar::rigModel_finishedWithSprites(LGRigModel&, const std::vector<Ref<CCNode>>& sprites)
 {
-    auto& pool = spritePool();
+    LObjectPool& pool = spritePool();
     for (const Ref<CCNode>& node : sprites) {
         auto sprite = dynamicRefCast<LGSprite>(node);
         if (!sprite)
             continue;
         sprite->removeFromParentAndCleanup(true);
-        pool[sprite->nodeKey()].push_back(std::move(sprite));
+        const std::string key = sprite->nodeKey();
+        pool.addObjectForReuse_withKey(std::move(sprite), key);
     }
 }

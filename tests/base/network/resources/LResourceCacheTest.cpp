@@ -589,6 +589,22 @@ TEST_F(Network_LResourceCache, SynchronousManifestDownloadMergesOnTheMainThread)
     EXPECT_TRUE(m_cache->manifest().entryForName("a.txt"));
 }
 
+// As every operation of the cache, the synchronous download is called on the main thread,
+// which it blocks until the answer is in.
+TEST_F(Network_LResourceCache, SynchronousManifestDownloadBlocksTheMainThreadThatCallsIt)
+{
+    serve("a.txt", "alpha");
+    writeServerManifest();
+    platform::Expected<void> refused = m_cache->addResourcesFromManifest_withDownloadURL_error(
+        resourceBaseURL() + "missing.json", resourceBaseURL());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().domain, "LNetworkErrorDomain");
+    EXPECT_FALSE(m_cache->manifest().entryForName("a.txt"));
+    EXPECT_TRUE(m_cache->addResourcesFromManifest_withDownloadURL_error(
+        resourceBaseURL() + "manifest.json", resourceBaseURL()));
+    EXPECT_TRUE(m_cache->manifest().entryForName("a.txt"));
+}
+
 TEST_F(Network_LResourceCache, URLRequestsAreAnsweredFromPresentResources)
 {
     serve("web/help.html", "<p>help</p>");

@@ -5,6 +5,7 @@
 
 #include "base/network/resources/LImageCache.h"
 #include "base/network/resources/UIImageResources.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include "base/core/UIImageHelpers.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -148,6 +149,17 @@ TEST(Network_LImageCache, EvictsAtItsCostLimitAndCountsWhatItHolds)
     EXPECT_EQ(LImageCache::costLimitForScale(2), 25165824u);
     EXPECT_EQ(LImageCache::costLimitForScale(1), 6291456u);
     EXPECT_EQ(LImageCache::sharedCache().name(), "ImageCache");
+}
+
+TEST(Network_LImageCache, AMemoryWarningEmptiesIt)
+{
+    Ref<LImageCache> cache = makeRef<LImageCache>();
+    Ref<platform::Image> image = makeRef<platform::Image>(4, 4, std::vector<uint8_t>(64, 0));
+    cache->setImage_forKey(*image, "a");
+    platform::NotificationCenter::defaultCenter().postNotificationName_object(
+        platform::ApplicationDidReceiveMemoryWarningNotification, nullptr);
+    EXPECT_FALSE(cache->objectForKey("a"));
+    EXPECT_EQ(cache->usedCost(), 0u);
 }
 
 TEST_F(Network_UIImageResources, ImageViewShowsItsPlaceholderThenTheFetchedResource)
