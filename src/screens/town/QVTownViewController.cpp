@@ -525,6 +525,16 @@ void QVTownViewController::cleanupViewOnUnload()
 
 // ---- state machine
 
+void QVTownViewController::setHUDHiddenUnderScreen(bool hidden)
+{
+    // The phone's screens cover the HUD by themselves.
+    if (!onIPad())
+        return;
+    setVisibilityOnViewMask_hide(kVisBitToolBars | kVisBitGoals, hidden);
+    if (m_playerView)
+        m_playerView->setHidden(hidden);
+}
+
 QVIsoState* QVTownViewController::currentState()
 {
     LGUIState* state = m_isoViewController ? m_isoViewController->currentState() : nullptr;
@@ -539,10 +549,14 @@ void QVTownViewController::switchToIsoState(const Ref<QVIsoState>& newState)
     if (QVIsoState* current = currentState()) {
         trace(stringWithFormat("mask %u show", current->townHUDViewMaskToHideForState()));
         setVisibilityOnViewMask_hide(current->townHUDViewMaskToHideForState(), false);
+        if (current->coversTheTown())
+            setHUDHiddenUnderScreen(false);
     }
     if (newState) {
         trace(stringWithFormat("mask %u hide", newState->townHUDViewMaskToHideForState()));
         setVisibilityOnViewMask_hide(newState->townHUDViewMaskToHideForState(), true);
+        if (newState->coversTheTown())
+            setHUDHiddenUnderScreen(true);
         if (newState->shouldPauseTownSimulation()) {
             trace("pause");
             m_isoViewController->pauseSimulation();
