@@ -13,6 +13,7 @@
 #include "game/model/saved/QVPlayerModel.h"
 #include "game/store/catalogue/LAppStoreObject.h"
 #include "game/store/catalogue/LStore.h"
+#include "game/store/catalogue/LStoreAmount.h"
 #include "game/store/catalogue/LStoreCategory.h"
 #include "game/store/catalogue/LStoreCurrencyPack.h"
 #include "game/store/catalogue/LStoreItem.h"

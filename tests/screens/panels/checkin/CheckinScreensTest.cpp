@@ -37,6 +37,7 @@
 #include "platform/foundation/SharedSlot.h"
 #include "platform/services/DeviceQueue.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Window.h"
 #include "screens/panels/checkin/QVCheckinScreens.h"
