@@ -231,9 +231,13 @@ void QVLoadingViewController::appLoaderDidChangeState(QVAppLoader& loader)
         return;
     std::string status = loader.loadStatus().value_or("");
     updateStatusLabel(status);
-    updateProgressFrame(loader.loadProgress());
+    // The last step says "Done!": its bar is full. At its share of the steps (12 of 13) the
+    // screen rested on "Done!" at 92% while the town was made.
+    const bool lastStep = loader.isLoading() && size_t(loader.stepIndex()) + 1 == loader.stateClasses().size();
+    const float progress = lastStep ? 1.0f : loader.loadProgress();
+    updateProgressFrame(progress);
     platform::DeviceQueue::shared()->record("loadingScreen", "state",
-        platform::Value::dictionary({ { "status", status }, { "progress", double(loader.loadProgress()) } }));
+        platform::Value::dictionary({ { "status", status }, { "progress", double(progress) } }));
 }
 
 void QVLoadingViewController::appLoaderDidFinish(QVAppLoader& loader)

@@ -90,6 +90,8 @@ TEST_F(App_GameRun, LaunchLoadsTheThirteenStepsShowsTheTownAndResumesOrLogsInAne
     std::vector<std::string> states = record.lines("loadingScreen", "state");
     ASSERT_EQ(states.size(), 26u) << "thirteen steps, twice:\n" << record.text;
     EXPECT_NE(states.front().find("\"status\":\"Freeing the birds ...\",\"progress\":0.0"), std::string::npos);
+    // The bar is full when the screen says it is done, not at twelve thirteenths.
+    EXPECT_NE(states[12].find("\"status\":\"Done!\",\"progress\":1.0"), std::string::npos) << states[12];
     for (size_t i = 0; i < 13; ++i) {
         std::string status = states[i].substr(states[i].find("\"status\""));
         EXPECT_EQ(status, states[i + 13].substr(states[i + 13].find("\"status\""))) << "the second load as the first";

@@ -220,3 +220,53 @@ TEST(App_TutorialRun, TheIntroStartsOnANewGameAndItsHooksWalkItsSteps)
     EXPECT_TRUE(fs::exists(home.path() / "relaunch.png"));
     EXPECT_TRUE(fs::exists(home.path() / "relaunch-level.png"));
 }
+
+// A player slower than the intro's own script reaches level 2 on the owner picker. The
+// level's board waits for the intro's end: shown at once it stood under the pet book's
+// step, whose overlay held its OK, and the town stood still. Here the intro goes on to
+// its end on both devices, and the boards of the levels reached show after it, once Mo's
+// house is placed.
+TEST(App_TutorialRun, ALevelReachedDuringTheIntroWaitsForItsEnd)
+{
+    GameServerProcess::Options options;
+    options.sampleContent = true;
+    GameServerProcess server(options);
+    ASSERT_TRUE(server.start()) << server.error();
+    for (const char* device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        testsupport::TemporaryFolder home { "tutorial-slow" };
+        const std::string name
+            = std::string("intro-tutorial-slow") + (std::string(device) == "tablet" ? "-tablet" : "") + ".run";
+        fs::path script = fs::path(testsupport::sourceTreePath("tools/playscripts")) / name;
+        ASSERT_TRUE(fs::exists(script)) << script;
+        fs::path log = home.path() / "game.log";
+        int status = -1;
+        testsupport::runShellCommand("ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 QUILLVALE_HOME="
+                + testsupport::shellQuoted(home.path().string()) + " QUILLVALE_SERVER_URL=" + server.baseURL() + " "
+                + testsupport::shellQuoted(QV_APP_BIN) + " --headless --seed 5 --device " + device + " --script "
+                + testsupport::shellQuoted(script.string()) + " --output "
+                + testsupport::shellQuoted(home.path().string()) + " > /dev/null 2> "
+                + testsupport::shellQuoted(log.string()),
+            &status);
+        EXPECT_EQ(status, 0);
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find("intro_tutorial_m3 completed"), std::string::npos) << text.str().substr(0, 6000);
+        EXPECT_EQ(text.str().find("[Assert]"), std::string::npos);
+        for (const char* picture :
+            { "intro-17-pet-book", "intro-20-soulmate", "slow-05-level-up", "slow-06-level-up", "slow-07-town" })
+            EXPECT_TRUE(fs::exists(home.path() / (std::string(picture) + ".png"))) << picture;
+
+        fs::path saved = home.path() / "Documents" / "LocalFiles" / "Quillvale_SaveGame_00.json";
+        std::ifstream savedFile(saved);
+        std::stringstream savedText;
+        savedText << savedFile.rdbuf();
+        platform::Expected<platform::Value> game = platform::parseJSON(savedText.str());
+        ASSERT_TRUE(game) << saved;
+        const platform::Value& player = (*game)["models"]["player"];
+        EXPECT_TRUE(player["tutCmplt"]["intro_tutorial_m3"].isString()) << player.description();
+        // Level 3 shown (index 2): both boards answered, so their loot was dropped.
+        EXPECT_EQ(player["level"].intValue(), 2);
+    }
+}

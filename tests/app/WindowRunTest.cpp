@@ -179,6 +179,33 @@ TEST_F(App_WindowRun, TheIntroPlaysToItsEndAndTheTownsScreensOpen)
     EXPECT_TRUE(showsAPicture(home.path() / "pet-panel.png"));
 }
 
+// The slower player's intro on both devices, in the window: the level reached on the
+// owner picker waits for the intro's end, so every step after it still meets its screen,
+// and the level-up boards show once the intro is over.
+TEST_F(App_WindowRun, TheSlowIntroPlaysToItsEndOnBothDevices)
+{
+    struct Device {
+        const char* name;
+        const char* script;
+        uint32_t width, height;
+    };
+    for (const Device& device : { Device { "phone", "intro-tutorial-slow.run", 960, 640 },
+             Device { "tablet", "intro-tutorial-slow-tablet.run", 1024, 768 } }) {
+        SCOPED_TRACE(device.name);
+        testsupport::TemporaryFolder home { "window-slow-intro" };
+        fs::path script = fs::path(testsupport::sourceTreePath("tools/playscripts")) / device.script;
+        int status = -1;
+        testsupport::runShellCommand(windowCommand(*server, home.path(), script, device.name) + " > /dev/null 2> "
+                + testsupport::shellQuoted((home.path() / "slow.log").string()),
+            &status);
+        EXPECT_EQ(status, 0);
+        expectNoAssertion(readText(home.path() / "slow.log"));
+        for (const char* picture : { "intro-16-pick-owner", "intro-17-pet-book", "intro-18-dream-complete",
+                 "intro-20-soulmate", "slow-02-mo-house", "slow-05-level-up", "slow-06-level-up", "slow-07-town" })
+            EXPECT_TRUE(showsAPicture(home.path() / (std::string(picture) + ".png"), device.width, device.height));
+    }
+}
+
 // The script's clock starts at the window's first frame and stands still until a new
 // town has shown its first frame, however long the launch, the load and the world's
 // build take: a picture asked for just after the load is of the town, never of the

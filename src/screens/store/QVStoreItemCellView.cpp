@@ -133,6 +133,14 @@ void QVStoreItemCellView::prepareForConfig(const QVStoreCellConfig& config)
         priceFrame->setHidden(false);
     if (promoBadgeView)
         promoBadgeView->setHidden(true);
+    // A reused cell shows nothing of its last item: a currency pack's cell after a locked
+    // item's showed that item's lock line over the pack's amount.
+    if (itemLockLabel) {
+        itemLockLabel->setText(std::string());
+        itemLockLabel->setHidden(true);
+    }
+    if (itemInfoLabel)
+        itemInfoLabel->setText(std::string());
     if (itemButton) {
         itemButton->setImage_forState(nullptr, ControlStateNormal);
         itemButton->setBackgroundImage_forState(nullptr, ControlStateNormal);

@@ -307,7 +307,9 @@ void QVStoreItemInfoViewController::purchaseLock()
         LViewController* stack = menuStackVc();
         Ref<LViewController> keepStack(stack);
         pop();
-        Ref<QVAlertViewVC> alert = QVAlertViewVC::configureForOutOfMoney();
+        Ref<LStoreAmount> price = lock->unlockPrice();
+        Ref<QVAlertViewVC> alert
+            = QVAlertViewVC::configureForOutOfMoney(price ? price->currencyIdentifier() : std::string());
         alert->setMenuPushTransition(0);
         alert->setMenuPopTransition(0);
         alert->setOkClickedBlock([] { QVStoreState::switchTownToAddMoney(); });

@@ -13,6 +13,7 @@
 #include "game/model/saved/QVPlayerModel.h"
 #include "game/store/catalogue/LAppStoreObject.h"
 #include "game/store/catalogue/LStore.h"
+#include "game/store/catalogue/LStoreAmount.h"
 #include "game/store/catalogue/LStoreCategory.h"
 #include "game/store/catalogue/LStoreCurrencyPack.h"
 #include "game/store/catalogue/LStoreItem.h"
@@ -201,9 +202,11 @@ bool QVStoreState::purchaseForRealMoney(const LAppStoreObject& object)
     return true;
 }
 
-void QVStoreState::pushOutOfMoneyAlert()
+void QVStoreState::pushOutOfMoneyAlert(LStoreItem& item)
 {
-    Ref<QVAlertViewVC> alert = QVAlertViewVC::configureForOutOfMoney();
+    Ref<LStoreAmount> price = item.price();
+    Ref<QVAlertViewVC> alert
+        = QVAlertViewVC::configureForOutOfMoney(price ? price->currencyIdentifier() : std::string());
     alert->setMenuPushTransition(0);
     alert->setMenuPopTransition(0);
     alert->setOkClickedBlock([] { switchTownToAddMoney(); });
@@ -294,7 +297,7 @@ void QVBuildingStoreState::didPurchaseStoreObject(LStoreItem& item)
             delegate()->previewPurchase(item);
         return;
     }
-    pushOutOfMoneyAlert();
+    pushOutOfMoneyAlert(item);
 }
 
 void QVBuildingStoreState::inAppPurchasedCompleted_info(const Ref<Object>&, const Value& info)
@@ -330,7 +333,7 @@ void QVPetStoreState::didPurchaseStoreObject(LStoreItem& item)
     LStorePurchaseContext context
         = gameItem ? QVStoreGameItem::purchaseContext(*gameItem, item.lockId()) : LStorePurchaseContext();
     if (!item.purchaseWithContext(context)) {
-        pushOutOfMoneyAlert();
+        pushOutOfMoneyAlert(item);
         return;
     }
     if (Ref<QVPlayerInventoryModel> inventory = QVPlayerInventoryModel::localInventory())

@@ -91,7 +91,8 @@ public:
     // the purchase started.
     static bool purchaseForRealMoney(const LAppStoreObject& object);
     // The out-of-money alert pushed without animation; OK goes to the add-money state.
-    void pushOutOfMoneyAlert();
+    // The alert names the currency of the item's price.
+    void pushOutOfMoneyAlert(LStoreItem& item);
     static void switchTownToAddMoney();
 
 protected:

@@ -18,6 +18,8 @@
 #include "screens/store/QVStoreTutorialHooks.h"
 #include "view/widgets/QVFramePresets.h"
 
+#include <algorithm>
+
 using namespace platform;
 
 QV_DEFINE_CLASS(QVStoreViewController, QVViewController, builder)
@@ -249,6 +251,9 @@ void QVStoreViewController::updateStorePageDisplay_totalPages(int32_t page, int3
 {
     if (!m_currentPageBadgeView)
         return;
+    // An empty category has no page, yet its one page shows (with its blurb): the count
+    // reads "1 of 1", never "1 of 0".
+    totalPages = std::max(totalPages, page + 1);
     m_currentPageBadgeView->setBadgeText(
         LStringTable::sharedStrings()->stringForKey_replacements("global.activePageNum",
             LStringTable::Replacements { { "currentPage", Value(std::to_string(page + 1)) },

@@ -70,6 +70,9 @@ public:
     virtual bool tutorialShouldMoneyHUDRespondToClicks() { return true; }
     virtual bool tutorialShouldLevelHUDRespondToClicks() { return true; }
     virtual void tutorialOnEnterState(QVIsoState&) { }
+    // True while a tutorial's steps hold the town's screen: a level-up board shown then
+    // would stand under its overlay, which keeps the board's OK from the player.
+    virtual bool tutorialHoldsLevelUps() { return false; }
     // True when the running step took the tap.
     virtual bool tutorialTapDetected(QVIsoState&) { return false; }
     virtual void tutorialHandleTapOnAirport(QVIsoState&) { }

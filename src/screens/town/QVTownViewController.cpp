@@ -35,6 +35,10 @@
 #include "game/store/rewards/LReward.h"
 #include "view/uilib/LButton.h"
 #include "view/uilib/LFrame.h"
+#include "view/uilib/LFramePresets.h"
+#include "view/uilib/LWindow.h"
+#include "view/widgets/QVButtonFrame.h"
+#include "view/widgets/QVFramePresets.h"
 #include "view/widgets/QVWidgetClasses.h"
 
 #include "platform/foundation/Format.h"
@@ -144,7 +148,6 @@ QV_DEFINE_CLASS(QVTownViewController, QVViewController, builder)
         &QVTownViewController::setCloudWrapperViewOutlet);
     builder.property(
         "buttonsToolBar", &QVTownViewController::buttonsToolBarOutlet, &QVTownViewController::setButtonsToolBarOutlet);
-    builder.property("menuButton", &QVTownViewController::menuButtonOutlet, &QVTownViewController::setMenuButtonOutlet);
     builder.property(
         "giftAlertView", &QVTownViewController::giftAlertViewOutlet, &QVTownViewController::setGiftAlertViewOutlet);
 }
@@ -298,20 +301,23 @@ void QVTownViewController::viewDidLoad()
 void QVTownViewController::setUpHUDArt()
 {
     if (m_goalBadge) {
-        m_goalBadge->setFrameBackgroundColor(redColor());
-        m_goalBadge->cornerRadius = m_goalBadge->bounds().size.height / 2;
-        m_goalBadge->textColor = whiteColor();
+        LFramePresets::setupAsBadgeFrame(*m_goalBadge, redColor());
         m_goalBadge->setUserInteractionEnabled(false);
         m_goalBadge->setText("!");
+        m_goalBadge->textStyle = onIPad() ? 15 : 10;
         m_goalBadge->setHidden(true);
     }
     if (m_goalsImageView)
         m_goalsImageView->setImage(UIImage::assetImageNamed_useHdOnIPad("HUD_Clouds_BottomLeft", true));
     if (m_goalCheckButton) {
         if (auto* parentFrame = dynamic_cast<LFrame*>(m_goalCheckButton->superview())) {
-            parentFrame->setFrameBackgroundColor(std::nullopt);
-            parentFrame->setImage(UIImage::assetImageNamed("Icon_PetBook"));
+            QVFramePresets::setupAsTransparent(*parentFrame);
+            // The tablet's corner is the phone's at twice the size: its book is the HD art.
+            parentFrame->setImage(UIImage::assetImageNamed_useHdOnIPad("Icon_PetBook", true));
+            parentFrame->imageJustification = 33;
             parentFrame->useImageAsHighlight = true;
+            // The frame shows the button's pressed look.
+            m_goalCheckButton->setParentFrame(parentFrame);
         }
         m_goalCheckButton->addTarget_action_forControlEvents(
             *this, &QVTownViewController::petDreamsButtonClicked, ControlEventTouchUpInside);
@@ -374,10 +380,18 @@ void QVTownViewController::configureToolBar()
     }
     if (m_cloudWrapperView)
         m_cloudWrapperView->setBackgroundColor(clearColor());
-    if (m_menuButtonFrame) {
-        m_menuButtonFrame->setFrameBackgroundColor(std::nullopt);
-        m_menuButtonFrame->useImageAsHighlight = true;
-        m_menuButtonFrame->scaleImage = false;
+    if (auto* menu = dynamic_cast<QVButtonFrame*>(m_menuButtonFrame.get())) {
+        // A button frame: its own button covers it, shows the pressed look and clicks.
+        menu->setupForInset_configFrame(Point { 0, 0 }, false);
+        menu->setFrameBackgroundColor(std::nullopt);
+        menu->useImageAsHighlight = true;
+        menu->scaleImage = false;
+        Weak<QVTownViewController> weakSelf(this);
+        menu->addBlock([weakSelf](Control&, Event*) {
+            if (Ref<QVTownViewController> self = weakSelf.lock())
+                self->toggleOpenCloseState();
+        });
+        m_menuButton = Ref<Button>(menu->button());
     }
     if (m_cloudToolBar) {
         m_cloudToolBar->oneTimeInit_toggleVis(1, false);
@@ -511,6 +525,16 @@ void QVTownViewController::cleanupViewOnUnload()
 
 // ---- state machine
 
+void QVTownViewController::setHUDHiddenUnderScreen(bool hidden)
+{
+    // The phone's screens cover the HUD by themselves.
+    if (!onIPad())
+        return;
+    setVisibilityOnViewMask_hide(kVisBitToolBars | kVisBitGoals, hidden);
+    if (m_playerView)
+        m_playerView->setHidden(hidden);
+}
+
 QVIsoState* QVTownViewController::currentState()
 {
     LGUIState* state = m_isoViewController ? m_isoViewController->currentState() : nullptr;
@@ -525,10 +549,14 @@ void QVTownViewController::switchToIsoState(const Ref<QVIsoState>& newState)
     if (QVIsoState* current = currentState()) {
         trace(stringWithFormat("mask %u show", current->townHUDViewMaskToHideForState()));
         setVisibilityOnViewMask_hide(current->townHUDViewMaskToHideForState(), false);
+        if (current->coversTheTown())
+            setHUDHiddenUnderScreen(false);
     }
     if (newState) {
         trace(stringWithFormat("mask %u hide", newState->townHUDViewMaskToHideForState()));
         setVisibilityOnViewMask_hide(newState->townHUDViewMaskToHideForState(), true);
+        if (newState->coversTheTown())
+            setHUDHiddenUnderScreen(true);
         if (newState->shouldPauseTownSimulation()) {
             trace("pause");
             m_isoViewController->pauseSimulation();
@@ -728,9 +756,11 @@ void QVTownViewController::updatePetBookBadge()
     int32_t pending = stable ? stable->totalPendingCompletedPetDreams() : 0;
     if (pending > 0) {
         m_goalBadge->setHidden(false);
-        m_goalBadge->setText(std::to_string(pending));
+        LFramePresets::refreshBadgeNumber(*m_goalBadge, pending);
+        UIView::startBounceAnimation(*m_goalBadge);
     } else {
         m_goalBadge->setHidden(true);
+        UIView::stopBouncAnimation(*m_goalBadge);
     }
 }
 

@@ -232,6 +232,8 @@ public:
     static void trace(const std::string& line);
 
 private:
+    // On the tablet, the HUD while a state's screen covers the town (hidden) and after it.
+    void setHUDHiddenUnderScreen(bool hidden);
     Ref<QVToolBarMenuOptionView> makeOptionView(
         const std::string& labelKey, const std::string& icon, void (QVTownViewController::*action)());
     void loadPlayerPanel();

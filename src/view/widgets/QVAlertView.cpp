@@ -92,12 +92,17 @@ Ref<QVAlertViewVC> QVAlertViewVC::create(Ref<QVAlertViewConfig> config)
     return makeRef<QVAlertViewVC>(std::move(config));
 }
 
-Ref<QVAlertViewVC> QVAlertViewVC::configureForOutOfMoney()
+Ref<QVAlertViewVC> QVAlertViewVC::configureForOutOfMoney(const std::string& shortCurrency)
 {
     Ref<QVAlertViewConfig> config = QVAlertViewConfig::create();
     Ref<LStringTable> strings = LStringTable::sharedStrings();
-    config->headerText = strings->stringForKey("outOfMoney.alert.title");
-    config->bodyText = strings->stringForKey("outOfMoney.alert.message");
+    // The coins' texts said "Out of coins!" to a player short of carrots.
+    auto text = [&](const std::string& key) {
+        const std::string named = key + "." + shortCurrency;
+        return strings->stringForKey(!shortCurrency.empty() && strings->hasKey(named) ? named : key);
+    };
+    config->headerText = text("outOfMoney.alert.title");
+    config->bodyText = text("outOfMoney.alert.message");
     config->okButtonText = strings->stringForKey("outOfMoney.alert.button");
     config->backgroundImage = UIImage::assetImageNamed("Quests_CompleteFrame");
     return create(config);

@@ -55,7 +55,9 @@ public:
     static Ref<QVAlertViewVC> create(Ref<QVAlertViewConfig> config);
 
     // Ready-made popups.
-    static Ref<QVAlertViewVC> configureForOutOfMoney();
+    // With the identifier of the currency that is short, the texts name that currency
+    // (the keys with ".hard_currency" after them, when the strings have them).
+    static Ref<QVAlertViewVC> configureForOutOfMoney(const std::string& shortCurrency = {});
     static Ref<QVAlertViewVC> configureForNoAvailableTrainTracks(const std::string& keyPrefix);
     static Ref<QVAlertViewVC> configureForPet_keyPrefix(QVPetModel& pet, const std::string& keyPrefix);
 

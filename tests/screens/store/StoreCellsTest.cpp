@@ -153,6 +153,17 @@ TEST_F(StoreCells, ALockedItemShowsItsRequirementsAndTheUnlockTagUntilItOpens)
     EXPECT_TRUE(view->itemLockLabel->isHidden());
     EXPECT_LT(view->priceFrame->tagType(), 5);
 
+    // Reused for a currency pack (the store's last page of decorations, then its packs),
+    // the cell shows the pack's amount and no lock line of the item before.
+    view->configureForStoreItem(*configFor(*locked));
+    ASSERT_FALSE(view->itemLockLabel->isHidden());
+    Ref<QVStoreCellConfig> packConfig = QVStoreCellConfig::create_index(taps.get(), 0);
+    packConfig->setData_forKey(platform::Value(Ref<platform::Object>(*LStore::sharedStore()->currencyPacks().front())),
+        QVStoreCellDataKey::CurrencyPack);
+    view->configureForCurrencyPack(*packConfig);
+    EXPECT_TRUE(view->itemLockLabel->isHidden());
+    EXPECT_TRUE(view->itemLockLabel->text().empty());
+
     // The train popup's cell shows its name without a backdrop: its lock line stands
     // clear of the name and of the tag.
     Ref<QVStoreItemCellView> train

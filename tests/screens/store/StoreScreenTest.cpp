@@ -301,6 +301,9 @@ TEST_F(StoreScreen, ThePageBadgeCountsFromOne)
     store->updateStorePageDisplay_totalPages(0, 3);
     ASSERT_NE(store->currentPageBadgeView()->label(), nullptr);
     EXPECT_EQ(store->currentPageBadgeView()->label()->text(), "1 of 3");
+    // An empty category (every pet already in town) still shows its one page.
+    store->updateStorePageDisplay_totalPages(0, 0);
+    EXPECT_EQ(store->currentPageBadgeView()->label()->text(), "1 of 1");
 }
 
 TEST_F(StoreScreen, AddMoneySwitchesToTheCurrencyPacksInPlaceAndTheSameCategoryChangesNothing)

@@ -14,7 +14,9 @@
 #include "screens/town/states/QVIsoStateFocus.h"
 #include "screens/town/states/QVIsoStateStartup.h"
 #include "view/uilib/LFrame.h"
+#include "view/uilib/LWindow.h"
 #include "view/uilib/QVFontLabel.h"
+#include "view/widgets/QVButtonFrame.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -136,6 +138,23 @@ TEST_F(Town_Screen, TheMenuButtonOpensTheToolBarsAndAnySwitchClosesThem)
     settle();
     EXPECT_TRUE(town->toolBarContainer()->isHidden());
     EXPECT_EQ(town->toolBarState(), 1);
+}
+
+// The menu button is a button frame whose own button covers it (its pressed look and its
+// click); the pet book's button darkens its frame when pressed. With no fulfilled dream the
+// pet book's badge is hidden and still.
+TEST_F(Town_Screen, TheHUDButtonsShowTheirPressedLookOnTheirFrames)
+{
+    auto* menu = dynamic_cast<QVButtonFrame*>(town->menuButtonFrame());
+    ASSERT_TRUE(menu && menu->button());
+    EXPECT_EQ(menu->button()->frame(), menu->bounds());
+    EXPECT_EQ(menu->button()->parentFrame(), menu);
+    EXPECT_EQ(town->menuButtonOutlet().get(), menu->button());
+    ASSERT_TRUE(town->goalCheckButton());
+    EXPECT_EQ(town->goalCheckButton()->parentFrame(), town->goalsFrame());
+    town->updatePetBookBadge();
+    EXPECT_TRUE(town->goalBadge()->isHidden());
+    EXPECT_FALSE(town->goalBadge()->layer().animationForKey(UIView::kBounceAnimationKey));
 }
 
 TEST_F(Town_Screen, TwoFocusStatesInARowKeepTheHUDHidden)
@@ -333,20 +352,29 @@ TEST(Town_Layouts, ThePlayerPanelKeepsItsSizeAndEditModeLeavesItsBarsUncovered)
     }
 }
 
-// The pet-book button shows the standard icon on both devices, which is the same size in
-// points on each (the HD picture at scale 2 on the phone, the standard one at scale 1 on
-// the tablet): the tablet's button is the phone's size, standing in the middle of its
-// cloud corner as the phone's does, with its badge on the icon's corner rather than in
-// the air beside it.
+// The pet-book button stands in its cloud corner with its badge on the icon's corner
+// rather than in the air beside it. The tablet's HUD is the phone's at twice the size (its
+// menu button 108 points to the phone's 54): its pet book is twice the phone's too, the
+// HD art, in proportion with the menu button, and so is its badge.
 TEST(Town_Layouts, ThePetBookButtonIsTheSizeOfItsIconAndItsBadgeSitsOnIt)
 {
     const platform::Value phone = layoutRoot("QVTown");
     const platform::Value* phoneButton = subviewWithOutlet(phone, "goalsFrame");
     ASSERT_TRUE(phoneButton);
-    const platform::Size icon = frameOf(*phoneButton).size;
+    const platform::Size phoneIcon = frameOf(*phoneButton).size;
+    const platform::Value* phoneBadge = subviewWithOutlet(*phoneButton, "goalBadge");
+    const platform::Value* phoneMenu
+        = subviewWithOutlet(*subviewWithOutlet(phone, "toolBarContainer"), "menuButtonFrame");
+    ASSERT_TRUE(phoneBadge && phoneMenu);
     for (const char* name : { "QVTown", "QVTown~iPad" }) {
         SCOPED_TRACE(name);
+        const float scale = std::string(name) == "QVTown" ? 1 : 2;
+        const platform::Size icon { phoneIcon.width * scale, phoneIcon.height * scale };
         const platform::Value town = layoutRoot(name);
+        const platform::Value* menu
+            = subviewWithOutlet(*subviewWithOutlet(town, "toolBarContainer"), "menuButtonFrame");
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(frameOf(*menu).size.width, frameOf(*phoneMenu).size.width * scale);
         const platform::Value* frame = subviewWithOutlet(town, "goalsFrame");
         const platform::Value* clouds = subviewWithOutlet(town, "goalsImageView");
         ASSERT_TRUE(frame && clouds);
@@ -362,6 +390,7 @@ TEST(Town_Layouts, ThePetBookButtonIsTheSizeOfItsIconAndItsBadgeSitsOnIt)
         const platform::Value* badge = subviewWithOutlet(*frame, "goalBadge");
         ASSERT_TRUE(badge);
         const platform::Rect mark = frameOf(*badge);
+        EXPECT_EQ(mark.size.height, frameOf(*phoneBadge).size.height * scale) << "the badge in proportion";
         const platform::Rect local = platform::Rect::make(0, 0, icon.width, icon.height);
         EXPECT_TRUE(mark.intersects(local)) << "the badge touches the icon";
         EXPECT_TRUE(local.containsPoint({ mark.minX(), mark.maxY() - 1 })) << "its lower left corner lies on the icon";

@@ -31,8 +31,10 @@ protected:
         QVWidgetClasses::registerAll();
         LStringTable::setSharedStrings(LStringTable::initWithStrings(Value::dictionary({ { "global.okButton", "OK" },
             { "outOfMoney.alert.title", "Out of coins!" }, { "outOfMoney.alert.message", "Earn some more." },
-            { "outOfMoney.alert.button", "Got it" }, { "quest.alert.title", "Hi {name}" },
-            { "quest.alert.message", "Go, {name}!" }, { "quest.alert.button", "Sure" } })));
+            { "outOfMoney.alert.title.hard_currency", "Out of carrots!" },
+            { "outOfMoney.alert.message.hard_currency", "Grow some more." }, { "outOfMoney.alert.button", "Got it" },
+            { "quest.alert.title", "Hi {name}" }, { "quest.alert.message", "Go, {name}!" },
+            { "quest.alert.button", "Sure" } })));
         window->setRootViewController(host.get());
         window->makeKeyAndVisible();
         host->view();
@@ -175,6 +177,27 @@ TEST_F(Widgets_AlertPopup, OkPopsTheAlertBeforeItsBlockRuns)
 
     alert->okButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
     EXPECT_EQ(trace, "ok with 0 menus; ");
+}
+
+// The alert names the currency that is short: carrots for a carrot price, coins for a
+// coin price, and the coins' texts for a currency without texts of its own.
+TEST_F(Widgets_AlertPopup, OutOfMoneyNamesTheShortCurrency)
+{
+    const struct {
+        const char* currency;
+        const char* title;
+        const char* body;
+    } cases[] = { { "hard_currency", "Out of carrots!", "Grow some more." },
+        { "soft_currency", "Out of coins!", "Earn some more." }, { "", "Out of coins!", "Earn some more." } };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.currency);
+        Ref<QVAlertViewVC> alert = QVAlertViewVC::configureForOutOfMoney(each.currency);
+        show(*alert);
+        EXPECT_EQ(alert->backgroundFrame()->text(), each.title);
+        EXPECT_EQ(alert->bodyLabel()->text(), each.body);
+        host->popAllMenuViewControllersAnimated(false);
+        runTo(now() + 1);
+    }
 }
 
 TEST_F(Widgets_AlertPopup, KeyPrefixTextsAreFilledFromTheReplacements)

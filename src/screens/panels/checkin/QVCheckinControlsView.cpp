@@ -114,7 +114,9 @@ void QVCheckinControlsView::doOneTimeInit()
         }
     boostedImageView->setImage(UIImage::assetImageNamed("Icon_BoostBunny"));
 
-    rq2XPromoFrame->oneTimeInit();
+    // The frame's button covers the whole tile: made by the one-time set-up alone it had
+    // no size, and no tap reached the promotion.
+    rq2XPromoFrame->setupForInset_configFrame(Point { 0, 0 }, false);
     rq2XPromoFrame->setBackgroundColor(clearColor());
     rq2XPromoFrame->setFrameBackgroundColor(controlsRGB(0, 0, 0, 128));
     rq2XPromoFrame->textColor = whiteColor();

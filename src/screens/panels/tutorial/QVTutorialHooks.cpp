@@ -247,6 +247,12 @@ void QVTutorialTownHooks::tutorialOnEnterState(QVIsoState&)
         QVTutorialIGCController::runTutorialForStep_focusView_arrowDirection(1, town->goalCheckButton(), 0);
 }
 
+// The intro's overlay holds every touch outside its hole, a level-up board's OK included.
+bool QVTutorialTownHooks::tutorialHoldsLevelUps()
+{
+    return QVTutorial::isTutorialActive(kIntro);
+}
+
 bool QVTutorialTownHooks::tutorialTapDetected(QVIsoState&)
 {
     // No step of this game places the player's house by tapping it.

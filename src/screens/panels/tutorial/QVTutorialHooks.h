@@ -42,6 +42,7 @@ public:
     bool tutorialShouldMoneyHUDRespondToClicks() override;
     bool tutorialShouldLevelHUDRespondToClicks() override;
     void tutorialOnEnterState(QVIsoState& state) override;
+    bool tutorialHoldsLevelUps() override;
     bool tutorialTapDetected(QVIsoState& state) override;
     bool tutorialHandledTap(QVIsoState& state) override;
     bool tutorialSetNewBusinessOwner(QVIsoState& state) override;

@@ -91,6 +91,10 @@ public:
     CGPoint lastTouchWorldPoint() const { return m_lastTouchWorldPoint; }
     CGPoint lastTouchGridPoint() const { return m_lastTouchGridPoint; }
 
+    // The state's screen covers the phone's whole screen (and with it the HUD). The tablet
+    // shows that screen at twice its size in the middle of its larger screen, so there the
+    // town hides its HUD instead, rather than show its money bar beside the screen's own.
+    virtual bool coversTheTown() const { return false; }
     uint32_t townHUDViewMaskToHideForState() const { return m_hudMask; }
     void setTownHUDViewMaskToHideForState(uint32_t mask) { m_hudMask = mask; }
     bool forwardUnhandledTouchToDefaultIsoState() const { return m_forwardUnhandled; }

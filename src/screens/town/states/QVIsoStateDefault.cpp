@@ -237,6 +237,12 @@ void QVIsoStateDefault::handleTapOnCheckinPortal()
 
 void QVIsoStateDefault::processPendingLevelUpDisplays()
 {
+    // Levels reached during the intro wait in the queue for the first entry after it:
+    // shown now, the board would stand under the intro's overlay, its OK out of reach.
+    if (QVTownTutorialServices::shared()->tutorialHoldsLevelUps()) {
+        LLOG_DEBUG(LogGroup::Levels, "level-up screens wait for the intro's end");
+        return;
+    }
     for (uint32_t level : QVLevelUpQueueServices::shared()->getLevelUpQueueAndReset()) {
         LLOG_DEBUG(LogGroup::Levels, "level-up screen for level index %u", level);
         Ref<LViewController> popup

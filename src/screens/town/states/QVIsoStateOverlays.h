@@ -55,6 +55,7 @@ private:
 
 class QVIsoStateStore : public QVIsoStateHostingScreen {
 public:
+    bool coversTheTown() const override { return true; }
     QVIsoStateStore(const Ref<QVStoreCategoryDef>& category, std::string itemIdentifier);
     static Ref<QVIsoStateStore> initForStoreCategory_itemIdentifier(
         const Ref<QVStoreCategoryDef>& category, const std::string& itemIdentifier)
@@ -86,6 +87,7 @@ private:
 
 class QVIsoStateCheckIn : public QVIsoStateHostingScreen {
 public:
+    bool coversTheTown() const override { return true; }
     QVIsoStateCheckIn();
 
     void onEnterState() override;
@@ -100,6 +102,7 @@ public:
 
 class QVIsoStateTravel : public QVIsoStateHostingScreen {
 public:
+    bool coversTheTown() const override { return true; }
     explicit QVIsoStateTravel(const Ref<QVTravelCategoryDef>& category);
     static Ref<QVIsoStateTravel> initForTravelCategory(const Ref<QVTravelCategoryDef>& category)
     {
@@ -177,6 +180,7 @@ private:
 
 class QVIsoStatePetBook : public QVIsoStateHostingScreen {
 public:
+    bool coversTheTown() const override { return true; }
     QVIsoStatePetBook();
     explicit QVIsoStatePetBook(QVPetModel* pet);
 
@@ -197,6 +201,7 @@ private:
 
 class QVIsoStateGifting : public QVIsoStateHostingScreen {
 public:
+    bool coversTheTown() const override { return true; }
     QVIsoStateGifting();
 
     void onEnterState() override;

@@ -195,10 +195,11 @@ TEST(Definitions_ContentTool, TheStoreNamesTheHardCurrencyAsTheGameDoes)
     }
 }
 
-// The welcome message invites the player to the pets in the store at every start-up until
-// the player follows it there: it showed for ever, still asking the player to meet Mo after
-// Mo had moved in through it.
-TEST(Definitions_ContentTool, TheWelcomeMessageShowsUntilThePlayerFollowsItToThePets)
+// The welcome message invites the player to the pets in the store once: it showed for
+// ever, still asking the player to meet Mo after Mo had moved in through it, and then at
+// every launch until the player followed it. Its showing is what the player's record
+// keeps (closing it records nothing more), so once shown it does not open again.
+TEST(Definitions_ContentTool, TheWelcomeMessageShowsOnceAndNotAgainAfterItWasClosed)
 {
     const SamplePack& pack = samplePack();
     ASSERT_EQ(pack.status, 0) << pack.output;
@@ -210,10 +211,10 @@ TEST(Definitions_ContentTool, TheWelcomeMessageShowsUntilThePlayerFollowsItToThe
     Ref<QVPlayerModel> player = makeRef<QVPlayerModel>();
     EXPECT_TRUE(visible->boolValueWithDefault_dataSource(false, LXDataSource(player))) << "a new player";
     player->viewedDirectMessage("dm_welcome");
-    player->viewedDirectMessage("dm_welcome");
-    EXPECT_TRUE(visible->boolValueWithDefault_dataSource(false, LXDataSource(player))) << "closed twice";
-    player->clickedDirectMessageAction("dm_welcome");
-    EXPECT_FALSE(visible->boolValueWithDefault_dataSource(true, LXDataSource(player))) << "followed to the store";
+    EXPECT_FALSE(visible->boolValueWithDefault_dataSource(true, LXDataSource(player))) << "shown and closed";
+    Ref<QVPlayerModel> follower = makeRef<QVPlayerModel>();
+    follower->clickedDirectMessageAction("dm_welcome");
+    EXPECT_FALSE(visible->boolValueWithDefault_dataSource(true, LXDataSource(follower))) << "followed to the store";
 }
 
 // The hard currency looks the same wherever the player meets it: the money bar's carrot, its

@@ -37,6 +37,7 @@
 #include "platform/foundation/SharedSlot.h"
 #include "platform/services/DeviceQueue.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Window.h"
 #include "screens/panels/checkin/QVCheckinScreens.h"
@@ -447,6 +448,21 @@ TEST_F(Screens_Checkin, TheControlsStandApartAndThePromotionTextClearOfItsEdgeAn
     EXPECT_LE(left + width + 8, strip->rq2XPromoGetFrame->frame().minX()) << "the text runs into the logo";
     EXPECT_GE(strip->rq2XPromoGetFrame->frame().minX(), room - 70) << "the logo stands in the right 70 points";
     EXPECT_LE(strip->rq2XPromoGetFrame->frame().maxX(), room);
+
+    // A finger anywhere on the tile, its logo included, reaches the tile's button, whose
+    // touch-up opens the promoted game's store page.
+    for (platform::Point finger :
+        { platform::Point { room / 2, promo.frame().size.height / 2 }, strip->rq2XPromoGetFrame->center() }) {
+        platform::View* hit = promo.hitTest_withEvent(finger, nullptr);
+        auto* button = dynamic_cast<platform::Control*>(hit);
+        ASSERT_NE(button, nullptr) << "no control under the finger";
+        button->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    }
+    int opened = 0;
+    for (const platform::Value& line : platform::DeviceQueue::readRecord())
+        if (line.description().find(QVCheckinControlsView::kPromoURL) != std::string::npos)
+            ++opened;
+    EXPECT_EQ(opened, 2);
 }
 
 TEST(Screens_CityPicker, TheFilterKeepsNamesBeginningWithTheTextIgnoringCaseAndAccents)

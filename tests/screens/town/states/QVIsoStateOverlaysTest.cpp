@@ -23,6 +23,7 @@
 #include "screens/town/states/QVIsoStateFocus.h"
 #include "view/widgets/QVAlertView.h"
 
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Services.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Colors.h"
@@ -116,6 +117,48 @@ TEST_F(Town_OverlayStates, EachShowsItsScreenOverTheKeptHUDAndClosingReturnsToTh
         EXPECT_EQ(menusOnLayer0(), 0u) << c.screen;
         EXPECT_FALSE(paused()) << c.screen;
     }
+}
+
+// The tablet shows the phone's screens doubled in its middle: a screen that covers the
+// phone's HUD (the store, the check-in, the station, the pet book, friends) hides the
+// tablet's, or its money bar stood beside the screen's own. A popup (the level's) keeps it,
+// as the phone does; on the phone every HUD view stays under the screen.
+TEST_F(Town_OverlayStates, OnTheTabletAScreenThatCoversThePhoneHidesTheHUD)
+{
+    struct Case {
+        const char* name;
+        std::function<Ref<QVIsoState>()> make;
+        bool covers;
+    };
+    const Case cases[] = {
+        { "store", [] { return makeRef<QVIsoStateStore>(QVStoreCategoryDef::pets().get(), "pet_pip"); }, true },
+        { "check-in", [] { return makeRef<QVIsoStateCheckIn>(); }, true },
+        { "station", [] { return makeRef<QVIsoStateTravel>(QVTravelCategoryDef::availableMissions().get()); }, true },
+        { "pet book", [] { return makeRef<QVIsoStatePetBook>(); }, true },
+        { "friends", [] { return makeRef<QVIsoStateGifting>(); }, true },
+        { "level", [] { return makeRef<QVIsoStateLevelInfo>(); }, false },
+    };
+    for (const bool tablet : { false, true }) {
+        platform::DeviceProfile::pin(tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (tablet ? " on the tablet" : " on the phone"));
+            town->switchToIsoState(c.make());
+            const bool hidden = tablet && c.covers;
+            EXPECT_EQ(town->playerView()->isHidden(), hidden);
+            EXPECT_EQ(town->toolBarContainer()->isHidden(), hidden);
+            EXPECT_EQ(town->goalsFrame()->isHidden(), hidden);
+            // Back in the town, and on to a focus, which hides the tool bars and the pet book.
+            town->switchToDefaultState();
+            EXPECT_FALSE(town->playerView()->isHidden());
+            EXPECT_FALSE(hudHidden());
+            town->switchToIsoState(c.make());
+            town->switchToIsoState(makeRef<TracedTownState>("focus", trace, kQVHUDMaskFocus, false));
+            EXPECT_FALSE(town->playerView()->isHidden());
+            EXPECT_TRUE(town->toolBarContainer()->isHidden() && town->goalsFrame()->isHidden());
+            town->switchToDefaultState();
+        }
+    }
+    platform::DeviceProfile::reset();
 }
 
 TEST_F(Town_OverlayStates, TheStoreOpensAtItsCategoryAndItemAndAddMoneyAtTheCurrencyPacks)
