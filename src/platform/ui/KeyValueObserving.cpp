@@ -62,11 +62,18 @@ void logKeyValueProblem(const std::string& line)
     log(LogLevel::Error, LogGroup::KeyValueObserving, line);
 }
 
+// A class without a property table (objectClass() is null) has no values to read or set by key.
+const Property* propertyNamed(const Object& observed, std::string_view key)
+{
+    const Class* objectClass = observed.objectClass();
+    return objectClass ? objectClass->propertyNamed(key) : nullptr;
+}
+
 } // namespace
 
 Value valueForKey(const Object& observed, std::string_view key)
 {
-    const Property* property = observed.objectClass()->propertyNamed(key);
+    const Property* property = propertyNamed(observed, key);
     if (!property || !property->getter)
         return {};
     return property->getter(observed);
@@ -178,7 +185,7 @@ void didChangeValueForKey(Object& observed, std::string_view key)
 
 bool setValue_forKey(Object& observed, const Value& value, std::string_view key)
 {
-    const Property* property = observed.objectClass()->propertyNamed(key);
+    const Property* property = propertyNamed(observed, key);
     if (!property || property->readOnly || !property->setter)
         return false;
     willChangeValueForKey(observed, key);

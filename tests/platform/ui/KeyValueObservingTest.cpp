@@ -93,4 +93,31 @@ TEST_F(KeyValueObservingTest, EitherSideGoingAwayEndsTheObservation)
     EXPECT_TRUE(other->heard.empty());
 }
 
+// An object whose class declares no properties (objectClass() is null) still announces its changes.
+class KVOTestPlainCounter : public Object {
+public:
+    void bump()
+    {
+        KeyValueObserving::willChangeValueForKey(*this, "count");
+        ++m_count;
+        KeyValueObserving::didChangeValueForKey(*this, "count");
+    }
+
+private:
+    int m_count = 0;
+};
+
+TEST_F(KeyValueObservingTest, AnObjectWithoutPropertiesAnnouncesChangesWithoutValues)
+{
+    auto counter = makeRef<KVOTestPlainCounter>();
+    ASSERT_EQ(counter->objectClass(), nullptr);
+    KeyValueObserving::addObserver_forKeyPath_options_context(*counter, *listener, "count",
+        KeyValueObservingOptionOld | KeyValueObservingOptionNew | KeyValueObservingOptionInitial, nullptr);
+    counter->bump();
+    ASSERT_EQ(listener->heard.size(), 2u);
+    EXPECT_EQ(listener->heard[1], "count " + Value().description() + " -> " + Value().description());
+    EXPECT_TRUE(KeyValueObserving::valueForKey(*counter, "count").isNull());
+    EXPECT_FALSE(KeyValueObserving::setValue_forKey(*counter, Value(2), "count"));
+}
+
 } // namespace
