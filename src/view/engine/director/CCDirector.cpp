@@ -311,14 +311,35 @@ CCDirector* CCDirector::lorvexDirector()
     return lorvexDirector(makeRef<CCDirectorDisplayLink>());
 }
 
+namespace {
+
+platform::SharedSlot<bool>& glFollowsAutoRotation()
+{
+    static platform::SharedSlot<bool> slot { platform::SharedSlotScope::Process };
+    return slot;
+}
+
+} // namespace
+
+bool CCDirector::supportsUIKitOpenGLAutoRotation()
+{
+    return glFollowsAutoRotation().value();
+}
+
+void CCDirector::setSupportsUIKitOpenGLAutoRotation(bool supported)
+{
+    glFollowsAutoRotation().value() = supported;
+}
+
 CCDirector* CCDirector::lorvexDirector(const Ref<CCDirectorIOS>& director)
 {
     setSharedDirector(director);
-    // The GL view does not turn with the device: the game is drawn landscape.
-    director->setDeviceOrientation(kCCDeviceOrientationLandscapeLeft);
+    // A GL view that does not turn with the device: the director draws the game landscape.
+    if (!supportsUIKitOpenGLAutoRotation())
+        director->setDeviceOrientation(kCCDeviceOrientationLandscapeLeft);
     director->setAnimationInterval(1.0 / 60);
     director->setDepthTest(true);
-    director->m_projection = kCCDirectorProjection2D; // applied by the view's set-up
+    director->__lSetProjection(kCCDirectorProjection2D); // applied by the view's set-up
     CCTexture2D::PVRImagesHavePremultipliedAlpha(true);
     if (!director->openGLView()) {
         platform::Rect bounds = platform::DeviceProfile::current().screen.bounds;
@@ -335,6 +356,7 @@ CCDirector* CCDirector::lorvexDirector(const Ref<CCDirectorIOS>& director)
     // Headless, a frame is seen only when read: the others run the game but are not drawn.
     // A window's frames are always drawn.
     director->setDrawsOnlyFramesRead(true);
-    CHECK_GL_ERROR_DEBUG("+[CCDirector lorvexDirector]");
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
+        LLOG_ERROR(LogGroup::Director, "OpenGL error 0x%04X in %s\n", unsigned(error), "+[CCDirector lorvexDirector]");
     return director.get();
 }

@@ -67,6 +67,11 @@ public:
     static CCDirector* lorvexDirector();
     // The same set-up with a director of the caller's kind.
     static CCDirector* lorvexDirector(const Ref<CCDirectorIOS>& director);
+    // Whether the GL view follows the platform's auto-rotation (ours never does; kept as a
+    // device capability so both ways can be exercised). Without it the director draws
+    // the game landscape itself.
+    static bool supportsUIKitOpenGLAutoRotation();
+    static void setSupportsUIKitOpenGLAutoRotation(bool supported);
 
     CCDirector();
     ~CCDirector() override;
@@ -116,6 +121,8 @@ public:
     bool depthTestEnabled() const { return m_depthTestEnabled; }
     virtual void setProjection(int32_t projection);
     int32_t projection() const { return m_projection; }
+    // Stores the projection without applying it (the view's set-up applies it later).
+    void __lSetProjection(int32_t projection) { m_projection = projection; }
     CCProjectionProtocol* projectionDelegate() const { return m_projectionDelegate; }
     // Keeps a reference to the delegate's object.
     void setProjectionDelegate(CCProjectionProtocol* delegate);

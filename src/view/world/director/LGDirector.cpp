@@ -2,10 +2,6 @@
 
 #include "view/world/render/GLStateCache.h"
 
-namespace {
-bool g_lgGLFollowsAutoRotation = false;
-}
-
 LGDirector* LGDirector::lorvexDirector()
 {
     return static_cast<LGDirector*>(CCDirector::lorvexDirector(makeRef<LGDirector>()));
@@ -14,16 +10,6 @@ LGDirector* LGDirector::lorvexDirector()
 LGDirector* LGDirector::sharedLGDirector()
 {
     return dynamic_cast<LGDirector*>(CCDirector::currentDirector());
-}
-
-bool LGDirector::supportsUIKitOpenGLAutoRotation()
-{
-    return g_lgGLFollowsAutoRotation;
-}
-
-void LGDirector::setSupportsUIKitOpenGLAutoRotation(bool supported)
-{
-    g_lgGLFollowsAutoRotation = supported;
 }
 
 void LGDirector::pushSceneMatrix()

@@ -20,11 +20,6 @@ public:
     void doAfterNextDrawScene(std::function<void()> block) { m_afterDrawBlock = std::move(block); }
     bool hasAfterDrawBlock() const { return bool(m_afterDrawBlock); }
 
-    // Whether the GL view follows the platform's auto-rotation (ours never does;
-    // kept as a device capability so both ways can be exercised).
-    static bool supportsUIKitOpenGLAutoRotation();
-    static void setSupportsUIKitOpenGLAutoRotation(bool supported);
-
 protected:
     void pushSceneMatrix() override;
     void popSceneMatrix() override;

@@ -49,14 +49,16 @@ bool LGViewController::shouldAutorotateToInterfaceOrientation(platform::DeviceOr
 {
     if (LGDirector::supportsUIKitOpenGLAutoRotation())
         return platform::Device::isLandscape(orientation);
-    // The GL view does not turn with the platform: the director turns the drawing.
+    // The GL view does not turn with the platform: the director turns the drawing, and the
+    // scene takes the screen's size as the orientation holds it.
     const int32_t value = int32_t(orientation);
-    if (value != 3 && value != 4)
-        return false;
     const CGRect screen = platform::Screen::mainScreen().bounds();
-    if (auto* director = dynamic_cast<CCDirectorIOS*>(CCDirector::currentDirector()))
-        director->setDeviceOrientation(value);
-    const CGRect rect = CGRectMake(0, 0, screen.size.height, screen.size.width);
+    CGRect rect = CGRectMake(0, 0, screen.size.width, screen.size.height);
+    if (value == 3 || value == 4) {
+        if (auto* director = dynamic_cast<CCDirectorIOS*>(CCDirector::currentDirector()))
+            director->setDeviceOrientation(value);
+        rect = CGRectMake(0, 0, screen.size.height, screen.size.width);
+    }
     const_cast<LGViewController*>(this)->layOutSceneForRect(rect);
     return false;
 }

@@ -1,5 +1,7 @@
 #include "view/world/objects/LGObject.h"
 
+#include "platform/ui/KeyValueObserving.h"
+
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/LogGroups.h"
 #include "view/engine/support/CCArray.h"
@@ -93,7 +95,9 @@ void LGObject::initWithNodeKey_gridBounds(const std::string& key, const CGRect& 
 void LGObject::setGridLocation(CGPoint cell)
 {
     const CGPoint old = m_gridBounds.origin;
+    platform::KeyValueObserving::willChangeValueForKey(*this, "gridBounds");
     m_gridBounds.origin = cell;
+    platform::KeyValueObserving::didChangeValueForKey(*this, "gridBounds");
     m_worldPosition = m_world ? m_world->worldPointFromGridPoint(cell) : CGPointZero;
     updateDisplay();
     notifyObjectDidMoveFromGridLocation(old);
@@ -102,7 +106,9 @@ void LGObject::setGridLocation(CGPoint cell)
 void LGObject::setWorldPosition(CGPoint point)
 {
     const CGPoint old = m_gridBounds.origin;
+    platform::KeyValueObserving::willChangeValueForKey(*this, "worldPosition");
     m_worldPosition = point;
+    platform::KeyValueObserving::didChangeValueForKey(*this, "worldPosition");
     m_gridBounds.origin = m_world ? m_world->gridPointFromWorldPoint(point) : CGPointZero;
     updateDisplay();
     notifyObjectDidMoveFromGridLocation(old);
@@ -232,7 +238,9 @@ void LGObject::setCollisionEnabled(bool enabled)
     if (enabled == m_collisionEnabled)
         return;
     const uint32_t old = collisionFlags();
+    platform::KeyValueObserving::willChangeValueForKey(*this, "collisionFlags");
     m_collisionEnabled = enabled;
+    platform::KeyValueObserving::didChangeValueForKey(*this, "collisionFlags");
     notifyObjectDidChangeCollisionFlags_atGridLocation(old, m_gridBounds.origin);
 }
 
@@ -241,7 +249,9 @@ void LGObject::setCollisionFlags(uint32_t flags)
     if (flags == m_collisionFlags)
         return;
     const uint32_t old = m_collisionFlags;
+    platform::KeyValueObserving::willChangeValueForKey(*this, "collisionFlags");
     m_collisionFlags = flags;
+    platform::KeyValueObserving::didChangeValueForKey(*this, "collisionFlags");
     notifyObjectDidChangeCollisionFlags_atGridLocation(old, m_gridBounds.origin);
 }
 
@@ -324,7 +334,9 @@ void LGObject::setHighlighted(bool highlighted)
         else
             scene->removeHighlightForObject(*this);
     }
+    platform::KeyValueObserving::willChangeValueForKey(*this, "highlighted");
     m_highlighted = highlighted;
+    platform::KeyValueObserving::didChangeValueForKey(*this, "highlighted");
 }
 
 void LGObject::cleanup()

@@ -243,6 +243,20 @@ TEST_F(World_Director, LeavingDropsUnusedTexturesOnlyWhenAsked)
     }
 }
 
+// Made for a GL view that turns with the platform, the director keeps the orientation it
+// has; for one that does not, it draws landscape itself. No GL error is left pending.
+TEST_F(World_Director, ANewDirectorsOrientationFollowsTheAutoRotationFlag)
+{
+    for (bool follows : { true, false }) {
+        LGDirector::setSupportsUIKitOpenGLAutoRotation(follows);
+        LGDirector& d = director();
+        EXPECT_EQ(d.deviceOrientation(), follows ? int32_t(kCCDeviceOrientationPortrait) : 3) << follows;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        d.end();
+        CCDirector::setSharedDirector(nullptr);
+    }
+}
+
 TEST_F(World_Director, RotationFollowsWhetherTheGLViewTurnsWithThePlatform)
 {
     LGDirector& d = director();
@@ -262,6 +276,11 @@ TEST_F(World_Director, RotationFollowsWhetherTheGLViewTurnsWithThePlatform)
     EXPECT_EQ(d.deviceOrientation(), 4);
     const CGRect screenBounds = platform::Screen::mainScreen().bounds();
     EXPECT_EQ(scene->contentSize(), CGSizeMake(screenBounds.size.height, screenBounds.size.width));
+    // Asked for a portrait orientation, the scene takes the screen as it stands.
+    EXPECT_FALSE(screen->shouldAutorotateToInterfaceOrientation(platform::DeviceOrientation::Portrait));
+    EXPECT_EQ(d.deviceOrientation(), 4);
+    EXPECT_EQ(scene->contentSize(), screenBounds.size);
+    EXPECT_EQ(scene->viewFrame(), CGRectMake(0, 0, screenBounds.size.width, screenBounds.size.height));
 
     LGDirector::setSupportsUIKitOpenGLAutoRotation(true);
     EXPECT_FALSE(screen->shouldAutorotateToInterfaceOrientation(platform::DeviceOrientation::Portrait));

@@ -1,6 +1,7 @@
 #include "WorldObjectSupport.h"
 
 #include "platform/foundation/Error.h"
+#include "platform/ui/KeyValueObserving.h"
 #include "view/world/nodes/LGShape.h"
 #include "view/world/scene/LGScene.h"
 
@@ -92,6 +93,41 @@ TEST_F(World_LGWorld, AnObjectsFlagsAndDatabaseBoxFollowItAndLeaveWithIt)
     EXPECT_EQ(w->collisionDB()->aabbForObject(*object), LGAABB {});
     w->removeObject(*object);
     EXPECT_EQ(w->countOfObjectsInGrid(), 0u);
+}
+
+class HeardKeys : public platform::Object, public platform::KeyValueObserver {
+public:
+    std::vector<std::string> keys;
+    void observeValueForKeyPath_ofObject_change_context(
+        const std::string& keyPath, platform::Object&, const platform::KeyValueChange&, void*) override
+    {
+        keys.push_back(keyPath);
+    }
+};
+
+// Watchers of an object hear its moves, its flags and its highlight change, once each;
+// setting what it already has says nothing.
+TEST_F(World_LGWorld, AnObjectAnnouncesItsMovesFlagsAndHighlight)
+{
+    Ref<LGWorld> w = world();
+    auto object = makeObject(m_texture, CGRectMake(0, 0, 1, 1), 5);
+    w->addObject_atGridPoint(object, CGPointMake(3, 4));
+    auto heard = makeRef<HeardKeys>();
+    for (const char* key : { "gridBounds", "worldPosition", "collisionFlags", "highlighted" })
+        platform::KeyValueObserving::addObserver_forKeyPath_options_context(
+            *object, *heard, key, platform::KeyValueObservingOptionNew, nullptr);
+    object->setGridLocation(CGPointMake(5, 5));
+    object->setWorldPosition(object->worldPosition());
+    object->setCollisionFlags(7);
+    object->setCollisionFlags(7);
+    object->setCollisionEnabled(false);
+    object->setHighlighted(true);
+    object->setHighlighted(true);
+    EXPECT_EQ(heard->keys,
+        (std::vector<std::string> {
+            "gridBounds", "worldPosition", "collisionFlags", "collisionFlags", "highlighted" }));
+    platform::KeyValueObserving::removeObserver(*object, *heard);
+    object->setHighlighted(false);
 }
 
 TEST_F(World_LGWorld, DepthGrowsTowardsTheViewerAndQueriesKeepToTheFootprint)
