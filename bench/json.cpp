@@ -297,6 +297,25 @@ void ParseDistinctKeys(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
+// simdjson's DOM parse of the same objects, which keeps every key as it comes (no
+// search for repeated ones): the reader's time per key beside it shows what finding
+// repeats costs, and that both grow alike with the memory the keys take.
+void SimdjsonDOMDistinctKeys(benchmark::State& state)
+{
+    size_t count = size_t(state.range(0));
+    std::string text = distinctKeysDocument(count);
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::object root;
+        if (parser.parse(text.data(), text.size(), true).get(root) || root.size() != count)
+            state.SkipWithError("simdjson failed");
+        benchmark::DoNotOptimize(root);
+    }
+    state.counters["s/key"] = benchmark::Counter(
+        double(count) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
 // Each first runs untimed for a while: a cold first iteration faults in the parser's
 // and the allocator's fresh pages, and alone it once made a ratio of 30.
 void timing(benchmark::internal::Benchmark* b)
@@ -309,6 +328,11 @@ BENCHMARK(WriteValue)->Apply(timing);
 BENCHMARK(RapidJSONWriter)->Apply(timing);
 // 10^3 to 10^6 keys; a smoke run stops at 10^4.
 BENCHMARK(ParseDistinctKeys)
+    ->RangeMultiplier(10)
+    ->Range(1000, qvbench::smoke() ? 10000 : 1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(qvbench::minTime(1.0));
+BENCHMARK(SimdjsonDOMDistinctKeys)
     ->RangeMultiplier(10)
     ->Range(1000, qvbench::smoke() ? 10000 : 1000000)
     ->Unit(benchmark::kMillisecond)
