@@ -3,7 +3,8 @@
 # prints what each gets now (times are wall-clock seconds on this machine):
 #   - an unauthenticated login ("POST /user/login") with 60,000 and 150,000 distinct keys
 #     to the local game server: answered at once (UNKNOWN_USER) instead of holding it;
-#   - a saved-game-sized document of 100,000 distinct keys read by the game's reader;
+#   (a save of 100,000 extra keys is Model_SaveGameFile.ASaveWithAHundredThousandExtraKeysLoads,
+#   the reader's time per key for 10^3 to 10^6 keys is bench/json.cpp's ParseDistinctKeys);
 #   - a save that is a link to /dev/zero, and a pipe: refused at once with a clear error.
 # Usage: tests/attacks/json-reader.sh [BUILD_DIR]   (default build/ci)
 set -euo pipefail
@@ -56,11 +57,6 @@ for count in 60000 150000; do
   printf '%7d keys (%s bytes): HTTP %s %s in %s s\n' "$count" "$(stat -c %s "$work/login.json")" \
     "$(cat "$work/status")" "$(head -c 80 "$work/reply.json")" "$took"
 done
-
-echo "== a saved-game-sized document of 100,000 distinct keys"
-many_keys 100000 '"player":{"softCash":1}' > "$work/save.json"
-load() { "$data" load DemoStoreItem "$work/save.json" > /dev/null 2>&1 || true; }
-echo "read and loaded in $(seconds load) s"
 
 echo "== a save that is a link to /dev/zero, and a pipe"
 ln -s /dev/zero "$work/zero.json"

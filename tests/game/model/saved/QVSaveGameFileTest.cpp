@@ -295,6 +295,31 @@ TEST_F(Model_SaveGameFile, ASaveReadWithoutEnoughMemoryIsAnErrorAndStaysWhereItI
     EXPECT_EQ(again.value()->player()->softCash(), 321);
 }
 
+// A saved game edited to hold 100,000 keys more in its record and in its player's: its
+// keys were each compared with all those before them (52 s to load instead of 3); now
+// it loads as any other, the keys it does not know left aside.
+TEST_F(Model_SaveGameFile, ASaveWithAHundredThousandExtraKeysLoads)
+{
+    Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(42);
+    game->player()->setSoftCash(321);
+    std::string text = game->archiveJSON();
+    auto extraKeys = [](const char* prefix) {
+        std::string keys;
+        for (int i = 0; i < 50000; ++i)
+            keys += "\"" + std::string(prefix) + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        return keys;
+    };
+    ASSERT_EQ(text.front(), '{');
+    text.insert(1, extraKeys("extra"));
+    size_t player = text.find("\"player\":{");
+    ASSERT_NE(player, std::string::npos);
+    text.insert(player + 10, extraKeys("more"));
+    platform::Expected<Ref<QVSaveGame>> loaded = QVSaveGame::fromJSON(text);
+    ASSERT_TRUE(loaded.hasValue()) << loaded.error().localizedDescription();
+    ASSERT_TRUE(loaded.value());
+    EXPECT_EQ(loaded.value()->player()->softCash(), 321);
+}
+
 TEST_F(Model_SaveGameFile, ASavedGameMissingAValueWrittenAsRequiredLoadsWithItsDefaultAndSaves)
 {
     // One flipped bit in the file can drop a key; the first save must not then abort.
