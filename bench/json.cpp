@@ -3,7 +3,8 @@
 //   toJSON of that Value        vs  RapidJSON's Writer<StringBuffer> of the same data
 // Prints MB/s per run (and page faults per iteration, which dominate on
 // machines where fresh memory is expensive; and the parsed tree's memory), then the
-// two ratios (of the medians under --benchmark_repetitions).
+// two ratios (of the medians under --benchmark_repetitions). Then the reading of one
+// object of 10^3 to 10^6 distinct keys, whose time per key must stay flat.
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
@@ -22,6 +23,8 @@
 #include <map>
 #include <string>
 #include <sys/resource.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -254,6 +257,65 @@ void RapidJSONWriter(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
+// One object of `count` distinct keys ("k0".."k<count-1>" in a shuffled order), as a
+// hostile request or save may send: reading it must take time in proportion to the
+// keys (the s/key counter stays flat from 10^3 to 10^6 keys), never their square.
+std::string distinctKeysDocument(size_t count)
+{
+    Random random;
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = i;
+    for (size_t i = count; i > 1; --i)
+        std::swap(order[i - 1], order[random.below(uint32_t(i))]);
+    std::string out = "{";
+    for (size_t i = 0; i < count; ++i) {
+        if (i)
+            out += ',';
+        out += "\"k" + std::to_string(order[i]) + "\":" + std::to_string(i);
+    }
+    out += '}';
+    return out;
+}
+
+void ParseDistinctKeys(benchmark::State& state)
+{
+    size_t count = size_t(state.range(0));
+    std::string text = distinctKeysDocument(count);
+    for (auto _ : state) {
+        auto result = platform::parseJSON(text);
+        if (!result || result->size() != count)
+            state.SkipWithError("the keys did not read back");
+        benchmark::DoNotOptimize(result);
+        state.PauseTiming();
+        result = platform::Value();
+        state.ResumeTiming();
+    }
+    // Seconds per key, printed with a prefix ("45n" is 45 ns).
+    state.counters["s/key"] = benchmark::Counter(
+        double(count) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+// simdjson's DOM parse of the same objects, which keeps every key as it comes (no
+// search for repeated ones): the reader's time per key beside it shows what finding
+// repeats costs, and that both grow alike with the memory the keys take.
+void SimdjsonDOMDistinctKeys(benchmark::State& state)
+{
+    size_t count = size_t(state.range(0));
+    std::string text = distinctKeysDocument(count);
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::object root;
+        if (parser.parse(text.data(), text.size(), true).get(root) || root.size() != count)
+            state.SkipWithError("simdjson failed");
+        benchmark::DoNotOptimize(root);
+    }
+    state.counters["s/key"] = benchmark::Counter(
+        double(count) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
 // Each first runs untimed for a while: a cold first iteration faults in the parser's
 // and the allocator's fresh pages, and alone it once made a ratio of 30.
 void timing(benchmark::internal::Benchmark* b)
@@ -264,6 +326,17 @@ BENCHMARK(ParseIntoValue)->Apply(timing);
 BENCHMARK(SimdjsonDOMParseAlone)->Apply(timing);
 BENCHMARK(WriteValue)->Apply(timing);
 BENCHMARK(RapidJSONWriter)->Apply(timing);
+// 10^3 to 10^6 keys; a smoke run stops at 10^4.
+BENCHMARK(ParseDistinctKeys)
+    ->RangeMultiplier(10)
+    ->Range(1000, qvbench::smoke() ? 10000 : 1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(qvbench::minTime(1.0));
+BENCHMARK(SimdjsonDOMDistinctKeys)
+    ->RangeMultiplier(10)
+    ->Range(1000, qvbench::smoke() ? 10000 : 1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(qvbench::minTime(1.0));
 
 } // namespace
 

@@ -199,7 +199,7 @@ void LAnalytics::submitCachedEvents()
         names.resize(kMaxCachedBatchesSentPerStart);
     for (const std::string& name : names) {
         std::string path = platform::Paths::join(m_cacheDirectory, name);
-        platform::Expected<std::string> text = platform::readTextFile(path);
+        platform::Expected<std::string> text = platform::readTextFile(path, platform::kMaxDocumentFileBytes);
         platform::Expected<platform::Value> events = text && !text->empty()
             ? platform::parseJSON(*text)
             : platform::Expected<platform::Value>(platform::Value());

@@ -60,7 +60,7 @@ std::optional<std::vector<uint8_t>> LLocalFileManager::loadDataFromFile(std::str
     if (!path)
         return std::nullopt;
     LLOG_INFO(LogGroup::LocalFiles, "Loading file: %@", *path);
-    platform::Expected<std::vector<uint8_t>> contents = platform::readFile(*path);
+    platform::Expected<std::vector<uint8_t>> contents = platform::readFile(*path, platform::kMaxSaveFileBytes);
     if (!contents)
         return std::nullopt;
     return std::move(contents.value());

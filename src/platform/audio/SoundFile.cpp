@@ -26,6 +26,8 @@ bool startsWith(std::span<const uint8_t> bytes, size_t offset, const char* magic
 // Reads the first bytes of a file to recognise it.
 Expected<SoundFormat> sniffFile(const std::string& path)
 {
+    // Streamed by the decoder from here on: only a regular file of a bounded size.
+    QV_TRY(regularFileSize(path, kMaxContentFileBytes));
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file)
         return fileError(errno, path, "open");

@@ -540,7 +540,7 @@ Expected<std::vector<uint8_t>> CrashCapture::loadPendingReport()
         return fileError(sizeError.value(), path, "read");
     if (size > kMaxReportBytes)
         return captureError(EFBIG, stringWithFormat("the crash report %@ is too large", path));
-    return readFile(path);
+    return readFile(path, kMaxReportBytes);
 }
 
 Expected<void> CrashCapture::purgePendingReport()

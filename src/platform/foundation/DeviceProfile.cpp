@@ -88,7 +88,7 @@ std::string trimmed(std::string_view text)
 
 std::optional<std::string> readSmallFile(const fs::path& path)
 {
-    Expected<std::string> text = readTextFile(path);
+    Expected<std::string> text = readTextFile(path, kMaxSmallFileBytes);
     if (!text)
         return std::nullopt;
     return trimmed(*text);
@@ -194,7 +194,7 @@ void DeviceProfile::reset()
 Expected<MemoryStatistics> DeviceProfile::memoryStatistics() const
 {
     const fs::path path = fs::path(systemRoot) / "proc" / "meminfo";
-    Expected<std::string> text = readTextFile(path);
+    Expected<std::string> text = readTextFile(path, kMaxSmallFileBytes);
     if (text)
         return parseMemoryInfo(*text, pageSize());
     if (fs::path(systemRoot).lexically_normal() == fs::path("/"))

@@ -2,11 +2,14 @@
 
 #include "platform/foundation/AtomicFileWriter.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -30,6 +33,12 @@ bool isFileNotFound(const Error& error)
     return error.domain == FileErrorDomain && (error.code == ENOENT || error.code == ENOTDIR);
 }
 
+bool isOutOfMemory(const Error& error)
+{
+    return (error.domain == FileErrorDomain && error.code == ENOMEM)
+        || (error.domain == "JSONErrorDomain" && error.code == JSONReadOutOfMemoryError);
+}
+
 Expected<void> writeFileAtomically(const fs::path& path, std::span<const uint8_t> bytes, FileMode mode)
 {
     Expected<AtomicFileWriter> writer = AtomicFileWriter::open(path, mode);
@@ -43,49 +52,92 @@ Expected<void> writeFileAtomically(const fs::path& path, std::string_view text, 
     return writeFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), mode);
 }
 
-Expected<std::vector<uint8_t>> readFile(const fs::path& path, size_t maxLength)
+namespace {
+
+Error notRegularFileError(const fs::path& path)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return Error(FileErrorDomain, EINVAL,
+        Value::dictionary({ { "NSFilePath", Value(path.string()) },
+            { "NSLocalizedDescription",
+                Value("could not read " + path.string() + ": not a regular file (a device, pipe or socket)") } }));
+}
+
+// Opens a regular file (a link to one is followed) for reading, with its size. Whatever
+// else stands at the path is refused before it is opened: opening a pipe would wait for
+// a writer, and a device such as /dev/zero never ends. The type is checked again on
+// the open file, in case the path changed in between.
+Expected<FileDescriptor> openRegularFile(const fs::path& path, size_t maxLength, off_t& size)
+{
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0)
+        return fileError(errno, path, "open");
+    if (S_ISDIR(info.st_mode))
+        return fileError(EISDIR, path, "read");
+    if (!S_ISREG(info.st_mode))
+        return notRegularFileError(path);
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.valid())
         return fileError(errno, path, "open");
-    struct stat info { };
     if (::fstat(fd.get(), &info) != 0)
         return fileError(errno, path, "inspect");
     if (S_ISDIR(info.st_mode))
         return fileError(EISDIR, path, "read");
-
-    if (S_ISREG(info.st_mode) && static_cast<uintmax_t>(info.st_size) > maxLength)
+    if (!S_ISREG(info.st_mode))
+        return notRegularFileError(path);
+    if (static_cast<uintmax_t>(info.st_size) > maxLength)
         return fileError(EFBIG, path, "read");
-
-    std::vector<uint8_t> bytes;
-    if (S_ISREG(info.st_mode))
-        bytes.reserve(static_cast<size_t>(info.st_size));
-    uint8_t chunk[65536];
-    for (;;) {
-        ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return fileError(errno, path, "read");
-        }
-        if (got == 0)
-            break;
-        if (static_cast<size_t>(got) > maxLength - bytes.size()) // grew while we read, or not a plain file
-            return fileError(EFBIG, path, "read");
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    return bytes;
+    size = info.st_size;
+    return fd;
 }
 
-Expected<void> readFileInChunks(
-    const fs::path& path, size_t chunkSize, const std::function<void(std::span<const uint8_t> chunk)>& consume)
+} // namespace
+
+Expected<uintmax_t> regularFileSize(const fs::path& path, size_t maxLength)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid())
-        return fileError(errno, path, "open");
+    off_t size = 0;
+    Expected<FileDescriptor> fd = openRegularFile(path, maxLength, size);
+    QV_TRY(fd);
+    return static_cast<uintmax_t>(size);
+}
+
+Expected<std::vector<uint8_t>> readFile(const fs::path& path, size_t maxLength)
+{
+    off_t size = 0;
+    Expected<FileDescriptor> fd = openRegularFile(path, maxLength, size);
+    QV_TRY(fd);
+    try {
+        std::vector<uint8_t> bytes;
+        bytes.reserve(static_cast<size_t>(size));
+        uint8_t chunk[65536];
+        for (;;) {
+            ssize_t got = ::read(fd->get(), chunk, sizeof chunk);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                return fileError(errno, path, "read");
+            }
+            if (got == 0)
+                break;
+            if (static_cast<size_t>(got) > maxLength - bytes.size()) // grew while we read
+                return fileError(EFBIG, path, "read");
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        return fileError(ENOMEM, path, "read");
+    }
+}
+
+Expected<void> readFileInChunks(const fs::path& path, size_t chunkSize,
+    const std::function<void(std::span<const uint8_t> chunk)>& consume, size_t maxLength)
+{
+    off_t size = 0;
+    Expected<FileDescriptor> fd = openRegularFile(path, maxLength, size);
+    QV_TRY(fd);
     std::vector<uint8_t> chunk(chunkSize > 0 ? chunkSize : 4096);
+    size_t total = 0;
     for (;;) {
-        ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());
+        ssize_t got = ::read(fd->get(), chunk.data(), chunk.size());
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -93,6 +145,9 @@ Expected<void> readFileInChunks(
         }
         if (got == 0)
             return {};
+        if (static_cast<size_t>(got) > maxLength - total) // grew while we read
+            return fileError(EFBIG, path, "read");
+        total += static_cast<size_t>(got);
         consume(std::span<const uint8_t>(chunk.data(), static_cast<size_t>(got)));
     }
 }
@@ -127,12 +182,16 @@ void dropFileFromSystemCache(const fs::path& path)
         (void)::posix_fadvise(file.get(), 0, 0, POSIX_FADV_DONTNEED);
 }
 
-Expected<std::string> readTextFile(const fs::path& path)
+Expected<std::string> readTextFile(const fs::path& path, size_t maxLength)
 {
-    Expected<std::vector<uint8_t>> bytes = readFile(path);
+    Expected<std::vector<uint8_t>> bytes = readFile(path, maxLength);
     if (!bytes)
         return bytes.error();
-    return std::string(bytes->begin(), bytes->end());
+    try {
+        return std::string(bytes->begin(), bytes->end());
+    } catch (const std::bad_alloc&) {
+        return fileError(ENOMEM, path, "read");
+    }
 }
 
 bool fileExists(const fs::path& path)
@@ -166,8 +225,28 @@ int renameWithoutReplacing(const fs::path& from, const fs::path& to)
 
 } // namespace
 
+bool isInsideBundle(const fs::path& path)
+{
+    std::error_code error;
+    fs::path bundle = fs::weakly_canonical(Paths::bundleDirectory(), error);
+    if (error || bundle.empty())
+        return false;
+    // The folder holding the file, links resolved: a link inside the bundle is inside it.
+    fs::path folder = fs::weakly_canonical(fs::absolute(path, error).parent_path(), error);
+    if (error)
+        return false;
+    auto [bundleEnd, folderAt] = std::mismatch(bundle.begin(), bundle.end(), folder.begin(), folder.end());
+    return bundleEnd == bundle.end();
+}
+
 Expected<fs::path> setAsideDamagedFile(const fs::path& path)
 {
+    if (isInsideBundle(path))
+        return Error(FileErrorDomain, EPERM,
+            Value::dictionary({ { "NSFilePath", Value(path.string()) },
+                { "NSLocalizedDescription",
+                    Value("could not set aside " + path.string()
+                        + ": it is part of the installed game, which is never changed") } }));
     // Bounded: a folder holding this many copies has a problem no rename solves.
     constexpr int kMaxCopies = 10000;
     for (int n = 1; n <= kMaxCopies; ++n) {

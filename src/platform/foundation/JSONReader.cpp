@@ -12,6 +12,8 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -32,10 +34,11 @@ using simdjson::error_code;
 namespace numbers = simdjson::builtin::numberparsing;
 namespace atoms = simdjson::builtin::atomparsing;
 
-constexpr int64_t kJSONReadCorruptError = 3840;
 // Arrays and dictionaries nested this deep are refused (an empty one does not count).
 constexpr size_t kMaxJSONDepth = simdjson::DEFAULT_MAX_DEPTH;
 constexpr size_t kPadding = simdjson::SIMDJSON_PADDING;
+
+std::atomic<size_t> g_textLimitForTesting { SIZE_MAX };
 
 // simdjson's first stage with its buffers: the padded copy of the text and the table of
 // structural positions (four bytes a character). Making them anew costs more than the
@@ -46,24 +49,29 @@ struct Indexer {
     std::unique_ptr<uint8_t[]> text; // the text's copy, then spaces
     size_t capacity = 0;
 
+    // Room for a text of `length` bytes. Both buffers are made before either replaces
+    // its old one: a failure (no memory) leaves the indexer as it was. Growing the
+    // first stage in place once left it empty while `capacity` still promised room, and
+    // every later text was refused as too big.
     error_code reserve(size_t length)
     {
+        if (length > g_textLimitForTesting.load(std::memory_order_relaxed))
+            return simdjson::MEMALLOC;
         if (length <= capacity)
             return simdjson::SUCCESS;
         if (length > simdjson::SIMDJSON_MAXSIZE_BYTES)
             return simdjson::CAPACITY;
         size_t grown = std::max({ length, capacity + capacity / 2, size_t(64) << 10 });
         grown = std::min(grown, size_t(simdjson::SIMDJSON_MAXSIZE_BYTES));
-        error_code error = stage1
-            ? stage1->set_capacity(grown)
-            : simdjson::get_active_implementation()->create_dom_parser_implementation(grown, kMaxJSONDepth, stage1);
-        if (error)
+        std::unique_ptr<simdjson::internal::dom_parser_implementation> grownStage1;
+        if (error_code error = simdjson::get_active_implementation()->create_dom_parser_implementation(
+                grown, kMaxJSONDepth, grownStage1))
             return error;
-        text.reset(new (std::nothrow) uint8_t[grown + kPadding]);
-        if (!text) {
-            capacity = 0;
+        std::unique_ptr<uint8_t[]> grownText(new (std::nothrow) uint8_t[grown + kPadding]);
+        if (!grownText)
             return simdjson::MEMALLOC;
-        }
+        stage1 = std::move(grownStage1);
+        text = std::move(grownText);
         capacity = grown;
         return simdjson::SUCCESS;
     }
@@ -71,6 +79,8 @@ struct Indexer {
 
 class IndexerPool {
 public:
+    IndexerPool() { m_idle.reserve(kMaxIdle); } // give() never allocates
+
     static IndexerPool& shared()
     {
         static IndexerPool* pool = new IndexerPool; // lives for the whole run
@@ -120,6 +130,7 @@ public:
 
     size_t size() const noexcept { return m_size; }
     T* at(size_t index) noexcept { return m_data + index; }
+    const T* at(size_t index) const noexcept { return m_data + index; }
     // Room for one more element: the caller makes it there, then calls added(). An
     // element whose making throws is never counted.
     [[gnu::always_inline]] T* room()
@@ -271,6 +282,9 @@ public:
 
 private:
     static constexpr size_t kArenaTextLimit = 4096;
+    // Keys of one dictionary looked for among those before them by fingerprint and scan;
+    // from this many on, by a KeySet.
+    static constexpr size_t kScannedKeys = 64;
     static_assert(kArenaTextLimit <= detail::StringStorage::kMaxArenaText);
     // Short keys are made with two fixed 8-byte loads (DictionaryKey::makeShortFromPadded):
     // the text's copy and the room for unescaped texts both have that much after any key.
@@ -454,6 +468,74 @@ private:
         return false;
     }
 
+    // The keys of one big dictionary being read, for finding a repeated one in constant
+    // time: past a few hundred keys the fingerprints of the small search are all taken,
+    // and comparing each key with every key before it made a text of many distinct keys
+    // cost time in the square of their count (150,000 keys in a login request held the
+    // server for a minute and a half). Slots hold (hash, position + 1) of the
+    // dictionary's entries on the stack, whose keys they compare with.
+    class KeySet {
+    public:
+        // Whether an entry from `base` on has `key`; when none has, entry `position`
+        // (from `base`, still to be made) will, and is remembered.
+        bool addOrFind(const ElementStack<Value::Entry>& entries, size_t base, std::string_view key, uint32_t position)
+        {
+            if ((m_count + 1) * 2 > m_slots.size())
+                grow();
+            uint32_t hash = detail::hashKey(key);
+            size_t mask = m_slots.size() - 1;
+            size_t i = hash & mask;
+            for (; m_slots[i].position != 0; i = (i + 1) & mask) {
+                const Slot& slot = m_slots[i];
+                if (slot.hash == hash && entries.at(base + slot.position - 1)->key == key)
+                    return true;
+            }
+            m_slots[i] = Slot { hash, position + 1 };
+            ++m_count;
+            return false;
+        }
+
+    private:
+        struct Slot {
+            uint32_t hash;
+            uint32_t position; // 0 = empty, else entry index from base + 1
+        };
+
+        [[gnu::noinline]] void grow()
+        {
+            std::vector<Slot> old = std::move(m_slots);
+            m_slots.assign(std::max(old.size() * 2, size_t(1024)), Slot { 0, 0 });
+            size_t mask = m_slots.size() - 1;
+            for (const Slot& slot : old) {
+                if (slot.position == 0)
+                    continue;
+                size_t i = slot.hash & mask;
+                while (m_slots[i].position != 0)
+                    i = (i + 1) & mask;
+                m_slots[i] = slot;
+            }
+        }
+
+        std::vector<Slot> m_slots;
+        size_t m_count = 0;
+    };
+
+    // Whether the key about to be made as entry `entries.size()` repeats one from
+    // `base` on: a scan of the few keys with the same fingerprint while the dictionary
+    // is small, its KeySet (made here from the keys so far) past that.
+    [[gnu::noinline]] bool keyBeforeInBig(std::unique_ptr<KeySet>& set, size_t base, std::string_view key)
+    {
+        ElementStack<Value::Entry>& entries = m_scratch.entries;
+        size_t count = entries.size() - base;
+        if (!set) {
+            set = std::make_unique<KeySet>();
+            for (size_t i = 0; i < count; ++i) {
+                set->addOrFind(entries, base, entries.at(base + i)->key, uint32_t(i)); // none repeats so far
+            }
+        }
+        return set->addOrFind(entries, base, key, uint32_t(count));
+    }
+
     // The dictionary whose '{' was just read, into the null `out`.
     [[gnu::noinline]] error_code readDictionary(Value& out)
     {
@@ -473,6 +555,7 @@ private:
         uint64_t seen[8] = {};
         uint64_t filter = 0;
         bool repeated = false;
+        std::unique_ptr<KeySet> keySet; // past kScannedKeys keys
         for (;;) {
             if (*at != '"') [[unlikely]]
                 return simdjson::TAPE_ERROR;
@@ -483,10 +566,17 @@ private:
                 return simdjson::TAPE_ERROR;
             uint32_t bit = detail::keyFingerprint(key);
             filter |= detail::DictionaryStorage::keyFilterBit(bit);
-            uint64_t& word = seen[bit >> 6];
-            if (word & (uint64_t(1) << (bit & 63)))
-                repeated = repeated || keyBefore(base, entries.size(), key);
-            word |= uint64_t(1) << (bit & 63);
+            if (!repeated) {
+                // Once one key repeats, the dictionary is merged anyway: no need to look further.
+                if (entries.size() - base >= kScannedKeys) [[unlikely]] {
+                    repeated = keyBeforeInBig(keySet, base, key);
+                } else {
+                    uint64_t& word = seen[bit >> 6];
+                    if (word & (uint64_t(1) << (bit & 63)))
+                        repeated = keyBefore(base, entries.size(), key);
+                    word |= uint64_t(1) << (bit & 63);
+                }
+            }
 
             size_t index = entries.size();
             Value::Entry* entry = entries.room();
@@ -540,23 +630,18 @@ private:
 
 Error jsonError(error_code code)
 {
+    if (code == simdjson::MEMALLOC || code == simdjson::CAPACITY) {
+        std::string message = std::string("The JSON text could not be read: ")
+            + (code == simdjson::MEMALLOC ? "not enough memory" : "it is too big (4 GB or more)");
+        return Error(
+            "JSONErrorDomain", JSONReadOutOfMemoryError, Value::dictionary({ { "NSLocalizedDescription", message } }));
+    }
     std::string message = std::string("The JSON text is damaged: ") + simdjson::error_message(code);
-    return Error(
-        "JSONErrorDomain", kJSONReadCorruptError, Value::dictionary({ { "NSLocalizedDescription", message } }));
+    return Error("JSONErrorDomain", JSONReadCorruptError, Value::dictionary({ { "NSLocalizedDescription", message } }));
 }
 
-} // namespace
-
-Expected<Value> parseJSON(std::string_view text)
+Expected<Value> readDocument(std::string_view text)
 {
-    // A byte-order mark is allowed before the text (some editors write one).
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
-
-    // Empty text is no document; its (possibly null) pointer is never read.
-    if (text.empty())
-        return jsonError(simdjson::EMPTY);
-
     std::unique_ptr<Indexer> indexer = IndexerPool::shared().take();
     struct GiveBack {
         std::unique_ptr<Indexer>& indexer;
@@ -576,6 +661,39 @@ Expected<Value> parseJSON(std::string_view text)
     if (error_code error = TreeReader(*indexer, Scratch::forThisThread()).readRoot(root))
         return jsonError(error);
     return root;
+}
+
+} // namespace
+
+void detail::limitJSONTextsForTesting(size_t bytes)
+{
+    g_textLimitForTesting.store(bytes, std::memory_order_relaxed);
+}
+
+bool isDamagedJSON(const Error& error)
+{
+    return error.domain == "JSONErrorDomain" && error.code == JSONReadCorruptError;
+}
+
+Expected<Value> parseJSON(std::string_view text)
+{
+    // A byte-order mark is allowed before the text (some editors write one).
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+
+    // Empty text is no document; its (possibly null) pointer is never read.
+    if (text.empty())
+        return jsonError(simdjson::EMPTY);
+
+    // Every buffer the reading takes may fail for want of memory (the tree's nodes, the
+    // stacks of open elements, unescaped texts): each leaves what it grew as it was, the
+    // stacks are emptied on the way out, and the caller learns that the text could not
+    // be read, not that it is damaged.
+    try {
+        return readDocument(text);
+    } catch (const std::bad_alloc&) {
+        return jsonError(simdjson::MEMALLOC);
+    }
 }
 
 } // namespace platform

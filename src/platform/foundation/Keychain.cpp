@@ -233,7 +233,7 @@ Status GroupFile::open()
 
 Status GroupFile::load()
 {
-    auto bytes = readFile(itemsPath());
+    auto bytes = readFile(itemsPath(), kMaxDocumentFileBytes);
     if (!bytes) {
         if (isFileNotFound(bytes.error()))
             return Keychain::errSecSuccess;

@@ -1,5 +1,7 @@
 #include "platform/foundation/Settings.h"
 
+#include "platform/foundation/FileUtil.h"
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Paths.h"
@@ -13,9 +15,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 
 namespace platform {
 
@@ -74,14 +76,16 @@ SettingsFileCache& settingsFileCache()
 std::map<std::string, std::string, std::less<>> parseSettingsFile(const std::string& path, std::string& problem)
 {
     std::map<std::string, std::string, std::less<>> values;
-    std::ifstream in(path);
-    if (!in) {
-        problem = path + " could not be read; the defaults are used";
+    // A file far larger than any settings file (or no file at all: a device, a pipe) is
+    // damaged, not read to its end.
+    Expected<std::string> contents = readTextFile(path, kMaxSmallFileBytes);
+    if (!contents) {
+        problem = path + " could not be read (" + contents.error().localizedDescription() + "); the defaults are used";
         return {};
     }
+    std::istringstream in(*contents);
     std::string line;
     int number = 0;
-    // A file far larger than any settings file is damaged, not read to its end.
     constexpr int kMaxLines = 10000;
     while (std::getline(in, line)) {
         ++number;

@@ -217,15 +217,20 @@ UserDefaults::~UserDefaults()
 
 void UserDefaults::load()
 {
-    Expected<std::string> text = readTextFile(m_filePath);
+    Expected<std::string> text = readTextFile(m_filePath, kMaxDocumentFileBytes);
     if (!text) {
-        if (!isFileNotFound(text.error()))
+        if (isOutOfMemory(text.error()))
+            keepUnreadFile(text.error());
+        else if (!isFileNotFound(text.error()))
             setAsideDamagedFile(text.error().localizedDescription());
         return;
     }
     Expected<Value> parsed = parseJSON(*text);
     if (!parsed) {
-        setAsideDamagedFile(parsed.error().localizedDescription());
+        if (isDamagedJSON(parsed.error()))
+            setAsideDamagedFile(parsed.error().localizedDescription());
+        else
+            keepUnreadFile(parsed.error());
         return;
     }
     if (!parsed->isDictionary()) {
@@ -233,6 +238,17 @@ void UserDefaults::load()
         return;
     }
     m_values = decode(*parsed);
+}
+
+// A file this run could not read for a reason of its own (no memory) is not damaged: it
+// stays where it is, and nothing is written over it while these defaults live (they
+// started without its values).
+void UserDefaults::keepUnreadFile(const Error& error)
+{
+    m_lastError = error;
+    m_fileUnread = true;
+    reportDefaultsProblem("could not read " + m_filePath + " now (" + error.localizedDescription()
+        + "); it is kept as it is and not written over; starting with empty defaults");
 }
 
 // Keeps the damaged file for inspection and starts from empty defaults.
@@ -361,6 +377,8 @@ bool UserDefaults::synchronize()
         std::lock_guard lock(m_mutex);
         if (m_generation == m_savedGeneration)
             return true;
+        if (m_fileUnread)
+            return false;
         snapshot = m_values;
         generation = m_generation;
     }

@@ -64,6 +64,7 @@ public:
 private:
     void load();
     void setAsideDamagedFile(const std::string& reason);
+    void keepUnreadFile(const Error& error);
     void change(std::string_view key, Value value);
 
     std::string m_filePath;
@@ -73,6 +74,7 @@ private:
     uint64_t m_generation = 0; // counts changes, so a write knows what it saved
     uint64_t m_savedGeneration = 0;
     Expected<void> m_lastError;
+    bool m_fileUnread = false; // the file could not be read (not damaged): never written over
 };
 
 } // namespace platform

@@ -443,9 +443,17 @@ namespace platform {
 std::string describeForFormat(const Value& value);
 
 // JSON. The reader accepts one document (RFC 8259); a damaged document gives an
-// Error ("JSONErrorDomain"), never a crash. Integers that fit int64 read as Int,
-// larger non-negative ones as UInt, everything with a fraction or exponent as Double.
+// Error ("JSONErrorDomain", JSONReadCorruptError), never a crash. Integers that fit int64
+// read as Int, larger non-negative ones as UInt, everything with a fraction or exponent
+// as Double. A text that could not be read for want of memory (or one of 4 GB or more)
+// gives JSONReadOutOfMemoryError: nothing says the text is damaged, and the next one
+// reads as if it had never been tried.
+inline constexpr int64_t JSONReadCorruptError = 3840;
+inline constexpr int64_t JSONReadOutOfMemoryError = 3841;
 Expected<Value> parseJSON(std::string_view text);
+// Whether the error is parseJSON's finding that the text itself is damaged (what a
+// caller may set aside), not a failure of this run.
+bool isDamagedJSON(const Error& error);
 
 struct JSONWriteOptions {
     bool pretty = false; // two-space indentation, one entry per line

@@ -273,6 +273,10 @@ private:
 
 uint32_t hashKey(std::string_view key) noexcept;
 
+// For tests of what follows a reading that ran out of memory: parseJSON fails as if
+// the buffers for any text longer than `bytes` could not be had (SIZE_MAX: no limit).
+void limitJSONTextsForTesting(size_t bytes);
+
 // A cheap hash of a key into 512 values from its length and three of its bytes, for
 // filters that only need to tell most keys apart (the dictionary's key filter, the
 // reader's search for repeated keys). Of the odd multipliers tried, these keep apart,

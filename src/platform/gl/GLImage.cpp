@@ -106,9 +106,13 @@ Expected<void> GLImage::writePNG(const std::string& path) const
 
 Expected<GLImage> readPNG(const std::string& path)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    Expected<std::vector<uint8_t>> bytes = readFile(path, kMaxContentFileBytes);
+    if (!bytes)
+        return imageError(GLImageErrorReadFailed, bytes.error().localizedDescription());
+    std::unique_ptr<FILE, int (*)(FILE*)> file(
+        bytes->empty() ? nullptr : ::fmemopen(bytes->data(), bytes->size(), "rb"), &std::fclose);
     if (!file)
-        return imageError(GLImageErrorReadFailed, stringWithFormat("cannot read %s: %s", path, std::strerror(errno)));
+        return imageError(GLImageErrorReadFailed, stringWithFormat("%s is not a readable PNG", path));
     GLImage image;
     bool decoded = decodePNG(file.get(), &image.width, &image.height, &image.rgba);
     if (!decoded)

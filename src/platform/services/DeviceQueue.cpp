@@ -280,7 +280,7 @@ std::vector<Value> DeviceQueue::readRecord()
 {
     std::vector<Value> lines;
     for (const std::string& path : { previousRecordPath(), recordPath() }) {
-        auto text = readTextFile(path);
+        auto text = readTextFile(path, kMaxDocumentFileBytes);
         if (text)
             appendRecordLines(*text, lines);
     }

@@ -68,7 +68,7 @@ Ref<MoviePlayer> MoviePlayer::playerWithPath(const std::string& path)
 {
     Ref<MoviePlayer> player = makeRef<MoviePlayer>();
     player->m_path = path.empty() || path.front() == '/' ? path : Paths::join(Paths::bundleDirectory(), path);
-    auto text = readTextFile(player->m_path);
+    auto text = readTextFile(player->m_path, kMaxSmallFileBytes);
     Expected<Value> movie = text ? parseJSON(*text) : Expected<Value>(text.error());
     double duration = movie ? (*movie)["duration"].doubleValue() : 0;
     if (!movie || !movie->isDictionary() || !(duration > 0) || duration > 3600) {

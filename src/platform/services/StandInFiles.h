@@ -18,9 +18,12 @@ std::string deviceFolder();
 std::string devicePath(std::string_view name);
 
 // The document at `path` when it is JSON of the expected kind (Array or Dictionary); null
-// when the file is missing; a damaged one is set aside and null returned.
+// when the file is missing; a damaged one is set aside (unless it lies in the installed
+// bundle, which is never changed) and null returned. One that could not be read for want
+// of memory is not damaged: it stays, null is returned, and writeKept leaves it alone.
 Value readKept(const std::string& path, Value::Type expected, std::string_view service);
 // Writes the document; a failure is logged (the stand-in keeps working from memory).
+// A file readKept could not read in this run is not written over (false, logged).
 bool writeKept(const std::string& path, const Value& document, std::string_view service);
 
 // Runs `block` on the main run loop after `delay` seconds: a stand-in's answers never

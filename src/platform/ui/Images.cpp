@@ -1,5 +1,6 @@
 #include "platform/ui/Images.h"
 
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/LogGroups.h"
 #include "platform/foundation/SharedSlot.h"
@@ -29,10 +30,12 @@ ImageCache& namedImageCache()
 
 Expected<std::vector<uint8_t>> readImageFileBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Error(ImageErrorDomain, int64_t(ImageErrorCode::Damaged), Value::dictionary({ { "path", path } }));
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    Expected<std::vector<uint8_t>> bytes = readFile(path, kMaxContentFileBytes);
+    if (!bytes)
+        return Error(ImageErrorDomain, int64_t(ImageErrorCode::Damaged),
+            Value::dictionary(
+                { { "path", path }, { "NSLocalizedDescription", bytes.error().localizedDescription() } }));
+    return bytes;
 }
 
 } // namespace

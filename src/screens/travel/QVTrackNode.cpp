@@ -34,7 +34,7 @@ Ref<CCTexture2D> sceneryTexture(const std::string& file)
     Ref<CCTextureCache> cache = CCTextureCache::sharedTextureCache();
     if (Ref<CCTexture2D> known = cache->textureForKey(file))
         return known;
-    platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(file);
+    platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(file, platform::kMaxContentFileBytes);
     if (!bytes) {
         LLOG_ERROR(LogGroup::Trains, "The scenery tile %@ cannot be read: %@", file, bytes.error());
         return nullptr;

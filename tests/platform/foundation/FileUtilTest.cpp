@@ -2,6 +2,8 @@
 #include "support/TemporaryFolder.h"
 
 #include "platform/foundation/AtomicFileWriter.h"
+#include "platform/foundation/Paths.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -116,6 +119,80 @@ TEST_F(Foundation_FileUtil, ReadsUpToTheLengthAskedForAndRefusesLongerFiles)
     EXPECT_EQ(longer.error().code, EFBIG);
     EXPECT_TRUE(platform::fileExists(m_folder / "five"));
     EXPECT_FALSE(platform::fileExists(m_folder / "six"));
+}
+
+// Only a regular file is read, and never past its bound: a save that is a link to
+// /dev/zero was read until memory ran out (16.9 GB); a pipe would wait for a writer.
+TEST_F(Foundation_FileUtil, OnlyRegularFilesAreReadAndNeverPastTheirBound)
+{
+    ASSERT_TRUE(platform::writeFileAtomically(m_folder / "plain", std::string_view("plain text")));
+    fs::create_symlink(m_folder / "plain", m_folder / "link-to-plain");
+    fs::create_symlink("/dev/zero", m_folder / "link-to-zero");
+    ASSERT_EQ(::mkfifo((m_folder / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(m_folder / "pipe", m_folder / "link-to-pipe");
+
+    struct Case {
+        const char* name;
+        int code; // 0: read
+    };
+    const Case cases[] = { { "plain", 0 }, { "link-to-plain", 0 }, { "link-to-zero", EINVAL }, { "pipe", EINVAL },
+        { "link-to-pipe", EINVAL } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = m_folder / c.name;
+        platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(path, platform::kMaxSaveFileBytes);
+        platform::Expected<std::string> text = platform::readTextFile(path);
+        platform::Expected<uintmax_t> size = platform::regularFileSize(path);
+        size_t streamed = 0;
+        platform::Expected<void> chunks
+            = platform::readFileInChunks(path, 4, [&](std::span<const uint8_t> chunk) { streamed += chunk.size(); });
+        if (c.code == 0) {
+            ASSERT_TRUE(bytes);
+            EXPECT_EQ(bytes->size(), 10u);
+            EXPECT_EQ(text.value(), "plain text");
+            EXPECT_EQ(size.value(), 10u);
+            EXPECT_TRUE(chunks);
+            EXPECT_EQ(streamed, 10u);
+            continue;
+        }
+        for (const platform::Error* error : { bytes ? nullptr : &bytes.error(), text ? nullptr : &text.error(),
+                 size ? nullptr : &size.error(), chunks ? nullptr : &chunks.error() }) {
+            ASSERT_NE(error, nullptr);
+            EXPECT_EQ(error->code, c.code);
+            EXPECT_FALSE(platform::isFileNotFound(*error));
+            EXPECT_NE(error->localizedDescription().find("not a regular file"), std::string::npos)
+                << error->localizedDescription();
+        }
+        EXPECT_EQ(streamed, 0u);
+    }
+    platform::Expected<void> longer = platform::readFileInChunks(
+        m_folder / "plain", 4, [](std::span<const uint8_t>) {}, 9);
+    ASSERT_FALSE(longer);
+    EXPECT_EQ(longer.error().code, EFBIG);
+}
+
+// The installed bundle may be read-only or shared by several players: nothing in it is
+// ever set aside, not even through a path that reaches it by a link.
+TEST_F(Foundation_FileUtil, NothingInsideTheInstalledBundleIsSetAside)
+{
+    testsupport::ScopedEnvironment bundleSetting("QUILLVALE_BUNDLE", (m_folder / "bundle").string());
+    platform::Paths::reset();
+    fs::create_directories(m_folder / "bundle" / "device");
+    const fs::path products = m_folder / "bundle" / "device" / "products.json";
+    ASSERT_TRUE(platform::writeFileAtomically(products, std::string_view("[damaged")));
+    fs::create_symlink(m_folder / "bundle" / "device", m_folder / "device-link");
+    for (const fs::path& path : { products, m_folder / "device-link" / "products.json" }) {
+        SCOPED_TRACE(path.string());
+        EXPECT_TRUE(platform::isInsideBundle(path));
+        platform::Expected<fs::path> aside = platform::setAsideDamagedFile(path);
+        ASSERT_FALSE(aside);
+        EXPECT_EQ(aside.error().code, EPERM);
+        EXPECT_EQ(platform::readTextFile(products).value(), "[damaged");
+    }
+    EXPECT_FALSE(platform::isInsideBundle(m_folder / "bundle-other" / "products.json"));
+    EXPECT_FALSE(platform::isInsideBundle(m_folder / "products.json"));
+    bundleSetting.restore();
+    platform::Paths::reset();
 }
 
 TEST_F(Foundation_FileUtil, CreateDirectoriesMakesParentsAndRefusesAFile)

@@ -1,11 +1,13 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/JSONStream.h"
 #include "platform/foundation/Value.h"
+#include "platform/foundation/ValueStorage.h"
 
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -163,6 +165,43 @@ TEST(Foundation_JSON, BigObjectsKeepOrderAndResolveRepeatedKeys)
     EXPECT_EQ(v["k7"].stringValue(), "again");
     EXPECT_EQ(v["k499"].intValue(), 499);
     EXPECT_EQ(v.dictionaryEntries().back().key, "k499");
+}
+
+// A repeated key is found however many distinct keys come before it: in the few first
+// (scanned), just past them, and deep in a dictionary of 100,000 keys, with big
+// dictionaries nested inside big ones (whose keys share the reader's stack).
+TEST(Foundation_JSON, RepeatedKeysAreFoundInDictionariesOfAnySize)
+{
+    struct Case {
+        int count; // distinct keys
+        int repeated; // the key written again at the end, or -1
+    };
+    const Case cases[] = { { 63, 0 }, { 64, 63 }, { 65, 64 }, { 700, 0 }, { 700, 350 }, { 5000, 4999 },
+        { 100000, 77777 }, { 100000, -1 } };
+    auto key = [](int i) { return "key" + std::to_string(i * 7919 % 1000003); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " keys, repeated " + std::to_string(c.repeated));
+        std::string inner = "{";
+        for (int i = 0; i < 2000; ++i)
+            inner += "\"" + key(i) + "\":" + std::to_string(i) + ",";
+        inner += "\"" + key(1999) + "\":\"inner again\"}";
+        std::string text = "{";
+        for (int i = 0; i < c.count; ++i)
+            text += "\"" + key(i) + "\":" + (i == 1 ? inner : std::to_string(i)) + ",";
+        text += c.repeated >= 0 ? "\"" + key(c.repeated) + "\":\"again\"}" : "\"last\":true}";
+        Value v = parseOrFail(text);
+        ASSERT_EQ(v.size(), size_t(c.count + (c.repeated < 0)));
+        const std::vector<Value::Entry>& entries = v.dictionaryEntries();
+        for (int i = 0; i < c.count; ++i)
+            ASSERT_EQ(entries[size_t(i)].key, key(i)) << "order kept";
+        if (c.repeated >= 0)
+            EXPECT_EQ(v[key(c.repeated)].stringValue(), "again");
+        EXPECT_EQ(v[key(c.count - 1)].isString(), c.repeated == c.count - 1);
+        const Value& nestedBig = v[key(1)];
+        ASSERT_EQ(nestedBig.size(), 2000u);
+        EXPECT_EQ(nestedBig[key(1999)].stringValue(), "inner again");
+        EXPECT_EQ(nestedBig[key(0)].intValue(), 0);
+    }
 }
 
 // Keys of every length around what a std::string holds in place, escaped ones, and a
@@ -427,6 +466,29 @@ TEST(Foundation_JSON, ReadsAfterARefusedDocumentAreWhole)
         EXPECT_EQ(v["after"].stringValue(), "end");
         EXPECT_EQ(toJSON(v), big);
     }
+}
+
+// A text that could not be read for want of memory is not called damaged, and leaves
+// the reader as it found it: later texts, small and big, read as before.
+TEST(Foundation_JSON, ATextReadWithoutMemoryIsNotDamagedAndTheNextOnesRead)
+{
+    std::string big = "[";
+    for (int i = 0; i < 200000; ++i)
+        big += std::to_string(i) + ",";
+    big += "true]";
+    platform::detail::limitJSONTextsForTesting(big.size() - 1);
+    auto failed = parseJSON(big);
+    platform::detail::limitJSONTextsForTesting(SIZE_MAX);
+    ASSERT_FALSE(failed.hasValue());
+    EXPECT_FALSE(platform::isDamagedJSON(failed.error())) << failed.error().description();
+    EXPECT_EQ(failed.error().code, platform::JSONReadOutOfMemoryError);
+    EXPECT_NE(failed.error().localizedDescription().find("memory"), std::string::npos);
+    EXPECT_EQ(parseOrFail("{\"after\":[1,2]}")["after"].size(), 2u);
+    EXPECT_EQ(parseOrFail(big).size(), 200001u);
+
+    auto damaged = parseJSON("{\"a\":tru}");
+    ASSERT_FALSE(damaged.hasValue());
+    EXPECT_TRUE(platform::isDamagedJSON(damaged.error()));
 }
 
 TEST(Foundation_JSON, WriterEscapesTextAndRepairsBrokenUTF8)

@@ -2,11 +2,13 @@
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/ValueStorage.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -201,6 +203,29 @@ TEST_F(Foundation_UserDefaults, DamagedFileIsSetAsideAndDefaultsStartEmpty)
         ASSERT_TRUE(defaults->synchronize());
         EXPECT_TRUE(reloaded()->boolForKey("fresh"));
     }
+}
+
+// Running out of memory while reading the file says nothing of it: it is not set aside,
+// and the defaults that started without it never write over it.
+TEST_F(Foundation_UserDefaults, AFileReadWithoutEnoughMemoryIsKeptAndNotWrittenOver)
+{
+    Ref<UserDefaults> first = UserDefaults::standardUserDefaults();
+    first->setBool_forKey(true, "kept");
+    ASSERT_TRUE(first->synchronize());
+    const std::string path = UserDefaults::preferencesFilePath();
+    const std::string saved = platform::readTextFile(path).value();
+
+    platform::detail::limitJSONTextsForTesting(saved.size() - 1);
+    Ref<UserDefaults> starved = reloaded();
+    platform::detail::limitJSONTextsForTesting(SIZE_MAX);
+    EXPECT_FALSE(starved->boolForKey("kept"));
+    ASSERT_FALSE(starved->lastOutcome());
+    starved->setBool_forKey(true, "changed");
+    EXPECT_FALSE(starved->synchronize());
+    EXPECT_EQ(platform::readTextFile(path).value(), saved);
+    EXPECT_EQ(preferencesListing(), std::vector<std::string> { "UserDefaults.json" });
+
+    EXPECT_TRUE(reloaded()->boolForKey("kept"));
 }
 
 TEST_F(Foundation_UserDefaults, RemovedKeysStayRemovedAfterAReload)

@@ -4,6 +4,7 @@
 #include "support/TemporaryFolder.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ValueStorage.h"
 #include "platform/foundation/crypto/Signature.h"
 #include "platform/services/PaymentQueue.h"
 
@@ -151,6 +152,58 @@ TEST_F(Platform_PaymentQueue, DamagedFilesAreSetAsideAndTheStoreStartsEmpty)
     EXPECT_TRUE(answered);
     EXPECT_EQ(damagedCopies(standin::deviceFolder(), "payment-queue.json"), 1u);
     EXPECT_EQ(damagedCopies(standin::deviceFolder(), "products.json"), 1u);
+}
+
+// A queue this run could not read for want of memory is not damaged: it is neither set
+// aside nor written over, and its paid transaction is there for the next run. It once
+// was set aside as damaged, and the purchase lost.
+TEST_F(Platform_PaymentQueue, AQueueReadWithoutMemoryIsKeptWithItsPaidTransaction)
+{
+    observe();
+    PaymentQueue::shared()->addPayment("gems_small");
+    runFor(1);
+    ASSERT_EQ(PaymentQueue::shared()->transactions().size(), 1u);
+    const std::string paid = PaymentQueue::shared()->transactions()[0].identifier;
+    const std::string queuePath = standin::devicePath("payment-queue.json");
+    const std::string kept = readTextFile(queuePath).value();
+
+    restart();
+    detail::limitJSONTextsForTesting(kept.size() - 1);
+    EXPECT_TRUE(PaymentQueue::shared()->transactions().empty());
+    PaymentQueue::shared()->addPayment("gems_big"); // its queue is not written over the kept one
+    runFor(1);
+    detail::limitJSONTextsForTesting(SIZE_MAX);
+    EXPECT_EQ(readTextFile(queuePath).value(), kept);
+    EXPECT_EQ(damagedCopies(standin::deviceFolder(), "payment-queue.json"), 0u);
+
+    restart();
+    seen.clear();
+    observe();
+    runFor(0.1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].identifier, paid);
+    EXPECT_EQ(seen[0].state, StoreTransaction::State::Purchased);
+}
+
+// The installed bundle may be read-only or shared by several players: its damaged
+// products list is left where it is (it was renamed as any damaged file of the device).
+TEST_F(Platform_PaymentQueue, ADamagedProductsListOfTheBundleIsLeftAsItIs)
+{
+    testsupport::ScopedBundle bundle("bundle");
+    std::filesystem::create_directories(bundle.path() / "device");
+    const std::filesystem::path products = bundle.path() / "device" / "products.json";
+    ASSERT_TRUE(writeFileAtomically(products, std::string_view("[{\"identifier\": ")));
+    std::filesystem::remove(standin::devicePath("products.json"));
+    bool answered = false;
+    PaymentQueue::shared()->requestProducts(
+        { "gems_big" }, [&](std::vector<StoreProduct> listed, std::vector<std::string>) {
+            answered = true;
+            EXPECT_TRUE(listed.empty());
+        });
+    runFor(1);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(readTextFile(products).value(), "[{\"identifier\": ");
+    EXPECT_EQ(damagedCopies((bundle.path() / "device").string(), "products.json"), 0u);
 }
 
 namespace {

@@ -666,6 +666,22 @@ TEST_F(GameServer_Limits, AValueRefusedForItsDepthSaysSo)
     EXPECT_EQ(message.find("MiB"), std::string::npos) << message;
 }
 
+// A login of 2.5 MB whose object has 150,000 distinct keys, from anyone: its keys were
+// each compared with all those before them (over a minute and a half of the server's
+// time, past this client's 10 s wait); now it is answered like any other login.
+TEST_F(GameServer_Limits, ALoginWithAHundredAndFiftyThousandKeysIsAnsweredAtOnce)
+{
+    std::string body = R"({"id":"DEVICE-MANY","type":"CGU","app":"QVL")";
+    for (int i = 0; i < 150000; ++i)
+        body += ",\"k" + std::to_string(i) + "\":" + std::to_string(i);
+    body += "}";
+    ASSERT_GT(body.size(), size_t(2) << 20);
+    httplib::Result result = post("/user/login", body, gameHeaders());
+    ASSERT_TRUE(result) << httplib::to_string(result.error());
+    EXPECT_EQ(result->status, 404) << result->body;
+    EXPECT_EQ(parse(result->body)["errorCode"].stringValue(), "UNKNOWN_USER") << result->body;
+}
+
 TEST(GameServer_Log, ALogFileIsBoundedToTwoFilesOfItsSize)
 {
     testsupport::TemporaryFolder folder("server-log");

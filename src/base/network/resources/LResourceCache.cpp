@@ -68,7 +68,7 @@ platform::Error resourceError(int code, const std::string& description)
 platform::Expected<std::vector<uint8_t>> readResourceFile(
     const std::string& path, LResourceReadingOptions options = LResourceReadingOptions::MappedIfSafe)
 {
-    platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(path);
+    platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(path, platform::kMaxContentFileBytes);
     if (bytes && (uint32_t(options) & uint32_t(LResourceReadingOptions::Uncached)))
         platform::dropFileFromSystemCache(path);
     if (!bytes || !path.ends_with(".gz"))
@@ -182,7 +182,8 @@ void LResourceCache::addResourcesFromBundle(const std::string& bundleFolder)
         return;
     }
     const fs::path& folder = *resolved;
-    platform::Expected<std::vector<uint8_t>> data = platform::readFile(folder / "manifest.json");
+    platform::Expected<std::vector<uint8_t>> data
+        = platform::readFile(folder / "manifest.json", platform::kMaxDocumentFileBytes);
     if (!data) {
         LLOG_DEBUG(LogGroup::Resources, "No bundle manifest: %@", data.error());
         return;

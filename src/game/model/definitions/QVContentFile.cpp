@@ -33,7 +33,7 @@ std::string inflateFailure(const platform::Error& error)
 
 platform::Expected<platform::Value> QVContentFile::readJSON(const std::string& path, platform::Value::Type rootKind)
 {
-    platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(path);
+    platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(path, platform::kMaxContentFileBytes);
     if (!bytes)
         return contentError(CannotRead, "Cannot read " + path + ": " + bytes.error().localizedDescription());
     return parseJSON(*bytes, rootKind, path);

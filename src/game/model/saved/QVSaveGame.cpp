@@ -26,7 +26,9 @@
 #include "platform/foundation/SharedSlot.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <new>
 #include <span>
 
 namespace {
@@ -304,22 +306,41 @@ platform::Expected<Ref<QVSaveGame>> QVSaveGame::readSaveFile(std::string_view fi
         LLOG_INFO(LogGroup::SaveGame, "Removed %d unfinished save file(s) beside %@", static_cast<int>(stale), *path);
 
     std::string problem;
+    bool outOfMemory = false;
     Ref<QVSaveGame> saveGame;
-    platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(*path);
-    if (!bytes) {
-        if (platform::isFileNotFound(bytes.error()))
-            return Ref<QVSaveGame>();
-        problem = bytes.error().localizedDescription();
-    } else {
-        std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-        platform::Expected<Ref<QVSaveGame>> read = fromJSON(text);
-        if (read)
-            saveGame = std::move(read.value());
-        else
-            problem = read.error().localizedDescription();
+    try {
+        platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(*path, platform::kMaxSaveFileBytes);
+        if (!bytes) {
+            if (platform::isFileNotFound(bytes.error()))
+                return Ref<QVSaveGame>();
+            problem = bytes.error().localizedDescription();
+            outOfMemory = platform::isOutOfMemory(bytes.error());
+        } else {
+            std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+            platform::Expected<Ref<QVSaveGame>> read = fromJSON(text);
+            if (read)
+                saveGame = std::move(read.value());
+            else {
+                problem = read.error().localizedDescription();
+                outOfMemory = platform::isOutOfMemory(read.error());
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        problem = "not enough memory";
+        outOfMemory = true;
     }
     if (saveGame)
         return saveGame;
+
+    // Running out of memory says nothing of the file: it stays where it is, and the
+    // error keeps anything from being saved over it.
+    if (outOfMemory) {
+        std::string reason
+            = platform::stringWithFormat("Save file %@ cannot be read now (%@); it is kept as it is", *path, problem);
+        LLOG_ERROR(LogGroup::SaveGame, "%@", reason);
+        return platform::Error(
+            QVSaveGameFileErrorDomain, ENOMEM, platform::Value::dictionary({ { "NSLocalizedDescription", reason } }));
+    }
 
     // Kept, never overwritten: the next save would otherwise replace the player's game
     // for good. When it cannot be moved, nothing may be saved in its place.

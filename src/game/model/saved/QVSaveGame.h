@@ -95,7 +95,8 @@ public:
     // in its place), is empty, or cannot be parsed or rebuilt is set aside as
     // "<name>.damaged-<n>" and also gives none, so that no save replaces it. One that
     // cannot be set aside either is an error (QVSaveGameFileErrorDomain): nothing may be
-    // written over it.
+    // written over it. So is one that could not be read for want of memory (ENOMEM),
+    // which is not damaged and stays where it is.
     static platform::Expected<Ref<QVSaveGame>> readSaveFile(std::string_view fileName);
     // readSaveFile's saved game, none for every failure.
     static Ref<QVSaveGame> deserializeFromDisk(std::string_view fileName);

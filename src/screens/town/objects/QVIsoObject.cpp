@@ -255,7 +255,7 @@ void QVIsoObject::poofAnimComplete()
 
 platform::Value QVIsoObject::newCachedInfoWithContentsOfFile(const std::string& path)
 {
-    platform::Expected<std::string> text = platform::readTextFile(path);
+    platform::Expected<std::string> text = platform::readTextFile(path, platform::kMaxDocumentFileBytes);
     if (!text)
         return {};
     platform::Expected<platform::Value> parsed = platform::parseJSON(*text);

@@ -10,10 +10,13 @@
 #include "game/model/saved/QVSaveGameLoader.h"
 #include "game/model/saved/QVTaskModel.h"
 #include "game/model/saved/QVTownModel.h"
+#include "platform/foundation/ValueStorage.h"
 #include "support/TraceCapture.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -204,6 +207,9 @@ TEST_F(Model_SaveGameFile, AnUnreadableEmptyOrFolderSaveFileIsSetAsideBeforeAnyt
             false, [&](const fs::path& aside) { EXPECT_EQ(readFile(aside / "inside"), "x"); } },
         { "empty", [&] { writeFile(saveFilePath(), ""); }, false,
             [&](const fs::path& aside) { EXPECT_EQ(fs::file_size(aside), 0u); } },
+        // Once read until memory ran out (16.9 GB, then std::bad_alloc).
+        { "a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", saveFilePath()); }, false,
+            [&](const fs::path& aside) { EXPECT_EQ(fs::read_symlink(aside), "/dev/zero"); } },
     };
     // The folder is writable for the unprivileged reader, so it can rename the file.
     fs::permissions(localFolder(), fs::perms::all);
@@ -265,6 +271,53 @@ TEST_F(Model_SaveGameFile, AnUnreadableSaveFileThatCannotBeSetAsideIsAnErrorAndS
     EXPECT_EQ(readFile(saveFilePath()), saved);
     for (const fs::directory_entry& entry : fs::directory_iterator(localFolder()))
         EXPECT_EQ(entry.path().filename(), QVSaveGame::kSaveFileName) << "no copy could be made";
+}
+
+// Running out of memory while reading the save says nothing of the file: it is an error
+// (nothing may be saved over it), not a damaged file to set aside.
+TEST_F(Model_SaveGameFile, ASaveReadWithoutEnoughMemoryIsAnErrorAndStaysWhereItIs)
+{
+    Ref<QVSaveGame> game = newGameInUse();
+    game->player()->setSoftCash(321);
+    ASSERT_TRUE(game->serializeToDisk(QVSaveGame::kSaveFileName));
+    const std::string saved = readFile(saveFilePath());
+    platform::detail::limitJSONTextsForTesting(saved.size() - 1);
+    platform::Expected<Ref<QVSaveGame>> read = QVSaveGame::readSaveFile(QVSaveGame::kSaveFileName);
+    platform::detail::limitJSONTextsForTesting(SIZE_MAX);
+    ASSERT_FALSE(read.hasValue());
+    EXPECT_EQ(read.error().domain, QVSaveGameFileErrorDomain);
+    EXPECT_EQ(read.error().code, ENOMEM);
+    EXPECT_EQ(readFile(saveFilePath()), saved);
+    for (const fs::directory_entry& entry : fs::directory_iterator(localFolder()))
+        EXPECT_EQ(entry.path().filename(), QVSaveGame::kSaveFileName) << "nothing set aside";
+    platform::Expected<Ref<QVSaveGame>> again = QVSaveGame::readSaveFile(QVSaveGame::kSaveFileName);
+    ASSERT_TRUE(again.hasValue() && again.value());
+    EXPECT_EQ(again.value()->player()->softCash(), 321);
+}
+
+// A saved game edited to hold 100,000 keys more in its record and in its player's: its
+// keys were each compared with all those before them (52 s to load instead of 3); now
+// it loads as any other, the keys it does not know left aside.
+TEST_F(Model_SaveGameFile, ASaveWithAHundredThousandExtraKeysLoads)
+{
+    Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(42);
+    game->player()->setSoftCash(321);
+    std::string text = game->archiveJSON();
+    auto extraKeys = [](const char* prefix) {
+        std::string keys;
+        for (int i = 0; i < 50000; ++i)
+            keys += "\"" + std::string(prefix) + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        return keys;
+    };
+    ASSERT_EQ(text.front(), '{');
+    text.insert(1, extraKeys("extra"));
+    size_t player = text.find("\"player\":{");
+    ASSERT_NE(player, std::string::npos);
+    text.insert(player + 10, extraKeys("more"));
+    platform::Expected<Ref<QVSaveGame>> loaded = QVSaveGame::fromJSON(text);
+    ASSERT_TRUE(loaded.hasValue()) << loaded.error().localizedDescription();
+    ASSERT_TRUE(loaded.value());
+    EXPECT_EQ(loaded.value()->player()->softCash(), 321);
 }
 
 TEST_F(Model_SaveGameFile, ASavedGameMissingAValueWrittenAsRequiredLoadsWithItsDefaultAndSaves)
