@@ -145,8 +145,10 @@ WindowBench* windowBench()
     if (s_bench)
         return s_bench.get();
     auto made = std::make_unique<WindowBench>();
-    const platform::Rect bounds = platform::Screen::mainScreen().landscapeBounds();
-    made->surface = openWindow(int(bounds.size.width * 2), int(bounds.size.height * 2));
+    // The game's own window: the device's pixels (a tablet's 1024 x 768 points at scale 1).
+    const platform::Screen screen = platform::Screen::mainScreen();
+    const platform::Rect bounds = screen.landscapeBounds();
+    made->surface = openWindow(int(bounds.size.width * screen.scale()), int(bounds.size.height * screen.scale()));
     if (!made->surface)
         return nullptr;
     ES1Renderer::setThreadContext(EAGLContext::windowContext(*made->surface));
