@@ -346,8 +346,14 @@ void Compositor::findCoveredViews(View& view, const AffineTransform& parentToScr
         if (sceneFills)
             m_sceneOverBackground.insert(&view);
     }
-    if (!scene) {
-        // Its own content may be covered by what comes later (a scene view's scene is always drawn).
+    if (scene) {
+        // A scene wholly under an opaque screen drawn later (a full-screen panel over the
+        // town) is not drawn: nothing of it would show.
+        Clip box = pixelBox(toScreen, shown.bounds, clip ? clip : &frame);
+        if (box.width > 0 && box.height > 0)
+            drawnBefore.push_back({ &view, box });
+    } else {
+        // Its own content may be covered by what comes later.
         Backing* drawn = nullptr;
         Rect content;
         Rect reach = contentReach(view, shown, drawn, content);

@@ -78,7 +78,7 @@ public:
         uint32_t viewsCulled = 0; // drawn nothing of: outside the frame or their clip
         uint32_t viewsFlattened = 0; // rounded clips drawn with their subviews into one backing
         uint32_t alphaInTexels = 0; // drawn views see-through by the alpha already in their texels
-        uint32_t viewsCovered = 0; // drawn nothing of: wholly under an opaque GL scene drawn later
+        uint32_t viewsCovered = 0; // drawn nothing of: wholly under an opaque view or GL scene drawn later
     };
     const FrameStatistics& lastFrame() const { return m_stats; }
     size_t backingCount() const { return m_backings.size(); }

@@ -1000,4 +1000,55 @@ INSTANTIATE_TEST_SUITE_P(Compositor, CompositorCoveredTable,
         return name;
     });
 
+// Draws a green quad over its viewport and counts how often it was asked to.
+class CountedGreenScene : public GreenQuadScene {
+public:
+    void drawSceneInViewport(GLSceneView& view, int32_t x, int32_t y, int32_t width, int32_t height) override
+    {
+        ++draws;
+        GreenQuadScene::drawSceneInViewport(view, x, y, width, height);
+    }
+    int draws = 0;
+};
+
+// A full-window screen with an opaque background over the scene (a panel over the town):
+// the scene is not drawn, and the picture is the one drawn with it. A screen that leaves a
+// strip of the scene, or shows it through, has the scene drawn.
+TEST_F(CompositorTest, AGLSceneWhollyUnderAnOpaqueScreenIsNotDrawn)
+{
+    auto scene = makeRef<CountedGreenScene>();
+    auto sceneView = makeRef<GLSceneView>(Rect::make(0, 0, 100, 100));
+    sceneView->setScene(scene.get());
+    auto screen = View::viewWithFrame(Rect::make(0, 0, 100, 100));
+    screen->setBackgroundColor(kBlueColor);
+    auto words = View::viewWithFrame(Rect::make(20, 20, 30, 10));
+    words->setBackgroundColor(kWhiteColor);
+    screen->addSubview(*words);
+    window->addSubview(*sceneView);
+    window->addSubview(*screen);
+
+    compositor->setSkipsCoveredViews(false);
+    GLImage whole = render();
+    EXPECT_EQ(scene->draws, 1);
+    compositor->setSkipsCoveredViews(true);
+    GLImage skipped = render();
+    EXPECT_EQ(scene->draws, 1) << "the scene under the screen";
+    EXPECT_EQ(compositor->lastFrame().viewsCovered, 2u) << "the window and the scene view";
+    EXPECT_EQ(skipped.rgba, whole.rgba);
+
+    struct Case {
+        const char* name;
+        Rect frame;
+        float alpha;
+    };
+    for (const Case& c : { Case { "a strip of the scene shows", Rect::make(0, 0, 100, 99), 1.f },
+             Case { "the screen is see-through", Rect::make(0, 0, 100, 100), 0.9f } }) {
+        screen->setFrame(c.frame);
+        screen->setAlpha(c.alpha);
+        const int before = scene->draws;
+        render();
+        EXPECT_EQ(scene->draws, before + 1) << c.name;
+    }
+}
+
 } // namespace
