@@ -398,13 +398,12 @@ uint64_t peakMemoryOf(pid_t pid)
 
 TEST_F(GameServer_Limits, AChunkedBodyIsCountedAsItArrivesAndRefusedAtTheLimit)
 {
-    const std::string head = "Host: 127.0.0.1\r\nX-Lorvex-App: QVL\r\nContent-Type: application/json\r\n"
-                             "Transfer-Encoding: chunked\r\n\r\n";
+    const std::string game = "Host: 127.0.0.1\r\nX-Lorvex-App: QVL\r\nContent-Type: application/json\r\n";
     // Within the limit, in pieces: read whole, as if it had come with its length.
     {
         RawConnection connection(m_server.port());
         ASSERT_TRUE(connection.connected());
-        ASSERT_TRUE(connection.send("POST /test/echo HTTP/1.1\r\n" + head
+        ASSERT_TRUE(connection.send("POST /test/echo HTTP/1.1\r\n" + game + "Transfer-Encoding: chunked\r\n\r\n"
             + "4;note=x\r\n{\"a\"\r\n5\r\n:\"bc\"\r\n1\r\n}\r\n0\r\nX-Trailer: t\r\n\r\n"));
         std::vector<RawConnection::Reply> replies = connection.awaitReplies(1, 5000);
         ASSERT_EQ(replies.size(), 1u);
@@ -413,22 +412,70 @@ TEST_F(GameServer_Limits, AChunkedBodyIsCountedAsItArrivesAndRefusedAtTheLimit)
     }
 
     // 300 MiB to the unauthenticated login: refused once the limit is passed, without the
-    // server ever holding it.
-    const uint64_t before = peakMemoryOf(m_server.pid());
-    ASSERT_GT(before, 0u);
-    RawConnection connection(m_server.port());
-    ASSERT_TRUE(connection.connected());
-    ASSERT_TRUE(connection.send("POST /user/login HTTP/1.1\r\n" + head));
-    connection.boundSends(256 * 1024, 30);
-    const std::string chunk = "100000\r\n" + std::string(1 << 20, ' ') + "\r\n";
-    size_t sent = 0;
-    while (sent < 300 && connection.send(chunk))
-        ++sent;
-    std::vector<RawConnection::Reply> replies = connection.awaitReplies(1, 10000);
-    ASSERT_EQ(replies.size(), 1u) << sent << " MiB sent";
-    EXPECT_EQ(parse(replies[0].body)["errorCode"].stringValue(), "VALIDATION_ERROR") << replies[0].body;
-    EXPECT_NE(replies[0].body.find("too large"), std::string::npos) << replies[0].body;
-    EXPECT_LT(peakMemoryOf(m_server.pid()) - before, uint64_t(64) << 20) << sent << " MiB sent";
+    // server ever holding it, however the encoding is spelled.
+    for (const char* encoding :
+        { "Transfer-Encoding: chunked", "Transfer-Encoding: Chunked", "transfer-encoding:  CHUNKED " }) {
+        SCOPED_TRACE(encoding);
+        const uint64_t before = peakMemoryOf(m_server.pid());
+        ASSERT_GT(before, 0u);
+        RawConnection connection(m_server.port());
+        ASSERT_TRUE(connection.connected());
+        ASSERT_TRUE(connection.send("POST /user/login HTTP/1.1\r\n" + game + encoding + "\r\n\r\n"));
+        connection.boundSends(256 * 1024, 30);
+        const std::string chunk = "100000\r\n" + std::string(1 << 20, ' ') + "\r\n";
+        size_t sent = 0;
+        while (sent < 300 && connection.send(chunk))
+            ++sent;
+        std::vector<RawConnection::Reply> replies = connection.awaitReplies(1, 10000);
+        ASSERT_EQ(replies.size(), 1u) << sent << " MiB sent";
+        EXPECT_EQ(parse(replies[0].body)["errorCode"].stringValue(), "VALIDATION_ERROR") << replies[0].body;
+        EXPECT_NE(replies[0].body.find("too large"), std::string::npos) << replies[0].body;
+        EXPECT_LT(peakMemoryOf(m_server.pid()) - before, uint64_t(64) << 20) << sent << " MiB sent";
+    }
+}
+
+// A request with neither length nor encoding has no body: it is answered at once, not
+// read to the connection's end. Nor does a request line or header without end pile up.
+TEST_F(GameServer_Limits, NoBodyIsReadToTheConnectionsEndNorAHeaderWithoutEnd)
+{
+    const std::string head = "POST /test/echo HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Lorvex-App: QVL\r\n"
+                             "Content-Type: application/json\r\n";
+    {
+        RawConnection connection(m_server.port());
+        ASSERT_TRUE(connection.connected());
+        ASSERT_TRUE(connection.send(head + "\r\n"));
+        std::vector<RawConnection::Reply> replies = connection.awaitReplies(1, 3000);
+        ASSERT_EQ(replies.size(), 1u) << "the reply waited for the connection's end";
+        EXPECT_EQ(replies[0].status, 400) << replies[0].body;
+    }
+    {
+        // Another coding than chunked alone leaves the length unknown: refused, then closed.
+        RawConnection connection(m_server.port());
+        ASSERT_TRUE(connection.connected());
+        ASSERT_TRUE(connection.send(head + "Transfer-Encoding: gzip, chunked\r\n\r\n"));
+        std::vector<RawConnection::Reply> replies = connection.awaitReplies(1, 3000);
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0].status, 400) << replies[0].body;
+        EXPECT_NE(replies[0].headers.find("Connection: close"), std::string::npos) << replies[0].headers;
+    }
+
+    // 300 MiB after a login without length, and 300 MiB of one header line: the server
+    // holds neither and ends the connection.
+    const std::string login = "POST /user/login HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Lorvex-App: QVL\r\n";
+    for (const std::string& start : { login + "\r\n", login + "X-Long: " }) {
+        const uint64_t before = peakMemoryOf(m_server.pid());
+        ASSERT_GT(before, 0u);
+        RawConnection connection(m_server.port());
+        ASSERT_TRUE(connection.connected());
+        ASSERT_TRUE(connection.send(start));
+        connection.boundSends(256 * 1024, 30);
+        const std::string mebibyte(1 << 20, 'x');
+        size_t sent = 0;
+        while (sent < 300 && connection.send(mebibyte))
+            ++sent;
+        EXPECT_LT(sent, 300u) << "the server read on";
+        EXPECT_LT(peakMemoryOf(m_server.pid()) - before, uint64_t(64) << 20) << sent << " MiB sent";
+    }
 }
 
 // An HTTP library writes the body on while the refusal is under way, and reads it
