@@ -794,6 +794,33 @@ TEST(GameServer_CommandLine, HelpVersionUsageErrorsAndFailures)
     }
 }
 
+// A parent that ends before the server has even begun: the server is already handed to
+// init when it starts, and must stop all the same.
+TEST(GameServer_CommandLine, AServerWhoseParentEndedBeforeItStartedStops)
+{
+    using testsupport::runShellCommand;
+    using testsupport::shellQuoted;
+    const std::string server = shellQuoted(GameServerProcess::defaultBinary());
+    // The inner shell becomes the server after its parent, the outer shell, has exited.
+    const std::string inner = "sleep 0.3; exec " + server + " --port 0 --exit-with-parent >/dev/null 2>&1";
+    int status = -1;
+    std::string pidText = runShellCommand("sh -c " + shellQuoted(inner) + " & echo $!", &status);
+    ASSERT_EQ(status, 0);
+    const pid_t pid = pid_t(std::atoi(pidText.c_str()));
+    ASSERT_GT(pid, 0);
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Ended, or a zombie its new parent has yet to reap.
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        ended = text.empty() || text.find(") Z") != std::string::npos;
+    }
+    if (!ended)
+        ::kill(pid, SIGKILL);
+    EXPECT_TRUE(ended) << "the server outlived the process that started it";
+}
+
 TEST(GameServer_CommandLine, WithoutContentItServesTheSamplePack)
 {
     GameServerProcess::Options options;
