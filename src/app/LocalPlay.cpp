@@ -132,6 +132,11 @@ platform::Expected<bool> LocalPlay::start(const std::string& clockFile)
         // Only async-signal-safe calls between fork and exec.
         if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != game)
             ::_exit(127);
+        // Out of the terminal's process group: a Ctrl-C or a signal to the whole group is
+        // the game's to handle, and its quit still syncs with this server; the game ends
+        // the server when it has finished with it.
+        if (::setpgid(0, 0) != 0)
+            ::_exit(127);
         if (::dup2(pipeEnds[1], STDOUT_FILENO) < 0 || ::dup2(logDescriptor, STDERR_FILENO) < 0)
             ::_exit(127);
         ::execve(program.c_str(), argv.data(), environ);
