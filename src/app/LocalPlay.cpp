@@ -3,6 +3,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Settings.h"
+#include "platform/services/LocalPlayer.h"
 #include "platform/services/PaymentQueue.h"
 
 #include <cerrno>
@@ -101,8 +102,13 @@ platform::Expected<bool> LocalPlay::start(const std::string& clockFile)
     platform::Expected<std::string> receiptKey = platform::PaymentQueue::receiptPublicKeyPath();
     if (!receiptKey)
         return localPlayError("the store's receipt key cannot be made: " + receiptKey.error().localizedDescription());
+    // And the player's identity-service login with the public half of that service's key.
+    platform::Expected<std::string> identityKey = platform::LocalPlayer::identityPublicKeyPath();
+    if (!identityKey)
+        return localPlayError(
+            "the identity service's key cannot be made: " + identityKey.error().localizedDescription());
     std::vector<std::string> arguments = { program, "--port", "0", "--db", database, "--log-file", log, "--receipt-key",
-        *receiptKey, "--exit-with-parent" };
+        *receiptKey, "--identity-key", *identityKey, "--exit-with-parent" };
     if (!clockFile.empty()) {
         arguments.emplace_back("--clock-file");
         arguments.push_back(clockFile);

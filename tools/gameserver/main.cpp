@@ -51,6 +51,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quillvale-server: %s\n", key.error().localizedDescription().c_str());
         return 1;
     }
+    if (platform::Expected<void> key = options->resolveIdentityKey(); !key) {
+        std::fprintf(stderr, "quillvale-server: %s\n", key.error().localizedDescription().c_str());
+        return 1;
+    }
 
     // Every thread starts with these blocked; the main thread waits for them.
     sigset_t stopSignals;
