@@ -316,6 +316,79 @@ TEST_F(GameServer_Limits, GiftsAreCappedPerRequestAndPerRecipient)
     EXPECT_EQ(storedMessages(), 22u);
 }
 
+// Many accounts each within their own cap still reach one recipient only so often: what one
+// player receives in all is bounded, and so is a gift's alias.
+TEST_F(GameServer_Limits, AGiftFloodFromManyAccountsIsBoundedPerRecipient)
+{
+    const int64_t victim = registerUser("VICTIM");
+    control("POST", "sessions", R"({"key": "victim-session", "userId": )" + std::to_string(victim) + "}");
+    int sender = 0;
+    // A new account's ten gifts in one request, with the given alias; the reply's status and fault.
+    auto giftsFromANewAccount = [&](const std::string& alias, int& status) {
+        const int64_t from = registerUser("FLOODER-" + std::to_string(++sender));
+        const std::string session = "flooder-session-" + std::to_string(sender);
+        control("POST", "sessions", R"({"key": ")" + session + R"(", "userId": )" + std::to_string(from) + "}");
+        platform::Value list = platform::Value::array();
+        const std::string body = platform::toJSON(
+            platform::Value::dictionary({ { "als", alias }, { "uid", from }, { "rwd", "reward_gift" } }));
+        for (int i = 0; i < 10; ++i)
+            list.append(platform::Value::dictionary({ { "toUserId", victim }, { "toApp", "QVL" },
+                { "messageType", "GrantFriendGift" }, { "body", body } }));
+        const std::string request = platform::toJSON(platform::Value::dictionary({ { "message", list } }));
+        return signedCall("messaging/send", request, status, signedHeaders(request, session));
+    };
+    auto waiting = [&] {
+        std::vector<int64_t> ids;
+        const platform::Value stored = control("GET", "messages");
+        for (const platform::Value& message : stored["messages"].arrayItems())
+            if (message["toUserId"].longLongValue() == victim && !message["deleted"].boolValue())
+                ids.push_back(message["id"].longLongValue());
+        return ids;
+    };
+
+    int status = 0;
+    platform::Value fault = giftsFromANewAccount(std::string(65, 'a'), status);
+    EXPECT_EQ(status, 400) << "an alias of 65 bytes";
+    EXPECT_NE(fault["message"].stringValue().find("\"als\""), std::string::npos) << platform::toJSON(fault);
+
+    // At most 100 wait unopened.
+    for (int i = 0; i < 10; ++i) {
+        giftsFromANewAccount("Pip", status);
+        ASSERT_EQ(status, 200) << "gift request " << i;
+    }
+    fault = giftsFromANewAccount("Pip", status);
+    EXPECT_EQ(status, 400);
+    EXPECT_NE(fault["message"].stringValue().find("gifts waiting"), std::string::npos) << platform::toJSON(fault);
+    std::vector<int64_t> opened = waiting();
+    EXPECT_EQ(opened.size(), 100u);
+
+    // Opened, they make room, up to 200 received in a day.
+    platform::Value ids = platform::Value::array();
+    for (int64_t id : opened)
+        ids.append(id);
+    const std::string deletion = platform::toJSON(platform::Value::dictionary({ { "messageId", ids } }));
+    signedCall("messaging/delete", deletion, status, signedHeaders(deletion, "victim-session"));
+    ASSERT_EQ(status, 200);
+    for (int i = 0; i < 10; ++i) {
+        giftsFromANewAccount("Pip", status);
+        ASSERT_EQ(status, 200) << "gift request " << i << " after the first hundred were opened";
+    }
+    opened = waiting();
+    ids = platform::Value::array();
+    for (int64_t id : opened)
+        ids.append(id);
+    const std::string secondDeletion = platform::toJSON(platform::Value::dictionary({ { "messageId", ids } }));
+    signedCall("messaging/delete", secondDeletion, status, signedHeaders(secondDeletion, "victim-session"));
+    fault = giftsFromANewAccount("Pip", status);
+    EXPECT_EQ(status, 400);
+    EXPECT_NE(fault["message"].stringValue().find("today"), std::string::npos) << platform::toJSON(fault);
+
+    // The next day the player receives again.
+    control("POST", "clock", R"({"offsetSeconds": 86400})");
+    giftsFromANewAccount("Pip", status);
+    EXPECT_EQ(status, 200);
+}
+
 TEST_F(GameServer_Limits, RetrieveAnswersInPagesOldestFirstWithNothingLostOrRepeated)
 {
     constexpr int kMessages = 250;
