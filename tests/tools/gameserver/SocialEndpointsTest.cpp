@@ -43,7 +43,12 @@ int64_t now()
     return int64_t(std::time(nullptr));
 }
 
-class GameServer_Social : public GameServerFixture {
+// Made before the server that is given its key.
+struct WithIdentityService {
+    IdentityService m_identity;
+};
+
+class GameServer_Social : protected WithIdentityService, public GameServerFixture {
 protected:
     GameServer_Social()
         : GameServerFixture(trusting(m_identity))
@@ -113,8 +118,6 @@ protected:
         return call("user/getUserIds", platform::Value::dictionary({ { "type", "GCR" }, { "externalIds", list } }),
             caller)["idMappings"];
     }
-
-    IdentityService m_identity;
 };
 
 } // namespace
