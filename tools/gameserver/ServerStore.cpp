@@ -661,6 +661,9 @@ ServerStore::MessagePage ServerStore::messagesFor(int64_t toUserId, const std::s
 void ServerStore::deleteMessages(int64_t toUserId, const std::vector<int64_t>& messageIds, int64_t now)
 {
     std::lock_guard lock(m_lock);
+    // One transaction for the batch: committed one by one, each id waited for its own
+    // write to the disk, and a batch of thousands held the store for half a minute.
+    Transaction atomic(m_database);
     for (int64_t messageId : messageIds) {
         Statement update(m_database, "UPDATE messages SET deleted = 1 WHERE message_id = ? AND to_user_id = ?");
         if (!update)
@@ -669,6 +672,8 @@ void ServerStore::deleteMessages(int64_t toUserId, const std::vector<int64_t>& m
         update.bind(2, toUserId);
         update.run();
     }
+    if (atomic)
+        atomic.commit();
     // Deleted messages stay while a sender's cap counts them. The message of the highest
     // id stays too: the next id is taken from it, and an id must never be handed out twice.
     Statement purge(m_database,
