@@ -39,6 +39,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -87,15 +88,34 @@ void playDeviceEvent(const platform::DeviceEvent& event, QVAppDelegate& delegate
 }
 
 // SIGINT and SIGTERM ask for the phone's quit, which the run's loop carries out; a
-// second one ends the process at once, with the signal's own default action.
+// later one ends the process at once, with the signal's own default action. A repeat
+// within the quit's first seconds is the same request: `timeout`, and any signal sent to
+// the process group, reaches the game twice at once.
 std::atomic<int> s_quitSignal { 0 };
+std::atomic<int64_t> s_quitAskedAt { 0 };
+constexpr int64_t kSameQuitRequestNanoseconds = int64_t(2) * 1000 * 1000 * 1000;
+
+int64_t monotonicNanoseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 * 1000 * 1000 + now.tv_nsec;
+}
 
 extern "C" void onQuitSignal(int signal)
 {
-    if (s_quitSignal.exchange(signal) != 0) {
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
+    // Both signals are blocked while this runs, so the first one's time is set before a
+    // repeat reads it.
+    const int64_t now = monotonicNanoseconds();
+    int none = 0;
+    if (s_quitSignal.compare_exchange_strong(none, signal)) {
+        s_quitAskedAt = now;
+        return;
     }
+    if (now - s_quitAskedAt.load() < kSameQuitRequestNanoseconds)
+        return;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 class QuitSignals {
@@ -106,6 +126,8 @@ public:
         struct sigaction action { };
         action.sa_handler = onQuitSignal;
         sigemptyset(&action.sa_mask);
+        sigaddset(&action.sa_mask, SIGINT);
+        sigaddset(&action.sa_mask, SIGTERM);
         sigaction(SIGINT, &action, &m_previousInterrupt);
         sigaction(SIGTERM, &action, &m_previousTerminate);
     }

@@ -3,6 +3,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Settings.h"
+#include "platform/services/LocalPlayer.h"
 #include "platform/services/PaymentQueue.h"
 
 #include <cerrno>
@@ -101,8 +102,13 @@ platform::Expected<bool> LocalPlay::start(const std::string& clockFile)
     platform::Expected<std::string> receiptKey = platform::PaymentQueue::receiptPublicKeyPath();
     if (!receiptKey)
         return localPlayError("the store's receipt key cannot be made: " + receiptKey.error().localizedDescription());
+    // And the player's identity-service login with the public half of that service's key.
+    platform::Expected<std::string> identityKey = platform::LocalPlayer::identityPublicKeyPath();
+    if (!identityKey)
+        return localPlayError(
+            "the identity service's key cannot be made: " + identityKey.error().localizedDescription());
     std::vector<std::string> arguments = { program, "--port", "0", "--db", database, "--log-file", log, "--receipt-key",
-        *receiptKey, "--exit-with-parent" };
+        *receiptKey, "--identity-key", *identityKey, "--exit-with-parent" };
     if (!clockFile.empty()) {
         arguments.emplace_back("--clock-file");
         arguments.push_back(clockFile);
@@ -131,6 +137,11 @@ platform::Expected<bool> LocalPlay::start(const std::string& clockFile)
     if (child == 0) {
         // Only async-signal-safe calls between fork and exec.
         if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != game)
+            ::_exit(127);
+        // Out of the terminal's process group: a Ctrl-C or a signal to the whole group is
+        // the game's to handle, and its quit still syncs with this server; the game ends
+        // the server when it has finished with it.
+        if (::setpgid(0, 0) != 0)
             ::_exit(127);
         if (::dup2(pipeEnds[1], STDOUT_FILENO) < 0 || ::dup2(logDescriptor, STDERR_FILENO) < 0)
             ::_exit(127);

@@ -298,3 +298,38 @@ TEST_F(App_WindowRun, EveryWayOfQuittingSavesTheCoinsJustEarned)
             << "the quit entered the background";
     }
 }
+
+// `timeout`, or a terminal's Ctrl-C, signals the whole process group, and `timeout` twice
+// at once. The game takes the repeat as the same quit, and its own local server, out of
+// the group, is still there for the quit's last sync.
+TEST(App_WindowRunLocalPlay, ASignalToTheGroupTwiceQuitsOnceAndTheLastSyncReachesTheGamesOwnServer)
+{
+    testsupport::TemporaryFolder folder { "window-group-quit" };
+    const fs::path home = folder.path();
+    // Without an end the run would go on to 40 s: only the signal stops it sooner.
+    std::ofstream(home / "quit.run") << "5 png shown\n40 png never\n";
+    const std::string quoted = testsupport::shellQuoted(home.string());
+    // setsid: the game leads a process group of its own, as a terminal's foreground job does.
+    // Two signals of one kind may merge while pending: a Ctrl-C on top of the two SIGTERMs
+    // makes sure a repeat arrives on its own.
+    const std::string game = "env -u QUILLVALE_SERVER_URL ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 "
+                             "SDL_VIDEODRIVER=offscreen QUILLVALE_AUDIO_OUTPUT=null QUILLVALE_HOME="
+        + quoted + " setsid " + testsupport::shellQuoted(QV_APP_BIN) + " --seed 5 --script "
+        + testsupport::shellQuoted((home / "quit.run").string()) + " --output " + quoted;
+    const std::string shown = testsupport::shellQuoted((home / "shown.png").string());
+    testsupport::runShellCommand(game + " > /dev/null 2> " + testsupport::shellQuoted((home / "game.log").string())
+        + " & game=$!; i=0; while [ ! -s " + shown + " ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; "
+        + "sleep 0.5; kill -TERM -$game; kill -TERM -$game; kill -INT -$game; wait $game; echo $? > "
+        + testsupport::shellQuoted((home / "status").string()));
+
+    EXPECT_EQ(readText(home / "status"), "0\n") << "the repeat ended the game by the signal";
+    EXPECT_FALSE(fs::exists(home / "never.png")) << "the signal did not quit";
+    const std::string log = readText(home / "game.log");
+    expectNoAssertion(log);
+    EXPECT_EQ(log.find("Error synchronizing save game to server"), std::string::npos) << log.substr(0, 4000);
+    EXPECT_EQ(log.find("Couldn't connect"), std::string::npos) << log.substr(0, 4000);
+    const std::string serverLog = readText(home / "Library" / "LocalServer" / "server.log");
+    const size_t lastSync = serverLog.rfind("POST /data/set.signed -> 200");
+    ASSERT_NE(lastSync, std::string::npos) << serverLog.substr(serverLog.size() > 4000 ? serverLog.size() - 4000 : 0);
+    EXPECT_NE(serverLog.find("stopping (signal 15)", lastSync), std::string::npos) << "the server was stopped after it";
+}

@@ -30,6 +30,8 @@ namespace {
 
 constexpr int kReadTimeoutMilliseconds = 10000;
 constexpr int kWriteTimeoutMilliseconds = 10000;
+// A request line and its headers together; the game's own are below 2 KiB.
+constexpr size_t kMaxHeaderBlockBytes = 64 * 1024;
 
 bool waitFor(int socket, short events, int milliseconds)
 {
@@ -72,6 +74,7 @@ public:
     {
         m_headerDeadline.reset();
         m_headerStart.reset();
+        m_headerBytes = 0;
     }
     bool headerDeadlineMissed() const { return m_headerDeadlineMissed; }
 
@@ -164,6 +167,13 @@ public:
             m_readPosition = 0;
         }
         size_t count = std::min(size, m_readBuffer.size() - m_readPosition);
+        // The library holds a request line or header line whole, however long, so the
+        // header block is bounded here.
+        if (m_headerStart) {
+            if (m_headerBytes + count > kMaxHeaderBlockBytes)
+                return -1;
+            m_headerBytes += count;
+        }
         std::memcpy(destination, m_readBuffer.data() + m_readPosition, count);
         m_readPosition += count;
         return static_cast<ssize_t>(count);
@@ -249,6 +259,7 @@ private:
     std::function<bool()> m_othersWait;
     std::optional<Clock::time_point> m_headerStart;
     std::optional<Clock::time_point> m_headerDeadline;
+    size_t m_headerBytes = 0;
     mutable bool m_headerDeadlineMissed = false;
     std::string m_readBuffer;
     size_t m_readPosition = 0;
@@ -293,13 +304,48 @@ ChunkedBody readChunkedBody(ConnectionStream& stream, size_t limit, std::string&
     return ChunkedBody::Malformed;
 }
 
+// How a request's body arrives. The library compares "chunked" without case and reads
+// a body of neither length nor encoding to the connection's end, both without a limit;
+// so every request is put in one of the forms counted against it before the library reads.
+enum class BodyFraming { Length, Chunked, Unsupported };
+BodyFraming bodyFramingOf(const httplib::Request& request)
+{
+    if (!request.has_header("Transfer-Encoding"))
+        return BodyFraming::Length;
+    if (request.get_header_value_count("Transfer-Encoding") != 1)
+        return BodyFraming::Unsupported;
+    std::string coding = request.get_header_value("Transfer-Encoding");
+    auto blank = [](unsigned char c) { return c == ' ' || c == '\t'; };
+    while (!coding.empty() && blank(coding.back()))
+        coding.pop_back();
+    while (!coding.empty() && blank(coding.front()))
+        coding.erase(coding.begin());
+    // Only a body chunked and nothing else: another coding would leave its length unknown.
+    return ::strcasecmp(coding.c_str(), "chunked") == 0 ? BodyFraming::Chunked : BodyFraming::Unsupported;
+}
+
 // A chunked body is read here, before the library would read it whole.
 void readChunkedRequestBody(
     ConnectionStream& stream, httplib::Request& request, HttpConnection& connection, size_t limit)
 {
-    if (request.get_header_value("Transfer-Encoding").find("chunked") == std::string::npos
-        || connection.request().bodyTooLarge)
+    if (connection.request().bodyTooLarge)
         return;
+    switch (bodyFramingOf(request)) {
+    case BodyFraming::Length:
+        // Without a length a request has no body (a reply's end-of-connection form is
+        // not one a request may use); what follows is read as the next request.
+        if (!request.has_header("Content-Length"))
+            request.headers.emplace("Content-Length", "0");
+        return;
+    case BodyFraming::Unsupported:
+        request.headers.erase("Transfer-Encoding");
+        request.headers.erase("Content-Length");
+        request.headers.emplace("Content-Length", "0");
+        connection.setCloseAfterReply();
+        return;
+    case BodyFraming::Chunked:
+        break;
+    }
     // The client waits for this before it sends the body the reading below waits for.
     if (::strcasecmp(request.get_header_value("Expect").c_str(), "100-continue") == 0) {
         const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";

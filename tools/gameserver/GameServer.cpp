@@ -41,6 +41,8 @@ GameServer::GameServer(GameServerOptions options)
     , m_signer(m_options.signingKey)
 {
     m_flags.setMinReleaseCode(m_options.minReleaseCode);
+    if (!m_options.identityKey.empty())
+        m_flags.addIdentityKey(m_options.identityKey);
 }
 
 GameServer::~GameServer()
@@ -56,7 +58,7 @@ void GameServer::registerEndpoints()
     m_endpoints.add("user/register", makeRef<RegisterEndpoint>(*m_store, m_flags));
     m_endpoints.add("user/login", makeRef<LoginEndpoint>(*m_store, m_flags, m_options.sessionHours));
     m_endpoints.add("user/getUserIds", makeRef<GetUserIdsEndpoint>(*m_store));
-    m_endpoints.add("user/linkLogins", makeRef<LinkLoginsEndpoint>(*m_store));
+    m_endpoints.add("user/linkLogins", makeRef<LinkLoginsEndpoint>(*m_store, m_flags));
     m_endpoints.add("messaging/retrieve", makeRef<MessagingRetrieveEndpoint>(*m_store, m_flags));
     m_endpoints.add("messaging/delete", makeRef<MessagingDeleteEndpoint>(*m_store, m_flags));
     m_endpoints.add(

@@ -53,6 +53,9 @@ struct CommandLine {
         app.add_option("--receipt-key", options.receiptKeyFile,
             "The public key (PEM) of the store that signs purchase receipts; without it every\n"
             "receipt is refused");
+        app.add_option("--identity-key", options.identityKeyFile,
+            "The public key (PEM) of the identity service that proves its players' ids; without\n"
+            "it no identity-service login is registered, logged in with or linked");
         app.add_flag("--test-control", options.testControl,
             "Enable /__control/ (request records, counters, rules, flags, clock) and the\ntest/echo path");
         app.add_option("--session-hours", options.sessionHours, "Session lifetime in hours (default 24)")
@@ -180,6 +183,20 @@ platform::Expected<void> GameServerOptions::resolveReceiptKey()
     if (!platform::isEd25519PublicKey(text))
         return optionError(kInputError, "--receipt-key " + receiptKeyFile + ": not an Ed25519 public key (PEM)");
     receiptKey = std::move(text);
+    return {};
+}
+
+platform::Expected<void> GameServerOptions::resolveIdentityKey()
+{
+    if (identityKeyFile.empty())
+        return {};
+    platform::Expected<std::vector<uint8_t>> bytes = platform::readFile(identityKeyFile, 64 * 1024);
+    if (!bytes)
+        return optionError(kInputError, "--identity-key " + identityKeyFile + ": cannot be read");
+    std::string text(bytes->begin(), bytes->end());
+    if (!platform::isEd25519PublicKey(text))
+        return optionError(kInputError, "--identity-key " + identityKeyFile + ": not an Ed25519 public key (PEM)");
+    identityKey = std::move(text);
     return {};
 }
 

@@ -36,6 +36,9 @@ struct GameServerOptions {
     std::string signingKeyFile;
     // The public half of the store's receipt key (PEM); without it every receipt is refused.
     std::string receiptKeyFile;
+    // The public half of the identity service's key (PEM); without it no identity-service
+    // login ("GCR") is proven, so none is registered, logged in with or linked.
+    std::string identityKeyFile;
     bool testControl = false;
     double sessionHours = 24;
     int64_t minReleaseCode = 0;
@@ -53,6 +56,7 @@ struct GameServerOptions {
 
     SigningKey signingKey = MessageSigner::developmentKey();
     std::string receiptKey; // PEM, read from receiptKeyFile
+    std::string identityKey; // PEM, read from identityKeyFile
 
     // The error names what is wrong in one line; its code is kUsageError or kInputError.
     static platform::Expected<GameServerOptions> parse(const std::vector<std::string>& arguments);
@@ -65,6 +69,8 @@ struct GameServerOptions {
     platform::Expected<void> resolveSigningKey();
     // Reads the receipt key from its file; it must be an Ed25519 public key.
     platform::Expected<void> resolveReceiptKey();
+    // Reads the identity key from its file; it must be an Ed25519 public key.
+    platform::Expected<void> resolveIdentityKey();
 };
 
 } // namespace gameserver

@@ -1,6 +1,8 @@
 #include "gameserver/ServerFlags.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/crypto/Signature.h"
+#include "platform/services/LocalPlayer.h"
 
 #include <cmath>
 
@@ -73,6 +75,35 @@ platform::Value ServerFlags::description() const
         { "keepAlive", flags.keepAlive },
         { "clockOffsetSeconds", flags.clockOffsetSeconds },
     });
+}
+
+bool ServerFlags::addIdentityKey(std::string publicKeyPEM)
+{
+    if (!platform::isEd25519PublicKey(publicKeyPEM))
+        return false;
+    std::lock_guard lock(m_lock);
+    for (const std::string& key : m_identityKeys)
+        if (key == publicKeyPEM)
+            return true;
+    if (m_identityKeys.size() >= kMaxIdentityKeys)
+        return false;
+    m_identityKeys.push_back(std::move(publicKeyPEM));
+    return true;
+}
+
+std::string ServerFlags::provenIdentity(const platform::Value& proof) const
+{
+    std::vector<std::string> keys;
+    {
+        std::lock_guard lock(m_lock);
+        keys = m_identityKeys;
+    }
+    const int64_t now = serverTime();
+    for (const std::string& key : keys) {
+        if (std::string id = platform::LocalPlayer::verifiedPlayerID(proof, key, "QVL", now); !id.empty())
+            return id;
+    }
+    return {};
 }
 
 } // namespace gameserver

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace gameserver {
 
@@ -45,7 +46,16 @@ public:
 
     platform::Value description() const;
 
+    // The identity service's public keys (PEM) a proof of an identity-service login may be
+    // signed with: the one given with --identity-key and, through test control, those of
+    // further devices (at most kMaxIdentityKeys). Without one, no such login is proven.
+    static constexpr size_t kMaxIdentityKeys = 64;
+    bool addIdentityKey(std::string publicKeyPEM);
+    // The player id `proof` proves for the game at the server's time, or empty.
+    std::string provenIdentity(const platform::Value& proof) const;
+
 private:
+    std::vector<std::string> m_identityKeys;
     mutable std::mutex m_lock;
     Snapshot m_flags;
     std::unique_ptr<platform::SharedClockFile> m_sharedClock; // set before the server serves

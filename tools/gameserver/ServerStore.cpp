@@ -546,8 +546,8 @@ platform::Expected<int64_t> ServerStore::addMessage(int64_t fromUserId, int64_t 
     return last;
 }
 
-platform::Expected<bool> ServerStore::addMessagesCapped(int64_t fromUserId, const std::string& toApp,
-    const std::vector<NewMessage>& messages, int64_t createdAt, int64_t windowStart, size_t perRecipientCap)
+platform::Expected<ServerStore::CapReached> ServerStore::addMessagesCapped(int64_t fromUserId, const std::string& toApp,
+    const std::vector<NewMessage>& messages, int64_t createdAt, const MessageCaps& caps)
 {
     std::lock_guard lock(m_lock);
     Transaction atomic(m_database);
@@ -556,21 +556,44 @@ platform::Expected<bool> ServerStore::addMessagesCapped(int64_t fromUserId, cons
     std::map<int64_t, size_t> perRecipient;
     for (const NewMessage& message : messages)
         ++perRecipient[message.toUserId];
-    for (const auto& [toUserId, count] : perRecipient) {
-        // Deleted messages count too: deleting must not reopen the cap.
-        Statement sent(m_database,
-            "SELECT COUNT(*) FROM messages WHERE from_user_id = ? AND to_user_id = ? AND created_at >= ?"
-            " AND created_at <= ?");
-        if (!sent)
+    const std::string kind = messages.empty() ? std::string() : messages.front().type;
+    // How many of the recipient's messages match: from this sender or anyone, since a time,
+    // or only those not deleted.
+    auto count = [&](int64_t toUserId, bool fromThisSender, int64_t since, bool waitingOnly) -> std::optional<size_t> {
+        std::string sql = "SELECT COUNT(*) FROM messages WHERE to_user_id = ? AND created_at >= ? AND created_at <= ?";
+        // The recipient's caps count messages of the kind sent, not the server's own.
+        if (fromThisSender)
+            sql += " AND from_user_id = ?";
+        else
+            sql += " AND type = ?";
+        if (waitingOnly)
+            sql += " AND deleted = 0";
+        Statement counted(m_database, sql.c_str());
+        if (!counted)
+            return std::nullopt;
+        counted.bind(1, toUserId);
+        counted.bind(2, since);
+        counted.bind(3, waitingOnly ? std::numeric_limits<int64_t>::max() : createdAt);
+        if (fromThisSender)
+            counted.bind(4, fromUserId);
+        else
+            counted.bind(4, kind);
+        if (!counted.step())
+            return std::nullopt;
+        return size_t(counted.integer(0));
+    };
+    for (const auto& [toUserId, adding] : perRecipient) {
+        std::optional<size_t> sent = count(toUserId, true, caps.senderWindowStart, false);
+        std::optional<size_t> received = count(toUserId, false, caps.recipientWindowStart, false);
+        std::optional<size_t> waiting = count(toUserId, false, std::numeric_limits<int64_t>::min(), true);
+        if (!sent || !received || !waiting)
             return lastError("cannot store the messages");
-        sent.bind(1, fromUserId);
-        sent.bind(2, toUserId);
-        sent.bind(3, windowStart);
-        sent.bind(4, createdAt);
-        if (!sent.step())
-            return lastError("cannot store the messages");
-        if (size_t(sent.integer(0)) + count > perRecipientCap)
-            return false;
+        if (*sent + adding > caps.perSender)
+            return CapReached::Sender;
+        if (*received + adding > caps.perRecipient)
+            return CapReached::Recipient;
+        if (*waiting + adding > caps.waiting)
+            return CapReached::Waiting;
     }
     for (const NewMessage& message : messages) {
         Statement insert(m_database,
@@ -589,7 +612,7 @@ platform::Expected<bool> ServerStore::addMessagesCapped(int64_t fromUserId, cons
     }
     if (!atomic.commit())
         return lastError("cannot store the messages");
-    return true;
+    return CapReached::None;
 }
 
 namespace {
@@ -643,6 +666,9 @@ ServerStore::MessagePage ServerStore::messagesFor(int64_t toUserId, const std::s
 void ServerStore::deleteMessages(int64_t toUserId, const std::vector<int64_t>& messageIds, int64_t now)
 {
     std::lock_guard lock(m_lock);
+    // One transaction for the batch: committed one by one, each id waited for its own
+    // write to the disk, and a batch of thousands held the store for half a minute.
+    Transaction atomic(m_database);
     for (int64_t messageId : messageIds) {
         Statement update(m_database, "UPDATE messages SET deleted = 1 WHERE message_id = ? AND to_user_id = ?");
         if (!update)
@@ -651,6 +677,8 @@ void ServerStore::deleteMessages(int64_t toUserId, const std::vector<int64_t>& m
         update.bind(2, toUserId);
         update.run();
     }
+    if (atomic)
+        atomic.commit();
     // Deleted messages stay while a sender's cap counts them. The message of the highest
     // id stays too: the next id is taken from it, and an id must never be handed out twice.
     Statement purge(m_database,

@@ -97,10 +97,19 @@ public:
         std::string type;
         std::string body;
     };
-    // Stores all or none: none when a recipient would get more than `perRecipientCap`
-    // messages from this sender created in [windowStart, createdAt]. Whether they were stored.
-    platform::Expected<bool> addMessagesCapped(int64_t fromUserId, const std::string& toApp,
-        const std::vector<NewMessage>& messages, int64_t createdAt, int64_t windowStart, size_t perRecipientCap);
+    // What one recipient may get: from one sender within a window, and from everyone in all.
+    struct MessageCaps {
+        int64_t senderWindowStart = 0;
+        size_t perSender = 0; // from this sender, created in [senderWindowStart, createdAt]
+        int64_t recipientWindowStart = 0;
+        size_t perRecipient = 0; // from anyone, created in [recipientWindowStart, createdAt]
+        size_t waiting = 0; // from anyone, not yet deleted
+    };
+    enum class CapReached { None, Sender, Recipient, Waiting };
+    // Stores all or none: none when a recipient would pass one of the caps (deleted
+    // messages count for the windows). The cap that kept them out, or None when stored.
+    platform::Expected<CapReached> addMessagesCapped(int64_t fromUserId, const std::string& toApp,
+        const std::vector<NewMessage>& messages, int64_t createdAt, const MessageCaps& caps);
     // A page of the user's undeleted messages for the app created before `before`,
     // oldest first (by creation time, then id), after the cursor: created at or after
     // `since`, or with `afterId`, created after `since` or at `since` with a larger id.

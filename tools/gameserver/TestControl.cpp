@@ -69,6 +69,17 @@ ServerReply TestControl::handle(
     }
     if (path == "logins")
         return logins(method, body);
+    if (path == "identity-keys") {
+        // Another device's identity service, for tests that play several devices.
+        if (method != "POST")
+            return wrongMethod();
+        platform::Expected<platform::Value> parsed = jsonObject(body);
+        if (!parsed)
+            return badRequest(parsed.error().localizedDescription());
+        if (!m_flags.addIdentityKey((*parsed)["publicKey"].stringValue()))
+            return badRequest("\"publicKey\" must be an Ed25519 public key (PEM), and at most 64 are kept");
+        return ServerReply::json(platform::Value::dictionary());
+    }
     if (path == "sessions" || path.starts_with("sessions/"))
         return sessions(method, path, body);
     if (path.starts_with("users/") && path.ends_with("/checkins")) {

@@ -14,6 +14,8 @@
 //   GET users/<id>/checkins
 //   GET|POST logins (the linked logins [{"type", "id", "userId"}]; POST links one, as
 //                    "user/linkLogins" would for that user)
+//   POST identity-keys ({"publicKey": PEM}: proofs of identity-service logins signed
+//                       with that key are trusted too)
 
 #include "gameserver/ServerReply.h"
 

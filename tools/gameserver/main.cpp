@@ -51,6 +51,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quillvale-server: %s\n", key.error().localizedDescription().c_str());
         return 1;
     }
+    if (platform::Expected<void> key = options->resolveIdentityKey(); !key) {
+        std::fprintf(stderr, "quillvale-server: %s\n", key.error().localizedDescription().c_str());
+        return 1;
+    }
 
     // Every thread starts with these blocked; the main thread waits for them.
     sigset_t stopSignals;
@@ -61,6 +65,12 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Reparented to init before main ran: whoever started us has already gone (and the
+    // watch below, which looks for a change of parent, would never see one).
+    if (options->exitWithParent && parent == 1) {
+        std::fprintf(stderr, "quillvale-server: the process that started the server has ended\n");
+        return 0;
+    }
     if (options->exitWithParent) {
         // Watched from before start-up. When the parent is gone, stop as if it had sent SIGTERM
         // (pending until the main thread waits for it, if it comes during start-up).

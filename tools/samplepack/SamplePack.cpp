@@ -3,6 +3,9 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Settings.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -37,11 +40,36 @@ bool copyBuiltSamplePack([[maybe_unused]] const std::string& packDir, [[maybe_un
 #endif
 }
 
+void removeFoldersLeftByEndedRuns(const std::string& prefix)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::temp_directory_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(prefix))
+            continue;
+        // "<prefix><pid>-<anything>": left when the process that made it is gone.
+        const std::string rest = name.substr(prefix.size());
+        const size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789") != dash)
+            continue;
+        const long long pid = std::atoll(rest.substr(0, dash).c_str());
+        if (pid <= 0 || pid > INT32_MAX || pid == ::getpid() || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code ignored;
+        if (!entry.is_symlink(ignored) && entry.is_directory(ignored))
+            fs::remove_all(entry.path(), ignored);
+    }
+}
+
 std::string packSampleContent([[maybe_unused]] const std::string& toolName, [[maybe_unused]] bool withBundle)
 {
 #ifdef QV_CONTENT_TOOL
     namespace fs = std::filesystem;
-    std::string folder = (fs::temp_directory_path() / (toolName + "-content-XXXXXX")).string();
+    // A run ended by a signal cannot remove its folder; the next run does.
+    const std::string prefix = toolName + "-content-";
+    removeFoldersLeftByEndedRuns(prefix);
+    std::string folder = (fs::temp_directory_path() / (prefix + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (!::mkdtemp(folder.data()))
         return {};
     if (copyBuiltSamplePack(folder, withBundle ? folder + "/bundle" : std::string()))

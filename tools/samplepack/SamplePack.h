@@ -7,8 +7,13 @@
 
 namespace samplepack {
 
+// The temporary folders "<prefix><pid>-..." whose process has ended (a run killed before
+// it could remove its own), removed.
+void removeFoldersLeftByEndedRuns(const std::string& prefix);
+
 // Packs the repository's sample content into a new temporary folder named after the
-// tool ("<toolName>-content-XXXXXX") and answers its path; empty when this build has no
+// tool and this process ("<toolName>-content-<pid>-XXXXXX"), first removing those of
+// runs that ended without removing theirs, and answers its path; empty when this build has no
 // content tool or packing failed. With `withBundle` the application bundle (layouts and
 // pictures) is written into its "bundle" folder too. The caller removes the folder.
 std::string packSampleContent(const std::string& toolName, bool withBundle = false);

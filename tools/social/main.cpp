@@ -20,6 +20,7 @@
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/RunScript.h"
+#include "platform/foundation/crypto/Signature.h"
 #include "platform/net/SyncRequest.h"
 
 #include <CLI/CLI.hpp>
@@ -102,11 +103,21 @@ bool runScene(SocialProbe& probe, const SocialScene& scene, const std::string& s
     Expected<RunScript> script = RunScript::parse(scriptText, scene.name + ".run", verbs);
     if (!script)
         return probeFail(script.error().localizedDescription()), false;
+    // One identity service signs for every device, as the real one does; the server trusts
+    // its key, so each player can prove and link its own identity.
+    Expected<Ed25519KeyPair> service = generateEd25519KeyPair();
+    if (!service)
+        return probeFail("no identity key: " + service.error().localizedDescription()), false;
+    if (probe.control("POST", "identity-keys", toJSON(Value::dictionary({ { "publicKey", service->publicKeyPEM } })))
+            .isNull())
+        return probeFail("the server does not take the identity service's key"), false;
     for (const auto& [device, identity] : scene.identities) {
         fs::path file = fs::path(probe.dataRoot(device)) / "Library" / "Device" / "identity.json";
         std::error_code error;
         fs::create_directories(file.parent_path(), error);
-        if (!writeFileAtomically(file, std::string_view(toJSON(identity))))
+        if (!writeFileAtomically(file, std::string_view(toJSON(identity)))
+            || !writeFileAtomically(
+                file.parent_path() / "identity-key.pem", std::string_view(service->privateKeyPEM), FileMode::OwnerOnly))
             return probeFail("cannot write " + file.string()), false;
     }
     for (const DeviceEvent& event : script->events()) {

@@ -1,6 +1,7 @@
 #include "GameServerProcess.h"
 
 #include "platform/foundation/Settings.h"
+#include "platform/services/LocalPlayer.h"
 #include "platform/services/PaymentQueue.h"
 
 #include <cerrno>
@@ -83,6 +84,14 @@ bool GameServerProcess::start()
             return false;
         }
         arguments.insert(arguments.end(), { "--receipt-key", *receiptKey });
+    }
+    if (m_options.deviceIdentityKey) {
+        platform::Expected<std::string> identityKey = platform::LocalPlayer::identityPublicKeyPath();
+        if (!identityKey) {
+            m_error = "no identity key: " + identityKey.error().localizedDescription();
+            return false;
+        }
+        arguments.insert(arguments.end(), { "--identity-key", *identityKey });
     }
     // A test that crashes must not leave its server running (and holding the test's output open).
     arguments.push_back("--exit-with-parent");

@@ -23,6 +23,9 @@ public:
         // --receipt-key with the public half of this device's store key, so that the server
         // verifies what the store stand-in buys (as the game's local server does).
         bool deviceReceiptKey = false;
+        // The device's identity service key (its public half), so that the device's player
+        // can link its identity-service login.
+        bool deviceIdentityKey = false;
     };
 
     GameServerProcess();

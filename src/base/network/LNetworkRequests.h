@@ -120,9 +120,11 @@ public:
         const std::string& loginId, int32_t loginType, FinishedBlock finished, FailedBlock failed);
     static Ref<LNetworkJSONRequest> requestUserValidationWithID_finishedBlock_failedBlock(
         int64_t userId, FinishedBlock finished, FailedBlock failed);
+    // `additionalProof`: the identity service's verification that the caller holds the
+    // additional login ("additionalProof" in the body; none when null).
     static Ref<LNetworkJSONRequest> linkLogin_ofType_toUserLoginId_userLoginType_finishedBlock_failedBlock(
         const std::string& additionalId, int32_t additionalType, const std::string& currentId, int32_t currentType,
-        FinishedBlock finished, FailedBlock failed);
+        FinishedBlock finished, FailedBlock failed, const platform::Value& additionalProof = platform::Value());
     static Ref<LNetworkJSONRequest> requestExternalIds_ofType_finishedBlock_failedBlock(
         const std::vector<std::string>& externalIds, int32_t type, FinishedBlock finished, FailedBlock failed);
     static Ref<LNetworkJSONRequest> requestTestGroupWithFinishedBlock_failedBlock(

@@ -59,7 +59,7 @@ Ref<LNetworkJSONRequest> LNetworkRequests::requestUserValidationWithID_finishedB
 
 Ref<LNetworkJSONRequest> LNetworkRequests::linkLogin_ofType_toUserLoginId_userLoginType_finishedBlock_failedBlock(
     const std::string& additionalId, int32_t additionalType, const std::string& currentId, int32_t currentType,
-    FinishedBlock finished, FailedBlock failed)
+    FinishedBlock finished, FailedBlock failed, const platform::Value& additionalProof)
 {
     platform::Value body = platform::Value::dictionary({
         { "additionalId", additionalId },
@@ -67,6 +67,8 @@ Ref<LNetworkJSONRequest> LNetworkRequests::linkLogin_ofType_toUserLoginId_userLo
         { "currentId", currentId },
         { "currentType", LNetworkRequestBodies::loginTypeText(currentType) },
     });
+    if (!additionalProof.isNull())
+        body.set("additionalProof", additionalProof);
     return createJSONNetworkRequestForURL_jsonBody_signingEnabled_finishedBlock_failedBlock(
         "user/linkLogins", std::move(body), true, std::move(finished), std::move(failed));
 }

@@ -89,6 +89,9 @@ std::map<std::string, std::string, std::less<>> parseSettingsFile(const std::str
     constexpr int kMaxLines = 10000;
     while (std::getline(in, line)) {
         ++number;
+        // Editors that save UTF-8 with a byte-order mark put it before the first name.
+        if (number == 1 && line.starts_with("\xEF\xBB\xBF"))
+            line.erase(0, 3);
         if (number > kMaxLines) {
             problem = path + ":" + std::to_string(number)
                 + ": too many lines; the file is ignored and the defaults are used";

@@ -1,9 +1,16 @@
 #include "platform/services/LocalPlayer.h"
 
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/crypto/Digest.h"
+#include "platform/foundation/crypto/Signature.h"
 #include "platform/services/DeviceQueue.h"
 #include "platform/services/StandInFiles.h"
 
+#include <cmath>
+#include <random>
 #include <thread>
 
 namespace platform {
@@ -22,7 +29,131 @@ Value defaultIdentity()
             Value::array({ player("G:1000002", "Tansy"), player("G:1000003", "Pip"), player("G:1000004", "Mo") }) } });
 }
 
+constexpr const char* kIdentityKeyFile = "identity-key.pem";
+constexpr const char* kIdentityPublicKeyFile = "identity-key.pub.pem";
+constexpr size_t kMaxIdentityKeyFileBytes = 64 * 1024;
+
+std::optional<std::string> readIdentityKeyFile(const std::string& path)
+{
+    Expected<std::vector<uint8_t>> bytes = readFile(path, kMaxIdentityKeyFileBytes);
+    if (!bytes)
+        return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+// The service's private key, made on first use and kept for the owner only.
+Expected<std::string> identityPrivateKey()
+{
+    const std::string path = standin::devicePath(kIdentityKeyFile);
+    if (std::optional<std::string> kept = readIdentityKeyFile(path)) {
+        if (ed25519PublicKeyOf(*kept))
+            return *kept;
+        log(LogLevel::Error, kIdentityService, path + " is not an identity key; a new one is made");
+    }
+    Expected<Ed25519KeyPair> pair = generateEd25519KeyPair();
+    if (!pair)
+        return pair.error();
+    if (auto made = createDirectories(standin::deviceFolder()); !made)
+        return made.error();
+    if (auto written = writeFileAtomically(path, pair->privateKeyPEM, FileMode::OwnerOnly); !written)
+        return written.error();
+    return pair->privateKeyPEM;
+}
+
+// Each field with its length, so that no two verifications sign the same text.
+std::string verificationMessage(const Value& verification)
+{
+    std::string message;
+    for (const std::string& field : { verification["playerID"].stringValue(), verification["appCode"].stringValue(),
+             std::to_string(verification["timestamp"].longLongValue()), verification["salt"].stringValue() })
+        message += std::to_string(field.size()) + ":" + field + "&";
+    return message;
+}
+
+std::optional<std::vector<uint8_t>> bytesOfHex(std::string_view text)
+{
+    if (text.size() % 2 != 0)
+        return std::nullopt;
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        auto digit = [](char c) -> int {
+            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        };
+        int high = digit(text[i]), low = digit(text[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes.push_back(uint8_t(high << 4 | low));
+    }
+    return bytes;
+}
+
 } // namespace
+
+Expected<Value> LocalPlayer::identityVerification(const std::string& appCode) const
+{
+    if (!m_authenticated)
+        return Error(IdentityErrorDomain, 6,
+            Value::dictionary({ { "NSLocalizedDescription", "The local player is not signed in." } }));
+    Expected<std::string> key = identityPrivateKey();
+    if (!key)
+        return key.error();
+    Expected<Value> verification
+        = signedVerification(*key, m_player.playerID, appCode, int64_t(std::floor(Clock::shared().wallTime())));
+    if (verification)
+        DeviceQueue::shared()->record(
+            kIdentityService, "identity-verification", Value::dictionary({ { "playerID", m_player.playerID } }));
+    return verification;
+}
+
+Expected<Value> LocalPlayer::signedVerification(
+    std::string_view privateKeyPEM, const std::string& playerID, const std::string& appCode, int64_t timestamp)
+{
+    std::random_device random;
+    std::vector<uint8_t> salt(16);
+    for (uint8_t& byte : salt)
+        byte = uint8_t(random());
+    Value verification = Value::dictionary(
+        { { "playerID", playerID }, { "appCode", appCode }, { "timestamp", timestamp }, { "salt", hexString(salt) } });
+    Expected<std::vector<uint8_t>> signature = ed25519Sign(privateKeyPEM, bytesOf(verificationMessage(verification)));
+    if (!signature)
+        return signature.error();
+    verification.set("signature", hexString(*signature));
+    return verification;
+}
+
+std::string LocalPlayer::verifiedPlayerID(
+    const Value& verification, std::string_view publicKeyPEM, std::string_view appCode, int64_t now)
+{
+    if (!verification.isDictionary() || !verification["playerID"].isString() || !verification["salt"].isString()
+        || !verification["signature"].isString() || !verification["timestamp"].isInteger()
+        || verification["appCode"].stringValue() != appCode || verification["playerID"].stringValue().empty())
+        return {};
+    const int64_t made = verification["timestamp"].longLongValue();
+    if (made > now + kVerificationLifetime || made < now - kVerificationLifetime)
+        return {};
+    std::optional<std::vector<uint8_t>> signature = bytesOfHex(verification["signature"].stringValue());
+    if (!signature || signature->size() != 64)
+        return {};
+    if (!ed25519Verify(publicKeyPEM, bytesOf(verificationMessage(verification)), *signature))
+        return {};
+    return verification["playerID"].stringValue();
+}
+
+Expected<std::string> LocalPlayer::identityPublicKeyPath()
+{
+    Expected<std::string> privateKey = identityPrivateKey();
+    if (!privateKey)
+        return privateKey.error();
+    Expected<std::string> publicKey = ed25519PublicKeyOf(*privateKey);
+    if (!publicKey)
+        return publicKey.error();
+    std::string path = standin::devicePath(kIdentityPublicKeyFile);
+    if (readIdentityKeyFile(path) != *publicKey) {
+        if (auto written = writeFileAtomically(path, *publicKey); !written)
+            return written.error();
+    }
+    return path;
+}
 
 LocalPlayer::LocalPlayer()
 {

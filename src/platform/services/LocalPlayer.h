@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
 
 #include <functional>
 #include <string>
@@ -41,7 +42,28 @@ public:
     void loadPlayers(
         const std::vector<std::string>& playerIDs, std::function<void(std::vector<GamePlayer> players)> completion);
 
+    // What the identity service signs for a game server to prove that the signed-in player
+    // holds its id (as the real service's identity verification does): {"playerID",
+    // "appCode", "timestamp" (seconds since 1970), "salt", "signature"}, the signature being
+    // the hexadecimal Ed25519 signature, by the service's own key, of the four fields, each
+    // with its length. The key's private half stays in Library/Device/identity-key.pem
+    // (owner only); a game server is given the public half (identityPublicKeyPath()).
+    // An error when not signed in or when the key cannot be made.
+    Expected<Value> identityVerification(const std::string& appCode) const;
+    // A verification of `playerID` for `appCode` made at `timestamp`, signed with the given key.
+    static Expected<Value> signedVerification(
+        std::string_view privateKeyPEM, const std::string& playerID, const std::string& appCode, int64_t timestamp);
+    // The player id a verification proves for `appCode` at `now` (the server's time, in
+    // seconds since 1970): signed by the key whose public half is `publicKeyPEM` and made
+    // within kVerificationLifetime of `now`; empty otherwise.
+    static std::string verifiedPlayerID(
+        const Value& verification, std::string_view publicKeyPEM, std::string_view appCode, int64_t now);
+    // The file holding the public half of the identity service's key (PEM), both halves
+    // made when missing.
+    static Expected<std::string> identityPublicKeyPath();
+
     static constexpr double kAnswerDelay = 0.2;
+    static constexpr int64_t kVerificationLifetime = 600;
 
 private:
     GamePlayer m_player;

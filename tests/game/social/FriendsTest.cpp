@@ -106,6 +106,8 @@ TEST_F(Social_Friends, ThePlayersLoginIsLinkedOnceAndARefusalLeavesItUnlinked)
     EXPECT_EQ(sent[0]["additionalType"].stringValue(), "GCR");
     EXPECT_EQ(sent[0]["currentId"].stringValue(), QVUserConnection::instance()->loginId());
     EXPECT_EQ(sent[0]["currentType"].stringValue(), "CGU");
+    // With the identity service's proof, without which the server links no such login.
+    EXPECT_EQ(sent[0]["additionalProof"]["playerID"].stringValue(), "G:1");
 
     // Already linked: not sent again.
     social.registerGameCenterUser();

@@ -27,6 +27,12 @@ using namespace network_test;
 
 class SocialServerFixture : public ServerConnectionFixture {
 protected:
+    // The server trusts this device's identity service, so the player can link its login.
+    SocialServerFixture()
+        : ServerConnectionFixture(GameServerProcess::Options { .deviceIdentityKey = true })
+    {
+    }
+
     void SetUp() override
     {
         ServerConnectionFixture::SetUp();

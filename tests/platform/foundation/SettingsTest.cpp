@@ -166,6 +166,16 @@ TEST_F(Foundation_SettingsFile, FileSettingsApplyUnderTheEnvironment)
     EXPECT_EQ(platform::Settings::duration("QUILLVALE_STALL_TIMEOUT", 30), 30);
 }
 
+TEST_F(Foundation_SettingsFile, AFileSavedWithAByteOrderMarkIsRead)
+{
+    m_environment.unset("QUILLVALE_SERVER_URL");
+    m_environment.unset("QUILLVALE_CONNECT_TIMEOUT");
+    writeFile("\xEF\xBB\xBFQUILLVALE_SERVER_URL = http://127.0.0.1:9999/\r\nQUILLVALE_CONNECT_TIMEOUT = 4\r\n");
+    EXPECT_EQ(platform::Settings::string("QUILLVALE_SERVER_URL"), "http://127.0.0.1:9999/");
+    EXPECT_EQ(platform::Settings::duration("QUILLVALE_CONNECT_TIMEOUT", 10), 4);
+    EXPECT_TRUE(g_settingsFileLines.empty());
+}
+
 TEST_F(Foundation_SettingsFile, DamagedFileIsReportedWithItsLineAndIgnoredWhole)
 {
     m_environment.unset("QUILLVALE_SERVER_URL");

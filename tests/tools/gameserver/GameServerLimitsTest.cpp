@@ -316,6 +316,79 @@ TEST_F(GameServer_Limits, GiftsAreCappedPerRequestAndPerRecipient)
     EXPECT_EQ(storedMessages(), 22u);
 }
 
+// Many accounts each within their own cap still reach one recipient only so often: what one
+// player receives in all is bounded, and so is a gift's alias.
+TEST_F(GameServer_Limits, AGiftFloodFromManyAccountsIsBoundedPerRecipient)
+{
+    const int64_t victim = registerUser("VICTIM");
+    control("POST", "sessions", R"({"key": "victim-session", "userId": )" + std::to_string(victim) + "}");
+    int sender = 0;
+    // A new account's ten gifts in one request, with the given alias; the reply's status and fault.
+    auto giftsFromANewAccount = [&](const std::string& alias, int& status) {
+        const int64_t from = registerUser("FLOODER-" + std::to_string(++sender));
+        const std::string session = "flooder-session-" + std::to_string(sender);
+        control("POST", "sessions", R"({"key": ")" + session + R"(", "userId": )" + std::to_string(from) + "}");
+        platform::Value list = platform::Value::array();
+        const std::string body = platform::toJSON(
+            platform::Value::dictionary({ { "als", alias }, { "uid", from }, { "rwd", "reward_gift" } }));
+        for (int i = 0; i < 10; ++i)
+            list.append(platform::Value::dictionary({ { "toUserId", victim }, { "toApp", "QVL" },
+                { "messageType", "GrantFriendGift" }, { "body", body } }));
+        const std::string request = platform::toJSON(platform::Value::dictionary({ { "message", list } }));
+        return signedCall("messaging/send", request, status, signedHeaders(request, session));
+    };
+    auto waiting = [&] {
+        std::vector<int64_t> ids;
+        const platform::Value stored = control("GET", "messages");
+        for (const platform::Value& message : stored["messages"].arrayItems())
+            if (message["toUserId"].longLongValue() == victim && !message["deleted"].boolValue())
+                ids.push_back(message["id"].longLongValue());
+        return ids;
+    };
+
+    int status = 0;
+    platform::Value fault = giftsFromANewAccount(std::string(65, 'a'), status);
+    EXPECT_EQ(status, 400) << "an alias of 65 bytes";
+    EXPECT_NE(fault["message"].stringValue().find("\"als\""), std::string::npos) << platform::toJSON(fault);
+
+    // At most 100 wait unopened.
+    for (int i = 0; i < 10; ++i) {
+        giftsFromANewAccount("Pip", status);
+        ASSERT_EQ(status, 200) << "gift request " << i;
+    }
+    fault = giftsFromANewAccount("Pip", status);
+    EXPECT_EQ(status, 400);
+    EXPECT_NE(fault["message"].stringValue().find("gifts waiting"), std::string::npos) << platform::toJSON(fault);
+    std::vector<int64_t> opened = waiting();
+    EXPECT_EQ(opened.size(), 100u);
+
+    // Opened, they make room, up to 200 received in a day.
+    platform::Value ids = platform::Value::array();
+    for (int64_t id : opened)
+        ids.append(id);
+    const std::string deletion = platform::toJSON(platform::Value::dictionary({ { "messageId", ids } }));
+    signedCall("messaging/delete", deletion, status, signedHeaders(deletion, "victim-session"));
+    ASSERT_EQ(status, 200);
+    for (int i = 0; i < 10; ++i) {
+        giftsFromANewAccount("Pip", status);
+        ASSERT_EQ(status, 200) << "gift request " << i << " after the first hundred were opened";
+    }
+    opened = waiting();
+    ids = platform::Value::array();
+    for (int64_t id : opened)
+        ids.append(id);
+    const std::string secondDeletion = platform::toJSON(platform::Value::dictionary({ { "messageId", ids } }));
+    signedCall("messaging/delete", secondDeletion, status, signedHeaders(secondDeletion, "victim-session"));
+    fault = giftsFromANewAccount("Pip", status);
+    EXPECT_EQ(status, 400);
+    EXPECT_NE(fault["message"].stringValue().find("today"), std::string::npos) << platform::toJSON(fault);
+
+    // The next day the player receives again.
+    control("POST", "clock", R"({"offsetSeconds": 86400})");
+    giftsFromANewAccount("Pip", status);
+    EXPECT_EQ(status, 200);
+}
+
 TEST_F(GameServer_Limits, RetrieveAnswersInPagesOldestFirstWithNothingLostOrRepeated)
 {
     constexpr int kMessages = 250;
@@ -398,13 +471,12 @@ uint64_t peakMemoryOf(pid_t pid)
 
 TEST_F(GameServer_Limits, AChunkedBodyIsCountedAsItArrivesAndRefusedAtTheLimit)
 {
-    const std::string head = "Host: 127.0.0.1\r\nX-Lorvex-App: QVL\r\nContent-Type: application/json\r\n"
-                             "Transfer-Encoding: chunked\r\n\r\n";
+    const std::string game = "Host: 127.0.0.1\r\nX-Lorvex-App: QVL\r\nContent-Type: application/json\r\n";
     // Within the limit, in pieces: read whole, as if it had come with its length.
     {
         RawConnection connection(m_server.port());
         ASSERT_TRUE(connection.connected());
-        ASSERT_TRUE(connection.send("POST /test/echo HTTP/1.1\r\n" + head
+        ASSERT_TRUE(connection.send("POST /test/echo HTTP/1.1\r\n" + game + "Transfer-Encoding: chunked\r\n\r\n"
             + "4;note=x\r\n{\"a\"\r\n5\r\n:\"bc\"\r\n1\r\n}\r\n0\r\nX-Trailer: t\r\n\r\n"));
         std::vector<RawConnection::Reply> replies = connection.awaitReplies(1, 5000);
         ASSERT_EQ(replies.size(), 1u);
@@ -413,22 +485,70 @@ TEST_F(GameServer_Limits, AChunkedBodyIsCountedAsItArrivesAndRefusedAtTheLimit)
     }
 
     // 300 MiB to the unauthenticated login: refused once the limit is passed, without the
-    // server ever holding it.
-    const uint64_t before = peakMemoryOf(m_server.pid());
-    ASSERT_GT(before, 0u);
-    RawConnection connection(m_server.port());
-    ASSERT_TRUE(connection.connected());
-    ASSERT_TRUE(connection.send("POST /user/login HTTP/1.1\r\n" + head));
-    connection.boundSends(256 * 1024, 30);
-    const std::string chunk = "100000\r\n" + std::string(1 << 20, ' ') + "\r\n";
-    size_t sent = 0;
-    while (sent < 300 && connection.send(chunk))
-        ++sent;
-    std::vector<RawConnection::Reply> replies = connection.awaitReplies(1, 10000);
-    ASSERT_EQ(replies.size(), 1u) << sent << " MiB sent";
-    EXPECT_EQ(parse(replies[0].body)["errorCode"].stringValue(), "VALIDATION_ERROR") << replies[0].body;
-    EXPECT_NE(replies[0].body.find("too large"), std::string::npos) << replies[0].body;
-    EXPECT_LT(peakMemoryOf(m_server.pid()) - before, uint64_t(64) << 20) << sent << " MiB sent";
+    // server ever holding it, however the encoding is spelled.
+    for (const char* encoding :
+        { "Transfer-Encoding: chunked", "Transfer-Encoding: Chunked", "transfer-encoding:  CHUNKED " }) {
+        SCOPED_TRACE(encoding);
+        const uint64_t before = peakMemoryOf(m_server.pid());
+        ASSERT_GT(before, 0u);
+        RawConnection connection(m_server.port());
+        ASSERT_TRUE(connection.connected());
+        ASSERT_TRUE(connection.send("POST /user/login HTTP/1.1\r\n" + game + encoding + "\r\n\r\n"));
+        connection.boundSends(256 * 1024, 30);
+        const std::string chunk = "100000\r\n" + std::string(1 << 20, ' ') + "\r\n";
+        size_t sent = 0;
+        while (sent < 300 && connection.send(chunk))
+            ++sent;
+        std::vector<RawConnection::Reply> replies = connection.awaitReplies(1, 10000);
+        ASSERT_EQ(replies.size(), 1u) << sent << " MiB sent";
+        EXPECT_EQ(parse(replies[0].body)["errorCode"].stringValue(), "VALIDATION_ERROR") << replies[0].body;
+        EXPECT_NE(replies[0].body.find("too large"), std::string::npos) << replies[0].body;
+        EXPECT_LT(peakMemoryOf(m_server.pid()) - before, uint64_t(64) << 20) << sent << " MiB sent";
+    }
+}
+
+// A request with neither length nor encoding has no body: it is answered at once, not
+// read to the connection's end. Nor does a request line or header without end pile up.
+TEST_F(GameServer_Limits, NoBodyIsReadToTheConnectionsEndNorAHeaderWithoutEnd)
+{
+    const std::string head = "POST /test/echo HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Lorvex-App: QVL\r\n"
+                             "Content-Type: application/json\r\n";
+    {
+        RawConnection connection(m_server.port());
+        ASSERT_TRUE(connection.connected());
+        ASSERT_TRUE(connection.send(head + "\r\n"));
+        std::vector<RawConnection::Reply> replies = connection.awaitReplies(1, 3000);
+        ASSERT_EQ(replies.size(), 1u) << "the reply waited for the connection's end";
+        EXPECT_EQ(replies[0].status, 400) << replies[0].body;
+    }
+    {
+        // Another coding than chunked alone leaves the length unknown: refused, then closed.
+        RawConnection connection(m_server.port());
+        ASSERT_TRUE(connection.connected());
+        ASSERT_TRUE(connection.send(head + "Transfer-Encoding: gzip, chunked\r\n\r\n"));
+        std::vector<RawConnection::Reply> replies = connection.awaitReplies(1, 3000);
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0].status, 400) << replies[0].body;
+        EXPECT_NE(replies[0].headers.find("Connection: close"), std::string::npos) << replies[0].headers;
+    }
+
+    // 300 MiB after a login without length, and 300 MiB of one header line: the server
+    // holds neither and ends the connection.
+    const std::string login = "POST /user/login HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Lorvex-App: QVL\r\n";
+    for (const std::string& start : { login + "\r\n", login + "X-Long: " }) {
+        const uint64_t before = peakMemoryOf(m_server.pid());
+        ASSERT_GT(before, 0u);
+        RawConnection connection(m_server.port());
+        ASSERT_TRUE(connection.connected());
+        ASSERT_TRUE(connection.send(start));
+        connection.boundSends(256 * 1024, 30);
+        const std::string mebibyte(1 << 20, 'x');
+        size_t sent = 0;
+        while (sent < 300 && connection.send(mebibyte))
+            ++sent;
+        EXPECT_LT(sent, 300u) << "the server read on";
+        EXPECT_LT(peakMemoryOf(m_server.pid()) - before, uint64_t(64) << 20) << sent << " MiB sent";
+    }
 }
 
 // An HTTP library writes the body on while the refusal is under way, and reads it
@@ -761,6 +881,33 @@ TEST(GameServer_CommandLine, HelpVersionUsageErrorsAndFailures)
             EXPECT_TRUE(firstLine.empty()) << firstLine;
         }
     }
+}
+
+// A parent that ends before the server has even begun: the server is already handed to
+// init when it starts, and must stop all the same.
+TEST(GameServer_CommandLine, AServerWhoseParentEndedBeforeItStartedStops)
+{
+    using testsupport::runShellCommand;
+    using testsupport::shellQuoted;
+    const std::string server = shellQuoted(GameServerProcess::defaultBinary());
+    // The inner shell becomes the server after its parent, the outer shell, has exited.
+    const std::string inner = "sleep 0.3; exec " + server + " --port 0 --exit-with-parent >/dev/null 2>&1";
+    int status = -1;
+    std::string pidText = runShellCommand("sh -c " + shellQuoted(inner) + " & echo $!", &status);
+    ASSERT_EQ(status, 0);
+    const pid_t pid = pid_t(std::atoi(pidText.c_str()));
+    ASSERT_GT(pid, 0);
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Ended, or a zombie its new parent has yet to reap.
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        ended = text.empty() || text.find(") Z") != std::string::npos;
+    }
+    if (!ended)
+        ::kill(pid, SIGKILL);
+    EXPECT_TRUE(ended) << "the server outlived the process that started it";
 }
 
 TEST(GameServer_CommandLine, WithoutContentItServesTheSamplePack)

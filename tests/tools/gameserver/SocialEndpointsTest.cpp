@@ -4,12 +4,67 @@
 
 #include "GameServerFixture.h"
 
+#include "support/TemporaryFolder.h"
+
+#include "platform/foundation/crypto/Signature.h"
+#include "platform/services/LocalPlayer.h"
+
+#include <ctime>
+#include <fstream>
+
 using namespace gameserver_test;
 
 namespace {
 
-class GameServer_Social : public GameServerFixture {
+// The identity service's key pair, its public half in a file for the server.
+struct IdentityService {
+    IdentityService()
+    {
+        platform::Expected<platform::Ed25519KeyPair> made = platform::generateEd25519KeyPair();
+        if (made)
+            pair = *made;
+        std::ofstream(publicKeyFile()) << pair.publicKeyPEM;
+    }
+    std::string publicKeyFile() const { return (folder.path() / "identity.pub.pem").string(); }
+
+    testsupport::TemporaryFolder folder { "identity-service" };
+    platform::Ed25519KeyPair pair;
+};
+
+GameServerProcess::Options trusting(const IdentityService& service)
+{
+    GameServerProcess::Options options;
+    options.extraArguments = { "--identity-key", service.publicKeyFile() };
+    return options;
+}
+
+int64_t now()
+{
+    return int64_t(std::time(nullptr));
+}
+
+// Made before the server that is given its key.
+struct WithIdentityService {
+    IdentityService m_identity;
+};
+
+class GameServer_Social : protected WithIdentityService, public GameServerFixture {
 protected:
+    GameServer_Social()
+        : GameServerFixture(trusting(m_identity))
+    {
+    }
+
+    // What the identity service signs for the player holding `playerID`.
+    platform::Value proof(const std::string& playerID, int64_t timestamp = now(), const char* appCode = "QVL",
+        const IdentityService* service = nullptr)
+    {
+        platform::Expected<platform::Value> signedProof = platform::LocalPlayer::signedVerification(
+            (service ? *service : m_identity).pair.privateKeyPEM, playerID, appCode, timestamp);
+        EXPECT_TRUE(signedProof);
+        return signedProof ? *signedProof : platform::Value();
+    }
+
     // A registered device and its session.
     struct Player {
         int64_t userId = 0;
@@ -42,12 +97,17 @@ protected:
         return parse(result->body);
     }
 
-    platform::Value link(const Player& caller, const std::string& gameCenterId, std::string currentId = {})
+    // With the service's proof of `gameCenterId` unless another (or a null one: none) is given.
+    platform::Value link(const Player& caller, const std::string& gameCenterId, std::string currentId = {},
+        std::optional<platform::Value> givenProof = std::nullopt)
     {
-        return call("user/linkLogins",
-            platform::Value::dictionary({ { "additionalId", gameCenterId }, { "additionalType", "GCR" },
-                { "currentId", currentId.empty() ? caller.device : currentId }, { "currentType", "CGU" } }),
-            caller);
+        platform::Value body
+            = platform::Value::dictionary({ { "additionalId", gameCenterId }, { "additionalType", "GCR" },
+                { "currentId", currentId.empty() ? caller.device : currentId }, { "currentType", "CGU" } });
+        platform::Value additionalProof = givenProof ? *givenProof : proof(gameCenterId);
+        if (!additionalProof.isNull())
+            body.set("additionalProof", additionalProof);
+        return call("user/linkLogins", body, caller);
     }
 
     platform::Value mappings(const Player& caller, const std::vector<std::string>& ids)
@@ -133,4 +193,64 @@ TEST_F(GameServer_Social, MalformedRequestsAreValidationErrors)
         EXPECT_EQ(status, 400) << row.path << " " << platform::toJSON(row.body);
         EXPECT_EQ(reply["errorCode"].stringValue(), "VALIDATION_ERROR") << platform::toJSON(row.body);
     }
+}
+
+// Anyone can name another player's identity-service id: a link, a registration and a login
+// with one need the service's proof that the caller holds it, else the squatter would shut
+// the owner out and receive the gifts of the owner's friends.
+TEST_F(GameServer_Social, AnIdentityServiceLoginIsLinkedOrRegisteredOnlyWithTheServicesProof)
+{
+    Player squatter = player("DEVICE-SQUATTER");
+    Player owner = player("DEVICE-OWNER");
+    IdentityService elsewhere;
+    struct Case {
+        const char* what;
+        platform::Value proof;
+    };
+    for (const Case& row : {
+             Case { "no proof", platform::Value() },
+             Case { "the proof of another id", proof("G:2002") },
+             Case { "signed by another key", proof("G:2001", now(), "QVL", &elsewhere) },
+             Case { "made an hour ago", proof("G:2001", now() - 3600) },
+             Case { "made for another game", proof("G:2001", now(), "XYZ") },
+             Case { "a proof's signature on other fields",
+                 [&] {
+                     platform::Value forged = proof("G:2001");
+                     forged.set("salt", "00");
+                     return forged;
+                 }() },
+         }) {
+        platform::Value reply = link(squatter, "G:2001", {}, row.proof);
+        EXPECT_FALSE(reply["success"].boolValue()) << row.what;
+        EXPECT_EQ(reply["error"].stringValue(), "G:2001 is not proven to be the caller's") << row.what;
+
+        // Nor may the id be registered or logged in with unproven.
+        platform::Value identity = platform::Value::dictionary(
+            { { "id", "G:2001" }, { "type", "GCR" }, { "app", "QVL" }, { "deviceType", "IOS" } });
+        if (!row.proof.isNull())
+            identity.set("proof", row.proof);
+        for (const char* path : { "/user/register", "/user/login" }) {
+            httplib::Result result = post(path, platform::toJSON(identity), gameHeaders());
+            ASSERT_TRUE(result);
+            EXPECT_EQ(parse(result->body)["errorCode"].stringValue(), "VALIDATION_ERROR") << row.what << " " << path;
+        }
+    }
+    EXPECT_EQ(mappings(owner, { "G:2001" }), platform::Value::array()) << "nobody holds it";
+
+    // The owner, proven, links it; friends who map it find the owner.
+    EXPECT_TRUE(link(owner, "G:2001")["success"].boolValue());
+    EXPECT_EQ(mappings(squatter, { "G:2001" }),
+        platform::Value::array(
+            { platform::Value::dictionary({ { "userId", owner.userId }, { "externalId", "G:2001" } }) }));
+    // Proven, an identity-service login registers and logs in.
+    platform::Value identity = platform::Value::dictionary({ { "id", "G:3003" }, { "type", "GCR" }, { "app", "QVL" },
+        { "deviceType", "IOS" }, { "proof", proof("G:3003") } });
+    httplib::Result registered = post("/user/register", platform::toJSON(identity), gameHeaders());
+    httplib::Result login = post("/user/login", platform::toJSON(identity), gameHeaders());
+    ASSERT_TRUE(registered && login);
+    EXPECT_GT(parse(registered->body)["userId"].longLongValue(), 0) << registered->body;
+    EXPECT_FALSE(parse(login->body)["session"].stringValue().empty()) << login->body;
+    // A proof lifted from the owner's link does not make the login the squatter's.
+    EXPECT_EQ(
+        link(squatter, "G:2001", {}, proof("G:2001"))["error"].stringValue(), "G:2001 is linked to another account");
 }

@@ -62,6 +62,7 @@ ServerReply MessagingRetrieveEndpoint::handle(const GameRequest& request)
 
 // Deleted messages count against a sender's cap: they must outlive its window.
 static_assert(ServerStore::kDeletedMessageKeepSeconds >= MessagingSendEndpoint::kRecipientCapSeconds);
+static_assert(ServerStore::kDeletedMessageKeepSeconds >= MessagingSendEndpoint::kReceivedCapSeconds);
 
 MessagingDeleteEndpoint::MessagingDeleteEndpoint(ServerStore& store, const ServerFlags& flags)
     : GameEndpoint({ .signing = Traits::Signing::Signed })
@@ -124,20 +125,38 @@ ServerReply MessagingSendEndpoint::handle(const GameRequest& request)
         const platform::Value& reward = (*gift)["rwd"];
         if (!reward.isString() || !m_giftRewards.contains(reward.stringValue()))
             return invalidMessaging("a gift's \"rwd\" must be the game's gift reward");
+        const platform::Value& alias = (*gift)["als"];
+        if (!alias.isNull() && (!alias.isString() || alias.stringValue().size() > kMaxAliasBytes))
+            return invalidMessaging("a gift's \"als\" must be a text of at most 64 bytes");
     }
     std::vector<ServerStore::NewMessage> messages;
     for (const platform::Value& message : list.arrayItems())
         messages.push_back({ message["toUserId"].longLongValue(), "GrantFriendGift", message["body"].stringValue() });
     int64_t now = m_flags.serverTime();
-    platform::Expected<bool> stored = m_store->addMessagesCapped(
-        request.userId, kMessagingAppCode, messages, now, now - kRecipientCapSeconds + 1, kMaxMessagesPerRecipient);
+    ServerStore::MessageCaps caps { .senderWindowStart = now - kRecipientCapSeconds + 1,
+        .perSender = kMaxMessagesPerRecipient,
+        .recipientWindowStart = now - kReceivedCapSeconds + 1,
+        .perRecipient = kMaxGiftsReceivedPerDay,
+        .waiting = kMaxGiftsWaiting };
+    platform::Expected<ServerStore::CapReached> stored
+        = m_store->addMessagesCapped(request.userId, kMessagingAppCode, messages, now, caps);
     if (!stored) {
         ServerLog::shared().error("store: %@", stored.error().localizedDescription());
         return ServerReply::fault(ServerFault::unknownError("the message could not be stored"));
     }
-    if (!*stored)
+    switch (*stored) {
+    case ServerStore::CapReached::None:
+        break;
+    case ServerStore::CapReached::Sender:
         return invalidMessaging("at most " + std::to_string(kMaxMessagesPerRecipient)
             + " messages to one player per hour; try again later");
+    case ServerStore::CapReached::Recipient:
+        return invalidMessaging(
+            "this player has received " + std::to_string(kMaxGiftsReceivedPerDay) + " gifts today; try again tomorrow");
+    case ServerStore::CapReached::Waiting:
+        return invalidMessaging(
+            "this player has " + std::to_string(kMaxGiftsWaiting) + " gifts waiting; try again once some are opened");
+    }
     return ServerReply::json(platform::Value::dictionary());
 }
 

@@ -15,7 +15,9 @@
 //                         players may send only "GrantFriendGift", a few per request
 //                         and a few per hour to each recipient; a gift's body names the
 //                         session's user as its sender ("uid") and a reward the content's
-//                         gifting tuning gives ("rwd")
+//                         gifting tuning gives ("rwd"), and its alias ("als") is short.
+//                         One player receives at most 200 gifts a day from everyone,
+//                         and at most 100 wait in its inbox undeleted
 
 #include "gameserver/GameEndpoint.h"
 
@@ -57,6 +59,14 @@ public:
     static constexpr size_t kMaxMessagesPerRequest = 10;
     static constexpr size_t kMaxMessagesPerRecipient = 20;
     static constexpr int64_t kRecipientCapSeconds = 3600;
+    // What one player can receive in all, whoever sends: far more than a player's friends
+    // send (each has a few gift slots that recharge), far less than would swell the
+    // recipient's inbox and saved game.
+    static constexpr size_t kMaxGiftsReceivedPerDay = 200;
+    static constexpr int64_t kReceivedCapSeconds = 86400;
+    static constexpr size_t kMaxGiftsWaiting = 100;
+    // A gift's "als" is the sender's player-identity alias: a name, not a text.
+    static constexpr size_t kMaxAliasBytes = 64;
 
     // `giftRewards`: the reward ids a gift may carry.
     MessagingSendEndpoint(ServerStore& store, const ServerFlags& flags, std::set<std::string> giftRewards);

@@ -1,5 +1,6 @@
 #include "gameserver/endpoints/SocialEndpoints.h"
 
+#include "gameserver/ServerFlags.h"
 #include "gameserver/ServerLog.h"
 #include "gameserver/ServerStore.h"
 
@@ -36,6 +37,11 @@ ServerReply linkRefused(const std::string& error)
 
 } // namespace
 
+bool needsIdentityProof(const std::string& loginType)
+{
+    return loginType == "GCR";
+}
+
 GetUserIdsEndpoint::GetUserIdsEndpoint(ServerStore& store)
     : GameEndpoint({ .signing = Traits::Signing::Signed })
     , m_store(&store)
@@ -64,9 +70,10 @@ ServerReply GetUserIdsEndpoint::handle(const GameRequest& request)
     return ServerReply::json(platform::Value::dictionary({ { "idMappings", mappings } }));
 }
 
-LinkLoginsEndpoint::LinkLoginsEndpoint(ServerStore& store)
+LinkLoginsEndpoint::LinkLoginsEndpoint(ServerStore& store, const ServerFlags& flags)
     : GameEndpoint({ .signing = Traits::Signing::Signed })
     , m_store(&store)
+    , m_flags(flags)
 {
 }
 
@@ -77,9 +84,14 @@ ServerReply LinkLoginsEndpoint::handle(const GameRequest& request)
         return invalidSocial("\"additionalType\" and \"currentType\" must be DEV, CGU, GCR or FB");
     if (!isLoginId(body["additionalId"]) || !isLoginId(body["currentId"]))
         return invalidSocial("\"additionalId\" and \"currentId\" must be texts of 1 to 256 characters");
-    // The caller proves nothing of the additional login, but the current one must be its own.
+    // The current login must be the caller's own, and an identity-service login proven:
+    // anyone can name another player's id, and whoever links it first would get that
+    // player's friends' gifts.
     if (!m_store->userHasLogin(request.userId, body["currentType"].stringValue(), body["currentId"].stringValue()))
         return linkRefused("the current login is not this account's");
+    if (needsIdentityProof(body["additionalType"].stringValue())
+        && m_flags.provenIdentity(body["additionalProof"]) != body["additionalId"].stringValue())
+        return linkRefused(body["additionalId"].stringValue() + " is not proven to be the caller's");
     platform::Expected<bool> linked
         = m_store->linkLogin(request.userId, body["additionalType"].stringValue(), body["additionalId"].stringValue());
     if (!linked) {

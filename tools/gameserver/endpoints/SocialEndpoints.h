@@ -7,13 +7,22 @@
 //   "user/linkLogins"   {"additionalId", "additionalType", "currentId", "currentType"}:
 //                       links the additional login to the caller's account, when the
 //                       current login is the caller's own and no other account holds
-//                       the additional one; {"success": bool, "error": text}
+//                       the additional one; {"success": bool, "error": text}. An
+//                       identity-service login ("GCR") also needs "additionalProof": the
+//                       service's verification that the caller holds it (see
+//                       platform::LocalPlayer::identityVerification), made for "QVL"
+//                       within ten minutes of the server's time and signed by a key the
+//                       server trusts (--identity-key); otherwise "success" false
 
 #include "gameserver/GameEndpoint.h"
 
 namespace gameserver {
 
+class ServerFlags;
 class ServerStore;
+
+// Whether `type` is the identity service's login type, whose ids only a proof makes one's own.
+bool needsIdentityProof(const std::string& loginType);
 
 class GetUserIdsEndpoint final : public GameEndpoint {
 public:
@@ -28,11 +37,12 @@ private:
 
 class LinkLoginsEndpoint final : public GameEndpoint {
 public:
-    explicit LinkLoginsEndpoint(ServerStore& store);
+    LinkLoginsEndpoint(ServerStore& store, const ServerFlags& flags);
     ServerReply handle(const GameRequest& request) override;
 
 private:
     Ref<ServerStore> m_store;
+    const ServerFlags& m_flags;
 };
 
 } // namespace gameserver

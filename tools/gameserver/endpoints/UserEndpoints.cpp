@@ -3,6 +3,7 @@
 #include "gameserver/ServerFlags.h"
 #include "gameserver/ServerLog.h"
 #include "gameserver/ServerStore.h"
+#include "gameserver/endpoints/SocialEndpoints.h"
 
 #include <charconv>
 #include <cmath>
@@ -50,6 +51,16 @@ std::string loginIdentityProblem(const platform::Value& body)
     return {};
 }
 
+std::string identityProofProblem(const platform::Value& body, const ServerFlags& flags)
+{
+    // An identity-service id is the player's only with the service's proof ("proof"),
+    // as for a link: registered unproven, it would shut its owner out.
+    if (!needsIdentityProof(body["type"].stringValue())
+        || flags.provenIdentity(body["proof"]) == body["id"].stringValue())
+        return {};
+    return "\"proof\" must prove the identity-service login \"id\"";
+}
+
 RegisterEndpoint::RegisterEndpoint(ServerStore& store, const ServerFlags& flags)
     : GameEndpoint({})
     , m_store(&store)
@@ -60,6 +71,8 @@ RegisterEndpoint::RegisterEndpoint(ServerStore& store, const ServerFlags& flags)
 ServerReply RegisterEndpoint::handle(const GameRequest& request)
 {
     if (std::string problem = loginIdentityProblem(request.body); !problem.empty())
+        return ServerReply::fault(ServerFault::validationError(problem));
+    if (std::string problem = identityProofProblem(request.body, m_flags); !problem.empty())
         return ServerReply::fault(ServerFault::validationError(problem));
     platform::Expected<int64_t> userId = m_store->registerUser(request.body["app"].stringValue(),
         request.body["type"].stringValue(), request.body["id"].stringValue(), m_flags.serverTime());
@@ -89,6 +102,8 @@ std::string LoginEndpoint::newSessionKey()
 ServerReply LoginEndpoint::handle(const GameRequest& request)
 {
     if (std::string problem = loginIdentityProblem(request.body); !problem.empty())
+        return ServerReply::fault(ServerFault::validationError(problem));
+    if (std::string problem = identityProofProblem(request.body, m_flags); !problem.empty())
         return ServerReply::fault(ServerFault::validationError(problem));
     ServerFlags::Snapshot flags = m_flags.snapshot();
     if (flags.minReleaseCode > 0 && request.body["clientVersion"].longLongValue() < flags.minReleaseCode) {

@@ -38,5 +38,8 @@ private:
 
 // "type" is one of the four login types and "app" is "QVL"; the problem, or empty.
 std::string loginIdentityProblem(const platform::Value& body);
+// An identity-service login ("GCR") carries "proof", the service's verification of "id"
+// (as "user/linkLogins" does); the problem, or empty.
+std::string identityProofProblem(const platform::Value& body, const ServerFlags& flags);
 
 } // namespace gameserver

@@ -12,7 +12,22 @@ Ref<QVCachedMessage> QVCachedMessage::initWithMessage(LMessage& message)
     cached->m_msgId = message.messageID();
     cached->m_toUserId = message.toUserID();
     cached->m_fromUserId = message.fromUserID();
+    cached->shortenAlias();
     return cached;
+}
+
+void QVCachedMessage::shortenAlias()
+{
+    const platform::Value& alias = m_payload.get("als");
+    if (!alias.isString() || alias.stringValue().size() <= kMaxAliasBytes)
+        return;
+    std::string shortened = alias.stringValue().substr(0, kMaxAliasBytes);
+    // Not in the middle of a character: continuation bytes are 10xxxxxx.
+    size_t end = shortened.size();
+    while (end > 0 && (static_cast<unsigned char>(alias.stringValue()[end]) & 0xC0) == 0x80)
+        --end;
+    shortened.resize(end);
+    m_payload.set("als", shortened);
 }
 
 void QVCachedMessage::initUsingLoader(LPersistableObjectLoader& loader)
@@ -24,6 +39,7 @@ void QVCachedMessage::initUsingLoader(LPersistableObjectLoader& loader)
     m_msgId = loader.numberForKey("id").longLongValue();
     m_toUserId = loader.numberForKey("to").longLongValue();
     m_fromUserId = loader.numberForKey("from").longLongValue();
+    shortenAlias();
     m_keptRecord.load(loader, ownPersistedKeys());
 }
 

@@ -29,6 +29,10 @@ public:
     int64_t fromUserId() const { return m_fromUserId; }
     bool isEqual(const QVCachedMessage& other) const { return m_msgId == other.m_msgId; }
 
+    // A friend's alias ("als") is a name: a longer one, as a flood of gifts would carry
+    // to swell the saved game, is kept cut to this many bytes (at a character's end).
+    static constexpr size_t kMaxAliasBytes = 64;
+
     static std::span<const std::string_view> ownPersistedKeys()
     {
         static constexpr std::string_view keys[] = { "type", "pyld", "id", "to", "from" };
@@ -40,6 +44,8 @@ public:
     std::string description() const override;
 
 private:
+    void shortenAlias();
+
     std::string m_msgType;
     platform::Value m_payload = platform::Value::dictionary();
     int64_t m_msgId = 0;

@@ -1,11 +1,13 @@
 #include "game/model/saved/QVPlayerGiftTracker.h"
 
 #include "base/core/LGameTimer.h"
+#include "base/core/LLogMacro.h"
 #include "base/network/LMessage.h"
 #include "game/model/definitions/QVGiftingDefaultDef.h"
 #include "game/model/saved/QVPlayerModel.h"
 #include "game/model/saved/QVPlayerSocial.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 
 #include <algorithm>
 
@@ -75,6 +77,11 @@ void QVPlayerGiftTracker::cachePendingGift(LMessage& message)
     if (std::any_of(
             kept.begin(), kept.end(), [&](const Ref<QVCachedMessage>& other) { return other->isEqual(*cached); }))
         return;
+    if (kept.size() >= kMaxKeptGiftsPerType) {
+        LLOG_INFO(LogGroup::QVPlayerSocial, "%d gifts are waiting already; %@ is not kept", int(kMaxKeptGiftsPerType),
+            cached->description());
+        return;
+    }
     kept.push_back(std::move(cached));
     QVPlayerSocial::markSocialDirty(*this);
 }
@@ -132,9 +139,12 @@ void QVPlayerGiftTracker::initUsingLoader(LPersistableObjectLoader& loader)
     platform::Value received = loader.dictionaryForKey("rciv");
     for (const platform::Value::Entry& entry : received.dictionaryEntries()) {
         std::vector<Ref<QVCachedMessage>>& kept = m_receivedGiftsToApply[std::string(entry.key)];
-        for (const platform::Value& item : entry.value.arrayItems())
+        for (const platform::Value& item : entry.value.arrayItems()) {
+            if (kept.size() >= kMaxKeptGiftsPerType)
+                break;
             if (Ref<QVCachedMessage> message = item.objectAs<QVCachedMessage>())
                 kept.push_back(std::move(message));
+        }
     }
     m_keptRecord.load(loader, ownPersistedKeys());
 }

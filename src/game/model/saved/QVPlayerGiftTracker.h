@@ -44,7 +44,12 @@ public:
     void debugResetGiftCount();
     const std::vector<Ref<QVPlayerGiftRecord>>& grantedGifts() const { return m_grantedGifts; }
 
-    // Received gifts. A message whose id is already kept is not kept twice.
+    // Received gifts, at most kMaxKeptGiftsPerType of a type (the oldest): more, as a
+    // flood of gifts would bring, are not kept (the server holds no more for one player
+    // unopened), and a saved game holding more keeps only those when loaded, so its size
+    // stays within what the server accepts. A message whose id is already kept is not
+    // kept twice.
+    static constexpr size_t kMaxKeptGiftsPerType = 100;
     void cachePendingGift(LMessage& message);
     // At most the tuning's per-session number, oldest first.
     int32_t numCachedGiftsToApply(const std::string& messageType) const;

@@ -1,6 +1,7 @@
 #include "game/model/saved/QVPlayerSocial.h"
 
 #include "base/core/LLogMacro.h"
+#include "base/network/LNetworkRequestBodies.h"
 #include "base/network/LNetworkRequests.h"
 #include "base/network/QVUserConnection.h"
 #include "game/model/events/QVGameNotifications.h"
@@ -108,6 +109,15 @@ void QVPlayerSocial::internalRegisterGameCenterUser(platform::LocalPlayer& local
     std::vector<std::string> linked = linkedUserIdsForLoginIdType(LLoginIDTypeGCR);
     if (std::find(linked.begin(), linked.end(), playerId) != linked.end())
         return;
+    // The server links an identity-service login only with the service's proof that this
+    // player holds it (anyone could name another player's id).
+    platform::Expected<platform::Value> proof
+        = localPlayer.identityVerification(LNetworkRequestBodies::appName().stringValue());
+    if (!proof) {
+        LLOG_ERROR(
+            LogGroup::QVPlayerSocial, "Failed to register Game Center user (%@)", proof.error().localizedDescription());
+        return;
+    }
     Ref<QVUserConnection> connection = QVUserConnection::instance();
     Weak<QVPlayerSocial> self(this);
     LNetworkRequests::linkLogin_ofType_toUserLoginId_userLoginType_finishedBlock_failedBlock(
@@ -123,7 +133,8 @@ void QVPlayerSocial::internalRegisterGameCenterUser(platform::LocalPlayer& local
         [](const platform::Error& error) {
             LLOG_ERROR(
                 LogGroup::QVPlayerSocial, "Failed to register Game Center user (%@)", error.localizedDescription());
-        });
+        },
+        *proof);
 }
 
 void QVPlayerSocial::initUsingLoader(LPersistableObjectLoader& loader)

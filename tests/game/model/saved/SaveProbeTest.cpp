@@ -14,12 +14,42 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #ifdef QV_SAVE_PROBE
 
 namespace fs = std::filesystem;
 
 class Model_SaveProbe : public ModelTestFixture { };
+
+// A run ended by a signal cannot remove the content folder it packed; the next run removes
+// those whose process has ended, and leaves a running one's alone.
+TEST_F(Model_SaveProbe, ContentFoldersOfEndedRunsAreRemovedByTheNextRun)
+{
+    fs::path temporary = fs::path(platform::Paths::dataRoot()) / "probe-tmp";
+    fs::remove_all(temporary);
+    const fs::path ended = temporary / "qv-save-content-2147483646-AbC123";
+    const fs::path running = temporary / ("qv-save-content-" + std::to_string(::getpid()) + "-DeF456");
+    const fs::path other = temporary / "qv-save-content-notapid-Ghi789";
+    for (const fs::path& folder : { ended, running, other }) {
+        fs::create_directories(folder / "textures");
+        std::ofstream(folder / "textures" / "left.bin") << "left behind";
+    }
+    int status = -1;
+    std::string output = testsupport::runShellCommand("TMPDIR=" + testsupport::shellQuoted(temporary.string())
+            + " QUILLVALE_HOME=" + testsupport::shellQuoted((temporary / "home").string()) + " "
+            + testsupport::shellQuoted(QV_SAVE_PROBE) + " 2>&1",
+        &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_FALSE(fs::exists(ended));
+    EXPECT_TRUE(fs::exists(running / "textures" / "left.bin"));
+    EXPECT_TRUE(fs::exists(other / "textures" / "left.bin"));
+    size_t left = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temporary))
+        left += entry.path().filename().string().starts_with("qv-save-content-");
+    EXPECT_EQ(left, 2u) << "the run's own folder goes at its end";
+    fs::remove_all(temporary);
+}
 
 TEST_F(Model_SaveProbe, SavesANewGameWithARunningTaskAndLoadsItBackByteForByte)
 {

@@ -202,3 +202,51 @@ TEST_F(Model_Social, ReceivedGiftsAreAppliedOldestFirstAFewAtATimeAndEachOnlyOnc
             "GrantFriendGift");
     EXPECT_EQ(idsOf(left), (std::vector<int64_t> { 5003, 5004, 5005 }));
 }
+
+// A flood of gifts from many accounts: the game keeps the oldest hundred, each friend's
+// alias cut to a name's length, and a saved game that held thousands (written before these
+// bounds) keeps only as much when loaded, so the server takes it again.
+TEST_F(Model_Social, AFloodOfReceivedGiftsKeepsTheOldestHundredWithShortAliases)
+{
+    const std::string longAlias = "Ä" + std::string(3000, 'x');
+    auto floodGift = [&](int64_t id) {
+        Ref<LMessage> message = makeRef<LMessage>();
+        message->initWithDict(platform::Value::dictionary(
+            { { "id", id }, { "fromUserId", 70 }, { "toUserId", 42 }, { "messageType", "GrantFriendGift" },
+                { "body",
+                    platform::toJSON(platform::Value::dictionary(
+                        { { "als", longAlias }, { "uid", 70 }, { "rwd", "reward_gift" } })) } }));
+        return message;
+    };
+    for (int64_t id = 1; id <= 150; ++id)
+        tracker->cachePendingGift(*floodGift(id));
+    const std::vector<Ref<QVCachedMessage>>& kept = tracker->receivedGiftsToApply().at("GrantFriendGift");
+    ASSERT_EQ(kept.size(), QVPlayerGiftTracker::kMaxKeptGiftsPerType);
+    EXPECT_EQ(kept.front()->msgId(), 1);
+    EXPECT_EQ(kept.back()->msgId(), 100);
+    const std::string alias = kept.front()->payload().get("als").stringValue();
+    EXPECT_EQ(alias, longAlias.substr(0, QVCachedMessage::kMaxAliasBytes));
+    EXPECT_LT(platform::toJSON(game->archive()).size(), size_t(64) * 1024);
+
+    // A record written before: four thousand gifts with 3 KB aliases.
+    platform::Value record = parsed(kSocialRecord);
+    platform::Value flood = platform::Value::array();
+    for (int64_t id = 1; id <= 4000; ++id)
+        flood.append(platform::Value::dictionary(
+            { { "__class__", "QVCachedMessage" }, { "__version__", 3 }, { "type", "GrantFriendGift" },
+                { "pyld",
+                    platform::Value::dictionary(
+                        { { "als", "Ü" + std::string(3000, 'y') }, { "uid", 77 }, { "rwd", "reward_gift" } }) },
+                { "id", id }, { "to", 42 }, { "from", 77 } }));
+    platform::Value trackerRecord = record["trck"];
+    trackerRecord.set("rciv", platform::Value::dictionary({ { "GrantFriendGift", flood } }));
+    record.set("trck", trackerRecord);
+    Ref<QVPlayerSocial> loaded = loadSocial(record);
+    ASSERT_TRUE(loaded);
+    const std::vector<Ref<QVCachedMessage>>& left = loaded->giftTracker()->receivedGiftsToApply().at("GrantFriendGift");
+    ASSERT_EQ(left.size(), QVPlayerGiftTracker::kMaxKeptGiftsPerType);
+    EXPECT_EQ(left.front()->msgId(), 1);
+    // "Ü" is two bytes: the cut keeps whole characters.
+    EXPECT_EQ(left.front()->payload().get("als").stringValue(), "Ü" + std::string(62, 'y'));
+    EXPECT_LT(LPersistableObjectArchiver::persistJSON(platform::Value(loaded)).size(), size_t(64) * 1024);
+}
