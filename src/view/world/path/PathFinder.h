@@ -21,7 +21,7 @@ public:
     // Made on first use.
     static PathFinder& sharedFinder();
 
-    // The search's inputs; the start must lie inside the grid.
+    // The search's inputs; the start may lie outside the grid.
     void prepare(CGPoint start, CGPoint goal, const LGPathParams& params, const LGC2DFlagGridTag& grid);
     // The goal's node, or none: no way within the masks, the cost limit reached, or
     // the pool run out.
