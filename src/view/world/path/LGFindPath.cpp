@@ -36,17 +36,17 @@ std::vector<Ref<LGPathNode>> LGFindPath(
     finder.prepare(start, goal, params, *grid);
 
     PathNode* goalNode = finder.findPath();
-    std::vector<PathNode*> chain;
     // Every node of the chain is a distinct pool record, so a longer chain could
     // only be a loop.
+    size_t length = 0;
     for (PathNode* node = goalNode; node; node = node->parent) {
-        if (chain.size() == finder.poolCount())
+        if (length == finder.poolCount())
             return {};
-        chain.push_back(node);
+        ++length;
     }
-    std::vector<Ref<LGPathNode>> path;
-    path.reserve(chain.size());
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        path.push_back(LGPathNode::nodeWithLoc((*it)->loc));
+    // Filled from the goal back, so the path runs from start to goal.
+    std::vector<Ref<LGPathNode>> path(length);
+    for (PathNode* node = goalNode; node; node = node->parent)
+        path[--length] = LGPathNode::nodeWithLoc(node->loc);
     return path;
 }
