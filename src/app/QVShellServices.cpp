@@ -36,6 +36,7 @@
 #include "screens/panels/social/QVSocialScreens.h"
 #include "screens/panels/tutorial/QVTutorialHooks.h"
 #include "screens/store/QVStoreViewController.h"
+#include "screens/town/QVIsoWorldServices.h"
 #include "screens/town/QVTownServices.h"
 #include "screens/town/ai/QVCrowdGoals.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
@@ -234,6 +235,7 @@ void QVShellServices::registerServices(QVAppDelegate& delegate)
     QVStoreTrainServices::registerServices();
     QVAppTownScreenServices::registerServices();
     QVTownBrains::registerServices();
+    QVIsoWorldServices::registerServices();
     QVTownImageGeneratorServices::registerServices();
     QVAppLoadStepServices::registerServices();
     QVAppPurchaseInterfaceServices::registerServices(delegate);

@@ -15,8 +15,8 @@ namespace {
 constexpr const char* kDefinitionsFile = "GameplayResources.json.gz";
 constexpr const char* kStoreFile = "StoreResources.json.gz";
 
-// The game keeps each drop table's total in 32 bits: every weight must be a positive
-// integer and the weights of one table (a definition type and a weight type) must sum
+// The game keeps each drop table's total in 32 bits: every weight must be an integer of
+// 0 or more (0: listed, never drawn) and the weights of one table (a definition type and a weight type) must sum
 // within that range.
 void collectDropWeightFindings(const platform::Value& definitions, std::vector<std::string>& found)
 {
@@ -26,9 +26,9 @@ void collectDropWeightFindings(const platform::Value& definitions, std::vector<s
         const std::string name = record["def_type"].stringValue() + ":" + record["def_identifier"].stringValue();
         for (const platform::Value::Entry& entry : record["drop_weight"].dictionaryEntries()) {
             const platform::Value& weight = entry.value;
-            if (!weight.isInteger() || weight.longLongValue() <= 0
+            if (!weight.isInteger() || weight.longLongValue() < 0
                 || weight.unsignedLongLongValue() > uint64_t(kMaxTotal)) {
-                found.push_back(name + ": drop weight \"" + entry.key + "\" is not an integer from 1 to 2147483647");
+                found.push_back(name + ": drop weight \"" + entry.key + "\" is not an integer from 0 to 2147483647");
                 continue;
             }
             int64_t& total = totals[{ record["def_type"].stringValue(), std::string(entry.key) }];

@@ -10,7 +10,8 @@
 //   task-button    a finger taps the panel's task button (hurry, collect or close)
 //   finish-task    the business's running task is made ready (as if its time had passed)
 //   tap-ground     a finger taps open ground: back to the default state
-//   tap-pet        a finger taps a pet: the pet detail panel
+//   tap-pet        a finger taps a pet that goes about freely (the town runs on until one
+//                  does): the pet detail panel
 //   delight        the pet wants a cottage: the pet delight panel
 //   tap-plot       a finger taps a visible expansion plot: its popup
 //   tap-clearing   a finger taps the plot being cleared: its panel-less detail screen
@@ -70,6 +71,7 @@
 #include "screens/town/QVIsoViewController.h"
 #include "screens/town/QVPlaceholderScreenViewController.h"
 #include "screens/town/QVTownViewController.h"
+#include "screens/town/ai/QVAIGoal.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
 #include "screens/town/objects/QVExpansionBuildingIsoObject.h"
 #include "screens/town/objects/QVImageGenerator.h"
@@ -388,9 +390,36 @@ private:
         }
         fault("no open ground in view");
     }
+    // A pet a tap opens the panel of: one that goes about freely. A pet that went home stands
+    // at its door for a while, and the town takes no tap on it then.
+    static bool freePet(QVIsoObject& object)
+    {
+        auto* pet = dynamic_cast<QVPetIsoObject*>(&object);
+        return pet && pet->pet() && pet->petState() == int32_t(QVPetState::Free);
+    }
+    // The town runs on (for at most a minute) until a pet is free; the script's later lines
+    // keep their times from the moment the wait ends.
+    void waitForFreePet()
+    {
+        const double began = seconds();
+        const auto anyFree = [this] {
+            for (const Ref<LGObject>& object : world().objects())
+                if (auto* pet = dynamic_cast<QVIsoObject*>(object.get()); pet && freePet(*pet))
+                    return true;
+            return false;
+        };
+        while (!anyFree() && seconds() - began < 60 && !m_status)
+            advanceTo(seconds() + 0.1);
+        const double waited = seconds() - began;
+        if (waited <= 0)
+            return;
+        m_start += waited;
+        say(platform::stringWithFormat("waited %.1f s for a pet to go about freely", waited));
+    }
     void tapPet()
     {
-        if (tapObject("pet", [](QVIsoObject& object) { return dynamic_cast<QVPetIsoObject*>(&object) != nullptr; }))
+        waitForFreePet();
+        if (tapObject("pet", &Probe::freePet))
             return showScreen();
         // The pets walk about; the first one is picked as a tap on it would.
         if (QVPetIsoObject* pet = firstPet()) {

@@ -245,6 +245,9 @@ void runPath(const Map& map, const LGC2DFlagGridTag& grid, const PathRequest& re
     std::vector<std::string> drawn = map.rows;
     for (size_t i = 0; i < path.size(); ++i) {
         const CGPoint cell = path[i]->gridLocation();
+        // A start outside the map leads the path but has no place on the drawing.
+        if (cell.x < 0 || cell.y < 0 || cell.x >= float(map.width) || cell.y >= float(map.height))
+            continue;
         drawn[size_t(cell.y)][size_t(cell.x)] = i == 0 ? 'S' : i + 1 == path.size() ? 'G' : '*';
     }
     for (const std::string& row : drawn)

@@ -25,6 +25,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/Screen.h"
 #include "screens/town/QVIsoViewController.h"
+#include "screens/town/QVIsoWorldServices.h"
 #include "screens/town/QVTownViewController.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
 #include "view/engine/director/ES1Renderer.h"
@@ -128,6 +129,8 @@ bool loadContent(const std::string& contentDir, std::string& error)
     QVStoreCatalogueServices::registerServices();
     QVSaveGameClasses::registerAll();
     QVStoreTownServices::registerShared();
+    // The town's models reach the world on screen as in the game (a cleared plot's neighbours).
+    QVIsoWorldServices::registerServices();
 
     // The catalogue of the screen's scale, as the game's loader picks it: the half-size
     // art on the tablet's 1x screen, the HD art on the phone's 2x one.

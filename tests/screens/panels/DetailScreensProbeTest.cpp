@@ -92,4 +92,28 @@ TEST(Screens_DetailScreensProbe, AStepWithoutItsScreenFailsTheRun)
     fs::remove_all(out);
 }
 
+// With this seed the pet has just gone home when the step comes: it stands at its door,
+// where the town takes no tap on it. The step lets the town run until the pet goes about
+// again and then opens its panel with a tap.
+TEST(Screens_DetailScreensProbe, APetAtItsDoorIsTappedOnceItGoesAboutAgain)
+{
+    fs::path out = fs::path(platform::Paths::dataRoot()) / "detailscreens-probe-pet";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const fs::path script = out / "pet.run";
+    std::ofstream(script) << "5.4 do tap-pet\n6.0 png pet-detail\n6.1 end\n";
+    int status = -1;
+    std::string output = testsupport::runShellCommand("ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 "
+            + testsupport::shellQuoted(QV_DETAILSCREENS_PROBE) + " --seed 1 --script "
+            + testsupport::shellQuoted(script.string()) + " --output " + testsupport::shellQuoted(out.string())
+            + " 2>&1",
+        &status);
+    EXPECT_EQ(status, 0) << output;
+    const size_t waited = output.find("for a pet to go about freely");
+    ASSERT_NE(waited, std::string::npos) << output;
+    EXPECT_NE(output.find("showing QVPetDetailViewController", waited), std::string::npos) << output;
+    EXPECT_TRUE(fs::exists(out / "pet-detail.png"));
+    fs::remove_all(out);
+}
+
 #endif

@@ -3,13 +3,20 @@
 #include "support/SampleStrings.h"
 
 #include "base/core/UIScreenHelpers.h"
+#include "game/model/definitions/LGameDefinitionProxy.h"
 #include "game/model/definitions/LStringTable.h"
+#include "game/model/events/QVGameNotifications.h"
 #include "game/model/saved/QVBuildingModel.h"
+#include "game/model/saved/QVPetModel.h"
+#include "game/model/saved/QVPetStableModel.h"
 #include "screens/town/QVEditModeViewController.h"
 #include "screens/town/QVGiftAlertView.h"
 #include "screens/town/QVIsoViewController.h"
 #include "screens/town/QVPlaceholderScreenViewController.h"
+#include "screens/town/ai/QVPetRootGoal.h"
+#include "screens/town/ai/QVPetTalkGoals.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
+#include "screens/town/objects/QVPetIsoObject.h"
 #include "screens/town/states/QVIsoStateDefault.h"
 #include "screens/town/states/QVIsoStateFocus.h"
 #include "screens/town/states/QVIsoStateStartup.h"
@@ -21,6 +28,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/View.h"
@@ -604,4 +612,46 @@ TEST_F(Town_Screen, TheGiftAlertStandsClearOfTheMenuButtonAndTheOpenedOptions)
             EXPECT_FALSE(inRoot(*option).intersects(gift)) << "an opened option covers the gift";
     }
     platform::DeviceProfile::reset();
+}
+
+// The "pet" link of a pet whose full delight waits pays the reward like a tap on the pet
+// (without the fully-delighted event) and starts the pet's brain over: a second link finds
+// nothing to pay.
+TEST_F(Town_Screen, APetLinkPaysAWaitingDelightOnceAndStartsThePetsBrainOver)
+{
+    for (const char* file : { "behaviour", "buildings", "dreams", "pets", "rewards", "tasks", "tuning" }) {
+        platform::Expected<std::string> text = platform::readTextFile(
+            std::filesystem::path(QV_CONTENT_DIR) / "definitions" / (std::string(file) + ".json"));
+        ASSERT_TRUE(text) << file;
+        ModelWorld::loadDefinitions(*text);
+    }
+    QVIsoViewController* view = town->isoViewController();
+    ASSERT_NE(view, nullptr);
+    Ref<QVPetModel> pip = QVPetStableModel::localPetStable()->addNewPet(
+        LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", "pet_pip"));
+    ASSERT_NE(pip, nullptr);
+    Ref<QVPetIsoObject> body = view->addPetToGrid(*pip);
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(view->getPetIsoObjectForModel(*pip), body.get());
+    ASSERT_NE(body->rootGoal(), nullptr);
+    Ref<QVPetDelightCompleteGoal> waiting = QVPetDelightCompleteGoal::create();
+    body->rootGoal()->resetWithGoal(waiting);
+    body->update(0.1f);
+    ASSERT_EQ(body->petState(), int32_t(QVPetState::DelightRewardWaiting));
+
+    int rewards = 0, fullyDelighted = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    Ref<platform::Object> rewardToken = center.addObserverForName_object_usingBlock(
+        QVGameEvent::kGrantReward, nullptr, [&](platform::Notification&) { ++rewards; });
+    Ref<platform::Object> delightToken = center.addObserverForName_object_usingBlock(
+        "qv_goal_pet_fully_delighted", nullptr, [&](platform::Notification&) { ++fullyDelighted; });
+    EXPECT_FALSE(town->openURL("quillvale://town/pet/pet_pip"));
+    EXPECT_EQ(rewards, 1);
+    EXPECT_EQ(fullyDelighted, 0) << "a link does not count as delighting the pet";
+    body->update(0.1f);
+    EXPECT_NE(body->petState(), int32_t(QVPetState::DelightRewardWaiting));
+    town->openURL("quillvale://town/pet/pet_pip");
+    EXPECT_EQ(rewards, 1) << "nothing more to pay";
+    center.removeObserver(*rewardToken);
+    center.removeObserver(*delightToken);
 }

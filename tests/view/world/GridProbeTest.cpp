@@ -61,7 +61,8 @@ TEST_F(World_GridProbe, PrintsConversionsCollisionsAndDrawnPaths)
 {
     const std::string map = testsupport::shellQuoted(writeMap("town.map", kTown).string());
     int exitCode = 0;
-    const std::string output = run(map + " --cell 4 2 --path 0 0 9 4 --path 0 4 3 2 --path -1 0 3 3", &exitCode);
+    const std::string output
+        = run(map + " --cell 4 2 --path 0 0 9 4 --path 0 4 3 2 --path -1 0 3 3 --path -1 4 1 4", &exitCode);
     EXPECT_EQ(exitCode, 0) << output;
     EXPECT_NE(output.find("map: 10 x 5, 11 blocked\n"), std::string::npos) << output;
     EXPECT_NE(output.find("  cell (0,0): iso world (250,112.5) -> cell (0,0); square world (5,5) -> cell (0,0)\n"),
@@ -88,7 +89,15 @@ TEST_F(World_GridProbe, PrintsConversionsCollisionsAndDrawnPaths)
                           "  S......#..\n"),
         std::string::npos)
         << output;
-    EXPECT_NE(output.find("path (-1,0) -> (3,3): steps: 0\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("path (-1,0) -> (3,3): steps: 0\n"), std::string::npos) << "a walled goal" << output;
+    EXPECT_NE(output.find("path (-1,4) -> (1,4): steps: 3\n"
+                          "  ..........\n"
+                          "  ..###.....\n"
+                          "  ....#..#..\n"
+                          "  .####..#..\n"
+                          "  *G.....#..\n"),
+        std::string::npos)
+        << "a start left of the map steps in" << output;
 }
 
 TEST_F(World_GridProbe, AWalledInGoalHasNoPath)

@@ -123,11 +123,25 @@ TEST(World_FindPath, StartAndGoalEnds)
     EXPECT_EQ(LGFindPath(ccp(2, 1), ccp(3, 1), walkable(), grid.get()).front()->description(), "LGPathNode(2,1)");
 }
 
-TEST(World_FindPath, AStartOutsideTheGridIsRefused)
+TEST(World_FindPath, AStartOutsideTheGridStepsIn)
 {
-    LG2DFlagGridPtr grid = gridFromRows(openRows(4, 4));
+    // The start is not bounds-checked: the search steps from it into the grid.
+    LG2DFlagGridPtr grid = gridFromRows(openRows(4, 6));
+    struct Case {
+        CGPoint start, goal;
+        std::vector<CGPoint> path;
+    };
+    const Case cases[] = {
+        { { -1, 5 }, { 0, 5 }, { { -1, 5 }, { 0, 5 } } }, { { 4, 0 }, { 2, 0 }, { { 4, 0 }, { 3, 0 }, { 2, 0 } } },
+        { { 1, -1 }, { 1, 1 }, { { 1, -1 }, { 1, 0 }, { 1, 1 } } }, { { -1, 0 }, { -1, 0 }, { { -1, 0 } } },
+        { { -2, 0 }, { 0, 0 }, {} }, // no neighbour of the start lies in the grid
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cells(LGFindPath(c.start, c.goal, walkable(), grid.get())), c.path) << c.start.x << "," << c.start.y;
+    // A start whose whole parts have no 32-bit value has no neighbours to step to.
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (CGPoint start : { ccp(-1, 0), ccp(0, -0.5f), ccp(4, 0), ccp(0, 4), ccp(nan, 1), ccp(1e9f, 1) }) {
+    const float inf = std::numeric_limits<float>::infinity();
+    for (CGPoint start : { ccp(nan, 1), ccp(1, nan), ccp(inf, 1), ccp(-3e9f, 1), ccp(1, 3e9f) }) {
         EXPECT_TRUE(LGFindPath(start, ccp(0, 0), walkable(), grid.get()).empty()) << start.x << "," << start.y;
         EXPECT_TRUE(LGFindPath(start, start, walkable(), grid.get()).empty()) << start.x << "," << start.y;
     }

@@ -25,8 +25,11 @@ void QVDropWeightSystem::recordDropWeight_def(const platform::Value& weights, co
     for (const platform::Value::Entry& entry : weights.dictionaryEntries()) {
         const int64_t read = entry.value.longLongValue();
         const int32_t weight = int32_t(std::clamp<int64_t>(read, 0, std::numeric_limits<int32_t>::max()));
-        if (!entry.value.isNumber() || read <= 0 || read != weight) {
-            LLOG_ERROR(LogGroup::Definitions, "Drop weight %@ of %@ is not a positive 32-bit integer; left out",
+        // A weight of 0 is recorded (the definition is listed but never drawn). A negative
+        // weight would make the running sum of a draw fall back and pick the wrong
+        // definition, and one past 32 bits would wrap: those are left out.
+        if (!entry.value.isNumber() || read < 0 || read != weight) {
+            LLOG_ERROR(LogGroup::Definitions, "Drop weight %@ of %@ is not a 32-bit integer of 0 or more; left out",
                 entry.key, definition.description());
             continue;
         }

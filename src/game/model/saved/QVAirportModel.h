@@ -24,9 +24,10 @@ private:
     int64_t m_townId = 0;
     int64_t m_playerId = 0;
     int64_t m_airportId = 0;
-    int32_t m_frequentFlyerPoints = 0;
+    // Kept with the rest of the airport's record, though nothing reads them any more.
+    [[maybe_unused]] int32_t m_frequentFlyerPoints = 0;
     std::vector<Ref<platform::Object>> m_arrivingPets;
     std::vector<Ref<platform::Object>> m_homelessPets;
     std::vector<Ref<platform::Object>> m_activeCourierMissions;
-    int32_t m_level = 0;
+    [[maybe_unused]] int32_t m_level = 0;
 };

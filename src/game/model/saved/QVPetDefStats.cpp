@@ -4,6 +4,7 @@
 #include "game/model/saved/QVDefinitionRef.h"
 #include "game/model/saved/QVDreamHouseModel.h"
 #include "game/model/saved/QVDreamModel.h"
+#include "game/model/saved/QVDreamVacationModel.h"
 #include "game/model/saved/QVPetModel.h"
 #include "game/model/saved/QVPetStableModel.h"
 #include "game/model/saved/QVTownServices.h"
@@ -90,6 +91,17 @@ bool QVPetDefStats::allVacationDreamsCompleted() const
     std::vector<Ref<QVDreamModel>> vacations = getPetDreamsForMask(QVPetModel::kVacationDreamType);
     return std::all_of(
         vacations.begin(), vacations.end(), [](const Ref<QVDreamModel>& dream) { return dream->isComplete(); });
+}
+
+bool QVPetDefStats::wasVacationCompleted(const LGameDefinitionProtocol& missionDef) const
+{
+    for (const Ref<QVDreamModel>& dream : getPetDreamsForMask(QVPetModel::kVacationDreamType)) {
+        auto* vacation = dynamic_cast<QVDreamVacationModel*>(dream.get());
+        Ref<LGameDefinitionProtocol> mission = vacation ? vacation->missionDef() : nullptr;
+        if (mission && mission->isEqual(missionDef) && dream->isComplete())
+            return true;
+    }
+    return false;
 }
 
 int32_t QVPetDefStats::numDreamsForState(int32_t state) const

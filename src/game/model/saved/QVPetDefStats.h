@@ -30,6 +30,8 @@ public:
     int32_t totalDreamCount() const { return int32_t(m_petDreams.size()); }
     int32_t totalDreamVacationCount() const;
     bool allVacationDreamsCompleted() const;
+    // Whether a vacation dream of that courier mission is complete.
+    bool wasVacationCompleted(const LGameDefinitionProtocol& missionDef) const;
     int32_t numDreamsForState(int32_t state) const;
     const Ref<LGameDefinitionProtocol>& petDef() const { return m_petDef; }
     // A loaded record without its definition takes the one it is kept under.

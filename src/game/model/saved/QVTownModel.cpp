@@ -13,6 +13,7 @@
 #include "game/model/saved/QVTownDecorationModel.h"
 #include "game/model/saved/QVTownExpansion.h"
 #include "game/model/saved/QVTownServices.h"
+#include "game/model/saved/QVTownWorldServices.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/LogGroups.h"
@@ -255,9 +256,15 @@ void QVTownModel::expansionCompleted(QVTownExpansion& expansion)
 
 void QVTownModel::markNeighboringExpansionsAsVisibleForExpansion(QVTownExpansion& expansion)
 {
-    for (const Ref<QVBuildingModel>& building : QVTownServices::shared()->expansionsRevealedBy(*this, expansion)) {
-        Ref<QVTownExpansion> plot = dynamicRefCast<QVTownExpansion>(building);
-        if (plot && plot != Ref<QVTownExpansion>(expansion) && !plot->visibleExpansion()) {
+    // Through the town's world, so plots of any size are found: the plot's own object,
+    // then every plot object within its world bounds. The collision flags of a plot's
+    // object: a building (1) that is an expansion plot (16).
+    constexpr uint32_t kExpansionPlotFlags = 1 | 16;
+    for (const Ref<QVBuildingModel>& building :
+        QVTownWorldServices::shared()->buildingsWithinBoundsOfObjectAtGridPoint_incFlags_excFlags(
+            expansion.gridLocation(), kExpansionPlotFlags, 0)) {
+        auto* plot = dynamic_cast<QVTownExpansion*>(building.get());
+        if (plot && !plot->visibleExpansion()) {
             plot->setVisibleExpansion(true);
             plot->markDirty();
         }

@@ -1,21 +1,17 @@
 #pragma once
 
-// What the town's models need of the store, the player's inventory, the world and
-// the sound system, which sit above the saved game. The store and town code register
-// their implementation in platform::Services at start-up; the neutral defaults here
-// keep a game without them consistent: buildings sell for nothing, no house is a
-// store default, expansions cost nothing and are open, neighbours of a cleared plot
-// are found on the grid, and nothing is played.
+// What the town's models need of the store and the player's inventory, which sit above
+// the saved game. The store registers its implementation in platform::Services at
+// start-up (QVStoreTownServices); the neutral defaults here keep a game without it
+// consistent: buildings sell for nothing, no house is a store default, expansions cost
+// nothing and are open, and nothing goes to the inventory. What they ask of the town's
+// world is QVTownWorldServices.
 
 #include "game/model/definitions/LGameDefinition.h"
 #include "platform/foundation/Object.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
-
-class QVBuildingModel;
-class QVTownModel;
 
 class QVTownServices : public platform::Object {
 public:
@@ -36,8 +32,4 @@ public:
 
     // The inventory: one owned store object of that identifier (a pet to place again).
     virtual void addStoreObjectToInventory(const std::string& identifier);
-
-    // The world: the plots a cleared plot reveals. The default takes the plots that
-    // share an edge with it on the grid.
-    virtual std::vector<Ref<QVBuildingModel>> expansionsRevealedBy(QVTownModel& town, QVBuildingModel& cleared);
 };

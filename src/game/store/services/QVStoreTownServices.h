@@ -3,8 +3,7 @@
 // The store's answers to the town's models: what a building sells back for, the
 // default houses, the price and lock of an expansion clearing, the partner pet's
 // lock, and pets put back in the inventory. Registered at start-up with
-// registerShared (after the model's own set-up); the world's and the sound's
-// answers stay the neutral ones.
+// registerShared (after the model's own set-up).
 
 #include "game/model/saved/QVTownServices.h"
 

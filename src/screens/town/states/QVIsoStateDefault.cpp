@@ -9,6 +9,7 @@
 #include "screens/town/objects/QVBuildingIsoObject.h"
 #include "screens/town/objects/QVPetIsoObject.h"
 #include "screens/town/states/QVIsoStateFocus.h"
+#include "screens/town/states/QVPetFocusGoals.h"
 
 #include "base/core/LAudioSystem.h"
 #include "base/core/LLogMacro.h"
@@ -108,6 +109,9 @@ void QVIsoStateDefault::grantDelightReward(QVPetModel& pet, QVPetIsoObject* petO
     if (notifyFullyDelighted)
         QVGameNotifications::notifyGoalPetFullyDelighted(protect);
     pet.startDelightCooldown();
+    // The reward is taken: the pet stops dancing under its coin bubble and goes about its day.
+    if (petObject)
+        QVPetFocusGoals::resetRootGoal(*petObject);
 }
 
 bool QVIsoStateDefault::handleTapOnPet(QVPetIsoObject& petObject)

@@ -33,6 +33,6 @@ public:
     static void playPetSound(QVPetModel& pet);
     static void playUISound(int32_t sound);
     // The reward for the pet's delight, dropped at the pet (when it stands in the town)
-    // as staggered loot; the pet's cooldown starts.
+    // as staggered loot; the pet's cooldown starts and its brain starts over.
     static void grantDelightReward(QVPetModel& pet, QVPetIsoObject* petObject, bool notifyFullyDelighted);
 };

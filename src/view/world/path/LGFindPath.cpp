@@ -7,10 +7,14 @@
 
 namespace {
 
-bool startInside(CGPoint start, const LGC2DFlagGridTag& grid)
+// The search steps from the whole parts of the start's coordinates; a start outside the
+// grid is searched from too (its neighbours inside the grid can be entered). Only a start
+// whose whole parts (and their neighbours) have no 32-bit value is refused: NaN, infinities
+// and far-off values would make those steps undefined. Written so that NaN fails too.
+bool startUsable(CGPoint start)
 {
-    // Written so that NaN fails too.
-    return start.x >= 0 && start.y >= 0 && start.x < float(grid.width) && start.y < float(grid.height);
+    constexpr float kLimit = 2147483520.0f; // the largest float below 2^31
+    return start.x > -kLimit && start.x < kLimit && start.y > -kLimit && start.y < kLimit;
 }
 
 // Leaves the shared finder clean however the search ends (a cost block may throw).
@@ -24,8 +28,7 @@ struct ResetOnExit {
 std::vector<Ref<LGPathNode>> LGFindPath(
     CGPoint start, CGPoint goal, const LGPathParams& params, const LGC2DFlagGridTag* grid)
 {
-    // A start outside the grid has no cell key and neighbours of its own.
-    if (!grid || !startInside(start, *grid))
+    if (!grid || !startUsable(start))
         return {};
     PathFinder& finder = PathFinder::sharedFinder();
     QV_ASSERT(!finder.busy(), "LGFindPath called from inside a path search");
@@ -33,17 +36,17 @@ std::vector<Ref<LGPathNode>> LGFindPath(
     finder.prepare(start, goal, params, *grid);
 
     PathNode* goalNode = finder.findPath();
-    std::vector<PathNode*> chain;
     // Every node of the chain is a distinct pool record, so a longer chain could
     // only be a loop.
+    size_t length = 0;
     for (PathNode* node = goalNode; node; node = node->parent) {
-        if (chain.size() == finder.poolCount())
+        if (length == finder.poolCount())
             return {};
-        chain.push_back(node);
+        ++length;
     }
-    std::vector<Ref<LGPathNode>> path;
-    path.reserve(chain.size());
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        path.push_back(LGPathNode::nodeWithLoc((*it)->loc));
+    // Filled from the goal back, so the path runs from start to goal.
+    std::vector<Ref<LGPathNode>> path(length);
+    for (PathNode* node = goalNode; node; node = node->parent)
+        path[--length] = LGPathNode::nodeWithLoc(node->loc);
     return path;
 }

@@ -12,7 +12,8 @@
 #include <vector>
 
 // The cells from start to goal, both included; empty when there is no way within
-// the masks, the cost limit or the search's cell budget, and when the start lies
-// outside the grid. The start cell itself is not flag-tested. Main thread only.
+// the masks, the cost limit or the search's cell budget. The start cell itself is
+// neither bounds-checked nor flag-tested: from a start just outside the grid the path
+// steps in. Main thread only.
 std::vector<Ref<LGPathNode>> LGFindPath(
     CGPoint start, CGPoint goal, const LGPathParams& params, const LGC2DFlagGridTag* grid);

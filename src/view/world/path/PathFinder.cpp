@@ -3,6 +3,8 @@
 #include "base/core/LLogMacro.h"
 #include "platform/foundation/LogGroups.h"
 
+#include <algorithm>
+
 namespace {
 
 // Cells are keyed by the whole parts of their coordinates, 32 bits each, so no
@@ -22,6 +24,9 @@ float squaredDistance(float x, float y, CGPoint goal)
     return (x - goal.x) * (x - goal.x) + (y - goal.y) * (y - goal.y);
 }
 
+// The map slot of a node kept by its grid cell.
+constexpr uint32_t kNotInMap = UINT32_MAX;
+
 constexpr int32_t kNeighbourOffsets[4][2] = { { 0, -1 }, { -1, 0 }, { 0, 1 }, { 1, 0 } };
 
 } // namespace
@@ -38,13 +43,24 @@ void PathFinder::prepare(CGPoint start, CGPoint goal, const LGPathParams& params
     m_start = start;
     m_goal = goal;
     m_params = params;
-    if (!m_params.costBlock)
-        m_params.costBlock = [](uint32_t) { return 1.0f; };
+    // Without a cost block every step costs 1, asked of no block.
+    m_hasCostBlock = bool(m_params.costBlock);
     m_grid = &grid;
+    const size_t cells = size_t(grid.width) * size_t(grid.height);
+    if (m_cells.size() < cells) {
+        m_cells.assign(cells, CellEntry { 0, 0 });
+        m_stamp = 0;
+    }
+    if (++m_stamp == 0) {
+        std::fill(m_cells.begin(), m_cells.end(), CellEntry { 0, 0 });
+        m_stamp = 1;
+    }
 }
 
 float PathFinder::stepCost(uint32_t cellFlags) const
 {
+    if (!m_hasCostBlock)
+        return 1.0f;
     const float cost = m_params.costBlock(cellFlags);
     // A free or negative step would let a cell become its own ancestor and the
     // cost limit never be reached.
@@ -53,7 +69,23 @@ float PathFinder::stepCost(uint32_t cellFlags) const
 
 PathNode* PathFinder::getNode(CGPoint point)
 {
-    const uint64_t key = cellKey(point);
+    const int32_t x = int32_t(point.x), y = int32_t(point.y);
+    if (x < 0 || y < 0 || x >= m_grid->width || y >= m_grid->height)
+        return getNodeOutsideGrid(point, cellKey(point));
+    const size_t cell = size_t(x) + size_t(y) * size_t(m_grid->width);
+    CellEntry& entry = m_cells[cell];
+    if (entry.stamp == m_stamp)
+        return &m_pool[entry.node];
+    if (m_poolCount >= kPoolSize)
+        return nullptr;
+    entry = { m_stamp, m_poolCount };
+    PathNode* node = &m_pool[m_poolCount++];
+    *node = PathNode { .loc = point, .mapSlot = kNotInMap };
+    return node;
+}
+
+PathNode* PathFinder::getNodeOutsideGrid(CGPoint point, uint64_t key)
+{
     uint32_t slot = hashKey(key) % kMapSize;
     while (m_nodeMap[slot].node) {
         if (m_nodeMap[slot].key == key)
@@ -72,10 +104,12 @@ void PathFinder::reset()
 {
     m_queue.clear();
     for (uint32_t i = 0; i < m_poolCount; ++i)
-        m_nodeMap[m_pool[i].mapSlot] = {};
+        if (m_pool[i].mapSlot != kNotInMap)
+            m_nodeMap[m_pool[i].mapSlot] = {};
     m_poolCount = 0;
     m_grid = nullptr;
     m_params.costBlock = nullptr;
+    m_hasCostBlock = false;
 }
 
 PathNode* PathFinder::findPath()
@@ -90,6 +124,10 @@ PathNode* PathFinder::findPath()
 
     const auto cellInc = uint32_t(m_params.cellIncFlags), cellExc = uint32_t(m_params.cellExcFlags);
     const auto goalInc = uint32_t(m_params.goalIncFlags), goalExc = uint32_t(m_params.goalExcFlags);
+    // The grid's words are read here directly, once per neighbour, with the bounds and
+    // flag tests of LG2DFlagGridContainsPoint and LG2DFlagGridTestFlags.
+    const int32_t width = m_grid->width, height = m_grid->height;
+    const uint32_t* words = m_grid->flags;
     while (PathNode* current = m_queue.pop()) {
         if (current->loc == m_goal)
             return current;
@@ -100,15 +138,17 @@ PathNode* PathFinder::findPath()
         for (const auto& offset : kNeighbourOffsets) {
             const int32_t nx = x + offset[0];
             const int32_t ny = y + offset[1];
-            if (!LG2DFlagGridContainsPoint(m_grid, nx, ny))
+            if (nx < 0 || ny < 0 || nx >= width || ny >= height)
                 continue;
+            const uint32_t word = words[size_t(nx) + size_t(ny) * size_t(width)];
             const CGPoint cell { float(nx), float(ny) };
             const bool isGoal = cell == m_goal;
-            if (!LG2DFlagGridTestFlags(m_grid, nx, ny, isGoal ? goalInc : cellInc, isGoal ? goalExc : cellExc))
+            const uint32_t inc = isGoal ? goalInc : cellInc, exc = isGoal ? goalExc : cellExc;
+            if ((word & inc) != inc || (word & exc) != 0)
                 continue;
             if (current->parent && current->parent->loc == cell)
                 continue;
-            const float g = current->g + stepCost(LG2DFlagGridGetFlags(m_grid, nx, ny));
+            const float g = current->g + stepCost(word);
             const float f = g + squaredDistance(cell.x, cell.y, m_goal);
             PathNode* node = getNode(cell);
             if (!node) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class PathFinder {
 public:
@@ -21,7 +22,7 @@ public:
     // Made on first use.
     static PathFinder& sharedFinder();
 
-    // The search's inputs; the start must lie inside the grid.
+    // The search's inputs; the start may lie outside the grid.
     void prepare(CGPoint start, CGPoint goal, const LGPathParams& params, const LGC2DFlagGridTag& grid);
     // The goal's node, or none: no way within the masks, the cost limit reached, or
     // the pool run out.
@@ -44,12 +45,23 @@ private:
     static constexpr uint32_t kMapSize = kPoolSize * 2;
 
     float stepCost(uint32_t cellFlags) const;
+    // The node of a cell outside the grid (only a start may lie there), through the map.
+    PathNode* getNodeOutsideGrid(CGPoint point, uint64_t key);
 
     PriorityQueue m_queue;
     CGPoint m_start;
     CGPoint m_goal;
     LGPathParams m_params;
+    bool m_hasCostBlock = false;
     std::array<MapSlot, kMapSize> m_nodeMap {};
+    // The cells of the grid: the search that last gave the cell a node (its stamp) and
+    // that node's place in the pool. A new search needs no clearing, only a new stamp.
+    struct CellEntry {
+        uint32_t stamp;
+        uint32_t node;
+    };
+    std::vector<CellEntry> m_cells;
+    uint32_t m_stamp = 0;
     std::array<PathNode, kPoolSize> m_pool;
     uint32_t m_poolCount = 0;
     const LGC2DFlagGridTag* m_grid = nullptr;

@@ -1,41 +1,49 @@
 #include "view/world/path/PriorityQueue.h"
 
+namespace {
+
+// PathNodeGreater on the copies of f.
+bool greater(float a, float b)
+{
+    return a > b;
+}
+
+} // namespace
+
 void PriorityQueue::clear()
 {
-    for (PathNode* node : m_heap)
-        node->queueIndex = -1;
+    for (const Entry& entry : m_heap)
+        entry.node->queueIndex = -1;
     m_heap.clear();
 }
 
-void PriorityQueue::place(size_t index, PathNode* node)
+void PriorityQueue::place(size_t index, Entry entry)
 {
-    m_heap[index] = node;
-    node->queueIndex = int32_t(index);
+    m_heap[index] = entry;
+    entry.node->queueIndex = int32_t(index);
 }
 
-void PriorityQueue::siftUp(size_t hole, PathNode* node)
+void PriorityQueue::siftUp(size_t hole, Entry entry)
 {
-    PathNodeGreater greater;
     while (hole > 0) {
         const size_t parent = (hole - 1) / 2;
-        if (!greater(m_heap[parent], node))
+        if (!greater(m_heap[parent].f, entry.f))
             break;
         place(hole, m_heap[parent]);
         hole = parent;
     }
-    place(hole, node);
+    place(hole, entry);
 }
 
 // The hole at the top walks down to a leaf along the smaller children (the right
-// one on ties), then `node` sifts up from there: the standard library's way.
-void PriorityQueue::siftDownFromTop(size_t length, PathNode* node)
+// one on ties), then `entry` sifts up from there: the standard library's way.
+void PriorityQueue::siftDownFromTop(size_t length, Entry entry)
 {
-    PathNodeGreater greater;
     size_t hole = 0;
     size_t child = 0;
     while (child < (length - 1) / 2) {
         child = 2 * (child + 1);
-        if (greater(m_heap[child], m_heap[child - 1]))
+        if (greater(m_heap[child].f, m_heap[child - 1].f))
             --child;
         place(hole, m_heap[child]);
         hole = child;
@@ -45,21 +53,21 @@ void PriorityQueue::siftDownFromTop(size_t length, PathNode* node)
         place(hole, m_heap[child - 1]);
         hole = child - 1;
     }
-    siftUp(hole, node);
+    siftUp(hole, entry);
 }
 
 void PriorityQueue::push(PathNode* node)
 {
-    m_heap.push_back(node);
-    siftUp(m_heap.size() - 1, node);
+    m_heap.push_back({ node->f, node });
+    siftUp(m_heap.size() - 1, m_heap.back());
 }
 
 PathNode* PriorityQueue::pop()
 {
     if (m_heap.empty())
         return nullptr;
-    PathNode* top = m_heap.front();
-    PathNode* last = m_heap.back();
+    PathNode* top = m_heap.front().node;
+    const Entry last = m_heap.back();
     m_heap.pop_back();
     if (!m_heap.empty())
         siftDownFromTop(m_heap.size(), last);
@@ -69,7 +77,8 @@ PathNode* PriorityQueue::pop()
 
 void PriorityQueue::update(PathNode* node)
 {
-    if (node->queueIndex < 0 || size_t(node->queueIndex) >= m_heap.size() || m_heap[node->queueIndex] != node)
+    if (node->queueIndex < 0 || size_t(node->queueIndex) >= m_heap.size() || m_heap[node->queueIndex].node != node)
         return;
-    siftUp(size_t(node->queueIndex), node);
+    // Its f went down: the copy follows before it sifts up.
+    siftUp(size_t(node->queueIndex), Entry { node->f, node });
 }

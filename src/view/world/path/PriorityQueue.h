@@ -24,9 +24,14 @@ public:
     void update(PathNode* node);
 
 private:
-    void place(size_t index, PathNode* node);
-    void siftUp(size_t hole, PathNode* node);
-    void siftDownFromTop(size_t length, PathNode* node);
+    // A queued node with a copy of its f, so that ordering the heap reads no node.
+    struct Entry {
+        float f;
+        PathNode* node;
+    };
+    void place(size_t index, Entry entry);
+    void siftUp(size_t hole, Entry entry);
+    void siftDownFromTop(size_t length, Entry entry);
 
-    std::vector<PathNode*> m_heap;
+    std::vector<Entry> m_heap;
 };

@@ -388,7 +388,7 @@ TEST(Definitions_ContentTool, RefusesAPackWithADanglingReferenceNamingTheRecord)
                         {"def_type": "PetDef", "def_identifier": "pet_b", "drop_weight": {"pet_drop": 2000000000}}])",
                  "PetDef:pet_b: the \"pet_drop\" drop weights of PetDef records sum past 2147483647" },
              Case { R"([{"def_type": "PetDef", "def_identifier": "pet_a", "drop_weight": {"pet_drop": 4294967297}}])",
-                 "PetDef:pet_a: drop weight \"pet_drop\" is not an integer from 1 to 2147483647" },
+                 "PetDef:pet_a: drop weight \"pet_drop\" is not an integer from 0 to 2147483647" },
              // Loads cleanly, but the game reads its tuning by fixed identifier.
              Case { R"([{"def_type": "TaskDef", "def_identifier": "task_1", "build_time_seconds": 1}])",
                  "missing record GameplayDefaultDef:default" } }) {

@@ -75,7 +75,8 @@ protected:
 TEST_F(Definitions_DropWeights, RollsPickByWeightInTableOrderPerDefinitionType)
 {
     ASSERT_TRUE(pets());
-    EXPECT_EQ(pets()->identifiers(), (std::vector<std::string> { "pet_x", "pet_z" })) << "weight 0 never drawn";
+    EXPECT_EQ(pets()->identifiers(), (std::vector<std::string> { "pet_x", "pet_y", "pet_z" }));
+    EXPECT_EQ(pets()->recordedWeights(), (std::vector<int32_t> { 1, 0, 3 })) << "weight 0 recorded, never drawn";
     EXPECT_EQ(drawsForRolls(*pets(), 5), (std::vector<std::string> { "pet_x", "pet_z", "pet_z", "pet_z", "pet_x" }));
     Ref<QVDropWeightEntry> houses = QVDropWeightSystem::entryForType_weightType("HousingDef", "pet_drop");
     ASSERT_TRUE(houses);
@@ -140,13 +141,13 @@ TEST_F(Definitions_DropWeights, AStableRecountedAfterALoadRenewsTheWeights)
 
 TEST_F(Definitions_DropWeights, WeightsThatWouldCarryATableTotalPast32BitsAreLeftOut)
 {
-    // pet_x 1 and pet_z 3 are in the table already.
+    // pet_x 1, pet_y 0 and pet_z 3 are in the table already.
     loadDefinitions(R"([
       {"def_type": "PetDef", "def_identifier": "pet_big", "drop_weight": {"pet_drop": 2147483000}},
       {"def_type": "PetDef", "def_identifier": "pet_over", "drop_weight": {"pet_drop": 2000000000}},
       {"def_type": "PetDef", "def_identifier": "pet_wrapped", "drop_weight": {"pet_drop": 4294967297}}])");
     ASSERT_TRUE(pets());
-    EXPECT_EQ(pets()->identifiers(), (std::vector<std::string> { "pet_x", "pet_z", "pet_big" }));
+    EXPECT_EQ(pets()->identifiers(), (std::vector<std::string> { "pet_x", "pet_y", "pet_z", "pet_big" }));
     EXPECT_EQ(pets()->recordedTotal(), 2147483004);
     EXPECT_EQ(pets()->weightedChoiceForRoll(4294967295u), std::optional<std::string>("pet_big"));
     EXPECT_EQ(pets()->weightedChoiceForRoll(2147483004u + 2u), std::optional<std::string>("pet_z"));

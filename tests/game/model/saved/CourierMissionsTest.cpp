@@ -18,6 +18,7 @@
 #include "game/model/saved/QVMissionConfig.h"
 #include "game/model/saved/QVPetCheckIn.h"
 #include "game/model/saved/QVPetCourierMission.h"
+#include "game/model/saved/QVPetDefStats.h"
 #include "game/model/saved/QVPlaceProtocol.h"
 #include "game/model/saved/QVTrainStationModel.h"
 #include "platform/foundation/Assert.h"
@@ -242,7 +243,13 @@ TEST_F(Model_CourierMissions, APetTravelsAndComesBackWithItsRewardAndVacationDre
     EXPECT_TRUE(stable.petsOnCourierMissions().empty());
 
     ASSERT_TRUE(dream->awaitingCollection());
+    Ref<QVPetDefStats> stats = mo->petDefStats();
+    ASSERT_TRUE(stats);
+    EXPECT_FALSE(stats->wasVacationCompleted(*def("CourierMissionDef", "mission_beach"))) << "not yet collected";
     EXPECT_TRUE(dream->collectDream());
+    EXPECT_TRUE(stats->wasVacationCompleted(*def("CourierMissionDef", "mission_beach")));
+    EXPECT_FALSE(stats->wasVacationCompleted(*def("CourierMissionDef", "mission_mountain")))
+        << "no vacation dream of that mission";
     EXPECT_EQ(analytics->lines.back(), "Dream/CourierMission/pet_mo/15/mission_beach/1/soft_currency/dream_mo_beach");
     for (const Ref<platform::Object>& token : tokens)
         platform::NotificationCenter::defaultCenter().removeObserver(*token);

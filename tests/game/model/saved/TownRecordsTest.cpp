@@ -1,6 +1,7 @@
 #include "TownModelsFixture.h"
 
 #include "base/core/LPersistableObjectArchiver.h"
+#include "game/model/saved/QVAirportModel.h"
 #include "game/model/saved/QVBusinessModel.h"
 #include "game/model/saved/QVDreamModel.h"
 #include "game/model/saved/QVHousingModel.h"
@@ -296,4 +297,15 @@ TEST_F(Model_TownRecords, AVersionZeroGameTurnsFinishedVacationGoalsIntoVacation
     // The old stable's pet that never had a house leaves, back to the inventory.
     EXPECT_FALSE(game->stable()->petForPetId(102));
     EXPECT_EQ(services->inventory, (std::vector<std::string> { "pet_pip" }));
+}
+
+// The airport's record is kept though the train station does its work: it schedules
+// nothing and a ready task is no concern of it.
+TEST(Model_Airport, TheAirportRecordAnswersItsIdsAndDoesNothing)
+{
+    QVAirportModel airport;
+    airport.schedulePetArrival(Ref<platform::Object>());
+    EXPECT_EQ(airport.townId(), 0);
+    EXPECT_EQ(airport.playerId(), 0);
+    EXPECT_EQ(airport.airportId(), 0);
 }

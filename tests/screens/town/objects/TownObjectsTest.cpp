@@ -7,6 +7,9 @@
 #include "game/model/saved/QVHousingModel.h"
 #include "game/model/saved/QVTaskModel.h"
 #include "game/model/saved/QVTownExpansion.h"
+#include "game/model/saved/QVTownModel.h"
+#include "game/model/saved/QVTownWorldServices.h"
+#include "screens/town/QVIsoWorldServices.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
 #include "screens/town/objects/QVExpansionBuildingIsoObject.h"
 #include "screens/town/objects/QVHousingIsoObject.h"
@@ -18,6 +21,9 @@
 #include "view/world/objects/LGObjectAttachment.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
 
 using namespace towntest;
 
@@ -354,4 +360,53 @@ TEST_F(TownObjects, TheAirportIsTheTrainStationWithItsTrainAndBubbleFromTheMissi
     station->updateTrainStationAccessory();
     EXPECT_FALSE(station->accessoryNode()->getChildByTag(QVTrainStationIsoObject::kBubbleTag));
     EXPECT_TRUE(station->attachments().empty()) << "the skin's own train is not attached";
+}
+
+// Clearing a plot reveals the plots its land touches, found through the town's world, so
+// plots of another size count too: the corner is split into four plots of half the size,
+// and both that border the cleared plot's lower edge come into view.
+TEST_F(TownObjects, ClearingAPlotRevealsTheSmallerPlotsAlongItsEdge)
+{
+    loadDefinitions(R"([
+      {"def_type": "SkinDef", "def_identifier": "skin_expansion_small", "sprite_key": "expansion_small",
+       "iso_width": 5, "iso_height": 5},
+      {"def_type": "TownExpansionDef", "def_identifier": "exp_q1", "building_skin": "skin_expansion_small",
+       "start_x": 20, "start_y": 20, "size": 5},
+      {"def_type": "TownExpansionDef", "def_identifier": "exp_q2", "building_skin": "skin_expansion_small",
+       "start_x": 25, "start_y": 20, "size": 5},
+      {"def_type": "TownExpansionDef", "def_identifier": "exp_q3", "building_skin": "skin_expansion_small",
+       "start_x": 20, "start_y": 25, "size": 5},
+      {"def_type": "TownExpansionDef", "def_identifier": "exp_q4", "building_skin": "skin_expansion_small",
+       "start_x": 25, "start_y": 25, "size": 5}])");
+    // Plot pictures of the sample's size: the land of a 10-cell plot and its trees stand
+    // 500 x 480 points; a 5-cell plot's are half that.
+    for (auto [name, scale] : { std::pair { "expansion", 1.0f }, std::pair { "expansion_small", 0.5f } })
+        CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame_name(
+            CCSpriteFrame::frameWithTexture_rect(m_texture, CGRectMake(0, 0, 500 * scale, 480 * scale)), name);
+    platform::Services::set<QVTownWorldServices>(makeRef<QVIsoWorldServices>());
+    worldView();
+    Ref<QVTownModel> townModel = QVTownModel::localTown();
+    std::map<std::string, Ref<QVTownExpansion>> plots;
+    for (const Ref<QVTownExpansion>& plot : townModel->getAllBuildingsOfClass<QVTownExpansion>())
+        plots[plot->buildingDefReference()->definitionIdentifier()] = plot;
+    ASSERT_TRUE(plots.contains("exp_corner") && plots.contains("exp_east_2"));
+    townModel->removeBuildingFromCity(*plots["exp_corner"]);
+    for (const char* quarter : { "exp_q1", "exp_q2", "exp_q3", "exp_q4" }) {
+        plots[quarter] = QVTownExpansion::initWithExpansionID(quarter);
+        plots[quarter]->setVisibleExpansion(false);
+        townModel->addBuildingToCity(*plots[quarter]);
+    }
+    for (const char* name :
+        { "exp_east_1", "exp_east_2", "exp_south_1", "exp_south_2", "exp_q1", "exp_q2", "exp_q3", "exp_q4" })
+        ASSERT_TRUE(town->controller->addBuildingToGrid(*plots[name])) << name;
+
+    townModel->expansionCompleted(*plots["exp_east_2"]);
+    EXPECT_TRUE(plots["exp_q1"]->visibleExpansion());
+    EXPECT_TRUE(plots["exp_q2"]->visibleExpansion()) << "half the size, along the same edge";
+
+    // Without a town on screen there is no world to ask: nothing is revealed.
+    platform::Services::remove<QVTownWorldServices>();
+    plots["exp_q1"]->setVisibleExpansion(false);
+    townModel->markNeighboringExpansionsAsVisibleForExpansion(*plots["exp_q2"]);
+    EXPECT_FALSE(plots["exp_q1"]->visibleExpansion());
 }

@@ -19,6 +19,7 @@
 #include "screens/town/ai/QVPetTalkGoals.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
 #include "screens/town/objects/QVPetIsoObject.h"
+#include "screens/town/states/QVIsoStateDefault.h"
 #include "screens/town/states/QVIsoStateFocus.h"
 #include "screens/town/states/QVPetFocusGoals.h"
 #include "view/world/nodes/LGSprite.h"
@@ -163,6 +164,38 @@ TEST_F(PetFocusGoals, ClosingTheDelightPopupStartsThePetsBrainOver)
     EXPECT_EQ(delight->lootTarget()->bubble()->parent(), nullptr) << "its sun bubble is taken down";
     pet->update(0.1f);
     EXPECT_NE(QVPetFocusGoals::delightGoal(*pet), delight.get());
+}
+
+// A tap on a pet whose full delight waits pays the reward once: the pet's brain starts
+// over, so it stops dancing under the coin bubble and a second tap finds nothing to pay.
+TEST_F(PetFocusGoals, TappingAFullyDelightedPetPaysOnceAndStartsItsBrainOver)
+{
+    Ref<QVPetIsoObject> pet = pip(3, 16);
+    // Its full delight waits: the brain dances under the coin bubble first.
+    Ref<QVPetDelightCompleteGoal> waiting = QVPetDelightCompleteGoal::create();
+    pet->rootGoal()->resetWithGoal(waiting);
+    pet->update(0.1f);
+    ASSERT_EQ(pet->petState(), int32_t(QVPetState::DelightRewardWaiting));
+    ASSERT_NE(waiting->lootTarget(), nullptr);
+
+    RewardListener rewards;
+    int fullyDelighted = 0;
+    Ref<platform::Object> counter = platform::NotificationCenter::defaultCenter().addObserverForName_object_usingBlock(
+        "qv_goal_pet_fully_delighted", nullptr, [&](platform::Notification&) { ++fullyDelighted; });
+    auto state = makeRef<QVIsoStateDefault>();
+    EXPECT_TRUE(state->handleTapOnPet(*pet));
+    EXPECT_EQ(rewards.count, 1);
+    EXPECT_EQ(fullyDelighted, 1);
+    EXPECT_NE(waiting->state(), QVAIGoalState::Active) << "the dance under the coin bubble ends";
+    for (int tick = 0; tick < 5; ++tick)
+        pet->update(0.1f);
+    EXPECT_NE(pet->petState(), int32_t(QVPetState::DelightRewardWaiting));
+    EXPECT_EQ(pet->rootGoal()->subGoalOfClass<QVPetDelightCompleteGoal>(), nullptr);
+
+    state->handleTapOnPet(*pet);
+    EXPECT_EQ(rewards.count, 1) << "nothing more to pay";
+    EXPECT_EQ(fullyDelighted, 1) << "a delight dream counts the delight once";
+    platform::NotificationCenter::defaultCenter().removeObserver(*counter);
 }
 
 TEST_F(PetFocusGoals, PetControlRunsFirstAndEndsOnceItsInteractionIsDone)
