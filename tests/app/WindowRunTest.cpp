@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -271,3 +274,117 @@ TEST_F(App_WindowRun, EveryWayOfQuittingSavesTheCoinsJustEarned)
             << "the quit entered the background";
     }
 }
+
+namespace {
+
+// Every run script kept with the game, each played headless and in the window.
+std::vector<std::string> shippedPlayScripts()
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry :
+        fs::directory_iterator(fs::path(testsupport::sourceTreePath("tools/playscripts"))))
+        if (entry.path().extension() == ".run")
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The pictures a script asks for ("TIME png NAME"), in its order.
+std::vector<std::string> picturesOfScript(const fs::path& script)
+{
+    std::vector<std::string> pictures;
+    std::ifstream in(script);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string time, verb, name;
+        if (words >> time >> verb >> name && verb == "png" && time[0] != '#')
+            pictures.push_back(name);
+    }
+    return pictures;
+}
+
+// Whether two pictures show the same screen: each is cut into squares of 32 pixels and
+// each square's mean colour compared. A pet walking elsewhere changes a few squares a
+// little; another screen, a popup, a panel, a building standing 25 pixels off or a
+// number of coins changes many squares much.
+::testing::AssertionResult showTheSameScreen(const fs::path& headless, const fs::path& window)
+{
+    platform::Expected<platform::GLImage> a = platform::readPNG(headless.string());
+    platform::Expected<platform::GLImage> b = platform::readPNG(window.string());
+    if (!a || !b)
+        return ::testing::AssertionFailure()
+            << (a ? window : headless) << ": " << (a ? b : a).error().localizedDescription();
+    if (a->width != b->width || a->height != b->height)
+        return ::testing::AssertionFailure()
+            << "headless " << a->width << " x " << a->height << ", window " << b->width << " x " << b->height;
+    constexpr uint32_t kSquare = 32;
+    // A mean colour channel that moved this much: not the shading of a walker's few pixels.
+    constexpr int kChanged = 24;
+    // Walkers elsewhere, an animation's frame: as many squares as a few pets cover.
+    constexpr int kChangedAtMost = 8;
+    int changed = 0;
+    for (uint32_t top = 0; top + kSquare <= a->height; top += kSquare)
+        for (uint32_t left = 0; left + kSquare <= a->width; left += kSquare) {
+            int sums[2][3] = {};
+            for (uint32_t y = top; y < top + kSquare; ++y)
+                for (uint32_t x = left; x < left + kSquare; ++x) {
+                    size_t i = (size_t(y) * a->width + x) * 4;
+                    for (int c = 0; c < 3; ++c) {
+                        sums[0][c] += a->rgba[i + c];
+                        sums[1][c] += b->rgba[i + c];
+                    }
+                }
+            int most = 0;
+            for (int c = 0; c < 3; ++c)
+                most = std::max(most, std::abs(sums[0][c] - sums[1][c]) / int(kSquare * kSquare));
+            if (most > kChanged)
+                ++changed;
+        }
+    if (changed > kChangedAtMost)
+        return ::testing::AssertionFailure() << changed << " squares of 32 pixels differ";
+    return ::testing::AssertionSuccess() << changed << " squares of 32 pixels differ";
+}
+
+class App_ScriptPlaysAlike : public ::testing::TestWithParam<std::string> { };
+
+} // namespace
+
+// A script written headless meets the same screens in the window, on its device: at each
+// of its pictures the two show the same screen (walkers aside). Each run launches a game
+// of its own against a local server of its own, the window's on SDL's offscreen driver;
+// the two play side by side.
+TEST_P(App_ScriptPlaysAlike, InTheWindowAsHeadless)
+{
+    const std::string name = GetParam();
+    const fs::path script = fs::path(testsupport::sourceTreePath("tools/playscripts")) / (name + ".run");
+    const std::string device = name.ends_with("-tablet") ? "tablet" : "phone";
+    testsupport::TemporaryFolder headless { "alike-headless" }, window { "alike-window" };
+    auto game = [&](const fs::path& home, const std::string& mode) {
+        return "ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen QUILLVALE_AUDIO_OUTPUT=null "
+               "QUILLVALE_HOME="
+            + testsupport::shellQuoted(home.string()) + " " + testsupport::shellQuoted(QV_APP_BIN) + mode
+            + " --seed 5 --device " + device + " --script " + testsupport::shellQuoted(script.string()) + " --output "
+            + testsupport::shellQuoted(home.string()) + " > /dev/null 2> "
+            + testsupport::shellQuoted((home / "game.log").string()) + "; echo $? > "
+            + testsupport::shellQuoted((home / "status").string());
+    };
+    testsupport::runShellCommand(
+        "(" + game(headless.path(), " --headless") + ") & (" + game(window.path(), "") + "); wait");
+    EXPECT_EQ(readText(headless.path() / "status"), "0\n");
+    EXPECT_EQ(readText(window.path() / "status"), "0\n");
+    expectNoAssertion(readText(headless.path() / "game.log"));
+    expectNoAssertion(readText(window.path() / "game.log"));
+    const std::vector<std::string> pictures = picturesOfScript(script);
+    EXPECT_FALSE(pictures.empty());
+    for (const std::string& picture : pictures)
+        EXPECT_TRUE(showTheSameScreen(headless.path() / (picture + ".png"), window.path() / (picture + ".png")))
+            << picture;
+}
+
+INSTANTIATE_TEST_SUITE_P(App_PlayScripts, App_ScriptPlaysAlike, ::testing::ValuesIn(shippedPlayScripts()),
+    [](const ::testing::TestParamInfo<std::string>& info) {
+        std::string name = info.param;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        return name;
+    });
