@@ -432,9 +432,12 @@ int GameRun::runInWindow()
                     return true;
                 allowed += std::min(elapsed, kScriptStepAtMost);
                 // Behind the real time played (frames slower than the clock): the frames
-                // skip, as on the real clock, instead of each being drawn.
+                // skip, as on the real clock, instead of each being drawn; never past the
+                // script's next event, so that each moment of a gesture still gets a frame
+                // of its own (a drag's touches all in one frame would be no drag).
                 if (allowed - scriptClock->now() > 2 * kFrameInterval)
-                    scriptClock->advanceTo(allowed - kFrameInterval);
+                    scriptClock->advanceTo(
+                        std::min(allowed - kFrameInterval, device->launchTime() + device->nextEventTime()));
                 // Otherwise moved on a frame at a time, never ahead of the real time played.
                 return scriptClock->now() + kFrameInterval > allowed + 1e-9;
             });

@@ -303,10 +303,34 @@ std::vector<std::string> picturesOfScript(const fs::path& script)
     return pictures;
 }
 
-// Whether two pictures show the same screen: each is cut into squares of 32 pixels and
-// each square's mean colour compared. A pet walking elsewhere changes a few squares a
-// little; another screen, a popup, a panel, a building standing 25 pixels off or a
-// number of coins changes many squares much.
+// A picture's mean colours over cells of 4 x 4 pixels (red, green, blue per cell).
+struct CoarsePicture {
+    uint32_t width = 0, height = 0;
+    std::vector<int> rgb;
+    int at(uint32_t x, uint32_t y, int c) const { return rgb[(size_t(y) * width + x) * 3 + c]; }
+};
+
+CoarsePicture coarsePicture(const platform::GLImage& image)
+{
+    constexpr uint32_t kCell = 4;
+    CoarsePicture coarse { image.width / kCell, image.height / kCell, {} };
+    coarse.rgb.resize(size_t(coarse.width) * coarse.height * 3);
+    for (uint32_t y = 0; y < coarse.height * kCell; ++y)
+        for (uint32_t x = 0; x < coarse.width * kCell; ++x)
+            for (int c = 0; c < 3; ++c)
+                coarse.rgb[(size_t(y / kCell) * coarse.width + x / kCell) * 3 + c]
+                    += image.rgba[(size_t(y) * image.width + x) * 4 + c];
+    for (int& sum : coarse.rgb)
+        sum /= int(kCell * kCell);
+    return coarse;
+}
+
+// Whether two pictures show the same screen. Each picture is cut into squares of 32 pixels;
+// a square of the window's picture matches when the headless picture has the same mean
+// colour (within 24 of 255 in each channel) there or up to 16 pixels beside it (a popup a
+// few frames further into its entrance, a walker's step). Walkers and emotes leave a few
+// squares unmatched, the balloons of a level-up (placed at random) up to a quarter; another
+// screen, a panel or a popup that is not there, a missed tap's screen leave most.
 ::testing::AssertionResult showTheSameScreen(const fs::path& headless, const fs::path& window)
 {
     platform::Expected<platform::GLImage> a = platform::readPNG(headless.string());
@@ -317,32 +341,43 @@ std::vector<std::string> picturesOfScript(const fs::path& script)
     if (a->width != b->width || a->height != b->height)
         return ::testing::AssertionFailure()
             << "headless " << a->width << " x " << a->height << ", window " << b->width << " x " << b->height;
-    constexpr uint32_t kSquare = 32;
-    // A mean colour channel that moved this much: not the shading of a walker's few pixels.
+    const CoarsePicture one = coarsePicture(*a), other = coarsePicture(*b);
+    constexpr int kSquare = 8; // cells: 32 pixels
+    constexpr int kShift = 4, kShiftStep = 2; // cells: up to 16 pixels, in steps of 8
     constexpr int kChanged = 24;
-    // Walkers elsewhere, an animation's frame: as many squares as a few pets cover.
-    constexpr int kChangedAtMost = 8;
-    int changed = 0;
-    for (uint32_t top = 0; top + kSquare <= a->height; top += kSquare)
-        for (uint32_t left = 0; left + kSquare <= a->width; left += kSquare) {
-            int sums[2][3] = {};
-            for (uint32_t y = top; y < top + kSquare; ++y)
-                for (uint32_t x = left; x < left + kSquare; ++x) {
-                    size_t i = (size_t(y) * a->width + x) * 4;
-                    for (int c = 0; c < 3; ++c) {
-                        sums[0][c] += a->rgba[i + c];
-                        sums[1][c] += b->rgba[i + c];
-                    }
+    const int width = int(one.width), height = int(one.height);
+    auto squareSums = [](const CoarsePicture& picture, int left, int top, int sums[3]) {
+        for (int y = top; y < top + kSquare; ++y)
+            for (int x = left; x < left + kSquare; ++x)
+                for (int c = 0; c < 3; ++c)
+                    sums[c] += picture.at(uint32_t(x), uint32_t(y), c);
+    };
+    int squares = 0, unmatched = 0;
+    for (int top = 0; top + kSquare <= height; top += kSquare)
+        for (int left = 0; left + kSquare <= width; left += kSquare) {
+            ++squares;
+            int mine[3] = {};
+            squareSums(other, left, top, mine);
+            bool matched = false;
+            for (int dy = -kShift; dy <= kShift && !matched; dy += kShiftStep)
+                for (int dx = -kShift; dx <= kShift && !matched; dx += kShiftStep) {
+                    if (top + dy < 0 || left + dx < 0 || top + dy + kSquare > height || left + dx + kSquare > width)
+                        continue;
+                    int theirs[3] = {};
+                    squareSums(one, left + dx, top + dy, theirs);
+                    int most = 0;
+                    for (int c = 0; c < 3; ++c)
+                        most = std::max(most, std::abs(mine[c] - theirs[c]) / (kSquare * kSquare));
+                    matched = most <= kChanged;
                 }
-            int most = 0;
-            for (int c = 0; c < 3; ++c)
-                most = std::max(most, std::abs(sums[0][c] - sums[1][c]) / int(kSquare * kSquare));
-            if (most > kChanged)
-                ++changed;
+            if (!matched)
+                ++unmatched;
         }
-    if (changed > kChangedAtMost)
-        return ::testing::AssertionFailure() << changed << " squares of 32 pixels differ";
-    return ::testing::AssertionSuccess() << changed << " squares of 32 pixels differ";
+    // A third of the screen: more than the balloons of a level-up or a dream fulfilled
+    // cover (on the phone a quarter), less than another screen or a panel leaves.
+    if (unmatched > squares / 3)
+        return ::testing::AssertionFailure() << unmatched << " of " << squares << " squares differ";
+    return ::testing::AssertionSuccess() << unmatched << " of " << squares << " squares differ";
 }
 
 class App_ScriptPlaysAlike : public ::testing::TestWithParam<std::string> { };
