@@ -415,6 +415,25 @@ int GameRun::runInWindow()
     std::printf("quillvale: %s\n", surface.description().c_str());
     std::fflush(stdout);
     ES1Renderer::setThreadContext(EAGLContext::windowContext(surface));
+    // A script (or a run limit) plays on the game's virtual clock, as headless, paced to
+    // real time: the clock stands still while the game waits on the network and moves on
+    // at most a quarter of a second through a stall of the window's frames. On the real
+    // clock, time the script waited through still passed for the game (a loot's
+    // auto-collect, a construction's end, a walker's step came early), and on a busy
+    // machine the window met other screens than headless.
+    const bool timed = m_options.script || m_options.until >= 0;
+    std::optional<platform::ManualClock> scriptClock;
+    std::optional<platform::Clock::ScopedOverride> scriptTime;
+    if (timed) {
+        scriptClock.emplace();
+        scriptTime.emplace(*scriptClock);
+    }
+    platform::ManualClock::AdvanceListener sharingTheClock;
+    if (std::shared_ptr<platform::SharedClockFile> shared = m_options.sharedClock; shared && scriptClock) {
+        shared->write(scriptClock->wallTime());
+        sharingTheClock
+            = scriptClock->addAdvanceListener([shared, &scriptClock] { shared->write(scriptClock->wallTime()); });
+    }
     Ref<platform::DeviceQueue> device = platform::DeviceQueue::shared();
     platform::RunLoop& loop = platform::RunLoop::main();
     device->setLaunchTime(loop.now());
@@ -424,6 +443,27 @@ int GameRun::runInWindow()
     {
         auto compositor = makeRef<platform::Compositor>(uint32_t(width), uint32_t(height), scale);
         Ref<QVAppDelegate> delegate = launch();
+        if (scriptClock) {
+            double realBefore = platform::RealClock::instance().now();
+            double allowed = scriptClock->now();
+            loop.setVirtualTimeHold([&, realBefore, allowed]() mutable {
+                const double real = platform::RealClock::instance().now();
+                const double elapsed = real - realBefore;
+                realBefore = real;
+                if (waitingOnTheNetwork(*delegate))
+                    return true;
+                allowed += std::min(elapsed, kScriptStepAtMost);
+                // Behind the real time played (frames slower than the clock): the frames
+                // skip, as on the real clock, instead of each being drawn; never past the
+                // script's next event, so that each moment of a gesture still gets a frame
+                // of its own (a drag's touches all in one frame would be no drag).
+                if (allowed - scriptClock->now() > 2 * kFrameInterval)
+                    scriptClock->advanceTo(
+                        std::min(allowed - kFrameInterval, device->launchTime() + device->nextEventTime()));
+                // Otherwise moved on a frame at a time, never ahead of the real time played.
+                return scriptClock->now() + kFrameInterval > allowed + 1e-9;
+            });
+        }
         platform::DesktopWindowInput input(*delegate->window(), width, height);
         // Before a director hosts the window, its views are composited straight into the
         // window's surface.
@@ -487,7 +527,6 @@ int GameRun::runInWindow()
         const double until = m_options.until >= 0 ? m_options.until
             : m_options.script                    ? m_options.script->duration()
                                                   : std::numeric_limits<double>::infinity();
-        const bool timed = m_options.script || m_options.until >= 0;
 
         QuitSignals signals;
         bool windowClosed = false;
@@ -563,6 +602,7 @@ int GameRun::runInWindow()
         // Closing the window, a signal and a script's end all quit as the player does.
         quitting = true;
         quitAsThePhoneDoes(loop);
+        loop.setVirtualTimeHold({});
         frames->invalidate();
         device->setClockKeeper({});
         device->removeListener(listener);

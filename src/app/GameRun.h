@@ -29,8 +29,8 @@ public:
         // Called once the GL context is made, right before the game launches: the
         // local server started meanwhile is waited for here.
         std::function<void()> beforeLaunch;
-        // Headless: the file the local game server reads its time from, kept at the
-        // game's virtual device time.
+        // Headless, or a script in the window: the file the local game server reads its
+        // time from, kept at the game's virtual device time.
         std::shared_ptr<platform::SharedClockFile> sharedClock;
     };
 

@@ -107,11 +107,11 @@ int main(int argc, char** argv)
         LLOG_ERROR(LogGroup::App, "%@", locked.error().localizedDescription());
         return 1;
     }
-    // Headless, the local server keeps the game's virtual time (read from a file the game
-    // keeps up to date), so what it stamps is the same every run.
+    // Headless, and in the window playing a script, the local server keeps the game's virtual time (read from a file
+    // the game keeps up to date), so what it stamps is the same every run.
     const char* serverSetting = std::getenv("QUILLVALE_SERVER_URL");
     std::string clockPath;
-    if (headless && !loadOnly && !(serverSetting && *serverSetting)) {
+    if ((headless || options.script || options.until >= 0) && !loadOnly && !(serverSetting && *serverSetting)) {
         clockPath = platform::Paths::join(LocalPlay::localServerFolder(), "clock");
         platform::Expected<std::unique_ptr<platform::SharedClockFile>> clock
             = platform::SharedClockFile::create(clockPath, platform::ManualClock::kDefaultWallTime);

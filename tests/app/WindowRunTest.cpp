@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -333,3 +336,152 @@ TEST(App_WindowRunLocalPlay, ASignalToTheGroupTwiceQuitsOnceAndTheLastSyncReache
     ASSERT_NE(lastSync, std::string::npos) << serverLog.substr(serverLog.size() > 4000 ? serverLog.size() - 4000 : 0);
     EXPECT_NE(serverLog.find("stopping (signal 15)", lastSync), std::string::npos) << "the server was stopped after it";
 }
+
+namespace {
+
+// Every run script kept with the game, each played headless and in the window.
+std::vector<std::string> shippedPlayScripts()
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry :
+        fs::directory_iterator(fs::path(testsupport::sourceTreePath("tools/playscripts"))))
+        if (entry.path().extension() == ".run")
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The pictures a script asks for ("TIME png NAME"), in its order.
+std::vector<std::string> picturesOfScript(const fs::path& script)
+{
+    std::vector<std::string> pictures;
+    std::ifstream in(script);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string time, verb, name;
+        if (words >> time >> verb >> name && verb == "png" && time[0] != '#')
+            pictures.push_back(name);
+    }
+    return pictures;
+}
+
+// A picture's mean colours over cells of 4 x 4 pixels (red, green, blue per cell).
+struct CoarsePicture {
+    uint32_t width = 0, height = 0;
+    std::vector<int> rgb;
+    int at(uint32_t x, uint32_t y, int c) const { return rgb[(size_t(y) * width + x) * 3 + c]; }
+};
+
+CoarsePicture coarsePicture(const platform::GLImage& image)
+{
+    constexpr uint32_t kCell = 4;
+    CoarsePicture coarse { image.width / kCell, image.height / kCell, {} };
+    coarse.rgb.resize(size_t(coarse.width) * coarse.height * 3);
+    for (uint32_t y = 0; y < coarse.height * kCell; ++y)
+        for (uint32_t x = 0; x < coarse.width * kCell; ++x)
+            for (int c = 0; c < 3; ++c)
+                coarse.rgb[(size_t(y / kCell) * coarse.width + x / kCell) * 3 + c]
+                    += image.rgba[(size_t(y) * image.width + x) * 4 + c];
+    for (int& sum : coarse.rgb)
+        sum /= int(kCell * kCell);
+    return coarse;
+}
+
+// Whether two pictures show the same screen. Each picture is cut into squares of 32 pixels;
+// a square of the window's picture matches when the headless picture has the same mean
+// colour (within 24 of 255 in each channel) there or up to 16 pixels beside it (a popup a
+// few frames further into its entrance, a walker's step). Walkers and emotes leave a few
+// squares unmatched, the balloons of a level-up (placed at random) up to a quarter; another
+// screen, a panel or a popup that is not there, a missed tap's screen leave most.
+::testing::AssertionResult showTheSameScreen(const fs::path& headless, const fs::path& window)
+{
+    platform::Expected<platform::GLImage> a = platform::readPNG(headless.string());
+    platform::Expected<platform::GLImage> b = platform::readPNG(window.string());
+    if (!a || !b)
+        return ::testing::AssertionFailure()
+            << (a ? window : headless) << ": " << (a ? b : a).error().localizedDescription();
+    if (a->width != b->width || a->height != b->height)
+        return ::testing::AssertionFailure()
+            << "headless " << a->width << " x " << a->height << ", window " << b->width << " x " << b->height;
+    const CoarsePicture one = coarsePicture(*a), other = coarsePicture(*b);
+    constexpr int kSquare = 8; // cells: 32 pixels
+    constexpr int kShift = 4, kShiftStep = 2; // cells: up to 16 pixels, in steps of 8
+    constexpr int kChanged = 24;
+    const int width = int(one.width), height = int(one.height);
+    auto squareSums = [](const CoarsePicture& picture, int left, int top, int sums[3]) {
+        for (int y = top; y < top + kSquare; ++y)
+            for (int x = left; x < left + kSquare; ++x)
+                for (int c = 0; c < 3; ++c)
+                    sums[c] += picture.at(uint32_t(x), uint32_t(y), c);
+    };
+    int squares = 0, unmatched = 0;
+    for (int top = 0; top + kSquare <= height; top += kSquare)
+        for (int left = 0; left + kSquare <= width; left += kSquare) {
+            ++squares;
+            int mine[3] = {};
+            squareSums(other, left, top, mine);
+            bool matched = false;
+            for (int dy = -kShift; dy <= kShift && !matched; dy += kShiftStep)
+                for (int dx = -kShift; dx <= kShift && !matched; dx += kShiftStep) {
+                    if (top + dy < 0 || left + dx < 0 || top + dy + kSquare > height || left + dx + kSquare > width)
+                        continue;
+                    int theirs[3] = {};
+                    squareSums(one, left + dx, top + dy, theirs);
+                    int most = 0;
+                    for (int c = 0; c < 3; ++c)
+                        most = std::max(most, std::abs(mine[c] - theirs[c]) / (kSquare * kSquare));
+                    matched = most <= kChanged;
+                }
+            if (!matched)
+                ++unmatched;
+        }
+    // A third of the screen: more than the balloons of a level-up or a dream fulfilled
+    // cover (on the phone a quarter), less than another screen or a panel leaves.
+    if (unmatched > squares / 3)
+        return ::testing::AssertionFailure() << unmatched << " of " << squares << " squares differ";
+    return ::testing::AssertionSuccess() << unmatched << " of " << squares << " squares differ";
+}
+
+class App_ScriptPlaysAlike : public ::testing::TestWithParam<std::string> { };
+
+} // namespace
+
+// A script written headless meets the same screens in the window, on its device: at each
+// of its pictures the two show the same screen (walkers aside). Each run launches a game
+// of its own against a local server of its own, the window's on SDL's offscreen driver;
+// the two play side by side.
+TEST_P(App_ScriptPlaysAlike, InTheWindowAsHeadless)
+{
+    const std::string name = GetParam();
+    const fs::path script = fs::path(testsupport::sourceTreePath("tools/playscripts")) / (name + ".run");
+    const std::string device = name.ends_with("-tablet") ? "tablet" : "phone";
+    testsupport::TemporaryFolder headless { "alike-headless" }, window { "alike-window" };
+    auto game = [&](const fs::path& home, const std::string& mode) {
+        return "ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen QUILLVALE_AUDIO_OUTPUT=null "
+               "QUILLVALE_HOME="
+            + testsupport::shellQuoted(home.string()) + " " + testsupport::shellQuoted(QV_APP_BIN) + mode
+            + " --seed 5 --device " + device + " --script " + testsupport::shellQuoted(script.string()) + " --output "
+            + testsupport::shellQuoted(home.string()) + " > /dev/null 2> "
+            + testsupport::shellQuoted((home / "game.log").string()) + "; echo $? > "
+            + testsupport::shellQuoted((home / "status").string());
+    };
+    testsupport::runShellCommand(
+        "(" + game(headless.path(), " --headless") + ") & (" + game(window.path(), "") + "); wait");
+    EXPECT_EQ(readText(headless.path() / "status"), "0\n");
+    EXPECT_EQ(readText(window.path() / "status"), "0\n");
+    expectNoAssertion(readText(headless.path() / "game.log"));
+    expectNoAssertion(readText(window.path() / "game.log"));
+    const std::vector<std::string> pictures = picturesOfScript(script);
+    EXPECT_FALSE(pictures.empty());
+    for (const std::string& picture : pictures)
+        EXPECT_TRUE(showTheSameScreen(headless.path() / (picture + ".png"), window.path() / (picture + ".png")))
+            << picture;
+}
+
+INSTANTIATE_TEST_SUITE_P(App_PlayScripts, App_ScriptPlaysAlike, ::testing::ValuesIn(shippedPlayScripts()),
+    [](const ::testing::TestParamInfo<std::string>& info) {
+        std::string name = info.param;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        return name;
+    });

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace platform {
 
@@ -110,6 +111,11 @@ void DeviceQueue::postNow(DeviceEvent event)
 double DeviceQueue::lastEventTime() const
 {
     return m_queue.empty() ? m_lastDelivered : m_queue.back().time;
+}
+
+double DeviceQueue::nextEventTime() const
+{
+    return m_queue.empty() ? std::numeric_limits<double>::infinity() : m_queue.front().time;
 }
 
 uint64_t DeviceQueue::addListener(Listener listener)

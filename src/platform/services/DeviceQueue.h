@@ -65,6 +65,8 @@ public:
     size_t pendingCount() const { return m_queue.size(); }
     // The time (since launch) of the last event queued, or of the last delivered when none is.
     double lastEventTime() const;
+    // The time (since launch) of the next event queued; infinity when none is.
+    double nextEventTime() const;
     // True once an "end" event was delivered.
     bool hasEnded() const { return m_ended; }
 
