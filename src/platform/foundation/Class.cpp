@@ -237,6 +237,8 @@ Class::Class(Definition&& definition, const Class* superclass)
     , m_factory(std::move(definition.factory))
     , m_properties(std::move(definition.properties))
     , m_valueClass(definition.valueClass)
+    , m_instanceSize(definition.instanceSize)
+    , m_fields(std::move(definition.fields))
 {
     for (size_t i = 0; i < m_properties.size(); ++i) {
         bool fresh = m_propertyIndex.emplace(m_properties[i].name, i).second;

@@ -37,9 +37,11 @@
 #include "platform/foundation/Value.h"
 
 #include <concepts>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,6 +89,17 @@ struct Property {
     std::string attributes() const;
 };
 
+// One instance field a class declares for debugging dumps (`ClassBuilder::field`):
+// its name, its type code ("B" bool, "c" "s" "i" "q" the signed integers and "C" "S"
+// "I" "Q" the unsigned ones, "f", "d", "@" an object reference, "^" a pointer, "{" any
+// other value), its size, and where it lies in an object (from the object's start).
+struct Field {
+    std::string name;
+    std::string typeCode;
+    size_t size = 0;
+    std::function<std::ptrdiff_t(const Object&)> offsetIn;
+};
+
 class Class {
 public:
     using Factory = std::function<Ref<Object>()>;
@@ -102,6 +115,8 @@ public:
         std::vector<std::pair<std::string, Operation>> operations;
         bool valueClass = false;
         const std::type_info* type = nullptr; // lets classOf() find the class of a C++ type
+        size_t instanceSize = 0; // sizeof the C++ type; 0 when not known
+        std::vector<Field> fields;
     };
 
     // Registration. A second class of the same name, or an unknown superclass, is an
@@ -133,6 +148,11 @@ public:
     const std::vector<Property>& properties() const { return m_properties; }
     std::vector<const Property*> allProperties() const;
 
+    // The C++ object's size in bytes (0 when the class was registered without a type)
+    // and the instance fields this class itself declares, in declaration order.
+    size_t instanceSize() const { return m_instanceSize; }
+    const std::vector<Field>& fields() const { return m_fields; }
+
     // Class-level operations, searched up the superclass chain; null when none.
     const Operation* classOperation(std::string_view name) const;
     // The element class name of an array property, from the class operation
@@ -150,6 +170,8 @@ private:
     std::map<std::string, size_t, std::less<>> m_propertyIndex;
     std::map<std::string, Operation, std::less<>> m_operations;
     bool m_valueClass;
+    size_t m_instanceSize;
+    std::vector<Field> m_fields;
 };
 
 // The runtime class of an object: its objectClass(), else the class registered for
@@ -378,6 +400,7 @@ public:
         m_definition.name = std::move(name);
         m_definition.superclassName = std::move(superclassName);
         m_definition.type = &typeid(C);
+        m_definition.instanceSize = sizeof(C);
         if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>)
             m_definition.factory = [] { return Ref<Object>(makeRef<C>()); };
     }
@@ -415,6 +438,22 @@ public:
             p.setterName = Property::defaultSetterName(p.name);
         p.readOnly = p.readOnly || !p.setter;
         return PropertyBuilder(p);
+    }
+
+    // An instance field, listed by debugging dumps: builder.field("m_count", &C::m_count).
+    template <typename M, typename Owner> ClassBuilder& field(std::string name, M Owner::*member)
+    {
+        static_assert(std::is_base_of_v<Owner, C>, "the field must be a member of the class or a base");
+        Field& f = m_definition.fields.emplace_back();
+        f.name = std::move(name);
+        f.typeCode = fieldTypeCode<M>();
+        f.size = sizeof(M);
+        f.offsetIn = [member](const Object& object) -> std::ptrdiff_t {
+            const auto& typed = dynamic_cast<const C&>(object);
+            const auto* start = static_cast<const char*>(dynamic_cast<const void*>(&object));
+            return reinterpret_cast<const char*>(std::addressof(typed.*member)) - start;
+        };
+        return *this;
     }
 
     ClassBuilder& classOperation(std::string name, Class::Operation operation)
@@ -457,6 +496,20 @@ public:
     }
 
 private:
+    template <typename M> static std::string fieldTypeCode()
+    {
+        if constexpr (std::is_same_v<M, bool>)
+            return "B";
+        else if constexpr (std::is_integral_v<M> || std::is_enum_v<M> || std::is_floating_point_v<M>)
+            return std::string(1, PropertyTraits<M>::typeCode);
+        else if constexpr (std::is_pointer_v<M>)
+            return "^";
+        else if constexpr (requires { PropertyTraits<M>::typeCode; })
+            return PropertyTraits<M>::typeCode == '@' ? "@" : "{";
+        else
+            return "{";
+    }
+
     template <typename T, typename Getter> Property& add(std::string name, Getter get)
     {
         using Traits = PropertyTraits<T>;
