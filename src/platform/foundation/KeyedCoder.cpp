@@ -54,8 +54,8 @@ uint64_t KeyedArchiver::referenceTo(const Object* object)
     const auto* coding = dynamic_cast<const Coding*>(object);
     const Class& objectClass = classOf(*object);
     if (!coding || !objectClass.canCreate() || Class::named(objectClass.name()) != &objectClass) {
-        m_error = archiveError(KeyedArchiveInvalidValueError,
-            "an object of class " + objectClass.name() + " cannot be archived");
+        m_error = archiveError(
+            KeyedArchiveInvalidValueError, "an object of class " + objectClass.name() + " cannot be archived");
         return 0;
     }
     const uint64_t reference = m_objects.size();
@@ -109,7 +109,8 @@ Expected<Ref<Object>> KeyedUnarchiver::unarchiveObjectWithData(std::span<const u
 {
     Expected<Value> read = valueFromBinaryPropertyList(bytes);
     if (!read)
-        return archiveError(KeyedArchiveReadCorruptError, "not a keyed archive: " + read.error().localizedDescription());
+        return archiveError(
+            KeyedArchiveReadCorruptError, "not a keyed archive: " + read.error().localizedDescription());
     const Value& archive = *read;
     if (!archive.isDictionary() || archive["$archiver"].stringView() != kArchiverName
         || !archive["$version"].isInteger() || archive["$version"].longLongValue() != kArchiveVersion
@@ -149,9 +150,8 @@ Ref<Object> KeyedUnarchiver::objectAt(const Value& reference)
         return nullptr;
     }
     const Value& entry = m_archive["$objects"][index];
-    const Class* objectClass = entry.isDictionary() && entry["$class"].isString()
-        ? Class::named(entry["$class"].stringView())
-        : nullptr;
+    const Class* objectClass
+        = entry.isDictionary() && entry["$class"].isString() ? Class::named(entry["$class"].stringView()) : nullptr;
     Ref<Object> object = objectClass && objectClass->canCreate() ? objectClass->create() : nullptr;
     auto* coding = dynamic_cast<Coding*>(object.get());
     if (!coding) {

@@ -40,14 +40,18 @@ public:
     }
 };
 
-QV_DEFINE_CLASS(KcNote, platform::Object, builder) { }
+QV_DEFINE_CLASS(KcNote, platform::Object, builder)
+{
+}
 
 // A class the runtime can make that does not archive.
 class KcPlain : public platform::Object {
     QV_DECLARE_CLASS(KcPlain)
 };
 
-QV_DEFINE_CLASS(KcPlain, platform::Object, builder) { }
+QV_DEFINE_CLASS(KcPlain, platform::Object, builder)
+{
+}
 
 Ref<KcNote> note(std::string text)
 {

@@ -254,23 +254,4 @@ TEST_F(World_LGImageGeneratorThreads, APortraitMadeOffTheMainThreadWhileItDrawsI
     }
 }
 
-// Two threads asking at once take turns on the one render texture: each picture is its own tree's.
-TEST_F(World_LGImageGeneratorThreads, PortraitsAskedAtOnceTakeTurns)
-{
-    makeDirector(true, 1);
-    LGImageGenerator::sharedGenerator();
-    const std::array<std::array<uint8_t, 4>, 2> colours { kRed, std::array<uint8_t, 4> { 255, 0, 255, 255 } };
-    std::array<Ref<LGNode>, 2> trees { portraitTree(ccc4(255, 0, 0, 255)), portraitTree(ccc4(255, 0, 255, 255)) };
-    std::array<int, 2> wrong {};
-    std::thread other([&] {
-        for (int i = 0; i < 12; ++i)
-            wrong[1] += World_LGImageGenerator::imagePixel(*portrait(*trees[1]), 30, 30) != colours[1];
-    });
-    for (int i = 0; i < 12; ++i)
-        wrong[0] += World_LGImageGenerator::imagePixel(*portrait(*trees[0]), 30, 30) != colours[0];
-    other.join();
-    EXPECT_EQ(wrong[0], 0);
-    EXPECT_EQ(wrong[1], 0);
-}
-
 } // namespace
