@@ -48,18 +48,25 @@ CGRect imageBoundsUnion(const CGRect& a, const CGRect& b)
     return CGRectMake(minX, minY, maxX - minX, maxY - minY);
 }
 
-// The box of a node and of every node below it, in the node's parent space.
-CGRect treeBoundingBox(CCNode& node)
+// The box of a node and of every node below it, in the node's parent space, in pixels:
+// the engine's node-to-parent transforms are in pixels.
+CGRect treeBoundingBoxInPixels(CCNode& node)
 {
-    CGRect bounds = node.boundingBox();
+    CGRect bounds = node.boundingBoxInPixels();
     if (CCArray* children = node.children()) {
         const CGAffineTransform toParent = node.nodeToParentTransform();
         for (uint32_t i = 0; i < children->count(); ++i) {
-            const CGRect below = treeBoundingBox(*static_cast<CCNode*>(children->objectAtIndex(i)));
+            const CGRect below = treeBoundingBoxInPixels(*static_cast<CCNode*>(children->objectAtIndex(i)));
             bounds = imageBoundsUnion(bounds, CGRectApplyAffineTransform(below, toParent));
         }
     }
     return bounds;
+}
+
+// The same in points.
+CGRect treeBoundingBox(CCNode& node)
+{
+    return CC_RECT_PIXELS_TO_POINTS(treeBoundingBoxInPixels(node));
 }
 
 // The display the render texture maps its pixels from: the director's, or without one

@@ -214,11 +214,14 @@ TEST_F(World_LGImageGeneratorThreads, APortraitMadeOffTheMainThreadWhileItDrawsI
         Ref<platform::Image> onMain = portrait(*tree);
         ASSERT_TRUE(onMain);
         ASSERT_EQ(onMain->pixelWidth(), 100 * s);
-        if (s == 1) {
-            EXPECT_EQ(World_LGImageGenerator::imagePixel(*onMain, 30, 30), kRed);
-            EXPECT_EQ(World_LGImageGenerator::imagePixel(*onMain, 30, 100), kGreen);
-            EXPECT_EQ(World_LGImageGenerator::imagePixel(*onMain, 70, 100), kBlue);
-        }
+        // Framed in the middle: the tree's 30 x 40 points at scale 2 in 100 x 130.
+        EXPECT_EQ(World_LGImageGenerator::imagePixel(*onMain, 22 * s, 27 * s), kRed);
+        EXPECT_EQ(World_LGImageGenerator::imagePixel(*onMain, 22 * s, 103 * s), kGreen);
+        EXPECT_EQ(World_LGImageGenerator::imagePixel(*onMain, 78 * s, 103 * s), kBlue);
+        EXPECT_EQ(World_LGImageGenerator::imagePixel(*onMain, 18 * s, 50 * s), kClear);
+        EXPECT_EQ(World_LGImageGenerator::imagePixel(*onMain, 50 * s, 23 * s), kClear);
+        EXPECT_EQ(World_LGImageGenerator::imagePixel(*onMain, 82 * s, 103 * s), kClear);
+        EXPECT_EQ(World_LGImageGenerator::imagePixel(*onMain, 50 * s, 107 * s), kClear);
 
         auto own = CCSprite::spriteWithTexture(solidTexture(8, 8, ccc4(255, 255, 0, 255)));
         GL.beginTracking();
